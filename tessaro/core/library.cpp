@@ -1,0 +1,44 @@
+#include "tessaro/core/library.h"
+
+#include <atomic>
+
+#include "tessaro/core/device_types.h"
+#include "tessaro/ports/port_registry.h"
+#include "tessaro/transport/traffic_log.h"
+#include "tessaro/transport/transport_state.h"
+#include "tessaro/transport/usb_trace.h"
+
+namespace tessaro {
+
+namespace {
+std::atomic<int> g_state{0};  // 0 not yet, 1 initialised, 2 unloaded
+}
+
+std::recursive_mutex& transaction_lock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+void library_init() {
+  int expected = 0;
+  if (!g_state.compare_exchange_strong(expected, 1)) return;
+  // The order matters: the request table is built last, after everything requests use.
+  traffic_log::instance();          // 1. its lock exists; the file stays closed
+  set_inverse_system(false);        // 2. device types
+                                    // 3-6: payload ring, stream diagnostics, stream reader,
+                                    //      public layer (their modules hook in here)
+  usb_trace::global().start_if_marked();  // 7. USB write trace
+  tcomm_port_items::instance().reset();   // 8. empty registry, flags cleared
+  transport_state::instance().reset();    // 9. counters, relay mode
+  (void)transaction_lock();
+}
+
+void library_unload() {
+  int expected = 1;
+  if (!g_state.compare_exchange_strong(expected, 2)) return;
+  usb_trace::global().stop();
+}
+
+bool library_initialised() { return g_state.load() == 1; }
+
+}  // namespace tessaro

@@ -1,0 +1,40 @@
+// Port items: every link to a device is one, a USB serial port or a UDP link.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace tessaro {
+
+// Day-based date-time (days since 1899-12-30), the time unit of the program's records.
+double now_days();
+constexpr double kMsPerDay = 86400000.0;
+
+class tcomm_port_item {
+ public:
+  virtual ~tcomm_port_item() = default;
+
+  std::atomic<uint8_t> status_changed{1};
+  std::atomic<uint8_t> was_opened{0};
+  std::atomic<uint8_t> is_open{0};
+  std::atomic<uint8_t> version_known{0};
+  uint32_t port_number = 0;
+  uint8_t timeout_profile = 0;
+  uint8_t seen = 0;
+
+  virtual void set_restart_hold(double until_days) {}
+  virtual uint8_t write(const uint8_t* data, size_t capacity, size_t length) = 0;
+  // count is the number wanted on entry and the number received on return.
+  virtual uint8_t read(uint8_t* buffer, size_t capacity, size_t& count) = 0;
+  virtual uint32_t bytes_available() { return 0; }
+  virtual void close() = 0;
+
+  // Selects time-out profile 0..4 and applies it; true when applied to an open serial
+  // port. A UDP port only takes the profile's answer margin.
+  virtual bool apply_timeout_profile(uint8_t profile) = 0;
+  virtual bool is_serial() const { return false; }
+  virtual std::string display_name() const = 0;
+};
+
+}  // namespace tessaro

@@ -1,0 +1,58 @@
+// The port registry: every known port item and the current, main and saved port.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tessaro/ports/port_item.h"
+#include "tessaro/ports/serial_port_item.h"
+
+namespace tessaro {
+
+class tcomm_port_items {
+ public:
+  static tcomm_port_items& instance();
+
+  // Index in serial_ports is the port index of the port list.
+  std::vector<std::unique_ptr<tserial_port_item>> serial_ports;
+  std::vector<std::unique_ptr<tcomm_port_item>> udp_ports;
+
+  std::atomic<tcomm_port_item*> current_port{nullptr};
+  std::atomic<tcomm_port_item*> main_port{nullptr};
+  std::atomic<tcomm_port_item*> saved_port{nullptr};
+  std::atomic<bool> list_changed{false};
+
+  // Called with a port's name when it becomes the main port because there was none;
+  // the stream reader pauses that port's channel briefly so the open settles.
+  std::function<void(const std::string& name)> on_main_port_adopted;
+
+  // Forgets every port (library start-up; tests).
+  void reset();
+
+  tserial_port_item* find_port_by_name(const std::string& name) const;
+  tserial_port_item* find_or_add_serial_port(const std::string& name);
+  void remove_serial_port(tserial_port_item* item);
+  // Forgets a UDP port item (its thread is the item's own business).
+  void remove_udp_port(tcomm_port_item* item);
+  void close_main_port();
+  void close_port_by_name(const std::string& name);
+
+  // Used by the exchange: without a lock, 0 when there is no current port.
+  uint8_t write_current(const uint8_t* data, size_t length);
+  uint8_t read_current(uint8_t* buffer, size_t capacity, size_t& count);
+  // Under transaction_lock; 0 when there is no current port.
+  uint32_t bytes_available_current();
+
+ private:
+  void clear_references(tcomm_port_item* item);
+};
+
+// Alias used across the library for the one registry.
+inline tcomm_port_items& port_registry() { return tcomm_port_items::instance(); }
+
+bool equal_ignoring_ascii_case(const std::string& a, const std::string& b);
+
+}  // namespace tessaro

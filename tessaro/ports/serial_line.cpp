@@ -1,0 +1,182 @@
+#include "tessaro/ports/serial_line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+namespace tessaro {
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+int ms_until(clock_type::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now()).count();
+  if (left < 0) return 0;
+  return left > 0x7FFFFFFF ? 0x7FFFFFFF : int(left);
+}
+
+}  // namespace
+
+bool serial_error_is_fatal(int e) {
+  switch (e) {
+    case EIO: case ENXIO: case ENODEV: case EBADF: case ENOENT: case EACCES: case EPIPE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_tty_device_path(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return false;
+  return S_ISCHR(st.st_mode);
+}
+
+int serial_line::open(const std::string& path) {
+  close();
+  if (!is_tty_device_path(path)) return ENOTTY;
+  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  if (!isatty(fd)) {
+    ::close(fd);
+    return ENOTTY;
+  }
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) {
+    int e = errno;
+    ::close(fd);
+    return e;
+  }
+  cfmakeraw(&tio);
+  tio.c_cflag &= ~(CSTOPB | PARENB | CRTSCTS);
+  tio.c_cflag |= CS8 | CLOCAL | CREAD;
+  tio.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+  cfsetispeed(&tio, B115200);
+  cfsetospeed(&tio, B115200);
+  if (tcsetattr(fd, TCSANOW, &tio) != 0) {
+    int e = errno;
+    ::close(fd);
+    return e;
+  }
+  // DTR and RTS on; pseudo-terminals have no modem lines, so a refusal is not an error.
+  int lines = TIOCM_DTR | TIOCM_RTS;
+  (void)ioctl(fd, TIOCMBIS, &lines);
+  fd_ = fd;
+  return 0;
+}
+
+void serial_line::close_fd_only() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+int serial_line::close() {
+  if (fd_ < 0) return 0;
+  int r = ::close(fd_);
+  int e = r == 0 ? 0 : errno;
+  // On Linux the descriptor is released even when close reports an error.
+  fd_ = -1;
+  return e == EINTR ? 0 : e;
+}
+
+serial_io_result serial_line::read(uint8_t* buffer, size_t count) {
+  serial_io_result r;
+  if (fd_ < 0) {
+    r.error = EBADF;
+    return r;
+  }
+  const auto start = clock_type::now();
+  const auto total = std::chrono::milliseconds(uint64_t(timeouts_.read_constant) +
+                                               uint64_t(timeouts_.read_per_byte) * count);
+  const auto deadline = start + total;
+  clock_type::time_point gap_deadline = clock_type::time_point::max();
+  while (r.count < count) {
+    int wait = ms_until(deadline);
+    if (r.count > 0 && timeouts_.read_interval > 0) wait = std::min(wait, ms_until(gap_deadline));
+    pollfd p{fd_, POLLIN, 0};
+    int pr = ::poll(&p, 1, wait);
+    if (pr < 0) {
+      if (errno == EINTR) continue;
+      r.error = errno;
+      return r;
+    }
+    if (pr == 0) break;  // total or interval time-out
+    if (p.revents & POLLIN) {
+      ssize_t n = ::read(fd_, buffer + r.count, count - r.count);
+      if (n > 0) {
+        r.count += size_t(n);
+        gap_deadline = clock_type::now() + std::chrono::milliseconds(timeouts_.read_interval);
+        continue;
+      }
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      r.error = n == 0 ? EIO : errno;
+      return r;
+    }
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      r.error = (p.revents & POLLNVAL) ? EBADF : EIO;
+      return r;
+    }
+  }
+  r.ok = true;
+  return r;
+}
+
+serial_io_result serial_line::write(const uint8_t* data, size_t length) {
+  serial_io_result r;
+  if (fd_ < 0) {
+    r.error = EBADF;
+    return r;
+  }
+  const auto deadline = clock_type::now() + std::chrono::milliseconds(
+      uint64_t(timeouts_.write_constant) + uint64_t(timeouts_.write_per_byte) * length);
+  while (r.count < length) {
+    ssize_t n = ::write(fd_, data + r.count, length - r.count);
+    if (n > 0) {
+      r.count += size_t(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      r.error = errno;
+      return r;
+    }
+    pollfd p{fd_, POLLOUT, 0};
+    int pr = ::poll(&p, 1, ms_until(deadline));
+    if (pr == 0) break;
+    if (pr > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLOUT)) {
+      r.error = EIO;
+      return r;
+    }
+  }
+  r.ok = true;
+  return r;
+}
+
+long serial_line::bytes_waiting(int* error) const {
+  int n = 0;
+  if (fd_ < 0 || ioctl(fd_, FIONREAD, &n) != 0) {
+    if (error) *error = fd_ < 0 ? EBADF : errno;
+    return -1;
+  }
+  // A pseudo-terminal whose other end went away still answers FIONREAD; poll tells.
+  pollfd p{fd_, POLLIN, 0};
+  if (n == 0 && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    if (error) *error = EIO;
+    return -1;
+  }
+  return n;
+}
+
+void serial_line::discard_input() {
+  if (fd_ >= 0) tcflush(fd_, TCIFLUSH);
+}
+
+}  // namespace tessaro

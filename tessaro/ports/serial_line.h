@@ -1,0 +1,66 @@
+// The platform layer of a serial port: a tty opened raw at 115200 8N1, with the
+// Windows-style read and write time-outs (interval, per byte, constant) emulated on
+// poll(). Nothing above this file touches termios or file descriptors.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tessaro {
+
+struct serial_timeouts {
+  uint32_t read_interval = 0;  // largest gap between two bytes once the first arrived
+  uint32_t read_per_byte = 0;
+  uint32_t read_constant = 0;
+  uint32_t write_per_byte = 0;
+  uint32_t write_constant = 0;
+};
+
+struct serial_io_result {
+  bool ok = false;   // the system call itself succeeded
+  size_t count = 0;  // bytes moved
+  int error = 0;     // errno of the failure, 0 when ok
+};
+
+// True for errors that mean the device is gone or unusable: the port must be closed.
+bool serial_error_is_fatal(int error);
+
+class serial_line {
+ public:
+  serial_line() = default;
+  ~serial_line() { close(); }
+  serial_line(const serial_line&) = delete;
+  serial_line& operator=(const serial_line&) = delete;
+
+  // Opens a tty character device (O_NOCTTY, checked with isatty) and applies raw
+  // 115200 8N1 without flow control, DTR and RTS on. Returns 0 or the errno; a path
+  // that is not a tty is refused with ENOTTY.
+  int open(const std::string& path);
+  void close_fd_only();
+  // Closes; returns 0 or the errno of the last attempt.
+  int close();
+  bool is_open() const { return fd_ >= 0; }
+
+  void set_timeouts(const serial_timeouts& t) { timeouts_ = t; }
+  const serial_timeouts& timeouts() const { return timeouts_; }
+
+  // Blocks until `count` bytes arrived, the total time-out ran out, or the gap after a
+  // received byte exceeded the interval.
+  serial_io_result read(uint8_t* buffer, size_t count);
+  // Blocks until all bytes are written or the write time-out ran out.
+  serial_io_result write(const uint8_t* data, size_t length);
+  // Bytes waiting in the input queue; -1 with errno on failure.
+  long bytes_waiting(int* error = nullptr) const;
+  // Discards what waits in the input queue.
+  void discard_input();
+
+ private:
+  int fd_ = -1;
+  serial_timeouts timeouts_{};
+};
+
+// Whether the path names a tty character device that this layer will open.
+bool is_tty_device_path(const std::string& path);
+
+}  // namespace tessaro

@@ -1,0 +1,45 @@
+// Request frames and the answer CRC check. The register travels low byte first.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tessaro/transport/request_template.h"
+
+namespace tessaro {
+
+constexpr size_t kFrameBufferSize = 512;
+
+// Function codes.
+constexpr uint8_t kFnRead = 0x03;
+constexpr uint8_t kFnWrite = 0x10;
+constexpr uint8_t kFnWriteAlt = 0x11;
+constexpr uint8_t kFnReadWithData = 0x47;
+constexpr uint8_t kFnRawRead = 0x13;
+constexpr uint8_t kFnRawWrite = 0x20;
+constexpr uint8_t kRelayShift = 0x20;  // added to 0x03, 0x10, 0x11 in relay mode
+constexpr uint8_t kFnRelayedWriteRefused = 0x7F;
+
+// Writes the frame of the template's kind into out (at least kFrameBufferSize bytes)
+// with data taken from the request data; returns the frame length, 0 for an unknown kind.
+size_t build_request_frame(uint8_t address, const request_template& t, const uint8_t* data,
+                           bool relay_mode, uint8_t* out);
+
+// The frame length that build_request_frame produces for the template.
+size_t request_frame_length(const request_template& t);
+
+struct answer_check {
+  size_t used_length = 0;
+  bool crc_good = false;
+  bool exception = false;
+  uint8_t exception_code = 0;
+};
+
+// Checks an answer frame of the given length. answer holds `available` received bytes;
+// bytes past that count as zeros, so a frame checked over more bytes than arrived fails.
+// An answer whose function code has bit 7 set is an exception answer of 5 bytes.
+answer_check check_answer_crc(const uint8_t* answer, size_t available, size_t length);
+
+const char* request_kind_name(request_kind k);
+
+}  // namespace tessaro

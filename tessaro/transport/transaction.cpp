@@ -1,0 +1,335 @@
+#include "tessaro/transport/transaction.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "tessaro/core/library.h"
+#include "tessaro/ports/port_registry.h"
+#include "tessaro/transport/frame.h"
+#include "tessaro/transport/protocol_constants.h"
+#include "tessaro/transport/traffic_log.h"
+#include "tessaro/transport/transport_state.h"
+
+namespace tessaro {
+
+request_buffers& request_buffers::instance() {
+  static request_buffers b;
+  return b;
+}
+
+transaction_hooks& transaction_hooks::instance() {
+  static transaction_hooks h;
+  return h;
+}
+
+void fill_request_buffers(uint8_t value) {
+  auto& b = request_buffers::instance();
+  b.request.fill(value);
+  b.answer.fill(value);
+}
+
+namespace {
+
+constexpr size_t kScratch = 1024;
+constexpr size_t kDrainRounds = 5;
+constexpr size_t kDrainChunk = 200;
+
+// Reads up to `want` bytes at `dst`; false when the port refused the read.
+bool read_into(tcomm_port_items& reg, uint8_t* dst, size_t want, size_t& got) {
+  got = want;
+  if (want == 0) return true;
+  return reg.read_current(dst, want, got) != 0;
+}
+
+}  // namespace
+
+int32_t port_exchange(const uint8_t* frame, size_t frame_length, uint8_t* answer,
+                      size_t& length, bool double_answer, bool count_from_header) {
+  auto& reg = port_registry();
+  tcomm_port_item* port = reg.current_port.load();
+  if (!port || !port->is_open) return kExNoPort;
+
+  uint8_t scratch[kScratch];
+  for (size_t round = 0; round < kDrainRounds; ++round) {
+    size_t n = std::min<size_t>(reg.bytes_available_current(), kDrainChunk);
+    if (n == 0) break;
+    size_t got;
+    read_into(reg, scratch, n, got);
+  }
+
+  if (!reg.write_current(frame, frame_length)) return kExWriteFailed;
+
+  const size_t total = std::min(length, kScratch);
+  std::memset(scratch, 0, kScratch);
+  std::memset(answer, 0, std::min(total, kAnswerCapacity));
+  const size_t half = total / 2;
+  size_t have = 0;
+  bool last_read_ok = true;
+
+  if (double_answer && half > 5) {
+    size_t got;
+    last_read_ok = read_into(reg, scratch, 5, got);
+    if (!last_read_ok || got < 5) {
+      length = got;
+      return kExNoAnswer;
+    }
+    have = 5;
+    if (scratch[1] & 0x80) {  // the relaying unit itself answered with an exception
+      length = 5;
+      std::memcpy(answer, scratch, 5);
+      return kExNoAnswer;
+    }
+    last_read_ok = read_into(reg, scratch + have, half - 5, got);
+    have += got;
+    if (last_read_ok) {
+      const size_t first_len = have;
+      last_read_ok = read_into(reg, scratch + have, 5, got);
+      // Fewer than 5 bytes or an exception frame: only the modem's confirmation counts,
+      // and the checks report the missing second frame.
+      if (last_read_ok && got == 5 && !(scratch[first_len + 1] & 0x80)) {
+        have += 5;
+        size_t rest = count_from_header ? scratch[first_len + 2] : half - 5;
+        rest = std::min(rest, kScratch - have);
+        last_read_ok = read_into(reg, scratch + have, rest, got);
+        have += got;
+      }
+    }
+  } else {
+    size_t got;
+    last_read_ok = read_into(reg, scratch, total, got);
+    have = got;
+  }
+
+  length = have;
+  if (have > 0 && have < kAnswerCapacity) std::memcpy(answer, scratch, have);
+  return (!last_read_ok || have == 0) ? kExNoAnswer : kExOk;
+}
+
+namespace {
+
+// Copies the data bytes of the frame at the start of answer into dst (256 bytes).
+void keep_data_bytes(const request_template& t, const uint8_t* answer, size_t available,
+                     uint8_t* dst) {
+  auto copy = [&](size_t from, size_t k) {
+    if (from >= available) return;
+    k = std::min({k, available - from, size_t(256)});
+    std::memcpy(dst, answer + from, k);
+  };
+  switch (t.kind) {
+    case request_kind::read:
+    case request_kind::raw_read:
+      if (available > 2) copy(3, answer[2]);
+      break;
+    case request_kind::read_with_data:
+      if (available > 4) copy(5, answer[4]);
+      break;
+    case request_kind::raw_write:
+      copy(2, 4);
+      break;
+    case request_kind::write:
+      break;
+  }
+}
+
+// The checks of one frame; true when it passes.
+bool check_frame(const request_template& t, const uint8_t* answer, const answer_check& c,
+                 int part, transaction_outcome& out) {
+  if (!c.crc_good && !transport_state::instance().accept_bad_crc) {
+    out.code = kTxCrc;
+    out.detail = part;
+    return false;
+  }
+  if (c.exception) {
+    out.code = kTxException;
+    out.detail = c.exception_code;
+    return false;
+  }
+  const bool read_like = t.kind == request_kind::read || t.kind == request_kind::raw_read;
+  if (read_like && t.answer_data_length != 0 && !t.any_count && answer[2] != t.answer_data_length) {
+    out.code = kTxByteCount;
+    out.detail = part;
+    return false;
+  }
+  if (t.kind == request_kind::read_with_data && t.answer_data_length != 0 &&
+      answer[4] != t.answer_data_length) {
+    out.code = kTxByteCount;
+    out.detail = part;
+    return false;
+  }
+  return true;
+}
+
+void traffic_step(uint8_t address, const request_template& t, const transaction_outcome& out,
+                  double duration_ms, size_t first_used, size_t second_len, size_t received,
+                  const uint8_t* answer) {
+  auto& st = transport_state::instance();
+  st.rq_total += 1;
+  char line[192];
+  int n = std::snprintf(line, sizeof(line), "adr:%u; op:0x%04X; mode: %u; type: %s; dt=%.1f",
+                        unsigned(address), unsigned(t.reg), unsigned(t.byte4),
+                        request_kind_name(t.kind), duration_ms);
+  auto& hooks = transaction_hooks::instance();
+  if (hooks.udp_link_down_refused && hooks.udp_link_down_refused()) {
+    st.rq_total -= 1;
+    return;
+  }
+  std::string text(line, size_t(n));
+  if (out.code != 0) {
+    if (t.reg != protocol::kRegSleep) st.rq_failed += 1;
+    std::snprintf(line, sizeof(line), "; res: %d; err: %d; size= %zu,%zu,%zu", out.code,
+                  out.detail, first_used, second_len, received);
+    text += line;
+  } else {
+    text += "; OK  ";
+  }
+  auto& log = traffic_log::instance();
+  log.write_cond(text);
+  if (log.is_open()) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string frame = "  frame:";
+    const size_t shown = std::min<size_t>(received, 256);
+    for (size_t i = 0; i < shown; ++i) {
+      const uint8_t b = i < kAnswerCapacity ? answer[i] : 0;
+      frame += hex[b >> 4];
+      frame += hex[b & 0xF];
+      frame += ' ';
+    }
+    log.write_cond(frame);
+  }
+}
+
+transaction_outcome run_transaction(uint8_t address, const request_template& t) {
+  auto& st = transport_state::instance();
+  auto& bufs = request_buffers::instance();
+  auto& reg = port_registry();
+  transaction_outcome out;
+
+  uint8_t frame[kFrameBufferSize];
+  build_request_frame(address, t, bufs.request.data(), st.relay_mode, frame);
+
+  const size_t single = t.answer_frame_length ? t.answer_frame_length : 255;
+  size_t expected = single;
+  tcomm_port_item* port = reg.current_port.load();
+  const bool relayed_double =
+      t.answer_frame_length != 0 && port && port->is_serial() && address != protocol::kAddressOnPort &&
+      (t.byte4 == 1 || t.write_code == 0 || t.double_answer || t.kind == request_kind::raw_read ||
+       t.kind == request_kind::raw_write);
+  if (relayed_double) expected = 2 * single;
+
+  uint8_t answer[kAnswerCapacity] = {};
+  size_t received = expected;
+  const auto start = std::chrono::steady_clock::now();
+  int32_t ex = port_exchange(frame, t.request_frame_length, answer, received, relayed_double,
+                             t.kind == request_kind::read);
+  const double duration_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+
+  size_t first_used = 0, second_len = 0;
+  const size_t available = std::min(received, kAnswerCapacity);
+  if (ex != kExOk) {
+    out.code = kTxPort;
+    out.detail = ex;
+  } else {
+    keep_data_bytes(t, answer, available, bufs.answer.data());
+    keep_data_bytes(t, answer, available, bufs.first_answer.data());
+    answer_check c = check_answer_crc(answer, available, single);
+    first_used = c.used_length;
+    bool good = check_frame(t, answer, c, 0, out);
+    if (good && relayed_double) {
+      if (first_used < received && first_used < available) {
+        const uint8_t* second = answer + first_used;
+        const size_t remaining = available - first_used;
+        if (remaining > 1 && second[1] == kFnRelayedWriteRefused && t.write_code) {
+          out.code = kTxRelayRefused;
+          good = false;
+        } else {
+          std::memmove(answer, second, remaining);
+          std::memset(answer + remaining, 0, kAnswerCapacity - remaining);
+          keep_data_bytes(t, answer, remaining, bufs.answer.data());
+          answer_check c2 = check_answer_crc(answer, remaining, remaining);
+          second_len = c2.used_length;
+          good = check_frame(t, answer, c2, 1, out);
+          if (good && answer[0] != address) {
+            out.code = kTxWrongAddress;
+            good = false;
+          }
+        }
+      } else {
+        out.code = kTxNoSecondFrame;
+        good = false;
+      }
+    }
+    if (good) {
+      out.ok = 1;
+      if (t.kind == request_kind::write) st.reserved_answer = uint16_t(answer[4] | (answer[5] << 8));
+    }
+  }
+  traffic_step(address, t, out, duration_ms, first_used, second_len, received, answer);
+  return out;
+}
+
+version_prefix_slot* prefix_slot_for(const tcomm_port_item* port) {
+  if (!port) return nullptr;
+  auto& slots = transport_state::instance().version_prefix;
+  for (auto& s : slots)
+    if (s.port == port) return &s;
+  for (auto& s : slots)
+    if (!s.port) {
+      s.port = port;
+      s.count = 0;
+      return &s;
+    }
+  return nullptr;
+}
+
+bool is_version_read(uint16_t reg) {
+  return reg == protocol::kRegShortVersion || reg == protocol::kRegVersion;
+}
+
+}  // namespace
+
+transaction_outcome device_transaction(uint8_t address, const request_template& t) {
+  std::lock_guard<std::recursive_mutex> g(transaction_lock());
+  auto& reg = port_registry();
+  auto& st = transport_state::instance();
+  auto& hooks = transaction_hooks::instance();
+
+  if (address == protocol::kAddressOnPort) {
+    if (version_prefix_slot* slot = prefix_slot_for(reg.current_port.load())) {
+      if (is_version_read(t.reg)) {
+        if (slot->count >= 3) {
+          // Some units need a nudge between long runs of version reads.
+          request_template prefix = t;
+          prefix.reg = protocol::kRegVersionPrefix;
+          prefix.byte4 = 0;
+          (void)run_transaction(address, prefix);
+          slot->count = 0;
+        }
+        slot->count += 1;
+      } else {
+        slot->count = 0;
+      }
+    }
+  }
+
+  transaction_outcome out = run_transaction(address, t);
+
+  const bool single_pending = hooks.single_exchange_pending && hooks.single_exchange_pending();
+  if (address == protocol::kAddressOnPort && !single_pending) {
+    if (is_version_read(t.reg) || out.code == kTxPort) {
+      if (++st.port_failures > 5) {
+        if (hooks.reconnect_main_port) hooks.reconnect_main_port();
+        st.port_failures = 0;
+      }
+    } else {
+      if (auto* p = reg.current_port.load()) p->set_restart_hold(now_days() + 10000.0 / kMsPerDay);
+      st.port_failures = 0;
+    }
+  }
+  return out;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,74 @@
+// One request on the current port: build the frame, exchange bytes, check the answer
+// into an outcome, log and count it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "tessaro/transport/request_template.h"
+
+namespace tessaro {
+
+// Error codes of a transaction.
+enum transaction_code : int32_t {
+  kTxOk = 0,
+  kTxPort = 3,           // detail: exchange result
+  kTxCrc = 4,            // detail: frame 0 or 1
+  kTxException = 5,      // detail: exception code
+  kTxByteCount = 7,      // detail: frame 0 or 1
+  kTxRelayRefused = 8,   // second frame is 0x7F to a write
+  kTxNoSecondFrame = 17,
+  kTxWrongAddress = 27,
+  kTxFirmwareSum = 26,   // produced by the firmware block writes themselves
+};
+
+// Results of the byte exchange.
+enum exchange_result : int32_t {
+  kExOk = 0,
+  kExWriteFailed = 1,
+  kExNoAnswer = 2,
+  kExNoPort = 3,
+};
+
+struct transaction_outcome {
+  uint8_t ok = 0;
+  int32_t code = 0;
+  int32_t detail = 0;
+};
+
+// The shared request and answer buffers. Exports fill and decode them outside the
+// transaction lock, so the host runs one request export at a time.
+struct request_buffers {
+  std::array<uint8_t, 256> request{};
+  std::array<uint8_t, 256> answer{};
+  std::array<uint8_t, 256> first_answer{};
+  static request_buffers& instance();
+};
+
+constexpr size_t kAnswerCapacity = 290;
+
+// Exchanges one frame on the current port. length is the expected answer length on
+// entry and the received length on return.
+int32_t port_exchange(const uint8_t* frame, size_t frame_length, uint8_t* answer,
+                      size_t& length, bool double_answer, bool count_from_header);
+
+// The whole transaction under transaction_lock, with the version-prefix and
+// reconnect rules for the unit on the port.
+transaction_outcome device_transaction(uint8_t address, const request_template& t);
+
+// Hooks of the port layer, set at start-up by the modules that own them:
+// whether a single exchange is pending, the reconnect of the main port, and whether a
+// down UDP link refused the last request (such a request is neither logged nor counted).
+struct transaction_hooks {
+  std::function<bool()> single_exchange_pending;
+  std::function<void()> reconnect_main_port;
+  std::function<bool()> udp_link_down_refused;
+  static transaction_hooks& instance();
+};
+
+// Sets all 256 bytes of the request and answer data buffers to value.
+void fill_request_buffers(uint8_t value);
+
+}  // namespace tessaro

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "tessaro/transport/crc16.h"
+#include "tessaro/transport/frame.h"
+#include "tessaro/transport/protocol_constants.h"
+#include "tools/devsim/sim_network.h"
+
+using namespace devsim;
+
+TEST(sim_network, frame_lengths_by_function_code) {
+  struct c {
+    std::vector<uint8_t> bytes;
+    size_t expected;
+  };
+  const c cases[] = {
+      {{0xFF}, 0},
+      {{0xFF, 0x03}, 8},
+      {{0xFF, 0x23}, 8},
+      {{0xFF, 0x13}, 8},
+      {{0xFF, 0x10, 0, 0, 0, 0}, 0},
+      {{0xFF, 0x10, 0, 0, 0, 0, 12}, 21},
+      {{0xFF, 0x31, 0, 0, 0, 0, 3}, 12},
+      {{0xFF, 0x47, 0, 0, 2}, 9},
+      {{0xFF, 0x20, 0, 1, 0, 2, 4}, 13},
+      {{0xFF, 0x99}, SIZE_MAX},
+  };
+  for (const auto& k : cases) EXPECT_EQ(sim_network::frame_length(k.bytes.data(), k.bytes.size()), k.expected);
+}
+
+TEST(sim_network, writes_are_stored_and_read_back_and_bad_frames_ignored) {
+  sim_network net;
+  uint8_t data[256] = {1, 2, 3, 4};
+  uint8_t frame[tessaro::kFrameBufferSize];
+  auto w = tessaro::request_template::write(0x0801, 4, 0);
+  size_t n = tessaro::build_request_frame(255, w, data, false, frame);
+  auto out = net.handle(frame, n);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].bytes.size(), 8u);
+  EXPECT_EQ(net.modem().get_register(0x0801), (std::vector<uint8_t>{1, 2, 3, 4}));
+
+  auto r = tessaro::request_template::read(0x0801, 4, 0);
+  n = tessaro::build_request_frame(255, r, data, false, frame);
+  out = net.handle(frame, n);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].bytes, with_crc({0xFF, 0x03, 4, 1, 2, 3, 4}));
+
+  frame[3] ^= 1;  // a frame with a spoiled CRC gets no answer
+  EXPECT_TRUE(net.handle(frame, n).empty());
+
+  // An unknown register answers with an exception.
+  auto u = tessaro::request_template::read(0x7777, 4, 0);
+  n = tessaro::build_request_frame(255, u, data, false, frame);
+  out = net.handle(frame, n);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].bytes, with_crc({0xFF, 0x83, 2}));
+}
+
+TEST(sim_network, faults_apply_to_the_given_number_of_requests) {
+  sim_network net;
+  uint8_t data[256] = {};
+  uint8_t frame[tessaro::kFrameBufferSize];
+  auto r = tessaro::request_template::read(tessaro::protocol::kRegVersion, 32, 2);
+  size_t n = tessaro::build_request_frame(255, r, data, false, frame);
+  net.inject(fault::silence, 2);
+  EXPECT_TRUE(net.handle(frame, n).empty());
+  EXPECT_TRUE(net.handle(frame, n).empty());
+  EXPECT_EQ(net.handle(frame, n).size(), 1u);
+  EXPECT_EQ(net.request_count(), 3u);
+  for (const char* name : {"silence", "late", "bad_crc", "exception", "wrong_count", "stray", "partial"})
+    EXPECT_TRUE(fault_from_name(name).has_value()) << name;
+  EXPECT_FALSE(fault_from_name("nonsense").has_value());
+}

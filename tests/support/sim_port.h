@@ -1,0 +1,50 @@
+// A simulated network on a pseudo-terminal, opened by the library as its main port.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tessaro/core/library.h"
+#include "tessaro/ports/port_registry.h"
+#include "tessaro/transport/transport_state.h"
+#include "tools/devsim/pty_link.h"
+#include "tools/devsim/sim_network.h"
+
+namespace testsupport {
+
+class sim_port {
+ public:
+  sim_port() : link(net) {
+    std::string error;
+    started = link.start(&error);
+    EXPECT_TRUE(started) << error;
+  }
+  ~sim_port() { link.stop(); }
+
+  // Makes the pseudo-terminal a known serial port of the registry and opens it.
+  tessaro::tserial_port_item* open_in_registry(const std::string& name = "ttySIM0") {
+    auto& reg = tessaro::port_registry();
+    auto* item = reg.find_or_add_serial_port(name);
+    item->device_path = link.slave_path();
+    EXPECT_EQ(item->open_device(), 0);
+    return item;
+  }
+
+  devsim::sim_network net;
+  devsim::pty_link link;
+  bool started = false;
+};
+
+// Every test starts from a loaded library with no ports and cleared counters.
+class library_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tessaro::library_init();
+    tessaro::port_registry().reset();
+    tessaro::transport_state::instance().reset();
+  }
+  void TearDown() override { tessaro::port_registry().reset(); }
+};
+
+}  // namespace testsupport

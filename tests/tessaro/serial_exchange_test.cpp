@@ -1,0 +1,198 @@
+// A serial port item and the request transaction against the simulated network on a
+// pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/sim_port.h"
+#include "tessaro.h"
+#include "tessaro/transport/protocol_constants.h"
+#include "tessaro/transport/transaction.h"
+
+using namespace tessaro;
+using testsupport::library_test;
+using testsupport::sim_port;
+
+namespace {
+
+const request_template kVersionRead = request_template::read(protocol::kRegVersion, 32, 2);
+
+double ms_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+class serial_exchange : public library_test {};
+
+TEST_F(serial_exchange, request_is_answered_within_the_standard_profile) {
+  sim_port sim;
+  sim.net.modem().id().type_code = 46;
+  sim.open_in_registry();
+
+  auto t0 = std::chrono::steady_clock::now();
+  transaction_outcome out = device_transaction(255, kVersionRead);
+  EXPECT_LT(ms_since(t0), 100.0);
+  EXPECT_EQ(out.ok, 1);
+  EXPECT_EQ(out.code, 0);
+  const auto& answer = request_buffers::instance().answer;
+  EXPECT_EQ(answer[4], protocol::kFamilyMarker);
+  EXPECT_EQ(answer[5], 46);
+  ASSERT_EQ(sim.net.request_count(), 1u);
+  EXPECT_EQ(sim.net.requests()[0].reg, protocol::kRegVersion);
+  EXPECT_EQ(transport_state::instance().rq_total, 1);
+  EXPECT_EQ(transport_state::instance().rq_failed, 0);
+}
+
+TEST_F(serial_exchange, silence_ends_the_read_at_the_profile_time_out) {
+  sim_port sim;
+  sim.open_in_registry();
+  sim.net.inject(devsim::fault::silence);
+  auto t0 = std::chrono::steady_clock::now();
+  transaction_outcome out = device_transaction(255, kVersionRead);
+  double elapsed = ms_since(t0);
+  EXPECT_EQ(out.code, kTxPort);
+  EXPECT_EQ(out.detail, kExNoAnswer);
+  EXPECT_GE(elapsed, 95.0);   // read total constant of the standard profile
+  EXPECT_LT(elapsed, 400.0);
+  EXPECT_EQ(transport_state::instance().rq_failed, 1);
+}
+
+TEST_F(serial_exchange, named_faults_give_their_outcomes) {
+  struct fault_case {
+    devsim::fault f;
+    uint32_t param;
+    int32_t code;
+    int32_t detail;
+  };
+  const fault_case cases[] = {
+      {devsim::fault::bad_crc, 0, kTxCrc, 0},
+      {devsim::fault::exception, 2, kTxException, 2},
+      {devsim::fault::exception, 6, kTxException, 6},
+      {devsim::fault::wrong_byte_count, 0, kTxByteCount, 0},
+      {devsim::fault::stray_bytes, 3, kTxCrc, 0},
+      {devsim::fault::partial_frame, 0, kTxCrc, 0},
+      {devsim::fault::late_answer, 400, kTxPort, kExNoAnswer},
+  };
+  sim_port sim;
+  sim.open_in_registry();
+  // A plain block read: version reads would bring their own prefix requests.
+  sim.net.modem().set_register(0x0102, std::vector<uint8_t>(48, 0x11));
+  const auto block = request_template::read(0x0102, 48, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(devsim::fault_name(c.f));
+    sim.net.inject(c.f, 1, c.param);
+    transaction_outcome out = device_transaction(255, block);
+    EXPECT_EQ(out.ok, 0);
+    EXPECT_EQ(out.code, c.code);
+    EXPECT_EQ(out.detail, c.detail);
+    if (c.f == devsim::fault::late_answer) std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    // The next request is clean again: leftovers of the fault are drained first.
+    transaction_outcome next = device_transaction(255, block);
+    EXPECT_EQ(next.ok, 1) << "code " << next.code << " detail " << next.detail;
+  }
+}
+
+TEST_F(serial_exchange, stale_bytes_before_a_request_are_drained) {
+  sim_port sim;
+  sim.open_in_registry();
+  sim.link.send_raw(std::vector<uint8_t>(700, 0x55));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(device_transaction(255, kVersionRead).ok, 1);
+}
+
+TEST_F(serial_exchange, no_open_port_gives_code_3_detail_3) {
+  transaction_outcome out = device_transaction(255, kVersionRead);
+  EXPECT_EQ(out.code, kTxPort);
+  EXPECT_EQ(out.detail, kExNoPort);
+
+  sim_port sim;
+  auto* item = sim.open_in_registry();
+  item->close();
+  out = device_transaction(255, kVersionRead);
+  EXPECT_EQ(out.detail, kExNoPort);
+  EXPECT_EQ(sim.net.request_count(), 0u);
+}
+
+TEST_F(serial_exchange, relayed_requests_take_the_device_frame_after_the_modem_confirmation) {
+  sim_port sim;
+  devsim::identity id;
+  id.type_code = 23;
+  sim.net.add_device(3, id);
+  sim.open_in_registry();
+  auto t = request_template::read(protocol::kRegVersion, 32, 1);
+
+  transaction_outcome out = device_transaction(3, t);
+  EXPECT_EQ(out.ok, 1) << out.code;
+  EXPECT_EQ(request_buffers::instance().answer[5], 23);
+
+  struct relay_case {
+    devsim::fault f;
+    int32_t code;
+  };
+  for (const auto& c : {relay_case{devsim::fault::no_second_frame, kTxNoSecondFrame},
+                        relay_case{devsim::fault::second_from_other, kTxWrongAddress}}) {
+    sim.net.inject(c.f);
+    EXPECT_EQ(device_transaction(3, t).code, c.code) << devsim::fault_name(c.f);
+  }
+  auto w = request_template::write(0x0801, 8, 1);
+  sim.net.inject(devsim::fault::relayed_write_refused);
+  EXPECT_EQ(device_transaction(3, w).code, kTxRelayRefused);
+}
+
+TEST_F(serial_exchange, write_while_the_port_is_busy_fails_at_once) {
+  sim_port sim;
+  auto* item = sim.open_in_registry();
+  item->apply_timeout_profile(kProfileSlowAnswer);  // a long read holds the port
+  std::thread reader([&] {
+    uint8_t buf[16];
+    size_t count = 16;
+    item->read(buf, sizeof(buf), count);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const uint8_t byte = 0;
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(item->write(&byte, 1, 1), 0);
+  uint8_t buf[4];
+  size_t count = 4;
+  EXPECT_EQ(item->read(buf, sizeof(buf), count), 0);
+  EXPECT_EQ(count, 4u);  // left unchanged
+  EXPECT_EQ(item->bytes_available(), 0u);
+  EXPECT_LT(ms_since(t0), 20.0);
+  sim.link.send_raw(std::vector<uint8_t>(16, 1));  // lets the reader finish
+  reader.join();
+}
+
+TEST_F(serial_exchange, far_end_going_away_closes_the_port) {
+  sim_port sim;
+  auto* item = sim.open_in_registry();
+  item->status_changed = 0;
+  sim.link.stop();
+  uint8_t buf[8];
+  size_t count = 8;
+  EXPECT_EQ(item->read(buf, sizeof(buf), count), 1);  // a failed read still reports 1 ...
+  EXPECT_EQ(count, 0u);                               // ... with nothing read
+  EXPECT_EQ(item->is_open, 0);
+  EXPECT_FALSE(item->handle_valid());
+  EXPECT_EQ(item->status_changed, 1);
+  EXPECT_EQ(device_transaction(255, kVersionRead).detail, kExNoPort);
+}
+
+TEST_F(serial_exchange, virtual_ports_wait_longer_and_profiles_follow_the_selection) {
+  sim_port sim;
+  auto* item = sim.open_in_registry();
+  EXPECT_EQ(item->applied_timeouts().read_interval, 100u);
+  item->virtual_port = 1;
+  EXPECT_EQ(com_timeouts_std(), 1);
+  EXPECT_EQ(item->applied_timeouts().read_interval, 600u);
+  EXPECT_EQ(item->applied_timeouts().read_constant, 600u);
+  EXPECT_EQ(item->applied_timeouts().write_constant, 600u);
+  EXPECT_EQ(com_timeouts_fwupd(1), 1);
+  EXPECT_EQ(item->timeout_profile, kProfileFirmwareLong);
+  EXPECT_EQ(item->applied_timeouts().read_constant, 3600u);
+  EXPECT_EQ(com_timeouts_fwupd(0), 1);
+  EXPECT_EQ(item->timeout_profile, kProfileFirmwareMedium);
+  item->close();
+  EXPECT_EQ(com_timeouts_std(), 0);  // closed: selected but not applied
+}

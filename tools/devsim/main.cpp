@@ -1,0 +1,139 @@
+// devsim: plays a modem and the devices behind it on a pseudo-terminal.
+//
+//   devsim [--type CODE] [--fw MAJOR.MINOR.BUILD] [--cpu-id HEX24]
+//          [--device ADDR:TYPE]... [--link PATH] [--stay]
+//
+// Prints "PTY <slave path>" once it serves, then reads control lines on standard input:
+//   fault NAME [COUNT [PARAM]]   the next COUNT requests get the fault
+//   send HEX                     writes raw bytes on the line
+//   quit                         stops (so does SIGTERM, and end of input unless --stay)
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cctype>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "tools/devsim/pty_link.h"
+#include "tools/devsim/sim_network.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void on_signal(int) { g_stop = 1; }
+
+bool parse_hex(const std::string& text, std::vector<uint8_t>& out) {
+  std::string digits;
+  for (char c : text)
+    if (!std::isspace(static_cast<unsigned char>(c))) digits += c;
+  if (digits.size() % 2) return false;
+  for (size_t i = 0; i < digits.size(); i += 2) {
+    char* end = nullptr;
+    std::string byte = digits.substr(i, 2);
+    long v = std::strtol(byte.c_str(), &end, 16);
+    if (*end) return false;
+    out.push_back(uint8_t(v));
+  }
+  return true;
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: devsim [--type CODE] [--fw MAJOR.MINOR.BUILD] [--cpu-id HEX24] "
+               "[--device ADDR:TYPE]... [--link PATH] [--stay]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  devsim::sim_network net;
+  std::string link_path;
+  bool stay = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+    if (a == "--type") {
+      net.modem().id().type_code = uint8_t(std::stoi(value()));
+    } else if (a == "--fw") {
+      unsigned ma = 0, mi = 0, b = 0;
+      if (std::sscanf(value().c_str(), "%u.%u.%u", &ma, &mi, &b) < 2) return usage();
+      auto& id = net.modem().id();
+      id.fw_major = uint8_t(ma);
+      id.fw_minor = uint8_t(mi);
+      id.fw_build = uint8_t(b);
+    } else if (a == "--cpu-id") {
+      std::vector<uint8_t> bytes;
+      if (!parse_hex(value(), bytes) || bytes.size() != 12) return usage();
+      std::copy(bytes.begin(), bytes.end(), net.modem().id().cpu_id.begin());
+    } else if (a == "--device") {
+      unsigned addr = 0, type = 0;
+      if (std::sscanf(value().c_str(), "%u:%u", &addr, &type) != 2 || addr > 254) return usage();
+      devsim::identity id;
+      id.type_code = uint8_t(type);
+      id.cpu_id[0] = uint8_t(addr);
+      net.add_device(uint8_t(addr), id);
+    } else if (a == "--stay") {
+      stay = true;
+    } else if (a == "--link") {
+      link_path = value();
+    } else {
+      return usage();
+    }
+  }
+
+  std::signal(SIGTERM, on_signal);
+  std::signal(SIGINT, on_signal);
+
+  devsim::pty_link link(net);
+  std::string error;
+  if (!link.start(&error)) {
+    std::fprintf(stderr, "devsim: %s\n", error.c_str());
+    return 1;
+  }
+  if (!link_path.empty()) {
+    ::unlink(link_path.c_str());
+    if (::symlink(link.slave_path().c_str(), link_path.c_str()) != 0) {
+      std::fprintf(stderr, "devsim: cannot link %s: %s\n", link_path.c_str(), std::strerror(errno));
+      return 1;
+    }
+  }
+  std::printf("PTY %s\n", link.slave_path().c_str());
+  std::fflush(stdout);
+
+  std::string line;
+  while (!g_stop && std::getline(std::cin, line)) {
+    std::istringstream in(line);
+    std::string cmd;
+    in >> cmd;
+    if (cmd == "quit") break;
+    if (cmd == "fault") {
+      std::string name;
+      int count = 1;
+      uint32_t param = 0;
+      in >> name >> count >> param;
+      auto f = devsim::fault_from_name(name);
+      if (!f) {
+        std::fprintf(stderr, "devsim: unknown fault %s\n", name.c_str());
+        continue;
+      }
+      net.inject(*f, count < 1 ? 1 : count, param);
+    } else if (cmd == "send") {
+      std::string rest;
+      std::getline(in, rest);
+      std::vector<uint8_t> bytes;
+      if (parse_hex(rest, bytes)) link.send_raw(bytes);
+      else std::fprintf(stderr, "devsim: bad hex\n");
+    } else if (!cmd.empty()) {
+      std::fprintf(stderr, "devsim: unknown command %s\n", cmd.c_str());
+    }
+  }
+  // A background run has no control input: it serves until a signal arrives.
+  while (stay && !g_stop) pause();
+  link.stop();
+  if (!link_path.empty()) ::unlink(link_path.c_str());
+  return 0;
+}

@@ -1,0 +1,106 @@
+#include "tools/devsim/pty_link.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace devsim {
+
+pty_link::pty_link(sim_network& net) : net_(net) {}
+
+pty_link::~pty_link() { stop(); }
+
+bool pty_link::start(std::string* error) {
+  auto fail = [&](const char* what) {
+    if (error) *error = std::string(what) + ": " + std::strerror(errno);
+    return false;
+  };
+  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0) return fail("posix_openpt");
+  if (grantpt(master_) != 0 || unlockpt(master_) != 0) return fail("grantpt");
+  char name[128];
+  if (ptsname_r(master_, name, sizeof(name)) != 0) return fail("ptsname");
+  slave_path_ = name;
+  // Raw line discipline from the start, so nothing the library sends is echoed back
+  // even before it configures the port itself.
+  slave_keep_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave_keep_ < 0) return fail("open slave");
+  termios tio{};
+  tcgetattr(slave_keep_, &tio);
+  cfmakeraw(&tio);
+  tcsetattr(slave_keep_, TCSANOW, &tio);
+  if (pipe2(wake_, O_CLOEXEC) != 0) return fail("pipe");
+  running_ = true;
+  thread_ = std::thread([this] { serve(); });
+  return true;
+}
+
+void pty_link::stop() {
+  if (running_.exchange(false)) {
+    char c = 0;
+    (void)::write(wake_[1], &c, 1);
+    if (thread_.joinable()) thread_.join();
+  }
+  for (int* fd : {&master_, &slave_keep_, &wake_[0], &wake_[1]}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
+}
+
+void pty_link::write_all(const uint8_t* data, size_t length) {
+  std::lock_guard<std::mutex> g(write_lock_);
+  size_t done = 0;
+  while (done < length) {
+    ssize_t n = ::write(master_, data + done, length - done);
+    if (n > 0) {
+      done += size_t(n);
+    } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+      pollfd p{master_, POLLOUT, 0};
+      ::poll(&p, 1, 100);
+    } else {
+      return;
+    }
+  }
+}
+
+void pty_link::send_raw(const std::vector<uint8_t>& bytes) {
+  if (master_ >= 0) write_all(bytes.data(), bytes.size());
+}
+
+void pty_link::serve() {
+  std::vector<uint8_t> pending;
+  uint8_t buf[1024];
+  while (running_) {
+    pollfd p[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    int r = ::poll(p, 2, 200);
+    if (r < 0 && errno != EINTR) break;
+    if (p[1].revents) break;
+    if (!(p[0].revents & POLLIN)) continue;
+    ssize_t n = ::read(master_, buf, sizeof(buf));
+    if (n <= 0) continue;
+    pending.insert(pending.end(), buf, buf + n);
+    for (;;) {
+      size_t need = sim_network::frame_length(pending.data(), pending.size());
+      if (need == SIZE_MAX) {  // cannot start a frame: drop one byte and resync
+        pending.erase(pending.begin());
+        ++discarded_;
+        continue;
+      }
+      if (need == 0 || pending.size() < need) break;
+      auto chunks = net_.handle(pending.data(), need);
+      pending.erase(pending.begin(), pending.begin() + long(need));
+      for (const auto& c : chunks) {
+        if (c.delay_ms) std::this_thread::sleep_for(std::chrono::milliseconds(c.delay_ms));
+        write_all(c.bytes.data(), c.bytes.size());
+      }
+    }
+  }
+}
+
+}  // namespace devsim

@@ -1,0 +1,46 @@
+// Serves a simulated network on a pseudo-terminal: the library opens the slave side as
+// it would open a USB serial port.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/devsim/sim_network.h"
+
+namespace devsim {
+
+class pty_link {
+ public:
+  explicit pty_link(sim_network& net);
+  ~pty_link();
+
+  // Opens the pseudo-terminal and starts serving; false with a message on failure.
+  bool start(std::string* error = nullptr);
+  // Closes the master side: the library's end sees the device go away.
+  void stop();
+
+  const std::string& slave_path() const { return slave_path_; }
+  // Sends bytes nobody asked for (stream data, line noise).
+  void send_raw(const std::vector<uint8_t>& bytes);
+  // Bytes received that did not form a request (kept for tests).
+  size_t discarded_bytes() const { return discarded_.load(); }
+
+ private:
+  void serve();
+  void write_all(const uint8_t* data, size_t length);
+
+  sim_network& net_;
+  int master_ = -1;
+  int slave_keep_ = -1;  // keeps the line open between the library's opens
+  int wake_[2] = {-1, -1};
+  std::string slave_path_;
+  std::thread thread_;
+  std::atomic<bool> running_{false};
+  std::mutex write_lock_;
+  std::atomic<size_t> discarded_{0};
+};
+
+}  // namespace devsim

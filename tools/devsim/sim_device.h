@@ -1,0 +1,55 @@
+// One simulated unit: its identity and a register map that stores what is written and
+// answers reads.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace devsim {
+
+struct identity {
+  uint8_t type_code = 24;  // a modem
+  uint8_t fw_major = 5;
+  uint8_t fw_minor = 12;
+  uint8_t fw_build = 3;
+  uint8_t hw_code = 0;     // bit 0: inverse system
+  uint8_t hw_code2 = 0;
+  uint8_t hw_variant = 1;
+  uint8_t sbc_major = 0, sbc_minor = 0, sbc_build = 0;
+  uint8_t byte23 = 0;
+  uint8_t status = 0;
+  std::array<uint8_t, 12> cpu_id{};
+  bool family_marker = true;  // a foreign device answers without it
+};
+
+class sim_device {
+ public:
+  explicit sim_device(uint8_t address = 255, identity id = {});
+
+  uint8_t address() const { return address_; }
+  identity& id() { return id_; }
+
+  // Data bytes of a read of `length` bytes (mode and sub-index from the frame).
+  std::vector<uint8_t> read(uint16_t reg, uint8_t mode, uint8_t sub, size_t length);
+  // Stores written data; false when the device refuses the write.
+  bool write(uint16_t reg, uint8_t mode, uint8_t sub, const uint8_t* data, size_t length);
+
+  void set_register(uint16_t reg, std::vector<uint8_t> bytes);
+  std::vector<uint8_t> get_register(uint16_t reg) const;
+  size_t write_count(uint16_t reg) const;
+
+  // The version answer (32 data bytes) and its short form (8 bytes).
+  std::vector<uint8_t> version_answer() const;
+
+ private:
+  uint8_t address_;
+  identity id_;
+  mutable std::mutex lock_;
+  std::map<uint16_t, std::vector<uint8_t>> regs_;
+  std::map<uint16_t, size_t> writes_;
+};
+
+}  // namespace devsim

@@ -1,0 +1,252 @@
+#include "tools/devsim/sim_network.h"
+
+#include <cstring>
+
+#include "tessaro/transport/crc16.h"
+#include "tessaro/transport/protocol_constants.h"
+
+namespace devsim {
+
+namespace proto = tessaro::protocol;
+
+namespace {
+struct fault_entry {
+  fault f;
+  const char* name;
+};
+constexpr fault_entry kFaultNames[] = {
+    {fault::none, "none"},
+    {fault::silence, "silence"},
+    {fault::late_answer, "late"},
+    {fault::bad_crc, "bad_crc"},
+    {fault::exception, "exception"},
+    {fault::wrong_byte_count, "wrong_count"},
+    {fault::stray_bytes, "stray"},
+    {fault::partial_frame, "partial"},
+    {fault::no_second_frame, "no_second"},
+    {fault::second_from_other, "other_address"},
+    {fault::relayed_write_refused, "write_refused"},
+};
+
+constexpr uint8_t kExceptionIllegalAddress = 2;
+}  // namespace
+
+std::optional<fault> fault_from_name(const std::string& name) {
+  for (const auto& e : kFaultNames)
+    if (name == e.name) return e.f;
+  return std::nullopt;
+}
+
+const char* fault_name(fault f) {
+  for (const auto& e : kFaultNames)
+    if (e.f == f) return e.name;
+  return "?";
+}
+
+std::vector<uint8_t> with_crc(std::vector<uint8_t> body) {
+  size_t n = body.size();
+  body.resize(n + 2);
+  tessaro::crc16_append(body.data(), n);
+  return body;
+}
+
+sim_network::sim_network() : modem_(std::make_unique<sim_device>(255)) {
+  read_lengths_[proto::kRegShortVersion] = 8;
+  read_lengths_[proto::kRegVersion] = 32;
+  read_lengths_[proto::kRegVersionPrefix] = 32;
+}
+
+sim_device& sim_network::add_device(uint8_t address, identity id) {
+  std::lock_guard<std::mutex> g(lock_);
+  auto& slot = devices_[address];
+  slot = std::make_unique<sim_device>(address, id);
+  return *slot;
+}
+
+sim_device* sim_network::device(uint8_t address) {
+  std::lock_guard<std::mutex> g(lock_);
+  if (address == proto::kAddressOnPort) return modem_.get();
+  auto it = devices_.find(address);
+  return it == devices_.end() ? nullptr : it->second.get();
+}
+
+void sim_network::set_read_length(uint16_t reg, size_t length) {
+  std::lock_guard<std::mutex> g(lock_);
+  read_lengths_[reg] = length;
+}
+
+void sim_network::inject(fault f, int count, uint32_t param) {
+  std::lock_guard<std::mutex> g(lock_);
+  faults_.push_back({f, count, param});
+}
+
+void sim_network::clear_faults() {
+  std::lock_guard<std::mutex> g(lock_);
+  faults_.clear();
+}
+
+fault sim_network::take_fault(uint32_t& param) {
+  std::lock_guard<std::mutex> g(lock_);
+  if (faults_.empty()) return fault::none;
+  auto& f = faults_.front();
+  fault out = f.f;
+  param = f.param;
+  if (--f.count <= 0) faults_.pop_front();
+  return out;
+}
+
+size_t sim_network::frame_length(const uint8_t* d, size_t n) {
+  if (n < 2) return 0;
+  switch (d[1]) {
+    case 0x03: case 0x23: case 0x13:
+      return 8;
+    case 0x10: case 0x11: case 0x30: case 0x31:
+      return n < 7 ? 0 : size_t(d[6]) + 9;
+    case 0x47:
+      return n < 5 ? 0 : size_t(d[4]) + 7;
+    case 0x20:  // raw write of holding registers: start, count, byte count, data
+      return n < 7 ? 0 : size_t(d[6]) + 9;
+    default:
+      return SIZE_MAX;
+  }
+}
+
+std::optional<size_t> sim_network::read_length(sim_device& dev, uint16_t reg) const {
+  std::vector<uint8_t> stored = dev.get_register(reg);
+  if (!stored.empty()) return stored.size();
+  std::lock_guard<std::mutex> g(lock_);
+  auto it = read_lengths_.find(reg);
+  if (it == read_lengths_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<uint8_t> sim_network::answer_from(sim_device& dev, const request_info& rq, bool& known,
+                                              uint8_t& exception_code) {
+  known = true;
+  const uint8_t fn = rq.function;
+  switch (fn) {
+    case 0x03: case 0x23: {
+      auto len = read_length(dev, rq.reg);
+      if (!len) break;
+      auto data = dev.read(rq.reg, rq.mode, rq.sub, *len);
+      std::vector<uint8_t> body{dev.address(), fn, uint8_t(data.size())};
+      body.insert(body.end(), data.begin(), data.end());
+      return body;
+    }
+    case 0x10: case 0x11: case 0x30: case 0x31: {
+      dev.write(rq.reg, rq.mode, rq.sub, rq.data.data(), rq.data.size());
+      return {dev.address(), fn, uint8_t(rq.reg & 0xFF), uint8_t(rq.reg >> 8), 0, 0};
+    }
+    case 0x13: {  // holding registers: start and count high byte first
+      if (rq.data.size() < 4) break;
+      uint16_t start = uint16_t(rq.data[0] << 8 | rq.data[1]);
+      uint16_t count = uint16_t(rq.data[2] << 8 | rq.data[3]);
+      std::vector<uint8_t> body{dev.address(), fn, uint8_t(2 * count)};
+      for (uint16_t i = 0; i < count; ++i) {
+        auto w = dev.read(uint16_t(0x8000 + start + i), 0, 0, 2);
+        body.push_back(w[0]);
+        body.push_back(w[1]);
+      }
+      return body;
+    }
+    case 0x20: {
+      if (rq.data.size() < 5) break;
+      uint16_t start = uint16_t(rq.data[0] << 8 | rq.data[1]);
+      uint16_t count = uint16_t(rq.data[2] << 8 | rq.data[3]);
+      for (uint16_t i = 0; i < count && size_t(5 + 2 * i + 1) < rq.data.size(); ++i)
+        dev.write(uint16_t(0x8000 + start + i), 0, 0, &rq.data[5 + 2 * i], 2);
+      return {dev.address(), fn, rq.data[0], rq.data[1], rq.data[2], rq.data[3]};
+    }
+    default:
+      break;
+  }
+  known = false;
+  exception_code = kExceptionIllegalAddress;
+  return {};
+}
+
+std::vector<output_chunk> sim_network::handle(const uint8_t* frame, size_t length) {
+  if (length < 4 || tessaro::crc16(frame, length) != 0) return {};
+  request_info rq;
+  rq.address = frame[0];
+  rq.function = frame[1];
+  const uint8_t fn = frame[1];
+  if (fn == 0x03 || fn == 0x23 || fn == 0x10 || fn == 0x11 || fn == 0x30 || fn == 0x31) {
+    rq.reg = uint16_t(frame[2] | frame[3] << 8);
+    rq.mode = frame[4];
+    rq.sub = frame[5];
+    if (fn != 0x03 && fn != 0x23) rq.data.assign(frame + 7, frame + length - 2);
+  } else if (fn == 0x47) {
+    rq.reg = uint16_t(frame[2] | frame[3] << 8);
+    rq.data.assign(frame + 5, frame + length - 2);
+  } else {
+    rq.data.assign(frame + 2, frame + length - 2);
+  }
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    seen_.push_back(rq);
+  }
+
+  uint32_t param = 0;
+  const fault f = take_fault(param);
+  if (f == fault::silence) return {};
+
+  sim_device* dev = device(rq.address);
+  if (!dev) return {};  // nobody at that radio address: the modem says nothing
+
+  bool known = true;
+  uint8_t exc = 0;
+  std::vector<uint8_t> body = answer_from(*dev, rq, known, exc);
+  if (f == fault::exception) {
+    known = false;
+    exc = uint8_t(param ? param : 1);
+  }
+  if (!known) body = {dev->address(), uint8_t(fn | 0x80), exc};
+  if (f == fault::wrong_byte_count && known && (fn == 0x03 || fn == 0x23 || fn == 0x13)) {
+    body[2] = uint8_t(body[2] + 1);  // the frame's length stays, its count lies
+  }
+  std::vector<uint8_t> answer = with_crc(body);
+  if (f == fault::bad_crc) answer.back() ^= 0x5A;
+  if (f == fault::partial_frame) answer.resize(answer.size() / 2);
+
+  std::vector<output_chunk> out;
+  const uint32_t delay = f == fault::late_answer ? param : 0;
+  if (f == fault::stray_bytes) {
+    uint32_t n = param ? param : 3;
+    out.push_back({delay, std::vector<uint8_t>(n, 0xA5)});
+  }
+
+  const bool relayed = rq.address != proto::kAddressOnPort;
+  const bool doubles = relayed && (rq.mode == 1 || fn == 0x11 || fn == 0x31 || fn == 0x13 || fn == 0x20);
+  if (doubles) {
+    // The modem first confirms with a frame of the answer's shape, then the device's
+    // own frame follows.
+    std::vector<uint8_t> confirm_body = body;
+    confirm_body[0] = rq.address;
+    for (size_t i = 3; i < confirm_body.size(); ++i)
+      if (fn == 0x03 || fn == 0x23 || fn == 0x13) confirm_body[i] = 0;
+    out.push_back({delay, with_crc(confirm_body)});
+    if (f == fault::no_second_frame) return out;
+    if (f == fault::second_from_other) {
+      body[0] = uint8_t(rq.address + 1);
+      answer = with_crc(body);
+    }
+    if (f == fault::relayed_write_refused) answer = with_crc({rq.address, 0x7F, 0, 0, 0, 0});
+    out.push_back({0, answer});
+    return out;
+  }
+  out.push_back({out.empty() ? delay : 0, answer});
+  return out;
+}
+
+std::vector<request_info> sim_network::requests() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return seen_;
+}
+
+size_t sim_network::request_count() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return seen_.size();
+}
+
+}  // namespace devsim

@@ -1,0 +1,98 @@
+// The simulated network behind one port: the unit on the port (address 255) and the
+// devices it relays to by radio address, with named faults switched per request.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/devsim/sim_device.h"
+
+namespace devsim {
+
+enum class fault {
+  none,
+  silence,              // no answer at all
+  late_answer,          // answer after `param` ms
+  bad_crc,              // answer with its CRC spoiled
+  exception,            // exception answer with code `param`
+  wrong_byte_count,     // read answer whose byte count is one more than it carries
+  stray_bytes,          // `param` stray bytes (default 3) right before the answer
+  partial_frame,        // only the first half of the answer
+  no_second_frame,      // relayed: the modem confirms, the device stays silent
+  second_from_other,    // relayed: the device frame carries another address
+  relayed_write_refused,// relayed write: the second frame has function code 0x7F
+};
+
+std::optional<fault> fault_from_name(const std::string& name);
+const char* fault_name(fault f);
+
+// One piece of output: bytes to send after a pause.
+struct output_chunk {
+  uint32_t delay_ms = 0;
+  std::vector<uint8_t> bytes;
+};
+
+struct request_info {
+  uint8_t address = 0;
+  uint8_t function = 0;
+  uint16_t reg = 0;
+  uint8_t mode = 0;
+  uint8_t sub = 0;
+  std::vector<uint8_t> data;
+};
+
+class sim_network {
+ public:
+  sim_network();
+
+  sim_device& modem() { return *modem_; }
+  sim_device& add_device(uint8_t address, identity id);
+  sim_device* device(uint8_t address);
+
+  // Data length that a read of this register answers (stored bytes win).
+  void set_read_length(uint16_t reg, size_t length);
+
+  // The next `count` requests get this fault.
+  void inject(fault f, int count = 1, uint32_t param = 0);
+  void clear_faults();
+
+  // Length of the request frame that starts the buffer: 0 when more bytes are needed,
+  // SIZE_MAX when the first byte cannot start a frame.
+  static size_t frame_length(const uint8_t* data, size_t available);
+
+  // Answers one complete request frame. A frame with a bad CRC gets no answer.
+  std::vector<output_chunk> handle(const uint8_t* frame, size_t length);
+
+  // Requests seen, oldest first (kept for tests).
+  std::vector<request_info> requests() const;
+  size_t request_count() const;
+
+ private:
+  struct pending_fault {
+    fault f;
+    int count;
+    uint32_t param;
+  };
+  fault take_fault(uint32_t& param);
+  std::optional<size_t> read_length(sim_device& dev, uint16_t reg) const;
+  std::vector<uint8_t> answer_from(sim_device& dev, const request_info& rq, bool& known,
+                                   uint8_t& exception_code);
+
+  mutable std::mutex lock_;
+  std::unique_ptr<sim_device> modem_;
+  std::map<uint8_t, std::unique_ptr<sim_device>> devices_;
+  std::map<uint16_t, size_t> read_lengths_;
+  std::deque<pending_fault> faults_;
+  std::vector<request_info> seen_;
+};
+
+// Appends the CRC-16 to a frame body.
+std::vector<uint8_t> with_crc(std::vector<uint8_t> body);
+
+}  // namespace devsim
