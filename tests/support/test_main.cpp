@@ -7,9 +7,11 @@
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  // The library's own files (traffic log, traces) go to a folder of this run.
+  // The library's and the program's files go to folders of this run.
   testsupport::temp_folder home;
   setenv("TESSARO_HOME", home.path().c_str(), 1);
+  const std::string program_home = home.path() + "/program";
+  setenv("VODUDODUZ_HOME", program_home.c_str(), 1);
   tessaro::library_init();
   int rc = RUN_ALL_TESTS();
   tessaro::library_unload();
