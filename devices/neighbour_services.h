@@ -1,0 +1,55 @@
+// What the request items and device records ask of the rest of the program and of
+// library exports that are not wired in yet. Each entry is one replaceable function
+// whose empty default gives the neutral answer (not busy, no stream, link up, nothing
+// armed...), so that the device code runs on its own and tests set only what they probe.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace vz {
+
+struct neighbour_services {
+  // Program shell.
+  std::function<bool()> busy_any;                          // a busy predicate holds
+  std::function<bool()> app_closing;                       // the main window is closing
+  std::function<bool()> stream_playback_or_update_active;  // log playback or firmware update
+  std::function<void(const std::string&)> events_journal_write;
+  bool redirect_leak_guard = true;  // setting redirect_leak_guard
+
+  // Library: the current port and its stream reader.
+  std::function<bool()> main_stream_active;     // the main port's stream reader is active
+  std::function<bool()> udp_link_down_refused;  // the current port is a UDP port whose link is down
+  std::function<bool()> port_opened;            // the current port is open
+  std::function<int32_t()> modem_comport_num;   // port number of the current serial port (1: none)
+  // A one-request port selection: armed and not yet used / cancel it (true when one
+  // was armed) / arm it for the zero-padded 16-byte port name.
+  std::function<bool()> single_exchange_pending;
+  std::function<bool()> single_exchange_cancel;
+  std::function<void(const std::array<uint8_t, 16>&)> select_port_single_exchange;
+  // Pauses the named port's stream reader for the given tenths of a second and waits
+  // (at most 500 ms) for the reader to acknowledge.
+  std::function<void(const std::string&, float)> pause_stream_reader;
+
+  // Other parts of the program.
+  std::function<void()> log_empty_record;  // an empty record into the position log
+  // Restarts device 0's version read after a failed exchange with another device.
+  std::function<void()> restart_modem_version_read;
+  std::function<bool()> fw_update_stage_is_update;
+  std::function<bool()> ultrasound_receive_windows_visible;  // receive, its twin, self-receive
+  std::function<bool()> stream_capture_on;                   // the map window's stream capture
+  std::function<bool()> battery_test_running;
+  std::function<bool(uint8_t type, uint8_t variant)> device_is_imu_variant;
+  // The range matrix learns whether a channel of an address is in use.
+  std::function<void(int32_t address, int channel, bool in_use)> range_channel_in_use;
+};
+
+neighbour_services& neighbours();
+
+// Calls that fall back to the neutral answer when nothing is installed.
+bool call_or(const std::function<bool()>& fn, bool fallback);
+void journal(const std::string& text);
+
+}  // namespace vz

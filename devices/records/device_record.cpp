@@ -1,0 +1,243 @@
+#include "devices/records/device_record.h"
+
+#include <bit>
+#include <cmath>
+
+#include "app/util/mono_clock.h"
+#include "devices/neighbour_services.h"
+#include "devices/records/robots_list.h"
+#include "tessaro.h"
+
+namespace vz {
+
+namespace {
+
+constexpr double kBackoffStep = 0.5;   // seconds per failure beyond the third
+constexpr double kBackoffCeiling = 30.0;
+
+}  // namespace
+
+bool is_ext_unit(const trobot_vodudoduz_parameters* d) {
+  return dynamic_cast<const trobot_vodudoduz_parameters_ext*>(d) != nullptr;
+}
+
+bool is_ext_usb_unit(const trobot_vodudoduz_parameters* d) {
+  return dynamic_cast<const trobot_vodudoduz_parameters_ext_usb*>(d) != nullptr;
+}
+
+trobot_vodudoduz_parameters::trobot_vodudoduz_parameters(int32_t address, trobots_list* list)
+    : radio_address(address) {
+  owner = list;
+  list_index = address;
+}
+
+// Request objects leave the queue before the record they point at goes away.
+trobot_vodudoduz_parameters::~trobot_vodudoduz_parameters() { requests_.clear(); }
+
+// ---- Identity and model predicates ----
+
+bool trobot_vodudoduz_parameters::init_confirmed() const {
+  return init_confirmed_flag || radio_address == 0;
+}
+
+void trobot_vodudoduz_parameters::set_init_confirmed(bool value) {
+  if (init_confirmed_flag == value) return;
+  init_confirmed_flag = value;
+  update_button();
+}
+
+uint8_t trobot_vodudoduz_parameters::request_address() const {
+  return retranslator_mode ? 255 : uint8_t(radio_address & 0xFF);
+}
+
+uint8_t trobot_vodudoduz_parameters_ext_rhr::request_address() const {
+  return main_unit ? main_unit->request_address() : trobot_vodudoduz_parameters::request_address();
+}
+
+bool trobot_vodudoduz_parameters::is_device0() const {
+  return owner ? owner->device0() == this : radio_address == 0;
+}
+
+bool trobot_vodudoduz_parameters::is_awake_beacon() const {
+  return is_awake() && device_type_is_beacon(type_code);
+}
+
+bool trobot_vodudoduz_parameters::is_active_beacon() const {
+  return active && device_type_is_beacon(type_code);
+}
+
+bool trobot_vodudoduz_parameters::is_active_modem() const {
+  return active && device_type_is_modem(type_code);
+}
+
+int32_t trobot_vodudoduz_parameters::firmware_version_for_ext2() const {
+  int32_t n = firmware_version_number();
+  return firmware_major == 7 && firmware_minor == 10 ? n - 100 : n;
+}
+
+bool trobot_vodudoduz_parameters::fusion_firmware_ok() const {
+  return type_code >= 56 && type_code <= 59 && firmware_version_number() > 8418;
+}
+
+bool trobot_vodudoduz_parameters::fusion_block_available() const {
+  if (!fusion_firmware_ok()) return false;
+  if (is_device0()) return true;
+  const trobot_vodudoduz_parameters* d0 = owner ? owner->device0() : nullptr;
+  return d0 && d0->active && d0->firmware_version_number() > 8418 && d0->type_code != 24 &&
+         device_type_is_modem(d0->type_code);
+}
+
+int32_t trobot_vodudoduz_parameters::channel_count() const {
+  return channel_mask_capable ? std::popcount(channel_mask) : 1;
+}
+
+void trobot_vodudoduz_parameters::set_channel_mask(uint8_t mask) {
+  channel_mask = mask;
+  if (const auto& tell = neighbours().range_channel_in_use) {
+    for (int n = 0; n < 4; ++n) tell(radio_address, n, channel_mask_capable ? has_channel(n) : n == 0);
+  }
+}
+
+bool trobot_vodudoduz_parameters::rssi_value_is_weak(double dbm) const {
+  const bool sensitive = type_code == 32 || type_code == 36 || type_code == 47;
+  return dbm < (sensitive ? -80.0 : -65.0);
+}
+
+bool trobot_vodudoduz_parameters::is_imu_variant() const {
+  const auto& fn = neighbours().device_is_imu_variant;
+  return fn && fn(type_code, variant);
+}
+
+// ---- Link health ----
+
+void trobot_vodudoduz_parameters::record_good_exchange() {
+  const double now = mono_now();
+  last_good_exchange = now;
+  // A relayed answer proves the modem link as well.
+  if (owner && !is_device0()) owner->device0()->last_good_exchange = now;
+}
+
+void trobot_vodudoduz_parameters::reset_backoff() {
+  exchange_not_before = mono_now();
+  backoff_capped = false;
+  failed_exchanges = 0;
+}
+
+void trobot_vodudoduz_parameters::count_failed_exchange() {
+  ++failed_exchanges;
+  if (!is_device0() && !is_ext_unit(this)) compute_backoff();
+}
+
+void trobot_vodudoduz_parameters::compute_backoff() {
+  const double now = mono_now();
+  if (failed_exchanges < 3) {
+    exchange_not_before = now;
+    backoff_capped = false;
+    return;
+  }
+  double delay = (failed_exchanges - 3) * kBackoffStep;
+  backoff_capped = delay > kBackoffCeiling;
+  if (backoff_capped) delay = kBackoffCeiling;
+  exchange_not_before = now + delay;
+}
+
+bool trobot_vodudoduz_parameters::exchange_delayed() {
+  if (is_device0() || is_ext_unit(this)) return false;
+  if (mono_now() < exchange_not_before) return true;
+  if (backoff_capped && !(owner && owner->selected_device() == this)) return true;
+  compute_backoff();
+  return false;
+}
+
+bool trobot_vodudoduz_parameters::is_link_stale() const {
+  const double limit = is_device0() ? 2.0 : 60.0;
+  return mono_now() - last_good_exchange > limit;
+}
+
+bool trobot_vodudoduz_parameters_ext_usb::is_link_stale() const {
+  return mono_now() - last_good_exchange > 2.0;
+}
+
+bool trobot_vodudoduz_parameters::no_connection_state() {
+  const auto& n = neighbours();
+  if (call_or(n.fw_update_stage_is_update, false)) {
+    last_good_exchange = mono_now();
+    failed_exchanges = 0;
+    return false;
+  }
+  if (failed_exchanges > 0 && !call_or(n.ultrasound_receive_windows_visible, false) &&
+      !identification_reads_pending() && !block_write_pending() && init_confirmed()) {
+    failed_exchanges = 0;
+  }
+  return failed_exchanges > 12;
+}
+
+// ---- Identification bookkeeping ----
+
+bool trobot_vodudoduz_parameters::identification_reads_pending() const {
+  if (call_or(neighbours().stream_playback_or_update_active, false)) return false;
+  return !ultrasound_read || !radio_block.answered || !control_read || !routed_read ||
+         !routed_ext2_read || !imu_read || (is_imu_variant() && !radio_tx_block.answered);
+}
+
+bool trobot_vodudoduz_parameters::block_write_pending() const {
+  if (call_or(neighbours().stream_playback_or_update_active, false)) return false;
+  return ultrasound_write_pending || control_write_pending || routed_write_pending ||
+         radio_block.write_pending || (is_imu_variant() && radio_tx_block.write_pending);
+}
+
+bool trobot_vodudoduz_parameters::identification_overdue() const {
+  return active && identification_incomplete() && activation_time != 0 &&
+         mono_now() - activation_time > 5.0;
+}
+
+int32_t trobot_vodudoduz_parameters::seconds_since_activation() const {
+  if (!identification_incomplete() || activation_time == 0) return 0;
+  return int32_t(std::lround(mono_now() - activation_time));
+}
+
+int32_t trobot_vodudoduz_parameters::identification_read_mask() const {
+  return ultrasound_read * 2 + control_read * 4 + routed_read * 8 + routed_ext2_read * 16 +
+         imu_read * 32 + radio_block.answered * 64 + radio_tx_block.answered * 128;
+}
+
+bool trobot_vodudoduz_parameters::radio_read_paused() const {
+  return radio_block_pending() && call_or(neighbours().stream_playback_or_update_active, false);
+}
+
+std::string trobot_vodudoduz_parameters::radio_block_wait_text() const {
+  const int32_t s = radio_block_wait_seconds();
+  if (s == 0) return {};
+  if (s < 100) return std::to_string(s) + "s";
+  return std::to_string(s / 60) + "m";
+}
+
+std::string trobot_vodudoduz_parameters::modem_mark_text() const {
+  if (modem_lost_mark && modem_searching_mark) return "modem: lost, searching (attempt schedule 5..60 s)";
+  if (modem_lost_mark) return "modem: lost (no answer on the radio)";
+  if (modem_searching_mark) return "modem: searching (attempt schedule 5..60 s)";
+  return {};
+}
+
+void trobot_vodudoduz_parameters::restart_radio_clocks() {
+  radio_block.restart_clock();
+  radio_tx_block.restart_clock();
+}
+
+void trobot_vodudoduz_parameters::mark_identification_unread() {
+  ultrasound_read = ekf_read = control_read = routed_read = routed_ext2_read = imu_read = false;
+  version_requested_answered = false;
+  radio_block.mark_unanswered();
+  if (is_imu_variant()) radio_tx_block.mark_unanswered();
+  if (is_device0()) modem_mark_1 = modem_mark_2 = false;
+  identification_pending = true;
+}
+
+void trobot_vodudoduz_parameters::mark_identification_read() {
+  ultrasound_read = ekf_read = control_read = routed_read = routed_ext2_read = imu_read = true;
+  radio_block.mark_answered();
+  if (is_imu_variant()) radio_tx_block.mark_answered();
+  update_button();
+}
+
+}  // namespace vz

@@ -1,0 +1,237 @@
+// The program's picture of one radio device: its identity and state as the answers
+// report them, the health of the link to it that every request updates, the
+// bookkeeping of the blocks read at identification, and the request objects it owns.
+// Everything here runs on the GUI thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <utility>
+
+#include "app/shell/async_queue.h"
+#include "devices/records/device_fail_status.h"
+#include "devices/records/radio_settings_set.h"
+
+namespace vz {
+
+class trobots_list;
+
+// Place of a record in its list (the parameter tree joins it later).
+class trobot_vodudoduz_parameters_basedev {
+ public:
+  virtual ~trobot_vodudoduz_parameters_basedev() = default;
+
+  int32_t list_index = 0;
+  trobots_list* owner = nullptr;
+};
+
+class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev {
+ public:
+  explicit trobot_vodudoduz_parameters(int32_t address = 0, trobots_list* list = nullptr);
+  ~trobot_vodudoduz_parameters() override;
+  trobot_vodudoduz_parameters(const trobot_vodudoduz_parameters&) = delete;
+  trobot_vodudoduz_parameters& operator=(const trobot_vodudoduz_parameters&) = delete;
+
+  // ---- Identity (set by the version answer) ----
+  int32_t radio_address = 0;  // 0 the unit on the main port, 1..254 a device
+  bool retranslator_mode = false;
+  uint8_t firmware_major = 0;
+  uint8_t firmware_minor = 0;
+  int32_t firmware_build = 0;
+  uint16_t hardware_code = 0;  // bit 0 IA, 1 channel mask, 4 bootloader, 5 capability
+  bool ia_flag = false;
+  bool channel_mask_capable = false;
+  uint8_t variant = 0;
+  uint8_t embedded_major = 0;
+  uint8_t embedded_minor = 0;
+  int32_t embedded_build = 0;
+  bool embedded_absent = false;  // a hubrex or tarnex whose embedded computer is missing
+  uint8_t type_code = 0;
+  bool sleeping = false;
+  bool modem_duplicate_mark = false;
+  bool modem_lost_mark = false;
+  bool modem_searching_mark = false;
+  uint8_t channel_mask = 0;
+  std::array<uint8_t, 12> cpu_id{};
+  bool stale_mark = false;  // device 0: set before a port switch
+  bool demo_mark = false;   // device 0 holds demonstration values
+
+  // ---- State ----
+  bool active = false;
+  double activation_time = 0;  // 0 = unknown
+  bool init_confirmed_flag = false;
+  uint8_t robot_state = 0;
+  int32_t low_supply_count = 0;
+  int32_t radio_chip_kind = 0;  // 0 CC1101, 1 CC1200, 2 CC1120
+  int32_t state_answer_count = 0;
+  int32_t uptime_increase_count = 0;
+  double last_uptime_change = 0;
+  bool network_mark_a = false;
+  bool network_mark_b = false;
+  bool network_flag_c = false;
+  bool accel_fail = false;
+  bool gyro_fail = false;
+  uint8_t hardware_error_bits = 0;
+  std::array<uint8_t, 36> last_state_data{};
+
+  // ---- Link health ----
+  double last_good_exchange = 0;
+  int32_t failed_exchanges = 0;
+  double exchange_not_before = 0;
+  bool backoff_capped = false;
+  tdevice_fail_status communication_status{this};
+  tdevice_fail_status location_status{this};
+
+  // ---- Identification bookkeeping ----
+  bool ultrasound_read = false;
+  bool ekf_read = false;
+  bool control_read = false;
+  bool imu_read = false;
+  bool routed_read = false;
+  bool routed_ext2_read = false;
+  tradio_settings_set radio_block{0};
+  tradio_settings_set radio_tx_block{1};  // only IMU variants have it
+  bool version_requested_answered = false;
+  bool version_known = false;
+  bool modem_mark_1 = false;  // device 0 only
+  bool modem_mark_2 = false;
+  bool identification_pending = false;
+  bool ultrasound_write_pending = false;
+  bool control_write_pending = false;
+  bool routed_write_pending = false;
+
+  // ---- Identity and model predicates ----
+  virtual bool init_confirmed() const;
+  void set_init_confirmed(bool value);
+  virtual bool is_device() const { return true; }
+  // The address a request goes to: 255 in retranslator mode, else the radio address.
+  virtual uint8_t request_address() const;
+  // 0 when broadcast is asked (commands for all devices), else request_address.
+  uint8_t command_address(bool broadcast) const { return broadcast ? 0 : request_address(); }
+  bool is_device0() const;
+  bool is_awake() const { return active && !sleeping; }
+  bool is_awake_beacon() const;
+  bool is_active_beacon() const;
+  bool is_active_modem() const;
+  bool is_in_bootloader() const { return radio_address == 0 && (hardware_code & 0x10); }
+  bool has_capability_bit5() const { return hardware_code & 0x20; }
+  bool is_device_address() const { return radio_address >= 0 && radio_address <= 254; }
+  bool is_not_tx_only() const { return type_code != 36 && type_code != 37; }
+  int32_t firmware_version_short() const { return firmware_major * 100 + firmware_minor; }
+  int32_t firmware_version_number() const {
+    return firmware_version_short() * 10 + (firmware_build & 15);
+  }
+  // Firmware 7.10 numbers its routed ext2 block as if it were 100 versions older.
+  int32_t firmware_version_for_ext2() const;
+  int32_t embedded_version_short() const { return embedded_major * 100 + embedded_minor; }
+  int32_t embedded_version_number() const {
+    return embedded_version_short() * 10 + (embedded_build & 15);
+  }
+  bool fusion_firmware_ok() const;
+  bool fusion_block_available() const;
+  bool write_changed_hold() const { return false; }
+  int32_t channel_count() const;
+  bool has_channel(int n) const { return n >= 0 && n < 8 && (channel_mask >> n) & 1; }
+  void set_channel_mask(uint8_t mask);
+  bool robot_mode_1_or_2() const { return robot_state == 1 || robot_state == 2; }
+  bool low_supply_persistent() const { return low_supply_count > 120; }
+  bool rssi_value_is_weak(double dbm) const;
+
+  // ---- Link health ----
+  void record_good_exchange();
+  void reset_backoff();
+  void count_failed_exchange();
+  void compute_backoff();
+  // Whether polling must leave this device alone for now; a failing device gets one
+  // attempt per back-off interval, a capped one only while it is selected.
+  bool exchange_delayed();
+  virtual bool is_link_stale() const;
+  bool no_connection_state();
+
+  // ---- Identification bookkeeping ----
+  bool identification_reads_pending() const;
+  bool block_write_pending() const;
+  bool identification_incomplete() const { return !init_confirmed() || identification_reads_pending(); }
+  bool identification_overdue() const;
+  int32_t seconds_since_activation() const;
+  int32_t identification_read_mask() const;
+  bool radio_answer_overdue() const { return radio_block.answer_overdue(); }
+  bool radio_block_pending() const { return !radio_block.answered; }
+  bool radio_read_paused() const;
+  int32_t radio_block_wait_seconds() const { return int32_t(radio_block.seconds_since_request()); }
+  std::string radio_block_wait_text() const;
+  std::string modem_mark_text() const;
+  void restart_radio_clocks();
+  void mark_identification_unread();
+  void mark_identification_read();
+
+  // Redraws the device button (drawn by the device bar; nothing until it exists).
+  virtual void update_button() {}
+
+  // ---- Request objects: created on first use, kept and reused ----
+  // One object per class, or per class and slot where a class serves several blocks.
+  template <class T, class... Args>
+  T& request(Args&&... args) {
+    return request_in_slot<T>(0, std::forward<Args>(args)...);
+  }
+  template <class T, class... Args>
+  T& request_in_slot(int slot, Args&&... args) {
+    auto& held = requests_[{std::type_index(typeid(T)), slot}];
+    if (!held) held = std::make_unique<T>(this, std::forward<Args>(args)...);
+    return static_cast<T&>(*held);
+  }
+  template <class T>
+  T* find_request(int slot = 0) const {
+    auto it = requests_.find({std::type_index(typeid(T)), slot});
+    return it == requests_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+
+ protected:
+  bool is_imu_variant() const;
+
+ private:
+  std::map<std::pair<std::type_index, int>, std::unique_ptr<tasync_item>> requests_;
+};
+
+// A unit reached on a port of its own; always init-confirmed.
+class trobot_vodudoduz_parameters_ext : public trobot_vodudoduz_parameters {
+ public:
+  using trobot_vodudoduz_parameters::trobot_vodudoduz_parameters;
+  bool init_confirmed() const override { return true; }
+};
+
+// A unit on a USB port of its own: addressed as the unit on the port.
+class trobot_vodudoduz_parameters_ext_usb : public trobot_vodudoduz_parameters_ext {
+ public:
+  using trobot_vodudoduz_parameters_ext::trobot_vodudoduz_parameters_ext;
+  uint8_t request_address() const override { return 255; }
+  bool is_link_stale() const override;
+
+  std::string port_name;
+};
+
+// A unit reached behind its main unit, through the main unit's port.
+class trobot_vodudoduz_parameters_ext_rhr : public trobot_vodudoduz_parameters_ext {
+ public:
+  using trobot_vodudoduz_parameters_ext::trobot_vodudoduz_parameters_ext;
+  uint8_t request_address() const override;
+
+  trobot_vodudoduz_parameters_ext_usb* main_unit = nullptr;
+};
+
+// A robot's record (robot addresses 1 to 255): no device of its own, never stale.
+class trobot_vodudoduz_parameters_robot : public trobot_vodudoduz_parameters {
+ public:
+  using trobot_vodudoduz_parameters::trobot_vodudoduz_parameters;
+  bool is_device() const override { return false; }
+  bool is_link_stale() const override { return false; }
+};
+
+bool is_ext_unit(const trobot_vodudoduz_parameters* d);
+bool is_ext_usb_unit(const trobot_vodudoduz_parameters* d);
+
+}  // namespace vz

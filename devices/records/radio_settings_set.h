@@ -1,0 +1,34 @@
+// One radio register block of a device as the record's identification bookkeeping sees
+// it: whether its answer came, since when it is awaited, and whether a write waits.
+#pragma once
+
+#include <cstdint>
+
+#include "app/util/mono_clock.h"
+
+namespace vz {
+
+struct tradio_settings_set {
+  explicit tradio_settings_set(uint8_t selector = 0) : block_selector(selector) {}
+
+  // Not answered: its request clock starts.
+  void mark_unanswered() {
+    answered = false;
+    requested_at = mono_now();
+  }
+  void mark_answered() { answered = true; }
+  void restart_clock() { requested_at = mono_now(); }
+  // Seconds since the block was requested; 0 once answered or never requested.
+  double seconds_since_request() const {
+    return answered || requested_at == 0 ? 0.0 : mono_now() - requested_at;
+  }
+  // Not answered and more than 2 s since its request.
+  bool answer_overdue() const { return seconds_since_request() > 2.0; }
+
+  uint8_t block_selector;  // 0 the main block, else the second (TX) block
+  bool answered = false;
+  double requested_at = 0;
+  bool write_pending = false;
+};
+
+}  // namespace vz

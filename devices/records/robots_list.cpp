@@ -1,0 +1,39 @@
+#include "devices/records/robots_list.h"
+
+#include "tessaro.h"
+
+namespace vz {
+
+namespace {
+
+trobots_list*& current_list() {
+  static trobots_list* list = nullptr;
+  return list;
+}
+
+}  // namespace
+
+trobots_list::trobots_list() {
+  devices_.reserve(kDeviceCount);
+  for (int a = 0; a < kDeviceCount; ++a) devices_.push_back(std::make_unique<trobot_vodudoduz_parameters>(a, this));
+  current_list() = this;
+}
+
+trobots_list::~trobots_list() {
+  if (current_list() == this) current_list() = nullptr;
+}
+
+trobot_vodudoduz_parameters* trobots_list::device(int address) {
+  return address >= 0 && address < kDeviceCount ? devices_[size_t(address)].get() : nullptr;
+}
+
+bool trobots_list::any_channel_capable_device() const {
+  for (const auto& d : devices_) {
+    if (d->is_awake() && device_type_is_beacon_or_rovik(d->type_code) && d->channel_mask_capable) return true;
+  }
+  return false;
+}
+
+trobots_list* robots_list() { return current_list(); }
+
+}  // namespace vz

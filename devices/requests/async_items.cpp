@@ -1,0 +1,323 @@
+#include "devices/requests/async_items.h"
+
+#include <cmath>
+#include <exception>
+#include <typeinfo>
+
+#include "app/shell/async_queue_db.h"
+#include "app/util/mono_clock.h"
+#include "app/util/program_folder.h"
+#include "app/util/stamped_line.h"
+#include "app/util/type_name.h"
+#include "devices/neighbour_services.h"
+#include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
+#include "tessaro.h"
+
+namespace vz {
+
+namespace {
+
+// Repeated diagnostics are told at their 1st, 10th, 100th, 1000th and 10000th time.
+bool is_milestone(int32_t count) {
+  return count == 1 || count == 10 || count == 100 || count == 1000 || count == 10000;
+}
+
+// A stream reader that does not acknowledge its pause within this time is stuck.
+constexpr int kReaderPauseOverrunMs = 450;
+
+void pause_reader_for_exchange(const std::string& port, const std::string& class_name) {
+  const double t = mono_now();
+  if (const auto& pause = neighbours().pause_stream_reader) pause(port, 5.0f);
+  const long elapsed = std::lround((mono_now() - t) * 1000.0);
+  if (elapsed < kReaderPauseOverrunMs) return;
+  const int32_t count = ++requests_state().reader_pause_overruns;
+  if (!is_milestone(count)) return;
+  journal("READER " + port + ": stream reader did NOT acknowledge the pause within " + std::to_string(elapsed) +
+          " ms (bounded wait, tessaro 59) - exchange " + class_name +
+          " proceeds; the reader thread of this port is dead or stuck (count=" + std::to_string(count) + ")");
+}
+
+void select_port_single_exchange(const std::string& port) {
+  if (port.empty()) return;
+  std::array<uint8_t, 16> name{};
+  for (size_t i = 0; i < port.size() && i < name.size(); ++i) name[i] = uint8_t(port[i]);
+  if (const auto& select = neighbours().select_port_single_exchange) select(name);
+}
+
+}  // namespace
+
+// ---- trobot_async_any_item ----
+
+trobot_async_any_item::~trobot_async_any_item() {
+  if (worker) worker->current = false;
+}
+
+const request_traits& trobot_async_any_item::traits() const {
+  static const request_traits plain;
+  return plain;
+}
+
+std::string trobot_async_any_item::class_name() const { return short_type_name(typeid(*this)); }
+
+bool trobot_async_any_item::enqueue(bool run_now) {
+  if (queued) return false;
+  at_front = address != 0 ? priority : (priority || traits().version_read);
+  tasync_queue* q = get_async_queue();
+  if (q->exclusive) return false;
+  q->add(this, [this] { launch(); }, [this] { finish(); }, at_front);
+  if (run_now) q->dispatch();
+  static bool on_empty_set = false;
+  if (!on_empty_set) {
+    on_empty_set = true;
+    q->set_on_empty([] { requests_state().writes_in_flight = 0; });
+  }
+  return true;
+}
+
+void trobot_async_any_item::launch() {
+  auto& n = neighbours();
+  if (n.redirect_leak_guard && call_or(n.single_exchange_pending, false) &&
+      call_or(n.single_exchange_cancel, false)) {
+    const int32_t count = ++requests_state().redirect_leaks;
+    if (is_milestone(count)) {
+      journal("REDIRECT LEAK dropped before " + class_name() +
+              " (an armed one-request port redirect was left unspent by the previous item; count=" +
+              std::to_string(count) + ")");
+    }
+  }
+  get_async_queue()->busy = true;
+  // A run that the queue gave up on may still have its work posted: it stops counting.
+  if (worker) worker->current = false;
+  worker = std::make_shared<async_run>();
+  async_work_poster()([this, run = worker] {
+    if (!run->current) return;
+    // While the program closes the work is not run; the queue releases busy itself.
+    if (call_or(neighbours().app_closing, false)) return;
+    thread_ran = true;
+    synchronised = true;
+    try {
+      work();
+    } catch (const std::exception& e) {
+      async_queue_log_exception("work", type_name(typeid(e)).c_str(), e.what());
+    } catch (...) {
+      async_queue_log_exception("work", "unknown", "");
+    }
+    get_async_queue()->busy = false;
+  });
+}
+
+void trobot_async_any_item::work() { work_entered = true; }
+
+void trobot_async_any_item::finish() {
+  if (worker) {
+    worker->current = false;
+    worker.reset();
+  }
+  get_async_queue()->busy = false;
+}
+
+void prompt_run(trobot_async_any_item& item) {
+  item.priority = true;
+  get_async_queue()->remove(&item);
+  item.enqueue(true);
+}
+
+bool prompt_run_if_queued(trobot_async_any_item& item) {
+  if (!item.is_queued()) return false;
+  if (!item.started) prompt_run(item);
+  return true;
+}
+
+// ---- trobot_async_any_modbus_item ----
+
+trobot_async_any_modbus_item::trobot_async_any_modbus_item(trobot_vodudoduz_parameters* device_record,
+                                                           bool priority_option)
+    : trobot_async_any_item(priority_option), device(device_record), last_success(mono_now()) {}
+
+bool trobot_async_any_modbus_item::submit() {
+  const auto& n = neighbours();
+  const request_traits& t = traits();
+  address = 255;
+  if (call_or(n.main_stream_active, false)) {
+    succeed(false, true);
+    return false;
+  }
+  if (!device) return enqueue(false);
+  if (device->owner && device->owner->device0()->demo_mark && !t.version_read) return false;
+  address = uint32_t(device->radio_address);
+  if (call_or(n.busy_any, false)) {
+    succeed(false, true);
+    return false;
+  }
+  if (!device->active && address != 0 && !t.sleep_or_wake && !t.routed_ext_write) {
+    fail(false);
+    return false;
+  }
+  if (device->sleeping && !t.sleep_or_wake && !t.routed_params) {
+    fail(false);
+    return false;
+  }
+  if ((device->type_code == 46 || device->type_code == 54) && device->embedded_absent && !t.version_read &&
+      !t.state_read && !t.firmware_update) {
+    succeed(false, false);
+    return false;
+  }
+  if ((device->type_code == 255 || device->type_code == 127) && device->active) {
+    succeed(false, true);
+    return false;
+  }
+  return enqueue(false);
+}
+
+bool trobot_async_any_modbus_item::start_or_prompt() {
+  if (is_queued()) {
+    prompt_run_if_queued(*this);
+    return true;
+  }
+  return submit();
+}
+
+bool trobot_async_any_modbus_item::submit_again() {
+  get_async_queue()->remove(this);
+  return submit();
+}
+
+void trobot_async_any_modbus_item::succeed(bool uncounted, bool stamp) {
+  ok = true;
+  failures = 0;
+  if (!device) return;
+  const request_traits& t = traits();
+  if (!uncounted && !t.sleep_or_wake && !t.ranges_adjust_read && stamp) device->record_good_exchange();
+  if (device->radio_address == 0 || (!uncounted && !t.ranges_adjust_write)) device->reset_backoff();
+  if (stamp) last_success = mono_now();
+}
+
+void trobot_async_any_modbus_item::fail(bool uncounted) {
+  const auto& n = neighbours();
+  // Requests refused by a down UDP link say nothing about the device.
+  if (call_or(n.udp_link_down_refused, false)) return;
+  if (failures <= 5) ++failures;
+  if (!device) return;
+  if (!uncounted) device->count_failed_exchange();
+  if (!device->owner) return;
+  if (device->is_device0()) {
+    if (n.log_empty_record) n.log_empty_record();
+  } else if (call_or(n.port_opened, false)) {
+    // A failed exchange with any device re-checks the modem.
+    if (n.restart_modem_version_read) n.restart_modem_version_read();
+  }
+}
+
+void trobot_async_any_modbus_item::select_port_for_exchange() {
+  const request_traits& t = traits();
+  const auto* rhr = dynamic_cast<const trobot_vodudoduz_parameters_ext_rhr*>(device);
+  const bool own_port = (is_ext_usb_unit(device) && t.own_port_on_ext_usb) || (rhr && rhr->main_unit);
+  if (!own_port) return;
+  const std::string port = device_port_name(device);
+  pause_reader_for_exchange(port, class_name());
+  if (!t.firmware_update) select_port_single_exchange(port);
+}
+
+void trobot_async_any_modbus_item::work() {
+  trobot_async_any_item::work();
+  struct mark_done {
+    tasync_item* item;
+    ~mark_done() { item->done = true; }
+  } guard{this};
+  select_port_for_exchange();
+  ok = false;
+  run();
+}
+
+void trobot_async_any_modbus_item::finish() {
+  if (!done) ok = false;  // the run overran its time-out without an answer
+  answer();
+  trobot_async_any_item::finish();
+}
+
+void trobot_async_any_modbus_item::account(uint8_t ok_byte) {
+  if (ok_byte) {
+    succeed(false, true);
+  } else {
+    fail(false);
+  }
+}
+
+void trobot_async_any_modbus_item::exchange_when_awake(const std::function<uint8_t(uint8_t)>& call) {
+  uint8_t ok_byte = 0;
+  if (device && present_and_awake(*this)) ok_byte = call(device->request_address());
+  account(ok_byte);
+}
+
+// ---- Item operations ----
+
+bool present_and_awake(trobot_async_any_modbus_item& item) {
+  if (!item.device) return false;
+  item.address = uint32_t(item.device->radio_address);
+  return item.device->is_awake();
+}
+
+std::string device_port_name(const trobot_vodudoduz_parameters* device) {
+  if (const auto* usb = dynamic_cast<const trobot_vodudoduz_parameters_ext_usb*>(device)) return usb->port_name;
+  if (const auto* rhr = dynamic_cast<const trobot_vodudoduz_parameters_ext_rhr*>(device))
+    return rhr->main_unit ? rhr->main_unit->port_name : std::string{};
+  return {};
+}
+
+// The main port is named by the number the library gives its current serial port, as
+// the messages and traces that quote it have always shown it.
+std::string device_port_text(const trobot_vodudoduz_parameters* device) {
+  std::string name = device_port_name(device);
+  if (!name.empty()) return name;
+  const auto& num = neighbours().modem_comport_num;
+  return "COM" + std::to_string(num ? num() : 1) + " (the bound port)";
+}
+
+std::string item_port_name(const trobot_async_any_modbus_item& item) { return device_port_name(item.device); }
+
+double seconds_since_success(const trobot_async_any_modbus_item& item) { return mono_now() - item.last_success; }
+
+// ---- Program-wide counters ----
+
+request_counters& requests_state() {
+  static request_counters counters;
+  return counters;
+}
+
+void writes_in_flight_inc() { ++requests_state().writes_in_flight; }
+
+void writes_in_flight_dec() {
+  if (requests_state().writes_in_flight > 0) --requests_state().writes_in_flight;
+}
+
+bool writes_in_flight_any() { return requests_state().writes_in_flight != 0; }
+
+bool firmware_write_running() { return requests_state().firmware_job_device >= 0; }
+
+void def_trace(const std::string& text) {
+  append_stamped_line(program_file("_def_trace.txt"), "%H:%M:%S", " " + text);
+}
+
+// ---- Exchange options ----
+
+bool device0_is_modem() {
+  trobots_list* list = robots_list();
+  return list && device_type_is_modem(list->device0()->type_code);
+}
+
+bool any_channel_capable_device() {
+  trobots_list* list = robots_list();
+  return list && list->any_channel_capable_device();
+}
+
+uint8_t ranges_option() { return any_channel_capable_device() ? 1 : 0; }
+
+uint8_t coordinates_options() {
+  uint8_t options = 4;
+  if (trobots_list* list = robots_list(); list && list->device0()->firmware_version_short() >= 614) options += 2;
+  if (any_channel_capable_device()) options += 1;
+  return options;
+}
+
+}  // namespace vz

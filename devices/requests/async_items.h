@@ -1,0 +1,142 @@
+// The road every device request takes: a class's start fills the request and submits
+// it; submit completes it, fails it or queues it; a dispatch step launches it, which
+// posts its work to the GUI thread; the work makes one library call and does the
+// success or failure accounting (which feeds the device's link health); a later
+// dispatch step runs the finish, which hands the answer to the device record.
+//
+// A request class is a small subclass of trobot_async_any_modbus_item: it holds its
+// request record, implements run() with one library call, and answer() with the
+// hand-over to the device record.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/shell/async_queue.h"
+
+namespace vz {
+
+class trobot_vodudoduz_parameters;
+
+// What a request class is, where the framework treats classes differently.
+struct request_traits {
+  bool version_read = false;        // goes first for device 0; passes the demonstration mark
+  bool sleep_or_wake = false;       // reaches inactive and sleeping devices; stamps nothing
+  bool routed_params = false;       // a routed-device parameter read or write: reaches sleeping devices
+  bool routed_ext_write = false;    // also reaches inactive devices
+  bool state_read = false;          // runs while the embedded computer is missing
+  bool firmware_update = false;     // the same; keeps the current port
+  bool ranges_adjust_read = false;  // success stamps no good exchange
+  bool ranges_adjust_write = false; // success keeps the back-off
+  bool own_port_on_ext_usb = false; // an EXT-USB unit serves it through its own port
+};
+
+// One run's posted work. A run that was finished, replaced by a later run, or whose
+// item went away no longer counts, and its posted work does nothing.
+struct async_run {
+  bool current = true;
+};
+
+class trobot_async_any_item : public tasync_item {
+ public:
+  explicit trobot_async_any_item(bool priority_option) : priority(priority_option), at_front(priority_option) {}
+  ~trobot_async_any_item() override;
+
+  // The queue's start callback: takes the link and posts the work to the GUI thread.
+  virtual void launch();
+  // The queue's completion callback: releases the run and the link.
+  virtual void finish();
+  virtual void work();
+  // Puts the item into the queue; false when it is queued already or the queue
+  // belongs to a long job. run_now runs one dispatch step at once.
+  virtual bool enqueue(bool run_now);
+
+  virtual const request_traits& traits() const;
+  // The class's name as journal lines show it.
+  virtual std::string class_name() const;
+
+  std::shared_ptr<async_run> worker;
+  bool priority;
+  bool at_front;
+  uint32_t address = 0;
+};
+
+class trobot_async_any_modbus_item : public trobot_async_any_item {
+ public:
+  trobot_async_any_modbus_item(trobot_vodudoduz_parameters* device_record, bool priority_option);
+
+  // Decides what becomes of the request: true only when it was queued. A request that
+  // cannot run is completed or failed here, silently, and its finish does not run.
+  bool submit();
+  // The usual start: an item that waits in the queue is moved up (prompt run);
+  // otherwise it is submitted. True when the item is queued afterwards.
+  bool start_or_prompt();
+  // From answer(): leaves the queue and submits once more, so that a class can send a
+  // further request (the next of several payloads) right after this one.
+  bool submit_again();
+
+  void succeed(bool uncounted, bool stamp);
+  void fail(bool uncounted);
+
+  void work() final;
+  void finish() final;
+
+  int32_t failures = 6;  // consecutive failed runs, up to 6; 0 after a success
+  bool ok = false;
+  trobot_vodudoduz_parameters* device;
+  double last_success;
+
+ protected:
+  // The class's exchange: one library call, then exactly one of succeed or fail.
+  virtual void run() = 0;
+  // The class's answer handling, before the run is released. Sees ok false when the
+  // run overran its time-out without an answer.
+  virtual void answer() {}
+
+  // The usual run: one call with the device's request address while the device is
+  // present and awake, then counted and stamped accounting on its ok byte.
+  void exchange_when_awake(const std::function<uint8_t(uint8_t address)>& call);
+  // Accounting on an ok byte: counted and stamped success, else a counted failure.
+  void account(uint8_t ok_byte);
+
+ private:
+  void select_port_for_exchange();
+};
+
+// ---- Item operations ----
+void prompt_run(trobot_async_any_item& item);
+bool prompt_run_if_queued(trobot_async_any_item& item);
+// Sets the item's address to the device's radio address; true when the device is
+// active and not sleeping.
+bool present_and_awake(trobot_async_any_modbus_item& item);
+std::string device_port_name(const trobot_vodudoduz_parameters* device);
+std::string device_port_text(const trobot_vodudoduz_parameters* device);
+std::string item_port_name(const trobot_async_any_modbus_item& item);
+double seconds_since_success(const trobot_async_any_modbus_item& item);
+
+// ---- Program-wide counters of the requests ----
+struct request_counters {
+  int32_t writes_in_flight = 0;   // block writes started and not yet completed
+  int32_t redirect_leaks = 0;     // unspent one-request port selections dropped at a launch
+  int32_t reader_pause_overruns = 0;
+  int32_t firmware_job_device = -1;
+  double last_ranges_read = 0;
+};
+request_counters& requests_state();
+void writes_in_flight_inc();
+void writes_in_flight_dec();
+bool writes_in_flight_any();
+bool firmware_write_running();
+
+// Appends "hh:nn:ss <text>" to _def_trace.txt beside the program; never fails.
+void def_trace(const std::string& text);
+
+// ---- Exchange options shared by the request classes ----
+bool device0_is_modem();
+bool any_channel_capable_device();
+uint8_t ranges_option();
+uint8_t coordinates_options();
+
+}  // namespace vz
