@@ -1,7 +1,6 @@
 #include "tessaro/ports/udp_port_item.h"
 
 #include <netdb.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -111,16 +110,6 @@ void tudp_port_read_thread::disconnect() {
     sock_ = -1;
   }
   wake();
-}
-
-uint16_t tudp_port_read_thread::local_port() const {
-  std::lock_guard<std::mutex> g(lock_);
-  sockaddr_storage a{};
-  socklen_t n = sizeof(a);
-  if (sock_ < 0 || getsockname(sock_, reinterpret_cast<sockaddr*>(&a), &n) != 0) return 0;
-  if (a.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&a)->sin_port);
-  if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&a)->sin6_port);
-  return 0;
 }
 
 void tudp_port_read_thread::queue_request(uint32_t index, const uint8_t* frame, size_t length,

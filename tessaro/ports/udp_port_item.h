@@ -58,9 +58,8 @@ class tudp_port_read_thread {
   // Datagrams received since construction (read without the lock).
   std::atomic<uint32_t> datagram_count{0};
 
-  // For diagnostics and tests: the thread's handle, and the socket's local port.
+  // The thread's handle, to look at its CPU time.
   std::thread::native_handle_type native_handle() { return thread_.native_handle(); }
-  uint16_t local_port() const;
 
  private:
   void run();

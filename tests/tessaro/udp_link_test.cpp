@@ -241,6 +241,24 @@ TEST_F(udp_link_test, any_datagram_brings_a_down_link_back) {
   EXPECT_TRUE(logged("UDP link restored: datagram received"));
 }
 
+TEST_F(udp_link_test, the_link_comes_back_with_the_modem) {
+  auto* item = open(link, 50);
+  item->timing.probe_interval = 100ms;
+  ASSERT_EQ(device_transaction(255, kBlockRead).ok, 1);
+  const uint16_t port = link.port();
+  link.stop();  // nobody listens: the system reports each send as refused
+  EXPECT_EQ(device_transaction(255, kBlockRead).detail, kExNoAnswer);
+  EXPECT_EQ(item->link_down, 1);  // a refusal report is not a datagram
+  std::this_thread::sleep_for(item->next_probe - udp_clock::now() + 5ms);
+  EXPECT_EQ(device_transaction(255, kBlockRead).detail, kExNoAnswer);
+
+  std::string error;
+  ASSERT_TRUE(link.start(port, &error)) << error;
+  std::this_thread::sleep_for(item->next_probe - udp_clock::now() + 5ms);
+  EXPECT_EQ(device_transaction(255, kBlockRead).ok, 1);
+  EXPECT_EQ(item->link_down, 0);
+}
+
 TEST_F(udp_link_test, a_refusal_stops_the_resends_and_shortens_the_wait) {
   struct refusal_case {
     uint32_t answer_after_ms;  // 0: no proper answer follows
