@@ -29,6 +29,7 @@ void library_init() {
                                     //      public layer (their modules hook in here)
   usb_trace::global().start_if_marked();  // 7. USB write trace
   tcomm_port_items::instance().reset();   // 8. empty registry, flags cleared
+  install_udp_port_hooks();
   transport_state::instance().reset();    // 9. counters, relay mode
   (void)transaction_lock();
 }

@@ -38,6 +38,17 @@ TESSARO_API uint8_t com_timeouts_std(void);
  * On a UDP port only the answer margin changes. */
 TESSARO_API uint8_t com_timeouts_fwupd(uint8_t flag);
 
+/* ---- UDP link to a network modem ------------------------------------------------ */
+
+/* Opens the modem at host (name or address) and UDP port; time_out_ms is the answer
+ * time-out of each request (the profile's margin is added). The link becomes the current
+ * and main port, closing the previous main port. 1 on success, 0 when the address cannot
+ * be resolved or connected, or while another port opening runs. */
+TESSARO_API uint8_t robot_port_open_udp(const char *host, uint16_t port, uint16_t time_out_ms);
+/* 1 when the current port is a UDP link that refused the last request because the
+ * modem stopped answering (a probe goes out once a second until it answers). */
+TESSARO_API uint8_t robot_port_udp_link_down_refused(void);
+
 /* ---- Frames --------------------------------------------------------------------- */
 
 /* Relay mode: while on, read and write requests use the relayed function codes

@@ -29,6 +29,7 @@ void tcomm_port_items::reset() {
   serial_ports.clear();
   udp_ports.clear();
   list_changed = false;
+  port_busy = false;
 }
 
 tserial_port_item* tcomm_port_items::find_port_by_name(const std::string& name) const {
@@ -48,6 +49,25 @@ tserial_port_item* tcomm_port_items::find_or_add_serial_port(const std::string& 
     current_port = item;
     main_port = item;
     if (on_main_port_adopted) on_main_port_adopted(item->port_name);
+  }
+  item->seen = 1;
+  return item;
+}
+
+tudp_port_item* tcomm_port_items::find_or_add_udp_port(const std::string& host, uint32_t port) {
+  // Openers call this outside a transaction; the lock keeps the array consistent.
+  std::lock_guard<std::recursive_mutex> g(transaction_lock());
+  tudp_port_item* item = nullptr;
+  for (const auto& p : udp_ports)
+    if (p->port_number == port && equal_ignoring_ascii_case(p->host, host)) item = p.get();
+  if (!item) {
+    udp_ports.push_back(std::make_unique<tudp_port_item>(host, uint16_t(port)));
+    item = udp_ports.back().get();
+    list_changed = true;
+  }
+  if (main_port.load() == nullptr) {
+    current_port = item;
+    main_port = item;
   }
   item->seen = 1;
   return item;

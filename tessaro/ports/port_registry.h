@@ -9,6 +9,7 @@
 
 #include "tessaro/ports/port_item.h"
 #include "tessaro/ports/serial_port_item.h"
+#include "tessaro/ports/udp_port_item.h"
 
 namespace tessaro {
 
@@ -18,12 +19,14 @@ class tcomm_port_items {
 
   // Index in serial_ports is the port index of the port list.
   std::vector<std::unique_ptr<tserial_port_item>> serial_ports;
-  std::vector<std::unique_ptr<tcomm_port_item>> udp_ports;
+  std::vector<std::unique_ptr<tudp_port_item>> udp_ports;
 
   std::atomic<tcomm_port_item*> current_port{nullptr};
   std::atomic<tcomm_port_item*> main_port{nullptr};
   std::atomic<tcomm_port_item*> saved_port{nullptr};
   std::atomic<bool> list_changed{false};
+  // Set while a port is being opened; a second opener gives up instead of waiting.
+  std::atomic<bool> port_busy{false};
 
   // Called with a port's name when it becomes the main port because there was none;
   // the stream reader pauses that port's channel briefly so the open settles.
@@ -35,6 +38,9 @@ class tcomm_port_items {
   tserial_port_item* find_port_by_name(const std::string& name) const;
   tserial_port_item* find_or_add_serial_port(const std::string& name);
   void remove_serial_port(tserial_port_item* item);
+  // The item for host (ASCII case ignored) and port, created with its receive thread
+  // when new; it becomes current and main when there is no main port.
+  tudp_port_item* find_or_add_udp_port(const std::string& host, uint32_t port);
   // Forgets a UDP port item (its thread is the item's own business).
   void remove_udp_port(tcomm_port_item* item);
   void close_main_port();

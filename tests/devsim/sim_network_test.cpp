@@ -66,7 +66,8 @@ TEST(sim_network, faults_apply_to_the_given_number_of_requests) {
   EXPECT_TRUE(net.handle(frame, n).empty());
   EXPECT_EQ(net.handle(frame, n).size(), 1u);
   EXPECT_EQ(net.request_count(), 3u);
-  for (const char* name : {"silence", "late", "bad_crc", "exception", "wrong_count", "stray", "partial"})
+  for (const char* name : {"silence", "late", "bad_crc", "exception", "wrong_count", "stray", "partial",
+                           "refused", "stale_index", "oversize", "foreign"})
     EXPECT_TRUE(fault_from_name(name).has_value()) << name;
   EXPECT_FALSE(fault_from_name("nonsense").has_value());
 }

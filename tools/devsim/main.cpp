@@ -1,15 +1,18 @@
-// devsim: plays a modem and the devices behind it on a pseudo-terminal.
+// devsim: plays a modem and the devices behind it on a pseudo-terminal, and with --udp
+// also as a network modem on 127.0.0.1.
 //
 //   devsim [--type CODE] [--fw MAJOR.MINOR.BUILD] [--cpu-id HEX24]
-//          [--device ADDR:TYPE]... [--link PATH] [--stay]
+//          [--device ADDR:TYPE]... [--link PATH] [--udp PORT] [--stay]
 //
-// Prints "PTY <slave path>" once it serves, then reads control lines on standard input:
+// Prints "PTY <slave path>" once it serves (and "UDP 127.0.0.1 <port>" with --udp; port 0
+// lets the system choose), then reads control lines on standard input:
 //   fault NAME [COUNT [PARAM]]   the next COUNT requests get the fault
 //   send HEX                     writes raw bytes on the line
 //   quit                         stops (so does SIGTERM, and end of input unless --stay)
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cctype>
 #include <cstring>
@@ -19,6 +22,7 @@
 
 #include "tools/devsim/pty_link.h"
 #include "tools/devsim/sim_network.h"
+#include "tools/devsim/udp_link.h"
 
 namespace {
 
@@ -43,7 +47,7 @@ bool parse_hex(const std::string& text, std::vector<uint8_t>& out) {
 int usage() {
   std::fprintf(stderr,
                "usage: devsim [--type CODE] [--fw MAJOR.MINOR.BUILD] [--cpu-id HEX24] "
-               "[--device ADDR:TYPE]... [--link PATH] [--stay]\n");
+               "[--device ADDR:TYPE]... [--link PATH] [--udp PORT] [--stay]\n");
   return 2;
 }
 
@@ -52,6 +56,7 @@ int usage() {
 int main(int argc, char** argv) {
   devsim::sim_network net;
   std::string link_path;
+  int udp_port = -1;
   bool stay = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -78,6 +83,12 @@ int main(int argc, char** argv) {
       net.add_device(uint8_t(addr), id);
     } else if (a == "--stay") {
       stay = true;
+    } else if (a == "--udp") {
+      char* end = nullptr;
+      const std::string v = value();
+      long p = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end || p < 0 || p > 65535) return usage();
+      udp_port = int(p);
     } else if (a == "--link") {
       link_path = value();
     } else {
@@ -102,6 +113,14 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("PTY %s\n", link.slave_path().c_str());
+  devsim::udp_link udp(net);
+  if (udp_port >= 0) {
+    if (!udp.start(uint16_t(udp_port), &error)) {
+      std::fprintf(stderr, "devsim: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("UDP 127.0.0.1 %u\n", unsigned(udp.port()));
+  }
   std::fflush(stdout);
 
   std::string line;
@@ -133,6 +152,7 @@ int main(int argc, char** argv) {
   }
   // A background run has no control input: it serves until a signal arrives.
   while (stay && !g_stop) pause();
+  udp.stop();
   link.stop();
   if (!link_path.empty()) ::unlink(link_path.c_str());
   return 0;

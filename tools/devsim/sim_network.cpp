@@ -26,6 +26,10 @@ constexpr fault_entry kFaultNames[] = {
     {fault::no_second_frame, "no_second"},
     {fault::second_from_other, "other_address"},
     {fault::relayed_write_refused, "write_refused"},
+    {fault::refused_answer, "refused"},
+    {fault::stale_index, "stale_index"},
+    {fault::oversize, "oversize"},
+    {fault::foreign_burst, "foreign"},
 };
 
 constexpr uint8_t kExceptionIllegalAddress = 2;
@@ -165,7 +169,8 @@ std::vector<uint8_t> sim_network::answer_from(sim_device& dev, const request_inf
   return {};
 }
 
-std::vector<output_chunk> sim_network::handle(const uint8_t* frame, size_t length) {
+std::vector<output_chunk> sim_network::handle(const uint8_t* frame, size_t length,
+                                              fault_taken* taken) {
   if (length < 4 || tessaro::crc16(frame, length) != 0) return {};
   request_info rq;
   rq.address = frame[0];
@@ -189,6 +194,7 @@ std::vector<output_chunk> sim_network::handle(const uint8_t* frame, size_t lengt
 
   uint32_t param = 0;
   const fault f = take_fault(param);
+  if (taken) *taken = {f, param};
   if (f == fault::silence) return {};
 
   sim_device* dev = device(rq.address);
@@ -207,6 +213,11 @@ std::vector<output_chunk> sim_network::handle(const uint8_t* frame, size_t lengt
   }
   std::vector<uint8_t> answer = with_crc(body);
   if (f == fault::bad_crc) answer.back() ^= 0x5A;
+  if (f == fault::refused_answer) {
+    std::vector<output_chunk> out{{0, with_crc({dev->address(), 0x7F, 0, 0, 0, 0})}};
+    if (param) out.push_back({param, answer});
+    return out;
+  }
   if (f == fault::partial_frame) answer.resize(answer.size() / 2);
 
   std::vector<output_chunk> out;
@@ -225,7 +236,7 @@ std::vector<output_chunk> sim_network::handle(const uint8_t* frame, size_t lengt
     confirm_body[0] = rq.address;
     for (size_t i = 3; i < confirm_body.size(); ++i)
       if (fn == 0x03 || fn == 0x23 || fn == 0x13) confirm_body[i] = 0;
-    out.push_back({delay, with_crc(confirm_body)});
+    out.push_back({delay, with_crc(confirm_body), true});
     if (f == fault::no_second_frame) return out;
     if (f == fault::second_from_other) {
       body[0] = uint8_t(rq.address + 1);

@@ -27,6 +27,12 @@ enum class fault {
   no_second_frame,      // relayed: the modem confirms, the device stays silent
   second_from_other,    // relayed: the device frame carries another address
   relayed_write_refused,// relayed write: the second frame has function code 0x7F
+  refused_answer,       // an answer frame with function code 0x7F; the proper answer
+                        // follows after `param` ms (none when 0)
+  // Faults of the UDP envelope; over a serial line they answer normally.
+  stale_index,          // a different answer under the previous index, then the answer
+  oversize,             // a datagram of `param` bytes (default 300) in place of the answer
+  foreign_burst,        // `param` datagrams (default 20) from another sender, then the answer
 };
 
 std::optional<fault> fault_from_name(const std::string& name);
@@ -36,6 +42,15 @@ const char* fault_name(fault f);
 struct output_chunk {
   uint32_t delay_ms = 0;
   std::vector<uint8_t> bytes;
+  // The modem's confirmation of a relayed request on a serial line; a network modem
+  // sends only the device's frame.
+  bool relay_confirmation = false;
+};
+
+// The fault that a handled request drew.
+struct fault_taken {
+  fault f = fault::none;
+  uint32_t param = 0;
 };
 
 struct request_info {
@@ -67,7 +82,8 @@ class sim_network {
   static size_t frame_length(const uint8_t* data, size_t available);
 
   // Answers one complete request frame. A frame with a bad CRC gets no answer.
-  std::vector<output_chunk> handle(const uint8_t* frame, size_t length);
+  std::vector<output_chunk> handle(const uint8_t* frame, size_t length,
+                                   fault_taken* taken = nullptr);
 
   // Requests seen, oldest first (kept for tests).
   std::vector<request_info> requests() const;
