@@ -1,5 +1,6 @@
 #include "app/util/data_folders.h"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -22,8 +23,8 @@ struct cache_entry {
 
 std::mutex g_lock;
 std::map<std::string, cache_entry> g_cache;
-bool g_first_run = false;
-bool g_maps_created = false;
+std::atomic<bool> g_first_run{false};
+std::atomic<bool> g_maps_created{false};
 
 void store(const std::string& path) {
   std::lock_guard<std::mutex> g(g_lock);
@@ -63,6 +64,20 @@ subfolder_answer program_subfolder_ex(const std::string& name) {
 std::string program_subfolder(const std::string& name) { return program_subfolder_ex(name).path; }
 
 void open_program_folder(const std::string& name) { open_document_hook()(program_subfolder(name)); }
+
+namespace {
+constexpr const char* kFolderMenu[kFolderMenuCount] = {
+    "logs", "floorplans", "screenshots", "oscilloscope", "power_monitor",
+    "radio_debug", "imu", "movement_programs", "radio_freq_scanner"};
+}
+
+const char* folder_menu_name(int index) {
+  return index >= 0 && index < kFolderMenuCount ? kFolderMenu[index] : "";
+}
+
+void open_menu_folder(int index) {
+  if (index >= 0 && index < kFolderMenuCount) open_program_folder(kFolderMenu[index]);
+}
 
 bool first_run() { return g_first_run; }
 bool maps_folder_created() { return g_maps_created; }

@@ -19,6 +19,15 @@ std::string program_subfolder(const std::string& name);
 // Opens the subfolder in the desktop's file browser (through the replaceable hook).
 void open_program_folder(const std::string& name);
 
+// The nine folders of the main window's folder items, in menu order: logs, floor plans,
+// screenshots, oscilloscope, power monitor, radio debug, IMU, movement programs, radio
+// frequencies scanner.
+constexpr int kFolderMenuCount = 9;
+const char* folder_menu_name(int index);
+// Opens folder index of that list (creating it when missing); nothing outside 0..8.
+// The main window's nine folder hooks call these.
+void open_menu_folder(int index);
+
 // Set when this run created "tmp" (the installation's first start) or "maps".
 bool first_run();
 bool maps_folder_created();

@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <string>
 
-namespace vz {
+#include "app/util/date_time.h"
 
-// Day-based date-times count days from 1899-12-30; the fraction is the time of day.
-double now_local_days();
+namespace vz {
 
 std::string date_stamp(uint16_t year, uint16_t month, uint16_t day);
 std::string file_stamp_date();                    // 2024_03_05

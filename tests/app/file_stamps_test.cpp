@@ -14,14 +14,34 @@ double at(int h, int m, int s, int ms) {
 }
 }  // namespace
 
-TEST(file_stamps, shapes_of_the_stamps) {
-  const double t = at(9, 5, 3, 7);
-  EXPECT_EQ(vz::file_stamp_minutes_at(t), "2025_01_01__0905");
-  EXPECT_EQ(vz::file_stamp_seconds_at(t), "2025_01_01__090503");
-  EXPECT_EQ(vz::file_stamp_ms(t), "2025_01_01__090503_007");
-  EXPECT_EQ(vz::date_stamp(2024, 3, 5), "2024_03_05");
-  // The last millisecond of a day stays on its day.
-  EXPECT_EQ(vz::file_stamp_ms(at(23, 59, 59, 999)), "2025_01_01__235959_999");
+TEST(file_stamps, the_four_shapes) {
+  struct stamp_case {
+    double t;
+    const char *date, *minutes, *seconds, *ms;
+  };
+  const stamp_case cases[] = {
+      {at(9, 5, 3, 7), "2025_01_01", "2025_01_01__0905", "2025_01_01__090503", "2025_01_01__090503_007"},
+      {at(0, 0, 0, 0), "2025_01_01", "2025_01_01__0000", "2025_01_01__000000", "2025_01_01__000000_000"},
+      // The last millisecond of a day stays on its day.
+      {at(23, 59, 59, 999), "2025_01_01", "2025_01_01__2359", "2025_01_01__235959", "2025_01_01__235959_999"},
+      // 5 March 2024 (day 45356), 14:07:09.042.
+      {45356 + (((14 * 60 + 7) * 60 + 9) * 1000.0 + 42) / 86400000.0, "2024_03_05", "2024_03_05__1407",
+       "2024_03_05__140709", "2024_03_05__140709_042"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ms);
+    const vz::calendar_time k = vz::decode_date_time(c.t);
+    EXPECT_EQ(vz::date_stamp(uint16_t(k.year), uint16_t(k.month), uint16_t(k.day)), c.date);
+    EXPECT_EQ(vz::file_stamp_minutes_at(c.t), c.minutes);
+    EXPECT_EQ(vz::file_stamp_seconds_at(c.t), c.seconds);
+    EXPECT_EQ(vz::file_stamp_ms(c.t), c.ms);
+  }
+  // The clock-reading forms share the shapes (retaken once across a midnight).
+  std::string date = vz::file_stamp_date(), minutes = vz::file_stamp_minutes();
+  if (minutes.compare(0, date.size(), date) != 0) date = vz::file_stamp_date();
+  EXPECT_EQ(minutes.substr(0, 12), date + "__");
+  EXPECT_EQ(minutes.size(), 16u);
+  EXPECT_EQ(vz::file_stamp_seconds().size(), 18u);
 }
 
 TEST(file_stamps, extensions_and_forced_delete) {
