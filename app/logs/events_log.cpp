@@ -42,6 +42,7 @@ std::string read_line(const std::string& path) {
 }  // namespace
 
 std::string events_file_name(double days) {
+  // The date part of the stamp: 2024_03_05.
   return events_folder() + file_stamp_ms(days).substr(0, 10) + "_events_log.csv";
 }
 
