@@ -153,7 +153,7 @@ TESSARO_API uint16_t get_modbus_reserved_answer(void);
  * copies min(2 * count, highest + 1, 255) answer bytes; 4 tries. */
 TESSARO_API void mb_read_holding_regs(uint8_t address, uint16_t start, uint16_t count, uint8_t *buffer,
                                       int32_t highest, uint8_t *ok);
-/* Writes count (at most 125) holding registers from start with 2 * count bytes of data
+/* Writes count (at most 123) holding registers from start with 2 * count bytes of data
  * (bytes past the caller's array are sent as 0); the echoed start and count are
  * returned. 4 tries, 50 ms apart. */
 TESSARO_API void mb_write_holding_regs(uint8_t address, uint16_t start, uint16_t count, const uint8_t *data,

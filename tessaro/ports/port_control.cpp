@@ -77,7 +77,9 @@ struct search_result {
 // Opens the port's device node; refuses anything that is not a tty.
 bool open_handle(tserial_port_item* item) {
   const int e = item->open_device();
-  if (e == ENOTTY) traffic("Port open refused: " + item->device_path + " is not a tty device");
+  struct stat st {};
+  if (e == ENOTTY && ::stat(item->device_path.c_str(), &st) == 0)
+    traffic("Port open refused: " + item->device_path + " is not a tty device");
   return e == 0;
 }
 

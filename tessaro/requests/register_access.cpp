@@ -12,9 +12,9 @@ namespace tessaro {
 
 namespace {
 
-// The raw write's data field holds the start, the count, a byte count and the register
-// bytes; with 125 registers it fills the 255 bytes a frame length can describe.
-constexpr uint16_t kMaxWriteRegisters = 125;
+// The raw write's frame holds address, function, start, count, byte count, the register
+// bytes and the CRC; its length is one byte, so 123 registers (255 bytes) is the most.
+constexpr uint16_t kMaxWriteRegisters = 123;
 constexpr size_t kHoldingCopyLimit = 255;
 
 void put_u16_high_first(uint8_t* d, uint16_t v) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tessaro/core/library.h"
+#include "tessaro/ports/port_control.h"
 #include "tessaro/ports/port_registry.h"
 #include "tessaro/transport/transport_state.h"
 #include "tools/devsim/pty_link.h"
@@ -42,6 +43,7 @@ class library_test : public ::testing::Test {
   void SetUp() override {
     tessaro::library_init();
     tessaro::port_registry().reset();
+    tessaro::port_control().reset();
     tessaro::transport_state::instance().reset();
   }
   void TearDown() override { tessaro::port_registry().reset(); }
