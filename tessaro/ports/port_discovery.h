@@ -37,7 +37,7 @@ std::optional<std::vector<port_device>> enumerate_port_devices(device_class cls)
 // True when the device text names the port: "(<name>)" occurs in it.
 bool text_names_port(const std::string& text, const std::string& name);
 
-// The number that stands for a Windows-style COM number wherever the host wants one:
+// The port number that hosts ask for (get_modem_comport_num and the port list's users):
 // the decimal digits of the short port name read as one number (ttyACM12 -> 12,
 // pts/3 -> 3; 0 when the name has no digits). Different tty families may share a
 // number; the name stays the port's identity.

@@ -11,14 +11,14 @@ struct table_entry {
   int placeholder = -1;  // a placeholder_read value for the entries without a register
 };
 
-struct reg_spec {
+struct register_row {
   uint16_t reg;
   uint8_t length;
   uint8_t mode;
 };
 
 // Registers read and written, with their data length and default mode byte.
-constexpr reg_spec kReads[] = {
+constexpr register_row kReads[] = {
     {0x0001, 36, 0},  {0x0002, 32, 0},  {0x0003, 32, 2},  {0x0004, 132, 2}, {0x0102, 48, 1},
     {0x0201, 4, 0},   {0x0202, 16, 1},  {0x0301, 32, 1},  {0x0302, 16, 0},  {0x0601, 16, 1},
     {0x0610, 83, 1},  {0x0801, 48, 0},  {0x0806, 32, 0},  {0x0A0F, 64, 0},  {0x0A11, 128, 0},
@@ -34,19 +34,19 @@ constexpr reg_spec kReads[] = {
     {0xFE00, 8, 2},   {0xFE01, 32, 2},
 };
 
-struct placeholder_spec {
+struct placeholder_row {
   placeholder_read which;
   uint8_t length;
   uint8_t mode;
 };
-constexpr placeholder_spec kPlaceholderReads[] = {
+constexpr placeholder_row kPlaceholderReads[] = {
     {placeholder_read::signal_dump, 34, 2},
     {placeholder_read::auto_gain_dump, 34, 2},
     {placeholder_read::routed_list, 34, 0},
     {placeholder_read::routed_list_long, 114, 0},
 };
 
-constexpr reg_spec kWrites[] = {
+constexpr register_row kWrites[] = {
     {0x0004, 10, 2},  {0x0101, 10, 1},  {0x0202, 16, 1},  {0x0301, 32, 1},  {0x0320, 40, 1},
     {0x0403, 4, 1},   {0x0501, 4, 1},   {0x0502, 8, 1},   {0x0503, 8, 1},   {0x0510, 4, 1},
     {0x0601, 16, 1},  {0x0610, 83, 1},  {0x0801, 48, 1},  {0x1000, 16, 1},  {0x1002, 8, 1},
@@ -63,11 +63,11 @@ constexpr reg_spec kWrites[] = {
 };
 
 // Robot-model registers, added after the raw entries.
-constexpr reg_spec kRobotReads[] = {
+constexpr register_row kRobotReads[] = {
     {0x0A01, 32, 2}, {0x0A02, 32, 2}, {0x0A03, 64, 2}, {0x0A04, 32, 2}, {0x0A05, 32, 2},
 };
-constexpr reg_spec kRobotWrites[] = {{0x0A00, 16, 2}, {0x0A10, 32, 2}, {0x0A11, 128, 2}};
-constexpr reg_spec kLastWrite = {0xFE02, 32, 2};
+constexpr register_row kRobotWrites[] = {{0x0A00, 16, 2}, {0x0A10, 32, 2}, {0x0A11, 128, 2}};
+constexpr register_row kLastWrite = {0xFE02, 32, 2};
 
 std::vector<table_entry>& table() {
   static std::vector<table_entry> t;

@@ -62,19 +62,19 @@ devsim::identity make_identity(uint8_t type, uint8_t seed) {
 }
 
 void expect_identity(const versions_and_id& r, const devsim::identity& id) {
-  EXPECT_EQ(r.fw_major, id.fw_major);
-  EXPECT_EQ(r.fw_minor, id.fw_minor);
-  EXPECT_EQ(r.fw_build, id.fw_build);
-  EXPECT_EQ(r.device_type, id.type_code);
-  EXPECT_EQ(r.hw_code, id.hw_code);
-  EXPECT_EQ(r.hw_variant, id.hw_variant);
-  EXPECT_EQ(r.sbc_fw_major, id.sbc_major);
-  EXPECT_EQ(r.sbc_fw_minor, id.sbc_minor);
-  EXPECT_EQ(r.sbc_fw_build, id.sbc_build);
+  EXPECT_EQ(+r.fw_major, id.fw_major);
+  EXPECT_EQ(+r.fw_minor, id.fw_minor);
+  EXPECT_EQ(+r.fw_build, id.fw_build);
+  EXPECT_EQ(+r.device_type, id.type_code);
+  EXPECT_EQ(+r.hw_code, id.hw_code);
+  EXPECT_EQ(+r.hw_variant, id.hw_variant);
+  EXPECT_EQ(+r.sbc_fw_major, id.sbc_major);
+  EXPECT_EQ(+r.sbc_fw_minor, id.sbc_minor);
+  EXPECT_EQ(+r.sbc_fw_build, id.sbc_build);
   EXPECT_EQ(0, std::memcmp(r.cpu_id, id.cpu_id.data(), 12));
-  EXPECT_EQ(r.answer_byte23, id.byte23);
-  EXPECT_EQ(r.unit_status, id.status);
-  EXPECT_EQ(r.hw_code2, id.hw_code2);
+  EXPECT_EQ(+r.answer_byte23, id.byte23);
+  EXPECT_EQ(+r.unit_status, id.status);
+  EXPECT_EQ(+r.hw_code2, id.hw_code2);
 }
 
 std::vector<uint16_t> registers_seen(const devsim::sim_network& net) {
@@ -128,8 +128,8 @@ TEST_F(identity_requests, identity_of_the_unit_and_of_a_relayed_device_decodes_f
     mb_read_versions_and_id(c.address, &rec, &ok);
     ASSERT_EQ(ok, 1);
     expect_identity(rec, c.id);
-    EXPECT_EQ(rec.request_options, c.options);
-    EXPECT_EQ(rec.reserved3, 0xEE);  // not a field: the caller's byte stays
+    EXPECT_EQ(+rec.request_options, c.options);
+    EXPECT_EQ(+rec.reserved3, 0xEE);  // not a field: the caller's byte stays
     EXPECT_EQ(sim.net.requests().back().mode, c.options);
   }
 }
@@ -174,7 +174,7 @@ TEST_F(identity_requests, a_failed_or_foreign_identity_clears_the_unit_id_and_ch
     mb_read_versions_and_id(c.address, &rec, &ok);
     EXPECT_EQ(ok, 0);
     for (uint8_t b : rec.cpu_id) EXPECT_EQ(b, 0);
-    EXPECT_EQ(rec.answer_byte23, 0);
+    EXPECT_EQ(+rec.answer_byte23, 0);
     EXPECT_FALSE(inverse_system());
   }
 }
@@ -286,46 +286,46 @@ TEST_F(identity_requests, state_read_decodes_every_view_of_the_answer) {
   mb_read_robot_state_data(255, &r, 2, &ok);
   ASSERT_EQ(ok, 1);
   EXPECT_EQ(sim.net.requests().back().mode, 2);
-  EXPECT_EQ(r.accel_x_mg, -1000);
-  EXPECT_EQ(r.accel_y_mg, 0x4342);
-  EXPECT_EQ(r.mag_z_mgauss, int16_t(0x5352));
-  EXPECT_EQ(r.status_a, 0x4C);
-  EXPECT_FLOAT_EQ(r.rail_3v3, 33.0f);
-  EXPECT_EQ(r.rail_3v3_raw, 330);
-  EXPECT_EQ(r.signed_word, 330);
-  EXPECT_EQ(r.supply_voltage_raw, 0x1234);
-  EXPECT_EQ(r.supply_flag_high, 1);
-  EXPECT_EQ(r.supply_flag_low, 0);
-  EXPECT_EQ(r.temperature_c, 13);
-  EXPECT_EQ(r.time_since_reset, 0x61605F5Eu);
+  EXPECT_EQ(+r.accel_x_mg, -1000);
+  EXPECT_EQ(+r.accel_y_mg, 0x4342);
+  EXPECT_EQ(+r.mag_z_mgauss, int16_t(0x5352));
+  EXPECT_EQ(+r.status_a, 0x4C);
+  EXPECT_FLOAT_EQ(+r.rail_3v3, 33.0f);
+  EXPECT_EQ(+r.rail_3v3_raw, 330);
+  EXPECT_EQ(+r.signed_word, 330);
+  EXPECT_EQ(+r.supply_voltage_raw, 0x1234);
+  EXPECT_EQ(+r.supply_flag_high, 1);
+  EXPECT_EQ(+r.supply_flag_low, 0);
+  EXPECT_EQ(+r.temperature_c, 13);
+  EXPECT_EQ(+r.time_since_reset, 0x61605F5Eu);
   EXPECT_EQ(std::vector<uint8_t>(r.byte34_flags, r.byte34_flags + 4), (std::vector<uint8_t>{1, 0, 1, 0}));
-  EXPECT_EQ(r.byte34_flag4, 1);
-  EXPECT_EQ(r.shared_flag, 0);
-  EXPECT_EQ(r.byte34_mode, 2);
-  EXPECT_EQ(r.extra_value_present, 1);
-  EXPECT_EQ(r.extra_value, 0x57565554);
-  EXPECT_EQ(r.flag_c, 1);
-  EXPECT_EQ(r.flag_d, 1);
-  EXPECT_EQ(r.flag_e, 0);
-  EXPECT_EQ(r.flag_f, 1);
-  EXPECT_EQ(r.flag_h, 0);
-  EXPECT_EQ(r.answer_word27, int16_t(0x5C5B));
-  EXPECT_EQ(r.answer_byte27, 0x5B);
-  EXPECT_EQ(r.answer_byte27_copy, 0x5B);
-  EXPECT_EQ(r.unsigned_word, 0x5C5B);
-  EXPECT_EQ(r.answer_word15, 0x504F);
-  EXPECT_EQ(r.answer_long0, 0x4342FC18u);
+  EXPECT_EQ(+r.byte34_flag4, 1);
+  EXPECT_EQ(+r.shared_flag, 0);
+  EXPECT_EQ(+r.byte34_mode, 2);
+  EXPECT_EQ(+r.extra_value_present, 1);
+  EXPECT_EQ(+r.extra_value, 0x57565554);
+  EXPECT_EQ(+r.flag_c, 1);
+  EXPECT_EQ(+r.flag_d, 1);
+  EXPECT_EQ(+r.flag_e, 0);
+  EXPECT_EQ(+r.flag_f, 1);
+  EXPECT_EQ(+r.flag_h, 0);
+  EXPECT_EQ(+r.answer_word27, int16_t(0x5C5B));
+  EXPECT_EQ(+r.answer_byte27, 0x5B);
+  EXPECT_EQ(+r.answer_byte27_copy, 0x5B);
+  EXPECT_EQ(+r.unsigned_word, 0x5C5B);
+  EXPECT_EQ(+r.answer_word15, 0x504F);
+  EXPECT_EQ(+r.answer_long0, 0x4342FC18u);
   EXPECT_EQ(0, std::memcmp(r.raw_state, a.data(), 36));
   // Telemetry-only fields keep the caller's values.
-  EXPECT_EQ(r.telemetry_word16, 0xCCCC);
-  EXPECT_EQ(r.power_save, 0xCC);
+  EXPECT_EQ(+r.telemetry_word16, 0xCCCC);
+  EXPECT_EQ(+r.power_save, 0xCC);
 
   a[35] = 0;  // without the extra value its field is left alone
   sim.net.modem().set_register(0x0001, a);
   r.extra_value = 77;
   mb_read_robot_state_data(255, &r, 0, &ok);
-  EXPECT_EQ(r.extra_value_present, 0);
-  EXPECT_EQ(r.extra_value, 77);
+  EXPECT_EQ(+r.extra_value_present, 0);
+  EXPECT_EQ(+r.extra_value, 77);
 }
 
 TEST_F(identity_requests, beacon_telemetry_takes_one_of_two_forms_by_bit_1_of_byte_13) {
@@ -348,29 +348,29 @@ TEST_F(identity_requests, beacon_telemetry_takes_one_of_two_forms_by_bit_1_of_by
     mb_read_beacon_short_telemetry(3, &r, &ok);
     ASSERT_EQ(ok, 1);
     EXPECT_EQ(sim.net.requests().back().mode, 2);
-    EXPECT_EQ(r.temperature_c, 25);
-    EXPECT_EQ(r.supply_voltage_raw, 0x0710);
-    EXPECT_EQ(r.supply_flag_low, 1);
-    EXPECT_EQ(r.supply_flag_high, 0);
-    EXPECT_EQ(r.time_since_reset, 0x83828180u);
-    EXPECT_FLOAT_EQ(r.telemetry_value18, 10000.0f);
-    EXPECT_EQ(r.telemetry_flags[0], c.byte13 >> 1 & 1);
-    EXPECT_EQ(r.telemetry_flag7, c.byte13 >> 7 & 1);
-    EXPECT_EQ(r.flag_c, c.byte13 >> 6 & 1);
-    EXPECT_EQ(r.power_save, 0x96);
-    EXPECT_EQ(r.telemetry_long24, 0x9B9A9998u);
+    EXPECT_EQ(+r.temperature_c, 25);
+    EXPECT_EQ(+r.supply_voltage_raw, 0x0710);
+    EXPECT_EQ(+r.supply_flag_low, 1);
+    EXPECT_EQ(+r.supply_flag_high, 0);
+    EXPECT_EQ(+r.time_since_reset, 0x83828180u);
+    EXPECT_FLOAT_EQ(+r.telemetry_value18, 10000.0f);
+    EXPECT_EQ(+r.telemetry_flags[0], c.byte13 >> 1 & 1);
+    EXPECT_EQ(+r.telemetry_flag7, c.byte13 >> 7 & 1);
+    EXPECT_EQ(+r.flag_c, c.byte13 >> 6 & 1);
+    EXPECT_EQ(+r.power_save, 0x96);
+    EXPECT_EQ(+r.telemetry_long24, 0x9B9A9998u);
     if (c.second_form) {
-      EXPECT_EQ(r.telemetry_long9_alt, 0x8C8B8A89u);
-      EXPECT_EQ(r.signed_word, int32_t(0xCCCCCCCC));
-      EXPECT_EQ(r.unsigned_word, 0xCCCC);
-      EXPECT_EQ(r.telemetry_long9, 0xCCCCCCCCu);
+      EXPECT_EQ(+r.telemetry_long9_alt, 0x8C8B8A89u);
+      EXPECT_EQ(+r.signed_word, int32_t(0xCCCCCCCC));
+      EXPECT_EQ(+r.unsigned_word, 0xCCCC);
+      EXPECT_EQ(+r.telemetry_long9, 0xCCCCCCCCu);
     } else {
-      EXPECT_EQ(r.telemetry_long9_alt, 0xCCCCCCCCu);
-      EXPECT_EQ(r.signed_word, int16_t(0x8A89));
-      EXPECT_EQ(r.unsigned_word, 0x8C8B);
-      EXPECT_EQ(r.telemetry_long9, 0x8C8B8A89u);
+      EXPECT_EQ(+r.telemetry_long9_alt, 0xCCCCCCCCu);
+      EXPECT_EQ(+r.signed_word, int16_t(0x8A89));
+      EXPECT_EQ(+r.unsigned_word, 0x8C8B);
+      EXPECT_EQ(+r.telemetry_long9, 0x8C8B8A89u);
     }
-    EXPECT_EQ(r.accel_x_mg, int32_t(0xCCCCCCCC));  // a state field
+    EXPECT_EQ(+r.accel_x_mg, int32_t(0xCCCCCCCC));  // a state field
   }
 }
 
@@ -403,22 +403,22 @@ TEST_F(identity_requests, extended_state_reads_its_pages_and_decodes_the_last) {
     std::vector<uint8_t> sent;
     for (size_t i = before; i < rqs.size(); ++i) sent.push_back(rqs[i].sub);
     EXPECT_EQ(sent, c.sent_pages);
-    EXPECT_EQ(r.pages, c.pages);
-    EXPECT_EQ(r.raw_pages[32 * (c.sent_pages.size() - 1)], c.sent_pages.size());
-    EXPECT_EQ(r.common_word, 0x1234);
-    EXPECT_FLOAT_EQ(r.common_float, 1.5f);
+    EXPECT_EQ(+r.pages, c.pages);
+    EXPECT_EQ(+r.raw_pages[32 * (c.sent_pages.size() - 1)], c.sent_pages.size());
+    EXPECT_EQ(+r.common_word, 0x1234);
+    EXPECT_FLOAT_EQ(+r.common_float, 1.5f);
     if (c.sent_pages.size() == 1) {  // kind 1
-      EXPECT_EQ(r.block_kind, 1);
-      EXPECT_EQ(r.second_block[0], 1);
-      EXPECT_EQ(r.block_flag, 0);
-      EXPECT_EQ(r.first_block[0], int32_t(0xCCCCCCCC));
-      EXPECT_EQ(r.raw_pages[32], 0xCC);
+      EXPECT_EQ(+r.block_kind, 1);
+      EXPECT_EQ(+r.second_block[0], 1);
+      EXPECT_EQ(+r.block_flag, 0);
+      EXPECT_EQ(+r.first_block[0], int32_t(0xCCCCCCCC));
+      EXPECT_EQ(+r.raw_pages[32], 0xCC);
     } else {  // kind 0
-      EXPECT_EQ(r.block_kind, 0);
-      EXPECT_EQ(r.first_block[0], 4);
-      EXPECT_EQ(r.first_block[5], 5);
-      EXPECT_EQ(r.block_flag, 1);
-      EXPECT_EQ(r.second_block[0], int32_t(0xCCCCCCCC));
+      EXPECT_EQ(+r.block_kind, 0);
+      EXPECT_EQ(+r.first_block[0], 4);
+      EXPECT_EQ(+r.first_block[5], 5);
+      EXPECT_EQ(+r.block_flag, 1);
+      EXPECT_EQ(+r.second_block[0], int32_t(0xCCCCCCCC));
     }
   }
 
@@ -433,8 +433,8 @@ TEST_F(identity_requests, extended_state_reads_its_pages_and_decodes_the_last) {
   mb_read_robot_state_ext_data(3, &r, 1, &ok);
   EXPECT_EQ(ok, 0);
   EXPECT_EQ(sim.net.request_count() - before, 2u);
-  EXPECT_EQ(r.raw_pages[0], 1);
-  EXPECT_EQ(r.raw_pages[64], 0xCC);
+  EXPECT_EQ(+r.raw_pages[0], 1);
+  EXPECT_EQ(+r.raw_pages[64], 0xCC);
 }
 
 TEST_F(identity_requests, bootloader_status_reads_the_selected_register) {
@@ -447,10 +447,10 @@ TEST_F(identity_requests, bootloader_status_reads_the_selected_register) {
   mb_read_bootloader_status(255, &r, &ok);
   ASSERT_EQ(ok, 1);
   EXPECT_EQ(sim.net.requests().back().reg, 0xFD10);
-  EXPECT_EQ(r.status, 0x0201);
-  EXPECT_EQ(r.data[0], 3);
-  EXPECT_EQ(r.data[13], 16);
-  EXPECT_EQ(r.selector, 0x10);
+  EXPECT_EQ(+r.status, 0x0201);
+  EXPECT_EQ(+r.data[0], 3);
+  EXPECT_EQ(+r.data[13], 16);
+  EXPECT_EQ(+r.selector, 0x10);
 }
 
 TEST_F(identity_requests, interfaces_test_waits_with_slow_time_outs_then_returns_to_standard) {
