@@ -3,7 +3,9 @@
 #include <atomic>
 
 #include "tessaro/core/device_types.h"
+#include "tessaro/ports/port_control.h"
 #include "tessaro/ports/port_registry.h"
+#include "tessaro/requests/request_table.h"
 #include "tessaro/transport/traffic_log.h"
 #include "tessaro/transport/transport_state.h"
 #include "tessaro/transport/usb_trace.h"
@@ -29,9 +31,12 @@ void library_init() {
                                     //      public layer (their modules hook in here)
   usb_trace::global().start_if_marked();  // 7. USB write trace
   tcomm_port_items::instance().reset();   // 8. empty registry, flags cleared
+  port_control().reset();
+  install_port_hooks();
   install_udp_port_hooks();
   transport_state::instance().reset();    // 9. counters, relay mode
   (void)transaction_lock();
+  mb_init();                              // 10. the request table, last
 }
 
 void library_unload() {

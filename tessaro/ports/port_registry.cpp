@@ -29,7 +29,6 @@ void tcomm_port_items::reset() {
   serial_ports.clear();
   udp_ports.clear();
   list_changed = false;
-  port_busy = false;
 }
 
 tserial_port_item* tcomm_port_items::find_port_by_name(const std::string& name) const {

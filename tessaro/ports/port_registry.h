@@ -25,8 +25,6 @@ class tcomm_port_items {
   std::atomic<tcomm_port_item*> main_port{nullptr};
   std::atomic<tcomm_port_item*> saved_port{nullptr};
   std::atomic<bool> list_changed{false};
-  // Set while a port is being opened; a second opener gives up instead of waiting.
-  std::atomic<bool> port_busy{false};
 
   // Called with a port's name when it becomes the main port because there was none;
   // the stream reader pauses that port's channel briefly so the open settles.

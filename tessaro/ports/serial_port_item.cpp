@@ -135,6 +135,11 @@ void tserial_port_item::flush_outgoing() {
   write(local.data(), local.size(), n);
 }
 
+void tserial_port_item::discard_outgoing() {
+  std::lock_guard<std::mutex> g(outgoing_lock_);
+  outgoing_count_ = 0;
+}
+
 size_t tserial_port_item::outgoing_count() const {
   std::lock_guard<std::mutex> g(outgoing_lock_);
   return outgoing_count_;

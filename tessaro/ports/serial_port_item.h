@@ -56,6 +56,8 @@ class tserial_port_item final : public tcomm_port_item {
   uint8_t queue_outgoing(const uint8_t* data, size_t length);
   void flush_outgoing();
   size_t outgoing_count() const;
+  // Forgets the queued raw bytes (the ports are being held closed).
+  void discard_outgoing();
 
   const serial_timeouts& applied_timeouts() const { return line_.timeouts(); }
 

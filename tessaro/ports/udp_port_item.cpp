@@ -12,6 +12,7 @@
 
 #include "tessaro.h"
 #include "tessaro/core/library.h"
+#include "tessaro/ports/port_control.h"
 #include "tessaro/ports/port_registry.h"
 #include "tessaro/transport/traffic_log.h"
 #include "tessaro/transport/transaction.h"
@@ -362,12 +363,12 @@ tudp_port_item* current_udp_port() {
 
 bool open_udp_port(const std::string& host_name, uint16_t port, uint16_t timeout_ms) {
   auto& reg = port_registry();
-  if (reg.port_busy) return false;
+  auto& busy = port_control().port_busy;
+  if (busy.exchange(true)) return false;
   const std::string host = upper_ascii(host_name);
   tudp_port_item* item = reg.find_or_add_udp_port(host, port);
   item->answer_timeout = timeout_ms / 1000.0;
   // Resolving the host may take a while; requests on other ports go on meanwhile.
-  reg.port_busy = true;
   if (item->is_open) item->close();
   const bool ok = item->open();
   log_line("UDP port open: " + host + ":" + std::to_string(port) + "; ok=" + (ok ? "1" : "0"));
@@ -378,7 +379,7 @@ bool open_udp_port(const std::string& host_name, uint16_t port, uint16_t timeout
     reg.current_port = item;
     reg.main_port = item;
   }
-  reg.port_busy = false;
+  busy = false;
   return ok;
 }
 

@@ -6,6 +6,9 @@
 #include <string>
 
 #include "tessaro/core/library.h"
+#include "support/temp_folder.h"
+#include "tessaro/ports/port_control.h"
+#include "tessaro/ports/port_discovery.h"
 #include "tessaro/ports/port_registry.h"
 #include "tessaro/transport/transport_state.h"
 #include "tools/devsim/pty_link.h"
@@ -36,15 +39,28 @@ class sim_port {
   bool started = false;
 };
 
-// Every test starts from a loaded library with no ports and cleared counters.
+// Every test starts from a loaded library with no ports and cleared counters, and
+// with nothing to discover: no test reaches the machine's own serial ports.
 class library_test : public ::testing::Test {
  protected:
+  // In the constructor, so that a fixture's own made-up tree (a member) comes after it.
+  library_test() : saved_roots_(tessaro::port_discovery_roots()) {
+    tessaro::port_discovery_roots().sysfs = nothing_.path();
+    tessaro::port_discovery_roots().dev = nothing_.path();
+  }
+  ~library_test() override { tessaro::port_discovery_roots() = saved_roots_; }
+
   void SetUp() override {
     tessaro::library_init();
     tessaro::port_registry().reset();
+    tessaro::port_control().reset();
     tessaro::transport_state::instance().reset();
   }
   void TearDown() override { tessaro::port_registry().reset(); }
+
+ private:
+  temp_folder nothing_;
+  tessaro::discovery_roots saved_roots_;
 };
 
 }  // namespace testsupport

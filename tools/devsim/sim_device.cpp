@@ -27,14 +27,16 @@ std::vector<uint8_t> sim_device::version_answer() const {
   return a;
 }
 
-std::vector<uint8_t> sim_device::read(uint16_t reg, uint8_t, uint8_t, size_t length) {
+std::vector<uint8_t> sim_device::read(uint16_t reg, uint8_t, uint8_t sub, size_t length) {
   std::vector<uint8_t> out;
   if (reg == proto::kRegVersion || reg == proto::kRegShortVersion) {
     out = version_answer();
   } else {
     std::lock_guard<std::mutex> g(lock_);
+    auto page = pages_.find({reg, sub});
     auto it = regs_.find(reg);
-    if (it != regs_.end()) out = it->second;
+    if (page != pages_.end()) out = page->second;
+    else if (it != regs_.end()) out = it->second;
   }
   out.resize(length, 0);
   return out;
@@ -50,6 +52,11 @@ bool sim_device::write(uint16_t reg, uint8_t, uint8_t, const uint8_t* data, size
 void sim_device::set_register(uint16_t reg, std::vector<uint8_t> bytes) {
   std::lock_guard<std::mutex> g(lock_);
   regs_[reg] = std::move(bytes);
+}
+
+void sim_device::set_page(uint16_t reg, uint8_t page, std::vector<uint8_t> bytes) {
+  std::lock_guard<std::mutex> g(lock_);
+  pages_[{reg, page}] = std::move(bytes);
 }
 
 std::vector<uint8_t> sim_device::get_register(uint16_t reg) const {

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace devsim {
@@ -30,6 +32,8 @@ class sim_device {
   explicit sim_device(uint8_t address = 255, identity id = {});
 
   uint8_t address() const { return address_; }
+  // The reserved word (bytes 4 and 5) of this device's write answers.
+  std::atomic<uint16_t> write_reserved{0};
   identity& id() { return id_; }
 
   // Data bytes of a read of `length` bytes (mode and sub-index from the frame).
@@ -38,6 +42,9 @@ class sim_device {
   bool write(uint16_t reg, uint8_t mode, uint8_t sub, const uint8_t* data, size_t length);
 
   void set_register(uint16_t reg, std::vector<uint8_t> bytes);
+  // Data of one page of a paged register, chosen by the request's byte 5; pages that
+  // were not set read as zeros.
+  void set_page(uint16_t reg, uint8_t page, std::vector<uint8_t> bytes);
   std::vector<uint8_t> get_register(uint16_t reg) const;
   size_t write_count(uint16_t reg) const;
 
@@ -49,6 +56,7 @@ class sim_device {
   identity id_;
   mutable std::mutex lock_;
   std::map<uint16_t, std::vector<uint8_t>> regs_;
+  std::map<std::pair<uint16_t, uint8_t>, std::vector<uint8_t>> pages_;
   std::map<uint16_t, size_t> writes_;
 };
 

@@ -1,6 +1,8 @@
 #include "tools/devsim/sim_network.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "tessaro/transport/crc16.h"
 #include "tessaro/transport/protocol_constants.h"
@@ -33,6 +35,13 @@ constexpr fault_entry kFaultNames[] = {
 };
 
 constexpr uint8_t kExceptionIllegalAddress = 2;
+
+// State, beacon telemetry, extended state pages and the interfaces self-test.
+constexpr std::pair<uint16_t, size_t> kStatusReadLengths[] = {
+    {0x0001, 36}, {0x0002, 32}, {0x0003, 32}, {0x4320, 16}};
+constexpr uint16_t kRegBootloaderBase = 0xFD00;  // + selector
+
+bool is_read(uint8_t fn) { return fn == 0x03 || fn == 0x23 || fn == 0x13; }
 }  // namespace
 
 std::optional<fault> fault_from_name(const std::string& name) {
@@ -58,6 +67,9 @@ sim_network::sim_network() : modem_(std::make_unique<sim_device>(255)) {
   read_lengths_[proto::kRegShortVersion] = 8;
   read_lengths_[proto::kRegVersion] = 32;
   read_lengths_[proto::kRegVersionPrefix] = 32;
+  for (const auto& [reg, length] : kStatusReadLengths) read_lengths_[reg] = length;
+  for (uint16_t selector = 0; selector <= 0xFF; ++selector)
+    read_lengths_[uint16_t(kRegBootloaderBase + selector)] = 16;
 }
 
 sim_device& sim_network::add_device(uint8_t address, identity id) {
@@ -139,7 +151,9 @@ std::vector<uint8_t> sim_network::answer_from(sim_device& dev, const request_inf
     }
     case 0x10: case 0x11: case 0x30: case 0x31: {
       dev.write(rq.reg, rq.mode, rq.sub, rq.data.data(), rq.data.size());
-      return {dev.address(), fn, uint8_t(rq.reg & 0xFF), uint8_t(rq.reg >> 8), 0, 0};
+      const uint16_t reserved = dev.write_reserved;
+      return {dev.address(), fn, uint8_t(rq.reg & 0xFF), uint8_t(rq.reg >> 8), uint8_t(reserved & 0xFF),
+              uint8_t(reserved >> 8)};
     }
     case 0x13: {  // holding registers: start and count high byte first
       if (rq.data.size() < 4) break;
@@ -173,6 +187,7 @@ std::vector<output_chunk> sim_network::handle(const uint8_t* frame, size_t lengt
                                               fault_taken* taken) {
   if (length < 4 || tessaro::crc16(frame, length) != 0) return {};
   request_info rq;
+  rq.frame.assign(frame, frame + length);
   rq.address = frame[0];
   rq.function = frame[1];
   const uint8_t fn = frame[1];
@@ -203,12 +218,14 @@ std::vector<output_chunk> sim_network::handle(const uint8_t* frame, size_t lengt
   bool known = true;
   uint8_t exc = 0;
   std::vector<uint8_t> body = answer_from(*dev, rq, known, exc);
+  // The shape of a good answer, kept for the modem's confirmation of a relayed request.
+  const std::vector<uint8_t> good_shape = known ? body : std::vector<uint8_t>{};
   if (f == fault::exception) {
     known = false;
     exc = uint8_t(param ? param : 1);
   }
   if (!known) body = {dev->address(), uint8_t(fn | 0x80), exc};
-  if (f == fault::wrong_byte_count && known && (fn == 0x03 || fn == 0x23 || fn == 0x13)) {
+  if (f == fault::wrong_byte_count && known && is_read(fn)) {
     body[2] = uint8_t(body[2] + 1);  // the frame's length stays, its count lies
   }
   std::vector<uint8_t> answer = with_crc(body);
@@ -227,15 +244,17 @@ std::vector<output_chunk> sim_network::handle(const uint8_t* frame, size_t lengt
     out.push_back({delay, std::vector<uint8_t>(n, 0xA5)});
   }
 
+  // A relayed request that the library expects to be answered twice: mode 1, the
+  // alternative write code, and the raw holding-register requests. The modem confirms
+  // first with a frame of the answer's shape (data zeroed), then the device's frame
+  // follows. A register whose shape the modem cannot know gets only the exception.
   const bool relayed = rq.address != proto::kAddressOnPort;
   const bool doubles = relayed && (rq.mode == 1 || fn == 0x11 || fn == 0x31 || fn == 0x13 || fn == 0x20);
-  if (doubles) {
-    // The modem first confirms with a frame of the answer's shape, then the device's
-    // own frame follows.
-    std::vector<uint8_t> confirm_body = body;
+  if (doubles && !good_shape.empty()) {
+    std::vector<uint8_t> confirm_body = good_shape;
     confirm_body[0] = rq.address;
-    for (size_t i = 3; i < confirm_body.size(); ++i)
-      if (fn == 0x03 || fn == 0x23 || fn == 0x13) confirm_body[i] = 0;
+    if (is_read(fn))
+      for (size_t i = 3; i < confirm_body.size(); ++i) confirm_body[i] = 0;
     out.push_back({delay, with_crc(confirm_body), true});
     if (f == fault::no_second_frame) return out;
     if (f == fault::second_from_other) {

@@ -60,6 +60,7 @@ struct request_info {
   uint8_t mode = 0;
   uint8_t sub = 0;
   std::vector<uint8_t> data;
+  std::vector<uint8_t> frame;  // the whole request frame as received
 };
 
 class sim_network {

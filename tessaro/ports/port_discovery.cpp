@@ -1,0 +1,179 @@
+#include "tessaro/ports/port_discovery.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+namespace tessaro {
+
+namespace fs = std::filesystem;
+
+discovery_roots& port_discovery_roots() {
+  static discovery_roots roots;
+  return roots;
+}
+
+namespace {
+
+// First line of a sysfs attribute; nullopt with the errno when it cannot be read.
+std::optional<std::string> read_attribute(const fs::path& file, int* error = nullptr) {
+  std::ifstream in(file);
+  if (!in) {
+    if (error) *error = errno ? errno : ENOENT;
+    return std::nullopt;
+  }
+  std::string line;
+  std::getline(in, line);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
+    line.pop_back();
+  return line;
+}
+
+// The USB device above a tty's device folder: the first folder upwards that carries an
+// idVendor attribute, without leaving the sysfs root.
+std::optional<fs::path> usb_device_above(fs::path dir, const fs::path& root) {
+  for (int depth = 0; depth < 16 && !dir.empty(); ++depth) {
+    std::error_code ec;
+    if (fs::exists(dir / "idVendor", ec)) return dir;
+    if (dir == root || dir == dir.parent_path()) break;
+    dir = dir.parent_path();
+  }
+  return std::nullopt;
+}
+
+// ttyACM2 before ttyACM10: names compare by their text, runs of digits by value.
+bool natural_less(const std::string& a, const std::string& b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (std::isdigit(static_cast<unsigned char>(a[i])) && std::isdigit(static_cast<unsigned char>(b[j]))) {
+      size_t i2 = i, j2 = j;
+      while (i2 < a.size() && std::isdigit(static_cast<unsigned char>(a[i2]))) ++i2;
+      while (j2 < b.size() && std::isdigit(static_cast<unsigned char>(b[j2]))) ++j2;
+      std::string x = a.substr(i, i2 - i), y = b.substr(j, j2 - j);
+      x.erase(0, std::min(x.find_first_not_of('0'), x.size() - 1));
+      y.erase(0, std::min(y.find_first_not_of('0'), y.size() - 1));
+      if (x.size() != y.size()) return x.size() < y.size();
+      if (x != y) return x < y;
+      i = i2;
+      j = j2;
+    } else {
+      if (a[i] != b[j]) return a[i] < b[j];
+      ++i;
+      ++j;
+    }
+  }
+  return a.size() - i < b.size() - j;
+}
+
+port_device describe_usb_tty(const std::string& tty, const fs::path& usb_dir) {
+  port_device d;
+  d.tty = tty;
+  d.usb_device_dir = usb_dir.string();
+  const std::string manufacturer = read_attribute(usb_dir / "manufacturer").value_or("");
+  int error = 0;
+  const std::optional<std::string> product = read_attribute(usb_dir / "product", &error);
+  std::string name = manufacturer;
+  if (product && !product->empty()) name += (name.empty() ? "" : " ") + *product;
+  if (name.empty()) {
+    name = "USB serial device " + read_attribute(usb_dir / "idVendor").value_or("????") + ":" +
+           read_attribute(usb_dir / "idProduct").value_or("????");
+  }
+  d.friendly_text = name + " (" + tty + ")";
+  // The product string is what the device reports about itself on the bus.
+  d.bus_text = product ? *product + ": " + d.friendly_text : "not found " + std::to_string(error);
+  return d;
+}
+
+port_device describe_other_tty(const std::string& tty, const fs::path& device_dir) {
+  port_device d;
+  d.tty = tty;
+  std::error_code ec;
+  fs::path driver = fs::canonical(device_dir / "driver", ec);
+  d.friendly_text = (ec ? std::string("serial port") : driver.filename().string()) + " (" + tty + ")";
+  d.bus_text = "not found " + std::to_string(ENOENT);
+  return d;
+}
+
+}  // namespace
+
+std::optional<std::vector<port_device>> enumerate_port_devices(device_class cls) {
+  const fs::path root = port_discovery_roots().sysfs;
+  const fs::path tty_class = root / "class" / "tty";
+  std::error_code ec;
+  fs::directory_iterator it(tty_class, ec);
+  if (ec) return std::nullopt;
+  std::error_code root_ec;
+  const fs::path canonical_root = fs::canonical(root, root_ec);
+
+  std::vector<port_device> out;
+  for (const auto& entry : it) {
+    const std::string tty = entry.path().filename().string();
+    std::error_code link_ec;
+    // Only ttys backed by a device have a `device` link; consoles and ptys do not.
+    fs::path device_dir = fs::canonical(entry.path() / "device", link_ec);
+    if (link_ec) continue;
+    auto usb = usb_device_above(device_dir, root_ec ? root : canonical_root);
+    if (cls == device_class::usb_serial && usb) out.push_back(describe_usb_tty(tty, *usb));
+    if (cls == device_class::other_serial && !usb) out.push_back(describe_other_tty(tty, device_dir));
+  }
+  std::sort(out.begin(), out.end(),
+            [](const port_device& a, const port_device& b) { return natural_less(a.tty, b.tty); });
+  return out;
+}
+
+bool text_names_port(const std::string& text, const std::string& name) {
+  return !name.empty() && text.find("(" + name + ")") != std::string::npos;
+}
+
+uint32_t serial_port_number(const std::string& name) {
+  uint32_t n = 0;
+  for (char c : name) {
+    if (c >= '0' && c <= '9') n = n * 10 + uint32_t(c - '0');
+    if (n > 99999999) break;
+  }
+  return n;
+}
+
+std::string short_port_name(const std::string& name) {
+  std::string s = name;
+  std::string dev = port_discovery_roots().dev;
+  while (dev.size() > 1 && dev.back() == '/') dev.pop_back();
+  if (s.rfind(dev + "/", 0) == 0) s.erase(0, dev.size() + 1);
+  if (s.empty() || s.front() == '/') return {};
+  // No step out of the device folder, no empty or dot components.
+  size_t start = 0;
+  while (start <= s.size()) {
+    size_t end = s.find('/', start);
+    if (end == std::string::npos) end = s.size();
+    const std::string part = s.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return {};
+    start = end + 1;
+  }
+  return s;
+}
+
+std::string port_device_path(const std::string& short_name) {
+  std::string dev = port_discovery_roots().dev;
+  while (dev.size() > 1 && dev.back() == '/') dev.pop_back();
+  return dev + "/" + short_name;
+}
+
+bool usb_authorized_writable(const port_device& dev) {
+  if (dev.usb_device_dir.empty()) return false;
+  const std::string file = dev.usb_device_dir + "/authorized";
+  return ::access(file.c_str(), W_OK) == 0;
+}
+
+bool write_usb_authorized(const port_device& dev, bool enable) {
+  std::ofstream out(dev.usb_device_dir + "/authorized");
+  if (!out) return false;
+  out << (enable ? "1" : "0") << '\n';
+  out.flush();
+  return bool(out);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,330 @@
+// Port discovery, the automatic search, the port list, single exchanges and the hold,
+// against devsim units on pseudo-terminals described by a made-up sysfs tree.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "support/fake_sysfs.h"
+#include "support/sim_port.h"
+#include "tessaro.h"
+#include "tessaro/ports/port_control.h"
+#include "tessaro/ports/port_discovery.h"
+#include "tessaro/transport/crc16.h"
+#include "tessaro/transport/transaction.h"
+
+using namespace tessaro;
+using testsupport::fake_sysfs;
+using testsupport::library_test;
+using testsupport::sim_port;
+
+namespace {
+
+std::vector<int32_t> g_statuses;
+void record_status(int32_t status) { g_statuses.push_back(status); }
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The device type of the unit that answers the next identity read.
+int identity_type() {
+  versions_and_id rec{};
+  uint8_t ok = 0;
+  mb_read_versions_and_id(255, &rec, &ok);
+  return ok ? rec.device_type : -1;
+}
+
+std::string entry_name(const port_list_entry& e) { return std::string(e.name, strnlen(e.name, 16)); }
+
+}  // namespace
+
+static_assert(sizeof(port_list_entry) == 18 && sizeof(port_list_buffer) == 1808);
+
+// A modem (ttyACM1) and a second unit (ttyACM2) behind a foreign USB serial adapter
+// (ttyACM0), a built-in serial port and a console.
+class port_selection : public library_test {
+ protected:
+  void SetUp() override {
+    library_test::SetUp();
+    modem.net.modem().id().type_code = 24;
+    unit.net.modem().id().type_code = 46;
+    tree.add_usb({"ttyACM0", "Prolific Technology Inc.", "USB-Serial Controller", foreign.link.slave_path()});
+    tree.add_usb({"ttyACM1", "STMicroelectronics", "STM32 Virtual ComPort", modem.link.slave_path()});
+    tree.add_usb({"ttyACM2", "STMicroelectronics", "STM32 Virtual ComPort", unit.link.slave_path()});
+    tree.add_platform("ttyS0", "serial8250");
+    tree.add_virtual("tty1");
+    g_statuses.clear();
+    set_connection_status_callback(record_status);
+    port_control().sync_stream_channels = [this](const std::vector<std::string>& names) { channels = names; };
+  }
+  void TearDown() override {
+    set_connection_status_callback(nullptr);
+    port_control().sync_stream_channels = nullptr;
+    library_test::TearDown();
+  }
+
+  sim_port foreign, modem, unit;
+  fake_sysfs tree;
+  std::vector<std::string> channels;
+};
+
+TEST_F(port_selection, enumeration_gives_each_tty_its_texts_in_natural_order) {
+  tree.add_usb({"ttyACM10", "STMicroelectronics", "STM32 Virtual ComPort", ""});
+  auto usb = enumerate_port_devices(device_class::usb_serial);
+  ASSERT_TRUE(usb.has_value());
+  ASSERT_EQ(usb->size(), 4u);
+  EXPECT_EQ((*usb)[2].tty, "ttyACM2");
+  EXPECT_EQ((*usb)[3].tty, "ttyACM10");
+  EXPECT_EQ((*usb)[1].friendly_text, "STMicroelectronics STM32 Virtual ComPort (ttyACM1)");
+  EXPECT_EQ((*usb)[1].bus_text, "STM32 Virtual ComPort: STMicroelectronics STM32 Virtual ComPort (ttyACM1)");
+  auto other = enumerate_port_devices(device_class::other_serial);
+  ASSERT_TRUE(other.has_value());
+  ASSERT_EQ(other->size(), 1u);
+  EXPECT_EQ((*other)[0].friendly_text, "serial8250 (ttyS0)");
+
+  port_discovery_roots().sysfs = tree.sys() + "/missing";
+  EXPECT_FALSE(enumerate_port_devices(device_class::usb_serial).has_value());
+}
+
+TEST_F(port_selection, names_map_to_paths_and_numbers) {
+  struct name_case {
+    const char* given;
+    const char* short_name;
+    uint32_t number;
+  };
+  const std::string dev = tree.dev();
+  const name_case cases[] = {
+      {"ttyACM0", "ttyACM0", 0},   {"ttyACM12", "ttyACM12", 12}, {"pts/3", "pts/3", 3},
+      {"", "", 0},                 {"../etc/passwd", "", 0},     {"/etc/passwd", "", 0},
+      {"pts/../x", "", 0},         {"./ttyS0", "", 0},           {"ttyUSB0/", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    EXPECT_EQ(short_port_name(c.given), c.short_name);
+    if (*c.short_name) {
+      EXPECT_EQ(serial_port_number(c.short_name), c.number);
+    }
+  }
+  EXPECT_EQ(short_port_name(dev + "/ttyACM1"), "ttyACM1");
+  EXPECT_EQ(port_device_path("pts/3"), dev + "/pts/3");
+  // A name matches its own tty only, never one that merely ends the same way.
+  EXPECT_TRUE(text_names_port("X (ttyACM1)", "ttyACM1"));
+  EXPECT_FALSE(text_names_port("X (ttyACM11)", "ttyACM1"));
+  EXPECT_FALSE(text_names_port("X (ttyACM1)", "ACM1"));
+}
+
+TEST_F(port_selection, opening_by_name_takes_tty_devices_only) {
+  auto& reg = port_registry();
+  const std::string dev = tree.dev();
+  tree.add_node("null", "/dev/null");
+  tree.add_node("passwd", "/etc/passwd");
+  for (const char* name : {"null", "passwd", "../../etc/passwd", "/etc/passwd", "ttyACM5"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(robot_port_open_by_name(name), 0);
+    EXPECT_EQ(robot_port_opened(), 0);
+  }
+  // Refused names never join the ports; a tty that is absent does, as a closed port.
+  ASSERT_EQ(reg.serial_ports.size(), 1u);
+  EXPECT_EQ(reg.serial_ports[0]->port_name, "ttyACM5");
+  EXPECT_EQ(robot_port_open_by_name(nullptr), 0);
+
+  EXPECT_EQ(robot_port_open_by_name((dev + "/ttyACM2").c_str()), 1);
+  EXPECT_EQ(robot_port_opened(), 1);
+  EXPECT_EQ(get_modem_comport_num(), 2);
+  EXPECT_EQ(identity_type(), 46);
+}
+
+TEST_F(port_selection, automatic_search_opens_the_modem_and_reports_the_search) {
+  EXPECT_EQ(robot_port_opened(), 0);
+  EXPECT_EQ(get_modem_comport_num(), 1);  // no port yet
+  ASSERT_EQ(robot_port_open_try(), 1);
+  auto* main = dynamic_cast<tserial_port_item*>(port_registry().main_port.load());
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->port_name, "ttyACM1");
+  EXPECT_EQ(main->opened_by_name, "");
+  EXPECT_EQ(port_registry().current_port.load(), main);
+  EXPECT_EQ(get_port_was_opened(), 1);
+  EXPECT_EQ(get_modem_comport_num(), 1);
+  EXPECT_EQ(g_statuses, std::vector<int32_t>{0});
+  EXPECT_EQ(identity_type(), 24);
+  EXPECT_EQ(foreign.net.request_count(), 0u);
+
+  // Right after a search another try does nothing.
+  EXPECT_EQ(robot_port_open_try(), 0);
+  EXPECT_EQ(g_statuses.size(), 1u);
+}
+
+TEST_F(port_selection, port_list_marks_the_main_port_and_follows_the_units) {
+  port_list_buffer list;
+  std::memset(&list, 0xAB, sizeof(list));
+  ASSERT_EQ(kv_get_ports_list(&list), 1);
+  // No main port yet: the first listed port becomes current and main, closed.
+  EXPECT_EQ(entry_name(list.entries[0]), "ttyACM1");
+  EXPECT_EQ(entry_name(list.entries[1]), "ttyACM2");
+  EXPECT_EQ(list.entries[1].index, 1);
+  EXPECT_EQ(list.entries[2].state, 255);
+  EXPECT_EQ(list.entries[99].index, 99);
+  EXPECT_EQ(list.entries[99].name[15], 0);
+  for (uint8_t b : list.reserved) EXPECT_EQ(b, 0);
+  EXPECT_EQ(port_registry().main_port.load(), port_registry().serial_ports[0].get());
+  EXPECT_EQ(robot_port_opened(), 0);
+  EXPECT_EQ(kv_ports_list_changed(), 0);
+
+  ASSERT_EQ(robot_port_open_try(), 1);
+  ASSERT_EQ(kv_get_ports_list(&list), 1);
+  EXPECT_EQ(list.entries[0].state, 1);
+  EXPECT_EQ(list.entries[1].state, 0);
+  EXPECT_EQ(channels, std::vector<std::string>{"ttyACM2"});
+
+  // Choosing the other unit by name makes it the main port; the channels follow.
+  const char name[16] = "TTYacm2";
+  ASSERT_EQ(kv_select_port_by_name(name), 1);
+  EXPECT_EQ(channels, std::vector<std::string>{"ttyACM1"});
+  ASSERT_EQ(kv_get_ports_list(&list), 1);
+  EXPECT_EQ(list.entries[0].state, 0);
+  EXPECT_EQ(list.entries[1].state, 1);
+  EXPECT_EQ(identity_type(), 46);
+  EXPECT_EQ(kv_select_port(2), 0);
+
+  // A unit that went away leaves the list; a pseudo-terminal that sysfs cannot see stays.
+  sim_port extra;
+  tree.add_node("pts9", extra.link.slave_path());
+  ASSERT_EQ(robot_port_open_by_name("pts9"), 1);
+  tree.remove("ttyACM1");
+  EXPECT_EQ(kv_ports_list_changed(), 1);
+  ASSERT_EQ(kv_get_ports_list(&list), 1);
+  EXPECT_EQ(entry_name(list.entries[0]), "ttyACM2");
+  EXPECT_EQ(entry_name(list.entries[1]), "pts9");
+  EXPECT_EQ(list.entries[1].state, 1);
+  EXPECT_EQ(list.entries[2].state, 255);
+  EXPECT_EQ(kv_get_ports_list(nullptr), 0);
+}
+
+TEST_F(port_selection, single_exchange_moves_exactly_one_request) {
+  ASSERT_EQ(robot_port_open_try(), 1);
+  port_list_buffer list;
+  ASSERT_EQ(kv_get_ports_list(&list), 1);
+  g_statuses.clear();
+
+  ASSERT_EQ(kv_select_port_single_exchange(1), 1);  // opens ttyACM2 for one request
+  EXPECT_EQ(kv_single_exchange_pending(), 1);
+  EXPECT_EQ(get_modem_comport_num(), 1);  // still the port saved before the exchange
+  EXPECT_TRUE(g_statuses.empty());        // no reports while a single exchange waits
+  EXPECT_EQ(identity_type(), 46);
+  EXPECT_EQ(kv_single_exchange_pending(), 0);
+  EXPECT_EQ(identity_type(), 24);
+  EXPECT_EQ(identity_type(), 24);
+  EXPECT_EQ(unit.net.request_count(), 1u);
+
+  // Already open: the selection only switches; cancelling restores the port.
+  const char name[16] = {'t', 't', 'y', 'A', 'C', 'M', '2'};
+  ASSERT_EQ(kv_select_port_by_name_single_exchange(name), 1);
+  EXPECT_EQ(kv_single_exchange_cancel(), 1);
+  EXPECT_EQ(kv_single_exchange_cancel(), 0);
+  EXPECT_EQ(identity_type(), 24);
+  EXPECT_EQ(kv_select_port_single_exchange(5), 0);
+  EXPECT_EQ(kv_select_port_by_name_single_exchange("nothing"), 0);
+  EXPECT_EQ(kv_single_exchange_pending(), 0);
+}
+
+TEST_F(port_selection, hold_keeps_every_port_closed_until_released) {
+  ASSERT_EQ(robot_port_open_try(), 1);
+  ASSERT_EQ(robot_port_open_by_name("ttyACM2"), 1);
+  EXPECT_EQ(kv_ports_open_count(), 2);
+  auto* modem_item = port_registry().find_port_by_name("ttyACM1");
+  const uint8_t queued[3] = {1, 2, 3};
+  ASSERT_EQ(modem_item->queue_outgoing(queued, 3), 1);
+
+  EXPECT_EQ(kv_ports_hold(1), 0);
+  EXPECT_EQ(modem_item->outgoing_count(), 0u);
+  sleep_ms(250);
+  EXPECT_EQ(robot_port_open_try(), 0);
+  EXPECT_EQ(robot_port_open_by_name("ttyACM1"), 0);
+  EXPECT_EQ(kv_ports_open_count(), 0);
+
+  EXPECT_EQ(kv_ports_hold(0), 0);  // releasing opens nothing by itself
+  EXPECT_GT(modem_item->restart_hold_until.load(), now_days() + 14.0 / 86400.0);
+  sleep_ms(250);
+  EXPECT_EQ(robot_port_open_try(), 1);  // the main port, the one opened last
+  EXPECT_EQ(kv_ports_open_count(), 1);
+  EXPECT_EQ(identity_type(), 46);
+}
+
+TEST_F(port_selection, raw_bytes_are_queued_for_the_named_port) {
+  ASSERT_EQ(robot_port_open_try(), 1);
+  uint8_t frame[8] = {0xFF, 0x03, 0x01, 0xFE, 0x02, 0x00};
+  crc16_append(frame, 6);
+  char name[16] = {};
+  std::memcpy(name, "ttyacm1", 7);
+  std::vector<uint8_t> big(256, 0);
+  EXPECT_EQ(kv_port_write_raw_by_name(name, big.data(), 256), 0);
+  EXPECT_EQ(kv_port_write_raw_by_name(name, nullptr, 8), 0);
+  EXPECT_EQ(kv_port_write_raw_by_name("ttyACM7", frame, 8), 0);
+  EXPECT_EQ(kv_port_write_raw_by_name(name, frame, 8), 1);
+  // The stream reader sends them before its next read of the port.
+  port_registry().find_port_by_name("ttyACM1")->flush_outgoing();
+  for (int i = 0; i < 50 && modem.net.request_count() == 0; ++i) sleep_ms(10);
+  ASSERT_EQ(modem.net.request_count(), 1u);
+  EXPECT_EQ(modem.net.requests()[0].frame, std::vector<uint8_t>(frame, frame + 8));
+}
+
+class usb_restart : public library_test {
+ protected:
+  void TearDown() override {
+    set_connection_status_callback(nullptr);
+    library_test::TearDown();
+  }
+};
+
+TEST_F(usb_restart, an_unopenable_port_restarts_its_usb_device_once) {
+  struct restart_case {
+    bool switch_writable;
+    std::vector<int32_t> statuses;  // by-name reopen of the main port, then the search
+    const char* authorized_after;
+  };
+  const restart_case cases[] = {
+      {true, {1, 1, 0, 0}, "1\n"},
+      {false, {0, 0}, ""},
+  };
+  set_connection_status_callback(record_status);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.switch_writable);
+    port_registry().reset();
+    port_control().reset();
+    set_connection_status_callback(record_status);
+    fake_sysfs tree;  // the unit's device node is missing: every open fails
+    tree.add_usb({"ttyACM3", "STMicroelectronics", "STM32 Virtual ComPort", "", c.switch_writable});
+    auto* item = port_registry().find_or_add_serial_port("ttyACM3");
+    item->restart_hold_until = now_days() - 1.0 / 86400.0;
+    g_statuses.clear();
+    EXPECT_EQ(robot_port_open_try(), 0);
+    EXPECT_EQ(g_statuses, c.statuses);
+    EXPECT_EQ(tree.authorized("ttyACM3"), c.authorized_after);
+    // The next try within 8 s leaves the device alone.
+    g_statuses.clear();
+    sleep_ms(250);
+    EXPECT_EQ(robot_port_open_try(), 0);
+    EXPECT_EQ(g_statuses, (std::vector<int32_t>{0, 0}));
+  }
+}
+
+TEST_F(port_selection, status_queries_follow_the_current_port) {
+  EXPECT_EQ(get_modem_status_changed(), 0);
+  EXPECT_EQ(get_modem_version_available(), 0);
+  EXPECT_STREQ(get_modem_com_id(), "");
+  ASSERT_EQ(robot_port_open_by_name("ttyACM1"), 1);
+  EXPECT_EQ(set_modem_status_changed(0), 0);
+  modem_version_success();
+  EXPECT_EQ(get_modem_version_available(), 1);
+  EXPECT_EQ(get_modem_status_changed(), 1);
+  set_modem_status_changed(0);
+  modem_version_success();  // already known: nothing changes
+  EXPECT_EQ(get_modem_status_changed(), 0);
+  robot_port_close_if_usb(3);
+  EXPECT_EQ(robot_port_opened(), 1);
+  robot_port_close_if_usb(255);
+  EXPECT_EQ(robot_port_opened(), 0);
+  EXPECT_EQ(get_modem_version_available(), 0);
+  EXPECT_EQ(get_modem_status_changed(), 1);
+}
