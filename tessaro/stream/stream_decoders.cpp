@@ -16,6 +16,13 @@ inline uint64_t le64(const uint8_t* p) { return uint64_t(le32(p)) | (uint64_t(le
 // A coordinate sent in centimetres as i16, kept in millimetres.
 inline int32_t cm16_to_mm(const uint8_t* p) { return int32_t(int16_t(le16(p))) * 10; }
 
+// A 32-bit device stamp or a 64-bit real-time stamp, with the record's flag saying which.
+template <class Record>
+void read_stamp(const uint8_t* p, bool stamp64, Record& r) {
+  r.timestamp_ms = stamp64 ? le64(p) : le32(p);
+  r.realtime_stamp = stamp64 ? 1 : 0;
+}
+
 inline const uint8_t* payload_of(const uint8_t* packet) { return packet + kStreamHeaderSize; }
 
 template <class Record>
@@ -73,8 +80,7 @@ class tparse_stream_rovik_coordinates : public record_decoder<rovik_coordinates>
 
   const void* decode(const uint8_t* packet, int) override {
     const uint8_t* p = payload_of(packet);
-    record_.timestamp_ms = le32(p);
-    record_.realtime_stamp = 0;
+    read_stamp(p, false, record_);
     record_.x_mm = cm16_to_mm(p + 4);
     record_.y_mm = cm16_to_mm(p + 6);
     record_.z_mm = cm16_to_mm(p + 8);
@@ -85,6 +91,20 @@ class tparse_stream_rovik_coordinates : public record_decoder<rovik_coordinates>
 
  protected:
   tparse_stream_rovik_coordinates(uint16_t code, int length) : record_decoder(code, 'G', length) {}
+
+  // The millimetre forms: a 32-bit device stamp or a 64-bit real-time stamp, then X, Y
+  // and Z as i32, the tail and the extensions.
+  const void* decode_millimetres(const uint8_t* packet, bool stamp64) {
+    const uint8_t* p = payload_of(packet);
+    const int at = stamp64 ? 8 : 4;
+    read_stamp(p, stamp64, record_);
+    record_.x_mm = int32_t(le32(p + at));
+    record_.y_mm = int32_t(le32(p + at + 4));
+    record_.z_mm = int32_t(le32(p + at + 8));
+    fill_tail(p + at + 12);
+    walk_extensions(packet, at + 18, packet[4]);
+    return &record_;
+  }
 
   // Flags, address, yaw and time shift follow the coordinates in every form.
   void fill_tail(const uint8_t* p) {
@@ -132,33 +152,13 @@ class tparse_stream_rovik_coordinates : public record_decoder<rovik_coordinates>
 class tparse_stream_rovik_coordinates_32bit : public tparse_stream_rovik_coordinates {
  public:
   tparse_stream_rovik_coordinates_32bit() : tparse_stream_rovik_coordinates(0x0011, 0) {}
-  const void* decode(const uint8_t* packet, int) override {
-    const uint8_t* p = payload_of(packet);
-    record_.timestamp_ms = le32(p);
-    record_.realtime_stamp = 0;
-    record_.x_mm = int32_t(le32(p + 4));
-    record_.y_mm = int32_t(le32(p + 8));
-    record_.z_mm = int32_t(le32(p + 12));
-    fill_tail(p + 16);
-    walk_extensions(packet, 22, packet[4]);
-    return &record_;
-  }
+  const void* decode(const uint8_t* packet, int) override { return decode_millimetres(packet, false); }
 };
 
 class tparse_stream_nt_rovik_coordinates_32bit : public tparse_stream_rovik_coordinates {
  public:
   tparse_stream_nt_rovik_coordinates_32bit() : tparse_stream_rovik_coordinates(0x0081, 0) {}
-  const void* decode(const uint8_t* packet, int) override {
-    const uint8_t* p = payload_of(packet);
-    record_.timestamp_ms = le64(p);
-    record_.realtime_stamp = 1;
-    record_.x_mm = int32_t(le32(p + 8));
-    record_.y_mm = int32_t(le32(p + 12));
-    record_.z_mm = int32_t(le32(p + 16));
-    fill_tail(p + 20);
-    walk_extensions(packet, 26, packet[4]);
-    return &record_;
-  }
+  const void* decode(const uint8_t* packet, int) override { return decode_millimetres(packet, true); }
 };
 
 // ---- Stationary beacon positions -------------------------------------------------------
@@ -228,8 +228,7 @@ class raw_imu_decoder : public record_decoder<raw_imu> {
     std::memcpy(record_.aux_value, p + 19, 4);
     record_.aux_byte = p[23];
     constexpr int after = Stamp64 ? 32 : 28;
-    record_.timestamp_ms = Stamp64 ? le64(p + 24) : le32(p + 24);
-    record_.realtime_stamp = Stamp64 ? 1 : 0;
+    read_stamp(p + 24, Stamp64, record_);
     record_.unavailable = p[after];
     std::memcpy(record_.aux_bytes, p + after + 1, 3);
     return &record_;
@@ -255,8 +254,7 @@ class processed_imu_decoder : public record_decoder<processed_imu> {
     // Position, quaternion, velocity, acceleration, address and counter lie as sent.
     std::memcpy(&record_, p, 34);
     constexpr int after = Stamp64 ? 42 : 38;
-    record_.timestamp_ms = Stamp64 ? le64(p + 34) : le32(p + 34);
-    record_.realtime_stamp = Stamp64 ? 1 : 0;
+    read_stamp(p + 34, Stamp64, record_);
     record_.fusion_flags = p[after];
     record_.fix_monitor = p[after + 1];
     record_.heading_tenths_deg = le16(p + after + 2);
@@ -330,8 +328,7 @@ class raw_distances_decoder : public record_decoder<raw_distances> {
       record_.distances[k].flags = e[5];
     }
     const uint8_t* stamp = p + 1 + 6 * kept;
-    record_.timestamp_ms = Stamp64 ? le64(stamp) : le32(stamp);
-    record_.realtime_stamp = Stamp64 ? 1 : 0;
+    read_stamp(stamp, Stamp64, record_);
     record_.time_shift_ms = le16(stamp + (Stamp64 ? 8 : 4));
     return &record_;
   }

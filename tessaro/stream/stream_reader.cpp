@@ -157,6 +157,7 @@ std::shared_ptr<tread_stream_thread> tread_stream_thread::start(bool is_default,
   std::thread([t] {
     t->run();
     t->finished_ = true;
+    t->ended_.set();
     auto& s = state();
     {
       std::lock_guard<std::mutex> g(s.live_lock);
@@ -341,7 +342,10 @@ void tread_stream_channels::remove_unmarked() {
     channels_.erase(keep, channels_.end());
   }
   for (auto& c : gone) {
-    if (c->thread) c->thread->terminate();
+    if (c->thread) {
+      c->thread->terminate();
+      c->thread->wait_finished(kAckWaitMs);
+    }
     if (c->is_default) port_registry().close_main_port();
     else port_registry().close_port_by_name(c->port_name);
   }

@@ -67,6 +67,8 @@ class tread_stream_thread final : private stream_packet_sink {
   void wake();
   void terminate();
   bool finished() const { return finished_; }
+  // Waits at most ms for the thread to end; true when it has.
+  bool wait_finished(int ms) { return ended_.wait_for_ms(ms); }
 
  private:
   tread_stream_thread(bool is_default, std::string port_name);
@@ -80,6 +82,7 @@ class tread_stream_thread final : private stream_packet_sink {
 
   std::atomic<bool> terminate_{false};
   std::atomic<bool> finished_{false};
+  stream_event ended_;
   std::mutex wake_lock_;
   std::condition_variable wake_cv_;
   bool woken_ = false;
@@ -111,7 +114,9 @@ class tread_stream_channels {
   void clear_marks();
   // Marks the channel of that port, creating it (paused) when missing.
   void mark_port(const std::string& name);
-  // Ends the thread and closes the port of every unmarked channel, and forgets it.
+  // Ends the thread and closes the port of every unmarked channel, and forgets it. The
+  // port is closed once the thread has left it (or after 500 ms), so that no read is
+  // still waiting on a descriptor that the close hands back to the system.
   void remove_unmarked();
   // The thread of the channel of that name (ASCII case ignored), or null.
   std::shared_ptr<tread_stream_thread> find(const std::string& name) const;

@@ -24,6 +24,13 @@ inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 2000)
   return true;
 }
 
+// Fields of the packed records are unaligned: copy one before an assertion binds a
+// reference to it.
+template <class T>
+T v(T field) {
+  return field;
+}
+
 struct captured_packet {
   uint16_t type = 0;
   std::vector<uint8_t> record;

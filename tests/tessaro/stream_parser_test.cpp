@@ -14,6 +14,7 @@
 using devsim::payload_writer;
 using devsim::stream_packet;
 using testsupport::collecting_sink;
+using testsupport::v;
 
 namespace {
 
@@ -154,12 +155,12 @@ TEST(stream_parser, oversized_extension_is_clamped_to_the_record_offline) {
   auto* r = static_cast<const rovik_coordinates*>(
       parse_streaming_packet(0x0011, p.data(), int32_t(p.size() - 1)));
   ASSERT_NE(r, nullptr);
-  EXPECT_EQ(r->ext3_present, 1);
-  EXPECT_EQ(r->ext3_data[194], 194);
-  EXPECT_EQ(r->address, 9);
+  EXPECT_EQ(v(r->ext3_present), 1);
+  EXPECT_EQ(v(r->ext3_data[194]), 194);
+  EXPECT_EQ(v(r->address), 9);
 
   bytes d = raw_distances_packet(40, 32 + 36 * 6);
   auto* rd = static_cast<const raw_distances*>(parse_streaming_packet(0x0004, d.data(), int32_t(d.size() - 1)));
-  EXPECT_EQ(rd->count, 16);
-  EXPECT_EQ(rd->distances[15].distance_mm, 16000);
+  EXPECT_EQ(v(rd->count), 16);
+  EXPECT_EQ(v(rd->distances[15].distance_mm), 16000);
 }
