@@ -362,3 +362,21 @@ TEST_F(stream_reader_test, diagnostics_lines_for_gaps_summaries_and_slow_callbac
   EXPECT_EQ(lines[4], "CALLBACK ttySIMD code 0x0006 took 60 ms");
   EXPECT_EQ(lines[5], "PAUSE ttySIMD");
 }
+
+TEST_F(stream_reader_test, a_forgotten_port_item_is_not_read_after_it_is_freed) {
+  // Forgetting the ports frees the item that the reader may be reading; the reader must
+  // drop its pointer and find the next main port at its next lookup (within 3 s).
+  callback_log log;
+  register_callback("", 0x0006, log);
+  for (uint8_t round = 1; round <= 2; ++round) {
+    sim_port sim;
+    sim.open_in_registry("ttySIM" + std::to_string(round));
+    serial_stream_read_start_name("");
+    sim.link.send_raw(telemetry_packet(round));
+    ASSERT_TRUE(wait_until([&] { return log.count() == round; }, 4000)) << "round " << int(round);
+    port_registry().reset();
+  }
+  auto got = log.packets();
+  EXPECT_EQ(address_of(got[0]), 1);
+  EXPECT_EQ(address_of(got[1]), 2);
+}
