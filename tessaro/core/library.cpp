@@ -6,6 +6,8 @@
 #include "tessaro/ports/port_control.h"
 #include "tessaro/ports/port_registry.h"
 #include "tessaro/requests/request_table.h"
+#include "tessaro/stream/stream_diag.h"
+#include "tessaro/stream/stream_reader.h"
 #include "tessaro/transport/traffic_log.h"
 #include "tessaro/transport/transport_state.h"
 #include "tessaro/transport/usb_trace.h"
@@ -27,8 +29,10 @@ void library_init() {
   // The order matters: the request table is built last, after everything requests use.
   traffic_log::instance();          // 1. its lock exists; the file stays closed
   set_inverse_system(false);        // 2. device types
-                                    // 3-6: payload ring, stream diagnostics, stream reader,
-                                    //      public layer (their modules hook in here)
+                                    // 3. payload ring (its module hooks in here)
+  stream_diag_init();               // 4. stream diagnostics
+  stream_reader_init();             // 5. stream reader: default channel, offline decoders
+                                    // 6. public layer (its module hooks in here)
   usb_trace::global().start_if_marked();  // 7. USB write trace
   tcomm_port_items::instance().reset();   // 8. empty registry, flags cleared
   port_control().reset();
@@ -43,6 +47,8 @@ void library_unload() {
   int expected = 1;
   if (!g_state.compare_exchange_strong(expected, 2)) return;
   usb_trace::global().stop();
+  stream_reader_unload();
+  stream_diag_unload();
 }
 
 bool library_initialised() { return g_state.load() == 1; }

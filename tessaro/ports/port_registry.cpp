@@ -25,6 +25,8 @@ bool equal_ignoring_ascii_case(const std::string& a, const std::string& b) {
 
 void tcomm_port_items::reset() {
   std::lock_guard<std::recursive_mutex> g(transaction_lock());
+  std::unique_lock<std::shared_mutex> in_use(item_use_lock_);
+  ++items_generation;
   current_port = main_port = saved_port = nullptr;
   serial_ports.clear();
   udp_ports.clear();
@@ -84,6 +86,8 @@ void tcomm_port_items::remove_serial_port(tserial_port_item* item) {
   auto it = std::find_if(serial_ports.begin(), serial_ports.end(),
                          [item](const auto& p) { return p.get() == item; });
   if (it == serial_ports.end()) return;
+  std::unique_lock<std::shared_mutex> in_use(item_use_lock_);
+  ++items_generation;
   (*it)->drop_handle();
   serial_ports.erase(it);  // keeps the order of the others: indexes are port indexes
   list_changed = true;
@@ -93,7 +97,10 @@ void tcomm_port_items::remove_udp_port(tcomm_port_item* item) {
   clear_references(item);
   auto it = std::find_if(udp_ports.begin(), udp_ports.end(),
                          [item](const auto& p) { return p.get() == item; });
-  if (it != udp_ports.end()) udp_ports.erase(it);
+  if (it == udp_ports.end()) return;
+  std::unique_lock<std::shared_mutex> in_use(item_use_lock_);
+  ++items_generation;
+  udp_ports.erase(it);
 }
 
 void tcomm_port_items::close_main_port() {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ class tcomm_port_items {
   // the stream reader pauses that port's channel briefly so the open settles.
   std::function<void(const std::string& name)> on_main_port_adopted;
 
+  // Threads that use a port item outside transaction_lock (the stream readers) hold this
+  // shared while they do. Forgetting an item holds it exclusively and bumps
+  // items_generation, so such a thread knows that a pointer it kept may be gone.
+  std::shared_mutex& item_use_lock() { return item_use_lock_; }
+  std::atomic<uint64_t> items_generation{0};
+
   // Forgets every port (library start-up; tests).
   void reset();
 
@@ -52,6 +59,8 @@ class tcomm_port_items {
 
  private:
   void clear_references(tcomm_port_item* item);
+
+  std::shared_mutex item_use_lock_;
 };
 
 // Alias used across the library for the one registry.

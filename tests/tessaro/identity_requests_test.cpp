@@ -11,6 +11,7 @@
 #include "tessaro.h"
 #include "tessaro/core/device_types.h"
 #include "tessaro/ports/port_control.h"
+#include "tessaro/stream/stream_reader.h"
 #include "tessaro/requests/request_export.h"
 #include "tessaro/transport/protocol_constants.h"
 
@@ -99,7 +100,7 @@ class identity_requests : public library_test {
   }
   void TearDown() override {
     set_inverse_system(false);
-    port_control().default_stream_active = nullptr;
+    port_control().default_stream_active = default_stream_channel_active;
     library_test::TearDown();
   }
 

@@ -16,6 +16,7 @@ TEST_F(port_registry_test, first_port_becomes_current_and_main_and_lookup_ignore
   auto& reg = port_registry();
   EXPECT_EQ(com_timeouts_std(), 0);  // nothing to act on right after loading
   std::vector<std::string> adopted;
+  auto library_hook = reg.on_main_port_adopted;
   reg.on_main_port_adopted = [&](const std::string& n) { adopted.push_back(n); };
   auto* a = reg.find_or_add_serial_port("ttyACM0");
   auto* b = reg.find_or_add_serial_port("ttyACM1");
@@ -26,7 +27,7 @@ TEST_F(port_registry_test, first_port_becomes_current_and_main_and_lookup_ignore
   EXPECT_EQ(reg.find_or_add_serial_port("TTYACM0"), a);
   EXPECT_EQ(reg.serial_ports.size(), 2u);
   EXPECT_TRUE(reg.list_changed);
-  reg.on_main_port_adopted = nullptr;
+  reg.on_main_port_adopted = library_hook;
 }
 
 TEST_F(port_registry_test, removing_a_port_clears_its_references_and_keeps_the_order) {

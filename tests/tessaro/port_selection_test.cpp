@@ -12,6 +12,7 @@
 #include "tessaro.h"
 #include "tessaro/ports/port_control.h"
 #include "tessaro/ports/port_discovery.h"
+#include "tessaro/stream/stream_reader.h"
 #include "tessaro/transport/crc16.h"
 #include "tessaro/transport/transaction.h"
 
@@ -56,17 +57,19 @@ class port_selection : public library_test {
     tree.add_virtual("tty1");
     g_statuses.clear();
     set_connection_status_callback(record_status);
+    saved_sync = port_control().sync_stream_channels;
     port_control().sync_stream_channels = [this](const std::vector<std::string>& names) { channels = names; };
   }
   void TearDown() override {
     set_connection_status_callback(nullptr);
-    port_control().sync_stream_channels = nullptr;
+    port_control().sync_stream_channels = saved_sync;
     library_test::TearDown();
   }
 
   sim_port foreign, modem, unit;
   fake_sysfs tree;
   std::vector<std::string> channels;
+  std::function<void(const std::vector<std::string>&)> saved_sync;
 };
 
 TEST_F(port_selection, enumeration_gives_each_tty_its_texts_in_natural_order) {
@@ -327,4 +330,15 @@ TEST_F(port_selection, status_queries_follow_the_current_port) {
   EXPECT_EQ(robot_port_opened(), 0);
   EXPECT_EQ(get_modem_version_available(), 0);
   EXPECT_EQ(get_modem_status_changed(), 1);
+}
+
+// The stream reader keeps one named channel per known serial port other than the main one.
+TEST_F(port_selection, named_stream_channels_follow_the_port_list) {
+  port_control().sync_stream_channels = saved_sync;  // the library's own wiring
+  port_list_buffer list;
+  ASSERT_EQ(robot_port_open_try(), 1);
+  ASSERT_EQ(kv_get_ports_list(&list), 1);
+  EXPECT_EQ(stream_channels().names(), std::vector<std::string>{"ttyACM2"});
+  ASSERT_EQ(kv_select_port_by_name("ttyACM2"), 1);
+  EXPECT_EQ(stream_channels().names(), std::vector<std::string>{"ttyACM1"});
 }

@@ -3,11 +3,17 @@
 //
 //   devsim [--type CODE] [--fw MAJOR.MINOR.BUILD] [--cpu-id HEX24]
 //          [--device ADDR:TYPE]... [--link PATH] [--udp PORT] [--stay]
+//          [--stream KIND[,KIND...]] [--burst] [--baud RATE]
+//
+// --stream streams packets of these kinds (positions, positions_ext, beacons, telemetry,
+// quality, imu, pimu, distances; "all" for every one) at their own rates; with --burst
+// they go back-to-back at the line's rate (RATE baud, 115200 unless given).
 //
 // Prints "PTY <slave path>" once it serves (and "UDP 127.0.0.1 <port>" with --udp; port 0
 // lets the system choose), then reads control lines on standard input:
 //   fault NAME [COUNT [PARAM]]   the next COUNT requests get the fault
 //   send HEX                     writes raw bytes on the line
+//   packet CODE                  writes the sample packet of a stream type (hex code)
 //   quit                         stops (so does SIGTERM, and end of input unless --stay)
 #include <unistd.h>
 
@@ -23,6 +29,7 @@
 #include "tools/devsim/pty_link.h"
 #include "tools/devsim/sim_network.h"
 #include "tools/devsim/udp_link.h"
+#include "tools/devsim/stream_source.h"
 
 namespace {
 
@@ -47,7 +54,8 @@ bool parse_hex(const std::string& text, std::vector<uint8_t>& out) {
 int usage() {
   std::fprintf(stderr,
                "usage: devsim [--type CODE] [--fw MAJOR.MINOR.BUILD] [--cpu-id HEX24] "
-               "[--device ADDR:TYPE]... [--link PATH] [--udp PORT] [--stay]\n");
+               "[--device ADDR:TYPE]... [--link PATH] [--udp PORT] [--stay] "
+               "[--stream KIND[,KIND...]] [--burst] [--baud RATE]\n");
   return 2;
 }
 
@@ -58,6 +66,9 @@ int main(int argc, char** argv) {
   std::string link_path;
   int udp_port = -1;
   bool stay = false;
+  std::vector<devsim::stream_kind> stream_kinds;
+  bool burst = false;
+  uint32_t baud = 115200;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -81,6 +92,23 @@ int main(int argc, char** argv) {
       id.type_code = uint8_t(type);
       id.cpu_id[0] = uint8_t(addr);
       net.add_device(uint8_t(addr), id);
+    } else if (a == "--stream") {
+      std::istringstream list(value());
+      std::string name;
+      while (std::getline(list, name, ',')) {
+        if (name == "all") {
+          stream_kinds = devsim::all_stream_kinds();
+        } else if (auto k = devsim::stream_kind_from_name(name)) {
+          stream_kinds.push_back(*k);
+        } else {
+          return usage();
+        }
+      }
+    } else if (a == "--burst") {
+      burst = true;
+    } else if (a == "--baud") {
+      baud = uint32_t(std::strtoul(value().c_str(), nullptr, 10));
+      if (baud < 300) return usage();
     } else if (a == "--stay") {
       stay = true;
     } else if (a == "--udp") {
@@ -123,6 +151,10 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
 
+  devsim::stream_source source(stream_kinds);
+  devsim::stream_sender sender(link, source);
+  if (!stream_kinds.empty()) sender.start(burst, baud);
+
   std::string line;
   while (!g_stop && std::getline(std::cin, line)) {
     std::istringstream in(line);
@@ -146,6 +178,12 @@ int main(int argc, char** argv) {
       std::vector<uint8_t> bytes;
       if (parse_hex(rest, bytes)) link.send_raw(bytes);
       else std::fprintf(stderr, "devsim: bad hex\n");
+    } else if (cmd == "packet") {
+      std::string code;
+      in >> code;
+      auto packet = devsim::fixture_packet(uint16_t(std::strtoul(code.c_str(), nullptr, 16)));
+      if (!packet.empty()) link.send_raw(packet);
+      else std::fprintf(stderr, "devsim: unknown packet type %s\n", code.c_str());
     } else if (!cmd.empty()) {
       std::fprintf(stderr, "devsim: unknown command %s\n", cmd.c_str());
     }
@@ -153,6 +191,7 @@ int main(int argc, char** argv) {
   // A background run has no control input: it serves until a signal arrives.
   while (stay && !g_stop) pause();
   udp.stop();
+  sender.stop();
   link.stop();
   if (!link_path.empty()) ::unlink(link_path.c_str());
   return 0;

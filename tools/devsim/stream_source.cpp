@@ -1,0 +1,237 @@
+#include "tools/devsim/stream_source.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "tessaro/transport/crc16.h"
+#include "tools/devsim/pty_link.h"
+
+namespace devsim {
+
+namespace {
+
+struct fixture_shape {
+  uint16_t code;
+  char kind;
+  int length;       // payload bytes
+  int length_byte;  // -1: the length itself
+};
+
+// Lengths as the devices send them; the beacon lists carry three beacons.
+constexpr fixture_shape kFixtures[] = {
+    {0x0001, 'G', 16, -1},  {0x0011, 'G', 22, -1},  {0x0081, 'G', 26, -1},
+    {0x0002, 'G', 25, -1},  {0x0012, 'G', 43, -1},  {0x0003, 'G', 32, -1},
+    {0x0083, 'G', 36, -1},  {0x0004, 'G', 32, -1},  {0x0084, 'G', 36, -1},
+    {0x0094, 'G', 80, -1},  {0x0099, 'G', 197, -1}, {0x009A, 'G', 31, -1},
+    {0x009B, 'G', 40, -1},  {0x0005, 'G', 42, -1},  {0x0085, 'G', 46, -1},
+    {0x0006, 'G', 16, -1},  {0x0007, 'G', 16, -1},  {0x0020, 'G', 21, -1},
+    {0x3001, 'G', 255, -1}, {0x4001, 'G', 298, 0},  {0x4002, 'G', 589, 0},
+    {0x1002, 'J', 44, -1},  {0x1102, 'J', 65, -1},  {0x1114, 'G', 61, -1},
+    {0x1115, 'G', 20, -1},  {0x1116, 'G', 20, -1},  {0x1200, 'G', 24, -1},
+    {0x1201, 'G', 24, -1},  {0x1202, 'G', 24, -1},
+};
+
+constexpr uint8_t kMobileAddress = 10;
+constexpr uint8_t kPairAddress = 11;
+constexpr double kPi = 3.14159265358979323846;
+
+struct beacon_spot {
+  uint8_t address;
+  int32_t x_mm, y_mm, z_mm;
+};
+constexpr beacon_spot kBeacons[] = {
+    {1, 0, 0, 2500}, {2, 8000, 0, 2500}, {3, 8000, 6000, 2500}, {4, 0, 6000, 2500}};
+
+// The mobile beacon walks a circle of 2 m around (4 m, 3 m), a hundredth of it per step.
+struct circle_point {
+  int32_t x_mm, y_mm, z_mm;
+  uint16_t heading_tenths;
+};
+circle_point on_circle(uint32_t step) {
+  const double a = 2 * kPi * double(step % 100) / 100.0;
+  return {int32_t(std::lround(4000 + 2000 * std::cos(a))), int32_t(std::lround(3000 + 2000 * std::sin(a))),
+          1500, uint16_t((step % 100) * 36)};
+}
+
+int32_t distance_mm(const circle_point& p, const beacon_spot& b) {
+  const double dx = p.x_mm - b.x_mm, dy = p.y_mm - b.y_mm, dz = p.z_mm - b.z_mm;
+  return int32_t(std::lround(std::sqrt(dx * dx + dy * dy + dz * dz)));
+}
+
+}  // namespace
+
+std::vector<uint8_t> stream_packet(uint16_t type_code, const std::vector<uint8_t>& body, char kind,
+                                   int length_byte) {
+  std::vector<uint8_t> p(body.size() + 7);
+  p[0] = 0xFF;
+  p[1] = uint8_t(kind);
+  p[2] = uint8_t(type_code);
+  p[3] = uint8_t(type_code >> 8);
+  p[4] = uint8_t(length_byte >= 0 ? length_byte : int(body.size()));
+  std::copy(body.begin(), body.end(), p.begin() + 5);
+  tessaro::crc16_append(p.data(), body.size() + 5);
+  return p;
+}
+
+std::vector<uint8_t> fixture_packet(uint16_t type_code) {
+  for (const auto& f : kFixtures) {
+    if (f.code != type_code) continue;
+    std::vector<uint8_t> body(size_t(f.length));
+    for (size_t i = 0; i < body.size(); ++i) body[i] = uint8_t(i * 7 + 3 + type_code);
+    if (type_code == 0x0002 || type_code == 0x0012) body[0] = 3;  // the beacon count
+    return stream_packet(type_code, body, f.kind, f.length_byte);
+  }
+  return {};
+}
+
+std::optional<stream_kind> stream_kind_from_name(const std::string& name) {
+  static const std::pair<const char*, stream_kind> names[] = {
+      {"positions", stream_kind::positions},   {"positions_ext", stream_kind::positions_ext},
+      {"beacons", stream_kind::beacons},       {"telemetry", stream_kind::telemetry},
+      {"quality", stream_kind::quality},       {"imu", stream_kind::raw_imu},
+      {"pimu", stream_kind::processed_imu},    {"distances", stream_kind::distances},
+  };
+  for (const auto& [n, k] : names)
+    if (name == n) return k;
+  return std::nullopt;
+}
+
+std::vector<stream_kind> all_stream_kinds() {
+  return {stream_kind::positions, stream_kind::positions_ext, stream_kind::beacons,
+          stream_kind::telemetry, stream_kind::quality,       stream_kind::raw_imu,
+          stream_kind::processed_imu, stream_kind::distances};
+}
+
+stream_source::stream_source(std::vector<stream_kind> kinds) : kinds_(std::move(kinds)) {}
+
+uint32_t stream_source::period_ms(stream_kind kind) {
+  switch (kind) {
+    case stream_kind::beacons: return 5000;
+    case stream_kind::telemetry:
+    case stream_kind::quality: return 1000;
+    case stream_kind::raw_imu: return 20;
+    case stream_kind::processed_imu: return 50;
+    default: return 125;
+  }
+}
+
+std::vector<uint8_t> stream_source::next(stream_kind kind) {
+  const uint32_t n = counts_[int(kind)]++;
+  // Device time: every kind's packets are one period apart.
+  const uint32_t stamp = 1000000 + n * period_ms(kind);
+  const circle_point at = on_circle(n);
+  payload_writer b;
+  switch (kind) {
+    case stream_kind::positions:
+      b.u32(stamp).i16(at.x_mm / 10).i16(at.y_mm / 10).i16(at.z_mm / 10);
+      b.u8(0).u8(kMobileAddress).u16(at.heading_tenths).u16(35);
+      return stream_packet(0x0001, b.bytes);
+    case stream_kind::positions_ext:
+      b.u32(stamp).i32(at.x_mm).i32(at.y_mm).i32(at.z_mm);
+      b.u8(0).u8(kPairAddress).u16(at.heading_tenths | 0x1000).u16(35);
+      b.u8(1).i16(150).i16(-150).i16(0);  // the pair's second beacon, relative
+      b.u8(2).u8(n % 8 == 7 ? 4 : 0);     // now and then Z unavailable
+      return stream_packet(0x0011, b.bytes);
+    case stream_kind::beacons:
+      b.u8(std::size(kBeacons));
+      for (const auto& s : kBeacons) b.u8(s.address).i16(s.x_mm / 10).i16(s.y_mm / 10).i16(s.z_mm / 10).u8(0);
+      return stream_packet(0x0002, b.bytes);
+    case stream_kind::telemetry:
+      b.u16(3700 - n % 50).u8(uint8_t(int8_t(-60 - int(n % 10)))).u8(kMobileAddress).u16(n);
+      for (int i = 0; i < 10; ++i) b.u8(n + i);
+      return stream_packet(0x0006, b.bytes);
+    case stream_kind::quality:
+      b.u8(kMobileAddress).u8(80 + n % 20).u8(n % 3).u8(0).u8(0);
+      for (int i = 0; i < 11; ++i) b.u8(n * 3 + i);
+      return stream_packet(0x0007, b.bytes);
+    case stream_kind::raw_imu:
+      b.i16(int32_t(n % 21) - 10).i16(5).i16(1000).i16(0).i16(0).i16(int32_t(n % 7) - 3);
+      b.i16(210).i16(-35).i16(410).u8(kMobileAddress).u32(n).u8(0);
+      b.u32(stamp).u8(0).u8(0).u8(0).u8(0);
+      return stream_packet(0x0003, b.bytes);
+    case stream_kind::processed_imu:
+      b.i32(at.x_mm).i32(at.y_mm).i32(at.z_mm);
+      b.i16(10000).i16(0).i16(0).i16(int32_t(n % 200) - 100);
+      b.i16(int32_t(-1256 * std::sin(2 * kPi * (n % 100) / 100.0)))
+          .i16(int32_t(1256 * std::cos(2 * kPi * (n % 100) / 100.0)))
+          .i16(0);
+      b.i16(0).i16(0).i16(0).u8(kMobileAddress).u8(n);
+      b.u32(stamp).u8(0).u8(0xF8).u16(at.heading_tenths);
+      return stream_packet(0x0005, b.bytes);
+    case stream_kind::distances:
+      b.u8(kMobileAddress);
+      for (const auto& s : kBeacons) b.u8(s.address).i32(distance_mm(at, s)).u8(0);
+      b.u32(stamp).u16(35).u8(0);
+      return stream_packet(0x0004, b.bytes);
+  }
+  return {};
+}
+
+std::vector<uint8_t> stream_source::next_in_mix() {
+  if (kinds_.empty()) return {};
+  const stream_kind k = kinds_[turn_++ % kinds_.size()];
+  return next(k);
+}
+
+// ---- stream_sender ---------------------------------------------------------------------
+
+void stream_sender::start(bool burst, uint32_t baud) {
+  stop();
+  running_ = true;
+  thread_ = std::thread([this, burst, baud] { burst ? run_burst(baud) : run_periodic(); });
+}
+
+void stream_sender::stop() {
+  running_ = false;
+  if (thread_.joinable()) thread_.join();
+}
+
+std::vector<std::vector<uint8_t>> stream_sender::sent() const {
+  std::lock_guard<std::mutex> g(sent_lock_);
+  return sent_;
+}
+
+void stream_sender::send(const std::vector<uint8_t>& packet) {
+  link_.send_raw(packet);
+  bytes_ += packet.size();
+  if (keep_) {
+    std::lock_guard<std::mutex> g(sent_lock_);
+    sent_.push_back(packet);
+  }
+}
+
+void stream_sender::run_burst(uint32_t baud) {
+  using clock = std::chrono::steady_clock;
+  const double bytes_per_s = baud / 10.0;
+  const auto t0 = clock::now();
+  size_t total = 0;
+  while (running_) {
+    auto packet = source_.next_in_mix();
+    if (packet.empty()) return;
+    send(packet);
+    total += packet.size();
+    // A pseudo-terminal has no baud rate: wait until the line would have carried it.
+    std::this_thread::sleep_until(t0 + std::chrono::microseconds(int64_t(total * 1e6 / bytes_per_s)));
+  }
+}
+
+void stream_sender::run_periodic() {
+  using clock = std::chrono::steady_clock;
+  std::vector<clock::time_point> due(source_.kinds().size(), clock::now());
+  while (running_) {
+    auto now = clock::now();
+    auto earliest = now + std::chrono::milliseconds(100);
+    for (size_t i = 0; i < due.size(); ++i) {
+      const stream_kind k = source_.kinds()[i];
+      if (due[i] <= now) {
+        send(source_.next(k));
+        due[i] += std::chrono::milliseconds(stream_source::period_ms(k));
+      }
+      earliest = std::min(earliest, due[i]);
+    }
+    std::this_thread::sleep_until(earliest);
+  }
+}
+
+}  // namespace devsim

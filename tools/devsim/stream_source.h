@@ -1,0 +1,109 @@
+// The packets a modem streams on its own: moving mobile-beacon positions, beacon
+// coordinates, telemetry, quality, inertial data and distances, built deterministically,
+// and a sender that puts them on the line at their own rates or back-to-back.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace devsim {
+
+class pty_link;
+
+// Little-endian payload writer.
+class payload_writer {
+ public:
+  payload_writer& u8(uint32_t v) {
+    bytes.push_back(uint8_t(v));
+    return *this;
+  }
+  payload_writer& u16(uint32_t v) { return u8(v).u8(v >> 8); }
+  payload_writer& u32(uint32_t v) { return u16(v).u16(v >> 16); }
+  payload_writer& u64(uint64_t v) { return u32(uint32_t(v)).u32(uint32_t(v >> 32)); }
+  payload_writer& i16(int32_t v) { return u16(uint32_t(v)); }
+  payload_writer& i32(int32_t v) { return u32(uint32_t(v)); }
+  payload_writer& fill(size_t count, uint8_t v) {
+    bytes.insert(bytes.end(), count, v);
+    return *this;
+  }
+  std::vector<uint8_t> bytes;
+};
+
+// A whole packet: 0xFF, kind, type code, length byte, payload, CRC. The length byte is
+// the payload's size unless given (types whose payload does not fit a byte).
+std::vector<uint8_t> stream_packet(uint16_t type_code, const std::vector<uint8_t>& payload,
+                                   char kind = 'G', int length_byte = -1);
+
+// A sample packet of any type the library knows (a fixed byte pattern of the type's
+// length and kind); empty for an unknown type.
+std::vector<uint8_t> fixture_packet(uint16_t type_code);
+
+enum class stream_kind {
+  positions,      // 0x0001, centimetres
+  positions_ext,  // 0x0011, millimetres with the pair's second position and flags
+  beacons,        // 0x0002
+  telemetry,      // 0x0006
+  quality,        // 0x0007
+  raw_imu,        // 0x0003
+  processed_imu,  // 0x0005
+  distances,      // 0x0004
+};
+std::optional<stream_kind> stream_kind_from_name(const std::string& name);
+std::vector<stream_kind> all_stream_kinds();
+
+// Deterministic packets: the same kinds give the same bytes, run after run.
+class stream_source {
+ public:
+  explicit stream_source(std::vector<stream_kind> kinds = all_stream_kinds());
+
+  // The next packet of one kind; each kind keeps its own moving state.
+  std::vector<uint8_t> next(stream_kind kind);
+  // The next packet of the mix: the kinds in turn.
+  std::vector<uint8_t> next_in_mix();
+  // How often a kind streams in normal mode.
+  static uint32_t period_ms(stream_kind kind);
+  const std::vector<stream_kind>& kinds() const { return kinds_; }
+
+ private:
+  std::vector<stream_kind> kinds_;
+  size_t turn_ = 0;
+  uint32_t counts_[8] = {};
+};
+
+// Sends a source's packets on a pseudo-terminal from a thread of its own.
+class stream_sender {
+ public:
+  stream_sender(pty_link& link, stream_source& source) : link_(link), source_(source) {}
+  ~stream_sender() { stop(); }
+
+  // Normal mode sends each kind at its period; a burst fills the line: packets
+  // back-to-back, paced at the byte rate of `baud` (8N1: baud / 10 bytes per second).
+  void start(bool burst, uint32_t baud = 115200);
+  void stop();
+
+  size_t bytes_sent() const { return bytes_.load(); }
+  // Every packet sent, oldest first (kept when asked, for tests).
+  void keep_sent(bool keep) { keep_ = keep; }
+  std::vector<std::vector<uint8_t>> sent() const;
+
+ private:
+  void run_burst(uint32_t baud);
+  void run_periodic();
+  void send(const std::vector<uint8_t>& packet);
+
+  pty_link& link_;
+  stream_source& source_;
+  std::thread thread_;
+  std::atomic<bool> running_{false};
+  std::atomic<size_t> bytes_{0};
+  bool keep_ = false;
+  mutable std::mutex sent_lock_;
+  std::vector<std::vector<uint8_t>> sent_;
+};
+
+}  // namespace devsim
