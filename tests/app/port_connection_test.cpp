@@ -576,3 +576,20 @@ TEST_F(port_connection_test, health_checks_are_asked_in_order_until_one_answers)
     robot_port_close();
   }
 }
+
+TEST_F(port_connection_test, a_network_modem_choice_holds_when_the_settings_file_cannot_be_written) {
+  // A folder where the file belongs makes the write fail.
+  namespace fs = std::filesystem;
+  const fs::path settings = global_params_path();
+  ASSERT_FALSE(fs::is_directory(settings));
+  fs::remove(settings);
+  fs::create_directories(settings);
+  gparams().udp_modems[0] = {"bench modem", "127.0.0.1", 9};
+  port_connection_init("");
+  port_menu_choose(kPortTagUdpFirst);
+  fs::remove_all(settings);
+
+  EXPECT_TRUE(modem_via_udp());
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find("Settings file not written"), std::string::npos) << notices[0];
+}
