@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "tessaro/ports/port_control.h"
 #include "tessaro/requests/request_export.h"
 
 namespace tessaro {
@@ -23,6 +24,13 @@ transaction_outcome run_tries_addressed(uint8_t address, const request_template&
     out.code = kTxWrongAddress;
   }
   return out;
+}
+
+uint8_t run_and_report(uint8_t address, const request_template& t, int tries, uint32_t pause_ms, uint8_t* ok) {
+  const uint8_t good = ok_of(run_tries(address, t, tries, pause_ms));
+  end_single_exchange();
+  set_ok(ok, good);
+  return good;
 }
 
 void copy_into_array(uint8_t* dst, size_t capacity, size_t offset, const uint8_t* src, size_t n) {

@@ -111,10 +111,12 @@ void start_command(uint8_t address, uint16_t reg, uint16_t value, size_t value_b
   uint8_t* d = begin_write(t);
   d[0] = uint8_t(value);
   if (value_bytes > 1) d[1] = uint8_t(value >> 8);
-  const transaction_outcome out =
-      needs_address ? run_tries_addressed(address, t, tries, pause_ms) : run_tries(address, t, tries, pause_ms);
-  end_single_exchange();
-  set_ok(ok, ok_of(out));
+  if (needs_address) {
+    set_ok(ok, ok_of(run_tries_addressed(address, t, tries, pause_ms)));
+    end_single_exchange();
+  } else {
+    run_and_report(address, t, tries, pause_ms, ok);
+  }
 }
 
 }  // namespace
@@ -191,8 +193,7 @@ void mb_read_imu_via_modem(uint8_t address, imu_via_modem* r, uint8_t* ok) {
   if (!r) return;
   request_template& t = read_entry(kRegImuViaModem);
   t.byte4 = 0;
-  const transaction_outcome out = run_tries(address, t, 2, 0);
-  end_single_exchange();
+  run_and_report(address, t, 2, 0, ok);
   r->byte0 = answer_u8(0);
   r->kind = answer_u8(1);
   r->value2 = answer_u32(2);
@@ -208,16 +209,13 @@ void mb_read_imu_via_modem(uint8_t address, imu_via_modem* r, uint8_t* ok) {
     }
     for (size_t i = 0; i < 10; ++i) r->words18[i] = answer_i16(18 + 2 * i);
   }
-  set_ok(ok, ok_of(out));
 }
 
 void mb_read_ekf_parameters(uint8_t address, uint8_t* buffer, uint8_t* ok) {
   set_ok(ok, 0);
   const request_template t = request_template::read(kRegFilter, kFilterLength, 1);
-  const transaction_outcome out = run_tries(address, t, 4, 0);
-  end_single_exchange();
+  run_and_report(address, t, 4, 0, ok);
   if (buffer) std::memcpy(buffer, request_buffers::instance().answer.data(), kFilterLength);
-  set_ok(ok, ok_of(out));
 }
 
 void mb_write_ekf_parameters(uint8_t address, const uint8_t* data, uint8_t* ok) {
@@ -225,21 +223,17 @@ void mb_write_ekf_parameters(uint8_t address, const uint8_t* data, uint8_t* ok) 
   if (!data) return;
   const request_template t = request_template::write(kRegFilter, kFilterLength, 1);
   std::memcpy(begin_write(t), data, kFilterLength);
-  const transaction_outcome out = run_tries(address, t, 4, 0);
-  end_single_exchange();
-  set_ok(ok, ok_of(out));
+  run_and_report(address, t, 4, 0, ok);
 }
 
 void mb_read_gyroscope_data(uint8_t address, gyroscope_data* r, uint8_t* ok) {
   set_ok(ok, 0);
   if (!r) return;
-  const transaction_outcome out = run_tries(address, read_entry(kRegGyroscope), 1, 0);
-  end_single_exchange();
+  run_and_report(address, read_entry(kRegGyroscope), 1, 0, ok);
   for (size_t i = 0; i < 6; ++i) r->values[i] = answer_i16(2 * i);
   const int32_t v = answer_i16(12);
   if (v >= -kGyroLimit && v < kGyroLimit) r->value12 = v;  // outside: not a measurement
   for (size_t i = 0; i < 3; ++i) r->values14[i] = answer_i16(14 + 2 * i);
-  set_ok(ok, ok_of(out));
 }
 
 void mb_read_bebug_regs(uint8_t address, debug_regs* r, uint8_t* ok) {
@@ -247,11 +241,9 @@ void mb_read_bebug_regs(uint8_t address, debug_regs* r, uint8_t* ok) {
   if (!r) return;
   request_template& t = read_entry(kRegDebug);
   t.byte4 = 0;
-  const transaction_outcome out = run_tries(address, t, 1, 0);
-  end_single_exchange();
+  run_and_report(address, t, 1, 0, ok);
   for (size_t i = 0; i < 8; ++i) r->floats[i] = answer_f32(4 * i);
   for (size_t i = 0; i < 8; ++i) r->words[i] = answer_i16(32 + 2 * i);
-  set_ok(ok, ok_of(out));
 }
 
 void mb_write_debug_regs(uint8_t address, const debug_regs* r, uint8_t* ok) {
@@ -261,9 +253,7 @@ void mb_write_debug_regs(uint8_t address, const debug_regs* r, uint8_t* ok) {
   begin_write(t);
   for (size_t i = 0; i < 8; ++i) request_f32(4 * i, r->floats[i]);
   for (size_t i = 0; i < 8; ++i) request_i16(32 + 2 * i, r->words[i]);
-  const transaction_outcome out = run_tries(address, t, 5, 0);
-  end_single_exchange();
-  set_ok(ok, ok_of(out));
+  run_and_report(address, t, 5, 0, ok);
 }
 
 void mb_start_compass_calibration(uint8_t address, uint8_t start, uint8_t* ok) {

@@ -47,10 +47,8 @@ void read_as_is(uint8_t address, const request_template& t, void* dst, size_t n,
                 uint8_t* ok) {
   set_ok(ok, 0);
   if (!dst) return;
-  const transaction_outcome out = run_tries(address, t, tries, pause_ms);
-  end_single_exchange();
+  run_and_report(address, t, tries, pause_ms, ok);
   std::memcpy(dst, request_buffers::instance().answer.data(), n);
-  set_ok(ok, ok_of(out));
 }
 
 // A write of the caller's bytes as they stand.
@@ -59,9 +57,7 @@ void write_as_is(uint8_t address, const request_template& t, const void* src, in
   set_ok(ok, 0);
   if (!src) return;
   std::memcpy(begin_write(t), src, t.write_length);
-  const transaction_outcome out = run_tries(address, t, tries, pause_ms);
-  end_single_exchange();
-  set_ok(ok, ok_of(out));
+  run_and_report(address, t, tries, pause_ms, ok);
 }
 
 request_template read_mode(uint16_t reg, uint8_t mode) {
@@ -169,8 +165,7 @@ extern "C" {
 void mb_read_movement_parameters(uint8_t address, movement_parameters* r, uint8_t* ok) {
   set_ok(ok, 0);
   if (!r) return;
-  const transaction_outcome out = run_tries(address, read_mode(kRegMovement, 1), 1, 0);
-  end_single_exchange();
+  run_and_report(address, read_mode(kRegMovement, 1), 1, 0, ok);
   r->byte0 = answer_u8(0);
   const uint16_t word1 = answer_u16(1);
   r->word1 = word1 == 0 ? 1 : word1;  // 0 is not a valid setting
@@ -180,7 +175,6 @@ void mb_read_movement_parameters(uint8_t address, movement_parameters* r, uint8_
   r->value7 = float(answer_u16(7)) / 10.0f;
   for (size_t i = 0; i < 3; ++i) r->words[i] = answer_i16(9 + 2 * i);
   r->byte15 = answer_u8(15);
-  set_ok(ok, ok_of(out));
 }
 
 void mb_write_movement_parameters(uint8_t address, const movement_parameters* r, uint8_t* ok) {
@@ -196,9 +190,7 @@ void mb_write_movement_parameters(uint8_t address, const movement_parameters* r,
   request_u16(7, uint32_t(scaled_integer(r->value7, 10.0f)));
   for (size_t i = 0; i < 3; ++i) request_i16(9 + 2 * i, r->words[i]);
   request_u8(15, r->byte15);
-  const transaction_outcome out = run_tries(address, t, 1, 0);
-  end_single_exchange();
-  set_ok(ok, ok_of(out));
+  run_and_report(address, t, 1, 0, ok);
 }
 
 void mb_read_control_parameters(uint8_t address, control_parameters* r, uint8_t* ok) {
@@ -235,8 +227,7 @@ void mb_write_control_parameters(uint8_t address, const control_parameters* r, u
 void mb_read_selfcontrol_parameters(uint8_t address, selfcontrol_parameters* r, uint8_t device_type, uint8_t* ok) {
   set_ok(ok, 0);
   if (!r) return;
-  const transaction_outcome out = run_tries(address, read_mode(kRegSelfcontrol, 1), 2, 0);
-  end_single_exchange();
+  run_and_report(address, read_mode(kRegSelfcontrol, 1), 2, 0, ok);
   if (device_type_is_beacon_or_rovik(device_type)) {
     r->form = kFormBeacon;
     r->u.beacon.word0 = answer_i16(0);
@@ -255,7 +246,6 @@ void mb_read_selfcontrol_parameters(uint8_t address, selfcontrol_parameters* r, 
   } else {
     r->form = kFormOther;
   }
-  set_ok(ok, ok_of(out));
 }
 
 // The beacon form is written at the bytes its read takes (2 and 3), so that a value
@@ -278,9 +268,7 @@ void mb_write_selfcontrol_parameters(uint8_t address, const selfcontrol_paramete
     request_u8(4, r->byte4);
     request_f32(5, r->float5);
   }
-  const transaction_outcome out = run_tries(address, t, 3, 0);
-  end_single_exchange();
-  set_ok(ok, ok_of(out));
+  run_and_report(address, t, 3, 0, ok);
 }
 
 void mb_write_move_control(uint8_t address, const move_control* r, uint8_t* ok) {
@@ -330,10 +318,8 @@ void mb_read_robot_parameters(uint8_t address, uint8_t* block, uint8_t* ok) {
   request_template& t = read_entry(kRegMoveControl);
   t.byte4 = 1;
   t.byte5 = block[0];
-  const transaction_outcome out = run_tries(address, t, 3, 20);
-  end_single_exchange();
+  run_and_report(address, t, 3, 20, ok);
   std::memcpy(block + 2, request_buffers::instance().answer.data(), kRobotBlockLength);
-  set_ok(ok, ok_of(out));
 }
 
 void mb_correct_motors_direction(uint8_t address, uint8_t invert_a, uint8_t invert_b, uint8_t invert_c,
@@ -342,9 +328,7 @@ void mb_correct_motors_direction(uint8_t address, uint8_t invert_a, uint8_t inve
   const request_template& t = write_entry(kRegMotorsDirection);
   uint8_t* d = begin_write(t);
   d[0] = uint8_t(set_bit(invert_a, 0) | set_bit(invert_b, 1) | set_bit(invert_c, 2));
-  const transaction_outcome out = run_tries(address, t, 3, 0);
-  end_single_exchange();
-  set_ok(ok, ok_of(out));
+  run_and_report(address, t, 3, 0, ok);
 }
 
 void mb_write_motors_ctrl2(uint8_t address, const motors_ctrl2* r, uint8_t* ok) {
@@ -355,18 +339,14 @@ void mb_write_motors_ctrl2(uint8_t address, const motors_ctrl2* r, uint8_t* ok) 
   request_u16(0, r->word0);
   request_u16(2, r->word2);
   request_u8(4, r->flag ? 1 : 0);
-  const transaction_outcome out = run_tries(address, t, 3, 0);
-  end_single_exchange();
-  set_ok(ok, ok_of(out));
+  run_and_report(address, t, 3, 0, ok);
 }
 
 void mb_stop_movement_program(uint8_t address, uint8_t* ok) {
   set_ok(ok, 0);
   const request_template& t = write_entry(kRegStopProgram);
   begin_write(t);
-  const transaction_outcome out = run_tries(address, t, 5, 100);
-  end_single_exchange();
-  set_ok(ok, ok_of(out));
+  run_and_report(address, t, 5, 100, ok);
 }
 
 void mb_write_robotq58_motors_ctrl(uint8_t address, const uint8_t* data, uint8_t* ok) {

@@ -42,10 +42,8 @@ void send_items(uint8_t address, uint8_t length, uint8_t block, uint8_t* ok) {
   t.write_length = length;
   t.request_frame_length = uint8_t(length + 9);
   t.byte5 = block;
-  const transaction_outcome out = run_tries(address, t, 4, 0);
-  end_single_exchange();
+  run_and_report(address, t, 4, 0, ok);
   com_timeouts_std();
-  set_ok(ok, ok_of(out));
 }
 
 }  // namespace
@@ -61,12 +59,10 @@ void mb_read_radio_parameters_regs(uint8_t address, uint8_t* buffer, int32_t hig
   request_template t = read_entry(kRegRadioBlock);
   t.byte4 = 1;
   t.byte5 = block;
-  const transaction_outcome out = run_tries(address, t, 2, 0);
-  end_single_exchange();
+  run_and_report(address, t, 2, 0, ok);
   uint8_t copy[kRadioCopyLength] = {};  // the 16 bytes after the block carry nothing
   std::memcpy(copy, request_buffers::instance().answer.data(), kRadioBlockLength);
   copy_into_array(buffer, array_capacity(highest), 0, copy, sizeof(copy));
-  set_ok(ok, ok_of(out));
 }
 
 void mb_write_radio_parameters_regs(uint8_t address, const radio_parameters_regs* r, uint8_t* ok) {
@@ -109,9 +105,7 @@ void mb_set_cc1101_address(uint8_t address, uint8_t new_address, uint8_t* ok) {
   const request_template& t = write_entry(kRegChipAddress);
   uint8_t* d = begin_write(t);
   d[0] = new_address;
-  const transaction_outcome out = run_tries(address, t, 1, 0);
-  end_single_exchange();
-  set_ok(ok, ok_of(out));
+  run_and_report(address, t, 1, 0, ok);
 }
 
 void mb_write_radio_scan_freq(uint8_t address, const radio_scan_freq* r, uint8_t* ok) {
@@ -124,9 +118,7 @@ void mb_write_radio_scan_freq(uint8_t address, const radio_scan_freq* r, uint8_t
   d[2] = uint8_t(r->value & 0xFF);
   d[3] = uint8_t(r->value >> 8);
   d[4] = r->option;
-  const transaction_outcome out = run_tries(address, t, 4, 10);
-  end_single_exchange();
-  set_ok(ok, ok_of(out));
+  run_and_report(address, t, 4, 10, ok);
 }
 
 }  // extern "C"

@@ -420,8 +420,7 @@ void mb_write_ultrasound_tx_dump(uint8_t address, uint16_t count, const int16_t*
 void mb_read_rovik_usb_oscill(uint8_t address, rovik_usb_oscill* r, float* value, uint8_t* ok) {
   set_ok(ok, 0);
   if (!r) return;
-  const transaction_outcome out = run_tries(address, read_entry(kRegOscilloscope), 1, 0);
-  end_single_exchange();
+  run_and_report(address, read_entry(kRegOscilloscope), 1, 0, ok);
   std::memcpy(r->samples, request_buffers::instance().answer.data(), sizeof(r->samples));
   r->byte220 = answer_u8(220);
   r->byte223 = answer_u8(223);
@@ -431,7 +430,6 @@ void mb_read_rovik_usb_oscill(uint8_t address, rovik_usb_oscill* r, float* value
   r->byte231 = answer_u8(231);
   r->byte228 = answer_u8(228);
   if (value) *value = float(int16_t(uint16_t(answer_u8(222) << 8 | answer_u8(221)))) / 1000.0f;
-  set_ok(ok, ok_of(out));
 }
 
 }  // extern "C"

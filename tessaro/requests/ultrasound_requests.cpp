@@ -163,10 +163,8 @@ void mb_read_ultrasound_parameters(uint8_t address, ultrasound_parameters* r, ui
   const uint8_t length = layout_length(r->settings_version);
   request_template t = request_template::read(kRegSettings, length, 1);
   t.byte5 = r->settings_version;
-  const transaction_outcome out = run_tries(address, t, 4, 0);
-  end_single_exchange();
+  run_and_report(address, t, 4, 0, ok);
   decode_settings(r, length);
-  set_ok(ok, ok_of(out));
 }
 
 void mb_write_ultrasound_parameters(uint8_t address, const ultrasound_parameters* r, uint8_t* ok) {
@@ -178,22 +176,18 @@ void mb_write_ultrasound_parameters(uint8_t address, const ultrasound_parameters
   uint8_t block[kLongLayout] = {};
   encode_settings(r, block);
   std::memcpy(begin_write(t), block, length);
-  const transaction_outcome out = run_tries(address, t, 4, 0);
-  end_single_exchange();
-  set_ok(ok, ok_of(out));
+  run_and_report(address, t, 4, 0, ok);
 }
 
 void mb_read_uwb_parameters(uint8_t, uwb_parameters* r, uint8_t* ok) {
   set_ok(ok, 0);
   if (!r) return;
   const request_template t = request_template::read(kRegSettings, kShortLayout, 1);
-  const transaction_outcome out = run_tries(protocol::kAddressOnPort, t, 4, 0);
-  end_single_exchange();
+  run_and_report(protocol::kAddressOnPort, t, 4, 0, ok);
   r->value0 = float(answer_u16(0)) / 100.0f;
   r->value1 = float(answer_u16(2)) / 100.0f;
   r->value2 = float(answer_u16(4)) / 10.0f;
   r->value3 = float(answer_u16(6)) / 10.0f;
-  set_ok(ok, ok_of(out));
 }
 
 void mb_write_uwb_parameters(uint8_t, const uwb_parameters* r, uint8_t* ok) {
@@ -205,19 +199,15 @@ void mb_write_uwb_parameters(uint8_t, const uwb_parameters* r, uint8_t* ok) {
   put_u16(d + 2, uint16_t(scaled_integer(r->value1, 100.0f)));
   put_u16(d + 4, uint16_t(scaled_integer(r->value2, 10.0f)));
   put_u16(d + 6, uint16_t(scaled_integer(r->value3, 10.0f)));
-  const transaction_outcome out = run_tries(protocol::kAddressOnPort, t, 4, 0);
-  end_single_exchange();
-  set_ok(ok, ok_of(out));
+  run_and_report(protocol::kAddressOnPort, t, 4, 0, ok);
 }
 
 void mb_read_ultrasound_results(uint8_t address, ultrasound_results* r, uint8_t* ok) {
   set_ok(ok, 0);
   if (!r) return;
-  const transaction_outcome out = run_tries(address, read_entry(kRegResults), 1, 0);
-  end_single_exchange();
+  run_and_report(address, read_entry(kRegResults), 1, 0, ok);
   r->value0 = answer_f32(0);
   r->value1 = answer_f32(4);
-  set_ok(ok, ok_of(out));
 }
 
 void mb_read_ultrasound_ampl_selfcal_state(uint8_t address, ultrasound_ampl_selfcal_state* r, uint8_t* ok) {
@@ -225,11 +215,9 @@ void mb_read_ultrasound_ampl_selfcal_state(uint8_t address, ultrasound_ampl_self
   if (!r) return;
   request_template& t = read_entry(kRegSelfcal);
   t.byte4 = 1;
-  const transaction_outcome out = run_tries(address, t, 3, 0);
-  end_single_exchange();
+  run_and_report(address, t, 3, 0, ok);
   std::memcpy(r->data, request_buffers::instance().answer.data(), sizeof(r->data));
   r->word32 = answer_u16(32);
-  set_ok(ok, ok_of(out));
 }
 
 void mb_write_ultrasound_ampl_selfcal_cmd(uint8_t address, const ultrasound_ampl_selfcal_cmd* r, uint8_t* ok) {
@@ -247,20 +235,16 @@ void mb_write_ultrasound_ampl_selfcal_cmd(uint8_t address, const ultrasound_ampl
     put_u16(d + 1, r->argument);
     d[3] = r->argument_byte;
   }
-  const transaction_outcome out = run_tries(address, t, 5, 0);
-  end_single_exchange();
-  set_ok(ok, ok_of(out));
+  run_and_report(address, t, 5, 0, ok);
 }
 
 void mb_read_ir_state(uint8_t address, ir_state* r, uint8_t* ok) {
   set_ok(ok, 0);
   if (!r) return;
-  const transaction_outcome out = run_tries(address, read_entry(kRegIrState), 1, 0);
-  end_single_exchange();
+  run_and_report(address, read_entry(kRegIrState), 1, 0, ok);
   r->byte0 = answer_u8(0);
   r->byte1 = answer_u8(1);
   r->word2 = answer_u16(2);
-  set_ok(ok, ok_of(out));
 }
 
 // The read takes bytes 10 to 13 where the write puts them, so that writing back what
@@ -270,8 +254,7 @@ void mb_read_ir_parameters(uint8_t address, ir_parameters* r, uint8_t* ok) {
   if (!r) return;
   request_template& t = read_entry(kRegIrParameters);
   t.byte4 = 1;
-  const transaction_outcome out = run_tries(address, t, 1, 0);
-  end_single_exchange();
+  run_and_report(address, t, 1, 0, ok);
   r->enabled = bit(answer_u8(4), 0);
   r->byte5 = answer_u8(5);
   r->word0 = answer_u16(0);
@@ -283,7 +266,6 @@ void mb_read_ir_parameters(uint8_t address, ir_parameters* r, uint8_t* ok) {
   r->byte11 = answer_u8(11);
   r->byte12 = answer_u8(12);
   r->bits_13 = answer_u8(13) & 0x07;
-  set_ok(ok, ok_of(out));
 }
 
 void mb_write_ir_parameters(uint8_t address, const ir_parameters* r, uint8_t* ok) {
@@ -302,9 +284,7 @@ void mb_write_ir_parameters(uint8_t address, const ir_parameters* r, uint8_t* ok
   d[11] = r->byte11;
   d[12] = uint8_t(r->byte12);
   d[13] = r->bits_13 & 0x07;
-  const transaction_outcome out = run_tries(address, t, 1, 0);
-  end_single_exchange();
-  set_ok(ok, ok_of(out));
+  run_and_report(address, t, 1, 0, ok);
 }
 
 }  // extern "C"
