@@ -1,6 +1,6 @@
-// Small pieces that the device settings, dump and movement requests share: the try
-// rule of requests that must not go to the broadcast address, caller arrays given as
-// pointer and highest index, and floats that travel as scaled integers.
+// What the device settings, dump and movement requests share: their common ending, the
+// try rule of requests that must not go to the broadcast address, caller arrays given
+// as pointer and highest index, and floats that travel as scaled integers.
 #pragma once
 
 #include <cstddef>
