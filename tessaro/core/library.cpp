@@ -6,6 +6,7 @@
 #include "tessaro/ports/port_control.h"
 #include "tessaro/ports/port_registry.h"
 #include "tessaro/requests/request_table.h"
+#include "tessaro/requests/user_payload.h"
 #include "tessaro/transport/traffic_log.h"
 #include "tessaro/transport/transport_state.h"
 #include "tessaro/transport/usb_trace.h"
@@ -27,8 +28,9 @@ void library_init() {
   // The order matters: the request table is built last, after everything requests use.
   traffic_log::instance();          // 1. its lock exists; the file stays closed
   set_inverse_system(false);        // 2. device types
-                                    // 3-6: payload ring, stream diagnostics, stream reader,
-                                    //      public layer (their modules hook in here)
+  user_payload_ring();              // 3. the ring of received user payloads, empty
+                                    // 4-6: stream diagnostics, stream reader, public layer
+                                    //      (their modules hook in here)
   usb_trace::global().start_if_marked();  // 7. USB write trace
   tcomm_port_items::instance().reset();   // 8. empty registry, flags cleared
   port_control().reset();
