@@ -595,9 +595,9 @@ typedef struct distance_entry {
   uint8_t reserved[3];
 } distance_entry;
 
-/* The last distances (193 bytes). */
+/* The last distances (193 bytes): room for 16 entries, of which a read fills 8. */
 typedef struct last_ultrasound_ranges {
-  distance_entry entries[8];
+  distance_entry entries[16];
   uint8_t count;          /* 8 after every read */
 } last_ultrasound_ranges;
 

@@ -46,6 +46,10 @@ inline std::vector<uint8_t> counting(size_t length, uint8_t first = 0) {
   for (size_t i = 0; i < length; ++i) out[i] = uint8_t(first + i);
   return out;
 }
+inline std::vector<uint8_t> joined_bytes(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
 // Little-endian values of an answer pattern.
 inline uint16_t le16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b.at(at) | b.at(at + 1) << 8); }
 inline uint32_t le32(const std::vector<uint8_t>& b, size_t at) { return uint32_t(le16(b, at) | le16(b, at + 2) << 16); }

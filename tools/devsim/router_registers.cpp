@@ -12,7 +12,6 @@ constexpr uint16_t kRegMasks = 0x5001;
 constexpr uint16_t kRegRoutedDevice = 0x5002;
 constexpr uint16_t kRegListPages = 0x3000;
 constexpr uint16_t kRegListPagesLong = 0x3100;
-constexpr uint16_t kRegSleepingRobots = 0x3103;  // written only, inside the long pages
 constexpr size_t kPagesPerList = 0x100;
 
 // Router registers of one length, answered from what was written.
@@ -61,7 +60,7 @@ std::optional<std::vector<uint8_t>> router_registers::read(sim_device& dev, cons
   if (rq.reg == kRegMasks) return dev.read(rq.reg, rq.mode, rq.sub, rq.sub ? 128 : 64);
   if (rq.reg >= kRegListPages && rq.reg < kRegListPages + kPagesPerList)
     return list_page(rq.reg - kRegListPages, 8, 4, 34);
-  if (rq.reg >= kRegListPagesLong && rq.reg < kRegListPagesLong + kPagesPerList && rq.reg != kRegSleepingRobots)
+  if (rq.reg >= kRegListPagesLong && rq.reg < kRegListPagesLong + kPagesPerList)
     return list_page(rq.reg - kRegListPagesLong, 16, 7, 114);
   return std::nullopt;
 }
