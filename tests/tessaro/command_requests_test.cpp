@@ -64,7 +64,7 @@ TEST_F(command_requests, the_reply_word_of_the_answer_is_kept_in_the_record) {
   uint8_t ok = 0;
   mb_write_misc_command(kRelayed, &cmd, &ok);
   EXPECT_EQ(ok, 1);
-  EXPECT_EQ(cmd.reply, 0xBEEF);
+  EXPECT_EQ(+cmd.reply, 0xBEEF);
   EXPECT_EQ(port->timeout_profile, tessaro::kProfileStandard);
 }
 

@@ -119,6 +119,14 @@ TEST_F(firmware_requests, the_block_sum_is_the_data_bytes_modulo_256) {
   mb_fw_write_buf32_sbc(255, 0, ff.data(), 1, &ok);
   EXPECT_EQ(get_fw_checksum_16(), 0x00FE);
   EXPECT_EQ(target().image_bytes(255, firmware_target::image::sbc, 0, 3), (std::vector<uint8_t>{0xFF, 0xFF, 0}));
+
+  // A file block whose frame length would not fit its byte is refused.
+  const std::vector<uint8_t> big(243, 1);
+  ok = 1;
+  EXPECT_TRUE(frames_of([&] { mb_fw_write_buf32_file(255, 0, 0, big.data(), 242, 243, &ok); }).empty());
+  EXPECT_EQ(ok, 0);
+  mb_fw_write_buf32_file(255, 0, 0, big.data(), 242, 242, &ok);
+  EXPECT_EQ(ok, 1);
 }
 
 TEST_F(firmware_requests, blocks_run_under_the_firmware_profiles_which_stay_set) {
@@ -224,9 +232,9 @@ TEST_F(firmware_requests, a_file_code_names_its_register_and_parts_travel_in_fra
   in.file_code = 0x0020, in.part = 3;
   mb_read_filet_item_ext(kRelayed, &in, &ok, 10);
   ASSERT_EQ(ok, 1);
-  EXPECT_EQ(in.parts, 5);
+  EXPECT_EQ(+in.parts, 5);
   EXPECT_EQ(+in.length, 4);
-  EXPECT_EQ(in.header[1], 0x77);
+  EXPECT_EQ(+in.header[1], 0x77);
   EXPECT_EQ(0, std::memcmp(in.data, "abcd", 4));
 
   // Longer than the part's 120 data bytes: refused rather than sending bytes from outside it.

@@ -51,39 +51,39 @@ TEST(kubrel_decoders, the_main_payload_gives_telemetry_lidars_and_location) {
 
   auto t = filled<kubrel_telemetry>(0xCC);
   ASSERT_TRUE(kubrel_telemetry_decode(e.data(), &t));
-  EXPECT_EQ(t.value30, 3700);
-  EXPECT_EQ(t.value31, -5000);  // word 0xFE0C = -500, times 10
-  EXPECT_EQ(t.value34, -10);
-  EXPECT_EQ(t.value35, 5);
-  EXPECT_EQ(t.word36, 0x1234);
-  EXPECT_EQ(t.word38, 0x5678);
+  EXPECT_EQ(+t.value30, 3700);
+  EXPECT_EQ(+t.value31, -5000);  // word 0xFE0C = -500, times 10
+  EXPECT_EQ(+t.value34, -10);
+  EXPECT_EQ(+t.value35, 5);
+  EXPECT_EQ(+t.word36, 0x1234);
+  EXPECT_EQ(+t.word38, 0x5678);
   for (uint8_t b : t.reserved) EXPECT_EQ(b, 0);
 
   auto l = filled<kubrel_lidars>(0xCC);
   ASSERT_TRUE(kubrel_lidars_decode(e.data(), &l));
-  EXPECT_EQ(l.entries[0].distance, 0x123);
+  EXPECT_EQ(+l.entries[0].distance, 0x123);
   EXPECT_EQ(+l.entries[0].status, 5);
   EXPECT_EQ(+l.entries[0].zero, 0);
-  EXPECT_EQ(l.entries[11].distance, 0xFFF);
+  EXPECT_EQ(+l.entries[11].distance, 0xFFF);
   EXPECT_EQ(+l.entries[11].status, 15);
   for (uint8_t b : l.reserved) EXPECT_EQ(b, 0);
 
   auto loc = filled<kubrel_location>(0xCC);
   EXPECT_EQ(kubrel_location_decode(e.data(), &loc), 1);
-  EXPECT_EQ(loc.x, -1000);
-  EXPECT_EQ(loc.y, 3000);
-  EXPECT_EQ(loc.z, 0);
-  EXPECT_EQ(loc.extra, 0xCCCC);  // only the second payload carries it
+  EXPECT_EQ(+loc.x, -1000);
+  EXPECT_EQ(+loc.y, 3000);
+  EXPECT_EQ(+loc.z, 0);
+  EXPECT_EQ(+loc.extra, 0xCCCC);  // only the second payload carries it
   EXPECT_EQ(kubrel_location_extra_decode(e.data(), &loc), 0);
-  EXPECT_EQ(loc.extra, 0xCCCC);
+  EXPECT_EQ(+loc.extra, 0xCCCC);
 
   const auto extra = entry(kKubrelExtra, {{24, 0x0D}, {25, 0xF0}, {27, 0x0A}, {29, 0xF6}, {30, 0xFF}});
   EXPECT_EQ(kubrel_location_extra_decode(extra.data(), &loc), 2);
-  EXPECT_EQ(loc.extra, 0xF00D);
-  EXPECT_EQ(loc.x, -1000);  // the extra decoder writes its word alone
+  EXPECT_EQ(+loc.extra, 0xF00D);
+  EXPECT_EQ(+loc.x, -1000);  // the extra decoder writes its word alone
   EXPECT_EQ(kubrel_location_decode(extra.data(), &loc), 3);
-  EXPECT_EQ(loc.x, 100);
-  EXPECT_EQ(loc.y, -100);
+  EXPECT_EQ(+loc.x, 100);
+  EXPECT_EQ(+loc.y, -100);
   EXPECT_FALSE(kubrel_telemetry_decode(extra.data(), &t));
 }
 
@@ -132,13 +132,13 @@ TEST(radio_packet_decoder, classifies_by_the_kind_letter_and_fills_that_kind_s_r
   EXPECT_EQ(radio_packet_decode(p.get(), 40), 2);
   EXPECT_EQ(+records.telemetry.address, 18);
   EXPECT_EQ(+records.telemetry.length, 0);
-  EXPECT_EQ(records.telemetry.data[0], 0xCC);  // nothing else written
+  EXPECT_EQ(+records.telemetry.data[0], 0xCC);  // nothing else written
 
   p = packet({{3, 18}, {4, 't'}, {6, 4}}, 40);
   radio_packet_decode(p.get(), 40);
   EXPECT_EQ(+records.telemetry.length, 4);
   EXPECT_EQ(0, std::memcmp(records.telemetry.data, p.get() + 7, 4));
-  EXPECT_EQ(records.telemetry.data[4], 0xCC);
+  EXPECT_EQ(+records.telemetry.data[4], 0xCC);
 }
 
 TEST(radio_packet_decoder, never_reads_behind_the_packet) {
@@ -149,21 +149,21 @@ TEST(radio_packet_decoder, never_reads_behind_the_packet) {
   EXPECT_EQ(radio_packet_decode(payload.get(), 10), 3);
   EXPECT_EQ(+records.user_payload.length, 10);
   EXPECT_EQ(0, std::memcmp(records.user_payload.data, payload.get() + 5, 5));
-  for (size_t i = 5; i < 10; ++i) EXPECT_EQ(records.user_payload.data[i], 0);
+  for (size_t i = 5; i < 10; ++i) EXPECT_EQ(+records.user_payload.data[i], 0);
 
   auto telemetry = packet({{4, 't'}, {6, 250}}, 12);
   EXPECT_EQ(radio_packet_decode(telemetry.get(), 12), 2);
   EXPECT_EQ(+records.telemetry.length, 250);
   EXPECT_EQ(0, std::memcmp(records.telemetry.data, telemetry.get() + 7, 5));
-  for (size_t i = 5; i < 250; ++i) EXPECT_EQ(records.telemetry.data[i], 0);
+  for (size_t i = 5; i < 250; ++i) EXPECT_EQ(+records.telemetry.data[i], 0);
 
   auto location = packet({{4, 'q'}, {5, 0}}, 8);
   EXPECT_EQ(radio_packet_decode(location.get(), 8), 1);
-  EXPECT_EQ(records.location.data[2], location.get()[7]);
-  EXPECT_EQ(records.location.data[3], 0);
+  EXPECT_EQ(+records.location.data[2], location.get()[7]);
+  EXPECT_EQ(+records.location.data[3], 0);
 
   auto full = packet({{4, '['}}, 255);
   EXPECT_EQ(radio_packet_decode(full.get(), 255), 3);
-  EXPECT_EQ(records.user_payload.data[249], full.get()[254]);
-  EXPECT_EQ(records.user_payload.data[250], 0);
+  EXPECT_EQ(+records.user_payload.data[249], full.get()[254]);
+  EXPECT_EQ(+records.user_payload.data[250], 0);
 }

@@ -109,20 +109,20 @@ TEST_F(request_decoding, reads_decode_their_answers_field_by_field) {
          r.read_second = 1;
          mb_read_router_params(255, &r, &ok);
          EXPECT_EQ(+r.byte0, 0x20);
-         EXPECT_EQ(r.word1, le16(a, 1));
-         EXPECT_EQ(r.word3, le16(a, 3));
-         EXPECT_EQ(r.word7, le16(a, 7));
+         EXPECT_EQ(+r.word1, le16(a, 1));
+         EXPECT_EQ(+r.word3, le16(a, 3));
+         EXPECT_EQ(+r.word7, le16(a, 7));
          EXPECT_EQ(+r.byte9, a[9]);
          EXPECT_EQ(+r.byte10, a[10]);
          EXPECT_EQ(+r.byte11, a[11]);
          EXPECT_EQ(+r.update_position_mode, a[12]);
-         EXPECT_EQ(r.word13, int16_t(le16(a, 13)));
+         EXPECT_EQ(+r.word13, int16_t(le16(a, 13)));
          EXPECT_EQ(+r.byte18, a[18]);
-         EXPECT_EQ(r.axes_beacons[0], a[21]);
-         EXPECT_EQ(r.axes_beacons[1], a[26]);
-         EXPECT_EQ(r.axes_beacons[2], a[27]);
-         EXPECT_EQ(r.flags, uint32_t(a[28] | a[19] << 8 | a[5] << 16));
-         EXPECT_FLOAT_EQ(r.value29, 1.234f);
+         EXPECT_EQ(+r.axes_beacons[0], a[21]);
+         EXPECT_EQ(+r.axes_beacons[1], a[26]);
+         EXPECT_EQ(+r.axes_beacons[2], a[27]);
+         EXPECT_EQ(+r.flags, uint32_t(a[28] | a[19] << 8 | a[5] << 16));
+         EXPECT_FLOAT_EQ(+r.value29, 1.234f);
          EXPECT_EQ(+r.update_rate, a[31]);
          EXPECT_EQ(+r.air_temperature_c, 20);
          EXPECT_EQ(+r.value25, 0x1F);
@@ -130,37 +130,37 @@ TEST_F(request_decoding, reads_decode_their_answers_field_by_field) {
          EXPECT_EQ(+r.value32_low, 0x03);
          EXPECT_EQ(+r.value33, 0x3F);
          EXPECT_EQ(+r.byte34, a[34]);
-         EXPECT_EQ(r.long35, le32(a, 35));
+         EXPECT_EQ(+r.long35, le32(a, 35));
          EXPECT_EQ(+r.flag39_7, 1);
          EXPECT_EQ(+r.flag39_6, 1);
          EXPECT_EQ(+r.value39, 5);
-         EXPECT_FLOAT_EQ(r.value40, 2.5f);
+         EXPECT_FLOAT_EQ(+r.value40, 2.5f);
          EXPECT_EQ(+r.byte41, a[41]);
          EXPECT_EQ(+r.byte42, int8_t(a[42]));
-         EXPECT_EQ(r.bytes43[2], a[45]);
+         EXPECT_EQ(+r.bytes43[2], a[45]);
          EXPECT_EQ(+r.byte47, a[47]);
          EXPECT_EQ(+r.read_done, 1);
          // Written-only fields keep the caller's values.
          EXPECT_EQ(+r.byte6, 0xCC);
          EXPECT_EQ(+r.byte17, 0xCC);
-         EXPECT_EQ(r.count24, int32_t(0xCCCCCCCC));
+         EXPECT_EQ(+r.count24, int32_t(0xCCCCCCCC));
          EXPECT_EQ(+r.mode22, 0xCC);
          EXPECT_EQ(+r.second_read, 1);
-         EXPECT_EQ(r.second_word0, int16_t(le16(b, 0)));
-         EXPECT_EQ(r.second_word2, int16_t(le16(b, 2)));
-         EXPECT_FLOAT_EQ(r.second_float4, 1.5f);
-         EXPECT_EQ(r.second_bytes8[0], b[8]);
-         EXPECT_EQ(r.second_bytes8[8], b[16]);
-         EXPECT_EQ(r.second_word17, le16(b, 17));
-         EXPECT_EQ(r.second_word19, int16_t(le16(b, 19)));
-         EXPECT_EQ(r.second_words21[2], le16(b, 25));
+         EXPECT_EQ(+r.second_word0, int16_t(le16(b, 0)));
+         EXPECT_EQ(+r.second_word2, int16_t(le16(b, 2)));
+         EXPECT_FLOAT_EQ(+r.second_float4, 1.5f);
+         EXPECT_EQ(+r.second_bytes8[0], b[8]);
+         EXPECT_EQ(+r.second_bytes8[8], b[16]);
+         EXPECT_EQ(+r.second_word17, le16(b, 17));
+         EXPECT_EQ(+r.second_word19, int16_t(le16(b, 19)));
+         EXPECT_EQ(+r.second_words21[2], le16(b, 25));
          EXPECT_EQ(+r.second_byte27, b[27]);
 
          auto only_first = sentinel<router_params>();
          only_first.read_second = 0;
          mb_read_router_params(255, &only_first, &ok);
          EXPECT_EQ(+only_first.second_read, 0);
-         EXPECT_EQ(only_first.second_word17, 0xCCCC);
+         EXPECT_EQ(+only_first.second_word17, 0xCCCC);
        }},
       {"routed device, long and short forms", [&] {
          auto a = counting(45, 1);
@@ -169,28 +169,28 @@ TEST_F(request_decoding, reads_decode_their_answers_field_by_field) {
          auto r = sentinel<routed_device_params>();
          r.extended = 1;
          mb_read_routed_device_params(kRelayed, &r, 1, &ok);
-         EXPECT_EQ(r.height, -100);
+         EXPECT_EQ(+r.height, -100);
          EXPECT_EQ(+r.byte2, a[2]);
-         EXPECT_EQ(r.word6, le16(a, 6));
-         EXPECT_EQ(r.word8, le16(a, 8));
-         EXPECT_EQ(r.bytes10[2], a[12]);
-         EXPECT_EQ(r.long16, int32_t(le32(a, 16)));
-         EXPECT_EQ(r.long20, int32_t(le32(a, 20)));
+         EXPECT_EQ(+r.word6, le16(a, 6));
+         EXPECT_EQ(+r.word8, le16(a, 8));
+         EXPECT_EQ(+r.bytes10[2], a[12]);
+         EXPECT_EQ(+r.long16, int32_t(le32(a, 16)));
+         EXPECT_EQ(+r.long20, int32_t(le32(a, 20)));
          EXPECT_EQ(+r.flag13_7, 1);
          EXPECT_EQ(+r.flag14_7, 1);
          EXPECT_EQ(+r.flag14_6, 1);
-         EXPECT_EQ(r.value13, 0x1F);
-         EXPECT_EQ(r.value14, 3);
+         EXPECT_EQ(+r.value13, 0x1F);
+         EXPECT_EQ(+r.value14, 3);
          EXPECT_EQ(+r.byte24, a[24]);
-         EXPECT_EQ(r.value15, -2);
-         EXPECT_EQ(r.ext_words[0], int16_t(le16(a, 28)));
-         EXPECT_EQ(r.ext_words[5], int16_t(le16(a, 38)));
-         EXPECT_EQ(r.ext_bytes[3], a[43]);
+         EXPECT_EQ(+r.value15, -2);
+         EXPECT_EQ(+r.ext_words[0], int16_t(le16(a, 28)));
+         EXPECT_EQ(+r.ext_words[5], int16_t(le16(a, 38)));
+         EXPECT_EQ(+r.ext_bytes[3], a[43]);
          r.extended = 0;
          mb_read_routed_device_params(kRelayed, &r, 0, &ok);  // relayed to the device itself
-         EXPECT_EQ(r.height, -100);
-         EXPECT_EQ(r.ext_words[5], 0);
-         EXPECT_EQ(r.ext_bytes[3], 0);
+         EXPECT_EQ(+r.height, -100);
+         EXPECT_EQ(+r.ext_words[5], 0);
+         EXPECT_EQ(+r.ext_bytes[3], 0);
        }},
       {"routed location", [&] {
          const auto a = counting(32, 0x41);
@@ -198,11 +198,11 @@ TEST_F(request_decoding, reads_decode_their_answers_field_by_field) {
          auto r = sentinel<ext_routed_device_params>();
          r.selector = 0;
          mb_read_ext_routed_device_params(kRelayed, &r, &ok);
-         EXPECT_EQ(r.x, int32_t(le32(a, 0)));
-         EXPECT_EQ(r.z, int32_t(le32(a, 8)));
+         EXPECT_EQ(+r.x, int32_t(le32(a, 0)));
+         EXPECT_EQ(+r.z, int32_t(le32(a, 8)));
          EXPECT_EQ(+r.selector, a[12]);
-         EXPECT_EQ(r.long13, int32_t(le32(a, 13)));
-         EXPECT_EQ(r.long21, int32_t(le32(a, 21)));
+         EXPECT_EQ(+r.long13, int32_t(le32(a, 13)));
+         EXPECT_EQ(+r.long21, int32_t(le32(a, 21)));
          EXPECT_EQ(+r.write_kind, 0xCC);
        }},
       {"second extension", [&] {
@@ -217,18 +217,18 @@ TEST_F(request_decoding, reads_decode_their_answers_field_by_field) {
          modem().set_register(0x5001, a);
          auto r = sentinel<mask_devices_and_submaps>();
          mb_read_mask_devices_and_submaps(255, &r, 0, &ok);
-         EXPECT_EQ(r.words[15], le32(a, 60));
-         EXPECT_EQ(r.words[16], 0u);
+         EXPECT_EQ(+r.words[15], le32(a, 60));
+         EXPECT_EQ(+r.words[16], 0u);
          mb_read_mask_devices_and_submaps(255, &r, 1, &ok);
-         EXPECT_EQ(r.words[31], le32(a, 124));
+         EXPECT_EQ(+r.words[31], le32(a, 124));
        }},
       {"updates mask", [&] {
          const auto a = counting(100, 0x30);
          modem().set_register(0x5030, a);
          updates_mask r{};
          mb_read_updates_mask(255, &r, &ok);
-         EXPECT_EQ(r.words[0], le32(a, 0));
-         EXPECT_EQ(r.words[15], le32(a, 60));
+         EXPECT_EQ(+r.words[0], le32(a, 0));
+         EXPECT_EQ(+r.words[15], le32(a, 60));
        }},
       {"beacon sequence, zero-terminated", [&] {
          modem().set_register(0x5010, counting(32, 'A'));
@@ -245,27 +245,27 @@ TEST_F(request_decoding, reads_decode_their_answers_field_by_field) {
          auto r = sentinel<submap_params>();
          r.number = 5, r.extended = 1;
          mb_read_submap_params(255, &r, &ok);
-         EXPECT_EQ(r.bytes0[0], a[0]);
-         EXPECT_EQ(r.bytes0[14], a[14]);
+         EXPECT_EQ(+r.bytes0[0], a[0]);
+         EXPECT_EQ(+r.bytes0[14], a[14]);
          EXPECT_EQ(+r.byte15, a[15]);
-         EXPECT_EQ(r.value16, int16_t(le16(a, 16)));
-         EXPECT_EQ(r.value18, int16_t(le16(a, 18)));
-         EXPECT_EQ(r.angle, 35900);
-         EXPECT_EQ(r.bytes22[3], a[25]);
-         EXPECT_EQ(r.word26, le16(a, 26));
+         EXPECT_EQ(+r.value16, int16_t(le16(a, 16)));
+         EXPECT_EQ(+r.value18, int16_t(le16(a, 18)));
+         EXPECT_EQ(+r.angle, 35900);
+         EXPECT_EQ(+r.bytes22[3], a[25]);
+         EXPECT_EQ(+r.word26, le16(a, 26));
          EXPECT_EQ(+r.points_count, 8);
-         EXPECT_EQ(r.points[0][0], int16_t(le16(a, 29)));
-         EXPECT_EQ(r.points[7][1], int16_t(le16(a, 59)));
-         EXPECT_EQ(r.value61, int16_t(le16(a, 61)));
-         EXPECT_EQ(r.value63, int16_t(le16(a, 63)));
+         EXPECT_EQ(+r.points[0][0], int16_t(le16(a, 29)));
+         EXPECT_EQ(+r.points[7][1], int16_t(le16(a, 59)));
+         EXPECT_EQ(+r.value61, int16_t(le16(a, 61)));
+         EXPECT_EQ(+r.value63, int16_t(le16(a, 63)));
          EXPECT_EQ(+r.byte65, a[65]);
-         EXPECT_EQ(r.value66, int16_t(le16(a, 66)));
-         EXPECT_EQ(r.values68[3], int16_t(le16(a, 74)));
-         EXPECT_EQ(r.bytes76[2], a[78]);
+         EXPECT_EQ(+r.value66, int16_t(le16(a, 66)));
+         EXPECT_EQ(+r.values68[3], int16_t(le16(a, 74)));
+         EXPECT_EQ(+r.bytes76[2], a[78]);
          EXPECT_EQ(+r.byte79_in, a[79]);
          EXPECT_EQ(+r.byte79_out, 0xCC);
-         EXPECT_EQ(r.value80, int16_t(le16(a, 80)));
-         EXPECT_EQ(r.bytes82[7], a[89]);
+         EXPECT_EQ(+r.value80, int16_t(le16(a, 80)));
+         EXPECT_EQ(+r.bytes82[7], a[89]);
        }},
       {"zone parts and the more-parts flag", [&] {
          zones_part header{};
@@ -282,26 +282,26 @@ TEST_F(request_decoding, reads_decode_their_answers_field_by_field) {
          EXPECT_EQ(+more, 1);
          EXPECT_EQ(+r.part_kind, -1);
          EXPECT_EQ(+r.header.kind, 0);
-         EXPECT_EQ(r.header.value6, -6);
-         EXPECT_EQ(r.header.long10, 0x01020304);
-         EXPECT_EQ(r.header.word14, 0xBEEFu);
+         EXPECT_EQ(+r.header.value6, -6);
+         EXPECT_EQ(+r.header.long10, 0x01020304);
+         EXPECT_EQ(+r.header.word14, 0xBEEFu);
          EXPECT_STREQ(reinterpret_cast<const char*>(r.header.name), "north wing");
          mb_read_zones_part_next(255, &r, &more, &ok);
          EXPECT_EQ(+more, 0);
          EXPECT_EQ(+r.byte1, 1);
          EXPECT_EQ(+r.part_kind, 0);
-         EXPECT_EQ(r.points[3][1], -123456);
+         EXPECT_EQ(+r.points[3][1], -123456);
        }},
       {"floors", [&] {
          const auto a = counting(168, 0x05);
          modem().set_register(0x5020, a);
          floors r{};
          mb_read_floors(255, &r, &ok);
-         EXPECT_EQ(r.bytes0[7], a[7]);
-         EXPECT_EQ(r.floor[0].value0, int32_t(le32(a, 8)));
-         EXPECT_EQ(r.floor[15].value4, int32_t(le32(a, 162)));
-         EXPECT_EQ(r.floor[15].byte8, a[166]);
-         EXPECT_EQ(r.floor[15].byte9, a[167]);
+         EXPECT_EQ(+r.bytes0[7], a[7]);
+         EXPECT_EQ(+r.floor[0].value0, int32_t(le32(a, 8)));
+         EXPECT_EQ(+r.floor[15].value4, int32_t(le32(a, 162)));
+         EXPECT_EQ(+r.floor[15].byte8, a[166]);
+         EXPECT_EQ(+r.floor[15].byte9, a[167]);
        }},
       {"last distances: the 4-byte form doubles on bit 0 of byte 32, the 6-byte form carries channels", [&] {
          auto four = bytes_at(40, {{0, 1}, {1, 2}, {2, 0x10}, {3, 0x27}, {28, 7}, {29, 8}, {30, 50}, {32, 1}});
@@ -312,8 +312,8 @@ TEST_F(request_decoding, reads_decode_their_answers_field_by_field) {
          mb_read_last_ultrasound_ranges(255, 0, &r, &ok);
          EXPECT_EQ(+r.entries[0].first, 1);
          EXPECT_EQ(+r.entries[0].second, 2);
-         EXPECT_FLOAT_EQ(r.entries[0].distance, 20000.0f);
-         EXPECT_FLOAT_EQ(r.entries[7].distance, 100.0f);
+         EXPECT_FLOAT_EQ(+r.entries[0].distance, 20000.0f);
+         EXPECT_FLOAT_EQ(+r.entries[7].distance, 100.0f);
          EXPECT_EQ(+r.entries[0].first_channel, 0);
          EXPECT_EQ(+r.entries[0].zero, 0);
          EXPECT_EQ(+r.count, 8);
@@ -321,7 +321,7 @@ TEST_F(request_decoding, reads_decode_their_answers_field_by_field) {
          EXPECT_EQ(+r.entries[0].first, 3);
          EXPECT_EQ(+r.entries[0].first_channel, 3);
          EXPECT_EQ(+r.entries[0].second_channel, 5);
-         EXPECT_FLOAT_EQ(r.entries[0].distance, 10000.0f);
+         EXPECT_FLOAT_EQ(+r.entries[0].distance, 10000.0f);
          EXPECT_EQ(get_last_us_ranges_num(&r), 8);
          r.count = 200;
          EXPECT_EQ(get_last_us_ranges_num(&r), 16);
@@ -333,7 +333,7 @@ TEST_F(request_decoding, reads_decode_their_answers_field_by_field) {
          mb_read_pack_ultrasound_ranges(255, 0, &r, &ok);
          EXPECT_EQ(+r.mode, 2);
          EXPECT_EQ(+r.entries[1].first, 9);
-         EXPECT_FLOAT_EQ(r.entries[1].distance, float(0x1234));
+         EXPECT_FLOAT_EQ(+r.entries[1].distance, float(0x1234));
        }},
       {"distance adjustments", [&] {
          const auto a = counting(64, 0x90);
@@ -350,22 +350,22 @@ TEST_F(request_decoding, reads_decode_their_answers_field_by_field) {
          mb_read_rovik_usb_beacons_coords(255, &r, &ok);
          EXPECT_EQ(+r.count, 6);
          EXPECT_EQ(+r.beacons[0].address, a[1]);
-         EXPECT_EQ(r.beacons[0].x, int16_t(le16(a, 2)));
-         EXPECT_EQ(r.beacons[5].z, int16_t(le16(a, 41)));
+         EXPECT_EQ(+r.beacons[0].x, int16_t(le16(a, 2)));
+         EXPECT_EQ(+r.beacons[5].z, int16_t(le16(a, 41)));
          auto p = with_float(counting(48, 0x20), 40, -0.5f);
          p[18] = 7;
          modem().set_register(0x4302, p);
          auto q = sentinel<rovik_usb_position_params>();
          mb_read_rovik_usb_position_params(255, &q, &ok);
-         EXPECT_EQ(q.values[0], int16_t(le16(p, 0)));
-         EXPECT_EQ(q.values[8], int16_t(le16(p, 16)));
+         EXPECT_EQ(+q.values[0], int16_t(le16(p, 0)));
+         EXPECT_EQ(+q.values[8], int16_t(le16(p, 16)));
          EXPECT_EQ(+q.count, 4);
          EXPECT_EQ(+q.items[3].byte, p[34]);
-         EXPECT_EQ(q.items[3].value_a, int16_t(le16(p, 35)));
-         EXPECT_EQ(q.items[3].value_b, int16_t(le16(p, 37)));
+         EXPECT_EQ(+q.items[3].value_a, int16_t(le16(p, 35)));
+         EXPECT_EQ(+q.items[3].value_b, int16_t(le16(p, 37)));
          EXPECT_EQ(+q.items[4].byte, 0xCC);
          EXPECT_EQ(+q.byte39, p[39]);
-         EXPECT_FLOAT_EQ(q.float40, -0.5f);
+         EXPECT_FLOAT_EQ(+q.float40, -0.5f);
          EXPECT_EQ(+q.byte44, p[44]);
        }},
       {"broadcast update status, with and without progress values", [&] {
@@ -376,14 +376,14 @@ TEST_F(request_decoding, reads_decode_their_answers_field_by_field) {
          modem().set_register(0xFA08, a);
          auto r = sentinel<fw_update_multi_status>();
          mb_read_fw_update_multi_status(255, &r, &ok);
-         EXPECT_EQ(r.finished, le32(a, 0));
-         EXPECT_EQ(r.device_count, le16(a, 8));
-         EXPECT_EQ(r.entries_per_device, le16(a, 10));
+         EXPECT_EQ(+r.finished, le32(a, 0));
+         EXPECT_EQ(+r.device_count, le16(a, 8));
+         EXPECT_EQ(+r.entries_per_device, le16(a, 10));
          EXPECT_EQ(std::vector<uint8_t>(r.block_states, r.block_states + 4), (std::vector<uint8_t>{0, 1, 2, 3}));
-         EXPECT_EQ(r.block_states[255], a[75] >> 6);
+         EXPECT_EQ(+r.block_states[255], a[75] >> 6);
          EXPECT_EQ(+r.update_state, 2);
-         EXPECT_EQ(r.progress[0], a[78]);
-         EXPECT_EQ(r.progress[31], a[109]);
+         EXPECT_EQ(+r.progress[0], a[78]);
+         EXPECT_EQ(+r.progress[31], a[109]);
          a[77] = 0;
          modem().set_register(0xFA08, a);
          mb_read_fw_update_multi_status(255, &r, &ok);
@@ -391,24 +391,24 @@ TEST_F(request_decoding, reads_decode_their_answers_field_by_field) {
          auto s = sentinel<fw_update_multi_status_self>();
          s.value0 = 7;
          mb_read_fw_update_multi_status_self(255, &s, &ok);
-         EXPECT_EQ(s.value0, le32(a, 0));
-         EXPECT_EQ(s.long4, le32(a, 4));
+         EXPECT_EQ(+s.value0, le32(a, 0));
+         EXPECT_EQ(+s.long4, le32(a, 4));
          EXPECT_EQ(+s.byte8, a[8]);
-         EXPECT_EQ(s.bytes9[31], a[40]);
+         EXPECT_EQ(+s.bytes9[31], a[40]);
        }},
       {"file item", [&] {
          sim.net.behaviour<devsim::firmware_target>()->set_file_part(255, 0xF009, 2, counting(128, 0x50));
          auto item = sentinel<filet_item>();
          item.file_code = 9, item.part = 2;
          mb_read_filet_item(255, &item, &ok);
-         EXPECT_EQ(item.file_code, 9);
-         EXPECT_EQ(item.part, 2);
-         EXPECT_EQ(item.parts, 0x5150);
+         EXPECT_EQ(+item.file_code, 9);
+         EXPECT_EQ(+item.part, 2);
+         EXPECT_EQ(+item.parts, 0x5150);
          EXPECT_EQ(+item.length, 0x52);
-         EXPECT_EQ(item.header[0], 0x53);
-         EXPECT_EQ(item.header[4], 0x57);
-         EXPECT_EQ(item.data[0], 0x58);
-         EXPECT_EQ(item.data[119], 0xCF);
+         EXPECT_EQ(+item.header[0], 0x53);
+         EXPECT_EQ(+item.header[4], 0x57);
+         EXPECT_EQ(+item.data[0], 0x58);
+         EXPECT_EQ(+item.data[119], 0xCF);
        }},
   };
   for (const auto& c : cases) {

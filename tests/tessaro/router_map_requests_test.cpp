@@ -110,8 +110,8 @@ TEST_F(router_map_requests, a_router_write_corrects_what_the_device_cannot_take_
     uint8_t ok = 0;
     mb_write_router_params(255, &r, &ok);
     ASSERT_EQ(ok, 1);
-    EXPECT_EQ(r.value22, c.sent_value22);
-    EXPECT_EQ(r.count24, c.sent_count24);
+    EXPECT_EQ(+r.value22, c.sent_value22);
+    EXPECT_EQ(+r.count24, c.sent_count24);
     const auto sent = sim.net.modem().get_register(0x5000);
     EXPECT_EQ(le16(sent, 22), c.sent_value22 & 0x3FFF);
     EXPECT_EQ(sent[24], uint8_t(c.sent_count24 - 1));
@@ -131,7 +131,7 @@ TEST_F(router_map_requests, a_submap_write_normalises_the_angle_and_sends_at_mos
     uint8_t ok = 0;
     mb_write_submap_params(255, &s, &ok);
     ASSERT_EQ(ok, 1);
-    EXPECT_EQ(s.angle, c.normalised);
+    EXPECT_EQ(+s.angle, c.normalised);
     EXPECT_EQ(le16(sim.net.modem().get_register(0x6001), 20), c.normalised);
   }
 
@@ -165,24 +165,24 @@ TEST_F(router_map_requests, position_packs_decode_each_form_and_status_bit_0_mov
     uint8_t ok = 0;
     mb_read_devices_coordinates_pack_ext(255, f.options, &r, &ok);
     ASSERT_EQ(ok, 1);
-    EXPECT_EQ(r.devices[0].x, 1001);
+    EXPECT_EQ(+r.devices[0].x, 1001);
     EXPECT_EQ(+r.devices[0].value14, 0x1F);
-    EXPECT_EQ(r.devices[0].flag14_7, 1);
-    EXPECT_EQ(r.devices[0].channel, f.entry == 18 ? 3 : 0);
-    EXPECT_EQ(r.devices[0].word16, f.entry == 22 ? le16(a, 16) : 0xCCCC);
+    EXPECT_EQ(+r.devices[0].flag14_7, 1);
+    EXPECT_EQ(+r.devices[0].channel, f.entry == 18 ? 3 : 0);
+    EXPECT_EQ(+r.devices[0].word16, f.entry == 22 ? le16(a, 16) : 0xCCCC);
     const size_t d = 2 * f.entry;
     const device_coordinates& e = r.devices[2];
     EXPECT_EQ(+e.address, a[d]);
-    EXPECT_EQ(e.x, int32_t(le32(a, d + 1)));
-    EXPECT_EQ(e.y, int32_t(le32(a, d + 5)));
-    EXPECT_EQ(e.z, int32_t(le32(a, d + 9)));
+    EXPECT_EQ(+e.x, int32_t(le32(a, d + 1)));
+    EXPECT_EQ(+e.y, int32_t(le32(a, d + 5)));
+    EXPECT_EQ(+e.z, int32_t(le32(a, d + 9)));
     EXPECT_EQ(+e.byte13, a[d + 13]);
     EXPECT_EQ(+e.byte15, a[d + 15]);
-    EXPECT_EQ(e.long18, le32(a, d + 18));
+    EXPECT_EQ(+e.long18, le32(a, d + 18));
     EXPECT_EQ(+r.status_bit0, 1);
     EXPECT_EQ(+r.status_bit1_inverted, 1);
     EXPECT_EQ(std::vector<uint8_t>(r.status_bits3_6, r.status_bits3_6 + 4), (std::vector<uint8_t>{1, 1, 1, 1}));
-    EXPECT_EQ(r.status_bytes[2], a[f.status + 3]);
+    EXPECT_EQ(+r.status_bytes[2], a[f.status + 3]);
     EXPECT_EQ(+r.payload_length, 0);
   }
 }
@@ -198,16 +198,16 @@ TEST_F(router_map_requests, the_stream_log_skips_entries_whose_checksum_fails) {
   uint8_t ok = 0;
   mb_read_stream_log(255, &r, &ok);
   ASSERT_EQ(ok, 1);
-  EXPECT_EQ(r.long0, 0x01020304u);
+  EXPECT_EQ(+r.long0, 0x01020304u);
   EXPECT_EQ(+r.entry_count, 3);
   EXPECT_EQ(+r.entries[0].length, 2);
   EXPECT_EQ(+r.entries[0].kind, 1);
-  EXPECT_EQ(r.entries[0].time, 0xA0B0C0D0u);
-  EXPECT_EQ(r.entries[0].payload[1], 0xBB);
+  EXPECT_EQ(+r.entries[0].time, 0xA0B0C0D0u);
+  EXPECT_EQ(+r.entries[0].payload[1], 0xBB);
   EXPECT_EQ(+r.entries[1].length, 0);
   EXPECT_EQ(+r.entries[1].kind, 0xCC);
   EXPECT_EQ(+r.entries[2].length, 1);  // found where it is although the one before failed
-  EXPECT_EQ(r.entries[2].payload[0], 0x5A);
+  EXPECT_EQ(+r.entries[2].payload[0], 0x5A);
   EXPECT_EQ(+r.entries[3].length, 0xCC);  // beyond the count: untouched
 
   // A count beyond what the register holds and an entry longer than the register: the
@@ -223,5 +223,5 @@ TEST_F(router_map_requests, the_stream_log_skips_entries_whose_checksum_fails) {
   sim.net.inject(devsim::fault::silence, 1);
   mb_read_stream_log(255, &r, &ok);
   EXPECT_EQ(ok, 0);
-  EXPECT_EQ(r.long0, 0xCCCCCCCCu);  // a failed read leaves the record as it was
+  EXPECT_EQ(+r.long0, 0xCCCCCCCCu);  // a failed read leaves the record as it was
 }

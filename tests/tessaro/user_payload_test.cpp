@@ -94,7 +94,7 @@ TEST_F(user_payload_requests, a_fetched_payload_is_decoded_within_its_own_bytes)
     ASSERT_EQ(ok, 1);
     EXPECT_EQ(+r.source, 7);
     EXPECT_EQ(+r.length, c.length);
-    EXPECT_EQ(r.stamp, c.stamp);
+    EXPECT_EQ(+r.stamp, c.stamp);
     EXPECT_EQ(std::vector<uint8_t>(r.data, r.data + c.length),
               std::vector<uint8_t>(c.answer.begin() + 6, c.answer.begin() + 6 + c.length));
     EXPECT_EQ(r.data[c.length], 0xCC);  // the rest of the record is not written
@@ -138,9 +138,9 @@ TEST_F(user_payload_requests, a_position_pack_fetches_an_announced_payload_when_
   EXPECT_EQ(frames_of([&] { mb_read_devices_coordinates_pack_ext(255, 4, &pack, &ok); }).size(), 2u);
   EXPECT_EQ(ok, 1);
   ASSERT_EQ(+pack.payload_length, 13);  // source, count, 3 data bytes, 8-byte stamp
-  EXPECT_EQ(pack.payload[0], 9);
-  EXPECT_EQ(pack.payload[3], 0x31);
-  EXPECT_EQ(pack.payload_stamp, -2);
+  EXPECT_EQ(+pack.payload[0], 9);
+  EXPECT_EQ(+pack.payload[3], 0x31);
+  EXPECT_EQ(+pack.payload_stamp, -2);
   EXPECT_EQ(ring.count(), std::min(before + 1, 128));
   uint8_t slot[129];
   ASSERT_TRUE(ring.latest(slot, 0));
