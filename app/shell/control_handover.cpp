@@ -116,7 +116,11 @@ void tcontrol_handover::pass_control(bool start, const std::string& reason) {
                 "bring it back here",
                 kControlNoticeColour);
   } else if (take_owner()) {
-    control_here("Diduvizoz 3O was not found next to this Vodudoduz - control stays here");
+    const std::string reason = "Diduvizoz 3O was not found next to this Vodudoduz - control stays here";
+    control_here(reason);
+    // The operator pressed the button and must learn why nothing changed, also when control
+    // was never with the viewer before.
+    if (last_message_.empty()) notice(reason, 12);
   }
 }
 

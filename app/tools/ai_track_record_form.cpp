@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/tools/window_instance.h"
 #include "app/util/data_folders.h"
 #include "app/util/edit_wrappers.h"
 #include "app/util/file_stamps.h"
@@ -158,25 +159,22 @@ void Tai_track_record_form::check_checkboxChange() {
 }
 
 namespace {
-QPointer<Tai_track_record_form> g_form;
+using instance = window_instance<Tai_track_record_form>;
 }
 
-Tai_track_record_form* ai_track_record_form() { return g_form; }
-
-void create_ai_track_record_form(QWidget* main_window) {
-  if (!g_form) g_form = new Tai_track_record_form(main_window);
-}
+Tai_track_record_form* ai_track_record_form() { return instance::get(); }
+void create_ai_track_record_form(QWidget* main_window) { instance::create(main_window); }
 
 void ai_track_record_open() {
-  if (g_form) g_form->open();
+  if (auto* f = instance::get()) f->open();
 }
 
 void ai_track_set_imu(int32_t address, int32_t ax, int32_t ay, int32_t az, int32_t gx, int32_t gy, int32_t gz) {
-  if (g_form) g_form->set_imu(address, ax, ay, az, gx, gy, gz);
+  if (auto* f = instance::get()) f->set_imu(address, ax, ay, az, gx, gy, gz);
 }
 
 void ai_track_add_track_point(const uint8_t* record, size_t length) {
-  if (g_form) g_form->add_track_point(record, length);
+  if (auto* f = instance::get()) f->add_track_point(record, length);
 }
 
 }  // namespace vz

@@ -14,6 +14,7 @@
 #include "app/util/date_time.h"
 #include "app/util/file_presence_probe.h"
 #include "app/util/program_folder.h"
+#include "app/util/text_format.h"
 
 namespace vz {
 
@@ -25,12 +26,6 @@ constexpr int32_t kRowHeight = 22;
 constexpr size_t kStampLength = 19;  // yyyy-mm-dd hh:nn:ss
 
 std::string trimmed(std::string_view s) { return std::string(trim_below_33(s)); }
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
 
 // Decimal digits only: a sign or a blank inside a field makes the stamp unreadable.
 std::optional<int> field(const std::string& s, size_t from, size_t count) {
@@ -92,13 +87,13 @@ bench_lock_state read_bench_lock(const std::string& program_folder, const std::s
   while (lock && std::getline(lock, line)) {
     const size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
-    const std::string key = lower(trimmed(std::string_view(line).substr(0, eq)));
+    const std::string key = lower_ascii(trimmed(std::string_view(line).substr(0, eq)));
     const std::string value = trimmed(std::string_view(line).substr(eq + 1));
     if (key == "owner") s.owner = value;
     else if (key == "acquired") acquired = value;
     else if (key == "heartbeat") heartbeat = value;
   }
-  if (s.owner.empty() || lower(s.owner) == "free") {
+  if (s.owner.empty() || lower_ascii(s.owner) == "free") {
     s.owner.clear();
     return s;
   }
@@ -189,11 +184,13 @@ void tbench_lock_banner::create_banner() {
 }
 
 void tbench_lock_banner::lay_out() {
+  QWidget* alarm = links.alarm_panel ? links.alarm_panel() : nullptr;
+  // The width the banner is about to get, so that the first showing already has its rows.
+  const int width = alarm ? alarm->width() : panel_->parentWidget()->width();
   const QFontMetrics metrics(label_->font());
   const int text_width = metrics.horizontalAdvance(label_->text()) + 16;
-  const int rows = panel_->width() > 50 && panel_->width() < text_width ? 2 : 1;
+  const int rows = width > 50 && width < text_width ? 2 : 1;
   const int h = rows * kRowHeight;
-  QWidget* alarm = links.alarm_panel ? links.alarm_panel() : nullptr;
   if (alarm && h != shift_) {
     alarm->setFixedHeight(alarm->height() - shift_ + h);
     shift_ = h;

@@ -3,9 +3,10 @@
 #include <QColorDialog>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include "app/tools/window_instance.h"
 
 namespace vz {
 
@@ -76,14 +77,7 @@ bool Tmy_color_dialog_form::execute(tcolor colour, tcolor default_colour) {
   return saved_;
 }
 
-namespace {
-QPointer<Tmy_color_dialog_form> g_form;
-}
-
-Tmy_color_dialog_form* my_color_dialog_form() { return g_form; }
-
-void create_my_color_dialog_form() {
-  if (!g_form) g_form = new Tmy_color_dialog_form;
-}
+Tmy_color_dialog_form* my_color_dialog_form() { return window_instance<Tmy_color_dialog_form>::get(); }
+void create_my_color_dialog_form() { window_instance<Tmy_color_dialog_form>::create(); }
 
 }  // namespace vz

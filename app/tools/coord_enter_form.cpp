@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -16,6 +15,7 @@
 #include "app/util/bytes.h"
 #include "app/util/edit_wrappers.h"
 #include "app/util/text_format.h"
+#include "app/tools/window_instance.h"
 
 namespace vz {
 
@@ -164,14 +164,7 @@ void Tcoord_enter_form::waypoint_ok_click() {
   accept();
 }
 
-namespace {
-QPointer<Tcoord_enter_form> g_form;
-}
-
-Tcoord_enter_form* coord_enter_form() { return g_form; }
-
-void create_coord_enter_form() {
-  if (!g_form) g_form = new Tcoord_enter_form;
-}
+Tcoord_enter_form* coord_enter_form() { return window_instance<Tcoord_enter_form>::get(); }
+void create_coord_enter_form() { window_instance<Tcoord_enter_form>::create(); }
 
 }  // namespace vz

@@ -2,12 +2,12 @@
 
 #include <QDateEdit>
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "app/strings/caption_updater.h"
+#include "app/tools/window_instance.h"
 
 namespace vz {
 
@@ -47,14 +47,7 @@ Tdatetime_form::Tdatetime_form(QWidget* parent)
   connect(cancel_button, &QPushButton::clicked, this, [this] { reject(); });
 }
 
-namespace {
-QPointer<Tdatetime_form> g_form;
-}
-
-Tdatetime_form* datetime_form() { return g_form; }
-
-void create_datetime_form() {
-  if (!g_form) g_form = new Tdatetime_form;
-}
+Tdatetime_form* datetime_form() { return window_instance<Tdatetime_form>::get(); }
+void create_datetime_form() { window_instance<Tdatetime_form>::create(); }
 
 }  // namespace vz

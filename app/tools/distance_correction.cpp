@@ -81,13 +81,6 @@ void put_u24(uint8_t* p, uint32_t v) {
 
 int32_t get_u24(const uint8_t* p) { return int32_t(p[0]) << 16 | int32_t(p[2]) << 8 | p[1]; }
 
-bool equal_ignoring_case(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char p, char q) {
-           auto low = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-           return low(p) == low(q);
-         });
-}
-
 constexpr curve_row kKubrel2Battery[] = {
     {12.30f, 100}, {12.15f, 95}, {12.03f, 90}, {11.95f, 85}, {11.77f, 80}, {11.65f, 75},
     {11.56f, 70},  {11.44f, 65}, {11.32f, 60}, {11.26f, 55}, {11.21f, 50}, {11.15f, 45},
@@ -187,7 +180,8 @@ bool tdistance_correction_file::refresh(const std::vector<uint8_t>& packed_table
     }
   }
   if (existing.size() == last_written_.size() &&
-      std::equal(existing.begin(), existing.end(), last_written_.begin(), equal_ignoring_case))
+      std::equal(existing.begin(), existing.end(), last_written_.begin(),
+                 [](const std::string& a, const std::string& b) { return equal_ignoring_ascii_case(a, b); }))
     return false;
   std::vector<std::string> lines = {"; Distance correction file",
                                     "; Line format: measured distance (m), correction to add (m)"};

@@ -1,16 +1,14 @@
 #include "app/tools/gates_config.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
 
-#include "app/logs/events_log.h"
 #include "app/settings/settings_readers.h"
 #include "app/util/bytes.h"
-#include "app/util/data_folders.h"
-#include "app/util/mono_clock.h"
 #include "app/util/text_format.h"
 
 namespace vz {
@@ -21,13 +19,6 @@ constexpr size_t kLineMax = 255;
 constexpr size_t kCountMax = 255;  // sequences, and items of one sequence, fit one byte
 constexpr double kUploadPause_s = 5.0;
 constexpr float kCoordinateScale = 50.0f;
-
-std::string lower_trimmed(const std::string& line) {
-  std::string s(trim_below_33(line));
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
 
 std::optional<int16_t> scaled(const std::string& text) {
   double number = 0;
@@ -74,7 +65,13 @@ void tgates_config::read(const std::string& file_name) {
   problems.clear();
   std::ifstream in(file_name, std::ios::binary);
   loaded = bool(in);
-  if (!loaded) return;
+  if (loaded) read_text(in);
+}
+
+void tgates_config::read_text(std::istream& in) {
+  sequences.clear();
+  problems.clear();
+  loaded = true;
   tgates_sequence* current = nullptr;
   std::string raw;
   int line_no = 0;
@@ -85,7 +82,7 @@ void tgates_config::read(const std::string& file_name) {
   while (std::getline(in, raw)) {
     ++line_no;
     if (raw.size() > kLineMax) raw.resize(kLineMax);
-    const std::string line = lower_trimmed(raw);
+    const std::string line = lower_ascii(trim_below_33(raw));
     if (line.empty() || line[0] == ';') continue;
     if (is_section_line(line)) {
       sequences.emplace_back();
@@ -194,24 +191,6 @@ bool tgates_config::prepare_upload(uint32_t device_stamp, tfilet_write_list& lis
   }
   for (auto& part : list.parts) put_u16_le(part.data(), 4, uint16_t(list.parts.size()));
   return true;
-}
-
-tgates_config& gates_config() {
-  static tgates_config instance;
-  return instance;
-}
-
-std::string gates_file_name() { return features_config_folder() + "gates.ini"; }
-
-void gates_config_init() {
-  tgates_config& g = gates_config();
-  g.read(gates_file_name());
-  g.pack();
-  for (const auto& p : g.problems) log_event("gates config", p);
-}
-
-bool gates_prepare_upload(uint32_t device_stamp, tfilet_write_list& list) {
-  return gates_config().prepare_upload(device_stamp, list, mono_now());
 }
 
 }  // namespace vz

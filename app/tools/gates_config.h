@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ class tgates_config {
  public:
   // Reads `file_name` (a missing file means no gates), then packs it.
   void read(const std::string& file_name);
+  // The same from text already open.
+  void read_text(std::istream& in);
   void pack();
 
   // True when the device holds another stamp than ours and an upload is to start: the list

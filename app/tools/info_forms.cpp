@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -13,6 +12,7 @@
 
 #include "app/shell/global_state.h"
 #include "app/strings/caption_updater.h"
+#include "app/tools/window_instance.h"
 
 namespace vz {
 
@@ -142,28 +142,22 @@ void Thotkeys_form::open_window() {
 
 // ---- Instances ----
 
-namespace {
-QPointer<Tmemo_info_form> g_memo;
-QPointer<Tabout_form> g_about;
-QPointer<Thotkeys_form> g_hotkeys;
-}  // namespace
-
-Tmemo_info_form* memo_info_form() { return g_memo; }
-Tabout_form* about_form() { return g_about; }
-Thotkeys_form* hotkeys_form() { return g_hotkeys; }
+Tmemo_info_form* memo_info_form() { return window_instance<Tmemo_info_form>::get(); }
+Tabout_form* about_form() { return window_instance<Tabout_form>::get(); }
+Thotkeys_form* hotkeys_form() { return window_instance<Thotkeys_form>::get(); }
 
 void create_info_forms() {
-  if (!g_memo) g_memo = new Tmemo_info_form;
-  if (!g_about) g_about = new Tabout_form;
-  if (!g_hotkeys) g_hotkeys = new Thotkeys_form;
+  window_instance<Tmemo_info_form>::create();
+  window_instance<Tabout_form>::create();
+  window_instance<Thotkeys_form>::create();
 }
 
 void about_open() {
-  if (g_about) g_about->open_window();
+  if (auto* f = about_form()) f->open_window();
 }
 
 void hotkeys_open() {
-  if (g_hotkeys) g_hotkeys->open_window();
+  if (auto* f = hotkeys_form()) f->open_window();
 }
 
 }  // namespace vz

@@ -4,11 +4,11 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/util/edit_wrappers.h"
+#include "app/tools/window_instance.h"
 
 namespace vz {
 
@@ -98,14 +98,7 @@ int64_t pack_point(int32_t left, int32_t top) {
   return int64_t(uint64_t(uint32_t(top)) << 32 | uint32_t(left));
 }
 
-namespace {
-QPointer<Tinputbox_adv_form> g_form;
-}
-
-Tinputbox_adv_form* inputbox_adv_form() { return g_form; }
-
-void create_inputbox_adv_form() {
-  if (!g_form) g_form = new Tinputbox_adv_form;
-}
+Tinputbox_adv_form* inputbox_adv_form() { return window_instance<Tinputbox_adv_form>::get(); }
+void create_inputbox_adv_form() { window_instance<Tinputbox_adv_form>::create(); }
 
 }  // namespace vz

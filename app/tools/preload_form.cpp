@@ -3,11 +3,11 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 
 #include "app/shell/build_profile.h"
+#include "app/tools/window_instance.h"
 
 namespace vz {
 
@@ -47,14 +47,7 @@ void Tpreload_form::close_splash(QWidget* main_window) {
   close();
 }
 
-namespace {
-QPointer<Tpreload_form> g_form;
-}
-
-Tpreload_form* preload_form() { return g_form; }
-
-void create_preload_form() {
-  if (!g_form) g_form = new Tpreload_form;
-}
+Tpreload_form* preload_form() { return window_instance<Tpreload_form>::get(); }
+void create_preload_form() { window_instance<Tpreload_form>::create(); }
 
 }  // namespace vz

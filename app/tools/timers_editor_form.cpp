@@ -13,6 +13,7 @@
 
 #include "app/settings/global_params.h"
 #include "app/shell/action_timers.h"
+#include "app/tools/window_instance.h"
 
 namespace vz {
 
@@ -259,18 +260,16 @@ void Ttimers_editor_form::show_window() {
   activateWindow();
 }
 
-namespace {
-QPointer<Ttimers_editor_form> g_form;
-}
+using timers_editor_instance = window_instance<Ttimers_editor_form>;
 
-Ttimers_editor_form* timers_editor_form() { return g_form; }
+Ttimers_editor_form* timers_editor_form() { return timers_editor_instance::get(); }
 
 void create_timers_editor_form(QWidget* main_window) {
-  if (!g_form) g_form = new Ttimers_editor_form(action_timers(), gparams(), main_window);
+  timers_editor_instance::create(action_timers(), gparams(), main_window);
 }
 
 void timers_editor_show() {
-  if (g_form) g_form->show_window();
+  if (auto* f = timers_editor_instance::get()) f->show_window();
 }
 
 }  // namespace vz

@@ -46,6 +46,8 @@ tedit_wrap::tedit_wrap(QLineEdit* edit, bool read_only_flag, QWidget* next, tmys
   set_read_only(read_only_flag);
 }
 
+QLineEdit* tedit_wrap::edit() const { return edit_; }
+
 void tedit_wrap::set_read_only(bool flag) {
   read_only = flag;
   if (!edit_) return;
@@ -95,12 +97,15 @@ bool tedit_wrap::eventFilter(QObject* watched, QEvent* event) {
     return false;
   }
   const QString text = key->text();
-  if (text.isEmpty() || text[0].unicode() < 32) return false;  // editing and control keys
-  const QChar c = text[0];
-  if (c == '-') return !negative_allowed();
-  if (c >= '0' && c <= '9') return false;
-  if (decimal_keys() && (c == '.' || c == ',')) return false;
-  return true;  // swallowed
+  if (text.isEmpty()) return false;  // editing keys
+  return !accepts_char(text[0].unicode());
+}
+
+bool tedit_wrap::accepts_char(char16_t c) const {
+  if (c < 32) return true;
+  if (c == '-') return negative_allowed();
+  if (c >= '0' && c <= '9') return true;
+  return decimal_keys() && (c == '.' || c == ',');
 }
 
 // ---- Integer ----

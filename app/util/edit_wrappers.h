@@ -30,8 +30,10 @@ class tedit_wrap : public QObject {
   // value is applied; true. Any other key: false.
   bool enter_to_next(int key);
   bool apply_on_enter(int key);
+  // The key filter: whether a typed character may reach the box (control characters do).
+  bool accepts_char(char16_t c) const;
 
-  QLineEdit* edit() const { return edit_; }
+  QLineEdit* edit() const;
 
   bool read_only = false;
   QPointer<QWidget> next_control;

@@ -41,18 +41,12 @@ const char* const kPackagePlaces[] = {
     "01_Vodudoduz/01_windows/vodudoduz_32bit_exe",
 };
 
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
-
 bool contains_ci(const std::string& text, const std::string& part) {
-  return lower(text).find(lower(part)) != std::string::npos;
+  return lower_ascii(text).find(lower_ascii(part)) != std::string::npos;
 }
 
 bool starts_ci(const std::string& text, const std::string& prefix) {
-  return lower(text).rfind(lower(prefix), 0) == 0;
+  return lower_ascii(text).rfind(lower_ascii(prefix), 0) == 0;
 }
 
 std::string with_slash(std::string p) {
@@ -76,7 +70,11 @@ std::string base_name(const std::string& folder) {
   return p.filename().string();
 }
 
-bool lstat_ok(const std::string& path, struct stat& st) { return lstat(path.c_str(), &st) == 0; }
+// A trailing '/' would make lstat follow a link: the name itself is examined.
+bool lstat_ok(std::string path, struct stat& st) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return lstat(path.c_str(), &st) == 0;
+}
 
 bool is_real_dir(const std::string& path) {
   struct stat st {};
@@ -215,7 +213,7 @@ const install_item* items_begin() { return kItems; }
 // ---- Names ----
 
 std::string edition_key(const tvodudoduz_profile& profile) {
-  std::string key = lower(short_type_name(typeid(profile)));
+  std::string key = lower_ascii(short_type_name(typeid(profile)));
   const std::string prefix = "tvodudoduz_profile_";
   if (key.rfind(prefix, 0) == 0) key.erase(0, prefix.size());
   else if (key == "tvodudoduz_profile") key.clear();
@@ -236,8 +234,8 @@ bool is_install_folder(const std::string& path) {
 
 bool is_foreign_package(const std::string& path, const std::string& own_prefix) {
   for (const char* p : kForeignPrefixes)
-    if (lower(p) != lower(own_prefix) && contains_ci(path, p)) return true;
-  return lower(own_prefix) != lower("korvane_SW_") && contains_ci(path, "korvane_SW_");
+    if (lower_ascii(p) != lower_ascii(own_prefix) && contains_ci(path, p)) return true;
+  return lower_ascii(own_prefix) != lower_ascii("korvane_SW_") && contains_ci(path, "korvane_SW_");
 }
 
 std::string installs_list_path() {
@@ -385,7 +383,7 @@ std::string tprevious_install_import::find_install_by_content() const {
       folder = up;
     }
     for (const auto& e : list_dir(folder, kContentEntriesMax)) {
-      if (!e.is_dir || lower(e.name) == "old") continue;
+      if (!e.is_dir || lower_ascii(e.name) == "old") continue;
       const std::string candidate = join(folder, e.name);
       if (is_install_folder(candidate) && own_real_dir(candidate) && !is_this_install(candidate))
         return with_slash(candidate);
@@ -431,7 +429,7 @@ std::string tprevious_install_import::find_install_nearby() const {
   std::function<void(const std::string&, int)> scan = [&](const std::string& folder, int depth) {
     if (depth <= 0) return;
     for (const auto& e : list_dir(folder)) {
-      if (!e.is_dir || lower(e.name) == "old") continue;
+      if (!e.is_dir || lower_ascii(e.name) == "old") continue;
       if (visited >= kNearbyVisitsMax) return;
       ++visited;
       const std::string sub = join(folder, e.name);
@@ -491,7 +489,7 @@ void tprevious_install_import::record_this_install() const {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       const std::string t(trim_below_33(line));
       if (!t.empty() && t.front() == '[')
-        skipping = lower(t) == "[" + lower(o_.edition_key) + "]";
+        skipping = lower_ascii(t) == "[" + lower_ascii(o_.edition_key) + "]";
       if (!skipping) text += line + "\r\n";
     }
   }
