@@ -9,13 +9,13 @@
 #include <string>
 
 #include "app/settings/settings_keys.h"
+#include "app/shell/action_timer_count.h"
 
 namespace vz {
 
 constexpr int kUdpModemsMax = 32;
 constexpr int32_t kUdpModemDefaultPort = 49300;
 constexpr const char* kUdpModemDefaultIp = "192.168.100.10";
-constexpr int kActionTimerCount = 8;
 constexpr int kTimerSubscriberCount = 64;
 constexpr int kAddressCount = 256;
 // Colours are in the 0x00BBGGRR order; this one is blue.

@@ -11,8 +11,11 @@ inline QApplication& qt_app() {
   static int argc = 1;
   static char name[] = "app_tests";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: input devices that key and mouse events create register in the
+  // toolkit's own statics, which are gone by the time a static application object would
+  // delete them at exit.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 }  // namespace testsupport
