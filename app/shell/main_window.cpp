@@ -65,6 +65,7 @@ class hint_style : public QProxyStyle {
 
 class hint_timing : public QObject {
  public:
+  explicit hint_timing(QObject* parent) : QObject(parent) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::ToolTip) return false;
     auto* w = qobject_cast<QWidget*>(watched);
@@ -80,7 +81,7 @@ void apply_hint_pauses() {
   if (done || !qApp) return;
   done = true;
   QApplication::setStyle(new hint_style());
-  qApp->installEventFilter(new hint_timing());
+  qApp->installEventFilter(new hint_timing(qApp));
 }
 
 class tmainform_lang_updator : public tlang_updator {

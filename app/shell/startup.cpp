@@ -59,6 +59,7 @@ void run_step(const std::function<void()>& step) {
 // Dialogs that open before start-up enabled them, counted for the test-run report.
 class dialog_watch : public QObject {
  public:
+  explicit dialog_watch(QObject* parent) : QObject(parent) {}
   int early = 0;
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Show && !dialogs_enabled()) {
@@ -221,7 +222,7 @@ int run_program(int argc, char** argv) {
   dialog_watch* watch = nullptr;
   const int quit_after = test_quit_after_ms();
   if (quit_after > 0) {
-    watch = new dialog_watch();
+    watch = new dialog_watch(&app);
     app.installEventFilter(watch);
   }
 

@@ -120,7 +120,10 @@ bool tedit_wrap::apply_on_enter(int key) {
 }
 
 bool tedit_wrap::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != edit_) return false;
+  if (event->type() != QEvent::FocusOut && event->type() != QEvent::KeyPress) return false;
+  // A box being destroyed is no longer a line edit (its focus goes out on the way).
+  auto* box = qobject_cast<QLineEdit*>(watched);
+  if (!box || box != edit_) return false;
   if (event->type() == QEvent::FocusOut) {
     // Leaving the box, not the window: a message box or another program taking the
     // focus is no exit from the box.
@@ -128,7 +131,6 @@ bool tedit_wrap::eventFilter(QObject* watched, QEvent* event) {
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) apply();
     return false;
   }
-  if (event->type() != QEvent::KeyPress) return false;
   auto* key = static_cast<QKeyEvent*>(event);
   if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
     enter_to_next(13);

@@ -82,6 +82,9 @@ void paint_pressed(QToolButton* b) {
 class tpf_hook : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::Paint) return false;
+    // A button being destroyed is no longer a tool button.
+    if (!qobject_cast<QToolButton*>(watched)) return false;
     feedback_entry* e = find_entry(watched);
     if (!e || !e->button) return false;
     QToolButton* b = e->button;

@@ -50,6 +50,7 @@ class tcell_events : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::Paint) return false;
     auto* proxy = qobject_cast<QToolButton*>(watched);
+    if (!proxy) return false;
     const auto face = proxy_button_face(proxy);
     if (!face) return false;
     QPainter p(proxy);
