@@ -139,32 +139,37 @@ void tdock_site::paintEvent(QPaintEvent*) {
   for (int y = 0; y < r.height(); y += 240) p.drawLine(0, y, r.width(), y);
   if (layout() && layout()->count() > 0) return;
 
+  // The product as a mark in the lower right corner, where the map keeps its logo, and
+  // the connection state in the upper left, where the map shows its notices.
   QFont title = font();
-  title.setPointSizeF(title.pointSizeF() * 2.0);
+  title.setPointSizeF(title.pointSizeF() * 1.8);
   title.setBold(true);
   QFont line = font();
-  line.setPointSizeF(line.pointSizeF() * 1.15);
+  line.setPointSizeF(line.pointSizeF() * 1.1);
   const QFontMetrics tm(title), lm(line);
-  QStringList lines{version_};
-  if (!connection_.isEmpty()) lines << connection_;
-  int width = tm.horizontalAdvance(product_);
-  for (const QString& l : lines) width = std::max(width, lm.horizontalAdvance(l));
-  width += 72;
-  const int height = tm.height() + int(lines.size()) * (lm.height() + 6) + 52;
-  const QRect card(r.center().x() - width / 2, r.center().y() - height / 2, width, height);
-  p.setPen(QPen(QColor(0x4d, 0x9d, 0xe0, 160), 1));
-  p.setBrush(QColor(0x10, 0x16, 0x1d, 210));
-  p.drawRoundedRect(card, 8, 8);
+  const int margin = 28;
+  const int mark_width = std::max(tm.horizontalAdvance(product_), lm.horizontalAdvance(version_)) + 2 * margin;
+  const QRect mark(r.right() - mark_width - margin, r.bottom() - tm.height() - lm.height() - 3 * margin,
+                   mark_width, tm.height() + lm.height() + 2 * margin - 8);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0x0e, 0x13, 0x19, 170));
+  p.drawRoundedRect(mark, 6, 6);
+  p.setPen(QColor(0x4d, 0x9d, 0xe0));
+  p.drawLine(mark.left() + margin, mark.top() + margin - 10, mark.left() + margin + 40, mark.top() + margin - 10);
   p.setFont(title);
-  p.setPen(QColor(0xe8, 0xee, 0xf4));
-  int y = card.top() + 22;
-  p.drawText(QRect(card.left(), y, card.width(), tm.height()), Qt::AlignHCenter, product_);
-  y += tm.height() + 12;
+  p.setPen(QColor(0xdc, 0xe4, 0xec, 230));
+  p.drawText(QRect(mark.left() + margin, mark.top() + margin - 4, mark.width(), tm.height()), Qt::AlignLeft, product_);
   p.setFont(line);
-  for (const QString& l : lines) {
-    p.setPen(l == connection_ ? QColor(0x7f, 0xc4, 0x8a) : QColor(0x9f, 0xb4, 0xc8));
-    p.drawText(QRect(card.left(), y, card.width(), lm.height()), Qt::AlignHCenter, l);
-    y += lm.height() + 6;
+  p.setPen(QColor(0x8d, 0xa2, 0xb6));
+  p.drawText(QRect(mark.left() + margin, mark.top() + margin + tm.height(), mark.width(), lm.height()), Qt::AlignLeft,
+             version_);
+  if (!connection_.isEmpty()) {
+    const QRect notice(margin, margin, lm.horizontalAdvance(connection_) + 32, lm.height() + 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x0e, 0x13, 0x19, 190));
+    p.drawRoundedRect(notice, 5, 5);
+    p.setPen(QColor(0x7f, 0xc4, 0x8a));
+    p.drawText(notice, Qt::AlignCenter, connection_);
   }
 }
 

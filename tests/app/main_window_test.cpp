@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/logs/events_log.h"
 #include "app/settings/global_params.h"
 #include "app/shell/global_state.h"
 #include "app/shell/main_menu.h"
@@ -19,6 +20,7 @@
 #include "app/shell/status_bar.h"
 #include "app/shell/view_menu.h"
 #include "app/strings/string_table.h"
+#include "app/util/date_time.h"
 #include "app/util/message_dlg.h"
 #include "app/util/switches.h"
 #include "support/qt_app.h"
@@ -392,4 +394,18 @@ TEST(imu_hints, hint_texts_follow_the_windows_and_the_imu_mode) {
   f.imu_via_modem = 1;
   EXPECT_EQ(vz::imu_hint_texts(f).orientation,
             "Enable 'Interfaces/IMU via modem/IMU fusion data/IMU fusion quaternion' to see orientation");
+}
+
+TEST_F(main_window, the_menu_bar_is_attached_again_once_the_view_menu_exists) {
+  create();
+  form->show();
+  form->on_view_menu_timer();
+  EXPECT_FALSE(form->menu_rebuilt());  // no View menu yet
+  form->mainmenu()->view_menu_command(0, -1);
+  form->on_view_menu_timer();
+  EXPECT_TRUE(form->menu_rebuilt());
+  const std::string events = testsupport::read_file(vz::events_file_name(vz::now_local_days()));
+  EXPECT_NE(events.find("VIEW MENU,built: 27 items at menu index 2"), std::string::npos) << events;
+  EXPECT_NE(events.find("VIEW MENU,menu bar rebuilt with View"), std::string::npos);
+  form->hide();
 }
