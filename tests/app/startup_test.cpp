@@ -11,6 +11,7 @@
 #include "app/logs/events_log.h"
 #include "app/settings/global_params.h"
 #include "app/shell/global_state.h"
+#include "app/shell/settings_writer.h"
 #include "app/util/date_time.h"
 #include "support/comma_locale.h"
 #include "support/qt_app.h"
@@ -60,4 +61,17 @@ TEST(startup, close_runs_its_steps_in_order_and_leaves_the_settings_written) {
   EXPECT_NE(events.rfind("vodudoduz closed"), std::string::npos);
   l = saved;
   vz::set_app_closing(false);
+}
+
+TEST(startup, a_settings_file_that_cannot_be_written_is_logged_not_thrown) {
+  vz::set_global_params_defaults();
+  const std::string path = vz::global_params_path();
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  std::filesystem::create_directory(path);  // the file's place is taken: the write must fail
+  EXPECT_FALSE(vz::write_settings_file());
+  std::filesystem::remove_all(path, ec);
+  const std::string events = testsupport::read_file(vz::events_file_name(vz::now_local_days()));
+  EXPECT_NE(events.find("SETTINGS,write failed: "), std::string::npos);
+  EXPECT_TRUE(vz::write_settings_file());
 }
