@@ -35,7 +35,7 @@ enum item_flag : unsigned {
   radio = 1u << 6,     // one of a group of radio items
 };
 
-struct item_spec {
+struct item_row {
   const char* name;
   const char* parent;  // "" for the menu bar
   tmystrings_index id;  // s_nil: the design caption stays
@@ -70,7 +70,7 @@ constexpr const char* kTimeSyncHint =
 constexpr const char* kMakerSite = "www.korvane.example";
 
 // The menu tree in order. Separators without a name of their own get one when built.
-const item_spec kTree[] = {
+const item_row kTree[] = {
     {"menu_file_item", "", s_mf_menu_file, "File", sub, ""},
     {"log_dir_item", "menu_file_item", s_nil, "Logs folder", 0, ""},
     {"floorplans_dir_item", "menu_file_item", s_nil, "Floorplans folder", 0, ""},
@@ -255,30 +255,30 @@ tmain_menu::tmain_menu(QMenuBar* bar, QWidget* form) : QObject(form), bar_(bar),
 void tmain_menu::build_tree() {
   int separators = 0;
   std::map<std::string, QActionGroup*> groups;
-  for (const item_spec& spec : kTree) {
-    std::string name = spec.name;
+  for (const item_row& row : kTree) {
+    std::string name = row.name;
     if (name.empty()) name = "separator_" + std::to_string(++separators);
-    QMenu* parent = *spec.parent ? menus_.at(spec.parent) : nullptr;
+    QMenu* parent = *row.parent ? menus_.at(row.parent) : nullptr;
     QAction* a = nullptr;
-    if (spec.flags & sub) {
-      auto* m = new QMenu(qs(spec.caption), parent ? static_cast<QWidget*>(parent) : bar_);
+    if (row.flags & sub) {
+      auto* m = new QMenu(qs(row.caption), parent ? static_cast<QWidget*>(parent) : bar_);
       m->setObjectName(qs(name));
       m->setToolTipsVisible(true);
       menus_[name] = m;
       a = parent ? parent->addMenu(m) : bar_->addMenu(m);
-    } else if (spec.flags & sep) {
+    } else if (row.flags & sep) {
       a = parent->addSeparator();
     } else {
-      a = parent->addAction(qs(spec.caption));
+      a = parent->addAction(qs(row.caption));
     }
     a->setObjectName(qs(name));
-    if (spec.flags & check) a->setCheckable(true);
-    if (spec.flags & on) a->setChecked(true);
-    if (spec.flags & hidden) a->setVisible(false);
-    if (spec.flags & disabled) a->setEnabled(false);
-    if (*spec.hint) a->setToolTip(qs(spec.hint));
-    if (spec.flags & radio) {
-      QActionGroup*& g = groups[spec.parent];
+    if (row.flags & check) a->setCheckable(true);
+    if (row.flags & on) a->setChecked(true);
+    if (row.flags & hidden) a->setVisible(false);
+    if (row.flags & disabled) a->setEnabled(false);
+    if (*row.hint) a->setToolTip(qs(row.hint));
+    if (row.flags & radio) {
+      QActionGroup*& g = groups[row.parent];
       if (!g) g = new QActionGroup(this);
       g->addAction(a);
     }
@@ -292,9 +292,9 @@ void tmain_menu::build_tree() {
 }
 
 void tmain_menu::connect_actions() {
-  for (const item_spec& spec : kTree) {
-    if (!*spec.name || (spec.flags & (sub | sep))) continue;
-    const std::string name = spec.name;
+  for (const item_row& row : kTree) {
+    if (!*row.name || (row.flags & (sub | sep))) continue;
+    const std::string name = row.name;
     QAction* a = items_.at(name);
     connect(a, &QAction::triggered, this, [this, name](bool checked) { on_item(name, checked); });
   }
@@ -315,9 +315,9 @@ QMenu* tmain_menu::menu(const std::string& name) const {
 std::vector<QAction*> tmain_menu::all_items() const { return order_; }
 
 void tmain_menu::retranslate() {
-  for (const item_spec& spec : kTree) {
-    if (spec.id == s_nil || !*spec.name) continue;
-    items_.at(spec.name)->setText(qs(ml_string(spec.id)));
+  for (const item_row& row : kTree) {
+    if (row.id == s_nil || !*row.name) continue;
+    items_.at(row.name)->setText(qs(ml_string(row.id)));
   }
 }
 
@@ -483,13 +483,13 @@ void tmain_menu::build_view_menu() {
   bar_->removeAction(language);
   bar_->insertAction(menus_.at("menu_help_item")->menuAction(), language);
   connect(view_, &QMenu::aboutToShow, this, &tmain_menu::refresh_view_checks);
-  for (const view_item_spec& spec : view_menu_items()) {
-    QAction* a = spec.tag == 0 ? view_->addSeparator() : view_->addAction(spec.caption);
-    a->setData(spec.tag);
-    if (spec.tag > 0) {
+  for (const view_item_row& row : view_menu_items()) {
+    QAction* a = row.tag == 0 ? view_->addSeparator() : view_->addAction(row.caption);
+    a->setData(row.tag);
+    if (row.tag > 0) {
       a->setCheckable(true);
-      if (*spec.hint) a->setToolTip(spec.hint);
-      const int tag = spec.tag;
+      if (*row.hint) a->setToolTip(row.hint);
+      const int tag = row.tag;
       connect(a, &QAction::triggered, this, [this, tag] { on_view_item(tag); });
     }
     view_items_.push_back(a);

@@ -7,7 +7,7 @@ namespace vz {
 
 namespace {
 
-constexpr view_item_spec kItems[] = {
+constexpr view_item_row kItems[] = {
     {"Default view", 1, ""},
     {"Select none (only the map)", 18, ""},
     {"Select all (everything shown)", 19, ""},
@@ -69,7 +69,7 @@ void set_advanced(bool on) {
 
 }  // namespace
 
-std::span<const view_item_spec> view_menu_items() { return kItems; }
+std::span<const view_item_row> view_menu_items() { return kItems; }
 
 bool view_item_shown(int tag) {
   if (is_map_panel(tag)) {

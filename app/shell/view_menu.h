@@ -8,13 +8,13 @@
 
 namespace vz {
 
-struct view_item_spec {
+struct view_item_row {
   const char* caption;  // "-" for a separator
   int tag;              // 0 for a separator
   const char* hint;     // may be empty
 };
 // The items in menu order.
-std::span<const view_item_spec> view_menu_items();
+std::span<const view_item_row> view_menu_items();
 
 // Tags 2 .. 17 are the parts that "Default view", "Select all" and "Select none" switch.
 constexpr int kViewFirstPart = 2;
