@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "app/shell/gui_activity.h"
 #include "app/strings/short_text.h"
 #include "app/util/file_stamps.h"
 
@@ -66,6 +67,15 @@ constexpr const char* kSubscriberNames[] = {
 constexpr int32_t kNamedSubscribers = int32_t(std::size(kSubscriberNames)) - 1;
 
 bool in_override_range(int32_t index) { return index >= 1 && index <= kSubscriberSlots; }
+
+// The built-in name of the program's subscriber that runs this callback, for stall
+// reports; a text that lives for the whole run.
+const char* callback_activity_name(action_callback cb) {
+  for (const auto& s : action_timers().subscribers)
+    if (s.callback == cb && s.index >= 1 && s.index <= kNamedSubscribers && kSubscriberNames[s.index])
+      return kSubscriberNames[s.index];
+  return "action timer subscriber";
+}
 
 }  // namespace
 
@@ -199,7 +209,10 @@ void run_action_timer(taction_timer* timer, QTimer* window_timer, bool closing) 
   if (closing || !timer) return;
   // A copy: a callback may rebind a subscriber of this very timer.
   const std::vector<action_callback> callbacks = timer->callbacks();
-  for (action_callback cb : callbacks) cb();
+  for (action_callback cb : callbacks) {
+    gui_activity_scope activity(callback_activity_name(cb));
+    cb();
+  }
   if (window_timer && window_timer->interval() != timer->interval_ms())
     window_timer->setInterval(timer->interval_ms());
 }

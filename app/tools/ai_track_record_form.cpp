@@ -80,7 +80,7 @@ Tai_track_record_form::Tai_track_record_form(QWidget* main_window)
 Tai_track_record_form::~Tai_track_record_form() = default;
 
 int32_t Tai_track_record_form::target() const {
-  return check_checkbox->isChecked() ? samples_n_check->value : samples_n_learn->value;
+  return check_checkbox->isChecked() ? samples_n_check->value() : samples_n_learn->value();
 }
 
 void Tai_track_record_form::post(const std::string& text) {
@@ -121,7 +121,7 @@ void Tai_track_record_form::start_buttonClick() {
   }
   const bool check = check_checkbox->isChecked();
   const std::string dir = folder ? folder() : ai_track_log_folder();
-  file_name_ = dir + ai_track_file_name(stamp ? stamp() : file_stamp_seconds(), check, check_index->value);
+  file_name_ = dir + ai_track_file_name(stamp ? stamp() : file_stamp_seconds(), check, check_index->value());
   if (!file_.create(file_name_)) {
     // Nothing could be recorded: say so instead of counting records that go nowhere.
     recording_ = false;
@@ -136,7 +136,7 @@ void Tai_track_record_form::start_buttonClick() {
 void Tai_track_record_form::add_track_point(const uint8_t* record, size_t length) {
   if (!recording_) return;
   const bool check = check_checkbox->isChecked();
-  file_.add(decode_track_point(record, length), temper_c->value, imu_, check);
+  file_.add(decode_track_point(record, length), temper_c->value(), imu_, check);
   const int32_t n = file_.written();
   if (n < target()) {
     post("Recording AI track log file: " + file_name_ + ", " + std::to_string(n) + "/" + std::to_string(target()));
@@ -144,7 +144,7 @@ void Tai_track_record_form::add_track_point(const uint8_t* record, size_t length
     file_.close();
     recording_ = false;
     start_button->setText("START");
-    if (check) check_index->set_value(check_index->value + 1);
+    if (check) check_index->set_value(check_index->value() + 1);
     post("Recorded AI track log file: " + file_name_);
   }
   show_count();

@@ -100,7 +100,7 @@ void Tcoord_enter_form::prepare(int32_t a, double x, double y, double z, int32_t
   ok_button->setVisible(beacon);
   auto_button->setVisible(beacon);
   ok_button_wp->setVisible(!beacon);
-  z_wrap->next_control = beacon ? ok_button : ok_button_wp;
+  z_wrap->set_next_control(beacon ? ok_button : ok_button_wp);
 }
 
 void Tcoord_enter_form::open(int32_t a, double x, double y, double z, int32_t m) {
@@ -142,7 +142,7 @@ void Tcoord_enter_form::apply(int32_t a, double x, double y, double z, bool use_
 
 void Tcoord_enter_form::set_manual_click() {
   if (links.device_list_exists && links.device_list_exists())
-    apply(address, x_wrap->value, y_wrap->value, z_wrap->value, true, true);
+    apply(address, x_wrap->value(), y_wrap->value(), z_wrap->value(), true, true);
   done_flag = true;
   accept();
 }
@@ -151,15 +151,15 @@ void Tcoord_enter_form::auto_click() {
   if (links.device_list_exists && links.device_list_exists() && links.device_present_awake &&
       links.device_present_awake(address)) {
     if (links.write_location)
-      links.write_location(address, make_location_block(x_wrap->value, y_wrap->value, z_wrap->value, kAutoMode));
-    log_position(address, position_text(x_wrap->value, y_wrap->value, z_wrap->value) + " auto");
+      links.write_location(address, make_location_block(x_wrap->value(), y_wrap->value(), z_wrap->value(), kAutoMode));
+    log_position(address, position_text(x_wrap->value(), y_wrap->value(), z_wrap->value()) + " auto");
   }
   done_flag = true;
   accept();
 }
 
 void Tcoord_enter_form::waypoint_ok_click() {
-  if (links.apply_waypoint) links.apply_waypoint(x_wrap->value, y_wrap->value, z_wrap->value);
+  if (links.apply_waypoint) links.apply_waypoint(x_wrap->value(), y_wrap->value(), z_wrap->value());
   done_flag = true;
   accept();
 }

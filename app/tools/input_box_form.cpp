@@ -56,17 +56,15 @@ void Tinputbox_adv_form::ask_text(const QString& caption, const QString& text, s
 void Tinputbox_adv_form::ask_int(const QString& caption, int32_t value, int32_t min, int32_t max,
                                  std::function<void()> on_close) {
   // The value is shown as given; the range applies when the editor applies it.
-  ival->min = min;
-  ival->max = max;
+  ival->set_range(min, max);
   ival->set_value(value);
   show_mode(mode::integer, caption, std::move(on_close));
 }
 
 void Tinputbox_adv_form::ask_float(const QString& caption, float value, float min, float max, int32_t decimals,
                                    std::function<void()> on_close) {
-  fval->min = min;
-  fval->max = max;
-  fval->decimals = decimals;
+  fval->set_range(min, max);
+  fval->set_decimals(decimals);
   fval->set_value(value);
   show_mode(mode::number, caption, std::move(on_close));
 }
@@ -80,8 +78,8 @@ void Tinputbox_adv_form::ok_click() {
 }
 
 QString Tinputbox_adv_form::text() const { return text_edit->text(); }
-int32_t Tinputbox_adv_form::int_value() const { return ival->value; }
-double Tinputbox_adv_form::float_value() const { return fval->value; }
+int32_t Tinputbox_adv_form::int_value() const { return ival->value(); }
+double Tinputbox_adv_form::float_value() const { return fval->value(); }
 
 // Every way of closing the box (OK, Cancel, Escape, the title bar) ends in a hide.
 void Tinputbox_adv_form::hideEvent(QHideEvent* event) {

@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "app/shell/async_queue_db.h"
+#include "app/shell/gui_activity.h"
 #include "app/util/mono_clock.h"
 #include "app/util/program_folder.h"
 #include "app/util/stamped_line.h"
@@ -96,6 +97,7 @@ void trobot_async_any_item::launch() {
     if (call_or(neighbours().app_closing, false)) return;
     thread_ran = true;
     synchronised = true;
+    gui_activity_scope activity(typeid(*this).name());
     try {
       work();
     } catch (const std::exception& e) {

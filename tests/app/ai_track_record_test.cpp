@@ -132,7 +132,7 @@ TEST_F(ai_track, a_check_file_hides_the_positions_and_moves_the_check_index_on) 
   add(record(1, 0, 1500, 1500, 1500, {5, 1000, 0, 0}, {6, 0, 0, 0}, {7, 0, 0, 0}));
   EXPECT_NE(testsupport::read_file(form.file_name()).find(",  no data, no data, no data,  1.000, no data"),
             std::string::npos);
-  EXPECT_EQ(form.check_index->value, 2);
+  EXPECT_EQ(form.check_index->value(), 2);
   form.start_buttonClick();
   EXPECT_EQ(form.file_name(), folder.path() + "/2025_01_01__120000_ai_track_log_check2.csv");
 }

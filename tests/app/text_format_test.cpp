@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/util/text_format.h"
+#include "support/comma_locale.h"
 #include "support/temp_folder.h"
 
 TEST(text_format, numbers_to_texts_with_a_point) {
@@ -34,27 +35,12 @@ TEST(text_format, numbers_to_texts_with_a_point) {
   EXPECT_EQ(std::stod(vz::float_to_text(1e300, 6, false)), 1e300);
 }
 
-namespace {
-// Switches LC_NUMERIC to a locale with a decimal comma, as a desktop session does for the
-// whole program once the GUI library starts. Builds one into a temporary folder when none
-// is installed. False when neither works.
-bool comma_numeric_locale(const testsupport::temp_folder& dir) {
-  for (const char* l : {"de_DE.UTF-8", "de_DE.utf8", "ru_RU.UTF-8", "fr_FR.UTF-8"})
-    if (std::setlocale(LC_NUMERIC, l)) return true;
-  const std::string cmd =
-      "localedef -i de_DE -f UTF-8 " + dir.path() + "/de_DE.UTF-8 >/dev/null 2>&1";
-  if (std::system(cmd.c_str()) != 0) return false;
-  setenv("LOCPATH", dir.path().c_str(), 1);
-  const bool ok = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-  unsetenv("LOCPATH");
-  return ok;
-}
-}  // namespace
 
 TEST(text_format, the_point_holds_under_a_comma_locale) {
   testsupport::temp_folder dir;
   const std::string old = std::setlocale(LC_NUMERIC, nullptr);
-  if (!comma_numeric_locale(dir)) GTEST_SKIP() << "no locale with a decimal comma";
+  const auto comma = testsupport::find_comma_locale(dir);
+  if (!comma || !testsupport::use_numeric_locale(*comma)) GTEST_SKIP() << "no locale with a decimal comma";
   char probe[16];
   std::snprintf(probe, sizeof(probe), "%.1f", 1.5);
   const std::string a = vz::float_to_text(1.25, 2, false);

@@ -1,6 +1,8 @@
 // One Qt application object per test program, made on first use. Windows stay off screen.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <cstdlib>
 
@@ -11,8 +13,20 @@ inline QApplication& qt_app() {
   static int argc = 1;
   static char name[] = "app_tests";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Deleted when the tests end, not at exit: key and mouse events register input devices
+  // in the toolkit's own statics, which are gone by the time a static application object
+  // would be destroyed.
+  struct teardown : ::testing::Environment {
+    QApplication* app;
+    explicit teardown(QApplication* a) : app(a) {}
+    void TearDown() override { delete app; }
+  };
+  static QApplication* app = [] {
+    auto* a = new QApplication(argc, argv);
+    ::testing::AddGlobalTestEnvironment(new teardown(a));
+    return a;
+  }();
+  return *app;
 }
 
 }  // namespace testsupport

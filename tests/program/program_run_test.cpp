@@ -1,0 +1,95 @@
+// The built program, run as an operator would start it: off screen, in a program folder
+// of its own, closed by its test-only timer through the normal close.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "support/comma_locale.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+struct run_result {
+  int exit_code = -1;
+  std::string output;
+};
+
+run_result run_program(const std::string& home, const std::string& extra_env, const std::string& args) {
+  const std::string command = "env -u VODUDODUZ_HOME VODUDODUZ_HOME='" + home +
+                              "' QT_QPA_PLATFORM=offscreen VODUDODUZ_TEST_QUIT_MS=1200 " + extra_env + " '" +
+                              VODUDODUZ_BINARY + "' " + args + " 2>&1";
+  run_result r;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return r;
+  char buf[512];
+  while (fgets(buf, sizeof(buf), p)) r.output += buf;
+  const int status = pclose(p);
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string events_of(const std::string& home) {
+  std::string all;
+  for (const auto& e : std::filesystem::directory_iterator(home + "/events"))
+    all += testsupport::read_file(e.path().string());
+  return all;
+}
+
+}  // namespace
+
+TEST(program_run, starts_without_settings_and_closes_cleanly) {
+  testsupport::temp_folder home;
+  const run_result r = run_program(home.path(), "", "");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  // Every window once, maximised without a settings file, no dialog before start-up allowed one.
+  EXPECT_NE(r.output.find("vodudoduz test run: windows_created=0 maximised=1 dialogs_before_setup=0"),
+            std::string::npos)
+      << r.output;
+  const std::string events = events_of(home.path());
+  EXPECT_NE(events.find("vodudoduz started"), std::string::npos) << events;
+  EXPECT_NE(events.find("vodudoduz closed"), std::string::npos) << events;
+  EXPECT_LT(events.find("vodudoduz started"), events.find("vodudoduz closed"));
+  EXPECT_NE(testsupport::read_file(home.file("global_params.ini")).find("mainwin_maximized= 1"), std::string::npos);
+  EXPECT_NE(testsupport::read_file(home.file("_kv_heartbeat.txt")).find("  ver=9.20.0  gui_tick="), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory(home.file("tmp")));
+}
+
+TEST(program_run, a_port_argument_and_stored_settings) {
+  testsupport::temp_folder home;
+  {
+    FILE* f = std::fopen(home.file("global_params.ini").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("mainwin_maximized= 0\r\nview_dist_table= 0\r\n", f);
+    std::fclose(f);
+  }
+  const run_result r = run_program(home.path(), "", "/dev/pts/999");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("maximised=0"), std::string::npos) << r.output;
+  // The settings went back out as they came in, numbers with a point.
+  const std::string settings = testsupport::read_file(home.file("global_params.ini"));
+  EXPECT_NE(settings.find("view_dist_table= 0"), std::string::npos);
+  EXPECT_NE(settings.find("map_view_pixels_per_meter= 128.00"), std::string::npos);
+}
+
+TEST(program_run, numbers_keep_the_point_under_a_comma_locale) {
+  testsupport::temp_folder locales;
+  const auto comma = testsupport::find_comma_locale(locales);
+  if (!comma) GTEST_SKIP() << "no locale with a decimal comma";
+  testsupport::temp_folder home;
+  {
+    FILE* f = std::fopen(home.file("global_params.ini").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("map_view_rotation= 12.75\r\n", f);
+    std::fclose(f);
+  }
+  std::string env = "LC_ALL=" + comma->name;
+  if (!comma->locpath.empty()) env += " LOCPATH='" + comma->locpath + "'";
+  const run_result r = run_program(home.path(), env, "");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const std::string settings = testsupport::read_file(home.file("global_params.ini"));
+  EXPECT_NE(settings.find("map_view_rotation= 12.75"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("map_view_pixels_per_meter= 128.00"), std::string::npos);
+}
