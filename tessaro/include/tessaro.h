@@ -666,6 +666,162 @@ TESSARO_API const void *parse_streaming_packet(uint16_t type_code, const uint8_t
 TESSARO_API void serial_stream_set_arr_source(const uint8_t *bytes, int32_t unused,
                                               uint32_t length);
 
+/* ==== Compact public interface (kv_) ============================================== */
+/*
+ * For programs that drive a modem's network without knowing its registers. Each export
+ * takes or fills one small packed record and returns 1 on success, 0 on failure. Most
+ * also leave a process-wide last error (kv_get_last_error):
+ *   0 success, 1 the device request failed, 2 opening the port failed, 4 nothing to return.
+ * A failed export leaves the caller's record as it was. Exports marked "identity first"
+ * read the identity of the unit on the port before anything else (up to 6 reads over
+ * about a quarter of a second); when it never answers they return 0 with last error 1
+ * and send nothing more. Address 255 is the unit on the current port.
+ */
+
+#define KV_ERROR_NONE 0
+#define KV_ERROR_REQUEST_FAILED 1
+#define KV_ERROR_PORT_OPEN_FAILED 2
+#define KV_ERROR_NOTHING_TO_RETURN 4
+#define KV_API_VERSION 67
+
+#pragma pack(push, 1)
+/* Where kv_open_port_udp finds a network modem. */
+typedef struct kv_udp_open_params {
+  uint16_t udp_port;
+  uint16_t time_out_ms;  /* answer time-out of each request */
+  uint8_t unused[2];
+  char host[102];        /* name or address, zero-terminated; 101 characters at most count */
+} kv_udp_open_params;
+
+/* One 32-byte block of a firmware image and where it goes (36 bytes). */
+typedef struct kv_fw_block {
+  uint8_t data[32];
+  uint32_t offset;       /* byte offset of the block in the image */
+} kv_fw_block;
+#pragma pack(pop)
+
+/* ---- kv_: frame and ports ---- */
+
+/* Sets version to 67 (the interface version) and the last error to 0. */
+TESSARO_API uint8_t kv_api_version(int32_t *version);
+/* The last error left by the most recent export that sets it (any thread). */
+TESSARO_API uint8_t kv_get_last_error(int32_t *code);
+/* Searches for the modem's port and opens it (robot_port_open_try); last error unchanged. */
+TESSARO_API uint8_t kv_open_port(void);
+/* Opens a serial port by name (robot_port_open_by_name); last error 0, or 2 on failure. */
+TESSARO_API uint8_t kv_open_port_by_name(const char *name);
+/* Opens a network modem (robot_port_open_udp); last error 0, or 2 on failure. */
+TESSARO_API uint8_t kv_open_port_udp(const kv_udp_open_params *params);
+/* Closes the current port; always 1, last error unchanged. */
+TESSARO_API uint8_t kv_close_port(void);
+
+/* ---- kv_: generic register blocks and device types ---- */
+
+/* Reads the 48-byte block of any register (mode byte 1 when mode_flag != 0); on failure
+ * the buffer holds 48 bytes of 255. */
+TESSARO_API uint8_t kv_param_block_read(uint8_t address, uint16_t reg, uint8_t mode_flag, uint8_t *buffer);
+/* Writes a 48-byte block to any register. */
+TESSARO_API uint8_t kv_param_block_write(uint8_t address, uint16_t reg, uint8_t mode_flag,
+                                         const uint8_t *data);
+/* Device-type classes of a type code (as device_type_is_*); last error unchanged. */
+TESSARO_API uint8_t kv_device_is_modem(uint8_t code);
+TESSARO_API uint8_t kv_device_is_beacon(uint8_t code);
+TESSARO_API uint8_t kv_device_is_rovik(uint8_t code);
+TESSARO_API uint8_t kv_device_is_robot(uint8_t code);
+
+/* ---- kv_: identity, positions and data reads ---- */
+
+#pragma pack(push, 1)
+/* Who a unit is, in short (9 bytes). */
+typedef struct kv_device_version_and_id {
+  uint8_t fw_major;
+  uint8_t fw_minor;
+  uint8_t fw_build;      /* low byte */
+  uint8_t device_type;
+  uint8_t hw_code;       /* low byte */
+  uint32_t cpu_id_short; /* CPU-id bytes 0, 2 and 4 in bits 0-7, 8-15, 16-23 */
+} kv_device_version_and_id;
+
+/* A beacon's health in short (24 bytes). */
+typedef struct kv_beacon_telemetry {
+  uint32_t work_time;    /* time since reset */
+  int8_t rssi_dbm;
+  int8_t temperature_c;
+  uint16_t supply_voltage;
+  uint8_t zero[16];
+} kv_beacon_telemetry;
+
+/* One entry of the modem's stream log (138 bytes). */
+typedef struct kv_stream_entry {
+  uint8_t length;        /* data bytes that follow */
+  uint8_t kind;          /* 41: a whole stream packet, from its 0xFF byte */
+  uint8_t zero[8];
+  uint8_t data[128];
+} kv_stream_entry;
+#pragma pack(pop)
+
+/* The identity of the unit at the address. */
+TESSARO_API uint8_t kv_get_device_version_and_id(uint8_t address, kv_device_version_and_id *record);
+/* A beacon's short telemetry (two requests: the telemetry, then its short version for
+ * the supply scale); both must succeed. */
+TESSARO_API uint8_t kv_get_beacon_telemetry(uint8_t address, kv_beacon_telemetry *record);
+/* Decodes a stream-log entry of kind 41 with parse_streaming_packet and stores the
+ * record's address (null for a type without decoder) in *record; the record is the
+ * library's and is overwritten by the next parse. 0, leaving *record alone, for any
+ * other kind. Last error unchanged. */
+TESSARO_API uint8_t kv_parse_stream_record(const kv_stream_entry *entry, const void **record);
+
+/* ---- kv_ext_: extended layouts (no identity read, no last error) ---- */
+
+#pragma pack(push, 1)
+/* A unit's state or a beacon's short telemetry (79 bytes); each read fills the fields
+ * its request carries and leaves the others 0. */
+typedef struct ext_usb_device_state {
+  int32_t accel_x_mg, accel_y_mg, accel_z_mg;
+  int32_t mag_x_mgauss, mag_y_mgauss, mag_z_mgauss;
+  uint8_t status_a;
+  float rail_3v3;
+  uint16_t supply_voltage_raw;
+  uint16_t supply_current_raw;
+  int16_t temperature_c;
+  uint8_t answer_byte29;
+  uint32_t time_since_reset;
+  uint8_t flag_c;
+  uint8_t flag_e;
+  uint8_t answer_byte27;
+  uint8_t flag_f;
+  uint8_t answer_byte28;
+  uint16_t word_g;
+  uint8_t telemetry_flags2;
+  uint8_t telemetry_flags3;
+  uint8_t power_save;
+  uint8_t telemetry_byte19;
+  uint8_t answer_byte14;
+  uint16_t answer_word15;
+  uint8_t answer_byte24;
+  uint8_t answer_byte5;
+  uint8_t telemetry_byte23;
+  uint8_t telemetry_flag4;
+  uint8_t byte34_flag4;
+  uint8_t shared_flag;
+  uint32_t telemetry_long24;
+  uint8_t telemetry_byte28;
+  uint8_t telemetry_byte29;
+  uint32_t answer_long18;
+  uint32_t answer_long0;
+  uint8_t telemetry_byte30;
+  uint8_t telemetry_flag7;
+  uint8_t answer_byte27_copy;
+  uint8_t telemetry_byte31;
+  uint8_t byte34_mode;
+} ext_usb_device_state;
+#pragma pack(pop)
+
+/* The state of the unit on the port (robot state read, mode 2). */
+TESSARO_API uint8_t kv_ext_get_usb_device_state(ext_usb_device_state *buffer);
+/* A beacon's short telemetry in the same layout. */
+TESSARO_API uint8_t kv_ext_get_beacon_short_telemetry(uint8_t address, ext_usb_device_state *buffer);
+
 #ifdef __cplusplus
 }
 #endif
