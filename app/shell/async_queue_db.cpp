@@ -102,6 +102,8 @@ void async_queue_clear_after(float seconds) { switches().clearing_deadline = mon
 
 void async_queue_cancel_clear() { switches().clearing_deadline = 0; }
 
+bool async_queue_clear_pending() { return switches().clearing_deadline != 0; }
+
 void pause_device_polling(float seconds) { switches().polling_pause_until = mono_now() + seconds; }
 
 bool device_polling_paused() { return mono_now() < switches().polling_pause_until; }

@@ -29,6 +29,8 @@ bool& async_queue_hold_guard();
 // The queue is cleared once `seconds` have passed, unless cancelled before.
 void async_queue_clear_after(float seconds);
 void async_queue_cancel_clear();
+// A clearing deadline is set and has not been carried out or cancelled.
+bool async_queue_clear_pending();
 
 // Device polling skips its work for the given time.
 void pause_device_polling(float seconds);

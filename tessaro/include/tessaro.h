@@ -304,6 +304,583 @@ TESSARO_API void mb_read_bootloader_status(uint8_t address, bootloader_status *r
 /* Result byte of the unit's interfaces self-test; 3 tries, slow time-outs. */
 TESSARO_API void mb_read_interfaces_test_res(uint8_t address, uint8_t *result, uint8_t *ok);
 
+/* ---- Radio settings ------------------------------------------------------------ */
+
+#pragma pack(push, 1)
+/* The radio items of a settings write (31 bytes). Items go out in id order as an id
+ * byte and the value's low bytes; the flags choose the optional items. */
+typedef struct radio_parameters_regs {
+  uint8_t item0_address; /* item 0, always */
+  uint32_t item1;        /* 2 bytes; left out when omit_item1 is set */
+  uint8_t item2;
+  uint8_t item3;
+  uint8_t item4; /* sent only when send_item4 is set */
+  uint8_t item5;
+  uint8_t item6;
+  uint32_t item7; /* 3 bytes */
+  uint16_t item8;
+  uint8_t item9;
+  uint8_t item10;
+  uint8_t item11_present;
+  uint8_t item11;
+  uint8_t item12;
+  uint8_t item13;
+  uint8_t item14;
+  uint8_t item15;
+  uint32_t item16; /* 3 bytes; sent when nonzero */
+  uint8_t omit_item1;
+  uint8_t send_item4;
+  uint8_t block; /* request byte 5: the radio block written */
+} radio_parameters_regs;
+
+/* A radio frequency scan on a modem (13 bytes). */
+typedef struct radio_scan_freq {
+  uint8_t command;
+  uint8_t reserved1[3];
+  int16_t step; /* its low byte is sent */
+  uint8_t reserved6[2];
+  uint16_t value;
+  uint8_t reserved10[2];
+  uint8_t option;
+} radio_scan_freq;
+#pragma pack(pop)
+
+/* The radio chip's 48-byte register block (block: request byte 5) into the caller's
+ * array: up to 64 bytes, bytes 48 to 63 set to 0, never past highest; 2 tries. The
+ * bytes are written even after a failure; use them only when ok is 1. */
+TESSARO_API void mb_read_radio_parameters_regs(uint8_t address, uint8_t *buffer, int32_t highest, uint8_t *ok,
+                                               uint8_t block);
+/* Writes the radio items of the record; 4 tries, slow time-outs. */
+TESSARO_API void mb_write_radio_parameters_regs(uint8_t address, const radio_parameters_regs *record,
+                                                uint8_t *ok);
+/* Writes item 0 (and item 16 when nonzero) only; 4 tries, slow time-outs. */
+TESSARO_API void mb_write_radio_address_only(uint8_t address, const radio_parameters_regs *record, uint8_t *ok);
+/* Sets the radio chip's own address; 1 try. */
+TESSARO_API void mb_set_cc1101_address(uint8_t address, uint8_t new_address, uint8_t *ok);
+/* Starts a radio frequency scan; 4 tries, 10 ms apart. */
+TESSARO_API void mb_write_radio_scan_freq(uint8_t address, const radio_scan_freq *record, uint8_t *ok);
+
+/* ---- Ultrasound and infrared settings ------------------------------------------ */
+
+#pragma pack(push, 1)
+/* Ultrasound settings (82 bytes). The first three bytes choose the layout; the settings
+ * version gives the block length (0: 32 bytes, 1: 46, any other: 56) and is sent as
+ * request byte 5. The write puts every field back where the read takes it from. */
+typedef struct ultrasound_parameters {
+  uint8_t device_type;      /* in: channel pair and TDMA rules */
+  uint8_t sub_variant;      /* in: channel pair rule */
+  uint8_t settings_version; /* in */
+  uint8_t flag_4_0;         /* bit 0 of byte 4 */
+  uint8_t bits_5_01;        /* bits 0-1 of byte 5 */
+  uint32_t word0;           /* u16 at 0 */
+  uint8_t byte2;
+  uint8_t byte3;
+  uint32_t word6;       /* u16 at 6 */
+  int32_t word8;        /* i16 at 8 */
+  uint32_t byte15;      /* written back unless the TDMA type is 2 */
+  uint8_t flag_4_3;
+  uint8_t flag_5_4;
+  uint8_t flags_4_4to7[4];
+  uint8_t flag_5_6;
+  uint8_t flag_10_6;
+  uint8_t bits_10;      /* bits 1-4 of byte 10, plus 16 for its bit 7 */
+  uint8_t flag_5_7;
+  uint8_t not_flag_10_5;
+  uint8_t not_flag_4_1;
+  uint8_t flag_4_2;
+  uint8_t byte14;
+  uint8_t flag_10_0;
+  uint8_t bits_11_0to5;
+  uint8_t bits_12_0to6;
+  uint8_t byte13;
+  uint8_t byte16;       /* written back unless the TDMA type is 1 */
+  uint8_t byte17;
+  uint8_t tdma_slot;    /* byte 15 for TDMA type 2, byte 16 for type 1 */
+  uint8_t bits_11_6to7;
+  uint8_t bytes18_25[8];
+  uint8_t not_flag_5_2;
+  uint8_t flag_5_3;
+  uint8_t byte26;
+  uint16_t word27_46;   /* low byte 27, high byte 46 (56-byte layout) */
+  uint8_t byte28;
+  uint8_t channels[2];     /* bytes 29-30 without the channel pair rule; else 0 and 5 */
+  uint8_t byte31;
+  uint8_t alt_channels[2]; /* bytes 29-30 with the channel pair rule */
+  uint8_t ext32_36[5];     /* 100, 1, 70, 3, 10 from a 32-byte block */
+  uint8_t ext38_45[8];
+  uint8_t ext37;
+  uint16_t ext47;          /* 56-byte layout */
+  uint8_t ext49;
+  uint8_t ext50;
+} ultrasound_parameters;
+
+/* A UWB radio unit's settings in the short form of the same register (16 bytes). */
+typedef struct uwb_parameters {
+  float value0; /* u16 at 0 / 100 */
+  float value1; /* u16 at 2 / 100 */
+  float value2; /* u16 at 4 / 10 */
+  float value3; /* u16 at 6 / 10 */
+} uwb_parameters;
+
+/* The last ultrasound measurement (8 bytes). */
+typedef struct ultrasound_results {
+  float value0;
+  float value1;
+} ultrasound_results;
+
+/* Amplitude self-calibration state (34 bytes). */
+typedef struct ultrasound_ampl_selfcal_state {
+  uint8_t data[32];
+  uint16_t word32;
+} ultrasound_ampl_selfcal_state;
+
+/* Amplitude self-calibration command (12 bytes). */
+typedef struct ultrasound_ampl_selfcal_cmd {
+  uint8_t command;
+  uint8_t reserved1[3];
+  uint16_t argument;     /* commands other than 5 and 30 */
+  uint8_t reserved6[2];
+  uint8_t argument_byte; /* commands other than 5 and 30 */
+  uint8_t cmd5_byte;     /* command 5 */
+  uint16_t cmd5_30_word; /* commands 5 and 30 */
+} ultrasound_ampl_selfcal_cmd;
+
+/* Infrared state (4 bytes). */
+typedef struct ir_state {
+  uint8_t byte0;
+  uint8_t byte1;
+  uint16_t word2;
+} ir_state;
+
+/* Infrared parameters (30 bytes); read and written at the same bytes. */
+typedef struct ir_parameters {
+  uint8_t enabled;   /* bit 0 of byte 4 */
+  uint8_t byte5;
+  uint8_t reserved2[2];
+  uint32_t word0;    /* u16 at 0 */
+  uint8_t byte2;
+  uint8_t byte3;
+  uint8_t reserved10[2];
+  float value6;      /* u16 at 6 / 1000 */
+  float value8;      /* u16 at 8 / 1000 */
+  uint8_t byte10;
+  uint8_t byte11;
+  uint8_t reserved22[2];
+  uint32_t byte12;   /* its low byte */
+  uint8_t bits_13;   /* bits 0-2 of byte 13 */
+  uint8_t reserved29;
+} ir_parameters;
+#pragma pack(pop)
+
+/* Ultrasound settings of the version in the record; 4 tries. The read decodes even
+ * after a failure. */
+TESSARO_API void mb_read_ultrasound_parameters(uint8_t address, ultrasound_parameters *record, uint8_t *ok);
+TESSARO_API void mb_write_ultrasound_parameters(uint8_t address, const ultrasound_parameters *record,
+                                                uint8_t *ok);
+/* UWB settings of the unit on the port (the address is not used); 4 tries. */
+TESSARO_API void mb_read_uwb_parameters(uint8_t address, uwb_parameters *record, uint8_t *ok);
+TESSARO_API void mb_write_uwb_parameters(uint8_t address, const uwb_parameters *record, uint8_t *ok);
+/* The last ultrasound measurement; 1 try. */
+TESSARO_API void mb_read_ultrasound_results(uint8_t address, ultrasound_results *record, uint8_t *ok);
+/* Amplitude self-calibration: state (3 tries) and command (5 tries). */
+TESSARO_API void mb_read_ultrasound_ampl_selfcal_state(uint8_t address, ultrasound_ampl_selfcal_state *record,
+                                                       uint8_t *ok);
+TESSARO_API void mb_write_ultrasound_ampl_selfcal_cmd(uint8_t address, const ultrasound_ampl_selfcal_cmd *record,
+                                                      uint8_t *ok);
+/* Infrared state and parameters; 1 try each. */
+TESSARO_API void mb_read_ir_state(uint8_t address, ir_state *record, uint8_t *ok);
+TESSARO_API void mb_read_ir_parameters(uint8_t address, ir_parameters *record, uint8_t *ok);
+TESSARO_API void mb_write_ir_parameters(uint8_t address, const ir_parameters *record, uint8_t *ok);
+
+/* ---- Ultrasound signal dumps --------------------------------------------------- */
+/*
+ * A captured signal is read page by page; every page carries an extra byte and the
+ * capture's sequence byte. Sample arrays are passed as pointer and highest index and
+ * are never written past it; a page that could not be read leaves its samples alone.
+ */
+
+#pragma pack(push, 1)
+/* What to dump (12 bytes). */
+typedef struct ultrasound_rcv_request {
+  uint8_t mode;          /* 0 receive, 1-2 receive with information, 3 receiver, 4 register */
+  uint8_t channel;       /* request byte 5 of every page */
+  uint8_t receiver;      /* receiver code (mode 3) or register offset (mode 4) */
+  uint8_t start_flag_a;
+  uint8_t start_flag_b;
+  uint8_t reserved5[3];
+  uint32_t options;      /* bit 0: two information pages; bit 1: extended information */
+} ultrasound_rcv_request;
+
+/* What a dump found (146 bytes); each dump writes its own fields. */
+typedef struct ultrasound_rcv_data {
+  uint8_t sequence;      /* the pages' sequence byte, 255 when they disagree */
+  uint8_t page2_extra;
+  uint8_t reserved2[2];
+  float value;           /* pages 0 and 1 extra bytes as a signed word / 1000 */
+  uint32_t info0;        /* info u16 at 0 */
+  int32_t info2;         /* i16 at 2 */
+  uint32_t info4;        /* u16 at 4 */
+  int32_t info6;         /* i16 at 6 */
+  uint32_t info12;       /* u16 at 12 */
+  int32_t info14;        /* i16 at 14 */
+  uint32_t info8;        /* u16 at 8 */
+  int32_t info18;        /* i16 at 18; 100500 until an information page arrives */
+  uint32_t info20;       /* byte 20 */
+  uint32_t info21;       /* u16 at 21 */
+  uint32_t pair_a[2];    /* the pair with the larger second value */
+  uint32_t pair_b[2];
+  uint8_t page3_extra;
+  uint8_t reserved65;
+  uint16_t info30;       /* auto-gain test */
+  uint16_t extra_word;   /* pages 0 and 1 extra bytes (self-receive and listener) */
+  int8_t g1_b0;
+  uint8_t g1_b1;
+  uint8_t g1_b2;
+  uint8_t reserved73;
+  uint16_t g1_w3;
+  uint8_t g1_b5;
+  uint8_t g1_b6;
+  uint16_t g1_p2_w0;     /* second information page */
+  uint8_t g1_p2_b2;
+  uint8_t reserved81;
+  uint16_t g1_p2_w3;
+  uint8_t g1_p2_b5;
+  uint8_t reserved85;
+  int8_t g2_b7;
+  uint8_t g2_b8;
+  uint8_t g2_b9;
+  uint8_t reserved89;
+  uint16_t g2_w10;
+  uint8_t g2_b12;
+  uint8_t g2_b13;
+  uint16_t g2_p2_w6;
+  uint8_t g2_p2_b8;
+  uint8_t reserved97;
+  uint16_t g2_p2_w9;
+  uint8_t g2_p2_b11;
+  uint8_t reserved101;
+  int8_t g3_b14;
+  uint8_t g3_b15;
+  uint8_t g3_b16;
+  uint8_t reserved105;
+  uint16_t g3_w17_25;    /* byte 17 low, byte 25 high */
+  uint8_t g3_b26;
+  uint8_t g3_b29;
+  uint16_t g3_p2_w12;
+  uint8_t g3_p2_b14;
+  uint8_t reserved113;
+  uint16_t g3_p2_w15;
+  uint8_t g3_p2_b17;
+  uint8_t reserved117[3];
+  uint32_t ext_long[2];  /* extended information */
+  int16_t ext_words[6];
+  uint32_t info31;       /* byte 31 */
+  uint8_t page5_flag;    /* bit 0 of page 5's extra byte */
+  uint8_t two_info_pages;
+} ultrasound_rcv_data;
+
+/* Oscilloscope of a mobile beacon on USB (277 bytes). */
+typedef struct rovik_usb_oscill {
+  uint8_t samples[220];
+  uint8_t reserved220[36];
+  uint8_t byte220;
+  uint8_t byte223;
+  uint8_t reserved258[2];
+  int32_t word224;
+  int32_t word226;
+  int32_t word229;
+  uint32_t byte231;
+  uint8_t byte228;
+} rovik_usb_oscill;
+#pragma pack(pop)
+
+/* A receive dump (8 pages of 32 samples, plus information pages by mode); up to 6
+ * rounds, 10 ms apart. ok is 1 only when every page of a round was read. */
+TESSARO_API void mb_read_ultrasound_rcv_data(uint8_t address, const ultrasound_rcv_request *request,
+                                             uint8_t *samples, int32_t highest, ultrasound_rcv_data *data,
+                                             uint8_t *ok);
+/* A self-receive test (8 pages of 128 samples); up to 3 rounds that re-read only the
+ * pages still missing; bad CRCs are accepted only when accept_bad_crc is set. */
+TESSARO_API void mb_read_ultrasound_selfrcv_data(uint8_t address, uint8_t *samples, int32_t highest,
+                                                 ultrasound_rcv_data *data, uint8_t *ok, uint8_t receiver_code,
+                                                 uint8_t start_flag, uint8_t mode_bits, uint8_t accept_bad_crc);
+/* What a listening beacon hears (8 pages of 128 samples); up to 6 rounds. */
+TESSARO_API void mb_read_ultrasound_listener_data(uint8_t address, uint8_t *samples, int32_t highest,
+                                                  ultrasound_rcv_data *data, uint8_t *ok, uint8_t byte5);
+/* Automatic-gain receive test between the device and a peer (never itself). */
+TESSARO_API void mb_read_ultrasound_autogain_rcv_data(uint8_t address, uint8_t peer, uint16_t parameter,
+                                                      uint8_t *samples, int32_t highest,
+                                                      ultrasound_rcv_data *data, uint8_t *ok);
+/* Loads a transmit waveform of 1 to 4080 samples in blocks of 16; stops at the first
+ * failed block. Samples past the caller's array go out as 0. */
+TESSARO_API void mb_write_ultrasound_tx_dump(uint8_t address, uint16_t count, const int16_t *samples,
+                                             int32_t highest, uint8_t *ok);
+/* The oscilloscope of a mobile beacon on USB and its value; 1 try. */
+TESSARO_API void mb_read_rovik_usb_oscill(uint8_t address, rovik_usb_oscill *record, float *value, uint8_t *ok);
+
+/* ---- Inertial unit, position filter and compass -------------------------------- */
+
+#pragma pack(push, 1)
+/* One 48-byte table block of the inertial unit with its flags (50 bytes). */
+typedef struct imu_table_block {
+  uint8_t data[48];
+  uint8_t present; /* read: the block was read; write: the block is there to write */
+  uint8_t changed; /* write: write it; cleared when written */
+} imu_table_block;
+
+/* Inertial unit parameters (639 bytes): main block, second block, two extra blocks
+ * and nine table blocks. Blocks that could not be read hold 255 in every byte. */
+typedef struct imu_parameters {
+  uint8_t main0;
+  uint8_t reserved1[3];
+  int32_t main_words[3];   /* i16 at 1, 3, 5 */
+  float main_floats[3];    /* f32 at 7, 11, 15 */
+  uint8_t main19;
+  uint8_t main20;          /* low 4 bits on read */
+  uint8_t main21;          /* read back; written as read */
+  uint8_t main22_26[5];
+  uint8_t main28;
+  uint8_t main27;          /* read back; written as read */
+  uint8_t with_second;     /* in: also the second block */
+  uint8_t second_done;     /* the second block was read or written */
+  uint8_t second0_16[17];
+  uint8_t reserved57;
+  uint16_t second17;
+  uint8_t second19_32[14];
+  int16_t second33;
+  uint8_t main29;
+  uint8_t main30;
+  uint8_t second35;
+  uint8_t reserved79;
+  int16_t second36;
+  uint8_t second38;
+  uint8_t reserved83;
+  uint32_t second39;
+  uint8_t extra_a[48];
+  uint8_t extra_b[48];
+  uint8_t extra_a_present;
+  uint8_t extra_b_present;
+  uint8_t extra_a_changed;
+  uint8_t extra_b_changed;
+  uint8_t with_blocks;     /* in: also the extra and table blocks (needs with_second) */
+  imu_table_block tables[9];
+} imu_parameters;
+
+/* Inertial data of a remote device relayed by a modem (108 bytes). */
+typedef struct imu_via_modem {
+  uint8_t byte0;
+  uint8_t kind;          /* 0: three longs and ten words; else nine words */
+  uint8_t reserved2[2];
+  uint32_t value2;       /* u32 at 2 */
+  int32_t words[9];      /* kind nonzero: i16 at 6 to 22 */
+  int32_t longs[3];      /* kind 0: i32 at 6, 10, 14 */
+  int32_t words18[10];   /* kind 0: i16 at 18 to 36 */
+  float floats[3];       /* kind 0: bytes 6 to 17 as floats */
+} imu_via_modem;
+
+/* Gyroscope data (40 bytes). */
+typedef struct gyroscope_data {
+  int32_t values[6];     /* i16 at 0 to 10 */
+  int32_t value12;       /* i16 at 12 when -10000 <= v < 10000, else unchanged */
+  int32_t values14[3];   /* i16 at 14, 16, 18 */
+} gyroscope_data;
+
+/* Debug registers: eight floats and eight words (64 bytes). */
+typedef struct debug_regs {
+  float floats[8];
+  int32_t words[8];      /* low 16 bits on the wire */
+} debug_regs;
+#pragma pack(pop)
+
+/* Inertial unit parameters: main block (2 tries), the second block when asked, then
+ * the extra and table blocks when asked. ok reports the main and second blocks. */
+TESSARO_API void mb_read_imu_parameters(uint8_t address, imu_parameters *record, uint8_t *ok);
+/* Writes the main block, the second when asked, then every present and changed block
+ * (3 tries each); a block that failed keeps its changed flag. */
+TESSARO_API void mb_write_imu_parameters(uint8_t address, imu_parameters *record, uint8_t *ok);
+/* Inertial data of a remote device through the modem; 2 tries. */
+TESSARO_API void mb_read_imu_via_modem(uint8_t address, imu_via_modem *record, uint8_t *ok);
+/* The position filter's 83-byte block, unchanged; 4 tries. */
+TESSARO_API void mb_read_ekf_parameters(uint8_t address, uint8_t *buffer, uint8_t *ok);
+TESSARO_API void mb_write_ekf_parameters(uint8_t address, const uint8_t *data, uint8_t *ok);
+/* Gyroscope data; 1 try. */
+TESSARO_API void mb_read_gyroscope_data(uint8_t address, gyroscope_data *record, uint8_t *ok);
+/* Debug registers: read (1 try) and write (5 tries). */
+TESSARO_API void mb_read_bebug_regs(uint8_t address, debug_regs *record, uint8_t *ok);
+TESSARO_API void mb_write_debug_regs(uint8_t address, const debug_regs *record, uint8_t *ok);
+/* Calibration starts. Those that need a device address fail at address 0 (broadcast)
+ * after all their tries. */
+TESSARO_API void mb_start_compass_calibration(uint8_t address, uint8_t start, uint8_t *ok);
+TESSARO_API void mb_start_compass_rel_rotation(uint8_t address, const int16_t *angle, uint8_t *ok);
+TESSARO_API void mb_start_compass_correction(uint8_t address, const int16_t *value, uint8_t *ok);
+TESSARO_API void mb_start_gyroscope_calibration(uint8_t address, uint8_t mode, uint8_t *ok);
+
+/* ---- Movement and robots ------------------------------------------------------- */
+
+#pragma pack(push, 1)
+/* Movement parameters (29 bytes). */
+typedef struct movement_parameters {
+  uint8_t byte0;
+  uint8_t reserved1[3];
+  float value7;        /* u16 at 7 / 10 */
+  uint16_t word1;      /* a read 0 is stored as 1 */
+  uint8_t byte4;
+  uint8_t byte3;
+  uint8_t byte5;
+  uint8_t reserved13[3];
+  int32_t words[3];    /* i16 at 9, 11, 13 */
+  uint8_t byte15;
+} movement_parameters;
+
+/* Control parameters (26 bytes); 16-byte form, or the 8-byte form of older devices. */
+typedef struct control_parameters {
+  uint8_t long_form;   /* in: the device has the 16-byte form */
+  uint8_t not_bit0;
+  uint8_t not_bit3;
+  uint8_t not_bit4;
+  uint8_t not_bit5;
+  uint8_t not_bit1;
+  uint8_t bit2;
+  uint8_t bit6;        /* from the unit's own answer frame */
+  uint8_t bits_3_0to2;
+  uint8_t bits_3_3to5;
+  uint8_t bits_3_6to7;
+  uint8_t bit7;
+  uint8_t byte1;
+  uint8_t byte4;
+  uint8_t byte5;
+  uint8_t byte2;
+  uint8_t bits_6_0to5;
+  uint8_t byte7;
+  uint8_t byte8;       /* 1 in the 8-byte form */
+  uint8_t bytes9_14[6];
+  uint8_t byte8_copy;  /* not written */
+} control_parameters;
+
+/* Self-control parameters (29 bytes): beacon and mobile-beacon form (form 1), robot
+ * form (form 0); form 255 when the device is neither. */
+typedef struct selfcontrol_parameters {
+  uint8_t form;
+  uint8_t reserved1[7];
+  union {
+    struct {
+      int32_t word0;   /* i16 at 0 */
+      uint8_t reserved12;
+      uint8_t byte2;
+      uint8_t byte3;
+      uint8_t reserved15;
+    } beacon;
+    struct {
+      uint8_t not_bit0;
+      uint8_t reserved9[3];
+      float byte2;     /* byte 2 / 100 */
+    } robot;
+  } u;
+  float byte1;         /* robot: byte 1 / 10 */
+  uint8_t byte3;       /* robot */
+  uint8_t byte4;       /* robot */
+  uint8_t reserved22[2];
+  float float5;        /* robot: f32 at 5 */
+  uint8_t bit1;        /* robot: bit 1 of byte 0 */
+} selfcontrol_parameters;
+
+/* A movement-control command (23 bytes); the command byte comes first. */
+typedef struct move_control {
+  uint8_t command;
+  uint8_t byte1;
+  uint8_t byte2;
+  uint8_t reserved3;
+  int16_t word3;
+  uint8_t reserved6[2];
+  int16_t word6;
+  uint8_t reserved10[2];
+  int16_t word8;
+  uint8_t reserved14[2];
+  uint8_t byte5;
+  uint8_t bytes10_15[6];
+} move_control;
+
+/* Direct motor control (6 bytes). */
+typedef struct motors_ctrl2 {
+  uint16_t word0;
+  uint16_t word2;
+  uint8_t flag;        /* 0 or 1 */
+  uint8_t reserved5;
+} motors_ctrl2;
+
+/* Records of the q58 robot model: the answer bytes in order. */
+typedef struct robotq58_power {
+  uint16_t word0, word2, word4;
+  uint8_t byte6;
+  uint32_t long7;
+  uint8_t byte11;
+  uint8_t raw[20];
+} robotq58_power;
+
+typedef struct robotq58_encoders {
+  int32_t left;
+  int32_t right;
+  uint32_t time;
+  uint8_t raw[20];
+} robotq58_encoders;
+
+typedef struct robotq58_lidars {
+  int16_t distances[14];
+  uint32_t time;
+  uint8_t raw[32];
+} robotq58_lidars;
+
+typedef struct robotq58_location {
+  int32_t x, y, z;
+  uint16_t word12;
+  uint8_t byte14;
+  uint32_t time;
+  uint8_t raw[13];
+} robotq58_location;
+
+typedef struct robotq58_raw_imu {
+  int16_t values[6];
+  uint32_t time;
+  uint8_t raw[16];
+} robotq58_raw_imu;
+
+/* A robot's position as written (32 bytes). */
+typedef struct robot_position {
+  uint32_t x, y, z;
+  int16_t angle;
+  uint8_t raw[18];
+} robot_position;
+#pragma pack(pop)
+
+/* Movement parameters; 1 try each. */
+TESSARO_API void mb_read_movement_parameters(uint8_t address, movement_parameters *record, uint8_t *ok);
+TESSARO_API void mb_write_movement_parameters(uint8_t address, const movement_parameters *record, uint8_t *ok);
+/* Control parameters: the 16-byte form first, then the record's form (2 + 2 tries for
+ * the read, 4 + 4 for the write). */
+TESSARO_API void mb_read_control_parameters(uint8_t address, control_parameters *record, uint8_t *ok);
+TESSARO_API void mb_write_control_parameters(uint8_t address, const control_parameters *record, uint8_t *ok);
+/* Self-control parameters; the read picks the form from the device type (2 tries),
+ * the write sends the record's form (3 tries; nothing is sent for form 255). */
+TESSARO_API void mb_read_selfcontrol_parameters(uint8_t address, selfcontrol_parameters *record,
+                                                uint8_t device_type, uint8_t *ok);
+TESSARO_API void mb_write_selfcontrol_parameters(uint8_t address, const selfcontrol_parameters *record,
+                                                 uint8_t *ok);
+/* A movement-control command; 5 tries, 50 ms apart, movement time-outs. */
+TESSARO_API void mb_write_move_control(uint8_t address, const move_control *record, uint8_t *ok);
+/* Robot parameter blocks: block[0] selector, block[1] length (2 to 34; others are not
+ * sent), block[2..33] contents. The read fills block[2..33] with the selected block. */
+TESSARO_API void mb_write_robot_parameters(uint8_t address, const uint8_t *block, uint8_t *ok);
+TESSARO_API void mb_read_robot_parameters(uint8_t address, uint8_t *block, uint8_t *ok);
+/* Motor directions (each flag inverts one motor); 3 tries. */
+TESSARO_API void mb_correct_motors_direction(uint8_t address, uint8_t invert_a, uint8_t invert_b,
+                                             uint8_t invert_c, uint8_t *ok);
+/* Direct motor control; 3 tries. */
+TESSARO_API void mb_write_motors_ctrl2(uint8_t address, const motors_ctrl2 *record, uint8_t *ok);
+/* Stops a running movement program; 5 tries, 100 ms apart. */
+TESSARO_API void mb_stop_movement_program(uint8_t address, uint8_t *ok);
+/* Motors of the q58 robot model (16 bytes); 5 tries, 50 ms apart. */
+TESSARO_API void mb_write_robotq58_motors_ctrl(uint8_t address, const uint8_t *data, uint8_t *ok);
+
 /* ---- Traffic log (logs/err_traffic.log in the library's folder) ----------------- */
 
 /* The text argument is length-prefixed: text[0] is the length, text[1..] the characters. */

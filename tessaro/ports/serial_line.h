@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tessaro/ports/tty_device.h"
+
 namespace tessaro {
 
 struct serial_timeouts {
@@ -59,8 +61,5 @@ class serial_line {
   int fd_ = -1;
   serial_timeouts timeouts_{};
 };
-
-// Whether the path names a tty character device that this layer will open.
-bool is_tty_device_path(const std::string& path);
 
 }  // namespace tessaro

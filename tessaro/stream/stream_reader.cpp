@@ -347,8 +347,16 @@ void tread_stream_channels::remove_unmarked() {
       c->thread->terminate();
       c->thread->wait_finished(kAckWaitMs);
     }
-    if (c->is_default) port_registry().close_main_port();
-    else port_registry().close_port_by_name(c->port_name);
+    if (c->is_default) {
+      port_registry().close_main_port();
+      continue;
+    }
+    // A port that has just become the main port loses its named channel because the
+    // default channel serves it now; closing it would undo the selection that was made.
+    auto& reg = port_registry();
+    tcomm_port_item* port = reg.find_port_by_name(c->port_name);
+    if (port && port == reg.main_port.load()) continue;
+    reg.close_port_by_name(c->port_name);
   }
 }
 

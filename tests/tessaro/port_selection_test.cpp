@@ -341,4 +341,7 @@ TEST_F(port_selection, named_stream_channels_follow_the_port_list) {
   EXPECT_EQ(stream_channels().names(), std::vector<std::string>{"ttyACM2"});
   ASSERT_EQ(kv_select_port_by_name("ttyACM2"), 1);
   EXPECT_EQ(stream_channels().names(), std::vector<std::string>{"ttyACM1"});
+  // The chosen port gave up its named channel but stays open for the default one.
+  EXPECT_EQ(robot_port_opened(), 1);
+  EXPECT_EQ(identity_type(), 46);
 }

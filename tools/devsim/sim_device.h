@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/devsim/device_registers.h"
+
 namespace devsim {
 
 struct identity {
@@ -51,6 +53,9 @@ class sim_device {
   // The version answer (32 data bytes) and its short form (8 bytes).
   std::vector<uint8_t> version_answer() const;
 
+  // The settings, dump and movement registers of the unit's kind.
+  device_registers& registers() { return registers_; }
+
  private:
   uint8_t address_;
   identity id_;
@@ -58,6 +63,7 @@ class sim_device {
   std::map<uint16_t, std::vector<uint8_t>> regs_;
   std::map<std::pair<uint16_t, uint8_t>, std::vector<uint8_t>> pages_;
   std::map<uint16_t, size_t> writes_;
+  device_registers registers_{*this};
 };
 
 }  // namespace devsim

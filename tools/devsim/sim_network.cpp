@@ -35,6 +35,7 @@ constexpr fault_entry kFaultNames[] = {
 };
 
 constexpr uint8_t kExceptionIllegalAddress = 2;
+constexpr uint8_t kExceptionIllegalValue = 3;
 
 // State, beacon telemetry, extended state pages and the interfaces self-test.
 constexpr std::pair<uint16_t, size_t> kStatusReadLengths[] = {
@@ -142,15 +143,28 @@ std::vector<uint8_t> sim_network::answer_from(sim_device& dev, const request_inf
   const uint8_t fn = rq.function;
   switch (fn) {
     case 0x03: case 0x23: {
-      auto len = read_length(dev, rq.reg);
-      if (!len) break;
-      auto data = dev.read(rq.reg, rq.mode, rq.sub, *len);
+      register_reply mine = dev.registers().read(rq.reg, rq.mode, rq.sub);
+      if (mine.what == register_reply::outcome::refuse) break;
+      std::vector<uint8_t> data;
+      if (mine.what == register_reply::outcome::answer) {
+        data = std::move(mine.data);
+      } else {
+        auto len = read_length(dev, rq.reg);
+        if (!len) break;
+        data = dev.read(rq.reg, rq.mode, rq.sub, *len);
+      }
       std::vector<uint8_t> body{dev.address(), fn, uint8_t(data.size())};
       body.insert(body.end(), data.begin(), data.end());
       return body;
     }
     case 0x10: case 0x11: case 0x30: case 0x31: {
-      dev.write(rq.reg, rq.mode, rq.sub, rq.data.data(), rq.data.size());
+      const register_reply mine = dev.registers().write(rq.reg, rq.mode, rq.sub, rq.data.data(), rq.data.size());
+      if (mine.what == register_reply::outcome::refuse) {
+        known = false;
+        exception_code = kExceptionIllegalValue;
+        return {};
+      }
+      if (mine.what != register_reply::outcome::keep) dev.write(rq.reg, rq.mode, rq.sub, rq.data.data(), rq.data.size());
       const uint16_t reserved = dev.write_reserved;
       return {dev.address(), fn, uint8_t(rq.reg & 0xFF), uint8_t(rq.reg >> 8), uint8_t(reserved & 0xFF),
               uint8_t(reserved >> 8)};

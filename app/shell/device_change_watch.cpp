@@ -1,0 +1,88 @@
+#include "app/shell/device_change_watch.h"
+
+#include <libudev.h>
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace vz {
+
+std::vector<std::string> serial_device_snapshot(const std::string& sysfs_root) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(fs::path(sysfs_root) / "class" / "tty", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::error_code ec2;
+    // Virtual consoles and pseudo-terminals have no device behind them.
+    if (fs::exists(it->path() / "device", ec2)) names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+device_change_watch::device_change_watch(notice_fn on_change, QObject* parent)
+    : QObject(parent), on_change_(std::move(on_change)), snapshot_([] { return serial_device_snapshot(); }) {}
+
+device_change_watch::~device_change_watch() { stop(); }
+
+void device_change_watch::start(int rescan_ms) {
+  stop();
+  udev_ = udev_new();
+  if (udev_) monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
+  if (monitor_) {
+    // Serial ports and whole USB devices; their many events per plug fold into one notice.
+    udev_monitor_filter_add_match_subsystem_devtype(monitor_, "tty", nullptr);
+    udev_monitor_filter_add_match_subsystem_devtype(monitor_, "usb", "usb_device");
+    if (udev_monitor_enable_receiving(monitor_) < 0) {
+      udev_monitor_unref(monitor_);
+      monitor_ = nullptr;
+    }
+  }
+  if (monitor_) {
+    notifier_ = new QSocketNotifier(udev_monitor_get_fd(monitor_), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] { read_udev(); });
+  }
+  last_ = snapshot_();
+  udev_seen_ = false;
+  timer_ = new QTimer(this);
+  connect(timer_, &QTimer::timeout, this, [this] { rescan(); });
+  timer_->start(rescan_ms);
+}
+
+void device_change_watch::stop() {
+  delete timer_;
+  timer_ = nullptr;
+  delete notifier_;
+  notifier_ = nullptr;
+  if (monitor_) udev_monitor_unref(monitor_);
+  monitor_ = nullptr;
+  if (udev_) udev_unref(udev_);
+  udev_ = nullptr;
+}
+
+void device_change_watch::read_udev() {
+  // The monitor's socket does not block: read until it is empty.
+  while (udev_device* dev = udev_monitor_receive_device(monitor_)) {
+    udev_device_unref(dev);
+    udev_event();
+  }
+}
+
+void device_change_watch::udev_event() {
+  udev_seen_ = true;
+  if (on_change_) on_change_();
+}
+
+void device_change_watch::rescan() {
+  std::vector<std::string> now = snapshot_();
+  const bool changed = now != last_;
+  last_ = std::move(now);
+  if (changed && !udev_seen_ && on_change_) on_change_();
+  udev_seen_ = false;
+}
+
+}  // namespace vz

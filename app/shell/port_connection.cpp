@@ -1,0 +1,362 @@
+#include "app/shell/port_connection.h"
+
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "app/settings/global_params.h"
+#include "app/shell/async_queue_db.h"
+#include "app/shell/busy_predicates.h"
+#include "app/shell/device_change_watch.h"
+#include "app/shell/global_state.h"
+#include "app/shell/port_menu_hooks.h"
+#include "app/shell/viewer_control.h"
+#include "app/strings/string_table.h"
+#include "tessaro/ports/tty_device.h"
+
+namespace vz {
+
+namespace {
+
+constexpr int32_t kDeviceChangeTicks = 3;
+constexpr uint8_t kReconnectEveryTicks = 5;
+constexpr int32_t kQueuePassesPerTick = 7;
+constexpr float kQueueClearSeconds = 2;
+constexpr uint16_t kUdpAnswerTimeoutMs = 700;
+
+struct listener_lists {
+  std::vector<port_listener> connection_lost;
+  std::vector<port_listener> port_opened;
+  std::vector<port_health_fn> health;
+  std::vector<port_listener> device_change;
+  std::vector<port_listener> port_change;
+};
+
+listener_lists& lists() {
+  static listener_lists l;
+  return l;
+}
+
+std::string& status_text() {
+  static std::string text;
+  return text;
+}
+
+std::unique_ptr<device_change_watch>& device_watch() {
+  static std::unique_ptr<device_change_watch> w;
+  return w;
+}
+
+// By index: a listener may register another one while the list runs.
+void run_listeners(const std::vector<port_listener>& list) {
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i]) list[i]();
+}
+
+// The guard is cleared however the attempt ends.
+class guard_scope {
+ public:
+  explicit guard_scope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~guard_scope() { flag_ = false; }
+  guard_scope(const guard_scope&) = delete;
+  guard_scope& operator=(const guard_scope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+void publish_status(const std::string& text) {
+  status_text() = text;
+  if (const auto& hook = connection_status_hook()) hook(text);
+}
+
+void notify(const std::string& text) {
+  if (const auto& fn = port_connection_link().notice)
+    fn(text);
+  else
+    std::fprintf(stderr, "vodudoduz: %s\n", text.c_str());
+}
+
+bool is_path_form(const std::string& name) {
+  return name.rfind('/', 0) == 0 || name.rfind("./", 0) == 0 || name.rfind("../", 0) == 0;
+}
+
+std::string trimmed_spaces(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// " <name> <address>:<port>" of the selected network modem.
+std::string udp_modem_text() {
+  const global_params& p = gparams();
+  std::string name;
+  if (p.udp_modem_sel >= 0 && p.udp_modem_sel < p.udp_modems_count && p.udp_modem_sel < kUdpModemsMax)
+    name = p.udp_modems[size_t(p.udp_modem_sel)].name;
+  return name + " " + p.udp_modem_ip + ":" + std::to_string(p.udp_modem_port);
+}
+
+bool open_by_name(const std::string& name) {
+  const std::string target = port_name_for_library(name);
+  return !target.empty() && robot_port_open_by_name(target.c_str()) != 0;
+}
+
+// The library calls this from within its port-opening calls, which the program makes on
+// the GUI thread; a call from anywhere else is passed on to it.
+void library_status_callback(int32_t status) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() != app->thread()) {
+    QMetaObject::invokeMethod(
+        app, [status] { on_library_connection_status(status); }, Qt::QueuedConnection);
+    return;
+  }
+  on_library_connection_status(status);
+}
+
+void reset_state(const std::string& name) {
+  port_connection_state& s = port_connection();
+  s = port_connection_state{};
+  s.chosen_port_name = name;
+  lists() = listener_lists{};
+  status_text().clear();
+}
+
+}  // namespace
+
+port_connection_state& port_connection() {
+  static port_connection_state s;
+  return s;
+}
+
+port_connection_links& port_connection_link() {
+  static port_connection_links l;
+  return l;
+}
+
+std::function<void(const std::string&)>& connection_status_hook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+
+const std::string& connection_status_text() { return status_text(); }
+
+void add_connection_status_listener(port_listener fn) { lists().connection_lost.push_back(std::move(fn)); }
+void add_port_opened_listener(port_listener fn) { lists().port_opened.push_back(std::move(fn)); }
+void add_port_health_check(port_health_fn fn) { lists().health.push_back(std::move(fn)); }
+void add_device_change_listener(port_listener fn) { lists().device_change.push_back(std::move(fn)); }
+void add_port_change_listener(port_listener fn) { lists().port_change.push_back(std::move(fn)); }
+
+std::string port_name_for_library(const std::string& name) {
+  if (!is_path_form(name)) return name;
+  char resolved[PATH_MAX];
+  if (!::realpath(name.c_str(), resolved)) return {};
+  return tessaro::is_tty_device_path(resolved) ? std::string(resolved) : std::string();
+}
+
+bool port_name_acceptable(const std::string& name) {
+  if (name.empty()) return true;
+  const std::string path = is_path_form(name) ? name : "/dev/" + name;
+  struct stat st {};
+  // A port that is not there yet may come; one that is there must be a tty.
+  if (::stat(path.c_str(), &st) != 0) return true;
+  return tessaro::is_tty_device_path(path);
+}
+
+void port_connection_init(const std::string& command_line_port) {
+  std::string name = command_line_port;
+  if (!port_name_acceptable(name)) {
+    notify("Port " + name + " is not a tty device: not opened");
+    name.clear();
+  }
+  reset_state(name);
+  port_connection_subscribe_timers();
+  port_menu_choose_hook() = [](int32_t tag) { port_menu_apply(tag); };
+  port_list_get_hook() = [](port_list_buffer& list, int32_t& com) { return port_list_for_menu(list, com); };
+}
+
+void port_connection_finish() {
+  set_connection_status_callback(nullptr);
+  device_watch().reset();
+  reset_state({});
+}
+
+void modem_link_start() {
+  if (!device_watch()) device_watch() = std::make_unique<device_change_watch>([] { device_change_notice(); });
+  device_watch()->start();
+  const global_params& p = gparams();
+  if (p.udp_modem_keep && !p.udp_modem_ip.empty()) port_connection().udp_mode = true;
+  modem_port_open();
+  refresh_connection_status();
+  set_connection_status_callback(&library_status_callback);
+}
+
+bool modem_port_open() {
+  if (control_with_3d_program() || busy_any()) return false;
+  const port_connection_state& s = port_connection();
+  const global_params& p = gparams();
+  bool ok = false;
+  if (s.udp_mode) {
+    if (!p.udp_modem_ip.empty())
+      ok = robot_port_open_udp(p.udp_modem_ip.c_str(), uint16_t(p.udp_modem_port), kUdpAnswerTimeoutMs) != 0;
+  } else if (!s.chosen_port_name.empty()) {
+    ok = open_by_name(s.chosen_port_name);
+  } else {
+    const std::string hint = trimmed_spaces(p.main_modem_port_hint);
+    if (p.startup_prefer_known_modem && !hint.empty()) ok = open_by_name(hint);
+    if (!ok) ok = robot_port_open_try() != 0;
+  }
+  if (robot_port_opened()) run_listeners(lists().port_opened);
+  return ok;
+}
+
+bool modem_via_udp() { return port_connection().udp_mode; }
+
+bool port_name_chosen() { return !port_connection().chosen_port_name.empty(); }
+
+void set_modem_udp_mode(bool on) {
+  port_connection_state& s = port_connection();
+  if (on || s.udp_mode) robot_port_close();
+  s.udp_mode = on;
+  run_listeners(lists().port_change);
+  modem_port_open();
+  refresh_connection_status();
+}
+
+void refresh_connection_status() {
+  if (app_closing()) return;
+  const port_connection_state& s = port_connection();
+  std::string text;
+  if (robot_port_opened()) {
+    async_queue_cancel_clear();
+    text = ml_string(s_con_linked);
+    if (s.udp_mode)
+      text += "UDP " + udp_modem_text();
+    else
+      text += "COM" + std::to_string(get_modem_comport_num());
+    const auto& stream_active = port_connection_link().main_stream_active;
+    if (!get_modem_version_available() && !(stream_active && stream_active()))
+      text += ml_string(s_con_not_connected);
+    publish_status(text);
+    return;
+  }
+  text = ml_string(s_con_nolink);
+  std::string control;
+  control_status_text(control);
+  if (!control.empty()) text = control;
+  if (s.udp_mode)
+    text += ": UDP " + udp_modem_text();
+  else if (!s.chosen_port_name.empty())
+    text += ": " + s.chosen_port_name;
+  // The first refresh that finds the port closed sets the deadline and later ones leave
+  // it: were each of them to move it on, the 1 s refresh would keep it 2 s ahead for as
+  // long as the port stays away, and requests for the lost port would never be dropped.
+  if (!async_queue_clear_pending()) async_queue_clear_after(kQueueClearSeconds);
+  run_listeners(lists().connection_lost);
+  publish_status(text);
+}
+
+void on_library_connection_status(int32_t status) {
+  if (!app_running() || app_closing()) return;
+  if (status == 1)
+    publish_status("reset port");
+  else
+    refresh_connection_status();
+}
+
+void device_change_notice() {
+  if (app_closing()) return;
+  port_connection().device_change_countdown = kDeviceChangeTicks;
+}
+
+void usb_connection_check() {
+  reconnect_attempt();
+  if (!get_modem_version_available()) check_port_health();
+  int32_t& countdown = port_connection().device_change_countdown;
+  if (countdown > 0 && --countdown == 0) run_listeners(lists().device_change);
+  if (!fw_job_busy_any()) async_queue_run_passes(kQueuePassesPerTick);
+}
+
+void usb_refresh_low_rate() {
+  check_port_health();
+  refresh_connection_status();
+}
+
+void reconnect_attempt() {
+  port_connection_state& s = port_connection();
+  if (s.reconnect_guard || busy_any()) return;
+  guard_scope guard(s.reconnect_guard);
+  if (++s.reconnect_ticks < kReconnectEveryTicks) return;
+  s.reconnect_ticks = 0;
+  if (!robot_port_opened() && modem_port_open() && robot_port_opened()) refresh_connection_status();
+}
+
+void check_port_health() {
+  if (get_modem_status_changed()) {
+    set_modem_status_changed(0);
+    refresh_connection_status();
+  }
+  if (!robot_port_opened() || fw_job_busy_any()) return;
+  const auto& checks = lists().health;
+  for (size_t i = 0; i < checks.size(); ++i) {
+    const int32_t answer = checks[i] ? checks[i]() : 0;
+    if (answer == 0) continue;
+    // The library forgets the unit's version and closes the port; the next
+    // reconnection attempt opens it afresh.
+    if (answer == 1) robot_port_close_if_usb(255);
+    break;
+  }
+}
+
+void port_menu_apply(int32_t tag) {
+  port_connection_state& s = port_connection();
+  if (tag >= kPortTagUdpFirst && tag <= kPortTagUdpLast) {
+    gparams().select_udp_modem(tag - kPortTagUdpFirst);
+    try {
+      save_global_params();
+    } catch (const std::exception& e) {
+      // The choice holds for this run even when the file cannot be written.
+      notify(std::string("Settings file not written: ") + e.what());
+    }
+    set_modem_udp_mode(true);
+    return;
+  }
+  if (s.udp_mode) {
+    s.udp_mode = false;
+    robot_port_close();
+  }
+  if (tag == kPortTagAutoSearch) {
+    s.chosen_port_name.clear();
+  } else if (tag >= 0 && tag <= kPortTagLastSerial) {
+    const char* field = s.ports_list.entries[tag].name;
+    s.chosen_port_name.assign(field, strnlen(field, sizeof(s.ports_list.entries[tag].name)));
+  }
+  run_listeners(lists().port_change);
+  modem_port_open();
+  kv_get_ports_list(&s.ports_list);
+}
+
+bool port_list_for_menu(port_list_buffer& list, int32_t& com_number) {
+  com_number = -1;
+  port_connection_state& s = port_connection();
+  kv_get_ports_list(&s.ports_list);
+  if (const auto& fn = port_connection_link().process_events)
+    fn();
+  else if (QCoreApplication::instance())
+    QCoreApplication::processEvents();
+  if (!kv_get_ports_list(&s.ports_list)) return false;
+  list = s.ports_list;
+  if (robot_port_opened()) com_number = get_modem_comport_num();
+  return true;
+}
+
+}  // namespace vz

@@ -1,0 +1,108 @@
+// The modem port connection manager: keeps the one port to the modem open, over UDP to
+// the selected network modem or on a serial port, and tells the rest of the program
+// about it. It decides how and when to open (a port named on the command line or chosen
+// in a port menu, the UDP modem of the settings, the remembered port, the library's
+// automatic search), retries every half second while the port is closed, follows the
+// system's device-change notices, writes the connection text of the status bar and
+// applies the choices of the port menus. The port itself belongs to the library; this
+// unit only decides when to call it. Everything here runs on the GUI thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "tessaro.h"
+
+namespace vz {
+
+struct port_connection_state {
+  bool udp_mode = false;                // the modem is reached over UDP
+  std::string chosen_port_name;         // serial port chosen; empty = automatic search
+  int32_t device_change_countdown = 0;  // 100 ms ticks left before the device-change listeners run
+  bool reconnect_guard = false;         // a reconnection attempt runs
+  uint8_t reconnect_ticks = 0;          // eligible ticks since the last attempt
+  port_list_buffer ports_list{};        // the library's port list as last read
+};
+port_connection_state& port_connection();
+
+// What the manager needs from parts that are not there yet, or that tests replace.
+struct port_connection_links {
+  // The library's stream reader of the main port runs; counted as a live link.
+  std::function<bool()> main_stream_active;
+  // Lets the application handle its pending events once (between two port-list reads).
+  std::function<void()> process_events;
+  // A refusal the operator must hear of (a port name that is no tty device).
+  std::function<void(const std::string&)> notice;
+};
+port_connection_links& port_connection_link();
+
+// Where the connection text goes: the main window shows it in its status bar.
+std::function<void(const std::string&)>& connection_status_hook();
+// The last text handed to the hook.
+const std::string& connection_status_text();
+
+using port_listener = std::function<void()>;
+using port_health_fn = std::function<int32_t()>;
+// Five lists kept in registration order for the whole run.
+void add_connection_status_listener(port_listener fn);  // a refresh found the port closed
+void add_port_opened_listener(port_listener fn);        // an open attempt left the port open
+// Asked in order while the port is open: 0 fine, 1 release the port, other values stop
+// the asking and release nothing.
+void add_port_health_check(port_health_fn fn);
+void add_device_change_listener(port_listener fn);  // devices came or went
+void add_port_change_listener(port_listener fn);    // before a reopen after a choice
+
+// Unit start: clears the state, takes the port named on the command line (empty: none),
+// registers the timer subscribers 11 "USB connection check" (100 ms) and 5 "USB refresh
+// (low rate)" (1 s) and the port menu hooks, empties the listener lists. A name that
+// exists but is no tty device is refused: the notice tells, and the manager searches
+// as if no name was given.
+void port_connection_init(const std::string& command_line_port);
+// Unit end: forgets the name and the listeners, stops the device watch and removes the
+// library's callback.
+void port_connection_finish();
+
+// Start-up after dialogs were enabled: starts the device-change watch, switches to UDP
+// when the settings keep the network modem, opens the port, shows the status and gives
+// the library its connection-status callback.
+void modem_link_start();
+
+// One open attempt by the policy; the library's result. Refused while the 3D viewer has
+// control or a busy predicate holds.
+bool modem_port_open();
+bool modem_via_udp();
+bool port_name_chosen();
+// Switches between UDP and serial and reopens; a serial-to-serial change keeps the port.
+void set_modem_udp_mode(bool on);
+// Rebuilds the connection text; while the port is closed also pushes the queue's
+// clearing deadline 2 s ahead and runs the connection-lost listeners.
+void refresh_connection_status();
+// The library's connection-status callback: 1 announces a USB reset, anything else a
+// finished search or open.
+void on_library_connection_status(int32_t status);
+// A device came or went: the device-change listeners run three 100 ms ticks after the
+// last notice of a burst.
+void device_change_notice();
+
+// Timer subscriber bodies, and their registration (part of the unit start).
+void usb_connection_check();  // 100 ms
+void usb_refresh_low_rate();  // 1 s
+void port_connection_subscribe_timers();
+void reconnect_attempt();
+void check_port_health();
+
+// The implementations behind port_menu_choose and port_list_get.
+void port_menu_apply(int32_t tag);
+bool port_list_for_menu(port_list_buffer& list, int32_t& com_number);
+
+// How a port name reaches the library: a path (absolute, or starting with ./ or ../) is
+// followed through its links, so that a stable link keeps naming a device whose node
+// changes; a short name (ttyACM0, pts/3) goes as it is. Empty when the path leads
+// nowhere now or to something that is no tty device.
+std::string port_name_for_library(const std::string& name);
+// Whether a port name may be taken: false when it names an existing file or device
+// that is no tty device.
+bool port_name_acceptable(const std::string& name);
+
+}  // namespace vz

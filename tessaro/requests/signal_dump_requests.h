@@ -1,0 +1,13 @@
+// Ultrasound signal dumps (the exports are declared in tessaro.h).
+#pragma once
+
+#include <cstdint>
+
+namespace tessaro {
+
+// Receiver codes and the slots of the receiver dump registers: codes 0 to 3 keep
+// their number, 4 is slot 8, 5 to 8 are slots 4 to 7; anything else is 9.
+uint8_t receiver_code_to_slot(uint8_t code);
+uint8_t receiver_slot_to_code(uint8_t slot);
+
+}  // namespace tessaro

@@ -1,0 +1,59 @@
+// The simulator command as a process of its own, so that a test can take the device away
+// and bring it back the way an unplugged modem goes and comes.
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QStringList>
+
+#include <string>
+
+namespace testsupport {
+
+class devsim_process {
+ public:
+  // Starts `devsim <args>` and waits until it has printed where it serves.
+  explicit devsim_process(const QStringList& args) {
+    want_udp_ = args.contains("--udp");
+    proc_.setProgram(VZ_DEVSIM_PATH);
+    proc_.setArguments(args);
+    proc_.start();
+    if (!proc_.waitForStarted(5000)) return;
+    QByteArray pending;
+    while (!serving() && proc_.waitForReadyRead(5000)) {
+      pending += proc_.readAllStandardOutput();
+      int end;
+      while ((end = pending.indexOf('\n')) >= 0) {
+        const QByteArray line = pending.left(end).trimmed();
+        pending.remove(0, end + 1);
+        if (line.startsWith("PTY ")) pty_ = line.mid(4).toStdString();
+        if (line.startsWith("UDP ")) udp_port_ = uint16_t(line.split(' ').value(2).toUInt());
+      }
+    }
+  }
+  ~devsim_process() { stop(); }
+  devsim_process(const devsim_process&) = delete;
+  devsim_process& operator=(const devsim_process&) = delete;
+
+  bool serving() const { return !pty_.empty() && (!want_udp_ || udp_port_ != 0); }
+  const std::string& pty() const { return pty_; }
+  uint16_t udp_port() const { return udp_port_; }
+
+  // End of its input stops it: it closes its pseudo-terminal and removes its link.
+  void stop() {
+    if (proc_.state() == QProcess::NotRunning) return;
+    proc_.closeWriteChannel();
+    if (!proc_.waitForFinished(5000)) {
+      proc_.kill();
+      proc_.waitForFinished(5000);
+    }
+  }
+
+ private:
+  QProcess proc_;
+  bool want_udp_ = false;
+  std::string pty_;
+  uint16_t udp_port_ = 0;
+};
+
+}  // namespace testsupport

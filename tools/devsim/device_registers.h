@@ -1,0 +1,83 @@
+// What a simulated unit's firmware knows of its settings, dump and movement registers
+// beyond plain storage: which kinds of unit hold which register, the lengths they
+// answer and accept, the ultrasound block whose length follows the settings version,
+// the control block of older units, paged signal captures, radio item lists, robot
+// parameter blocks and transmit waveforms.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace devsim {
+
+class sim_device;
+
+// Kinds of unit as bits of a mask; a type code of no known kind counts as every kind.
+enum unit_kind : uint8_t { kModem = 1, kBeacon = 2, kRovik = 4, kRobot = 8, kAnyKind = 0xFF };
+uint8_t kind_of_type(uint8_t type_code);
+
+// Data bytes of the ultrasound settings block of a settings version.
+size_t ultrasound_settings_length(uint8_t version);
+
+struct register_reply {
+  enum class outcome {
+    not_mine,  // a register these families do not hold: plain storage answers
+    answer,    // a read answered with `data`
+    refuse,    // an exception answer
+    store,     // a write that plain storage keeps as it came
+    keep,      // a write taken here (commands, item lists, blocks, waveforms)
+  };
+  outcome what = outcome::not_mine;
+  std::vector<uint8_t> data;
+};
+
+class device_registers {
+ public:
+  explicit device_registers(sim_device& owner) : owner_(owner) {}
+
+  register_reply read(uint16_t reg, uint8_t mode, uint8_t sub);
+  register_reply write(uint16_t reg, uint8_t mode, uint8_t sub, const uint8_t* data, size_t length);
+
+  // The unit's ultrasound settings version (its block length); default 2 (56 bytes).
+  void set_ultrasound_version(uint8_t version);
+  // An older unit that knows only the 8-byte control parameters.
+  void set_short_control_form(bool on);
+
+  // One page of a captured signal: the whole answer of its page register (samples,
+  // extra byte, sequence byte). A page that was not set is missing: reading it fails.
+  void set_dump_page(uint16_t page_register, std::vector<uint8_t> answer);
+  void clear_dump();
+
+  // The radio items of the last item-list write of a radio block, by item id.
+  std::map<uint8_t, uint32_t> radio_items(uint8_t block) const;
+  // The transmit waveform assembled from its blocks.
+  std::vector<int16_t> tx_waveform() const;
+  // A robot parameter block (32 bytes) by selector.
+  std::vector<uint8_t> robot_block(uint8_t selector) const;
+  // The data of the last command written to a register taken here.
+  std::vector<uint8_t> last_command(uint16_t reg) const;
+
+ private:
+  register_reply read_dump(uint16_t reg, size_t length);
+  register_reply write_radio_items(uint8_t block, const uint8_t* data, size_t length);
+  register_reply write_move_control(const uint8_t* data, size_t length);
+  register_reply write_tx_block(const uint8_t* data, size_t length);
+  register_reply write_control(uint8_t sub, const uint8_t* data, size_t length);
+  uint8_t kind() const;
+
+  sim_device& owner_;
+  mutable std::mutex lock_;
+  uint8_t ultrasound_version_ = 2;
+  bool short_control_form_ = false;
+  std::map<uint16_t, std::vector<uint8_t>> dump_pages_;
+  std::map<std::pair<uint8_t, uint8_t>, uint32_t> radio_items_;
+  std::vector<int16_t> tx_waveform_;
+  std::map<uint8_t, std::vector<uint8_t>> robot_blocks_;
+  std::map<uint16_t, std::vector<uint8_t>> commands_;
+};
+
+}  // namespace devsim
