@@ -96,14 +96,14 @@ TEST_F(kv_public, each_export_leaves_the_last_error_its_outcome_gives) {
       {"a silent block read",
        [&] {
          sim.net.inject(devsim::fault::silence, 2);
-         return kv_param_block_read(255, 0x0102, 1, block);
+         return kv_param_block_read(255, 0x7102, 1, block);
        },
        0, 1},
-      {"a block write", [&] { return kv_param_block_write(255, 0x0102, 1, block); }, 1, 0},
+      {"a block write", [&] { return kv_param_block_write(255, 0x7102, 1, block); }, 1, 0},
       {"a refused block write",
        [&] {
          sim.net.inject(devsim::fault::exception, 2, 4);
-         return kv_param_block_write(7, 0x0102, 0, block);
+         return kv_param_block_write(7, 0x7102, 0, block);
        },
        0, 1},
       {"closing leaves it", [] { return kv_close_port(); }, 1, 1},
@@ -114,7 +114,7 @@ TEST_F(kv_public, each_export_leaves_the_last_error_its_outcome_gives) {
     EXPECT_EQ(last_error(), s.error);
   }
   // The silent read handed back 48 bytes of 255, the write after it sent them.
-  EXPECT_EQ(sim.net.modem().get_register(0x0102), std::vector<uint8_t>(48, 255));
+  EXPECT_EQ(sim.net.modem().get_register(0x7102), std::vector<uint8_t>(48, 255));
 }
 
 TEST_F(kv_public, a_block_goes_out_and_comes_back_through_the_generic_exports) {
