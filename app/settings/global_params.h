@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "app/settings/action_timer_count.h"
 #include "app/settings/settings_keys.h"
 
 namespace vz {
@@ -15,7 +16,6 @@ namespace vz {
 constexpr int kUdpModemsMax = 32;
 constexpr int32_t kUdpModemDefaultPort = 49300;
 constexpr const char* kUdpModemDefaultIp = "192.168.100.10";
-constexpr int kActionTimerCount = 8;
 constexpr int kTimerSubscriberCount = 64;
 constexpr int kAddressCount = 256;
 // Colours are in the 0x00BBGGRR order; this one is blue.

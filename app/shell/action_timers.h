@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/settings/action_timer_count.h"
+
 class QTimer;
 
 namespace vz {
@@ -20,7 +22,6 @@ namespace vz {
 // A plain procedure, so that one callback can be found again and moved between timers.
 using action_callback = void (*)();
 
-constexpr int32_t kActionTimerCount = 8;
 constexpr int32_t kSubscriberSlots = 64;     // subscribers that can carry a timer override
 constexpr int32_t kMinTimerInterval = 10;    // ms
 constexpr int32_t kMaxTimerInterval = 60000;  // ms

@@ -20,7 +20,7 @@
 #include "app/shell/device_change_watch.h"
 #include "app/shell/global_state.h"
 #include "app/shell/port_menu_hooks.h"
-#include "app/shell/viewer_control.h"
+#include "app/shell/control_handover.h"
 #include "app/strings/string_table.h"
 #include "tessaro/ports/tty_device.h"
 
@@ -250,8 +250,7 @@ void refresh_connection_status() {
     return;
   }
   text = ml_string(s_con_nolink);
-  std::string control;
-  control_status_text(control);
+  const std::string control = control_status_text();
   if (!control.empty()) text = control;
   if (s.udp_mode)
     text += ": UDP " + udp_modem_text();

@@ -36,4 +36,10 @@ void tcaption_updator::update() {
   }
 }
 
+void bind_caption(QWidget* control, tmystrings_index string_id) {
+  auto updater = std::make_unique<tcaption_updator>(control, string_id);
+  updater->update();
+  language_updaters().add(std::move(updater));
+}
+
 }  // namespace vz

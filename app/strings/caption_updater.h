@@ -21,4 +21,7 @@ class tcaption_updator : public tlang_updator {
   tmystrings_index string_id_;
 };
 
+// Captions the control from the string id now and after every language switch.
+void bind_caption(QWidget* control, tmystrings_index string_id);
+
 }  // namespace vz

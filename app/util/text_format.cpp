@@ -108,4 +108,15 @@ std::string pad_left(const std::string& text, int width) {
   return int(text.size()) >= width ? text : std::string(size_t(width) - text.size(), ' ') + text;
 }
 
+std::string lower_ascii(std::string_view text) {
+  std::string s(text);
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && lower_ascii(a) == lower_ascii(b);
+}
+
 }  // namespace vz

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace vz {
 
@@ -28,5 +29,9 @@ std::string control_chars_to_spaces(const std::string& text);  // each char belo
 std::string cut_at_control_char(const std::string& text);      // up to the first char below 32
 std::string pad_right(const std::string& text, int width);     // trailing spaces up to width
 std::string pad_left(const std::string& text, int width);      // leading spaces, width 0..255
+
+// ASCII letters lowered; every other byte as it is.
+std::string lower_ascii(std::string_view text);
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
 
 }  // namespace vz

@@ -7,6 +7,7 @@
 #include "tessaro/ports/port_control.h"
 #include "tessaro/ports/port_registry.h"
 #include "tessaro/requests/request_table.h"
+#include "tessaro/requests/user_payload.h"
 #include "tessaro/stream/stream_diag.h"
 #include "tessaro/stream/stream_reader.h"
 #include "tessaro/transport/traffic_log.h"
@@ -30,7 +31,7 @@ void library_init() {
   // The order matters: the request table is built last, after everything requests use.
   traffic_log::instance();          // 1. its lock exists; the file stays closed
   set_inverse_system(false);        // 2. device types
-                                    // 3. payload ring (its module hooks in here)
+  user_payload_ring();              // 3. the ring of received user payloads, empty
   stream_diag_init();               // 4. stream diagnostics
   stream_reader_init();             // 5. stream reader: default channel, offline decoders
   public_layer_init();              // 6. public layer: last error 0

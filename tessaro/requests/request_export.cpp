@@ -25,10 +25,7 @@ transaction_outcome run_tries(uint8_t address, const request_template& t, int tr
   out.code = kTxPort;  // no try at all counts as failed
   for (int i = 0; i < tries; ++i) {
     out = device_transaction(address, t);
-    {
-      std::lock_guard<std::mutex> g(g_last_lock);
-      g_last = out;
-    }
+    note_export_outcome(out);
     if (ok_of(out)) break;
     if (stop_on_exception && out.code == kTxException) break;
     if (pause_ms) std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
@@ -39,6 +36,11 @@ transaction_outcome run_tries(uint8_t address, const request_template& t, int tr
 transaction_outcome last_export_outcome() {
   std::lock_guard<std::mutex> g(g_last_lock);
   return g_last;
+}
+
+void note_export_outcome(const transaction_outcome& out) {
+  std::lock_guard<std::mutex> g(g_last_lock);
+  g_last = out;
 }
 
 void select_slow_answer_profile() { select_profile(kProfileSlowAnswer); }

@@ -17,6 +17,9 @@ transaction_outcome run_tries(uint8_t address, const request_template& t, int tr
 // The outcome of the last try that any export ran: the error code and detail that the
 // export itself only reports as its ok byte.
 transaction_outcome last_export_outcome();
+// Replaces it where an export judges a try by more than the transaction (a firmware
+// block whose sum echo is wrong fails with its own code).
+void note_export_outcome(const transaction_outcome& out);
 
 inline uint8_t ok_of(const transaction_outcome& o) { return o.code == 0 && o.detail == 0 ? 1 : 0; }
 

@@ -23,7 +23,7 @@
 #include "app/shell/global_state.h"
 #include "app/shell/port_connection.h"
 #include "app/shell/port_menu_hooks.h"
-#include "app/shell/viewer_control.h"
+#include "app/shell/control_handover.h"
 #include "app/strings/string_table.h"
 #include "support/devsim_process.h"
 #include "support/fake_clock.h"
@@ -70,7 +70,7 @@ class port_connection_test : public ::testing::Test {
     busy_lists_init();
     set_app_running(true);
     set_app_closing(false);
-    set_control_handover_state(0);
+    control_handover().set_state_for_test(0);
     gparams() = global_params{};
     port_connection_link().notice = [this](const std::string& text) { notices.push_back(text); };
     connection_status_hook() = [this](const std::string& text) { texts.push_back(text); };
@@ -481,7 +481,7 @@ TEST_F(port_connection_test, the_open_policy) {
     tessaro::port_registry().reset();
     busy_lists_init();
     if (c.busy) busy_register([] { return true; });
-    set_control_handover_state(c.viewer_state);
+    control_handover().set_state_for_test(c.viewer_state);
     gparams().udp_modem_ip = c.udp_ip;
     gparams().main_modem_port_hint = c.hint;
     gparams().startup_prefer_known_modem = c.prefer_known;
@@ -513,7 +513,7 @@ TEST_F(port_connection_test, status_texts_while_the_port_is_closed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    set_control_handover_state(c.viewer_state);
+    control_handover().set_state_for_test(c.viewer_state);
     port_connection_init(c.chosen);
     port_connection().udp_mode = c.udp;
     int lost = 0;
@@ -529,7 +529,7 @@ TEST_F(port_connection_test, status_texts_while_the_port_is_closed) {
 
   // The library's callback: a USB reset is announced; nothing before start-up ends or
   // once closing began.
-  set_control_handover_state(0);
+  control_handover().set_state_for_test(0);
   port_connection_init("");
   on_library_connection_status(1);
   EXPECT_EQ(status(), "reset port");

@@ -3,6 +3,7 @@
 #include "tessaro/transport/crc16.h"
 #include "tessaro/transport/frame.h"
 #include "tessaro/transport/protocol_constants.h"
+#include "tools/devsim/command_registers.h"
 #include "tools/devsim/sim_network.h"
 
 using namespace devsim;
@@ -70,4 +71,46 @@ TEST(sim_network, faults_apply_to_the_given_number_of_requests) {
                            "refused", "stale_index", "oversize", "foreign"})
     EXPECT_TRUE(fault_from_name(name).has_value()) << name;
   EXPECT_FALSE(fault_from_name("nonsense").has_value());
+}
+
+TEST(sim_network, guarded_commands_with_a_wrong_guard_or_complement_are_refused) {
+  sim_network net;
+  auto* commands = net.behaviour<command_registers>();
+  ASSERT_NE(commands, nullptr);
+  auto le = [](uint32_t v) {
+    return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+  };
+  auto cat = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  namespace proto = tessaro::protocol;
+  struct guard_case {
+    uint16_t reg;
+    std::vector<uint8_t> data;
+    bool accepted;
+  };
+  const guard_case cases[] = {
+      {proto::kRegReset, cat(le(proto::kResetGuard), {0, 0, 0, 0}), true},
+      {proto::kRegReset, cat(le(proto::kSleepGuard), {0, 0, 0, 0}), false},  // another register's guard
+      {proto::kRegSleep, cat(le(proto::kSleepGuard), {2, 1, 0, 0}), true},
+      {proto::kRegSleep, {0x06, 0x0B}, false},                               // too short for a guard
+      {proto::kRegMisc, cat(le(proto::kMiscGuard), {5, 0xFA}), true},
+      {proto::kRegMisc, cat(le(proto::kMiscGuard), {5, 0xFB}), false},       // complement wrong
+      {proto::kRegMisc, cat(le(proto::kMiscGuard ^ 1), {5, 0xFA}), false},
+  };
+  size_t accepted = 0, refused = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reg);
+    uint8_t frame[tessaro::kFrameBufferSize];
+    auto t = tessaro::request_template::write(c.reg, uint8_t(c.data.size()), 1);
+    const size_t n = tessaro::build_request_frame(255, t, c.data.data(), false, frame);
+    const auto out = net.handle(frame, n);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ((out[0].bytes[1] & 0x80) == 0, c.accepted);
+    c.accepted ? ++accepted : ++refused;
+  }
+  EXPECT_EQ(commands->accepted(255).size(), accepted);
+  EXPECT_EQ(commands->refused(), refused);
+  EXPECT_EQ(commands->accepted(255)[1].code, 2);  // the sleep's power kind
 }

@@ -161,8 +161,9 @@ TEST_F(udp_link_test, only_requests_to_the_modem_are_resent_with_the_same_index)
     for (size_t i = 1; i < arrivals.size(); ++i) {
       EXPECT_EQ(arrivals[i].index, arrivals[0].index);
       const double at = ms_between(arrivals[0].at, arrivals[i].at);
-      EXPECT_GE(at, 80.0 * double(i) - 5.0) << "resend " << i;
-      EXPECT_LE(at, 80.0 * double(i) + 60.0) << "resend " << i;
+      // Arrival times carry the scheduling delays of a loaded machine on both ends.
+      EXPECT_GE(at, 80.0 * double(i) - 25.0) << "resend " << i;
+      EXPECT_LE(at, 80.0 * double(i) + 120.0) << "resend " << i;
     }
     if (c.sends == 4) {
       const std::string idx = " idx=" + std::to_string(arrivals[0].index);

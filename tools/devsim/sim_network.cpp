@@ -71,6 +71,7 @@ sim_network::sim_network() : modem_(std::make_unique<sim_device>(255)) {
   for (const auto& [reg, length] : kStatusReadLengths) read_lengths_[reg] = length;
   for (uint16_t selector = 0; selector <= 0xFF; ++selector)
     read_lengths_[uint16_t(kRegBootloaderBase + selector)] = 16;
+  install_request_behaviours(*this);
 }
 
 sim_device& sim_network::add_device(uint8_t address, identity id) {
@@ -90,6 +91,18 @@ sim_device* sim_network::device(uint8_t address) {
 void sim_network::set_read_length(uint16_t reg, size_t length) {
   std::lock_guard<std::mutex> g(lock_);
   read_lengths_[reg] = length;
+}
+
+void sim_network::add_behaviour(std::shared_ptr<register_behaviour> b) {
+  std::lock_guard<std::mutex> g(lock_);
+  behaviours_.push_back(std::move(b));
+}
+
+std::vector<uint8_t> sim_network::addresses() const {
+  std::lock_guard<std::mutex> g(lock_);
+  std::vector<uint8_t> out;
+  for (const auto& [address, dev] : devices_) out.push_back(address);
+  return out;
 }
 
 void sim_network::inject(fault f, int count, uint32_t param) {
@@ -141,8 +154,19 @@ std::vector<uint8_t> sim_network::answer_from(sim_device& dev, const request_inf
                                               uint8_t& exception_code) {
   known = true;
   const uint8_t fn = rq.function;
+  std::vector<std::shared_ptr<register_behaviour>> behaviours;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    behaviours = behaviours_;
+  }
   switch (fn) {
     case 0x03: case 0x23: {
+      for (const auto& b : behaviours)
+        if (auto data = b->read(dev, rq)) {
+          std::vector<uint8_t> body{dev.address(), fn, uint8_t(data->size())};
+          body.insert(body.end(), data->begin(), data->end());
+          return body;
+        }
       register_reply mine = dev.registers().read(rq.reg, rq.mode, rq.sub);
       if (mine.what == register_reply::outcome::refuse) break;
       std::vector<uint8_t> data;
@@ -158,14 +182,28 @@ std::vector<uint8_t> sim_network::answer_from(sim_device& dev, const request_inf
       return body;
     }
     case 0x10: case 0x11: case 0x30: case 0x31: {
-      const register_reply mine = dev.registers().write(rq.reg, rq.mode, rq.sub, rq.data.data(), rq.data.size());
-      if (mine.what == register_reply::outcome::refuse) {
+      // Network-level behaviours (routers, commands, firmware) first, then the unit
+      // kind's own registers, then plain storage.
+      std::optional<write_outcome> handled;
+      for (const auto& b : behaviours)
+        if ((handled = b->write(dev, rq))) break;
+      if (handled && handled->exception) {
+        exception_code = handled->exception;
         known = false;
-        exception_code = kExceptionIllegalValue;
         return {};
       }
-      if (mine.what != register_reply::outcome::keep) dev.write(rq.reg, rq.mode, rq.sub, rq.data.data(), rq.data.size());
-      const uint16_t reserved = dev.write_reserved;
+      if (!handled) {
+        const register_reply mine =
+            dev.registers().write(rq.reg, rq.mode, rq.sub, rq.data.data(), rq.data.size());
+        if (mine.what == register_reply::outcome::refuse) {
+          known = false;
+          exception_code = kExceptionIllegalValue;
+          return {};
+        }
+        if (mine.what != register_reply::outcome::keep)
+          dev.write(rq.reg, rq.mode, rq.sub, rq.data.data(), rq.data.size());
+      }
+      const uint16_t reserved = handled && handled->reserved ? *handled->reserved : dev.write_reserved.load();
       return {dev.address(), fn, uint8_t(rq.reg & 0xFF), uint8_t(rq.reg >> 8), uint8_t(reserved & 0xFF),
               uint8_t(reserved >> 8)};
     }
@@ -263,7 +301,13 @@ std::vector<output_chunk> sim_network::handle(const uint8_t* frame, size_t lengt
   // first with a frame of the answer's shape (data zeroed), then the device's frame
   // follows. A register whose shape the modem cannot know gets only the exception.
   const bool relayed = rq.address != proto::kAddressOnPort;
-  const bool doubles = relayed && (rq.mode == 1 || fn == 0x11 || fn == 0x31 || fn == 0x13 || fn == 0x20);
+  bool confirmed = false;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    for (const auto& b : behaviours_) confirmed = confirmed || b->confirmed_when_relayed(rq.reg);
+  }
+  const bool doubles =
+      relayed && (rq.mode == 1 || confirmed || fn == 0x11 || fn == 0x31 || fn == 0x13 || fn == 0x20);
   if (doubles && !good_shape.empty()) {
     std::vector<uint8_t> confirm_body = good_shape;
     confirm_body[0] = rq.address;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/devsim/register_behaviour.h"
 #include "tools/devsim/sim_device.h"
 
 namespace devsim {
@@ -74,6 +75,19 @@ class sim_network {
   // Data length that a read of this register answers (stored bytes win).
   void set_read_length(uint16_t reg, size_t length);
 
+  // Register knowledge asked before the register map, in the order added.
+  void add_behaviour(std::shared_ptr<register_behaviour> b);
+  // The behaviour of that class, or null.
+  template <typename T>
+  T* behaviour() const {
+    std::lock_guard<std::mutex> g(lock_);
+    for (const auto& b : behaviours_)
+      if (auto* t = dynamic_cast<T*>(b.get())) return t;
+    return nullptr;
+  }
+  // Radio addresses of the devices behind the modem, in order.
+  std::vector<uint8_t> addresses() const;
+
   // The next `count` requests get this fault.
   void inject(fault f, int count = 1, uint32_t param = 0);
   void clear_faults();
@@ -107,7 +121,11 @@ class sim_network {
   std::map<uint16_t, size_t> read_lengths_;
   std::deque<pending_fault> faults_;
   std::vector<request_info> seen_;
+  std::vector<std::shared_ptr<register_behaviour>> behaviours_;
 };
+
+// Adds the behaviours of the router, map, command and firmware registers.
+void install_request_behaviours(sim_network& net);
 
 // Appends the CRC-16 to a frame body.
 std::vector<uint8_t> with_crc(std::vector<uint8_t> body);

@@ -1,0 +1,140 @@
+// Port hand-over with the companion 3D viewer. Only one program at a time may use the modem
+// and the radio receiver: this one or the viewer, a separate program beside it. At start-up
+// the program finds out who holds the ports; the map window's control button passes them
+// to the viewer (waking a sleeping system first) and takes them back; a 100 ms tick follows
+// the viewer's answers; closing releases them. While the viewer has control the library
+// keeps every port closed and the program shows no live tracking. Everything runs on the GUI
+// thread; the viewer is reached only through the named objects of handover_objects.h.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/shell/handover_objects.h"
+
+namespace vz {
+
+// Notice colours (0x00BBGGRR).
+constexpr uint32_t kControlNoticeColour = 0xC06020;
+constexpr uint32_t kControlWarningColour = 0x0080E0;
+
+// A stationary or mobile beacon of the device list (device 0 left out).
+struct handover_device {
+  int32_t address = 0;
+  bool awake = false;
+  bool request_in_progress = false;
+};
+
+// What the hand-over needs of the library, the map window and the device list. The start-up
+// fills these; an empty entry gives the neutral answer (nothing to hold, no window, no
+// device, no firmware update).
+struct handover_links {
+  std::function<int32_t(int32_t hold)> ports_hold;  // the library's port hold: open ports left
+  // The control slot of the map window's messages list; an empty text clears it.
+  std::function<void(const std::string& text, double seconds, uint32_t colour)> notice;
+  std::function<void()> hide_map_hint;  // the switch hint of the map (hint 62)
+  std::function<bool()> map_window_exists;
+  std::function<bool()> firmware_update_running;
+  std::function<void()> set_control_returned;  // the device list's flag
+  std::function<std::vector<handover_device>()> devices;
+  std::function<bool()> send_system_wake;  // device 0's sleep command, mode 2: true when queued
+  // Awake in the normal state and, for a mobile beacon, with a fix since the wake-up began.
+  std::function<bool(int32_t address, int64_t since_wake_ms)> device_ready;
+  std::function<std::string(int32_t address)> display_name;
+  // Starts the viewer without arguments in its own folder; false with the system error.
+  std::function<bool(const std::string& path, int& error)> start_process;
+  std::function<int64_t()> tick_ms;  // a millisecond tick; the monotonic clock when empty
+  std::function<void(const std::string&)> log;  // the events log, category "control", when empty
+};
+
+class tcontrol_handover {
+ public:
+  enum : int32_t { off = 0, here = 1, with_3d = 2, taking = 3 };
+
+  handover_links links;
+
+  // Once, after the settings were read and before the main window exists.
+  void startup_arbitration();
+  void tick();  // every 100 ms (action timer 2 of the main window)
+  void button_press();
+  std::string button_caption() const;
+  int32_t button_look() const;  // 0 switch, 1 busy, 2 take control
+  std::string button_hint() const;
+  void close();
+
+  int32_t state() const { return state_; }
+  // Puts the hand-over in a state without the objects (tests of the modem port opener).
+  void set_state_for_test(int32_t state) { state_ = state; }
+  bool active() const { return state_ != off; }
+  bool viewer_in_control() const { return state_ == with_3d || state_ == taking; }
+  int32_t control_returns_count() const { return returns_; }
+  const std::string& last_message() const { return last_message_; }
+  bool waking() const { return wake_tick_ != 0; }
+  // The objects' folder; empty before the start-up arbitration.
+  const std::string& folder() const { return folder_; }
+
+  // The viewer's program: the program folder joined with the ctl_3d_exe setting.
+  static std::string viewer_path();
+  bool viewer_running() const;
+
+ private:
+  int64_t now() const;
+  void log(const std::string& text) const;
+  void notice(const std::string& text, double seconds, uint32_t colour = kControlNoticeColour);
+  void hide_hint();
+  int32_t ports_hold(int32_t hold) const;
+  bool take_owner();
+  void tick_body();
+  void pass_control(bool start, const std::string& reason);
+  void with_viewer(const std::string& text, uint32_t colour);
+  void control_here(const std::string& reason);
+  bool start_viewer();
+  bool try_wake_up();
+  int32_t ready_count(std::string& waiting) const;
+
+  std::string folder_;
+  running_marker running_2d_;
+  named_mutex owner_;
+  named_event request_, offer_to_3d_, offer_to_2d_;
+
+  int32_t state_ = off;
+  bool offer_pending_ = false;
+  bool was_with_3d_ = false;
+  bool show_no_tracking_ = false;
+  bool firmware_deferral_ = false;
+  bool seen_running_ = false;
+  int64_t switch_tick_ = 0;
+  int64_t take_back_tick_ = 0;
+  int64_t wake_tick_ = 0;
+  int64_t last_wake_end_ = 0;
+  int32_t last_ready_count_ = -1;
+  std::vector<int32_t> wake_list_;
+  int32_t returns_ = 0;
+  std::string last_message_;
+};
+
+// Starts a program detached from this one (it outlives it and is never waited for), with
+// no arguments and its own folder as working folder. False with errno in `error`.
+bool start_detached_process(const std::string& path, int& error);
+
+// ---- The program's one hand-over, as the start-up, the main window and the map window
+// call it ----
+tcontrol_handover& control_handover();
+void control_startup_arbitration();
+// Action timer 2 of the main window: an exception is written to the events log.
+void control_tick();
+void control_button_press();
+std::string control_button_caption();
+int32_t control_button_look();
+std::string control_button_hint();
+bool control_handover_active();
+// The viewer holds the ports, or control is being taken back: the modem port opener opens
+// nothing then.
+bool control_with_3d_program();
+// "Control: Diduvizoz 3O" while the viewer is in control, else empty (status bar).
+std::string control_status_text();
+void control_close();
+
+}  // namespace vz

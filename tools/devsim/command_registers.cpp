@@ -1,0 +1,55 @@
+#include "tools/devsim/command_registers.h"
+
+#include "tessaro/transport/protocol_constants.h"
+#include "tools/devsim/sim_device.h"
+#include "tools/devsim/sim_network.h"
+
+namespace devsim {
+
+namespace {
+namespace proto = tessaro::protocol;
+constexpr size_t kGuardBytes = 4;
+
+uint32_t guard_of(const std::vector<uint8_t>& d) {
+  if (d.size() < kGuardBytes) return 0;
+  return uint32_t(d[0]) | uint32_t(d[1]) << 8 | uint32_t(d[2]) << 16 | uint32_t(d[3]) << 24;
+}
+}  // namespace
+
+std::vector<command_registers::command> command_registers::accepted(uint8_t address) const {
+  std::lock_guard<std::mutex> g(lock_);
+  auto it = accepted_.find(address);
+  return it == accepted_.end() ? std::vector<command>{} : it->second;
+}
+
+size_t command_registers::refused() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return refused_;
+}
+
+std::optional<write_outcome> command_registers::write(sim_device& dev, const request_info& rq) {
+  uint32_t guard = 0;
+  size_t args_from = kGuardBytes;
+  switch (rq.reg) {
+    case proto::kRegReset: guard = proto::kResetGuard; break;
+    case proto::kRegSleep: guard = proto::kSleepGuard; break;
+    case proto::kRegMisc: guard = proto::kMiscGuard; args_from = kGuardBytes + 2; break;
+    default: return std::nullopt;
+  }
+  const auto& d = rq.data;
+  bool good = guard_of(d) == guard && d.size() >= args_from;
+  if (good && rq.reg == proto::kRegMisc) good = uint8_t(d[4] ^ d[5]) == 0xFF;
+  std::lock_guard<std::mutex> g(lock_);
+  if (!good) {
+    ++refused_;
+    return write_outcome{kRefused, std::nullopt};
+  }
+  command c;
+  c.reg = rq.reg;
+  c.code = rq.reg == proto::kRegReset ? 0 : d[kGuardBytes];
+  c.args.assign(d.begin() + long(rq.reg == proto::kRegSleep ? kGuardBytes + 1 : args_from), d.end());
+  accepted_[dev.address()].push_back(std::move(c));
+  return write_outcome{};
+}
+
+}  // namespace devsim

@@ -1,0 +1,127 @@
+#include "tools/devsim/map_registers.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "tools/devsim/sim_network.h"
+
+namespace devsim {
+
+namespace {
+constexpr uint16_t kRegUserPayload = 0x0004;
+constexpr uint16_t kRegZonesFirst = 0x1210;
+constexpr uint16_t kRegZonesNext = 0x1212;
+constexpr uint16_t kRegSubmapBase = 0x6000;
+constexpr size_t kSubmaps = 0x100;
+constexpr size_t kPayloadAnswer = 132;
+constexpr size_t kZoneAnswer = 42;
+constexpr size_t kZonePart = 37;
+constexpr uint8_t kPayloadQueued = 0x04;  // bit 2 of a position pack's status byte
+
+struct pack_shape {
+  uint16_t reg;
+  size_t length;
+  size_t status;
+};
+constexpr pack_shape kPacks[] = {{0x4110, 100, 96}, {0x4111, 112, 108}, {0x4112, 136, 132}};
+
+// Map registers of one length, answered from what was written.
+constexpr std::pair<uint16_t, size_t> kFixedLengths[] = {
+    {0x5020, 168}, {0x4000, 40}, {0x4001, 40}, {0x4010, 56}, {0x4011, 56},
+    {0x4200, 64},  {0x4120, 128}, {0x4301, 48}, {0x4302, 48},
+};
+}  // namespace
+
+map_registers::map_registers(sim_network& net) {
+  for (const auto& [reg, length] : kFixedLengths) net.set_read_length(reg, length);
+}
+
+std::vector<uint8_t> map_registers::payload_answer(uint8_t source, const std::vector<uint8_t>& data, int64_t stamp,
+                                                   bool wide_stamp) {
+  const size_t width = wide_stamp ? 8 : 4;
+  std::vector<uint8_t> a(kPayloadAnswer, 0);
+  const size_t count = std::min(data.size() + width, size_t(126));
+  a[0] = uint8_t(2 + count);
+  a[3] = wide_stamp ? 1 : 0;
+  a[4] = source;
+  a[5] = uint8_t(count);
+  std::copy_n(data.begin(), count - width, a.begin() + 6);
+  std::memcpy(a.data() + 6 + count - width, &stamp, width);
+  return a;
+}
+
+void map_registers::queue_user_payload(uint8_t address, std::vector<uint8_t> answer) {
+  answer.resize(kPayloadAnswer, 0);
+  std::lock_guard<std::mutex> g(lock_);
+  states_[address].queued.push_back(std::move(answer));
+}
+
+size_t map_registers::queued_user_payloads(uint8_t address) const {
+  std::lock_guard<std::mutex> g(lock_);
+  auto it = states_.find(address);
+  return it == states_.end() ? 0 : it->second.queued.size();
+}
+
+std::vector<std::vector<uint8_t>> map_registers::sent_user_payloads(uint8_t address) const {
+  std::lock_guard<std::mutex> g(lock_);
+  auto it = states_.find(address);
+  return it == states_.end() ? std::vector<std::vector<uint8_t>>{} : it->second.sent;
+}
+
+std::vector<std::vector<uint8_t>> map_registers::zone_parts(uint8_t address) const {
+  std::lock_guard<std::mutex> g(lock_);
+  auto it = states_.find(address);
+  return it == states_.end() ? std::vector<std::vector<uint8_t>>{} : it->second.zones;
+}
+
+std::vector<uint8_t> map_registers::zone_answer(device_state& s, bool first) {
+  s.zone_cursor = first ? 0 : s.zone_cursor + 1;
+  std::vector<uint8_t> a(kZoneAnswer, 0);
+  if (s.zone_cursor < s.zones.size()) {
+    std::copy_n(s.zones[s.zone_cursor].begin(), kZonePart, a.begin());
+    a[kZonePart] = s.zone_cursor + 1 < s.zones.size() ? 1 : 0;
+  }
+  return a;
+}
+
+std::optional<std::vector<uint8_t>> map_registers::read(sim_device& dev, const request_info& rq) {
+  if (rq.reg >= kRegSubmapBase && rq.reg < kRegSubmapBase + kSubmaps)
+    return dev.read(rq.reg, rq.mode, rq.sub, rq.sub ? 100 : 80);
+  std::lock_guard<std::mutex> g(lock_);
+  device_state& s = states_[dev.address()];
+  if (rq.reg == kRegUserPayload) {
+    if (s.queued.empty()) return std::vector<uint8_t>(kPayloadAnswer, 0);
+    auto a = std::move(s.queued.front());
+    s.queued.pop_front();
+    return a;
+  }
+  if (rq.reg == kRegZonesFirst || rq.reg == kRegZonesNext) return zone_answer(s, rq.reg == kRegZonesFirst);
+  for (const auto& p : kPacks) {
+    if (rq.reg != p.reg) continue;
+    auto a = dev.read(rq.reg, rq.mode, rq.sub, p.length);
+    if (!s.queued.empty()) a[p.status] |= kPayloadQueued;
+    return a;
+  }
+  return std::nullopt;
+}
+
+std::optional<write_outcome> map_registers::write(sim_device& dev, const request_info& rq) {
+  if (rq.reg != kRegUserPayload && rq.reg != kRegZonesFirst) return std::nullopt;
+  std::lock_guard<std::mutex> g(lock_);
+  device_state& s = states_[dev.address()];
+  if (rq.reg == kRegUserPayload) {
+    s.sent.push_back(rq.data);
+    return write_outcome{};
+  }
+  // A zone part replaces the part with the same first two bytes (zone and part number),
+  // else it is added.
+  std::vector<uint8_t> part = rq.data;
+  part.resize(kZonePart, 0);
+  auto same = std::find_if(s.zones.begin(), s.zones.end(),
+                           [&](const std::vector<uint8_t>& z) { return z[0] == part[0] && z[1] == part[1]; });
+  if (same != s.zones.end()) *same = part;
+  else s.zones.push_back(part);
+  return write_outcome{};
+}
+
+}  // namespace devsim

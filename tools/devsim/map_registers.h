@@ -1,0 +1,50 @@
+// The modem's map registers: submaps (length chosen by byte 5), limiting zones kept in
+// parts, the fixed-length tables, position packs and the queue of user payloads that
+// the position packs announce.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "tools/devsim/register_behaviour.h"
+
+namespace devsim {
+
+class sim_network;
+
+class map_registers : public register_behaviour {
+ public:
+  explicit map_registers(sim_network& net);
+
+  // Queues a payload answer (the 132 data bytes of a 0x0004 read) at a device.
+  void queue_user_payload(uint8_t address, std::vector<uint8_t> answer);
+  // A well-formed payload answer: length, stamp width, source, count, data, stamp.
+  static std::vector<uint8_t> payload_answer(uint8_t source, const std::vector<uint8_t>& data, int64_t stamp,
+                                             bool wide_stamp);
+  size_t queued_user_payloads(uint8_t address) const;
+  // Payloads that hosts sent to a device, oldest first.
+  std::vector<std::vector<uint8_t>> sent_user_payloads(uint8_t address) const;
+  // The zone parts a device holds, in order.
+  std::vector<std::vector<uint8_t>> zone_parts(uint8_t address) const;
+
+  std::optional<std::vector<uint8_t>> read(sim_device& dev, const request_info& rq) override;
+  std::optional<write_outcome> write(sim_device& dev, const request_info& rq) override;
+
+ private:
+  struct device_state {
+    std::deque<std::vector<uint8_t>> queued;
+    std::vector<std::vector<uint8_t>> sent;
+    std::vector<std::vector<uint8_t>> zones;
+    size_t zone_cursor = 0;
+  };
+  std::vector<uint8_t> zone_answer(device_state& s, bool first);
+
+  mutable std::mutex lock_;
+  std::map<uint8_t, device_state> states_;
+};
+
+}  // namespace devsim

@@ -1,0 +1,68 @@
+#include "tools/devsim/router_registers.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "tools/devsim/sim_network.h"
+
+namespace devsim {
+
+namespace {
+constexpr uint16_t kRegMasks = 0x5001;
+constexpr uint16_t kRegRoutedDevice = 0x5002;
+constexpr uint16_t kRegListPages = 0x3000;
+constexpr uint16_t kRegListPagesLong = 0x3100;
+constexpr size_t kPagesPerList = 0x100;
+
+// Router registers of one length, answered from what was written.
+constexpr std::pair<uint16_t, size_t> kFixedLengths[] = {
+    {0x5000, 48}, {0x5007, 56}, {0x5003, 32}, {0x5006, 128}, {0x5010, 32}, {0x5030, 100},
+};
+}  // namespace
+
+router_registers::router_registers(sim_network& net) : net_(net) {
+  for (const auto& [reg, length] : kFixedLengths) net_.set_read_length(reg, length);
+}
+
+void router_registers::set_routed_devices(std::vector<list_entry> entries) {
+  std::lock_guard<std::mutex> g(lock_);
+  entries_ = std::move(entries);
+}
+
+std::vector<router_registers::list_entry> router_registers::entries() const {
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    if (entries_) return *entries_;
+  }
+  std::vector<list_entry> out;
+  for (uint8_t address : net_.addresses()) {
+    const identity& id = net_.device(address)->id();
+    out.push_back({address, id.type_code, id.fw_major, 0, id.fw_minor, id.fw_build, 0});
+  }
+  return out;
+}
+
+std::vector<uint8_t> router_registers::list_page(size_t page, size_t per_page, size_t entry_bytes,
+                                                 size_t length) const {
+  const auto all = entries();
+  std::vector<uint8_t> out(length, 0);
+  out[0] = uint8_t(std::min<size_t>(all.size(), 255));
+  for (size_t k = 0; k < per_page; ++k) {
+    const size_t i = page * per_page + k;
+    if (i >= all.size()) break;
+    std::copy_n(all[i].begin(), entry_bytes, out.begin() + 1 + entry_bytes * k);
+  }
+  return out;
+}
+
+std::optional<std::vector<uint8_t>> router_registers::read(sim_device& dev, const request_info& rq) {
+  if (rq.reg == kRegRoutedDevice) return dev.read(rq.reg, rq.mode, rq.sub, rq.sub ? 45 : 28);
+  if (rq.reg == kRegMasks) return dev.read(rq.reg, rq.mode, rq.sub, rq.sub ? 128 : 64);
+  if (rq.reg >= kRegListPages && rq.reg < kRegListPages + kPagesPerList)
+    return list_page(rq.reg - kRegListPages, 8, 4, 34);
+  if (rq.reg >= kRegListPagesLong && rq.reg < kRegListPagesLong + kPagesPerList)
+    return list_page(rq.reg - kRegListPagesLong, 16, 7, 114);
+  return std::nullopt;
+}
+
+}  // namespace devsim

@@ -1,0 +1,39 @@
+// The modem's router registers: the routed-device blocks, whose length the request's
+// byte 5 chooses, and the device list served in pages.
+#pragma once
+
+#include <array>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "tools/devsim/register_behaviour.h"
+
+namespace devsim {
+
+class sim_network;
+
+class router_registers : public register_behaviour {
+ public:
+  // Seven bytes of one device of the list (the long form; the short form sends the
+  // first four).
+  using list_entry = std::array<uint8_t, 7>;
+
+  explicit router_registers(sim_network& net);
+
+  // The list the modem reports; until set, one entry per device of the network:
+  // address, type code, firmware major, 0, firmware minor, build, 0.
+  void set_routed_devices(std::vector<list_entry> entries);
+
+  std::optional<std::vector<uint8_t>> read(sim_device& dev, const request_info& rq) override;
+
+ private:
+  std::vector<list_entry> entries() const;
+  std::vector<uint8_t> list_page(size_t page, size_t per_page, size_t entry_bytes, size_t length) const;
+
+  sim_network& net_;
+  mutable std::mutex lock_;
+  std::optional<std::vector<list_entry>> entries_;
+};
+
+}  // namespace devsim
