@@ -51,4 +51,26 @@ void copy_fields(void* layout, const void* source, const field_copy (&fields)[N]
   for (const field_copy& f : fields) std::memcpy(out + f.to, in + f.from, f.size);
 }
 
+// Reads and writes a little-endian field at a byte offset of a packed record, as the
+// record tables give them.
+template <typename T>
+T field_at(const void* record, size_t offset) {
+  T v;
+  std::memcpy(&v, static_cast<const uint8_t*>(record) + offset, sizeof(T));
+  return v;
+}
+template <typename T>
+void set_field(void* record, size_t offset, T v) {
+  std::memcpy(static_cast<uint8_t*>(record) + offset, &v, sizeof(T));
+}
+
+// A distance as a whole number, rounded; beyond the i32 range it saturates, NaN is 0.
+int32_t whole_number(float value);
+
+// Runs a request export's ok byte through the last error and returns it.
+inline uint8_t kv_result(uint8_t ok) {
+  kv_set_request_error(!ok);
+  return ok;
+}
+
 }  // namespace tessaro

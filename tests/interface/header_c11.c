@@ -15,6 +15,22 @@ _Static_assert(sizeof(kv_device_version_and_id) == 9, "version and id");
 _Static_assert(sizeof(kv_beacon_telemetry) == 24 && offsetof(kv_beacon_telemetry, supply_voltage) == 6,
                "beacon telemetry");
 _Static_assert(sizeof(kv_stream_entry) == 138 && offsetof(kv_stream_entry, data) == 10, "stream entry");
+_Static_assert(sizeof(kv_devices_list) == 2296 && sizeof(kv_last_locations) == 243 &&
+                   sizeof(kv_last_locations2) == 255 && sizeof(kv_last_distances) == 73,
+               "positions and lists");
+_Static_assert(sizeof(kv_user_payload_data) == 257 && sizeof(kv_user_payload) == 266 &&
+                   offsetof(kv_user_payload, data) == 10,
+               "user payloads");
+_Static_assert(sizeof(kv_stream_data) == 2217 && sizeof(kv_radio_packet) == 259, "stream and radio");
+_Static_assert(sizeof(kv_submap_settings) == 78 && sizeof(kv_ultrasound_settings) == 17 &&
+                   sizeof(kv_beacons_distance) == 6 && sizeof(kv_beacon_height) == 5,
+               "settings");
+_Static_assert(sizeof(kv_robot_motors2) == 17 && sizeof(kv_robot_program_item2) == 15 &&
+                   sizeof(kv_robot_command) == 7 && sizeof(move_control) == 23,
+               "robot commands");
+_Static_assert(sizeof(ext_control_parameters) == 21 && sizeof(ext_router_parameters) == 90 &&
+                   sizeof(ext_radio_parameters_regs) == 128 && sizeof(ext_ultrasound_parameters) == 74,
+               "extended layouts");
 _Static_assert(sizeof(ext_usb_device_state) == 79 && offsetof(ext_usb_device_state, temperature_c) == 33 &&
                    offsetof(ext_usb_device_state, word_g) == 45 && offsetof(ext_usb_device_state, byte34_mode) == 78,
                "usb device state");

@@ -8,17 +8,11 @@
 #include <functional>
 #include <vector>
 
-#include "support/fake_sysfs.h"
-#include "support/sim_port.h"
 #include "tessaro.h"
-#include "tessaro/api/public_layer.h"
-#include "tessaro/core/device_types.h"
+#include "kv_fixture.h"
 #include "tools/devsim/stream_source.h"
 
 using namespace tessaro;
-using testsupport::fake_sysfs;
-using testsupport::library_test;
-using testsupport::sim_port;
 
 static_assert(sizeof(kv_udp_open_params) == 108 && offsetof(kv_udp_open_params, host) == 6);
 static_assert(sizeof(kv_fw_block) == 36);
@@ -32,48 +26,8 @@ static_assert(offsetof(ext_usb_device_state, rail_3v3) == 25 && offsetof(ext_usb
               offsetof(ext_usb_device_state, telemetry_long24) == 60 && offsetof(ext_usb_device_state, answer_long0) == 70 &&
               offsetof(ext_usb_device_state, byte34_mode) == 78);
 
-namespace {
-
-int32_t last_error() {
-  int32_t e = -1;
-  EXPECT_EQ(kv_get_last_error(&e), 1);
-  return e;
-}
-
-devsim::identity unit(uint8_t type, uint8_t seed) {
-  devsim::identity id;
-  id.type_code = type;
-  id.fw_major = 6;
-  id.fw_minor = 73;
-  id.fw_build = 0xB4;
-  id.hw_code = 0x40;  // inverse-system bit clear
-  for (size_t i = 0; i < id.cpu_id.size(); ++i) id.cpu_id[i] = uint8_t(seed + 0x11 * i);
-  return id;
-}
-
-}  // namespace
-
-// devsim's modem (type 24) on ttyACM0, opened through kv_open_port_by_name, with a
-// beacon at 5 and a mobile beacon at 7 behind it.
-class kv_public : public library_test {
- protected:
-  void SetUp() override {
-    library_test::SetUp();
-    sim.net.modem().id() = unit(24, 0x20);
-    sim.net.add_device(5, unit(37, 0x50));
-    sim.net.add_device(7, unit(23, 0x70));
-    tree.add_usb({"ttyACM0", "STMicroelectronics", "STM32 Virtual ComPort", sim.link.slave_path()});
-    ASSERT_EQ(kv_open_port_by_name("ttyACM0"), 1);
-    ASSERT_EQ(last_error(), 0);
-  }
-  void TearDown() override {
-    set_inverse_system(false);
-    library_test::TearDown();
-  }
-
-  sim_port sim;
-  fake_sysfs tree;
-};
+using kv_public = testsupport::kv_fixture;
+using testsupport::kv_error;
 
 TEST_F(kv_public, each_export_leaves_the_last_error_its_outcome_gives) {
   uint8_t block[48];
@@ -111,7 +65,7 @@ TEST_F(kv_public, each_export_leaves_the_last_error_its_outcome_gives) {
   for (const step& s : steps) {
     SCOPED_TRACE(s.what);
     EXPECT_EQ(s.run(), s.result);
-    EXPECT_EQ(last_error(), s.error);
+    EXPECT_EQ(kv_error(), s.error);
   }
   // The silent read handed back 48 bytes of 255, the write after it sent them.
   EXPECT_EQ(sim.net.modem().get_register(0x7102), std::vector<uint8_t>(48, 255));
@@ -126,7 +80,7 @@ TEST_F(kv_public, a_block_goes_out_and_comes_back_through_the_generic_exports) {
   EXPECT_EQ(0, std::memcmp(in, out, sizeof(in)));
   EXPECT_EQ(sim.net.requests().back().mode, 1);
   EXPECT_EQ(kv_param_block_write(7, 0x1322, 1, nullptr), 0);
-  EXPECT_EQ(last_error(), 1);
+  EXPECT_EQ(kv_error(), 1);
 }
 
 TEST_F(kv_public, identities_come_back_in_short) {
@@ -140,7 +94,7 @@ TEST_F(kv_public, identities_come_back_in_short) {
     kv_device_version_and_id r;
     std::memset(&r, 0xEE, sizeof(r));
     ASSERT_EQ(kv_get_device_version_and_id(c.address, &r), 1);
-    EXPECT_EQ(last_error(), 0);
+    EXPECT_EQ(kv_error(), 0);
     EXPECT_EQ(r.fw_major, 6);
     EXPECT_EQ(r.fw_minor, 73);
     EXPECT_EQ(r.fw_build, 0xB4);
@@ -153,7 +107,7 @@ TEST_F(kv_public, identities_come_back_in_short) {
   kv_device_version_and_id kept;
   std::memset(&kept, 0xEE, sizeof(kept));
   EXPECT_EQ(kv_get_device_version_and_id(9, &kept), 0);  // nobody at 9
-  EXPECT_EQ(last_error(), 1);
+  EXPECT_EQ(kv_error(), 1);
   EXPECT_EQ(kept.device_type, 0xEE);
 }
 
@@ -202,7 +156,7 @@ TEST_F(kv_public, beacon_telemetry_needs_both_reads) {
   sim.net.inject(devsim::fault::none, 1);
   sim.net.inject(devsim::fault::silence, 6);
   EXPECT_EQ(kv_get_beacon_telemetry(7, &r), 0);
-  EXPECT_EQ(last_error(), 1);
+  EXPECT_EQ(kv_error(), 1);
   EXPECT_EQ(r.work_time, 0xEEEEEEEEu);
   // A failed telemetry read sends no version read.
   const size_t before = sim.net.request_count();
