@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "tessaro/api/public_layer.h"
 #include "tessaro/core/device_types.h"
 #include "tessaro/ports/port_control.h"
 #include "tessaro/ports/port_registry.h"
@@ -33,7 +34,7 @@ void library_init() {
   user_payload_ring();              // 3. the ring of received user payloads, empty
   stream_diag_init();               // 4. stream diagnostics
   stream_reader_init();             // 5. stream reader: default channel, offline decoders
-                                    // 6. public layer (its module hooks in here)
+  public_layer_init();              // 6. public layer: last error 0
   usb_trace::global().start_if_marked();  // 7. USB write trace
   tcomm_port_items::instance().reset();   // 8. empty registry, flags cleared
   port_control().reset();

@@ -1827,6 +1827,570 @@ typedef struct radio_user_payload {
 } radio_user_payload;
 #pragma pack(pop)
 
+/* ==== Compact public interface (kv_) ============================================== */
+/*
+ * For programs that drive a modem's network without knowing its registers. Each export
+ * takes or fills one small packed record and returns 1 on success, 0 on failure. Most
+ * also leave a process-wide last error (kv_get_last_error):
+ *   0 success, 1 the device request failed, 2 opening the port failed, 4 nothing to return.
+ * A failed export leaves the caller's record as it was. Exports marked "identity first"
+ * read the identity of the unit on the port before anything else (up to 6 reads over
+ * about a quarter of a second); when it never answers they return 0 with last error 1
+ * and send nothing more. Address 255 is the unit on the current port.
+ */
+
+#define KV_ERROR_NONE 0
+#define KV_ERROR_REQUEST_FAILED 1
+#define KV_ERROR_PORT_OPEN_FAILED 2
+#define KV_ERROR_NOTHING_TO_RETURN 4
+#define KV_API_VERSION 67
+
+#pragma pack(push, 1)
+/* Where kv_open_port_udp finds a network modem. */
+typedef struct kv_udp_open_params {
+  uint16_t udp_port;
+  uint16_t time_out_ms;  /* answer time-out of each request */
+  uint8_t unused[2];
+  char host[102];        /* name or address, zero-terminated; 101 characters at most count */
+} kv_udp_open_params;
+
+/* One 32-byte block of a firmware image and where it goes (36 bytes). */
+typedef struct kv_fw_block {
+  uint8_t data[32];
+  uint32_t offset;       /* byte offset of the block in the image */
+} kv_fw_block;
+#pragma pack(pop)
+
+/* ---- kv_: frame and ports ---- */
+
+/* Sets version to 67 (the interface version) and the last error to 0. */
+TESSARO_API uint8_t kv_api_version(int32_t *version);
+/* The last error left by the most recent export that sets it (any thread). */
+TESSARO_API uint8_t kv_get_last_error(int32_t *code);
+/* Searches for the modem's port and opens it (robot_port_open_try); last error unchanged. */
+TESSARO_API uint8_t kv_open_port(void);
+/* Opens a serial port by name (robot_port_open_by_name); last error 0, or 2 on failure. */
+TESSARO_API uint8_t kv_open_port_by_name(const char *name);
+/* Opens a network modem (robot_port_open_udp); last error 0, or 2 on failure. */
+TESSARO_API uint8_t kv_open_port_udp(const kv_udp_open_params *params);
+/* Closes the current port; always 1, last error unchanged. */
+TESSARO_API uint8_t kv_close_port(void);
+
+/* ---- kv_: generic register blocks and device types ---- */
+
+/* Reads the 48-byte block of any register (mode byte 1 when mode_flag != 0); on failure
+ * the buffer holds 48 bytes of 255. */
+TESSARO_API uint8_t kv_param_block_read(uint8_t address, uint16_t reg, uint8_t mode_flag, uint8_t *buffer);
+/* Writes a 48-byte block to any register. */
+TESSARO_API uint8_t kv_param_block_write(uint8_t address, uint16_t reg, uint8_t mode_flag,
+                                         const uint8_t *data);
+/* Restarts the device at the address. */
+TESSARO_API uint8_t kv_reset_device(uint8_t address);
+/* Identity first. Reads or writes length bytes of the flash dump of the unit on the port
+ * from offset, in blocks of 128 bytes. */
+TESSARO_API uint8_t kv_read_flash_dump(uint32_t offset, uint32_t length, uint8_t *data);
+TESSARO_API uint8_t kv_write_flash_dump(uint32_t offset, uint32_t length, const uint8_t *data);
+/* Firmware update of the unit on the port: the flash address, then 32-byte blocks (each
+ * checked by the sum the unit echoes), then the start of the new firmware. */
+TESSARO_API uint8_t kv_write_fw_address(const uint32_t *address);
+TESSARO_API uint8_t kv_write_fw_buffer(const kv_fw_block *block);
+TESSARO_API uint8_t kv_write_fw_start_update(void);
+/* Device-type classes of a type code (as device_type_is_*); last error unchanged. */
+TESSARO_API uint8_t kv_device_is_modem(uint8_t code);
+TESSARO_API uint8_t kv_device_is_beacon(uint8_t code);
+TESSARO_API uint8_t kv_device_is_rovik(uint8_t code);
+TESSARO_API uint8_t kv_device_is_robot(uint8_t code);
+
+/* ---- kv_: identity, positions and data reads ---- */
+
+#pragma pack(push, 1)
+/* Who a unit is, in short (9 bytes). */
+typedef struct kv_device_version_and_id {
+  uint8_t fw_major;
+  uint8_t fw_minor;
+  uint8_t fw_build;      /* low byte */
+  uint8_t device_type;
+  uint8_t hw_code;       /* low byte */
+  uint32_t cpu_id_short; /* CPU-id bytes 0, 2 and 4 in bits 0-7, 8-15, 16-23 */
+} kv_device_version_and_id;
+
+/* A beacon's health in short (24 bytes). */
+typedef struct kv_beacon_telemetry {
+  uint32_t work_time;    /* time since reset */
+  int8_t rssi_dbm;
+  int8_t temperature_c;
+  uint16_t supply_voltage;
+  uint8_t zero[16];
+} kv_beacon_telemetry;
+
+/* A device of the modem's list (9 bytes). */
+typedef struct kv_device_entry {
+  uint8_t address;
+  uint8_t duplicate_address; /* another device answers at the same address */
+  uint8_t sleeping;
+  uint8_t fw_major;
+  uint8_t fw_minor;
+  uint8_t fw_build;
+  uint8_t device_type;
+  uint8_t option;
+  uint8_t flags;
+} kv_device_entry;
+
+/* The devices behind the modem (2296 bytes). */
+typedef struct kv_devices_list {
+  uint8_t count;
+  kv_device_entry devices[255];
+} kv_devices_list;
+
+/* The latest position of a device (18 bytes). */
+typedef struct kv_location {
+  uint8_t address;
+  uint8_t channel;
+  int32_t x, y, z;       /* mm */
+  uint8_t byte13;
+  uint8_t byte15;
+  uint8_t value14;       /* bits 0-4 of the device's byte 14 */
+  uint8_t flag14_7;
+} kv_location;
+
+/* The same with the 22-byte form's extra word (20 bytes). */
+typedef struct kv_location2 {
+  uint8_t address;
+  uint8_t channel;
+  int32_t x, y, z;
+  uint8_t byte13;
+  uint8_t byte15;
+  uint8_t value14;
+  uint8_t flag14_7;
+  uint16_t word16;
+} kv_location2;
+
+/* The latest positions of up to six devices, the modem's status bytes and a user
+ * payload that came with them (243 bytes). */
+typedef struct kv_last_locations {
+  kv_location devices[6];
+  uint8_t status[6];     /* status bits 3, 1 (inverted), 0, then the three status bytes */
+  uint8_t payload_length;
+  uint8_t payload[128];
+} kv_last_locations;
+
+/* The same in the longer form (255 bytes). On input, bit 0 of devices[0].address asks
+ * for a queued user payload as well. */
+typedef struct kv_last_locations2 {
+  kv_location2 devices[6];
+  uint8_t status[6];
+  uint8_t payload_length;
+  uint8_t payload[128];
+} kv_last_locations2;
+
+/* A distance measured between two units (9 bytes). */
+typedef struct kv_distance {
+  uint8_t first_address;
+  uint8_t first_head;
+  uint8_t second_address;
+  uint8_t second_head;
+  int32_t distance;
+  uint8_t byte8;
+} kv_distance;
+
+/* The last eight distances (73 bytes). */
+typedef struct kv_last_distances {
+  uint8_t count;         /* 8 */
+  kv_distance entries[8];
+} kv_last_distances;
+
+/* A user payload to send (257 bytes); lengths above 246 do not fit a request and fail. */
+typedef struct kv_user_payload_data {
+  uint8_t length;
+  uint8_t data[256];
+} kv_user_payload_data;
+
+/* A user payload received (266 bytes). */
+typedef struct kv_user_payload {
+  uint8_t source;        /* the sending device */
+  int64_t stamp;
+  uint8_t length;
+  uint8_t data[256];
+} kv_user_payload;
+
+/* One entry of the modem's stream log (138 bytes). */
+typedef struct kv_stream_entry {
+  uint8_t length;        /* data bytes that follow */
+  uint8_t kind;          /* 41: a whole stream packet, from its 0xFF byte */
+  uint8_t zero[8];
+  uint8_t data[128];
+} kv_stream_entry;
+
+/* The modem's stream log (2217 bytes); entries from count on carry no data. */
+typedef struct kv_stream_data {
+  uint8_t count;         /* 16 at most */
+  kv_stream_entry entries[16];
+  uint8_t zero[8];
+} kv_stream_data;
+
+/* A decoded radio packet (259 bytes): kind 1 a radio_location, 2 a radio_telemetry,
+ * 3 a radio_user_payload in record; 0 not decoded. */
+typedef struct kv_radio_packet {
+  uint8_t kind;
+  uint8_t record[258];
+} kv_radio_packet;
+#pragma pack(pop)
+
+/* The identity of the unit at the address. */
+TESSARO_API uint8_t kv_get_device_version_and_id(uint8_t address, kv_device_version_and_id *record);
+/* A beacon's short telemetry (two requests: the telemetry, then its short version for
+ * the supply scale); both must succeed. */
+TESSARO_API uint8_t kv_get_beacon_telemetry(uint8_t address, kv_beacon_telemetry *record);
+/* The devices the modem knows. */
+TESSARO_API uint8_t kv_get_devices_list(kv_devices_list *list);
+/* Wakes a device, or sends it to sleep. */
+TESSARO_API uint8_t kv_wake_device(uint8_t address);
+TESSARO_API uint8_t kv_send_to_sleep_device(uint8_t address);
+/* The latest positions the modem holds. */
+TESSARO_API uint8_t kv_get_last_locations(kv_last_locations *record);
+TESSARO_API uint8_t kv_get_last_locations2(kv_last_locations2 *record);
+/* The last distances the modem measured; with the inverse-system flag set each pair is
+ * reported second unit first. */
+TESSARO_API uint8_t kv_get_last_distances(kv_last_distances *record);
+/* Identity first. Sends a user payload to the address through a modem; any other unit
+ * on the port takes it itself. */
+TESSARO_API uint8_t kv_send_user_payload_data(uint8_t address, const kv_user_payload_data *record);
+/* Identity first. Fetches the next user payload the modem holds; 0 with last error 4
+ * when it holds none. */
+TESSARO_API uint8_t kv_get_user_payload_data(kv_user_payload *record);
+/* The modem's stream log. */
+TESSARO_API uint8_t kv_get_stream_data(kv_stream_data *record);
+/* Decodes a captured radio packet: bytes[0] is its length n, bytes[1..n] the packet.
+ * Always 1; last error unchanged. */
+TESSARO_API uint8_t kv_parse_radio_packet(const uint8_t *bytes, kv_radio_packet *result);
+/* Decodes a stream-log entry of kind 41 with parse_streaming_packet and stores the
+ * record's address (null for a type without decoder) in *record; the record is the
+ * library's and is overwritten by the next parse. 0, leaving *record alone, for any
+ * other kind. Last error unchanged. */
+TESSARO_API uint8_t kv_parse_stream_record(const kv_stream_entry *entry, const void **record);
+
+/* ---- kv_: network, map and device settings ---- */
+/*
+ * The update rate is a period in ms of the router's table: 500, 1000, 2000, 4000, 8000,
+ * 12000, 16000, 999999, 50, 100, 200. Setting picks the nearest (the lower on a tie);
+ * anything above 16000 means 999999.
+ */
+
+#pragma pack(push, 1)
+/* A submap's settings (78 bytes). */
+typedef struct kv_submap_settings {
+  uint8_t byte1;
+  uint8_t bytes32[4];
+  uint8_t flag2;
+  uint8_t flag4;
+  uint8_t byte3_bit7;
+  uint8_t byte3_value;   /* 0 to 127 */
+  int16_t values16[4];
+  int16_t values116[4];
+  int16_t value104;
+  int16_t value108;
+  uint8_t frozen;
+  uint8_t flag6;
+  uint8_t not_flag1;
+  uint8_t flag5;
+  uint8_t bytes4[12];
+  uint8_t count;         /* polygon points, 8 at most */
+  int16_t points[8][2];  /* x, y */
+} kv_submap_settings;
+
+/* A beacon's ultrasound settings (17 bytes). */
+typedef struct kv_ultrasound_settings {
+  uint16_t word5;
+  uint8_t byte10;
+  uint8_t byte23_clear;
+  uint16_t word11;
+  uint8_t bytes26[5];
+  uint8_t bits31[5];
+  uint8_t byte55;
+} kv_ultrasound_settings;
+
+typedef struct kv_beacon_location {
+  int32_t x, y, z;
+} kv_beacon_location;
+
+/* A distance to hold fixed between two beacons (6 bytes). */
+typedef struct kv_beacons_distance {
+  uint8_t first_address;
+  uint8_t second_address;
+  int32_t distance;
+} kv_beacons_distance;
+
+typedef struct kv_beacon_height {
+  uint8_t selector;      /* returned as given */
+  int32_t height;
+} kv_beacon_height;
+
+typedef struct kv_realtime_player_settings {
+  uint8_t enabled;
+  uint8_t value_a;       /* 5 bits */
+  uint8_t value_b;       /* 5 bits */
+  uint8_t flag;
+  uint8_t zero;
+} kv_realtime_player_settings;
+
+typedef struct kv_georeferencing_settings {
+  int32_t value_a;
+  int32_t value_b;
+} kv_georeferencing_settings;
+
+typedef struct kv_update_position_mode {
+  uint8_t mode;
+  uint8_t zero[7];
+} kv_update_position_mode;
+#pragma pack(pop)
+
+/* The update rate; 0 for a code beyond the table. */
+TESSARO_API uint8_t kv_get_update_rate_setting(int32_t *period_ms);
+/* Identity first. */
+TESSARO_API uint8_t kv_set_update_rate_setting(const int32_t *period_ms);
+/* Identity first: add, delete, freeze or unfreeze a submap. */
+TESSARO_API uint8_t kv_add_submap(uint8_t submap);
+TESSARO_API uint8_t kv_delete_submap(uint8_t submap);
+TESSARO_API uint8_t kv_freeze_submap(uint8_t submap);
+TESSARO_API uint8_t kv_unfreeze_submap(uint8_t submap);
+TESSARO_API uint8_t kv_get_submap_settings(uint8_t submap, kv_submap_settings *settings);
+/* Identity first. */
+TESSARO_API uint8_t kv_set_submap_settings(uint8_t submap, const kv_submap_settings *settings);
+/* A device's ultrasound settings (its short version is read first for the layout). */
+TESSARO_API uint8_t kv_get_ultrasound_settings(uint8_t address, kv_ultrasound_settings *settings);
+/* Identity first. */
+TESSARO_API uint8_t kv_set_ultrasound_settings(uint8_t address, const kv_ultrasound_settings *settings);
+/* Identity first: commands. The alarm state is 2 bytes. */
+TESSARO_API uint8_t kv_erase_map(void);
+TESSARO_API uint8_t kv_set_default_settings(uint8_t address);
+TESSARO_API uint8_t kv_set_alarm_state(uint8_t address, const uint8_t *state);
+TESSARO_API uint8_t kv_set_update_position_command(void);
+/* Starts a distance measurement (14 bytes of command data). */
+TESSARO_API uint8_t kv_send_distances_measurement_command(const uint8_t *command);
+/* Identity first: freezes or unfreezes the map; sets the three beacons of the axes. */
+TESSARO_API uint8_t kv_freeze_map(void);
+TESSARO_API uint8_t kv_unfreeze_map(void);
+TESSARO_API uint8_t kv_beacons_to_axes(const uint8_t *beacons);
+/* The air temperature (°C) the modem assumes. */
+TESSARO_API uint8_t kv_get_air_temperature(uint8_t *celsius);
+TESSARO_API uint8_t kv_set_air_temperature(const int8_t *celsius);
+TESSARO_API uint8_t kv_get_update_position_mode(kv_update_position_mode *mode);
+/* Identity first. */
+TESSARO_API uint8_t kv_set_update_position_mode(const kv_update_position_mode *mode);
+/* Identity first: a beacon's location, a fixed distance between two beacons. */
+TESSARO_API uint8_t kv_set_beacon_location(uint8_t address, const kv_beacon_location *location);
+TESSARO_API uint8_t kv_set_beacons_distance(const kv_beacons_distance *distance);
+/* A mobile beacon's height (set: identity first). */
+TESSARO_API uint8_t kv_get_rovik_height(uint8_t address, int32_t *height);
+TESSARO_API uint8_t kv_set_rovik_height(uint8_t address, const int32_t *height);
+/* A beacon's height (set: identity first). */
+TESSARO_API uint8_t kv_get_beacon_height(uint8_t address, kv_beacon_height *height);
+TESSARO_API uint8_t kv_set_beacon_height(uint8_t address, const kv_beacon_height *height);
+/* Real-time player settings of a device (set: identity first). */
+TESSARO_API uint8_t kv_get_realtime_player_settings(uint8_t address, kv_realtime_player_settings *settings);
+TESSARO_API uint8_t kv_set_realtime_player_settings(uint8_t address, const kv_realtime_player_settings *settings);
+/* Georeferencing of the modem's map (set: identity first). */
+TESSARO_API uint8_t kv_get_georeferencing_settings(kv_georeferencing_settings *settings);
+TESSARO_API uint8_t kv_set_georeferencing_settings(const kv_georeferencing_settings *settings);
+
+/* ---- kv_: robots (no identity read) ---- */
+
+#pragma pack(push, 1)
+/* Movement-control commands: a kind, bytes A and B, three values, bytes C. */
+typedef struct kv_robot_motors {
+  uint8_t kind;
+  uint8_t byte_a;
+  uint8_t byte_b;
+} kv_robot_motors;
+
+typedef struct kv_robot_motors2 {
+  uint8_t kind;
+  uint8_t byte_a;
+  uint8_t byte_b;
+  int16_t values[3];
+  uint8_t c[7];
+  uint8_t unused;
+} kv_robot_motors2;
+
+typedef struct kv_robot_movement_params {
+  uint8_t byte_a;
+  uint8_t unused[8];
+} kv_robot_movement_params;
+
+typedef struct kv_robot_program_item {
+  uint8_t byte_b;
+  uint8_t c0;
+  uint8_t byte_a;
+  int16_t values[3];
+} kv_robot_program_item;
+
+typedef struct kv_robot_program_item2 {
+  uint8_t byte_b;
+  uint8_t c0;
+  uint8_t byte_a;
+  int16_t values[3];
+  uint8_t c1_6[6];
+} kv_robot_program_item2;
+
+typedef struct kv_robot_command {
+  uint8_t byte_a;
+  int16_t values[3];
+} kv_robot_command;
+
+/* Register blocks, copied whole. */
+typedef struct kv_robot_block16 {
+  uint8_t bytes[16];
+} kv_robot_block16;
+typedef struct kv_robot_block64 {
+  uint8_t bytes[64];
+} kv_robot_block64;
+typedef struct kv_robot_block128 {
+  uint8_t bytes[128];
+} kv_robot_block128;
+/* Byte 0 selects the block, byte 1 its length (2 to 34), bytes 2 to 33 its contents. */
+typedef struct kv_robot_settings {
+  uint8_t bytes[34];
+} kv_robot_settings;
+#pragma pack(pop)
+
+/* Movement-control commands to the robot at the address. */
+TESSARO_API uint8_t kv_set_robot_motors_control(uint8_t address, const kv_robot_motors *in);
+TESSARO_API uint8_t kv_set_robot_motors_control2(uint8_t address, const kv_robot_motors2 *in);
+TESSARO_API uint8_t kv_robot_movement(uint8_t address, const kv_robot_movement_params *in);
+TESSARO_API uint8_t kv_robot_stop(uint8_t address);
+TESSARO_API uint8_t kv_set_robot_program_item(uint8_t address, const kv_robot_program_item *in);
+TESSARO_API uint8_t kv_set_robot_program_item2(uint8_t address, const kv_robot_program_item2 *in);
+TESSARO_API uint8_t kv_set_robot_command(uint8_t address, const kv_robot_command *in);
+/* Tells a robot where it is; last error unchanged. */
+TESSARO_API uint8_t kv_set_robot_position(uint8_t address, const robot_position *position);
+TESSARO_API uint8_t kv_get_robot_telemetry(uint8_t address, kv_robot_block64 *telemetry);
+TESSARO_API uint8_t kv_set_robot_settings(uint8_t address, const kv_robot_settings *settings);
+/* settings->bytes[0] selects the block to read. */
+TESSARO_API uint8_t kv_get_robot_settings(uint8_t address, kv_robot_settings *settings);
+/* The q58 robot on the port. */
+TESSARO_API uint8_t kv_robotq58_get_power(robotq58_power *record);
+TESSARO_API uint8_t kv_robotq58_get_encoders(robotq58_encoders *record);
+TESSARO_API uint8_t kv_robotq58_get_lidars(robotq58_lidars *record);
+TESSARO_API uint8_t kv_robotq58_get_location(robotq58_location *record);
+TESSARO_API uint8_t kv_robotq58_get_raw_imu(robotq58_raw_imu *record);
+TESSARO_API uint8_t kv_robotq58_set_motors(const kv_robot_block16 *motors);
+/* The status block of the robot on the port. */
+TESSARO_API uint8_t kv_robot_get_status(kv_robot_block128 *status);
+TESSARO_API uint8_t kv_robot_set_status(const kv_robot_block128 *status);
+/* The kubrel robot's newest telemetry, lidar distances and location among the user
+ * payloads the library has collected (the position pack is read first); 0 when none
+ * of its payloads carries them. Last error unchanged. */
+TESSARO_API uint8_t kv_get_kubrel_telemetry(uint8_t robot, kubrel_telemetry *record);
+TESSARO_API uint8_t kv_get_kubrel_lidars(uint8_t robot, kubrel_lidars *record);
+TESSARO_API uint8_t kv_get_kubrel_location(uint8_t robot, kubrel_location *record);
+
+/* ---- kv_ext_: extended layouts (no identity read, no last error) ---- */
+
+#pragma pack(push, 1)
+/* A unit's state or a beacon's short telemetry (79 bytes); each read fills the fields
+ * its request carries and leaves the others 0. */
+typedef struct ext_usb_device_state {
+  int32_t accel_x_mg, accel_y_mg, accel_z_mg;
+  int32_t mag_x_mgauss, mag_y_mgauss, mag_z_mgauss;
+  uint8_t status_a;
+  float rail_3v3;
+  uint16_t supply_voltage_raw;
+  uint16_t supply_current_raw;
+  int16_t temperature_c;
+  uint8_t answer_byte29;
+  uint32_t time_since_reset;
+  uint8_t flag_c;
+  uint8_t flag_e;
+  uint8_t answer_byte27;
+  uint8_t flag_f;
+  uint8_t answer_byte28;
+  uint16_t word_g;
+  uint8_t telemetry_flags2;
+  uint8_t telemetry_flags3;
+  uint8_t power_save;
+  uint8_t telemetry_byte19;
+  uint8_t answer_byte14;
+  uint16_t answer_word15;
+  uint8_t answer_byte24;
+  uint8_t answer_byte5;
+  uint8_t telemetry_byte23;
+  uint8_t telemetry_flag4;
+  uint8_t byte34_flag4;
+  uint8_t shared_flag;
+  uint32_t telemetry_long24;
+  uint8_t telemetry_byte28;
+  uint8_t telemetry_byte29;
+  uint32_t answer_long18;
+  uint32_t answer_long0;
+  uint8_t telemetry_byte30;
+  uint8_t telemetry_flag7;
+  uint8_t answer_byte27_copy;
+  uint8_t telemetry_byte31;
+  uint8_t byte34_mode;
+} ext_usb_device_state;
+
+/* Control parameters (21 bytes), as control_parameters from its not_bit1 on. */
+typedef struct ext_control_parameters {
+  uint8_t not_bit1;
+  uint8_t bit2;
+  uint8_t bit6;
+  uint8_t bits_3_0to2;
+  uint8_t bits_3_3to5;
+  uint8_t bits_3_6to7;
+  uint8_t bit7;
+  uint8_t byte1;
+  uint8_t byte4;
+  uint8_t byte5;
+  uint8_t byte2;
+  uint8_t bits_6_0to5;
+  uint8_t byte7;
+  uint8_t byte8;
+  uint8_t bytes9_14[6];
+  uint8_t byte8_copy;
+} ext_control_parameters;
+
+/* The modem's parameters (90 bytes): router_params without its bytes 38 to 41. The
+ * written-only fields carry no data. */
+typedef struct ext_router_parameters {
+  uint8_t head[38];      /* router_params bytes 0 to 37 */
+  uint8_t tail[52];      /* router_params bytes 42 to 93 */
+} ext_router_parameters;
+
+/* The radio chip's register block (128 bytes). */
+typedef struct ext_radio_parameters_regs {
+  uint8_t regs[64];      /* 48 register bytes, then 16 zero bytes */
+  uint8_t unused[64];
+} ext_radio_parameters_regs;
+
+/* Ultrasound settings in their 46-byte version (74 bytes): ultrasound_parameters bytes
+ * 3 to 56 and 58 to 77, in order. */
+typedef struct ext_ultrasound_parameters {
+  uint8_t flag_4_0;
+  uint8_t bits_5_01;
+  uint32_t word0;
+  uint8_t byte2;
+  uint8_t byte3;
+  uint32_t word6;
+  int32_t word8;
+  uint32_t byte15;
+  uint8_t settings23[34]; /* flag_4_3 to byte26, then the low byte of word27_46 */
+  uint8_t settings58[20]; /* byte28 to ext37 */
+} ext_ultrasound_parameters;
+#pragma pack(pop)
+
+/* The state of the unit on the port (robot state read, mode 2). */
+TESSARO_API uint8_t kv_ext_get_usb_device_state(ext_usb_device_state *buffer);
+/* A beacon's short telemetry in the same layout. */
+TESSARO_API uint8_t kv_ext_get_beacon_short_telemetry(uint8_t address, ext_usb_device_state *buffer);
+/* Control parameters of a device that has their 16-byte form. */
+TESSARO_API uint8_t kv_ext_read_control_parameters(uint8_t address, ext_control_parameters *buffer);
+/* The modem's parameters (first block). */
+TESSARO_API uint8_t kv_ext_read_router_parameters(ext_router_parameters *buffer);
+/* The radio chip's register block 0. */
+TESSARO_API uint8_t kv_ext_read_radio_parameters_regs(uint8_t address, ext_radio_parameters_regs *buffer);
+/* Ultrasound settings (the short version is read first; nothing more when it fails). */
+TESSARO_API uint8_t kv_ext_read_ultrasound_parameters(uint8_t address, ext_ultrasound_parameters *buffer);
+
 #ifdef __cplusplus
 }
 #endif

@@ -37,7 +37,7 @@ std::vector<router_registers::list_entry> router_registers::entries() const {
   std::vector<list_entry> out;
   for (uint8_t address : net_.addresses()) {
     const identity& id = net_.device(address)->id();
-    out.push_back({address, id.type_code, id.fw_major, 0, id.fw_minor, id.fw_build, 0});
+    out.push_back({address, id.fw_major, id.fw_minor, uint8_t(id.type_code & 0x3F), id.fw_build, 0, 0});
   }
   return out;
 }

@@ -22,7 +22,7 @@ class router_registers : public register_behaviour {
   explicit router_registers(sim_network& net);
 
   // The list the modem reports; until set, one entry per device of the network:
-  // address, type code, firmware major, 0, firmware minor, build, 0.
+  // address, firmware major, minor, type code (bits 0-5), build, option 0, flags 0.
   void set_routed_devices(std::vector<list_entry> entries);
 
   std::optional<std::vector<uint8_t>> read(sim_device& dev, const request_info& rq) override;

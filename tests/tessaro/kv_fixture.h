@@ -1,0 +1,89 @@
+// A devsim modem on ttyACM0, opened through kv_open_port_by_name, with devices behind
+// it: the ground on which the kv_ interface tests run.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "support/fake_sysfs.h"
+#include "support/sim_port.h"
+#include "tessaro.h"
+#include "tessaro/core/device_types.h"
+
+namespace testsupport {
+
+inline int32_t kv_error() {
+  int32_t e = -1;
+  EXPECT_EQ(kv_get_last_error(&e), 1);
+  return e;
+}
+
+// An identity whose fields a test can tell apart: CPU-id byte i is seed + 0x11 i.
+inline devsim::identity kv_unit(uint8_t type, uint8_t seed) {
+  devsim::identity id;
+  id.type_code = type;
+  id.fw_major = 6;
+  id.fw_minor = 73;
+  id.fw_build = 0xB4;
+  id.hw_code = 0x40;  // inverse-system bit clear
+  for (size_t i = 0; i < id.cpu_id.size(); ++i) id.cpu_id[i] = uint8_t(seed + 0x11 * i);
+  return id;
+}
+
+// A caller's record filled with a byte no export writes, to see what an export left.
+template <typename T>
+T kv_sentinel() {
+  T r;
+  std::memset(&r, 0xEE, sizeof(r));
+  return r;
+}
+
+template <typename T>
+bool same_bytes(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// The modem (type 24 unless a test says otherwise) with a beacon of type 37 at 5 and a
+// mobile beacon at 7.
+class kv_fixture : public library_test {
+ protected:
+  explicit kv_fixture(uint8_t modem_type = 24) : modem_type_(modem_type) {}
+
+  void SetUp() override {
+    library_test::SetUp();
+    sim.net.modem().id() = kv_unit(modem_type_, 0x20);
+    sim.net.add_device(5, kv_unit(37, 0x50));
+    sim.net.add_device(7, kv_unit(23, 0x70));
+    tree.add_usb({"ttyACM0", "STMicroelectronics", "STM32 Virtual ComPort", sim.link.slave_path()});
+    ASSERT_EQ(kv_open_port_by_name("ttyACM0"), 1);
+    ASSERT_EQ(kv_error(), 0);
+  }
+  void TearDown() override {
+    tessaro::set_inverse_system(false);
+    library_test::TearDown();
+  }
+
+  // Requests devsim saw while `run` ran.
+  std::vector<devsim::request_info> requests_of(const std::function<void()>& run) {
+    const size_t before = sim.net.request_count();
+    run();
+    auto all = sim.net.requests();
+    return {all.begin() + std::ptrdiff_t(before), all.end()};
+  }
+  std::vector<uint16_t> registers_of(const std::function<void()>& run) {
+    std::vector<uint16_t> regs;
+    for (const auto& rq : requests_of(run)) regs.push_back(rq.reg);
+    return regs;
+  }
+
+  sim_port sim;
+  fake_sysfs tree;
+
+ private:
+  uint8_t modem_type_;
+};
+
+}  // namespace testsupport
