@@ -31,9 +31,7 @@ const request_traits& routed_write_traits() {
 const request_traits& trobot_async_getversion::traits() const { return version_traits(); }
 
 uint8_t trobot_async_getversion::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_read_versions_and_id(address, &record, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_read_versions_and_id, address, &record);
 }
 
 bool trobot_async_read_bootloader_status::start_selector(uint8_t selector) {
@@ -42,9 +40,7 @@ bool trobot_async_read_bootloader_status::start_selector(uint8_t selector) {
 }
 
 uint8_t trobot_async_read_bootloader_status::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_read_bootloader_status(address, &record, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_read_bootloader_status, address, &record);
 }
 
 const request_traits& trobot_async_read_state_data::traits() const {
@@ -57,9 +53,7 @@ bool trobot_async_read_state_data::start_mode(uint8_t request_mode) {
 }
 
 uint8_t trobot_async_read_state_data::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_read_robot_state_data(address, &record, mode, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_read_robot_state_data, address, &record, mode);
 }
 
 const request_traits& trobot_async_read_state_ext_data::traits() const {
@@ -73,9 +67,7 @@ bool trobot_async_read_state_ext_data::start_pages(uint8_t request_mode, uint8_t
 }
 
 uint8_t trobot_async_read_state_ext_data::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_read_robot_state_ext_data(address, &record, mode, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_read_robot_state_ext_data, address, &record, mode);
 }
 
 // ---- Ultrasound or UWB parameters ----
@@ -134,15 +126,11 @@ void trobot_async_ultrasound_parameters_write::answered() {
 // ---- EKF parameters ----
 
 uint8_t trobot_async_ekf_parameters_read::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_read_ekf_parameters(address, record.bytes, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_read_ekf_parameters, address, record.bytes);
 }
 
 uint8_t trobot_async_ekf_parameters_write::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_write_ekf_parameters(address, record.bytes, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_write_ekf_parameters, address, record.bytes);
 }
 
 void trobot_async_ekf_parameters_write::answered() {
@@ -152,15 +140,11 @@ void trobot_async_ekf_parameters_write::answered() {
 // ---- Control parameters ----
 
 uint8_t trobot_async_control_params_read::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_read_control_parameters(address, &record, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_read_control_parameters, address, &record);
 }
 
 uint8_t trobot_async_control_params_write::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_write_control_parameters(address, &record, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_write_control_parameters, address, &record);
 }
 
 // ---- IMU parameters ----
@@ -173,9 +157,7 @@ uint8_t trobot_async_imu_params_read::call(uint8_t address) {
 }
 
 uint8_t trobot_async_imu_params_write::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_write_imu_parameters(address, &record, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_write_imu_parameters, address, &record);
 }
 
 // ---- Routed-device extension blocks ----
@@ -185,17 +167,13 @@ const request_traits& trobot_async_routed_device_ext_params_read::traits() const
 }
 
 uint8_t trobot_async_routed_device_ext_params_read::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_read_ext_routed_device_params(address, &record, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_read_ext_routed_device_params, address, &record);
 }
 
 const request_traits& trobot_async_routed_device_ext_params_write::traits() const { return routed_write_traits(); }
 
 uint8_t trobot_async_routed_device_ext_params_write::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_write_ext_routed_device_params(address, &record, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_write_ext_routed_device_params, address, &record);
 }
 
 const request_traits& trobot_async_routed_device_ext2_params_read::traits() const {
@@ -203,9 +181,7 @@ const request_traits& trobot_async_routed_device_ext2_params_read::traits() cons
 }
 
 uint8_t trobot_async_routed_device_ext2_params_read::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_read_ext2_routed_device_params(address, record.bytes, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_read_ext2_routed_device_params, address, record.bytes);
 }
 
 const request_traits& trobot_async_routed_device_ext2_params_write::traits() const {
@@ -213,9 +189,7 @@ const request_traits& trobot_async_routed_device_ext2_params_write::traits() con
 }
 
 uint8_t trobot_async_routed_device_ext2_params_write::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_write_ext2_routed_device_params(address, record.bytes, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_write_ext2_routed_device_params, address, record.bytes);
 }
 
 }  // namespace vz

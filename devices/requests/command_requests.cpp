@@ -43,13 +43,8 @@ void trobot_async_write_misc_commands::run() {
   const uint8_t a = device ? device->command_address(broadcast) : 255;
   updates_read = false;
   if (command.code == 29) fill_time_sync(command, unix_ms_now());
-  uint8_t ok_byte = 0;
-  mb_write_misc_command(a, &command, &ok_byte);
-  if (ok_byte && command.code == 33) {
-    uint8_t read_ok = 0;
-    mb_read_updates_mask(a, &updates, &read_ok);
-    updates_read = read_ok != 0;
-  }
+  const uint8_t ok_byte = ok_of(mb_write_misc_command, a, &command);
+  if (ok_byte && command.code == 33) updates_read = ok_of(mb_read_updates_mask, a, &updates) != 0;
   account(ok_byte);
 }
 
@@ -123,29 +118,18 @@ void trobot_async_filet_read::run() {
 
 // ---- Robot parameter blocks ----
 
-bool trobot_async_write_robot_parameters::start_block(const robot_parameters_block& block, int32_t command_value) {
+bool robot_parameters_request::start_block(const robot_parameters_block& block, int32_t block_value) {
   if (!robot_or_rovik(device)) return false;
-  value = command_value;
+  value = block_value;
   return start_with(block);
 }
 
 uint8_t trobot_async_write_robot_parameters::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_write_robot_parameters(address, record.bytes, &ok_byte);
-  return ok_byte;
-}
-
-bool trobot_async_read_robot_parameters::start_block(const robot_parameters_block& request_block,
-                                                     int32_t request_value) {
-  if (!robot_or_rovik(device)) return false;
-  value = request_value;
-  return start_with(request_block);
+  return ok_of(mb_write_robot_parameters, address, record.bytes);
 }
 
 uint8_t trobot_async_read_robot_parameters::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_read_robot_parameters(address, record.bytes, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_read_robot_parameters, address, record.bytes);
 }
 
 }  // namespace vz

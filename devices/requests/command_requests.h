@@ -81,32 +81,33 @@ class trobot_async_filet_read : public trobot_async_any_modbus_item {
 };
 
 // Robot parameter blocks; only robots and mobile beacons have them.
-class trobot_async_write_robot_parameters : public record_request<robot_parameters_block> {
+class robot_parameters_request : public record_request<robot_parameters_block> {
  public:
-  explicit trobot_async_write_robot_parameters(trobot_vodudoduz_parameters* d)
-      : record_request(d, true, request_reach::always) {}
-  bool start_block(const robot_parameters_block& block, int32_t command_value);
+  // value: the command value of a write, the request value of a read.
+  bool start_block(const robot_parameters_block& block, int32_t block_value);
 
   int32_t value = 0;
   bool failed = false;
 
  protected:
-  uint8_t call(uint8_t address) override;
+  explicit robot_parameters_request(trobot_vodudoduz_parameters* d) : record_request(d, true, request_reach::always) {}
   void answered() override { failed = !ok; }
 };
 
-class trobot_async_read_robot_parameters : public record_request<robot_parameters_block> {
+class trobot_async_write_robot_parameters : public robot_parameters_request {
  public:
-  explicit trobot_async_read_robot_parameters(trobot_vodudoduz_parameters* d)
-      : record_request(d, true, request_reach::always) {}
-  bool start_block(const robot_parameters_block& request_block, int32_t request_value);
-
-  int32_t value = 0;
-  bool failed = false;
+  explicit trobot_async_write_robot_parameters(trobot_vodudoduz_parameters* d) : robot_parameters_request(d) {}
 
  protected:
   uint8_t call(uint8_t address) override;
-  void answered() override { failed = !ok; }
+};
+
+class trobot_async_read_robot_parameters : public robot_parameters_request {
+ public:
+  explicit trobot_async_read_robot_parameters(trobot_vodudoduz_parameters* d) : robot_parameters_request(d) {}
+
+ protected:
+  uint8_t call(uint8_t address) override;
 };
 
 }  // namespace vz

@@ -12,15 +12,11 @@ bool modem_protocol_6303() {
 }
 
 uint8_t trobot_async_robots_sleeping_list_write::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_write_robots_sleeping_list(address, record.bytes, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_write_robots_sleeping_list, address, record.bytes);
 }
 
 uint8_t trobot_async_submap_command_write::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_write_submaps_command(address, record.bytes, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_write_submaps_command, address, record.bytes);
 }
 
 bool trobot_async_submap_parameters_read::start_submap(uint8_t submap, uint8_t mode_byte) {
@@ -30,9 +26,7 @@ bool trobot_async_submap_parameters_read::start_submap(uint8_t submap, uint8_t m
 }
 
 uint8_t trobot_async_submap_parameters_read::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_read_submap_params(address, &record, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_read_submap_params, address, &record);
 }
 
 bool trobot_async_submap_parameters_write::start_params(const submap_params& parameters) {
@@ -76,27 +70,19 @@ void trobot_async_submap_parameters_write::answered() {
 }
 
 uint8_t trobot_async_router_updates_mask_read::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_read_updates_mask(address, &record, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_read_updates_mask, address, &record);
 }
 
 uint8_t trobot_async_router_mask_devices_and_submaps_read::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_read_mask_devices_and_submaps(address, &record, modem_protocol_6303() ? 1 : 0, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_read_mask_devices_and_submaps, address, &record, modem_protocol_6303() ? 1 : 0);
 }
 
 uint8_t trobot_async_router_mask_devices_and_submaps_write::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_write_mask_devices_and_submaps(address, &record, modem_protocol_6303() ? 1 : 0, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_write_mask_devices_and_submaps, address, &record, modem_protocol_6303() ? 1 : 0);
 }
 
 uint8_t trobot_async_zones_item_write::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_write_zones_part(address, &record, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_write_zones_part, address, &record);
 }
 
 bool trobot_async_zones_item_read::start_from(bool first) {
@@ -117,21 +103,15 @@ uint8_t trobot_async_zones_item_read::call(uint8_t address) {
 }
 
 uint8_t trobot_async_floors_write::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_write_floors(address, &record, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_write_floors, address, &record);
 }
 
 uint8_t trobot_async_floors_read::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_read_floors(address, &record, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_read_floors, address, &record);
 }
 
 uint8_t trobot_async_rf_scan_cmd_write::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_write_radio_scan_freq(address, &record, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_write_radio_scan_freq, address, &record);
 }
 
 const request_traits& trobot_async_routed_device_params_read::traits() const {
@@ -146,9 +126,7 @@ bool trobot_async_routed_device_params_read::start_count(uint8_t entries) {
 }
 
 uint8_t trobot_async_routed_device_params_read::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_read_routed_device_params(address, &record, count, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_read_routed_device_params, address, &record, count);
 }
 
 const request_traits& trobot_async_ranges_adj_read::traits() const {
@@ -157,9 +135,7 @@ const request_traits& trobot_async_ranges_adj_read::traits() const {
 }
 
 uint8_t trobot_async_ranges_adj_read::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_read_ranges_measure_adj(address, record.bytes, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_read_ranges_measure_adj, address, record.bytes);
 }
 
 const request_traits& trobot_async_ranges_adj_write::traits() const {
@@ -168,33 +144,23 @@ const request_traits& trobot_async_ranges_adj_write::traits() const {
 }
 
 uint8_t trobot_async_ranges_adj_write::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_write_ranges_measure_adj(address, record.bytes, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_write_ranges_measure_adj, address, record.bytes);
 }
 
 uint8_t trobot_async_read_debug_registers::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_read_bebug_regs(address, &record, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_read_bebug_regs, address, &record);
 }
 
 uint8_t trobot_async_write_debug_registers::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_write_debug_regs(address, &record, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_write_debug_regs, address, &record);
 }
 
 uint8_t trobot_async_read_gyro_data::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_read_gyroscope_data(address, &record, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_read_gyroscope_data, address, &record);
 }
 
 uint8_t trobot_async_read_us_ampl_selfcal_state::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_read_ultrasound_ampl_selfcal_state(address, &record, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_read_ultrasound_ampl_selfcal_state, address, &record);
 }
 
 bool trobot_async_write_us_ampl_selfcal_cmd::start_command(const ultrasound_ampl_selfcal_cmd& command,
@@ -204,9 +170,7 @@ bool trobot_async_write_us_ampl_selfcal_cmd::start_command(const ultrasound_ampl
 }
 
 uint8_t trobot_async_write_us_ampl_selfcal_cmd::call(uint8_t address) {
-  uint8_t ok_byte = 0;
-  mb_write_ultrasound_ampl_selfcal_cmd(address, &record, &ok_byte);
-  return ok_byte;
+  return ok_of(mb_write_ultrasound_ampl_selfcal_cmd, address, &record);
 }
 
 }  // namespace vz

@@ -83,6 +83,14 @@ class record_request : public trobot_async_any_modbus_item {
   bool counts_in_flight_;
 };
 
+// Calls an export whose last argument is its ok byte; answers the ok byte.
+template <class F, class... A>
+uint8_t ok_of(F export_call, A... args) {
+  uint8_t ok_byte = 0;
+  export_call(args..., &ok_byte);
+  return ok_byte;
+}
+
 // The exports' raw blocks, as types of their own so that each is kept apart.
 template <int N, int Tag = 0>
 struct raw_block {
