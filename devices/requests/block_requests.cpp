@@ -1,5 +1,7 @@
 #include "devices/requests/block_requests.h"
 
+#include "app/devices/device_type_helpers.h"
+
 namespace vz {
 
 namespace {
@@ -158,6 +160,53 @@ uint8_t trobot_async_imu_params_read::call(uint8_t address) {
 
 uint8_t trobot_async_imu_params_write::call(uint8_t address) {
   return ok_of(mb_write_imu_parameters, address, &record);
+}
+
+// ---- Router parameters ----
+
+bool router_extension(const trobot_vodudoduz_parameters& device) {
+  return !device_type_is_modem_hw27(device.type_code) && device.firmware_version_number() > 7400;
+}
+
+uint8_t trobot_async_router_params_read::call(uint8_t address) {
+  record.read_second = device && router_extension(*device) ? 1 : 0;
+  return ok_of(mb_read_router_params, address, &record);
+}
+
+bool trobot_async_router_params_write::start_first(const router_params& block) {
+  if (!device) return false;
+  first = block;
+  first_pending = true;
+  return start_or_prompt();
+}
+
+bool trobot_async_router_params_write::start_second(const router_params& block) {
+  if (!device) return false;
+  second = block;
+  second_pending = true;
+  return start_or_prompt();
+}
+
+void trobot_async_router_params_write::run() {
+  const uint8_t a = device ? device->request_address() : 255;
+  uint8_t ok_byte = 0;
+  first_written = second_involved = false;
+  if (first_pending) {
+    first_pending = false;
+    ok_byte = ok_of(mb_write_router_params, a, &first);
+    first_written = true;
+  }
+  if (second_pending) {
+    second_pending = false;
+    second_involved = true;
+    second.read_second = device && router_extension(*device) ? 1 : 0;
+    if (second.read_second) ok_byte = ok_of(mb_write_router_params2, a, &second);
+  }
+  account(ok_byte);
+}
+
+void trobot_async_router_params_write::answer() {
+  if (ok && device && first_written) device->keep_answer(first);
 }
 
 // ---- Routed-device extension blocks ----

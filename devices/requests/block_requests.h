@@ -153,6 +153,41 @@ class trobot_async_imu_params_write : public record_request<imu_parameters> {
   uint8_t call(uint8_t address) override;
 };
 
+// ---- Router parameters ----
+
+// The modem's second router block exists on all but HW v2.7 modems, from firmware 7401.
+bool router_extension(const trobot_vodudoduz_parameters& device);
+
+class trobot_async_router_params_read : public record_request<router_params> {
+ public:
+  explicit trobot_async_router_params_read(trobot_vodudoduz_parameters* d)
+      : record_request(d, false, request_reach::always) {}
+
+ protected:
+  uint8_t call(uint8_t address) override;
+};
+
+// Writes the first block, the second block, or both when both were started before
+// the run. Both report into one ok byte: the outcome is that of the last write made,
+// and a run with nothing to write fails.
+class trobot_async_router_params_write : public trobot_async_any_modbus_item {
+ public:
+  explicit trobot_async_router_params_write(trobot_vodudoduz_parameters* d) : trobot_async_any_modbus_item(d, true) {}
+  bool start_first(const router_params& block);
+  bool start_second(const router_params& block);
+
+  router_params first{};
+  router_params second{};
+  bool first_pending = false;
+  bool second_pending = false;
+  bool first_written = false;
+  bool second_involved = false;
+
+ protected:
+  void run() override;
+  void answer() override;
+};
+
 // ---- Routed-device extension blocks ----
 
 class trobot_async_routed_device_ext_params_read : public record_request<ext_routed_device_params> {

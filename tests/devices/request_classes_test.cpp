@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -307,4 +308,67 @@ TEST_F(request_classes, a_file_transfer_holds_the_queue_only_while_it_runs) {
       EXPECT_EQ(parts_sent.back().first, 2);
     }
   }
+}
+
+// The router's two blocks: both are written when both were started; a HW v2.7 modem
+// has no second block, so a run with only that block pending sends nothing and fails.
+TEST_F(request_classes, router_blocks_are_written_as_the_modem_has_them) {
+  struct router_case {
+    const char* name;
+    uint8_t type;
+    bool first;
+    bool second;
+    size_t blocks_written;
+    bool ok;
+  };
+  const router_case cases[] = {
+      {"both blocks, HW 3.2", 48, true, true, 2, true},
+      {"second block only, HW 2.7", 24, false, true, 0, false},
+      {"both blocks, HW 2.7", 24, true, true, 1, true},
+  };
+  uint8_t address = 10;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* d = add(address++, c.type);
+    d->firmware_major = 8;
+    d->firmware_minor = 47;
+    auto& write = d->request<trobot_async_router_params_write>();
+    const size_t before = sim.net.request_count();
+    router_params block{};
+    block.update_rate = 3;
+    if (c.first) write.start_first(block);
+    if (c.second) write.start_second(block);
+    drain();
+    std::set<uint16_t> registers;
+    const auto seen = sim.net.requests();
+    for (size_t i = before; i < seen.size(); ++i) registers.insert(seen[i].reg);
+    EXPECT_EQ(registers.size(), c.blocks_written);
+    EXPECT_EQ(write.ok, c.ok);
+  }
+}
+
+// A submap write started while the previous one waits is written once more after it.
+TEST_F(request_classes, a_submap_write_started_while_queued_is_written_again) {
+  auto* d = add(20, 48);
+  auto& write = d->request<trobot_async_submap_parameters_write>();
+  submap_params p{};
+  p.number = 2;
+  const size_t before_one = sim.net.request_count();
+  ASSERT_TRUE(write.start_params(p));
+  drain();
+  const size_t one_write = sim.net.request_count() - before_one;
+  ASSERT_GT(one_write, 0u);
+  ASSERT_TRUE(write.ok);
+
+  const size_t before_two = sim.net.request_count();
+  ASSERT_TRUE(write.start_params(p));
+  p.number = 3;
+  ASSERT_TRUE(write.start_params(p));  // while the first waits
+  EXPECT_TRUE(write.pending_rewrite);
+  drain();
+  EXPECT_EQ(sim.net.request_count() - before_two, 2 * one_write);
+  EXPECT_FALSE(write.pending_rewrite);
+  auto kept = d->kept_answer<submap_params>();
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->number, 3);
 }
