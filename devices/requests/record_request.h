@@ -48,6 +48,8 @@ class record_request : public trobot_async_any_modbus_item {
 
   // The one library call; answers the ok byte.
   virtual uint8_t call(uint8_t address) = 0;
+  // Whether a successful answer is kept on the device record.
+  virtual bool keeps_answer() const { return true; }
   // Runs after the answer was kept (or the run failed).
   virtual void answered() {}
 
@@ -74,7 +76,7 @@ class record_request : public trobot_async_any_modbus_item {
   }
   void answer() override {
     if (counts_in_flight_) writes_in_flight_dec();
-    if (ok && device) device->keep_answer(record);
+    if (ok && device && keeps_answer()) device->keep_answer(record);
     answered();
   }
 

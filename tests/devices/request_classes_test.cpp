@@ -17,6 +17,7 @@
 #include "devices/requests/block_requests.h"
 #include "devices/requests/command_requests.h"
 #include "devices/requests/network_requests.h"
+#include "devices/requests/signal_dump_requests.h"
 #include "support/sim_port.h"
 #include "tessaro.h"
 #include "tools/devsim/command_registers.h"
@@ -371,4 +372,16 @@ TEST_F(request_classes, a_submap_write_started_while_queued_is_written_again) {
   auto kept = d->kept_answer<submap_params>();
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->number, 3);
+}
+
+// A receive dump of a device reached at address 255 is never asked for.
+TEST_F(request_classes, a_receive_dump_at_address_255_is_skipped_and_counted) {
+  auto* d = list.device(kBeacon);
+  d->retranslator_mode = true;
+  const int32_t skips = receive_dump_skips();
+  const size_t before = sim.net.request_count();
+  EXPECT_FALSE(d->request<trobot_async_ultrasound_rcv_data_read>().start_dump(ultrasound_rcv_request{}));
+  drain();
+  EXPECT_EQ(sim.net.request_count(), before);
+  EXPECT_EQ(receive_dump_skips(), skips + 1);
 }
