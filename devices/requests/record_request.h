@@ -63,24 +63,33 @@ class record_request : public trobot_async_any_modbus_item {
 
   void run() override {
     if (reach_ == request_reach::awake) {
-      exchange_when_awake([this](uint8_t a) { return call(a); });
+      exchange_when_awake([this](uint8_t a) { return call_and_hold(a); });
     } else if (uncounted) {
-      if (call(target_address())) {
+      if (call_and_hold(target_address())) {
         succeed(true, true);
       } else {
         fail(true);
       }
     } else {
-      account(call(target_address()));
+      account(call_and_hold(target_address()));
     }
   }
   void answer() override {
     if (counts_in_flight_) writes_in_flight_dec();
-    if (ok && device && keeps_answer()) device->keep_answer(record);
+    if (ok && device && keeps_answer()) device->keep_answer(exchanged_);
     answered();
   }
 
  private:
+  // A start between the work and the finish copies its record over the item's: the
+  // record kept is the one the exchange sent or brought back.
+  uint8_t call_and_hold(uint8_t address) {
+    const uint8_t result = call(address);
+    exchanged_ = record;
+    return result;
+  }
+
+  Record exchanged_{};
   request_reach reach_;
   bool counts_in_flight_;
 };

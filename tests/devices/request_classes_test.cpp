@@ -385,3 +385,19 @@ TEST_F(request_classes, a_receive_dump_at_address_255_is_skipped_and_counted) {
   EXPECT_EQ(sim.net.request_count(), before);
   EXPECT_EQ(receive_dump_skips(), skips + 1);
 }
+
+// A write started after the previous one's exchange and before its finish does not
+// pass for what the device holds: the record kept is the one that was sent.
+TEST_F(request_classes, the_record_kept_is_the_one_exchanged) {
+  auto* d = list.device(kRovik);
+  auto& write = d->request<trobot_async_ekf_parameters_write>();
+  const auto sent = counting_record<ekf_block>(1);
+  ASSERT_TRUE(write.start_with(sent));
+  get_async_queue()->dispatch();
+  for (auto& fn : std::exchange(posted, {})) fn();
+  write.start_with(counting_record<ekf_block>(100));  // between the work and the finish
+  drain();
+  auto kept = d->kept_answer<ekf_block>();
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(0, std::memcmp(kept->bytes, sent.bytes, sizeof sent.bytes));
+}
