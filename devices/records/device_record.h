@@ -6,11 +6,15 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <utility>
+#include <vector>
 
 #include "app/shell/async_queue.h"
 #include "devices/records/device_fail_status.h"
@@ -184,6 +188,24 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev {
     if (!held) held = std::make_unique<T>(this, std::forward<Args>(args)...);
     return static_cast<T&>(*held);
   }
+  // ---- Answered blocks: the last record of each kind as the device gave it, kept
+  // here until the rows that show it take it over ----
+  template <class R>
+  void keep_answer(const R& record) {
+    static_assert(std::is_trivially_copyable_v<R>);
+    auto& bytes = kept_answers_[std::type_index(typeid(R))];
+    bytes.resize(sizeof(R));
+    std::memcpy(bytes.data(), &record, sizeof(R));
+  }
+  template <class R>
+  std::optional<R> kept_answer() const {
+    auto it = kept_answers_.find(std::type_index(typeid(R)));
+    if (it == kept_answers_.end() || it->second.size() != sizeof(R)) return std::nullopt;
+    R record;
+    std::memcpy(&record, it->second.data(), sizeof(R));
+    return record;
+  }
+
   template <class T>
   T* find_request(int slot = 0) const {
     auto it = requests_.find({std::type_index(typeid(T)), slot});
@@ -195,6 +217,7 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev {
 
  private:
   std::map<std::pair<std::type_index, int>, std::unique_ptr<tasync_item>> requests_;
+  std::map<std::type_index, std::vector<uint8_t>> kept_answers_;
 };
 
 // A unit reached on a port of its own; always init-confirmed.

@@ -1,0 +1,244 @@
+#include "devices/requests/block_requests.h"
+
+#include "app/devices/device_type_helpers.h"
+
+namespace vz {
+
+namespace {
+
+const request_traits& version_traits() {
+  static const request_traits t{.version_read = true};
+  return t;
+}
+
+const request_traits& state_traits() {
+  static const request_traits t{.state_read = true};
+  return t;
+}
+
+const request_traits& routed_traits() {
+  static const request_traits t{.routed_params = true};
+  return t;
+}
+
+const request_traits& routed_write_traits() {
+  static const request_traits t{.routed_params = true, .routed_ext_write = true};
+  return t;
+}
+
+}  // namespace
+
+// ---- Identification and state ----
+
+const request_traits& trobot_async_getversion::traits() const { return version_traits(); }
+
+uint8_t trobot_async_getversion::call(uint8_t address) {
+  return ok_of(mb_read_versions_and_id, address, &record);
+}
+
+bool trobot_async_read_bootloader_status::start_selector(uint8_t selector) {
+  record.selector = selector;
+  return start();
+}
+
+uint8_t trobot_async_read_bootloader_status::call(uint8_t address) {
+  return ok_of(mb_read_bootloader_status, address, &record);
+}
+
+const request_traits& trobot_async_read_state_data::traits() const {
+  return state_traits();
+}
+
+bool trobot_async_read_state_data::start_mode(uint8_t request_mode) {
+  mode = request_mode;
+  return start();
+}
+
+uint8_t trobot_async_read_state_data::call(uint8_t address) {
+  return ok_of(mb_read_robot_state_data, address, &record, mode);
+}
+
+const request_traits& trobot_async_read_state_ext_data::traits() const {
+  return state_traits();
+}
+
+bool trobot_async_read_state_ext_data::start_pages(uint8_t request_mode, uint8_t pages) {
+  mode = request_mode;
+  record.pages = pages;
+  return start();
+}
+
+uint8_t trobot_async_read_state_ext_data::call(uint8_t address) {
+  return ok_of(mb_read_robot_state_ext_data, address, &record, mode);
+}
+
+// ---- Ultrasound or UWB parameters ----
+
+bool trobot_async_ultrasound_parameters_read::start_mode(bool uwb) {
+  uwb_mode = uwb;
+  return start();
+}
+
+uint8_t trobot_async_ultrasound_parameters_read::call(uint8_t address) {
+  uint8_t ok_byte = 0;
+  // The device's layout depends on its type and variant.
+  record.device_type = device->type_code;
+  record.sub_variant = device->variant;
+  if (uwb_mode) {
+    mb_read_uwb_parameters(address, &uwb_record, &ok_byte);
+  } else {
+    mb_read_ultrasound_parameters(address, &record, &ok_byte);
+  }
+  return ok_byte;
+}
+
+void trobot_async_ultrasound_parameters_read::answered() {
+  if (ok && device && uwb_mode) device->keep_answer(uwb_record);
+}
+
+bool trobot_async_ultrasound_parameters_write::start_ultrasound(const ultrasound_parameters& r) {
+  uwb_mode = false;
+  return start_with(r);
+}
+
+bool trobot_async_ultrasound_parameters_write::start_uwb(const uwb_parameters& r) {
+  uwb_mode = true;
+  uwb_record = r;
+  return start();
+}
+
+uint8_t trobot_async_ultrasound_parameters_write::call(uint8_t address) {
+  uint8_t ok_byte = 0;
+  if (uwb_mode) {
+    mb_write_uwb_parameters(address, &uwb_record, &ok_byte);
+  } else {
+    mb_write_ultrasound_parameters(address, &record, &ok_byte);
+  }
+  return ok_byte;
+}
+
+// A failed write leaves the device's block unknown: it is read back, in the same mode,
+// so that what is shown is what the device holds.
+void trobot_async_ultrasound_parameters_write::answered() {
+  if (!device) return;
+  if (ok && uwb_mode) device->keep_answer(uwb_record);
+  if (!ok) device->request<trobot_async_ultrasound_parameters_read>().start_mode(uwb_mode);
+}
+
+// ---- EKF parameters ----
+
+uint8_t trobot_async_ekf_parameters_read::call(uint8_t address) {
+  return ok_of(mb_read_ekf_parameters, address, record.bytes);
+}
+
+uint8_t trobot_async_ekf_parameters_write::call(uint8_t address) {
+  return ok_of(mb_write_ekf_parameters, address, record.bytes);
+}
+
+void trobot_async_ekf_parameters_write::answered() {
+  if (!ok && device) device->request<trobot_async_ekf_parameters_read>().start();
+}
+
+// ---- Control parameters ----
+
+uint8_t trobot_async_control_params_read::call(uint8_t address) {
+  return ok_of(mb_read_control_parameters, address, &record);
+}
+
+uint8_t trobot_async_control_params_write::call(uint8_t address) {
+  return ok_of(mb_write_control_parameters, address, &record);
+}
+
+// ---- IMU parameters ----
+
+uint8_t trobot_async_imu_params_read::call(uint8_t address) {
+  uint8_t ok_byte = 0;
+  record.with_second = device && device->fusion_block_available() ? 1 : 0;
+  mb_read_imu_parameters(address, &record, &ok_byte);
+  return ok_byte;
+}
+
+uint8_t trobot_async_imu_params_write::call(uint8_t address) {
+  return ok_of(mb_write_imu_parameters, address, &record);
+}
+
+// ---- Router parameters ----
+
+bool router_extension(const trobot_vodudoduz_parameters& device) {
+  return !device_type_is_modem_hw27(device.type_code) && device.firmware_version_number() > 7400;
+}
+
+uint8_t trobot_async_router_params_read::call(uint8_t address) {
+  record.read_second = device && router_extension(*device) ? 1 : 0;
+  return ok_of(mb_read_router_params, address, &record);
+}
+
+bool trobot_async_router_params_write::start_first(const router_params& block) {
+  if (!device) return false;
+  first = block;
+  first_pending = true;
+  return start_or_prompt();
+}
+
+bool trobot_async_router_params_write::start_second(const router_params& block) {
+  if (!device) return false;
+  second = block;
+  second_pending = true;
+  return start_or_prompt();
+}
+
+void trobot_async_router_params_write::run() {
+  const uint8_t a = device ? device->request_address() : 255;
+  uint8_t ok_byte = 0;
+  first_written = second_involved = false;
+  if (first_pending) {
+    first_pending = false;
+    ok_byte = ok_of(mb_write_router_params, a, &first);
+    first_written = true;
+  }
+  if (second_pending) {
+    second_pending = false;
+    second_involved = true;
+    second.read_second = device && router_extension(*device) ? 1 : 0;
+    if (second.read_second) ok_byte = ok_of(mb_write_router_params2, a, &second);
+  }
+  account(ok_byte);
+}
+
+void trobot_async_router_params_write::answer() {
+  if (ok && device && first_written) device->keep_answer(first);
+}
+
+// ---- Routed-device extension blocks ----
+
+const request_traits& trobot_async_routed_device_ext_params_read::traits() const {
+  return routed_traits();
+}
+
+uint8_t trobot_async_routed_device_ext_params_read::call(uint8_t address) {
+  return ok_of(mb_read_ext_routed_device_params, address, &record);
+}
+
+const request_traits& trobot_async_routed_device_ext_params_write::traits() const { return routed_write_traits(); }
+
+uint8_t trobot_async_routed_device_ext_params_write::call(uint8_t address) {
+  return ok_of(mb_write_ext_routed_device_params, address, &record);
+}
+
+const request_traits& trobot_async_routed_device_ext2_params_read::traits() const {
+  return routed_traits();
+}
+
+uint8_t trobot_async_routed_device_ext2_params_read::call(uint8_t address) {
+  return ok_of(mb_read_ext2_routed_device_params, address, record.bytes);
+}
+
+const request_traits& trobot_async_routed_device_ext2_params_write::traits() const {
+  return routed_traits();
+}
+
+uint8_t trobot_async_routed_device_ext2_params_write::call(uint8_t address) {
+  return ok_of(mb_write_ext2_routed_device_params, address, record.bytes);
+}
+
+}  // namespace vz

@@ -1,0 +1,237 @@
+// Identification, state and parameter block reads and writes of one device. Each class
+// is one library call; its answered record is kept on the device record.
+#pragma once
+
+#include <cstdint>
+
+#include "devices/requests/record_request.h"
+#include "tessaro.h"
+
+namespace vz {
+
+using ekf_block = raw_block<83>;
+using ext2_routed_block = raw_block<128>;
+
+// ---- Identification and state ----
+
+class trobot_async_getversion : public record_request<versions_and_id> {
+ public:
+  explicit trobot_async_getversion(trobot_vodudoduz_parameters* d)
+      : record_request(d, true, request_reach::always) {}
+  const request_traits& traits() const override;
+
+ protected:
+  uint8_t call(uint8_t address) override;
+};
+
+class trobot_async_read_bootloader_status : public record_request<bootloader_status> {
+ public:
+  explicit trobot_async_read_bootloader_status(trobot_vodudoduz_parameters* d)
+      : record_request(d, true, request_reach::port_unit) {}
+  // The selector picks the status register read.
+  bool start_selector(uint8_t selector);
+
+ protected:
+  uint8_t call(uint8_t address) override;
+};
+
+class trobot_async_read_state_data : public record_request<robot_state_data> {
+ public:
+  explicit trobot_async_read_state_data(trobot_vodudoduz_parameters* d)
+      : record_request(d, false, request_reach::awake) {}
+  const request_traits& traits() const override;
+  bool start_mode(uint8_t request_mode);
+
+  uint8_t mode = 0;
+
+ protected:
+  uint8_t call(uint8_t address) override;
+};
+
+class trobot_async_read_state_ext_data : public record_request<robot_state_ext_data> {
+ public:
+  explicit trobot_async_read_state_ext_data(trobot_vodudoduz_parameters* d)
+      : record_request(d, false, request_reach::awake) {}
+  const request_traits& traits() const override;
+  bool start_pages(uint8_t request_mode, uint8_t pages);
+
+  uint8_t mode = 0;
+
+ protected:
+  uint8_t call(uint8_t address) override;
+};
+
+// ---- Ultrasound or UWB parameters ----
+
+class trobot_async_ultrasound_parameters_read : public record_request<ultrasound_parameters> {
+ public:
+  explicit trobot_async_ultrasound_parameters_read(trobot_vodudoduz_parameters* d)
+      : record_request(d, false, request_reach::awake) {}
+  bool start_mode(bool uwb);
+
+  bool uwb_mode = false;
+  uwb_parameters uwb_record{};
+
+ protected:
+  uint8_t call(uint8_t address) override;
+  void answered() override;
+};
+
+class trobot_async_ultrasound_parameters_write : public record_request<ultrasound_parameters> {
+ public:
+  explicit trobot_async_ultrasound_parameters_write(trobot_vodudoduz_parameters* d)
+      : record_request(d, false, request_reach::awake, true) {}
+  bool start_ultrasound(const ultrasound_parameters& r);
+  bool start_uwb(const uwb_parameters& r);
+
+  bool uwb_mode = false;
+  uwb_parameters uwb_record{};
+
+ protected:
+  uint8_t call(uint8_t address) override;
+  void answered() override;
+};
+
+// ---- EKF parameters ----
+
+class trobot_async_ekf_parameters_read : public record_request<ekf_block> {
+ public:
+  explicit trobot_async_ekf_parameters_read(trobot_vodudoduz_parameters* d)
+      : record_request(d, false, request_reach::awake) {}
+
+ protected:
+  uint8_t call(uint8_t address) override;
+};
+
+class trobot_async_ekf_parameters_write : public record_request<ekf_block> {
+ public:
+  explicit trobot_async_ekf_parameters_write(trobot_vodudoduz_parameters* d)
+      : record_request(d, false, request_reach::awake, true) {}
+
+ protected:
+  uint8_t call(uint8_t address) override;
+  void answered() override;
+};
+
+// ---- Control parameters ----
+
+class trobot_async_control_params_read : public record_request<control_parameters> {
+ public:
+  explicit trobot_async_control_params_read(trobot_vodudoduz_parameters* d)
+      : record_request(d, false, request_reach::awake) {}
+
+ protected:
+  uint8_t call(uint8_t address) override;
+};
+
+class trobot_async_control_params_write : public record_request<control_parameters> {
+ public:
+  explicit trobot_async_control_params_write(trobot_vodudoduz_parameters* d)
+      : record_request(d, true, request_reach::awake, true) {}
+
+ protected:
+  uint8_t call(uint8_t address) override;
+};
+
+// ---- IMU parameters ----
+
+class trobot_async_imu_params_read : public record_request<imu_parameters> {
+ public:
+  explicit trobot_async_imu_params_read(trobot_vodudoduz_parameters* d)
+      : record_request(d, false, request_reach::always) {}
+
+ protected:
+  uint8_t call(uint8_t address) override;
+};
+
+class trobot_async_imu_params_write : public record_request<imu_parameters> {
+ public:
+  explicit trobot_async_imu_params_write(trobot_vodudoduz_parameters* d)
+      : record_request(d, true, request_reach::always) {}
+
+ protected:
+  uint8_t call(uint8_t address) override;
+};
+
+// ---- Router parameters ----
+
+// The modem's second router block exists on all but HW v2.7 modems, from firmware 7401.
+bool router_extension(const trobot_vodudoduz_parameters& device);
+
+class trobot_async_router_params_read : public record_request<router_params> {
+ public:
+  explicit trobot_async_router_params_read(trobot_vodudoduz_parameters* d)
+      : record_request(d, false, request_reach::always) {}
+
+ protected:
+  uint8_t call(uint8_t address) override;
+};
+
+// Writes the first block, the second block, or both when both were started before
+// the run. Both report into one ok byte: the outcome is that of the last write made,
+// and a run with nothing to write fails.
+class trobot_async_router_params_write : public trobot_async_any_modbus_item {
+ public:
+  explicit trobot_async_router_params_write(trobot_vodudoduz_parameters* d) : trobot_async_any_modbus_item(d, true) {}
+  bool start_first(const router_params& block);
+  bool start_second(const router_params& block);
+
+  router_params first{};
+  router_params second{};
+  bool first_pending = false;
+  bool second_pending = false;
+  bool first_written = false;
+  bool second_involved = false;
+
+ protected:
+  void run() override;
+  void answer() override;
+};
+
+// ---- Routed-device extension blocks ----
+
+class trobot_async_routed_device_ext_params_read : public record_request<ext_routed_device_params> {
+ public:
+  explicit trobot_async_routed_device_ext_params_read(trobot_vodudoduz_parameters* d)
+      : record_request(d, false, request_reach::always) {
+    uncounted = true;
+  }
+  const request_traits& traits() const override;
+
+ protected:
+  uint8_t call(uint8_t address) override;
+};
+
+class trobot_async_routed_device_ext_params_write : public record_request<ext_routed_device_params> {
+ public:
+  explicit trobot_async_routed_device_ext_params_write(trobot_vodudoduz_parameters* d)
+      : record_request(d, false, request_reach::always) {}
+  const request_traits& traits() const override;
+
+ protected:
+  uint8_t call(uint8_t address) override;
+};
+
+class trobot_async_routed_device_ext2_params_read : public record_request<ext2_routed_block> {
+ public:
+  explicit trobot_async_routed_device_ext2_params_read(trobot_vodudoduz_parameters* d)
+      : record_request(d, false, request_reach::always) {
+    uncounted = true;
+  }
+  const request_traits& traits() const override;
+
+ protected:
+  uint8_t call(uint8_t address) override;
+};
+
+class trobot_async_routed_device_ext2_params_write : public record_request<ext2_routed_block> {
+ public:
+  explicit trobot_async_routed_device_ext2_params_write(trobot_vodudoduz_parameters* d)
+      : record_request(d, false, request_reach::always) {}
+  const request_traits& traits() const override;
+
+ protected:
+  uint8_t call(uint8_t address) override;
+};
+
+}  // namespace vz

@@ -1,0 +1,176 @@
+#include "devices/requests/network_requests.h"
+
+#include "devices/records/robots_list.h"
+
+namespace vz {
+
+bool modem_protocol_6303() {
+  trobots_list* list = robots_list();
+  if (!list) return false;
+  const trobot_vodudoduz_parameters* d0 = list->device0();
+  return device_type_is_modem(d0->type_code) && d0->type_code != 24 && d0->firmware_version_number() >= 6303;
+}
+
+uint8_t trobot_async_robots_sleeping_list_write::call(uint8_t address) {
+  return ok_of(mb_write_robots_sleeping_list, address, record.bytes);
+}
+
+uint8_t trobot_async_submap_command_write::call(uint8_t address) {
+  return ok_of(mb_write_submaps_command, address, record.bytes);
+}
+
+bool trobot_async_submap_parameters_read::start_submap(uint8_t submap, uint8_t mode_byte) {
+  record.number = submap;
+  mode = mode_byte;
+  return start();
+}
+
+uint8_t trobot_async_submap_parameters_read::call(uint8_t address) {
+  return ok_of(mb_read_submap_params, address, &record);
+}
+
+bool trobot_async_submap_parameters_write::start_params(const submap_params& parameters) {
+  record = parameters;
+  with_mask = false;
+  return start_or_mark();
+}
+
+bool trobot_async_submap_parameters_write::start_with_mask(const submap_params& parameters,
+                                                           const mask_devices_and_submaps& devices_mask) {
+  record = parameters;
+  mask = devices_mask;
+  with_mask = true;
+  return start_or_mark();
+}
+
+bool trobot_async_submap_parameters_write::start_or_mark() {
+  if (is_queued()) {
+    pending_rewrite = true;
+    return true;
+  }
+  return submit();
+}
+
+uint8_t trobot_async_submap_parameters_write::call(uint8_t address) {
+  uint8_t ok_byte = 0;
+  if (with_mask) {
+    mb_write_mask_devices_and_submaps(address, &mask, modem_protocol_6303() ? 1 : 0, &ok_byte);
+    if (!ok_byte) return 0;
+  }
+  mb_write_submap_params(address, &record, &ok_byte);
+  return ok_byte;
+}
+
+void trobot_async_submap_parameters_write::answered() {
+  if (!pending_rewrite) return;
+  pending_rewrite = false;
+  ok = false;
+  run();
+  if (ok && device) device->keep_answer(record);
+}
+
+uint8_t trobot_async_router_updates_mask_read::call(uint8_t address) {
+  return ok_of(mb_read_updates_mask, address, &record);
+}
+
+uint8_t trobot_async_router_mask_devices_and_submaps_read::call(uint8_t address) {
+  return ok_of(mb_read_mask_devices_and_submaps, address, &record, modem_protocol_6303() ? 1 : 0);
+}
+
+uint8_t trobot_async_router_mask_devices_and_submaps_write::call(uint8_t address) {
+  return ok_of(mb_write_mask_devices_and_submaps, address, &record, modem_protocol_6303() ? 1 : 0);
+}
+
+uint8_t trobot_async_zones_item_write::call(uint8_t address) {
+  return ok_of(mb_write_zones_part, address, &record);
+}
+
+bool trobot_async_zones_item_read::start_from(bool first) {
+  if (is_queued()) return true;
+  from_first = first;
+  return submit();
+}
+
+uint8_t trobot_async_zones_item_read::call(uint8_t address) {
+  uint8_t ok_byte = 0;
+  more = 0;
+  if (from_first) {
+    mb_read_zones_part_first(address, &record, &more, &ok_byte);
+  } else {
+    mb_read_zones_part_next(address, &record, &more, &ok_byte);
+  }
+  return ok_byte;
+}
+
+uint8_t trobot_async_floors_write::call(uint8_t address) {
+  return ok_of(mb_write_floors, address, &record);
+}
+
+uint8_t trobot_async_floors_read::call(uint8_t address) {
+  return ok_of(mb_read_floors, address, &record);
+}
+
+uint8_t trobot_async_rf_scan_cmd_write::call(uint8_t address) {
+  return ok_of(mb_write_radio_scan_freq, address, &record);
+}
+
+const request_traits& trobot_async_routed_device_params_read::traits() const {
+  static const request_traits t{.routed_params = true};
+  return t;
+}
+
+bool trobot_async_routed_device_params_read::start_count(uint8_t entries) {
+  count = entries;
+  uncounted = entries != 0;
+  return start();
+}
+
+uint8_t trobot_async_routed_device_params_read::call(uint8_t address) {
+  return ok_of(mb_read_routed_device_params, address, &record, count);
+}
+
+const request_traits& trobot_async_ranges_adj_read::traits() const {
+  static const request_traits t{.ranges_adjust_read = true};
+  return t;
+}
+
+uint8_t trobot_async_ranges_adj_read::call(uint8_t address) {
+  return ok_of(mb_read_ranges_measure_adj, address, record.bytes);
+}
+
+const request_traits& trobot_async_ranges_adj_write::traits() const {
+  static const request_traits t{.ranges_adjust_write = true};
+  return t;
+}
+
+uint8_t trobot_async_ranges_adj_write::call(uint8_t address) {
+  return ok_of(mb_write_ranges_measure_adj, address, record.bytes);
+}
+
+uint8_t trobot_async_read_debug_registers::call(uint8_t address) {
+  return ok_of(mb_read_bebug_regs, address, &record);
+}
+
+uint8_t trobot_async_write_debug_registers::call(uint8_t address) {
+  return ok_of(mb_write_debug_regs, address, &record);
+}
+
+uint8_t trobot_async_read_gyro_data::call(uint8_t address) {
+  return ok_of(mb_read_gyroscope_data, address, &record);
+}
+
+uint8_t trobot_async_read_us_ampl_selfcal_state::call(uint8_t address) {
+  return ok_of(mb_read_ultrasound_ampl_selfcal_state, address, &record);
+}
+
+bool trobot_async_write_us_ampl_selfcal_cmd::start_command(const ultrasound_ampl_selfcal_cmd& command,
+                                                           uint32_t command_value) {
+  value = command_value;
+  return start_with(command);
+}
+
+uint8_t trobot_async_write_us_ampl_selfcal_cmd::call(uint8_t address) {
+  return ok_of(mb_write_ultrasound_ampl_selfcal_cmd, address, &record);
+}
+
+}  // namespace vz

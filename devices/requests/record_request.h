@@ -1,0 +1,111 @@
+// The shape most request classes share: one record, one library call on it, and the
+// answered record kept on the device record. A class names its record, how far the
+// call reaches, and the call itself.
+#pragma once
+
+#include <cstdint>
+
+#include "devices/records/device_record.h"
+#include "devices/requests/async_items.h"
+
+namespace vz {
+
+// Where a class's call goes and when it is made.
+enum class request_reach : uint8_t {
+  awake,      // the device's request address, only while the device is present and awake
+  always,     // the device's request address, whatever the device's state
+  port_unit,  // the unit on the port (address 255)
+};
+
+template <class Record>
+class record_request : public trobot_async_any_modbus_item {
+ public:
+  using record_type = Record;
+
+  // Copies the caller's record, then starts. The copy also reaches an item that waits
+  // in the queue: it runs with the latest record.
+  bool start_with(const Record& r) {
+    record = r;
+    return start();
+  }
+  // A waiting item is moved up; otherwise the item is submitted. Block writes count
+  // themselves in flight from a successful submit to their finish.
+  bool start() {
+    if (prompt_run_if_queued(*this)) return true;
+    if (!submit()) return false;
+    if (counts_in_flight_) writes_in_flight_inc();
+    return true;
+  }
+
+  Record record{};
+
+ protected:
+  record_request(trobot_vodudoduz_parameters* device_record, bool priority_option, request_reach reach,
+                 bool counts_in_flight = false)
+      : trobot_async_any_modbus_item(device_record, priority_option),
+        reach_(reach),
+        counts_in_flight_(counts_in_flight) {}
+
+  // The one library call; answers the ok byte.
+  virtual uint8_t call(uint8_t address) = 0;
+  // Whether a successful answer is kept on the device record.
+  virtual bool keeps_answer() const { return true; }
+  // Runs after the answer was kept (or the run failed).
+  virtual void answered() {}
+
+  // The run's outcome says nothing about the link: it counts neither way.
+  bool uncounted = false;
+
+  uint8_t target_address() const {
+    if (reach_ == request_reach::port_unit || !device) return 255;
+    return device->request_address();
+  }
+
+  void run() override {
+    if (reach_ == request_reach::awake) {
+      exchange_when_awake([this](uint8_t a) { return call_and_hold(a); });
+    } else if (uncounted) {
+      if (call_and_hold(target_address())) {
+        succeed(true, true);
+      } else {
+        fail(true);
+      }
+    } else {
+      account(call_and_hold(target_address()));
+    }
+  }
+  void answer() override {
+    if (counts_in_flight_) writes_in_flight_dec();
+    if (ok && device && keeps_answer()) device->keep_answer(exchanged_);
+    answered();
+  }
+
+ private:
+  // A start between the work and the finish copies its record over the item's: the
+  // record kept is the one the exchange sent or brought back.
+  uint8_t call_and_hold(uint8_t address) {
+    const uint8_t result = call(address);
+    exchanged_ = record;
+    return result;
+  }
+
+  Record exchanged_{};
+  request_reach reach_;
+  bool counts_in_flight_;
+};
+
+// Calls an export whose last argument is its ok byte; answers the ok byte.
+template <class F, class... A>
+uint8_t ok_of(F export_call, A... args) {
+  uint8_t ok_byte = 0;
+  export_call(args..., &ok_byte);
+  return ok_byte;
+}
+
+// The exports' raw blocks, as types of their own so that each is kept apart.
+template <int N, int Tag = 0>
+struct raw_block {
+  uint8_t bytes[N];
+};
+
+}  // namespace vz

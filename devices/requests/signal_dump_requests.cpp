@@ -1,0 +1,48 @@
+#include "devices/requests/signal_dump_requests.h"
+
+namespace vz {
+
+int32_t& receive_dump_skips() {
+  static int32_t skips = 0;
+  return skips;
+}
+
+bool trobot_async_ultrasound_rcv_data_read::start_dump(const ultrasound_rcv_request& request_options) {
+  if (device && device->request_address() == 255) {
+    ++receive_dump_skips();
+    return false;
+  }
+  options = request_options;
+  return start();
+}
+
+uint8_t trobot_async_ultrasound_rcv_data_read::call(uint8_t address) {
+  return ok_of(mb_read_ultrasound_rcv_data, address, &options, record.samples, int32_t(300), &record.data);
+}
+
+bool trobot_async_ultrasound_listener_data_read::start_channel(uint8_t channel_byte) {
+  channel = channel_byte;
+  return start();
+}
+
+uint8_t trobot_async_ultrasound_listener_data_read::call(uint8_t address) {
+  uint8_t ok_byte = 0;
+  mb_read_ultrasound_listener_data(address, record.samples, 1500, &record.data, &ok_byte, channel);
+  if (ok_byte) ++answer_count;
+  return ok_byte;
+}
+
+bool trobot_async_ultrasound_autogain_data_read::start_pair(uint8_t device_address, uint8_t peer_address,
+                                                            uint16_t test_parameter) {
+  dump_address = device_address;
+  peer = peer_address;
+  parameter = test_parameter;
+  return start();
+}
+
+uint8_t trobot_async_ultrasound_autogain_data_read::call(uint8_t) {
+  return ok_of(mb_read_ultrasound_autogain_rcv_data, dump_address, peer, parameter, record.samples, int32_t(300),
+               &record.data);
+}
+
+}  // namespace vz
