@@ -48,10 +48,12 @@ uint8_t send_move(uint8_t address, const move_fields& f) {
   return kv_result(ok);
 }
 
-template <size_t N>
-void take_values(move_fields& f, const int16_t (&values)[N]) {
-  static_assert(N == 3);
-  for (size_t i = 0; i < N; ++i) f.values[i] = values[i];
+// The caller's three 16-bit values, sign-extended; copied byte-wise because they sit
+// unaligned in the packed records.
+void take_values(move_fields& f, const void* values) {
+  int16_t v[3];
+  std::memcpy(v, values, sizeof(v));
+  for (size_t i = 0; i < 3; ++i) f.values[i] = v[i];
 }
 
 // Reads a block into a buffer of the export's own and hands it to the caller only when

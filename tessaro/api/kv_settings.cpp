@@ -43,7 +43,7 @@ constexpr size_t height = 0, byte4 = 4, long16 = 16, long20 = 20, player_on = 24
 constexpr uint8_t kPlayerValueMask = 0x1F;
 }  // namespace routed
 namespace ext_routed {
-constexpr size_t selector = 12, long13 = 16, long17 = 20, height = 24, write_kind = 28;
+constexpr size_t selector = 12, height = 24, write_kind = 28;
 constexpr uint8_t kWriteLocation = 2;
 }  // namespace ext_routed
 

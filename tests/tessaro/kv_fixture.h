@@ -33,6 +33,13 @@ inline devsim::identity kv_unit(uint8_t type, uint8_t seed) {
   return id;
 }
 
+// A field of a packed record by value: gtest takes its arguments by reference, which a
+// field at an unaligned offset must not be bound to.
+template <typename T>
+T val(T field) {
+  return field;
+}
+
 // A caller's record filled with a byte no export writes, to see what an export left.
 template <typename T>
 T kv_sentinel() {

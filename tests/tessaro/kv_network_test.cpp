@@ -19,6 +19,7 @@
 
 using namespace tessaro;
 using testsupport::kv_error;
+using testsupport::val;
 using testsupport::kv_sentinel;
 
 static_assert(sizeof(kv_devices_list) == 2296 && sizeof(kv_location) == 18 && sizeof(kv_location2) == 20);
@@ -116,7 +117,7 @@ TEST_F(kv_network, an_identity_read_that_never_answers_stops_the_export_before_i
     EXPECT_EQ(identity_reads, 6u);
     EXPECT_GE(waited, std::chrono::milliseconds(15 + 30 + 60 + 60 + 60));
   }
-  EXPECT_EQ(payload.source, 0xEE);
+  EXPECT_EQ(val(payload.source), 0xEE);
   EXPECT_TRUE(commands().accepted(255).empty());
   // An identity that answers at last is enough.
   sim.net.inject(devsim::fault::silence, 3);
@@ -130,7 +131,7 @@ TEST_F(kv_network, the_device_list_comes_in_the_public_entry_order) {
   // devsim's own list: the devices of its network.
   kv_devices_list own = kv_sentinel<kv_devices_list>();
   ASSERT_EQ(kv_get_devices_list(&own), 1);
-  ASSERT_EQ(own.count, 2);
+  ASSERT_EQ(val(own.count), 2);
   const uint8_t own_want[2][9] = {{5, 0, 0, 6, 73, 0xB4, 37, 0, 0}, {7, 0, 0, 6, 73, 0xB4, 23, 0, 0}};
   EXPECT_EQ(0, std::memcmp(&own.devices[0], own_want, sizeof(own_want)));
 
@@ -141,10 +142,10 @@ TEST_F(kv_network, the_device_list_comes_in_the_public_entry_order) {
   kv_devices_list list = kv_sentinel<kv_devices_list>();
   ASSERT_EQ(kv_get_devices_list(&list), 1);
   EXPECT_EQ(kv_error(), 0);
-  ASSERT_EQ(list.count, 2);
+  ASSERT_EQ(val(list.count), 2);
   const uint8_t want[2][9] = {{5, 1, 0, 2, 17, 9, 37, 0x33, 0x44}, {7, 0, 1, 3, 18, 10, 23, 0x55, 0x66}};
   EXPECT_EQ(0, std::memcmp(&list.devices[0], want, sizeof(want)));
-  EXPECT_EQ(list.devices[2].address, 0);  // past the count: no data
+  EXPECT_EQ(val(list.devices[2].address), 0);  // past the count: no data
 }
 
 TEST_F(kv_network, positions_come_out_as_the_modem_holds_them) {
@@ -157,17 +158,17 @@ TEST_F(kv_network, positions_come_out_as_the_modem_holds_them) {
   for (size_t k = 0; k < 6; ++k) {
     SCOPED_TRACE(k);
     const kv_location2& e = loc.devices[k];
-    EXPECT_EQ(e.address, 20 + k);
+    EXPECT_EQ(val(e.address), 20 + k);
     // The modem's status bit 0 marks the first device's X as one too small.
-    EXPECT_EQ(e.x, int32_t(-1000 * (k + 1)) + (k == 0 ? 1 : 0));
-    EXPECT_EQ(e.y, int32_t(2000 * (k + 1)));
-    EXPECT_EQ(e.z, int32_t(300 + k));
-    EXPECT_EQ(e.byte13, 0x40 + k);
-    EXPECT_EQ(e.byte15, 0x60 + k);
-    EXPECT_EQ(e.value14, k + 3);
-    EXPECT_EQ(e.flag14_7, 1);
-    EXPECT_EQ(e.word16, 0x0210 + k);
-    EXPECT_EQ(e.channel, 0);
+    EXPECT_EQ(val(e.x), int32_t(-1000 * (k + 1)) + (k == 0 ? 1 : 0));
+    EXPECT_EQ(val(e.y), int32_t(2000 * (k + 1)));
+    EXPECT_EQ(val(e.z), int32_t(300 + k));
+    EXPECT_EQ(val(e.byte13), 0x40 + k);
+    EXPECT_EQ(val(e.byte15), 0x60 + k);
+    EXPECT_EQ(val(e.value14), k + 3);
+    EXPECT_EQ(val(e.flag14_7), 1);
+    EXPECT_EQ(val(e.word16), 0x0210 + k);
+    EXPECT_EQ(val(e.channel), 0);
   }
   const uint8_t status[6] = {1, 1, 1, 0xA1, 0xA2, 0xA3};  // bit 3, bit 1 inverted, bit 0, S+1..S+3
   EXPECT_EQ(0, std::memcmp(loc.status, status, sizeof(status)));
@@ -213,9 +214,9 @@ TEST_F(kv_network, user_payloads_go_out_and_come_back) {
   map().queue_user_payload(255, devsim::map_registers::payload_answer(5, data, -77, true));
   ASSERT_EQ(kv_get_user_payload_data(&got), 1);
   EXPECT_EQ(kv_error(), 0);
-  EXPECT_EQ(got.source, 5);
-  EXPECT_EQ(got.stamp, -77);
-  ASSERT_EQ(got.length, data.size());
+  EXPECT_EQ(val(got.source), 5);
+  EXPECT_EQ(val(got.stamp), -77);
+  ASSERT_EQ(val(got.length), data.size());
   EXPECT_EQ(std::vector<uint8_t>(got.data, got.data + got.length), data);
 
   kv_user_payload_data out{};
@@ -262,15 +263,15 @@ TEST_F(kv_network, distances_keep_their_pairs_and_swap_them_in_an_inverse_system
     set_inverse_system(inverse);
     kv_last_distances d = kv_sentinel<kv_last_distances>();
     ASSERT_EQ(kv_get_last_distances(&d), 1);
-    EXPECT_EQ(d.count, 8);
+    EXPECT_EQ(val(d.count), 8);
     const kv_distance& first = d.entries[0];
-    EXPECT_EQ(first.first_address, inverse ? 7 : 3);
-    EXPECT_EQ(first.second_address, inverse ? 3 : 7);
-    EXPECT_EQ(first.first_head, 0);
-    EXPECT_EQ(first.second_head, 0);
-    EXPECT_EQ(first.distance, 1500);
-    EXPECT_EQ(d.entries[1].distance, 1501);
-    EXPECT_EQ(d.entries[7].first_address, 0);
+    EXPECT_EQ(val(first.first_address), inverse ? 7 : 3);
+    EXPECT_EQ(val(first.second_address), inverse ? 3 : 7);
+    EXPECT_EQ(val(first.first_head), 0);
+    EXPECT_EQ(val(first.second_head), 0);
+    EXPECT_EQ(val(first.distance), 1500);
+    EXPECT_EQ(val(d.entries[1].distance), 1501);
+    EXPECT_EQ(val(d.entries[7].first_address), 0);
   }
 }
 
@@ -286,12 +287,12 @@ TEST_F(kv_network, stream_log_entries_come_back_and_parse_as_the_packets_they_ca
 
   kv_stream_data data = kv_sentinel<kv_stream_data>();
   ASSERT_EQ(kv_get_stream_data(&data), 1);
-  ASSERT_EQ(data.count, 2);
-  EXPECT_EQ(data.entries[0].length, packet.size());
-  EXPECT_EQ(data.entries[0].kind, 41);
+  ASSERT_EQ(val(data.count), 2);
+  EXPECT_EQ(val(data.entries[0].length), packet.size());
+  EXPECT_EQ(val(data.entries[0].kind), 41);
   EXPECT_EQ(std::vector<uint8_t>(data.entries[0].data, data.entries[0].data + packet.size()), packet);
-  EXPECT_EQ(data.entries[1].kind, 7);
-  EXPECT_EQ(data.entries[1].data[1], 0xCD);
+  EXPECT_EQ(val(data.entries[1].kind), 7);
+  EXPECT_EQ(val(data.entries[1].data[1]), 0xCD);
   EXPECT_EQ(std::vector<uint8_t>(data.zero, data.zero + 8), std::vector<uint8_t>(8, 0));
 
   const void* record = nullptr;
@@ -299,15 +300,15 @@ TEST_F(kv_network, stream_log_entries_come_back_and_parse_as_the_packets_they_ca
   ASSERT_NE(record, nullptr);
   telemetry t;
   std::memcpy(&t, record, sizeof(t));
-  EXPECT_EQ(t.supply_mv, 3700);  // devsim's first telemetry packet
-  EXPECT_EQ(t.rssi_dbm, -60);
+  EXPECT_EQ(val(t.supply_mv), 3700);  // devsim's first telemetry packet
+  EXPECT_EQ(val(t.rssi_dbm), -60);
   EXPECT_EQ(kv_parse_stream_record(&data.entries[1], &record), 0);
 
   // A count beyond the record's sixteen entries is cut to them.
   log[7] = 200;
   sim.net.modem().set_register(kRegStreamLog, log);
   ASSERT_EQ(kv_get_stream_data(&data), 1);
-  EXPECT_EQ(data.count, 16);
+  EXPECT_EQ(val(data.count), 16);
 }
 
 TEST_F(kv_network, sleep_wake_and_reset_reach_the_device_as_commands) {
@@ -375,7 +376,7 @@ TEST(kv_radio_packets, each_kind_is_copied_behind_its_kind_byte) {
     std::copy(c.packet.begin(), c.packet.end(), in.begin() + 1);
     kv_radio_packet out = kv_sentinel<kv_radio_packet>();
     ASSERT_EQ(kv_parse_radio_packet(in.data(), &out), 1);
-    EXPECT_EQ(out.kind, c.kind);
+    EXPECT_EQ(val(out.kind), c.kind);
     if (c.record.empty()) EXPECT_EQ(out.record[0], 0xEE);
     else EXPECT_EQ(std::vector<uint8_t>(out.record, out.record + c.record.size()), c.record);
   }
@@ -384,7 +385,7 @@ TEST(kv_radio_packets, each_kind_is_copied_behind_its_kind_byte) {
   longest[0] = 255;
   kv_radio_packet out{};
   EXPECT_EQ(kv_parse_radio_packet(longest.data(), &out), 1);
-  EXPECT_EQ(out.kind, 3);
+  EXPECT_EQ(val(out.kind), 3);
 }
 
 TEST_F(kv_network, extended_layouts_follow_their_records) {
@@ -398,7 +399,7 @@ TEST_F(kv_network, extended_layouts_follow_their_records) {
   ASSERT_EQ(ok, 1);
   ext_router_parameters layout = kv_sentinel<ext_router_parameters>();
   ASSERT_EQ(kv_ext_read_router_parameters(&layout), 1);
-  EXPECT_EQ(layout.tail[0], r.byte34);  // layout offset 38
+  EXPECT_EQ(val(layout.tail[0]), val(r.byte34));  // layout offset 38
   EXPECT_EQ(0, std::memcmp(layout.head, &r, 38));
   EXPECT_EQ(0, std::memcmp(layout.tail, reinterpret_cast<const uint8_t*>(&r) + 42, 52));
 
@@ -408,7 +409,7 @@ TEST_F(kv_network, extended_layouts_follow_their_records) {
   ext_ultrasound_parameters us = kv_sentinel<ext_ultrasound_parameters>();
   EXPECT_EQ(kv_ext_read_ultrasound_parameters(7, &us), 0);
   EXPECT_EQ(sim.net.request_count(), before + 6);
-  EXPECT_EQ(us.flag_4_0, 0xEE);
+  EXPECT_EQ(val(us.flag_4_0), 0xEE);
 
   // With the 46-byte settings the layout carries the record's bytes 3 to 56 and 58 to 77.
   sim.net.device(7)->registers().set_ultrasound_version(1);

@@ -28,6 +28,7 @@ static_assert(offsetof(ext_usb_device_state, rail_3v3) == 25 && offsetof(ext_usb
 
 using kv_public = testsupport::kv_fixture;
 using testsupport::kv_error;
+using testsupport::val;
 
 TEST_F(kv_public, each_export_leaves_the_last_error_its_outcome_gives) {
   uint8_t block[48];
@@ -95,11 +96,11 @@ TEST_F(kv_public, identities_come_back_in_short) {
     std::memset(&r, 0xEE, sizeof(r));
     ASSERT_EQ(kv_get_device_version_and_id(c.address, &r), 1);
     EXPECT_EQ(kv_error(), 0);
-    EXPECT_EQ(r.fw_major, 6);
-    EXPECT_EQ(r.fw_minor, 73);
-    EXPECT_EQ(r.fw_build, 0xB4);
-    EXPECT_EQ(r.device_type, c.type);
-    EXPECT_EQ(r.hw_code, 0x40);
+    EXPECT_EQ(val(r.fw_major), 6);
+    EXPECT_EQ(val(r.fw_minor), 73);
+    EXPECT_EQ(val(r.fw_build), 0xB4);
+    EXPECT_EQ(val(r.device_type), c.type);
+    EXPECT_EQ(val(r.hw_code), 0x40);
     // CPU-id bytes 0, 2 and 4: seed, seed + 0x22, seed + 0x44.
     EXPECT_EQ(uint32_t(r.cpu_id_short),
               uint32_t(c.seed) | uint32_t(uint8_t(c.seed + 0x22)) << 8 | uint32_t(uint8_t(c.seed + 0x44)) << 16);
@@ -108,7 +109,7 @@ TEST_F(kv_public, identities_come_back_in_short) {
   std::memset(&kept, 0xEE, sizeof(kept));
   EXPECT_EQ(kv_get_device_version_and_id(9, &kept), 0);  // nobody at 9
   EXPECT_EQ(kv_error(), 1);
-  EXPECT_EQ(kept.device_type, 0xEE);
+  EXPECT_EQ(val(kept.device_type), 0xEE);
 }
 
 TEST_F(kv_public, beacon_telemetry_scales_signal_and_supply) {
@@ -141,10 +142,10 @@ TEST_F(kv_public, beacon_telemetry_scales_signal_and_supply) {
     kv_beacon_telemetry r;
     std::memset(&r, 0xEE, sizeof(r));
     ASSERT_EQ(kv_get_beacon_telemetry(c.address, &r), 1);
-    EXPECT_EQ(r.work_time, 0x12345678u);
-    EXPECT_EQ(r.rssi_dbm, c.rssi);
-    EXPECT_EQ(r.temperature_c, c.temperature_raw + 23);
-    EXPECT_EQ(r.supply_voltage, c.supply);
+    EXPECT_EQ(val(r.work_time), 0x12345678u);
+    EXPECT_EQ(val(r.rssi_dbm), c.rssi);
+    EXPECT_EQ(val(r.temperature_c), c.temperature_raw + 23);
+    EXPECT_EQ(val(r.supply_voltage), c.supply);
     EXPECT_EQ(std::vector<uint8_t>(r.zero, r.zero + 16), std::vector<uint8_t>(16, 0));
   }
 }
@@ -157,7 +158,7 @@ TEST_F(kv_public, beacon_telemetry_needs_both_reads) {
   sim.net.inject(devsim::fault::silence, 6);
   EXPECT_EQ(kv_get_beacon_telemetry(7, &r), 0);
   EXPECT_EQ(kv_error(), 1);
-  EXPECT_EQ(r.work_time, 0xEEEEEEEEu);
+  EXPECT_EQ(val(r.work_time), 0xEEEEEEEEu);
   // A failed telemetry read sends no version read.
   const size_t before = sim.net.request_count();
   sim.net.inject(devsim::fault::silence, 1);
@@ -179,30 +180,30 @@ TEST_F(kv_public, usb_device_state_layout_carries_the_state_fields) {
   std::memset(&layout, 0xEE, sizeof(layout));
   ASSERT_EQ(kv_ext_get_usb_device_state(&layout), 1);
   EXPECT_EQ(sim.net.requests().back().mode, 2);
-  EXPECT_EQ(layout.accel_x_mg, state.accel_x_mg);
-  EXPECT_EQ(layout.mag_z_mgauss, state.mag_z_mgauss);
-  EXPECT_EQ(layout.status_a, state.status_a);
-  EXPECT_EQ(layout.rail_3v3, state.rail_3v3);
-  EXPECT_EQ(layout.supply_voltage_raw, state.supply_voltage_raw);
-  EXPECT_EQ(layout.supply_current_raw, state.supply_current_raw);
-  EXPECT_EQ(layout.temperature_c, -17);
-  EXPECT_EQ(layout.time_since_reset, state.time_since_reset);
-  EXPECT_EQ(layout.flag_c, state.flag_c);
-  EXPECT_EQ(layout.flag_e, state.flag_e);
-  EXPECT_EQ(layout.answer_byte28, state.answer_byte28);
-  EXPECT_EQ(layout.word_g, state.word_g);
-  EXPECT_EQ(layout.answer_word15, state.answer_word15);
-  EXPECT_EQ(layout.shared_flag, state.shared_flag);
-  EXPECT_EQ(layout.answer_long18, state.answer_long18);
-  EXPECT_EQ(layout.answer_long0, state.answer_long0);
-  EXPECT_EQ(layout.answer_byte27_copy, state.answer_byte27_copy);
-  EXPECT_EQ(layout.byte34_mode, state.byte34_mode);
-  EXPECT_EQ(layout.telemetry_long24, 0u);  // a telemetry field: the state read leaves it 0
+  EXPECT_EQ(val(layout.accel_x_mg), val(state.accel_x_mg));
+  EXPECT_EQ(val(layout.mag_z_mgauss), val(state.mag_z_mgauss));
+  EXPECT_EQ(val(layout.status_a), val(state.status_a));
+  EXPECT_EQ(val(layout.rail_3v3), val(state.rail_3v3));
+  EXPECT_EQ(val(layout.supply_voltage_raw), val(state.supply_voltage_raw));
+  EXPECT_EQ(val(layout.supply_current_raw), val(state.supply_current_raw));
+  EXPECT_EQ(val(layout.temperature_c), -17);
+  EXPECT_EQ(val(layout.time_since_reset), val(state.time_since_reset));
+  EXPECT_EQ(val(layout.flag_c), val(state.flag_c));
+  EXPECT_EQ(val(layout.flag_e), val(state.flag_e));
+  EXPECT_EQ(val(layout.answer_byte28), val(state.answer_byte28));
+  EXPECT_EQ(val(layout.word_g), val(state.word_g));
+  EXPECT_EQ(val(layout.answer_word15), val(state.answer_word15));
+  EXPECT_EQ(val(layout.shared_flag), val(state.shared_flag));
+  EXPECT_EQ(val(layout.answer_long18), val(state.answer_long18));
+  EXPECT_EQ(val(layout.answer_long0), val(state.answer_long0));
+  EXPECT_EQ(val(layout.answer_byte27_copy), val(state.answer_byte27_copy));
+  EXPECT_EQ(val(layout.byte34_mode), val(state.byte34_mode));
+  EXPECT_EQ(val(layout.telemetry_long24), 0u);  // a telemetry field: the state read leaves it 0
 
   std::memset(&layout, 0xEE, sizeof(layout));
   sim.net.inject(devsim::fault::silence, 1);
   EXPECT_EQ(kv_ext_get_usb_device_state(&layout), 0);
-  EXPECT_EQ(layout.status_a, 0xEE);
+  EXPECT_EQ(val(layout.status_a), 0xEE);
 }
 
 TEST_F(kv_public, beacon_short_telemetry_fills_the_same_layout) {
@@ -217,15 +218,15 @@ TEST_F(kv_public, beacon_short_telemetry_fills_the_same_layout) {
   ext_usb_device_state layout;
   std::memset(&layout, 0xEE, sizeof(layout));
   ASSERT_EQ(kv_ext_get_beacon_short_telemetry(5, &layout), 1);
-  EXPECT_EQ(layout.time_since_reset, state.time_since_reset);
-  EXPECT_EQ(layout.status_a, state.status_a);
-  EXPECT_EQ(layout.power_save, state.power_save);
-  EXPECT_EQ(layout.telemetry_flags3, state.telemetry_flags[2]);
-  EXPECT_EQ(layout.telemetry_flag4, 1);
-  EXPECT_EQ(layout.telemetry_flag7, 1);
-  EXPECT_EQ(layout.telemetry_long24, state.telemetry_long24);
-  EXPECT_EQ(layout.telemetry_byte31, state.telemetry_byte31);
-  EXPECT_EQ(layout.accel_x_mg, 0);  // a state field
+  EXPECT_EQ(val(layout.time_since_reset), val(state.time_since_reset));
+  EXPECT_EQ(val(layout.status_a), val(state.status_a));
+  EXPECT_EQ(val(layout.power_save), val(state.power_save));
+  EXPECT_EQ(val(layout.telemetry_flags3), val(state.telemetry_flags[2]));
+  EXPECT_EQ(val(layout.telemetry_flag4), 1);
+  EXPECT_EQ(val(layout.telemetry_flag7), 1);
+  EXPECT_EQ(val(layout.telemetry_long24), val(state.telemetry_long24));
+  EXPECT_EQ(val(layout.telemetry_byte31), val(state.telemetry_byte31));
+  EXPECT_EQ(val(layout.accel_x_mg), 0);  // a state field
 }
 
 TEST(kv_stream_records, stream_log_entries_of_kind_41_decode_as_stream_packets) {
@@ -241,11 +242,13 @@ TEST(kv_stream_records, stream_log_entries_of_kind_41_decode_as_stream_packets) 
   ASSERT_NE(record, nullptr);
   rovik_coordinates got;
   std::memcpy(&got, record, sizeof(got));
-  const auto* want = static_cast<const rovik_coordinates*>(parse_streaming_packet(0x0011, packet.data(), 255));
-  EXPECT_EQ(got.x_mm, want->x_mm);
-  EXPECT_EQ(got.y_mm, want->y_mm);
-  EXPECT_EQ(got.address, want->address);
-  EXPECT_EQ(got.timestamp_ms, 1000000u);
+  std::vector<uint8_t> whole(packet);
+  whole.resize(256);  // the decoders read up to the bound
+  const auto* want = static_cast<const rovik_coordinates*>(parse_streaming_packet(0x0011, whole.data(), 255));
+  EXPECT_EQ(val(got.x_mm), val(want->x_mm));
+  EXPECT_EQ(val(got.y_mm), val(want->y_mm));
+  EXPECT_EQ(val(got.address), val(want->address));
+  EXPECT_EQ(val(got.timestamp_ms), 1000000u);
 
   // Another kind: nothing is decoded and the pointer stays.
   entry.kind = 42;

@@ -11,6 +11,7 @@
 
 using namespace tessaro;
 using testsupport::kv_error;
+using testsupport::val;
 using testsupport::kv_sentinel;
 
 static_assert(sizeof(kv_robot_motors) == 3 && sizeof(kv_robot_motors2) == 17 && sizeof(kv_robot_movement_params) == 9 &&
@@ -113,7 +114,7 @@ TEST_F(kv_robots, blocks_reach_the_caller_only_when_read) {
   sim.net.modem().set_register(0x0A01, power);
   robotq58_power p = kv_sentinel<robotq58_power>();
   ASSERT_EQ(kv_robotq58_get_power(&p), 1);
-  EXPECT_EQ(p.word0, 0x0201);
+  EXPECT_EQ(val(p.word0), 0x0201);
 
   sim.net.inject(devsim::fault::silence, 3);
   robotq58_power kept = kv_sentinel<robotq58_power>();
@@ -174,12 +175,12 @@ TEST_F(kv_robots, kubrel_values_come_from_the_robots_newest_payloads) {
 
   kubrel_telemetry t{};
   ASSERT_EQ(kv_get_kubrel_telemetry(61, &t), 1);
-  EXPECT_EQ(t.value30, 3700);
-  EXPECT_EQ(t.value34, -10);
+  EXPECT_EQ(val(t.value30), 3700);
+  EXPECT_EQ(val(t.value34), -10);
   kubrel_lidars l{};
   ASSERT_EQ(kv_get_kubrel_lidars(61, &l), 1);
-  EXPECT_EQ(l.entries[0].distance, 0x123);
-  EXPECT_EQ(l.entries[0].status, 5);
+  EXPECT_EQ(val(l.entries[0].distance), 0x123);
+  EXPECT_EQ(val(l.entries[0].status), 5);
 
   // The extra part first, the location after it: both parts, the newest location.
   deliver(62, extra);

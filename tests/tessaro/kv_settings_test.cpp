@@ -11,6 +11,7 @@
 
 using namespace tessaro;
 using testsupport::kv_error;
+using testsupport::val;
 using testsupport::kv_sentinel;
 
 static_assert(sizeof(kv_submap_settings) == 78 && offsetof(kv_submap_settings, values16) == 9 &&
@@ -130,7 +131,7 @@ TEST_F(kv_settings, the_air_temperature_needs_no_identity_and_reads_back) {
   EXPECT_EQ(int8_t(celsius), -5);
   kv_update_position_mode mode = kv_sentinel<kv_update_position_mode>();
   ASSERT_EQ(kv_get_update_position_mode(&mode), 1);
-  EXPECT_EQ(mode.mode, router_block()[kUpdatePositionByte]);
+  EXPECT_EQ(val(mode.mode), router_block()[kUpdatePositionByte]);
   EXPECT_EQ(std::vector<uint8_t>(mode.zero, mode.zero + 7), std::vector<uint8_t>(7, 0));
 }
 
@@ -199,11 +200,11 @@ TEST_F(kv_settings, routed_device_settings_come_back_as_set) {
   ASSERT_EQ(kv_set_realtime_player_settings(7, &player), 1);
   kv_realtime_player_settings got_player = kv_sentinel<kv_realtime_player_settings>();
   ASSERT_EQ(kv_get_realtime_player_settings(7, &got_player), 1);
-  EXPECT_EQ(got_player.enabled, 1);
-  EXPECT_EQ(got_player.value_a, 0x1F);  // five bits
-  EXPECT_EQ(got_player.value_b, 0x12);
-  EXPECT_EQ(got_player.flag, 1);        // bit 0 of 5
-  EXPECT_EQ(got_player.zero, 0);
+  EXPECT_EQ(val(got_player.enabled), 1);
+  EXPECT_EQ(val(got_player.value_a), 0x1F);  // five bits
+  EXPECT_EQ(val(got_player.value_b), 0x12);
+  EXPECT_EQ(val(got_player.flag), 1);        // bit 0 of 5
+  EXPECT_EQ(val(got_player.zero), 0);
   int32_t still = 0;
   ASSERT_EQ(kv_get_rovik_height(7, &still), 1);
   EXPECT_EQ(still, height);  // the player settings left the height
@@ -212,8 +213,8 @@ TEST_F(kv_settings, routed_device_settings_come_back_as_set) {
   ASSERT_EQ(kv_set_georeferencing_settings(&geo), 1);
   kv_georeferencing_settings got_geo{};
   ASSERT_EQ(kv_get_georeferencing_settings(&got_geo), 1);
-  EXPECT_EQ(got_geo.value_a, geo.value_a);
-  EXPECT_EQ(got_geo.value_b, geo.value_b);
+  EXPECT_EQ(val(got_geo.value_a), val(geo.value_a));
+  EXPECT_EQ(val(got_geo.value_b), val(geo.value_b));
 }
 
 TEST_F(kv_settings, beacon_location_height_and_fixed_distance_are_written_as_given) {
@@ -223,16 +224,16 @@ TEST_F(kv_settings, beacon_location_height_and_fixed_distance_are_written_as_giv
   uint8_t ok = 0;
   mb_read_ext_routed_device_params(5, &e, &ok);
   ASSERT_EQ(ok, 1);
-  EXPECT_EQ(e.x, 1500);
-  EXPECT_EQ(e.y, -2500);
-  EXPECT_EQ(e.z, 3100);
+  EXPECT_EQ(val(e.x), 1500);
+  EXPECT_EQ(val(e.y), -2500);
+  EXPECT_EQ(val(e.z), 3100);
 
   kv_beacon_height height{9, 2750};
   ASSERT_EQ(kv_set_beacon_height(5, &height), 1);
   kv_beacon_height got{0x44, 0};
   ASSERT_EQ(kv_get_beacon_height(5, &got), 1);
-  EXPECT_EQ(got.height, 2750);
-  EXPECT_EQ(got.selector, 0x44);  // returned as given
+  EXPECT_EQ(val(got.height), 2750);
+  EXPECT_EQ(val(got.selector), 0x44);  // returned as given
 
   kv_beacons_distance fixed{5, 9, 4321};
   ASSERT_EQ(kv_set_beacons_distance(&fixed), 1);
@@ -292,8 +293,8 @@ TEST_F(kv_settings, ultrasound_settings_change_only_their_own_bytes) {
 
   kv_ultrasound_settings got = kv_sentinel<kv_ultrasound_settings>();
   ASSERT_EQ(kv_get_ultrasound_settings(7, &got), 1);
-  EXPECT_EQ(got.word5, before.word0);
-  EXPECT_EQ(got.byte10, before.byte3);
+  EXPECT_EQ(val(got.word5), val(before.word0));
+  EXPECT_EQ(val(got.byte10), val(before.byte3));
   kv_ultrasound_settings changed = got;
   changed.word5 = uint16_t(got.word5 + 1);
   changed.byte55 = uint8_t(got.byte55 ^ 0xFF);
