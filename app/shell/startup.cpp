@@ -224,6 +224,7 @@ int run_program(int argc, char** argv) {
   const QStringList args = QCoreApplication::arguments();
   if (args.size() > 1) set_startup_port_argument(args.at(1).toStdString());
   wire_port_connection();
+  wire_shell_periphery();
   dialog_watch* watch = nullptr;
   const int quit_after = test_quit_after_ms();
   if (quit_after > 0) {
