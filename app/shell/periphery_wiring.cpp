@@ -39,47 +39,33 @@ void link_tool_windows() {
   if (auto* f = about_form()) f->version_text = &program_version_text;
 }
 
+// Each tool window's maker and instance; the registry decides when it is made.
+struct tool_window {
+  const char* name;
+  void (*make)(QWidget* main_window);
+  QWidget* (*instance)();
+};
+const tool_window kToolWindows[] = {
+    {"Tpreload_form", [](QWidget*) { create_preload_form(); }, []() -> QWidget* { return preload_form(); }},
+    {"Tabout_form", [](QWidget*) { create_info_forms(); }, []() -> QWidget* { return about_form(); }},
+    {"Thotkeys_form", [](QWidget*) { create_info_forms(); }, []() -> QWidget* { return hotkeys_form(); }},
+    {"Tmemo_info_form", [](QWidget*) { create_info_forms(); }, []() -> QWidget* { return memo_info_form(); }},
+    {"Ttimers_editor_form", &create_timers_editor_form, []() -> QWidget* { return timers_editor_form(); }},
+    {"Tai_track_record_form", &create_ai_track_record_form, []() -> QWidget* { return ai_track_record_form(); }},
+    {"Tinputbox_adv_form", [](QWidget*) { create_inputbox_adv_form(); },
+     []() -> QWidget* { return inputbox_adv_form(); }},
+    {"Tcoord_enter_form", [](QWidget*) { create_coord_enter_form(); }, []() -> QWidget* { return coord_enter_form(); }},
+    {"Tmy_color_dialog_form", [](QWidget*) { create_my_color_dialog_form(); },
+     []() -> QWidget* { return my_color_dialog_form(); }},
+    {"Tdatetime_form", [](QWidget*) { create_datetime_form(); }, []() -> QWidget* { return datetime_form(); }},
+};
+
 void register_tool_windows() {
-  register_window("Tpreload_form", [](QWidget*) -> QWidget* {
-    create_preload_form();
-    return preload_form();
-  });
-  register_window("Tabout_form", [](QWidget*) -> QWidget* {
-    create_info_forms();
-    return about_form();
-  });
-  register_window("Thotkeys_form", [](QWidget*) -> QWidget* {
-    create_info_forms();
-    return hotkeys_form();
-  });
-  register_window("Tmemo_info_form", [](QWidget*) -> QWidget* {
-    create_info_forms();
-    return memo_info_form();
-  });
-  register_window("Ttimers_editor_form", [](QWidget* main) -> QWidget* {
-    create_timers_editor_form(main);
-    return timers_editor_form();
-  });
-  register_window("Tai_track_record_form", [](QWidget* main) -> QWidget* {
-    create_ai_track_record_form(main);
-    return ai_track_record_form();
-  });
-  register_window("Tinputbox_adv_form", [](QWidget*) -> QWidget* {
-    create_inputbox_adv_form();
-    return inputbox_adv_form();
-  });
-  register_window("Tcoord_enter_form", [](QWidget*) -> QWidget* {
-    create_coord_enter_form();
-    return coord_enter_form();
-  });
-  register_window("Tmy_color_dialog_form", [](QWidget*) -> QWidget* {
-    create_my_color_dialog_form();
-    return my_color_dialog_form();
-  });
-  register_window("Tdatetime_form", [](QWidget*) -> QWidget* {
-    create_datetime_form();
-    return datetime_form();
-  });
+  for (const tool_window& w : kToolWindows)
+    register_window(w.name, [w](QWidget* main) {
+      w.make(main);
+      return w.instance();
+    });
 }
 
 // The settings are read: the hand-over asks the viewer whether it holds the ports.
