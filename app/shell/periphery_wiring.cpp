@@ -108,7 +108,6 @@ void wire_shell_periphery() {
   links.open_window["menu_help_about_item"] = &about_open;
   links.open_window["menu_help_hotkeys_item"] = &hotkeys_open;
   links.bench_lock_tick = &bench_lock_tick;
-  links.bench_lock_banner_text = [] { return bench_lock_text(); };
   links.handover_tick = [] {
     control_tick();
     if (Tmainform* main = main_form()) main->set_status_panel(3, QString::fromStdString(control_status_text()));
