@@ -27,8 +27,11 @@
 #include "app/shell/main_window_hooks.h"
 #include "app/shell/main_window_links.h"
 #include "app/shell/modifier_keys.h"
+#include "app/shell/port_connection.h"
+#include "app/shell/program_wiring.h"
 #include "app/shell/settings_writer.h"
 #include "app/shell/shell_services.h"
+#include "app/shell/status_bar.h"
 #include "app/shell/window_registry.h"
 #include "app/strings/string_table.h"
 #include "app/util/data_folders.h"
@@ -201,6 +204,7 @@ void main_close() {
   run_step(l.release_ports);
   run_step(l.close_test_benches);
   set_app_closing(true);
+  port_connection_finish();
   run_step(l.debug_regs_log_close);
   write_err_traffic_stop();
   run_step(l.stream_logs_close);
@@ -219,6 +223,8 @@ int run_program(int argc, char** argv) {
   QApplication app(argc, argv);
   const QStringList args = QCoreApplication::arguments();
   if (args.size() > 1) set_startup_port_argument(args.at(1).toStdString());
+  wire_port_connection();
+  wire_shell_periphery();
   dialog_watch* watch = nullptr;
   const int quit_after = test_quit_after_ms();
   if (quit_after > 0) {
@@ -258,8 +264,9 @@ int run_program(int argc, char** argv) {
   const int rc = app.exec();
   set_app_running(false);
   if (watch) {
-    std::fprintf(stderr, "vodudoduz test run: windows_created=%d maximised=%d dialogs_before_setup=%d\n",
-                 windows_created_total(), main.start_maximised() && main.isMaximized() ? 1 : 0, watch->early);
+    std::fprintf(stderr, "vodudoduz test run: windows_created=%d maximised=%d dialogs_before_setup=%d connection=\"%s\"\n",
+                 windows_created_total(), main.start_maximised() && main.isMaximized() ? 1 : 0, watch->early,
+                 main.statusbar_main()->panel_text(0).toStdString().c_str());
   }
   return rc;
 }

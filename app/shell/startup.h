@@ -91,7 +91,8 @@ bool ports_owned_at_start();
 // For tests of the whole program only: VODUDODUZ_TEST_QUIT_MS=n closes the main window
 // n ms after start-up finished, through the normal close; on exit the program then
 // prints one "vodudoduz test run:" line to standard error (windows created, whether the
-// main window was maximised, dialogs shown before start-up enabled them). 0 when unset.
+// main window was maximised, dialogs shown before start-up enabled them, the status
+// bar's connection text at close). 0 when unset.
 int test_quit_after_ms();
 
 }  // namespace vz

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/comma_locale.h"
+#include "support/devsim_process.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -44,8 +45,9 @@ TEST(program_run, starts_without_settings_and_closes_cleanly) {
   testsupport::temp_folder home;
   const run_result r = run_program(home.path(), "", "");
   EXPECT_EQ(r.exit_code, 0) << r.output;
-  // Every window once, maximised without a settings file, no dialog before start-up allowed one.
-  EXPECT_NE(r.output.find("vodudoduz test run: windows_created=0 maximised=1 dialogs_before_setup=0"),
+  // Every window once (the splash, the about window and the eight tool windows after the
+  // main window), maximised without a settings file, no dialog before start-up allowed one.
+  EXPECT_NE(r.output.find("vodudoduz test run: windows_created=10 maximised=1 dialogs_before_setup=0"),
             std::string::npos)
       << r.output;
   const std::string events = events_of(home.path());
@@ -92,4 +94,34 @@ TEST(program_run, numbers_keep_the_point_under_a_comma_locale) {
   const std::string settings = testsupport::read_file(home.file("global_params.ini"));
   EXPECT_NE(settings.find("map_view_rotation= 12.75"), std::string::npos) << settings;
   EXPECT_NE(settings.find("map_view_pixels_per_meter= 128.00"), std::string::npos);
+}
+
+// The modem named on the command line: the program opens it and the status bar says so
+// (the test-run line carries the connection text at close). Nothing in the program asks
+// the modem for its identity yet, so the text may still add that the modem has not
+// answered.
+TEST(program_run, connects_to_the_modem_named_on_the_command_line) {
+  testsupport::devsim_process sim({});
+  ASSERT_TRUE(sim.serving());
+  testsupport::temp_folder home;
+  const run_result r = run_program(home.path(), "VODUDODUZ_TEST_QUIT_MS=3000", "'" + sim.pty() + "'");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const std::string pty = sim.pty();
+  const std::string connected = "Connected: COM" + pty.substr(pty.rfind('/') + 1);
+  EXPECT_NE(r.output.find("dialogs_before_setup=0 connection=\"" + connected), std::string::npos) << r.output;
+}
+
+TEST(program_run, a_port_name_that_is_no_tty_is_refused_and_the_program_runs_on) {
+  testsupport::temp_folder home;
+  const std::string not_a_tty = home.file("global_params.ini");
+  {
+    FILE* f = std::fopen(not_a_tty.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+  const run_result r = run_program(home.path(), "", "'" + not_a_tty + "'");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("dialogs_before_setup=0"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("connection=\"Connected"), std::string::npos) << r.output;
+  EXPECT_NE(events_of(home.path()).find("is not a tty device: not opened"), std::string::npos);
 }
