@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 
+#include "app/devices/device_type_helpers.h"
 #include "app/util/mono_clock.h"
 #include "devices/neighbour_services.h"
 #include "devices/records/robots_list.h"
@@ -85,6 +86,24 @@ bool trobot_vodudoduz_parameters::fusion_block_available() const {
   const trobot_vodudoduz_parameters* d0 = owner ? owner->device0() : nullptr;
   return d0 && d0->active && d0->firmware_version_number() > 8418 && d0->type_code != 24 &&
          device_type_is_modem(d0->type_code);
+}
+
+bool trobot_vodudoduz_parameters::control_block_extended() const {
+  const int32_t n = firmware_version_number();
+  if (device_type_is_modem(type_code)) return type_code != 24 && n >= 6265;
+  if (type_code == 40) return true;
+  if (device_type_is_new_gen(type_code, variant)) {
+    const trobot_vodudoduz_parameters* d0 = owner ? owner->device0() : nullptr;
+    if (n >= 6265 && d0 && d0->firmware_version_number() >= 6265) return true;
+  }
+  if (device_type_is_beacon_or_rovik(type_code) && !device_type_is_uwb_beacon(type_code) &&
+      firmware_version_short() >= 592)
+    return true;
+  return device_type_is_robot_38(type_code) || device_type_is_robot_39(type_code);
+}
+
+bool trobot_vodudoduz_parameters::submap_params_extended() const {
+  return device_type_is_modem_or_tarnex(type_code) && firmware_version_number() > 7419;
 }
 
 int32_t trobot_vodudoduz_parameters::channel_count() const {

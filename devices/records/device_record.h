@@ -137,6 +137,10 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev {
   }
   bool fusion_firmware_ok() const;
   bool fusion_block_available() const;
+  // The control block has its extended layout.
+  bool control_block_extended() const;
+  // The modem speaks the extended submap parameters.
+  bool submap_params_extended() const;
   bool write_changed_hold() const { return false; }
   int32_t channel_count() const;
   bool has_channel(int n) const { return n >= 0 && n < 8 && (channel_mask >> n) & 1; }

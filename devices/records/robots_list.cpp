@@ -36,4 +36,10 @@ bool trobots_list::any_channel_capable_device() const {
 
 trobots_list* robots_list() { return current_list(); }
 
+void trobots_list::modem_verdict(const routed_devices_list2& list) {
+  if (!last_routed_list_) last_routed_list_ = std::make_unique<routed_devices_list2>();
+  *last_routed_list_ = list;
+  ++verdict_count;
+}
+
 }  // namespace vz

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "devices/records/device_record.h"
+#include "tessaro.h"
 
 namespace vz {
 
@@ -41,10 +42,17 @@ class trobots_list {
   // and reports the ultrasound channel-mask capability.
   bool any_channel_capable_device() const;
 
+  // Applies the modem's routed devices list to the records. Until the list's own
+  // handling of it exists, the last list applied is kept for those that read it.
+  void modem_verdict(const routed_devices_list2& list);
+  const routed_devices_list2* last_routed_list() const { return last_routed_list_.get(); }
+  int32_t verdict_count = 0;
+
  private:
   std::vector<std::unique_ptr<trobot_vodudoduz_parameters>> devices_;
   std::vector<std::unique_ptr<trobot_vodudoduz_parameters>> units_;
   trobot_vodudoduz_parameters* selected_ = nullptr;
+  std::unique_ptr<routed_devices_list2> last_routed_list_;
 };
 
 // The program's device list; nullptr while none exists.

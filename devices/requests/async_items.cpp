@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "app/shell/async_queue_db.h"
+#include "app/shell/global_state.h"
 #include "app/shell/gui_activity.h"
 #include "app/util/mono_clock.h"
 #include "app/util/program_folder.h"
@@ -320,6 +321,25 @@ uint8_t coordinates_options() {
   if (trobots_list* list = robots_list(); list && list->device0()->firmware_version_short() >= 614) options += 2;
   if (any_channel_capable_device()) options += 1;
   return options;
+}
+
+uint8_t read_coordinates_pack(devices_coordinates_pack& record) {
+  uint8_t ok_byte = 0;
+  mb_read_devices_coordinates_pack_ext(255, coordinates_options(), &record, &ok_byte);
+  return ok_byte;
+}
+
+uint8_t read_last_ranges(last_ultrasound_ranges& record) {
+  uint8_t ok_byte = 0;
+  mb_read_last_ultrasound_ranges(255, ranges_option(), &record, &ok_byte);
+  return ok_byte;
+}
+
+uint8_t read_routed_list(routed_devices_list2& list) {
+  if (tessaro_api_mismatch()) return 0;
+  uint8_t ok_byte = 0;
+  mb_read_routed_devices_list2(255, &list, &ok_byte);
+  return ok_byte;
 }
 
 }  // namespace vz

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/shell/async_queue.h"
+#include "tessaro.h"
 
 namespace vz {
 
@@ -138,5 +139,10 @@ bool device0_is_modem();
 bool any_channel_capable_device();
 uint8_t ranges_option();
 uint8_t coordinates_options();
+// Reads of the unit on the current port (address 255); each answers its ok byte.
+uint8_t read_coordinates_pack(devices_coordinates_pack& record);
+uint8_t read_last_ranges(last_ultrasound_ranges& record);
+// No exchange while the library's interface version does not match the program's.
+uint8_t read_routed_list(routed_devices_list2& list);
 
 }  // namespace vz

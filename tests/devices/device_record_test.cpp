@@ -124,3 +124,34 @@ TEST(device_record, identification_bookkeeping) {
   EXPECT_FALSE(d->identification_reads_pending());
   neighbours() = {};
 }
+
+TEST(device_record, control_block_layout_by_type_and_firmware) {
+  struct layout_case {
+    const char* name;
+    uint8_t type, major, minor;
+    int32_t build;
+    bool extended;
+  };
+  const layout_case cases[] = {
+      {"modem from 6265", 48, 6, 26, 5, true},
+      {"modem below 6265", 48, 6, 26, 4, false},
+      {"modem HW v2.7 never", 24, 9, 0, 0, false},
+      {"odometer whatever its firmware", 40, 1, 0, 0, true},
+      {"beacon from 5.92", 22, 5, 92, 0, true},
+      {"beacon below 5.92", 22, 5, 91, 9, false},
+      {"UWB beacon never", 52, 9, 0, 0, false},
+      {"robot 38", 38, 1, 0, 0, true},
+      {"robot 39", 39, 1, 0, 0, true},
+      {"other robot", 49, 9, 0, 0, false},
+  };
+  trobots_list list;
+  auto* d = list.device(7);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    d->type_code = c.type;
+    d->firmware_major = c.major;
+    d->firmware_minor = c.minor;
+    d->firmware_build = c.build;
+    EXPECT_EQ(d->control_block_extended(), c.extended);
+  }
+}
