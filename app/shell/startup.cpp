@@ -15,6 +15,7 @@
 #include <locale>
 
 #include "app/logs/events_log.h"
+#include "app/tools/pinger.h"
 #include "app/settings/global_params.h"
 #include "app/shell/action_timers.h"
 #include "app/shell/async_queue_db.h"
@@ -233,6 +234,8 @@ int run_program(int argc, char** argv) {
   }
 
   take_instance_slot();
+  // A test run reaches nothing beyond the loopback: it never pings the public host.
+  if (quit_after <= 0) pinger_start();
   std::srand(unsigned(std::chrono::steady_clock::now().time_since_epoch().count()));
 
   const startup_links& l = start_links();
