@@ -9,7 +9,17 @@
 #include <functional>
 #include <string>
 
+#include "tessaro.h"
+
 namespace vz {
+
+// What the ultrasound self-test window has chosen for its next dump.
+struct selftest_window_options {
+  uint8_t mode = 0;
+  bool a_selector_at_first = false;  // one of its selectors is at its first entry
+  uint8_t second = 0;
+  uint8_t third = 0;  // the value of its third control
+};
 
 struct neighbour_services {
   // Program shell.
@@ -44,6 +54,23 @@ struct neighbour_services {
   std::function<bool(uint8_t type, uint8_t variant)> device_is_imu_variant;
   // The range matrix learns whether a channel of an address is in use.
   std::function<void(int32_t address, int channel, bool in_use)> range_channel_in_use;
+
+  // Modem reads: the distance matrix, the map view and its state history, the device
+  // list's answers, the position log and the self-test window.
+  std::function<bool()> frozen_ranges_busy;      // the frozen-distances queue has work
+  std::function<bool()> apply_next_frozen_range;  // false when none is left
+  std::function<void()> refresh_submaps_copy;     // the map window's copy of the submaps list
+  std::function<void(const pack_ultrasound_ranges&)> store_pack_ranges;
+  std::function<bool()> map_loader_busy;
+  std::function<int32_t()> submap_countdown;  // a submap change awaits the modem while above 0
+  std::function<bool()> submaps_all_frozen;
+  std::function<void(const devices_coordinates_pack&)> apply_devices_coordinates_pack;
+  std::function<void(const last_ultrasound_ranges&, bool all_frozen)> store_coordinates_pack_ranges;
+  std::function<void(const imu_via_modem&)> coordinates_pack_imu_answer;
+  // The stream-log blocks of one pass; a block not read has no entries.
+  std::function<void(const stream_log* blocks, int count)> log_stream_records_pump;
+  std::function<void(bool)> set_map_state_flag;
+  std::function<selftest_window_options()> selftest_window;
 };
 
 neighbour_services& neighbours();

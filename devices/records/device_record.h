@@ -180,6 +180,11 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev {
   // Redraws the device button (drawn by the device bar; nothing until it exists).
   virtual void update_button() {}
 
+  // From the polling tick: the position pack of the network, asked unless it waits in
+  // the queue already (never by a unit on a port of its own, nor by a modem in its
+  // bootloader). Lives with the pack's request class.
+  void poll_coordinates_pack();
+
   // ---- Request objects: created on first use, kept and reused ----
   // One object per class, or per class and slot where a class serves several blocks.
   template <class T, class... Args>

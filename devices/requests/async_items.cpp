@@ -342,4 +342,9 @@ uint8_t read_routed_list(routed_devices_list2& list) {
   return ok_byte;
 }
 
+void routed_list_follow_up::apply() const {
+  if (!ok) return;
+  if (trobots_list* devices = robots_list()) devices->modem_verdict(list);
+}
+
 }  // namespace vz

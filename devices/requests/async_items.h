@@ -145,4 +145,16 @@ uint8_t read_last_ranges(last_ultrasound_ranges& record);
 // No exchange while the library's interface version does not match the program's.
 uint8_t read_routed_list(routed_devices_list2& list);
 
+// A read of the modem's routed devices list that rides along with another exchange;
+// the list read is applied to the device list in the item's finish.
+struct routed_list_follow_up {
+  routed_devices_list2 list{};
+  uint8_t ok = 0;
+
+  void clear() { ok = 0; }
+  void read() { ok = read_routed_list(list); }
+  // The device list's verdict on the list, when it was read.
+  void apply() const;
+};
+
 }  // namespace vz

@@ -1,18 +1,35 @@
 #include "devices/requests/block_requests.h"
 
 #include "app/devices/device_type_helpers.h"
+#include "app/settings/global_params.h"
 
 namespace vz {
 
 namespace {
 
+// The classes a unit on a USB port of its own serves through that port.
+const request_traits& own_port_traits() {
+  static const request_traits t{.own_port_on_ext_usb = true};
+  return t;
+}
+
 const request_traits& version_traits() {
-  static const request_traits t{.version_read = true};
+  static const request_traits t{.version_read = true, .own_port_on_ext_usb = true};
   return t;
 }
 
 const request_traits& state_traits() {
+  static const request_traits t{.state_read = true, .own_port_on_ext_usb = true};
+  return t;
+}
+
+const request_traits& state_ext_traits() {
   static const request_traits t{.state_read = true};
+  return t;
+}
+
+const request_traits& routed_read_traits() {
+  static const request_traits t{.routed_params = true, .own_port_on_ext_usb = true};
   return t;
 }
 
@@ -26,7 +43,33 @@ const request_traits& routed_write_traits() {
   return t;
 }
 
+// The control block's layout is the device's, whatever the caller filled in.
+void fill_control_form(control_parameters& record, const trobot_vodudoduz_parameters* device) {
+  record.long_form = device && device->control_block_extended() ? 1 : 0;
+}
+
+// The fusion blocks go over the radio only when the setting allows it; a read asks for
+// them only in the advanced view or while the client view may read them.
+uint8_t imu_radio_blocks(bool for_read) {
+  const global_params& g = gparams();
+  if (!g.fusion_params_blocks_radio) return 0;
+  return !for_read || g.view_advanced || g.fusion_read_in_client_view ? 1 : 0;
+}
+
 }  // namespace
+
+// ---- Classes served through a unit's own port ----
+
+const request_traits& trobot_async_ultrasound_parameters_read::traits() const { return own_port_traits(); }
+const request_traits& trobot_async_ultrasound_parameters_write::traits() const { return own_port_traits(); }
+const request_traits& trobot_async_ekf_parameters_read::traits() const { return own_port_traits(); }
+const request_traits& trobot_async_ekf_parameters_write::traits() const { return own_port_traits(); }
+const request_traits& trobot_async_control_params_read::traits() const { return own_port_traits(); }
+const request_traits& trobot_async_control_params_write::traits() const { return own_port_traits(); }
+const request_traits& trobot_async_imu_params_read::traits() const { return own_port_traits(); }
+const request_traits& trobot_async_imu_params_write::traits() const { return own_port_traits(); }
+const request_traits& trobot_async_router_params_read::traits() const { return own_port_traits(); }
+const request_traits& trobot_async_router_params_write::traits() const { return own_port_traits(); }
 
 // ---- Identification and state ----
 
@@ -59,7 +102,7 @@ uint8_t trobot_async_read_state_data::call(uint8_t address) {
 }
 
 const request_traits& trobot_async_read_state_ext_data::traits() const {
-  return state_traits();
+  return state_ext_traits();
 }
 
 bool trobot_async_read_state_ext_data::start_pages(uint8_t request_mode, uint8_t pages) {
@@ -142,23 +185,35 @@ void trobot_async_ekf_parameters_write::answered() {
 // ---- Control parameters ----
 
 uint8_t trobot_async_control_params_read::call(uint8_t address) {
+  fill_control_form(record, device);
   return ok_of(mb_read_control_parameters, address, &record);
 }
 
 uint8_t trobot_async_control_params_write::call(uint8_t address) {
+  fill_control_form(record, device);
   return ok_of(mb_write_control_parameters, address, &record);
 }
+
+void trobot_async_control_params_write::run() {
+  routed.clear();
+  record_request::run();
+  if (device) routed.read();
+}
+
+void trobot_async_control_params_write::answered() { routed.apply(); }
 
 // ---- IMU parameters ----
 
 uint8_t trobot_async_imu_params_read::call(uint8_t address) {
   uint8_t ok_byte = 0;
   record.with_second = device && device->fusion_block_available() ? 1 : 0;
+  record.with_blocks = imu_radio_blocks(true);
   mb_read_imu_parameters(address, &record, &ok_byte);
   return ok_byte;
 }
 
 uint8_t trobot_async_imu_params_write::call(uint8_t address) {
+  record.with_blocks = imu_radio_blocks(false);
   return ok_of(mb_write_imu_parameters, address, &record);
 }
 
@@ -212,7 +267,7 @@ void trobot_async_router_params_write::answer() {
 // ---- Routed-device extension blocks ----
 
 const request_traits& trobot_async_routed_device_ext_params_read::traits() const {
-  return routed_traits();
+  return routed_read_traits();
 }
 
 uint8_t trobot_async_routed_device_ext_params_read::call(uint8_t address) {
@@ -226,7 +281,7 @@ uint8_t trobot_async_routed_device_ext_params_write::call(uint8_t address) {
 }
 
 const request_traits& trobot_async_routed_device_ext2_params_read::traits() const {
-  return routed_traits();
+  return routed_read_traits();
 }
 
 uint8_t trobot_async_routed_device_ext2_params_read::call(uint8_t address) {

@@ -67,6 +67,7 @@ class trobot_async_ultrasound_parameters_read : public record_request<ultrasound
  public:
   explicit trobot_async_ultrasound_parameters_read(trobot_vodudoduz_parameters* d)
       : record_request(d, false, request_reach::awake) {}
+  const request_traits& traits() const override;
   bool start_mode(bool uwb);
 
   bool uwb_mode = false;
@@ -81,6 +82,7 @@ class trobot_async_ultrasound_parameters_write : public record_request<ultrasoun
  public:
   explicit trobot_async_ultrasound_parameters_write(trobot_vodudoduz_parameters* d)
       : record_request(d, false, request_reach::awake, true) {}
+  const request_traits& traits() const override;
   bool start_ultrasound(const ultrasound_parameters& r);
   bool start_uwb(const uwb_parameters& r);
 
@@ -98,6 +100,7 @@ class trobot_async_ekf_parameters_read : public record_request<ekf_block> {
  public:
   explicit trobot_async_ekf_parameters_read(trobot_vodudoduz_parameters* d)
       : record_request(d, false, request_reach::awake) {}
+  const request_traits& traits() const override;
 
  protected:
   uint8_t call(uint8_t address) override;
@@ -107,6 +110,7 @@ class trobot_async_ekf_parameters_write : public record_request<ekf_block> {
  public:
   explicit trobot_async_ekf_parameters_write(trobot_vodudoduz_parameters* d)
       : record_request(d, false, request_reach::awake, true) {}
+  const request_traits& traits() const override;
 
  protected:
   uint8_t call(uint8_t address) override;
@@ -119,18 +123,26 @@ class trobot_async_control_params_read : public record_request<control_parameter
  public:
   explicit trobot_async_control_params_read(trobot_vodudoduz_parameters* d)
       : record_request(d, false, request_reach::awake) {}
+  const request_traits& traits() const override;
 
  protected:
   uint8_t call(uint8_t address) override;
 };
 
+// Also reads the routed devices list, awake or not: the control block decides how the
+// modem routes the device.
 class trobot_async_control_params_write : public record_request<control_parameters> {
  public:
   explicit trobot_async_control_params_write(trobot_vodudoduz_parameters* d)
       : record_request(d, true, request_reach::awake, true) {}
+  const request_traits& traits() const override;
+
+  routed_list_follow_up routed;
 
  protected:
   uint8_t call(uint8_t address) override;
+  void run() override;
+  void answered() override;
 };
 
 // ---- IMU parameters ----
@@ -139,6 +151,7 @@ class trobot_async_imu_params_read : public record_request<imu_parameters> {
  public:
   explicit trobot_async_imu_params_read(trobot_vodudoduz_parameters* d)
       : record_request(d, false, request_reach::always) {}
+  const request_traits& traits() const override;
 
  protected:
   uint8_t call(uint8_t address) override;
@@ -148,6 +161,7 @@ class trobot_async_imu_params_write : public record_request<imu_parameters> {
  public:
   explicit trobot_async_imu_params_write(trobot_vodudoduz_parameters* d)
       : record_request(d, true, request_reach::always) {}
+  const request_traits& traits() const override;
 
  protected:
   uint8_t call(uint8_t address) override;
@@ -162,6 +176,7 @@ class trobot_async_router_params_read : public record_request<router_params> {
  public:
   explicit trobot_async_router_params_read(trobot_vodudoduz_parameters* d)
       : record_request(d, false, request_reach::always) {}
+  const request_traits& traits() const override;
 
  protected:
   uint8_t call(uint8_t address) override;
@@ -173,6 +188,7 @@ class trobot_async_router_params_read : public record_request<router_params> {
 class trobot_async_router_params_write : public trobot_async_any_modbus_item {
  public:
   explicit trobot_async_router_params_write(trobot_vodudoduz_parameters* d) : trobot_async_any_modbus_item(d, true) {}
+  const request_traits& traits() const override;
   bool start_first(const router_params& block);
   bool start_second(const router_params& block);
 

@@ -1,5 +1,7 @@
 #include "devices/requests/signal_dump_requests.h"
 
+#include "devices/neighbour_services.h"
+
 namespace vz {
 
 int32_t& receive_dump_skips() {
@@ -28,8 +30,22 @@ bool trobot_async_ultrasound_listener_data_read::start_channel(uint8_t channel_b
 uint8_t trobot_async_ultrasound_listener_data_read::call(uint8_t address) {
   uint8_t ok_byte = 0;
   mb_read_ultrasound_listener_data(address, record.samples, 1500, &record.data, &ok_byte, channel);
-  if (ok_byte) ++answer_count;
-  return ok_byte;
+  return counted(ok_byte);
+}
+
+bool trobot_async_ultrasound_selfrcv_data_read::start() {
+  modem = device0_is_modem() ? 1 : 0;
+  return record_request::start();
+}
+
+uint8_t trobot_async_ultrasound_selfrcv_data_read::call(uint8_t address) {
+  const auto& window = neighbours().selftest_window;
+  const selftest_window_options o = window ? window() : selftest_window_options{};
+  const uint8_t mode = uint8_t(o.mode | (o.a_selector_at_first ? 0x40 : 0));
+  uint8_t ok_byte = 0;
+  mb_read_ultrasound_selfrcv_data(address, record.samples, 1500, &record.data, &ok_byte, mode, o.second, o.third,
+                                  modem);
+  return counted(ok_byte);
 }
 
 bool trobot_async_ultrasound_autogain_data_read::start_pair(uint8_t device_address, uint8_t peer_address,

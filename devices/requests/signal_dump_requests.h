@@ -39,19 +39,50 @@ class trobot_async_ultrasound_rcv_data_read : public record_request<receive_dump
   bool keeps_answer() const override { return options.mode != 4; }
 };
 
-// Only every second successful dump is kept: the window shows every second one.
-class trobot_async_ultrasound_listener_data_read : public record_request<listener_dump> {
+// A dump the window shows only every second time: every successful dump is counted,
+// and only those that make the count even are kept.
+template <class Dump>
+class alternate_dump_request : public record_request<Dump> {
  public:
-  explicit trobot_async_ultrasound_listener_data_read(trobot_vodudoduz_parameters* d)
-      : record_request(d, true, request_reach::awake) {}
-  bool start_channel(uint8_t channel_byte);
-
-  uint8_t channel = 0;
   int32_t answer_count = 0;  // successful dumps while the item lives
 
  protected:
-  uint8_t call(uint8_t address) override;
+  using record_request<Dump>::record_request;
+  uint8_t counted(uint8_t ok_byte) {
+    if (ok_byte) ++answer_count;
+    return ok_byte;
+  }
   bool keeps_answer() const override { return answer_count % 2 == 0; }
+};
+
+struct selfrcv_dump {
+  uint8_t samples[1501];
+  ultrasound_rcv_data data;
+};
+
+class trobot_async_ultrasound_listener_data_read : public alternate_dump_request<listener_dump> {
+ public:
+  explicit trobot_async_ultrasound_listener_data_read(trobot_vodudoduz_parameters* d)
+      : alternate_dump_request(d, true, request_reach::awake) {}
+  bool start_channel(uint8_t channel_byte);
+
+  uint8_t channel = 0;
+
+ protected:
+  uint8_t call(uint8_t address) override;
+};
+
+// The self-test window's dump: the window's choices are taken when the dump is made.
+class trobot_async_ultrasound_selfrcv_data_read : public alternate_dump_request<selfrcv_dump> {
+ public:
+  explicit trobot_async_ultrasound_selfrcv_data_read(trobot_vodudoduz_parameters* d)
+      : alternate_dump_request(d, true, request_reach::awake) {}
+  bool start();
+
+  uint8_t modem = 0;  // the unit on the port is a modem
+
+ protected:
+  uint8_t call(uint8_t address) override;
 };
 
 // Between the addresses the auto-gain window gives, not the device's own.

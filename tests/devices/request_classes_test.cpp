@@ -18,7 +18,7 @@
 #include "devices/requests/command_requests.h"
 #include "devices/requests/network_requests.h"
 #include "devices/requests/signal_dump_requests.h"
-#include "support/sim_port.h"
+#include "sim_request_fixture.h"
 #include "tessaro.h"
 #include "tools/devsim/command_registers.h"
 
@@ -40,58 +40,17 @@ R counting_record(uint8_t first) {
 
 }  // namespace
 
-class request_classes : public testsupport::library_test {
+class request_classes : public testsupport::sim_request_test {
  protected:
   void SetUp() override {
-    library_test::SetUp();
-    reset_queue();
-    async_work_poster() = [this](std::function<void()> fn) { posted.push_back(std::move(fn)); };
-    sim.open_in_registry();
+    sim_request_test::SetUp();
     add(kRovik, 23);
     add(kBeacon, 30);
     add(kRobot, 10);
   }
-  void TearDown() override {
-    reset_queue();
-    async_work_poster() = {};
-    library_test::TearDown();
-  }
-  static void reset_queue() {
-    tasync_queue* q = get_async_queue();
-    q->clear();
-    q->busy = q->exclusive = q->clear_requested = false;
-    neighbours() = {};
-    requests_state() = {};
-  }
-
-  trobot_vodudoduz_parameters* add(uint8_t address, uint8_t type) {
-    devsim::identity id;
-    id.type_code = type;
-    id.fw_major = 8;
-    id.fw_minor = 47;
-    sim.net.add_device(address, id);
-    auto* d = list.device(address);
-    d->active = true;
-    d->type_code = type;
-    return d;
-  }
-  // Dispatch steps, each followed by the work it posted, until the queue is empty.
-  void drain() {
-    for (int i = 0; i < 200 && get_async_queue()->count() > 0; ++i) {
-      get_async_queue()->dispatch();
-      auto work = std::move(posted);
-      posted.clear();
-      for (auto& fn : work) fn();
-    }
-    ASSERT_EQ(get_async_queue()->count(), 0);
-  }
   std::vector<devsim::command_registers::command> commands(uint8_t address) {
     return sim.net.behaviour<devsim::command_registers>()->accepted(address);
   }
-
-  testsupport::sim_port sim;
-  trobots_list list;
-  std::vector<std::function<void()>> posted;
 };
 
 // Reads: the answered record is kept on the device record, and the link stays healthy.
@@ -201,11 +160,7 @@ TEST_F(request_classes, a_refused_block_write_reads_the_block_back) {
   auto& write = d->request<trobot_async_ekf_parameters_write>();
   ASSERT_TRUE(write.start_with(counting_record<ekf_block>(1)));
   EXPECT_TRUE(writes_in_flight_any());
-  sim.net.inject(devsim::fault::silence, 100);
-  get_async_queue()->dispatch();
-  for (auto& fn : std::exchange(posted, {})) fn();
-  sim.net.clear_faults();
-  get_async_queue()->dispatch();  // the failed write's finish
+  run_once_silent();
   EXPECT_FALSE(write.ok);
   EXPECT_EQ(requests_state().writes_in_flight, 0);
   auto* reread = d->find_request<trobot_async_ekf_parameters_read>();

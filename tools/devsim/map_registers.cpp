@@ -12,6 +12,8 @@ constexpr uint16_t kRegUserPayload = 0x0004;
 constexpr uint16_t kRegZonesFirst = 0x1210;
 constexpr uint16_t kRegZonesNext = 0x1212;
 constexpr uint16_t kRegSubmapBase = 0x6000;
+constexpr uint16_t kRegStreamLog = 0x4120;
+constexpr size_t kStreamLogBlock = 128;
 constexpr size_t kSubmaps = 0x100;
 constexpr size_t kPayloadAnswer = 132;
 constexpr size_t kZoneAnswer = 42;
@@ -68,6 +70,12 @@ std::vector<std::vector<uint8_t>> map_registers::sent_user_payloads(uint8_t addr
   return it == states_.end() ? std::vector<std::vector<uint8_t>>{} : it->second.sent;
 }
 
+void map_registers::queue_stream_log(uint8_t address, std::vector<uint8_t> block) {
+  if (!block.empty()) block.resize(kStreamLogBlock, 0);
+  std::lock_guard<std::mutex> g(lock_);
+  states_[address].stream_log.push_back(std::move(block));
+}
+
 std::vector<std::vector<uint8_t>> map_registers::zone_parts(uint8_t address) const {
   std::lock_guard<std::mutex> g(lock_);
   auto it = states_.find(address);
@@ -96,6 +104,12 @@ std::optional<std::vector<uint8_t>> map_registers::read(sim_device& dev, const r
     return a;
   }
   if (rq.reg == kRegZonesFirst || rq.reg == kRegZonesNext) return zone_answer(s, rq.reg == kRegZonesFirst);
+  if (rq.reg == kRegStreamLog && !s.stream_log.empty()) {
+    auto block = std::move(s.stream_log.front());
+    s.stream_log.pop_front();
+    if (block.empty()) block.assign(1, 0);
+    return block;
+  }
   for (const auto& p : kPacks) {
     if (rq.reg != p.reg) continue;
     auto a = dev.read(rq.reg, rq.mode, rq.sub, p.length);

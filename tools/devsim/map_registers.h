@@ -30,6 +30,10 @@ class map_registers : public register_behaviour {
   std::vector<std::vector<uint8_t>> sent_user_payloads(uint8_t address) const;
   // The zone parts a device holds, in order.
   std::vector<std::vector<uint8_t>> zone_parts(uint8_t address) const;
+  // Stream-log blocks (the 128 data bytes of a 0x4120 read) that a device hands out one
+  // per read, oldest first; an empty block is answered too short to be taken. Without
+  // queued blocks the register answers what was stored.
+  void queue_stream_log(uint8_t address, std::vector<uint8_t> block);
 
   std::optional<std::vector<uint8_t>> read(sim_device& dev, const request_info& rq) override;
   std::optional<write_outcome> write(sim_device& dev, const request_info& rq) override;
@@ -39,6 +43,7 @@ class map_registers : public register_behaviour {
     std::deque<std::vector<uint8_t>> queued;
     std::vector<std::vector<uint8_t>> sent;
     std::vector<std::vector<uint8_t>> zones;
+    std::deque<std::vector<uint8_t>> stream_log;
     size_t zone_cursor = 0;
   };
   std::vector<uint8_t> zone_answer(device_state& s, bool first);

@@ -1,0 +1,190 @@
+#include "devices/requests/modem_requests.h"
+
+#include <cstddef>
+
+#include "app/util/mono_clock.h"
+#include "devices/neighbour_services.h"
+#include "devices/records/robots_list.h"
+#include "devices/requests/network_requests.h"
+
+namespace vz {
+
+namespace {
+
+// Fresh distances are read at least this often, whatever the pack announces.
+constexpr double kRangesMaxAge = 0.5;
+// The lowest modem firmware (major * 100 + minor) that serves position packs.
+constexpr int32_t kPackFirmware = 512;
+
+bool frozen_ranges_busy() { return call_or(neighbours().frozen_ranges_busy, false); }
+
+bool sleep_or_wake_queued(const trobot_vodudoduz_parameters& d) {
+  const auto* item = d.find_request<trobot_async_force_sleep>();
+  return item && item->is_queued();
+}
+
+}  // namespace
+
+// ---- Routed devices list ----
+
+uint8_t trobot_async_read_routed_devices_list::call(uint8_t) { return read_routed_list(record); }
+
+void trobot_async_read_routed_devices_list::answered() {
+  if (!ok) return;
+  if (trobots_list* devices = robots_list()) devices->modem_verdict(record);
+}
+
+// ---- Distances ----
+
+bool trobot_async_read_pack_ultrasound_ranges::start_mode(uint8_t mode) {
+  record.mode = mode;
+  return start();
+}
+
+uint8_t trobot_async_read_pack_ultrasound_ranges::call(uint8_t address) {
+  return ok_of(mb_read_pack_ultrasound_ranges, address, ranges_option(), &record);
+}
+
+// While frozen distances are being applied the matrix holds them, not measured ones.
+void trobot_async_read_pack_ultrasound_ranges::answered() {
+  if (!ok || frozen_ranges_busy()) return;
+  if (const auto& store = neighbours().store_pack_ranges) store(record);
+}
+
+uint8_t trobot_async_write_frozen_ultrasound_range::call(uint8_t address) {
+  return ok_of(mb_write_frozen_us_range, address, &record);
+}
+
+void trobot_async_write_frozen_ultrasound_range::answered() {
+  if (!ok || !device) return;
+  const auto& n = neighbours();
+  if (call_or(n.apply_next_frozen_range, false)) return;
+  if (n.refresh_submaps_copy) n.refresh_submaps_copy();
+}
+
+// ---- Position packs ----
+
+trobot_async_read_devices_coordinates_pack::trobot_async_read_devices_coordinates_pack(
+    trobot_vodudoduz_parameters* d)
+    : trobot_async_any_modbus_item(d, false), created(mono_now()) {}
+
+bool trobot_async_read_devices_coordinates_pack::start() {
+  trobots_list* devices = robots_list();
+  if (!devices) return false;
+  for (int a = 0; a < trobots_list::kDeviceCount; ++a) {
+    const trobot_vodudoduz_parameters* d = devices->device(a);
+    if (d->active && !is_ext_unit(d) && sleep_or_wake_queued(*d)) return false;
+  }
+  if (devices->device0()->firmware_version_short() < kPackFirmware) return false;
+  return submit();
+}
+
+void trobot_async_read_devices_coordinates_pack::run() {
+  ranges_ok = imu_ok = 0;
+  logs_read = 0;
+  const uint8_t pack_ok = read_coordinates_pack(pack);
+  if (device0_is_modem()) {
+    auto& state = requests_state();
+    const double now = mono_now();
+    if (new_distances() || now - state.last_ranges_read > kRangesMaxAge) {
+      state.last_ranges_read = now;
+      ranges_ok = read_last_ranges(ranges);
+    }
+    if (imu_waiting()) imu_ok = ok_of(mb_read_imu_via_modem, uint8_t(255), &imu);
+    if (const auto& flag = neighbours().set_map_state_flag) flag(map_state());
+  }
+  if (stream_log_waiting()) read_stream_log();
+  account(pack_ok);
+}
+
+// Block after block until a read fails or a block says it is the last (bit 0 of its
+// 16-bit word at offset 4). A block not read keeps no entries.
+void trobot_async_read_devices_coordinates_pack::read_stream_log() {
+  for (auto& block : logs) block.entry_count = 0;
+  for (auto& block : logs) {
+    if (!ok_of(mb_read_stream_log, uint8_t(255), &block)) break;
+    ++logs_read;
+    if (block.bytes4[0] & 1) break;
+  }
+}
+
+void trobot_async_read_devices_coordinates_pack::answer() {
+  const auto& n = neighbours();
+  if (ok && device && !call_or(n.map_loader_busy, false) && (n.submap_countdown ? n.submap_countdown() : 0) == 0 &&
+      n.apply_devices_coordinates_pack)
+    n.apply_devices_coordinates_pack(pack);
+  if (ranges_ok && !frozen_ranges_busy() && n.store_coordinates_pack_ranges)
+    n.store_coordinates_pack_ranges(ranges, call_or(n.submaps_all_frozen, false));
+  if (!robots_list()) return;
+  if (imu_ok && n.coordinates_pack_imu_answer) n.coordinates_pack_imu_answer(imu);
+  // Blocks already taken from the modem are handed on even when a later one failed:
+  // the modem does not send them again.
+  if (logs_read > 0 && worker && n.log_stream_records_pump) n.log_stream_records_pump(logs.data(), logs_read);
+}
+
+void trobot_vodudoduz_parameters::poll_coordinates_pack() {
+  if (is_ext_unit(this) || (is_device0() && is_in_bootloader())) return;
+  auto& item = request<trobot_async_read_devices_coordinates_pack>();
+  if (!item.is_queued()) item.start();
+}
+
+// ---- Routed-device block ----
+
+// The block's flags byte sits at byte 4, behind the 32-bit height.
+static_assert(offsetof(routed_device_params, byte2) == 4 && sizeof(routed_device_params) == 57);
+
+const request_traits& trobot_async_routed_device_params_write::traits() const {
+  static const request_traits t{.routed_params = true};
+  return t;
+}
+
+bool trobot_async_routed_device_params_write::start_which(const routed_device_params& block, uint8_t which_byte) {
+  which = which_byte;
+  return start_with(block);
+}
+
+uint8_t trobot_async_routed_device_params_write::call(uint8_t address) {
+  routed.clear();
+  const uint8_t ok_byte = ok_of(mb_write_routed_device_params, address, &record, which);
+  if (record.byte2 & 0x04) routed.read();
+  return ok_byte;
+}
+
+void trobot_async_routed_device_params_write::answered() {
+  if (!ok && device) device->request<trobot_async_routed_device_params_read>().start_count(0);
+  routed.apply();
+}
+
+// ---- Sleep and wake ----
+
+const request_traits& trobot_async_force_sleep::traits() const {
+  static const request_traits t{.sleep_or_wake = true};
+  return t;
+}
+
+bool trobot_async_force_sleep::start(bool all_devices, uint8_t power_command) {
+  broadcast = all_devices;
+  power = power_command;
+  return start_or_prompt();
+}
+
+void trobot_async_force_sleep::run() {
+  routed.clear();
+  const uint8_t a = device ? device->command_address(broadcast) : 255;
+  const uint8_t ok_byte = ok_of(mb_force_sleep, a, power, uint8_t(0));
+  routed.read();
+  account(ok_byte);
+}
+
+// The modem's list is asked once more afterwards: a device takes a moment to go to
+// sleep or wake.
+void trobot_async_force_sleep::answer() {
+  if (ok) {
+    trobots_list* devices = device && device->owner ? device->owner : robots_list();
+    trobot_vodudoduz_parameters* d0 = devices ? devices->device0() : nullptr;
+    if (d0 && !d0->is_in_bootloader()) d0->request<trobot_async_read_routed_devices_list>().submit();
+  }
+  routed.apply();
+}
+
+}  // namespace vz

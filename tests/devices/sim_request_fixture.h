@@ -1,0 +1,82 @@
+// The request classes through the program's queue and the library's exports, against
+// the simulated network on a pseudo-terminal opened as the library's main port. The
+// queue's posted work runs when the test drains the queue.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "app/shell/async_queue_db.h"
+#include "devices/neighbour_services.h"
+#include "devices/records/robots_list.h"
+#include "devices/requests/async_items.h"
+#include "support/sim_port.h"
+
+namespace testsupport {
+
+class sim_request_test : public library_test {
+ protected:
+  void SetUp() override {
+    library_test::SetUp();
+    reset_queue();
+    vz::async_work_poster() = [this](std::function<void()> fn) { posted.push_back(std::move(fn)); };
+    sim.open_in_registry();
+  }
+  void TearDown() override {
+    reset_queue();
+    vz::async_work_poster() = {};
+    library_test::TearDown();
+  }
+  static void reset_queue() {
+    vz::tasync_queue* q = vz::get_async_queue();
+    q->clear();
+    q->busy = q->exclusive = q->clear_requested = false;
+    vz::neighbours() = {};
+    vz::requests_state() = {};
+  }
+
+  // A device of the network and its record, active, with the same type and firmware.
+  vz::trobot_vodudoduz_parameters* add(uint8_t address, uint8_t type, uint8_t fw_major = 8, uint8_t fw_minor = 47) {
+    devsim::identity id;
+    id.type_code = type;
+    id.fw_major = fw_major;
+    id.fw_minor = fw_minor;
+    sim.net.add_device(address, id);
+    auto* d = list.device(address);
+    d->active = true;
+    d->type_code = type;
+    d->firmware_major = fw_major;
+    d->firmware_minor = fw_minor;
+    return d;
+  }
+  // Dispatch steps, each followed by the work it posted, until the queue is empty.
+  void drain() {
+    for (int i = 0; i < 200 && vz::get_async_queue()->count() > 0; ++i) {
+      vz::get_async_queue()->dispatch();
+      run_posted();
+    }
+    ASSERT_EQ(vz::get_async_queue()->count(), 0);
+  }
+  // One dispatch step whose exchange meets a silent network, then the finish step.
+  void run_once_silent() {
+    sim.net.inject(devsim::fault::silence, 100);
+    vz::get_async_queue()->dispatch();
+    run_posted();
+    sim.net.clear_faults();
+    vz::get_async_queue()->dispatch();
+  }
+  void run_posted() {
+    auto work = std::move(posted);
+    posted.clear();
+    for (auto& fn : work) fn();
+  }
+
+  sim_port sim;
+  vz::trobots_list list;
+  std::vector<std::function<void()>> posted;
+};
+
+}  // namespace testsupport
