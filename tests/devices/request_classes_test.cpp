@@ -18,6 +18,7 @@
 #include "devices/requests/command_requests.h"
 #include "devices/requests/network_requests.h"
 #include "devices/requests/signal_dump_requests.h"
+#include "sim_devices_fixture.h"
 #include "support/sim_port.h"
 #include "tessaro.h"
 #include "tools/devsim/command_registers.h"
@@ -75,16 +76,7 @@ class request_classes : public testsupport::library_test {
     d->type_code = type;
     return d;
   }
-  // Dispatch steps, each followed by the work it posted, until the queue is empty.
-  void drain() {
-    for (int i = 0; i < 200 && get_async_queue()->count() > 0; ++i) {
-      get_async_queue()->dispatch();
-      auto work = std::move(posted);
-      posted.clear();
-      for (auto& fn : work) fn();
-    }
-    ASSERT_EQ(get_async_queue()->count(), 0);
-  }
+  void drain() { testsupport::drain_queue(posted); }
   std::vector<devsim::command_registers::command> commands(uint8_t address) {
     return sim.net.behaviour<devsim::command_registers>()->accepted(address);
   }
