@@ -20,6 +20,8 @@ struct selftest_window_options {
   uint8_t second = 0;
   uint8_t third = 0;  // the value of its third control
 };
+class trobot_vodudoduz_parameters;  // radio registers, robot control and reset hooks
+struct tradio_settings_set;
 
 struct neighbour_services {
   // Program shell.
@@ -71,6 +73,34 @@ struct neighbour_services {
   std::function<void(const stream_log* blocks, int count)> log_stream_records_pump;
   std::function<void(bool)> set_map_state_flag;
   std::function<selftest_window_options()> selftest_window;
+  // ---- Radio register blocks, robot movement, oscilloscope, interface tests, reset ----
+  using device_ref = trobot_vodudoduz_parameters&;
+  std::function<std::string(const trobot_vodudoduz_parameters&)> device_display_name;
+  // The events log (category, text); the program's events log file when not replaced.
+  std::function<void(const std::string&, const std::string&)> events_log_write;
+  std::function<void(device_ref, const tradio_settings_set&)> apply_radio_regs;  // a block read
+  std::function<void(device_ref, const std::string&)> map_load_progress_text;
+  std::function<void(device_ref, const std::string&)> map_load_progress_step;
+  std::function<void(device_ref)> refresh_device_caption;
+  std::function<void(device_ref, bool force, bool ignore_sleeping)> write_routed_device_params;
+  std::function<void(device_ref)> refresh_rhu_unit;  // and lay out the device buttons again
+  // The robot odometry window: a stop is pending / the outcome of a movement command.
+  std::function<void(device_ref)> robot_odometry_pending_stop;
+  std::function<void(device_ref, bool ok)> robot_odometry_told;
+  // The map window's robot control and its robot program state.
+  std::function<bool()> map_robot_control_on;
+  std::function<void(int state)> set_robot_demo_state;
+  std::function<void(double seconds)> set_robot_demo_pending;
+  // The ultrasound receive window, while it is shown and counts frames.
+  std::function<bool()> receive_window_counts_frames;
+  std::function<void(int32_t lost)> receive_window_lost_frames;
+  // The test database window: (test number, result byte, ok byte, device).
+  std::function<void(int32_t, uint8_t, uint8_t, trobot_vodudoduz_parameters*)> interfaces_test_result;
+  // The reset tracker: (address, display name, EXT-USB unit).
+  std::function<void(int32_t, const std::string&, bool)> reset_tracker_register;
+  std::function<void()> queue_reconnect_mark;  // the port is to be opened afresh
+  // The map window's left message panel: (text, seconds, colour 0x00BBGGRR).
+  std::function<void(const std::string&, double, uint32_t)> map_left_message;
 };
 
 neighbour_services& neighbours();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/devices/device_type_helpers.h"
+#include "app/settings/global_params.h"
 #include "app/util/mono_clock.h"
 #include "devices/neighbour_services.h"
 #include "devices/records/robots_list.h"
@@ -257,6 +258,57 @@ void trobot_vodudoduz_parameters::mark_identification_read() {
   radio_block.mark_answered();
   if (is_imu_variant()) radio_tx_block.mark_answered();
   update_button();
+}
+
+// ---- Radio register blocks ----
+
+bool tx_radio_block_policy_auto() { return gparams().radio_tx_auto_read; }
+
+std::string tx_radio_block_policy_text() { return tx_radio_block_policy_auto() ? "auto" : "manual"; }
+
+std::string display_name_of(const trobot_vodudoduz_parameters& d) {
+  if (const auto& name = neighbours().device_display_name) return name(d);
+  return std::to_string(d.radio_address);
+}
+
+namespace {
+
+// One read of the TX block, after which the radio block re-blocks it.
+void arm_tx_one_shot(tradio_settings_set& tx) {
+  tx.one_shot = true;
+  tx.blocked = false;
+  tx.restart_clock();
+}
+
+}  // namespace
+
+void trobot_vodudoduz_parameters::radio_tx_block_one_shot() {
+  if (!is_imu_variant()) return;  // only IMU variants have the second block
+  tradio_settings_set& tx = radio_tx_block;
+  tx.one_shot = false;
+  tx.failed_reads = 0;
+  if (tx_radio_block_policy_auto()) {
+    if (tx.blocked) {
+      tx.blocked = false;
+      tx.restart_clock();
+    }
+    return;
+  }
+  tx.blocked = true;
+  if (tx.registers_read) return;
+  arm_tx_one_shot(tx);
+  journal("RADIO-TX BLOCK of " + display_name_of(*this) +
+          ": ONE-SHOT read at identification (the stream rows are on the top level; re-blocks after the answer)");
+}
+
+bool trobot_vodudoduz_parameters::tx_block_operator_read() {
+  if (!is_imu_variant() || !radio_tx_block.blocked) return false;
+  arm_tx_one_shot(radio_tx_block);
+  radio_tx_block.failed_reads = 0;
+  journal("RADIO-TX BLOCK of " + display_name_of(*this) +
+          ": ONE-SHOT read requested by the operator (stream group expanded); re-blocks after the answer or after " +
+          std::to_string(kTxBlockReadFailLimit) + " failures (policy " + tx_radio_block_policy_text() + ")");
+  return true;
 }
 
 }  // namespace vz

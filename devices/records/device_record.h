@@ -184,6 +184,26 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev {
   // the queue already (never by a unit on a port of its own, nor by a modem in its
   // bootloader). Lives with the pack's request class.
   void poll_coordinates_pack();
+  // ---- Radio register blocks, re-reads and resets ----
+  // Polling re-reads all blocks of the device at this time (mono_now seconds; 0 none).
+  double reread_deadline = 0;
+  // EXT-USB units: the unit is to be recreated on its port (after its reset).
+  bool recreate_on_port = false;
+  // The device takes part in the running map upload.
+  bool map_upload_mark = false;
+  // Values and modified marks of the rows a radio write settles, until the rows exist.
+  int32_t address_row = radio_address;
+  bool address_row_modified = false;
+  bool tx_power_row_modified = false;
+  int32_t paired_address_row = 0;
+  bool paired_address_row_modified = false;
+  // Decides the reads of the second (TX) radio block after identification: with the
+  // manual policy the block is blocked and, when it was never read, one read is armed;
+  // with the auto policy a blocked block is unblocked.
+  void radio_tx_block_one_shot();
+  // The operator asked to see the blocked TX block: one read is armed. False when the
+  // device has no such block or it is not blocked.
+  bool tx_block_operator_read();
 
   // ---- Request objects: created on first use, kept and reused ----
   // One object per class, or per class and slot where a class serves several blocks.
@@ -265,5 +285,12 @@ class trobot_vodudoduz_parameters_robot : public trobot_vodudoduz_parameters {
 
 bool is_ext_unit(const trobot_vodudoduz_parameters* d);
 bool is_ext_usb_unit(const trobot_vodudoduz_parameters* d);
+
+// ---- Radio register blocks: the program-wide read policy of the second (TX) block ----
+// Auto: always read; manual: read once at identification or when the operator asks.
+bool tx_radio_block_policy_auto();
+std::string tx_radio_block_policy_text();  // "auto" or "manual"
+// The name journal lines give a device; its address while no other name is known.
+std::string display_name_of(const trobot_vodudoduz_parameters& d);
 
 }  // namespace vz

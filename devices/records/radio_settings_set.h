@@ -2,11 +2,15 @@
 // it: whether its answer came, since when it is awaited, and whether a write waits.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "app/util/mono_clock.h"
 
 namespace vz {
+
+// Reads of the second (TX) block that may fail in a row before it is no longer asked.
+constexpr int32_t kTxBlockReadFailLimit = 2;
 
 struct tradio_settings_set {
   explicit tradio_settings_set(uint8_t selector = 0) : block_selector(selector) {}
@@ -29,6 +33,19 @@ struct tradio_settings_set {
   bool answered = false;
   double requested_at = 0;
   bool write_pending = false;
+
+  // Reads and writes that failed in a row; a write is dropped after too many.
+  int32_t failed_reads = 0;
+  int32_t failed_writes = 0;
+  // The second (TX) block's reads: blocked ones are not asked for; a one-shot read is
+  // armed once and re-blocks the block after its answer.
+  bool one_shot = false;
+  bool blocked = false;
+  // The register block as last read, and whether it was ever read.
+  std::array<uint8_t, 64> registers{};
+  bool registers_read = false;
+  // The modified mark of the block's rows (the rows themselves live elsewhere).
+  bool rows_modified = false;
 };
 
 }  // namespace vz

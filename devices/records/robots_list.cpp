@@ -42,4 +42,14 @@ void trobots_list::modem_verdict(const routed_devices_list2& list) {
   ++verdict_count;
 }
 
+void trobots_list::deactivate_all() {
+  auto deactivate = [](trobot_vodudoduz_parameters& d) {
+    d.active = false;
+    d.version_known = false;
+    d.modem_duplicate_mark = d.modem_lost_mark = d.modem_searching_mark = false;
+  };
+  for (auto& d : devices_) deactivate(*d);
+  for (auto& u : units_) deactivate(*u);
+}
+
 }  // namespace vz

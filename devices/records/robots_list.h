@@ -48,6 +48,10 @@ class trobots_list {
   const routed_devices_list2* last_routed_list() const { return last_routed_list_.get(); }
   int32_t verdict_count = 0;
 
+  // Marks every record inactive (the unit on the main port was reset): their versions
+  // and modem marks are unknown from then on.
+  void deactivate_all();
+
  private:
   std::vector<std::unique_ptr<trobot_vodudoduz_parameters>> devices_;
   std::vector<std::unique_ptr<trobot_vodudoduz_parameters>> units_;

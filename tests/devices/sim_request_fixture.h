@@ -1,15 +1,20 @@
 // The request classes through the program's queue and the library's exports, against
 // the simulated network on a pseudo-terminal opened as the library's main port. The
-// queue's posted work runs when the test drains the queue.
+// queue's posted work runs when the test drains the queue; journal lines and message
+// boxes are caught instead of written and shown.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "app/settings/global_params.h"
 #include "app/shell/async_queue_db.h"
+#include "app/strings/string_table.h"
+#include "app/util/message_dlg.h"
 #include "devices/neighbour_services.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/async_items.h"
@@ -21,13 +26,24 @@ class sim_request_test : public library_test {
  protected:
   void SetUp() override {
     library_test::SetUp();
+    saved_params_ = vz::gparams();
     reset_queue();
     vz::async_work_poster() = [this](std::function<void()> fn) { posted.push_back(std::move(fn)); };
+    vz::neighbours().events_journal_write = [this](const std::string& line) { journal.push_back(line); };
+    if (vz::string_entry_count() == 0) vz::build_string_table();
+    vz::dialogs_enabled_source() = [] { return true; };
+    vz::message_box_hook() = [this](const std::string& text, int, int) {
+      boxes.push_back(text);
+      return vz::res_ok;
+    };
     sim.open_in_registry();
   }
   void TearDown() override {
     reset_queue();
     vz::async_work_poster() = {};
+    vz::dialogs_enabled_source() = [] { return false; };
+    vz::message_box_hook() = [](const std::string&, int, int) { return vz::res_none; };
+    vz::gparams() = saved_params_;
     library_test::TearDown();
   }
   static void reset_queue() {
@@ -77,6 +93,11 @@ class sim_request_test : public library_test {
   sim_port sim;
   vz::trobots_list list;
   std::vector<std::function<void()>> posted;
+  std::vector<std::string> journal;
+  std::vector<std::string> boxes;
+
+ private:
+  vz::global_params saved_params_;
 };
 
 }  // namespace testsupport

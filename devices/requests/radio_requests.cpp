@@ -1,0 +1,201 @@
+#include "devices/requests/radio_requests.h"
+
+#include <cstring>
+
+#include "app/logs/events_log.h"
+#include "app/settings/global_params.h"
+#include "app/strings/string_ids.h"
+#include "app/strings/string_table.h"
+#include "app/util/message_dlg.h"
+#include "app/util/mono_clock.h"
+#include "devices/neighbour_services.h"
+#include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
+#include "devices/requests/record_request.h"
+
+namespace vz {
+
+namespace {
+
+// An EXT-USB unit answers these through its own port.
+const request_traits& own_port_traits() {
+  static const request_traits t{.own_port_on_ext_usb = true};
+  return t;
+}
+
+constexpr const char* kRadioSettingsStep = "radio settings";
+constexpr double kRereadDelayS = 10.0;
+
+void events_log_line(const std::string& category, const std::string& text) {
+  if (const auto& write = neighbours().events_log_write) {
+    write(category, text);
+  } else {
+    log_event(category, text);
+  }
+}
+
+}  // namespace
+
+// ---- Register block read ----
+
+const request_traits& trobot_async_cc1101_parameters_regs::traits() const { return own_port_traits(); }
+
+bool trobot_async_cc1101_parameters_regs::start(tradio_settings_set* set) {
+  if (!submit()) return false;
+  settings = set;
+  return true;
+}
+
+void trobot_async_cc1101_parameters_regs::run() {
+  uint8_t ok_byte = 0;
+  if (device && present_and_awake(*this) && settings) {
+    mb_read_radio_parameters_regs(device->request_address(), buffer, int32_t(sizeof buffer) - 1, &ok_byte,
+                                  settings->block_selector);
+  }
+  account(ok_byte);
+}
+
+void trobot_async_cc1101_parameters_regs::answer() {
+  if (!device || !settings) return;
+  tradio_settings_set& set = *settings;
+  const bool tx_block = set.block_selector != 0;
+  if (ok) {
+    set.failed_reads = 0;
+    std::memcpy(set.registers.data(), buffer, sizeof buffer);
+    set.registers_read = true;
+    set.mark_answered();
+    if (const auto& apply = neighbours().apply_radio_regs) apply(*device, set);
+    if (set.one_shot) {
+      set.one_shot = false;
+      if (tx_block && !tx_radio_block_policy_auto()) {
+        set.blocked = true;
+        journal("RADIO-TX BLOCK of " + display_name_of(*device) +
+                ": one-shot read OK - values shown, block re-blocked (policy manual)");
+      }
+    }
+    return;
+  }
+  ++set.failed_reads;
+  if (tx_block && !set.blocked && set.failed_reads >= kTxBlockReadFailLimit) {
+    set.blocked = true;
+    set.one_shot = false;
+    journal("RADIO-TX BLOCK of " + display_name_of(*device) + ": " + std::to_string(set.failed_reads) +
+            " reads failed in a row - NOT asked any more" +
+            " (the unit switches to the stream profile on this read and goes deaf)");
+  }
+}
+
+// ---- Register block write ----
+
+const request_traits& trobot_async_write_cc1101_parameters_regs::traits() const { return own_port_traits(); }
+
+bool trobot_async_write_cc1101_parameters_regs::start(const radio_parameters_regs& r,
+                                                      tradio_settings_set* set) {
+  record = r;
+  if (prompt_run_if_queued(*this)) return true;
+  if (!submit()) return false;
+  settings = set;
+  writes_in_flight_inc();
+  if (device && device->request_address() != 255 && device->map_upload_mark) {
+    if (const auto& text = neighbours().map_load_progress_text) text(*device, kRadioSettingsStep);
+  }
+  return true;
+}
+
+void trobot_async_write_cc1101_parameters_regs::run() {
+  list_ok = 0;
+  uint8_t ok_byte = 0;
+  if (device) {
+    record.block = block_selector;
+    if (present_and_awake(*this)) {
+      const uint8_t a = device->request_address();
+      if (address_only) {
+        mb_write_radio_address_only(a, &record, &ok_byte);
+      } else {
+        mb_write_radio_parameters_regs(a, &record, &ok_byte);
+      }
+    }
+  }
+  address_only = false;
+  list_ok = read_routed_list(list);
+  account(ok_byte);
+}
+
+void trobot_async_write_cc1101_parameters_regs::count_attempt() {
+  tradio_settings_set& set = *settings;
+  if (ok) {
+    set.failed_writes = 0;
+    return;
+  }
+  ++set.failed_writes;
+  const int32_t limit = gparams().radio_write_max_attempts;
+  if (limit <= 0 || set.failed_writes < limit) return;
+  events_log_line("RADIO WRITE", "NOT applied after " + std::to_string(set.failed_writes) +
+                                     " attempts - dropped, device " + std::to_string(device->address_row));
+  set.write_pending = false;
+  set.failed_writes = 0;
+}
+
+void trobot_async_write_cc1101_parameters_regs::settle_rows() {
+  settings->write_pending = false;
+  if (!is_ext_unit(device) && device->radio_address != 0) device->address_row = device->radio_address;
+  device->address_row_modified = false;
+  settings->rows_modified = false;
+  device->tx_power_row_modified = false;
+  if (device->map_upload_mark) {
+    if (const auto& step = neighbours().map_load_progress_step) step(*device, kRadioSettingsStep);
+    device->map_upload_mark = false;
+  }
+  if (const auto& caption = neighbours().refresh_device_caption) caption(*device);
+}
+
+void trobot_async_write_cc1101_parameters_regs::apply_follow_up() {
+  const int32_t address = follow_up_address;
+  follow_up_address = 0;
+  trobots_list* devices = robots_list();
+  trobot_vodudoduz_parameters* partner = devices ? devices->device(address) : nullptr;
+  if (!partner) return;
+  partner->paired_address_row = follow_up_value;
+  partner->paired_address_row_modified = true;
+  const auto& n = neighbours();
+  if (n.refresh_device_caption) n.refresh_device_caption(*partner);
+  if (n.write_routed_device_params) n.write_routed_device_params(*partner, false, true);
+}
+
+void trobot_async_write_cc1101_parameters_regs::answer() {
+  writes_in_flight_dec();
+  if (settings && device) {
+    count_attempt();
+    if (ok) settle_rows();
+  }
+  if (follow_up_address != 0) apply_follow_up();
+  if (list_ok) {
+    if (trobots_list* devices = robots_list()) devices->modem_verdict(list);
+  }
+  if (device && dynamic_cast<trobot_vodudoduz_parameters_ext_rhr*>(device)) {
+    if (const auto& refresh = neighbours().refresh_rhu_unit) refresh(*device);
+  }
+}
+
+// ---- Radio chip address ----
+
+const request_traits& trobot_async_write_cc1101_address::traits() const { return own_port_traits(); }
+
+bool trobot_async_write_cc1101_address::start(uint8_t address) {
+  new_address = address;
+  return start_or_prompt();
+}
+
+void trobot_async_write_cc1101_address::run() {
+  exchange_when_awake([this](uint8_t a) { return ok_of(mb_set_cc1101_address, a, new_address); });
+}
+
+void trobot_async_write_cc1101_address::answer() {
+  if (!ok) {
+    message_dlg(ml_string(s_msg_write_cc1101_adr_fail), dlg_error, btn_ok);
+    return;
+  }
+  if (device) device->reread_deadline = mono_now() + kRereadDelayS;
+}
+
+}  // namespace vz
