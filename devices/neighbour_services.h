@@ -7,9 +7,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace vz {
+
+class trobot_vodudoduz_parameters;
 
 struct neighbour_services {
   // Program shell.
@@ -44,6 +47,19 @@ struct neighbour_services {
   std::function<bool(uint8_t type, uint8_t variant)> device_is_imu_variant;
   // The range matrix learns whether a channel of an address is in use.
   std::function<void(int32_t address, int channel, bool in_use)> range_channel_in_use;
+
+  // Device record: windows and program state its colours and predicates read.
+  // The colour picked in the colour dialog while that dialog edits the given record.
+  std::function<std::optional<uint32_t>(const trobot_vodudoduz_parameters*)> colour_dialog_pick;
+  std::function<bool()> floor_plan_shown;
+  std::function<bool()> main_window_exists;
+  std::function<bool()> left_mouse_held;
+  std::function<bool()> right_mouse_held;
+  std::function<bool()> log_player_active;     // a log is played back
+  std::function<bool()> fw_window_busy_any;    // the firmware update window is open
+  std::function<bool(const trobot_vodudoduz_parameters*)> device_is_lost;
+  // The program-wide show-on-map flag of an address.
+  std::function<void(int32_t address, bool shown)> show_on_map_flag;
 };
 
 neighbour_services& neighbours();

@@ -48,6 +48,10 @@ class trobots_list {
   const routed_devices_list2* last_routed_list() const { return last_routed_list_.get(); }
   int32_t verdict_count = 0;
 
+  // The list's colour-scheme row (5 and above: every device drawn blue); the list's
+  // parameter rows take it over once they exist.
+  int32_t colour_scheme_row = 0;
+
  private:
   std::vector<std::unique_ptr<trobot_vodudoduz_parameters>> devices_;
   std::vector<std::unique_ptr<trobot_vodudoduz_parameters>> units_;
