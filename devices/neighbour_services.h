@@ -60,6 +60,8 @@ struct neighbour_services {
   std::function<bool(const trobot_vodudoduz_parameters*)> device_is_lost;
   // The program-wide show-on-map flag of an address.
   std::function<void(int32_t address, bool shown)> show_on_map_flag;
+  std::function<bool()> map_submap_selected;    // the map view has a submap selected
+  std::function<bool()> submap_rows_modified;   // one of the device list's submap rows
 };
 
 neighbour_services& neighbours();

@@ -109,6 +109,11 @@ bool trobot_vodudoduz_parameters::submap_params_extended() const {
   return device_type_is_modem_or_tarnex(type_code) && firmware_version_number() > 7419;
 }
 
+bool trobot_vodudoduz_parameters::submap_rows_active() const {
+  const auto& n = neighbours();
+  return call_or(n.map_submap_selected, false) || call_or(n.submap_rows_modified, false);
+}
+
 int32_t trobot_vodudoduz_parameters::channel_count() const {
   return channel_mask_capable ? std::popcount(channel_mask) : 1;
 }

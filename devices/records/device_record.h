@@ -171,6 +171,8 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev {
   // The modem speaks the extended submap parameters.
   bool submap_params_extended() const;
   bool write_changed_hold() const { return false; }
+  // A submap is selected on the map or the list's submap rows hold a change.
+  bool submap_rows_active() const;
   int32_t channel_count() const;
   bool has_channel(int n) const { return n >= 0 && n < 8 && (channel_mask >> n) & 1; }
   void set_channel_mask(uint8_t mask);
