@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "tessaro.h"
@@ -101,6 +102,21 @@ struct neighbour_services {
   std::function<void()> queue_reconnect_mark;  // the port is to be opened afresh
   // The map window's left message panel: (text, seconds, colour 0x00BBGGRR).
   std::function<void(const std::string&, double, uint32_t)> map_left_message;
+
+  // Device record: windows and program state its colours and predicates read.
+  // The colour picked in the colour dialog while that dialog edits the given record.
+  std::function<std::optional<uint32_t>(const trobot_vodudoduz_parameters*)> colour_dialog_pick;
+  std::function<bool()> floor_plan_shown;
+  std::function<bool()> main_window_exists;
+  std::function<bool()> left_mouse_held;
+  std::function<bool()> right_mouse_held;
+  std::function<bool()> log_player_active;     // a log is played back
+  std::function<bool()> fw_window_busy_any;    // the firmware update window is open
+  std::function<bool(const trobot_vodudoduz_parameters*)> device_is_lost;
+  // The program-wide show-on-map flag of an address.
+  std::function<void(int32_t address, bool shown)> show_on_map_flag;
+  std::function<bool()> map_submap_selected;    // the map view has a submap selected
+  std::function<bool()> submap_rows_modified;   // one of the device list's submap rows
 };
 
 neighbour_services& neighbours();

@@ -5,6 +5,8 @@
 
 #include "app/devices/device_type_helpers.h"
 #include "app/settings/global_params.h"
+#include "app/shell/settings_writer.h"
+#include "app/strings/short_text.h"
 #include "app/util/mono_clock.h"
 #include "devices/neighbour_services.h"
 #include "devices/records/robots_list.h"
@@ -107,6 +109,11 @@ bool trobot_vodudoduz_parameters::submap_params_extended() const {
   return device_type_is_modem_or_tarnex(type_code) && firmware_version_number() > 7419;
 }
 
+bool trobot_vodudoduz_parameters::submap_rows_active() const {
+  const auto& n = neighbours();
+  return call_or(n.map_submap_selected, false) || call_or(n.submap_rows_modified, false);
+}
+
 int32_t trobot_vodudoduz_parameters::channel_count() const {
   return channel_mask_capable ? std::popcount(channel_mask) : 1;
 }
@@ -121,6 +128,139 @@ void trobot_vodudoduz_parameters::set_channel_mask(uint8_t mask) {
 bool trobot_vodudoduz_parameters::rssi_value_is_weak(double dbm) const {
   const bool sensitive = type_code == 32 || type_code == 36 || type_code == 47;
   return dbm < (sensitive ? -80.0 : -65.0);
+}
+
+// ---- Direction, pairing, sensors and drawing ----
+
+bool trobot_vodudoduz_parameters::is_tx_switchable() const {
+  return !device_type_is_tisk_tx(type_code) && device_type_is_lumetor_family(type_code, variant);
+}
+
+int32_t trobot_vodudoduz_parameters::beacon_rx_tx_mode() const {
+  if (device_type_is_tisk_tx(type_code) || !device_type_is_new_gen(type_code, variant)) return 0;
+  if (device_type_is_lumetor_family(type_code, variant)) return beacon_direction_mode;
+  return 1;
+}
+
+bool trobot_vodudoduz_parameters::is_robot_or_ext_controlled_rovik() const {
+  return device_type_is_robot(type_code) ||
+         (device_type_is_rovik(type_code) && rows.external_device_control == 1);
+}
+
+bool trobot_vodudoduz_parameters::paired_address_is_own() const {
+  return rows.pairing_mode == 1 && rows.address_of_paired_rovik == rows.device_address;
+}
+
+// Beacons HW v2.7 report their sensors in the state data; the others through the IMU type.
+bool trobot_vodudoduz_parameters::accel_magnetometer_missing() const {
+  return device_type_is_beacon_hw27(type_code) ? accel_fail : rows.imu_type == 0;
+}
+
+bool trobot_vodudoduz_parameters::gyroscope_missing() const {
+  return device_type_is_beacon_hw27(type_code) ? gyro_fail : rows.imu_type == 0;
+}
+
+bool trobot_vodudoduz_parameters::is_nailed_to_floorplan() const {
+  return nailed_to_floorplan && call_or(neighbours().floor_plan_shown, false);
+}
+
+uint8_t trobot_vodudoduz_parameters::imu_draw_mode() const {
+  if (rows.virtual_pen_mode_selection != 1) return draw_byte;
+  const auto& n = neighbours();
+  if (!call_or(n.main_window_exists, false)) return 1;
+  if (call_or(n.left_mouse_held, false)) return 0;
+  if (call_or(n.right_mouse_held, false)) return 2;
+  return 1;
+}
+
+// ---- Colours and the per-address settings ----
+
+namespace {
+
+constexpr color_t kGreen = 0x008000;
+constexpr color_t kBlue = 0xFF0000;
+constexpr color_t kCyan = 0xFFFF00;
+constexpr color_t kPurple = 0x800080;
+
+std::optional<color_t> colour_being_picked(const trobot_vodudoduz_parameters* d) {
+  const auto& pick = neighbours().colour_dialog_pick;
+  return pick ? pick(d) : std::nullopt;
+}
+
+}  // namespace
+
+color_t trobot_vodudoduz_parameters::usound_colour() const {
+  return ia_flag ? usound_freq_color(rows.ultrasonic_frequency_hz) : kGreen;
+}
+
+color_t trobot_vodudoduz_parameters::default_colour() const {
+  if (owner && owner->colour_scheme_row >= 5) return kBlue;
+  if (ia_flag || has_capability_bit5() || type_code == 32 || type_code == 47) return kBlue;
+  return usound_freq_color(rows.ultrasonic_frequency_hz);
+}
+
+color_t trobot_vodudoduz_parameters::device_colour() const {
+  if (auto picked = colour_being_picked(this)) return *picked;
+  return custom_colour_set ? custom_colour : default_colour();
+}
+
+color_t trobot_vodudoduz_parameters::map_marker_colour() const {
+  if (custom_colour_set) return custom_colour;
+  if (rows.external_device_control == 1) return kCyan;
+  if (rows.pairing_mode != 0 && rows.location_against_center == 0 && owner) {
+    const trobot_vodudoduz_parameters* partner = owner->device(rows.address_of_paired_rovik);
+    if (partner && partner->rows.external_device_control == 1) return kPurple;
+  }
+  if (rows.pairing_fault == 1 || ia_flag || call_or(neighbours().log_player_active, false)) return kBlue;
+  return device_colour();
+}
+
+color_t trobot_vodudoduz_parameters::robot_colour() const {
+  if (auto picked = colour_being_picked(this)) return *picked;
+  return robot_colour_value;
+}
+
+// The settings file is rewritten only when a stored value really changed.
+void trobot_vodudoduz_parameters::set_custom_colour(color_t colour) {
+  custom_colour = colour;
+  custom_colour_set = true;
+  rovik_record* slot = gparams().rovik_settings_slot(radio_address);
+  if (slot && slot->colour != int32_t(colour)) {
+    slot->colour = int32_t(colour);
+    write_settings_file();
+  }
+}
+
+void trobot_vodudoduz_parameters::set_robot_colour(color_t colour) {
+  robot_colour_value = colour;
+  robot_record* slot = gparams().robot_settings_slot(radio_address);
+  if (slot && (slot->colour != int32_t(colour) || !slot->loaded)) {
+    slot->colour = int32_t(colour);
+    slot->loaded = true;
+    write_settings_file();
+  }
+}
+
+void trobot_vodudoduz_parameters::set_device_name(const std::string& text) {
+  device_name = cut_text(text);
+  rovik_record* slot = gparams().rovik_settings_slot(radio_address);
+  if (slot && slot->name != device_name) {
+    slot->name = device_name;
+    write_settings_file();
+  }
+}
+
+void trobot_vodudoduz_parameters::set_show_on_map(bool shown) {
+  bool changed = track_visible != shown;
+  track_visible = shown;
+  rovik_record* slot = gparams().rovik_settings_slot(radio_address);
+  if (slot && slot->track_visible != shown) {
+    slot->track_visible = shown;
+    write_settings_file();
+    changed = true;
+  }
+  if (!changed) return;
+  if (const auto& tell = neighbours().show_on_map_flag) tell(radio_address, shown);
 }
 
 bool trobot_vodudoduz_parameters::is_imu_variant() const {
@@ -237,6 +377,22 @@ std::string trobot_vodudoduz_parameters::modem_mark_text() const {
   if (modem_lost_mark) return "modem: lost (no answer on the radio)";
   if (modem_searching_mark) return "modem: searching (attempt schedule 5..60 s)";
   return {};
+}
+
+std::string trobot_vodudoduz_parameters::radio_block_pending_reason() const {
+  const auto& n = neighbours();
+  if (call_or(n.stream_playback_or_update_active, false))
+    return "the Vodudoduz is not polling right now (firmware update / stream holds the link)";
+  if (n.device_is_lost && n.device_is_lost(this))
+    return "no link to the device - the exchanges themselves are failing";
+  if (control_read) {
+    std::string text = "the radio register block is being re-requested every pass and the device is not answering it";
+    if (call_or(n.fw_window_busy_any, false))
+      text += "; the firmware update window is open, which holds off the automatic USB port recovery"
+              " - close that window to let the Vodudoduz re-open the port";
+    return text;
+  }
+  return "the control-parameters read has not come back yet, so the radio-settings read is not being requested at all";
 }
 
 void trobot_vodudoduz_parameters::restart_radio_clocks() {

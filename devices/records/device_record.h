@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/shell/async_queue.h"
+#include "app/util/colors.h"
 #include "devices/records/device_fail_status.h"
 #include "devices/records/radio_settings_set.h"
 
@@ -31,6 +32,26 @@ class trobot_vodudoduz_parameters_basedev {
 
   int32_t list_index = 0;
   trobots_list* owner = nullptr;
+};
+
+// ---- Row values read by the record's predicates and colours ----
+// One field per parameter row, named for the row. The parameter tree takes these over
+// once it exists; until then the answers and the panel set them here.
+struct trobot_row_values {
+  int32_t external_device_control = 0;  // "External device control": 1 general robot control
+  int32_t pairing_mode = 0;             // "Pairing mode": 0 no pairing, 1 pair
+  int32_t address_of_paired_rovik = 0;  // "Address of paired rovik"
+  int32_t device_address = 0;           // "Device address" (the radio-address row)
+  int32_t imu_type = 0;                 // "IMU type": 0 not detected
+  int32_t virtual_pen_mode_selection = 0;  // 0 by orientation, 1 by mouse
+  double rssi_dbm = 0;                  // the RSSI row
+  int32_t ultrasonic_frequency_hz = 0;  // "Ultrasonic frequency, Hz"
+  int32_t pairing_fault = 0;            // the pairing-fault row
+  int32_t location_against_center = 0;  // "Location againist center": 0 right, 1 left
+  // Modified marks of the rows a radio write settles.
+  bool device_address_modified = false;
+  bool tx_power_modified = false;
+  bool address_of_paired_rovik_modified = false;
 };
 
 class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev {
@@ -81,6 +102,18 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev {
   bool gyro_fail = false;
   uint8_t hardware_error_bits = 0;
   std::array<uint8_t, 36> last_state_data{};
+
+  // ---- Operator's choices, drawing and row values ----
+  bool custom_colour_set = false;
+  color_t custom_colour = 0;
+  color_t robot_colour_value = 0x00FF00;
+  int32_t beacon_direction_mode = 0;  // 0 transmit, 1 receive (switchable lumetor-family beacons)
+  bool nailed_to_floorplan = false;
+  uint8_t draw_byte = 0;               // from the state data
+  uint16_t selfcal_word = 4000;        // bit 15 a flag, bits 0..14 the value
+  std::string device_name;             // the operator's name, at most 255 characters
+  bool track_visible = true;           // shown on the map
+  trobot_row_values rows;
 
   // ---- Link health ----
   double last_good_exchange = 0;
@@ -142,12 +175,42 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev {
   // The modem speaks the extended submap parameters.
   bool submap_params_extended() const;
   bool write_changed_hold() const { return false; }
+  // A submap is selected on the map or the list's submap rows hold a change.
+  bool submap_rows_active() const;
   int32_t channel_count() const;
   bool has_channel(int n) const { return n >= 0 && n < 8 && (channel_mask >> n) & 1; }
   void set_channel_mask(uint8_t mask);
   bool robot_mode_1_or_2() const { return robot_state == 1 || robot_state == 2; }
   bool low_supply_persistent() const { return low_supply_count > 120; }
   bool rssi_value_is_weak(double dbm) const;
+
+  // ---- Direction, pairing, sensors and drawing ----
+  bool is_tx_switchable() const;
+  // 0 the beacon transmits, 1 it receives.
+  int32_t beacon_rx_tx_mode() const;
+  bool is_robot_or_ext_controlled_rovik() const;
+  bool paired_address_is_own() const;
+  bool accel_magnetometer_missing() const;
+  bool gyroscope_missing() const;
+  bool is_nailed_to_floorplan() const;
+  // The draw byte of the state data; with the pen driven by the mouse, 0 while the left
+  // button is held, 2 while the right one is, else 1.
+  uint8_t imu_draw_mode() const;
+  bool rssi_is_weak() const { return rssi_value_is_weak(rows.rssi_dbm); }
+  bool selfcal_flag_set() const { return selfcal_word & 0x8000; }
+  int32_t selfcal_value() const { return selfcal_word & 0x7FFF; }
+
+  // ---- Colours (0x00BBGGRR) and the per-address settings they are kept in ----
+  color_t usound_colour() const;
+  color_t default_colour() const;
+  color_t device_colour() const;
+  color_t map_marker_colour() const;
+  color_t robot_colour() const;
+  void set_custom_colour(color_t colour);
+  void clear_custom_colour() { custom_colour_set = false; }
+  void set_robot_colour(color_t colour);
+  void set_device_name(const std::string& text);
+  void set_show_on_map(bool shown);
 
   // ---- Link health ----
   void record_good_exchange();
@@ -173,6 +236,8 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev {
   int32_t radio_block_wait_seconds() const { return int32_t(radio_block.seconds_since_request()); }
   std::string radio_block_wait_text() const;
   std::string modem_mark_text() const;
+  // Why the main radio block has not come back, for the device's state hint.
+  std::string radio_block_pending_reason() const;
   void restart_radio_clocks();
   void mark_identification_unread();
   void mark_identification_read();
@@ -191,12 +256,6 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev {
   bool recreate_on_port = false;
   // The device takes part in the running map upload.
   bool map_upload_mark = false;
-  // Values and modified marks of the rows a radio write settles, until the rows exist.
-  int32_t address_row = radio_address;
-  bool address_row_modified = false;
-  bool tx_power_row_modified = false;
-  int32_t paired_address_row = 0;
-  bool paired_address_row_modified = false;
   // Decides the reads of the second (TX) radio block after identification: with the
   // manual policy the block is blocked and, when it was never read, one read is armed;
   // with the auto policy a blocked block is unblocked.

@@ -52,6 +52,10 @@ class trobots_list {
   // and modem marks are unknown from then on.
   void deactivate_all();
 
+  // The list's colour-scheme row (5 and above: every device drawn blue); the list's
+  // parameter rows take it over once they exist.
+  int32_t colour_scheme_row = 0;
+
  private:
   std::vector<std::unique_ptr<trobot_vodudoduz_parameters>> devices_;
   std::vector<std::unique_ptr<trobot_vodudoduz_parameters>> units_;

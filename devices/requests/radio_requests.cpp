@@ -131,17 +131,17 @@ void trobot_async_write_cc1101_parameters_regs::count_attempt() {
   const int32_t limit = gparams().radio_write_max_attempts;
   if (limit <= 0 || set.failed_writes < limit) return;
   events_log_line("RADIO WRITE", "NOT applied after " + std::to_string(set.failed_writes) +
-                                     " attempts - dropped, device " + std::to_string(device->address_row));
+                                     " attempts - dropped, device " + std::to_string(device->rows.device_address));
   set.write_pending = false;
   set.failed_writes = 0;
 }
 
 void trobot_async_write_cc1101_parameters_regs::settle_rows() {
   settings->write_pending = false;
-  if (!is_ext_unit(device) && device->radio_address != 0) device->address_row = device->radio_address;
-  device->address_row_modified = false;
+  if (!is_ext_unit(device) && device->radio_address != 0) device->rows.device_address = device->radio_address;
+  device->rows.device_address_modified = false;
   settings->rows_modified = false;
-  device->tx_power_row_modified = false;
+  device->rows.tx_power_modified = false;
   if (device->map_upload_mark) {
     if (const auto& step = neighbours().map_load_progress_step) step(*device, kRadioSettingsStep);
     device->map_upload_mark = false;
@@ -155,8 +155,8 @@ void trobot_async_write_cc1101_parameters_regs::apply_follow_up() {
   trobots_list* devices = robots_list();
   trobot_vodudoduz_parameters* partner = devices ? devices->device(address) : nullptr;
   if (!partner) return;
-  partner->paired_address_row = follow_up_value;
-  partner->paired_address_row_modified = true;
+  partner->rows.address_of_paired_rovik = follow_up_value;
+  partner->rows.address_of_paired_rovik_modified = true;
   const auto& n = neighbours();
   if (n.refresh_device_caption) n.refresh_device_caption(*partner);
   if (n.write_routed_device_params) n.write_routed_device_params(*partner, false, true);
