@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <memory>
 #include <string>
 
 #include "tessaro.h"
@@ -23,6 +24,7 @@ struct selftest_window_options {
 };
 class trobot_vodudoduz_parameters;  // radio registers, robot control and reset hooks
 struct tradio_settings_set;
+class defaults_portions;
 
 struct neighbour_services {
   // Program shell.
@@ -54,7 +56,6 @@ struct neighbour_services {
   std::function<bool()> ultrasound_receive_windows_visible;  // receive, its twin, self-receive
   std::function<bool()> stream_capture_on;                   // the map window's stream capture
   std::function<bool()> battery_test_running;
-  std::function<bool(uint8_t type, uint8_t variant)> device_is_imu_variant;
   // The range matrix learns whether a channel of an address is in use.
   std::function<void(int32_t address, int channel, bool in_use)> range_channel_in_use;
 
@@ -100,8 +101,6 @@ struct neighbour_services {
   // The reset tracker: (address, display name, EXT-USB unit).
   std::function<void(int32_t, const std::string&, bool)> reset_tracker_register;
   std::function<void()> queue_reconnect_mark;  // the port is to be opened afresh
-  // The map window's left message panel: (text, seconds, colour 0x00BBGGRR).
-  std::function<void(const std::string&, double, uint32_t)> map_left_message;
 
   // Device record: windows and program state its colours and predicates read.
   // The colour picked in the colour dialog while that dialog edits the given record.
@@ -117,6 +116,38 @@ struct neighbour_services {
   std::function<void(int32_t address, bool shown)> show_on_map_flag;
   std::function<bool()> map_submap_selected;    // the map view has a submap selected
   std::function<bool()> submap_rows_modified;   // one of the device list's submap rows
+  // Misc commands and the default-settings upload.
+  std::shared_ptr<defaults_portions> defaults;  // the portions of the loaded defaults
+  // The map window's information list and its left and right message panels: text,
+  // seconds shown, colour (0x00BBGGRR).
+  std::function<void(const std::string&, int, uint32_t)> info_message;
+  std::function<void(const std::string&, int, uint32_t)> left_panel_message;
+  std::function<void(const std::string&, int, uint32_t)> right_panel_message;
+  // Options of the default-settings application: keep the radio settings; keep them
+  // once after a firmware update (and clear that one-shot option).
+  std::function<bool()> keep_radio_option;
+  std::function<bool()> keep_radio_after_update_once;
+  std::function<void()> clear_keep_radio_after_update_once;
+  // Writes the device's radio register block back as it is.
+  std::function<void(trobot_vodudoduz_parameters&)> write_radio_block;
+  // The firmware update learns that the defaults reached the unit with this CPU id.
+  std::function<void(const std::array<uint8_t, 12>&)> defaults_applied_to_cpu;
+  std::function<void()> clear_submaps_list;
+  std::function<void()> reset_submap_state;  // the device list's submap state
+  // Device 0's map-erase marks: the submap-pending mark is cleared; the erase command
+  // ended (mode_one: its data byte was 1, a pending erase request becomes a done one,
+  // else the map-erase mark is cleared); the erase-pending mark is cleared.
+  std::function<void()> submap_pending_clear;
+  std::function<void(bool mode_one)> map_erase_command_done;
+  std::function<void()> map_erase_pending_clear;
+  // The command file's completion callback of a router-timings command: ok, status
+  // byte, display name of the device ("?" without one). Empty when none is registered.
+  std::function<void(bool, uint8_t, const std::string&)> router_timings_done;
+  std::function<void(bool ok)> radio_scan_started;                   // the radio scan window
+  std::function<void(trobot_vodudoduz_parameters&)> architecture_row_unmodified;
+  std::function<void(bool ok)> supermap_command_completed;
+  std::function<void(uint8_t value)> cpu_gated_command_done;         // the device list
+  std::function<void(trobot_vodudoduz_parameters&, bool ok)> report_yaw_setup;
 };
 
 neighbour_services& neighbours();

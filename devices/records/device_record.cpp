@@ -263,10 +263,7 @@ void trobot_vodudoduz_parameters::set_show_on_map(bool shown) {
   if (const auto& tell = neighbours().show_on_map_flag) tell(radio_address, shown);
 }
 
-bool trobot_vodudoduz_parameters::is_imu_variant() const {
-  const auto& fn = neighbours().device_is_imu_variant;
-  return fn && fn(type_code, variant);
-}
+bool trobot_vodudoduz_parameters::is_imu_variant() const { return device_is_imu_variant(type_code, variant); }
 
 // ---- Link health ----
 

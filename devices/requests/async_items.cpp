@@ -40,14 +40,14 @@ void pause_reader_for_exchange(const std::string& port, const std::string& class
           " proceeds; the reader thread of this port is dead or stuck (count=" + std::to_string(count) + ")");
 }
 
+}  // namespace
+
 void select_port_single_exchange(const std::string& port) {
   if (port.empty()) return;
   std::array<uint8_t, 16> name{};
   for (size_t i = 0; i < port.size() && i < name.size(); ++i) name[i] = uint8_t(port[i]);
   if (const auto& select = neighbours().select_port_single_exchange) select(name);
 }
-
-}  // namespace
 
 // ---- trobot_async_any_item ----
 

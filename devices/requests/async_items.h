@@ -115,6 +115,9 @@ bool present_and_awake(trobot_async_any_modbus_item& item);
 std::string device_port_name(const trobot_vodudoduz_parameters* device);
 std::string device_port_text(const trobot_vodudoduz_parameters* device);
 std::string item_port_name(const trobot_async_any_modbus_item& item);
+// Sends the next request only through the named port (its first 16 characters); the
+// library goes back to the current port after it. Nothing for an empty name.
+void select_port_single_exchange(const std::string& port);
 double seconds_since_success(const trobot_async_any_modbus_item& item);
 
 // ---- Program-wide counters of the requests ----

@@ -1,18 +1,12 @@
 #include "devices/requests/command_requests.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "app/shell/async_queue_db.h"
 
 namespace vz {
 
 namespace {
-
-int64_t unix_ms_now() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 bool robot_or_rovik(const trobot_vodudoduz_parameters* d) {
   return d && (device_type_is_robot(d->type_code) || device_type_is_rovik(d->type_code));
@@ -24,39 +18,6 @@ void fill_time_sync(misc_command& command, int64_t unix_ms) {
   const auto seconds = uint32_t(unix_ms / 1000);
   for (int i = 0; i < 4; ++i) command.args[i] = uint8_t(seconds >> (8 * i));
   command.args[4] = uint8_t(std::min<int64_t>((unix_ms % 1000) / 10, 99));
-}
-
-// ---- Misc commands ----
-
-bool trobot_async_write_misc_commands::start(bool all_devices, const misc_command& payload) {
-  if (is_queued()) {
-    waiting.emplace_back(all_devices, payload);
-    prompt_run_if_queued(*this);
-    return true;
-  }
-  command = payload;
-  broadcast = all_devices;
-  return submit();
-}
-
-void trobot_async_write_misc_commands::run() {
-  const uint8_t a = device ? device->command_address(broadcast) : 255;
-  updates_read = false;
-  if (command.code == 29) fill_time_sync(command, unix_ms_now());
-  const uint8_t ok_byte = ok_of(mb_write_misc_command, a, &command);
-  if (ok_byte && command.code == 33) updates_read = ok_of(mb_read_updates_mask, a, &updates) != 0;
-  account(ok_byte);
-}
-
-void trobot_async_write_misc_commands::answer() {
-  if (updates_read && device) device->keep_answer(updates);
-  // The next waiting command goes out right after this one; one the device cannot
-  // take now is dropped as a plain submit would drop it.
-  while (!waiting.empty()) {
-    std::tie(broadcast, command) = waiting.front();
-    waiting.pop_front();
-    if (submit_again()) break;
-  }
 }
 
 // ---- Device files ----

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "devices/requests/defaults_portions.h"
 #include "devices/requests/record_request.h"
 #include "tessaro.h"
 
@@ -20,22 +22,65 @@ void fill_time_sync(misc_command& command, int64_t unix_ms);
 // Numbered commands of a device. All commands of a device share this one item, so a
 // command given while an earlier one waits or runs is kept and sent after it, in the
 // order given: none overwrites another.
+//
+// Some codes are sequences rather than one command: the default-settings upload (34,
+// 41), the radio defaults (36, 37), the gradient and distance-calibration uploads (38,
+// 56) each send the portions of the device's defaults one by one as commands of their
+// code, going on or stopping by the result of the last one; the item reports the
+// result of its last exchange.
 class trobot_async_write_misc_commands : public trobot_async_any_modbus_item {
  public:
   explicit trobot_async_write_misc_commands(trobot_vodudoduz_parameters* d) : trobot_async_any_modbus_item(d, true) {}
+  const request_traits& traits() const override;
 
-  // all_devices: broadcast to every device (address 0).
+  // all_devices: broadcast to every device (address 0). Command 6 (map erase) to device
+  // 0 drops everything waiting in the queue first.
   bool start(bool all_devices, const misc_command& payload);
 
   misc_command command{};  // the command being sent
+  uint8_t code = 0;        // its code as given (250 goes out as 41)
   bool broadcast = false;
   updates_mask updates{};  // read after a successful command 33
   bool updates_read = false;
+  routed_devices_list2 routed{};  // a modem's routed devices, read after every command
+  bool routed_read = false;
+  mask_devices_and_submaps devices_mask{};  // read after a successful command 6
+  bool mask_read = false;
   std::deque<std::pair<bool, misc_command>> waiting;
 
  protected:
   void run() override;
   void answer() override;
+
+  // The exchanges of a run, each in one place.
+  virtual uint8_t write_part(uint8_t address, misc_command& part);
+  virtual uint8_t read_updates(uint8_t address, updates_mask& mask);
+  virtual uint8_t read_routed(routed_devices_list2& list);
+  virtual uint8_t read_devices_mask(mask_devices_and_submaps& mask);
+  // The modem rebuilds its tables after a map erase; the work waits for it.
+  virtual void settle(double seconds);
+  virtual int64_t unix_ms_now();
+
+ private:
+  void take(bool all_devices, const misc_command& payload);
+  // Selects the unit's own port for the next exchange when the work has exchanged
+  // already (the base work selected it for the first one) or when forced.
+  void before_exchange(bool force_port = false);
+  bool send_command(bool force_port = false);
+  bool send_portion(const std::optional<portion_bytes>& portion, bool force_port = false);
+  bool send_defaults_portion(int id, const char* trace);
+  bool gradient_portions(bool stop_on_failure);
+  bool beacon_defaults();
+  bool modem_defaults();
+  bool beacon_radio(bool apply);
+  bool modem_radio(bool apply);
+  void announce_distance_correction(bool ok_now);
+  void device_write_line(const std::string& step, bool ok_now, size_t bytes);
+  void finish_command();
+
+  uint8_t address_ = 0;
+  int exchanges_ = 0;
+  size_t timings_bytes_ = 0;  // length of the router timings sent for code 250
 };
 
 // Writes a device file part by part, holding the link for the whole transfer.

@@ -22,7 +22,7 @@ constexpr uint8_t kAwaitedStop = 3;    // enable byte of a stop the odometry win
 constexpr uint8_t kStartProgram = 9;   // direction byte that starts the robot program
 constexpr double kDemoPendingS = 0.1;  // the program state stays unconfirmed this long
 constexpr uint8_t kQ58Driven = 2;
-constexpr double kResetMessageS = 10.0;
+constexpr int kResetMessageS = 10;
 constexpr uint32_t kResetMessageColour = 0x0000FF;
 
 }  // namespace
@@ -186,7 +186,7 @@ void trobot_async_force_reset::answer() {
     journal("RESET: " + device_port_name(device) + " - the unit is recreated on its port after its Reset");
   }
   if (!ok && gparams().reset_confirm_timeout_s < 1) {
-    if (const auto& show = neighbours().map_left_message)
+    if (const auto& show = neighbours().left_panel_message)
       show("Reset not executed", kResetMessageS, kResetMessageColour);
   }
 }

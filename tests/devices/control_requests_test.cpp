@@ -262,7 +262,7 @@ TEST_F(control_requests, a_reset_reaches_the_device_and_the_tracker) {
     tracked.emplace_back(a, name, usb);
   };
   std::vector<std::string> left;
-  neighbours().map_left_message = [&](const std::string& t, double, uint32_t) { left.push_back(t); };
+  neighbours().left_panel_message = [&](const std::string& t, int, uint32_t) { left.push_back(t); };
   ASSERT_TRUE(list.device(kBeacon)->request<trobot_async_force_reset>().start(false));
   drain();
   EXPECT_TRUE(list.device(kBeacon)->request<trobot_async_force_reset>().ok);
@@ -279,7 +279,7 @@ TEST_F(control_requests, a_reset_reaches_the_device_and_the_tracker) {
 TEST_F(control_requests, resetting_device_0_marks_every_device_inactive) {
   gparams().reset_confirm_timeout_s = 0;
   std::vector<std::string> left;
-  neighbours().map_left_message = [&](const std::string& t, double s, uint32_t colour) {
+  neighbours().left_panel_message = [&](const std::string& t, int s, uint32_t colour) {
     left.push_back(t + " " + std::to_string(int(s)) + " " + std::to_string(colour));
   };
   int reconnects = 0;

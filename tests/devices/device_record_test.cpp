@@ -118,7 +118,8 @@ TEST(device_record, identification_bookkeeping) {
   EXPECT_EQ(d->radio_block_wait_text(), "");
 
   // An IMU variant also waits for its second radio block.
-  neighbours().device_is_imu_variant = [](uint8_t, uint8_t) { return true; };
+  d->type_code = 47;
+  d->variant = 22;
   EXPECT_TRUE(d->identification_reads_pending());
   d->radio_tx_block.mark_answered();
   EXPECT_FALSE(d->identification_reads_pending());

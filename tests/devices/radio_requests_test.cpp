@@ -18,7 +18,7 @@ using namespace vz;
 
 namespace {
 
-constexpr uint8_t kRovik = 4;   // type 23, taken for an IMU variant: two radio blocks
+constexpr uint8_t kRovik = 4;   // type 47, variant 22, an IMU variant: two radio blocks
 constexpr uint8_t kBeacon = 3;  // type 30
 constexpr uint16_t kRegRadioBlock = 0x0102;
 constexpr uint16_t kRegChipAddress = 0x1200;
@@ -35,8 +35,8 @@ class radio_requests : public testsupport::sim_request_test {
  protected:
   void SetUp() override {
     sim_request_test::SetUp();
-    neighbours().device_is_imu_variant = [](uint8_t type, uint8_t) { return type == 23; };
-    rovik = add(kRovik, 23);
+    rovik = add(kRovik, 47);
+    rovik->variant = 22;
     beacon = add(kBeacon, 30);
   }
 
@@ -284,9 +284,9 @@ TEST_F(radio_requests, identification_decides_the_one_shot_read_of_the_tx_block)
     bool journalled;
   };
   const decision_case cases[] = {
-      {"manual, never read: one read armed", 23, false, false, false, false, true, true},
-      {"manual, read before: blocked", 23, false, true, false, true, false, false},
-      {"auto, blocked: unblocked", 23, true, true, true, false, false, false},
+      {"manual, never read: one read armed", 47, false, false, false, false, true, true},
+      {"manual, read before: blocked", 47, false, true, false, true, false, false},
+      {"auto, blocked: unblocked", 47, true, true, true, false, false, false},
       {"no TX block on this device: untouched", 30, false, false, false, false, true, false},
   };
   for (const auto& c : cases) {
@@ -295,6 +295,7 @@ TEST_F(radio_requests, identification_decides_the_one_shot_read_of_the_tx_block)
     journal.clear();
     auto* d = list.device(20);
     d->type_code = c.type;
+    d->variant = 22;
     d->radio_tx_block = tradio_settings_set{1};
     d->radio_tx_block.registers_read = c.read_before;
     d->radio_tx_block.blocked = c.blocked_before;

@@ -175,19 +175,19 @@ TEST_F(request_classes, a_refused_block_write_reads_the_block_back) {
 TEST_F(request_classes, commands_given_while_one_waits_are_each_sent) {
   auto* d = list.device(kBeacon);
   auto& item = d->request<trobot_async_write_misc_commands>();
-  misc_command radio_defaults{};
-  radio_defaults.code = 36;
-  radio_defaults.args[0] = 0x11;
-  misc_command radio_apply = radio_defaults;
-  radio_apply.code = 37;
-  radio_apply.args[0] = 0x22;
-  ASSERT_TRUE(item.start(false, radio_defaults));
-  ASSERT_TRUE(item.start(false, radio_apply));  // while 36 waits
+  misc_command upload{};
+  upload.code = 19;
+  upload.args[0] = 0x11;
+  misc_command cancel = upload;
+  cancel.code = 20;
+  cancel.args[0] = 0x22;
+  ASSERT_TRUE(item.start(false, upload));
+  ASSERT_TRUE(item.start(false, cancel));  // while 19 waits
   drain();
   const auto sent = commands(kBeacon);
   ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[0].code, 36);
-  EXPECT_EQ(sent[1].code, 37);
+  EXPECT_EQ(sent[0].code, 19);
+  EXPECT_EQ(sent[1].code, 20);
   ASSERT_FALSE(sent[1].args.empty());
   EXPECT_EQ(sent[1].args[0], 0x22);
   EXPECT_TRUE(item.waiting.empty());

@@ -1,0 +1,427 @@
+// Numbered commands of a device and the sequences some codes run: the default-settings
+// upload, the radio defaults, the gradient and distance-calibration uploads.
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <typeinfo>
+
+#include "app/devices/device_type_helpers.h"
+#include "app/shell/async_queue_db.h"
+#include "app/util/type_name.h"
+#include "devices/neighbour_services.h"
+#include "devices/records/robots_list.h"
+#include "devices/requests/block_requests.h"
+#include "devices/requests/command_requests.h"
+#include "devices/requests/network_requests.h"
+
+namespace vz {
+
+namespace {
+
+constexpr uint32_t kColourBlue = 0xFF0000;  // 0x00BBGGRR
+constexpr uint32_t kColourRed = 0x0000FF;
+constexpr uint32_t kColourNote = 0x1158B8;
+constexpr int kMessageSeconds = 10;
+constexpr double kMapEraseSettleSeconds = 1.5;
+// Beacon firmware that takes the EKF portion; modem firmware that takes the router
+// extra and the router timings portions.
+constexpr int32_t kBeaconEkfFirmware = 8466;
+constexpr int32_t kModemRouterExtraFirmware = 8431;
+constexpr int32_t kModemRouterTimingsFirmware = 8636;
+constexpr int kRadioChipKinds = 3;
+
+const char* tf(bool value) { return value ? "TRUE" : "FALSE"; }
+
+void show(const std::function<void(const std::string&, int, uint32_t)>& panel, const std::string& text,
+          uint32_t colour) {
+  if (panel) panel(text, kMessageSeconds, colour);
+}
+
+std::string display_name(const trobot_vodudoduz_parameters* device) {
+  return device ? display_name_of(*device) : "?";
+}
+
+defaults_portions& provider() {
+  static defaults_portions nothing;
+  const auto& p = neighbours().defaults;
+  return p ? *p : nothing;
+}
+
+void told_defaults_applied(const trobot_vodudoduz_parameters& device) {
+  if (const auto& fn = neighbours().defaults_applied_to_cpu) fn(device.cpu_id);
+}
+
+void run_hook(const std::function<void()>& fn) {
+  if (fn) fn();
+}
+
+}  // namespace
+
+const request_traits& trobot_async_write_misc_commands::traits() const {
+  static const request_traits t{.own_port_on_ext_usb = true};
+  return t;
+}
+
+void trobot_async_write_misc_commands::take(bool all_devices, const misc_command& payload) {
+  command = payload;
+  code = payload.code;
+  broadcast = all_devices;
+  updates_read = routed_read = mask_read = false;
+}
+
+bool trobot_async_write_misc_commands::start(bool all_devices, const misc_command& payload) {
+  if (payload.code == 6 && device && device->is_device0()) {
+    // Everything waiting was meant for the map that is about to go.
+    waiting.clear();
+    get_async_queue()->clear();
+    run_hook(neighbours().reset_submap_state);
+    take(all_devices, payload);
+    return submit();
+  }
+  if (is_queued()) {
+    waiting.emplace_back(all_devices, payload);
+    prompt_run_if_queued(*this);
+    return true;
+  }
+  take(all_devices, payload);
+  return submit();
+}
+
+// ---- The exchanges ----
+
+uint8_t trobot_async_write_misc_commands::write_part(uint8_t a, misc_command& part) {
+  return ok_of(mb_write_misc_command, a, &part);
+}
+
+uint8_t trobot_async_write_misc_commands::read_updates(uint8_t a, updates_mask& mask) {
+  return ok_of(mb_read_updates_mask, a, &mask);
+}
+
+uint8_t trobot_async_write_misc_commands::read_routed(routed_devices_list2& list) { return read_routed_list(list); }
+
+uint8_t trobot_async_write_misc_commands::read_devices_mask(mask_devices_and_submaps& mask) {
+  return ok_of(mb_read_mask_devices_and_submaps, uint8_t(255), &mask, uint8_t(modem_protocol_6303() ? 1 : 0));
+}
+
+void trobot_async_write_misc_commands::settle(double seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+int64_t trobot_async_write_misc_commands::unix_ms_now() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void trobot_async_write_misc_commands::before_exchange(bool force_port) {
+  // The base work pointed the first exchange at the unit's own port; the library goes
+  // back to the current port after each exchange, so every later one is pointed again.
+  if (exchanges_ > 0 || force_port) select_port_single_exchange(device_port_name(device));
+  ++exchanges_;
+}
+
+bool trobot_async_write_misc_commands::send_command(bool force_port) {
+  before_exchange(force_port);
+  return write_part(address_, command) != 0;
+}
+
+// A portion the defaults do not give, or one longer than the command can carry, is not
+// sent: the step fails.
+bool trobot_async_write_misc_commands::send_portion(const std::optional<portion_bytes>& portion, bool force_port) {
+  if (!portion || portion->empty() || portion->size() > sizeof(command.args)) return false;
+  std::memset(command.args, 0, sizeof(command.args));
+  std::memcpy(command.args, portion->data(), portion->size());
+  command.args_length = uint8_t(portion->size());
+  return send_command(force_port);
+}
+
+bool trobot_async_write_misc_commands::send_defaults_portion(int id, const char* trace) {
+  const bool ok_now = send_portion(provider().portion(*device, id));
+  def_trace(std::string(trace) + tf(ok_now));
+  return ok_now;
+}
+
+void trobot_async_write_misc_commands::device_write_line(const std::string& step, bool ok_now, size_t bytes) {
+  def_trace("DEVICE-WRITE " + step + " ok=" + tf(ok_now) + " (unit=" + display_name(device) +
+            ", addr=" + std::to_string(address_) + ", port=" + device_port_text(device) +
+            ", bytes=" + std::to_string(bytes) + ")");
+}
+
+void trobot_async_write_misc_commands::announce_distance_correction(bool ok_now) {
+  const auto& n = neighbours();
+  if (ok_now) {
+    show(n.info_message, "Distance correction uploaded successfully", kColourBlue);
+  } else {
+    show(n.left_panel_message, "Upload distance correction failed", kColourRed);
+  }
+}
+
+// ---- Sequences ----
+
+// Code 38: each gradient portion only after the one before it went through; the ABC
+// portion also when the defaults have no gradient portion at all.
+bool trobot_async_write_misc_commands::gradient_portions(bool stop_on_failure) {
+  auto& p = provider();
+  const auto a = p.portion(*device, portion_gradient_a);
+  const auto b = p.portion(*device, portion_gradient_b);
+  const auto abc = p.portion(*device, portion_abc);
+  if (!stop_on_failure) {
+    bool ok_now = true;
+    for (const auto* portion : {&a, &b, &abc}) {
+      if (*portion) ok_now = send_portion(*portion);
+    }
+    return ok_now;
+  }
+  bool ok_now = false;
+  if (a) ok_now = send_portion(a);
+  if (ok_now && b) ok_now = send_portion(b);
+  if ((ok_now || (!a && !b)) && abc) ok_now = send_portion(abc);
+  return ok_now;
+}
+
+// A beacon's radio block, its block number in the portion's sub-index byte.
+bool trobot_async_write_misc_commands::beacon_radio(bool apply) {
+  return send_portion([&]() -> std::optional<portion_bytes> {
+    constexpr int kMainBlock = 0;
+    auto portion = provider().radio_portion(*device, kMainBlock, apply);
+    if (portion && portion->size() > 1) (*portion)[1] = kMainBlock;
+    return portion;
+  }());
+}
+
+// The portions for the other chip kinds first, its own last: the result is that of its
+// own chip.
+bool trobot_async_write_misc_commands::modem_radio(bool apply) {
+  const int own = device->radio_chip_kind;
+  for (int chip = 0; chip < kRadioChipKinds; ++chip) {
+    if (chip != own) send_portion(provider().modem_radio_portion(*device, chip, apply), true);
+  }
+  const bool ok_now = send_portion(provider().modem_radio_portion(*device, own, apply), true);
+  if (ok_now) device->mark_identification_unread();
+  return ok_now;
+}
+
+bool trobot_async_write_misc_commands::beacon_defaults() {
+  const auto& n = neighbours();
+  const std::string address_text = std::to_string(device->radio_address);
+  def_trace("apply dev " + address_text + " begin");
+  bool ok_now = send_defaults_portion(portion_modes, "modes ok=");
+  if (ok_now) ok_now = send_defaults_portion(portion_ultrasound, "us ok=");
+  if (ok_now) ok_now = send_defaults_portion(portion_misc, "misc ok=");
+  if (ok_now) ok_now = send_defaults_portion(portion_imu, "imu ok=");
+  if (ok_now && device_type_is_lumetor_4(device->type_code) &&
+      device->firmware_version_number() > kBeaconEkfFirmware) {
+    ok_now = send_defaults_portion(portion_ekf, "ekf ok=");
+  }
+  if (ok_now) {
+    ok_now = gradient_portions(false);
+    def_trace(std::string("graduir/abc ok=") + tf(ok_now));
+    if (ok_now) ok_now = send_defaults_portion(portion_distance_calibration, "distcal ok=");
+
+    const bool keep_once = call_or(n.keep_radio_after_update_once, false);
+    if (keep_once) {
+      show(n.right_panel_message,
+           "Note: radio settings remain the same after the firmware update. To default press the"
+           "\xC2\xA0"
+           "Default"
+           "\xC2\xA0"
+           "button",
+           kColourNote);
+    }
+    if (keep_once || call_or(n.keep_radio_option, false)) {
+      if (n.write_radio_block) n.write_radio_block(*device);
+      def_trace("radio KEPT (regs rewrite)");
+    } else {
+      if (device_is_imu_variant(device->type_code, device->variant)) {
+        constexpr int kSecondBlock = 1;
+        auto second = provider().radio_portion(*device, kSecondBlock, false);
+        if (second && second->size() > 1) (*second)[1] = kSecondBlock;
+        send_portion(second);
+      }
+      ok_now = beacon_radio(false);
+      def_trace(std::string("radio ok=") + tf(ok_now));
+    }
+    if (ok_now) {
+      device->mark_identification_unread();
+      show(n.info_message, "\"Default\" was applied to beacon n" + address_text, kColourBlue);
+      told_defaults_applied(*device);
+      def_trace("CONFIRMED dev " + address_text);
+    }
+  }
+  run_hook(n.clear_keep_radio_after_update_once);
+  return ok_now;
+}
+
+bool trobot_async_write_misc_commands::modem_defaults() {
+  const auto& n = neighbours();
+  const std::string name = display_name(device);
+  const std::string cpu = uid_short_hex(device->cpu_id.data());
+  const bool rhu = dynamic_cast<const trobot_vodudoduz_parameters_ext_rhr*>(device) != nullptr;
+  def_trace("apply modem-class " + name + " (" + short_type_name(typeid(*device)) + ", rhu=" + tf(rhu) +
+            ", type=" + std::to_string(device->type_code) + ", usecase=" + std::to_string(device->variant) +
+            ", cpu=" + cpu + ") begin");
+  auto step = [&](int id, const char* step_name) {
+    const auto portion = provider().portion(*device, id);
+    const bool ok_now = send_portion(portion);
+    device_write_line(step_name, ok_now, portion ? portion->size() : 0);
+    return ok_now;
+  };
+  bool ok_now = step(portion_modem_modes, "modem modes");
+  if (ok_now) ok_now = step(portion_modem_router, "modem router");
+  if (ok_now) {
+    const int32_t firmware = device->firmware_version_number();
+    if (firmware > kModemRouterExtraFirmware) ok_now = step(portion_modem_router_extra, "modem router_extra");
+    if (ok_now && firmware > kModemRouterTimingsFirmware) {
+      ok_now = send_portion(provider().portion(*device, portion_modem_router_timings));
+    }
+    if (ok_now && code == 34) ok_now = step(portion_modem_floors, "modem floors");
+  }
+  if (!ok_now) return false;
+  show(n.info_message, "\"Default\" was applied to " + name, kColourBlue);
+  told_defaults_applied(*device);
+  def_trace("CONFIRMED modem-class " + name + " cpu=" + cpu);
+  if (call_or(n.keep_radio_option, false)) {
+    if (n.write_radio_block) n.write_radio_block(*device);
+    device->mark_identification_unread();
+    return true;
+  }
+  return modem_radio(false);
+}
+
+// ---- The work ----
+
+void trobot_async_write_misc_commands::run() {
+  address_ = device ? device->command_address(broadcast) : 255;
+  exchanges_ = 0;
+  timings_bytes_ = 0;
+  updates_read = routed_read = mask_read = false;
+  const bool beacon = device && device_type_is_beacon_or_rovik(device->type_code);
+  const bool modem = device && device_type_is_modem_or_tarnex(device->type_code);
+  bool ok_now = false;
+  switch (code) {
+    case 38:
+      if (beacon) {
+        ok_now = gradient_portions(true);
+        announce_distance_correction(ok_now);
+      }
+      break;
+    case 56:
+      if (beacon) {
+        ok_now = send_portion(provider().portion(*device, portion_distance_calibration));
+        announce_distance_correction(ok_now);
+      }
+      break;
+    case 34:
+    case 41:
+      if (beacon) {
+        ok_now = beacon_defaults();
+      } else if (modem) {
+        ok_now = modem_defaults();
+      } else {
+        def_trace("apply SKIPPED: " + display_name(device) + " (" +
+                  (device ? short_type_name(typeid(*device)) : std::string("?")) +
+                  ", type=" + std::to_string(device ? device->type_code : 0) +
+                  ") is neither a beacon nor a modem-class device - no defaults payload exists for it");
+      }
+      break;
+    case 36:
+    case 37:
+      if (beacon) {
+        ok_now = beacon_radio(code == 37);
+        if (ok_now) device->mark_identification_unread();
+      } else if (modem) {
+        ok_now = modem_radio(code == 37);
+      } else {
+        ok_now = send_command();
+      }
+      break;
+    case 49:
+      if (modem) {
+        const auto profile = provider().rf_scan_profile_portion(*device, device->radio_chip_kind);
+        ok_now = profile ? send_portion(profile) : send_command();
+        if (ok_now) device->mark_identification_unread();
+      }
+      break;
+    case 33:
+      ok_now = send_command();
+      if (ok_now) {
+        before_exchange();
+        updates_read = read_updates(address_, updates) != 0;
+      }
+      break;
+    case 29:
+      fill_time_sync(command, unix_ms_now());
+      ok_now = send_command();
+      break;
+    case 250: {
+      // The router timings go out as a default-settings command of their own.
+      command.code = 41;
+      const auto timings = device ? provider().router_timings(*device) : std::nullopt;
+      timings_bytes_ = timings ? timings->size() : 0;
+      ok_now = send_portion(timings);
+      device_write_line("modem router_timings (standalone portion 17)", ok_now, timings_bytes_);
+      break;
+    }
+    default:
+      ok_now = send_command();
+      break;
+  }
+  if (modem) {
+    before_exchange();
+    routed_read = read_routed(routed) != 0;
+  }
+  if (code == 6 && ok_now) {
+    before_exchange();
+    mask_read = read_devices_mask(devices_mask) != 0;
+    if (command.args[0] != 1) {
+      const auto& n = neighbours();
+      run_hook(n.clear_submaps_list);
+      run_hook(n.reset_submap_state);
+      settle(kMapEraseSettleSeconds);
+    }
+  }
+  account(ok_now ? 1 : 0);
+}
+
+// ---- The finish ----
+
+void trobot_async_write_misc_commands::finish_command() {
+  const auto& n = neighbours();
+  trobots_list* list = robots_list();
+  trobot_vodudoduz_parameters* device0 = list ? list->device0() : device;
+  const bool mode_one = command.args[0] == 1;
+  if (code == 6) {
+    run_hook(n.submap_pending_clear);
+    if (mask_read && device0) device0->keep_answer(devices_mask);
+    if (n.map_erase_command_done) n.map_erase_command_done(mode_one);
+  }
+  if (code == 33 && updates_read && device0) device0->keep_answer(updates);
+  if (code == 250 && n.router_timings_done) {
+    n.router_timings_done(ok, uint8_t(timings_bytes_), display_name(device));
+  }
+  if (code == 7) {
+    if (n.radio_scan_started) n.radio_scan_started(ok);
+    if (device0) device0->request<trobot_async_read_state_data>().start_mode(2);
+  }
+  if (code == 14 && device && n.architecture_row_unmodified) n.architecture_row_unmodified(*device);
+  if (code == 44 && n.supermap_command_completed) n.supermap_command_completed(ok);
+  if (code == 51 && n.cpu_gated_command_done) n.cpu_gated_command_done(command.args[4]);
+  if (code == 61 && device && n.report_yaw_setup) n.report_yaw_setup(*device, ok);
+  if (routed_read && list) list->modem_verdict(routed);
+  if (code == 6 && ok) run_hook(n.map_erase_pending_clear);
+  // Each answer is handed over once; a run that never came back has none.
+  updates_read = routed_read = mask_read = false;
+}
+
+void trobot_async_write_misc_commands::answer() {
+  finish_command();
+  // The next waiting command goes out right after this one; one the device cannot
+  // take now is dropped as a plain submit would drop it.
+  while (!waiting.empty()) {
+    auto [all_devices, payload] = waiting.front();
+    waiting.pop_front();
+    take(all_devices, payload);
+    if (submit_again()) break;
+  }
+}
+
+}  // namespace vz
