@@ -42,8 +42,7 @@ class trobot_async_write_misc_commands : public trobot_async_any_modbus_item {
   bool broadcast = false;
   updates_mask updates{};  // read after a successful command 33
   bool updates_read = false;
-  routed_devices_list2 routed{};  // a modem's routed devices, read after every command
-  bool routed_read = false;
+  routed_list_follow_up routed;  // a modem's routed devices, read after every command
   mask_devices_and_submaps devices_mask{};  // read after a successful command 6
   bool mask_read = false;
   std::deque<std::pair<bool, misc_command>> waiting;
@@ -72,7 +71,7 @@ class trobot_async_write_misc_commands : public trobot_async_any_modbus_item {
   bool gradient_portions(bool stop_on_failure);
   bool beacon_defaults();
   bool modem_defaults();
-  bool beacon_radio(bool apply);
+  bool beacon_radio(bool apply, int block = 0);
   bool modem_radio(bool apply);
   void announce_distance_correction(bool ok_now);
   void device_write_line(const std::string& step, bool ok_now, size_t bytes);

@@ -66,7 +66,8 @@ void trobot_async_write_misc_commands::take(bool all_devices, const misc_command
   command = payload;
   code = payload.code;
   broadcast = all_devices;
-  updates_read = routed_read = mask_read = false;
+  updates_read = mask_read = false;
+  routed.clear();
 }
 
 bool trobot_async_write_misc_commands::start(bool all_devices, const misc_command& payload) {
@@ -178,14 +179,12 @@ bool trobot_async_write_misc_commands::gradient_portions(bool stop_on_failure) {
   return ok_now;
 }
 
-// A beacon's radio block, its block number in the portion's sub-index byte.
-bool trobot_async_write_misc_commands::beacon_radio(bool apply) {
-  return send_portion([&]() -> std::optional<portion_bytes> {
-    constexpr int kMainBlock = 0;
-    auto portion = provider().radio_portion(*device, kMainBlock, apply);
-    if (portion && portion->size() > 1) (*portion)[1] = kMainBlock;
-    return portion;
-  }());
+// A beacon's radio block (0 the main one, 1 the second), its block number in the
+// portion's sub-index byte.
+bool trobot_async_write_misc_commands::beacon_radio(bool apply, int block) {
+  auto portion = provider().radio_portion(*device, block, apply);
+  if (portion && portion->size() > 1) (*portion)[1] = uint8_t(block);
+  return send_portion(portion);
 }
 
 // The portions for the other chip kinds first, its own last: the result is that of its
@@ -231,12 +230,8 @@ bool trobot_async_write_misc_commands::beacon_defaults() {
       if (n.write_radio_block) n.write_radio_block(*device);
       def_trace("radio KEPT (regs rewrite)");
     } else {
-      if (device_is_imu_variant(device->type_code, device->variant)) {
-        constexpr int kSecondBlock = 1;
-        auto second = provider().radio_portion(*device, kSecondBlock, false);
-        if (second && second->size() > 1) (*second)[1] = kSecondBlock;
-        send_portion(second);
-      }
+      constexpr int kSecondBlock = 1;
+      if (device_is_imu_variant(device->type_code, device->variant)) beacon_radio(false, kSecondBlock);
       ok_now = beacon_radio(false);
       def_trace(std::string("radio ok=") + tf(ok_now));
     }
@@ -293,7 +288,8 @@ void trobot_async_write_misc_commands::run() {
   address_ = device ? device->command_address(broadcast) : 255;
   exchanges_ = 0;
   timings_bytes_ = 0;
-  updates_read = routed_read = mask_read = false;
+  updates_read = mask_read = false;
+  routed.clear();
   const bool beacon = device && device_type_is_beacon_or_rovik(device->type_code);
   const bool modem = device && device_type_is_modem_or_tarnex(device->type_code);
   bool ok_now = false;
@@ -367,7 +363,7 @@ void trobot_async_write_misc_commands::run() {
   }
   if (modem) {
     before_exchange();
-    routed_read = read_routed(routed) != 0;
+    routed.ok = read_routed(routed.list);
   }
   if (code == 6 && ok_now) {
     before_exchange();
@@ -406,10 +402,11 @@ void trobot_async_write_misc_commands::finish_command() {
   if (code == 44 && n.supermap_command_completed) n.supermap_command_completed(ok);
   if (code == 51 && n.cpu_gated_command_done) n.cpu_gated_command_done(command.args[4]);
   if (code == 61 && device && n.report_yaw_setup) n.report_yaw_setup(*device, ok);
-  if (routed_read && list) list->modem_verdict(routed);
+  routed.apply();
   if (code == 6 && ok) run_hook(n.map_erase_pending_clear);
   // Each answer is handed over once; a run that never came back has none.
-  updates_read = routed_read = mask_read = false;
+  updates_read = mask_read = false;
+  routed.clear();
 }
 
 void trobot_async_write_misc_commands::answer() {

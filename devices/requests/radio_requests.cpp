@@ -103,7 +103,7 @@ bool trobot_async_write_cc1101_parameters_regs::start(const radio_parameters_reg
 }
 
 void trobot_async_write_cc1101_parameters_regs::run() {
-  list_ok = 0;
+  routed.clear();
   uint8_t ok_byte = 0;
   if (device) {
     record.block = block_selector;
@@ -117,7 +117,7 @@ void trobot_async_write_cc1101_parameters_regs::run() {
     }
   }
   address_only = false;
-  list_ok = read_routed_list(list);
+  routed.read();
   account(ok_byte);
 }
 
@@ -169,9 +169,7 @@ void trobot_async_write_cc1101_parameters_regs::answer() {
     if (ok) settle_rows();
   }
   if (follow_up_address != 0) apply_follow_up();
-  if (list_ok) {
-    if (trobots_list* devices = robots_list()) devices->modem_verdict(list);
-  }
+  routed.apply();
   if (device && dynamic_cast<trobot_vodudoduz_parameters_ext_rhr*>(device)) {
     if (const auto& refresh = neighbours().refresh_rhu_unit) refresh(*device);
   }

@@ -42,8 +42,7 @@ class trobot_async_write_cc1101_parameters_regs : public trobot_async_any_modbus
   bool start(const radio_parameters_regs& r, tradio_settings_set* set);
 
   radio_parameters_regs record{};
-  uint8_t list_ok = 0;
-  routed_devices_list2 list{};
+  routed_list_follow_up routed;
   uint8_t block_selector;
   tradio_settings_set* settings = nullptr;
   // After a good write, the device of this address gets `follow_up_value` in its
