@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/settings/global_params.h"
+#include "base/settings/global_params.h"
 
 namespace {
 

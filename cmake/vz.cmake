@@ -1,10 +1,33 @@
-# Each test folder builds one GoogleTest program from every *.cpp it holds,
-# so adding a test file never needs a CMake edit.
+# Each library is one folder: every source below it belongs to it, so a new file never
+# needs a CMake edit. Each test folder mirrors one library folder and builds one GoogleTest
+# program from every test source below it.
 find_package(GTest QUIET)
 
+# Every .cpp below the current folder, skipping the listed subfolders.
+function(vz_glob_tree out)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE _s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(ex ${ARG_EXCLUDE})
+    list(FILTER _s EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${ex}/")
+  endforeach()
+  set(${out} ${_s} PARENT_SCOPE)
+endfunction()
+
+# A static library of the current folder's whole tree.
+function(vz_layer_library name)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;LINKS" ${ARGN})
+  vz_glob_tree(_sources EXCLUDE ${ARG_EXCLUDE})
+  add_library(${name} STATIC ${_sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+endfunction()
+
 function(vz_test_folder name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE" ${ARGN})
+  if(NOT GTest_FOUND)
+    return()
+  endif()
+  vz_glob_tree(_sources EXCLUDE ${ARG_EXCLUDE})
   if(NOT _sources)
     return()
   endif()
@@ -17,7 +40,7 @@ function(vz_test_folder name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()
 
-# A static library from every source under the given subfolders of the current folder.
+# Every source in the given subfolders of the current folder.
 function(vz_glob_sources out)
   set(_all)
   foreach(dir ${ARGN})

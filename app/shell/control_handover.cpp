@@ -9,11 +9,11 @@
 #include <exception>
 #include <filesystem>
 
-#include "app/logs/events_log.h"
-#include "app/settings/global_params.h"
+#include "base/logs/events_log.h"
+#include "base/settings/global_params.h"
 #include "app/shell/instance_slots.h"
-#include "app/util/mono_clock.h"
-#include "app/util/program_folder.h"
+#include "base/util/mono_clock.h"
+#include "base/util/program_folder.h"
 
 namespace vz {
 

@@ -1,7 +1,7 @@
 #include "app/shell/devices_monitor.h"
 
-#include "app/shell/action_timers.h"
-#include "app/shell/global_state.h"
+#include "base/timers/action_timers.h"
+#include "base/state/global_state.h"
 
 namespace vz {
 

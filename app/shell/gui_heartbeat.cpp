@@ -16,10 +16,10 @@
 #include <mutex>
 #include <thread>
 
-#include "app/shell/gui_activity.h"
-#include "app/util/date_time.h"
-#include "app/util/program_folder.h"
-#include "app/util/text_format.h"
+#include "base/state/gui_activity.h"
+#include "base/util/date_time.h"
+#include "base/util/program_folder.h"
+#include "base/util/text_format.h"
 
 namespace vz {
 

@@ -7,18 +7,18 @@
 #include <QMenuBar>
 #include <QWidget>
 
-#include "app/logs/events_log.h"
-#include "app/settings/global_params.h"
-#include "app/shell/build_profile.h"
-#include "app/shell/global_state.h"
+#include "base/logs/events_log.h"
+#include "base/settings/global_params.h"
+#include "base/state/build_profile.h"
+#include "base/state/global_state.h"
 #include "app/shell/main_window_hooks.h"
 #include "app/shell/main_window_links.h"
 #include "app/shell/modifier_keys.h"
-#include "app/shell/settings_writer.h"
+#include "base/settings/settings_writer.h"
 #include "app/shell/view_menu.h"
-#include "app/strings/string_table.h"
-#include "app/util/data_folders.h"
-#include "app/util/open_hook.h"
+#include "base/strings/string_table.h"
+#include "base/util/data_folders.h"
+#include "base/util/open_hook.h"
 #include "tessaro.h"
 
 namespace vz {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/util/switches.h"
+#include "base/util/switches.h"
 
 class QAction;
 class QMenu;

@@ -18,22 +18,22 @@
 
 #include <exception>
 
-#include "app/logs/events_log.h"
-#include "app/settings/global_params.h"
-#include "app/shell/action_timer_clocks.h"
-#include "app/shell/action_timers.h"
-#include "app/shell/build_profile.h"
-#include "app/shell/busy_predicates.h"
+#include "base/logs/events_log.h"
+#include "base/settings/global_params.h"
+#include "base/timers/action_timer_clocks.h"
+#include "base/timers/action_timers.h"
+#include "base/state/build_profile.h"
+#include "base/state/busy_predicates.h"
 #include "app/shell/gui_heartbeat.h"
 #include "app/shell/main_menu.h"
 #include "app/shell/main_window_hooks.h"
 #include "app/shell/main_window_links.h"
-#include "app/shell/message_router.h"
-#include "app/shell/settings_writer.h"
+#include "base/state/message_router.h"
+#include "base/settings/settings_writer.h"
 #include "app/shell/startup.h"
 #include "app/shell/status_bar.h"
-#include "app/strings/string_table.h"
-#include "app/util/switches.h"
+#include "base/strings/string_table.h"
+#include "base/util/switches.h"
 #include "tessaro.h"
 
 namespace vz {

@@ -3,8 +3,8 @@
 #include <QGuiApplication>
 #include <vector>
 
-#include "app/shell/action_timers.h"
-#include "app/shell/global_state.h"
+#include "base/timers/action_timers.h"
+#include "base/state/global_state.h"
 
 namespace vz {
 

@@ -14,14 +14,14 @@
 #include <memory>
 #include <vector>
 
-#include "app/settings/global_params.h"
-#include "app/shell/async_queue_db.h"
-#include "app/shell/busy_predicates.h"
+#include "base/settings/global_params.h"
+#include "base/queue/async_queue_db.h"
+#include "base/state/busy_predicates.h"
 #include "app/shell/device_change_watch.h"
-#include "app/shell/global_state.h"
+#include "base/state/global_state.h"
 #include "app/shell/port_menu_hooks.h"
 #include "app/shell/control_handover.h"
-#include "app/strings/string_table.h"
+#include "base/strings/string_table.h"
 #include "tessaro/ports/tty_device.h"
 
 namespace vz {

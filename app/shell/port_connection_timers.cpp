@@ -1,6 +1,6 @@
 // The connection manager's two action-timer subscribers. Apart from the manager itself,
 // whose settings header has a timer count of its own.
-#include "app/shell/action_timers.h"
+#include "base/timers/action_timers.h"
 #include "app/shell/port_connection.h"
 
 namespace vz {

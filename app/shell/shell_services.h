@@ -4,7 +4,7 @@
 // slots, actions log, events log (subscriber 9) and, last, the devices monitor (subscriber 1).
 #pragma once
 
-#include "app/shell/global_state.h"
+#include "base/state/global_state.h"
 
 namespace vz {
 

@@ -14,13 +14,13 @@
 #include <cstdlib>
 #include <locale>
 
-#include "app/logs/events_log.h"
+#include "base/logs/events_log.h"
 #include "app/tools/pinger.h"
-#include "app/settings/global_params.h"
-#include "app/shell/action_timers.h"
-#include "app/shell/async_queue_db.h"
-#include "app/shell/build_profile.h"
-#include "app/shell/global_state.h"
+#include "base/settings/global_params.h"
+#include "base/timers/action_timers.h"
+#include "base/queue/async_queue_db.h"
+#include "base/state/build_profile.h"
+#include "base/state/global_state.h"
 #include "app/shell/gui_heartbeat.h"
 #include "app/shell/instance_slots.h"
 #include "app/shell/main_menu.h"
@@ -29,16 +29,15 @@
 #include "app/shell/main_window_links.h"
 #include "app/shell/modifier_keys.h"
 #include "app/shell/port_connection.h"
-#include "app/shell/program_wiring.h"
-#include "app/shell/settings_writer.h"
+#include "base/settings/settings_writer.h"
 #include "app/shell/shell_services.h"
 #include "app/shell/status_bar.h"
 #include "app/shell/window_registry.h"
-#include "app/strings/string_table.h"
-#include "app/util/data_folders.h"
-#include "app/util/edit_wrappers.h"
-#include "app/util/message_dlg.h"
-#include "app/util/switches.h"
+#include "base/strings/string_table.h"
+#include "base/util/data_folders.h"
+#include "app/widgets/edit_wrappers.h"
+#include "base/util/message_dlg.h"
+#include "base/util/switches.h"
 #include "tessaro.h"
 
 namespace vz {
@@ -215,7 +214,7 @@ void main_close() {
   events_logger().log_program_closed();
 }
 
-int run_program(int argc, char** argv) {
+int run_program(int argc, char** argv, void (*wire_areas)()) {
   program_modules_init();
   set_app_running(false);
   set_app_closing(false);
@@ -224,8 +223,7 @@ int run_program(int argc, char** argv) {
   QApplication app(argc, argv);
   const QStringList args = QCoreApplication::arguments();
   if (args.size() > 1) set_startup_port_argument(args.at(1).toStdString());
-  wire_port_connection();
-  wire_shell_periphery();
+  if (wire_areas) wire_areas();
   dialog_watch* watch = nullptr;
   const int quit_after = test_quit_after_ms();
   if (quit_after > 0) {

@@ -65,8 +65,9 @@ startup_links& start_links();
 // shell's own modules leave for each other. Runs once, before the program body.
 void program_modules_init();
 
-// The whole program; answers the exit code.
-int run_program(int argc, char** argv);
+// The whole program; answers the exit code. wire_areas plugs the areas into each other
+// once the application object exists, before any window is made.
+int run_program(int argc, char** argv, void (*wire_areas)());
 
 // The main window's close request: asks while a firmware update runs and while the map
 // holds changes not applied; true when closing may go on.

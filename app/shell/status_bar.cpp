@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/util/date_time.h"
+#include "base/util/date_time.h"
 
 namespace vz {
 

@@ -1,6 +1,6 @@
 #include "app/shell/view_menu.h"
 
-#include "app/settings/global_params.h"
+#include "base/settings/global_params.h"
 #include "app/shell/main_window_links.h"
 
 namespace vz {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/util/bytes.h"
-#include "app/util/text_format.h"
+#include "base/util/bytes.h"
+#include "base/util/text_format.h"
 
 namespace vz {
 

@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 #include "app/tools/window_instance.h"
-#include "app/util/data_folders.h"
-#include "app/util/edit_wrappers.h"
-#include "app/util/file_stamps.h"
+#include "base/util/data_folders.h"
+#include "app/widgets/edit_wrappers.h"
+#include "base/util/file_stamps.h"
 
 namespace vz {
 

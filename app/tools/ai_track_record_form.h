@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/messages/messages_list.h"
+#include "base/messages/messages_list.h"
 #include "app/tools/ai_track_log.h"
 
 class QCheckBox;

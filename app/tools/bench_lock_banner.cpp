@@ -7,14 +7,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/logs/events_log.h"
-#include "app/settings/global_params.h"
-#include "app/settings/settings_readers.h"
-#include "app/strings/short_text.h"
-#include "app/util/date_time.h"
-#include "app/util/file_presence_probe.h"
-#include "app/util/program_folder.h"
-#include "app/util/text_format.h"
+#include "base/logs/events_log.h"
+#include "base/settings/global_params.h"
+#include "base/settings/settings_readers.h"
+#include "base/strings/short_text.h"
+#include "base/util/date_time.h"
+#include "base/util/file_presence_probe.h"
+#include "base/util/program_folder.h"
+#include "base/util/text_format.h"
 
 namespace vz {
 

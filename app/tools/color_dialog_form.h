@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "app/messages/messages_list.h"
+#include "base/messages/messages_list.h"
 
 class QColorDialog;
 class QFrame;

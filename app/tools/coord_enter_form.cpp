@@ -9,12 +9,12 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/logs/actions_log.h"
-#include "app/strings/caption_updater.h"
+#include "base/logs/actions_log.h"
+#include "app/widgets/caption_updater.h"
 #include "app/tools/input_box_form.h"
-#include "app/util/bytes.h"
-#include "app/util/edit_wrappers.h"
-#include "app/util/text_format.h"
+#include "base/util/bytes.h"
+#include "app/widgets/edit_wrappers.h"
+#include "base/util/text_format.h"
 #include "app/tools/window_instance.h"
 
 namespace vz {

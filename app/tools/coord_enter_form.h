@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/messages/messages_list.h"
+#include "base/messages/messages_list.h"
 
 class QLineEdit;
 class QPushButton;

@@ -6,7 +6,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "app/strings/caption_updater.h"
+#include "app/widgets/caption_updater.h"
 #include "app/tools/window_instance.h"
 
 namespace vz {

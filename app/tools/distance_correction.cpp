@@ -4,9 +4,9 @@
 #include <cmath>
 #include <fstream>
 
-#include "app/settings/global_params.h"
-#include "app/util/data_folders.h"
-#include "app/util/text_format.h"
+#include "base/settings/global_params.h"
+#include "base/util/data_folders.h"
+#include "base/util/text_format.h"
 
 namespace vz {
 

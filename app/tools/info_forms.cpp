@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/shell/global_state.h"
-#include "app/strings/caption_updater.h"
+#include "base/state/global_state.h"
+#include "app/widgets/caption_updater.h"
 #include "app/tools/window_instance.h"
 
 namespace vz {

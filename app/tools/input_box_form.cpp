@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/util/edit_wrappers.h"
+#include "app/widgets/edit_wrappers.h"
 #include "app/tools/window_instance.h"
 
 namespace vz {

@@ -13,10 +13,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/logs/events_log.h"
-#include "app/settings/global_params.h"
-#include "app/util/background_thread.h"
-#include "app/util/mono_clock.h"
+#include "base/logs/events_log.h"
+#include "base/settings/global_params.h"
+#include "base/util/background_thread.h"
+#include "base/util/mono_clock.h"
 
 namespace vz {
 

@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "app/shell/build_profile.h"
+#include "base/state/build_profile.h"
 #include "app/tools/window_instance.h"
 
 namespace vz {

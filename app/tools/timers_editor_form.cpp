@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 #include <charconv>
 
-#include "app/settings/global_params.h"
-#include "app/shell/action_timers.h"
+#include "base/settings/global_params.h"
+#include "base/timers/action_timers.h"
 #include "app/tools/window_instance.h"
 
 namespace vz {

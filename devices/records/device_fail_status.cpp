@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/util/mono_clock.h"
+#include "base/util/mono_clock.h"
 #include "devices/neighbour_services.h"
 #include "devices/records/device_record.h"
 

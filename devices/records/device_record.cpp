@@ -3,11 +3,11 @@
 #include <bit>
 #include <cmath>
 
-#include "app/devices/device_type_helpers.h"
-#include "app/settings/global_params.h"
-#include "app/shell/settings_writer.h"
-#include "app/strings/short_text.h"
-#include "app/util/mono_clock.h"
+#include "base/device_helpers/device_type_helpers.h"
+#include "base/settings/global_params.h"
+#include "base/settings/settings_writer.h"
+#include "base/strings/short_text.h"
+#include "base/util/mono_clock.h"
 #include "devices/neighbour_services.h"
 #include "devices/records/robots_list.h"
 #include "tessaro.h"

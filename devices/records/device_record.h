@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/shell/async_queue.h"
-#include "app/util/colors.h"
+#include "base/queue/async_queue.h"
+#include "base/util/colors.h"
 #include "devices/records/device_fail_status.h"
 #include "devices/records/radio_settings_set.h"
 

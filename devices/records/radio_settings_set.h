@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/util/mono_clock.h"
+#include "base/util/mono_clock.h"
 
 namespace vz {
 

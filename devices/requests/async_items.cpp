@@ -4,13 +4,13 @@
 #include <exception>
 #include <typeinfo>
 
-#include "app/shell/async_queue_db.h"
-#include "app/shell/global_state.h"
-#include "app/shell/gui_activity.h"
-#include "app/util/mono_clock.h"
-#include "app/util/program_folder.h"
-#include "app/util/stamped_line.h"
-#include "app/util/type_name.h"
+#include "base/queue/async_queue_db.h"
+#include "base/state/global_state.h"
+#include "base/state/gui_activity.h"
+#include "base/util/mono_clock.h"
+#include "base/util/program_folder.h"
+#include "base/util/stamped_line.h"
+#include "base/util/type_name.h"
 #include "devices/neighbour_services.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"

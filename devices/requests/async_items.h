@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "app/shell/async_queue.h"
+#include "base/queue/async_queue.h"
 #include "tessaro.h"
 
 namespace vz {

@@ -1,7 +1,7 @@
 #include "devices/requests/block_requests.h"
 
-#include "app/devices/device_type_helpers.h"
-#include "app/settings/global_params.h"
+#include "base/device_helpers/device_type_helpers.h"
+#include "base/settings/global_params.h"
 
 namespace vz {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/shell/async_queue_db.h"
+#include "base/queue/async_queue_db.h"
 
 namespace vz {
 

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <thread>
 
-#include "app/devices/device_type_helpers.h"
-#include "app/settings/global_params.h"
-#include "app/strings/string_ids.h"
-#include "app/strings/string_table.h"
-#include "app/util/message_dlg.h"
+#include "base/device_helpers/device_type_helpers.h"
+#include "base/settings/global_params.h"
+#include "base/strings/string_ids.h"
+#include "base/strings/string_table.h"
+#include "base/util/message_dlg.h"
 #include "devices/neighbour_services.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"

@@ -5,9 +5,9 @@
 #include <thread>
 #include <typeinfo>
 
-#include "app/devices/device_type_helpers.h"
-#include "app/shell/async_queue_db.h"
-#include "app/util/type_name.h"
+#include "base/device_helpers/device_type_helpers.h"
+#include "base/queue/async_queue_db.h"
+#include "base/util/type_name.h"
 #include "devices/neighbour_services.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/block_requests.h"

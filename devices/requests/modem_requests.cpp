@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "app/util/mono_clock.h"
+#include "base/util/mono_clock.h"
 #include "devices/neighbour_services.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/network_requests.h"

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "app/logs/events_log.h"
-#include "app/settings/global_params.h"
-#include "app/strings/string_ids.h"
-#include "app/strings/string_table.h"
-#include "app/util/message_dlg.h"
-#include "app/util/mono_clock.h"
+#include "base/logs/events_log.h"
+#include "base/settings/global_params.h"
+#include "base/strings/string_ids.h"
+#include "base/strings/string_table.h"
+#include "base/util/message_dlg.h"
+#include "base/util/mono_clock.h"
 #include "devices/neighbour_services.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"

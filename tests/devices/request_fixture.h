@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/async_queue_db.h"
+#include "base/queue/async_queue_db.h"
 #include "devices/neighbour_services.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/async_items.h"

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/settings/global_params.h"
-#include "app/shell/async_queue_db.h"
-#include "app/strings/string_table.h"
-#include "app/util/message_dlg.h"
+#include "base/settings/global_params.h"
+#include "base/queue/async_queue_db.h"
+#include "base/strings/string_table.h"
+#include "base/util/message_dlg.h"
 #include "devices/neighbour_services.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/async_items.h"

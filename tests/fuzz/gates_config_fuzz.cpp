@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/tools/gates_config.h"
-#include "app/util/bytes.h"
+#include "base/gates/gates_config.h"
+#include "base/util/bytes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/settings/global_params.h"
-#include "app/settings/settings_readers.h"
+#include "base/settings/global_params.h"
+#include "base/settings/settings_readers.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // are stepped instead of slept.
 #pragma once
 
-#include "app/util/mono_clock.h"
+#include "base/util/mono_clock.h"
 
 namespace testsupport {
 

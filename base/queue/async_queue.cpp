@@ -1,0 +1,136 @@
+#include "base/queue/async_queue.h"
+
+#include <algorithm>
+
+namespace vz {
+
+tasync_item::~tasync_item() {
+  if (queued && queue_) queue_->remove(this);
+}
+
+tasync_queue::tasync_queue(seconds_clock clock) : clock_(std::move(clock)) {}
+
+tasync_queue::~tasync_queue() {
+  for (auto& n : nodes_) {
+    n.item->queued = false;
+    n.item->queue_ = nullptr;
+  }
+}
+
+void tasync_queue::add(tasync_item* item, callback on_start, callback on_finish, bool at_front) {
+  if (!item) return;
+  item->started = false;
+  item->done = false;
+  item->queued = true;
+  item->start_time = 0;
+  item->timed_out = false;
+  item->queue_ = this;
+  node n{item, std::move(on_start), std::move(on_finish), next_id_++};
+  if (at_front) {
+    nodes_.push_front(std::move(n));
+  } else {
+    nodes_.push_back(std::move(n));
+  }
+  if (on_waiting_) on_waiting_();
+}
+
+void tasync_queue::remove_node(node_list::iterator it) {
+  tasync_item* item = it->item;
+  nodes_.erase(it);
+  item->queued = false;
+  if (nodes_.empty() && on_empty_) on_empty_();
+}
+
+void tasync_queue::remove(tasync_item* item) {
+  auto it = std::find_if(nodes_.begin(), nodes_.end(), [&](const node& n) { return n.item == item; });
+  if (it != nodes_.end()) remove_node(it);
+}
+
+void tasync_queue::clear() {
+  while (!nodes_.empty()) remove_node(nodes_.begin());
+}
+
+std::vector<tasync_item*> tasync_queue::items() const {
+  std::vector<tasync_item*> out;
+  out.reserve(nodes_.size());
+  for (const auto& n : nodes_) out.push_back(n.item);
+  return out;
+}
+
+// Runs the item's completion and takes out the node that was completed. The node is
+// found again by its id afterwards: a completion may put its item back into the queue
+// (a new node), and that new entry must survive.
+void tasync_queue::complete(node_list::iterator it) {
+  tasync_item* item = it->item;
+  const uint64_t id = it->id;
+  callback on_finish = it->on_finish;  // the node may go away during the callback
+  if (!item->finishing) {
+    item->finishing = true;
+    struct reset_finishing {
+      tasync_item* i;
+      ~reset_finishing() { i->finishing = false; }
+    } guard{item};
+    if (on_finish) on_finish();
+  }
+  item->started = false;
+  if (item->finishing) return;  // completed from inside its own completion
+  auto again = std::find_if(nodes_.begin(), nodes_.end(), [&](const node& n) { return n.id == id; });
+  if (again != nodes_.end()) remove_node(again);
+}
+
+void tasync_queue::dispatch() {
+  if (running) return;
+  running = true;
+  struct reset_running {
+    bool& r;
+    ~reset_running() { r = false; }
+  } guard{running};
+
+  if (nodes_.empty()) return;
+
+  if (!busy) {
+    busy_since = 0;
+    const double t0 = now();
+    for (auto it = nodes_.begin(); it != nodes_.end(); ++it) {
+      tasync_item* item = it->item;
+      if (item->start_time != 0 && item->start_time + item->timeout_s < t0) {
+        // A work that is still running (a nested event loop inside it) is left alone.
+        if (item->work_entered && !item->done) continue;
+        // An overrun item is completed rather than dropped: an answer that did arrive
+        // is not lost, and the owner learns of a run that never answered.
+        item->timed_out = true;
+        complete(it);
+        return;
+      }
+      if (t0 < item->not_before || item->started) continue;
+      if (!it->on_start) break;
+      item->started = true;
+      item->done = false;
+      item->start_time = t0;
+      item->work_entered = false;
+      item->thread_ran = false;
+      item->synchronised = false;
+      item->timed_out = false;
+      callback on_start = it->on_start;
+      on_start();
+      return;
+    }
+  } else {
+    const double t = now();
+    if (busy_since == 0) {
+      busy_since = t;
+    } else if (t - busy_since > 2.0 && !exclusive) {
+      busy_since = 0;
+      busy = false;
+    }
+  }
+
+  for (auto it = nodes_.begin(); it != nodes_.end(); ++it) {
+    if (it->item->started && it->item->done) {
+      complete(it);
+      return;
+    }
+  }
+}
+
+}  // namespace vz

@@ -1,0 +1,137 @@
+#include "base/settings/global_params.h"
+
+#include "base/settings/settings_readers.h"
+#include "base/util/file_stamps.h"
+#include "base/util/program_folder.h"
+
+namespace vz {
+
+bool settings_file_missing = false;
+bool apply_default_sync_guard = false;
+
+global_params::global_params() { reset_udp_modem_list(); }
+
+rovik_record* global_params::rovik_settings_slot(int address) {
+  return address >= 0 && address < kAddressCount ? &rovik_settings[size_t(address)] : nullptr;
+}
+
+robot_record* global_params::robot_settings_slot(int address) {
+  return address >= 0 && address < kAddressCount ? &robot_settings[size_t(address)] : nullptr;
+}
+
+std::string udp_modem_default_name(int index) { return "hubrex " + std::to_string(index + 1); }
+
+void global_params::reset_udp_modem_list() {
+  udp_modems[0] = {udp_modem_default_name(0), kUdpModemDefaultIp, kUdpModemDefaultPort};
+  udp_modems_count = 1;
+  udp_modem_sel = 0;
+  normalize_udp_modem_list();
+}
+
+void global_params::normalize_udp_modem_list() {
+  if (udp_modems_count > kUdpModemsMax) udp_modems_count = kUdpModemsMax;
+  if (udp_modems_count < 1) {
+    udp_modems_count = 1;
+    udp_modems[0] = {udp_modem_default_name(0), udp_modem_ip, udp_modem_port};
+  }
+  for (int i = 0; i < udp_modems_count; ++i) {
+    auto& e = udp_modems[size_t(i)];
+    e.name = std::string(trim_below_33(e.name));
+    if (e.name.empty()) e.name = udp_modem_default_name(i);
+    e.ip = std::string(trim_below_33(e.ip));
+    if (e.port < 0 || e.port > 65535) e.port = kUdpModemDefaultPort;
+  }
+  if (udp_modem_sel < 0 || udp_modem_sel >= udp_modems_count) udp_modem_sel = 0;
+  udp_modem_ip = udp_modems[size_t(udp_modem_sel)].ip;
+  udp_modem_port = udp_modems[size_t(udp_modem_sel)].port;
+}
+
+void global_params::select_udp_modem(int index) {
+  udp_modem_sel = index;
+  normalize_udp_modem_list();
+}
+
+std::string global_params::udp_modem_menu_caption(int index) const {
+  if (index < 0 || index >= udp_modems_count || index >= kUdpModemsMax) return "hubrex via UDP...";
+  const auto& e = udp_modems[size_t(index)];
+  if (e.ip.empty()) return e.name + " via UDP...";
+  return e.name + " via UDP (" + e.ip + ":" + std::to_string(e.port) + ")";
+}
+
+bool global_params::rhu_fusion_without_state_poll() const { return rhu_fusion_to_map && !rhu_state_poll; }
+
+bool global_params::post_track_enabled() const {
+  if (post_track == 1) return true;
+  return !view_advanced && !post_off_client;
+}
+
+bool global_params::rovik_only_source_off() const { return !rovik_only_source; }
+
+bool modem_position_usable(const global_params& p, const own_fix_times& fixes, int address, double now) {
+  if (!p.rovik_only_source) return true;
+  if (!p.rovik_only_fallback) return false;
+  const double last = address >= 0 && address < kAddressCount ? fixes.last[size_t(address)] : fixes.latest;
+  if (last <= 0) return true;
+  const double elapsed = now - last;
+  if (elapsed < 0) return true;
+  return elapsed >= double(p.rovik_own_stream_alive_ms) / 86400000.0;
+}
+
+global_params& gparams() {
+  static global_params p;
+  return p;
+}
+
+own_fix_times& own_fixes() {
+  static own_fix_times f;
+  return f;
+}
+
+bool modem_position_usable(int address) {
+  return modem_position_usable(gparams(), own_fixes(), address, now_local_days());
+}
+
+std::string global_params_path() { return program_file("global_params.ini"); }
+
+void set_global_params_defaults() { gparams() = global_params{}; }
+
+bool load_global_params(bool first_start) {
+  settings_file_missing = true;
+  bool existed = load_global_params(gparams(), global_params_path(), first_start);
+  settings_file_missing = !existed;
+  return existed;
+}
+
+void save_global_params() { save_global_params(gparams(), global_params_path()); }
+
+timer_overrides_fn& timer_overrides_hook() {
+  static timer_overrides_fn hook;
+  return hook;
+}
+
+void apply_timer_overrides(const global_params& p) {
+  auto intervals = p.action_timer_interval;
+  auto subscribers = p.timer_subscriber_timer;
+  for (auto& v : intervals) v = v < 0 ? 0 : v;
+  for (auto& v : subscribers) v = v < 0 ? 0 : v;
+  if (auto& hook = timer_overrides_hook()) hook(intervals, subscribers);
+}
+
+void set_rhu_fusion_to_map(bool on) {
+  gparams().rhu_fusion_to_map = on;
+  gparams().rhu_state_poll = !on;
+  save_global_params();
+}
+
+void set_twin_guard_expel_pre8(bool on) {
+  gparams().twin_guard_expel_pre8 = on;
+  save_global_params();
+}
+
+bool vodudoduz_computes_track() { return false; }
+
+std::string no_track_hint() {
+  return "Not drawn: this Vodudoduz computes no track - the map shows only what the devices sent.";
+}
+
+}  // namespace vz

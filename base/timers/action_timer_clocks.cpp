@@ -1,0 +1,67 @@
+#include "base/timers/action_timer_clocks.h"
+
+#include <QDebug>
+#include <QTimer>
+#include <exception>
+
+#include "base/state/global_state.h"
+
+namespace vz {
+
+action_timer_clocks::action_timer_clocks(taction_timers& timers, QObject* parent)
+    : QObject(parent), timers_(timers) {
+  for (int32_t i = 0; i < kActionTimerCount; ++i) {
+    auto* t = new QTimer(this);
+    t->setObjectName(QStringLiteral("tim_action%1").arg(i + 1));
+    if (taction_timer* a = find_action_timer(timers_, i + 1)) t->setInterval(a->interval_ms());
+    const int32_t id = i + 1;
+    connect(t, &QTimer::timeout, this, [this, id] { tick(id); });
+    clocks_[size_t(i)] = t;
+  }
+}
+
+void action_timer_clocks::start() {
+  for (int32_t i = 0; i < kActionTimerCount; ++i) {
+    if (taction_timer* a = find_action_timer(timers_, i + 1))
+      clocks_[size_t(i)]->setInterval(a->interval_ms());
+    clocks_[size_t(i)]->start();
+  }
+}
+
+void action_timer_clocks::stop() {
+  for (QTimer* t : clocks_) t->stop();
+}
+
+QTimer* action_timer_clocks::clock(int32_t id) const {
+  return id >= 1 && id <= kActionTimerCount ? clocks_[size_t(id - 1)] : nullptr;
+}
+
+void action_timer_clocks::tick(int32_t id) {
+  if (id < 1 || id > kActionTimerCount) return;
+  const size_t i = size_t(id - 1);
+  if (id == 3 && heartbeat_tick) heartbeat_tick();
+  if (busy_[i]) return;  // the previous run of this timer is still on the stack
+
+  struct busy_guard {
+    bool& flag;
+    explicit busy_guard(bool& f) : flag(f) { flag = true; }
+    ~busy_guard() { flag = false; }
+  } guard(busy_[i]);
+
+  // An exception ends this tick only; it must not leave through the event loop.
+  try {
+    if (id == 1 && timer1_extra) timer1_extra();
+    if (id == 2 && timer2_extra) timer2_extra();
+    if (!looked_up_[i]) {
+      bound_[i] = find_action_timer(timers_, id);
+      looked_up_[i] = true;
+    }
+    if (bound_[i]) run_action_timer(bound_[i], clocks_[i], app_closing());
+  } catch (const std::exception& e) {
+    qWarning() << "action timer" << id << "tick failed:" << e.what();
+  } catch (...) {
+    qWarning() << "action timer" << id << "tick failed";
+  }
+}
+
+}  // namespace vz

@@ -1,0 +1,41 @@
+// The eight window-toolkit clocks behind the action timers. Each tick runs the callbacks of
+// its action timer on the GUI thread; a tick that arrives while the previous run of the
+// same timer still runs (a callback that pumps events or shows a modal dialog) is skipped,
+// so a timer's callbacks never overlap themselves. Different timers may interleave.
+#pragma once
+
+#include <QObject>
+#include <array>
+#include <functional>
+
+#include "base/timers/action_timers.h"
+
+class QTimer;
+
+namespace vz {
+
+class action_timer_clocks : public QObject {
+  Q_OBJECT
+ public:
+  explicit action_timer_clocks(taction_timers& timers, QObject* parent = nullptr);
+
+  // Work the owner adds to the ticks: the heartbeat runs on every tick of timer 3, before
+  // the re-entrancy test; the extras of timers 1 and 2 run inside it, before the callbacks.
+  std::function<void()> heartbeat_tick;
+  std::function<void()> timer1_extra;
+  std::function<void()> timer2_extra;
+
+  void start();  // each clock at its action timer's interval
+  void stop();
+  QTimer* clock(int32_t id) const;  // tim_action1 .. tim_action8
+  void tick(int32_t id);            // what a clock's timeout runs
+
+ private:
+  taction_timers& timers_;
+  std::array<QTimer*, kActionTimerCount> clocks_{};
+  std::array<bool, kActionTimerCount> busy_{};
+  std::array<taction_timer*, kActionTimerCount> bound_{};
+  std::array<bool, kActionTimerCount> looked_up_{};
+};
+
+}  // namespace vz

@@ -1,0 +1,15 @@
+// "Open this folder or document in the desktop" goes through one replaceable hook, so
+// tests can see what would be opened without starting a file browser.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace vz {
+
+using open_document_fn = std::function<void(const std::string& path)>;
+
+// The current hook; the widgets shell points it at the desktop.
+open_document_fn& open_document_hook();
+
+}  // namespace vz

@@ -1,0 +1,411 @@
+#include "app/shell/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/logs/events_log.h"
+#include "base/settings/global_params.h"
+#include "base/state/global_state.h"
+#include "app/shell/main_menu.h"
+#include "app/shell/main_window_hooks.h"
+#include "app/shell/main_window_links.h"
+#include "app/shell/startup.h"
+#include "app/shell/status_bar.h"
+#include "app/shell/view_menu.h"
+#include "base/strings/string_table.h"
+#include "base/util/date_time.h"
+#include "base/util/message_dlg.h"
+#include "base/util/switches.h"
+#include "support/qt_app.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+class main_window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::qt_app();
+    vz::strings_init();
+    vz::set_app_closing(false);
+    vz::set_global_params_defaults();
+    vz::settings_file_missing = false;
+    vz::reset_switches();
+    vz::window_links() = {};
+    vz::set_interface_mode_value(1);
+    saved_gate_ = vz::dialogs_enabled_source();
+    saved_box_ = vz::message_box_hook();
+    vz::dialogs_enabled_source() = [] { return true; };
+    vz::message_box_hook() = [this](const std::string& text, int, int) {
+      asked.push_back(text);
+      return answers.empty() ? vz::res_no : next_answer();
+    };
+  }
+  void TearDown() override {
+    form.reset();
+    vz::window_links() = {};
+    vz::dialogs_enabled_source() = saved_gate_;
+    vz::message_box_hook() = saved_box_;
+    vz::set_app_closing(false);
+  }
+  void create() { form = std::make_unique<vz::Tmainform>(); }
+  int next_answer() {
+    const int a = answers.front();
+    answers.erase(answers.begin());
+    return a;
+  }
+  QAction* item(const std::string& name) { return form->mainmenu()->item(name); }
+
+  std::unique_ptr<vz::Tmainform> form;
+  std::vector<std::string> asked;
+  std::vector<int> answers;
+
+ private:
+  std::function<bool()> saved_gate_;
+  vz::message_box_fn saved_box_;
+};
+
+bool settings_written_by(const std::function<void()>& action) {
+  const std::string path = vz::global_params_path();
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  action();
+  return std::filesystem::exists(path);
+}
+
+}  // namespace
+
+TEST_F(main_window, menu_items_follow_the_interface_mode) {
+  create();
+  struct item_case {
+    const char* name;
+    bool visible[3];  // user, advanced, admin
+    bool enabled[3];
+  };
+  const item_case cases[] = {
+      {"menu_accel_oscill_item", {true, true, true}, {false, true, true}},
+      {"menu_compass_oscill_item", {true, true, true}, {false, true, true}},
+      {"menu_dist_graph_item", {false, false, true}, {true, true, true}},
+      {"radio_debug_dir_item", {false, false, true}, {true, true, true}},
+      {"flash_band_legacy_item", {false, false, true}, {true, true, true}},
+      {"menu_radio_group_item", {false, false, true}, {true, true, true}},
+      {"menu_radio_test_berr_item", {false, false, true}, {true, true, true}},
+      {"map_simulator_item", {true, true, true}, {false, false, false}},
+      {"menu_robot_odo_item", {true, true, true}, {true, true, true}},
+      {"menu_lang_item", {false, false, false}, {true, true, true}},
+      {"track_ai_item", {false, false, false}, {true, true, true}},
+      {"robots_player_item", {false, false, false}, {true, true, true}},
+      {"usound_self_calibration_item", {false, false, false}, {false, false, false}},
+      {"multi_player_item", {true, true, true}, {false, false, false}},  // never enabled
+      {"log_dir_item", {true, true, true}, {true, true, true}},          // no rule: as built
+  };
+  for (int m = 0; m <= 2; ++m) {
+    vz::set_interface_mode_value(m);
+    vz::call_apply_mode_to_menu();
+    EXPECT_EQ(item("advanced_mode_item")->isChecked(), m > 0);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " in mode " + std::to_string(m));
+      ASSERT_NE(item(c.name), nullptr);
+      EXPECT_EQ(item(c.name)->isVisible(), c.visible[m]);
+      // A hidden item reads as disabled in this toolkit; only the shown ones say more.
+      if (c.visible[m]) {
+        EXPECT_EQ(item(c.name)->isEnabled(), c.enabled[m]);
+      }
+    }
+  }
+}
+
+TEST_F(main_window, the_ber_profile_shows_the_radio_menu_in_every_mode) {
+  for (int m = 0; m <= 2; ++m) {
+    for (const auto& rule : vz::menu_visibility_rules(m, true, {})) {
+      if (rule.name == "menu_radio_group_item" || rule.name == "menu_radio_test_berr_item") {
+        EXPECT_TRUE(rule.visible.value_or(false)) << rule.name << " mode " << m;
+      }
+      if (rule.name == "menu_radio_test_item") {
+        EXPECT_EQ(rule.visible.value_or(false), m == 2);
+      }
+    }
+  }
+}
+
+TEST_F(main_window, self_calibration_follows_the_selected_device) {
+  create();
+  struct selection_case {
+    vz::selected_device_snapshot s;
+    bool shown;
+  };
+  const selection_case cases[] = {
+      {{true, true, 30, 0}, true}, {{true, true, 23, 0}, true},  {{true, false, 30, 0}, false},  // a robot
+      {{true, true, 46, 0}, false}, {{false, true, 30, 0}, false},
+  };
+  for (const auto& c : cases) {
+    vz::store_selected_device_snapshot(c.s);
+    vz::call_refresh_menu_visibility();
+    EXPECT_EQ(item("usound_self_calibration_item")->isVisible(), c.shown) << int(c.s.type_code);
+    EXPECT_EQ(item("usound_self_calibration_item")->isEnabled(), c.shown) << int(c.s.type_code);
+  }
+}
+
+TEST_F(main_window, advanced_mode_item_goes_through_the_interface_mode_hook) {
+  create();
+  std::vector<bool> calls;
+  vz::window_hooks().hook_set_interface_mode = [&](bool advanced) { calls.push_back(advanced); };
+  item("advanced_mode_item")->setChecked(false);
+  item("advanced_mode_item")->trigger();
+  EXPECT_EQ(calls, std::vector<bool>{true});
+  vz::window_hooks().hook_set_interface_mode = nullptr;
+}
+
+TEST_F(main_window, view_commands_and_their_settings_writes) {
+  create();
+  auto& p = vz::gparams();
+  auto& menu = *form->mainmenu();
+  auto trigger_view = [&](int tag) {
+    menu.build_view_menu();
+    for (QAction* a : menu.menu("view_menu_item")->actions())
+      if (a->data().toInt() == tag) a->trigger();
+  };
+  struct view_case {
+    const char* what;
+    std::function<void()> before;
+    std::function<void()> act;
+    std::function<bool()> expect;
+    bool writes;
+  };
+  const std::vector<view_case> cases = {
+      {"a click toggles a part", [&] { p.view_dist_table = true; }, [&] { vz::view_item_click(9, false); },
+       [&] { return !p.view_dist_table; }, false},
+      {"Advanced view without Ctrl stays off but the settings are written", [&] { p.view_advanced = false; },
+       [&] { trigger_view(vz::kViewAdvanced); }, [&] { return !p.view_advanced; }, true},
+      {"Advanced view with Ctrl goes on", [&] { p.view_advanced = false; },
+       [&] { vz::view_item_click(vz::kViewAdvanced, true); }, [&] { return p.view_advanced; }, false},
+      {"Advanced view goes off without Ctrl", [&] { p.view_advanced = true; },
+       [&] { vz::view_item_click(vz::kViewAdvanced, false); }, [&] { return !p.view_advanced; }, false},
+      {"post-proc colour only in the advanced view",
+       [&] {
+         p.view_advanced = false;
+         p.post_gear_colour = false;
+       },
+       [&] { vz::view_item_click(vz::kViewPostGearColour, false); }, [&] { return !p.post_gear_colour; }, false},
+      {"Select none hides every part",
+       [&] { vz::show_all_view_parts(true); }, [&] { vz::view_item_click(18, false); },
+       [&] { return !p.view_left_all && !p.view_minimap && !p.imurec_indicator_visible && !p.view_left_player; },
+       false},
+      {"Default view restores the parts and the track defaults",
+       [&] {
+         vz::show_all_view_parts(false);
+         p.view_advanced = true;
+         p.map_track_mode = 1;
+         p.us_curves_show_mid = true;
+         p.cp_show_speed = false;
+         p.sel_frame_color = 2;
+       },
+       [&] { vz::view_item_click(1, false); },
+       [&] {
+         return p.view_minimap && p.view_xy_axes && !p.view_advanced && p.map_track_mode == 3 &&
+                !p.us_curves_show_mid && p.post_track == 1 && !p.cp_show_speed && p.sel_frame_color == 2;
+       },
+       false},
+      {"the menu's click writes the settings", [&] { p.view_minimap = true; }, [&] { trigger_view(10); },
+       [&] { return !p.view_minimap; }, true},
+      {"a report-only command writes nothing", [&] { p.view_dist_table = true; },
+       [&] { EXPECT_NE(menu.view_menu_command(9, -1).find("9=1 "), std::string::npos); },
+       [&] { return p.view_dist_table; }, false},
+      {"a command sets a part and writes", [&] { p.view_dist_table = true; },
+       [&] { EXPECT_NE(menu.view_menu_command(9, 0).find("9=0 "), std::string::npos); },
+       [&] { return !p.view_dist_table; }, true},
+      {"command 2 shows every part", [&] { vz::show_all_view_parts(false); },
+       [&] { menu.view_menu_command(0, 2); }, [&] { return p.view_left_curves && p.view_map_buttons; }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before();
+    EXPECT_EQ(settings_written_by(c.act), c.writes);
+    EXPECT_TRUE(c.expect());
+  }
+  EXPECT_TRUE(menu.view_menu_exists());
+  const std::string report = menu.view_menu_command(2, -1);
+  EXPECT_NE(report.find("| menu items=27 at " + std::to_string(menu.view_menu_index())), std::string::npos);
+  // The View menu sits after Tools, and the Language menu moved in front of Help.
+  const auto headers = form->menuBar()->actions();
+  EXPECT_EQ(headers.indexOf(menu.menu("view_menu_item")->menuAction()),
+            headers.indexOf(menu.menu("menu_tools_item")->menuAction()) + 1);
+  EXPECT_EQ(headers.indexOf(menu.menu("menu_lang_item")->menuAction()) + 1,
+            headers.indexOf(menu.menu("menu_help_item")->menuAction()));
+}
+
+TEST_F(main_window, close_query_asks_while_an_update_runs_and_while_map_changes_wait) {
+  create();
+  bool fw = false, map = false;
+  int saved_states = 0;
+  vz::window_links().fw_update_busy = [&] { return fw; };
+  vz::window_links().map_changed = [&] { return map; };
+  vz::window_links().auto_map_build_shown = [] { return true; };
+  vz::window_links().auto_map_build_save_state = [&](const std::string&) { ++saved_states; };
+  struct close_case {
+    bool fw, map;
+    std::vector<int> answers;
+    size_t questions;
+    bool closes;
+  };
+  const close_case cases[] = {
+      {false, false, {}, 0, true},
+      {true, true, {vz::res_no}, 1, false},   // No to the update: the map is not asked about
+      {true, true, {vz::res_yes, vz::res_yes}, 2, true},
+      {true, false, {vz::res_yes}, 1, true},
+      {false, true, {vz::res_no}, 1, false},
+  };
+  for (const auto& c : cases) {
+    fw = c.fw;
+    map = c.map;
+    answers = c.answers;
+    asked.clear();
+    saved_states = 0;
+    EXPECT_EQ(vz::main_close_query(), c.closes);
+    EXPECT_EQ(asked.size(), c.questions);
+    EXPECT_EQ(saved_states, c.closes ? 1 : 0);
+  }
+  fw = true;
+  answers = {vz::res_no};
+  asked.clear();
+  ASSERT_TRUE(vz::main_close_query() == false);
+  EXPECT_EQ(asked[0].rfind("A FIRMWARE UPDATE IS IN PROGRESS.\n\nClosing the Vodudoduz now", 0), 0u);
+}
+
+TEST_F(main_window, start_position_and_maximised_state) {
+  struct start_case {
+    bool file_missing, maximised_setting;
+    int left, top;
+    bool maximised;
+    QPoint at;
+  };
+  const start_case cases[] = {
+      {true, false, -1, -1, true, QPoint(64, 0)},   // no settings file: maximised
+      {false, true, -1, -1, true, QPoint(64, 0)},
+      {false, false, 20, 30, false, QPoint(20, 30)},
+      {false, false, 90000, 90000, false, QPoint(64, 0)},  // beyond the screen: not taken
+      {false, false, -500, 10, false, QPoint(0, 0)},       // off every monitor: to the corner
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.left);
+    vz::settings_file_missing = c.file_missing;
+    vz::gparams().mainwin_maximized = c.maximised_setting;
+    vz::gparams().mainwin_left = c.left;
+    vz::gparams().mainwin_top = c.top;
+    create();
+    EXPECT_EQ(form->start_maximised(), c.maximised);
+    EXPECT_EQ(bool(form->windowState() & Qt::WindowMaximized), c.maximised);
+    EXPECT_EQ(form->pos(), c.at);
+    form.reset();
+  }
+}
+
+TEST_F(main_window, status_bar_panels_and_hooks) {
+  create();
+  vz::tstatus_bar& bar = *form->statusbar_main();
+  ASSERT_EQ(bar.panel_count(), 9);
+  EXPECT_EQ(bar.panel_width(1), 336);  // the ninth panel moved to second place
+  vz::call_show_status_number(17);
+  EXPECT_EQ(bar.panel_text(7), "17");
+  vz::call_set_connection_status("Searching modem");
+  EXPECT_EQ(bar.panel_text(0), "Searching modem");
+  form->set_status_panel(12, "beyond the panels");  // ignored
+  form->set_system_rate(12.3);
+  EXPECT_EQ(bar.panel_text(6), "");  // no device list
+  vz::window_links().device_list_exists = [] { return true; };
+  vz::window_links().location_update_mode = [] { return std::optional<int32_t>(0); };
+  form->set_system_rate(12.3);
+  EXPECT_EQ(bar.panel_text(6), "System rate: 12.3 Hz");
+  vz::main_subscriber_status_clock();
+  EXPECT_EQ(bar.panel_text(1), "no data from rovik");
+  vz::main_subscriber_udp_status();
+  EXPECT_EQ(bar.panel_text(4), "");
+  EXPECT_EQ(bar.panel_width(3), 0);
+}
+
+TEST_F(main_window, the_port_popup_offers_auto_search_ports_and_udp_modems) {
+  create();
+  std::vector<int32_t> chosen;
+  auto& links = vz::window_links();
+  links.modem_port_list = [](int32_t& current) {
+    current = 4;
+    return std::vector<vz::port_entry>{{3, "COM3"}, {255, ""}, {4, "COM4"}};
+  };
+  links.port_menu_choose = [&](int32_t tag) { chosen.push_back(tag); };
+  auto captions = [&] {
+    std::vector<std::string> out;
+    for (QAction* a : form->build_port_popup()->actions())
+      out.push_back(a->isSeparator() ? "-" : (a->isChecked() ? "*" : "") + a->text().toStdString());
+    return out;
+  };
+  // The edition's trimmed popup.
+  EXPECT_EQ(captions(), (std::vector<std::string>{"*COM port (auto)", "-", "COM3", "*COM4"}));
+  vz::gparams().ips_menu_trim = false;
+  const auto full = captions();
+  ASSERT_EQ(full.size(), 6u);
+  EXPECT_EQ(full[4], "-");
+  EXPECT_EQ(full[5], vz::gparams().udp_modem_menu_caption(0));
+
+  form->port_popup_chosen(2);
+  form->port_popup_chosen(11000);
+  form->port_popup_chosen(12000);  // outside the popup's tags
+  EXPECT_EQ(chosen, (std::vector<int32_t>{2, 11000}));
+  int opened = 0;
+  links.open_window["hubrex_udp_item"] = [&] { ++opened; };
+  form->port_popup_chosen(11005);  // no such modem: the modems window opens instead
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(chosen.size(), 2u);
+}
+
+TEST_F(main_window, settings_menu_makes_its_time_sync_item_once) {
+  create();
+  vz::tmain_menu& menu = *form->mainmenu();
+  QAction* sync = menu.item("time_sync_item");
+  ASSERT_NE(sync, nullptr);
+  EXPECT_TRUE(sync->isChecked());
+  vz::gparams().modem_time_sync_pc = false;
+  menu.settings_opened();
+  EXPECT_EQ(menu.item("time_sync_item"), sync);
+  EXPECT_FALSE(sync->isChecked());
+  EXPECT_TRUE(settings_written_by([&] { sync->trigger(); }));
+  EXPECT_TRUE(vz::gparams().modem_time_sync_pc);
+  EXPECT_EQ(menu.menu("menu_settings_item")->actions().back(), sync);
+}
+
+TEST(imu_hints, hint_texts_follow_the_windows_and_the_imu_mode) {
+  vz::imu_hint_facts f;
+  f.accel_shown = true;
+  f.imu_via_modem = 1;
+  EXPECT_EQ(vz::imu_hint_texts(f).raw, "Enable 'Interfaces/IMU via modem/Raw IMU data' to see accelerometer");
+  f.imu_via_modem = 2;
+  EXPECT_EQ(vz::imu_hint_texts(f).raw,
+            "Enable 'Interfaces/IMU via modem/Raw IMU data/IMU raw acceleration' to see accelerometer");
+  f.raw_acceleration = true;
+  EXPECT_FALSE(vz::imu_hint_texts(f).raw);
+  f.accel_shown = false;
+  f.orientation_shown = true;
+  EXPECT_EQ(vz::imu_hint_texts(f).orientation, "Enable 'Interfaces/IMU via modem/IMU fusion data' to see orientation");
+  f.imu_via_modem = 1;
+  EXPECT_EQ(vz::imu_hint_texts(f).orientation,
+            "Enable 'Interfaces/IMU via modem/IMU fusion data/IMU fusion quaternion' to see orientation");
+}
+
+TEST_F(main_window, the_menu_bar_is_attached_again_once_the_view_menu_exists) {
+  create();
+  form->show();
+  form->on_view_menu_timer();
+  EXPECT_FALSE(form->menu_rebuilt());  // no View menu yet
+  form->mainmenu()->view_menu_command(0, -1);
+  form->on_view_menu_timer();
+  EXPECT_TRUE(form->menu_rebuilt());
+  const std::string events = testsupport::read_file(vz::events_file_name(vz::now_local_days()));
+  EXPECT_NE(events.find("VIEW MENU,built: 27 items at menu index 2"), std::string::npos) << events;
+  EXPECT_NE(events.find("VIEW MENU,menu bar rebuilt with View"), std::string::npos);
+  form->hide();
+}

@@ -1,0 +1,28 @@
+// One Qt core application object per test program of the model layers, made on first
+// use: their timers and queued calls need an event loop, never a window system.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+namespace testsupport {
+
+inline QCoreApplication& qt_core_app() {
+  static int argc = 1;
+  static char name[] = "base_tests";
+  static char* argv[] = {name, nullptr};
+  struct teardown : ::testing::Environment {
+    QCoreApplication* app;
+    explicit teardown(QCoreApplication* a) : app(a) {}
+    void TearDown() override { delete app; }
+  };
+  static QCoreApplication* app = [] {
+    auto* a = new QCoreApplication(argc, argv);
+    ::testing::AddGlobalTestEnvironment(new teardown(a));
+    return a;
+  }();
+  return *app;
+}
+
+}  // namespace testsupport
