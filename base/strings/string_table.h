@@ -59,7 +59,7 @@ tlang_updator_list& language_updaters();
 // Language 1, a built table and an empty updater list (program start).
 void strings_init();
 
-// Filled by the table's text file: every entry of the table.
+// Adds one entry for every row of string_table.inc that has a text (string_table_texts.cpp).
 void add_all_strings();
 
 }  // namespace vz

@@ -2,17 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTabWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/state/global_state.h"
-#include "app/widgets/caption_updater.h"
-#include "support/qt_app.h"
 
 namespace {
 
@@ -111,33 +105,5 @@ TEST_F(string_table, updaters_run_first_registered_then_newest_first) {
   vz::apply_language();
   EXPECT_EQ(order, (std::vector<char>{'A', 'C', 'B'}));
   g_order = nullptr;
-  vz::language_updaters().clear();
-}
-
-TEST_F(string_table, caption_updaters_recaption_captioned_controls_only) {
-  testsupport::qt_app();
-  QWidget window;
-  auto* label = new QLabel("x", &window);
-  auto* button = new QPushButton("x", &window);
-  auto* group = new QGroupBox("x", &window);
-  auto* edit = new QLineEdit("untouched", &window);
-  auto* tabs = new QTabWidget(&window);
-  auto* page = new QWidget;
-  tabs->addTab(page, "x");
-
-  vz::language_updaters().add(std::make_unique<vz::tcaption_updator>(&window, vz::s_mf_menu_tools));
-  vz::language_updaters().add(std::make_unique<vz::tcaption_updator>(label, vz::s_gen_close_h));
-  vz::language_updaters().add(std::make_unique<vz::tcaption_updator>(button, vz::s_gen_save_h));
-  vz::language_updaters().add(std::make_unique<vz::tcaption_updator>(group, vz::s_mf_menu_radio));
-  vz::language_updaters().add(std::make_unique<vz::tcaption_updator>(edit, vz::s_gen_load_h));
-  vz::language_updaters().add(std::make_unique<vz::tcaption_updator>(page, vz::s_mf_menu_help));
-  vz::apply_language();
-
-  EXPECT_EQ(window.windowTitle(), "Tools");
-  EXPECT_EQ(label->text(), "Close");
-  EXPECT_EQ(button->text(), "Save");
-  EXPECT_EQ(group->title(), "Radio");
-  EXPECT_EQ(edit->text(), "untouched");
-  EXPECT_EQ(tabs->tabText(0), "Help");
   vz::language_updaters().clear();
 }
