@@ -2,14 +2,20 @@
 # so adding a test file never needs a CMake edit.
 find_package(GTest QUIET)
 
+# PLAIN_MAIN: the folder's code needs no library, so GoogleTest's own main serves.
 function(vz_test_folder name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "PLAIN_MAIN" "" "LIBS" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT _sources)
     return()
   endif()
-  # The shared main points the library's files at a temporary folder of the run.
-  add_executable(${name} ${_sources} ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
+  if(ARG_PLAIN_MAIN)
+    add_executable(${name} ${_sources})
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  else()
+    # The shared main points the library's files at a temporary folder of the run.
+    add_executable(${name} ${_sources} ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   include(GoogleTest)

@@ -1,6 +1,6 @@
 #include "app/util/bytes.h"
 
-#include "tessaro/transport/crc16.h"
+#include "wire/crc16.h"
 
 namespace vz {
 

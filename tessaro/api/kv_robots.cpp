@@ -7,7 +7,7 @@
 #include "tessaro/requests/movement_requests.h"
 #include "tessaro/requests/payload_decoders.h"
 #include "tessaro/requests/user_payload.h"
-#include "tessaro/transport/protocol_constants.h"
+#include "wire/protocol_constants.h"
 
 namespace tessaro {
 

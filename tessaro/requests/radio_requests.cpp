@@ -7,15 +7,14 @@
 #include "tessaro/requests/device_request_support.h"
 #include "tessaro/requests/request_export.h"
 #include "tessaro/requests/request_table.h"
+#include "wire/registers.h"
 
 namespace tessaro {
 
 namespace {
 
-constexpr uint16_t kRegRadioBlock = 0x0102;
-constexpr uint16_t kRegRadioItems = 0x0101;
-constexpr uint16_t kRegChipAddress = 0x1200;
-constexpr uint16_t kRegScan = 0x500A;
+using namespace protocol;
+
 constexpr size_t kRadioBlockLength = 48;
 constexpr size_t kRadioCopyLength = 64;
 
@@ -42,7 +41,7 @@ void send_items(uint8_t address, uint8_t length, uint8_t block, uint8_t* ok) {
   t.write_length = length;
   t.request_frame_length = uint8_t(length + 9);
   t.byte5 = block;
-  run_and_report(address, t, 4, 0, ok);
+  run_export(address, t, 4, 0, ok);
   com_timeouts_std();
 }
 
@@ -51,6 +50,7 @@ void send_items(uint8_t address, uint8_t length, uint8_t block, uint8_t* ok) {
 }  // namespace tessaro
 
 using namespace tessaro;
+using namespace tessaro::protocol;
 
 extern "C" {
 
@@ -59,7 +59,7 @@ void mb_read_radio_parameters_regs(uint8_t address, uint8_t* buffer, int32_t hig
   request_template t = read_entry(kRegRadioBlock);
   t.byte4 = 1;
   t.byte5 = block;
-  run_and_report(address, t, 2, 0, ok);
+  run_export(address, t, 2, 0, ok);
   uint8_t copy[kRadioCopyLength] = {};  // the 16 bytes after the block carry nothing
   std::memcpy(copy, request_buffers::instance().answer.data(), kRadioBlockLength);
   copy_into_array(buffer, array_capacity(highest), 0, copy, sizeof(copy));
@@ -105,20 +105,20 @@ void mb_set_cc1101_address(uint8_t address, uint8_t new_address, uint8_t* ok) {
   const request_template& t = write_entry(kRegChipAddress);
   uint8_t* d = begin_write(t);
   d[0] = new_address;
-  run_and_report(address, t, 1, 0, ok);
+  run_export(address, t, 1, 0, ok);
 }
 
 void mb_write_radio_scan_freq(uint8_t address, const radio_scan_freq* r, uint8_t* ok) {
   set_ok(ok, 0);
   if (!r) return;
-  const request_template& t = write_entry(kRegScan);
+  const request_template& t = write_entry(kRegRadioScan);
   uint8_t* d = begin_write(t);
   d[0] = r->command;
   d[1] = uint8_t(r->step & 0xFF);
   d[2] = uint8_t(r->value & 0xFF);
   d[3] = uint8_t(r->value >> 8);
   d[4] = r->option;
-  run_and_report(address, t, 4, 10, ok);
+  run_export(address, t, 4, 10, ok);
 }
 
 }  // extern "C"

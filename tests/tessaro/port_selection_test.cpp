@@ -13,8 +13,8 @@
 #include "tessaro/ports/port_control.h"
 #include "tessaro/ports/port_discovery.h"
 #include "tessaro/stream/stream_reader.h"
-#include "tessaro/transport/crc16.h"
 #include "tessaro/transport/transaction.h"
+#include "wire/crc16.h"
 
 using namespace tessaro;
 using testsupport::fake_sysfs;

@@ -1,8 +1,9 @@
 #include "tools/devsim/command_registers.h"
 
-#include "tessaro/transport/protocol_constants.h"
 #include "tools/devsim/sim_device.h"
 #include "tools/devsim/sim_network.h"
+#include "wire/protocol_constants.h"
+#include "wire/registers.h"
 
 namespace devsim {
 

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "tessaro/transport/protocol_constants.h"
 #include "tools/devsim/sim_device.h"
 #include "tools/devsim/sim_network.h"
+#include "wire/protocol_constants.h"
+#include "wire/registers.h"
 
 namespace devsim {
 

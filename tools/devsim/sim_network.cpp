@@ -4,8 +4,9 @@
 #include <cstring>
 #include <utility>
 
-#include "tessaro/transport/crc16.h"
-#include "tessaro/transport/protocol_constants.h"
+#include "wire/crc16.h"
+#include "wire/protocol_constants.h"
+#include "wire/registers.h"
 
 namespace devsim {
 

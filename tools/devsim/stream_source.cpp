@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "tessaro/transport/crc16.h"
 #include "tools/devsim/pty_link.h"
+#include "wire/crc16.h"
 
 namespace devsim {
 
