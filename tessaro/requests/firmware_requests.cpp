@@ -289,8 +289,9 @@ void mb_read_filet_item_ext(uint8_t address, filet_item* item, uint8_t* ok, uint
   request_template t = file_item_template(request_template::read(0, kFileAnswerLength, 0), address, item);
   t.any_count = t.double_answer;
   if (address != kAddressOnPort && tries >= 4) select_slow_answer_profile();
-  run_export(address, t, tries, 50, ok);
-  com_timeouts_std();
+  const transaction_outcome out = run_tries(address, t, tries, 50);
+  com_timeouts_std();  // before a port chosen for one exchange hands back
+  finish_export(ok, ok_of(out));
   item->parts = answer_u16(0);
   item->length = answer_u8(2);
   std::memcpy(item->header, request_buffers::instance().answer.data() + 3, sizeof(item->header));

@@ -270,9 +270,10 @@ void mb_read_bootloader_status(uint8_t address, bootloader_status* record, uint8
 void mb_read_interfaces_test_res(uint8_t address, uint8_t* result, uint8_t* ok) {
   set_ok(ok, 0);
   select_slow_answer_profile();
-  run_export(address, read_entry(kRegInterfacesTest), 3, 100, ok);
+  const transaction_outcome out = run_tries(address, read_entry(kRegInterfacesTest), 3, 100);
+  com_timeouts_std();  // before a port chosen for one exchange hands back
+  finish_export(ok, ok_of(out));
   if (result) *result = answer_u8(0);
-  com_timeouts_std();
 }
 
 }  // extern "C"

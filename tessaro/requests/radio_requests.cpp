@@ -41,8 +41,9 @@ void send_items(uint8_t address, uint8_t length, uint8_t block, uint8_t* ok) {
   t.write_length = length;
   t.request_frame_length = uint8_t(length + 9);
   t.byte5 = block;
-  run_export(address, t, 4, 0, ok);
-  com_timeouts_std();
+  const transaction_outcome out = run_tries(address, t, 4, 0);
+  com_timeouts_std();  // before a port chosen for one exchange hands back
+  finish_export(ok, ok_of(out));
 }
 
 }  // namespace
