@@ -33,14 +33,39 @@ class item_list {
   size_t n_ = 0;
 };
 
-// Sends the item list already in the request data buffer: a copy of the items write
-// template sized to the list, byte 5 selecting the radio block.
-void send_items(uint8_t address, uint8_t length, uint8_t block, uint8_t* ok) {
+// Writes the record's items: all of them, or only the chip address (item 0) and item 16.
+// Items whose flags say so stay out of the list, and item 16 goes only when set. The
+// write is a copy of the items write template sized to the list, byte 5 selecting the
+// radio block.
+void write_radio_items(uint8_t address, const radio_parameters_regs* r, bool address_only, uint8_t* ok) {
+  set_ok(ok, 0);
+  if (!r) return;
+  select_slow_answer_profile();
+  item_list items(request_buffers::instance().request.data());
+  items.add(0, r->item0_address, 1);
+  if (!address_only) {
+    if (!r->omit_item1) items.add(1, r->item1, 2);
+    items.add(2, r->item2, 1);
+    items.add(3, r->item3, 1);
+    if (r->send_item4) items.add(4, r->item4, 1);
+    items.add(5, r->item5, 1);
+    items.add(6, r->item6, 1);
+    items.add(7, r->item7, 3);
+    items.add(8, r->item8, 2);
+    items.add(9, r->item9, 1);
+    items.add(10, r->item10, 1);
+    if (r->item11_present) items.add(11, r->item11, 1);
+    items.add(12, r->item12, 1);
+    items.add(13, r->item13, 1);
+    items.add(14, r->item14, 1);
+    items.add(15, r->item15, 1);
+  }
+  if (r->item16 != 0) items.add(16, r->item16, 3);
   request_template t = write_entry(kRegRadioItems);
   t.byte4 = 1;
-  t.write_length = length;
-  t.request_frame_length = uint8_t(length + 9);
-  t.byte5 = block;
+  t.write_length = items.length();
+  t.request_frame_length = uint8_t(items.length() + 9);
+  t.byte5 = r->block;
   const transaction_outcome out = run_tries(address, t, 4, 0);
   com_timeouts_std();  // before a port chosen for one exchange hands back
   finish_export(ok, ok_of(out));
@@ -67,38 +92,11 @@ void mb_read_radio_parameters_regs(uint8_t address, uint8_t* buffer, int32_t hig
 }
 
 void mb_write_radio_parameters_regs(uint8_t address, const radio_parameters_regs* r, uint8_t* ok) {
-  set_ok(ok, 0);
-  if (!r) return;
-  select_slow_answer_profile();
-  item_list items(request_buffers::instance().request.data());
-  items.add(0, r->item0_address, 1);
-  if (!r->omit_item1) items.add(1, r->item1, 2);
-  items.add(2, r->item2, 1);
-  items.add(3, r->item3, 1);
-  if (r->send_item4) items.add(4, r->item4, 1);
-  items.add(5, r->item5, 1);
-  items.add(6, r->item6, 1);
-  items.add(7, r->item7, 3);
-  items.add(8, r->item8, 2);
-  items.add(9, r->item9, 1);
-  items.add(10, r->item10, 1);
-  if (r->item11_present) items.add(11, r->item11, 1);
-  items.add(12, r->item12, 1);
-  items.add(13, r->item13, 1);
-  items.add(14, r->item14, 1);
-  items.add(15, r->item15, 1);
-  if (r->item16 != 0) items.add(16, r->item16, 3);
-  send_items(address, items.length(), r->block, ok);
+  write_radio_items(address, r, false, ok);
 }
 
 void mb_write_radio_address_only(uint8_t address, const radio_parameters_regs* r, uint8_t* ok) {
-  set_ok(ok, 0);
-  if (!r) return;
-  select_slow_answer_profile();
-  item_list items(request_buffers::instance().request.data());
-  items.add(0, r->item0_address, 1);
-  if (r->item16 != 0) items.add(16, r->item16, 3);
-  send_items(address, items.length(), r->block, ok);
+  write_radio_items(address, r, true, ok);
 }
 
 void mb_set_cc1101_address(uint8_t address, uint8_t new_address, uint8_t* ok) {
