@@ -7,6 +7,7 @@
 #include "tessaro/requests/device_request_support.h"
 #include "tessaro/requests/request_export.h"
 #include "tessaro/requests/request_table.h"
+#include "wire/bytes.h"
 #include "wire/registers.h"
 
 namespace tessaro {
@@ -114,8 +115,7 @@ void mb_write_radio_scan_freq(uint8_t address, const radio_scan_freq* r, uint8_t
   uint8_t* d = begin_write(t);
   d[0] = r->command;
   d[1] = uint8_t(r->step & 0xFF);
-  d[2] = uint8_t(r->value & 0xFF);
-  d[3] = uint8_t(r->value >> 8);
+  store_le<uint16_t>(d + 2, r->value);
   d[4] = r->option;
   run_export(address, t, 4, 10, ok);
 }
