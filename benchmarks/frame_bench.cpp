@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "tessaro/transport/crc16.h"
 #include "tessaro/transport/frame.h"
+#include "wire/crc16.h"
 
 static void crc16_throughput(benchmark::State& state) {
   std::vector<uint8_t> data(size_t(state.range(0)));

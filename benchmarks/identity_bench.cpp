@@ -20,9 +20,9 @@
 #include "tessaro/ports/port_control.h"
 #include "tessaro/ports/port_registry.h"
 #include "tessaro/ports/serial_line.h"
-#include "tessaro/transport/crc16.h"
 #include "tools/devsim/pty_link.h"
 #include "tools/devsim/sim_network.h"
+#include "wire/crc16.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "app/shell/port_menu_hooks.h"
 #include "app/shell/control_handover.h"
 #include "base/strings/string_table.h"
-#include "tessaro/ports/tty_device.h"
+#include "wire/tty_names.h"
 
 namespace vz {
 

@@ -1,6 +1,6 @@
 #include "base/util/bytes.h"
 
-#include "tessaro/transport/crc16.h"
+#include "wire/crc16.h"
 
 namespace vz {
 

@@ -2,7 +2,7 @@
 // requests. They report through their result byte alone (no last error).
 #include "tessaro/api/public_layer.h"
 #include "tessaro/requests/identity_requests.h"
-#include "tessaro/transport/protocol_constants.h"
+#include "wire/protocol_constants.h"
 
 namespace tessaro {
 

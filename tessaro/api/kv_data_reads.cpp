@@ -8,7 +8,7 @@
 #include "tessaro/requests/identity_requests.h"
 #include "tessaro/requests/payload_decoders.h"
 #include "tessaro/requests/user_payload.h"
-#include "tessaro/transport/protocol_constants.h"
+#include "wire/protocol_constants.h"
 
 namespace tessaro {
 
@@ -263,7 +263,7 @@ uint8_t kv_parse_stream_record(const kv_stream_entry* entry, const void** record
   // zero-padded copy, never past the caller's entry.
   uint8_t packet[kParseBound + 1] = {};
   std::memcpy(packet, entry->data, std::min<size_t>(entry->length, sizeof(entry->data)));
-  const uint16_t type_code = uint16_t(packet[2] | packet[3] << 8);
+  const uint16_t type_code = load_le<uint16_t>(packet + 2);
   const void* decoded = parse_streaming_packet(type_code, packet, kParseBound);
   if (record) *record = decoded;
   return 1;

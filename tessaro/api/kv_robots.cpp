@@ -7,7 +7,7 @@
 #include "tessaro/requests/movement_requests.h"
 #include "tessaro/requests/payload_decoders.h"
 #include "tessaro/requests/user_payload.h"
-#include "tessaro/transport/protocol_constants.h"
+#include "wire/protocol_constants.h"
 
 namespace tessaro {
 
@@ -112,19 +112,13 @@ extern "C" {
 
 uint8_t kv_set_robot_motors_control(uint8_t address, const kv_robot_motors* in) {
   if (!in) return kv_result(0);
-  move_fields f;
-  f.kind = in->kind;
-  f.a = in->byte_a;
-  f.b = in->byte_b;
+  move_fields f{in->kind, in->byte_a, in->byte_b};
   return send_move(address, f);
 }
 
 uint8_t kv_set_robot_motors_control2(uint8_t address, const kv_robot_motors2* in) {
   if (!in) return kv_result(0);
-  move_fields f;
-  f.kind = in->kind;
-  f.a = in->byte_a;
-  f.b = in->byte_b;
+  move_fields f{in->kind, in->byte_a, in->byte_b};
   take_values(f, in->values);
   std::memcpy(f.c, in->c, sizeof(f.c));
   return send_move(address, f);
@@ -132,10 +126,7 @@ uint8_t kv_set_robot_motors_control2(uint8_t address, const kv_robot_motors2* in
 
 uint8_t kv_robot_movement(uint8_t address, const kv_robot_movement_params* in) {
   if (!in) return kv_result(0);
-  move_fields f;
-  f.kind = kKindMovement;
-  f.a = in->byte_a;
-  f.b = kMovementByteB;
+  move_fields f{kKindMovement, in->byte_a, kMovementByteB};
   f.c[1] = 1;
   return send_move(address, f);
 }
@@ -144,10 +135,7 @@ uint8_t kv_robot_stop(uint8_t address) { return send_move(address, move_fields{}
 
 uint8_t kv_set_robot_program_item(uint8_t address, const kv_robot_program_item* in) {
   if (!in) return kv_result(0);
-  move_fields f;
-  f.kind = kKindProgramItem;
-  f.a = in->byte_a;
-  f.b = in->byte_b;
+  move_fields f{kKindProgramItem, in->byte_a, in->byte_b};
   take_values(f, in->values);
   f.c[0] = in->c0;
   f.c[2] = 0xFF;
@@ -156,10 +144,7 @@ uint8_t kv_set_robot_program_item(uint8_t address, const kv_robot_program_item* 
 
 uint8_t kv_set_robot_program_item2(uint8_t address, const kv_robot_program_item2* in) {
   if (!in) return kv_result(0);
-  move_fields f;
-  f.kind = kKindProgramItem;
-  f.a = in->byte_a;
-  f.b = in->byte_b;
+  move_fields f{kKindProgramItem, in->byte_a, in->byte_b};
   take_values(f, in->values);
   f.c[0] = in->c0;
   std::memcpy(f.c + 1, in->c1_6, sizeof(in->c1_6));
@@ -168,9 +153,7 @@ uint8_t kv_set_robot_program_item2(uint8_t address, const kv_robot_program_item2
 
 uint8_t kv_set_robot_command(uint8_t address, const kv_robot_command* in) {
   if (!in) return kv_result(0);
-  move_fields f;
-  f.kind = kKindDirect;
-  f.a = in->byte_a;
+  move_fields f{kKindDirect, in->byte_a};
   take_values(f, in->values);
   return send_move(address, f);
 }

@@ -9,7 +9,7 @@
 #include "tessaro/api/public_layer.h"
 #include "tessaro/requests/identity_requests.h"
 #include "tessaro/requests/request_codecs.h"
-#include "tessaro/transport/protocol_constants.h"
+#include "wire/protocol_constants.h"
 
 namespace tessaro {
 

@@ -10,7 +10,7 @@
 
 #include "tessaro/requests/firmware_requests.h"
 #include "tessaro/requests/register_access.h"
-#include "tessaro/transport/protocol_constants.h"
+#include "wire/protocol_constants.h"
 
 namespace tessaro {
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "tessaro.h"
+#include "wire/bytes.h"
 
 namespace tessaro {
 
@@ -52,16 +53,14 @@ void copy_fields(void* layout, const void* source, const field_copy (&fields)[N]
 }
 
 // Reads and writes a little-endian field at a byte offset of a packed record, as the
-// record tables give them.
+// record tables give them (the offsets lie inside the record).
 template <typename T>
 T field_at(const void* record, size_t offset) {
-  T v;
-  std::memcpy(&v, static_cast<const uint8_t*>(record) + offset, sizeof(T));
-  return v;
+  return load_le<T>(static_cast<const uint8_t*>(record) + offset);
 }
 template <typename T>
 void set_field(void* record, size_t offset, T v) {
-  std::memcpy(static_cast<uint8_t*>(record) + offset, &v, sizeof(T));
+  store_le<T>(static_cast<uint8_t*>(record) + offset, v);
 }
 
 // A distance as a whole number, rounded; beyond the i32 range it saturates, NaN is 0.

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -43,30 +42,6 @@ std::optional<fs::path> usb_device_above(fs::path dir, const fs::path& root) {
     dir = dir.parent_path();
   }
   return std::nullopt;
-}
-
-// ttyACM2 before ttyACM10: names compare by their text, runs of digits by value.
-bool natural_less(const std::string& a, const std::string& b) {
-  size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    if (std::isdigit(static_cast<unsigned char>(a[i])) && std::isdigit(static_cast<unsigned char>(b[j]))) {
-      size_t i2 = i, j2 = j;
-      while (i2 < a.size() && std::isdigit(static_cast<unsigned char>(a[i2]))) ++i2;
-      while (j2 < b.size() && std::isdigit(static_cast<unsigned char>(b[j2]))) ++j2;
-      std::string x = a.substr(i, i2 - i), y = b.substr(j, j2 - j);
-      x.erase(0, std::min(x.find_first_not_of('0'), x.size() - 1));
-      y.erase(0, std::min(y.find_first_not_of('0'), y.size() - 1));
-      if (x.size() != y.size()) return x.size() < y.size();
-      if (x != y) return x < y;
-      i = i2;
-      j = j2;
-    } else {
-      if (a[i] != b[j]) return a[i] < b[j];
-      ++i;
-      ++j;
-    }
-  }
-  return a.size() - i < b.size() - j;
 }
 
 port_device describe_usb_tty(const std::string& tty, const fs::path& usb_dir) {
@@ -121,45 +96,14 @@ std::optional<std::vector<port_device>> enumerate_port_devices(device_class cls)
     if (cls == device_class::other_serial && !usb) out.push_back(describe_other_tty(tty, device_dir));
   }
   std::sort(out.begin(), out.end(),
-            [](const port_device& a, const port_device& b) { return natural_less(a.tty, b.tty); });
+            [](const port_device& a, const port_device& b) { return tty_name_less(a.tty, b.tty); });
   return out;
 }
 
-bool text_names_port(const std::string& text, const std::string& name) {
-  return !name.empty() && text.find("(" + name + ")") != std::string::npos;
-}
-
-uint32_t serial_port_number(const std::string& name) {
-  uint32_t n = 0;
-  for (char c : name) {
-    if (c >= '0' && c <= '9') n = n * 10 + uint32_t(c - '0');
-    if (n > 99999999) break;
-  }
-  return n;
-}
-
-std::string short_port_name(const std::string& name) {
-  std::string s = name;
-  std::string dev = port_discovery_roots().dev;
-  while (dev.size() > 1 && dev.back() == '/') dev.pop_back();
-  if (s.rfind(dev + "/", 0) == 0) s.erase(0, dev.size() + 1);
-  if (s.empty() || s.front() == '/') return {};
-  // No step out of the device folder, no empty or dot components.
-  size_t start = 0;
-  while (start <= s.size()) {
-    size_t end = s.find('/', start);
-    if (end == std::string::npos) end = s.size();
-    const std::string part = s.substr(start, end - start);
-    if (part.empty() || part == "." || part == "..") return {};
-    start = end + 1;
-  }
-  return s;
-}
+std::string short_port_name(const std::string& name) { return short_port_name(name, port_discovery_roots().dev); }
 
 std::string port_device_path(const std::string& short_name) {
-  std::string dev = port_discovery_roots().dev;
-  while (dev.size() > 1 && dev.back() == '/') dev.pop_back();
-  return dev + "/" + short_name;
+  return port_device_path(short_name, port_discovery_roots().dev);
 }
 
 bool usb_authorized_writable(const port_device& dev) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "wire/tty_names.h"
+
 namespace tessaro {
 
 // Where the walk looks. Tests point both roots at a temporary tree and shorten the
@@ -34,20 +36,9 @@ struct port_device {
 // nullopt when the tty class of sysfs cannot be read.
 std::optional<std::vector<port_device>> enumerate_port_devices(device_class cls);
 
-// True when the device text names the port: "(<name>)" occurs in it.
-bool text_names_port(const std::string& text, const std::string& name);
-
-// The port number that hosts ask for (get_modem_comport_num and the port list's users):
-// the decimal digits of the short port name read as one number (ttyACM12 -> 12,
-// pts/3 -> 3; 0 when the name has no digits). Different tty families may share a
-// number; the name stays the port's identity.
-uint32_t serial_port_number(const std::string& name);
-
-// Turns what a host passes to opening by name (a short name such as ttyACM0 or pts/3,
-// or a path under the device folder such as /dev/ttyACM0) into the short name. Empty
-// when the name cannot stand for a device node there (empty, "..", another folder).
+// The name rules of wire/tty_names.h under the device folder of the walk: what a host
+// passes to opening by name as a short name, and the device node of a short name.
 std::string short_port_name(const std::string& name);
-// The device node of a short port name.
 std::string port_device_path(const std::string& short_name);
 
 // Switches a USB device off (0) or on (1) through its sysfs `authorized` attribute.

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tessaro/ports/tty_device.h"
+#include "wire/tty_names.h"
 
 namespace tessaro {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tessaro/ports/port_item.h"
-#include "tessaro/ports/udp_envelope.h"
+#include "wire/udp_envelope.h"
 
 namespace tessaro {
 

@@ -11,8 +11,9 @@
 #include "tessaro/requests/request_codecs.h"
 #include "tessaro/requests/request_export.h"
 #include "tessaro/requests/request_table.h"
-#include "tessaro/transport/protocol_constants.h"
 #include "tessaro/transport/transport_state.h"
+#include "wire/protocol_constants.h"
+#include "wire/registers.h"
 
 namespace tessaro {
 
@@ -21,7 +22,6 @@ namespace {
 namespace proto = protocol;
 using namespace codec;
 
-constexpr uint8_t kBroadcast = 0;
 constexpr uint8_t kSleepKindSlow = 1;
 constexpr uint8_t kSleepKindWake = 2;
 constexpr uint8_t kMiscHeader = 6;  // guard, code and its complement
@@ -42,7 +42,7 @@ transaction_outcome command_tries(uint8_t address, const request_template& t, in
   *failed = true;
   for (int i = 1; i <= tries; ++i) {
     out = run_tries(address, t, 1, 0);
-    *failed = !ok_of(out) || address == kBroadcast;
+    *failed = !ok_of(out) || address == proto::kAddressBroadcast;
     if (!*failed) break;
     if (i < tries) std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms(i)));
   }
@@ -66,8 +66,7 @@ void mb_force_reset(uint8_t address, uint8_t* ok) {
   request_u32(0, proto::kResetGuard);
   bool failed = true;
   command_tries(address, t, 8, [](int) { return 10; }, &failed);
-  end_single_exchange();
-  set_ok(ok, failed ? 0 : 1);
+  finish_export(ok, failed ? 0 : 1);
 }
 
 void mb_force_sleep(uint8_t address, uint8_t kind, uint8_t flag, uint8_t* ok) {
@@ -82,8 +81,7 @@ void mb_force_sleep(uint8_t address, uint8_t kind, uint8_t flag, uint8_t* ok) {
   bool failed = true;
   // A unit sent to its slow sleep needs a while before it takes the next try.
   command_tries(address, t, 3, [&](int i) { return i == 1 && sent_kind == kSleepKindSlow ? 1000 : 50; }, &failed);
-  end_single_exchange();
-  set_ok(ok, failed ? 0 : 1);
+  finish_export(ok, failed ? 0 : 1);
 }
 
 void mb_write_misc_command(uint8_t address, misc_command* record, uint8_t* ok) {
@@ -112,8 +110,7 @@ void mb_write_misc_command(uint8_t address, misc_command* record, uint8_t* ok) {
   // The unit on the port restarts after this command: its port goes with it.
   if (record->code == kCommandRestart && address == proto::kAddressOnPort) robot_port_close_if_usb(address);
   record->reply = transport_state::instance().reserved_answer.load();
-  end_single_exchange();
-  set_ok(ok, ok_of(out));
+  finish_export(ok, ok_of(out));
 }
 
 }  // extern "C"

@@ -10,28 +10,20 @@
 
 #include "tessaro.h"
 #include "tessaro/ports/port_control.h"
-#include "tessaro/requests/export_shapes.h"
 #include "tessaro/requests/request_codecs.h"
 #include "tessaro/requests/request_export.h"
 #include "tessaro/requests/request_table.h"
-#include "tessaro/transport/protocol_constants.h"
 #include "tessaro/transport/transport_state.h"
+#include "wire/protocol_constants.h"
+#include "wire/registers.h"
 
 namespace tessaro {
 
 namespace {
 
-namespace proto = protocol;
 using namespace codec;
+using namespace protocol;
 
-constexpr uint16_t kRegBlock = 0xFA00;
-constexpr uint16_t kRegFlashAddress = 0xFA01;
-constexpr uint16_t kRegBlockSbc = 0xFA02;
-constexpr uint16_t kRegMultiprog = 0xFA07;
-constexpr uint16_t kRegMultiStatus = 0xFA08;
-constexpr uint16_t kRegFlashDump = 0xFA10;
-constexpr uint16_t kRegMultiCommand = 0xFA20;
-constexpr uint16_t kFileRegisterBase = 0xF000;
 
 constexpr size_t kBlockLength = 32;
 constexpr size_t kBlockHeader = 4;  // the flash offset before the data
@@ -76,9 +68,9 @@ void prepare_block(const request_template& t, uint32_t offset_word, const uint8_
   g_last_block_sum = uint16_t(sum & 0xFF);
 }
 
-// The tries of a firmware block: a device that echoes another sum than the block's has
-// not stored what was sent, so the try fails with its own code.
-uint8_t block_tries(uint8_t address, const request_template& t, bool check_echo) {
+// The tries of a firmware block and the end of its export: a device that echoes another
+// sum than the block's has not stored what was sent, so the try fails with its own code.
+uint8_t block_tries(uint8_t address, const request_template& t, bool check_echo, uint8_t* ok) {
   transaction_outcome out;
   for (int i = 0; i < 8; ++i) {
     out = run_tries(address, t, 1, 0);
@@ -91,26 +83,29 @@ uint8_t block_tries(uint8_t address, const request_template& t, bool check_echo)
       ++g_cs_errors;
     }
     if (ok_of(out)) {
-      if (address != proto::kAddressOnPort) pause_ms(kRelayedSuccessPause);
+      if (address != kAddressOnPort) pause_ms(kRelayedSuccessPause);
       break;
     }
     pause_ms(kBlockRetryPause);
   }
-  end_single_exchange();
-  return ok_of(out);
+  return finish_export(ok, ok_of(out));
 }
 
 void write_flash_address(uint8_t address, uint32_t start, uint8_t* ok) {
   set_ok(ok, 0);
   g_cs_errors = 0;
-  write_export(address, write_entry(kRegFlashAddress), 8, kBlockRetryPause, ok,
-               [&](uint8_t*) { request_u32(0, start); });
+  const request_template& t = write_entry(kRegFlashAddress);
+  begin_write(t);
+  request_u32(0, start);
+  run_export(address, t, 8, kBlockRetryPause, ok);
 }
 
 void start_update(uint8_t address, uint32_t guard, uint8_t* ok) {
   set_ok(ok, 0);
-  write_export(address, write_entry(proto::kRegStart), 6, kBlockRetryPause, ok,
-               [&](uint8_t*) { request_u32(0, guard); });
+  const request_template& t = write_entry(kRegStart);
+  begin_write(t);
+  request_u32(0, guard);
+  run_export(address, t, 6, kBlockRetryPause, ok);
 }
 
 void multi_command(uint8_t address, const uint8_t* data, int32_t highest, uint8_t length, int32_t* code,
@@ -120,16 +115,16 @@ void multi_command(uint8_t address, const uint8_t* data, int32_t highest, uint8_
   const transaction_outcome out = run_tries(address, t, 3, 0);
   if (code) *code = out.code;
   if (detail) *detail = out.detail;
-  end_single_exchange();
+  finish_export(nullptr, ok_of(out));  // no ok byte: the caller reads the code and detail
 }
 
 // The template of a file item: its register is the file code + 0xF000 (16 bits) and its
 // part number travels in frame bytes 4-5. A relayed file item is always confirmed twice.
 request_template file_item_template(request_template t, uint8_t address, const filet_item* item) {
-  t.reg = uint16_t(kFileRegisterBase + item->file_code);
+  t.reg = uint16_t(kRegFileBase + item->file_code);
   t.byte4 = uint8_t(item->part & 0xFF);
   t.byte5 = uint8_t(item->part >> 8);
-  t.double_answer = address != proto::kAddressOnPort ? 1 : 0;
+  t.double_answer = address != kAddressOnPort ? 1 : 0;
   return t;
 }
 
@@ -139,7 +134,7 @@ bool dump_range_fits(uint32_t offset, uint32_t length) {
 }
 
 // Runs block(t, done, n) over the blocks of a dump range, each with its offset in frame
-// bytes 4-5, until one fails; the ok byte follows each block.
+// bytes 4-5, until one fails; the ok byte tells whether every block went through.
 template <typename Block>
 void dump_blocks(request_template& t, uint32_t offset, uint32_t length, const void* caller_bytes, uint8_t* ok,
                  Block block) {
@@ -148,16 +143,15 @@ void dump_blocks(request_template& t, uint32_t offset, uint32_t length, const vo
     set_ok(ok, 0);
     return;
   }
-  for (uint32_t done = 0; done < length;) {
+  uint8_t good = 1;
+  for (uint32_t done = 0; done < length && good;) {
     const uint32_t n = std::min<uint32_t>(length - done, kDumpBlock);
     t.byte4 = uint8_t((offset + done) & 0xFF);
     t.byte5 = uint8_t(((offset + done) >> 8) & 0xFF);
-    const uint8_t good = block(done, n);
-    set_ok(ok, good);
-    if (!good) break;
+    good = block(done, n);
     done += n;
   }
-  end_single_exchange();
+  finish_export(ok, good);
 }
 
 }  // namespace
@@ -190,6 +184,7 @@ void flash_dump_write_request(uint8_t address, uint32_t offset, uint32_t length,
 
 using namespace tessaro;
 using namespace tessaro::codec;
+using namespace tessaro::protocol;
 
 extern "C" {
 
@@ -204,16 +199,16 @@ void mb_fw_write_buf32(uint8_t address, uint16_t check, int32_t offset, const ui
   set_ok(ok, 0);
   // Erasing a new flash sector takes longer: its first block gets the long profile.
   com_timeouts_fwupd(offset % kLongProfileStride == 0 ? 1 : 0);
-  const request_template& t = write_entry(kRegBlock);
+  const request_template& t = write_entry(kRegFirmwareBlock);
   prepare_block(t, uint32_t(offset), data, highest, kBlockLength);
-  set_ok(ok, block_tries(address, t, check > kCheckWordEcho));
+  block_tries(address, t, check > kCheckWordEcho, ok);
 }
 
 void mb_fw_write_buf32_sbc(uint8_t address, int32_t offset, const uint8_t* data, int32_t highest, uint8_t* ok) {
   set_ok(ok, 0);
-  const request_template& t = write_entry(kRegBlockSbc);
+  const request_template& t = write_entry(kRegFirmwareBlockSbc);
   prepare_block(t, uint32_t(offset), data, highest, kBlockLength);
-  set_ok(ok, block_tries(address, t, true));
+  block_tries(address, t, true, ok);
 }
 
 void mb_fw_write_buf32_file(uint8_t address, uint16_t check, int32_t offset, const uint8_t* data, int32_t highest,
@@ -221,30 +216,30 @@ void mb_fw_write_buf32_file(uint8_t address, uint16_t check, int32_t offset, con
   set_ok(ok, 0);
   if (length > kFileBlockMax) return;  // its frame length would not fit its byte
   com_timeouts_fwupd(0);
-  request_template& t = write_entry(kRegBlock);
-  t = request_template::write(kRegBlock, uint8_t(length + kBlockHeader), 1);
+  request_template& t = write_entry(kRegFirmwareBlock);
+  t = request_template::write(kRegFirmwareBlock, uint8_t(length + kBlockHeader), 1);
   prepare_block(t, uint32_t(offset) | kFileImageBit, data, highest, length);
-  const uint8_t good = block_tries(address, t, true);
-  t = request_template::write(kRegBlock, kBlockTemplateLength, 1);
-  set_ok(ok, good);
+  block_tries(address, t, true, ok);
+  t = request_template::write(kRegFirmwareBlock, kBlockTemplateLength, 1);
 }
 
-void mb_start_fw_update(uint8_t address, uint8_t* ok) { start_update(address, proto::kStartGuardMain, ok); }
-void mb_start_fw_update_sbc(uint8_t address, uint8_t* ok) { start_update(address, proto::kStartGuardSbc, ok); }
-void mb_start_fw_update_file(uint8_t address, uint8_t* ok) { start_update(address, proto::kStartGuardFile, ok); }
+void mb_start_fw_update(uint8_t address, uint8_t* ok) { start_update(address, kStartGuardMain, ok); }
+void mb_start_fw_update_sbc(uint8_t address, uint8_t* ok) { start_update(address, kStartGuardSbc, ok); }
+void mb_start_fw_update_file(uint8_t address, uint8_t* ok) { start_update(address, kStartGuardFile, ok); }
 
 void mb_fw_write_buf32_multiprog(uint8_t address, const fw_buf32_multiprog* record, uint8_t* ok) {
   set_ok(ok, 0);
   if (!record) return;
-  write_export(address, write_entry(kRegMultiprog), 8, kBlockRetryPause, ok, [&](uint8_t* d) {
-    request_u32(0, record->offset);
-    std::memcpy(d + kBlockHeader, record->data, kBlockLength);
-    uint32_t sum = 0;
-    for (uint8_t b : record->data) sum += b;
-    d[36] = uint8_t(sum);  // the device's own check, apart from the echo sum of the main blocks
-    request_u16(37, record->param1);
-    request_u16(39, record->param2);
-  });
+  const request_template& t = write_entry(kRegMultiprog);
+  uint8_t* d = begin_write(t);
+  request_u32(0, record->offset);
+  std::memcpy(d + kBlockHeader, record->data, kBlockLength);
+  uint32_t sum = 0;
+  for (uint8_t b : record->data) sum += b;
+  d[36] = uint8_t(sum);  // the device's own check, apart from the echo sum of the main blocks
+  request_u16(37, record->param1);
+  request_u16(39, record->param2);
+  run_export(address, t, 8, kBlockRetryPause, ok);
 }
 
 void mb_read_fw_update_multi_status(uint8_t address, fw_update_multi_status* record, uint8_t* ok) {
@@ -253,17 +248,16 @@ void mb_read_fw_update_multi_status(uint8_t address, fw_update_multi_status* rec
   request_template& t = read_entry(kRegMultiStatus);
   t.byte4 = 0;
   t.byte5 = 0;
-  read_export(address, t, 3, kBlockRetryPause, ok, [&] {
-    record->finished = answer_u32(0);
-    record->device_count = answer_u16(8);
-    record->entries_per_device = answer_u16(10);
-    // Four 2-bit block states a byte, lowest bits first.
-    for (size_t i = 0; i < sizeof(record->block_states); ++i)
-      record->block_states[i] = (answer_u8(12 + i / 4) >> (2 * (i % 4))) & 0x03;
-    record->update_state = answer_u8(76);
-    const bool progress = bit(answer_u8(77), 0);
-    for (size_t i = 0; i < sizeof(record->progress); ++i) record->progress[i] = progress ? answer_u8(78 + i) : 255;
-  });
+  run_export(address, t, 3, kBlockRetryPause, ok);
+  record->finished = answer_u32(0);
+  record->device_count = answer_u16(8);
+  record->entries_per_device = answer_u16(10);
+  // Four 2-bit block states a byte, lowest bits first.
+  for (size_t i = 0; i < sizeof(record->block_states); ++i)
+    record->block_states[i] = (answer_u8(12 + i / 4) >> (2 * (i % 4))) & 0x03;
+  record->update_state = answer_u8(76);
+  const bool progress = bit(answer_u8(77), 0);
+  for (size_t i = 0; i < sizeof(record->progress); ++i) record->progress[i] = progress ? answer_u8(78 + i) : 255;
 }
 
 void mb_read_fw_update_multi_status_self(uint8_t address, fw_update_multi_status_self* record, uint8_t* ok) {
@@ -272,12 +266,11 @@ void mb_read_fw_update_multi_status_self(uint8_t address, fw_update_multi_status
   request_template& t = read_entry(kRegMultiStatus);
   t.byte4 = uint8_t(record->value0 & 0xFF);
   t.byte5 = uint8_t((record->value0 >> 8) & 0xFF);
-  read_export(address, t, 3, kBlockRetryPause, ok, [&] {
-    record->value0 = answer_u32(0);
-    record->long4 = answer_u32(4);
-    record->byte8 = answer_u8(8);
-    for (size_t i = 0; i < sizeof(record->bytes9); ++i) record->bytes9[i] = answer_u8(9 + i);
-  });
+  run_export(address, t, 3, kBlockRetryPause, ok);
+  record->value0 = answer_u32(0);
+  record->long4 = answer_u32(4);
+  record->byte8 = answer_u8(8);
+  for (size_t i = 0; i < sizeof(record->bytes9); ++i) record->bytes9[i] = answer_u8(9 + i);
 }
 
 void mb_write_multi_fw_command(uint8_t address, const uint8_t* data, int32_t highest, int32_t* code,
@@ -295,15 +288,14 @@ void mb_read_filet_item_ext(uint8_t address, filet_item* item, uint8_t* ok, uint
   if (!item) return;
   request_template t = file_item_template(request_template::read(0, kFileAnswerLength, 0), address, item);
   t.any_count = t.double_answer;
-  if (address != proto::kAddressOnPort && tries >= 4) select_slow_answer_profile();
+  if (address != kAddressOnPort && tries >= 4) select_slow_answer_profile();
   const transaction_outcome out = run_tries(address, t, tries, 50);
-  end_single_exchange();
-  com_timeouts_std();
+  com_timeouts_std();  // before a port chosen for one exchange hands back
+  finish_export(ok, ok_of(out));
   item->parts = answer_u16(0);
   item->length = answer_u8(2);
   std::memcpy(item->header, request_buffers::instance().answer.data() + 3, sizeof(item->header));
   std::memcpy(item->data, request_buffers::instance().answer.data() + kFileItemHeader, kFileItemData);
-  set_ok(ok, ok_of(out));
 }
 
 void mb_read_filet_item(uint8_t address, filet_item* item, uint8_t* ok) { mb_read_filet_item_ext(address, item, ok, 3); }
@@ -315,12 +307,12 @@ void mb_write_filet_item(uint8_t address, const filet_item* item, uint8_t write_
   request_template t =
       file_item_template(request_template::write(0, uint8_t(item->length + kFileItemHeader), 0), address, item);
   t.write_code = write_code;
-  write_export(address, t, 10, 50, ok, [&](uint8_t* d) {
-    request_u16(0, item->parts);
-    d[2] = item->length;
-    std::memcpy(d + 3, item->header, sizeof(item->header));
-    std::memcpy(d + kFileItemHeader, item->data, item->length);
-  });
+  uint8_t* d = begin_write(t);
+  request_u16(0, item->parts);
+  d[2] = item->length;
+  std::memcpy(d + 3, item->header, sizeof(item->header));
+  std::memcpy(d + kFileItemHeader, item->data, item->length);
+  run_export(address, t, 10, 50, ok);
 }
 
 uint16_t get_fw_checksum_16(void) { return g_last_block_sum; }

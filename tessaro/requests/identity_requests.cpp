@@ -8,20 +8,16 @@
 #include "tessaro/requests/request_codecs.h"
 #include "tessaro/requests/request_export.h"
 #include "tessaro/requests/request_table.h"
-#include "tessaro/transport/protocol_constants.h"
+#include "wire/protocol_constants.h"
+#include "wire/registers.h"
 
 namespace tessaro {
 
 namespace {
 
-namespace proto = protocol;
 using namespace codec;
+using namespace protocol;
 
-constexpr uint16_t kRegState = 0x0001;
-constexpr uint16_t kRegStateExt = 0x0002;
-constexpr uint16_t kRegBeaconTelemetry = 0x0003;
-constexpr uint16_t kRegBootloaderBase = 0xFD00;
-constexpr uint16_t kRegInterfacesTest = 0x4320;
 constexpr size_t kExtPageLength = 32;
 constexpr uint8_t kMaxExtPages = 4;
 
@@ -156,38 +152,36 @@ uint32_t inverse_system_cleared_count() { return g_inverse_cleared.load(); }
 
 void short_version_request(uint8_t address, versions_and_id* record, uint8_t* ok) {
   set_ok(ok, 0);
-  request_template& t = read_entry(proto::kRegShortVersion);
+  request_template& t = read_entry(kRegShortVersion);
   t.byte4 = 0;
-  const transaction_outcome out = run_tries(address, t, 6, 10);
-  end_single_exchange();
+  run_export(address, t, 6, 10, ok);
   if (record) decode_version_fields(record);
-  set_ok(ok, ok_of(out));
 }
 
 }  // namespace tessaro
 
 using namespace tessaro;
 using namespace tessaro::codec;
+using namespace tessaro::protocol;
 
 extern "C" {
 
 void mb_read_versions_and_id(uint8_t address, versions_and_id* record, uint8_t* ok) {
   set_ok(ok, 0);
   if (!record) return;
-  request_template& t = read_entry(protocol::kRegVersion);
+  request_template& t = read_entry(kRegVersion);
   t.byte4 = record->request_options;
-  const transaction_outcome out = run_tries(address, t, 1, 0);
-  uint8_t good = ok_of(out);
-  end_single_exchange();
+  // The ok byte waits for the family check: a foreign device's answer is no success.
+  const uint8_t good = run_export(address, t, 1, 0, nullptr);
   decode_version_fields(record);
   record->sbc_fw_major = answer_u8(20);
   record->sbc_fw_minor = answer_u8(21);
   record->sbc_fw_build = answer_u8(22);
   record->unit_status = 0;
-  if (good && address == protocol::kAddressOnPort) {
+  if (good && address == kAddressOnPort) {
     // A foreign device that happens to answer the frame is neither taken for a unit
     // nor allowed to change the library's state.
-    if (answer_u8(4) != protocol::kFamilyMarker) {
+    if (answer_u8(4) != kFamilyMarker) {
       clear_unit_id(record);
       return;
     }
@@ -208,7 +202,7 @@ void mb_read_versions_and_id(uint8_t address, versions_and_id* record, uint8_t* 
 void mb_write_usb_dev_versions_and_id(uint8_t address, const versions_and_id* record, uint8_t* ok) {
   set_ok(ok, 0);
   if (!record) return;
-  const request_template& t = write_entry(protocol::kRegVersionPrefix);
+  const request_template& t = write_entry(kRegVersionPrefix);
   uint8_t* d = begin_write(t);
   d[0] = record->fw_minor;
   d[1] = record->fw_major;
@@ -221,9 +215,7 @@ void mb_write_usb_dev_versions_and_id(uint8_t address, const versions_and_id* re
   d[20] = record->sbc_fw_major;
   d[21] = record->sbc_fw_minor;
   d[22] = record->sbc_fw_build;
-  const transaction_outcome out = run_tries(address, t, 4, 0);
-  end_single_exchange();
-  set_ok(ok, ok_of(out));
+  run_export(address, t, 4, 0, ok);
 }
 
 void mb_read_robot_state_data(uint8_t address, robot_state_data* record, uint8_t mode, uint8_t* ok) {
@@ -231,10 +223,8 @@ void mb_read_robot_state_data(uint8_t address, robot_state_data* record, uint8_t
   if (!record) return;
   request_template& t = read_entry(kRegState);
   t.byte4 = mode;
-  const transaction_outcome out = run_tries(address, t, 1, 0);
-  end_single_exchange();
+  run_export(address, t, 1, 0, ok);
   decode_state(record);
-  set_ok(ok, ok_of(out));
 }
 
 void mb_read_beacon_short_telemetry(uint8_t address, robot_state_data* record, uint8_t* ok) {
@@ -242,10 +232,8 @@ void mb_read_beacon_short_telemetry(uint8_t address, robot_state_data* record, u
   if (!record) return;
   request_template& t = read_entry(kRegBeaconTelemetry);
   t.byte4 = 2;
-  const transaction_outcome out = run_tries(address, t, 1, 0);
-  end_single_exchange();
+  run_export(address, t, 1, 0, ok);
   decode_beacon_telemetry(record);
-  set_ok(ok, ok_of(out));
 }
 
 void mb_read_robot_state_ext_data(uint8_t address, robot_state_ext_data* record, uint8_t mode, uint8_t* ok) {
@@ -266,30 +254,26 @@ void mb_read_robot_state_ext_data(uint8_t address, robot_state_ext_data* record,
     set_ok(ok, ok_of(out));
     if (!ok_of(out)) break;
   }
-  end_single_exchange();
+  finish_export(ok, ok_of(out));
   decode_state_ext(record);
-  set_ok(ok, ok_of(out));
 }
 
 void mb_read_bootloader_status(uint8_t address, bootloader_status* record, uint8_t* ok) {
   set_ok(ok, 0);
   if (!record) return;
   const request_template t = request_template::read(uint16_t(kRegBootloaderBase + record->selector), 16, 0);
-  const transaction_outcome out = run_tries(address, t, 3, 0);
-  end_single_exchange();
+  run_export(address, t, 3, 0, ok);
   record->status = answer_u16(0);
   std::memcpy(record->data, request_buffers::instance().answer.data() + 2, sizeof(record->data));
-  set_ok(ok, ok_of(out));
 }
 
 void mb_read_interfaces_test_res(uint8_t address, uint8_t* result, uint8_t* ok) {
   set_ok(ok, 0);
   select_slow_answer_profile();
   const transaction_outcome out = run_tries(address, read_entry(kRegInterfacesTest), 3, 100);
-  end_single_exchange();
+  com_timeouts_std();  // before a port chosen for one exchange hands back
+  finish_export(ok, ok_of(out));
   if (result) *result = answer_u8(0);
-  com_timeouts_std();
-  set_ok(ok, ok_of(out));
 }
 
 }  // extern "C"

@@ -4,33 +4,20 @@
 
 #include "tessaro.h"
 #include "tessaro/ports/port_control.h"
-#include "tessaro/requests/device_request_support.h"
 #include "tessaro/requests/register_access.h"
 #include "tessaro/requests/request_codecs.h"
 #include "tessaro/requests/request_export.h"
 #include "tessaro/requests/request_table.h"
+#include "wire/registers.h"
 
 namespace tessaro {
 
 namespace {
 
 using namespace codec;
+using namespace protocol;
 
-constexpr uint16_t kRegImuMain = 0x1320;
-constexpr uint16_t kRegImuViaModem = 0x1321;
-constexpr uint16_t kRegImuSecond = 0x1322;
-constexpr uint16_t kRegImuExtraA = 0x1323;
-constexpr uint16_t kRegImuExtraB = 0x1324;
-constexpr uint16_t kRegImuTable0 = 0x1325;
-constexpr uint16_t kRegFilter = 0x0610;
-constexpr uint16_t kRegGyroscope = 0x0806;
-constexpr uint16_t kRegDebug = 0x0801;
-constexpr uint16_t kRegCompassCalibration = 0x0501;
-constexpr uint16_t kRegCompassRotation = 0x0502;
-constexpr uint16_t kRegCompassCorrection = 0x0503;
-constexpr uint16_t kRegGyroCalibration = 0x0510;
 constexpr size_t kFilterLength = 83;
-constexpr size_t kImuTables = 9;
 constexpr int32_t kGyroLimit = 10000;
 
 // The extra and table blocks, in the order they are read and written.
@@ -111,12 +98,7 @@ void start_command(uint8_t address, uint16_t reg, uint16_t value, size_t value_b
   uint8_t* d = begin_write(t);
   d[0] = uint8_t(value);
   if (value_bytes > 1) d[1] = uint8_t(value >> 8);
-  if (needs_address) {
-    set_ok(ok, ok_of(run_tries_addressed(address, t, tries, pause_ms)));
-    end_single_exchange();
-  } else {
-    run_and_report(address, t, tries, pause_ms, ok);
-  }
+  run_export(address, t, tries, pause_ms, ok, needs_address ? try_rule::confirmed : try_rule::until_success);
 }
 
 }  // namespace
@@ -125,6 +107,7 @@ void start_command(uint8_t address, uint16_t reg, uint16_t value, size_t value_b
 
 using namespace tessaro;
 using namespace tessaro::codec;
+using namespace tessaro::protocol;
 
 extern "C" {
 
@@ -158,8 +141,7 @@ void mb_read_imu_parameters(uint8_t address, imu_parameters* r, uint8_t* ok) {
       }
     }
   }
-  end_single_exchange();
-  set_ok(ok, good);
+  finish_export(ok, good);
 }
 
 void mb_write_imu_parameters(uint8_t address, imu_parameters* r, uint8_t* ok) {
@@ -184,8 +166,7 @@ void mb_write_imu_parameters(uint8_t address, imu_parameters* r, uint8_t* ok) {
       }
     }
   }
-  end_single_exchange();
-  set_ok(ok, good);
+  finish_export(ok, good);
 }
 
 void mb_read_imu_via_modem(uint8_t address, imu_via_modem* r, uint8_t* ok) {
@@ -193,7 +174,7 @@ void mb_read_imu_via_modem(uint8_t address, imu_via_modem* r, uint8_t* ok) {
   if (!r) return;
   request_template& t = read_entry(kRegImuViaModem);
   t.byte4 = 0;
-  run_and_report(address, t, 2, 0, ok);
+  run_export(address, t, 2, 0, ok);
   r->byte0 = answer_u8(0);
   r->kind = answer_u8(1);
   r->value2 = answer_u32(2);
@@ -214,7 +195,7 @@ void mb_read_imu_via_modem(uint8_t address, imu_via_modem* r, uint8_t* ok) {
 void mb_read_ekf_parameters(uint8_t address, uint8_t* buffer, uint8_t* ok) {
   set_ok(ok, 0);
   const request_template t = request_template::read(kRegFilter, kFilterLength, 1);
-  run_and_report(address, t, 4, 0, ok);
+  run_export(address, t, 4, 0, ok);
   if (buffer) std::memcpy(buffer, request_buffers::instance().answer.data(), kFilterLength);
 }
 
@@ -223,13 +204,13 @@ void mb_write_ekf_parameters(uint8_t address, const uint8_t* data, uint8_t* ok) 
   if (!data) return;
   const request_template t = request_template::write(kRegFilter, kFilterLength, 1);
   std::memcpy(begin_write(t), data, kFilterLength);
-  run_and_report(address, t, 4, 0, ok);
+  run_export(address, t, 4, 0, ok);
 }
 
 void mb_read_gyroscope_data(uint8_t address, gyroscope_data* r, uint8_t* ok) {
   set_ok(ok, 0);
   if (!r) return;
-  run_and_report(address, read_entry(kRegGyroscope), 1, 0, ok);
+  run_export(address, read_entry(kRegGyroscope), 1, 0, ok);
   for (size_t i = 0; i < 6; ++i) r->values[i] = answer_i16(2 * i);
   const int32_t v = answer_i16(12);
   if (v >= -kGyroLimit && v < kGyroLimit) r->value12 = v;  // outside: not a measurement
@@ -241,7 +222,7 @@ void mb_read_bebug_regs(uint8_t address, debug_regs* r, uint8_t* ok) {
   if (!r) return;
   request_template& t = read_entry(kRegDebug);
   t.byte4 = 0;
-  run_and_report(address, t, 1, 0, ok);
+  run_export(address, t, 1, 0, ok);
   for (size_t i = 0; i < 8; ++i) r->floats[i] = answer_f32(4 * i);
   for (size_t i = 0; i < 8; ++i) r->words[i] = answer_i16(32 + 2 * i);
 }
@@ -253,7 +234,7 @@ void mb_write_debug_regs(uint8_t address, const debug_regs* r, uint8_t* ok) {
   begin_write(t);
   for (size_t i = 0; i < 8; ++i) request_f32(4 * i, r->floats[i]);
   for (size_t i = 0; i < 8; ++i) request_i16(32 + 2 * i, r->words[i]);
-  run_and_report(address, t, 5, 0, ok);
+  run_export(address, t, 5, 0, ok);
 }
 
 void mb_start_compass_calibration(uint8_t address, uint8_t start, uint8_t* ok) {

@@ -6,32 +6,19 @@
 #include <cstring>
 
 #include "tessaro/ports/port_control.h"
-#include "tessaro/requests/export_shapes.h"
 #include "tessaro/requests/request_codecs.h"
 #include "tessaro/requests/request_export.h"
 #include "tessaro/requests/request_table.h"
 #include "tessaro/requests/user_payload.h"
+#include "wire/registers.h"
 
 namespace tessaro {
 
 namespace {
 
 using namespace codec;
+using namespace protocol;
 
-constexpr uint16_t kRegSubmapsCommand = 0x5004;
-constexpr uint16_t kRegSubmapBase = 0x6000;
-constexpr uint16_t kRegZonesFirst = 0x1210;
-constexpr uint16_t kRegZonesNext = 0x1212;
-constexpr uint16_t kRegFloors = 0x5020;
-constexpr uint16_t kRegLastRanges = 0x4000;
-constexpr uint16_t kRegPackRanges = 0x4001;
-constexpr uint16_t kRegFrozenRange = 0x4003;
-constexpr uint16_t kRegLastRangesChannels = 0x4010;
-constexpr uint16_t kRegPackRangesChannels = 0x4011;
-constexpr uint16_t kRegRangesAdj = 0x4200;
-constexpr uint16_t kRegStreamLog = 0x4120;
-constexpr uint16_t kRegUsbBeacons = 0x4301;
-constexpr uint16_t kRegUsbPosition = 0x4302;
 
 constexpr uint8_t kSubmapShort = 80;
 constexpr uint8_t kSubmapLong = 100;
@@ -167,10 +154,9 @@ void read_zones_part(uint8_t address, uint16_t reg, zones_part* record, uint8_t*
   if (!record) return;
   request_template& t = read_entry(reg);
   t.byte4 = 2;
-  read_export(address, t, 3, 0, ok, [&] {
-    decode_zones_part(record);
-    if (more) *more = bit(answer_u8(kZoneMoreByte), 0);
-  });
+  run_export(address, t, 3, 0, ok);
+  decode_zones_part(record);
+  if (more) *more = bit(answer_u8(kZoneMoreByte), 0);
 }
 
 
@@ -199,15 +185,16 @@ void read_ranges(uint8_t address, uint8_t options, uint16_t reg, uint16_t reg_ch
   const bool channels = bit(options, 0);
   request_template& t = read_entry(channels ? reg_channels : reg);
   t.byte4 = mode;
-  read_export(address, t, 1, 0, ok, [&] { decode_ranges(entries, channels); });
+  run_export(address, t, 1, 0, ok);
+  decode_ranges(entries, channels);
 }
 
 }  // namespace
 
 pack_form pack_form_for(uint8_t options) {
-  if (bit(options, 0)) return {0x4111, 112, 18, 108};
-  if (bit(options, 1)) return {0x4112, 136, 22, 132};
-  return {0x4110, 100, 16, 96};
+  if (bit(options, 0)) return {kRegCoordinatesPackChannels, 112, 18, 108};
+  if (bit(options, 1)) return {kRegCoordinatesPackWide, 136, 22, 132};
+  return {kRegCoordinatesPack, 100, 16, 96};
 }
 
 uint8_t decode_coordinates_pack(const byte_view& a, const pack_form& form, devices_coordinates_pack* r) {
@@ -266,20 +253,19 @@ void decode_stream_log(const byte_view& a, stream_log* r) {
 
 using namespace tessaro;
 using namespace tessaro::codec;
+using namespace tessaro::protocol;
 
 extern "C" {
 
 void mb_write_submaps_command(uint8_t address, const uint8_t* command32, uint8_t* ok) {
-  set_ok(ok, 0);
-  if (!command32) return;
-  write_export(address, write_entry(kRegSubmapsCommand), 4, 10, ok,
-               [&](uint8_t* d) { std::memcpy(d, command32, kCommandLength); });
+  write_as_is(address, write_entry(kRegSubmapsCommand), command32, kCommandLength, 4, 10, ok);
 }
 
 void mb_read_submap_params(uint8_t address, submap_params* record, uint8_t* ok) {
   set_ok(ok, 0);
   if (!record) return;
-  read_export(address, submap_template(request_kind::read, record), 4, 0, ok, [&] { decode_submap(record); });
+  run_export(address, submap_template(request_kind::read, record), 4, 0, ok);
+  decode_submap(record);
 }
 
 void mb_write_submap_params(uint8_t address, submap_params* record, uint8_t* ok) {
@@ -287,8 +273,9 @@ void mb_write_submap_params(uint8_t address, submap_params* record, uint8_t* ok)
   if (!record) return;
   fill_request_buffers(0);  // unsent points and unnamed bytes go out as zeros
   record->angle = normalised_angle(record->angle);
-  write_export(address, submap_template(request_kind::write, record), 4, 10, ok,
-               [&](uint8_t* d) { encode_submap(d, record); });
+  const request_template t = submap_template(request_kind::write, record);
+  encode_submap(begin_write(t), record);
+  run_export(address, t, 4, 10, ok);
 }
 
 void mb_write_zones_part(uint8_t address, const zones_part* record, uint8_t* ok) {
@@ -296,7 +283,8 @@ void mb_write_zones_part(uint8_t address, const zones_part* record, uint8_t* ok)
   if (!record) return;
   request_template& t = write_entry(kRegZonesFirst);
   t.byte4 = 1;
-  write_export(address, t, 5, 50, ok, [&](uint8_t* d) { encode_zones_part(d, record); });
+  encode_zones_part(begin_write(t), record);
+  run_export(address, t, 5, 50, ok);
 }
 
 void mb_read_zones_part_first(uint8_t address, zones_part* record, uint8_t* more, uint8_t* ok) {
@@ -310,29 +298,29 @@ void mb_read_zones_part_next(uint8_t address, zones_part* record, uint8_t* more,
 void mb_write_floors(uint8_t address, const floors* record, uint8_t* ok) {
   set_ok(ok, 0);
   if (!record) return;
-  write_export(address, write_entry(kRegFloors), 3, 50, ok, [&](uint8_t* d) {
-    std::memcpy(d, record->bytes0, sizeof(record->bytes0));
-    for (size_t k = 0; k < 16; ++k) {
-      request_i32(8 + 10 * k, record->floor[k].value0);
-      request_i32(12 + 10 * k, record->floor[k].value4);
-      d[16 + 10 * k] = record->floor[k].byte8;
-      d[17 + 10 * k] = record->floor[k].byte9;
-    }
-  });
+  const request_template& t = write_entry(kRegFloors);
+  uint8_t* d = begin_write(t);
+  std::memcpy(d, record->bytes0, sizeof(record->bytes0));
+  for (size_t k = 0; k < 16; ++k) {
+    request_i32(8 + 10 * k, record->floor[k].value0);
+    request_i32(12 + 10 * k, record->floor[k].value4);
+    d[16 + 10 * k] = record->floor[k].byte8;
+    d[17 + 10 * k] = record->floor[k].byte9;
+  }
+  run_export(address, t, 3, 50, ok);
 }
 
 void mb_read_floors(uint8_t address, floors* record, uint8_t* ok) {
   set_ok(ok, 0);
   if (!record) return;
-  read_export(address, read_entry(kRegFloors), 3, 0, ok, [&] {
-    std::memcpy(record->bytes0, answer_data(), sizeof(record->bytes0));
-    for (size_t k = 0; k < 16; ++k) {
-      record->floor[k].value0 = answer_i32(8 + 10 * k);
-      record->floor[k].value4 = answer_i32(12 + 10 * k);
-      record->floor[k].byte8 = answer_u8(16 + 10 * k);
-      record->floor[k].byte9 = answer_u8(17 + 10 * k);
-    }
-  });
+  run_export(address, read_entry(kRegFloors), 3, 0, ok);
+  std::memcpy(record->bytes0, answer_data(), sizeof(record->bytes0));
+  for (size_t k = 0; k < 16; ++k) {
+    record->floor[k].value0 = answer_i32(8 + 10 * k);
+    record->floor[k].value4 = answer_i32(12 + 10 * k);
+    record->floor[k].byte8 = answer_u8(16 + 10 * k);
+    record->floor[k].byte9 = answer_u8(17 + 10 * k);
+  }
 }
 
 void mb_read_last_ultrasound_ranges(uint8_t address, uint8_t options, last_ultrasound_ranges* record, uint8_t* ok) {
@@ -356,40 +344,38 @@ int32_t get_last_us_ranges_num(const last_ultrasound_ranges* record) {
 void mb_write_simulated_us_ranges(uint8_t address, uint8_t options, const distance_entry* entries8, uint8_t* ok) {
   set_ok(ok, 0);
   if (!entries8) return;
-  write_export(address, write_entry(kRegLastRanges), 1, 0, ok, [&](uint8_t* d) {
-    for (size_t k = 0; k < kRangeEntries; ++k) {
-      d[4 * k] = entries8[k].first;
-      d[4 * k + 1] = entries8[k].second;
-      request_u16(4 * k + 2, rounded_field<uint16_t>(entries8[k].distance));
-    }
-    d[32] = bit(options, 0);
-  });
+  const request_template& t = write_entry(kRegLastRanges);
+  uint8_t* d = begin_write(t);
+  for (size_t k = 0; k < kRangeEntries; ++k) {
+    d[4 * k] = entries8[k].first;
+    d[4 * k + 1] = entries8[k].second;
+    request_u16(4 * k + 2, rounded_field<uint16_t>(entries8[k].distance));
+  }
+  d[32] = bit(options, 0);
+  run_export(address, t, 1, 0, ok);
 }
 
 void mb_write_frozen_us_range(uint8_t address, const frozen_us_range* record, uint8_t* ok) {
   set_ok(ok, 0);
   if (!record) return;
-  write_export(address, write_entry(kRegFrozenRange), 1, 0, ok, [&](uint8_t* d) {
-    d[0] = record->first;
-    d[1] = record->second;
-    request_u32(2, record->distance);
-    d[6] = record->byte8;
-    d[7] = record->byte9;
-  });
+  const request_template& t = write_entry(kRegFrozenRange);
+  uint8_t* d = begin_write(t);
+  d[0] = record->first;
+  d[1] = record->second;
+  request_u32(2, record->distance);
+  d[6] = record->byte8;
+  d[7] = record->byte9;
+  run_export(address, t, 1, 0, ok);
 }
 
 void mb_read_ranges_measure_adj(uint8_t address, uint8_t* buffer64, uint8_t* ok) {
   set_ok(ok, 0);
-  read_export(address, read_entry(kRegRangesAdj), 1, 0, ok, [&] {
-    if (buffer64) std::memcpy(buffer64, answer_data(), kRangesAdjLength);
-  });
+  run_export(address, read_entry(kRegRangesAdj), 1, 0, ok);
+  if (buffer64) std::memcpy(buffer64, answer_data(), kRangesAdjLength);
 }
 
 void mb_write_ranges_measure_adj(uint8_t address, const uint8_t* data64, uint8_t* ok) {
-  set_ok(ok, 0);
-  if (!data64) return;
-  write_export(address, write_entry(kRegRangesAdj), 1, 0, ok,
-               [&](uint8_t* d) { std::memcpy(d, data64, kRangesAdjLength); });
+  write_as_is(address, write_entry(kRegRangesAdj), data64, kRangesAdjLength, 1, 0, ok);
 }
 
 void mb_read_devices_coordinates_pack_ext(uint8_t address, uint8_t options, devices_coordinates_pack* record,
@@ -413,15 +399,13 @@ void mb_read_devices_coordinates_pack_ext(uint8_t address, uint8_t options, devi
       user_payload_ring().push(record->payload, length);
     }
   }
-  end_single_exchange();
-  set_ok(ok, ok_of(out));
+  finish_export(ok, ok_of(out));
 }
 
 void mb_read_stream_log(uint8_t address, stream_log* record, uint8_t* ok) {
   set_ok(ok, 0);
-  const transaction_outcome out = run_tries(address, read_entry(kRegStreamLog), 1, 0);
-  end_single_exchange();
-  if (!ok_of(out) || !record) return;
+  // Without a record nothing is decoded, and the read does not count as done.
+  if (!run_export(address, read_entry(kRegStreamLog), 1, 0, nullptr) || !record) return;
   decode_stream_log(byte_view(answer_data(), kStreamLogData), record);
   set_ok(ok, 1);
 }
@@ -429,34 +413,32 @@ void mb_read_stream_log(uint8_t address, stream_log* record, uint8_t* ok) {
 void mb_read_rovik_usb_beacons_coords(uint8_t address, rovik_usb_beacons_coords* record, uint8_t* ok) {
   set_ok(ok, 0);
   if (!record) return;
-  read_export(address, read_entry(kRegUsbBeacons), 1, 0, ok, [&] {
-    record->count = std::min(answer_u8(0), kUsbBeaconsMax);
-    for (size_t k = 0; k < record->count; ++k) {
-      rovik_usb_beacon& b = record->beacons[k];
-      b.address = answer_u8(1 + 7 * k);
-      b.x = answer_i16(2 + 7 * k);
-      b.y = answer_i16(4 + 7 * k);
-      b.z = answer_i16(6 + 7 * k);
-    }
-  });
+  run_export(address, read_entry(kRegUsbBeacons), 1, 0, ok);
+  record->count = std::min(answer_u8(0), kUsbBeaconsMax);
+  for (size_t k = 0; k < record->count; ++k) {
+    rovik_usb_beacon& b = record->beacons[k];
+    b.address = answer_u8(1 + 7 * k);
+    b.x = answer_i16(2 + 7 * k);
+    b.y = answer_i16(4 + 7 * k);
+    b.z = answer_i16(6 + 7 * k);
+  }
 }
 
 void mb_read_rovik_usb_position_params(uint8_t address, rovik_usb_position_params* record, uint8_t* ok) {
   set_ok(ok, 0);
   if (!record) return;
-  read_export(address, read_entry(kRegUsbPosition), 1, 0, ok, [&] {
-    for (size_t i = 0; i < 9; ++i) record->values[i] = answer_i16(2 * i);
-    record->count = std::min(answer_u8(18), kUsbItemsMax);
-    for (size_t k = 0; k < record->count; ++k) {
-      rovik_usb_position_item& it = record->items[k];
-      it.byte = answer_u8(19 + 5 * k);
-      it.value_a = answer_i16(20 + 5 * k);
-      it.value_b = answer_i16(22 + 5 * k);
-    }
-    record->byte39 = answer_u8(39);
-    record->float40 = answer_f32(40);
-    record->byte44 = answer_u8(44);
-  });
+  run_export(address, read_entry(kRegUsbPosition), 1, 0, ok);
+  for (size_t i = 0; i < 9; ++i) record->values[i] = answer_i16(2 * i);
+  record->count = std::min(answer_u8(18), kUsbItemsMax);
+  for (size_t k = 0; k < record->count; ++k) {
+    rovik_usb_position_item& it = record->items[k];
+    it.byte = answer_u8(19 + 5 * k);
+    it.value_a = answer_i16(20 + 5 * k);
+    it.value_b = answer_i16(22 + 5 * k);
+  }
+  record->byte39 = answer_u8(39);
+  record->float40 = answer_f32(40);
+  record->byte44 = answer_u8(44);
 }
 
 }  // extern "C"

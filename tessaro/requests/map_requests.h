@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "tessaro.h"
-#include "tessaro/requests/wire_bytes.h"
+#include "wire/bytes.h"
 
 namespace tessaro {
 

@@ -10,29 +10,15 @@
 #include "tessaro/requests/request_codecs.h"
 #include "tessaro/requests/request_export.h"
 #include "tessaro/requests/request_table.h"
+#include "wire/registers.h"
 
 namespace tessaro {
 
 namespace {
 
 using namespace codec;
+using namespace protocol;
 
-constexpr uint16_t kRegMovement = 0x0601;
-constexpr uint16_t kRegControl = 0x1201;
-constexpr uint16_t kRegSelfcontrol = 0x1202;
-constexpr uint16_t kRegMoveControl = 0x1000;
-constexpr uint16_t kRegMotorsDirection = 0x1002;
-constexpr uint16_t kRegMotors2 = 0x1003;
-constexpr uint16_t kRegStopProgram = 0x0403;
-constexpr uint16_t kRegQ58Motors = 0x0A00;
-constexpr uint16_t kRegQ58Power = 0x0A01;
-constexpr uint16_t kRegQ58Encoders = 0x0A02;
-constexpr uint16_t kRegQ58Lidars = 0x0A03;
-constexpr uint16_t kRegQ58Location = 0x0A04;
-constexpr uint16_t kRegQ58RawImu = 0x0A05;
-constexpr uint16_t kRegRobotTelemetry = 0x0A0F;
-constexpr uint16_t kRegRobotPosition = 0x0A10;
-constexpr uint16_t kRegRobotStatus = 0x0A11;
 constexpr uint8_t kControlLong = 16;
 constexpr uint8_t kControlShort = 8;
 constexpr uint8_t kRobotParametersCommand = 10;
@@ -47,17 +33,14 @@ void read_as_is(uint8_t address, const request_template& t, void* dst, size_t n,
                 uint8_t* ok) {
   set_ok(ok, 0);
   if (!dst) return;
-  run_and_report(address, t, tries, pause_ms, ok);
+  run_export(address, t, tries, pause_ms, ok);
   std::memcpy(dst, request_buffers::instance().answer.data(), n);
 }
 
-// A write of the caller's bytes as they stand.
-void write_as_is(uint8_t address, const request_template& t, const void* src, int tries, uint32_t pause_ms,
-                 uint8_t* ok) {
-  set_ok(ok, 0);
-  if (!src) return;
-  std::memcpy(begin_write(t), src, t.write_length);
-  run_and_report(address, t, tries, pause_ms, ok);
+// A write of the caller's block as it stands, the template's whole length.
+void write_block_as_is(uint8_t address, uint16_t reg, const void* src, int tries, uint32_t pause_ms, uint8_t* ok) {
+  const request_template& t = write_entry(reg);
+  write_as_is(address, t, src, t.write_length, tries, pause_ms, ok);
 }
 
 request_template read_mode(uint16_t reg, uint8_t mode) {
@@ -140,7 +123,7 @@ void robotq58_raw_imu_request(uint8_t address, robotq58_raw_imu* r, uint8_t* ok)
 }
 
 void robot_position_write_request(uint8_t address, const robot_position* r, uint8_t* ok) {
-  write_as_is(address, write_entry(kRegRobotPosition), r, 5, 50, ok);
+  write_block_as_is(address, kRegRobotPosition, r, 5, 50, ok);
 }
 
 void robot_status_request(uint8_t address, uint8_t* buffer, uint8_t* ok) {
@@ -148,7 +131,7 @@ void robot_status_request(uint8_t address, uint8_t* buffer, uint8_t* ok) {
 }
 
 void robot_status_write_request(uint8_t address, const uint8_t* data, uint8_t* ok) {
-  write_as_is(address, write_entry(kRegRobotStatus), data, 5, 50, ok);
+  write_block_as_is(address, kRegRobotStatus, data, 5, 50, ok);
 }
 
 void robot_telemetry_request(uint8_t address, uint8_t* buffer, uint8_t* ok) {
@@ -159,13 +142,14 @@ void robot_telemetry_request(uint8_t address, uint8_t* buffer, uint8_t* ok) {
 
 using namespace tessaro;
 using namespace tessaro::codec;
+using namespace tessaro::protocol;
 
 extern "C" {
 
 void mb_read_movement_parameters(uint8_t address, movement_parameters* r, uint8_t* ok) {
   set_ok(ok, 0);
   if (!r) return;
-  run_and_report(address, read_mode(kRegMovement, 1), 1, 0, ok);
+  run_export(address, read_mode(kRegMovement, 1), 1, 0, ok);
   r->byte0 = answer_u8(0);
   const uint16_t word1 = answer_u16(1);
   r->word1 = word1 == 0 ? 1 : word1;  // 0 is not a valid setting
@@ -190,7 +174,7 @@ void mb_write_movement_parameters(uint8_t address, const movement_parameters* r,
   request_u16(7, uint32_t(scaled_integer(r->value7, 10.0f)));
   for (size_t i = 0; i < 3; ++i) request_i16(9 + 2 * i, r->words[i]);
   request_u8(15, r->byte15);
-  run_and_report(address, t, 1, 0, ok);
+  run_export(address, t, 1, 0, ok);
 }
 
 void mb_read_control_parameters(uint8_t address, control_parameters* r, uint8_t* ok) {
@@ -202,9 +186,8 @@ void mb_read_control_parameters(uint8_t address, control_parameters* r, uint8_t*
     long_form = r->long_form != 0;
     out = run_tries(address, control_template(request_kind::read, long_form), 2, 0);
   }
-  end_single_exchange();
+  finish_export(ok, ok_of(out));
   decode_control(r, long_form);
-  set_ok(ok, ok_of(out));
 }
 
 void mb_write_control_parameters(uint8_t address, const control_parameters* r, uint8_t* ok) {
@@ -220,14 +203,13 @@ void mb_write_control_parameters(uint8_t address, const control_parameters* r, u
     std::memcpy(begin_write(t), block, t.write_length);
     out = run_tries(address, t, 4, 0);
   }
-  end_single_exchange();
-  set_ok(ok, ok_of(out));
+  finish_export(ok, ok_of(out));
 }
 
 void mb_read_selfcontrol_parameters(uint8_t address, selfcontrol_parameters* r, uint8_t device_type, uint8_t* ok) {
   set_ok(ok, 0);
   if (!r) return;
-  run_and_report(address, read_mode(kRegSelfcontrol, 1), 2, 0, ok);
+  run_export(address, read_mode(kRegSelfcontrol, 1), 2, 0, ok);
   if (device_type_is_beacon_or_rovik(device_type)) {
     r->form = kFormBeacon;
     r->u.beacon.word0 = answer_i16(0);
@@ -268,7 +250,7 @@ void mb_write_selfcontrol_parameters(uint8_t address, const selfcontrol_paramete
     request_u8(4, r->byte4);
     request_f32(5, r->float5);
   }
-  run_and_report(address, t, 3, 0, ok);
+  run_export(address, t, 3, 0, ok);
 }
 
 void mb_write_move_control(uint8_t address, const move_control* r, uint8_t* ok) {
@@ -288,8 +270,7 @@ void mb_write_move_control(uint8_t address, const move_control* r, uint8_t* ok) 
   for (size_t i = 0; i < 6; ++i) request_u8(10 + i, r->bytes10_15[i]);
   const transaction_outcome out = run_tries(address, t, 5, 50);
   com_timeouts_std();
-  end_single_exchange();
-  set_ok(ok, ok_of(out));
+  finish_export(ok, ok_of(out));
 }
 
 void mb_write_robot_parameters(uint8_t address, const uint8_t* block, uint8_t* ok) {
@@ -308,8 +289,7 @@ void mb_write_robot_parameters(uint8_t address, const uint8_t* block, uint8_t* o
   std::memcpy(d + 2, block + 2, length - 2u);
   const transaction_outcome out = run_tries(address, t, 5, 50);
   com_timeouts_std();
-  end_single_exchange();
-  set_ok(ok, ok_of(out));
+  finish_export(ok, ok_of(out));
 }
 
 void mb_read_robot_parameters(uint8_t address, uint8_t* block, uint8_t* ok) {
@@ -318,7 +298,7 @@ void mb_read_robot_parameters(uint8_t address, uint8_t* block, uint8_t* ok) {
   request_template& t = read_entry(kRegMoveControl);
   t.byte4 = 1;
   t.byte5 = block[0];
-  run_and_report(address, t, 3, 20, ok);
+  run_export(address, t, 3, 20, ok);
   std::memcpy(block + 2, request_buffers::instance().answer.data(), kRobotBlockLength);
 }
 
@@ -328,7 +308,7 @@ void mb_correct_motors_direction(uint8_t address, uint8_t invert_a, uint8_t inve
   const request_template& t = write_entry(kRegMotorsDirection);
   uint8_t* d = begin_write(t);
   d[0] = uint8_t(set_bit(invert_a, 0) | set_bit(invert_b, 1) | set_bit(invert_c, 2));
-  run_and_report(address, t, 3, 0, ok);
+  run_export(address, t, 3, 0, ok);
 }
 
 void mb_write_motors_ctrl2(uint8_t address, const motors_ctrl2* r, uint8_t* ok) {
@@ -339,18 +319,18 @@ void mb_write_motors_ctrl2(uint8_t address, const motors_ctrl2* r, uint8_t* ok) 
   request_u16(0, r->word0);
   request_u16(2, r->word2);
   request_u8(4, r->flag ? 1 : 0);
-  run_and_report(address, t, 3, 0, ok);
+  run_export(address, t, 3, 0, ok);
 }
 
 void mb_stop_movement_program(uint8_t address, uint8_t* ok) {
   set_ok(ok, 0);
   const request_template& t = write_entry(kRegStopProgram);
   begin_write(t);
-  run_and_report(address, t, 5, 100, ok);
+  run_export(address, t, 5, 100, ok);
 }
 
 void mb_write_robotq58_motors_ctrl(uint8_t address, const uint8_t* data, uint8_t* ok) {
-  write_as_is(address, write_entry(kRegQ58Motors), data, 5, 50, ok);
+  write_block_as_is(address, kRegQ58Motors, data, 5, 50, ok);
 }
 
 }  // extern "C"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tessaro/requests/wire_bytes.h"
+#include "wire/bytes.h"
 
 namespace tessaro {
 

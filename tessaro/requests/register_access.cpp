@@ -7,6 +7,7 @@
 #include "tessaro/ports/port_control.h"
 #include "tessaro/requests/request_export.h"
 #include "tessaro/requests/request_table.h"
+#include "wire/bytes.h"
 
 namespace tessaro {
 
@@ -17,15 +18,10 @@ namespace {
 constexpr uint16_t kMaxWriteRegisters = 123;
 constexpr size_t kHoldingCopyLimit = 255;
 
-void put_u16_high_first(uint8_t* d, uint16_t v) {
-  d[0] = uint8_t(v >> 8);
-  d[1] = uint8_t(v & 0xFF);
-}
-
 }  // namespace
 
 uint8_t block_read_tries(uint8_t address, const request_template& t, uint8_t* buffer, int tries) {
-  const transaction_outcome out = run_tries(address, t, tries, 0, /*stop_on_exception=*/true);
+  const transaction_outcome out = run_tries(address, t, tries, 0, try_rule::until_answer);
   const uint8_t ok = ok_of(out);
   if (ok) std::memcpy(buffer, request_buffers::instance().answer.data(), kParamBlockLength);
   else std::memset(buffer, 255, kParamBlockLength);
@@ -40,8 +36,7 @@ uint8_t block_write_tries(uint8_t address, const request_template& t, const uint
 uint8_t param_block_read_request(uint8_t address, uint16_t reg, uint8_t mode_flag, uint8_t* buffer) {
   const request_template t = request_template::read(reg, kParamBlockLength, mode_flag ? 1 : 0);
   uint8_t block[kParamBlockLength];
-  const uint8_t ok = block_read_tries(address, t, block, 2);
-  end_single_exchange();
+  const uint8_t ok = finish_export(nullptr, block_read_tries(address, t, block, 2));
   if (buffer) std::memcpy(buffer, block, kParamBlockLength);
   return ok;
 }
@@ -49,9 +44,7 @@ uint8_t param_block_read_request(uint8_t address, uint16_t reg, uint8_t mode_fla
 uint8_t param_block_write_request(uint8_t address, uint16_t reg, uint8_t mode_flag, const uint8_t* data) {
   if (!data) return 0;
   const request_template t = request_template::write(reg, kParamBlockLength, mode_flag ? 1 : 0);
-  const uint8_t ok = block_write_tries(address, t, data, 2);
-  end_single_exchange();
-  return ok;
+  return finish_export(nullptr, block_write_tries(address, t, data, 2));
 }
 
 }  // namespace tessaro
@@ -63,20 +56,18 @@ extern "C" {
 void mb_read_holding_regs(uint8_t address, uint16_t start, uint16_t count, uint8_t* buffer, int32_t highest,
                           uint8_t* ok) {
   auto& bufs = request_buffers::instance();
-  put_u16_high_first(bufs.request.data(), start);
-  put_u16_high_first(bufs.request.data() + 2, count);
+  store_be16(bufs.request.data(), start);
+  store_be16(bufs.request.data() + 2, count);
   request_template t = raw_read_entry();
   t.answer_data_length = uint8_t(2 * count);
   t.answer_frame_length = uint8_t(2 * count + 5);
-  const transaction_outcome out = run_tries(address, t, 4, 0);
-  end_single_exchange();
+  run_export(address, t, 4, 0, ok);
   if (buffer && highest >= 0) {
     // Only what the caller's array holds is cleared and filled.
     const size_t capacity = size_t(highest) + 1;
     std::memset(buffer, 0, std::min(capacity, kHoldingCopyLimit));
     std::memcpy(buffer, bufs.answer.data(), std::min({size_t(2) * count, capacity, kHoldingCopyLimit}));
   }
-  set_ok(ok, ok_of(out));
 }
 
 void mb_write_holding_regs(uint8_t address, uint16_t start, uint16_t count, const uint8_t* data, int32_t highest,
@@ -84,25 +75,23 @@ void mb_write_holding_regs(uint8_t address, uint16_t start, uint16_t count, cons
   set_ok(ok, 0);
   if (count > kMaxWriteRegisters) {
     // More registers than one frame can carry: nothing is sent.
-    end_single_exchange();
+    finish_export(ok, 0);
     return;
   }
   request_template t = raw_write_entry();
   t.write_length = uint8_t(2 * count + 5);
   t.request_frame_length = uint8_t(2 * count + 9);
   uint8_t* d = begin_write(t);
-  put_u16_high_first(d, start);
-  put_u16_high_first(d + 2, count);
+  store_be16(d, start);
+  store_be16(d + 2, count);
   d[4] = uint8_t(2 * count);
   // Bytes past the caller's array go out as zeros.
   const size_t given = (data && highest >= 0) ? size_t(highest) + 1 : 0;
   if (given) std::memcpy(d + 5, data, std::min<size_t>(size_t(2) * count, given));
-  const transaction_outcome out = run_tries(address, t, 4, 50);
-  end_single_exchange();
+  run_export(address, t, 4, 50, ok);
   const auto& answer = request_buffers::instance().answer;
-  if (echoed_start) *echoed_start = uint16_t(answer[0] << 8 | answer[1]);
-  if (echoed_count) *echoed_count = uint16_t(answer[2] << 8 | answer[3]);
-  set_ok(ok, ok_of(out));
+  if (echoed_start) *echoed_start = load_be16(answer.data());
+  if (echoed_count) *echoed_count = load_be16(answer.data() + 2);
 }
 
 }  // extern "C"

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
+#include "tessaro/ports/port_control.h"
 #include "tessaro/ports/port_registry.h"
 #include "tessaro/ports/serial_port_item.h"
+#include "wire/protocol_constants.h"
 
 namespace tessaro {
 
@@ -20,17 +23,41 @@ void select_profile(uint8_t profile) {
 }  // namespace
 
 transaction_outcome run_tries(uint8_t address, const request_template& t, int tries, uint32_t pause_ms,
-                              bool stop_on_exception) {
+                              try_rule rule) {
+  const bool unconfirmable = rule == try_rule::confirmed && address == protocol::kAddressBroadcast;
   transaction_outcome out;
   out.code = kTxPort;  // no try at all counts as failed
   for (int i = 0; i < tries; ++i) {
     out = device_transaction(address, t);
     note_export_outcome(out);
-    if (ok_of(out)) break;
-    if (stop_on_exception && out.code == kTxException) break;
+    if (ok_of(out) && !unconfirmable) break;
+    if (rule == try_rule::until_answer && out.code == kTxException) break;
     if (pause_ms) std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
   }
+  if (unconfirmable && ok_of(out)) {
+    out.ok = 0;
+    out.code = kTxWrongAddress;
+  }
   return out;
+}
+
+uint8_t finish_export(uint8_t* ok, uint8_t good) {
+  end_single_exchange();
+  set_ok(ok, good);
+  return good;
+}
+
+uint8_t run_export(uint8_t address, const request_template& t, int tries, uint32_t pause_ms, uint8_t* ok,
+                   try_rule rule) {
+  return finish_export(ok, ok_of(run_tries(address, t, tries, pause_ms, rule)));
+}
+
+void write_as_is(uint8_t address, const request_template& t, const void* src, size_t n, int tries, uint32_t pause_ms,
+                 uint8_t* ok) {
+  set_ok(ok, 0);
+  if (!src) return;
+  std::memcpy(begin_write(t), src, n);
+  run_export(address, t, tries, pause_ms, ok);
 }
 
 transaction_outcome last_export_outcome() {

@@ -1,18 +1,39 @@
-// What every request export shares: running the transaction by its try rule, the
-// time-out profile switches, and preparing the data a write sends.
+// What every request export shares: running the transaction by its try rule, its end
+// with the ok byte, the time-out profile switches, and preparing the data a write sends.
+// Exports run their tries through run_tries and end through finish_export (run_export
+// does both for an export of one transaction); nothing else runs a transaction.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "tessaro/transport/transaction.h"
 
 namespace tessaro {
 
-// Runs the transaction up to `tries` times, pausing pause_ms after each failed try and
-// stopping at the first success (or, with stop_on_exception, at an exception answer).
-// Returns the last try's outcome.
+// What ends the tries of a request before their number is used up.
+enum class try_rule : uint8_t {
+  until_success,  // the first successful try
+  until_answer,   // that, or an exception answer: the device has said no
+  // The first successful try, except at the broadcast address (0): no answer can
+  // confirm a broadcast, so every try runs and the outcome is a failure
+  // (kTxWrongAddress) even when frames were exchanged.
+  confirmed,
+};
+
+// Runs the transaction up to `tries` times, pausing pause_ms after each failed try,
+// until the rule ends the tries. Returns the last try's outcome.
 transaction_outcome run_tries(uint8_t address, const request_template& t, int tries, uint32_t pause_ms,
-                              bool stop_on_exception = false);
+                              try_rule rule = try_rule::until_success);
+
+// The end of every export: a port chosen for one exchange is handed back, and the ok
+// byte, when the caller gave one, receives `good`. Returns good.
+uint8_t finish_export(uint8_t* ok, uint8_t good);
+
+// An export of one transaction: its tries, then finish_export with the last try's
+// verdict. Returns that verdict; the answer stays in the answer buffer for decoding.
+uint8_t run_export(uint8_t address, const request_template& t, int tries, uint32_t pause_ms, uint8_t* ok,
+                   try_rule rule = try_rule::until_success);
 
 // The outcome of the last try that any export ran: the error code and detail that the
 // export itself only reports as its ok byte.
@@ -23,10 +44,16 @@ void note_export_outcome(const transaction_outcome& out);
 
 inline uint8_t ok_of(const transaction_outcome& o) { return o.code == 0 && o.detail == 0 ? 1 : 0; }
 
-// Writes the export's ok byte when the caller gave one.
+// Writes the export's ok byte when the caller gave one (exports clear it first, so that
+// one that gives up early reports failure).
 inline void set_ok(uint8_t* ok, uint8_t value) {
   if (ok) *ok = value;
 }
+
+// A write of n bytes of the caller's as they stand; the rest of the template's length
+// goes out as 0. Without the bytes nothing is sent and the ok byte reads 0.
+void write_as_is(uint8_t address, const request_template& t, const void* src, size_t n, int tries, uint32_t pause_ms,
+                 uint8_t* ok);
 
 // The slower time-out profiles of the current port; requests go back to the standard
 // one with com_timeouts_std afterwards.

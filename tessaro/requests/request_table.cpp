@@ -2,9 +2,13 @@
 
 #include <vector>
 
+#include "wire/registers.h"
+
 namespace tessaro {
 
 namespace {
+
+using namespace protocol;
 
 struct table_entry {
   request_template t;
@@ -17,21 +21,31 @@ struct register_row {
   uint8_t mode;
 };
 
-// Registers read and written, with their data length and default mode byte.
+// Registers read only, and registers written only, with their data length and default
+// mode byte.
 constexpr register_row kReads[] = {
-    {0x0001, 36, 0},  {0x0002, 32, 0},  {0x0003, 32, 2},  {0x0004, 132, 2}, {0x0102, 48, 1},
-    {0x0201, 4, 0},   {0x0202, 16, 1},  {0x0301, 32, 1},  {0x0302, 16, 0},  {0x0601, 16, 1},
-    {0x0610, 83, 1},  {0x0801, 48, 0},  {0x0806, 32, 0},  {0x0A0F, 64, 0},  {0x0A11, 128, 0},
-    {0x1000, 32, 0},  {0x1202, 16, 1},  {0x1203, 34, 1},  {0x1210, 42, 2},  {0x1212, 42, 2},
-    {0x1320, 40, 1},  {0x1321, 40, 0},  {0x1322, 48, 1},  {0x1323, 48, 1},  {0x1324, 48, 1},
-    {0x1325, 48, 1},  {0x1326, 48, 1},  {0x1327, 48, 1},  {0x1328, 48, 1},  {0x1329, 48, 1},
-    {0x132A, 48, 1},  {0x132B, 48, 1},  {0x132C, 48, 1},  {0x132D, 48, 1},  {0x4000, 40, 0},
-    {0x4001, 40, 0},  {0x4010, 56, 0},  {0x4011, 56, 0},  {0x4110, 100, 0}, {0x4111, 112, 0},
-    {0x4112, 136, 0}, {0x4120, 128, 0}, {0x4200, 64, 0},  {0x4301, 48, 0},  {0x4302, 48, 0},
-    {0x4310, 240, 0}, {0x4320, 16, 0},  {0x5000, 48, 0},  {0x5001, 64, 0},  {0x5001, 128, 0},
-    {0x5002, 28, 1},  {0x5003, 32, 2},  {0x5006, 128, 2}, {0x5007, 56, 0},  {0x5010, 32, 0},
-    {0x5020, 168, 2}, {0x5030, 100, 2}, {0x6000, 80, 0},  {0xFA08, 128, 2}, {0xFA10, 128, 2},
-    {0xFE00, 8, 2},   {0xFE01, 32, 2},
+    {kRegState, 36, 0}, {kRegStateExt, 32, 0}, {kRegBeaconTelemetry, 32, 2}, {kRegUserPayload, 132, 2},
+    {kRegRadioBlock, 48, 1}, {kRegIrState, 4, 0}, {kRegUltrasoundResults, 16, 0}, {kRegDebug, 48, 0},
+    {kRegGyroscope, 32, 0}, {kRegRobotTelemetry, 64, 0}, {kRegRobotStatus, 128, 0}, {kRegMoveControl, 32, 0},
+    {kRegUltrasoundSelfcal, 34, 1}, {kRegZonesFirst, 42, 2}, {kRegZonesNext, 42, 2}, {kRegImuViaModem, 40, 0},
+    {kRegPackRanges, 40, 0}, {kRegLastRangesChannels, 56, 0}, {kRegPackRangesChannels, 56, 0},
+    {kRegCoordinatesPack, 100, 0}, {kRegCoordinatesPackChannels, 112, 0}, {kRegCoordinatesPackWide, 136, 0},
+    {kRegStreamLog, 128, 0}, {kRegUsbBeacons, 48, 0}, {kRegUsbPosition, 48, 0}, {kRegOscilloscope, 240, 0},
+    {kRegInterfacesTest, 16, 0}, {kRegUpdatesMask, 100, 2}, {kRegMultiStatus, 128, 2},
+    {kRegShortVersion, 8, 2}, {kRegVersion, 32, 2},
+};
+
+// Registers read and written with the same length and mode byte.
+constexpr register_row kReadWrites[] = {
+    {kRegIrParameters, 16, 1}, {kRegUltrasoundSettings, 32, 1}, {kRegMovement, 16, 1}, {kRegFilter, 83, 1},
+    {kRegSelfcontrol, 16, 1}, {kRegImuMain, 40, 1}, {kRegImuSecond, 48, 1}, {kRegImuExtraA, 48, 1},
+    {kRegImuExtraB, 48, 1}, {kRegImuTable0, 48, 1}, {kRegImuTable0 + 1, 48, 1}, {kRegImuTable0 + 2, 48, 1},
+    {kRegImuTable0 + 3, 48, 1}, {kRegImuTable0 + 4, 48, 1}, {kRegImuTable0 + 5, 48, 1},
+    {kRegImuTable0 + 6, 48, 1}, {kRegImuTable0 + 7, 48, 1}, {kRegImuTable0 + 8, 48, 1},
+    {kRegLastRanges, 40, 0}, {kRegRangesAdj, 64, 0}, {kRegRouterFirst, 48, 0}, {kRegMasks, 64, 0},
+    {kRegMasks, 128, 0}, {kRegRoutedDevice, 28, 1}, {kRegRoutedLocation, 32, 2}, {kRegRoutedExt2, 128, 2},
+    {kRegRouterSecond, 56, 0}, {kRegBeaconSeq, 32, 0}, {kRegFloors, 168, 2}, {kRegSubmapBase, 80, 0},
+    {kRegFlashDump, 128, 2},
 };
 
 struct placeholder_row {
@@ -47,27 +61,28 @@ constexpr placeholder_row kPlaceholderReads[] = {
 };
 
 constexpr register_row kWrites[] = {
-    {0x0004, 10, 2},  {0x0101, 10, 1},  {0x0202, 16, 1},  {0x0301, 32, 1},  {0x0320, 40, 1},
-    {0x0403, 4, 1},   {0x0501, 4, 1},   {0x0502, 8, 1},   {0x0503, 8, 1},   {0x0510, 4, 1},
-    {0x0601, 16, 1},  {0x0610, 83, 1},  {0x0801, 48, 1},  {0x1000, 16, 1},  {0x1002, 8, 1},
-    {0x1003, 32, 1},  {0x1200, 8, 1},   {0x1202, 16, 1},  {0x1203, 10, 1},  {0x1210, 37, 1},
-    {0x1320, 40, 1},  {0x1322, 48, 1},  {0x1323, 48, 1},  {0x1324, 48, 1},  {0x1325, 48, 1},
-    {0x1326, 48, 1},  {0x1327, 48, 1},  {0x1328, 48, 1},  {0x1329, 48, 1},  {0x132A, 48, 1},
-    {0x132B, 48, 1},  {0x132C, 48, 1},  {0x132D, 48, 1},  {0x2400, 8, 0},   {0x3103, 42, 0},
-    {0x4000, 40, 0},  {0x4003, 16, 0},  {0x4200, 64, 0},  {0x5000, 48, 0},  {0x5001, 64, 0},
-    {0x5001, 128, 0}, {0x5002, 28, 1},  {0x5003, 32, 2},  {0x5004, 32, 0},  {0x5006, 128, 2},
-    {0x5007, 56, 0},  {0x500A, 16, 0},  {0x5010, 32, 0},  {0x5020, 168, 2}, {0x5100, 16, 0},
-    {0x6000, 80, 0},  {0xB000, 8, 1},   {0xB006, 8, 1},   {0xB007, 32, 1},  {0xB007, 64, 1},
-    {0xFA00, 36, 1},  {0xFA01, 4, 1},   {0xFA02, 36, 1},  {0xFA07, 43, 2},  {0xFA10, 128, 2},
-    {0xFA20, 128, 2}, {0xFA20, 48, 2},  {0xFB00, 4, 1},
+    {kRegUserPayload, 10, 2}, {kRegRadioItems, 10, 1}, {kRegTxDump, 40, 1}, {kRegStopProgram, 4, 1},
+    {kRegCompassCalibration, 4, 1}, {kRegCompassRotation, 8, 1}, {kRegCompassCorrection, 8, 1},
+    {kRegGyroCalibration, 4, 1}, {kRegDebug, 48, 1}, {kRegMoveControl, 16, 1}, {kRegMotorsDirection, 8, 1},
+    {kRegMotors2, 32, 1}, {kRegChipAddress, 8, 1}, {kRegUltrasoundSelfcal, 10, 1}, {kRegZonesFirst, 37, 1},
+    {kRegAutoGain, 8, 0}, {kRegSleepingRobots, 42, 0}, {kRegFrozenRange, 16, 0}, {kRegSubmapsCommand, 32, 0},
+    {kRegRadioScan, 16, 0}, {kRegMoveTarget, 16, 0}, {kRegReset, 8, 1}, {kRegSleep, 8, 1}, {kRegMisc, 32, 1},
+    {kRegMisc, 64, 1}, {kRegFirmwareBlock, 36, 1}, {kRegFlashAddress, 4, 1}, {kRegFirmwareBlockSbc, 36, 1},
+    {kRegMultiprog, 43, 2}, {kRegMultiCommand, 128, 2}, {kRegMultiCommand, 48, 2}, {kRegStart, 4, 1},
 };
 
 // Robot-model registers, added after the raw entries.
 constexpr register_row kRobotReads[] = {
-    {0x0A01, 32, 2}, {0x0A02, 32, 2}, {0x0A03, 64, 2}, {0x0A04, 32, 2}, {0x0A05, 32, 2},
+    {kRegQ58Power, 32, 2},
+    {kRegQ58Encoders, 32, 2},
+    {kRegQ58Lidars, 64, 2},
+    {kRegQ58Location, 32, 2},
+    {kRegQ58RawImu, 32, 2},
 };
-constexpr register_row kRobotWrites[] = {{0x0A00, 16, 2}, {0x0A10, 32, 2}, {0x0A11, 128, 2}};
-constexpr register_row kLastWrite = {0xFE02, 32, 2};
+constexpr register_row kRobotWrites[] = {{kRegQ58Motors, 16, 2},
+    {kRegRobotPosition, 32, 2},
+    {kRegRobotStatus, 128, 2}};
+constexpr register_row kLastWrite = {kRegVersionPrefix, 32, 2};
 
 std::vector<table_entry>& table() {
   static std::vector<table_entry> t;
@@ -99,9 +114,11 @@ void mb_init() {
   t.clear();
   t.reserve(160);  // entries are handed out by reference: the table never reallocates
   for (const auto& r : kReads) t.push_back({request_template::read(r.reg, r.length, r.mode)});
+  for (const auto& r : kReadWrites) t.push_back({request_template::read(r.reg, r.length, r.mode)});
   for (const auto& p : kPlaceholderReads)
     t.push_back({request_template::read(0, p.length, p.mode), int(p.which)});
   for (const auto& w : kWrites) t.push_back({request_template::write(w.reg, w.length, w.mode)});
+  for (const auto& w : kReadWrites) t.push_back({request_template::write(w.reg, w.length, w.mode)});
   t.push_back({request_template::raw_read()});
   t.push_back({request_template::raw_write()});
   for (const auto& r : kRobotReads) t.push_back({request_template::read(r.reg, r.length, r.mode)});

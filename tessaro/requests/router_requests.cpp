@@ -6,30 +6,19 @@
 
 #include "tessaro.h"
 #include "tessaro/ports/port_control.h"
-#include "tessaro/requests/export_shapes.h"
 #include "tessaro/requests/request_codecs.h"
 #include "tessaro/requests/request_export.h"
 #include "tessaro/requests/request_table.h"
-#include "tessaro/requests/wire_bytes.h"
+#include "wire/bytes.h"
+#include "wire/registers.h"
 
 namespace tessaro {
 
 namespace {
 
 using namespace codec;
+using namespace protocol;
 
-constexpr uint16_t kRegRouterFirst = 0x5000;
-constexpr uint16_t kRegRouterSecond = 0x5007;
-constexpr uint16_t kRegMasks = 0x5001;
-constexpr uint16_t kRegRoutedDevice = 0x5002;
-constexpr uint16_t kRegRoutedLocation = 0x5003;
-constexpr uint16_t kRegRoutedExt2 = 0x5006;
-constexpr uint16_t kRegBeaconSeq = 0x5010;
-constexpr uint16_t kRegUpdatesMask = 0x5030;
-constexpr uint16_t kRegMoveTarget = 0x5100;
-constexpr uint16_t kRegSleepingRobots = 0x3103;
-constexpr uint16_t kRegListPages = 0x3000;
-constexpr uint16_t kRegListPagesLong = 0x3100;
 
 constexpr uint8_t kRoutedShort = 28;
 constexpr uint8_t kRoutedLong = 45;
@@ -207,8 +196,7 @@ void read_list_pages(uint8_t address, placeholder_read which, uint16_t first_reg
     const size_t last = first + page_entries - 1;
     if (last + 1 >= *count || stored >= TESSARO_ROUTED_LIST_ENTRIES) break;
   }
-  end_single_exchange();
-  set_ok(ok, ok_of(out));
+  finish_export(ok, ok_of(out));
 }
 
 }  // namespace
@@ -217,6 +205,7 @@ void read_list_pages(uint8_t address, placeholder_read which, uint16_t first_reg
 
 using namespace tessaro;
 using namespace tessaro::codec;
+using namespace tessaro::protocol;
 
 extern "C" {
 
@@ -230,21 +219,23 @@ void mb_read_router_params(uint8_t address, router_params* record, uint8_t* ok) 
     record->second_read = 1;
     decode_router_second(record);
   }
-  end_single_exchange();
-  set_ok(ok, ok_of(first));
+  finish_export(ok, ok_of(first));
 }
 
 void mb_write_router_params(uint8_t address, router_params* record, uint8_t* ok) {
   set_ok(ok, 0);
   if (!record) return;
-  write_export(address, write_entry(kRegRouterFirst), 4, 0, ok, [&](uint8_t* d) { encode_router_first(d, record); });
+  const request_template& t = write_entry(kRegRouterFirst);
+  encode_router_first(begin_write(t), record);
+  run_export(address, t, 4, 0, ok);
 }
 
 void mb_write_router_params2(uint8_t address, const router_params* record, uint8_t* ok) {
   set_ok(ok, 0);
   if (!record) return;
-  write_export(address, write_entry(kRegRouterSecond), 4, 0, ok,
-               [&](uint8_t* d) { encode_router_second(d, record); });
+  const request_template& t = write_entry(kRegRouterSecond);
+  encode_router_second(begin_write(t), record);
+  run_export(address, t, 4, 0, ok);
 }
 
 void mb_read_routed_device_params(uint8_t address, routed_device_params* record, uint8_t cached, uint8_t* ok) {
@@ -253,7 +244,8 @@ void mb_read_routed_device_params(uint8_t address, routed_device_params* record,
   const bool extended = record->extended != 0;
   // Mode 2 asks the modem for the copy it keeps; mode 1 has it relay to the device.
   const request_template& t = routed_device_template(request_kind::read, extended, cached ? 2 : 1);
-  read_export(address, t, cached ? 1 : 2, 0, ok, [&] { decode_routed_device(record, extended); });
+  run_export(address, t, cached ? 1 : 2, 0, ok);
+  decode_routed_device(record, extended);
 }
 
 void mb_write_routed_device_params(uint8_t address, const routed_device_params* record, uint8_t cached,
@@ -262,10 +254,11 @@ void mb_write_routed_device_params(uint8_t address, const routed_device_params* 
   if (!record) return;
   const bool extended = record->extended != 0;
   const uint8_t mode = cached || record->byte2 == 0 ? 1 : 2;
-  write_export(address, routed_device_template(request_kind::write, extended, mode), 4, 10, ok, [&](uint8_t* d) {
-    std::fill_n(d, kRoutedLong, uint8_t(0));  // both forms start from zeros
-    encode_routed_device(d, record, extended);
-  });
+  const request_template& t = routed_device_template(request_kind::write, extended, mode);
+  uint8_t* d = begin_write(t);
+  std::fill_n(d, kRoutedLong, uint8_t(0));  // both forms start from zeros
+  encode_routed_device(d, record, extended);
+  run_export(address, t, 4, 10, ok);
 }
 
 void mb_read_ext_routed_device_params(uint8_t address, ext_routed_device_params* record, uint8_t* ok) {
@@ -274,47 +267,43 @@ void mb_read_ext_routed_device_params(uint8_t address, ext_routed_device_params*
   request_template& t = read_entry(kRegRoutedLocation);
   t.byte4 = 2;
   t.byte5 = record->selector;
-  read_export(address, t, 4, 0, ok, [&] {
-    record->x = answer_i32(0);
-    record->y = answer_i32(4);
-    record->z = answer_i32(8);
-    record->selector = answer_u8(12);
-    record->long13 = answer_i32(13);
-    record->long17 = answer_i32(17);
-    record->long21 = answer_i32(21);
-  });
+  run_export(address, t, 4, 0, ok);
+  record->x = answer_i32(0);
+  record->y = answer_i32(4);
+  record->z = answer_i32(8);
+  record->selector = answer_u8(12);
+  record->long13 = answer_i32(13);
+  record->long17 = answer_i32(17);
+  record->long21 = answer_i32(21);
 }
 
 void mb_write_ext_routed_device_params(uint8_t address, const ext_routed_device_params* record, uint8_t* ok) {
   set_ok(ok, 0);
   if (!record) return;
-  write_export(address, write_entry(kRegRoutedLocation), 4, 10, ok, [&](uint8_t* d) {
-    request_i32(0, record->x);
-    request_i32(4, record->y);
-    request_i32(8, record->z);
-    d[12] = record->selector;
-    request_i32(13, record->long13);
-    request_i32(17, record->long17);
-    request_i32(21, record->long21);
-    d[25] = record->write_kind;
-    if (record->write_kind & 0x04) std::memcpy(d + 26, record->extra, sizeof(record->extra));
-  });
+  const request_template& t = write_entry(kRegRoutedLocation);
+  uint8_t* d = begin_write(t);
+  request_i32(0, record->x);
+  request_i32(4, record->y);
+  request_i32(8, record->z);
+  d[12] = record->selector;
+  request_i32(13, record->long13);
+  request_i32(17, record->long17);
+  request_i32(21, record->long21);
+  d[25] = record->write_kind;
+  if (record->write_kind & 0x04) std::memcpy(d + 26, record->extra, sizeof(record->extra));
+  run_export(address, t, 4, 10, ok);
 }
 
 void mb_read_ext2_routed_device_params(uint8_t address, uint8_t* buffer128, uint8_t* ok) {
   set_ok(ok, 0);
   request_template& t = read_entry(kRegRoutedExt2);
   t.byte4 = 2;
-  read_export(address, t, 4, 0, ok, [&] {
-    if (buffer128) std::memcpy(buffer128, answer_data(), kExt2Length);
-  });
+  run_export(address, t, 4, 0, ok);
+  if (buffer128) std::memcpy(buffer128, answer_data(), kExt2Length);
 }
 
 void mb_write_ext2_routed_device_params(uint8_t address, const uint8_t* data128, uint8_t* ok) {
-  set_ok(ok, 0);
-  if (!data128) return;
-  write_export(address, write_entry(kRegRoutedExt2), 4, 10, ok,
-               [&](uint8_t* d) { std::memcpy(d, data128, kExt2Length); });
+  write_as_is(address, write_entry(kRegRoutedExt2), data128, kExt2Length, 4, 10, ok);
 }
 
 void mb_read_routed_devices_list(uint8_t address, routed_devices_list* list, uint8_t* ok) {
@@ -345,9 +334,8 @@ void mb_read_mask_devices_and_submaps(uint8_t address, mask_devices_and_submaps*
   const bool extended = bit(options, 0);
   request_template& t = read_entry(kRegMasks, extended ? kMasksLong : kMasksShort);
   t.byte5 = extended ? 1 : 0;
-  read_export(address, t, 1, 0, ok, [&] {
-    for (size_t i = 0; i < 32; ++i) record->words[i] = i < 16 || extended ? answer_u32(4 * i) : 0;
-  });
+  run_export(address, t, 1, 0, ok);
+  for (size_t i = 0; i < 32; ++i) record->words[i] = i < 16 || extended ? answer_u32(4 * i) : 0;
 }
 
 void mb_write_mask_devices_and_submaps(uint8_t address, const mask_devices_and_submaps* record, uint8_t options,
@@ -355,7 +343,7 @@ void mb_write_mask_devices_and_submaps(uint8_t address, const mask_devices_and_s
   set_ok(ok, 0);
   if (!record) return;
   const request_template& t = write_entry(kRegMasks, bit(options, 0) ? kMasksLong : kMasksShort);
-  write_export(address, t, 1, 0, ok, [&](uint8_t* d) { std::memcpy(d, record->words, t.write_length); });
+  write_as_is(address, t, record->words, t.write_length, 1, 0, ok);
 }
 
 void mb_read_updates_mask(uint8_t address, updates_mask* record, uint8_t* ok) {
@@ -363,43 +351,36 @@ void mb_read_updates_mask(uint8_t address, updates_mask* record, uint8_t* ok) {
   if (!record) return;
   request_template& t = read_entry(kRegUpdatesMask);
   t.byte4 = 2;
-  read_export(address, t, 1, 0, ok, [&] {
-    for (size_t i = 0; i < 16; ++i) record->words[i] = answer_u32(4 * i);
-  });
+  run_export(address, t, 1, 0, ok);
+  for (size_t i = 0; i < 16; ++i) record->words[i] = answer_u32(4 * i);
 }
 
 void mb_read_router_beacons_seq(uint8_t address, uint8_t* buffer11, uint8_t* ok) {
   set_ok(ok, 0);
-  read_export(address, read_entry(kRegBeaconSeq), 1, 0, ok, [&] {
-    if (!buffer11) return;
-    std::memcpy(buffer11, answer_data(), kBeaconSeqLength);
-    buffer11[kBeaconSeqLength] = 0;
-  });
+  run_export(address, read_entry(kRegBeaconSeq), 1, 0, ok);
+  if (!buffer11) return;
+  std::memcpy(buffer11, answer_data(), kBeaconSeqLength);
+  buffer11[kBeaconSeqLength] = 0;
 }
 
 void mb_write_router_beacons_seq(uint8_t address, const uint8_t* sequence10, uint8_t* ok) {
-  set_ok(ok, 0);
-  if (!sequence10) return;
-  write_export(address, write_entry(kRegBeaconSeq), 1, 0, ok,
-               [&](uint8_t* d) { std::memcpy(d, sequence10, kBeaconSeqLength); });
+  write_as_is(address, write_entry(kRegBeaconSeq), sequence10, kBeaconSeqLength, 1, 0, ok);
 }
 
 void mb_write_router_movetarget(uint8_t address, const router_movetarget* record, uint8_t* ok) {
   set_ok(ok, 0);
   if (!record) return;
-  write_export(address, write_entry(kRegMoveTarget), 1, 0, ok, [&](uint8_t* d) {
-    d[0] = record->byte0;
-    request_i16(1, record->word1);
-    request_i16(3, record->word3);
-    d[5] = record->byte5;
-  });
+  const request_template& t = write_entry(kRegMoveTarget);
+  uint8_t* d = begin_write(t);
+  d[0] = record->byte0;
+  request_i16(1, record->word1);
+  request_i16(3, record->word3);
+  d[5] = record->byte5;
+  run_export(address, t, 1, 0, ok);
 }
 
 void mb_write_robots_sleeping_list(uint8_t address, const uint8_t* list32, uint8_t* ok) {
-  set_ok(ok, 0);
-  if (!list32) return;
-  write_export(address, write_entry(kRegSleepingRobots), 1, 0, ok,
-               [&](uint8_t* d) { std::memcpy(d, list32, kSleepingListLength); });
+  write_as_is(address, write_entry(kRegSleepingRobots), list32, kSleepingListLength, 1, 0, ok);
 }
 
 }  // extern "C"

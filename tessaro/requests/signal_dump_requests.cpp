@@ -14,24 +14,17 @@
 #include "tessaro/requests/request_export.h"
 #include "tessaro/requests/request_table.h"
 #include "tessaro/requests/signal_dump_requests.h"
-#include "tessaro/transport/protocol_constants.h"
 #include "tessaro/transport/transport_state.h"
+#include "wire/protocol_constants.h"
+#include "wire/registers.h"
 
 namespace tessaro {
 
 namespace {
 
 using namespace codec;
+using namespace protocol;
 
-constexpr uint16_t kRegReceiveBase = 0x0303;
-constexpr uint16_t kRegInfoBase = 0x0304;
-constexpr uint16_t kRegReceiverBase = 0x0300;
-constexpr uint16_t kRegRegisterDumpBase = 0x0400;
-constexpr uint16_t kRegSelfReceiveBase = 0x2300;
-constexpr uint16_t kRegListenerBase = 0x2505;
-constexpr uint16_t kRegAutoGain = 0x2400;
-constexpr uint16_t kRegTxDump = 0x0320;
-constexpr uint16_t kRegOscilloscope = 0x4310;
 constexpr uint16_t kStartPage = 0xF0;
 constexpr uint8_t kSlotOffset = 5;
 constexpr int32_t kNoInformation = 100500;
@@ -171,7 +164,7 @@ bool read_in_rounds(uint8_t address, request_template t, uint16_t base, size_t p
 // The self-receive and listener template: 130 bytes, relayed with the modem's
 // confirmation unless the device is the unit on the port.
 request_template long_page_template(uint8_t address) {
-  return request_template::read(0, uint8_t(kLongPage + 2), address == protocol::kAddressOnPort ? 2 : 1);
+  return request_template::read(0, uint8_t(kLongPage + 2), address == kAddressOnPort ? 2 : 1);
 }
 
 }  // namespace
@@ -194,6 +187,7 @@ uint8_t receiver_slot_to_code(uint8_t slot) {
 
 using namespace tessaro;
 using namespace tessaro::codec;
+using namespace tessaro::protocol;
 
 extern "C" {
 
@@ -272,13 +266,12 @@ void mb_read_ultrasound_rcv_data(uint8_t address, const ultrasound_rcv_request* 
     }
   };
   const bool complete = read_in_rounds(address, page_read, base, pages, 6, seq, start_capture, take_page);
-  end_single_exchange();
+  finish_export(ok, complete ? 1 : 0);
   seq.apply(data);
   if (complete) {
     data->value = float(int16_t(uint16_t(value_high << 8 | value_low))) / 1000.0f;
     if (have_info) data->info31 = info31;
   }
-  set_ok(ok, complete ? 1 : 0);
 }
 
 void mb_read_ultrasound_selfrcv_data(uint8_t address, uint8_t* samples, int32_t highest, ultrasound_rcv_data* data,
@@ -324,11 +317,10 @@ void mb_read_ultrasound_selfrcv_data(uint8_t address, uint8_t* samples, int32_t 
     }
   }
   com_timeouts_std();
-  end_single_exchange();
-  seq.apply(data);
   const bool complete = done_count == kSamplePages;
+  finish_export(ok, complete ? 1 : 0);
+  seq.apply(data);
   if (complete) data->value = 0;
-  set_ok(ok, complete ? 1 : 0);
 }
 
 void mb_read_ultrasound_listener_data(uint8_t address, uint8_t* samples, int32_t highest, ultrasound_rcv_data* data,
@@ -346,10 +338,9 @@ void mb_read_ultrasound_listener_data(uint8_t address, uint8_t* samples, int32_t
       address, t, kRegListenerBase, kSamplePages, 6, seq, [] { return true; },
       [&](size_t page) { take_long_page(page, out_samples, data, seq); });
   com_timeouts_std();
-  end_single_exchange();
+  finish_export(ok, complete ? 1 : 0);
   seq.apply(data);
   if (complete) data->value = 0;
-  set_ok(ok, complete ? 1 : 0);
 }
 
 void mb_read_ultrasound_autogain_rcv_data(uint8_t address, uint8_t peer, uint16_t parameter, uint8_t* samples,
@@ -360,11 +351,10 @@ void mb_read_ultrasound_autogain_rcv_data(uint8_t address, uint8_t peer, uint16_
   const request_template& start = write_entry(kRegAutoGain);
   uint8_t* d = begin_write(start);
   d[0] = peer;
-  d[1] = uint8_t(parameter);
-  d[2] = uint8_t(parameter >> 8);
+  store_le<uint16_t>(d + 1, parameter);
   d[3] = address;
-  if (!ok_of(run_tries(protocol::kAddressOnPort, start, 3, kRoundPauseMs))) {
-    end_single_exchange();
+  if (!ok_of(run_tries(kAddressOnPort, start, 3, kRoundPauseMs))) {
+    finish_export(ok, 0);
     return;
   }
   clear_information(data);
@@ -383,16 +373,15 @@ void mb_read_ultrasound_autogain_rcv_data(uint8_t address, uint8_t peer, uint16_
   };
   const bool complete = read_in_rounds(address, placeholder_entry(placeholder_read::auto_gain_dump), kRegAutoGain,
                                        kSamplePages + 1, 6, seq, [] { return true; }, take_page);
-  end_single_exchange();
+  finish_export(ok, complete ? 1 : 0);
   seq.apply(data);
-  set_ok(ok, complete ? 1 : 0);
 }
 
 void mb_write_ultrasound_tx_dump(uint8_t address, uint16_t count, const int16_t* samples, int32_t highest,
                                  uint8_t* ok) {
   set_ok(ok, 0);
   if (count == 0 || count > kTxMaxSamples) {  // beyond what the block index can number
-    end_single_exchange();
+    finish_export(ok, 0);
     return;
   }
   const size_t given = samples ? std::min<size_t>(count, array_capacity(highest)) : 0;
@@ -401,26 +390,23 @@ void mb_write_ultrasound_tx_dump(uint8_t address, uint16_t count, const int16_t*
   transaction_outcome out;
   for (size_t b = 0; b < blocks; ++b) {
     uint8_t* d = begin_write(t);
-    d[0] = uint8_t(count);
-    d[1] = uint8_t(count >> 8);
+    store_le<uint16_t>(d, count);
     d[2] = uint8_t(b);
     for (size_t i = 0; i < kTxBlock; ++i) {
       const size_t k = b * kTxBlock + i;
       const uint16_t v = k < given ? uint16_t(samples[k]) : 0;  // past the waveform: silence
-      d[8 + 2 * i] = uint8_t(v);
-      d[9 + 2 * i] = uint8_t(v >> 8);
+      store_le<uint16_t>(d + 8 + 2 * i, v);
     }
     out = run_tries(address, t, 1, 0);
     if (!ok_of(out)) break;
   }
-  end_single_exchange();
-  set_ok(ok, ok_of(out));
+  finish_export(ok, ok_of(out));
 }
 
 void mb_read_rovik_usb_oscill(uint8_t address, rovik_usb_oscill* r, float* value, uint8_t* ok) {
   set_ok(ok, 0);
   if (!r) return;
-  run_and_report(address, read_entry(kRegOscilloscope), 1, 0, ok);
+  run_export(address, read_entry(kRegOscilloscope), 1, 0, ok);
   std::memcpy(r->samples, request_buffers::instance().answer.data(), sizeof(r->samples));
   r->byte220 = answer_u8(220);
   r->byte223 = answer_u8(223);
@@ -429,7 +415,7 @@ void mb_read_rovik_usb_oscill(uint8_t address, rovik_usb_oscill* r, float* value
   r->word229 = answer_i16(229);
   r->byte231 = answer_u8(231);
   r->byte228 = answer_u8(228);
-  if (value) *value = float(int16_t(uint16_t(answer_u8(222) << 8 | answer_u8(221)))) / 1000.0f;
+  if (value) *value = float(answer_i16(221)) / 1000.0f;
 }
 
 }  // extern "C"

@@ -10,19 +10,16 @@
 #include "tessaro/requests/request_codecs.h"
 #include "tessaro/requests/request_export.h"
 #include "tessaro/requests/request_table.h"
-#include "tessaro/transport/protocol_constants.h"
+#include "wire/protocol_constants.h"
+#include "wire/registers.h"
 
 namespace tessaro {
 
 namespace {
 
 using namespace codec;
+using namespace protocol;
 
-constexpr uint16_t kRegSettings = 0x0301;
-constexpr uint16_t kRegResults = 0x0302;
-constexpr uint16_t kRegSelfcal = 0x1203;
-constexpr uint16_t kRegIrState = 0x0201;
-constexpr uint16_t kRegIrParameters = 0x0202;
 constexpr uint8_t kShortLayout = 32;
 constexpr uint8_t kMiddleLayout = 46;
 constexpr uint8_t kLongLayout = 56;
@@ -101,8 +98,7 @@ void decode_settings(ultrasound_parameters* r, size_t length) {
 
 // The 56 bytes of the longest layout; the write sends the first `length` of them.
 void encode_settings(const ultrasound_parameters* r, uint8_t* d) {
-  d[0] = uint8_t(r->word0);
-  d[1] = uint8_t(r->word0 >> 8);
+  store_le<uint16_t>(d, uint16_t(r->word0));
   d[2] = r->byte2;
   d[3] = r->byte3;
   d[4] = uint8_t(set_bit(r->flag_4_0, 0) | set_bit(!r->not_flag_4_1, 1) | set_bit(r->flag_4_2, 2) |
@@ -110,10 +106,8 @@ void encode_settings(const ultrasound_parameters* r, uint8_t* d) {
                  set_bit(r->flags_4_4to7[2], 6) | set_bit(r->flags_4_4to7[3], 7));
   d[5] = uint8_t((r->bits_5_01 & 0x03) | set_bit(!r->not_flag_5_2, 2) | set_bit(r->flag_5_3, 3) |
                  set_bit(r->flag_5_4, 4) | set_bit(r->flag_5_6, 6) | set_bit(r->flag_5_7, 7));
-  d[6] = uint8_t(r->word6);
-  d[7] = uint8_t(r->word6 >> 8);
-  d[8] = uint8_t(r->word8);
-  d[9] = uint8_t(uint32_t(r->word8) >> 8);
+  store_le<uint16_t>(d + 6, uint16_t(r->word6));
+  store_le<int16_t>(d + 8, int16_t(r->word8));
   d[10] = uint8_t(set_bit(r->flag_10_0, 0) | ((r->bits_10 & 0x0F) << 1) | set_bit(!r->not_flag_10_5, 5) |
                   set_bit(r->flag_10_6, 6) | set_bit(r->bits_10 & 0x10, 7));
   d[11] = uint8_t((r->bits_11_0to5 & 0x3F) | (r->bits_11_6to7 << 6));
@@ -136,16 +130,10 @@ void encode_settings(const ultrasound_parameters* r, uint8_t* d) {
   d[37] = r->ext37;
   std::memcpy(d + 38, r->ext38_45, 8);
   d[46] = uint8_t(r->word27_46 >> 8);
-  d[47] = uint8_t(r->ext47);
-  d[48] = uint8_t(r->ext47 >> 8);
+  store_le<uint16_t>(d + 47, r->ext47);
   d[49] = r->ext49;
   d[50] = r->ext50;
   // Bytes 51 to 55 stay 0.
-}
-
-void put_u16(uint8_t* d, uint16_t v) {
-  d[0] = uint8_t(v);
-  d[1] = uint8_t(v >> 8);
 }
 
 }  // namespace
@@ -154,6 +142,7 @@ void put_u16(uint8_t* d, uint16_t v) {
 
 using namespace tessaro;
 using namespace tessaro::codec;
+using namespace tessaro::protocol;
 
 extern "C" {
 
@@ -161,9 +150,9 @@ void mb_read_ultrasound_parameters(uint8_t address, ultrasound_parameters* r, ui
   set_ok(ok, 0);
   if (!r) return;
   const uint8_t length = layout_length(r->settings_version);
-  request_template t = request_template::read(kRegSettings, length, 1);
+  request_template t = request_template::read(kRegUltrasoundSettings, length, 1);
   t.byte5 = r->settings_version;
-  run_and_report(address, t, 4, 0, ok);
+  run_export(address, t, 4, 0, ok);
   decode_settings(r, length);
 }
 
@@ -171,19 +160,19 @@ void mb_write_ultrasound_parameters(uint8_t address, const ultrasound_parameters
   set_ok(ok, 0);
   if (!r) return;
   const uint8_t length = layout_length(r->settings_version);
-  request_template t = request_template::write(kRegSettings, length, 1);
+  request_template t = request_template::write(kRegUltrasoundSettings, length, 1);
   t.byte5 = r->settings_version;
   uint8_t block[kLongLayout] = {};
   encode_settings(r, block);
   std::memcpy(begin_write(t), block, length);
-  run_and_report(address, t, 4, 0, ok);
+  run_export(address, t, 4, 0, ok);
 }
 
 void mb_read_uwb_parameters(uint8_t, uwb_parameters* r, uint8_t* ok) {
   set_ok(ok, 0);
   if (!r) return;
-  const request_template t = request_template::read(kRegSettings, kShortLayout, 1);
-  run_and_report(protocol::kAddressOnPort, t, 4, 0, ok);
+  const request_template t = request_template::read(kRegUltrasoundSettings, kShortLayout, 1);
+  run_export(protocol::kAddressOnPort, t, 4, 0, ok);
   r->value0 = float(answer_u16(0)) / 100.0f;
   r->value1 = float(answer_u16(2)) / 100.0f;
   r->value2 = float(answer_u16(4)) / 10.0f;
@@ -193,19 +182,19 @@ void mb_read_uwb_parameters(uint8_t, uwb_parameters* r, uint8_t* ok) {
 void mb_write_uwb_parameters(uint8_t, const uwb_parameters* r, uint8_t* ok) {
   set_ok(ok, 0);
   if (!r) return;
-  const request_template t = request_template::write(kRegSettings, kShortLayout, 1);
+  const request_template t = request_template::write(kRegUltrasoundSettings, kShortLayout, 1);
   uint8_t* d = begin_write(t);
-  put_u16(d, uint16_t(scaled_integer(r->value0, 100.0f)));
-  put_u16(d + 2, uint16_t(scaled_integer(r->value1, 100.0f)));
-  put_u16(d + 4, uint16_t(scaled_integer(r->value2, 10.0f)));
-  put_u16(d + 6, uint16_t(scaled_integer(r->value3, 10.0f)));
-  run_and_report(protocol::kAddressOnPort, t, 4, 0, ok);
+  store_le<uint16_t>(d, uint16_t(scaled_integer(r->value0, 100.0f)));
+  store_le<uint16_t>(d + 2, uint16_t(scaled_integer(r->value1, 100.0f)));
+  store_le<uint16_t>(d + 4, uint16_t(scaled_integer(r->value2, 10.0f)));
+  store_le<uint16_t>(d + 6, uint16_t(scaled_integer(r->value3, 10.0f)));
+  run_export(protocol::kAddressOnPort, t, 4, 0, ok);
 }
 
 void mb_read_ultrasound_results(uint8_t address, ultrasound_results* r, uint8_t* ok) {
   set_ok(ok, 0);
   if (!r) return;
-  run_and_report(address, read_entry(kRegResults), 1, 0, ok);
+  run_export(address, read_entry(kRegUltrasoundResults), 1, 0, ok);
   r->value0 = answer_f32(0);
   r->value1 = answer_f32(4);
 }
@@ -213,9 +202,9 @@ void mb_read_ultrasound_results(uint8_t address, ultrasound_results* r, uint8_t*
 void mb_read_ultrasound_ampl_selfcal_state(uint8_t address, ultrasound_ampl_selfcal_state* r, uint8_t* ok) {
   set_ok(ok, 0);
   if (!r) return;
-  request_template& t = read_entry(kRegSelfcal);
+  request_template& t = read_entry(kRegUltrasoundSelfcal);
   t.byte4 = 1;
-  run_and_report(address, t, 3, 0, ok);
+  run_export(address, t, 3, 0, ok);
   std::memcpy(r->data, request_buffers::instance().answer.data(), sizeof(r->data));
   r->word32 = answer_u16(32);
 }
@@ -223,25 +212,25 @@ void mb_read_ultrasound_ampl_selfcal_state(uint8_t address, ultrasound_ampl_self
 void mb_write_ultrasound_ampl_selfcal_cmd(uint8_t address, const ultrasound_ampl_selfcal_cmd* r, uint8_t* ok) {
   set_ok(ok, 0);
   if (!r) return;
-  const request_template& t = write_entry(kRegSelfcal);
+  const request_template& t = write_entry(kRegUltrasoundSelfcal);
   uint8_t* d = begin_write(t);  // byte 3 of command 30 and bytes 4 to 9 go out as 0
   d[0] = r->command;
   if (r->command == 5) {
     d[1] = r->cmd5_byte;
-    put_u16(d + 2, r->cmd5_30_word);
+    store_le<uint16_t>(d + 2, r->cmd5_30_word);
   } else if (r->command == 30) {
-    put_u16(d + 1, r->cmd5_30_word);
+    store_le<uint16_t>(d + 1, r->cmd5_30_word);
   } else {
-    put_u16(d + 1, r->argument);
+    store_le<uint16_t>(d + 1, r->argument);
     d[3] = r->argument_byte;
   }
-  run_and_report(address, t, 5, 0, ok);
+  run_export(address, t, 5, 0, ok);
 }
 
 void mb_read_ir_state(uint8_t address, ir_state* r, uint8_t* ok) {
   set_ok(ok, 0);
   if (!r) return;
-  run_and_report(address, read_entry(kRegIrState), 1, 0, ok);
+  run_export(address, read_entry(kRegIrState), 1, 0, ok);
   r->byte0 = answer_u8(0);
   r->byte1 = answer_u8(1);
   r->word2 = answer_u16(2);
@@ -254,7 +243,7 @@ void mb_read_ir_parameters(uint8_t address, ir_parameters* r, uint8_t* ok) {
   if (!r) return;
   request_template& t = read_entry(kRegIrParameters);
   t.byte4 = 1;
-  run_and_report(address, t, 1, 0, ok);
+  run_export(address, t, 1, 0, ok);
   r->enabled = bit(answer_u8(4), 0);
   r->byte5 = answer_u8(5);
   r->word0 = answer_u16(0);
@@ -273,18 +262,18 @@ void mb_write_ir_parameters(uint8_t address, const ir_parameters* r, uint8_t* ok
   if (!r) return;
   const request_template& t = write_entry(kRegIrParameters);
   uint8_t* d = begin_write(t);
-  put_u16(d, uint16_t(r->word0));
+  store_le<uint16_t>(d, uint16_t(r->word0));
   d[2] = r->byte2;
   d[3] = r->byte3;
   d[4] = r->enabled ? 1 : 0;
   d[5] = r->byte5;
-  put_u16(d + 6, uint16_t(scaled_integer(r->value6, 1000.0f)));
-  put_u16(d + 8, uint16_t(scaled_integer(r->value8, 1000.0f)));
+  store_le<uint16_t>(d + 6, uint16_t(scaled_integer(r->value6, 1000.0f)));
+  store_le<uint16_t>(d + 8, uint16_t(scaled_integer(r->value8, 1000.0f)));
   d[10] = r->byte10;
   d[11] = r->byte11;
   d[12] = uint8_t(r->byte12);
   d[13] = r->bits_13 & 0x07;
-  run_and_report(address, t, 1, 0, ok);
+  run_export(address, t, 1, 0, ok);
 }
 
 }  // extern "C"

@@ -7,12 +7,12 @@
 #include "tessaro/requests/request_codecs.h"
 #include "tessaro/requests/request_export.h"
 #include "tessaro/requests/request_table.h"
+#include "wire/registers.h"
 
 namespace tessaro {
 
 namespace {
 using codec::bit;
-constexpr uint16_t kRegUserPayload = 0x0004;
 constexpr uint8_t kSendMax = 246;  // the frame length byte holds length + 9
 constexpr size_t kCountByte = 5;
 constexpr size_t kDataStart = 6;
@@ -42,7 +42,7 @@ tuser_payload_buffer& user_payload_ring() {
 }
 
 request_template& user_payload_read_entry() {
-  request_template& t = read_entry(kRegUserPayload);
+  request_template& t = read_entry(protocol::kRegUserPayload);
   t.byte4 = 2;
   return t;
 }
@@ -75,22 +75,18 @@ void decode_user_payload(const byte_view& a, user_payload_fetch* r) {
 void user_payload_send_request(uint8_t address, const user_payload_send* record, uint8_t* ok) {
   set_ok(ok, 0);
   if (!record || record->length > kSendMax) return;
-  request_template& t = write_entry(kRegUserPayload);
+  request_template& t = write_entry(protocol::kRegUserPayload);
   t.write_length = record->length;
   t.request_frame_length = uint8_t(record->length + 9);
   std::memcpy(begin_write(t), record->data, record->length);
-  const transaction_outcome out = run_tries(address, t, 4, 50);
-  end_single_exchange();
-  set_ok(ok, ok_of(out));
+  run_export(address, t, 4, 50, ok);
 }
 
 void user_payload_fetch_request(uint8_t address, user_payload_fetch* record, uint8_t* ok) {
   set_ok(ok, 0);
-  const transaction_outcome out = run_tries(address, user_payload_read_entry(), 4, 0);
-  if (ok_of(out) && record)
+  const uint8_t good = run_export(address, user_payload_read_entry(), 4, 0, ok);
+  if (good && record)
     decode_user_payload(byte_view(request_buffers::instance().answer.data(), kUserPayloadAnswerLength), record);
-  end_single_exchange();
-  set_ok(ok, ok_of(out));
 }
 
 }  // namespace tessaro

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "tessaro.h"
-#include "tessaro/requests/wire_bytes.h"
 #include "tessaro/transport/request_template.h"
+#include "wire/bytes.h"
 
 namespace tessaro {
 

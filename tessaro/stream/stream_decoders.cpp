@@ -3,23 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include "wire/bytes.h"
+
 namespace tessaro {
 
 namespace {
 
-// Little-endian fields of the payload (p points at payload byte 0).
-inline uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t le32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline uint64_t le64(const uint8_t* p) { return uint64_t(le32(p)) | (uint64_t(le32(p + 4)) << 32); }
 // A coordinate sent in centimetres as i16, kept in millimetres.
-inline int32_t cm16_to_mm(const uint8_t* p) { return int32_t(int16_t(le16(p))) * 10; }
+inline int32_t cm16_to_mm(const uint8_t* p) { return int32_t(int16_t(load_le<uint16_t>(p))) * 10; }
 
 // A 32-bit device stamp or a 64-bit real-time stamp, with the record's flag saying which.
 template <class Record>
 void read_stamp(const uint8_t* p, bool stamp64, Record& r) {
-  r.timestamp_ms = stamp64 ? le64(p) : le32(p);
+  r.timestamp_ms = stamp64 ? load_le<uint64_t>(p) : load_le<uint32_t>(p);
   r.realtime_stamp = stamp64 ? 1 : 0;
 }
 
@@ -98,9 +94,9 @@ class tparse_stream_rovik_coordinates : public record_decoder<rovik_coordinates>
     const uint8_t* p = payload_of(packet);
     const int at = stamp64 ? 8 : 4;
     read_stamp(p, stamp64, record_);
-    record_.x_mm = int32_t(le32(p + at));
-    record_.y_mm = int32_t(le32(p + at + 4));
-    record_.z_mm = int32_t(le32(p + at + 8));
+    record_.x_mm = int32_t(load_le<uint32_t>(p + at));
+    record_.y_mm = int32_t(load_le<uint32_t>(p + at + 4));
+    record_.z_mm = int32_t(load_le<uint32_t>(p + at + 8));
     fill_tail(p + at + 12);
     walk_extensions(packet, at + 18, packet[4]);
     return &record_;
@@ -110,8 +106,8 @@ class tparse_stream_rovik_coordinates : public record_decoder<rovik_coordinates>
   void fill_tail(const uint8_t* p) {
     record_.flags = p[0];
     record_.address = p[1];
-    record_.yaw_and_flags = le16(p + 2);
-    record_.time_shift_ms = le16(p + 4);
+    record_.yaw_and_flags = load_le<uint16_t>(p + 2);
+    record_.time_shift_ms = load_le<uint16_t>(p + 4);
   }
 
   // Tagged extensions from `start` up to `end` (the payload's end); an unknown tag ends
@@ -125,7 +121,7 @@ class tparse_stream_rovik_coordinates : public record_decoder<rovik_coordinates>
       switch (p[pos]) {
         case 1:
           record_.ext1_present = 1;
-          for (int i = 0; i < 3; ++i) record_.ext1_mm[i] = int16_t(le16(p + pos + 1 + 2 * i));
+          for (int i = 0; i < 3; ++i) record_.ext1_mm[i] = int16_t(load_le<uint16_t>(p + pos + 1 + 2 * i));
           pos += 7;
           break;
         case 2:
@@ -194,9 +190,9 @@ class beacon_list_decoder : public record_decoder<beacons_coordinates> {
       b.y_mm = cm16_to_mm(e + 2);
       b.z_mm = cm16_to_mm(e + 4);
     } else {
-      b.x_mm = int32_t(le32(e));
-      b.y_mm = int32_t(le32(e + 4));
-      b.z_mm = int32_t(le32(e + 8));
+      b.x_mm = int32_t(load_le<uint32_t>(e));
+      b.y_mm = int32_t(load_le<uint32_t>(e + 4));
+      b.z_mm = int32_t(load_le<uint32_t>(e + 8));
     }
   }
 };
@@ -220,9 +216,9 @@ class raw_imu_decoder : public record_decoder<raw_imu> {
   const void* decode(const uint8_t* packet, int) override {
     const uint8_t* p = payload_of(packet);
     for (int i = 0; i < 3; ++i) {
-      record_.accel[i] = int16_t(le16(p + 2 * i));
-      record_.gyro[i] = int16_t(le16(p + 6 + 2 * i));
-      record_.compass[i] = int16_t(le16(p + 12 + 2 * i));
+      record_.accel[i] = int16_t(load_le<uint16_t>(p + 2 * i));
+      record_.gyro[i] = int16_t(load_le<uint16_t>(p + 6 + 2 * i));
+      record_.compass[i] = int16_t(load_le<uint16_t>(p + 12 + 2 * i));
     }
     record_.address = p[18];
     std::memcpy(record_.aux_value, p + 19, 4);
@@ -257,7 +253,7 @@ class processed_imu_decoder : public record_decoder<processed_imu> {
     read_stamp(p + 34, Stamp64, record_);
     record_.fusion_flags = p[after];
     record_.fix_monitor = p[after + 1];
-    record_.heading_tenths_deg = le16(p + after + 2);
+    record_.heading_tenths_deg = load_le<uint16_t>(p + after + 2);
     return &record_;
   }
 };
@@ -324,12 +320,12 @@ class raw_distances_decoder : public record_decoder<raw_distances> {
     for (int k = 0; k < kept; ++k) {
       const uint8_t* e = p + 1 + 6 * k;
       record_.distances[k].address = e[0];
-      record_.distances[k].distance_mm = int32_t(le32(e + 1));
+      record_.distances[k].distance_mm = int32_t(load_le<uint32_t>(e + 1));
       record_.distances[k].flags = e[5];
     }
     const uint8_t* stamp = p + 1 + 6 * kept;
     read_stamp(stamp, Stamp64, record_);
-    record_.time_shift_ms = le16(stamp + (Stamp64 ? 8 : 4));
+    record_.time_shift_ms = load_le<uint16_t>(stamp + (Stamp64 ? 8 : 4));
     return &record_;
   }
 };
@@ -362,8 +358,8 @@ class tparse_stream_rhr_telemetry final : public record_decoder<rhr_telemetry> {
   const void* decode(const uint8_t* packet, int) override {
     const uint8_t* p = payload_of(packet);
     record_.pl_12 = p[12];
-    record_.pl_0 = le64(p);
-    record_.pl_10 = le16(p + 10);
+    record_.pl_0 = load_le<uint64_t>(p);
+    record_.pl_10 = load_le<uint16_t>(p + 10);
     record_.pl_8 = p[8];
     record_.pl_9 = p[9];
     std::memcpy(record_.pl_13, p + 13, 3);
@@ -377,7 +373,7 @@ class tparse_stream_radio_sniffer final : public record_decoder<radio_sniffer> {
   tparse_stream_radio_sniffer() : record_decoder(0x3001, 'G', 0) {}
   const void* decode(const uint8_t* packet, int) override {
     const uint8_t* p = payload_of(packet);
-    record_.pl_0 = le32(p);
+    record_.pl_0 = load_le<uint32_t>(p);
     std::memcpy(record_.packet, p + 4, sizeof(record_.packet));
     return &record_;
   }
@@ -432,8 +428,8 @@ class tparse_stream_rhu_telemetry final : public record_decoder<rhu_telemetry> {
   const void* decode(const uint8_t* packet, int) override {
     const uint8_t* p = payload_of(packet);
     record_.address = p[0];
-    record_.supply_mv = le16(p + 1);
-    record_.work_time_s = le32(p + 3);
+    record_.supply_mv = load_le<uint16_t>(p + 1);
+    record_.work_time_s = load_le<uint32_t>(p + 3);
     record_.rssi_register = p[7];
     record_.radio_rx_per_s = p[8];
     record_.radio_overruns_per_s = p[9];

@@ -1,6 +1,7 @@
 #include "tessaro/stream/stream_parser.h"
 
-#include "tessaro/transport/crc16.h"
+#include "wire/bytes.h"
+#include "wire/crc16.h"
 
 namespace tessaro {
 
@@ -26,7 +27,7 @@ void stream_packet_parser::feed_byte(uint8_t byte, stream_packet_sink& sink) {
     case 3:
       return;
     case 4:
-      current_ = decoders_.find(uint16_t(buffer_[2] | (buffer_[3] << 8)));
+      current_ = decoders_.find(load_le<uint16_t>(buffer_ + 2));
       if (!current_) fail(kStreamErrType, sink);
       return;
     case 5:

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tessaro/transport/crc16.h"
+#include "wire/crc16.h"
 
 namespace tessaro {
 
@@ -21,17 +21,17 @@ size_t build_request_frame(uint8_t address, const request_template& t, const uin
                            bool relay, uint8_t* out) {
   size_t n = 0;
   out[n++] = address;
-  const uint8_t shift = relay ? kRelayShift : 0;
+  const uint8_t shift = relay ? protocol::kRelayShift : 0;
   switch (t.kind) {
     case request_kind::read:
-      out[n++] = uint8_t(kFnRead + shift);
+      out[n++] = uint8_t(protocol::kFnRead + shift);
       out[n++] = uint8_t(t.reg & 0xFF);
       out[n++] = uint8_t(t.reg >> 8);
       out[n++] = t.byte4;
       out[n++] = t.byte5;
       break;
     case request_kind::write:
-      out[n++] = uint8_t((t.write_code ? kFnWrite : kFnWriteAlt) + shift);
+      out[n++] = uint8_t((t.write_code ? protocol::kFnWrite : protocol::kFnWriteAlt) + shift);
       out[n++] = uint8_t(t.reg & 0xFF);
       out[n++] = uint8_t(t.reg >> 8);
       out[n++] = t.byte4;
@@ -41,7 +41,7 @@ size_t build_request_frame(uint8_t address, const request_template& t, const uin
       n += t.write_length;
       break;
     case request_kind::read_with_data:
-      out[n++] = kFnReadWithData;
+      out[n++] = protocol::kFnReadWithData;
       out[n++] = uint8_t(t.reg & 0xFF);
       out[n++] = uint8_t(t.reg >> 8);
       out[n++] = t.write_length;
@@ -49,12 +49,12 @@ size_t build_request_frame(uint8_t address, const request_template& t, const uin
       n += t.write_length;
       break;
     case request_kind::raw_read:
-      out[n++] = kFnRawRead;
+      out[n++] = protocol::kFnRawRead;
       std::memcpy(out + n, data, 4);
       n += 4;
       break;
     case request_kind::raw_write:
-      out[n++] = kFnRawWrite;
+      out[n++] = protocol::kFnRawWrite;
       std::memcpy(out + n, data, t.write_length);
       n += t.write_length;
       break;

@@ -5,20 +5,11 @@
 #include <cstdint>
 
 #include "tessaro/transport/request_template.h"
+#include "wire/protocol_constants.h"
 
 namespace tessaro {
 
 constexpr size_t kFrameBufferSize = 512;
-
-// Function codes.
-constexpr uint8_t kFnRead = 0x03;
-constexpr uint8_t kFnWrite = 0x10;
-constexpr uint8_t kFnWriteAlt = 0x11;
-constexpr uint8_t kFnReadWithData = 0x47;
-constexpr uint8_t kFnRawRead = 0x13;
-constexpr uint8_t kFnRawWrite = 0x20;
-constexpr uint8_t kRelayShift = 0x20;  // added to 0x03, 0x10, 0x11 in relay mode
-constexpr uint8_t kFnRelayedWriteRefused = 0x7F;
 
 // Writes the frame of the template's kind into out (at least kFrameBufferSize bytes)
 // with data taken from the request data; returns the frame length, 0 for an unknown kind.

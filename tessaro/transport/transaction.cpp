@@ -9,9 +9,10 @@
 #include "tessaro/core/library.h"
 #include "tessaro/ports/port_registry.h"
 #include "tessaro/transport/frame.h"
-#include "tessaro/transport/protocol_constants.h"
 #include "tessaro/transport/traffic_log.h"
 #include "tessaro/transport/transport_state.h"
+#include "wire/protocol_constants.h"
+#include "wire/registers.h"
 
 namespace tessaro {
 
@@ -242,7 +243,7 @@ transaction_outcome run_transaction(uint8_t address, const request_template& t) 
       if (first_used < received && first_used < available) {
         const uint8_t* second = answer + first_used;
         const size_t remaining = available - first_used;
-        if (remaining > 1 && second[1] == kFnRelayedWriteRefused && t.write_code) {
+        if (remaining > 1 && second[1] == protocol::kFnRelayedWriteRefused && t.write_code) {
           out.code = kTxRelayRefused;
           good = false;
         } else {

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "tessaro/transport/crc16.h"
 #include "tessaro/transport/frame.h"
-#include "tessaro/transport/protocol_constants.h"
 #include "tools/devsim/command_registers.h"
 #include "tools/devsim/sim_network.h"
+#include "wire/crc16.h"
+#include "wire/protocol_constants.h"
+#include "wire/registers.h"
 
 using namespace devsim;
 

@@ -8,7 +8,7 @@
 #include "tessaro.h"
 #include "tessaro/stream/stream_decoders.h"
 #include "tessaro/stream/stream_parser.h"
-#include "tessaro/transport/crc16.h"
+#include "wire/crc16.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "network_requests_fixture.h"
 #include "tessaro.h"
-#include "tessaro/transport/protocol_constants.h"
 #include "tools/devsim/command_registers.h"
+#include "wire/protocol_constants.h"
 
 using namespace testsupport;
 namespace proto = tessaro::protocol;

@@ -10,7 +10,7 @@
 #include "device_requests_fixture.h"
 #include "tessaro.h"
 #include "tessaro/requests/movement_requests.h"
-#include "tessaro/transport/crc16.h"
+#include "wire/crc16.h"
 
 using namespace tessaro;
 

@@ -10,10 +10,10 @@
 #include "support/temp_folder.h"
 #include "tessaro.h"
 #include "tessaro/core/library_folder.h"
-#include "tessaro/transport/protocol_constants.h"
 #include "tessaro/transport/traffic_log.h"
 #include "tessaro/transport/transaction.h"
 #include "tessaro/transport/usb_trace.h"
+#include "wire/registers.h"
 
 using namespace tessaro;
 using testsupport::read_file;

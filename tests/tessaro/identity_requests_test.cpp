@@ -11,9 +11,9 @@
 #include "tessaro.h"
 #include "tessaro/core/device_types.h"
 #include "tessaro/ports/port_control.h"
-#include "tessaro/stream/stream_reader.h"
 #include "tessaro/requests/request_export.h"
-#include "tessaro/transport/protocol_constants.h"
+#include "tessaro/stream/stream_reader.h"
+#include "wire/registers.h"
 
 using namespace tessaro;
 using testsupport::fake_sysfs;

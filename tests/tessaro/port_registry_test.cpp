@@ -4,7 +4,7 @@
 
 #include "support/sim_port.h"
 #include "tessaro.h"
-#include "tessaro/transport/crc16.h"
+#include "wire/crc16.h"
 #include <thread>
 
 using namespace tessaro;

@@ -12,9 +12,11 @@
 #include "tessaro.h"
 #include "tessaro/ports/port_control.h"
 #include "tessaro/ports/port_discovery.h"
+#include "tessaro/ports/port_registry.h"
+#include "tessaro/ports/serial_port_item.h"
 #include "tessaro/stream/stream_reader.h"
-#include "tessaro/transport/crc16.h"
 #include "tessaro/transport/transaction.h"
+#include "wire/crc16.h"
 
 using namespace tessaro;
 using testsupport::fake_sysfs;
@@ -229,6 +231,34 @@ TEST_F(port_selection, single_exchange_moves_exactly_one_request) {
   EXPECT_EQ(kv_select_port_single_exchange(5), 0);
   EXPECT_EQ(kv_select_port_by_name_single_exchange("nothing"), 0);
   EXPECT_EQ(kv_single_exchange_pending(), 0);
+}
+
+// A request that slows the time-outs of its port restores them before the port chosen
+// for one exchange hands back: afterwards neither port keeps the slow profile.
+TEST_F(port_selection, a_slow_request_on_a_single_exchange_restores_that_port_s_time_outs) {
+  ASSERT_EQ(robot_port_open_try(), 1);
+  port_list_buffer list;
+  ASSERT_EQ(kv_get_ports_list(&list), 1);
+  radio_parameters_regs radio{};
+  filet_item item{};
+  struct slow_case {
+    const char* name;
+    std::function<void(uint8_t*)> run;
+  };
+  const slow_case cases[] = {
+      {"interfaces self-test", [](uint8_t* ok) { uint8_t result = 0; mb_read_interfaces_test_res(255, &result, ok); }},
+      {"radio address write", [&](uint8_t* ok) { mb_write_radio_address_only(255, &radio, ok); }},
+      {"device file part read", [&](uint8_t* ok) { mb_read_filet_item_ext(7, &item, ok, 4); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(kv_select_port_single_exchange(1), 1);  // ttyACM2, for this request only
+    uint8_t ok = 9;
+    c.run(&ok);
+    EXPECT_EQ(kv_single_exchange_pending(), 0);
+    for (const char* name : {"ttyACM1", "ttyACM2"})
+      EXPECT_EQ(port_registry().find_port_by_name(name)->timeout_profile, kProfileStandard) << name;
+  }
 }
 
 TEST_F(port_selection, hold_keeps_every_port_closed_until_released) {

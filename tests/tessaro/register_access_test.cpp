@@ -11,9 +11,9 @@
 #include "tessaro/requests/register_access.h"
 #include "tessaro/requests/request_export.h"
 #include "tessaro/requests/request_table.h"
-#include "tessaro/transport/crc16.h"
 #include "tessaro/transport/frame.h"
 #include "tessaro/transport/transaction.h"
+#include "wire/crc16.h"
 
 using namespace tessaro;
 using testsupport::library_test;

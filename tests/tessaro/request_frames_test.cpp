@@ -11,8 +11,8 @@
 #include "tessaro.h"
 #include "tessaro/requests/firmware_requests.h"
 #include "tessaro/requests/user_payload.h"
-#include "tessaro/transport/protocol_constants.h"
 #include "tools/devsim/map_registers.h"
+#include "wire/protocol_constants.h"
 
 using namespace testsupport;
 namespace proto = tessaro::protocol;

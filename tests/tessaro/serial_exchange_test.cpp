@@ -7,8 +7,9 @@
 
 #include "support/sim_port.h"
 #include "tessaro.h"
-#include "tessaro/transport/protocol_constants.h"
 #include "tessaro/transport/transaction.h"
+#include "wire/protocol_constants.h"
+#include "wire/registers.h"
 
 using namespace tessaro;
 using testsupport::library_test;

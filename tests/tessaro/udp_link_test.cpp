@@ -14,10 +14,10 @@
 #include "support/temp_folder.h"
 #include "tessaro.h"
 #include "tessaro/ports/udp_port_item.h"
-#include "tessaro/transport/protocol_constants.h"
 #include "tessaro/transport/traffic_log.h"
 #include "tessaro/transport/transaction.h"
 #include "tools/devsim/udp_link.h"
+#include "wire/registers.h"
 
 using namespace tessaro;
 using namespace std::chrono_literals;

@@ -1,19 +1,16 @@
 #include "tools/devsim/command_registers.h"
 
-#include "tessaro/transport/protocol_constants.h"
 #include "tools/devsim/sim_device.h"
 #include "tools/devsim/sim_network.h"
+#include "wire/bytes.h"
+#include "wire/protocol_constants.h"
+#include "wire/registers.h"
 
 namespace devsim {
 
 namespace {
 namespace proto = tessaro::protocol;
 constexpr size_t kGuardBytes = 4;
-
-uint32_t guard_of(const std::vector<uint8_t>& d) {
-  if (d.size() < kGuardBytes) return 0;
-  return uint32_t(d[0]) | uint32_t(d[1]) << 8 | uint32_t(d[2]) << 16 | uint32_t(d[3]) << 24;
-}
 }  // namespace
 
 std::vector<command_registers::command> command_registers::accepted(uint8_t address) const {
@@ -37,7 +34,7 @@ std::optional<write_outcome> command_registers::write(sim_device& dev, const req
     default: return std::nullopt;
   }
   const auto& d = rq.data;
-  bool good = guard_of(d) == guard && d.size() >= args_from;
+  bool good = d.size() >= args_from && tessaro::load_le<uint32_t>(d.data()) == guard;
   if (good && rq.reg == proto::kRegMisc) good = uint8_t(d[4] ^ d[5]) == 0xFF;
   std::lock_guard<std::mutex> g(lock_);
   if (!good) {

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "tools/devsim/sim_device.h"
+#include "wire/bytes.h"
 
 namespace devsim {
 
@@ -248,13 +249,13 @@ register_reply device_registers::write_move_control(const uint8_t* data, size_t 
 
 register_reply device_registers::write_tx_block(const uint8_t* data, size_t length) {
   if (length != kTxBlockLength) return reply(outcome::refuse);
-  const size_t count = size_t(data[0] | data[1] << 8);
+  const size_t count = tessaro::load_le<uint16_t>(data);
   const size_t index = data[2];
   if (index * kTxBlockSamples >= count) return reply(outcome::refuse);  // past the waveform
   std::lock_guard<std::mutex> g(lock_);
   if (index == 0 || tx_waveform_.size() != count) tx_waveform_.assign(count, 0);
   for (size_t i = 0; i < kTxBlockSamples && index * kTxBlockSamples + i < count; ++i)
-    tx_waveform_[index * kTxBlockSamples + i] = int16_t(data[8 + 2 * i] | data[9 + 2 * i] << 8);
+    tx_waveform_[index * kTxBlockSamples + i] = tessaro::load_le<int16_t>(data + 8 + 2 * i);
   return reply(outcome::keep);
 }
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
-#include "tessaro/transport/protocol_constants.h"
 #include "tools/devsim/sim_device.h"
 #include "tools/devsim/sim_network.h"
+#include "wire/bytes.h"
+#include "wire/protocol_constants.h"
+#include "wire/registers.h"
 
 namespace devsim {
 
@@ -25,18 +27,12 @@ constexpr size_t kFileAnswer = 128;
 // Broadcast update registers, kept as written.
 constexpr std::pair<uint16_t, size_t> kFixedLengths[] = {{0xFA08, 128}};
 
-uint32_t u32_at(const std::vector<uint8_t>& d, size_t at) {
-  uint32_t v = 0;
-  for (size_t i = 0; i < 4 && at + i < d.size(); ++i) v |= uint32_t(d[at + i]) << (8 * i);
-  return v;
-}
-
 bool is_file_register(uint16_t reg) { return reg >= kFileRegisterFirst && reg <= kFileRegisterLast; }
 uint16_t part_of(const request_info& rq) { return uint16_t(rq.mode | rq.sub << 8); }
 }  // namespace
 
 firmware_target::firmware_target(sim_network& net) {
-  for (const auto& [reg, length] : kFixedLengths) net.set_read_length(reg, length);
+  net.set_read_lengths(kFixedLengths);
 }
 
 std::vector<uint8_t> firmware_target::image_bytes(uint8_t address, image which, uint32_t offset,
@@ -129,21 +125,22 @@ std::optional<std::vector<uint8_t>> firmware_target::read(sim_device& dev, const
 
 std::optional<write_outcome> firmware_target::write(sim_device& dev, const request_info& rq) {
   const auto& d = rq.data;
+  const uint32_t head = tessaro::byte_view(d.data(), d.size()).u32(0);  // offset, address or guard
   std::lock_guard<std::mutex> g(lock_);
   device_state& s = states_[dev.address()];
   switch (rq.reg) {
     case kRegFlashAddress:
-      s.flash_address = u32_at(d, 0);
+      s.flash_address = head;
       return write_outcome{};
     case kRegBlock: {
-      const uint32_t offset = u32_at(d, 0);
+      const uint32_t offset = head;
       if (offset & kFileImageBit) return store_block(s, image::file, offset & ~kFileImageBit, d);
       return store_block(s, image::main, offset, d);
     }
     case kRegBlockSbc:
-      return store_block(s, image::sbc, u32_at(d, 0), d);
+      return store_block(s, image::sbc, head, d);
     case proto::kRegStart: {
-      const uint32_t guard = u32_at(d, 0);
+      const uint32_t guard = head;
       image which;
       if (guard == proto::kStartGuardMain) which = image::main;
       else if (guard == proto::kStartGuardSbc) which = image::sbc;

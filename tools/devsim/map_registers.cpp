@@ -1,9 +1,9 @@
 #include "tools/devsim/map_registers.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "tools/devsim/sim_network.h"
+#include "wire/bytes.h"
 
 namespace devsim {
 
@@ -35,7 +35,7 @@ constexpr std::pair<uint16_t, size_t> kFixedLengths[] = {
 }  // namespace
 
 map_registers::map_registers(sim_network& net) {
-  for (const auto& [reg, length] : kFixedLengths) net.set_read_length(reg, length);
+  net.set_read_lengths(kFixedLengths);
 }
 
 std::vector<uint8_t> map_registers::payload_answer(uint8_t source, const std::vector<uint8_t>& data, int64_t stamp,
@@ -48,7 +48,9 @@ std::vector<uint8_t> map_registers::payload_answer(uint8_t source, const std::ve
   a[4] = source;
   a[5] = uint8_t(count);
   std::copy_n(data.begin(), count - width, a.begin() + 6);
-  std::memcpy(a.data() + 6 + count - width, &stamp, width);
+  uint8_t* at = a.data() + 6 + count - width;
+  if (wide_stamp) tessaro::store_le<int64_t>(at, stamp);
+  else tessaro::store_le<int32_t>(at, int32_t(stamp));
   return a;
 }
 

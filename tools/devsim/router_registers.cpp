@@ -21,7 +21,7 @@ constexpr std::pair<uint16_t, size_t> kFixedLengths[] = {
 }  // namespace
 
 router_registers::router_registers(sim_network& net) : net_(net) {
-  for (const auto& [reg, length] : kFixedLengths) net_.set_read_length(reg, length);
+  net_.set_read_lengths(kFixedLengths);
 }
 
 void router_registers::set_routed_devices(std::vector<list_entry> entries) {

@@ -1,6 +1,7 @@
 #include "tools/devsim/sim_device.h"
 
-#include "tessaro/transport/protocol_constants.h"
+#include "wire/protocol_constants.h"
+#include "wire/registers.h"
 
 namespace devsim {
 

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <utility>
 
-#include "tessaro/transport/crc16.h"
-#include "tessaro/transport/protocol_constants.h"
+#include "wire/bytes.h"
+#include "wire/crc16.h"
+#include "wire/protocol_constants.h"
+#include "wire/registers.h"
 
 namespace devsim {
 
@@ -91,6 +93,11 @@ sim_device* sim_network::device(uint8_t address) {
 void sim_network::set_read_length(uint16_t reg, size_t length) {
   std::lock_guard<std::mutex> g(lock_);
   read_lengths_[reg] = length;
+}
+
+void sim_network::set_read_lengths(std::span<const std::pair<uint16_t, size_t>> lengths) {
+  std::lock_guard<std::mutex> g(lock_);
+  for (const auto& [reg, length] : lengths) read_lengths_[reg] = length;
 }
 
 void sim_network::add_behaviour(std::shared_ptr<register_behaviour> b) {
@@ -209,8 +216,8 @@ std::vector<uint8_t> sim_network::answer_from(sim_device& dev, const request_inf
     }
     case 0x13: {  // holding registers: start and count high byte first
       if (rq.data.size() < 4) break;
-      uint16_t start = uint16_t(rq.data[0] << 8 | rq.data[1]);
-      uint16_t count = uint16_t(rq.data[2] << 8 | rq.data[3]);
+      const uint16_t start = tessaro::load_be16(rq.data.data());
+      const uint16_t count = tessaro::load_be16(rq.data.data() + 2);
       std::vector<uint8_t> body{dev.address(), fn, uint8_t(2 * count)};
       for (uint16_t i = 0; i < count; ++i) {
         auto w = dev.read(uint16_t(0x8000 + start + i), 0, 0, 2);
@@ -221,8 +228,8 @@ std::vector<uint8_t> sim_network::answer_from(sim_device& dev, const request_inf
     }
     case 0x20: {
       if (rq.data.size() < 5) break;
-      uint16_t start = uint16_t(rq.data[0] << 8 | rq.data[1]);
-      uint16_t count = uint16_t(rq.data[2] << 8 | rq.data[3]);
+      const uint16_t start = tessaro::load_be16(rq.data.data());
+      const uint16_t count = tessaro::load_be16(rq.data.data() + 2);
       for (uint16_t i = 0; i < count && size_t(5 + 2 * i + 1) < rq.data.size(); ++i)
         dev.write(uint16_t(0x8000 + start + i), 0, 0, &rq.data[5 + 2 * i], 2);
       return {dev.address(), fn, rq.data[0], rq.data[1], rq.data[2], rq.data[3]};
@@ -244,12 +251,12 @@ std::vector<output_chunk> sim_network::handle(const uint8_t* frame, size_t lengt
   rq.function = frame[1];
   const uint8_t fn = frame[1];
   if (fn == 0x03 || fn == 0x23 || fn == 0x10 || fn == 0x11 || fn == 0x30 || fn == 0x31) {
-    rq.reg = uint16_t(frame[2] | frame[3] << 8);
+    rq.reg = tessaro::load_le<uint16_t>(frame + 2);
     rq.mode = frame[4];
     rq.sub = frame[5];
     if (fn != 0x03 && fn != 0x23) rq.data.assign(frame + 7, frame + length - 2);
   } else if (fn == 0x47) {
-    rq.reg = uint16_t(frame[2] | frame[3] << 8);
+    rq.reg = tessaro::load_le<uint16_t>(frame + 2);
     rq.data.assign(frame + 5, frame + length - 2);
   } else {
     rq.data.assign(frame + 2, frame + length - 2);

@@ -8,7 +8,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/devsim/register_behaviour.h"
@@ -74,6 +76,8 @@ class sim_network {
 
   // Data length that a read of this register answers (stored bytes win).
   void set_read_length(uint16_t reg, size_t length);
+  // The same for a table of registers of one length each, answered from what was written.
+  void set_read_lengths(std::span<const std::pair<uint16_t, size_t>> lengths);
 
   // Register knowledge asked before the register map, in the order added.
   void add_behaviour(std::shared_ptr<register_behaviour> b);

@@ -4,8 +4,9 @@
 #include <chrono>
 #include <cmath>
 
-#include "tessaro/transport/crc16.h"
 #include "tools/devsim/pty_link.h"
+#include "wire/bytes.h"
+#include "wire/crc16.h"
 
 namespace devsim {
 
@@ -66,8 +67,7 @@ std::vector<uint8_t> stream_packet(uint16_t type_code, const std::vector<uint8_t
   std::vector<uint8_t> p(body.size() + 7);
   p[0] = 0xFF;
   p[1] = uint8_t(kind);
-  p[2] = uint8_t(type_code);
-  p[3] = uint8_t(type_code >> 8);
+  tessaro::store_le<uint16_t>(p.data() + 2, type_code);
   p[4] = uint8_t(length_byte >= 0 ? length_byte : int(body.size()));
   std::copy(body.begin(), body.end(), p.begin() + 5);
   tessaro::crc16_append(p.data(), body.size() + 5);

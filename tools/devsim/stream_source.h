@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "wire/bytes.h"
+
 namespace devsim {
 
 class pty_link;
@@ -22,16 +24,24 @@ class payload_writer {
     bytes.push_back(uint8_t(v));
     return *this;
   }
-  payload_writer& u16(uint32_t v) { return u8(v).u8(v >> 8); }
-  payload_writer& u32(uint32_t v) { return u16(v).u16(v >> 16); }
-  payload_writer& u64(uint64_t v) { return u32(uint32_t(v)).u32(uint32_t(v >> 32)); }
-  payload_writer& i16(int32_t v) { return u16(uint32_t(v)); }
-  payload_writer& i32(int32_t v) { return u32(uint32_t(v)); }
+  payload_writer& u16(uint32_t v) { return put(uint16_t(v)); }
+  payload_writer& u32(uint32_t v) { return put(v); }
+  payload_writer& u64(uint64_t v) { return put(v); }
+  payload_writer& i16(int32_t v) { return put(int16_t(v)); }
+  payload_writer& i32(int32_t v) { return put(v); }
   payload_writer& fill(size_t count, uint8_t v) {
     bytes.insert(bytes.end(), count, v);
     return *this;
   }
   std::vector<uint8_t> bytes;
+
+ private:
+  template <typename T>
+  payload_writer& put(T v) {
+    bytes.resize(bytes.size() + sizeof(T));
+    tessaro::store_le(bytes.data() + bytes.size() - sizeof(T), v);
+    return *this;
+  }
 };
 
 // A whole packet: 0xFF, kind, type code, length byte, payload, CRC. The length byte is

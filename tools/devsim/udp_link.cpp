@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tessaro/ports/udp_envelope.h"
-#include "tessaro/transport/crc16.h"
+#include "wire/crc16.h"
+#include "wire/udp_envelope.h"
 
 namespace devsim {
 
@@ -151,13 +151,12 @@ void udp_link::serve() {
     sockaddr_in from{};
     socklen_t from_len = sizeof(from);
     ssize_t n = ::recvfrom(sock_, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &from_len);
-    if (n < ssize_t(udp_envelope::kHeaderSize)) continue;
-    const uint8_t* d = buf.data();
-    if (d[0] != udp_envelope::kMarker || d[1] != udp_envelope::kRequest) continue;
-    const size_t claimed = size_t(d[2]) | size_t(d[3]) << 8;
-    const size_t length = std::min(claimed, size_t(n) - udp_envelope::kHeaderSize);
-    const uint32_t index = uint32_t(d[4]) | uint32_t(d[5]) << 8 | uint32_t(d[6]) << 16 | uint32_t(d[7]) << 24;
-    const uint8_t* frame = d + udp_envelope::kHeaderSize;
+    if (n < 0) continue;
+    const auto envelope = tessaro::read_udp_envelope(buf.data(), size_t(n));
+    if (!envelope || envelope->kind != udp_envelope::kRequest) continue;
+    const size_t length = std::min(envelope->claimed, envelope->arrived);
+    const uint32_t index = envelope->index;
+    const uint8_t* frame = envelope->payload;
     {
       std::lock_guard<std::mutex> g(lock_);
       arrivals_.push_back({index, std::vector<uint8_t>(frame, frame + length), ntohs(from.sin_port),

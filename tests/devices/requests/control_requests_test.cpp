@@ -11,9 +11,9 @@
 
 #include "devices/requests/control_requests.h"
 #include "devices/sim_request_fixture.h"
-#include "tessaro/transport/protocol_constants.h"
 #include "tools/devsim/command_registers.h"
 #include "tools/devsim/register_behaviour.h"
+#include "wire/registers.h"
 
 using namespace vz;
 

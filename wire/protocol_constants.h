@@ -1,5 +1,6 @@
 // Values that the device protocol leaves to the two ends to agree on. The library and
-// the device simulator both take them from here, so they can never drift apart.
+// the device simulator both take them from here, so they can never drift apart. The
+// register numbers are in wire/registers.h.
 #pragma once
 
 #include <cstdint>
@@ -19,15 +20,20 @@ constexpr uint32_t kStartGuardMain = 0x7E5AFB00u;   // 0xFB00 firmware start, ma
 constexpr uint32_t kStartGuardSbc = 0x7E5AFB01u;    // 0xFB00 firmware start, embedded computer
 constexpr uint32_t kStartGuardFile = 0x7E5AFB02u;   // 0xFB00 device file start
 
-// Registers shared by both ends.
-constexpr uint16_t kRegShortVersion = 0xFE00;
-constexpr uint16_t kRegVersion = 0xFE01;
-constexpr uint16_t kRegVersionPrefix = 0xFE02;
-constexpr uint16_t kRegReset = 0xB000;
-constexpr uint16_t kRegSleep = 0xB006;
-constexpr uint16_t kRegMisc = 0xB007;
-constexpr uint16_t kRegStart = 0xFB00;
-
+// The address of the unit on the port (the modem), and the broadcast address that no
+// unit answers.
 constexpr uint8_t kAddressOnPort = 255;
+constexpr uint8_t kAddressBroadcast = 0;
+
+// Function codes of request frames.
+constexpr uint8_t kFnRead = 0x03;
+constexpr uint8_t kFnWrite = 0x10;
+constexpr uint8_t kFnWriteAlt = 0x11;
+constexpr uint8_t kFnReadWithData = 0x47;
+constexpr uint8_t kFnRawRead = 0x13;
+constexpr uint8_t kFnRawWrite = 0x20;
+constexpr uint8_t kRelayShift = 0x20;  // added to 0x03, 0x10, 0x11 in relay mode
+// The second frame of a relayed write that the modem will not pass on.
+constexpr uint8_t kFnRelayedWriteRefused = 0x7F;
 
 }  // namespace tessaro::protocol

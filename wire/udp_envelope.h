@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace tessaro {
 
@@ -26,6 +27,20 @@ struct udp_envelope {
 // Returns the datagram's length.
 size_t build_udp_envelope(uint8_t kind, uint32_t index, const uint8_t* payload, size_t length,
                           uint8_t* out);
+
+// The header fields of a received datagram and the bytes that arrived after it (which
+// may be fewer or more than the length field claims).
+struct udp_envelope_fields {
+  uint8_t kind = 0;
+  size_t claimed = 0;
+  uint32_t index = 0;
+  const uint8_t* payload = nullptr;
+  size_t arrived = 0;
+};
+
+// The envelope of a received datagram; nothing when it is shorter than the header or
+// lacks the marker. Never reads past `length`.
+std::optional<udp_envelope_fields> read_udp_envelope(const uint8_t* datagram, size_t length);
 
 // What an answer datagram means to the request waiting for index `in_flight`.
 enum class udp_answer_kind {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "tessaro/ports/udp_envelope.h"
+#include "wire/udp_envelope.h"
 
 using namespace tessaro;
 

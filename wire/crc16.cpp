@@ -1,4 +1,4 @@
-#include "tessaro/transport/crc16.h"
+#include "wire/crc16.h"
 
 #include <array>
 
