@@ -1,12 +1,19 @@
-// The library's own cost of an identity read against devsim on a pseudo-terminal.
+// The library's cost of an identity read against devsim on a pseudo-terminal.
 //
-//   raw_round_trip   the same request and answer bytes over the same line, without the
-//                    library: what the bytes themselves cost
-//   identity_read    mb_read_versions_and_id at address 255, devsim answering at once
-//                    (every third read after the third brings its prefix read along)
+//   raw_round_trip   the same request and answer bytes over the same line through the
+//                    library's serial line alone: what the bytes themselves cost
+//   identity_read    mb_read_versions_and_id at address 255, devsim answering at once,
+//                    with the main port's stream channel reported active as on a
+//                    streaming modem: the port's reopen after a run of version reads
+//                    then waits, so this is the reads alone (every third read after the
+//                    third brings its prefix read along)
+//   identity_read_polling_host
+//                    the same reads with no stream active, as a host that only polls:
+//                    every sixth version read at address 255 reopens the port by name,
+//                    and the reopen (its settle time included) is part of the figure
 //   identity_read_late_answer
-//                    devsim answering 5 ms late: the CPU time per read stays that of
-//                    identity_read, so the library sleeps while it waits
+//                    as identity_read with devsim answering 5 ms late: the CPU time per
+//                    read stays that of identity_read, so the library sleeps while it waits
 //
 // Time is wall time per read; CPU is the calling thread's CPU time per read. The
 // library's own time per exchange is identity_read minus raw_round_trip.
@@ -32,12 +39,18 @@ struct bench_link {
   devsim::pty_link link{net};
   bool ok = false;
 
-  bench_link() {
+  explicit bench_link(bool streaming) {
     tessaro::library_init();
     tessaro::port_registry().reset();
+    // No reopen hold left over from the benchmark before.
+    tessaro::port_control().reset();
+    if (!link.start()) return;
+    if (!streaming) {
+      ok = robot_port_open_by_name(link.slave_path().c_str()) == 1;
+      return;
+    }
     // As with a streaming modem: the reopen after repeated version reads waits.
     tessaro::port_control().default_stream_active = [] { return true; };
-    if (!link.start()) return;
     auto* item = tessaro::port_registry().find_or_add_serial_port("ttyBENCH");
     item->device_path = link.slave_path();
     ok = item->open_device() == 0;
@@ -48,8 +61,8 @@ struct bench_link {
   }
 };
 
-void run_identity_reads(benchmark::State& state, uint32_t late_ms) {
-  bench_link b;
+void run_identity_reads(benchmark::State& state, uint32_t late_ms, bool streaming) {
+  bench_link b(streaming);
   if (!b.ok) {
     state.SkipWithError("devsim did not start");
     return;
@@ -67,8 +80,9 @@ void run_identity_reads(benchmark::State& state, uint32_t late_ms) {
   state.counters["requests_per_read"] = double(b.net.request_count()) / double(state.iterations());
 }
 
-void identity_read(benchmark::State& state) { run_identity_reads(state, 0); }
-void identity_read_late_answer(benchmark::State& state) { run_identity_reads(state, 5); }
+void identity_read(benchmark::State& state) { run_identity_reads(state, 0, true); }
+void identity_read_polling_host(benchmark::State& state) { run_identity_reads(state, 0, false); }
+void identity_read_late_answer(benchmark::State& state) { run_identity_reads(state, 5, true); }
 
 void raw_round_trip(benchmark::State& state) {
   devsim::sim_network net;
@@ -95,4 +109,5 @@ void raw_round_trip(benchmark::State& state) {
 
 BENCHMARK(raw_round_trip)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(identity_read)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(identity_read_polling_host)->Iterations(300)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(identity_read_late_answer)->Iterations(200)->UseRealTime()->Unit(benchmark::kMicrosecond);

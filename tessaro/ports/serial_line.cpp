@@ -7,8 +7,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 
 namespace tessaro {
 
@@ -16,10 +18,16 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-int ms_until(clock_type::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now()).count();
-  if (left < 0) return 0;
-  return left > 0x7FFFFFFF ? 0x7FFFFFFF : int(left);
+// Polls fd for events until the deadline, to the nanosecond: a wait rounded down to whole
+// milliseconds would end its last millisecond early with a poll that returns at once.
+int poll_until(int fd, short events, clock_type::time_point deadline, short& revents) {
+  const int64_t left = std::max<int64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - clock_type::now()).count(), 0);
+  const timespec limit{time_t(left / 1'000'000'000), long(left % 1'000'000'000)};
+  pollfd p{fd, events, 0};
+  const int r = ::ppoll(&p, 1, &limit, nullptr);
+  revents = p.revents;
+  return r;
 }
 
 }  // namespace
@@ -94,17 +102,17 @@ serial_io_result serial_line::read(uint8_t* buffer, size_t count) {
   const auto deadline = start + total;
   clock_type::time_point gap_deadline = clock_type::time_point::max();
   while (r.count < count) {
-    int wait = ms_until(deadline);
-    if (r.count > 0 && timeouts_.read_interval > 0) wait = std::min(wait, ms_until(gap_deadline));
-    pollfd p{fd_, POLLIN, 0};
-    int pr = ::poll(&p, 1, wait);
+    auto until = deadline;
+    if (r.count > 0 && timeouts_.read_interval > 0) until = std::min(until, gap_deadline);
+    short revents = 0;
+    int pr = poll_until(fd_, POLLIN, until, revents);
     if (pr < 0) {
       if (errno == EINTR) continue;
       r.error = errno;
       return r;
     }
     if (pr == 0) break;  // total or interval time-out
-    if (p.revents & POLLIN) {
+    if (revents & POLLIN) {
       ssize_t n = ::read(fd_, buffer + r.count, count - r.count);
       if (n > 0) {
         r.count += size_t(n);
@@ -115,8 +123,8 @@ serial_io_result serial_line::read(uint8_t* buffer, size_t count) {
       r.error = n == 0 ? EIO : errno;
       return r;
     }
-    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-      r.error = (p.revents & POLLNVAL) ? EBADF : EIO;
+    if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      r.error = (revents & POLLNVAL) ? EBADF : EIO;
       return r;
     }
   }
@@ -142,10 +150,10 @@ serial_io_result serial_line::write(const uint8_t* data, size_t length) {
       r.error = errno;
       return r;
     }
-    pollfd p{fd_, POLLOUT, 0};
-    int pr = ::poll(&p, 1, ms_until(deadline));
+    short revents = 0;
+    int pr = poll_until(fd_, POLLOUT, deadline, revents);
     if (pr == 0) break;
-    if (pr > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLOUT)) {
+    if (pr > 0 && (revents & (POLLHUP | POLLERR | POLLNVAL)) && !(revents & POLLOUT)) {
       r.error = EIO;
       return r;
     }

@@ -71,6 +71,19 @@ int connected_socket(const std::string& host, uint16_t port) {
 
 // ---- receive thread -------------------------------------------------------------------
 
+namespace {
+
+// While an exchange holds the socket the thread looks again this often, to take the
+// socket back once the exchange is over (or to close sockets given up meanwhile)
+// without the exchange having to wake it.
+constexpr int64_t kLookAgainNs = 10'000'000;
+
+timespec timespec_of_ns(int64_t ns) {
+  return timespec{time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
+}
+
+}  // namespace
+
 tudp_port_read_thread::tudp_port_read_thread() {
   wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   thread_ = std::thread([this] { run(); });
@@ -113,92 +126,87 @@ void tudp_port_read_thread::disconnect() {
   wake();
 }
 
-void tudp_port_read_thread::queue_request(uint32_t index, const uint8_t* frame, size_t length,
-                                          udp_clock::time_point fast_until) {
-  length = std::min(length, udp_envelope::kMaxRequestPayload);
+int tudp_port_read_thread::begin_exchange(udp_clock::time_point fast_until) {
+  std::lock_guard<std::mutex> g(lock_);
+  exchange_ = true;
+  exchange_owner_ = std::this_thread::get_id();
+  fast_until_ns_ = ns_of(fast_until);
+  return sock_;
+}
+
+bool tudp_port_read_thread::in_exchange_of_caller() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return exchange_ && exchange_owner_ == std::this_thread::get_id();
+}
+
+void tudp_port_read_thread::end_exchange() {
+  bool wake_it;
   {
     std::lock_guard<std::mutex> g(lock_);
-    send_buffer_.resize(udp_envelope::kHeaderSize + length);
-    send_length_ = build_udp_envelope(udp_envelope::kRequest, index, frame, length,
-                                      send_buffer_.data());
-    send_pending_ = true;
-    fast_until_ns_ = ns_of(fast_until);
-    // Whatever is still held answers an older request. Dropping it here rather than
-    // when the wait begins keeps a quick answer to this request.
-    received_.clear();
+    exchange_ = false;
+    exchange_owner_ = {};
+    wake_it = sleeping_;
+    sleeping_ = false;
   }
-  wake();
+  // Only a thread that went to sleep for good (the link was quiet for a while) needs
+  // the nudge; a watching thread takes the socket back by itself.
+  if (wake_it) wake();
 }
 
-void tudp_port_read_thread::resend() {
-  {
-    std::lock_guard<std::mutex> g(lock_);
-    if (send_length_ == 0) return;
-    send_pending_ = true;
-  }
-  wake();
-}
-
-std::vector<std::vector<uint8_t>> tudp_port_read_thread::take_received(udp_clock::time_point until) {
-  std::unique_lock<std::mutex> g(lock_);
-  arrived_.wait_until(g, until, [this] { return !received_.empty(); });
-  std::vector<std::vector<uint8_t>> out(std::make_move_iterator(received_.begin()),
-                                        std::make_move_iterator(received_.end()));
-  received_.clear();
-  return out;
-}
-
-void tudp_port_read_thread::receive_all(int sock) {
-  uint8_t buf[udp_envelope::kKeptBytes + 1];
+ssize_t tudp_port_read_thread::receive(int sock, uint8_t* buf) {
   for (;;) {
     // MSG_TRUNC reports the datagram's real size; only the first bytes are kept.
-    const ssize_t n = ::recv(sock, buf, sizeof(buf), MSG_DONTWAIT | MSG_TRUNC);
+    const ssize_t n = ::recv(sock, buf, udp_envelope::kKeptBytes + 1, MSG_DONTWAIT | MSG_TRUNC);
     if (n < 0) {
       // A refused earlier send shows up here; like the link itself, ignore it.
       if (errno == ECONNREFUSED || errno == EINTR) continue;
-      return;
+      return -1;
     }
-    const size_t kept = std::min<size_t>(size_t(n), udp_envelope::kKeptBytes);
     datagram_count.fetch_add(1);
-    {
-      std::lock_guard<std::mutex> g(lock_);
-      if (received_.size() >= kHeldDatagrams) received_.pop_front();
-      received_.emplace_back(buf, buf + kept);
-    }
-    arrived_.notify_all();
+    return std::min<ssize_t>(n, ssize_t(udp_envelope::kKeptBytes));
   }
 }
 
 void tudp_port_read_thread::run() {
+  uint8_t buf[udp_envelope::kKeptBytes + 1];
   for (;;) {
     int sock;
+    bool watch = false;
+    int64_t timeout_ns = -1;
     {
       std::lock_guard<std::mutex> g(lock_);
-      for (int fd : retired_) ::close(fd);
-      retired_.clear();
+      if (!exchange_) {
+        for (int fd : retired_) ::close(fd);
+        retired_.clear();
+      }
       if (stop_) return;
       sock = sock_;
-      if (send_pending_ && sock >= 0) {
-        ssize_t n = ::send(sock, send_buffer_.data(), send_length_, MSG_DONTWAIT | MSG_NOSIGNAL);
-        // An error left by an earlier refused datagram fails this send without sending.
-        if (n < 0 && errno == ECONNREFUSED)
-          (void)::send(sock, send_buffer_.data(), send_length_, MSG_DONTWAIT | MSG_NOSIGNAL);
+      // Outside the watch period datagrams wait in the socket: the next exchange takes
+      // them and drops them by index, and the thread sleeps until then.
+      const int64_t left_ns = fast_until_ns_ - ns_of(udp_clock::now());
+      if (sock >= 0 && left_ns > 0) {
+        watch = !exchange_;
+        timeout_ns = watch ? left_ns : std::min(left_ns, kLookAgainNs);
       }
-      send_pending_ = false;
+      if (exchange_ && !retired_.empty()) timeout_ns = kLookAgainNs;
+      // Nothing can wake the poll: look again soon.
+      if (wake_fd_ < 0 && (timeout_ns < 0 || timeout_ns > kLookAgainNs)) timeout_ns = kLookAgainNs;
+      sleeping_ = timeout_ns < 0;
     }
-    // Outside the watch period datagrams wait in the socket: the exchange would drop
-    // them by index anyway, and the thread sleeps until the next send.
-    const int64_t left_ns = fast_until_ns_.load() - ns_of(udp_clock::now());
-    const bool fast = left_ns > 0 && sock >= 0;
-    pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {fast ? sock : -1, POLLIN, 0}};
-    int timeout_ms = fast ? int(std::min<int64_t>(left_ns / 1000000 + 1, 60000)) : -1;
-    if (wake_fd_ < 0) timeout_ms = 10;  // nothing can wake the poll: look again soon
-    if (::poll(fds, 2, timeout_ms) < 0) continue;
+    pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {watch ? sock : -1, POLLIN, 0}};
+    const timespec limit = timespec_of_ns(std::max<int64_t>(timeout_ns, 0));
+    if (::ppoll(fds, 2, timeout_ns < 0 ? nullptr : &limit, nullptr) < 0) continue;
     if (fds[0].revents & POLLIN) {
       uint64_t v;
       (void)!::read(wake_fd_, &v, sizeof(v));
     }
-    if (fds[1].revents) receive_all(sock);
+    if (fds[1].revents) {
+      std::lock_guard<std::mutex> g(lock_);
+      // An exchange that began meanwhile takes what arrived itself.
+      if (!exchange_ && sock == sock_)
+        while (receive(sock, buf) >= 0) {
+        }
+    }
   }
 }
 
@@ -251,6 +259,14 @@ void tudp_port_item::restore_link(const char* reason) {
   log_line(std::string("UDP link restored: ") + reason);
 }
 
+void tudp_port_item::send_datagram() {
+  if (exchange_sock_ < 0 || datagram_.empty()) return;
+  const ssize_t n = ::send(exchange_sock_, datagram_.data(), datagram_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  // An error left by an earlier refused datagram fails this send without sending.
+  if (n < 0 && errno == ECONNREFUSED)
+    (void)::send(exchange_sock_, datagram_.data(), datagram_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
 uint8_t tudp_port_item::write(const uint8_t* frame, size_t, size_t length) {
   if (!is_open || !read_thread_) return 0;
   auto& th = *read_thread_;
@@ -270,15 +286,37 @@ uint8_t tudp_port_item::write(const uint8_t* frame, size_t, size_t length) {
   refused = 0;
   index_in_flight = request_index++;
   resend_allowed = (length >= 1 && frame[0] == 0xFF) ? 1 : 0;
+  length = std::min(length, udp_envelope::kMaxRequestPayload);
+  // The buffer only grows: after the first requests no datagram allocates.
+  datagram_.resize(udp_envelope::kHeaderSize + length);
+  datagram_.resize(build_udp_envelope(udp_envelope::kRequest, index_in_flight, frame, length,
+                                      datagram_.data()));
   count_at_send_ = th.datagram_count.load();
-  th.queue_request(index_in_flight, frame, length, now + timing.fast_period);
+  exchange_sock_ = th.begin_exchange(now + timing.fast_period);
+  send_datagram();
   return 1;
 }
+
+namespace {
+
+// Waits until sock has something to read or `until`; false on the time limit.
+bool wait_readable(int sock, udp_clock::time_point until) {
+  const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - udp_clock::now()).count();
+  if (left <= 0) return false;
+  const timespec limit{time_t(left / 1'000'000'000), long(left % 1'000'000'000)};
+  pollfd p{sock, POLLIN, 0};
+  return ::ppoll(&p, 1, &limit, nullptr) > 0;
+}
+
+}  // namespace
 
 uint8_t tudp_port_item::read(uint8_t* buffer, size_t capacity, size_t& count) {
   count = 0;
   if (!is_open || !read_thread_) return 0;
   auto& th = *read_thread_;
+  // A UDP link carries answers to this caller's requests only; a read outside an
+  // exchange (a stream channel on the link) would take another request's answer.
+  if (!th.in_exchange_of_caller()) return 0;
   const auto window = answer_window();
   const auto start = udp_clock::now();
   auto deadline = start + (probe_due ? udp_clock::duration(kProbeWindow) : window);
@@ -286,27 +324,29 @@ uint8_t tudp_port_item::read(uint8_t* buffer, size_t capacity, size_t& count) {
   const uint32_t seen = count_at_send_;
   int resends = 0;
   auto next_resend = start + kResendInterval;
+  uint8_t d[udp_envelope::kKeptBytes + 1];
 
   bool answered = false;
   bool finished = false;
   while (!finished) {
-    auto now = udp_clock::now();
+    const auto now = udp_clock::now();
     if (now >= deadline) break;
     const bool may_resend = resend_allowed && resends < kMaxResends;
     if (may_resend && now >= next_resend) {
-      th.resend();
+      send_datagram();
       ++resends;
       next_resend = now + kResendInterval;
       log_line("UDP rq retry " + std::to_string(resends) + " idx=" + std::to_string(index_in_flight));
       continue;
     }
-    const auto held = th.take_received(may_resend ? std::min(deadline, next_resend) : deadline);
-    if (link_down && th.datagram_count.load() != seen) {
-      restore_link("probe answered");
-      deadline = start + window;
-    }
-    for (const auto& d : held) {
-      const udp_answer a = classify_udp_answer(d.data(), d.size(), index_in_flight);
+    if (!wait_readable(exchange_sock_, may_resend ? std::min(deadline, next_resend) : deadline)) continue;
+    ssize_t n;
+    while (!finished && (n = th.receive(exchange_sock_, d)) >= 0) {
+      if (link_down) {
+        restore_link("probe answered");
+        deadline = start + window;
+      }
+      const udp_answer a = classify_udp_answer(d, size_t(n), index_in_flight);
       if (a.kind == udp_answer_kind::ignore) continue;
       if (a.kind == udp_answer_kind::refused) {
         deadline = std::min(deadline, udp_clock::now() + udp_clock::duration(kRefusedGrace));
@@ -319,10 +359,10 @@ uint8_t tudp_port_item::read(uint8_t* buffer, size_t capacity, size_t& count) {
         answered = true;
       }
       finished = true;  // an answer, or one too long to be any answer
-      break;
     }
   }
   probe_due = 0;
+  th.end_exchange();
 
   if (answered) {
     restore_link("answer received");

@@ -3,11 +3,11 @@
 // that stops answering refuses requests except for a probe now and then.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,9 +29,12 @@ struct udp_link_timing {
   std::chrono::milliseconds fast_period{3000};
 };
 
-// Owns the item's socket and moves datagrams between it and the exchange: it sends the
-// queued datagram and, for a while after each send, receives answers. It blocks in
-// poll() throughout, so an idle link costs no CPU.
+// Owns the item's socket and watches it between exchanges. An exchange sends and
+// receives on the caller's own thread; from its send to the end of its wait the socket
+// is the caller's alone. Between exchanges, for a while after each send, this thread
+// receives whatever still arrives, so that the link notices a modem that answers late.
+// It blocks in poll() throughout and no exchange has to wake it, so an idle link costs
+// no CPU and a busy one no hand-off per request.
 class tudp_port_read_thread {
  public:
   tudp_port_read_thread();
@@ -44,16 +47,17 @@ class tudp_port_read_thread {
   bool connect(const std::string& host, uint16_t port);
   void disconnect();
 
-  // Builds the request envelope into the send buffer and has it sent; the socket is
-  // watched until fast_until. Datagrams still held are dropped.
-  void queue_request(uint32_t index, const uint8_t* frame, size_t length,
-                     udp_clock::time_point fast_until);
-  // Sends the buffered datagram again (same index).
-  void resend();
+  // Hands the socket to the calling thread for one exchange and watches it until
+  // fast_until afterwards; returns the socket, -1 when there is none.
+  int begin_exchange(udp_clock::time_point fast_until);
+  // Whether the calling thread holds the socket for an exchange.
+  bool in_exchange_of_caller() const;
+  // Gives the socket back to the thread.
+  void end_exchange();
 
-  // Waits until a datagram is held or `until`; moves the held ones out, oldest first
-  // (the first udp_envelope::kKeptBytes of each).
-  std::vector<std::vector<uint8_t>> take_received(udp_clock::time_point until);
+  // Takes the next waiting datagram into buf (at least kKeptBytes + 1 bytes) and counts
+  // it; its length (at most kKeptBytes), or -1 when none waits.
+  ssize_t receive(int sock, uint8_t* buf);
 
   // Datagrams received since construction (read without the lock).
   std::atomic<uint32_t> datagram_count{0};
@@ -64,23 +68,18 @@ class tudp_port_read_thread {
  private:
   void run();
   void wake();
-  void receive_all(int sock);
 
-  // Enough for a burst of stray datagrams without losing the answer that follows.
-  static constexpr size_t kHeldDatagrams = 16;
-
-  mutable std::mutex lock_;  // the send buffer, send pending, held datagrams, socket
-  std::condition_variable arrived_;
-  std::vector<uint8_t> send_buffer_;
-  size_t send_length_ = 0;
-  bool send_pending_ = false;
-  std::deque<std::vector<uint8_t>> received_;
+  mutable std::mutex lock_;  // everything below except the wake descriptor
   int sock_ = -1;
-  // Sockets given up while the thread may still be polling them; only the thread closes
-  // them, so their numbers cannot be reused under its feet.
+  // Sockets given up while an exchange or the thread may still use them; closed only
+  // between exchanges by the thread, so their numbers cannot be reused under anyone's feet.
   std::vector<int> retired_;
   bool stop_ = false;
-  std::atomic<int64_t> fast_until_ns_{0};
+  bool exchange_ = false;
+  std::thread::id exchange_owner_;
+  // The thread sleeps without a time limit: a finished exchange must wake it.
+  bool sleeping_ = false;
+  int64_t fast_until_ns_ = 0;
   int wake_fd_ = -1;
   std::thread thread_;
 };
@@ -128,8 +127,14 @@ class tudp_port_item final : public tcomm_port_item {
   void restore_link(const char* reason);
   void note_silent_window();
 
+  // Sends the datagram built by the last write (again, for a resend).
+  void send_datagram();
+
   std::unique_ptr<tudp_port_read_thread> read_thread_;
   uint32_t count_at_send_ = 0;
+  // The request datagram in flight and the socket it went out on, for its resends.
+  std::vector<uint8_t> datagram_;
+  int exchange_sock_ = -1;
 };
 
 // The current port as a UDP port item, or none.

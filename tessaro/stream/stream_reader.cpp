@@ -184,7 +184,9 @@ void tread_stream_thread::terminate() {
 
 void tread_stream_thread::idle(int ms) {
   std::unique_lock<std::mutex> g(wake_lock_);
-  wake_cv_.wait_for(g, std::chrono::milliseconds(ms), [this] { return woken_ || terminate_.load(); });
+  const auto woken = [this] { return woken_ || terminate_.load(); };
+  if (ms < 0) wake_cv_.wait(g, woken);
+  else wake_cv_.wait_for(g, std::chrono::milliseconds(ms), woken);
   woken_ = false;
 }
 
@@ -199,7 +201,8 @@ void tread_stream_thread::run() {
       pause_until_event.set();
     }
     if (paused && !(is_default && state().array.holds_data())) {
-      idle(kIdleMs);
+      // Whatever ends the pause (start, pause requests, pushed bytes, the end) wakes it.
+      idle(kUntilWoken);
       continue;
     }
     if (pause_until == 0) {

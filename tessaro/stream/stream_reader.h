@@ -76,6 +76,8 @@ class tread_stream_thread final : private stream_packet_sink {
   void read_pass();
   bool resolve_port();
   void note_data(size_t n);
+  // Waits ms (kUntilWoken: without a limit) or until woken.
+  static constexpr int kUntilWoken = -1;
   void idle(int ms);
   void on_stream_error(uint16_t code) override;
   void on_stream_packet(tparse_stream_packet& decoder, const void* record) override;

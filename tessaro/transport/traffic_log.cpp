@@ -9,9 +9,25 @@
 
 namespace tessaro {
 
+namespace {
+// Enough for a few hundred lines between two flushes.
+constexpr size_t kFileBuffer = 64 * 1024;
+}  // namespace
+
 traffic_log& traffic_log::instance() {
   static traffic_log log;
   return log;
+}
+
+traffic_log::~traffic_log() {
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    flusher_stop_ = true;
+  }
+  flusher_cv_.notify_all();
+  if (flusher_.joinable()) flusher_.join();
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
 }
 
 std::string traffic_log::file_path() {
@@ -21,25 +37,55 @@ std::string traffic_log::file_path() {
   return folder + "/err_traffic.log";
 }
 
-void traffic_log::append_locked(const std::string& text) {
+void traffic_log::append_locked(std::string_view text) {
   if (!file_) return;  // an unopenable log is retried on the next start, never fatal
-  std::string line = local_date_time_text() + ": " + text + "\r\n";
-  std::fwrite(line.data(), 1, line.size(), file_);
-  std::fflush(file_);
+  const std::string stamp = local_date_time_text();
+  std::fwrite(stamp.data(), 1, stamp.size(), file_);
+  std::fwrite(": ", 1, 2, file_);
+  std::fwrite(text.data(), 1, text.size(), file_);
+  std::fwrite("\r\n", 1, 2, file_);
+  if (!dirty_) {
+    dirty_ = true;
+    dirty_since_ = std::chrono::steady_clock::now();
+    flusher_cv_.notify_one();
+  }
 }
 
-void traffic_log::write(const std::string& text) {
+void traffic_log::write(std::string_view text) {
   std::lock_guard<std::mutex> g(lock_);
   if (!open_) {
     file_ = std::fopen(file_path().c_str(), "ab");
+    if (file_) std::setvbuf(file_, nullptr, _IOFBF, kFileBuffer);
+    if (!flusher_.joinable()) flusher_ = std::thread([this] { run_flusher(); });
     open_ = true;
   }
   append_locked(text);
 }
 
-void traffic_log::write_cond(const std::string& text) {
+void traffic_log::write_cond(std::string_view text) {
+  if (!is_open()) return;
   std::lock_guard<std::mutex> g(lock_);
   if (open_) append_locked(text);
+}
+
+void traffic_log::flush() {
+  std::lock_guard<std::mutex> g(lock_);
+  if (file_) std::fflush(file_);
+  dirty_ = false;
+}
+
+void traffic_log::run_flusher() {
+  std::unique_lock<std::mutex> g(lock_);
+  while (!flusher_stop_) {
+    if (!dirty_) {
+      flusher_cv_.wait(g);
+      continue;
+    }
+    // Gather what else comes within the delay into the same write.
+    if (flusher_cv_.wait_until(g, dirty_since_ + kFlushDelay, [this] { return flusher_stop_; })) break;
+    if (file_) std::fflush(file_);
+    dirty_ = false;
+  }
 }
 
 void traffic_log::stop() {
@@ -50,11 +96,7 @@ void traffic_log::stop() {
     file_ = nullptr;
   }
   open_ = false;
-}
-
-bool traffic_log::is_open() const {
-  std::lock_guard<std::mutex> g(lock_);
-  return open_;
+  dirty_ = false;
 }
 
 std::string from_length_prefixed(const uint8_t* text) {

@@ -167,39 +167,39 @@ void traffic_step(uint8_t address, const request_template& t, const transaction_
                   double duration_ms, size_t first_used, size_t second_len, size_t received,
                   const uint8_t* answer) {
   auto& st = transport_state::instance();
+  auto& hooks = transaction_hooks::instance();
+  if (hooks.udp_link_down_refused && hooks.udp_link_down_refused()) return;
   st.rq_total += 1;
-  char line[192];
+  if (out.code != 0 && t.reg != protocol::kRegSleep) st.rq_failed += 1;
+  auto& log = traffic_log::instance();
+  // The lines are built only for an open log, on the stack.
+  if (!log.is_open()) return;
+  char line[256];
   int n = std::snprintf(line, sizeof(line), "adr:%u; op:0x%04X; mode: %u; type: %s; dt=%.1f",
                         unsigned(address), unsigned(t.reg), unsigned(t.byte4),
                         request_kind_name(t.kind), duration_ms);
-  auto& hooks = transaction_hooks::instance();
-  if (hooks.udp_link_down_refused && hooks.udp_link_down_refused()) {
-    st.rq_total -= 1;
-    return;
-  }
-  std::string text(line, size_t(n));
+  n = std::clamp(n, 0, int(sizeof(line)) - 1);
   if (out.code != 0) {
-    if (t.reg != protocol::kRegSleep) st.rq_failed += 1;
-    std::snprintf(line, sizeof(line), "; res: %d; err: %d; size= %zu,%zu,%zu", out.code,
-                  out.detail, first_used, second_len, received);
-    text += line;
+    n += std::snprintf(line + n, sizeof(line) - size_t(n), "; res: %d; err: %d; size= %zu,%zu,%zu",
+                       out.code, out.detail, first_used, second_len, received);
   } else {
-    text += "; OK  ";
+    n += std::snprintf(line + n, sizeof(line) - size_t(n), "; OK  ");
   }
-  auto& log = traffic_log::instance();
-  log.write_cond(text);
-  if (log.is_open()) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string frame = "  frame:";
-    const size_t shown = std::min<size_t>(received, 256);
-    for (size_t i = 0; i < shown; ++i) {
-      const uint8_t b = i < kAnswerCapacity ? answer[i] : 0;
-      frame += hex[b >> 4];
-      frame += hex[b & 0xF];
-      frame += ' ';
-    }
-    log.write_cond(frame);
+  log.write_cond(std::string_view(line, std::min(size_t(n), sizeof(line) - 1)));
+
+  static const char hex[] = "0123456789ABCDEF";
+  constexpr size_t kShownBytes = 256;
+  char frame[8 + 3 * kShownBytes];
+  std::memcpy(frame, "  frame:", 8);
+  size_t at = 8;
+  const size_t shown = std::min(received, kShownBytes);
+  for (size_t i = 0; i < shown; ++i) {
+    const uint8_t b = i < kAnswerCapacity ? answer[i] : 0;
+    frame[at++] = hex[b >> 4];
+    frame[at++] = hex[b & 0xF];
+    frame[at++] = ' ';
   }
+  log.write_cond(std::string_view(frame, at));
 }
 
 transaction_outcome run_transaction(uint8_t address, const request_template& t) {

@@ -74,6 +74,40 @@ TEST(sim_network, faults_apply_to_the_given_number_of_requests) {
   EXPECT_FALSE(fault_from_name("nonsense").has_value());
 }
 
+TEST(sim_network, the_request_log_keeps_the_latest_and_counts_them_all) {
+  sim_network net;
+  uint8_t data[256] = {};
+  uint8_t frame[tessaro::kFrameBufferSize];
+  const size_t total = sim_network::kKeptRequests + 5;
+  for (size_t i = 0; i < total; ++i) {
+    // The register tells the requests apart; none of them is known, all are logged.
+    auto r = tessaro::request_template::read(uint16_t(0x7000 + i % 0x800), 4, 0);
+    size_t n = tessaro::build_request_frame(255, r, data, false, frame);
+    net.handle(frame, n);
+  }
+  EXPECT_EQ(net.request_count(), total);
+  const auto kept = net.requests();
+  ASSERT_EQ(kept.size(), sim_network::kKeptRequests);
+  EXPECT_EQ(kept.front().reg, uint16_t(0x7000 + 5));
+  EXPECT_EQ(kept.back().reg, uint16_t(0x7000 + (total - 1) % 0x800));
+
+  // What came after a count taken before, as a test takes it; a count from before the
+  // kept part gives everything kept.
+  struct since_case {
+    size_t from;
+    size_t size;
+  };
+  for (const auto& c : {since_case{total - 2, 2}, since_case{total, 0}, since_case{total + 3, 0},
+                        since_case{6, total - 6}, since_case{0, sim_network::kKeptRequests}}) {
+    SCOPED_TRACE(c.from);
+    const auto since = net.requests_since(c.from);
+    ASSERT_EQ(since.size(), c.size);
+    if (c.size) {
+      EXPECT_EQ(since.back().reg, kept.back().reg);
+    }
+  }
+}
+
 TEST(sim_network, guarded_commands_with_a_wrong_guard_or_complement_are_refused) {
   sim_network net;
   auto* commands = net.behaviour<command_registers>();

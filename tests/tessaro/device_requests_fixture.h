@@ -41,8 +41,7 @@ class device_requests : public testsupport::library_test {
 
   // Requests devsim saw since `from` (a request count taken before).
   std::vector<devsim::request_info> since(size_t from) const {
-    auto all = sim.net.requests();
-    return {all.begin() + std::ptrdiff_t(std::min(from, all.size())), all.end()};
+    return sim.net.requests_since(from);
   }
   std::vector<uint16_t> registers_since(size_t from) const {
     std::vector<uint16_t> regs;

@@ -21,8 +21,8 @@ using testsupport::read_file;
 namespace {
 
 std::vector<uint8_t> prefixed(const std::string& s) {
-  std::vector<uint8_t> v{uint8_t(s.size())};
-  v.insert(v.end(), s.begin(), s.end());
+  std::vector<uint8_t> v(s.size() + 1, uint8_t(s.size()));
+  std::copy(s.begin(), s.end(), v.begin() + 1);
   return v;
 }
 
@@ -75,6 +75,22 @@ TEST_F(traffic_log_test, conditional_lines_need_an_open_log) {
     ASSERT_TRUE(std::regex_match(lines[i], m, stamp)) << lines[i];
     EXPECT_EQ(m[1], texts[i]);
   }
+}
+
+TEST_F(traffic_log_test, lines_reach_the_file_soon_while_the_log_stays_open) {
+  write_err_traffic_start();
+  auto text = prefixed("hello");
+  for (int i = 0; i < 3; ++i) write_err_traffic_to_log_cond(text.data());
+  // Written out in one batch after the flush delay, with no stop and nobody asking.
+  size_t lines = 0;
+  for (int i = 0; i < 100 && lines < 4; ++i) {
+    std::this_thread::sleep_for(traffic_log::kFlushDelay / 4);
+    lines = lines_of(log_text()).size();
+  }
+  EXPECT_EQ(lines, 4u);
+  write_err_traffic_to_log_cond(text.data());
+  write_err_traffic_stop();  // the stop writes out the rest at once
+  EXPECT_EQ(lines_of(log_text()).size(), 6u);
 }
 
 TEST_F(traffic_log_test, transactions_log_their_outcome_and_answer_bytes) {

@@ -400,9 +400,8 @@ TEST_F(identity_requests, extended_state_reads_its_pages_and_decodes_the_last) {
     uint8_t ok = 0;
     mb_read_robot_state_ext_data(3, &r, 1, &ok);
     ASSERT_EQ(ok, 1);
-    const auto rqs = sim.net.requests();
     std::vector<uint8_t> sent;
-    for (size_t i = before; i < rqs.size(); ++i) sent.push_back(rqs[i].sub);
+    for (const auto& rq : sim.net.requests_since(before)) sent.push_back(rq.sub);
     EXPECT_EQ(sent, c.sent_pages);
     EXPECT_EQ(+r.pages, c.pages);
     EXPECT_EQ(+r.raw_pages[32 * (c.sent_pages.size() - 1)], c.sent_pages.size());

@@ -77,8 +77,7 @@ class kv_fixture : public library_test {
   std::vector<devsim::request_info> requests_of(const std::function<void()>& run) {
     const size_t before = sim.net.request_count();
     run();
-    auto all = sim.net.requests();
-    return {all.begin() + std::ptrdiff_t(before), all.end()};
+    return sim.net.requests_since(before);
   }
   std::vector<uint16_t> registers_of(const std::function<void()>& run) {
     std::vector<uint16_t> regs;

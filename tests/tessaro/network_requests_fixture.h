@@ -69,8 +69,7 @@ class network_requests : public library_test {
     const size_t before = sim.net.request_count();
     call();
     std::vector<std::vector<uint8_t>> frames;
-    const auto seen = sim.net.requests();
-    for (size_t i = before; i < seen.size(); ++i) frames.push_back(seen[i].frame);
+    for (const auto& rq : sim.net.requests_since(before)) frames.push_back(rq.frame);
     return frames;
   }
   std::vector<uint16_t> registers_of(const std::function<void()>& call) {

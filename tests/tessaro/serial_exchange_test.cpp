@@ -7,6 +7,7 @@
 
 #include "support/sim_port.h"
 #include "tessaro.h"
+#include "tessaro/ports/serial_line.h"
 #include "tessaro/transport/transaction.h"
 #include "wire/protocol_constants.h"
 #include "wire/registers.h"
@@ -58,6 +59,42 @@ TEST_F(serial_exchange, silence_ends_the_read_at_the_profile_time_out) {
   EXPECT_GE(elapsed, 95.0);   // read total constant of the standard profile
   EXPECT_LT(elapsed, 400.0);
   EXPECT_EQ(transport_state::instance().rq_failed, 1);
+}
+
+TEST_F(serial_exchange, a_read_waits_its_whole_time_out_to_the_last_millisecond) {
+  struct wait_case {
+    serial_timeouts timeouts;
+    std::vector<uint8_t> sent;  // bytes on the line before the read
+    size_t got;
+    double at_least_ms;
+  };
+  const wait_case cases[] = {
+      {{0, 0, 1, 0, 100}, {}, 0, 1.0},       // total constant of one millisecond
+      {{0, 0, 3, 0, 100}, {}, 0, 3.0},
+      {{0, 1, 2, 0, 100}, {}, 0, 2.0 + 8.0},  // per byte: 8 bytes asked
+      {{2, 0, 200, 0, 100}, {0x11}, 1, 2.0},  // the interval after the only byte
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at_least_ms);
+    sim_port sim;
+    serial_line line;
+    ASSERT_EQ(line.open(sim.link.slave_path()), 0);
+    line.set_timeouts(c.timeouts);
+    if (!c.sent.empty()) {
+      sim.link.send_raw(c.sent);
+      for (int i = 0; i < 200 && line.bytes_waiting() < long(c.sent.size()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    uint8_t buf[8];
+    const auto t0 = std::chrono::steady_clock::now();
+    const serial_io_result r = line.read(buf, sizeof(buf));
+    const double elapsed = ms_since(t0);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.count, c.got);
+    // Rounded down to whole milliseconds the wait ended up to one millisecond early.
+    EXPECT_GE(elapsed, c.at_least_ms);
+    EXPECT_LT(elapsed, c.at_least_ms + 150.0);
+  }
 }
 
 TEST_F(serial_exchange, named_faults_give_their_outcomes) {

@@ -71,6 +71,7 @@ class udp_link_test : public library_test {
 
   // The library's UDP lines of the traffic log, without their time stamps.
   std::vector<std::string> udp_lines() {
+    traffic_log::instance().flush();
     std::vector<std::string> out;
     std::istringstream in(testsupport::read_file(traffic_log::file_path()));
     std::string line;
@@ -318,6 +319,29 @@ TEST_F(udp_link_test, stray_datagrams_are_never_taken_for_the_answer) {
     EXPECT_EQ(device_transaction(255, kBlockRead).ok, 1);
     EXPECT_TRUE(block_arrived());
   }
+}
+
+TEST_F(udp_link_test, a_read_outside_the_exchange_never_takes_its_answer) {
+  auto* item = open(link, 500);
+  net.inject(devsim::fault::late_answer, 1, 100);
+  double other_ms = 0;
+  uint8_t other_result = 1;
+  size_t other_count = 1;
+  // A stream channel on the link reads while the request waits for its answer.
+  std::thread other([&] {
+    std::this_thread::sleep_for(30ms);
+    uint8_t buf[256];
+    auto t0 = std::chrono::steady_clock::now();
+    other_result = item->read(buf, sizeof(buf), other_count);
+    other_ms = ms_since(t0);
+  });
+  transaction_outcome out = device_transaction(255, kBlockRead);
+  other.join();
+  EXPECT_EQ(out.ok, 1) << out.code << "/" << out.detail;
+  EXPECT_TRUE(block_arrived());
+  EXPECT_EQ(other_result, 0);
+  EXPECT_EQ(other_count, 0u);
+  EXPECT_LT(other_ms, 300.0);  // not a wait for an answer of its own
 }
 
 TEST_F(udp_link_test, the_profile_selects_the_answer_margin) {

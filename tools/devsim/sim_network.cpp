@@ -263,7 +263,7 @@ std::vector<output_chunk> sim_network::handle(const uint8_t* frame, size_t lengt
   }
   {
     std::lock_guard<std::mutex> g(lock_);
-    seen_.push_back(rq);
+    seen_.add(rq);
   }
 
   uint32_t param = 0;
@@ -336,12 +336,17 @@ std::vector<output_chunk> sim_network::handle(const uint8_t* frame, size_t lengt
 
 std::vector<request_info> sim_network::requests() const {
   std::lock_guard<std::mutex> g(lock_);
-  return seen_;
+  return seen_.kept();
 }
 
 size_t sim_network::request_count() const {
   std::lock_guard<std::mutex> g(lock_);
-  return seen_.size();
+  return seen_.total();
+}
+
+std::vector<request_info> sim_network::requests_since(size_t count) const {
+  std::lock_guard<std::mutex> g(lock_);
+  return seen_.since(count);
 }
 
 }  // namespace devsim

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/devsim/bounded_log.h"
 #include "tools/devsim/register_behaviour.h"
 #include "tools/devsim/sim_device.h"
 
@@ -104,9 +105,13 @@ class sim_network {
   std::vector<output_chunk> handle(const uint8_t* frame, size_t length,
                                    fault_taken* taken = nullptr);
 
-  // Requests seen, oldest first (kept for tests).
+  // The latest kKeptRequests requests seen, oldest first (kept for tests).
+  static constexpr size_t kKeptRequests = 10000;
   std::vector<request_info> requests() const;
+  // Requests seen since construction.
   size_t request_count() const;
+  // The requests seen after the first `count` ones (a request_count() taken before).
+  std::vector<request_info> requests_since(size_t count) const;
 
  private:
   struct pending_fault {
@@ -124,7 +129,7 @@ class sim_network {
   std::map<uint8_t, std::unique_ptr<sim_device>> devices_;
   std::map<uint16_t, size_t> read_lengths_;
   std::deque<pending_fault> faults_;
-  std::vector<request_info> seen_;
+  bounded_log<request_info> seen_{kKeptRequests};
   std::vector<std::shared_ptr<register_behaviour>> behaviours_;
 };
 

@@ -78,7 +78,7 @@ void udp_link::stop() {
 
 std::vector<udp_link::arrival> udp_link::arrivals() const {
   std::lock_guard<std::mutex> g(lock_);
-  return arrivals_;
+  return arrivals_.kept();
 }
 
 void udp_link::send_raw(const std::vector<uint8_t>& bytes) {
@@ -159,7 +159,7 @@ void udp_link::serve() {
     const uint8_t* frame = envelope->payload;
     {
       std::lock_guard<std::mutex> g(lock_);
-      arrivals_.push_back({index, std::vector<uint8_t>(frame, frame + length), ntohs(from.sin_port),
+      arrivals_.add({index, std::vector<uint8_t>(frame, frame + length), ntohs(from.sin_port),
                            std::chrono::steady_clock::now()});
       last_sender_ = from;
       have_sender_ = true;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/devsim/bounded_log.h"
 #include "tools/devsim/sim_network.h"
 
 namespace devsim {
@@ -27,7 +28,8 @@ class udp_link {
   void stop();
   uint16_t port() const { return port_; }
 
-  // One request datagram as it arrived (kept for tests).
+  // One request datagram as it arrived; the latest kKeptArrivals are kept for tests.
+  static constexpr size_t kKeptArrivals = 10000;
   struct arrival {
     uint32_t index = 0;
     std::vector<uint8_t> frame;
@@ -53,7 +55,7 @@ class udp_link {
   std::thread thread_;
   std::atomic<bool> running_{false};
   mutable std::mutex lock_;  // arrivals and the last sender
-  std::vector<arrival> arrivals_;
+  bounded_log<arrival> arrivals_{kKeptArrivals};
   sockaddr_in last_sender_{};
   bool have_sender_ = false;
 };

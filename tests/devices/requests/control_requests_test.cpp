@@ -251,8 +251,7 @@ TEST_F(control_requests, the_interfaces_test_is_asked_until_the_unit_is_no_longe
     EXPECT_EQ(item.reads, c.reads);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0], std::make_tuple(12, c.result, c.ok, d));
-    const auto seen = sim.net.requests();
-    for (size_t i = before; i < seen.size(); ++i) EXPECT_EQ(seen[i].address, 255);
+    for (const auto& rq : sim.net.requests_since(before)) EXPECT_EQ(rq.address, 255);
   }
 }
 

@@ -71,9 +71,8 @@ class modem_requests : public testsupport::sim_request_test {
   // Requests for a register since the given request count.
   std::vector<devsim::request_info> asked(uint16_t reg, size_t since) const {
     std::vector<devsim::request_info> out;
-    const auto seen = sim.net.requests();
-    for (size_t i = since; i < seen.size(); ++i)
-      if (seen[i].reg == reg) out.push_back(seen[i]);
+    for (const auto& rq : sim.net.requests_since(since))
+      if (rq.reg == reg) out.push_back(rq);
     return out;
   }
   // The modem's position pack in both the forms it is read in, with these status flags.
@@ -427,9 +426,9 @@ TEST_F(modem_requests, signal_dumps_are_kept_every_second_time) {
     if (std::string(c.name) == "self-receive") {
       // The third window value, with the start flag from the second, is the request's
       // byte 5.
-      const auto seen = sim.net.requests();
-      ASSERT_GT(seen.size(), before);
-      EXPECT_EQ(seen[before].sub, 0x85);
+      const auto seen = sim.net.requests_since(before);
+      ASSERT_FALSE(seen.empty());
+      EXPECT_EQ(seen[0].sub, 0x85);
     }
   }
   EXPECT_EQ(beacon->request<trobot_async_ultrasound_selfrcv_data_read>().answer_count, 4);

@@ -253,9 +253,8 @@ TEST_F(request_classes, a_file_transfer_holds_the_queue_only_while_it_runs) {
     if (c.ok) {
       // Function 0x11 for a part that is not the last, 0x10 for the last one.
       std::vector<std::pair<uint16_t, uint8_t>> parts_sent;
-      const auto seen = sim.net.requests();
-      for (size_t i = before; i < seen.size(); ++i) {
-        const auto& f = seen[i].frame;
+      for (const auto& rq : sim.net.requests_since(before)) {
+        const auto& f = rq.frame;
         if (uint16_t(f[2] | f[3] << 8) == uint16_t(0xF000 + kFile) && f[1] != 0x03)
           parts_sent.emplace_back(uint16_t(f[4] | f[5] << 8), f[1]);
       }
@@ -296,8 +295,7 @@ TEST_F(request_classes, router_blocks_are_written_as_the_modem_has_them) {
     if (c.second) write.start_second(block);
     drain();
     std::set<uint16_t> registers;
-    const auto seen = sim.net.requests();
-    for (size_t i = before; i < seen.size(); ++i) registers.insert(seen[i].reg);
+    for (const auto& rq : sim.net.requests_since(before)) registers.insert(rq.reg);
     EXPECT_EQ(registers.size(), c.blocks_written);
     EXPECT_EQ(write.ok, c.ok);
   }
