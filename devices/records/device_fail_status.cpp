@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
+#include "base/state/busy_predicates.h"
 #include "base/util/mono_clock.h"
-#include "devices/neighbour_services.h"
+#include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
 
 namespace vz {
@@ -41,12 +42,11 @@ void tdevice_fail_status::set(bool is_good) {
 }
 
 int32_t tdevice_fail_status::status() const {
-  const auto& n = neighbours();
-  if (call_or(n.busy_any, false) || call_or(n.stream_capture_on, false) || (owner_ && owner_->sleeping))
-    return kFailFine;
+  const device_link_set& links = device_links();
+  if (busy_any() || links.map_view->stream_capture_on() || (owner_ && owner_->sleeping)) return kFailFine;
   const double age = mono_now() - time;
   if (age > limits().lost && expired) return kFailLost;
-  const double timed_out = call_or(n.battery_test_running, false) ? 5.0 : limits().timed_out;
+  const double timed_out = links.bench->battery_test_running() ? 5.0 : limits().timed_out;
   if (age > timed_out && expired) return kFailTimedOut;
   return good ? kFailFine : kFailFailing;
 }

@@ -6,9 +6,10 @@
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/settings/global_params.h"
 #include "base/settings/settings_writer.h"
+#include "base/state/busy_predicates.h"
 #include "base/strings/short_text.h"
 #include "base/util/mono_clock.h"
-#include "devices/neighbour_services.h"
+#include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
 #include "tessaro.h"
 
@@ -110,8 +111,8 @@ bool trobot_vodudoduz_parameters::submap_params_extended() const {
 }
 
 bool trobot_vodudoduz_parameters::submap_rows_active() const {
-  const auto& n = neighbours();
-  return call_or(n.map_submap_selected, false) || call_or(n.submap_rows_modified, false);
+  const device_link_set& links = device_links();
+  return links.map_view->submap_selected() || links.device_list->submap_rows_modified();
 }
 
 int32_t trobot_vodudoduz_parameters::channel_count() const {
@@ -120,9 +121,9 @@ int32_t trobot_vodudoduz_parameters::channel_count() const {
 
 void trobot_vodudoduz_parameters::set_channel_mask(uint8_t mask) {
   channel_mask = mask;
-  if (const auto& tell = neighbours().range_channel_in_use) {
-    for (int n = 0; n < 4; ++n) tell(radio_address, n, channel_mask_capable ? has_channel(n) : n == 0);
-  }
+  map_data_link& matrix = *device_links().map_data;
+  for (int n = 0; n < 4; ++n)
+    matrix.range_channel_in_use(radio_address, n, channel_mask_capable ? has_channel(n) : n == 0);
 }
 
 bool trobot_vodudoduz_parameters::rssi_value_is_weak(double dbm) const {
@@ -161,15 +162,15 @@ bool trobot_vodudoduz_parameters::gyroscope_missing() const {
 }
 
 bool trobot_vodudoduz_parameters::is_nailed_to_floorplan() const {
-  return nailed_to_floorplan && call_or(neighbours().floor_plan_shown, false);
+  return nailed_to_floorplan && device_links().map_view->floor_plan_shown();
 }
 
 uint8_t trobot_vodudoduz_parameters::imu_draw_mode() const {
   if (rows.virtual_pen_mode_selection != 1) return draw_byte;
-  const auto& n = neighbours();
-  if (!call_or(n.main_window_exists, false)) return 1;
-  if (call_or(n.left_mouse_held, false)) return 0;
-  if (call_or(n.right_mouse_held, false)) return 2;
+  shell_link& shell = *device_links().shell;
+  if (!shell.main_window_exists()) return 1;
+  if (shell.left_mouse_held()) return 0;
+  if (shell.right_mouse_held()) return 2;
   return 1;
 }
 
@@ -183,8 +184,7 @@ constexpr color_t kCyan = 0xFFFF00;
 constexpr color_t kPurple = 0x800080;
 
 std::optional<color_t> colour_being_picked(const trobot_vodudoduz_parameters* d) {
-  const auto& pick = neighbours().colour_dialog_pick;
-  return pick ? pick(d) : std::nullopt;
+  return device_links().rows->colour_dialog_pick(d);
 }
 
 }  // namespace
@@ -211,7 +211,7 @@ color_t trobot_vodudoduz_parameters::map_marker_colour() const {
     const trobot_vodudoduz_parameters* partner = owner->device(rows.address_of_paired_rovik);
     if (partner && partner->rows.external_device_control == 1) return kPurple;
   }
-  if (rows.pairing_fault == 1 || ia_flag || call_or(neighbours().log_player_active, false)) return kBlue;
+  if (rows.pairing_fault == 1 || ia_flag || device_links().live->log_player_active()) return kBlue;
   return device_colour();
 }
 
@@ -260,7 +260,7 @@ void trobot_vodudoduz_parameters::set_show_on_map(bool shown) {
     changed = true;
   }
   if (!changed) return;
-  if (const auto& tell = neighbours().show_on_map_flag) tell(radio_address, shown);
+  device_links().map_view->show_on_map_flag(radio_address, shown);
 }
 
 bool trobot_vodudoduz_parameters::is_imu_variant() const { return device_is_imu_variant(type_code, variant); }
@@ -316,13 +316,12 @@ bool trobot_vodudoduz_parameters_ext_usb::is_link_stale() const {
 }
 
 bool trobot_vodudoduz_parameters::no_connection_state() {
-  const auto& n = neighbours();
-  if (call_or(n.fw_update_stage_is_update, false)) {
+  if (device_links().firmware->update_stage_is_update()) {
     last_good_exchange = mono_now();
     failed_exchanges = 0;
     return false;
   }
-  if (failed_exchanges > 0 && !call_or(n.ultrasound_receive_windows_visible, false) &&
+  if (failed_exchanges > 0 && !device_links().diagnostics->ultrasound_receive_windows_visible() &&
       !identification_reads_pending() && !block_write_pending() && init_confirmed()) {
     failed_exchanges = 0;
   }
@@ -332,13 +331,13 @@ bool trobot_vodudoduz_parameters::no_connection_state() {
 // ---- Identification bookkeeping ----
 
 bool trobot_vodudoduz_parameters::identification_reads_pending() const {
-  if (call_or(neighbours().stream_playback_or_update_active, false)) return false;
+  if (stream_playback_or_update_active()) return false;
   return !ultrasound_read || !radio_block.answered || !control_read || !routed_read ||
          !routed_ext2_read || !imu_read || (is_imu_variant() && !radio_tx_block.answered);
 }
 
 bool trobot_vodudoduz_parameters::block_write_pending() const {
-  if (call_or(neighbours().stream_playback_or_update_active, false)) return false;
+  if (stream_playback_or_update_active()) return false;
   return ultrasound_write_pending || control_write_pending || routed_write_pending ||
          radio_block.write_pending || (is_imu_variant() && radio_tx_block.write_pending);
 }
@@ -359,7 +358,7 @@ int32_t trobot_vodudoduz_parameters::identification_read_mask() const {
 }
 
 bool trobot_vodudoduz_parameters::radio_read_paused() const {
-  return radio_block_pending() && call_or(neighbours().stream_playback_or_update_active, false);
+  return radio_block_pending() && stream_playback_or_update_active();
 }
 
 std::string trobot_vodudoduz_parameters::radio_block_wait_text() const {
@@ -377,14 +376,13 @@ std::string trobot_vodudoduz_parameters::modem_mark_text() const {
 }
 
 std::string trobot_vodudoduz_parameters::radio_block_pending_reason() const {
-  const auto& n = neighbours();
-  if (call_or(n.stream_playback_or_update_active, false))
+  if (stream_playback_or_update_active())
     return "the Vodudoduz is not polling right now (firmware update / stream holds the link)";
-  if (n.device_is_lost && n.device_is_lost(this))
+  if (device_links().device_list->device_is_lost(this))
     return "no link to the device - the exchanges themselves are failing";
   if (control_read) {
     std::string text = "the radio register block is being re-requested every pass and the device is not answering it";
-    if (call_or(n.fw_window_busy_any, false))
+    if (fw_window_busy_any())
       text += "; the firmware update window is open, which holds off the automatic USB port recovery"
               " - close that window to let the Vodudoduz re-open the port";
     return text;
@@ -420,8 +418,7 @@ bool tx_radio_block_policy_auto() { return gparams().radio_tx_auto_read; }
 std::string tx_radio_block_policy_text() { return tx_radio_block_policy_auto() ? "auto" : "manual"; }
 
 std::string display_name_of(const trobot_vodudoduz_parameters& d) {
-  if (const auto& name = neighbours().device_display_name) return name(d);
-  return std::to_string(d.radio_address);
+  return device_links().rows->display_name(d);
 }
 
 namespace {

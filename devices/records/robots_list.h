@@ -35,6 +35,9 @@ class trobots_list {
     return ref;
   }
 
+  // The units on ports of their own, in the order they were taken in.
+  const std::vector<std::unique_ptr<trobot_vodudoduz_parameters>>& units() const { return units_; }
+
   trobot_vodudoduz_parameters* selected_device() const { return selected_; }
   void set_selected_device(trobot_vodudoduz_parameters* record) { selected_ = record; }
 

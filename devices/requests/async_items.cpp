@@ -5,13 +5,15 @@
 #include <typeinfo>
 
 #include "base/queue/async_queue_db.h"
+#include "base/settings/global_params.h"
+#include "base/state/busy_predicates.h"
 #include "base/state/global_state.h"
 #include "base/state/gui_activity.h"
 #include "base/util/mono_clock.h"
 #include "base/util/program_folder.h"
 #include "base/util/stamped_line.h"
 #include "base/util/type_name.h"
-#include "devices/neighbour_services.h"
+#include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "tessaro.h"
@@ -30,7 +32,7 @@ constexpr int kReaderPauseOverrunMs = 450;
 
 void pause_reader_for_exchange(const std::string& port, const std::string& class_name) {
   const double t = mono_now();
-  if (const auto& pause = neighbours().pause_stream_reader) pause(port, 5.0f);
+  device_links().port->pause_stream_reader(port, 5.0f);
   const long elapsed = std::lround((mono_now() - t) * 1000.0);
   if (elapsed < kReaderPauseOverrunMs) return;
   const int32_t count = ++requests_state().reader_pause_overruns;
@@ -46,7 +48,7 @@ void select_port_single_exchange(const std::string& port) {
   if (port.empty()) return;
   std::array<uint8_t, 16> name{};
   for (size_t i = 0; i < port.size() && i < name.size(); ++i) name[i] = uint8_t(port[i]);
-  if (const auto& select = neighbours().select_port_single_exchange) select(name);
+  device_links().port->select_port_single_exchange(name);
 }
 
 // ---- trobot_async_any_item ----
@@ -78,9 +80,8 @@ bool trobot_async_any_item::enqueue(bool run_now) {
 }
 
 void trobot_async_any_item::launch() {
-  auto& n = neighbours();
-  if (n.redirect_leak_guard && call_or(n.single_exchange_pending, false) &&
-      call_or(n.single_exchange_cancel, false)) {
+  port_link& port = *device_links().port;
+  if (gparams().redirect_leak_guard && port.single_exchange_pending() && port.single_exchange_cancel()) {
     const int32_t count = ++requests_state().redirect_leaks;
     if (is_milestone(count)) {
       journal("REDIRECT LEAK dropped before " + class_name() +
@@ -95,7 +96,7 @@ void trobot_async_any_item::launch() {
   async_work_poster()([this, run = worker] {
     if (!run->current) return;
     // While the program closes the work is not run; the queue releases busy itself.
-    if (call_or(neighbours().app_closing, false)) return;
+    if (app_closing()) return;
     thread_ran = true;
     synchronised = true;
     gui_activity_scope activity(typeid(*this).name());
@@ -139,17 +140,16 @@ trobot_async_any_modbus_item::trobot_async_any_modbus_item(trobot_vodudoduz_para
     : trobot_async_any_item(priority_option), device(device_record), last_success(mono_now()) {}
 
 bool trobot_async_any_modbus_item::submit() {
-  const auto& n = neighbours();
   const request_traits& t = traits();
   address = 255;
-  if (call_or(n.main_stream_active, false)) {
+  if (device_links().port->main_stream_active()) {
     succeed(false, true);
     return false;
   }
   if (!device) return enqueue(false);
   if (device->owner && device->owner->device0()->demo_mark && !t.version_read) return false;
   address = uint32_t(device->radio_address);
-  if (call_or(n.busy_any, false)) {
+  if (busy_any()) {
     succeed(false, true);
     return false;
   }
@@ -197,18 +197,18 @@ void trobot_async_any_modbus_item::succeed(bool uncounted, bool stamp) {
 }
 
 void trobot_async_any_modbus_item::fail(bool uncounted) {
-  const auto& n = neighbours();
+  const device_link_set& links = device_links();
   // Requests refused by a down UDP link say nothing about the device.
-  if (call_or(n.udp_link_down_refused, false)) return;
+  if (links.port->udp_link_down_refused()) return;
   if (failures <= 5) ++failures;
   if (!device) return;
   if (!uncounted) device->count_failed_exchange();
   if (!device->owner) return;
   if (device->is_device0()) {
-    if (n.log_empty_record) n.log_empty_record();
-  } else if (call_or(n.port_opened, false)) {
+    links.live->log_empty_record();
+  } else if (links.port->port_opened()) {
     // A failed exchange with any device re-checks the modem.
-    if (n.restart_modem_version_read) n.restart_modem_version_read();
+    links.device_list->restart_modem_version_read();
   }
 }
 
@@ -273,8 +273,7 @@ std::string device_port_name(const trobot_vodudoduz_parameters* device) {
 std::string device_port_text(const trobot_vodudoduz_parameters* device) {
   std::string name = device_port_name(device);
   if (!name.empty()) return name;
-  const auto& num = neighbours().modem_comport_num;
-  return "COM" + std::to_string(num ? num() : 1) + " (the bound port)";
+  return "COM" + std::to_string(device_links().port->modem_comport_num()) + " (the bound port)";
 }
 
 std::string item_port_name(const trobot_async_any_modbus_item& item) { return device_port_name(item.device); }

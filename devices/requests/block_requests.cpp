@@ -1,5 +1,8 @@
 #include "devices/requests/block_requests.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/settings/global_params.h"
 
@@ -76,7 +79,35 @@ const request_traits& trobot_async_router_params_write::traits() const { return 
 const request_traits& trobot_async_getversion::traits() const { return version_traits(); }
 
 uint8_t trobot_async_getversion::call(uint8_t address) {
-  return ok_of(mb_read_versions_and_id, address, &record);
+  const uint8_t ok_byte = ok_of(mb_read_versions_and_id, address, &record);
+  if (ok_byte && address == 255) modem_version_success();
+  return ok_byte;
+}
+
+// The identity fields only; the rules, rows and follow-up reads that a changed identity
+// sets off belong to the record's own handling of the answer.
+void trobot_async_getversion::answered() {
+  if (!ok || !device) return;
+  const auto answer = device->kept_answer<versions_and_id>();
+  if (!answer) return;
+  trobot_vodudoduz_parameters& d = *device;
+  d.firmware_major = answer->fw_major;
+  d.firmware_minor = answer->fw_minor;
+  d.firmware_build = answer->fw_build;
+  d.type_code = answer->device_type;
+  d.hardware_code = uint16_t((d.hardware_code & 0xFF00) | (answer->hw_code & 0xFF));
+  d.variant = answer->hw_variant;
+  d.embedded_major = answer->sbc_fw_major;
+  d.embedded_minor = answer->sbc_fw_minor;
+  d.embedded_build = answer->sbc_fw_build;
+  std::copy(std::begin(answer->cpu_id), std::end(answer->cpu_id), d.cpu_id.begin());
+  if (!d.sleeping) {
+    d.ia_flag = d.hardware_code & 0x01;
+    d.channel_mask_capable = d.hardware_code & 0x02;
+  }
+  d.version_known = true;
+  d.version_requested_answered = true;
+  d.stale_mark = false;
 }
 
 bool trobot_async_read_bootloader_status::start_selector(uint8_t selector) {

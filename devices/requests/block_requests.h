@@ -14,6 +14,9 @@ using ext2_routed_block = raw_block<128>;
 
 // ---- Identification and state ----
 
+// The version and identity read. A good answer gives the record the unit's identity
+// (versions, type, hardware code and variant, CPU id); when the unit on the port
+// answered, the library learns that its version is known.
 class trobot_async_getversion : public record_request<versions_and_id> {
  public:
   explicit trobot_async_getversion(trobot_vodudoduz_parameters* d)
@@ -22,6 +25,7 @@ class trobot_async_getversion : public record_request<versions_and_id> {
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;
 };
 
 class trobot_async_read_bootloader_status : public record_request<bootloader_status> {

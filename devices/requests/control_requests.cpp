@@ -5,11 +5,12 @@
 #include <thread>
 
 #include "base/device_helpers/device_type_helpers.h"
+#include "base/queue/async_queue_db.h"
 #include "base/settings/global_params.h"
 #include "base/strings/string_ids.h"
 #include "base/strings/string_table.h"
 #include "base/util/message_dlg.h"
-#include "devices/neighbour_services.h"
+#include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/record_request.h"
@@ -75,21 +76,22 @@ void trobot_async_write_movement_control::run() {
 }
 
 void trobot_async_write_movement_control::answer() {
-  const auto& n = neighbours();
+  robots_link& robots = *device_links().robots;
+  map_view_link& map = *device_links().map_view;
   const bool awaited_stop = kind == 0 && record.command == kAwaitedStop;
   if (ok && device) {
     if (kind == 0) {
-      if (awaited_stop && n.robot_odometry_pending_stop) n.robot_odometry_pending_stop(*device);
-      if (record.direction == kStartProgram && call_or(n.map_robot_control_on, false)) {
-        if (n.set_robot_demo_state) n.set_robot_demo_state(1);
-        if (n.set_robot_demo_pending) n.set_robot_demo_pending(kDemoPendingS);
+      if (awaited_stop) robots.odometry_pending_stop(*device);
+      if (record.direction == kStartProgram && map.robot_control_on()) {
+        map.set_robot_demo_state(1);
+        map.set_robot_demo_pending(kDemoPendingS);
       }
-    } else if (kind == 1 && n.robot_odometry_told) {
-      n.robot_odometry_told(*device, true);
+    } else if (kind == 1) {
+      robots.odometry_told(*device, true);
     }
   } else if (!ok) {
     if (show_failure) message_dlg(ml_string(s_msg_write_motors_ctrl_fail), dlg_error, btn_ok);
-    if (awaited_stop && device && n.robot_odometry_told) n.robot_odometry_told(*device, false);
+    if (awaited_stop && device) robots.odometry_told(*device, false);
   }
   if (on_done) on_done(done_data, ok);
   failed = !ok;
@@ -114,9 +116,9 @@ void trobot_async_read_rovik_usb_oscill::answer() {
   if (!ok || !device) return;
   device->keep_answer(record);
   const uint8_t sequence = sequence_of(record);
-  const auto& n = neighbours();
-  if (call_or(n.receive_window_counts_frames, false) && n.receive_window_lost_frames)
-    n.receive_window_lost_frames(lost_usb_oscill_frames(previous_sequence, sequence, first_frame));
+  diagnostics_link& windows = *device_links().diagnostics;
+  if (windows.receive_window_counts_frames())
+    windows.receive_window_lost_frames(lost_usb_oscill_frames(previous_sequence, sequence, first_frame));
   previous_sequence = sequence;
   first_frame = false;
 }
@@ -143,7 +145,7 @@ void trobot_async_read_interfaces_test_res::run() {
 }
 
 void trobot_async_read_interfaces_test_res::answer() {
-  if (const auto& tell = neighbours().interfaces_test_result) tell(test_number, result, uint8_t(ok), device);
+  device_links().bench->interfaces_test_result(test_number, result, uint8_t(ok), device);
 }
 
 // ---- Reset ----
@@ -155,10 +157,9 @@ const request_traits& trobot_async_force_reset::traits() const {
 
 bool trobot_async_force_reset::start(bool all_devices) {
   broadcast = all_devices;
-  if (!broadcast && device && gparams().reset_confirm_timeout_s > 0) {
-    if (const auto& track = neighbours().reset_tracker_register)
-      track(device->radio_address, display_name_of(*device), is_ext_usb_unit(device));
-  }
+  if (!broadcast && device && gparams().reset_confirm_timeout_s > 0)
+    device_links().live->reset_tracker_register(device->radio_address, display_name_of(*device),
+                                                is_ext_usb_unit(device));
   return start_or_prompt();
 }
 
@@ -174,7 +175,9 @@ void trobot_async_force_reset::run() {
     robot_port_close_if_usb(device->request_address());
   if (device->is_device0()) {
     if (trobots_list* devices = robots_list()) devices->deactivate_all();
-    if (const auto& mark = neighbours().queue_reconnect_mark) mark();
+    // The queue is cleared once no dispatch step runs: nothing waiting was meant for
+    // the unit that restarts.
+    get_async_queue()->clear_requested = true;
   }
   account(ok_byte);
 }
@@ -186,8 +189,7 @@ void trobot_async_force_reset::answer() {
     journal("RESET: " + device_port_name(device) + " - the unit is recreated on its port after its Reset");
   }
   if (!ok && gparams().reset_confirm_timeout_s < 1) {
-    if (const auto& show = neighbours().left_panel_message)
-      show("Reset not executed", kResetMessageS, kResetMessageColour);
+    device_links().map_view->left_panel_message("Reset not executed", kResetMessageS, kResetMessageColour);
   }
 }
 

@@ -8,7 +8,7 @@
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/queue/async_queue_db.h"
 #include "base/util/type_name.h"
-#include "devices/neighbour_services.h"
+#include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/block_requests.h"
 #include "devices/requests/command_requests.h"
@@ -32,27 +32,14 @@ constexpr int kRadioChipKinds = 3;
 
 const char* tf(bool value) { return value ? "TRUE" : "FALSE"; }
 
-void show(const std::function<void(const std::string&, int, uint32_t)>& panel, const std::string& text,
-          uint32_t colour) {
-  if (panel) panel(text, kMessageSeconds, colour);
-}
-
 std::string display_name(const trobot_vodudoduz_parameters* device) {
   return device ? display_name_of(*device) : "?";
 }
 
-defaults_portions& provider() {
-  static defaults_portions nothing;
-  const auto& p = neighbours().defaults;
-  return p ? *p : nothing;
-}
+defaults_portions& provider() { return *device_links().defaults; }
 
 void told_defaults_applied(const trobot_vodudoduz_parameters& device) {
-  if (const auto& fn = neighbours().defaults_applied_to_cpu) fn(device.cpu_id);
-}
-
-void run_hook(const std::function<void()>& fn) {
-  if (fn) fn();
+  device_links().firmware->defaults_applied_to_cpu(device.cpu_id);
 }
 
 }  // namespace
@@ -75,7 +62,7 @@ bool trobot_async_write_misc_commands::start(bool all_devices, const misc_comman
     // Everything waiting was meant for the map that is about to go.
     waiting.clear();
     get_async_queue()->clear();
-    run_hook(neighbours().reset_submap_state);
+    device_links().device_list->reset_submap_state();
     take(all_devices, payload);
     return submit();
   }
@@ -148,11 +135,11 @@ void trobot_async_write_misc_commands::device_write_line(const std::string& step
 }
 
 void trobot_async_write_misc_commands::announce_distance_correction(bool ok_now) {
-  const auto& n = neighbours();
+  map_view_link& map = *device_links().map_view;
   if (ok_now) {
-    show(n.info_message, "Distance correction uploaded successfully", kColourBlue);
+    map.info_message("Distance correction uploaded successfully", kMessageSeconds, kColourBlue);
   } else {
-    show(n.left_panel_message, "Upload distance correction failed", kColourRed);
+    map.left_panel_message("Upload distance correction failed", kMessageSeconds, kColourRed);
   }
 }
 
@@ -200,7 +187,7 @@ bool trobot_async_write_misc_commands::modem_radio(bool apply) {
 }
 
 bool trobot_async_write_misc_commands::beacon_defaults() {
-  const auto& n = neighbours();
+  const device_link_set& links = device_links();
   const std::string address_text = std::to_string(device->radio_address);
   def_trace("apply dev " + address_text + " begin");
   bool ok_now = send_defaults_portion(portion_modes, "modes ok=");
@@ -216,18 +203,18 @@ bool trobot_async_write_misc_commands::beacon_defaults() {
     def_trace(std::string("graduir/abc ok=") + tf(ok_now));
     if (ok_now) ok_now = send_defaults_portion(portion_distance_calibration, "distcal ok=");
 
-    const bool keep_once = call_or(n.keep_radio_after_update_once, false);
+    const bool keep_once = links.firmware->keep_radio_after_update_once();
     if (keep_once) {
-      show(n.right_panel_message,
-           "Note: radio settings remain the same after the firmware update. To default press the"
-           "\xC2\xA0"
-           "Default"
-           "\xC2\xA0"
-           "button",
-           kColourNote);
+      links.map_view->right_panel_message(
+          "Note: radio settings remain the same after the firmware update. To default press the"
+          "\xC2\xA0"
+          "Default"
+          "\xC2\xA0"
+          "button",
+          kMessageSeconds, kColourNote);
     }
-    if (keep_once || call_or(n.keep_radio_option, false)) {
-      if (n.write_radio_block) n.write_radio_block(*device);
+    if (keep_once || links.device_list->keep_radio_option()) {
+      links.rows->write_radio_block(*device);
       def_trace("radio KEPT (regs rewrite)");
     } else {
       constexpr int kSecondBlock = 1;
@@ -237,17 +224,18 @@ bool trobot_async_write_misc_commands::beacon_defaults() {
     }
     if (ok_now) {
       device->mark_identification_unread();
-      show(n.info_message, "\"Default\" was applied to beacon n" + address_text, kColourBlue);
+      links.map_view->info_message("\"Default\" was applied to beacon n" + address_text, kMessageSeconds,
+                                   kColourBlue);
       told_defaults_applied(*device);
       def_trace("CONFIRMED dev " + address_text);
     }
   }
-  run_hook(n.clear_keep_radio_after_update_once);
+  links.firmware->clear_keep_radio_after_update_once();
   return ok_now;
 }
 
 bool trobot_async_write_misc_commands::modem_defaults() {
-  const auto& n = neighbours();
+  const device_link_set& links = device_links();
   const std::string name = display_name(device);
   const std::string cpu = uid_short_hex(device->cpu_id.data());
   const bool rhu = dynamic_cast<const trobot_vodudoduz_parameters_ext_rhr*>(device) != nullptr;
@@ -271,11 +259,11 @@ bool trobot_async_write_misc_commands::modem_defaults() {
     if (ok_now && code == 34) ok_now = step(portion_modem_floors, "modem floors");
   }
   if (!ok_now) return false;
-  show(n.info_message, "\"Default\" was applied to " + name, kColourBlue);
+  links.map_view->info_message("\"Default\" was applied to " + name, kMessageSeconds, kColourBlue);
   told_defaults_applied(*device);
   def_trace("CONFIRMED modem-class " + name + " cpu=" + cpu);
-  if (call_or(n.keep_radio_option, false)) {
-    if (n.write_radio_block) n.write_radio_block(*device);
+  if (links.device_list->keep_radio_option()) {
+    links.rows->write_radio_block(*device);
     device->mark_identification_unread();
     return true;
   }
@@ -369,9 +357,8 @@ void trobot_async_write_misc_commands::run() {
     before_exchange();
     mask_read = read_devices_mask(devices_mask) != 0;
     if (command.args[0] != 1) {
-      const auto& n = neighbours();
-      run_hook(n.clear_submaps_list);
-      run_hook(n.reset_submap_state);
+      device_links().map_data->clear_submaps_list();
+      device_links().device_list->reset_submap_state();
       settle(kMapEraseSettleSeconds);
     }
   }
@@ -381,29 +368,27 @@ void trobot_async_write_misc_commands::run() {
 // ---- The finish ----
 
 void trobot_async_write_misc_commands::finish_command() {
-  const auto& n = neighbours();
+  const device_link_set& links = device_links();
   trobots_list* list = robots_list();
   trobot_vodudoduz_parameters* device0 = list ? list->device0() : device;
   const bool mode_one = command.args[0] == 1;
   if (code == 6) {
-    run_hook(n.submap_pending_clear);
+    links.device_list->submap_pending_clear();
     if (mask_read && device0) device0->keep_answer(devices_mask);
-    if (n.map_erase_command_done) n.map_erase_command_done(mode_one);
+    links.device_list->map_erase_command_done(mode_one);
   }
   if (code == 33 && updates_read && device0) device0->keep_answer(updates);
-  if (code == 250 && n.router_timings_done) {
-    n.router_timings_done(ok, uint8_t(timings_bytes_), display_name(device));
-  }
+  if (code == 250) links.automation->router_timings_done(ok, uint8_t(timings_bytes_), display_name(device));
   if (code == 7) {
-    if (n.radio_scan_started) n.radio_scan_started(ok);
+    links.diagnostics->radio_scan_started(ok);
     if (device0) device0->request<trobot_async_read_state_data>().start_mode(2);
   }
-  if (code == 14 && device && n.architecture_row_unmodified) n.architecture_row_unmodified(*device);
-  if (code == 44 && n.supermap_command_completed) n.supermap_command_completed(ok);
-  if (code == 51 && n.cpu_gated_command_done) n.cpu_gated_command_done(command.args[4]);
-  if (code == 61 && device && n.report_yaw_setup) n.report_yaw_setup(*device, ok);
+  if (code == 14 && device) links.rows->architecture_row_unmodified(*device);
+  if (code == 44) links.map_data->supermap_command_completed(ok);
+  if (code == 51) links.device_list->cpu_gated_command_done(command.args[4]);
+  if (code == 61 && device) links.rows->report_yaw_setup(*device, ok);
   routed.apply();
-  if (code == 6 && ok) run_hook(n.map_erase_pending_clear);
+  if (code == 6 && ok) links.device_list->map_erase_pending_clear();
   // Each answer is handed over once; a run that never came back has none.
   updates_read = mask_read = false;
   routed.clear();

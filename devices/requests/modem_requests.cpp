@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "base/util/mono_clock.h"
-#include "devices/neighbour_services.h"
+#include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/network_requests.h"
 
@@ -16,7 +16,7 @@ constexpr double kRangesMaxAge = 0.5;
 // The lowest modem firmware (major * 100 + minor) that serves position packs.
 constexpr int32_t kPackFirmware = 512;
 
-bool frozen_ranges_busy() { return call_or(neighbours().frozen_ranges_busy, false); }
+bool frozen_ranges_busy() { return device_links().map_data->frozen_ranges_busy(); }
 
 bool sleep_or_wake_queued(const trobot_vodudoduz_parameters& d) {
   const auto* item = d.find_request<trobot_async_force_sleep>();
@@ -48,7 +48,7 @@ uint8_t trobot_async_read_pack_ultrasound_ranges::call(uint8_t address) {
 // While frozen distances are being applied the matrix holds them, not measured ones.
 void trobot_async_read_pack_ultrasound_ranges::answered() {
   if (!ok || frozen_ranges_busy()) return;
-  if (const auto& store = neighbours().store_pack_ranges) store(record);
+  device_links().map_data->store_pack_ranges(record);
 }
 
 uint8_t trobot_async_write_frozen_ultrasound_range::call(uint8_t address) {
@@ -57,9 +57,9 @@ uint8_t trobot_async_write_frozen_ultrasound_range::call(uint8_t address) {
 
 void trobot_async_write_frozen_ultrasound_range::answered() {
   if (!ok || !device) return;
-  const auto& n = neighbours();
-  if (call_or(n.apply_next_frozen_range, false)) return;
-  if (n.refresh_submaps_copy) n.refresh_submaps_copy();
+  map_data_link& map = *device_links().map_data;
+  if (map.apply_next_frozen_range()) return;
+  map.refresh_submaps_copy();
 }
 
 // ---- Position packs ----
@@ -91,7 +91,7 @@ void trobot_async_read_devices_coordinates_pack::run() {
       ranges_ok = read_last_ranges(ranges);
     }
     if (imu_waiting()) imu_ok = ok_of(mb_read_imu_via_modem, uint8_t(255), &imu);
-    if (const auto& flag = neighbours().set_map_state_flag) flag(map_state());
+    device_links().map_data->set_map_state_flag(map_state());
   }
   if (stream_log_waiting()) read_stream_log();
   account(pack_ok);
@@ -109,17 +109,16 @@ void trobot_async_read_devices_coordinates_pack::read_stream_log() {
 }
 
 void trobot_async_read_devices_coordinates_pack::answer() {
-  const auto& n = neighbours();
-  if (ok && device && !call_or(n.map_loader_busy, false) && (n.submap_countdown ? n.submap_countdown() : 0) == 0 &&
-      n.apply_devices_coordinates_pack)
-    n.apply_devices_coordinates_pack(pack);
-  if (ranges_ok && !frozen_ranges_busy() && n.store_coordinates_pack_ranges)
-    n.store_coordinates_pack_ranges(ranges, call_or(n.submaps_all_frozen, false));
+  const device_link_set& links = device_links();
+  if (ok && device && !links.map_data->map_loader_busy() && links.device_list->submap_countdown() == 0)
+    links.map_view->apply_devices_coordinates_pack(pack);
+  if (ranges_ok && !frozen_ranges_busy())
+    links.map_data->store_coordinates_pack_ranges(ranges, links.map_data->submaps_all_frozen());
   if (!robots_list()) return;
-  if (imu_ok && n.coordinates_pack_imu_answer) n.coordinates_pack_imu_answer(imu);
+  if (imu_ok) links.device_list->coordinates_pack_imu_answer(imu);
   // Blocks already taken from the modem are handed on even when a later one failed:
   // the modem does not send them again.
-  if (logs_read > 0 && worker && n.log_stream_records_pump) n.log_stream_records_pump(logs.data(), logs_read);
+  if (logs_read > 0 && worker) links.live->log_stream_records_pump(logs.data(), logs_read);
 }
 
 void trobot_vodudoduz_parameters::poll_coordinates_pack() {

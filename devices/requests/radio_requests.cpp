@@ -8,7 +8,7 @@
 #include "base/strings/string_table.h"
 #include "base/util/message_dlg.h"
 #include "base/util/mono_clock.h"
-#include "devices/neighbour_services.h"
+#include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/record_request.h"
@@ -25,14 +25,6 @@ const request_traits& own_port_traits() {
 
 constexpr const char* kRadioSettingsStep = "radio settings";
 constexpr double kRereadDelayS = 10.0;
-
-void events_log_line(const std::string& category, const std::string& text) {
-  if (const auto& write = neighbours().events_log_write) {
-    write(category, text);
-  } else {
-    log_event(category, text);
-  }
-}
 
 }  // namespace
 
@@ -64,7 +56,7 @@ void trobot_async_cc1101_parameters_regs::answer() {
     std::memcpy(set.registers.data(), buffer, sizeof buffer);
     set.registers_read = true;
     set.mark_answered();
-    if (const auto& apply = neighbours().apply_radio_regs) apply(*device, set);
+    device_links().rows->apply_radio_regs(*device, set);
     if (set.one_shot) {
       set.one_shot = false;
       if (tx_block && !tx_radio_block_policy_auto()) {
@@ -97,7 +89,7 @@ bool trobot_async_write_cc1101_parameters_regs::start(const radio_parameters_reg
   settings = set;
   writes_in_flight_inc();
   if (device && device->request_address() != 255 && device->map_upload_mark) {
-    if (const auto& text = neighbours().map_load_progress_text) text(*device, kRadioSettingsStep);
+    device_links().map_data->map_load_progress_text(*device, kRadioSettingsStep);
   }
   return true;
 }
@@ -130,8 +122,8 @@ void trobot_async_write_cc1101_parameters_regs::count_attempt() {
   ++set.failed_writes;
   const int32_t limit = gparams().radio_write_max_attempts;
   if (limit <= 0 || set.failed_writes < limit) return;
-  events_log_line("RADIO WRITE", "NOT applied after " + std::to_string(set.failed_writes) +
-                                     " attempts - dropped, device " + std::to_string(device->rows.device_address));
+  log_event("RADIO WRITE", "NOT applied after " + std::to_string(set.failed_writes) +
+                               " attempts - dropped, device " + std::to_string(device->rows.device_address));
   set.write_pending = false;
   set.failed_writes = 0;
 }
@@ -143,10 +135,10 @@ void trobot_async_write_cc1101_parameters_regs::settle_rows() {
   settings->rows_modified = false;
   device->rows.tx_power_modified = false;
   if (device->map_upload_mark) {
-    if (const auto& step = neighbours().map_load_progress_step) step(*device, kRadioSettingsStep);
+    device_links().map_data->map_load_progress_step(*device, kRadioSettingsStep);
     device->map_upload_mark = false;
   }
-  if (const auto& caption = neighbours().refresh_device_caption) caption(*device);
+  device_links().rows->refresh_caption(*device);
 }
 
 void trobot_async_write_cc1101_parameters_regs::apply_follow_up() {
@@ -157,9 +149,9 @@ void trobot_async_write_cc1101_parameters_regs::apply_follow_up() {
   if (!partner) return;
   partner->rows.address_of_paired_rovik = follow_up_value;
   partner->rows.address_of_paired_rovik_modified = true;
-  const auto& n = neighbours();
-  if (n.refresh_device_caption) n.refresh_device_caption(*partner);
-  if (n.write_routed_device_params) n.write_routed_device_params(*partner, false, true);
+  record_rows_link& rows = *device_links().rows;
+  rows.refresh_caption(*partner);
+  rows.write_routed_device_params(*partner, false, true);
 }
 
 void trobot_async_write_cc1101_parameters_regs::answer() {
@@ -171,7 +163,7 @@ void trobot_async_write_cc1101_parameters_regs::answer() {
   if (follow_up_address != 0) apply_follow_up();
   routed.apply();
   if (device && dynamic_cast<trobot_vodudoduz_parameters_ext_rhr*>(device)) {
-    if (const auto& refresh = neighbours().refresh_rhu_unit) refresh(*device);
+    device_links().device_list->refresh_rhu_unit(*device);
   }
 }
 

@@ -1,6 +1,6 @@
 #include "devices/requests/signal_dump_requests.h"
 
-#include "devices/neighbour_services.h"
+#include "devices/links/device_links.h"
 
 namespace vz {
 
@@ -39,8 +39,7 @@ bool trobot_async_ultrasound_selfrcv_data_read::start() {
 }
 
 uint8_t trobot_async_ultrasound_selfrcv_data_read::call(uint8_t address) {
-  const auto& window = neighbours().selftest_window;
-  const selftest_window_options o = window ? window() : selftest_window_options{};
+  const selftest_window_options o = device_links().diagnostics->selftest_window();
   const uint8_t mode = uint8_t(o.mode | (o.a_selector_at_first ? 0x40 : 0));
   uint8_t ok_byte = 0;
   mb_read_ultrasound_selfrcv_data(address, record.samples, 1500, &record.data, &ok_byte, mode, o.second, o.third,

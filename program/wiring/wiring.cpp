@@ -7,6 +7,7 @@ namespace vz {
 void wire_program() {
   wire_port_connection();
   wire_shell_periphery();
+  wire_devices();
   // Every link still served by a stand-in is named once in the events log.
   log_stand_ins();
 }

@@ -18,4 +18,12 @@ void wire_port_connection();
 // registry and answers what the start-up and the main window ask of them.
 void wire_shell_periphery();
 
+// The device model: plugs what the device code needs of the library's port and of the
+// shell, and the stand-ins of the areas not built yet; makes the device list at start-up
+// (device_model_start); reads device 0's identity when the main port opens and from the
+// port's health check (a modem silent at the opening is asked again); fills the main
+// window's connection text from the list. Runs after the connection manager's start,
+// whose listener lists it joins.
+void wire_devices();
+
 }  // namespace vz

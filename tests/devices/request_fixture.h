@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "base/queue/async_queue_db.h"
-#include "devices/neighbour_services.h"
+#include "base/state/busy_predicates.h"
+#include "devices/link_fakes.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/async_items.h"
 #include "support/fake_clock.h"
@@ -48,7 +49,7 @@ class request_test : public ::testing::Test {
   void SetUp() override {
     reset();
     vz::async_work_poster() = [this](std::function<void()> fn) { posted.push_back(std::move(fn)); };
-    vz::neighbours().events_journal_write = [this](const std::string& line) { journal.push_back(line); };
+    vz::device_links().automation = &journal_link;
   }
   void TearDown() override {
     reset();
@@ -60,7 +61,8 @@ class request_test : public ::testing::Test {
     q->clear();
     q->busy = q->exclusive = q->clear_requested = false;
     q->busy_since = 0;
-    vz::neighbours() = {};
+    vz::reset_device_links();
+    vz::busy_lists_init();
     vz::requests_state() = {};
   }
 
@@ -89,6 +91,7 @@ class request_test : public ::testing::Test {
   vz::trobots_list list;
   std::vector<std::function<void()>> posted;
   std::vector<std::string> journal;
+  journal_capture journal_link{journal};
   vz::tasync_queue* q = vz::get_async_queue();
 };
 

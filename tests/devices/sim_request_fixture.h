@@ -11,11 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "base/settings/global_params.h"
 #include "base/queue/async_queue_db.h"
+#include "base/settings/global_params.h"
+#include "base/state/busy_predicates.h"
 #include "base/strings/string_table.h"
 #include "base/util/message_dlg.h"
-#include "devices/neighbour_services.h"
+#include "devices/link_fakes.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/async_items.h"
 #include "support/sim_port.h"
@@ -29,7 +30,7 @@ class sim_request_test : public library_test {
     saved_params_ = vz::gparams();
     reset_queue();
     vz::async_work_poster() = [this](std::function<void()> fn) { posted.push_back(std::move(fn)); };
-    vz::neighbours().events_journal_write = [this](const std::string& line) { journal.push_back(line); };
+    vz::device_links().automation = &journal_link;
     if (vz::string_entry_count() == 0) vz::build_string_table();
     vz::dialogs_enabled_source() = [] { return true; };
     vz::message_box_hook() = [this](const std::string& text, int, int) {
@@ -50,7 +51,8 @@ class sim_request_test : public library_test {
     vz::tasync_queue* q = vz::get_async_queue();
     q->clear();
     q->busy = q->exclusive = q->clear_requested = false;
-    vz::neighbours() = {};
+    vz::reset_device_links();
+    vz::busy_lists_init();
     vz::requests_state() = {};
   }
 
@@ -94,6 +96,7 @@ class sim_request_test : public library_test {
   vz::trobots_list list;
   std::vector<std::function<void()>> posted;
   std::vector<std::string> journal;
+  journal_capture journal_link{journal};
   std::vector<std::string> boxes;
 
  private:

@@ -96,19 +96,20 @@ TEST(program_run, numbers_keep_the_point_under_a_comma_locale) {
   EXPECT_NE(settings.find("map_view_pixels_per_meter= 128.00"), std::string::npos);
 }
 
-// The modem named on the command line: the program opens it and the status bar says so
-// (the test-run line carries the connection text at close). Nothing in the program asks
-// the modem for its identity yet, so the text may still add that the modem has not
-// answered.
-TEST(program_run, connects_to_the_modem_named_on_the_command_line) {
-  testsupport::devsim_process sim({});
+// The modem named on the command line: the program opens it, the device model reads the
+// identity of the unit on it, and the status bar names it by its model (the test-run line
+// carries the connection text at close; before the answer it would say "Device").
+TEST(program_run, connects_to_the_modem_named_on_the_command_line_and_reads_its_identity) {
+  testsupport::devsim_process sim({"--type", "24"});
   ASSERT_TRUE(sim.serving());
   testsupport::temp_folder home;
   const run_result r = run_program(home.path(), "VODUDODUZ_TEST_QUIT_MS=3000", "'" + sim.pty() + "'");
   EXPECT_EQ(r.exit_code, 0) << r.output;
-  const std::string pty = sim.pty();
-  const std::string connected = "Connected: COM" + pty.substr(pty.rfind('/') + 1);
-  EXPECT_NE(r.output.find("dialogs_before_setup=0 connection=\"" + connected), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("dialogs_before_setup=0 connection=\"Connected: Modem ("), std::string::npos)
+      << r.output;
+  // The areas the device code reaches that are not built yet are named at start-up.
+  const std::string events = events_of(home.path());
+  EXPECT_NE(events.find("STAND-IN,devices -> map view and map window"), std::string::npos) << events;
 }
 
 TEST(program_run, a_port_name_that_is_no_tty_is_refused_and_the_program_runs_on) {

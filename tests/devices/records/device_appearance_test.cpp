@@ -9,7 +9,9 @@
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/settings/global_params.h"
-#include "devices/neighbour_services.h"
+#include "base/state/busy_predicates.h"
+#include "devices/link_fakes.h"
+#include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
 
 using namespace vz;
@@ -26,7 +28,8 @@ class device_appearance : public ::testing::Test {
     std::filesystem::remove(global_params_path());
   }
   void TearDown() override {
-    neighbours() = {};
+    reset_device_links();
+    busy_lists_init();
     set_global_params_defaults();
     std::filesystem::remove(global_params_path());
   }
@@ -82,14 +85,20 @@ TEST_F(device_appearance, the_colour_dialog_then_the_custom_colour_override_the_
   EXPECT_EQ(d->device_colour(), 0x123456u);
   EXPECT_EQ(d->robot_colour(), 0x00FF00u);  // the robot colour is a colour of its own
 
-  neighbours().colour_dialog_pick = [d](const trobot_vodudoduz_parameters* r) -> std::optional<uint32_t> {
-    if (r == d) return 0x0000AA;
-    return std::nullopt;
-  };
-  EXPECT_EQ(d->device_colour(), 0x0000AAu);
-  EXPECT_EQ(d->robot_colour(), 0x0000AAu);
-  EXPECT_EQ(other->device_colour(), kBlue);  // the dialog edits only its own record
-  neighbours().colour_dialog_pick = {};
+  {
+    struct colour_dialog : record_rows_stand_in {
+      const trobot_vodudoduz_parameters* edited;
+      std::optional<uint32_t> colour_dialog_pick(const trobot_vodudoduz_parameters* r) override {
+        if (r == edited) return 0x0000AA;
+        return std::nullopt;
+      }
+    } dialog;
+    dialog.edited = d;
+    testsupport::plugged<record_rows_link> plug(device_links().rows, dialog);
+    EXPECT_EQ(d->device_colour(), 0x0000AAu);
+    EXPECT_EQ(d->robot_colour(), 0x0000AAu);
+    EXPECT_EQ(other->device_colour(), kBlue);  // the dialog edits only its own record
+  }
 
   d->clear_custom_colour();
   EXPECT_EQ(d->device_colour(), kBlue);
@@ -114,6 +123,11 @@ TEST_F(device_appearance, map_marker_colour_rules_in_order) {
       {"log playback", false, 0, 0, 0, 0, 0, false, true, kBlue},
       {"nothing special: the device colour", false, 0, 0, 0, 0, 0, false, false, kFreq31k},
   };
+  struct player : live_stand_in {
+    bool playing = false;
+    bool log_player_active() override { return playing; }
+  } log_player;
+  testsupport::plugged<live_link> plug(device_links().live, log_player);
   auto* d = list.device(6);
   auto* partner = list.device(9);
   d->rows.ultrasonic_frequency_hz = 31000;
@@ -131,7 +145,7 @@ TEST_F(device_appearance, map_marker_colour_rules_in_order) {
     partner->rows.external_device_control = c.partner_ext_control;
     d->rows.pairing_fault = c.fault;
     d->ia_flag = c.ia;
-    neighbours().log_player_active = [on = c.playback] { return on; };
+    log_player.playing = c.playback;
     EXPECT_EQ(d->map_marker_colour(), c.expected);
   }
 }
@@ -211,8 +225,12 @@ TEST_F(device_appearance, the_robot_colour_marks_its_slot_loaded) {
 }
 
 TEST_F(device_appearance, show_on_map_reaches_the_slot_and_the_address_table_only_on_a_change) {
-  std::vector<std::pair<int32_t, bool>> told;
-  neighbours().show_on_map_flag = [&](int32_t address, bool shown) { told.emplace_back(address, shown); };
+  struct map_flags : map_view_stand_in {
+    std::vector<std::pair<int32_t, bool>> told;
+    void show_on_map_flag(int32_t address, bool shown) override { told.emplace_back(address, shown); }
+  } map;
+  testsupport::plugged<map_view_link> plug(device_links().map_view, map);
+  auto& told = map.told;
   auto* d = list.device(6);
   d->set_show_on_map(true);  // already shown
   EXPECT_TRUE(told.empty());
@@ -272,14 +290,21 @@ TEST_F(device_appearance, pen_draw_mode) {
       {"by mouse, no button", 1, true, false, false, 1},
       {"by mouse before the main window exists", 1, false, true, false, 1},
   };
+  struct desktop : shell_link {
+    bool window = false, left = false, right = false;
+    bool main_window_exists() override { return window; }
+    bool left_mouse_held() override { return left; }
+    bool right_mouse_held() override { return right; }
+  } shell;
+  testsupport::plugged<shell_link> plug(device_links().shell, shell);
   trobot_vodudoduz_parameters d(6);
   d.draw_byte = 7;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     d.rows.virtual_pen_mode_selection = c.pen_mode;
-    neighbours().main_window_exists = [on = c.window] { return on; };
-    neighbours().left_mouse_held = [on = c.left] { return on; };
-    neighbours().right_mouse_held = [on = c.right] { return on; };
+    shell.window = c.window;
+    shell.left = c.left;
+    shell.right = c.right;
     EXPECT_EQ(d.imu_draw_mode(), c.expected);
   }
 }
@@ -321,7 +346,10 @@ TEST_F(device_appearance, sensors_pairing_control_and_calibration_predicates) {
 
   d.nailed_to_floorplan = true;
   EXPECT_FALSE(d.is_nailed_to_floorplan());  // no floor plan shown
-  neighbours().floor_plan_shown = [] { return true; };
+  struct floor_plan : map_view_stand_in {
+    bool floor_plan_shown() override { return true; }
+  } map;
+  testsupport::plugged<map_view_link> plug(device_links().map_view, map);
   EXPECT_TRUE(d.is_nailed_to_floorplan());
 
   d.type_code = 24;
@@ -350,12 +378,24 @@ TEST_F(device_appearance, why_the_radio_block_has_not_come_back) {
            " - close that window to let the Vodudoduz re-open the port"},
       {"control not read", false, false, false, true, control_missing},
   };
+  struct stream : live_stand_in {
+    bool held = false;
+    bool stream_or_playback_active() override { return held; }
+  } live;
+  struct lost_list : device_list_stand_in {
+    const trobot_vodudoduz_parameters* lost = nullptr;
+    bool device_is_lost(const trobot_vodudoduz_parameters* r) override { return r == lost; }
+  } devices;
+  testsupport::plugged<live_link> plug_live(device_links().live, live);
+  testsupport::plugged<device_list_link> plug_list(device_links().device_list, devices);
+  bool fw_window = false;
+  fw_window_busy_register([&] { return fw_window; });
   auto* d = list.device(6);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    neighbours().stream_playback_or_update_active = [on = c.held] { return on; };
-    neighbours().device_is_lost = [d, on = c.lost](const trobot_vodudoduz_parameters* r) { return r == d && on; };
-    neighbours().fw_window_busy_any = [on = c.fw_window] { return on; };
+    live.held = c.held;
+    devices.lost = c.lost ? d : nullptr;
+    fw_window = c.fw_window;
     d->control_read = c.control_read;
     EXPECT_EQ(d->radio_block_pending_reason(), c.text);
   }

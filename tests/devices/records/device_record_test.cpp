@@ -1,7 +1,8 @@
 // Identity rules and identification bookkeeping of a device record.
 #include <gtest/gtest.h>
 
-#include "devices/neighbour_services.h"
+#include "devices/link_fakes.h"
+#include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
 #include "support/fake_clock.h"
 
@@ -68,10 +69,14 @@ TEST(device_record, weak_radio_levels_by_type) {
 }
 
 TEST(device_record, the_channel_mask_tells_the_range_matrix_which_channels_are_used) {
-  std::vector<int> used;
-  neighbours().range_channel_in_use = [&](int32_t, int channel, bool in_use) {
-    if (in_use) used.push_back(channel);
-  };
+  struct range_matrix : map_data_stand_in {
+    std::vector<int> used;
+    void range_channel_in_use(int32_t, int channel, bool in_use) override {
+      if (in_use) used.push_back(channel);
+    }
+  } matrix;
+  testsupport::plugged<map_data_link> plug(device_links().map_data, matrix);
+  std::vector<int>& used = matrix.used;
   trobot_vodudoduz_parameters d(6);
   d.set_channel_mask(0b1010);
   EXPECT_EQ(used, std::vector<int>{0});  // without the capability only channel 0 counts
@@ -81,7 +86,6 @@ TEST(device_record, the_channel_mask_tells_the_range_matrix_which_channels_are_u
   d.set_channel_mask(0b1010);
   EXPECT_EQ(used, (std::vector<int>{1, 3}));
   EXPECT_EQ(d.channel_count(), 2);
-  neighbours() = {};
 }
 
 TEST(device_record, identification_bookkeeping) {
@@ -106,10 +110,14 @@ TEST(device_record, identification_bookkeeping) {
   EXPECT_EQ(d->radio_block_wait_text(), "2m");
 
   // Playback or a firmware update holds the reads: nothing counts as pending.
-  neighbours().stream_playback_or_update_active = [] { return true; };
-  EXPECT_FALSE(d->identification_reads_pending());
-  EXPECT_TRUE(d->radio_read_paused());
-  neighbours() = {};
+  {
+    struct playback : live_stand_in {
+      bool stream_or_playback_active() override { return true; }
+    } player;
+    testsupport::plugged<live_link> plug(device_links().live, player);
+    EXPECT_FALSE(d->identification_reads_pending());
+    EXPECT_TRUE(d->radio_read_paused());
+  }
 
   d->mark_identification_read();
   EXPECT_FALSE(d->identification_incomplete());
@@ -123,7 +131,6 @@ TEST(device_record, identification_bookkeeping) {
   EXPECT_TRUE(d->identification_reads_pending());
   d->radio_tx_block.mark_answered();
   EXPECT_FALSE(d->identification_reads_pending());
-  neighbours() = {};
 }
 
 TEST(device_record, control_block_layout_by_type_and_firmware) {

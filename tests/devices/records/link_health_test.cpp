@@ -4,7 +4,25 @@
 #include "devices/request_fixture.h"
 
 using namespace vz;
+using testsupport::plugged;
 using testsupport::probe_request;
+
+namespace {
+
+// An open port, possibly a UDP link that its modem stopped answering.
+struct open_port : tessaro_port {
+  bool link_down = false;
+  bool port_opened() override { return true; }
+  bool udp_link_down_refused() override { return link_down; }
+};
+
+// Counts the device list's modem re-checks.
+struct recheck_counter : device_list_stand_in {
+  int rechecks = 0;
+  void restart_modem_version_read() override { ++rechecks; }
+};
+
+}  // namespace
 
 class link_health : public testsupport::request_test {};
 
@@ -77,40 +95,46 @@ TEST_F(link_health, failed_runs_count_up_to_six_while_the_device_count_goes_on) 
 
 TEST_F(link_health, nothing_is_counted_while_the_udp_link_is_down) {
   auto* d = awake(5);
-  int modem_rechecks = 0;
-  neighbours().port_opened = [] { return true; };
-  neighbours().restart_modem_version_read = [&] { ++modem_rechecks; };
+  open_port port;
+  recheck_counter devices;
+  plugged<port_link> plug_port(device_links().port, port);
+  plugged<device_list_link> plug_list(device_links().device_list, devices);
   probe_request item(d);
   item.answer_ok = 0;
   item.failures = 2;
 
-  neighbours().udp_link_down_refused = [] { return true; };
+  port.link_down = true;
   ASSERT_TRUE(item.submit());
   drain();
   EXPECT_FALSE(item.ok);
   EXPECT_EQ(item.failures, 2);
   EXPECT_EQ(d->failed_exchanges, 0);
-  EXPECT_EQ(modem_rechecks, 0);
+  EXPECT_EQ(devices.rechecks, 0);
 
-  neighbours().udp_link_down_refused = [] { return false; };
+  port.link_down = false;
   ASSERT_TRUE(item.submit());
   drain();
   EXPECT_EQ(item.failures, 3);
   EXPECT_EQ(d->failed_exchanges, 1);
-  EXPECT_EQ(modem_rechecks, 1);  // a failure with a device re-checks the modem
+  EXPECT_EQ(devices.rechecks, 1);  // a failure with a device re-checks the modem
 }
 
 TEST_F(link_health, a_failure_with_device_0_logs_an_empty_record_instead_of_a_recheck) {
-  int empty_records = 0, modem_rechecks = 0;
-  neighbours().port_opened = [] { return true; };
-  neighbours().log_empty_record = [&] { ++empty_records; };
-  neighbours().restart_modem_version_read = [&] { ++modem_rechecks; };
+  struct position_log : live_stand_in {
+    int empty_records = 0;
+    void log_empty_record() override { ++empty_records; }
+  } log;
+  open_port port;
+  recheck_counter devices;
+  plugged<port_link> plug_port(device_links().port, port);
+  plugged<device_list_link> plug_list(device_links().device_list, devices);
+  plugged<live_link> plug_log(device_links().live, log);
   probe_request item(awake(0, 24));
   item.answer_ok = 0;
   ASSERT_TRUE(item.submit());
   drain();
-  EXPECT_EQ(empty_records, 1);
-  EXPECT_EQ(modem_rechecks, 0);
+  EXPECT_EQ(log.empty_records, 1);
+  EXPECT_EQ(devices.rechecks, 0);
   EXPECT_EQ(list.device0()->failed_exchanges, 1);
 }
 
@@ -176,12 +200,19 @@ TEST_F(link_health, fail_status_codes) {
       {"transparency: 0.2 s is timed out", false, 0.2, false, false, true, false, kFailTimedOut},
       {"transparency during a battery test", false, 0.2, false, false, true, true, kFailFailing},
   };
+  struct battery_bench : bench_stand_in {
+    bool running = false;
+    bool battery_test_running() override { return running; }
+  } bench;
+  plugged<bench_link> plug(device_links().bench, bench);
+  bool busy = false;
+  busy_register([&] { return busy; });
   auto* d = awake(5);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     d->sleeping = c.sleeping;
-    neighbours().busy_any = [busy = c.busy] { return busy; };
-    neighbours().battery_test_running = [running = c.battery_test] { return running; };
+    busy = c.busy;
+    bench.running = c.battery_test;
     set_fail_status_timeouts(c.transparency);
     tdevice_fail_status& s = d->communication_status;
     s.set(true);
@@ -213,19 +244,27 @@ TEST_F(link_health, no_connection_after_thirteen_failures_of_a_device_still_bein
   d->failed_exchanges = 13;
   EXPECT_TRUE(d->no_connection_state());  // not init-confirmed, nothing read yet
 
-  neighbours().fw_update_stage_is_update = [] { return true; };
-  EXPECT_FALSE(d->no_connection_state());
-  EXPECT_EQ(d->failed_exchanges, 0);
-  EXPECT_EQ(d->last_good_exchange, clock.now());
-  neighbours().fw_update_stage_is_update = {};
+  {
+    struct updating : firmware_stand_in {
+      bool update_stage_is_update() override { return true; }
+    } firmware;
+    plugged<firmware_link> plug(device_links().firmware, firmware);
+    EXPECT_FALSE(d->no_connection_state());
+    EXPECT_EQ(d->failed_exchanges, 0);
+    EXPECT_EQ(d->last_good_exchange, clock.now());
+  }
 
   // A healthy, identified and idle device has its counter cleared at the next check.
   d->failed_exchanges = 13;
   d->set_init_confirmed(true);
   d->mark_identification_read();
-  neighbours().ultrasound_receive_windows_visible = [] { return true; };
-  EXPECT_TRUE(d->no_connection_state());  // a receive window keeps the count
-  neighbours().ultrasound_receive_windows_visible = {};
+  {
+    struct receive_window : diagnostics_stand_in {
+      bool ultrasound_receive_windows_visible() override { return true; }
+    } window;
+    plugged<diagnostics_link> plug(device_links().diagnostics, window);
+    EXPECT_TRUE(d->no_connection_state());  // a receive window keeps the count
+  }
   EXPECT_FALSE(d->no_connection_state());
   EXPECT_EQ(d->failed_exchanges, 0);
 }

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/queue/async_queue_db.h"
 #include "devices/requests/control_requests.h"
 #include "devices/sim_request_fixture.h"
 #include "tools/devsim/command_registers.h"
@@ -163,14 +164,25 @@ TEST_F(control_requests, the_outcome_of_a_movement_command_reaches_its_windows) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> heard;
-    auto& n = neighbours();
-    n.robot_odometry_pending_stop = [&](auto&) { heard.push_back("pending stop"); };
-    n.robot_odometry_told = [&](auto&, bool ok) { heard.push_back(ok ? "odometry ok" : "odometry failed"); };
-    n.map_robot_control_on = [] { return true; };
-    n.set_robot_demo_state = [&](int s) { heard.push_back("demo " + std::to_string(s)); };
-    n.set_robot_demo_pending = [&](double s) {
-      heard.push_back(s == 0.1 ? "demo pending" : "demo pending?");
-    };
+    struct odometry_window : robots_stand_in {
+      std::vector<std::string>& heard;
+      explicit odometry_window(std::vector<std::string>& h) : heard(h) {}
+      void odometry_pending_stop(trobot_vodudoduz_parameters&) override { heard.push_back("pending stop"); }
+      void odometry_told(trobot_vodudoduz_parameters&, bool ok) override {
+        heard.push_back(ok ? "odometry ok" : "odometry failed");
+      }
+    } odometry(heard);
+    struct robot_control : map_view_stand_in {
+      std::vector<std::string>& heard;
+      explicit robot_control(std::vector<std::string>& h) : heard(h) {}
+      bool robot_control_on() override { return true; }
+      void set_robot_demo_state(int s) override { heard.push_back("demo " + std::to_string(s)); }
+      void set_robot_demo_pending(double s) override {
+        heard.push_back(s == 0.1 ? "demo pending" : "demo pending?");
+      }
+    } map(heard);
+    testsupport::plugged<robots_link> plug_robots(device_links().robots, odometry);
+    testsupport::plugged<map_view_link> plug_map(device_links().map_view, map);
     boxes.clear();
     // A robot record whose device is a beacon: the device refuses movement commands.
     auto* d = add(20, 10);
@@ -191,9 +203,13 @@ TEST_F(control_requests, the_outcome_of_a_movement_command_reaches_its_windows) 
 }
 
 TEST_F(control_requests, the_receive_window_hears_of_lost_oscilloscope_frames) {
-  std::vector<int32_t> lost;
-  neighbours().receive_window_counts_frames = [] { return true; };
-  neighbours().receive_window_lost_frames = [&](int32_t n) { lost.push_back(n); };
+  struct receive_window : diagnostics_stand_in {
+    std::vector<int32_t> lost;
+    bool receive_window_counts_frames() override { return true; }
+    void receive_window_lost_frames(int32_t n) override { lost.push_back(n); }
+  } window;
+  testsupport::plugged<diagnostics_link> plug(device_links().diagnostics, window);
+  const std::vector<int32_t>& lost = window.lost;
   auto* d = list.device(kRovik);
   auto& read = d->request<trobot_async_read_rovik_usb_oscill>();
   for (uint8_t sequence : {250, 3, 4}) {
@@ -237,11 +253,18 @@ TEST_F(control_requests, the_interfaces_test_is_asked_until_the_unit_is_no_longe
     unit->busy_reads = c.busy_reads;
     unit->reads = 0;
     if (c.unit_refuses) sim.net.inject(devsim::fault::exception, 3);
-    std::vector<std::tuple<int32_t, int, uint8_t, trobot_vodudoduz_parameters*>> told;
-    neighbours().interfaces_test_result = [&](int32_t test, uint8_t result, uint8_t ok,
-                                              trobot_vodudoduz_parameters* d) {
-      told.emplace_back(test, c.result < 0 ? -1 : result, ok, d);
-    };
+    using told_result = std::tuple<int32_t, int, uint8_t, trobot_vodudoduz_parameters*>;
+    struct test_database : bench_stand_in {
+      bool result_looked_at = true;
+      std::vector<told_result> told;
+      void interfaces_test_result(int32_t test, uint8_t result, uint8_t ok,
+                                  trobot_vodudoduz_parameters* d) override {
+        told.emplace_back(test, result_looked_at ? result : -1, ok, d);
+      }
+    } database;
+    database.result_looked_at = c.result >= 0;
+    testsupport::plugged<bench_link> plug(device_links().bench, database);
+    const std::vector<told_result>& told = database.told;
     auto* d = list.device(kBeacon);
     auto& item = d->request<trobot_async_read_interfaces_test_res>();
     const size_t before = sim.net.request_count();
@@ -256,12 +279,20 @@ TEST_F(control_requests, the_interfaces_test_is_asked_until_the_unit_is_no_longe
 }
 
 TEST_F(control_requests, a_reset_reaches_the_device_and_the_tracker) {
-  std::vector<std::tuple<int32_t, std::string, bool>> tracked;
-  neighbours().reset_tracker_register = [&](int32_t a, const std::string& name, bool usb) {
-    tracked.emplace_back(a, name, usb);
-  };
-  std::vector<std::string> left;
-  neighbours().left_panel_message = [&](const std::string& t, int, uint32_t) { left.push_back(t); };
+  struct reset_tracker : live_stand_in {
+    std::vector<std::tuple<int32_t, std::string, bool>> tracked;
+    void reset_tracker_register(int32_t a, const std::string& name, bool usb) override {
+      tracked.emplace_back(a, name, usb);
+    }
+  } tracker;
+  struct left_panel : map_view_stand_in {
+    std::vector<std::string> left;
+    void left_panel_message(const std::string& t, int, uint32_t) override { left.push_back(t); }
+  } map;
+  testsupport::plugged<live_link> plug_tracker(device_links().live, tracker);
+  testsupport::plugged<map_view_link> plug_map(device_links().map_view, map);
+  const auto& tracked = tracker.tracked;
+  const auto& left = map.left;
   ASSERT_TRUE(list.device(kBeacon)->request<trobot_async_force_reset>().start(false));
   drain();
   EXPECT_TRUE(list.device(kBeacon)->request<trobot_async_force_reset>().ok);
@@ -277,12 +308,14 @@ TEST_F(control_requests, a_reset_reaches_the_device_and_the_tracker) {
 // confirmation expected, a failed reset is told on the map.
 TEST_F(control_requests, resetting_device_0_marks_every_device_inactive) {
   gparams().reset_confirm_timeout_s = 0;
-  std::vector<std::string> left;
-  neighbours().left_panel_message = [&](const std::string& t, int s, uint32_t colour) {
-    left.push_back(t + " " + std::to_string(int(s)) + " " + std::to_string(colour));
-  };
-  int reconnects = 0;
-  neighbours().queue_reconnect_mark = [&] { ++reconnects; };
+  struct left_panel : map_view_stand_in {
+    std::vector<std::string> left;
+    void left_panel_message(const std::string& t, int s, uint32_t colour) override {
+      left.push_back(t + " " + std::to_string(s) + " " + std::to_string(colour));
+    }
+  } map;
+  testsupport::plugged<map_view_link> plug(device_links().map_view, map);
+  const auto& left = map.left;
   auto& unit = list.add_unit(std::make_unique<trobot_vodudoduz_parameters_ext_usb>(0, &list));
   unit.active = true;
   auto* d0 = list.device0();
@@ -293,7 +326,7 @@ TEST_F(control_requests, resetting_device_0_marks_every_device_inactive) {
   for (int a = 0; a < trobots_list::kDeviceCount; ++a) EXPECT_FALSE(list.device(a)->active) << a;
   EXPECT_FALSE(unit.active);
   EXPECT_FALSE(d0->version_known);
-  EXPECT_EQ(reconnects, 1);
+  EXPECT_TRUE(get_async_queue()->clear_requested);  // nothing waiting is meant for the restarted unit
   // The unit on the main port does not confirm a reset sent to address 0.
   EXPECT_EQ(left, (std::vector<std::string>{"Reset not executed 10 255"}));
 }

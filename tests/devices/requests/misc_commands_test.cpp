@@ -154,6 +154,35 @@ struct shown {
   uint32_t colour;
 };
 
+// Devices are named "unit <address>".
+struct named_rows : record_rows_stand_in {
+  std::string display_name(const trobot_vodudoduz_parameters& d) override {
+    return "unit " + std::to_string(d.radio_address);
+  }
+};
+
+// Each port choice is an event "port <name>".
+struct recording_port : tessaro_port {
+  std::vector<std::string>& events;
+  explicit recording_port(std::vector<std::string>& e) : events(e) {}
+  void select_port_single_exchange(const std::array<uint8_t, 16>& name) override {
+    const char* text = reinterpret_cast<const char*>(name.data());
+    events.push_back("port " + std::string(text, strnlen(text, name.size())));
+  }
+};
+
+// The map window's information list and its left and right panels.
+struct map_lists : map_view_stand_in {
+  std::vector<shown>& info;
+  std::vector<shown>& left;
+  std::vector<shown>& right;
+  map_lists(std::vector<shown>& i, std::vector<shown>& l, std::vector<shown>& r)
+      : info(i), left(l), right(r) {}
+  void info_message(const std::string& t, int s, uint32_t c) override { info.push_back({t, s, c}); }
+  void left_panel_message(const std::string& t, int s, uint32_t c) override { left.push_back({t, s, c}); }
+  void right_panel_message(const std::string& t, int s, uint32_t c) override { right.push_back({t, s, c}); }
+};
+
 }  // namespace
 
 class misc_commands : public testsupport::request_test {
@@ -166,18 +195,11 @@ class misc_commands : public testsupport::request_test {
     info.clear();
     left.clear();
     right.clear();
-    neighbours().defaults = defaults;
-    neighbours().device_display_name = [](const trobot_vodudoduz_parameters& d) {
-      return "unit " + std::to_string(d.radio_address);
-    };
-    neighbours().select_port_single_exchange = [this](const std::array<uint8_t, 16>& name) {
-      events.push_back("port " + std::string(reinterpret_cast<const char*>(name.data())));
-    };
-    neighbours().info_message = [this](const std::string& t, int s, uint32_t c) { info.push_back({t, s, c}); };
-    neighbours().left_panel_message = [this](const std::string& t, int s, uint32_t c) { left.push_back({t, s, c}); };
-    neighbours().right_panel_message = [this](const std::string& t, int s, uint32_t c) {
-      right.push_back({t, s, c});
-    };
+    device_link_set& links = device_links();
+    links.defaults = defaults.get();
+    links.rows = &rows;
+    links.port = &port;
+    links.map_view = &map;
   }
 
   trobot_vodudoduz_parameters* device(int address, uint8_t type, uint8_t variant = 0, int32_t firmware = 8400) {
@@ -198,6 +220,9 @@ class misc_commands : public testsupport::request_test {
   std::shared_ptr<fake_defaults> defaults = std::make_shared<fake_defaults>();
   std::vector<std::string> events;
   std::vector<shown> info, left, right;
+  named_rows rows;
+  recording_port port{events};
+  map_lists map{info, left, right};
 };
 
 // A beacon's default settings: modes, ultrasound, misc, IMU (and EKF on new enough
@@ -294,11 +319,27 @@ TEST_F(misc_commands, beacon_defaults_keep_the_radio_when_asked) {
     SCOPED_TRACE(c.name);
     reset();
     SetUp();
-    int rewrites = 0, clears = 0;
-    neighbours().keep_radio_option = [&] { return c.keep; };
-    neighbours().keep_radio_after_update_once = [&] { return c.once; };
-    neighbours().clear_keep_radio_after_update_once = [&] { ++clears; };
-    neighbours().write_radio_block = [&](trobot_vodudoduz_parameters&) { ++rewrites; };
+    struct keep_option : device_list_stand_in {
+      bool keep = false;
+      bool keep_radio_option() override { return keep; }
+    } profiles;
+    struct update_option : firmware_stand_in {
+      bool once = false;
+      int clears = 0;
+      bool keep_radio_after_update_once() override { return once; }
+      void clear_keep_radio_after_update_once() override { ++clears; }
+    } firmware;
+    struct radio_rows : named_rows {
+      int rewrites = 0;
+      void write_radio_block(trobot_vodudoduz_parameters&) override { ++rewrites; }
+    } radio;
+    profiles.keep = c.keep;
+    firmware.once = c.once;
+    testsupport::plugged<device_list_link> plug_profiles(device_links().device_list, profiles);
+    testsupport::plugged<firmware_link> plug_firmware(device_links().firmware, firmware);
+    testsupport::plugged<record_rows_link> plug_rows(device_links().rows, radio);
+    const int& rewrites = radio.rewrites;
+    const int& clears = firmware.clears;
     auto* d = device(5, kLumetor4, kImuVariant);
     recorded_misc item(d, events);
     item.refused = c.refused;
@@ -367,8 +408,12 @@ TEST_F(misc_commands, modem_defaults_trace_device_write_lines) {
   d->cpu_id[0] = 0xAB;
   d->cpu_id[2] = 0xCD;
   d->cpu_id[4] = 0xEF;
-  std::array<uint8_t, 12> told{};
-  neighbours().defaults_applied_to_cpu = [&](const std::array<uint8_t, 12>& id) { told = id; };
+  struct update_news : firmware_stand_in {
+    std::array<uint8_t, 12> told{};
+    void defaults_applied_to_cpu(const std::array<uint8_t, 12>& id) override { told = id; }
+  } firmware;
+  testsupport::plugged<firmware_link> plug(device_links().firmware, firmware);
+  const std::array<uint8_t, 12>& told = firmware.told;
   recorded_misc item(d, events);
   item.refused = {"34:7"};
   run(item, command_of(34));
@@ -391,9 +436,16 @@ TEST_F(misc_commands, modem_defaults_trace_device_write_lines) {
 }
 
 TEST_F(misc_commands, modem_defaults_keep_the_radio_when_asked) {
-  int rewrites = 0;
-  neighbours().keep_radio_option = [] { return true; };
-  neighbours().write_radio_block = [&](trobot_vodudoduz_parameters&) { ++rewrites; };
+  struct keep_option : device_list_stand_in {
+    bool keep_radio_option() override { return true; }
+  } profiles;
+  struct radio_rows : named_rows {
+    int rewrites = 0;
+    void write_radio_block(trobot_vodudoduz_parameters&) override { ++rewrites; }
+  } radio;
+  testsupport::plugged<device_list_link> plug_profiles(device_links().device_list, profiles);
+  testsupport::plugged<record_rows_link> plug_rows(device_links().rows, radio);
+  const int& rewrites = radio.rewrites;
   auto* d = device(0, kModem);
   recorded_misc item(d, events);
   run(item, command_of(41));
@@ -523,12 +575,23 @@ TEST_F(misc_commands, map_erase_follow_ups) {
     SCOPED_TRACE(c.name);
     reset();
     SetUp();
-    auto& n = neighbours();
-    n.reset_submap_state = [this] { events.push_back("reset submap state"); };
-    n.clear_submaps_list = [this] { events.push_back("clear submaps"); };
-    n.submap_pending_clear = [this] { events.push_back("submap pending clear"); };
-    n.map_erase_command_done = [this](bool one) { events.push_back("erase done " + std::to_string(one)); };
-    n.map_erase_pending_clear = [this] { events.push_back("erase pending clear"); };
+    struct erase_marks : device_list_stand_in {
+      std::vector<std::string>& events;
+      explicit erase_marks(std::vector<std::string>& e) : events(e) {}
+      void reset_submap_state() override { events.push_back("reset submap state"); }
+      void submap_pending_clear() override { events.push_back("submap pending clear"); }
+      void map_erase_command_done(bool one) override {
+        events.push_back("erase done " + std::to_string(one));
+      }
+      void map_erase_pending_clear() override { events.push_back("erase pending clear"); }
+    } marks(events);
+    struct submaps : map_data_stand_in {
+      std::vector<std::string>& events;
+      explicit submaps(std::vector<std::string>& e) : events(e) {}
+      void clear_submaps_list() override { events.push_back("clear submaps"); }
+    } map_data(events);
+    testsupport::plugged<device_list_link> plug_marks(device_links().device_list, marks);
+    testsupport::plugged<map_data_link> plug_map(device_links().map_data, map_data);
     auto* d0 = device(0, kModem);
     testsupport::probe_request waiting(device(5, kBeacon));
     ASSERT_TRUE(waiting.submit());
@@ -552,19 +615,44 @@ TEST_F(misc_commands, map_erase_follow_ups) {
 
 // The finish tells each code's receiver, with the ok byte where it wants it.
 TEST_F(misc_commands, the_finish_tells_each_code_its_receiver) {
-  auto& n = neighbours();
-  n.radio_scan_started = [this](bool ok) { events.push_back("scan " + std::to_string(ok)); };
-  n.architecture_row_unmodified = [this](trobot_vodudoduz_parameters& d) {
-    events.push_back("architecture " + std::to_string(d.radio_address));
+  // Each receiver tells what it heard as an event.
+  struct told_base {
+    explicit told_base(std::vector<std::string>& e) : events(e) {}
+    void tell(const std::string& line) { events.push_back(line); }
+    std::vector<std::string>& events;
   };
-  n.supermap_command_completed = [this](bool ok) { events.push_back("supermap " + std::to_string(ok)); };
-  n.cpu_gated_command_done = [this](uint8_t v) { events.push_back("cpu gated " + std::to_string(v)); };
-  n.report_yaw_setup = [this](trobot_vodudoduz_parameters&, bool ok) {
-    events.push_back("yaw " + std::to_string(ok));
-  };
-  n.router_timings_done = [this](bool ok, uint8_t bytes, const std::string& name) {
-    events.push_back("timings " + std::to_string(ok) + " " + std::to_string(bytes) + " " + name);
-  };
+  struct scan_window : told_base, diagnostics_stand_in {
+    using told_base::told_base;
+    void radio_scan_started(bool ok) override { tell("scan " + std::to_string(ok)); }
+  } diagnostics(events);
+  struct record_rows : told_base, named_rows {
+    using told_base::told_base;
+    void architecture_row_unmodified(trobot_vodudoduz_parameters& d) override {
+      tell("architecture " + std::to_string(d.radio_address));
+    }
+    void report_yaw_setup(trobot_vodudoduz_parameters&, bool ok) override {
+      tell("yaw " + std::to_string(ok));
+    }
+  } record(events);
+  struct supermap : told_base, map_data_stand_in {
+    using told_base::told_base;
+    void supermap_command_completed(bool ok) override { tell("supermap " + std::to_string(ok)); }
+  } map_data(events);
+  struct cpu_gated : told_base, device_list_stand_in {
+    using told_base::told_base;
+    void cpu_gated_command_done(uint8_t v) override { tell("cpu gated " + std::to_string(v)); }
+  } devices(events);
+  struct command_file : told_base, automation_stand_in {
+    using told_base::told_base;
+    void router_timings_done(bool ok, uint8_t bytes, const std::string& name) override {
+      tell("timings " + std::to_string(ok) + " " + std::to_string(bytes) + " " + name);
+    }
+  } automation(events);
+  testsupport::plugged<diagnostics_link> plug_diagnostics(device_links().diagnostics, diagnostics);
+  testsupport::plugged<record_rows_link> plug_rows(device_links().rows, record);
+  testsupport::plugged<map_data_link> plug_map(device_links().map_data, map_data);
+  testsupport::plugged<device_list_link> plug_list(device_links().device_list, devices);
+  testsupport::plugged<automation_link> plug_automation(device_links().automation, automation);
   struct finish_case {
     uint8_t code;
     bool refused;
@@ -684,7 +772,7 @@ class misc_commands_devsim : public testsupport::library_test {
   void SetUp() override {
     library_test::SetUp();
     get_async_queue()->clear();
-    neighbours() = {};
+    reset_device_links();
     async_work_poster() = [this](std::function<void()> fn) { posted.push_back(std::move(fn)); };
     sim.open_in_registry();
   }
@@ -692,7 +780,7 @@ class misc_commands_devsim : public testsupport::library_test {
     get_async_queue()->clear();
     get_async_queue()->busy = false;
     async_work_poster() = {};
-    neighbours() = {};
+    reset_device_links();
     library_test::TearDown();
   }
 
@@ -711,7 +799,7 @@ TEST_F(misc_commands_devsim, beacon_defaults_arrive_in_order) {
   d->type_code = kBeacon;
   auto defaults = std::make_shared<fake_defaults>();
   defaults->provided = {1, 2, 3, 4, 8, 14};
-  neighbours().defaults = defaults;
+  device_links().defaults = defaults.get();
 
   auto& item = d->request<trobot_async_write_misc_commands>();
   ASSERT_TRUE(item.start(false, command_of(34)));

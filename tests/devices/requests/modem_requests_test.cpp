@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,17 +13,17 @@
 #include <utility>
 #include <vector>
 
-#include "base/settings/global_params.h"
 #include "base/queue/async_queue_db.h"
+#include "base/settings/global_params.h"
 #include "base/state/global_state.h"
 #include "base/util/mono_clock.h"
-#include "devices/neighbour_services.h"
+#include "devices/link_fakes.h"
 #include "devices/records/robots_list.h"
+#include "devices/request_fixture.h"
 #include "devices/requests/block_requests.h"
 #include "devices/requests/modem_requests.h"
 #include "devices/requests/network_requests.h"
 #include "devices/requests/signal_dump_requests.h"
-#include "devices/request_fixture.h"
 #include "devices/sim_request_fixture.h"
 #include "tessaro.h"
 #include "tools/devsim/command_registers.h"
@@ -234,32 +235,46 @@ TEST_F(modem_requests, a_position_pack_fetches_what_it_announces) {
       {"stream log, the second block is the last", kLogWaiting, 0.0, {more, last}, 0, 0, 2, 2},
       {"stream log, the second block fails", kLogWaiting, 0.0, {more, {}}, 0, 0, 2, 1},
   };
-  int imu_answers = 0, pumped = -1, applied = 0;
-  bool map_state = false;
-  neighbours().coordinates_pack_imu_answer = [&](const imu_via_modem&) { ++imu_answers; };
-  neighbours().log_stream_records_pump = [&](const stream_log*, int count) { pumped = count; };
-  neighbours().apply_devices_coordinates_pack = [&](const devices_coordinates_pack&) { ++applied; };
-  neighbours().set_map_state_flag = [&](bool on) { map_state = on; };
+  struct imu_list : device_list_stand_in {
+    int answers = 0;
+    void coordinates_pack_imu_answer(const imu_via_modem&) override { ++answers; }
+  } devices;
+  struct position_log : live_stand_in {
+    int pumped = -1;
+    void log_stream_records_pump(const stream_log*, int count) override { pumped = count; }
+  } log;
+  struct map_positions : map_view_stand_in {
+    int applied = 0;
+    void apply_devices_coordinates_pack(const devices_coordinates_pack&) override { ++applied; }
+  } view;
+  struct map_history : map_data_stand_in {
+    bool state = false;
+    void set_map_state_flag(bool on) override { state = on; }
+  } data;
+  testsupport::plugged<device_list_link> plug_list(device_links().device_list, devices);
+  testsupport::plugged<live_link> plug_log(device_links().live, log);
+  testsupport::plugged<map_view_link> plug_view(device_links().map_view, view);
+  testsupport::plugged<map_data_link> plug_data(device_links().map_data, data);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     pack_flags(c.status | kMapState);
     for (const auto& b : c.log_blocks) map().queue_stream_log(255, b);
     requests_state().last_ranges_read = mono_now() - c.ranges_age;
-    imu_answers = applied = 0;
-    pumped = -1;
-    map_state = false;
+    devices.answers = view.applied = 0;
+    log.pumped = -1;
+    data.state = false;
     const size_t before = sim.net.request_count();
     d0->poll_coordinates_pack();
     drain();
     auto& item = *d0->find_request<trobot_async_read_devices_coordinates_pack>();
     EXPECT_TRUE(item.ok);
-    EXPECT_EQ(applied, 1);
-    EXPECT_TRUE(map_state);
+    EXPECT_EQ(view.applied, 1);
+    EXPECT_TRUE(data.state);
     EXPECT_EQ(asked(kRegLastRanges, before).size(), c.ranges_reads);
     EXPECT_EQ(asked(kRegImuViaModem, before).size(), c.imu_reads);
-    EXPECT_EQ(imu_answers, int(c.imu_reads));
+    EXPECT_EQ(devices.answers, int(c.imu_reads));
     EXPECT_EQ(asked(kRegStreamLog, before).size(), c.log_reads);
-    EXPECT_EQ(pumped, c.pumped);
+    EXPECT_EQ(log.pumped, c.pumped);
   }
 }
 
@@ -279,19 +294,35 @@ TEST_F(modem_requests, a_position_pack_waits_for_the_map) {
       {"submap change awaited", false, 3, false, 0, 1},
       {"frozen distances being applied", false, 0, true, 1, 0},
   };
+  struct map_positions : map_view_stand_in {
+    int applied = 0;
+    void apply_devices_coordinates_pack(const devices_coordinates_pack&) override { ++applied; }
+  } view;
+  struct map_state : map_data_stand_in {
+    bool loader_busy = false, frozen_busy = false;
+    int stored = 0;
+    bool map_loader_busy() override { return loader_busy; }
+    bool frozen_ranges_busy() override { return frozen_busy; }
+    void store_coordinates_pack_ranges(const last_ultrasound_ranges&, bool) override { ++stored; }
+  } data;
+  struct submap_list : device_list_stand_in {
+    int32_t countdown = 0;
+    int32_t submap_countdown() override { return countdown; }
+  } devices;
+  testsupport::plugged<map_view_link> plug_view(device_links().map_view, view);
+  testsupport::plugged<map_data_link> plug_data(device_links().map_data, data);
+  testsupport::plugged<device_list_link> plug_list(device_links().device_list, devices);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    int applied = 0, stored = 0;
-    neighbours().apply_devices_coordinates_pack = [&](const devices_coordinates_pack&) { ++applied; };
-    neighbours().store_coordinates_pack_ranges = [&](const last_ultrasound_ranges&, bool) { ++stored; };
-    neighbours().map_loader_busy = [&] { return c.loader_busy; };
-    neighbours().submap_countdown = [&] { return c.countdown; };
-    neighbours().frozen_ranges_busy = [&] { return c.frozen_busy; };
+    view.applied = data.stored = 0;
+    data.loader_busy = c.loader_busy;
+    data.frozen_busy = c.frozen_busy;
+    devices.countdown = c.countdown;
     pack_flags(kNewDistances);
     d0->poll_coordinates_pack();
     drain();
-    EXPECT_EQ(applied, c.applied);
-    EXPECT_EQ(stored, c.stored);
+    EXPECT_EQ(view.applied, c.applied);
+    EXPECT_EQ(data.stored, c.stored);
   }
 }
 
@@ -303,11 +334,18 @@ TEST_F(modem_requests, a_distance_pack_goes_to_the_matrix_unless_frozen_ones_are
   ranges[1] = 9;
   sim.net.device(kBeacon)->set_register(kRegPackRanges, ranges);
   auto* beacon = list.device(kBeacon);
+  struct distance_matrix : map_data_stand_in {
+    bool frozen_busy = false;
+    std::vector<distance_entry> stored;
+    bool frozen_ranges_busy() override { return frozen_busy; }
+    void store_pack_ranges(const pack_ultrasound_ranges& p) override { stored.push_back(p.entries[0]); }
+  } matrix;
+  testsupport::plugged<map_data_link> plug(device_links().map_data, matrix);
   for (bool frozen_busy : {false, true}) {
     SCOPED_TRACE(frozen_busy ? "frozen busy" : "frozen idle");
-    std::vector<distance_entry> stored;
-    neighbours().frozen_ranges_busy = [&] { return frozen_busy; };
-    neighbours().store_pack_ranges = [&](const pack_ultrasound_ranges& p) { stored.push_back(p.entries[0]); };
+    matrix.frozen_busy = frozen_busy;
+    matrix.stored.clear();
+    const auto& stored = matrix.stored;
     const size_t before = sim.net.request_count();
     ASSERT_TRUE(beacon->request<trobot_async_read_pack_ultrasound_ranges>().start_mode(5));
     drain();
@@ -337,14 +375,22 @@ TEST_F(modem_requests, a_frozen_distance_write_applies_the_next_one) {
       {"refused", false, true, 0},
   };
   auto* beacon = list.device(kBeacon);
+  struct frozen_queue : map_data_stand_in {
+    bool more_left = false;
+    int next = 0, refreshed = 0;
+    bool apply_next_frozen_range() override {
+      ++next;
+      return more_left;
+    }
+    void refresh_submaps_copy() override { ++refreshed; }
+  } queue;
+  testsupport::plugged<map_data_link> plug(device_links().map_data, queue);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    int next = 0, refreshed = 0;
-    neighbours().apply_next_frozen_range = [&] {
-      ++next;
-      return c.more_left;
-    };
-    neighbours().refresh_submaps_copy = [&] { ++refreshed; };
+    queue.more_left = c.more_left;
+    queue.next = queue.refreshed = 0;
+    const int& next = queue.next;
+    const int& refreshed = queue.refreshed;
     frozen_us_range r{};
     r.first = 3;
     r.second = 4;
@@ -395,7 +441,12 @@ TEST_F(modem_requests, signal_dumps_are_kept_every_second_time) {
   window.a_selector_at_first = true;
   window.second = 1;
   window.third = 5;
-  neighbours().selftest_window = [&] { return window; };
+  struct selftest : diagnostics_stand_in {
+    selftest_window_options options;
+    selftest_window_options selftest_window() override { return options; }
+  } windows;
+  windows.options = window;
+  testsupport::plugged<diagnostics_link> plug(device_links().diagnostics, windows);
   auto* beacon = list.device(kBeacon);
   auto& captured = sim.net.device(kBeacon)->registers();
   for (uint16_t p = 0; p < 8; ++p) {
@@ -441,10 +492,15 @@ TEST_F(modem_requests, a_usb_unit_is_asked_its_blocks_through_its_own_port) {
   unit.port_name = "ttyACM3";
   unit.active = true;
   unit.type_code = 23;
-  std::vector<std::string> selected;
-  neighbours().select_port_single_exchange = [&](const std::array<uint8_t, 16>& name) {
-    selected.emplace_back(reinterpret_cast<const char*>(name.data()));
-  };
+  struct unit_port : tessaro_port {
+    std::vector<std::string> selected;
+    void select_port_single_exchange(const std::array<uint8_t, 16>& name) override {
+      const char* text = reinterpret_cast<const char*>(name.data());
+      selected.emplace_back(text, strnlen(text, name.size()));
+    }
+  } port;
+  testsupport::plugged<port_link> plug(device_links().port, port);
+  std::vector<std::string>& selected = port.selected;
   struct port_case {
     const char* name;
     std::function<bool()> start;

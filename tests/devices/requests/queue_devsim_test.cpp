@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/queue/async_queue_db.h"
-#include "devices/neighbour_services.h"
+#include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/async_items.h"
 #include "support/sim_port.h"
@@ -56,7 +56,7 @@ class queue_devsim : public testsupport::library_test {
  protected:
   void SetUp() override {
     library_test::SetUp();
-    neighbours() = {};
+    reset_device_links();
     async_work_poster() = {};
   }
   void TearDown() override {

@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/logs/events_log.h"
 #include "base/util/mono_clock.h"
 #include "devices/requests/radio_requests.h"
 #include "devices/sim_request_fixture.h"
+#include "support/temp_folder.h"
 
 using namespace vz;
 
@@ -28,6 +32,32 @@ std::vector<uint8_t> counting(uint8_t first, size_t n) {
   for (size_t i = 0; i < n; ++i) v[i] = uint8_t(first + i);
   return v;
 }
+
+// The events log of a day no other test writes, emptied: the lines (event, detail)
+// written since.
+class day_events {
+ public:
+  day_events() {
+    events_logger().now = [] { return kDay; };
+    std::filesystem::remove(events_file_name(kDay));
+  }
+  ~day_events() { events_logger().now = {}; }
+  std::vector<std::pair<std::string, std::string>> lines() const {
+    std::vector<std::pair<std::string, std::string>> found;
+    std::istringstream in(testsupport::read_file(events_file_name(kDay)));
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const size_t event = line.find(',');
+      const size_t detail = line.find(',', event + 1);
+      if (event == std::string::npos || detail == std::string::npos) continue;
+      found.emplace_back(line.substr(event + 1, detail - event - 1), line.substr(detail + 1));
+    }
+    return found;
+  }
+
+ private:
+  static constexpr double kDay = 44000.5;  // 2020-06-18
+};
 
 }  // namespace
 
@@ -66,10 +96,14 @@ TEST_F(radio_requests, each_block_read_lands_in_its_own_set) {
   const auto tx_block = counting(101, 48);
   sim.net.device(kRovik)->set_page(kRegRadioBlock, 0, main_block);
   sim.net.device(kRovik)->set_page(kRegRadioBlock, 1, tx_block);
-  std::vector<uint8_t> applied;
-  neighbours().apply_radio_regs = [&](trobot_vodudoduz_parameters&, const tradio_settings_set& s) {
-    applied.push_back(s.block_selector);
-  };
+  struct radio_rows : record_rows_stand_in {
+    std::vector<uint8_t> applied;
+    void apply_radio_regs(trobot_vodudoduz_parameters&, const tradio_settings_set& s) override {
+      applied.push_back(s.block_selector);
+    }
+  } rows;
+  testsupport::plugged<record_rows_link> plug(device_links().rows, rows);
+  const std::vector<uint8_t>& applied = rows.applied;
   rovik->mark_identification_unread();
 
   ASSERT_TRUE(reader(rovik, 0).start(&rovik->radio_block));
@@ -120,13 +154,17 @@ TEST_F(radio_requests, a_write_sends_the_items_of_its_block_and_settles_the_rows
     beacon->rows.device_address = 0;
     beacon->rows.device_address_modified = beacon->rows.tx_power_modified = true;
     beacon->map_upload_mark = true;
-    std::vector<std::string> progress;
-    neighbours().map_load_progress_text = [&](auto&, const std::string& t) {
-      progress.push_back("text " + t);
-    };
-    neighbours().map_load_progress_step = [&](auto&, const std::string& t) {
-      progress.push_back("step " + t);
-    };
+    struct map_upload : map_data_stand_in {
+      std::vector<std::string> progress;
+      void map_load_progress_text(trobot_vodudoduz_parameters&, const std::string& t) override {
+        progress.push_back("text " + t);
+      }
+      void map_load_progress_step(trobot_vodudoduz_parameters&, const std::string& t) override {
+        progress.push_back("step " + t);
+      }
+    } upload;
+    testsupport::plugged<map_data_link> plug(device_links().map_data, upload);
+    const std::vector<std::string>& progress = upload.progress;
 
     auto& w = writer(beacon, 1);
     w.address_only = c.address_only;
@@ -156,11 +194,15 @@ TEST_F(radio_requests, a_write_sends_the_items_of_its_block_and_settles_the_rows
 
 TEST_F(radio_requests, a_paired_device_follows_a_good_write) {
   auto* partner = add(6, 30);
-  std::vector<std::pair<int32_t, bool>> routed_writes;
-  neighbours().write_routed_device_params = [&](trobot_vodudoduz_parameters& d, bool force,
-                                                bool ignore_sleeping) {
-    routed_writes.emplace_back(d.radio_address, !force && ignore_sleeping);
-  };
+  struct routed_rows : record_rows_stand_in {
+    std::vector<std::pair<int32_t, bool>> routed_writes;
+    void write_routed_device_params(trobot_vodudoduz_parameters& d, bool force,
+                                    bool ignore_sleeping) override {
+      routed_writes.emplace_back(d.radio_address, !force && ignore_sleeping);
+    }
+  } rows;
+  testsupport::plugged<record_rows_link> plug(device_links().rows, rows);
+  const auto& routed_writes = rows.routed_writes;
   auto& w = writer(beacon, 0);
   w.follow_up_address = 6;
   w.follow_up_value = kBeacon;
@@ -186,10 +228,7 @@ TEST_F(radio_requests, a_write_that_keeps_failing_is_dropped_at_the_attempt_limi
   for (const auto& c : cases) {
     SCOPED_TRACE(c.limit);
     gparams().radio_write_max_attempts = c.limit;
-    std::vector<std::pair<std::string, std::string>> events;
-    neighbours().events_log_write = [&](const std::string& cat, const std::string& text) {
-      events.emplace_back(cat, text);
-    };
+    day_events log;
     beacon->radio_block = tradio_settings_set{0};
     beacon->rows.device_address = kBeacon;
     auto& w = writer(beacon, 0);
@@ -199,9 +238,11 @@ TEST_F(radio_requests, a_write_that_keeps_failing_is_dropped_at_the_attempt_limi
       run_failing(beacon, [&] { return w.start(radio_parameters_regs{}, &beacon->radio_block); });
       EXPECT_EQ(beacon->radio_block.failed_writes, c.counts[run - 1]);
       EXPECT_EQ(beacon->radio_block.write_pending, c.pending[run - 1]);
-      EXPECT_EQ(events.size(), c.dropped_after && run >= c.dropped_after ? 1u : 0u);
+      EXPECT_EQ(log.lines().size(), c.dropped_after && run >= c.dropped_after ? 1u : 0u);
     }
     if (c.dropped_after) {
+      const auto events = log.lines();
+      ASSERT_EQ(events.size(), 1u);
       EXPECT_EQ(events[0].first, "RADIO WRITE");
       EXPECT_EQ(events[0].second, "NOT applied after 3 attempts - dropped, device 3");
     }
@@ -315,9 +356,10 @@ TEST_F(radio_requests, identification_decides_the_one_shot_read_of_the_tx_block)
 
 TEST_F(radio_requests, the_operator_arms_one_read_of_a_blocked_tx_block) {
   gparams().radio_tx_auto_read = false;
-  neighbours().device_display_name = [](const trobot_vodudoduz_parameters&) {
-    return std::string("Rovik 4");
-  };
+  struct named : record_rows_stand_in {
+    std::string display_name(const trobot_vodudoduz_parameters&) override { return "Rovik 4"; }
+  } rows;
+  testsupport::plugged<record_rows_link> plug(device_links().rows, rows);
   EXPECT_FALSE(rovik->tx_block_operator_read());  // not blocked: nothing to arm
   rovik->radio_tx_block.blocked = true;
   rovik->radio_tx_block.failed_reads = 2;

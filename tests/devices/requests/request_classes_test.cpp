@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "base/queue/async_queue_db.h"
-#include "devices/neighbour_services.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/block_requests.h"
 #include "devices/requests/command_requests.h"

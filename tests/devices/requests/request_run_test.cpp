@@ -190,13 +190,20 @@ TEST_F(request_run, units_on_their_own_ports_select_them_for_one_exchange) {
       {"unit behind its main unit, any class", &rhu, {}, "ttyACM1", "ttyACM1"},
       {"unit without a main unit", &lone_rhu, {}, "", ""},
   };
-  neighbours().pause_stream_reader = [&](const std::string& port, float tenths) {
-    EXPECT_EQ(tenths, 5.0f);
-    paused.push_back(port);
-  };
-  neighbours().select_port_single_exchange = [&](const std::array<uint8_t, 16>& name) {
-    selected.emplace_back(reinterpret_cast<const char*>(name.data()), strnlen(reinterpret_cast<const char*>(name.data()), 16));
-  };
+  struct unit_ports : tessaro_port {
+    std::vector<std::string>& paused;
+    std::vector<std::string>& selected;
+    unit_ports(std::vector<std::string>& p, std::vector<std::string>& s) : paused(p), selected(s) {}
+    void pause_stream_reader(const std::string& port, float tenths) override {
+      EXPECT_EQ(tenths, 5.0f);
+      paused.push_back(port);
+    }
+    void select_port_single_exchange(const std::array<uint8_t, 16>& name) override {
+      const char* text = reinterpret_cast<const char*>(name.data());
+      selected.emplace_back(text, strnlen(text, 16));
+    }
+  } ports(paused, selected);
+  testsupport::plugged<port_link> plug(device_links().port, ports);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     paused.clear();
@@ -216,9 +223,15 @@ TEST_F(request_run, stuck_readers_and_unspent_redirects_are_journalled_at_milest
   unit.active = true;
   request_traits own;
   own.own_port_on_ext_usb = true;
-  neighbours().pause_stream_reader = [&](const std::string&, float) { clock.advance(0.5); };
-  neighbours().single_exchange_pending = [] { return true; };
-  neighbours().single_exchange_cancel = [] { return true; };
+  // A reader that never takes its pause, and a selection left armed before every launch.
+  struct stuck_port : tessaro_port {
+    testsupport::fake_clock& clock;
+    explicit stuck_port(testsupport::fake_clock& c) : clock(c) {}
+    void pause_stream_reader(const std::string&, float) override { clock.advance(0.5); }
+    bool single_exchange_pending() override { return true; }
+    bool single_exchange_cancel() override { return true; }
+  } port(clock);
+  testsupport::plugged<port_link> plug(device_links().port, port);
   probe_request item(&unit, own);
   for (int i = 0; i < 12; ++i) {
     ASSERT_TRUE(item.submit());

@@ -39,8 +39,16 @@ void nothing(trobots_list&, trobot_vodudoduz_parameters*) {}
 void inactive(trobots_list&, trobot_vodudoduz_parameters* d) { d->active = false; }
 void sleeping(trobots_list&, trobot_vodudoduz_parameters* d) { d->sleeping = true; }
 void demo(trobots_list& l, trobot_vodudoduz_parameters*) { l.device0()->demo_mark = true; }
-void stream_active(trobots_list&, trobot_vodudoduz_parameters*) { neighbours().main_stream_active = [] { return true; }; }
-void busy(trobots_list&, trobot_vodudoduz_parameters*) { neighbours().busy_any = [] { return true; }; }
+// The main port's stream reader runs until the next reset of the links.
+void stream_active(trobots_list&, trobot_vodudoduz_parameters*) {
+  static struct streaming_port : tessaro_port {
+    bool main_stream_active() override { return true; }
+  } port;
+  device_links().port = &port;
+}
+void busy(trobots_list&, trobot_vodudoduz_parameters*) {
+  busy_register([] { return true; });
+}
 void hubrex_without_computer(trobots_list&, trobot_vodudoduz_parameters* d) {
   d->type_code = 46;
   d->embedded_absent = true;

@@ -1,0 +1,43 @@
+// What the device code asks of the ultrasound and radio diagnostic windows: whether the
+// receive windows are shown and count frames, what the self-test window has chosen for
+// its next dump, and the news that a radio scan started.
+#pragma once
+
+#include <cstdint>
+
+#include "base/state/stand_ins.h"
+
+namespace vz {
+
+// What the ultrasound self-test window has chosen for its next dump.
+struct selftest_window_options {
+  uint8_t mode = 0;
+  bool a_selector_at_first = false;  // one of its selectors is at its first entry
+  uint8_t second = 0;
+  uint8_t third = 0;  // the value of its third control
+};
+
+class diagnostics_link {
+ public:
+  virtual ~diagnostics_link() = default;
+
+  // The ultrasound receive window, its twin or the self-receive window is shown.
+  virtual bool ultrasound_receive_windows_visible() = 0;
+  // The receive window is shown and counts frames; it hears of frames lost.
+  virtual bool receive_window_counts_frames() = 0;
+  virtual void receive_window_lost_frames(int32_t lost) = 0;
+  virtual selftest_window_options selftest_window() = 0;
+  virtual void radio_scan_started(bool ok) = 0;
+};
+
+class diagnostics_stand_in : public diagnostics_link, public stand_in {
+ public:
+  diagnostics_stand_in() : stand_in("devices -> ultrasound and radio diagnostic windows") {}
+  bool ultrasound_receive_windows_visible() override { return false; }
+  bool receive_window_counts_frames() override { return false; }
+  void receive_window_lost_frames(int32_t) override {}
+  selftest_window_options selftest_window() override { return {}; }
+  void radio_scan_started(bool) override {}
+};
+
+}  // namespace vz

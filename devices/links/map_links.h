@@ -1,0 +1,102 @@
+// What the device code asks of the map: of the map view and the map window (what is
+// shown, the device positions, robot control, the window's message lists), and of the
+// map data (the distance matrix and its frozen distances, the submaps, the map upload
+// and the super-map). Until the map exists its stand-ins show nothing, hold nothing and
+// take what they are given without a trace.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/state/stand_ins.h"
+#include "tessaro.h"
+
+namespace vz {
+
+class trobot_vodudoduz_parameters;
+
+class map_view_link {
+ public:
+  virtual ~map_view_link() = default;
+
+  virtual bool floor_plan_shown() = 0;
+  // The map view has a submap selected.
+  virtual bool submap_selected() = 0;
+  // The program-wide show-on-map flag of an address.
+  virtual void show_on_map_flag(int32_t address, bool shown) = 0;
+  // The position pack of the network, for the devices' places on the map.
+  virtual void apply_devices_coordinates_pack(const devices_coordinates_pack& pack) = 0;
+  // The map window's stream capture is on.
+  virtual bool stream_capture_on() = 0;
+  // The map window's robot control, and its robot program state and pending time.
+  virtual bool robot_control_on() = 0;
+  virtual void set_robot_demo_state(int state) = 0;
+  virtual void set_robot_demo_pending(double seconds) = 0;
+  // The map window's information list and its left and right message panels: text,
+  // seconds shown, colour (0x00BBGGRR).
+  virtual void info_message(const std::string& text, int seconds, uint32_t colour) = 0;
+  virtual void left_panel_message(const std::string& text, int seconds, uint32_t colour) = 0;
+  virtual void right_panel_message(const std::string& text, int seconds, uint32_t colour) = 0;
+};
+
+class map_data_link {
+ public:
+  virtual ~map_data_link() = default;
+
+  // The distance matrix learns whether a channel of an address is in use.
+  virtual void range_channel_in_use(int32_t address, int channel, bool in_use) = 0;
+  // The frozen-distances queue has work / applies its next entry (false when none is left).
+  virtual bool frozen_ranges_busy() = 0;
+  virtual bool apply_next_frozen_range() = 0;
+  // Measured distances for the matrix: a distances pack, or the last distances read
+  // with a position pack (with the submaps' all-frozen state).
+  virtual void store_pack_ranges(const pack_ultrasound_ranges& pack) = 0;
+  virtual void store_coordinates_pack_ranges(const last_ultrasound_ranges& ranges, bool all_frozen) = 0;
+  virtual bool submaps_all_frozen() = 0;
+  // The map window's copy of the submaps list is made again; the list is emptied.
+  virtual void refresh_submaps_copy() = 0;
+  virtual void clear_submaps_list() = 0;
+  virtual bool map_loader_busy() = 0;
+  // The program-wide flag of the map state history that the position pack carries.
+  virtual void set_map_state_flag(bool on) = 0;
+  // The map upload's progress for a device: the step under way, the step done.
+  virtual void map_load_progress_text(trobot_vodudoduz_parameters& device, const std::string& step) = 0;
+  virtual void map_load_progress_step(trobot_vodudoduz_parameters& device, const std::string& step) = 0;
+  virtual void supermap_command_completed(bool ok) = 0;
+};
+
+class map_view_stand_in : public map_view_link, public stand_in {
+ public:
+  map_view_stand_in() : stand_in("devices -> map view and map window") {}
+  bool floor_plan_shown() override { return false; }
+  bool submap_selected() override { return false; }
+  void show_on_map_flag(int32_t, bool) override {}
+  void apply_devices_coordinates_pack(const devices_coordinates_pack&) override {}
+  bool stream_capture_on() override { return false; }
+  bool robot_control_on() override { return false; }
+  void set_robot_demo_state(int) override {}
+  void set_robot_demo_pending(double) override {}
+  void info_message(const std::string&, int, uint32_t) override {}
+  void left_panel_message(const std::string&, int, uint32_t) override {}
+  void right_panel_message(const std::string&, int, uint32_t) override {}
+};
+
+class map_data_stand_in : public map_data_link, public stand_in {
+ public:
+  map_data_stand_in() : stand_in("devices -> map data (distances, submaps, map upload)") {}
+  void range_channel_in_use(int32_t, int, bool) override {}
+  bool frozen_ranges_busy() override { return false; }
+  bool apply_next_frozen_range() override { return false; }
+  void store_pack_ranges(const pack_ultrasound_ranges&) override {}
+  void store_coordinates_pack_ranges(const last_ultrasound_ranges&, bool) override {}
+  bool submaps_all_frozen() override { return false; }
+  void refresh_submaps_copy() override {}
+  void clear_submaps_list() override {}
+  bool map_loader_busy() override { return false; }
+  void set_map_state_flag(bool) override {}
+  void map_load_progress_text(trobot_vodudoduz_parameters&, const std::string&) override {}
+  void map_load_progress_step(trobot_vodudoduz_parameters&, const std::string&) override {}
+  void supermap_command_completed(bool) override {}
+};
+
+}  // namespace vz

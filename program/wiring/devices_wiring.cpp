@@ -1,0 +1,90 @@
+#include <vector>
+
+#include "app/shell/main_window.h"
+#include "app/shell/main_window_links.h"
+#include "app/shell/modifier_keys.h"
+#include "app/shell/port_connection.h"
+#include "app/shell/startup.h"
+#include "base/state/stand_ins.h"
+#include "devices/links/device_links.h"
+#include "devices/records/device_identity_texts.h"
+#include "devices/records/device_model.h"
+#include "devices/records/robots_list.h"
+#include "program/wiring/wiring.h"
+#include "tessaro.h"
+
+namespace vz {
+
+namespace {
+
+// The pen of a device driven by the mouse follows the main window's mouse buttons.
+class shell_desktop : public shell_link {
+ public:
+  bool main_window_exists() override { return main_form() != nullptr; }
+  bool left_mouse_held() override { return left_mouse_down(); }
+  bool right_mouse_held() override { return right_mouse_down(); }
+};
+
+// A link whose area is not built yet gets the area's stand-in.
+template <class StandIn, class Link>
+void plug_stand_in(Link*& slot) {
+  static StandIn stand_in_object;
+  slot = &stand_in_object;
+}
+
+// What the connection text says of the units: device 0 on the main port and the units
+// on ports of their own, by their model captions.
+void fill_connection_facts(connection_facts& facts) {
+  facts.port_open = robot_port_opened() != 0;
+  trobots_list* list = robots_list();
+  if (!list) return;
+  facts.device_list = true;
+  const trobot_vodudoduz_parameters* main_unit = list->device0();
+  facts.device0 = true;
+  facts.device0_caption = device_button_caption(*main_unit);
+  facts.device0_type = main_unit->type_code;
+  facts.modem_port_number = get_modem_comport_num();
+  for (const auto& unit : list->units()) {
+    const auto* usb = dynamic_cast<const trobot_vodudoduz_parameters_ext_usb*>(unit.get());
+    if (!usb) continue;
+    connection_unit entry;
+    entry.caption = device_button_caption(*usb);
+    entry.port_name = usb->port_name;
+    entry.is_rhu = device_is_rhu(usb);
+    facts.ext_units.push_back(std::move(entry));
+  }
+}
+
+}  // namespace
+
+void wire_devices() {
+  static tessaro_port library_port;
+  static shell_desktop desktop;
+  device_link_set& links = device_links();
+  links.port = &library_port;
+  links.shell = &desktop;
+  plug_stand_in<map_view_stand_in>(links.map_view);
+  plug_stand_in<map_data_stand_in>(links.map_data);
+  plug_stand_in<live_stand_in>(links.live);
+  plug_stand_in<firmware_stand_in>(links.firmware);
+  plug_stand_in<diagnostics_stand_in>(links.diagnostics);
+  plug_stand_in<robots_stand_in>(links.robots);
+  plug_stand_in<bench_stand_in>(links.bench);
+  plug_stand_in<automation_stand_in>(links.automation);
+  plug_stand_in<device_list_stand_in>(links.device_list);
+  plug_stand_in<record_rows_stand_in>(links.rows);
+  plug_stand_in<defaults_stand_in>(links.defaults);
+  // Every link still served by a stand-in, including one this file forgot to plug, is
+  // named in the events log at start-up.
+  for (const stand_in* s : device_stand_ins_in_use()) note_stand_in(*s);
+
+  start_links().device_model_start = [] { device_model_start(); };
+  add_port_opened_listener(&device_model_port_opened);
+  add_port_health_check(&device_model_modem_watchdog);
+
+  auto& window = window_links();
+  window.device_list_exists = [] { return robots_list() != nullptr; };
+  window.connection = &fill_connection_facts;
+}
+
+}  // namespace vz
