@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 
 #include "map/engine/pixel_round.h"
@@ -58,12 +59,25 @@ tbmp_buf::tbmp_buf(int width, int height) : font_(QStringLiteral("Arial")) {
   resize(width, height);
 }
 
+tbmp_buf::~tbmp_buf() = default;
+
+QPainter& tbmp_buf::text_painter() {
+  if (!painter_) {
+    painter_ = std::make_unique<QPainter>(&image_);
+    refresh_bits();  // beginning may have moved a shared image's memory
+  }
+  return *painter_;
+}
+
+void tbmp_buf::end_painter() { painter_.reset(); }
+
 void tbmp_buf::refresh_bits() { bits_ = image_.isNull() ? nullptr : reinterpret_cast<pixel_t*>(image_.bits()); }
 
 void tbmp_buf::resize(int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (width == width_ && height == height_ && (bits_ || width == 0 || height == 0)) return;
+  end_painter();
   image_ = QImage(width, height, QImage::Format_RGB32);
   if (image_.isNull()) width = height = 0;  // no memory for it: an empty buffer draws nothing
   width_ = width;
@@ -316,8 +330,16 @@ void tbmp_buf::lens_arc(int x, int y, int r, color_t colour, std::span<const tve
 }
 
 QSize tbmp_buf::text_size(std::string_view text, bool bold) const {
-  const QFontMetrics fm(bold ? bold_map_font() : font_);
-  return fm.boundingRect(QRect(0, 0, 0, 0), int(Qt::AlignLeft | Qt::AlignTop), label_text(text)).size();
+  return measure(label_text(text), bold);
+}
+
+QSize tbmp_buf::measure(const QString& text, bool bold) const {
+  // Labels are single lines almost always; a line break takes the slower layout.
+  std::optional<QFontMetrics>& fm = bold ? bold_metrics_ : metrics_;
+  if (!fm) fm.emplace(bold ? bold_map_font() : font_);
+  if (text.contains(QLatin1Char('\n')))
+    return fm->boundingRect(QRect(0, 0, 0, 0), int(Qt::AlignLeft | Qt::AlignTop), text).size();
+  return {fm->horizontalAdvance(text), fm->height()};
 }
 
 bool tbmp_buf::text_out(int x, int y, std::string_view text, color_t colour, int format, bool centre_h,
@@ -344,13 +366,14 @@ bool tbmp_buf::draw_label(int left, int top, QSize size, std::string_view text, 
   if (!no_collision_test && texts_.collides(r)) return false;
   texts_.add(r);
   if (!bits_) return true;
-  {
-    QPainter p(&image_);
-    p.setFont(bold ? bold_map_font() : font_);
-    p.setPen(text_colour(colour));
-    p.drawText(QRect(left, top, size.width(), size.height()), int(text_alignment(format)), label_text(text));
-  }
-  refresh_bits();
+  QPainter& p = text_painter();
+  p.setFont(bold ? bold_map_font() : font_);
+  p.setPen(text_colour(colour));
+  const QString t = label_text(text);
+  if (t.contains(QLatin1Char('\n')))
+    p.drawText(QRect(left, top, size.width(), size.height()), int(text_alignment(format)), t);
+  else  // the rectangle is the text's own: every alignment puts it at the left edge
+    p.drawText(QPoint(left, top + (bold ? bold_metrics_ : metrics_)->ascent()), t);
   return true;
 }
 
@@ -391,12 +414,10 @@ void tbmp_buf::copy_to_dc(QPainter& target, int width, int height) const {
 
 void tbmp_buf::copy_from_dc(const QImage& source, int width, int height, int x, int y) {
   if (width <= 0 || height <= 0 || !bits_) return;
-  {
-    QPainter p(&image_);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(QPoint(x, y), source, QRect(0, 0, width, height));
-  }
-  refresh_bits();
+  QPainter& p = text_painter();
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawImage(QPoint(x, y), source, QRect(0, 0, width, height));
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
 void tbmp_buf::fade_on(int percent, color_t fade_colour, uint32_t background_rgb) {

@@ -9,8 +9,12 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -54,9 +58,20 @@ struct pixel_pos {
   int32_t x = 0, y = 0;
 };
 
+// n pixels of one value from p on, two at a time: the spans of small discs and dots are
+// only a few pixels long, so a loop's overhead per pixel counts.
+inline void fill_pixels(pixel_t* p, int64_t n, pixel_t v) {
+  const uint64_t pair = uint64_t(v) << 32 | v;
+  for (; n >= 2; n -= 2, p += 2) std::memcpy(p, &pair, sizeof pair);
+  if (n > 0) *p = v;
+}
+
 class tbmp_buf {
  public:
   tbmp_buf(int width, int height);
+  ~tbmp_buf();
+  tbmp_buf(const tbmp_buf&) = delete;
+  tbmp_buf& operator=(const tbmp_buf&) = delete;
 
   // A new image when either size differs; the hit counters then count afresh.
   void resize(int width, int height);
@@ -75,6 +90,27 @@ class tbmp_buf {
     if (tracking_) track(x, y);
     return true;
   }
+  // plot of the pixels x0..x1 of row y: the clip, the buffer and the fade as plot has them.
+  void plot_span(int y, int64_t x0, int64_t x1, pixel_t pixel) {
+    if (y < 0 || y >= clip_height_ || y >= height_) return;
+    if (x0 < 0) x0 = 0;
+    const int64_t last = int64_t(clip_width_ < width_ ? clip_width_ : width_) - 1;
+    if (x1 > last) x1 = last;
+    if (x0 > x1) return;
+    if (tracking_ || (fade_ && counters_allocated_ && pixel == fade_pixel_)) {
+      for (int64_t x = x0; x <= x1; ++x) plot(int(x), y, pixel);
+      return;
+    }
+    fill_pixels(bits_ + size_t(y) * size_t(width_) + x0, x1 - x0 + 1, pixel);
+  }
+  // Whether plot would write the pixel unchanged everywhere in x0..x1 × y0..y1 (inside the
+  // clip and the buffer, no fade shading, no tracking): then a primitive may write the
+  // area's rows itself.
+  bool writes_plainly(int64_t x0, int64_t y0, int64_t x1, int64_t y1, pixel_t pixel) const {
+    return x0 >= 0 && y0 >= 0 && x1 < clip_width_ && y1 < clip_height_ && x1 < width_ && y1 < height_ &&
+           !tracking_ && !(fade_ && counters_allocated_ && pixel == fade_pixel_);
+  }
+  pixel_t* row_pixels(int y) { return bits_ + size_t(y) * size_t(width_); }
   // plot for points computed far from the buffer.
   bool plot_at(int64_t x, int64_t y, pixel_t pixel) {
     return x >= 0 && y >= 0 && x < width_ && y < height_ && plot(int(x), int(y), pixel);
@@ -162,6 +198,10 @@ class tbmp_buf {
   const pixel_t* row(int y) const { return bits_ + size_t(y) * size_t(width_); }
   // The image's memory again after a painter or a new image may have moved it.
   void refresh_bits();
+  // One painter serves all the text and copies into the image until it is replaced: the
+  // primitives' own writes go to the same memory, which the painter does not cache.
+  QPainter& text_painter();
+  void end_painter();
   pixel_t faded(size_t index);
   void track(int x, int y);
   void styled_step(int64_t x, int64_t y, int64_t step, pixel_t pixel);
@@ -171,11 +211,13 @@ class tbmp_buf {
   void walk_line(int x, int y, int64_t reach, int64_t stride, Step&& step);
 
   void outline(int x, int y, int r, color_t colour, double angle_factor);
+  QSize measure(const QString& text, bool bold) const;
   // The label in its rectangle at (left, top) unless it collides.
   bool draw_label(int left, int top, QSize size, std::string_view text, color_t colour, int format, bool bold,
                   bool no_collision_test);
 
   QImage image_;
+  std::unique_ptr<QPainter> painter_;
   pixel_t* bits_ = nullptr;  // width × height pixels, rows top-down without padding
   int width_ = 0, height_ = 0;
   int clip_width_ = 0, clip_height_ = 0;
@@ -192,6 +234,7 @@ class tbmp_buf {
   std::vector<uint8_t> hits_;
   text_rect_list texts_;
   QFont font_;
+  mutable std::optional<QFontMetrics> metrics_, bold_metrics_;
   std::vector<pixel_t> scale3x_work_;
   static constexpr int kCopyBandRows = 32;
   mutable QImage copy_band_;

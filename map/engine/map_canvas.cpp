@@ -15,6 +15,8 @@ constexpr int kRingWidth = 5;  // the inner disc's radius is 5 pixels less than 
 constexpr double kArcFirstMinimum = 10005000;
 constexpr int kMaxArcRadius = 1 << 20;
 constexpr double kTintWeight = 0.15;
+// Larger discs are rare and cover the buffer: their rows are measured as they are drawn.
+constexpr int kMaxCachedDiscRadius = 4096;
 
 uint8_t blend_byte(double a, double b) {
   return uint8_t(std::clamp(std::nearbyint(kTintWeight * a + (1 - kTintWeight) * b), 0.0, 255.0));
@@ -120,7 +122,7 @@ void map_canvas::filled_rect_at(const tvector_3d& a, const tvector_3d& b, color_
   if (!project(a, pa) || !project(b, pb)) return;
   const int x0 = std::min(pa.x, pb.x), x1 = std::max(pa.x, pb.x);
   // Rows whose line cannot reach the buffer are skipped.
-  const int reach = std::max(buf.line_thickness, 1) + 2;
+  const int reach = int(std::clamp<int64_t>(buf.line_thickness, 1, buf.height()) + 2);
   const int y0 = std::max(std::min(pa.y, pb.y), -reach), y1 = std::min(std::max(pa.y, pb.y), buf.height() + reach);
   for (int y = y0; y <= y1; ++y) {
     buf.move_to(x0, y);
@@ -151,24 +153,54 @@ void map_canvas::text_at_aligned(const tvector_3d& p, std::string_view text, int
 
 // ---- Screen pixels ----
 
+void map_canvas::measure_disc_spans(int r) {
+  // Half-widths of the rows j = 0..r: the largest w with w² + j² ≤ r² + 1, at most r.
+  const int64_t limit = int64_t(r) * r + 1;
+  disc_spans_.assign(size_t(r) + 1, 0);
+  int64_t w = r;
+  for (int64_t j = 0; j <= r; ++j) {
+    while (w > 0 && w * w + j * j > limit) --w;
+    disc_spans_[size_t(j)] = int32_t(w);
+  }
+  disc_spans_radius_ = r;
+}
+
 void map_canvas::filled_square(int x, int y, int r, pixel_t pixel, bool right_half_only) {
-  // Only the part of the square over the buffer is walked.
-  const int64_t r64 = r, limit = r64 * r64 + 1;
-  const int64_t i0 = std::max<int64_t>(right_half_only ? 0 : -r64, -int64_t(x));
-  const int64_t i1 = std::min<int64_t>(r64, int64_t(buf.width()) - 1 - x);
+  // Row by row: the pixels (i, j) with i² + j² ≤ r² + 1 are one span per row.
+  if (r < 0) return;
+  if (r <= kMaxCachedDiscRadius &&
+      buf.writes_plainly(int64_t(x) - r, int64_t(y) - r, int64_t(x) + r, int64_t(y) + r, pixel)) {
+    // Wholly inside: the common case of a track dot, written row by row without tests.
+    const int32_t* spans = disc_spans(r).data();
+    for (int j = -r; j <= r; ++j) {
+      const int w = spans[j < 0 ? -j : j];
+      const int from = right_half_only ? 0 : -w;
+      fill_pixels(buf.row_pixels(y + j) + x + from, w - from + 1, pixel);
+    }
+    return;
+  }
+  const int64_t r64 = r;
   const int64_t j0 = std::max<int64_t>(-r64, -int64_t(y)), j1 = std::min<int64_t>(r64, int64_t(buf.height()) - 1 - y);
-  for (int64_t j = j0; j <= j1; ++j)
-    for (int64_t i = i0; i <= i1; ++i)
-      if (i * i + j * j <= limit) buf.plot(int(x + i), int(y + j), pixel);
+  if (j0 > j1 || int64_t(x) + r64 < 0 || int64_t(x) - r64 >= buf.width()) return;
+  const bool cached = r <= kMaxCachedDiscRadius;
+  const int64_t limit = r64 * r64 + 1;
+  for (int64_t j = j0; j <= j1; ++j) {
+    int64_t w;
+    if (cached) {
+      w = disc_spans(r)[size_t(j < 0 ? -j : j)];
+    } else {
+      w = std::min(int64_t(std::sqrt(double(limit - j * j))), r64);
+      while (w > 0 && w * w + j * j > limit) --w;
+    }
+    buf.plot_span(int(y + j), int64_t(x) + (right_half_only ? 0 : -w), int64_t(x) + w, pixel);
+  }
 }
 
 void map_canvas::dot_square(int x, int y, int h, pixel_t pixel) {
-  const int64_t i0 = std::max<int64_t>(-int64_t(h), -int64_t(x));
-  const int64_t i1 = std::min<int64_t>(h, int64_t(buf.width()) - 1 - x);
+  if (h < 0) return;
   const int64_t j0 = std::max<int64_t>(-int64_t(h), -int64_t(y));
   const int64_t j1 = std::min<int64_t>(h, int64_t(buf.height()) - 1 - y);
-  for (int64_t j = j0; j <= j1; ++j)
-    for (int64_t i = i0; i <= i1; ++i) buf.plot(int(x + i), int(y + j), pixel);
+  for (int64_t j = j0; j <= j1; ++j) buf.plot_span(int(y + j), int64_t(x) - h, int64_t(x) + h, pixel);
 }
 
 void map_canvas::circle_px(int x, int y, double radius, color_t colour, bool filled, bool thin_outline) {
@@ -322,10 +354,7 @@ void map_canvas::quad_px(int x1, int y1, int x2, int y2, int x3, int y3, int x4,
 
 void map_canvas::filled_rect_px(int x1, int y1, int x2, int y2, pixel_t fill, int x3, int y3, int x4, int y4, int x5,
                                 int y5, color_t outline) {
-  const int xa = std::max(x1, 0), xb = std::min(x2, buf.width() - 1);
-  const int ya = std::max(y1, 0), yb = std::min(y2, buf.height() - 1);
-  for (int y = ya; y <= yb; ++y)
-    for (int x = xa; x <= xb; ++x) buf.plot(x, y, fill);
+  for (int y = std::max(y1, 0); y <= std::min(y2, buf.height() - 1); ++y) buf.plot_span(y, x1, x2, fill);
   quad_px(x1, y1, x3, y3, x4, y4, x5, y5, outline);
 }
 

@@ -9,6 +9,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "map/engine/bmp_buf.h"
 #include "map/engine/map_view_transform.h"
@@ -102,9 +103,19 @@ class map_canvas {
   // The point's pixel; false when it has none (NaN).
   bool project(const tvector_3d& p, pixel_point& out) const;
   void filled_square(int x, int y, int r, pixel_t pixel, bool right_half_only);
+  // The rows' half-widths of a filled disc, kept for the last radius: a pass of track dots
+  // draws thousands of discs of one size.
+  const std::vector<int32_t>& disc_spans(int r) {
+    if (r != disc_spans_radius_) measure_disc_spans(r);
+    return disc_spans_;
+  }
+  void measure_disc_spans(int r);
   // The (2h + 1)² square about (x, y), over the buffer only.
   void dot_square(int x, int y, int h, pixel_t pixel);
   void line_between(const tvector_3d& a, const tvector_3d& b, color_t colour, int width, bool tracked);
+
+  std::vector<int32_t> disc_spans_;
+  int disc_spans_radius_ = -1;
 };
 
 }  // namespace vz

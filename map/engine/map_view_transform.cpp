@@ -287,6 +287,8 @@ void taffine_transform_map_view::rotate_axis(tvector_3d& p, int axis, bool inver
 }
 
 void taffine_transform_map_view::rotate_for_view(tvector_3d& p, bool inverse) const {
+  // The top view without rotation, the map's usual state, turns nothing.
+  if (plane_ == kViewPlaneXY && angle_x_ == 0 && angle_y_ == 0 && angle_z_ == 0) return;
   switch (plane_) {
     case kViewPlaneXY:
     case kViewPlaneYZ:

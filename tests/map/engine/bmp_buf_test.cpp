@@ -28,12 +28,13 @@ pixel_set changed(const tbmp_buf& b, pixel_t fill = kWhite) {
   return s;
 }
 
-tbmp_buf white(int w, int h) {
-  tbmp_buf b(w, h);
-  b.set_clip(w, h);
-  b.fill(0, 0, kWhite);
-  return b;
-}
+// A buffer of the size, clipped to all of it and filled white.
+struct white : tbmp_buf {
+  white(int w, int h) : tbmp_buf(w, h) {
+    set_clip(w, h);
+    fill(0, 0, kWhite);
+  }
+};
 
 TEST(Colours, DibConversion) {
   EXPECT_EQ(vz::color_to_dib(255), kRedPixel);
@@ -61,7 +62,7 @@ TEST(Plot, ClipAndBufferLimits) {
 }
 
 TEST(Lines, ToThePenDrawsNothing) {
-  tbmp_buf b = white(40, 40);
+  white b(40, 40);
   b.move_to(7, 9);
   b.line_to(7, 9, kRed);
   EXPECT_TRUE(changed(b).empty());
@@ -70,7 +71,7 @@ TEST(Lines, ToThePenDrawsNothing) {
 }
 
 TEST(Lines, ShallowLineStepsEveryColumn) {
-  tbmp_buf b = white(40, 40);
+  white b(40, 40);
   b.move_to(0, 0);
   b.line_to(10, 3, kRed);
   // Rows round to nearest, ties to even: 1.5 → 2 at column 5, 2.1 → 2 at column 7.
@@ -78,14 +79,14 @@ TEST(Lines, ShallowLineStepsEveryColumn) {
   EXPECT_EQ(changed(b), expected);
   EXPECT_EQ(b.pen().x, 10);
   // Drawn the other way: as many pixels (ties round from the other end).
-  tbmp_buf back = white(40, 40);
+  white back(40, 40);
   back.move_to(10, 3);
   back.line_to(0, 0, kRed);
   EXPECT_EQ(changed(back).size(), 11u);
 }
 
 TEST(Lines, SteepLineStepsEveryRow) {
-  tbmp_buf b = white(40, 40);
+  white b(40, 40);
   b.move_to(5, 5);
   b.line_to(7, 20, kRed);
   EXPECT_EQ(changed(b).size(), 16u);
@@ -106,7 +107,7 @@ std::set<int> range(int from, int to) {
 }
 
 TEST(Lines, DashedSteps) {
-  tbmp_buf b = white(60, 10);
+  white b(60, 10);
   b.line_style = vz::kLineDashed;
   b.move_to(0, 0);
   b.line_to(29, 0, kRed);
@@ -116,7 +117,7 @@ TEST(Lines, DashedSteps) {
 }
 
 TEST(Lines, DashesKeepTheirPlaceWhenTheLineStartsOutside) {
-  tbmp_buf b = white(30, 10);
+  white b(30, 10);
   b.line_style = vz::kLineDashed;
   b.move_to(-25, 5);
   b.line_to(40, 5, kRed);  // steps count from x = -25
@@ -127,7 +128,7 @@ TEST(Lines, DashesKeepTheirPlaceWhenTheLineStartsOutside) {
 
 TEST(Lines, DottedEveryTenthAndFifthStep) {
   for (uint8_t style : {vz::kLineDotted10, vz::kLineDotted5}) {
-    tbmp_buf b = white(40, 10);
+    white b(40, 10);
     b.line_style = style;
     b.move_to(2, 5);
     b.line_to(31, 5, kRed);
@@ -140,7 +141,7 @@ TEST(Lines, DottedEveryTenthAndFifthStep) {
 }
 
 TEST(Lines, ThicknessGrowsRightAndDown) {
-  tbmp_buf b = white(20, 20);
+  white b(20, 20);
   b.line_thickness = 2;
   b.move_to(5, 5);
   b.line_to(7, 5, kRed);
@@ -155,7 +156,7 @@ TEST(Lines, ThicknessGrowsRightAndDown) {
 }
 
 TEST(Lines, TrackedLineRecordsWhatWasWritten) {
-  tbmp_buf b = white(50, 50);
+  white b(50, 50);
   b.set_clip(30, 50);
   b.move_to(-10, 10);
   b.line_to_tracked(60, 10, kRed);
@@ -172,7 +173,7 @@ TEST(Lines, TrackedLineRecordsWhatWasWritten) {
 }
 
 TEST(Lines, ThickLineStampsDiscs) {
-  tbmp_buf b = white(40, 30);
+  white b(40, 30);
   b.move_to(10, 10);
   b.thick_line_to(20, 10, kRed, 4);  // discs of radius 3 every 2 steps
   const pixel_set s = changed(b);
@@ -185,7 +186,7 @@ TEST(Lines, ThickLineStampsDiscs) {
 }
 
 TEST(Discs, FillDiscPixelRule) {
-  tbmp_buf b = white(20, 20);
+  white b(20, 20);
   b.fill_disc(10, 10, 1, kRedPixel);
   EXPECT_EQ(changed(b), (pixel_set{{10, 10}}));
   b.fill(0, 0, kWhite);
@@ -197,7 +198,7 @@ TEST(Discs, FillDiscPixelRule) {
 }
 
 TEST(Circles, SmallRadii) {
-  tbmp_buf b = white(20, 20);
+  white b(20, 20);
   b.circle(10, 10, 0, kRed);
   EXPECT_TRUE(changed(b).empty());
   b.circle(10, 10, 1, kRed);
@@ -205,7 +206,7 @@ TEST(Circles, SmallRadii) {
 }
 
 TEST(Circles, OutlineLiesOnTheRadius) {
-  tbmp_buf b = white(60, 60);
+  white b(60, 60);
   b.circle(30, 30, 12, kRed);
   const pixel_set s = changed(b);
   EXPECT_TRUE(s.count({42, 30}));
@@ -213,13 +214,13 @@ TEST(Circles, OutlineLiesOnTheRadius) {
     const double d = std::hypot(x - 30, y - 30);
     EXPECT_NEAR(d, 12, 0.75);
   }
-  tbmp_buf dense = white(60, 60);
+  white dense(60, 60);
   dense.circle_dense(30, 30, 12, kRed);
   EXPECT_GE(changed(dense).size(), s.size());
 }
 
 TEST(Circles, LensArcKeepsThePartInsideTheOtherCircles) {
-  tbmp_buf b = white(80, 60);
+  white b(80, 60);
   const vz::tvector_2d centres[] = {{30, 30}, {45, 30}};
   vz::tvector_3d out;
   b.lens_arc(30, 30, 12, kRed, centres, 0, false, {}, out);
@@ -229,7 +230,7 @@ TEST(Circles, LensArcKeepsThePartInsideTheOtherCircles) {
 }
 
 TEST(Circles, LensArcSideTestReportsThePointNearestATenth) {
-  tbmp_buf b = white(80, 80);
+  white b(80, 80);
   const vz::tvector_2d centres[] = {{30, 40}, {50, 40}};  // the line y = 40, 20 apart
   vz::tvector_3d out;
   b.lens_arc(30, 40, 15, kRed, centres, 0, true, {40, 20}, out);  // reference above the line
@@ -244,7 +245,7 @@ TEST(Circles, LensArcSideTestReportsThePointNearestATenth) {
 }
 
 TEST(Fade, WeightsOfTheTable) {
-  tbmp_buf b = white(10, 10);
+  white b(10, 10);
   b.fade_on(50, kRed, 0xFFFFFF);
   EXPECT_FLOAT_EQ(b.fade_weight(1), 0.5f);
   EXPECT_FLOAT_EQ(b.fade_weight(2), 0.75f);
@@ -254,7 +255,7 @@ TEST(Fade, WeightsOfTheTable) {
 }
 
 TEST(Fade, HitsShadeTowardsTheFadeColour) {
-  tbmp_buf b = white(10, 10);
+  white b(10, 10);
   b.fade_on(50, kRed, 0xFFFFFF);
   const pixel_t expected[] = {0x00FF8080, 0x00FF4040, 0x00FF2020};  // green and blue: 127.5 → 128 (even)
   for (pixel_t e : expected) {
@@ -272,7 +273,7 @@ TEST(Fade, HitsShadeTowardsTheFadeColour) {
 }
 
 TEST(Fade, ResizeCountsAfresh) {
-  tbmp_buf b = white(10, 10);
+  white b(10, 10);
   b.fade_on(50, kRed, 0xFFFFFF);
   b.resize(20, 10);
   b.set_clip(20, 10);
@@ -281,7 +282,7 @@ TEST(Fade, ResizeCountsAfresh) {
 }
 
 TEST(Fill, WholeOrTopLeftAndTheLabelsGo) {
-  tbmp_buf b = white(10, 8);
+  white b(10, 8);
   b.fill(4, 3, kRedPixel);
   EXPECT_EQ(changed(b).size(), 12u);
   EXPECT_EQ(b.get_pixel(3, 2), kRedPixel);
@@ -293,7 +294,7 @@ TEST(Sprites, KeyColourAndEdges) {
   tbmp_buf sprite(4, 3);
   sprite.fill(0, 0, 0xFF00FF00);
   sprite.set_pixel_at(sprite.pixel_index(1, 1), 0xFF000001);  // the key
-  tbmp_buf b = white(10, 10);
+  white b(10, 10);
   b.draw_sprite(sprite, 8, -1, true, 0xFF000001);  // over the right and top edges
   pixel_set expected;
   for (int x = 8; x < 10; ++x)
@@ -385,7 +386,7 @@ class Labels : public ::testing::Test {
 };
 
 TEST_F(Labels, SecondLabelTooCloseIsSuppressed) {
-  tbmp_buf b = white(400, 200);
+  white b(400, 200);
   const QSize size = b.text_size("Beacon 12", false);
   ASSERT_GT(size.width(), 0);
   EXPECT_TRUE(b.text_out(200, 100, "Beacon 12", 0, vz::kTextCentred, false, false, false, false));
@@ -404,7 +405,7 @@ TEST_F(Labels, SecondLabelTooCloseIsSuppressed) {
 }
 
 TEST_F(Labels, PlacementByFormatAndCentring) {
-  tbmp_buf b = white(400, 200);
+  white b(400, 200);
   const QSize size = b.text_size("12.5 m", true);
   b.text_out(200, 100, "12.5 m", 0, vz::kTextEndsAtX, false, false, true, true);
   EXPECT_EQ(b.texts().rects().back().right, 200);
@@ -419,7 +420,7 @@ TEST_F(Labels, PlacementByFormatAndCentring) {
 }
 
 TEST_F(Labels, TextIsDrawnInItsColour) {
-  tbmp_buf b = white(200, 60);
+  white b(200, 60);
   b.text_out(100, 30, "MMMM", kRed, vz::kTextCentred, true, true, true, false);
   bool red = false;
   for (const auto& [x, y] : changed(b)) {
