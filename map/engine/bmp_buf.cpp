@@ -251,6 +251,47 @@ void tbmp_buf::fill_disc(int x, int y, int r, pixel_t pixel) {
   }
 }
 
+bool tbmp_buf::outline_meets_buffer(int x, int y, int r) const {
+  if (r > kMaxOutlineRadius) return false;
+  // Wholly beside the buffer.
+  if (int64_t(x) + r < 0 || int64_t(y) + r < 0 || int64_t(x) - r >= width_ || int64_t(y) - r >= height_) return false;
+  // Around all of it: every corner nearer the centre than the outline's points can come.
+  int64_t farthest = 0;
+  for (int64_t cx : {int64_t(0), int64_t(width_)})
+    for (int64_t cy : {int64_t(0), int64_t(height_)})
+      farthest = std::max(farthest, (cx - x) * (cx - x) + (cy - y) * (cy - y));
+  const int64_t inner = int64_t(r) - 2;
+  return !(inner > 0 && farthest < inner * inner);
+}
+
+template <class Visit>
+void tbmp_buf::walk_outline(int x, int y, int r, double angle_factor, bool may_skip, Visit&& visit) {
+  const double step = angle_factor / r;
+  const double cs = std::cos(step), ss = std::sin(step);
+  const double step_pixels = r * step;  // how far a step moves the point at most
+  double c = 1, s = 0;
+  for (double a = 0; a < 2 * std::numbers::pi; a += step) {
+    const int64_t px = int64_t(x) + round_pixel(r * c), py = int64_t(y) + round_pixel(r * s);
+    visit(px, py);
+    // A large circle that crosses the buffer lies mostly outside it: from a point d pixels
+    // away the walk jumps ahead by as many steps as cannot bring it back in.
+    const int64_t d = std::max({-px, px - (width_ - 1), -py, py - (height_ - 1)});
+    const int64_t skip = may_skip && d > 2 ? int64_t(double(d - 2) / step_pixels) : 0;
+    if (skip > 1) {
+      const double turn = double(skip) * step;
+      const double ct = std::cos(turn), st = std::sin(turn);
+      const double c2 = c * ct - s * st;
+      s = s * ct + c * st;
+      c = c2;
+      a += double(skip - 1) * step;
+    } else {
+      const double c2 = c * cs - s * ss;
+      s = s * cs + c * ss;
+      c = c2;
+    }
+  }
+}
+
 void tbmp_buf::outline(int x, int y, int r, color_t colour, double angle_factor) {
   if (r <= 0) return;
   const pixel_t pixel = color_to_dib(colour);
@@ -262,19 +303,10 @@ void tbmp_buf::outline(int x, int y, int r, color_t colour, double angle_factor)
     plot(x, y + 1, pixel);
     return;
   }
-  if (r > kMaxOutlineRadius) return;
-  // A circle wholly beside the buffer, or around all of it, has no point in it.
-  if (int64_t(x) + r < 0 || int64_t(y) + r < 0 || int64_t(x) - r >= width_ || int64_t(y) - r >= height_) return;
-  const double step = angle_factor / r;
-  const double cs = std::cos(step), ss = std::sin(step);
-  double c = 1, s = 0;
-  for (double a = 0; a < 2 * std::numbers::pi; a += step) {
-    plot(x + round_pixel(r * c), y + round_pixel(r * s), pixel);
-    const double c2 = c * cs - s * ss;
-    s = s * cs + c * ss;
-    c = c2;
-  }
+  if (!outline_meets_buffer(x, y, r)) return;
+  walk_outline(x, y, r, angle_factor, true, [&](int64_t px, int64_t py) { plot_at(px, py, pixel); });
 }
+
 
 void tbmp_buf::circle(int x, int y, int r, color_t colour) { outline(x, y, r, colour, 1.0); }
 
@@ -301,32 +333,24 @@ void tbmp_buf::lens_arc(int x, int y, int r, color_t colour, std::span<const tve
   const bool sides = side_test && len > 0 && std::isfinite(len);
   const double clearance = 0.1 * len;
   double best = 100500;
-
-  const double step = 1.0 / r;
-  const double cs = std::cos(step), ss = std::sin(step);
-  double c = 1, s = 0;
-  for (double a = 0; a < 2 * std::numbers::pi; a += step) {
-    const int64_t px = int64_t(x) + round_pixel(r * c), py = int64_t(y) + round_pixel(r * s);
-    const double c2 = c * cs - s * ss;
-    s = s * cs + c * ss;
-    c = c2;
-    bool inside_all = true;
-    for (size_t i = 0; i < centres.size() && inside_all; ++i)
-      if (int(i) != own_index && std::hypot(double(px) - centres[i].x, double(py) - centres[i].y) > r)
-        inside_all = false;
-    if (!inside_all) continue;
+  // The side test reports a point wherever it lies, even off the buffer, so then every step
+  // is walked.
+  if (!sides && !outline_meets_buffer(x, y, r)) return;
+  walk_outline(x, y, r, 1.0, !sides, [&](int64_t px, int64_t py) {
+    for (size_t i = 0; i < centres.size(); ++i)
+      if (int(i) != own_index && std::hypot(double(px) - centres[i].x, double(py) - centres[i].y) > r) return;
     if (sides) {
       const double l = lx * double(px) + ly * double(py) + lc;
-      if ((l > 0) != reference_positive) continue;
+      if ((l > 0) != reference_positive) return;
       const double distance = std::fabs(l) / len;
-      if (distance < clearance) continue;
+      if (distance < clearance) return;
       if (std::fabs(distance - clearance) < best) {
         best = std::fabs(distance - clearance);
         out = {double(px), double(py), 1};
       }
     }
     plot_at(px, py, pixel);
-  }
+  });
 }
 
 QSize tbmp_buf::text_size(std::string_view text, bool bold) const {

@@ -211,6 +211,11 @@ class tbmp_buf {
   void walk_line(int x, int y, int64_t reach, int64_t stride, Step&& step);
 
   void outline(int x, int y, int r, color_t colour, double angle_factor);
+  // Calls visit(x, y) for each point of the outline, turning a radius step by step.
+  template <class Visit>
+  void walk_outline(int x, int y, int r, double angle_factor, bool may_skip, Visit&& visit);
+  // Whether an outline of radius r about (x, y) can have a point in the buffer.
+  bool outline_meets_buffer(int x, int y, int r) const;
   QSize measure(const QString& text, bool bold) const;
   // The label in its rectangle at (left, top) unless it collides.
   bool draw_label(int left, int top, QSize size, std::string_view text, color_t colour, int format, bool bold,

@@ -13,7 +13,8 @@ namespace {
 
 constexpr int kRingWidth = 5;  // the inner disc's radius is 5 pixels less than the ring's
 constexpr double kArcFirstMinimum = 10005000;
-constexpr int kMaxArcRadius = 1 << 20;
+// Arc labels mark short distances around a device; larger arcs are not walked.
+constexpr int kMaxArcRadius = 1 << 16;
 constexpr double kTintWeight = 0.15;
 // Larger discs are rare and cover the buffer: their rows are measured as they are drawn.
 constexpr int kMaxCachedDiscRadius = 4096;

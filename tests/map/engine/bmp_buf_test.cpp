@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <cmath>
 #include <set>
 #include <utility>
 
@@ -217,6 +218,28 @@ TEST(Circles, OutlineLiesOnTheRadius) {
   white dense(60, 60);
   dense.circle_dense(30, 30, 12, kRed);
   EXPECT_GE(changed(dense).size(), s.size());
+}
+
+TEST(Circles, LargeCircleThroughTheBufferIsWhole) {
+  // Centred far to the left: only a short arc crosses the buffer, and none of it may be
+  // skipped on the way round.
+  for (int r : {1040, 250000}) {
+    white b(100, 100);
+    const int cx = 40 - r;
+    b.circle(cx, 50, r, kRed);
+    const pixel_set s = changed(b);
+    for (int y = 0; y < 100; ++y) {
+      const double x = cx + std::sqrt(double(r) * r - double(y - 50) * (y - 50));
+      EXPECT_TRUE(s.count({int(std::lround(x)), y}) || s.count({int(std::lround(x)) - 1, y}) ||
+                  s.count({int(std::lround(x)) + 1, y}))
+          << r << " row " << y;
+    }
+    for (const auto& [x, y] : s) EXPECT_NEAR(std::hypot(double(x - cx), double(y - 50)), r, 1.0);
+  }
+  // Around the whole buffer: nothing.
+  white around(100, 100);
+  around.circle(50, 50, 500, kRed);
+  EXPECT_TRUE(changed(around).empty());
 }
 
 TEST(Circles, LensArcKeepsThePartInsideTheOtherCircles) {
