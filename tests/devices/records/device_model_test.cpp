@@ -10,7 +10,7 @@
 #include "devices/requests/block_requests.h"
 #include "devices/sim_request_fixture.h"
 #include "tessaro.h"
-#include "wire/protocol_constants.h"
+#include "wire/registers.h"
 
 using namespace vz;
 
