@@ -17,19 +17,44 @@ action_timer_clocks::action_timer_clocks(taction_timers& timers, QObject* parent
     const int32_t id = i + 1;
     connect(t, &QTimer::timeout, this, [this, id] { tick(id); });
     clocks_[size_t(i)] = t;
+    if (taction_timer* a = find_action_timer(timers_, id)) a->set_watch(this);
   }
+}
+
+action_timer_clocks::~action_timer_clocks() {
+  for (int32_t id = 1; id <= kActionTimerCount; ++id)
+    if (taction_timer* a = find_action_timer(timers_, id)) a->set_watch(nullptr);
+}
+
+bool action_timer_clocks::has_work(int32_t id) {
+  if ((id == 1 && timer1_extra) || (id == 2 && timer2_extra) || (id == 3 && heartbeat_tick)) return true;
+  const taction_timer* a = find_action_timer(timers_, id);
+  return a && !a->callbacks().empty();
+}
+
+void action_timer_clocks::run_clock_if_needed(int32_t id) {
+  QTimer* t = clocks_[size_t(id - 1)];
+  if (!has_work(id)) {
+    t->stop();
+    return;
+  }
+  if (t->isActive()) return;
+  if (taction_timer* a = find_action_timer(timers_, id)) t->setInterval(a->interval_ms());
+  t->start();
 }
 
 void action_timer_clocks::start() {
-  for (int32_t i = 0; i < kActionTimerCount; ++i) {
-    if (taction_timer* a = find_action_timer(timers_, i + 1))
-      clocks_[size_t(i)]->setInterval(a->interval_ms());
-    clocks_[size_t(i)]->start();
-  }
+  started_ = true;
+  for (int32_t id = 1; id <= kActionTimerCount; ++id) run_clock_if_needed(id);
 }
 
 void action_timer_clocks::stop() {
+  started_ = false;
   for (QTimer* t : clocks_) t->stop();
+}
+
+void action_timer_clocks::callbacks_changed(int32_t timer_id) {
+  if (started_ && timer_id >= 1 && timer_id <= kActionTimerCount) run_clock_if_needed(timer_id);
 }
 
 QTimer* action_timer_clocks::clock(int32_t id) const {

@@ -1,7 +1,8 @@
 // The eight window-toolkit clocks behind the action timers. Each tick runs the callbacks of
 // its action timer on the GUI thread; a tick that arrives while the previous run of the
 // same timer still runs (a callback that pumps events or shows a modal dialog) is skipped,
-// so a timer's callbacks never overlap themselves. Different timers may interleave.
+// so a timer's callbacks never overlap themselves. Different timers may interleave. A clock
+// whose timer has nothing to run sleeps until a callback is added to it.
 #pragma once
 
 #include <QObject>
@@ -14,10 +15,11 @@ class QTimer;
 
 namespace vz {
 
-class action_timer_clocks : public QObject {
+class action_timer_clocks : public QObject, public action_timer_watch {
   Q_OBJECT
  public:
   explicit action_timer_clocks(taction_timers& timers, QObject* parent = nullptr);
+  ~action_timer_clocks() override;
 
   // Work the owner adds to the ticks: the heartbeat runs on every tick of timer 3, before
   // the re-entrancy test; the extras of timers 1 and 2 run inside it, before the callbacks.
@@ -25,13 +27,19 @@ class action_timer_clocks : public QObject {
   std::function<void()> timer1_extra;
   std::function<void()> timer2_extra;
 
-  void start();  // each clock at its action timer's interval
+  // Each clock with work at its action timer's interval; the others wait for a callback.
+  void start();
   void stop();
+  void callbacks_changed(int32_t timer_id) override;
   QTimer* clock(int32_t id) const;  // tim_action1 .. tim_action8
   void tick(int32_t id);            // what a clock's timeout runs
 
  private:
+  bool has_work(int32_t id);
+  void run_clock_if_needed(int32_t id);
+
   taction_timers& timers_;
+  bool started_ = false;
   std::array<QTimer*, kActionTimerCount> clocks_{};
   std::array<bool, kActionTimerCount> busy_{};
   std::array<taction_timer*, kActionTimerCount> bound_{};

@@ -89,13 +89,16 @@ void taction_timer::set_interval(int32_t ms) {
 }
 
 void taction_timer::add_callback(action_callback cb) {
-  if (std::find(callbacks_.begin(), callbacks_.end(), cb) == callbacks_.end())
-    callbacks_.push_back(cb);
+  if (std::find(callbacks_.begin(), callbacks_.end(), cb) != callbacks_.end()) return;
+  callbacks_.push_back(cb);
+  changed();
 }
 
 void taction_timer::remove_callback(action_callback cb) {
   auto it = std::find(callbacks_.begin(), callbacks_.end(), cb);
-  if (it != callbacks_.end()) callbacks_.erase(it);
+  if (it == callbacks_.end()) return;
+  callbacks_.erase(it);
+  changed();
 }
 
 taction_timers::taction_timers() : now(&now_local_days) {

@@ -26,6 +26,14 @@ constexpr int32_t kSubscriberSlots = 64;     // subscribers that can carry a tim
 constexpr int32_t kMinTimerInterval = 10;    // ms
 constexpr int32_t kMaxTimerInterval = 60000;  // ms
 
+// Hears when a timer gains or loses callbacks, so that a clock with nothing to run can sleep
+// instead of waking the program for an empty tick.
+class action_timer_watch {
+ public:
+  virtual ~action_timer_watch() = default;
+  virtual void callbacks_changed(int32_t timer_id) = 0;
+};
+
 class taction_timer {
  public:
   taction_timer(int32_t id, int32_t default_interval_ms);
@@ -38,8 +46,13 @@ class taction_timer {
   void set_interval(int32_t ms);           // clamped to 10 .. 60000
   void add_callback(action_callback cb);     // appended unless already there
   void remove_callback(action_callback cb);  // first occurrence; the others keep their order
+  void set_watch(action_timer_watch* watch) { watch_ = watch; }
 
  private:
+  void changed() {
+    if (watch_) watch_->callbacks_changed(id_);
+  }
+  action_timer_watch* watch_ = nullptr;
   int32_t id_;
   int32_t interval_ms_;
   int32_t default_interval_ms_;

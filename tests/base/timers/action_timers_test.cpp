@@ -194,3 +194,22 @@ TEST_F(clocks_test, clocks_follow_the_action_timers_in_the_event_loop) {
   EXPECT_GT(g_runs8, 2);
   EXPECT_EQ(clocks->clock(7)->interval(), 10);  // changed at the next run
 }
+
+// An idle program must not wake for timers with nothing to run: a clock sleeps until its
+// timer gains a callback, and falls asleep again when the last one moves away.
+TEST_F(clocks_test, a_clock_runs_only_while_its_timer_has_work) {
+  clocks->start();
+  EXPECT_TRUE(clocks->clock(3)->isActive());  // the heartbeat runs on timer 3
+  for (int id : {1, 2, 4, 5, 6, 7, 8}) EXPECT_FALSE(clocks->clock(id)->isActive()) << "timer " << id;
+
+  ASSERT_TRUE(timers.subscribe(7, &counting8, 32, "Stream polling"));
+  EXPECT_TRUE(clocks->clock(7)->isActive());
+  ASSERT_TRUE(timers.rebind_subscriber(32, 5));
+  EXPECT_FALSE(clocks->clock(7)->isActive());
+  EXPECT_TRUE(clocks->clock(5)->isActive());
+  EXPECT_EQ(clocks->clock(5)->interval(), vz::find_action_timer(timers, 5)->interval_ms());
+
+  clocks->stop();
+  ASSERT_TRUE(timers.rebind_subscriber(32, 7));
+  EXPECT_FALSE(clocks->clock(7)->isActive());  // stopped clocks stay stopped
+}
