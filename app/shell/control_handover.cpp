@@ -43,11 +43,11 @@ void tcontrol_handover::log(const std::string& text) const {
 
 void tcontrol_handover::notice(const std::string& text, double seconds, uint32_t colour) {
   last_message_ = text;
-  if (links.notice) links.notice(text, seconds, colour);
+  links.map->notice(text, seconds, colour);
 }
 
 void tcontrol_handover::hide_hint() {
-  if (links.hide_map_hint) links.hide_map_hint();
+  links.map->hide_hint();
 }
 
 int32_t tcontrol_handover::ports_hold(int32_t hold) const {
@@ -141,7 +141,7 @@ void tcontrol_handover::control_here(const std::string& reason) {
   request_.clear();
   offer_to_2d_.clear();
   ports_hold(0);
-  if (links.set_control_returned) links.set_control_returned();
+  links.devices->set_control_returned();
   log("control is here: " + reason);
   if (was_with_3d_) notice(reason, 12);
   else notice("", 0);
@@ -164,7 +164,7 @@ bool tcontrol_handover::start_viewer() {
 bool tcontrol_handover::try_wake_up() {
   if (!gparams().ctl_wake_before_switch) return false;
   if (last_wake_end_ != 0 && now() - last_wake_end_ < kWakeRetryPauseMs) return false;
-  const auto devices = links.devices ? links.devices() : std::vector<handover_device>{};
+  const auto devices = links.devices->devices();
   int32_t awake = 0, sleeping = 0;
   wake_list_.clear();
   for (const auto& d : devices) {
@@ -176,7 +176,7 @@ bool tcontrol_handover::try_wake_up() {
     }
   }
   if (awake != 0 || sleeping == 0) return false;
-  if (!links.send_system_wake || !links.send_system_wake()) return false;
+  if (!links.devices->send_system_wake()) return false;
   const std::string n = std::to_string(wake_list_.size());
   wake_tick_ = now();
   last_ready_count_ = -1;
@@ -191,12 +191,12 @@ int32_t tcontrol_handover::ready_count(std::string& waiting) const {
   waiting.clear();
   const int64_t since = now() - wake_tick_;
   for (int32_t address : wake_list_) {
-    if (links.device_ready && links.device_ready(address, since)) {
+    if (links.devices->device_ready(address, since)) {
       ++ready;
       continue;
     }
     if (!waiting.empty()) waiting += ", ";
-    waiting += links.display_name ? links.display_name(address) : std::to_string(address);
+    waiting += links.devices->display_name(address);
   }
   return ready;
 }
@@ -240,7 +240,7 @@ void tcontrol_handover::tick_body() {
                kHour_s);
       }
     } else if (firmware_deferral_ || request_.take()) {
-      if (links.firmware_update_running && links.firmware_update_running()) {
+      if (links.firmware->update_running()) {
         if (!firmware_deferral_)
           notice("Firmware update in progress - control passes to Diduvizoz 3O when it ends", kHour_s);
         firmware_deferral_ = true;
@@ -250,8 +250,7 @@ void tcontrol_handover::tick_body() {
     }
     return;
   }
-  if ((state_ == with_3d || state_ == taking) && show_no_tracking_ && links.map_window_exists &&
-      links.map_window_exists()) {
+  if ((state_ == with_3d || state_ == taking) && show_no_tracking_ && links.map->exists()) {
     show_no_tracking_ = false;
     notice("No tracking here: Diduvizoz 3O has control - press Take control or close Diduvizoz 3O", kDay_s);
   }
@@ -289,7 +288,7 @@ void tcontrol_handover::tick_body() {
 void tcontrol_handover::button_press() {
   if (state_ == here) {
     hide_hint();
-    if (links.firmware_update_running && links.firmware_update_running()) {
+    if (links.firmware->update_running()) {
       notice("Firmware update in progress - switch to Diduvizoz 3O after it ends", 10);
       return;
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/shell/handover_objects.h"
+#include "base/state/stand_ins.h"
 
 namespace vz {
 
@@ -27,22 +28,71 @@ struct handover_device {
   bool request_in_progress = false;
 };
 
-// What the hand-over needs of the library, the map window and the device list. The start-up
-// fills these; an empty entry gives the neutral answer (nothing to hold, no window, no
-// device, no firmware update).
-struct handover_links {
-  std::function<int32_t(int32_t hold)> ports_hold;  // the library's port hold: open ports left
+// What the hand-over needs of the map window.
+class handover_map_window {
+ public:
+  virtual bool exists() = 0;
   // The control slot of the map window's messages list; an empty text clears it.
-  std::function<void(const std::string& text, double seconds, uint32_t colour)> notice;
-  std::function<void()> hide_map_hint;  // the switch hint of the map (hint 62)
-  std::function<bool()> map_window_exists;
-  std::function<bool()> firmware_update_running;
-  std::function<void()> set_control_returned;  // the device list's flag
-  std::function<std::vector<handover_device>()> devices;
-  std::function<bool()> send_system_wake;  // device 0's sleep command, mode 2: true when queued
+  virtual void notice(const std::string& text, double seconds, uint32_t colour) = 0;
+  virtual void hide_hint() = 0;  // the switch hint of the map (hint 62)
+
+ protected:
+  ~handover_map_window() = default;
+};
+
+// What it needs of the device list.
+class handover_device_list {
+ public:
+  virtual std::vector<handover_device> devices() = 0;
+  virtual bool send_system_wake() = 0;  // device 0's sleep command, mode 2: true when queued
   // Awake in the normal state and, for a mobile beacon, with a fix since the wake-up began.
-  std::function<bool(int32_t address, int64_t since_wake_ms)> device_ready;
-  std::function<std::string(int32_t address)> display_name;
+  virtual bool device_ready(int32_t address, int64_t since_wake_ms) = 0;
+  virtual std::string display_name(int32_t address) = 0;
+  virtual void set_control_returned() = 0;  // the device list's flag
+
+ protected:
+  ~handover_device_list() = default;
+};
+
+// What it needs of the firmware update.
+class handover_firmware {
+ public:
+  virtual bool update_running() = 0;
+
+ protected:
+  ~handover_firmware() = default;
+};
+
+// Until those parts exist: no window, no device, no firmware update.
+class handover_map_window_stand_in : public handover_map_window, public stand_in {
+ public:
+  handover_map_window_stand_in() : stand_in("port hand-over -> map window") {}
+  bool exists() override { return false; }
+  void notice(const std::string&, double, uint32_t) override {}
+  void hide_hint() override {}
+};
+class handover_device_list_stand_in : public handover_device_list, public stand_in {
+ public:
+  handover_device_list_stand_in() : stand_in("port hand-over -> device list") {}
+  std::vector<handover_device> devices() override { return {}; }
+  bool send_system_wake() override { return false; }
+  bool device_ready(int32_t, int64_t) override { return false; }
+  std::string display_name(int32_t address) override { return std::to_string(address); }
+  void set_control_returned() override {}
+};
+class handover_firmware_stand_in : public handover_firmware, public stand_in {
+ public:
+  handover_firmware_stand_in() : stand_in("port hand-over -> firmware update") {}
+  bool update_running() override { return false; }
+};
+
+// The hand-over's links: the parts above (each its stand-in until the wiring plugs the
+// part's own), and the system calls that tests replace.
+struct handover_links {
+  handover_map_window* map = &shared_stand_in<handover_map_window_stand_in>();
+  handover_device_list* devices = &shared_stand_in<handover_device_list_stand_in>();
+  handover_firmware* firmware = &shared_stand_in<handover_firmware_stand_in>();
+  std::function<int32_t(int32_t hold)> ports_hold;  // the library's port hold: open ports left; 0 when empty
   // Starts the viewer without arguments in its own folder; false with the system error.
   std::function<bool(const std::string& path, int& error)> start_process;
   std::function<int64_t()> tick_ms;  // a millisecond tick; the monotonic clock when empty

@@ -13,15 +13,13 @@ devices_monitor_links& devices_monitor() {
 void devices_monitor_tick() {
   const auto& l = devices_monitor();
   if (!app_running() || app_closing()) return;
-  if (!l.device_list_exists || !l.device_list_exists()) return;
-  if (!l.accel_window_shown || !l.accel_window_shown() || !l.accel_window_feed) return;
-  const int32_t device0 = l.device0_type_code ? l.device0_type_code() : 0;
-  const auto selected = l.selected_device ? l.selected_device() : std::nullopt;
-  if (selected)
-    l.accel_window_feed(device0, selected->type_code, selected->imu_via_modem,
-                        selected->raw_acceleration);
+  if (!l.devices->list_exists()) return;
+  if (!l.accel_window->shown()) return;
+  const int32_t device0 = l.devices->device0_type_code();
+  if (const auto selected = l.devices->selected_device())
+    l.accel_window->feed(device0, selected->type_code, selected->imu_via_modem, selected->raw_acceleration);
   else
-    l.accel_window_feed(device0, -1, 0, false);
+    l.accel_window->feed(device0, -1, 0, false);
 }
 
 void devices_monitor_init() {

@@ -176,7 +176,7 @@ const item_row kTree[] = {
 };
 
 // The File menu's folder items, in the order of the folder hooks.
-constexpr const char* kFolderItems[kFolderHookCount] = {
+constexpr const char* kFolderItems[kFolderMenuCount] = {
     "log_dir_item",     "floorplans_dir_item", "screenshots_dir_item",       "oscilloscope_dir_item",
     "power_monitor_dir_item", "radio_debug_dir_item", "imu_dir_item", "movement_programs_dir_item",
     "radio_scan_dir_item"};
@@ -337,8 +337,7 @@ void tmain_menu::refresh_menu_visibility() {
 }
 
 void tmain_menu::settings_opened() {
-  const auto& links = window_links();
-  items_.at("auto_detect_beacons_item")->setChecked(link_or(links.beacons_autodetect));
+  items_.at("auto_detect_beacons_item")->setChecked(window_links().devices->beacons_autodetect());
   items_.at("ping_internet_item")->setChecked(gparams().ping_internet);
   if (!time_sync_) {
     QMenu* settings = menus_.at("menu_settings_item");
@@ -362,7 +361,7 @@ void tmain_menu::settings_opened() {
 }
 
 void tmain_menu::tools_opened() {
-  items_.at("menu_virtual_pen_item")->setChecked(call_virtual_pen_checked());
+  items_.at("menu_virtual_pen_item")->setChecked(window_links().map->virtual_pen_checked());
   items_.at("menu_symbdash_item")->setChecked(parameter_panel_visible());
 }
 
@@ -375,25 +374,25 @@ void tmain_menu::open_help_page(const std::string& name) {
 
 void tmain_menu::upload_firmware() {
   const auto& links = window_links();
-  const bool robot = link_or(links.selected_is_robot);
-  if (link_or(links.selected_is_device0) || !robot) {
-    link_run(links.stream_capture_off);
-    if (!link_or(links.fw_window_shown) && links.fw_window) {
-      if (QWidget* w = links.fw_window()) w->move(form_->x() + 100, form_->y() + 40);
+  if (links.devices->selected_is_device0() || !links.devices->selected_is_robot()) {
+    links.map->stream_capture_off();
+    firmware_update_view& firmware = *links.firmware;
+    if (!firmware.window_shown()) {
+      if (QWidget* w = firmware.window()) w->move(form_->x() + 100, form_->y() + 40);
     }
-    if (links.fw_open_for_selected) links.fw_open_for_selected(form_);
+    firmware.open_for_selected(form_);
     return;
   }
   const std::string text = "Robot's firmware can't be updated via vodudoduz. Please use USB flash drive.";
-  if (links.post_map_message) links.post_map_message(0, text, 5, 0x0158DC);
-  if (links.show_map_notice) links.show_map_notice(text, 5, 0x0158DC);
+  links.map->post_message(0, text, 5, 0x0158DC);
+  links.map->show_notice(text, 5, 0x0158DC);
 }
 
 void tmain_menu::on_item(const std::string& name, bool checked) {
   auto& p = gparams();
   const auto& links = window_links();
-  for (int i = 0; i < kFolderHookCount; ++i)
-    if (name == kFolderItems[i]) return call_open_folder(i, form_);
+  for (int i = 0; i < kFolderMenuCount; ++i)
+    if (name == kFolderItems[i]) return open_menu_folder(i);
 
   if (name == "menu_exit_item") {
     form_->close();
@@ -402,15 +401,15 @@ void tmain_menu::on_item(const std::string& name, bool checked) {
     items_.at("menu_lang_rus_item")->setChecked(current_language() == 0);
     items_.at("menu_lang_eng_item")->setChecked(current_language() == 1);
   } else if (name == "menu_virtual_pen_item") {
-    call_virtual_pen_click();
-    items_.at(name)->setChecked(call_virtual_pen_checked());
+    links.map->virtual_pen_click();
+    items_.at(name)->setChecked(links.map->virtual_pen_checked());
   } else if (name == "usound_self_calibration_item") {
-    const auto type = links.selected_type_code ? links.selected_type_code() : std::nullopt;
-    if (type && !link_or(links.selected_is_robot) && device_type_is_beacon_or_rovik(*type)) open_window_of(name);
+    const auto type = links.devices->selected_type_code();
+    if (type && !links.devices->selected_is_robot() && device_type_is_beacon_or_rovik(*type)) open_window_of(name);
   } else if (name == "devices_multitest_item") {
-    if (link_or(links.device_list_exists) && links.open_test_bench) links.open_test_bench(link_or(links.selected_is_robot));
+    if (links.devices->exists()) links.side_windows->open_test_bench(links.devices->selected_is_robot());
   } else if (name == "menu_robot_odo_item") {
-    link_run(links.prepare_robot_control);
+    links.map->prepare_robot_control();
     open_window_of(name);
   } else if (name == "ultrasound_sand_item") {
     // The check is the state; the map drawing reads it.
@@ -425,16 +424,16 @@ void tmain_menu::on_item(const std::string& name, bool checked) {
   } else if (name == "menu_show_logo_item") {
     p.show_logo_on_full_screen = checked;
     write_settings_file();
-    link_run(links.map_redraw);
+    links.map->redraw();
   } else if (name == "imu_3d_view_item") {
-    if (links.show_imu_3d_window) links.show_imu_3d_window(checked);
+    links.side_windows->show_imu_3d_window(checked);
   } else if (name == "advanced_mode_item") {
     // The hook takes the new state; the mode decides the check afterwards.
     items_.at(name)->setChecked(!checked);
     call_set_interface_mode(checked);
   } else if (name == "auto_detect_beacons_item") {
-    if (links.set_beacons_autodetect) links.set_beacons_autodetect(!link_or(links.beacons_autodetect));
-    items_.at(name)->setChecked(link_or(links.beacons_autodetect));
+    links.devices->set_beacons_autodetect(!links.devices->beacons_autodetect());
+    items_.at(name)->setChecked(links.devices->beacons_autodetect());
   } else if (name == "ping_internet_item") {
     p.ping_internet = !p.ping_internet;
     items_.at(name)->setChecked(p.ping_internet);
@@ -452,10 +451,10 @@ void tmain_menu::on_item(const std::string& name, bool checked) {
     p.activate_bootloader = checked;
     write_settings_file();
   } else if (name == "radio_tx_auto_read_item") {
-    if (links.set_tx_radio_block_policy) links.set_tx_radio_block_policy(checked, true, "menu checkbox");
+    links.devices->set_tx_radio_block_policy(checked, true, "menu checkbox");
   } else if (name == "flash_band_legacy_item") {
     p.flash_band_legacy = checked;
-    if (links.flash_band_set_legacy) links.flash_band_set_legacy(checked);
+    links.firmware->set_flash_band_legacy(checked);
     write_settings_file();
   } else if (name.rfind("menu_help_", 0) == 0 && name != "menu_help_hotkeys_item" && name != "menu_help_about_item") {
     open_help_page(name);
@@ -527,8 +526,8 @@ void tmain_menu::on_view_item(int tag) {
   view_item_click(tag, ctrl_pressed() || (QGuiApplication::keyboardModifiers() & Qt::ControlModifier));
   write_settings_file();
   refresh_view_checks();
-  link_run(window_links().map_redraw);
-  link_run(window_links().relayout_device_buttons);
+  window_links().map->redraw();
+  window_links().devices->relayout_device_buttons();
 }
 
 std::string tmain_menu::view_menu_command(int tag, int action) {
@@ -538,7 +537,7 @@ std::string tmain_menu::view_menu_command(int tag, int action) {
   if (action >= 0) {
     write_settings_file();
     refresh_view_checks();
-    link_run(window_links().map_redraw);
+    window_links().map->redraw();
   }
   std::string report = view_parts_report();
   if (view_)

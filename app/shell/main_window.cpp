@@ -26,7 +26,6 @@
 #include "base/state/busy_predicates.h"
 #include "app/shell/gui_heartbeat.h"
 #include "app/shell/main_menu.h"
-#include "app/shell/main_window_hooks.h"
 #include "app/shell/main_window_links.h"
 #include "base/state/message_router.h"
 #include "base/settings/settings_writer.h"
@@ -82,6 +81,17 @@ void apply_hint_pauses() {
   done = true;
   QApplication::setStyle(new hint_style());
   qApp->installEventFilter(new hint_timing(qApp));
+}
+
+// Device 0's location update mode while the device list exists.
+std::optional<int32_t> location_update_mode() {
+  device_list_view& devices = *window_links().devices;
+  return devices.exists() ? devices.location_update_mode() : std::nullopt;
+}
+
+// The marks the caption starts with: the firmware flash's, then the bench lock's.
+std::string banner_text() {
+  return window_links().firmware->flash_banner_text() + window_links().bench_lock->banner_text();
 }
 
 class tmainform_lang_updator : public tlang_updator {
@@ -204,10 +214,10 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
 
   clocks_ = new action_timer_clocks(action_timers(), this);
   clocks_->heartbeat_tick = &gui_tick;
-  clocks_->timer1_extra = [] { link_run(window_links().fw_com_timeouts_check); };
+  clocks_->timer1_extra = [] { window_links().firmware->com_timeouts_check(); };
   clocks_->timer2_extra = [this] {
     refresh_flash_band();
-    link_run(window_links().handover_tick);
+    window_links().handover->tick();
   };
   clocks_->start();
 
@@ -234,11 +244,6 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
 Tmainform::~Tmainform() {
   gui_heartbeat_stop();
   if (g_main_form == this) g_main_form = nullptr;
-  auto& h = window_hooks();
-  h.hook_apply_mode_to_menu = nullptr;
-  h.hook_refresh_menu_visibility = nullptr;
-  h.hook_show_status_number = nullptr;
-  h.hook_set_connection_status = nullptr;
 }
 
 void Tmainform::place_from_settings() {
@@ -258,7 +263,7 @@ void Tmainform::checks_from_settings() {
   const auto& p = gparams();
   menu_->item("activate_bootloader_item")->setChecked(p.activate_bootloader);
   menu_->item("flash_band_legacy_item")->setChecked(p.flash_band_legacy);
-  if (const auto& legacy = window_links().flash_band_set_legacy) legacy(p.flash_band_legacy);
+  window_links().firmware->set_flash_band_legacy(p.flash_band_legacy);
   menu_->item("radio_tx_auto_read_item")->setChecked(p.radio_tx_auto_read);
   menu_->item("rhu_stream_item")->setChecked(p.rhu_fusion_without_state_poll());
   menu_->item("menu_show_logo_item")->setChecked(p.show_logo_on_full_screen);
@@ -267,11 +272,6 @@ void Tmainform::checks_from_settings() {
 }
 
 void Tmainform::install_hooks() {
-  auto& h = window_hooks();
-  h.hook_apply_mode_to_menu = [this] { menu_->apply_mode_to_menu(); };
-  h.hook_refresh_menu_visibility = [this] { menu_->refresh_menu_visibility(); };
-  h.hook_show_status_number = [this](int32_t n) { set_status_panel(7, QString::number(n)); };
-  h.hook_set_connection_status = [this](const std::string& text) { set_connection_status(text); };
   add_triple_cases_listener([](bool on, bool) {
     if (Tmainform* f = main_form()) f->mainmenu()->mirror_triple_cases(on);
   });
@@ -301,7 +301,7 @@ void Tmainform::fit_status_panels() {
 
 void Tmainform::refresh_connection_status() {
   connection_facts facts;
-  if (const auto& fill = window_links().connection) fill(facts);
+  window_links().connection->fill_connection(facts);
   const std::string text = connection_status_text(connection_status_source_, facts);
   dock_->set_idle_texts(QString::fromStdString(current_profile().product_name()),
                         QString::fromStdString("v" + program_version_text()), QString::fromStdString(text));
@@ -316,21 +316,16 @@ void Tmainform::set_connection_status(const std::string& text) {
 }
 
 void Tmainform::refresh_caption() {
-  const auto& links = window_links();
   const tvodudoduz_profile& profile = current_profile();
-  const std::string flash = links.flash_banner_text ? links.flash_banner_text() : std::string();
-  const std::string bench = links.bench_lock_banner_text ? links.bench_lock_banner_text() : std::string();
-  setWindowTitle(QString::fromStdString(flash + bench + profile.product_name() + " v" + program_version_text() + " " +
+  setWindowTitle(QString::fromStdString(banner_text() + profile.product_name() + " v" + program_version_text() + " " +
                                         profile.mode_name()));
 }
 
 void Tmainform::set_system_rate(double rate) {
-  const auto& links = window_links();
-  const std::optional<int32_t> mode =
-      link_or(links.device_list_exists) && links.location_update_mode ? links.location_update_mode() : std::nullopt;
+  const std::optional<int32_t> mode = location_update_mode();
   const std::string text = system_rate_text(mode, rate);
   last_system_rate_ = rate;
-  if (links.set_system_rate_row) links.set_system_rate_row(rate);
+  window_links().devices->set_system_rate_row(rate);
   set_status_panel(6, QString::fromStdString(text));
 }
 
@@ -340,50 +335,43 @@ void Tmainform::set_rovik_rate(double rate) {
     show_fix_rates();
     return;
   }
-  const std::optional<int32_t> mode =
-      link_or(links.device_list_exists) && links.location_update_mode ? links.location_update_mode() : std::nullopt;
-  const double stream = links.rovik_stream_rate_hz ? links.rovik_stream_rate_hz() : 0;
-  const rovik_rate_view v = rovik_rate_text(mode, rate, last_system_rate_, stream);
-  if (v.touch_row && links.set_rovik_rate_row) links.set_rovik_rate_row(v.row_rate, v.row_no_data);
+  const std::optional<int32_t> mode = location_update_mode();
+  const rovik_rate_view v = rovik_rate_text(mode, rate, last_system_rate_, links.live->rovik_stream_rate_hz());
+  if (v.touch_row) links.devices->set_rovik_rate_row(v.row_rate, v.row_no_data);
   set_status_panel(5, QString::fromStdString(v.text));
 }
 
 void Tmainform::show_fix_rates() {
   const auto& links = window_links();
-  if (!link_or(links.device_list_exists) || !links.location_update_mode) return;
-  const std::optional<int32_t> mode = links.location_update_mode();
+  const std::optional<int32_t> mode = location_update_mode();
   if (!mode) return;
   std::string text;
   if (*mode == 0) {
-    const fix_rate_summary s = links.fix_rates ? links.fix_rates() : fix_rate_summary{};
+    const fix_rate_summary s = links.live->fix_rates();
     text = s.text;
-    if (links.show_rovik_fix_rate_row) links.show_rovik_fix_rate_row(s.has_result, s.rate_hz);
+    links.devices->show_rovik_fix_rate_row(s.has_result, s.rate_hz);
   }
   if (statusbar_->panel_text(5) != QString::fromStdString(text)) set_status_panel(5, QString::fromStdString(text));
 }
 
 void Tmainform::show_cursor_position(double x, double y, double z) {
   const auto& links = window_links();
-  if (!link_or(links.device_list_exists)) return;
-  const int32_t plane = links.view_plane ? links.view_plane() : 0;
-  set_status_panel(2, QString::fromStdString(cursor_position_text(link_or(links.high_resolution_mode), plane, x, y, z)));
+  if (!links.devices->exists()) return;
+  set_status_panel(2, QString::fromStdString(
+                          cursor_position_text(links.devices->high_resolution_mode(), links.map->view_plane(), x, y, z)));
 }
 
 void Tmainform::set_status_text8(const QString& text) { set_status_panel(8, text); }
 
 void Tmainform::refresh_flash_band() {
-  const auto& links = window_links();
-  auto journal = [&](const char* tag, const char* what) {
-    if (links.flash_journal) links.flash_journal(tag, what);
-  };
+  firmware_update_view& firmware = *window_links().firmware;
   try {
-    link_run(links.flash_tick);
+    firmware.flash_tick();
   } catch (const std::exception& e) {
-    journal("refresh", e.what());
+    firmware.flash_journal("refresh", e.what());
   }
-  link_run(links.bench_lock_tick);
-  const std::string band =
-      links.flash_band_text ? links.flash_band_text(statusbar_->font(), statusbar_->width() - 12) : std::string();
+  window_links().bench_lock->tick();
+  const std::string band = firmware.flash_band_text(statusbar_->font(), statusbar_->width() - 12);
   if (!band.empty()) {
     const QString text = QString::fromStdString(band);
     if (statusbar_->simple_text() != text) statusbar_->set_simple_text(text);
@@ -393,14 +381,13 @@ void Tmainform::refresh_flash_band() {
     statusbar_->set_simple_text({});
   }
   try {
-    const std::string banner = (links.flash_banner_text ? links.flash_banner_text() : std::string()) +
-                               (links.bench_lock_banner_text ? links.bench_lock_banner_text() : std::string());
+    const std::string banner = banner_text();
     if (banner != last_banner_text_) {
       last_banner_text_ = banner;
       refresh_caption();
     }
   } catch (const std::exception& e) {
-    journal("main window mark", e.what());
+    firmware.flash_journal("main window mark", e.what());
   }
 }
 
@@ -409,8 +396,7 @@ void Tmainform::main_window_set_language(int language, bool apply) {
   menu_->item("menu_lang_rus_item")->setChecked(language == 0);
   menu_->item("menu_lang_eng_item")->setChecked(language != 0);
   refresh_caption();
-  if (link_or(window_links().symb_processors_exist) && window_links().symb_processors_refresh)
-    window_links().symb_processors_refresh(true);
+  refresh_parameter_panels();
 }
 
 void Tmainform::on_view_menu_timer() {
@@ -432,18 +418,18 @@ void Tmainform::on_view_menu_timer() {
 // ---- port popup ----
 
 QMenu* Tmainform::build_port_popup() {
-  const auto& links = window_links();
+  modem_port_menu& menu = *window_links().ports;
   popup_->clear();
   int32_t current = 0;
-  const std::vector<port_entry> ports = links.modem_port_list ? links.modem_port_list(current) : std::vector<port_entry>{};
-  const bool udp = link_or(links.modem_via_udp);
+  const std::vector<port_entry> ports = menu.ports(current);
+  const bool udp = menu.via_udp();
   auto add = [&](const QString& caption, int32_t tag, bool checked) {
     QAction* a = popup_->addAction(caption);
     a->setData(tag);
     a->setCheckable(true);
     a->setChecked(checked);
   };
-  add("COM port (auto)", 10001, !udp && !link_or(links.modem_on_fixed_port));
+  add("COM port (auto)", 10001, !udp && !menu.on_fixed_port());
   popup_->addSeparator();
   int listed = 0;
   for (size_t i = 0; i < ports.size() && i < 100; ++i) {
@@ -465,7 +451,6 @@ QMenu* Tmainform::build_port_popup() {
 
 void Tmainform::port_popup_chosen(int32_t tag) {
   if (tag < 0 || tag > 11999) return;
-  const auto& links = window_links();
   if (tag >= 11000) {
     const int i = tag - 11000;
     const auto& p = gparams();
@@ -474,7 +459,7 @@ void Tmainform::port_popup_chosen(int32_t tag) {
       return;
     }
   }
-  if (links.port_menu_choose) links.port_menu_choose(tag);
+  window_links().ports->choose(tag);
 }
 
 // ---- events ----
@@ -516,10 +501,10 @@ imu_hints imu_hint_texts(const imu_hint_facts& f) {
   return h;
 }
 
-void main_subscriber_request_monitor() { link_run(window_links().request_monitor_check); }
+void main_subscriber_request_monitor() { window_links().side_windows->request_monitor_check(); }
 
 void main_subscriber_delayed_map_save() {
-  if (!link_or(window_links().fw_update_busy)) link_run(window_links().delayed_map_save_check);
+  if (!window_links().firmware->busy()) window_links().map_data->delayed_map_save_check();
 }
 
 void main_subscriber_caption() {
@@ -530,30 +515,31 @@ void main_subscriber_imu_3d_verify() {
   Tmainform* f = main_form();
   if (!f) return;
   QAction* item = f->mainmenu()->item("imu_3d_view_item");
-  if (item->isChecked() && !link_or(window_links().imu_3d_window_shown)) item->setChecked(false);
+  if (item->isChecked() && !window_links().side_windows->imu_3d_window_shown()) item->setChecked(false);
 }
 
 void main_subscriber_imu_hints() {
   const auto& links = window_links();
-  if (!main_form() || !links.imu_hints || !links.post_map_message) return;
-  const std::optional<imu_hint_facts> facts = links.imu_hints();
+  if (!main_form()) return;
+  const std::optional<imu_hint_facts> facts = links.side_windows->imu_hints();
   if (!facts || !device_type_is_modem(facts->device0_type) || !device_type_is_rovik(facts->selected_type))
     return;
   constexpr uint32_t kHintColour = 0x1158B8;
   const imu_hints h = imu_hint_texts(*facts);
-  if (h.raw) links.post_map_message(1, *h.raw, 3, kHintColour);
-  if (h.orientation) links.post_map_message(2, *h.orientation, 3, kHintColour);
+  if (h.raw) links.map->post_message(1, *h.raw, 3, kHintColour);
+  if (h.orientation) links.map->post_message(2, *h.orientation, 3, kHintColour);
 }
 
 void main_subscriber_deactivation() {
   const auto& links = window_links();
   Tmainform* f = main_form();
-  if (!f || !link_or(links.device_list_exists)) return;
+  if (!f || !links.devices->exists()) return;
   if (gparams().self_stall_guard && gui_stalled_recently()) return;
   if (busy_any()) return;
-  if (link_or(links.device0_link_stale) && !link_or(links.port_opened) && link_or(links.device0_active)) {
-    link_run(links.deactivate_all);
-    link_run(links.submaps_clear);
+  device_list_view& devices = *links.devices;
+  if (devices.device0_link_stale() && !devices.port_opened() && devices.device0_active()) {
+    devices.deactivate_all();
+    links.map_data->submaps_clear();
     f->set_system_rate(0);
     f->set_rovik_rate(0);
   }
@@ -561,14 +547,13 @@ void main_subscriber_deactivation() {
 
 void main_subscriber_udp_status() {
   if (Tmainform* f = main_form()) {
-    const auto& port = window_links().udp_position_server_port;
-    f->set_status_panel(4, QString::fromStdString(udp_server_text(port ? port() : 0)));
+    f->set_status_panel(4, QString::fromStdString(udp_server_text(window_links().live->udp_position_server_port())));
   }
 }
 
 void main_subscriber_position_save() {
   Tmainform* f = main_form();
-  if (!f || link_or(window_links().fw_update_busy)) return;
+  if (!f || window_links().firmware->busy()) return;
   auto& p = gparams();
   if (!f->resized() && f->x() == p.mainwin_left && f->y() == p.mainwin_top) return;
   f->clear_resized();
@@ -580,14 +565,14 @@ void main_subscriber_position_save() {
 }
 
 void main_subscriber_test_finish() {
-  const auto& links = window_links();
-  if (link_or(links.beacon_bench_shown)) link_run(links.beacon_bench_check);
-  if (link_or(links.robot_bench_shown)) link_run(links.robot_bench_check);
+  side_windows_view& windows = *window_links().side_windows;
+  if (windows.beacon_bench_shown()) windows.beacon_bench_check();
+  if (windows.robot_bench_shown()) windows.robot_bench_check();
 }
 
 void main_subscriber_usb_ports() {
-  const auto& links = window_links();
-  if (link_or(links.device_list_exists) && link_or(links.usb_ports_list_changed)) link_run(links.refresh_ext_usb_units);
+  device_list_view& devices = *window_links().devices;
+  if (devices.exists() && devices.usb_ports_list_changed()) devices.refresh_ext_usb_units();
 }
 
 void main_subscriber_status_clock() {
@@ -597,8 +582,8 @@ void main_subscriber_status_clock() {
   const auto& p = gparams();
   if (p.rovik_only_source) f->show_fix_rates();
   if (f->statusbar_main()->panel_count() <= 1) return;
-  const std::optional<int64_t> ms = links.modem_clock_now_ms ? links.modem_clock_now_ms() : std::nullopt;
-  const std::string timing = links.stream_timing_text ? links.stream_timing_text() : std::string();
+  const std::optional<int64_t> ms = links.live->modem_clock_now_ms();
+  const std::string timing = links.live->stream_timing_text();
   f->set_status_panel(1, QString::fromStdString(modem_clock_text(ms, timing, p.clock_no_rovik_data_text)));
 }
 

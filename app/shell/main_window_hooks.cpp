@@ -1,44 +1,42 @@
 #include "app/shell/main_window_hooks.h"
 
+#include "app/shell/main_menu.h"
+#include "app/shell/main_window.h"
+#include "base/util/switches.h"
+
 namespace vz {
 
-main_window_hooks& window_hooks() {
-  static main_window_hooks hooks;
-  return hooks;
+namespace {
+
+// The main window once its status bar, docking site and menus are made.
+Tmainform* made_main_form() {
+  Tmainform* f = main_form();
+  return f && f->statusbar_main() && f->dock_site() && f->mainmenu() ? f : nullptr;
 }
 
-void call_set_interface_mode(bool advanced) {
-  if (auto& h = window_hooks().hook_set_interface_mode) h(advanced);
+tmain_menu* main_menu() {
+  Tmainform* f = made_main_form();
+  return f ? f->mainmenu() : nullptr;
 }
+
+}  // namespace
+
+void call_set_interface_mode(bool advanced) { advanced_mode_toggle(advanced); }
 
 void call_apply_mode_to_menu() {
-  if (auto& h = window_hooks().hook_apply_mode_to_menu) h();
+  if (tmain_menu* menu = main_menu()) menu->apply_mode_to_menu();
 }
 
 void call_refresh_menu_visibility() {
-  if (auto& h = window_hooks().hook_refresh_menu_visibility) h();
+  if (tmain_menu* menu = main_menu()) menu->refresh_menu_visibility();
 }
 
 void call_show_status_number(int32_t n) {
-  if (auto& h = window_hooks().hook_show_status_number) h(n);
+  if (Tmainform* f = made_main_form()) f->set_status_panel(7, QString::number(n));
 }
 
 void call_set_connection_status(const std::string& text) {
-  if (auto& h = window_hooks().hook_set_connection_status) h(text);
-}
-
-void call_virtual_pen_click() {
-  if (auto& h = window_hooks().hook_virtual_pen_click) h();
-}
-
-bool call_virtual_pen_checked() {
-  auto& h = window_hooks().hook_virtual_pen_checked;
-  return h && h();
-}
-
-void call_open_folder(int index, QWidget* window) {
-  if (index < 0 || index >= kFolderHookCount) return;
-  if (auto& h = window_hooks().hook_open_folder[size_t(index)]) h(window);
+  if (Tmainform* f = made_main_form()) f->set_connection_status(text);
 }
 
 }  // namespace vz

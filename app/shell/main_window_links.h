@@ -1,8 +1,11 @@
 // What the main window, its menus, its status bar and its periodic work ask of the other
-// parts of the program: the device list, the map window, stream processing, the firmware
-// update, the map data and the tool windows. Each part fills its slots when it starts;
-// an empty slot gives the neutral answer (nothing exists, nothing runs, nothing to show),
-// so the main window works before those parts do.
+// parts of the program, one small interface per part that will provide it: the device
+// list, the parameter panels, the map window, the map data, the side windows, the live
+// data, the firmware update, the bench lock, the port hand-over and the modem port
+// connection. The wiring plugs each part's implementation into window_links(); until a
+// part exists its link holds a named stand-in (shell_stand_ins.h) that gives the neutral
+// answer (nothing exists, nothing runs, nothing to show), and the program lists every
+// stand-in still plugged at start-up.
 #pragma once
 
 #include <cstdint>
@@ -61,104 +64,197 @@ struct port_entry {
   std::string name;      // at most 15 characters
 };
 
-struct main_window_links {
-  // ---- Identity ----
-  std::function<std::string()> version_text;  // the program's version, major.minor.build
+// The connection text's facts about the port, the device list and its units.
+class connection_view {
+ public:
+  virtual void fill_connection(connection_facts& facts) = 0;
 
-  // ---- Firmware update and bench lock ----
-  std::function<bool()> fw_update_busy;
-  std::function<void()> fw_com_timeouts_check;  // every tick of timer 1
-  std::function<void()> flash_tick;
-  std::function<std::string(const QFont& font, int width)> flash_band_text;
-  std::function<std::string()> flash_banner_text;
-  std::function<void(bool on)> flash_band_set_legacy;
-  std::function<void(const std::string& tag, const std::string& text)> flash_journal;
-  std::function<void(QWidget* main_window)> fw_open_for_selected;  // places nothing itself
-  std::function<bool()> fw_window_shown;
-  std::function<QWidget*()> fw_window;
-  std::function<void()> bench_lock_tick;
-  std::function<std::string()> bench_lock_banner_text;
-  std::function<void()> handover_tick;  // every tick of timer 2
+ protected:
+  ~connection_view() = default;
+};
 
-  // ---- Device list ----
-  std::function<void(connection_facts&)> connection;
-  std::function<bool()> device_list_exists;
-  std::function<std::optional<int32_t>()> location_update_mode;  // device 0's row; none: no device 0
-  std::function<void(double rate)> set_system_rate_row;
-  std::function<void(double rate, bool no_data)> set_rovik_rate_row;
-  std::function<void(bool has, double rate)> show_rovik_fix_rate_row;
-  std::function<bool()> high_resolution_mode;
-  std::function<bool()> device0_link_stale;
-  std::function<bool()> device0_active;
-  std::function<bool()> port_opened;
-  std::function<void()> deactivate_all;
-  std::function<void()> relayout_device_buttons;
-  std::function<void()> update_selected_applicability;
-  std::function<bool()> selected_is_robot;
-  std::function<bool()> selected_is_device0;
-  std::function<std::optional<uint8_t>()> selected_type_code;
-  std::function<std::optional<uint8_t>()> device0_type_code;
-  std::function<bool()> usb_ports_list_changed;
-  std::function<void()> refresh_ext_usb_units;
+// The device list: its rows, its selection and the device buttons.
+class device_list_view {
+ public:
+  virtual bool exists() = 0;
+  // Device 0's location update mode row; none without device 0.
+  virtual std::optional<int32_t> location_update_mode() = 0;
+  virtual void set_system_rate_row(double rate) = 0;
+  virtual void set_rovik_rate_row(double rate, bool no_data) = 0;
+  virtual void show_rovik_fix_rate_row(bool has, double rate) = 0;
+  virtual bool high_resolution_mode() = 0;
+  virtual bool device0_link_stale() = 0;
+  virtual bool device0_active() = 0;
+  virtual bool port_opened() = 0;
+  virtual void deactivate_all() = 0;
+  virtual void relayout_device_buttons() = 0;
+  virtual void update_selected_applicability() = 0;
+  virtual bool selected_is_robot() = 0;
+  virtual bool selected_is_device0() = 0;
+  virtual std::optional<uint8_t> selected_type_code() = 0;
+  virtual bool usb_ports_list_changed() = 0;
+  virtual void refresh_ext_usb_units() = 0;
+  virtual bool beacons_autodetect() = 0;
+  virtual void set_beacons_autodetect(bool on) = 0;
+  virtual void set_tx_radio_block_policy(bool on, bool persist, const std::string& source) = 0;
 
-  // ---- Stream processing and outputs ----
-  std::function<double()> rovik_stream_rate_hz;
-  std::function<fix_rate_summary()> fix_rates;
-  std::function<std::optional<int64_t>()> modem_clock_now_ms;
-  std::function<std::string()> stream_timing_text;
-  std::function<int32_t()> udp_position_server_port;  // 0 none, below 0 not opened
+ protected:
+  ~device_list_view() = default;
+};
 
-  // ---- Modem port connection manager ----
-  std::function<std::vector<port_entry>(int32_t& current_number)> modem_port_list;
-  std::function<bool()> modem_via_udp;
-  std::function<bool()> modem_on_fixed_port;
-  std::function<void(int32_t tag)> port_menu_choose;
+// The parameter panels of the selected device ("symbolic vodudoduz" processors).
+class parameter_panels_view {
+ public:
+  virtual bool exist() = 0;
+  virtual void refresh_all(bool flag) = 0;
 
-  // ---- Map window, map data and side windows ----
-  std::function<int32_t()> view_plane;
-  std::function<void(int slot, const std::string& text, double seconds, uint32_t colour)> post_map_message;
-  std::function<void(const std::string& line1, double seconds, uint32_t colour)> show_map_notice;
-  std::function<void()> stream_capture_off;
-  std::function<void()> map_redraw;
-  std::function<void()> recalc_left_buttons;
-  std::function<void()> refresh_curve_buttons;
-  std::function<bool(int panel)> panel_shown;  // 0 top, 1 right, 2 bottom
-  std::function<void(int panel, bool shown)> set_panel_shown;
-  std::function<void()> prepare_robot_control;
-  std::function<bool()> beacons_autodetect;
-  std::function<void(bool on)> set_beacons_autodetect;
-  std::function<void(bool on, bool persist, const std::string& source)> set_tx_radio_block_policy;
-  std::function<bool()> map_changed;
-  std::function<void()> delayed_map_save_check;
-  std::function<bool()> auto_map_build_shown;
-  std::function<void(const std::string& name)> auto_map_build_save_state;
-  std::function<void()> request_monitor_check;
-  std::function<bool()> imu_3d_window_shown;
-  std::function<void(bool shown)> show_imu_3d_window;
+ protected:
+  ~parameter_panels_view() = default;
+};
+
+// The map window and its view.
+class map_window_view {
+ public:
+  virtual int32_t view_plane() = 0;
+  // A line of the map's message list, by slot.
+  virtual void post_message(int slot, const std::string& text, double seconds, uint32_t colour) = 0;
+  virtual void show_notice(const std::string& line1, double seconds, uint32_t colour) = 0;
+  virtual void stream_capture_off() = 0;
+  virtual void redraw() = 0;
+  virtual void recalc_left_buttons() = 0;
+  virtual void refresh_curve_buttons() = 0;
+  virtual bool panel_shown(int panel) = 0;  // 0 top, 1 right, 2 bottom
+  virtual void set_panel_shown(int panel, bool shown) = 0;
+  virtual void prepare_robot_control() = 0;
+  virtual void virtual_pen_click() = 0;
+  virtual bool virtual_pen_checked() = 0;
+
+ protected:
+  ~map_window_view() = default;
+};
+
+// The map data: the map's changes, its delayed save and the submaps.
+class map_data_view {
+ public:
+  virtual bool map_changed() = 0;
+  virtual void delayed_map_save_check() = 0;
+  virtual void submaps_clear() = 0;
+
+ protected:
+  ~map_data_view() = default;
+};
+
+// The side windows the main window looks after: the IMU windows, the request monitor,
+// the automatic map build and the test benches.
+class side_windows_view {
+ public:
+  virtual void request_monitor_check() = 0;
+  virtual bool imu_3d_window_shown() = 0;
+  virtual void show_imu_3d_window(bool shown) = 0;
   // None unless the device list, the map window and the accelerometer, gyroscope and
   // 3D orientation windows exist and a device is selected.
-  std::function<std::optional<imu_hint_facts>()> imu_hints;
-  std::function<void()> submaps_clear;
-  std::function<bool()> beacon_bench_shown;
-  std::function<void()> beacon_bench_check;
-  std::function<bool()> robot_bench_shown;
-  std::function<void()> robot_bench_check;
-  std::function<void(bool selected_is_robot)> open_test_bench;  // "Devices multitest"
-  std::function<bool()> symb_processors_exist;
-  std::function<void(bool flag)> symb_processors_refresh;
-  std::function<void()> symb_processors_update;
+  virtual std::optional<imu_hint_facts> imu_hints() = 0;
+  virtual bool auto_map_build_shown() = 0;
+  virtual void auto_map_build_save_state(const std::string& name) = 0;
+  virtual bool beacon_bench_shown() = 0;
+  virtual void beacon_bench_check() = 0;
+  virtual bool robot_bench_shown() = 0;
+  virtual void robot_bench_check() = 0;
+  virtual void open_test_bench(bool selected_is_robot) = 0;  // "Devices multitest"
 
-  // Opening another part's window from a menu item, by the item's name. An item whose
-  // window is not there yet does nothing.
+ protected:
+  ~side_windows_view() = default;
+};
+
+// Stream processing and the data outputs.
+class live_data_view {
+ public:
+  virtual double rovik_stream_rate_hz() = 0;
+  virtual fix_rate_summary fix_rates() = 0;
+  virtual std::optional<int64_t> modem_clock_now_ms() = 0;
+  virtual std::string stream_timing_text() = 0;
+  virtual int32_t udp_position_server_port() = 0;  // 0 none, below 0 not opened
+
+ protected:
+  ~live_data_view() = default;
+};
+
+// The firmware update and its flash band.
+class firmware_update_view {
+ public:
+  virtual bool busy() = 0;
+  virtual void com_timeouts_check() = 0;  // every tick of timer 1
+  virtual void flash_tick() = 0;
+  virtual std::string flash_band_text(const QFont& font, int width) = 0;
+  virtual std::string flash_banner_text() = 0;
+  virtual void set_flash_band_legacy(bool on) = 0;
+  virtual void flash_journal(const std::string& tag, const std::string& text) = 0;
+  virtual void open_for_selected(QWidget* main_window) = 0;  // places nothing itself
+  virtual bool window_shown() = 0;
+  virtual QWidget* window() = 0;
+
+ protected:
+  ~firmware_update_view() = default;
+};
+
+// The bench lock banner: its check and the text the caption starts with.
+class bench_lock_view {
+ public:
+  virtual void tick() = 0;
+  virtual std::string banner_text() = 0;
+
+ protected:
+  ~bench_lock_view() = default;
+};
+
+// The port hand-over with the companion 3D viewer, every tick of timer 2.
+class port_handover_view {
+ public:
+  virtual void tick() = 0;
+
+ protected:
+  ~port_handover_view() = default;
+};
+
+// The modem port connection manager, as the status bar's port popup uses it.
+class modem_port_menu {
+ public:
+  virtual std::vector<port_entry> ports(int32_t& current_number) = 0;
+  virtual bool via_udp() = 0;
+  virtual bool on_fixed_port() = 0;
+  virtual void choose(int32_t tag) = 0;
+
+ protected:
+  ~modem_port_menu() = default;
+};
+
+// Every link holds an object: the stand-in until the wiring plugs the part's own.
+struct main_window_links {
+  main_window_links();
+
+  connection_view* connection;
+  device_list_view* devices;
+  parameter_panels_view* panels;
+  map_window_view* map;
+  map_data_view* map_data;
+  side_windows_view* side_windows;
+  live_data_view* live;
+  firmware_update_view* firmware;
+  bench_lock_view* bench_lock;
+  port_handover_view* handover;
+  modem_port_menu* ports;
+
+  // Opening another part's window from a menu item, by the item's name; each window
+  // adds its opener when its part is wired, as the window registry takes its maker. An
+  // item whose window is not there yet does nothing.
   std::map<std::string, std::function<void()>> open_window;
 };
 main_window_links& window_links();
 
-// Calls that fall back to the neutral answer when the slot is empty.
-bool link_or(const std::function<bool()>& fn, bool fallback = false);
-void link_run(const std::function<void()>& fn);
 void open_window_of(const std::string& item_name);
-// The version text link, or this program's own version when nothing fills it.
+// The parameter panels show the selected device anew, when they exist.
+void refresh_parameter_panels();
+// This program's version, major.minor.build.
 std::string program_version_text();
 
 }  // namespace vz

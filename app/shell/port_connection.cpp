@@ -80,12 +80,7 @@ void publish_status(const std::string& text) {
   if (const auto& hook = connection_status_hook()) hook(text);
 }
 
-void notify(const std::string& text) {
-  if (const auto& fn = port_connection_link().notice)
-    fn(text);
-  else
-    std::fprintf(stderr, "vodudoduz: %s\n", text.c_str());
-}
+void notify(const std::string& text) { port_connection_link().notices->notice(text); }
 
 bool is_path_form(const std::string& name) {
   return name.rfind('/', 0) == 0 || name.rfind("./", 0) == 0 || name.rfind("../", 0) == 0;
@@ -138,6 +133,8 @@ port_connection_state& port_connection() {
   return s;
 }
 
+void port_notices_stand_in::notice(const std::string& text) { std::fprintf(stderr, "vodudoduz: %s\n", text.c_str()); }
+
 port_connection_links& port_connection_link() {
   static port_connection_links l;
   return l;
@@ -180,8 +177,6 @@ void port_connection_init(const std::string& command_line_port) {
   }
   reset_state(name);
   port_connection_subscribe_timers();
-  port_menu_choose_hook() = [](int32_t tag) { port_menu_apply(tag); };
-  port_list_get_hook() = [](port_list_buffer& list, int32_t& com) { return port_list_for_menu(list, com); };
 }
 
 void port_connection_finish() {
@@ -243,8 +238,7 @@ void refresh_connection_status() {
       text += "UDP " + udp_modem_text();
     else
       text += "COM" + std::to_string(get_modem_comport_num());
-    const auto& stream_active = port_connection_link().main_stream_active;
-    if (!get_modem_version_available() && !(stream_active && stream_active()))
+    if (!get_modem_version_available() && !port_connection_link().live->main_stream_active())
       text += ml_string(s_con_not_connected);
     publish_status(text);
     return;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "base/state/stand_ins.h"
 #include "tessaro.h"
 
 namespace vz {
@@ -26,14 +27,45 @@ struct port_connection_state {
 };
 port_connection_state& port_connection();
 
-// What the manager needs from parts that are not there yet, or that tests replace.
-struct port_connection_links {
+// What the manager needs of the live data.
+class port_live_data {
+ public:
   // The library's stream reader of the main port runs; counted as a live link.
-  std::function<bool()> main_stream_active;
-  // Lets the application handle its pending events once (between two port-list reads).
+  virtual bool main_stream_active() = 0;
+
+ protected:
+  ~port_live_data() = default;
+};
+
+// Where the operator hears of a refusal (a port name that is no tty device).
+class port_notices {
+ public:
+  virtual void notice(const std::string& text) = 0;
+
+ protected:
+  ~port_notices() = default;
+};
+
+class port_live_data_stand_in : public port_live_data, public stand_in {
+ public:
+  port_live_data_stand_in() : stand_in("port connection -> live data") {}
+  bool main_stream_active() override { return false; }
+};
+
+// Until the wiring plugs the operator's view: the notice goes to standard error.
+class port_notices_stand_in : public port_notices, public stand_in {
+ public:
+  port_notices_stand_in() : stand_in("port connection -> notices") {}
+  void notice(const std::string& text) override;
+};
+
+// The manager's links: each its stand-in until the wiring plugs the part's own.
+struct port_connection_links {
+  port_live_data* live = &shared_stand_in<port_live_data_stand_in>();
+  port_notices* notices = &shared_stand_in<port_notices_stand_in>();
+  // Lets the application handle its pending events once (between two port-list reads);
+  // the application's own when empty.
   std::function<void()> process_events;
-  // A refusal the operator must hear of (a port name that is no tty device).
-  std::function<void(const std::string&)> notice;
 };
 port_connection_links& port_connection_link();
 
@@ -55,7 +87,7 @@ void add_port_change_listener(port_listener fn);    // before a reopen after a c
 
 // Unit start: clears the state, takes the port named on the command line (empty: none),
 // registers the timer subscribers 11 "USB connection check" (100 ms) and 5 "USB refresh
-// (low rate)" (1 s) and the port menu hooks, empties the listener lists. A name that
+// (low rate)" (1 s), empties the listener lists. A name that
 // exists but is no tty device is refused: the notice tells, and the manager searches
 // as if no name was given.
 void port_connection_init(const std::string& command_line_port);

@@ -1,25 +1,11 @@
 #include "app/shell/port_menu_hooks.h"
 
+#include "app/shell/port_connection.h"
+
 namespace vz {
 
-port_menu_choose_fn& port_menu_choose_hook() {
-  static port_menu_choose_fn fn;
-  return fn;
-}
+void port_menu_choose(int32_t tag) { port_menu_apply(tag); }
 
-port_list_get_fn& port_list_get_hook() {
-  static port_list_get_fn fn;
-  return fn;
-}
-
-void port_menu_choose(int32_t tag) {
-  if (const auto& fn = port_menu_choose_hook()) fn(tag);
-}
-
-bool port_list_get(port_list_buffer& list, int32_t& com_number) {
-  com_number = -1;
-  const auto& fn = port_list_get_hook();
-  return fn ? fn(list, com_number) : false;
-}
+bool port_list_get(port_list_buffer& list, int32_t& com_number) { return port_list_for_menu(list, com_number); }
 
 }  // namespace vz

@@ -1,10 +1,8 @@
 // What the port menus of the status bar, the map window and the network modem window
-// call, without depending on the connection manager: the manager installs both
-// implementations at its initialisation.
+// call: the connection manager's choice and list, behind the menus' own names and tags.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "tessaro.h"
 
@@ -17,15 +15,10 @@ constexpr int32_t kPortTagUdpLast = 11999;
 // Entries 0..98 of the port list carry their index as tag; 99 selects nothing.
 constexpr int32_t kPortTagLastSerial = 98;
 
-// Applies the operator's choice of a port menu; nothing while no implementation is set.
+// Applies the operator's choice of a port menu.
 void port_menu_choose(int32_t tag);
 // Fills the list for a port menu and the current port number (-1 when none); false when
-// the port list could not be read or no implementation is set.
+// the port list could not be read.
 bool port_list_get(port_list_buffer& list, int32_t& com_number);
-
-using port_menu_choose_fn = std::function<void(int32_t)>;
-using port_list_get_fn = std::function<bool(port_list_buffer&, int32_t&)>;
-port_menu_choose_fn& port_menu_choose_hook();
-port_list_get_fn& port_list_get_hook();
 
 }  // namespace vz

@@ -27,7 +27,6 @@
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_hooks.h"
 #include "app/shell/main_window_links.h"
-#include "app/shell/modifier_keys.h"
 #include "app/shell/port_connection.h"
 #include "base/settings/settings_writer.h"
 #include "app/shell/shell_services.h"
@@ -53,10 +52,6 @@ bool query_library_api(int32_t values[4]) {
   using api_fn = uint8_t (*)(int32_t*);
   auto fn = reinterpret_cast<api_fn>(dlsym(RTLD_DEFAULT, "kv_api_version"));
   return fn && fn(values) == 1;
-}
-
-void run_step(const std::function<void()>& step) {
-  if (step) step();
 }
 
 // Dialogs that open before start-up enabled them, counted for the test-run report.
@@ -86,35 +81,34 @@ void open_profile_window() {
 
 void post_creation_setup(Tmainform* main, QWidget* splash) {
   const startup_links& l = start_links();
-  run_step(l.load_tls);
-  run_step(l.map_post_init_1);
+  l.live->load_tls();
+  l.map->map_post_init_1();
   apply_language();
-  run_step(l.device_model_start);
+  l.devices->device_model_start();
   set_parameter_panel_visible(true);
-  run_step(l.map_post_init_2);
-  run_step(l.outputs_post_init);
+  l.map->map_post_init_2();
+  l.live->outputs_post_init();
   main->mainmenu()->item("extrapolate_rovik_item")->setChecked(gparams().extrapolation_rovik != 0);
-  run_step(l.apply_saved_map_view);
-  run_step(l.bind_user_input);
-  run_step(l.floors_start);
-  run_step(l.register_stream_callbacks);
-  run_step(l.symb_processors_init);
-  run_step(l.place_map_pages);
-  run_step(l.fill_demo_modem);
+  l.map->apply_saved_map_view();
+  l.map->bind_user_input();
+  l.map->floors_start();
+  l.live->register_stream_callbacks();
+  l.panels->symb_processors_init();
+  l.map->place_map_pages();
+  l.devices->fill_demo_modem();
   QCoreApplication::processEvents();
-  const auto& links = window_links();
-  if (link_or(links.symb_processors_exist) && links.symb_processors_refresh) links.symb_processors_refresh(true);
+  refresh_parameter_panels();
   open_profile_window();
   set_dialogs_enabled(true);
   init_robot_first_start_test();
   apply_interface_mode(get_interface_mode());
-  run_step(l.raw_distances_start);
-  if (l.modem_link_start) l.modem_link_start(main);
-  run_step(l.prepare_oscilloscope_picture);
-  run_step(l.distance_table_handlers);
-  run_step(l.imu_angle_lock_default);
+  l.devices->raw_distances_start();
+  l.ports->modem_link_start(main);
+  l.side_windows->prepare_oscilloscope_picture();
+  l.devices->distance_table_handlers();
+  l.devices->imu_angle_lock_default();
   QCoreApplication::setApplicationName(QString::fromStdString(current_profile().window_caption()));
-  if (l.splash_close) l.splash_close(splash);
+  l.shell->splash_close(splash);
   main->show();
   main->raise();
   main->activateWindow();
@@ -150,19 +144,7 @@ void program_modules_init() {
   init_shell_services(&query_library_api);
   set_global_params_defaults();
 
-  // The shell's own modules reach each other through these slots.
-  auto& sw = switches_links();
-  sw.ctrl_pressed = &ctrl_pressed;
-  sw.interface_mode = &get_interface_mode;
-  sw.store_interface_mode = [](int m) { set_interface_mode_value(m); };
-  sw.main_window_mode = [](int) { call_apply_mode_to_menu(); };
-  sw.menu_refresh = &call_refresh_menu_visibility;
-  sw.devices_refresh = [] { run_mode_refresh_hook(mode_refresh_slot::devices); };
-  for (int i = 0; i < 6; ++i)
-    sw.window_refresh[size_t(i)] = [i] { run_mode_refresh_hook(mode_refresh_slot(i + 1)); };
-  auto& hooks = window_hooks();
-  hooks.hook_set_interface_mode = &advanced_mode_toggle;
-  for (int i = 0; i < kFolderHookCount; ++i) hooks.hook_open_folder[size_t(i)] = [i](QWidget*) { open_menu_folder(i); };
+  // The shell's own modules reach each other through these hooks.
   main_status_queue_size_hook() = &call_show_status_number;
   dialogs_enabled_source() = &dialogs_enabled;
   timer_overrides_hook() = [](const std::array<int32_t, kActionTimerCount>& intervals,
@@ -184,32 +166,32 @@ void program_modules_init() {
 bool main_close_query() {
   const auto& links = window_links();
   bool allowed = true;
-  if (link_or(links.fw_update_busy)) {
+  if (links.firmware->busy()) {
     allowed = message_dlg("A FIRMWARE UPDATE IS IN PROGRESS.\n\nClosing the Vodudoduz now can leave the device "
                           "half-written and unreachable.\nWait until the update reports a result.\n\nClose anyway?",
                           dlg_warning, btn_yes | btn_no) == res_yes;
     if (!allowed) return false;
   }
-  if (link_or(links.map_changed))
+  if (links.map_data->map_changed())
     allowed = message_dlg("Changes not applied. Are you sure you want to close?", dlg_confirmation,
                           btn_yes | btn_no) == res_yes;
-  if (allowed && link_or(links.auto_map_build_shown) && links.auto_map_build_save_state)
-    links.auto_map_build_save_state("Tsimulate_map_form");
+  if (allowed && links.side_windows->auto_map_build_shown())
+    links.side_windows->auto_map_build_save_state("Tsimulate_map_form");
   return allowed;
 }
 
 void main_close() {
   const startup_links& l = start_links();
   gui_heartbeat_stop();
-  run_step(l.release_ports);
-  run_step(l.close_test_benches);
+  l.shell->release_ports();
+  l.side_windows->close_test_benches();
   set_app_closing(true);
   port_connection_finish();
-  run_step(l.debug_regs_log_close);
+  l.live->debug_regs_log_close();
   write_err_traffic_stop();
-  run_step(l.stream_logs_close);
-  if (link_or(l.floors_exist)) run_step(l.floors_store);
-  run_step(l.network_settings_store);
+  l.live->stream_logs_close();
+  if (l.map->floors_exist()) l.map->floors_store();
+  l.live->network_settings_store();
   write_settings_file();
   events_logger().log_program_closed();
 }
@@ -238,23 +220,23 @@ int run_program(int argc, char** argv, void (*wire_areas)()) {
 
   const startup_links& l = start_links();
   QWidget* splash = create_window("Tpreload_form", nullptr);
-  if (l.splash_show) l.splash_show(splash);
+  l.shell->splash_show(splash);
 
   tmp_folder();  // a missing "tmp" marks the installation's first start
-  run_step(l.installation_check);
+  l.shell->installation_check();
   load_global_params(first_run());
-  g_owns_ports = l.arbitrate_ports ? l.arbitrate_ports() : true;
+  g_owns_ports = l.shell->arbitrate_ports();
   fix_number_format();
 
   Tmainform main;
   main.set_quit_on_close(true);
   fit_client_area(&main);
-  if (l.splash_show) l.splash_show(splash);
+  l.shell->splash_show(splash);
 
   QElapsedTimer creation;
   creation.start();
   create_window("Tabout_form", &main);
-  if (l.hand_status_bar) l.hand_status_bar(&main, main.statusbar_main());
+  l.panels->hand_status_bar(&main, main.statusbar_main());
   create_registered_windows(&main);
   const qint64 creation_ms = creation.elapsed();  // handed on, used by nobody
   (void)creation_ms;

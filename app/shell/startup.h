@@ -1,11 +1,12 @@
 // The program body: the fixed order in which the program initialises its services, takes
 // an instance slot, reads its settings, agrees port ownership with the companion 3D
 // viewer, creates every window once, wires windows and services together after creation,
-// runs the message loop and closes down. The parts whose windows and services come later
-// fill the slots of `start_links`; an empty slot is a step that has nothing to do yet.
+// runs the message loop and closes down. The steps that belong to other parts are asked
+// of them through the small interfaces below, one per part; until a part exists its link
+// holds a named stand-in (shell_stand_ins.h) whose steps have nothing to do, and the
+// steps keep their order whatever is plugged.
 #pragma once
 
-#include <functional>
 #include <string>
 
 class QMainWindow;
@@ -15,49 +16,111 @@ namespace vz {
 
 class tstatus_bar;
 
-struct startup_links {
-  // ---- Program body ----
-  // Looks for an earlier installation's data (decides nothing the body relies on).
-  std::function<void()> installation_check;
-  // Agrees port ownership with the companion 3D viewer; true when this program owns the
-  // ports. Until the hand-over exists this program always does.
-  std::function<bool()> arbitrate_ports;
-  std::function<void()> release_ports;
+// The start-up's own periphery: the splash, the earlier installation and the port
+// hand-over with the companion 3D viewer.
+class startup_shell_steps {
+ public:
   // The start-up splash: shown after its creation and again on top after the main
   // window's; closed at the end of the set-up. Called with the splash window (null when
   // no part builds one).
-  std::function<void(QWidget* splash)> splash_show;
-  std::function<void(QWidget* splash)> splash_close;
-  // The parameter panel's module draws into the main window's status bar.
-  std::function<void(QMainWindow* main_window, tstatus_bar* status_bar)> hand_status_bar;
+  virtual void splash_show(QWidget* splash) = 0;
+  virtual void splash_close(QWidget* splash) = 0;
+  // Looks for an earlier installation's data (decides nothing the body relies on).
+  virtual void installation_check() = 0;
+  // Agrees port ownership with the companion 3D viewer; true when this program owns the
+  // ports.
+  virtual bool arbitrate_ports() = 0;
+  virtual void release_ports() = 0;
 
-  // ---- Post-creation set-up, in the order the set-up runs them ----
-  std::function<void()> load_tls;
-  std::function<void()> map_post_init_1;  // reports another running copy
-  std::function<void()> device_model_start;
-  std::function<void()> map_post_init_2;
+ protected:
+  ~startup_shell_steps() = default;
+};
+
+// The modem port connection manager.
+class startup_port_steps {
+ public:
+  virtual void modem_link_start(QWidget* main_window) = 0;
+
+ protected:
+  ~startup_port_steps() = default;
+};
+
+// The device model: the device list, the device records and what hangs on them.
+class startup_device_steps {
+ public:
+  virtual void device_model_start() = 0;
+  virtual void fill_demo_modem() = 0;
+  virtual void raw_distances_start() = 0;
+  virtual void distance_table_handlers() = 0;
+  virtual void imu_angle_lock_default() = 0;
+
+ protected:
+  ~startup_device_steps() = default;
+};
+
+// The parameter panels' module.
+class startup_panel_steps {
+ public:
+  // The module draws into the main window's status bar.
+  virtual void hand_status_bar(QMainWindow* main_window, tstatus_bar* status_bar) = 0;
+  virtual void symb_processors_init() = 0;
+
+ protected:
+  ~startup_panel_steps() = default;
+};
+
+// The map window and the map data.
+class startup_map_steps {
+ public:
+  virtual void map_post_init_1() = 0;  // reports another running copy
+  virtual void map_post_init_2() = 0;
+  virtual void apply_saved_map_view() = 0;
+  virtual void bind_user_input() = 0;
+  virtual void floors_start() = 0;  // creates the floors list and the floor window's view
+  virtual void place_map_pages() = 0;  // submaps page, maps page, zone list panel
+  virtual bool floors_exist() = 0;
+  virtual void floors_store() = 0;
+
+ protected:
+  ~startup_map_steps() = default;
+};
+
+// Stream processing, its logs and the data outputs.
+class startup_live_steps {
+ public:
+  virtual void load_tls() = 0;  // the HTTP client's TLS library
   // The network parameters, modems-over-UDP, REST and MQTT windows, in this order.
-  std::function<void()> outputs_post_init;
-  std::function<void()> apply_saved_map_view;
-  std::function<void()> bind_user_input;
-  std::function<void()> floors_start;  // creates the floors list and the floor window's view
-  std::function<void()> register_stream_callbacks;
-  std::function<void()> symb_processors_init;
-  std::function<void()> place_map_pages;  // submaps page, maps page, zone list panel
-  std::function<void()> fill_demo_modem;
-  std::function<void()> raw_distances_start;
-  std::function<void(QWidget* main_window)> modem_link_start;
-  std::function<void()> prepare_oscilloscope_picture;
-  std::function<void()> distance_table_handlers;
-  std::function<void()> imu_angle_lock_default;
+  virtual void outputs_post_init() = 0;
+  virtual void register_stream_callbacks() = 0;
+  virtual void debug_regs_log_close() = 0;
+  virtual void stream_logs_close() = 0;
+  virtual void network_settings_store() = 0;
 
-  // ---- Close ----
-  std::function<void()> close_test_benches;
-  std::function<void()> debug_regs_log_close;
-  std::function<void()> stream_logs_close;
-  std::function<bool()> floors_exist;
-  std::function<void()> floors_store;
-  std::function<void()> network_settings_store;
+ protected:
+  ~startup_live_steps() = default;
+};
+
+// The side windows: the oscilloscope and the test benches.
+class startup_side_window_steps {
+ public:
+  virtual void prepare_oscilloscope_picture() = 0;
+  virtual void close_test_benches() = 0;
+
+ protected:
+  ~startup_side_window_steps() = default;
+};
+
+// Every link holds an object: the stand-in until the wiring plugs the part's own.
+struct startup_links {
+  startup_links();
+
+  startup_shell_steps* shell;
+  startup_port_steps* ports;
+  startup_device_steps* devices;
+  startup_panel_steps* panels;
+  startup_map_steps* map;
+  startup_live_steps* live;
+  startup_side_window_steps* side_windows;
 };
 startup_links& start_links();
 

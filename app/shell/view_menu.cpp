@@ -64,7 +64,7 @@ bool is_map_panel(int tag) { return tag >= 2 && tag <= 4; }
 
 void set_advanced(bool on) {
   gparams().view_advanced = on;
-  if (!on) link_run(window_links().refresh_curve_buttons);
+  if (!on) window_links().map->refresh_curve_buttons();
 }
 
 }  // namespace
@@ -73,8 +73,7 @@ std::span<const view_item_row> view_menu_items() { return kItems; }
 
 bool view_item_shown(int tag) {
   if (is_map_panel(tag)) {
-    const auto& shown = window_links().panel_shown;
-    return shown ? shown(tag - 2) : true;
+    return window_links().map->panel_shown(tag - 2);
   }
   if (tag >= 20 && tag <= 23) return gparams().sel_frame_color == tag - 20;
   if (bool global_params::*field = setting_of(tag)) return gparams().*field;
@@ -83,7 +82,7 @@ bool view_item_shown(int tag) {
 
 void set_view_item(int tag, bool on) {
   if (is_map_panel(tag)) {
-    if (const auto& set = window_links().set_panel_shown) set(tag - 2, on);
+    window_links().map->set_panel_shown(tag - 2, on);
     return;
   }
   if (tag >= 20 && tag <= 23) {
@@ -115,7 +114,7 @@ void view_item_click(int tag, bool ctrl) {
     p.us_curves_show_mid = false;
     p.us_curves_show_long = false;
     p.us_curves_show_ref = false;
-    link_run(links.recalc_left_buttons);
+    links.map->recalc_left_buttons();
   } else if (tag == 19 || tag == 18) {
     show_all_view_parts(tag == 19);
   } else if (tag == kViewAdvanced) {
@@ -125,8 +124,8 @@ void view_item_click(int tag, bool ctrl) {
     } else if (ctrl) {
       set_advanced(true);
     }
-    link_run(links.recalc_left_buttons);
-    link_run(links.update_selected_applicability);
+    links.map->recalc_left_buttons();
+    links.devices->update_selected_applicability();
   } else if (tag == kViewPostGearColour) {
     if (p.view_advanced) p.post_gear_colour = !p.post_gear_colour;
   } else if (tag == 24 || tag < 20) {

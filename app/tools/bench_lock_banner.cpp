@@ -151,14 +151,14 @@ void tbench_lock_banner::tick() {
     }
   } else if (!panel_->isHidden()) {
     panel_->hide();
-    if (QWidget* alarm = links.alarm_panel ? links.alarm_panel() : nullptr)
+    if (QWidget* alarm = map_window->alarm_panel())
       alarm->setFixedHeight(alarm->height() - shift_);
     shift_ = 0;
   }
 }
 
 void tbench_lock_banner::create_banner() {
-  QWidget* parent = links.map_panel ? links.map_panel() : nullptr;
+  QWidget* parent = map_window->map_panel();
   if (!parent) return;
   panel_ = new QWidget(parent);
   panel_->setAutoFillBackground(true);
@@ -184,7 +184,7 @@ void tbench_lock_banner::create_banner() {
 }
 
 void tbench_lock_banner::lay_out() {
-  QWidget* alarm = links.alarm_panel ? links.alarm_panel() : nullptr;
+  QWidget* alarm = map_window->alarm_panel();
   // The width the banner is about to get, so that the first showing already has its rows.
   const int width = alarm ? alarm->width() : panel_->parentWidget()->width();
   const QFontMetrics metrics(label_->font());
@@ -196,7 +196,7 @@ void tbench_lock_banner::lay_out() {
     shift_ = h;
   }
   int height = h;
-  QWidget* splitter = links.top_splitter ? links.top_splitter() : nullptr;
+  QWidget* splitter = map_window->top_splitter();
   if (splitter && splitter->isVisible()) height += splitter->height();
   QRect bounds = alarm ? QRect(alarm->x(), alarm->y() + alarm->height() - h, alarm->width(), height)
                        : QRect(0, 0, panel_->parentWidget()->width(), height);

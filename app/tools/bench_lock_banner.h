@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "base/state/stand_ins.h"
+
 class QLabel;
 class QWidget;
 
@@ -39,11 +41,24 @@ bench_lock_state read_bench_lock(const std::string& program_folder, const std::s
 // Empty when the bench is free.
 std::string bench_lock_text(const bench_lock_state& s);
 
-// What the banner needs of the map window; the map window fills these when it is created.
-struct bench_banner_links {
-  std::function<QWidget*()> map_panel;     // the banner's parent: the map panel, else the window
-  std::function<QWidget*()> alarm_panel;   // grown by the banner's height while it shows
-  std::function<QWidget*()> top_splitter;  // its height is added to the banner's when visible
+// What the banner needs of the map window.
+class bench_banner_host {
+ public:
+  virtual QWidget* map_panel() = 0;     // the banner's parent: the map panel, else the window
+  virtual QWidget* alarm_panel() = 0;   // grown by the banner's height while it shows
+  virtual QWidget* top_splitter() = 0;  // its height is added to the banner's when visible
+
+ protected:
+  ~bench_banner_host() = default;
+};
+
+// Until the map window exists: no panel to show the banner on.
+class bench_banner_host_stand_in : public bench_banner_host, public stand_in {
+ public:
+  bench_banner_host_stand_in() : stand_in("bench lock banner -> map window") {}
+  QWidget* map_panel() override { return nullptr; }
+  QWidget* alarm_panel() override { return nullptr; }
+  QWidget* top_splitter() override { return nullptr; }
 };
 
 class tbench_lock_banner {
@@ -57,7 +72,8 @@ class tbench_lock_banner {
   QWidget* banner() const;
   QLabel* label() const;
 
-  bench_banner_links links;
+  // Its stand-in until the wiring plugs the map window.
+  bench_banner_host* map_window = &shared_stand_in<bench_banner_host_stand_in>();
   std::function<int64_t()> now_ms;     // milliseconds since start; the program clock when empty
   std::function<double()> now_days;    // the local clock when empty
   std::function<bool(const std::string&)> present;  // the file presence probe when empty

@@ -115,43 +115,39 @@ void Tcoord_enter_form::log_position(int32_t a, const std::string& text) {
 }
 
 void Tcoord_enter_form::apply(int32_t a, double x, double y, double z, bool use_z, bool check_frozen) {
-  if (check_frozen && links.frozen_submaps_with) {
-    const std::vector<int32_t> frozen = links.frozen_submaps_with(a);
+  if (check_frozen) {
+    const std::vector<int32_t> frozen = links.map->frozen_submaps_with(a);
     if (!frozen.empty()) {
       std::string list;
       for (int32_t s : frozen) list += (list.empty() ? "" : ",") + std::to_string(s);
-      if (links.post_map_message)
-        links.post_map_message("Can't set manual location. Beacon " + std::to_string(a) + " is in frozen " +
-                                   (frozen.size() == 1 ? "submap " : "submaps ") + list +
-                                   ". Unfreeze for manual location.",
-                               kFrozenMessageSeconds, kFrozenColour);
+      links.map->post_message("Can't set manual location. Beacon " + std::to_string(a) + " is in frozen " +
+                                  (frozen.size() == 1 ? "submap " : "submaps ") + list +
+                                  ". Unfreeze for manual location.",
+                              kFrozenMessageSeconds, kFrozenColour);
       return;
     }
   }
-  if (!links.device_present_awake || !links.device_present_awake(a)) return;
+  if (!links.devices->present_awake(a)) return;
   if (!use_z) {
-    const auto height = links.beacon_height ? links.beacon_height(a) : std::nullopt;
+    const auto height = links.map->beacon_height(a);
     if (!height) return;
     z = *height;
   }
-  if (links.write_location) links.write_location(a, make_location_block(x, y, z, kManualMode));
+  links.devices->write_location(a, make_location_block(x, y, z, kManualMode));
   log_position(a, position_text(x, y, z));
-  if (links.map_build_visible && links.map_build_visible() && links.map_build_set_beacon_height)
-    links.map_build_set_beacon_height(z);
+  if (links.map->map_build_visible()) links.map->map_build_set_beacon_height(z);
 }
 
 void Tcoord_enter_form::set_manual_click() {
-  if (links.device_list_exists && links.device_list_exists())
-    apply(address, x_wrap->value(), y_wrap->value(), z_wrap->value(), true, true);
+  if (links.devices->list_exists()) apply(address, x_wrap->value(), y_wrap->value(), z_wrap->value(), true, true);
   done_flag = true;
   accept();
 }
 
 void Tcoord_enter_form::auto_click() {
-  if (links.device_list_exists && links.device_list_exists() && links.device_present_awake &&
-      links.device_present_awake(address)) {
-    if (links.write_location)
-      links.write_location(address, make_location_block(x_wrap->value(), y_wrap->value(), z_wrap->value(), kAutoMode));
+  if (links.devices->list_exists() && links.devices->present_awake(address)) {
+    links.devices->write_location(address,
+                                  make_location_block(x_wrap->value(), y_wrap->value(), z_wrap->value(), kAutoMode));
     log_position(address, position_text(x_wrap->value(), y_wrap->value(), z_wrap->value()) + " auto");
   }
   done_flag = true;
@@ -159,7 +155,7 @@ void Tcoord_enter_form::auto_click() {
 }
 
 void Tcoord_enter_form::waypoint_ok_click() {
-  if (links.apply_waypoint) links.apply_waypoint(x_wrap->value(), y_wrap->value(), z_wrap->value());
+  links.map->apply_waypoint(x_wrap->value(), y_wrap->value(), z_wrap->value());
   done_flag = true;
   accept();
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/messages/messages_list.h"
+#include "base/state/stand_ins.h"
 
 class QLineEdit;
 class QPushButton;
@@ -27,20 +28,56 @@ constexpr size_t kLocationBlockSize = 26;
 using location_block = std::array<uint8_t, kLocationBlockSize>;
 location_block make_location_block(double x, double y, double z, uint8_t mode);
 
-// What the dialog needs of the device list, the map and the map-build assistant; filled by
-// their owners at start-up. Empty entries answer "absent".
-struct coord_enter_links {
-  std::function<bool()> device_list_exists;
-  std::function<bool(int32_t address)> device_present_awake;
-  std::function<std::vector<int32_t>(int32_t address)> frozen_submaps_with;  // frozen submaps holding it
-  std::function<void(const std::string& text, double seconds, tcolor colour)> post_map_message;
-  std::function<std::optional<double>(int32_t address)> beacon_height;  // of its map item
+// What the dialog needs of the device list.
+class coord_enter_devices {
+ public:
+  virtual bool list_exists() = 0;
+  virtual bool present_awake(int32_t address) = 0;
   // Queues the block's write and marks the device to read its routed parameters again.
-  std::function<void(int32_t address, const location_block& block)> write_location;
-  std::function<bool()> map_build_visible;
-  std::function<void(double z)> map_build_set_beacon_height;
-  std::function<void(double x, double y, double z)> apply_waypoint;
-  // The actions log row; log_action_position_setup when empty.
+  virtual void write_location(int32_t address, const location_block& block) = 0;
+
+ protected:
+  ~coord_enter_devices() = default;
+};
+
+// What it needs of the map, its data and the map-build assistant.
+class coord_enter_map {
+ public:
+  virtual std::vector<int32_t> frozen_submaps_with(int32_t address) = 0;  // frozen submaps holding it
+  virtual void post_message(const std::string& text, double seconds, tcolor colour) = 0;
+  virtual std::optional<double> beacon_height(int32_t address) = 0;  // of its map item
+  virtual bool map_build_visible() = 0;
+  virtual void map_build_set_beacon_height(double z) = 0;
+  virtual void apply_waypoint(double x, double y, double z) = 0;
+
+ protected:
+  ~coord_enter_map() = default;
+};
+
+// Until those parts exist: no device list, no map.
+class coord_enter_devices_stand_in : public coord_enter_devices, public stand_in {
+ public:
+  coord_enter_devices_stand_in() : stand_in("coordinates dialog -> device list") {}
+  bool list_exists() override { return false; }
+  bool present_awake(int32_t) override { return false; }
+  void write_location(int32_t, const location_block&) override {}
+};
+class coord_enter_map_stand_in : public coord_enter_map, public stand_in {
+ public:
+  coord_enter_map_stand_in() : stand_in("coordinates dialog -> map, map build") {}
+  std::vector<int32_t> frozen_submaps_with(int32_t) override { return {}; }
+  void post_message(const std::string&, double, tcolor) override {}
+  std::optional<double> beacon_height(int32_t) override { return std::nullopt; }
+  bool map_build_visible() override { return false; }
+  void map_build_set_beacon_height(double) override {}
+  void apply_waypoint(double, double, double) override {}
+};
+
+// The dialog's links: each part's stand-in until the wiring plugs the part's own.
+struct coord_enter_links {
+  coord_enter_devices* devices = &shared_stand_in<coord_enter_devices_stand_in>();
+  coord_enter_map* map = &shared_stand_in<coord_enter_map_stand_in>();
+  // The actions log row; log_action_position_setup when empty (tests replace it).
   std::function<void(int32_t address, const std::string& text)> log_position_setup;
 };
 

@@ -45,9 +45,9 @@ bool recent(const feedback_entry& e) {
 QString plain_caption(const QToolButton* b) { return b->text().remove('&').trimmed(); }
 
 void post_pressed(const QToolButton* b) {
-  const auto& links = press_feedback_links();
-  tmessages_list* list = links.list ? links.list() : nullptr;
-  message_list_box* box = links.box ? links.box() : nullptr;
+  press_feedback_target& target = *press_feedback_links();
+  tmessages_list* list = target.list();
+  message_list_box* box = target.box();
   if (!list) return;
   static tmessages_list_item slot(kFeedbackSlot, 0, false);
   QString caption = plain_caption(b);
@@ -120,8 +120,8 @@ tpf_hook* hook_object() {
 
 }  // namespace
 
-press_feedback_target& press_feedback_links() {
-  static press_feedback_target target;
+press_feedback_target*& press_feedback_links() {
+  static press_feedback_target* target = &shared_stand_in<press_feedback_target_stand_in>();
   return target;
 }
 

@@ -4,7 +4,7 @@
 // behind it takes time. GUI thread only.
 #pragma once
 
-#include <functional>
+#include "base/state/stand_ins.h"
 
 class QToolButton;
 class QWidget;
@@ -24,11 +24,24 @@ void press_feedback_tick();
 bool press_feedback_shown(QToolButton* button);
 
 // Where the " - pressed" line goes: the map window's messages list and the list box it
-// renders into. The map window fills it; nothing is posted while it is empty.
-struct press_feedback_target {
-  std::function<tmessages_list*()> list;
-  std::function<message_list_box*()> box;
+// renders into; nothing is posted without the list.
+class press_feedback_target {
+ public:
+  virtual tmessages_list* list() = 0;
+  virtual message_list_box* box() = 0;
+
+ protected:
+  ~press_feedback_target() = default;
 };
-press_feedback_target& press_feedback_links();
+
+class press_feedback_target_stand_in : public press_feedback_target, public stand_in {
+ public:
+  press_feedback_target_stand_in() : stand_in("press feedback -> map window") {}
+  tmessages_list* list() override { return nullptr; }
+  message_list_box* box() override { return nullptr; }
+};
+
+// The map window once the wiring plugs it; the stand-in until then.
+press_feedback_target*& press_feedback_links();
 
 }  // namespace vz

@@ -9,10 +9,10 @@ days_clock or_local(days_clock c) { return c ? std::move(c) : days_clock(now_loc
 constexpr uint8_t kMiscSwitchCommand = 21;
 }  // namespace
 
-bool tmodem::submap_mode_on() const { return submap_mode && submap_count && submap_count() > 1; }
+bool tmodem::submap_mode_on() const { return submap_mode && submaps->submap_count() > 1; }
 
 void tmodem::apply_variant_flags(uint8_t variant) const {
-  if ((variant & 1) && !(variant & 2) && send_misc_command) send_misc_command(kMiscSwitchCommand, {1});
+  if ((variant & 1) && !(variant & 2)) commands->send_misc_command(kMiscSwitchCommand, {1});
 }
 
 trequest_mon::trequest_mon(days_clock now) : now_(or_local(std::move(now))) {}

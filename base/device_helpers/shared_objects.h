@@ -8,15 +8,48 @@
 #include <memory>
 #include <vector>
 
+#include "base/state/stand_ins.h"
+
 namespace vz {
 
 // A clock of day-based date-times, injectable for tests.
 using days_clock = std::function<double()>;
 
+// What the modem state asks of the map data.
+class modem_submaps {
+ public:
+  virtual int submap_count() = 0;
+
+ protected:
+  ~modem_submaps() = default;
+};
+
+// What it asks of the device list: a misc command to device 0; true when queued.
+class modem_commands {
+ public:
+  virtual bool send_misc_command(uint8_t code, const std::vector<uint8_t>& payload) = 0;
+
+ protected:
+  ~modem_commands() = default;
+};
+
+class modem_submaps_stand_in : public modem_submaps, public stand_in {
+ public:
+  modem_submaps_stand_in() : stand_in("modem state -> map data") {}
+  int submap_count() override { return 0; }
+};
+
+class modem_commands_stand_in : public modem_commands, public stand_in {
+ public:
+  modem_commands_stand_in() : stand_in("modem state -> device list") {}
+  bool send_misc_command(uint8_t, const std::vector<uint8_t>&) override { return false; }
+};
+
 // The program's view of the modem: the submap mode flag mirrors bit 2 of the flags word
 // of device 0's router parameters.
 class tmodem {
  public:
+
   bool submap_mode = false;
 
   // Set when the modem's router parameters read is answered (bit 2 of the flags word).
@@ -30,10 +63,9 @@ class tmodem {
   // clear asks the modem to switch (misc command 21 with the payload byte 1).
   void apply_variant_flags(uint8_t variant) const;
 
-  // What the modem state asks of the rest of the program; the map data and the device
-  // list install these.
-  std::function<int()> submap_count;
-  std::function<bool(uint8_t code, const std::vector<uint8_t>& payload)> send_misc_command;
+  // Their stand-ins until the wiring plugs the map data and the device list.
+  modem_submaps* submaps = &shared_stand_in<modem_submaps_stand_in>();
+  modem_commands* commands = &shared_stand_in<modem_commands_stand_in>();
 };
 
 // Holds one request that waits for a device's report (a robot's waypoint upload).

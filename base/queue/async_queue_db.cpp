@@ -25,7 +25,7 @@ struct queue_switches {
   bool hold_taken = false;
   double polling_pause_until = 0;
   int crash_lines = 0;
-  std::array<std::function<void()>, 7> mode_hooks;
+  std::array<mode_dependent*, 7> mode_hooks{};
   std::function<void(int32_t)> status_hook;
   gui_post_fn poster;
 };
@@ -162,12 +162,12 @@ gui_post_fn& async_work_poster() {
   return s.poster;
 }
 
-void set_mode_refresh_hook(mode_refresh_slot slot, std::function<void()> fn) {
-  switches().mode_hooks[size_t(slot)] = std::move(fn);
+void set_mode_refresh_hook(mode_refresh_slot slot, mode_dependent* part) {
+  switches().mode_hooks[size_t(slot)] = part;
 }
 
 void run_mode_refresh_hook(mode_refresh_slot slot) {
-  if (const auto& fn = switches().mode_hooks[size_t(slot)]) fn();
+  if (mode_dependent* part = switches().mode_hooks[size_t(slot)]) part->refresh_for_mode();
 }
 
 }  // namespace vz

@@ -56,7 +56,16 @@ gui_post_fn& async_work_poster();
 // to _crash_log.txt beside the program, for the first 50 exceptions of the run.
 void async_queue_log_exception(const char* what, const char* kind, const char* text);
 
-// Interface-mode refresh hooks: one procedure per slot, set by the window that owns it.
+// Interface-mode refresh hooks: one place per part whose look follows the interface mode.
+// The part takes its place when it is created (the device list at its start, each window
+// at its creation) and leaves it when it goes; an empty place has nothing to refresh.
+class mode_dependent {
+ public:
+  virtual void refresh_for_mode() = 0;
+
+ protected:
+  ~mode_dependent() = default;
+};
 enum class mode_refresh_slot : int {
   devices = 0,
   ultrasound_selftest = 1,
@@ -66,7 +75,7 @@ enum class mode_refresh_slot : int {
   map = 5,
   imu_log = 6,
 };
-void set_mode_refresh_hook(mode_refresh_slot slot, std::function<void()> fn);
+void set_mode_refresh_hook(mode_refresh_slot slot, mode_dependent* part);  // null: leaves
 void run_mode_refresh_hook(mode_refresh_slot slot);
 
 }  // namespace vz

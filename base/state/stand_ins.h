@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vz {
@@ -20,9 +21,23 @@ class stand_in {
   std::string name_;
 };
 
+// The one stand-in of a kind for the whole run, which a link starts with; a link put back
+// to its start points to the same object.
+template <class T>
+T& shared_stand_in() {
+  static T instance;
+  return instance;
+}
+
 // The wiring notes each stand-in it plugs (once per name).
 void note_stand_in(const stand_in& s);
 void note_stand_in(const std::string& name);
+// Notes what a link holds when it is (still) a stand-in; the wiring calls it for every
+// link once all areas are plugged, so that the list says what is really in use.
+template <class Interface>
+void note_if_stand_in(Interface* plugged) {
+  if (const auto* s = dynamic_cast<const stand_in*>(plugged)) note_stand_in(*s);
+}
 const std::vector<std::string>& stand_ins_in_use();
 // One events-log line per stand-in still in use ("STAND-IN", name).
 void log_stand_ins();

@@ -2,6 +2,11 @@
 
 #include <vector>
 
+#include "base/queue/async_queue_db.h"
+#include "base/settings/global_params.h"
+#include "base/settings/settings_writer.h"
+#include "base/state/global_state.h"
+
 namespace vz {
 
 namespace {
@@ -24,11 +29,6 @@ switches_state& state() {
   return s;
 }
 
-template <typename F, typename... A>
-void call_if_set(const F& f, A&&... args) {
-  if (f) f(std::forward<A>(args)...);
-}
-
 }  // namespace
 
 switch_links& switches_links() {
@@ -40,31 +40,32 @@ void interface_mode_changed() { state().mode_changed = true; }
 
 void apply_interface_mode(int mode) {
   const auto& l = switches_links();
-  call_if_set(l.main_window_mode, mode);
-  call_if_set(l.devices_refresh);
-  if (l.panels_above_user) l.panels_above_user((l.interface_mode ? l.interface_mode() : mode) > 0);
+  l.shell->main_window_mode(mode);
+  run_mode_refresh_hook(mode_refresh_slot::devices);
+  l.panels->above_user(get_interface_mode() > 0);
   refresh_mode_dependents();
 }
 
 void advanced_mode_toggle(bool checked) {
   const auto& l = switches_links();
   int mode;
-  if (l.ctrl_pressed && l.ctrl_pressed()) {
+  if (l.shell->ctrl_pressed()) {
     // Ctrl switches between admin and advanced.
-    call_if_set(l.release_ctrl_emulation);
-    const int current = l.interface_mode ? l.interface_mode() : 0;
-    mode = current == 2 ? 1 : 2;
+    l.panels->release_ctrl_emulation();
+    mode = get_interface_mode() == 2 ? 1 : 2;
   } else {
     mode = checked ? 1 : 0;
   }
-  call_if_set(l.store_interface_mode, mode);
+  set_interface_mode_value(mode);
   apply_interface_mode(mode);
 }
 
 void refresh_mode_dependents() {
-  const auto& l = switches_links();
-  call_if_set(l.menu_refresh);
-  for (const auto& w : l.window_refresh) call_if_set(w);
+  switches_links().shell->menu_refresh();
+  for (auto slot : {mode_refresh_slot::ultrasound_selftest, mode_refresh_slot::test_database,
+                    mode_refresh_slot::ultrasound_receive, mode_refresh_slot::gyroscope, mode_refresh_slot::map,
+                    mode_refresh_slot::imu_log})
+    run_mode_refresh_hook(slot);
 }
 
 void interface_mode_monitor() {
@@ -111,17 +112,15 @@ void set_parameter_panel_visible(bool visible) {
 
 bool parameter_panel_visible() { return state().panel_visible; }
 
-void init_robot_first_start_test() {
-  const auto& setting = switches_links().robot_first_start_test_setting;
-  state().robot_test_state = setting && setting() ? 2 : 0;
-}
+void init_robot_first_start_test() { state().robot_test_state = gparams().robot_first_start_test ? 2 : 0; }
 
 void set_robot_first_start_test_state(int s) { state().robot_test_state = s; }
 int get_robot_first_start_test_state() { return state().robot_test_state; }
 
 void end_robot_first_start_test() {
   state().robot_test_state = 0;
-  call_if_set(switches_links().end_robot_first_start_test_setting);
+  gparams().robot_first_start_test = false;
+  write_settings_file();
 }
 
 void reset_switches() { state() = switches_state{}; }

@@ -9,25 +9,53 @@
 #include <functional>
 #include <string>
 
+#include "base/state/stand_ins.h"
+
 namespace vz {
 
-// What the switches ask of the rest of the program; the shell, the device list, the
-// parameter panels and the windows fill these slots at their initialisation. An empty
-// slot is skipped.
+// What the interface-mode switch asks of the shell: the Ctrl key and the main window's
+// menus.
+class interface_mode_shell {
+ public:
+  virtual bool ctrl_pressed() = 0;               // modifier-key tracker
+  virtual void main_window_mode(int mode) = 0;   // the main window's mode hook
+  virtual void menu_refresh() = 0;               // the main window's menu refresh hook
+
+ protected:
+  ~interface_mode_shell() = default;
+};
+
+// What it asks of the parameter panels.
+class interface_mode_panels {
+ public:
+  virtual void release_ctrl_emulation() = 0;  // every panel's Ctrl button up
+  virtual void above_user(bool above) = 0;
+
+ protected:
+  ~interface_mode_panels() = default;
+};
+
+class interface_mode_shell_stand_in : public interface_mode_shell, public stand_in {
+ public:
+  interface_mode_shell_stand_in() : stand_in("interface mode -> main window, modifier keys") {}
+  bool ctrl_pressed() override { return false; }
+  void main_window_mode(int) override {}
+  void menu_refresh() override {}
+};
+
+class interface_mode_panels_stand_in : public interface_mode_panels, public stand_in {
+ public:
+  interface_mode_panels_stand_in() : stand_in("interface mode -> parameter panels") {}
+  void release_ctrl_emulation() override {}
+  void above_user(bool) override {}
+};
+
+// The switch's links; each holds its stand-in until the wiring plugs the part's own. The
+// mode itself is the global state's; the device list and the windows that follow the
+// mode refresh through the mode refresh hooks (async_queue_db.h).
 struct switch_links {
-  std::function<bool()> ctrl_pressed;             // modifier-key tracker
-  std::function<void()> release_ctrl_emulation;   // every parameter panel's Ctrl button up
-  std::function<int()> interface_mode;            // 0 user, 1 advanced, 2 admin
-  std::function<void(int)> store_interface_mode;
-  std::function<void(int)> main_window_mode;      // the main window's mode hook
-  std::function<void()> devices_refresh;          // re-applies the row rules of the devices
-  std::function<void(bool)> panels_above_user;    // tells the parameter panels
-  std::function<void()> menu_refresh;             // the main window's menu refresh hook
-  // The windows that depend on the mode: ultrasound self-test, device test database,
-  // ultrasound receive, gyroscope data, map window, IMU log.
-  std::array<std::function<void()>, 6> window_refresh;
-  std::function<bool()> robot_first_start_test_setting;
-  std::function<void()> end_robot_first_start_test_setting;  // clears it, writes the settings
+  interface_mode_shell* shell = &shared_stand_in<interface_mode_shell_stand_in>();
+  interface_mode_panels* panels = &shared_stand_in<interface_mode_panels_stand_in>();
 };
 switch_links& switches_links();
 
@@ -73,7 +101,8 @@ void set_parameter_panel_hook(std::function<void(bool)> hook);
 void set_parameter_panel_visible(bool visible);
 bool parameter_panel_visible();
 
-// Robot first-start test state 0..5.
+// Robot first-start test state 0..5; it starts from the setting robot_first_start_test,
+// and its end clears the setting and writes the settings file.
 void init_robot_first_start_test();
 void set_robot_first_start_test_state(int state);
 int get_robot_first_start_test_state();

@@ -25,43 +25,59 @@ void show_port_notice() {
   if (Tmainform* main = main_form()) main->set_status_text8(QString::fromStdString(g_port_notice));
 }
 
-std::vector<port_entry> modem_ports(int32_t& current_number) {
-  port_list_buffer list{};
-  current_number = -1;
-  if (!port_list_get(list, current_number)) return {};
-  std::vector<port_entry> ports;
-  for (const port_list_entry& e : list.entries) {
-    port_entry p;
-    if (e.state != 255) {
-      p.number = e.index;
-      p.name.assign(e.name, strnlen(e.name, sizeof(e.name)));
+// The status bar's port popup: the library's port list, the UDP mode and the choice.
+class port_menu_link : public modem_port_menu {
+ public:
+  std::vector<port_entry> ports(int32_t& current_number) override {
+    port_list_buffer list{};
+    current_number = -1;
+    if (!port_list_get(list, current_number)) return {};
+    std::vector<port_entry> ports;
+    for (const port_list_entry& e : list.entries) {
+      port_entry p;
+      if (e.state != 255) {
+        p.number = e.index;
+        p.name.assign(e.name, strnlen(e.name, sizeof(e.name)));
+      }
+      ports.push_back(std::move(p));
     }
-    ports.push_back(std::move(p));
+    return ports;
   }
-  return ports;
-}
+  bool via_udp() override { return modem_via_udp(); }
+  bool on_fixed_port() override { return port_name_chosen(); }
+  void choose(int32_t tag) override { port_menu_choose(tag); }
+};
+
+// A refusal goes to the events log and to the status bar's last panel.
+class port_notice_link : public port_notices {
+ public:
+  void notice(const std::string& text) override {
+    g_port_notice = text;
+    events_logger().log_event("PORT", text);
+    show_port_notice();
+  }
+};
+
+// The connection manager opens the port once dialogs are enabled.
+class port_startup : public startup_port_steps {
+ public:
+  void modem_link_start(QWidget*) override {
+    show_port_notice();
+    vz::modem_link_start();
+  }
+};
 
 }  // namespace
 
 void wire_port_connection() {
+  static port_notice_link notices;
+  static port_menu_link menu;
+  static port_startup startup;
   connection_status_hook() = &call_set_connection_status;
-  port_connection_link().notice = [](const std::string& text) {
-    g_port_notice = text;
-    events_logger().log_event("PORT", text);
-    show_port_notice();
-  };
+  port_connection_link().notices = &notices;
   port_connection_init(startup_port_argument());
-
-  auto& links = window_links();
-  links.modem_port_list = &modem_ports;
-  links.modem_via_udp = &modem_via_udp;
-  links.modem_on_fixed_port = &port_name_chosen;
-  links.port_menu_choose = &port_menu_choose;
-
-  start_links().modem_link_start = [](QWidget*) {
-    show_port_notice();
-    modem_link_start();
-  };
+  window_links().ports = &menu;
+  start_links().ports = &startup;
 }
 
 }  // namespace vz

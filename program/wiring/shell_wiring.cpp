@@ -1,10 +1,10 @@
 #include <QString>
 
-#include "base/settings/global_params.h"
 #include "app/shell/control_handover.h"
 #include "app/shell/main_window.h"
+#include "app/shell/main_window_hooks.h"
 #include "app/shell/main_window_links.h"
-#include "program/wiring/wiring.h"
+#include "app/shell/modifier_keys.h"
 #include "app/shell/startup.h"
 #include "app/shell/window_registry.h"
 #include "app/tools/ai_track_record_form.h"
@@ -12,31 +12,32 @@
 #include "app/tools/color_dialog_form.h"
 #include "app/tools/coord_enter_form.h"
 #include "app/tools/datetime_form.h"
-#include "base/gates/gates_config.h"
 #include "app/tools/info_forms.h"
 #include "app/tools/input_box_form.h"
 #include "app/tools/preload_form.h"
 #include "app/tools/timers_editor_form.h"
+#include "base/gates/gates_config.h"
+#include "base/settings/global_params.h"
 #include "base/util/previous_install.h"
+#include "base/util/switches.h"
+#include "program/wiring/wiring.h"
 #include "tessaro.h"
 
 namespace vz {
 
 namespace {
 
-// The map's message line, when the map window is there.
-void post_to_map(const std::string& text, double seconds, tcolor colour) {
-  if (const auto& post = window_links().post_map_message) post(0, text, seconds, uint32_t(colour));
-}
+// What the coordinates dialog is given when it is made.
+coord_enter_links g_coord_enter_links;
 
-// Fills the slots of the windows once they exist.
-void link_tool_windows() {
-  if (auto* f = coord_enter_form()) {
-    f->links.device_list_exists = [] { return link_or(window_links().device_list_exists); };
-    f->links.post_map_message = &post_to_map;
-  }
-  if (auto* f = ai_track_record_form()) f->post_message = &post_to_map;
-  if (auto* f = about_form()) f->version_text = &program_version_text;
+// Gives each tool window what it needs of the rest once it is made.
+void link_tool_window(QWidget* window) {
+  if (window && window == coord_enter_form()) coord_enter_form()->links = g_coord_enter_links;
+  if (window && window == ai_track_record_form())
+    ai_track_record_form()->post_message = [](const std::string& text, double seconds, tcolor colour) {
+      window_links().map->post_message(0, text, seconds, uint32_t(colour));
+    };
+  if (window && window == about_form()) about_form()->version_text = &program_version_text;
 }
 
 // Each tool window's maker and instance; the registry decides when it is made.
@@ -64,21 +65,54 @@ void register_tool_windows() {
   for (const tool_window& w : kToolWindows)
     register_window(w.name, [w](QWidget* main) {
       w.make(main);
-      return w.instance();
+      QWidget* window = w.instance();
+      link_tool_window(window);
+      return window;
     });
 }
 
-// The settings are read: the hand-over asks the viewer whether it holds the ports.
-bool arbitrate_ports() {
-  auto& links = control_handover().links;
-  links.ports_hold = [](int32_t hold) { return kv_ports_hold(hold); };
-  links.notice = [](const std::string& text, double seconds, uint32_t colour) {
-    if (const auto& show = window_links().show_map_notice) show(text, seconds, colour);
-  };
-  links.firmware_update_running = [] { return link_or(window_links().fw_update_busy); };
-  control_startup_arbitration();
-  return !control_with_3d_program();
-}
+// The start-up's splash, the import of an earlier installation and the port hand-over.
+class shell_startup : public startup_shell_steps {
+ public:
+  void splash_show(QWidget*) override {
+    if (auto* splash = preload_form()) splash->show_splash(gparams().mainwin_left, gparams().mainwin_top);
+  }
+  void splash_close(QWidget*) override {
+    if (auto* splash = preload_form()) splash->close_splash(main_form());
+  }
+  void installation_check() override { import_previous_install(); }
+  // The settings are read: the hand-over asks the viewer whether it holds the ports.
+  bool arbitrate_ports() override {
+    control_handover().links.ports_hold = [](int32_t hold) { return kv_ports_hold(hold); };
+    control_startup_arbitration();
+    return !control_with_3d_program();
+  }
+  void release_ports() override { control_close(); }
+};
+
+// The bench lock banner's check, and its text at the head of the main window's caption.
+class bench_lock_link : public bench_lock_view {
+ public:
+  void tick() override { bench_lock_tick(); }
+  std::string banner_text() override { return bench_lock_text(); }
+};
+
+// The hand-over's 100 ms tick and its status panel.
+class handover_link : public port_handover_view {
+ public:
+  void tick() override {
+    control_tick();
+    if (Tmainform* main = main_form()) main->set_status_panel(3, QString::fromStdString(control_status_text()));
+  }
+};
+
+// The interface-mode switch reaches the modifier keys and the main window's menus.
+class interface_mode_link : public interface_mode_shell {
+ public:
+  bool ctrl_pressed() override { return vz::ctrl_pressed(); }
+  void main_window_mode(int) override { call_apply_mode_to_menu(); }
+  void menu_refresh() override { call_refresh_menu_visibility(); }
+};
 
 }  // namespace
 
@@ -86,32 +120,22 @@ void wire_shell_periphery() {
   gates_config_init();
   register_tool_windows();
 
-  auto& start = start_links();
-  start.splash_show = [](QWidget*) {
-    if (auto* splash = preload_form()) splash->show_splash(gparams().mainwin_left, gparams().mainwin_top);
-  };
-  start.splash_close = [](QWidget*) {
-    if (auto* splash = preload_form()) splash->close_splash(main_form());
-  };
-  start.installation_check = &import_previous_install;
-  start.arbitrate_ports = &arbitrate_ports;
-  start.release_ports = &control_close;
-  // The windows exist by the first step of the set-up after their creation.
-  start.load_tls = [previous = start.load_tls] {
-    link_tool_windows();
-    if (previous) previous();
-  };
+  static shell_startup startup;
+  static bench_lock_link bench_lock;
+  static handover_link handover;
+  static interface_mode_link interface_mode;
+  start_links().shell = &startup;
+  window_links().bench_lock = &bench_lock;
+  window_links().handover = &handover;
+  switches_links().shell = &interface_mode;
 
-  auto& links = window_links();
-  links.open_window["menu_timers_editor_item"] = &timers_editor_show;
-  links.open_window["track_ai_item"] = &ai_track_record_open;
-  links.open_window["menu_help_about_item"] = &about_open;
-  links.open_window["menu_help_hotkeys_item"] = &hotkeys_open;
-  links.bench_lock_tick = &bench_lock_tick;
-  links.handover_tick = [] {
-    control_tick();
-    if (Tmainform* main = main_form()) main->set_status_panel(3, QString::fromStdString(control_status_text()));
-  };
+  auto& open = window_links().open_window;
+  open["menu_timers_editor_item"] = &timers_editor_show;
+  open["track_ai_item"] = &ai_track_record_open;
+  open["menu_help_about_item"] = &about_open;
+  open["menu_help_hotkeys_item"] = &hotkeys_open;
 }
+
+const coord_enter_links& coord_enter_form_links() { return g_coord_enter_links; }
 
 }  // namespace vz

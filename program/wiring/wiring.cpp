@@ -1,14 +1,71 @@
 #include "program/wiring/wiring.h"
 
+#include "app/shell/control_handover.h"
+#include "app/shell/devices_monitor.h"
+#include "app/shell/main_window_links.h"
+#include "app/shell/port_connection.h"
+#include "app/shell/startup.h"
+#include "app/tools/bench_lock_banner.h"
+#include "app/tools/coord_enter_form.h"
+#include "app/widgets/press_feedback.h"
 #include "base/state/stand_ins.h"
+#include "base/util/switches.h"
 
 namespace vz {
+
+namespace {
+
+// Every link the areas declare, as the wiring left it: what still holds a stand-in is
+// noted, whoever plugged (or forgot to plug) it.
+void note_stand_ins_in_use() {
+  const main_window_links& w = window_links();
+  note_if_stand_in(w.connection);
+  note_if_stand_in(w.devices);
+  note_if_stand_in(w.panels);
+  note_if_stand_in(w.map);
+  note_if_stand_in(w.map_data);
+  note_if_stand_in(w.side_windows);
+  note_if_stand_in(w.live);
+  note_if_stand_in(w.firmware);
+  note_if_stand_in(w.bench_lock);
+  note_if_stand_in(w.handover);
+  note_if_stand_in(w.ports);
+
+  const startup_links& s = start_links();
+  note_if_stand_in(s.shell);
+  note_if_stand_in(s.ports);
+  note_if_stand_in(s.devices);
+  note_if_stand_in(s.panels);
+  note_if_stand_in(s.map);
+  note_if_stand_in(s.live);
+  note_if_stand_in(s.side_windows);
+
+  note_if_stand_in(switches_links().shell);
+  note_if_stand_in(switches_links().panels);
+
+  const handover_links& h = control_handover().links;
+  note_if_stand_in(h.map);
+  note_if_stand_in(h.devices);
+  note_if_stand_in(h.firmware);
+
+  note_if_stand_in(devices_monitor().devices);
+  note_if_stand_in(devices_monitor().accel_window);
+  note_if_stand_in(port_connection_link().live);
+  note_if_stand_in(port_connection_link().notices);
+  note_if_stand_in(press_feedback_links());
+  note_if_stand_in(bench_lock_banner().map_window);
+  note_if_stand_in(coord_enter_form_links().devices);
+  note_if_stand_in(coord_enter_form_links().map);
+}
+
+}  // namespace
 
 void wire_program() {
   wire_port_connection();
   wire_shell_periphery();
   wire_devices();
   // Every link still served by a stand-in is named once in the events log.
+  note_stand_ins_in_use();
   log_stand_ins();
 }
 

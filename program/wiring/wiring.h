@@ -1,8 +1,11 @@
 // The program's one wiring place: each area's file plugs that area's implementations into
-// the interfaces the other areas declare, and says which stand-ins are still in use.
+// the interfaces the other areas declare; every link an area leaves alone keeps the
+// named stand-in it starts with, and the program lists those at start-up.
 #pragma once
 
 namespace vz {
+
+struct coord_enter_links;
 
 // Every area, in the order the start-up needs them; runs once the application object
 // exists and before any window is made.
@@ -17,6 +20,8 @@ void wire_port_connection();
 // port hand-over with the companion 3D viewer: registers their windows with the window
 // registry and answers what the start-up and the main window ask of them.
 void wire_shell_periphery();
+// What the coordinates dialog is given when it is made.
+const coord_enter_links& coord_enter_form_links();
 
 // The device model: plugs what the device code needs of the library's port and of the
 // shell, and the stand-ins of the areas not built yet; makes the device list at start-up

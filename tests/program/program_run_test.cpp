@@ -126,3 +126,22 @@ TEST(program_run, a_port_name_that_is_no_tty_is_refused_and_the_program_runs_on)
   EXPECT_EQ(r.output.find("connection=\"Connected"), std::string::npos) << r.output;
   EXPECT_NE(events_of(home.path()).find("is not a tty device: not opened"), std::string::npos);
 }
+
+// Every link the wiring leaves to a stand-in is named in the events log at start-up, each
+// once; the links it plugs with a built part are not.
+TEST(program_run, the_events_log_names_the_links_still_standing_in) {
+  testsupport::temp_folder home;
+  const run_result r = run_program(home.path(), "", "");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const std::string events = events_of(home.path());
+  const size_t first = events.find(",STAND-IN,");
+  ASSERT_NE(first, std::string::npos) << events;
+  const size_t line_end = events.find('\n', first);
+  const std::string first_line = events.substr(first, line_end - first + 1);
+  EXPECT_EQ(events.find(first_line, line_end), std::string::npos) << first_line;
+  for (const char* plugged :
+       {"start-up -> splash, installation, port hand-over", "start-up -> modem port connection", "shell -> bench lock",
+        "shell -> port hand-over", "shell -> modem port menu", "interface mode -> main window, modifier keys",
+        "port connection -> notices"})
+    EXPECT_EQ(events.find(std::string(",STAND-IN,") + plugged + "\r\n"), std::string::npos) << plugged;
+}

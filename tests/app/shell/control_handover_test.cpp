@@ -36,8 +36,18 @@ bool eventually(const std::function<bool()>& condition, int timeout_ms = 10000) 
   return true;
 }
 
-class handover : public ::testing::Test {
+// The map window and the firmware update as the hand-over sees them: the notices it posts
+// and an update that runs when the test says so.
+class handover : public ::testing::Test, public vz::handover_map_window, public vz::handover_firmware {
  protected:
+  bool exists() override { return true; }
+  void notice(const std::string& text, double, uint32_t colour) override {
+    notices.push_back(text);
+    colours.push_back(colour);
+  }
+  void hide_hint() override {}
+  bool update_running() override { return firmware_running; }
+
   void SetUp() override {
     setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
     folder = vz::user_runtime_folder();
@@ -50,12 +60,8 @@ class handover : public ::testing::Test {
       holds.push_back(hold);
       return hold ? 0 : 2;
     };
-    l.notice = [this](const std::string& text, double, uint32_t colour) {
-      notices.push_back(text);
-      colours.push_back(colour);
-    };
-    l.map_window_exists = [] { return true; };
-    l.firmware_update_running = [this] { return firmware_running; };
+    l.map = this;
+    l.firmware = this;
     l.tick_ms = [this] { return clock_ms; };
     l.log = [this](const std::string& text) { log.push_back(text); };
   }
@@ -227,13 +233,21 @@ TEST_F(handover, a_request_of_the_viewer_waits_for_a_firmware_update_to_end) {
 TEST_F(handover, a_sleeping_system_is_woken_first_and_a_second_press_switches_at_once) {
   vz::gparams().ctl_3d_exe = VZ_FAKE_VIEWER;
   int started = 0;
-  bool beacon_3_ready = false;
+  // A sleeping system whose beacon 3 wakes when the test says so.
+  struct sleeping_devices : vz::handover_device_list {
+    std::vector<vz::handover_device> list;
+    bool beacon_3_ready = false;
+    std::vector<vz::handover_device> devices() override { return list; }
+    bool send_system_wake() override { return true; }
+    bool device_ready(int32_t address, int64_t) override { return address == 3 && beacon_3_ready; }
+    std::string display_name(int32_t address) override { return "beacon " + std::to_string(address); }
+    void set_control_returned() override {}
+  } devices;
+  devices.list = {{3, false, false}, {4, false, false}};
+  bool& beacon_3_ready = devices.beacon_3_ready;
   auto& l = control.links;
   l.start_process = [&](const std::string&, int&) { return ++started, true; };
-  l.devices = [] { return std::vector<vz::handover_device>{{3, false, false}, {4, false, false}}; };
-  l.send_system_wake = [] { return true; };
-  l.device_ready = [&](int32_t address, int64_t) { return address == 3 && beacon_3_ready; };
-  l.display_name = [](int32_t address) { return "beacon " + std::to_string(address); };
+  l.devices = &devices;
   control.startup_arbitration();
 
   control.button_press();
@@ -259,8 +273,10 @@ TEST_F(handover, a_sleeping_system_is_woken_first_and_a_second_press_switches_at
 
   // Pressed twice while waking: switches at once.
   vz::tcontrol_handover second;
+  sleeping_devices other_devices;
+  other_devices.list = {{5, false, false}};
   second.links = l;
-  second.links.devices = [] { return std::vector<vz::handover_device>{{5, false, false}}; };
+  second.links.devices = &other_devices;
   control.close();
   second.startup_arbitration();
   second.button_press();

@@ -16,6 +16,7 @@
 #include "app/shell/main_menu.h"
 #include "app/shell/main_window_hooks.h"
 #include "app/shell/main_window_links.h"
+#include "app/shell/shell_stand_ins.h"
 #include "app/shell/startup.h"
 #include "app/shell/status_bar.h"
 #include "app/shell/view_menu.h"
@@ -154,12 +155,19 @@ TEST_F(main_window, self_calibration_follows_the_selected_device) {
 
 TEST_F(main_window, advanced_mode_item_goes_through_the_interface_mode_hook) {
   create();
-  std::vector<bool> calls;
-  vz::window_hooks().hook_set_interface_mode = [&](bool advanced) { calls.push_back(advanced); };
+  // The shell as the interface-mode switch reaches it: the modes it applies to the menus.
+  struct mode_shell : vz::interface_mode_shell_stand_in {
+    std::vector<int> calls;
+    void main_window_mode(int mode) override { calls.push_back(mode); }
+  } shell;
+  vz::interface_mode_shell* const saved = vz::switches_links().shell;
+  vz::switches_links().shell = &shell;
+  vz::set_interface_mode_value(0);
   item("advanced_mode_item")->setChecked(false);
   item("advanced_mode_item")->trigger();
-  EXPECT_EQ(calls, std::vector<bool>{true});
-  vz::window_hooks().hook_set_interface_mode = nullptr;
+  EXPECT_EQ(shell.calls, std::vector<int>{1});
+  EXPECT_EQ(vz::get_interface_mode(), 1);
+  vz::switches_links().shell = saved;
 }
 
 TEST_F(main_window, view_commands_and_their_settings_writes) {
@@ -242,12 +250,26 @@ TEST_F(main_window, view_commands_and_their_settings_writes) {
 
 TEST_F(main_window, close_query_asks_while_an_update_runs_and_while_map_changes_wait) {
   create();
-  bool fw = false, map = false;
-  int saved_states = 0;
-  vz::window_links().fw_update_busy = [&] { return fw; };
-  vz::window_links().map_changed = [&] { return map; };
-  vz::window_links().auto_map_build_shown = [] { return true; };
-  vz::window_links().auto_map_build_save_state = [&](const std::string&) { ++saved_states; };
+  // A firmware update, map changes and the map-build window, each as the test says.
+  struct update : vz::firmware_update_stand_in {
+    bool running = false;
+    bool busy() override { return running; }
+  } firmware;
+  struct changes : vz::map_data_stand_in {
+    bool waiting = false;
+    bool map_changed() override { return waiting; }
+  } map_data;
+  struct map_build : vz::side_windows_stand_in {
+    int saved_states = 0;
+    bool auto_map_build_shown() override { return true; }
+    void auto_map_build_save_state(const std::string&) override { ++saved_states; }
+  } windows;
+  vz::window_links().firmware = &firmware;
+  vz::window_links().map_data = &map_data;
+  vz::window_links().side_windows = &windows;
+  bool& fw = firmware.running;
+  bool& map = map_data.waiting;
+  int& saved_states = windows.saved_states;
   struct close_case {
     bool fw, map;
     std::vector<int> answers;
@@ -318,8 +340,12 @@ TEST_F(main_window, status_bar_panels_and_hooks) {
   form->set_status_panel(12, "beyond the panels");  // ignored
   form->set_system_rate(12.3);
   EXPECT_EQ(bar.panel_text(6), "");  // no device list
-  vz::window_links().device_list_exists = [] { return true; };
-  vz::window_links().location_update_mode = [] { return std::optional<int32_t>(0); };
+  // A device list whose device 0 updates its location in mode 0.
+  struct device_list : vz::device_list_stand_in {
+    bool exists() override { return true; }
+    std::optional<int32_t> location_update_mode() override { return 0; }
+  } devices;
+  vz::window_links().devices = &devices;
   form->set_system_rate(12.3);
   EXPECT_EQ(bar.panel_text(6), "System rate: 12.3 Hz");
   vz::main_subscriber_status_clock();
@@ -331,13 +357,18 @@ TEST_F(main_window, status_bar_panels_and_hooks) {
 
 TEST_F(main_window, the_port_popup_offers_auto_search_ports_and_udp_modems) {
   create();
-  std::vector<int32_t> chosen;
+  // The connection manager with COM3 and COM4, on COM4; it records the choices.
+  struct port_menu : vz::modem_port_menu_stand_in {
+    std::vector<int32_t> chosen;
+    std::vector<vz::port_entry> ports(int32_t& current) override {
+      current = 4;
+      return {{3, "COM3"}, {255, ""}, {4, "COM4"}};
+    }
+    void choose(int32_t tag) override { chosen.push_back(tag); }
+  } menu;
   auto& links = vz::window_links();
-  links.modem_port_list = [](int32_t& current) {
-    current = 4;
-    return std::vector<vz::port_entry>{{3, "COM3"}, {255, ""}, {4, "COM4"}};
-  };
-  links.port_menu_choose = [&](int32_t tag) { chosen.push_back(tag); };
+  links.ports = &menu;
+  const std::vector<int32_t>& chosen = menu.chosen;
   auto captions = [&] {
     std::vector<std::string> out;
     for (QAction* a : form->build_port_popup()->actions())

@@ -53,8 +53,11 @@ struct parked_item : tasync_item {
 
 }  // namespace
 
-class port_connection_test : public ::testing::Test {
+// Hears the manager's notices, as the operator would.
+class port_connection_test : public ::testing::Test, public port_notices {
  protected:
+  void notice(const std::string& text) override { notices.push_back(text); }
+
   // No test reaches the machine's own serial ports: the automatic search finds an empty
   // sysfs. Device nodes stay under /dev, where the pseudo-terminals are.
   port_connection_test() : saved_roots_(tessaro::port_discovery_roots()) {
@@ -72,7 +75,7 @@ class port_connection_test : public ::testing::Test {
     set_app_closing(false);
     control_handover().set_state_for_test(0);
     gparams() = global_params{};
-    port_connection_link().notice = [this](const std::string& text) { notices.push_back(text); };
+    port_connection_link().notices = this;
     connection_status_hook() = [this](const std::string& text) { texts.push_back(text); };
   }
 

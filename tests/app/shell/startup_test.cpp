@@ -5,9 +5,11 @@
 #include <QLocale>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/shell/shell_stand_ins.h"
 #include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
 #include "base/state/global_state.h"
@@ -38,18 +40,36 @@ TEST(startup, close_runs_its_steps_in_order_and_leaves_the_settings_written) {
   vz::set_global_params_defaults();
   vz::set_app_closing(false);
   std::vector<std::string> steps;
+  auto step = [&steps](const char* name) {
+    steps.push_back(std::string(name) + (vz::app_closing() ? " closing" : ""));
+  };
+  // Each part's close steps, written down in the order they run.
+  struct shell_steps : vz::startup_shell_stand_in {
+    std::function<void(const char*)> note;
+    void release_ports() override { note("ports"); }
+  } shell;
+  struct side_window_steps : vz::startup_side_window_stand_in {
+    std::function<void(const char*)> note;
+    void close_test_benches() override { note("benches"); }
+  } side_windows;
+  struct live_steps : vz::startup_live_stand_in {
+    std::function<void(const char*)> note;
+    void debug_regs_log_close() override { note("debug log"); }
+    void stream_logs_close() override { note("stream logs"); }
+    void network_settings_store() override { note("network"); }
+  } live;
+  struct map_steps : vz::startup_map_stand_in {
+    std::function<void(const char*)> note;
+    bool floors_exist() override { return true; }
+    void floors_store() override { note("floors"); }
+  } map;
+  shell.note = side_windows.note = live.note = map.note = step;
   auto& l = vz::start_links();
   const vz::startup_links saved = l;
-  auto step = [&](const char* name) {
-    return [&steps, name] { steps.push_back(std::string(name) + (vz::app_closing() ? " closing" : "")); };
-  };
-  l.release_ports = step("ports");
-  l.close_test_benches = step("benches");
-  l.debug_regs_log_close = step("debug log");
-  l.stream_logs_close = step("stream logs");
-  l.floors_exist = [] { return true; };
-  l.floors_store = step("floors");
-  l.network_settings_store = step("network");
+  l.shell = &shell;
+  l.side_windows = &side_windows;
+  l.live = &live;
+  l.map = &map;
   std::error_code ec;
   std::filesystem::remove(vz::global_params_path(), ec);
 

@@ -91,15 +91,18 @@ TEST_F(bench_lock, without_a_lock_file_setting_nothing_is_read) {
 namespace {
 
 // A map window with an alarm panel on top of its map panel.
-class bench_banner : public ::testing::Test {
+class bench_banner : public ::testing::Test, public vz::bench_banner_host {
  protected:
+  QWidget* map_panel() override { return &map; }
+  QWidget* alarm_panel() override { return alarm; }
+  QWidget* top_splitter() override { return nullptr; }
+
   void SetUp() override {
     map.resize(4000, 600);
     alarm = new QWidget(&map);
     alarm->setGeometry(0, 0, 4000, 30);
     alarm->setFixedHeight(30);
-    banner.links.map_panel = [this] { return &map; };
-    banner.links.alarm_panel = [this] { return alarm; };
+    banner.map_window = this;
     banner.now_ms = [this] { return now_ms; };
     banner.now_days = [] { return kNow; };
     banner.present = exists;

@@ -127,17 +127,20 @@ TEST_F(dialogs, the_input_box_shows_the_value_as_given_and_corrects_it_on_ok) {
 
 namespace {
 
-class coordinates : public dialogs {
+// The device list and the map as the dialog sees them: what it writes, posts and logs.
+class coordinates : public dialogs, public vz::coord_enter_devices, public vz::coord_enter_map_stand_in {
  protected:
   coordinates() {
-    auto& l = form.links;
-    l.device_list_exists = [] { return true; };
-    l.device_present_awake = [this](int32_t) { return awake; };
-    l.frozen_submaps_with = [this](int32_t) { return frozen; };
-    l.post_map_message = [this](const std::string& text, double, vz::tcolor) { posted.push_back(text); };
-    l.write_location = [this](int32_t address, const vz::location_block& block) { writes.emplace_back(address, block); };
-    l.log_position_setup = [this](int32_t, const std::string& text) { logged.push_back(text); };
+    form.links.devices = this;
+    form.links.map = this;
+    form.links.log_position_setup = [this](int32_t, const std::string& text) { logged.push_back(text); };
   }
+  bool list_exists() override { return true; }
+  bool present_awake(int32_t) override { return awake; }
+  void write_location(int32_t address, const vz::location_block& block) override { writes.emplace_back(address, block); }
+  std::vector<int32_t> frozen_submaps_with(int32_t) override { return frozen; }
+  void post_message(const std::string& text, double, vz::tcolor) override { posted.push_back(text); }
+
   vz::Tcoord_enter_form form;
   bool awake = true;
   std::vector<int32_t> frozen;

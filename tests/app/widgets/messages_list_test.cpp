@@ -41,15 +41,20 @@ class fake_box : public vz::message_list_box {
 class messages : public ::testing::Test {
  protected:
   void SetUp() override {
+    saved_clock_ = vz::messages_clock();
     vz::messages_clock() = [this] { return now; };
   }
-  void TearDown() override { vz::messages_clock() = nullptr; }
+  // The program's clock again: the tests after these post messages too.
+  void TearDown() override { vz::messages_clock() = saved_clock_; }
   QStringList texts(const vz::tmessages_list& l) {
     QStringList out;
     for (auto* s : l.visible()) out << QString::fromStdString(s->text);
     return out;
   }
   double now = 45000.5;
+
+ private:
+  std::function<double()> saved_clock_;
 };
 
 }  // namespace

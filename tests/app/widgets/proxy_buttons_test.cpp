@@ -107,9 +107,17 @@ TEST_F(proxy_buttons, press_feedback_shows_the_press_and_posts_the_caption) {
   testsupport::fake_clock clock;
   vz::tmessages_list list("");
   vz::messages_panel box;
+  // The map window's messages list and its box.
+  struct map_messages : vz::press_feedback_target {
+    vz::tmessages_list* shown_list;
+    vz::message_list_box* shown_box;
+    map_messages(vz::tmessages_list* l, vz::message_list_box* b) : shown_list(l), shown_box(b) {}
+    vz::tmessages_list* list() override { return shown_list; }
+    vz::message_list_box* box() override { return shown_box; }
+  } map_window(&list, &box);
   auto& links = vz::press_feedback_links();
-  links.list = [&] { return &list; };
-  links.box = [&] { return &box; };
+  vz::press_feedback_target* const saved = links;
+  links = &map_window;
 
   auto* write = new QToolButton(&bar());
   write->setText("&Write");
@@ -142,7 +150,7 @@ TEST_F(proxy_buttons, press_feedback_shows_the_press_and_posts_the_caption) {
   clock.advance(0.02);
   vz::press_feedback_tick();
   EXPECT_FALSE(vz::press_feedback_shown(write));
-  links = {};
+  links = saved;
 }
 
 TEST_F(proxy_buttons, press_feedback_off_leaves_the_buttons_alone) {

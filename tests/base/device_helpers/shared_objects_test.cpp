@@ -9,9 +9,21 @@ constexpr double kSecond = 1.0 / 86400.0;
 }
 
 TEST(shared_objects, modem_submap_mode_and_variant_flags) {
+  // The map data's submaps and the device list's commands to device 0.
+  struct modem_peers : vz::modem_submaps, vz::modem_commands {
+    int submaps = 1;
+    std::vector<std::vector<uint8_t>> sent;
+    int submap_count() override { return submaps; }
+    bool send_misc_command(uint8_t code, const std::vector<uint8_t>& payload) override {
+      sent.push_back(payload);
+      sent.back().insert(sent.back().begin(), code);
+      return true;
+    }
+  } peers;
   vz::tmodem modem;
-  int submaps = 1;
-  modem.submap_count = [&] { return submaps; };
+  modem.submaps = &peers;
+  modem.commands = &peers;
+  int& submaps = peers.submaps;
   modem.submap_mode = true;
   EXPECT_FALSE(modem.submap_mode_on());  // one submap
   submaps = 2;
@@ -25,12 +37,7 @@ TEST(shared_objects, modem_submap_mode_and_variant_flags) {
   modem.set_from_router_flags(0x0B);
   EXPECT_EQ(modem.router_flags_with_mode(0xFF), 0xFBu);
 
-  std::vector<std::vector<uint8_t>> sent;
-  modem.send_misc_command = [&](uint8_t code, const std::vector<uint8_t>& payload) {
-    sent.push_back(payload);
-    sent.back().insert(sent.back().begin(), code);
-    return true;
-  };
+  const auto& sent = peers.sent;
   for (uint8_t v : {3, 2, 0}) modem.apply_variant_flags(v);
   EXPECT_TRUE(sent.empty());
   modem.apply_variant_flags(1);

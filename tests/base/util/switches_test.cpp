@@ -3,37 +3,53 @@
 #include <string>
 #include <vector>
 
+#include "base/queue/async_queue_db.h"
+#include "base/settings/global_params.h"
+#include "base/state/global_state.h"
 #include "base/util/switches.h"
 
 namespace {
-// Records what the switches ask of the program.
-class switches : public ::testing::Test {
+// Records what the switches ask of the shell, the panels and the parts that follow the mode.
+class switches : public ::testing::Test, public vz::interface_mode_shell, public vz::interface_mode_panels {
  protected:
+  // One part in a mode refresh place, answering with its name.
+  struct recorder : vz::mode_dependent {
+    std::vector<std::string>* calls = nullptr;
+    std::string name;
+    void refresh_for_mode() override { calls->push_back(name); }
+  };
+
   void SetUp() override {
     vz::reset_switches();
     saved_ = vz::switches_links();
-    auto& l = vz::switches_links();
-    l = {};
-    l.ctrl_pressed = [this] { return ctrl; };
-    l.release_ctrl_emulation = [this] { calls.push_back("release"); };
-    l.interface_mode = [this] { return mode; };
-    l.store_interface_mode = [this](int m) { mode = m; };
-    l.main_window_mode = [this](int m) { calls.push_back("main " + std::to_string(m)); };
-    l.devices_refresh = [this] { calls.push_back("devices"); };
-    l.panels_above_user = [this](bool above) { calls.push_back(above ? "panels above" : "panels user"); };
-    l.menu_refresh = [this] { calls.push_back("menu"); };
-    for (int i = 0; i < 6; ++i) l.window_refresh[i] = [this, i] { calls.push_back("window " + std::to_string(i)); };
+    saved_mode_ = vz::get_interface_mode();
+    vz::switches_links().shell = this;
+    vz::switches_links().panels = this;
+    for (int i = 0; i < 7; ++i) {
+      parts_[i].calls = &calls;
+      parts_[i].name = i == 0 ? "devices" : "window " + std::to_string(i - 1);
+      vz::set_mode_refresh_hook(vz::mode_refresh_slot(i), &parts_[i]);
+    }
   }
   void TearDown() override {
+    for (int i = 0; i < 7; ++i) vz::set_mode_refresh_hook(vz::mode_refresh_slot(i), nullptr);
     vz::switches_links() = saved_;
+    vz::set_interface_mode_value(saved_mode_);
     vz::reset_switches();
   }
+  bool ctrl_pressed() override { return ctrl; }
+  void main_window_mode(int m) override { calls.push_back("main " + std::to_string(m)); }
+  void menu_refresh() override { calls.push_back("menu"); }
+  void release_ctrl_emulation() override { calls.push_back("release"); }
+  void above_user(bool above) override { calls.push_back(above ? "panels above" : "panels user"); }
+
   bool ctrl = false;
-  int mode = 0;
   std::vector<std::string> calls;
 
  private:
   vz::switch_links saved_;
+  int saved_mode_ = 0;
+  recorder parts_[7];
 };
 }  // namespace
 
@@ -49,16 +65,16 @@ TEST_F(switches, advanced_mode_item_with_and_without_ctrl) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.before << (c.ctrl ? " ctrl " : " ") << c.checked);
-    mode = c.before;
+    vz::set_interface_mode_value(c.before);
     ctrl = c.ctrl;
     calls.clear();
     vz::advanced_mode_toggle(c.checked);
-    EXPECT_EQ(mode, c.after);
+    EXPECT_EQ(vz::get_interface_mode(), c.after);
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front() == "release", c.ctrl);
   }
   // The order in which a mode is applied.
-  mode = 0;
+  vz::set_interface_mode_value(0);
   ctrl = false;
   calls.clear();
   vz::advanced_mode_toggle(true);
@@ -122,9 +138,9 @@ TEST_F(switches, snapshots_are_copied_whole) {
 }
 
 TEST_F(switches, robot_first_start_test) {
-  bool setting = false, ended = false;
-  vz::switches_links().robot_first_start_test_setting = [&] { return setting; };
-  vz::switches_links().end_robot_first_start_test_setting = [&] { ended = true; };
+  auto& setting = vz::gparams().robot_first_start_test;
+  const bool saved_setting = setting;
+  setting = false;
   vz::init_robot_first_start_test();
   EXPECT_EQ(vz::get_robot_first_start_test_state(), 0);
   setting = true;
@@ -133,5 +149,6 @@ TEST_F(switches, robot_first_start_test) {
   vz::set_robot_first_start_test_state(4);
   vz::end_robot_first_start_test();
   EXPECT_EQ(vz::get_robot_first_start_test_state(), 0);
-  EXPECT_TRUE(ended);
+  EXPECT_FALSE(setting);  // the end clears the setting
+  setting = saved_setting;
 }
