@@ -4,10 +4,10 @@ namespace vz {
 
 main_window_links::main_window_links()
     : connection(&shared_stand_in<connection_stand_in>()),
-      devices(&shared_stand_in<device_list_stand_in>()),
+      devices(&shared_stand_in<device_list_view_stand_in>()),
       panels(&shared_stand_in<parameter_panels_stand_in>()),
       map(&shared_stand_in<map_window_stand_in>()),
-      map_data(&shared_stand_in<map_data_stand_in>()),
+      map_data(&shared_stand_in<map_data_view_stand_in>()),
       side_windows(&shared_stand_in<side_windows_stand_in>()),
       live(&shared_stand_in<live_data_stand_in>()),
       firmware(&shared_stand_in<firmware_update_stand_in>()),

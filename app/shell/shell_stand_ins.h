@@ -24,9 +24,9 @@ class connection_stand_in : public connection_view, public stand_in {
   void fill_connection(connection_facts&) override {}
 };
 
-class device_list_stand_in : public device_list_view, public stand_in {
+class device_list_view_stand_in : public device_list_view, public stand_in {
  public:
-  explicit device_list_stand_in(std::string name = "shell -> device list") : stand_in(std::move(name)) {}
+  explicit device_list_view_stand_in(std::string name = "shell -> device list") : stand_in(std::move(name)) {}
   bool exists() override { return false; }
   std::optional<int32_t> location_update_mode() override { return std::nullopt; }
   void set_system_rate_row(double) override {}
@@ -74,9 +74,9 @@ class map_window_stand_in : public map_window_view, public stand_in {
   bool virtual_pen_checked() override { return false; }
 };
 
-class map_data_stand_in : public map_data_view, public stand_in {
+class map_data_view_stand_in : public map_data_view, public stand_in {
  public:
-  explicit map_data_stand_in(std::string name = "shell -> map data") : stand_in(std::move(name)) {}
+  explicit map_data_view_stand_in(std::string name = "shell -> map data") : stand_in(std::move(name)) {}
   bool map_changed() override { return false; }
   void delayed_map_save_check() override {}
   void submaps_clear() override {}

@@ -4,6 +4,7 @@
 #include "app/shell/main_window_links.h"
 #include "app/shell/modifier_keys.h"
 #include "app/shell/port_connection.h"
+#include "app/shell/shell_stand_ins.h"
 #include "app/shell/startup.h"
 #include "base/state/stand_ins.h"
 #include "devices/links/device_links.h"
@@ -55,6 +56,27 @@ void fill_connection_facts(connection_facts& facts) {
   }
 }
 
+// The main window's connection text reads the device list.
+class device_list_connection : public connection_view {
+ public:
+  void fill_connection(connection_facts& facts) override { fill_connection_facts(facts); }
+};
+
+// Of the device list's part in the main window only its existence is built; the rest
+// answers as the stand-in does and is named as such.
+class device_list_existence : public device_list_view_stand_in {
+ public:
+  device_list_existence() : device_list_view_stand_in("shell -> device list (exists only)") {}
+  bool exists() override { return robots_list() != nullptr; }
+};
+
+// Of the start-up's device steps only the model start is built.
+class device_model_start_step : public startup_device_stand_in {
+ public:
+  device_model_start_step() : startup_device_stand_in("start-up -> device model (model start only)") {}
+  void device_model_start() override { vz::device_model_start(); }
+};
+
 }  // namespace
 
 void wire_devices() {
@@ -78,13 +100,16 @@ void wire_devices() {
   // named in the events log at start-up.
   for (const stand_in* s : device_stand_ins_in_use()) note_stand_in(*s);
 
-  start_links().device_model_start = [] { device_model_start(); };
+  static device_model_start_step model_start;
+  start_links().devices = &model_start;
   add_port_opened_listener(&device_model_port_opened);
   add_port_health_check(&device_model_modem_watchdog);
 
+  static device_list_existence list_view;
+  static device_list_connection connection;
   auto& window = window_links();
-  window.device_list_exists = [] { return robots_list() != nullptr; };
-  window.connection = &fill_connection_facts;
+  window.devices = &list_view;
+  window.connection = &connection;
 }
 
 }  // namespace vz

@@ -255,7 +255,7 @@ TEST_F(main_window, close_query_asks_while_an_update_runs_and_while_map_changes_
     bool running = false;
     bool busy() override { return running; }
   } firmware;
-  struct changes : vz::map_data_stand_in {
+  struct changes : vz::map_data_view_stand_in {
     bool waiting = false;
     bool map_changed() override { return waiting; }
   } map_data;
@@ -341,7 +341,7 @@ TEST_F(main_window, status_bar_panels_and_hooks) {
   form->set_system_rate(12.3);
   EXPECT_EQ(bar.panel_text(6), "");  // no device list
   // A device list whose device 0 updates its location in mode 0.
-  struct device_list : vz::device_list_stand_in {
+  struct device_list : vz::device_list_view_stand_in {
     bool exists() override { return true; }
     std::optional<int32_t> location_update_mode() override { return 0; }
   } devices;
