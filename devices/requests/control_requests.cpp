@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "base/device_helpers/device_type_helpers.h"
+#include "base/queue/async_queue_db.h"
 #include "base/settings/global_params.h"
 #include "base/strings/string_ids.h"
 #include "base/strings/string_table.h"
@@ -174,7 +175,9 @@ void trobot_async_force_reset::run() {
     robot_port_close_if_usb(device->request_address());
   if (device->is_device0()) {
     if (trobots_list* devices = robots_list()) devices->deactivate_all();
-    if (const auto& mark = neighbours().queue_reconnect_mark) mark();
+    // What waits was meant for devices that are restarting: the queue is cleared as soon
+    // as no dispatch step runs.
+    get_async_queue()->clear_requested = true;
   }
   account(ok_byte);
 }

@@ -274,7 +274,8 @@ TEST_F(control_requests, a_reset_reaches_the_device_and_the_tracker) {
   EXPECT_EQ(robot_port_opened(), 1);
 }
 
-// Resetting the unit on the main port leaves no device known to be active; with no
+// Resetting the unit on the main port leaves no device known to be active and asks for
+// the queue to be cleared; with no
 // confirmation expected, a failed reset is told on the map.
 TEST_F(control_requests, resetting_device_0_marks_every_device_inactive) {
   gparams().reset_confirm_timeout_s = 0;
@@ -282,8 +283,6 @@ TEST_F(control_requests, resetting_device_0_marks_every_device_inactive) {
   neighbours().left_panel_message = [&](const std::string& t, int s, uint32_t colour) {
     left.push_back(t + " " + std::to_string(int(s)) + " " + std::to_string(colour));
   };
-  int reconnects = 0;
-  neighbours().queue_reconnect_mark = [&] { ++reconnects; };
   auto& unit = list.add_unit(std::make_unique<trobot_vodudoduz_parameters_ext_usb>(0, &list));
   unit.active = true;
   auto* d0 = list.device0();
@@ -294,7 +293,8 @@ TEST_F(control_requests, resetting_device_0_marks_every_device_inactive) {
   for (int a = 0; a < trobots_list::kDeviceCount; ++a) EXPECT_FALSE(list.device(a)->active) << a;
   EXPECT_FALSE(unit.active);
   EXPECT_FALSE(d0->version_known);
-  EXPECT_EQ(reconnects, 1);
+  // What waits for the restarting devices goes at the pump's next tick.
+  EXPECT_TRUE(get_async_queue()->clear_requested);
   // The unit on the main port does not confirm a reset sent to address 0.
   EXPECT_EQ(left, (std::vector<std::string>{"Reset not executed 10 255"}));
 }
