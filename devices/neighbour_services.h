@@ -100,7 +100,6 @@ struct neighbour_services {
   std::function<void(int32_t, uint8_t, uint8_t, trobot_vodudoduz_parameters*)> interfaces_test_result;
   // The reset tracker: (address, display name, EXT-USB unit).
   std::function<void(int32_t, const std::string&, bool)> reset_tracker_register;
-  std::function<void()> queue_reconnect_mark;  // the port is to be opened afresh
 
   // Device record: windows and program state its colours and predicates read.
   // The colour picked in the colour dialog while that dialog edits the given record.

@@ -550,6 +550,23 @@ TEST_F(misc_commands, map_erase_follow_ups) {
   }
 }
 
+// A map erase on device 0 also frees the link of the run under way: the erase goes out
+// at the next step instead of waiting for an answer that nobody expects any more.
+TEST_F(misc_commands, a_map_erase_on_device_0_frees_the_link_of_the_run_under_way) {
+  auto* d0 = device(0, kModem);
+  testsupport::probe_request running(device(5, kBeacon));
+  ASSERT_TRUE(running.submit());
+  step();
+  ASSERT_TRUE(q->busy);
+  posted.clear();  // its work never comes back
+  recorded_misc item(d0, events);
+  ASSERT_TRUE(item.start(false, command_of(6, 1)));
+  EXPECT_FALSE(q->busy);
+  step();
+  run_posted();
+  EXPECT_EQ(item.parts(), std::vector<std::string>{"6"});
+}
+
 // The finish tells each code's receiver, with the ok byte where it wants it.
 TEST_F(misc_commands, the_finish_tells_each_code_its_receiver) {
   auto& n = neighbours();
