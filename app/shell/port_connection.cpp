@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/settings/global_params.h"
+#include "base/settings/settings_writer.h"
 #include "base/queue/async_queue_db.h"
 #include "base/state/busy_predicates.h"
 #include "app/shell/device_change_watch.h"
@@ -320,12 +321,8 @@ void port_menu_apply(int32_t tag) {
   port_connection_state& s = port_connection();
   if (tag >= kPortTagUdpFirst && tag <= kPortTagUdpLast) {
     gparams().select_udp_modem(tag - kPortTagUdpFirst);
-    try {
-      save_global_params();
-    } catch (const std::exception& e) {
-      // The choice holds for this run even when the file cannot be written.
-      notify(std::string("Settings file not written: ") + e.what());
-    }
+    // The choice holds for this run even when the file cannot be written.
+    write_settings_file();
     set_modem_udp_mode(true);
     return;
   }

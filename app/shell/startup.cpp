@@ -243,6 +243,7 @@ int run_program(int argc, char** argv, void (*wire_areas)()) {
   tmp_folder();  // a missing "tmp" marks the installation's first start
   run_step(l.installation_check);
   load_global_params(first_run());
+  check_program_folder_writable();
   g_owns_ports = l.arbitrate_ports ? l.arbitrate_ports() : true;
   fix_number_format();
 

@@ -1523,6 +1523,11 @@ enum tmystrings_index : uint32_t {
   s_numb_mustbeint,
   s_numb_mustbefloat,
   s_rp_num,
+  s_settings_not_saved,
+  s_settings_unreadable_kept,
+  s_settings_defaults_used,
+  s_program_folder_read_only,
+  s_help_file_missing,
   s_empty_last_string,
 };
 

@@ -1519,6 +1519,12 @@ void add_all_strings() {
   add_string_both("Here must be integer number", s_numb_mustbeint);
   add_string_both("Here must be fractional number", s_numb_mustbefloat);
   add_string_both("of a number. ", s_rp_num);
+  add_string_both("Settings not saved: ", s_settings_not_saved);
+  add_string_both("The settings file could not be read; it is kept as ", s_settings_unreadable_kept);
+  add_string_both(" and the default settings are used", s_settings_defaults_used);
+  add_string_both("The program folder cannot be written, settings and logs will not be saved: ",
+                  s_program_folder_read_only);
+  add_string_both("Help file not found: ", s_help_file_missing);
 }
 
 }  // namespace vz

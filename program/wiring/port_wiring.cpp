@@ -16,13 +16,11 @@ namespace vz {
 
 namespace {
 
-std::string g_port_notice;
+std::string g_notice;
 
-// The refusal stays in the status bar's last panel, where the operator sees it without a
-// box that would stop the start-up; before the main window exists it waits there.
-void show_port_notice() {
-  if (g_port_notice.empty()) return;
-  if (Tmainform* main = main_form()) main->set_status_text8(QString::fromStdString(g_port_notice));
+void show_waiting_notice() {
+  if (g_notice.empty()) return;
+  if (Tmainform* main = main_form()) main->set_status_text8(QString::fromStdString(g_notice));
 }
 
 std::vector<port_entry> modem_ports(int32_t& current_number) {
@@ -43,12 +41,16 @@ std::vector<port_entry> modem_ports(int32_t& current_number) {
 
 }  // namespace
 
+void show_status_notice(const std::string& text) {
+  g_notice = text;
+  show_waiting_notice();
+}
+
 void wire_port_connection() {
   connection_status_hook() = &call_set_connection_status;
   port_connection_link().notice = [](const std::string& text) {
-    g_port_notice = text;
     events_logger().log_event("PORT", text);
-    show_port_notice();
+    show_status_notice(text);
   };
   port_connection_init(startup_port_argument());
 
@@ -59,7 +61,7 @@ void wire_port_connection() {
   links.port_menu_choose = &port_menu_choose;
 
   start_links().modem_link_start = [](QWidget*) {
-    show_port_notice();
+    show_waiting_notice();
     modem_link_start();
   };
 }

@@ -1,6 +1,7 @@
 #include <QString>
 
 #include "base/settings/global_params.h"
+#include "base/settings/settings_writer.h"
 #include "app/shell/control_handover.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_links.h"
@@ -68,6 +69,13 @@ void register_tool_windows() {
     });
 }
 
+// The settings tell the operator of a file they cannot read or write where the port
+// refusal shows: the messages panels belong to the map window.
+class status_settings_notice final : public settings_notice {
+ public:
+  void tell(const std::string& text) override { show_status_notice(text); }
+};
+
 // The settings are read: the hand-over asks the viewer whether it holds the ports.
 bool arbitrate_ports() {
   auto& links = control_handover().links;
@@ -83,6 +91,8 @@ bool arbitrate_ports() {
 }  // namespace
 
 void wire_shell_periphery() {
+  static status_settings_notice settings_notice_here;
+  plug_settings_notice(&settings_notice_here);
   gates_config_init();
   register_tool_windows();
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/settings/global_params.h"
+#include "base/settings/settings_writer.h"
 #include "base/queue/async_queue_db.h"
 #include "base/state/busy_predicates.h"
 #include "app/shell/device_change_watch.h"
@@ -585,11 +586,17 @@ TEST_F(port_connection_test, a_network_modem_choice_holds_when_the_settings_file
   fs::remove(settings);
   fs::create_directories(settings);
   gparams().udp_modems[0] = {"bench modem", "127.0.0.1", 9};
+  struct notice_list : settings_notice {
+    std::vector<std::string> texts;
+    void tell(const std::string& text) override { texts.push_back(text); }
+  } told;
+  plug_settings_notice(&told);
   port_connection_init("");
   port_menu_choose(kPortTagUdpFirst);
+  plug_settings_notice(nullptr);
   fs::remove_all(settings);
 
   EXPECT_TRUE(modem_via_udp());
-  ASSERT_EQ(notices.size(), 1u);
-  EXPECT_NE(notices[0].find("Settings file not written"), std::string::npos) << notices[0];
+  ASSERT_EQ(told.texts.size(), 1u);
+  EXPECT_NE(told.texts[0].find(ml_string(s_settings_not_saved)), std::string::npos) << told.texts[0];
 }
