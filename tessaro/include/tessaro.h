@@ -1753,6 +1753,16 @@ TESSARO_API void mb_read_filet_item(uint8_t address, filet_item *item, uint8_t *
 /* Writes one part (write_code 1: function 0x10, 0: 0x11); 10 tries. A length above 120
  * is refused. */
 TESSARO_API void mb_write_filet_item(uint8_t address, const filet_item *item, uint8_t write_code, uint8_t *ok);
+/* Reads length bytes of the flash dump from offset into buffer, in blocks of up to 128
+ * bytes (3 tries each); stops at the first block that fails. A range that reaches past
+ * the 16-bit offsets is refused (ok 0, nothing sent); with length 0 nothing is sent and
+ * the ok byte is not written. */
+TESSARO_API void flash_dump_read_request(uint8_t address, uint32_t offset, uint32_t length, uint8_t *buffer,
+                                         uint8_t *ok);
+/* Writes length bytes from data at offset, block by block under the slow time-out
+ * profile; the same limits. */
+TESSARO_API void flash_dump_write_request(uint8_t address, uint32_t offset, uint32_t length,
+                                          const uint8_t *data, uint8_t *ok);
 /* The sum modulo 256 of the data of the last firmware block prepared. */
 TESSARO_API uint16_t get_fw_checksum_16(void);
 /* Block tries whose sum echo was wrong since the last flash address write. */
