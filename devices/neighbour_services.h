@@ -38,7 +38,6 @@ struct neighbour_services {
   std::function<bool()> main_stream_active;     // the main port's stream reader is active
   std::function<bool()> udp_link_down_refused;  // the current port is a UDP port whose link is down
   std::function<bool()> port_opened;            // the current port is open
-  std::function<int32_t()> modem_comport_num;   // port number of the current serial port (1: none)
   // A one-request port selection: armed and not yet used / cancel it (true when one
   // was armed) / arm it for the zero-padded 16-byte port name.
   std::function<bool()> single_exchange_pending;

@@ -222,6 +222,12 @@ bool modem_port_open() {
 
 bool modem_via_udp() { return port_connection().udp_mode; }
 
+std::string modem_port_name() {
+  char name[256];
+  get_modem_port_name(name, sizeof name);
+  return name;
+}
+
 bool port_name_chosen() { return !port_connection().chosen_port_name.empty(); }
 
 void set_modem_udp_mode(bool on) {
@@ -243,7 +249,7 @@ void refresh_connection_status() {
     if (s.udp_mode)
       text += "UDP " + udp_modem_text();
     else
-      text += "COM" + std::to_string(get_modem_comport_num());
+      text += modem_port_name();
     const auto& stream_active = port_connection_link().main_stream_active;
     if (!get_modem_version_available() && !(stream_active && stream_active()))
       text += ml_string(s_con_not_connected);

@@ -33,6 +33,7 @@ std::vector<port_entry> modem_ports(int32_t& current_number) {
     if (e.state != 255) {
       p.number = e.index;
       p.name.assign(e.name, strnlen(e.name, sizeof(e.name)));
+      p.main = e.state == 1;
     }
     ports.push_back(std::move(p));
   }

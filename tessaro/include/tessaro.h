@@ -80,6 +80,10 @@ TESSARO_API uint8_t set_modem_status_changed(uint8_t flag);
 TESSARO_API uint8_t get_port_was_opened(void);
 TESSARO_API uint8_t get_modem_version_available(void);
 TESSARO_API int32_t get_modem_comport_num(void);
+/* The same port's own name for texts that name it: the short tty name of a serial port
+ * (ttyACM0, pts/3), host:port of a UDP link. Copied into name, cut to size - 1 bytes and
+ * ended with a zero byte; 0 (and an empty name) without a port. */
+TESSARO_API uint8_t get_modem_port_name(char *name, uint32_t size);
 /* The host reports that the unit on the current port answered its version request. */
 TESSARO_API void modem_version_success(void);
 /* Installs the connection-status callback; NULL removes it. */

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -342,6 +344,18 @@ uint8_t get_modem_version_available(void) {
 int32_t get_modem_comport_num(void) {
   tessaro::tcomm_port_item* p = status_port();
   return p ? int32_t(p->port_number) : 1;
+}
+
+uint8_t get_modem_port_name(char* name, uint32_t size) {
+  if (!name || size == 0) return 0;
+  name[0] = 0;
+  tessaro::tcomm_port_item* p = status_port();
+  if (!p) return 0;
+  const std::string text = p->display_name();
+  const size_t n = std::min<size_t>(text.size(), size - 1);
+  std::memcpy(name, text.data(), n);
+  name[n] = 0;
+  return 1;
 }
 
 void modem_version_success(void) {

@@ -38,6 +38,13 @@ int identity_type() {
 
 std::string entry_name(const port_list_entry& e) { return std::string(e.name, strnlen(e.name, 16)); }
 
+// The current port's own name as the library gives it.
+std::string modem_port_name() {
+  char name[64];
+  get_modem_port_name(name, sizeof name);
+  return name;
+}
+
 }  // namespace
 
 static_assert(sizeof(port_list_entry) == 18 && sizeof(port_list_buffer) == 1808);
@@ -135,12 +142,14 @@ TEST_F(port_selection, opening_by_name_takes_tty_devices_only) {
   EXPECT_EQ(robot_port_open_by_name((dev + "/ttyACM2").c_str()), 1);
   EXPECT_EQ(robot_port_opened(), 1);
   EXPECT_EQ(get_modem_comport_num(), 2);
+  EXPECT_EQ(modem_port_name(), "ttyACM2");
   EXPECT_EQ(identity_type(), 46);
 }
 
 TEST_F(port_selection, automatic_search_opens_the_modem_and_reports_the_search) {
   EXPECT_EQ(robot_port_opened(), 0);
   EXPECT_EQ(get_modem_comport_num(), 1);  // no port yet
+  EXPECT_EQ(modem_port_name(), "");
   ASSERT_EQ(robot_port_open_try(), 1);
   auto* main = dynamic_cast<tserial_port_item*>(port_registry().main_port.load());
   ASSERT_NE(main, nullptr);
@@ -149,6 +158,11 @@ TEST_F(port_selection, automatic_search_opens_the_modem_and_reports_the_search) 
   EXPECT_EQ(port_registry().current_port.load(), main);
   EXPECT_EQ(get_port_was_opened(), 1);
   EXPECT_EQ(get_modem_comport_num(), 1);
+  EXPECT_EQ(modem_port_name(), "ttyACM1");
+  // A name field shorter than the name gets its start, ended with a zero byte.
+  char shorter[5] = {'x', 'x', 'x', 'x', 'x'};
+  EXPECT_EQ(get_modem_port_name(shorter, sizeof shorter), 1);
+  EXPECT_STREQ(shorter, "ttyA");
   EXPECT_EQ(g_statuses, std::vector<int32_t>{0});
   EXPECT_EQ(identity_type(), 24);
   EXPECT_EQ(foreign.net.request_count(), 0u);
@@ -213,6 +227,7 @@ TEST_F(port_selection, single_exchange_moves_exactly_one_request) {
   ASSERT_EQ(kv_select_port_single_exchange(1), 1);  // opens ttyACM2 for one request
   EXPECT_EQ(kv_single_exchange_pending(), 1);
   EXPECT_EQ(get_modem_comport_num(), 1);  // still the port saved before the exchange
+  EXPECT_EQ(modem_port_name(), "ttyACM1");
   EXPECT_TRUE(g_statuses.empty());        // no reports while a single exchange waits
   EXPECT_EQ(identity_type(), 46);
   EXPECT_EQ(kv_single_exchange_pending(), 0);

@@ -334,8 +334,8 @@ TEST_F(main_window, the_port_popup_offers_auto_search_ports_and_udp_modems) {
   std::vector<int32_t> chosen;
   auto& links = vz::window_links();
   links.modem_port_list = [](int32_t& current) {
-    current = 4;
-    return std::vector<vz::port_entry>{{3, "COM3"}, {255, ""}, {4, "COM4"}};
+    current = 0;  // both tty names read as port number 0: the library's main port is ticked
+    return std::vector<vz::port_entry>{{3, "ttyS0", false}, {255, ""}, {4, "pts/0", true}};
   };
   links.port_menu_choose = [&](int32_t tag) { chosen.push_back(tag); };
   auto captions = [&] {
@@ -345,7 +345,7 @@ TEST_F(main_window, the_port_popup_offers_auto_search_ports_and_udp_modems) {
     return out;
   };
   // The edition's trimmed popup.
-  EXPECT_EQ(captions(), (std::vector<std::string>{"*COM port (auto)", "-", "COM3", "*COM4"}));
+  EXPECT_EQ(captions(), (std::vector<std::string>{"*COM port (auto)", "-", "ttyS0", "*pts/0"}));
   vz::gparams().ips_menu_trim = false;
   const auto full = captions();
   ASSERT_EQ(full.size(), 6u);

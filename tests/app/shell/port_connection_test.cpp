@@ -142,7 +142,7 @@ TEST_F(port_connection_test, a_pty_named_on_the_command_line_connects) {
   watch_modem();
   modem_link_start();
 
-  const std::string connected = "Connected: COM" + std::to_string(pty_number(sim.pty()));
+  const std::string connected = "Connected: " + pty_short_name(sim.pty());
   EXPECT_EQ(status(), connected + ", no connection");  // the modem has not answered yet
   EXPECT_EQ(opened, 1);
   // The first health check reads the modem's identity, and the next refresh says so.
@@ -303,8 +303,8 @@ TEST_F(port_connection_test, port_menu_tags) {
   p.udp_modems[0] = {"bench modem", "127.0.0.1", a.udp_port()};
   p.udp_modems[1] = {"far modem", "127.0.0.1", 9};
   p.normalize_udp_modem_list();
-  const std::string a_serial = "Connected: COM" + std::to_string(pty_number(a.pty()));
-  const std::string b_serial = "Connected: COM" + std::to_string(pty_number(b.pty()));
+  const std::string a_serial = "Connected: " + pty_short_name(a.pty());
+  const std::string b_serial = "Connected: " + pty_short_name(b.pty());
   const std::string a_udp = "Connected: UDP bench modem 127.0.0.1:" + std::to_string(a.udp_port());
 
   enum class start { serial_a, udp };

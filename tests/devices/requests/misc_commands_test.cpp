@@ -373,7 +373,7 @@ TEST_F(misc_commands, modem_defaults_trace_device_write_lines) {
   item.refused = {"34:7"};
   run(item, command_of(34));
   const auto lines = trace_lines();
-  const std::string unit = "(unit=unit 0, addr=0, port=COM1 (the bound port), bytes=3)";
+  const std::string unit = "(unit=unit 0, addr=0, port=none (the bound port), bytes=3)";
   const std::vector<std::string> expected = {
       "apply modem-class unit 0 (trobot_vodudoduz_parameters, rhu=FALSE, type=48, usecase=3, cpu=EFCDAB) begin",
       "DEVICE-WRITE modem modes ok=TRUE " + unit, "DEVICE-WRITE modem router ok=TRUE " + unit,
@@ -620,7 +620,7 @@ TEST_F(misc_commands, router_timings_go_out_as_a_defaults_command) {
   EXPECT_EQ(item.sent[0].code, 41);
   EXPECT_EQ(item.sent[0].args_length, 125);
   EXPECT_EQ(trace_lines(), std::vector<std::string>{"DEVICE-WRITE modem router_timings (standalone portion 17) "
-                                                    "ok=TRUE (unit=unit 0, addr=0, port=COM1 (the bound port), "
+                                                    "ok=TRUE (unit=unit 0, addr=0, port=none (the bound port), "
                                                     "bytes=125)"});
 }
 
