@@ -69,7 +69,8 @@ TESSARO_API uint8_t robot_port_open_by_name(const char *name);
 TESSARO_API void robot_port_close(void);
 /* Address 255: forgets the unit's version and closes the current port; else nothing. */
 TESSARO_API void robot_port_close_if_usb(uint8_t address);
-/* 1 while the current port is open. */
+/* 1 while the current port is open. A serial port whose line has hung up (the device
+ * went away) is closed here and answers 0. */
 TESSARO_API uint8_t robot_port_opened(void);
 /* The current port's changed flag (0 without a port); the setter returns its flag. */
 TESSARO_API uint8_t get_modem_status_changed(void);

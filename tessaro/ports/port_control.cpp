@@ -318,7 +318,12 @@ void robot_port_close_if_usb(uint8_t address) {
 
 uint8_t robot_port_opened(void) {
   tessaro::tcomm_port_item* p = port_registry().current_port.load();
-  return p ? p->is_open.load() : 0;
+  if (!p) return 0;
+  // A line that hung up (the device went away: a USB unplug, the far end of a
+  // pseudo-terminal closed) counts as lost now, not only at its next exchange: the look
+  // at the input queue closes a port whose line reports a hang-up or an error.
+  if (p->is_open && p->is_serial()) (void)p->bytes_available();
+  return p->is_open.load();
 }
 
 uint8_t get_modem_status_changed(void) {

@@ -360,3 +360,19 @@ TEST_F(port_selection, named_stream_channels_follow_the_port_list) {
   EXPECT_EQ(robot_port_opened(), 1);
   EXPECT_EQ(identity_type(), 46);
 }
+
+// A line that hung up (the far end went away) counts as lost at the next look, before any
+// exchange finds out: the port closes and lets go of its device.
+TEST_F(port_selection, a_hung_up_line_is_closed_at_the_next_look) {
+  sim_port gone;
+  tree.add_node("pts8", gone.link.slave_path());
+  ASSERT_EQ(robot_port_open_by_name("pts8"), 1);
+  auto* item = dynamic_cast<tserial_port_item*>(port_registry().current_port.load());
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(robot_port_opened(), 1);  // a live line stays open
+  set_modem_status_changed(0);
+  gone.link.stop();
+  EXPECT_EQ(robot_port_opened(), 0);
+  EXPECT_FALSE(item->handle_valid());
+  EXPECT_EQ(get_modem_status_changed(), 1);
+}

@@ -206,8 +206,24 @@ TEST_F(port_connection_test, a_lost_modem_shows_no_plug_clears_the_queue_and_reo
   const int to_reopen = ticks_until([] { return robot_port_opened() != 0; }, 20);
   EXPECT_GT(to_reopen, 0);
   EXPECT_LE(to_reopen, 5);  // every fifth tick while closed
-  EXPECT_TRUE(starts_with(status(), "Connected: COM" + std::to_string(pty_number(sim->pty())))) << status();
+  EXPECT_TRUE(starts_with(status(), "Connected: " + pty_short_name(sim->pty()))) << status();
   EXPECT_EQ(opened, 2);
+}
+
+// A modem that goes away is noticed by its line's hang-up alone, with no exchange to find
+// out: at the next 1 s refresh, as an unplugged USB modem is.
+TEST_F(port_connection_test, a_hang_up_alone_counts_as_the_port_lost) {
+  auto sim = std::make_unique<devsim_process>(QStringList{});
+  ASSERT_TRUE(sim->serving());
+  const std::string pty = sim->pty();
+  port_connection_init(pty);
+  modem_link_start();
+  ASSERT_TRUE(starts_with(status(), "Connected: " + pty_short_name(pty))) << status();
+  sim->kill();
+  const int to_no_plug = ticks_until([&] { return status() == "No plug: " + pty; }, 20);
+  EXPECT_GT(to_no_plug, 0) << status();
+  EXPECT_LE(to_no_plug, 10);
+  EXPECT_EQ(robot_port_opened(), 0);
 }
 
 TEST_F(port_connection_test, a_burst_of_device_notices_runs_the_listeners_once) {
