@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@
 #include "base/strings/string_table.h"
 #include "base/util/date_time.h"
 #include "base/util/message_dlg.h"
+#include "base/util/open_hook.h"
+#include "app/widgets/desktop_services.h"
 #include "base/util/switches.h"
 #include "support/qt_app.h"
 #include "support/temp_folder.h"
@@ -83,6 +86,11 @@ bool settings_written_by(const std::function<void()>& action) {
 
 TEST_F(main_window, menu_items_follow_the_interface_mode) {
   create();
+  // Every window these items open is built.
+  for (const char* name : {"menu_accel_oscill_item", "menu_compass_oscill_item", "menu_dist_graph_item",
+                           "menu_radio_test_berr_item", "map_simulator_item", "menu_robot_odo_item",
+                           "track_ai_item", "robots_player_item", "usound_self_calibration_item", "multi_player_item"})
+    vz::window_links().open_window[name] = [] {};
   struct item_case {
     const char* name;
     bool visible[3];  // user, advanced, admin
@@ -121,6 +129,64 @@ TEST_F(main_window, menu_items_follow_the_interface_mode) {
   }
 }
 
+// An item whose window no part builds yet is disabled, in every mode, and comes alive once
+// the window's part is there; items that open nothing keep their rules.
+TEST_F(main_window, items_whose_window_is_not_built_are_disabled_until_it_is) {
+  create();
+  int opened = 0;
+  for (int m = 0; m <= 2; ++m) {
+    vz::set_interface_mode_value(m);
+    vz::call_apply_mode_to_menu();
+    SCOPED_TRACE(m);
+    EXPECT_FALSE(item("menu_play_log_item")->isEnabled());
+    EXPECT_FALSE(item("menu_timers_editor_item")->isEnabled());
+    EXPECT_FALSE(item("devices_multitest_item")->isEnabled() && item("devices_multitest_item")->isVisible());
+    EXPECT_TRUE(item("log_dir_item")->isEnabled());
+    EXPECT_TRUE(item("menu_help_manual_item")->isEnabled());
+  }
+  item("menu_timers_editor_item")->trigger();
+  vz::window_links().open_window["menu_timers_editor_item"] = [&] { ++opened; };
+  vz::call_refresh_menu_visibility();
+  EXPECT_TRUE(item("menu_timers_editor_item")->isEnabled());
+  EXPECT_FALSE(item("menu_play_log_item")->isEnabled());
+  item("menu_timers_editor_item")->trigger();
+  EXPECT_EQ(opened, 1);
+  // A rule that disables the item still wins over a built window.
+  vz::window_links().open_window["map_simulator_item"] = [] {};
+  vz::call_refresh_menu_visibility();
+  EXPECT_FALSE(item("map_simulator_item")->isEnabled());
+}
+
+// Help opens web addresses as they stand and help files as files; a help file that is not
+// there is told to the operator instead of being handed to the desktop.
+TEST_F(main_window, help_items_open_web_addresses_and_tell_of_a_missing_help_file) {
+  create();
+  std::vector<std::string> opened;
+  const vz::open_document_fn saved = vz::open_document_hook();
+  vz::open_document_hook() = [&](const std::string& path) { opened.push_back(path); };
+  const std::string present = vz::help_page_address("faq_orientation_via_modem2_item");
+  const std::string missing = vz::help_page_address("faq_georeferencing_item");
+  std::filesystem::create_directories(std::filesystem::path(present).parent_path());
+  std::ofstream(present) << "<html></html>";
+  std::filesystem::remove(missing);
+  item("menu_help_manual_item")->trigger();
+  item("faq_orientation_via_modem2_item")->trigger();
+  item("faq_georeferencing_item")->trigger();
+  vz::open_document_hook() = saved;
+  std::filesystem::remove(present);
+
+  EXPECT_EQ(opened, (std::vector<std::string>{vz::help_page_address("menu_help_manual_item"), present}));
+  EXPECT_EQ(asked, (std::vector<std::string>{vz::ml_string(vz::s_help_file_missing) + missing}));
+  // What the desktop is handed: a web address keeps its scheme, a path becomes a file.
+  const QUrl web = vz::document_url(vz::help_page_address("menu_help_manual_item"));
+  EXPECT_EQ(web.scheme(), "https");
+  EXPECT_EQ(web.toString().toStdString(), vz::help_page_address("menu_help_manual_item"));
+  EXPECT_EQ(vz::document_url(present).toLocalFile().toStdString(), present);
+  EXPECT_TRUE(vz::is_web_address("mailto:help@example.org"));
+  EXPECT_FALSE(vz::is_web_address("C:/help/kv_help.chm"));
+  EXPECT_FALSE(vz::is_web_address("/opt/help/a:b.htm"));
+}
+
 TEST_F(main_window, the_ber_profile_shows_the_radio_menu_in_every_mode) {
   for (int m = 0; m <= 2; ++m) {
     for (const auto& rule : vz::menu_visibility_rules(m, true, {})) {
@@ -136,6 +202,7 @@ TEST_F(main_window, the_ber_profile_shows_the_radio_menu_in_every_mode) {
 
 TEST_F(main_window, self_calibration_follows_the_selected_device) {
   create();
+  vz::window_links().open_window["usound_self_calibration_item"] = [] {};
   struct selection_case {
     vz::selected_device_snapshot s;
     bool shown;
