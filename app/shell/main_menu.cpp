@@ -7,6 +7,9 @@
 #include <QMenuBar>
 #include <QWidget>
 
+#include <filesystem>
+#include <system_error>
+
 #include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
 #include "base/state/build_profile.h"
@@ -18,6 +21,7 @@
 #include "app/shell/view_menu.h"
 #include "base/strings/string_table.h"
 #include "base/util/data_folders.h"
+#include "base/util/message_dlg.h"
 #include "base/util/open_hook.h"
 #include "tessaro.h"
 
@@ -209,6 +213,16 @@ constexpr const char* kAdvancedEnabled[] = {"menu_accel_oscill_item", "menu_acce
 constexpr const char* kAlwaysHidden[] = {"menu_lang_item", "menu_usound_rx1_ai_item", "track_ai_item",
                                          "robots_player_item", "help_tutorial_item", "tutorial_delemiter_item"};
 
+// Items that open another part's window, including those that open it under a condition.
+bool opens_window(const std::string& name) {
+  for (const char* opener : kOpeners)
+    if (name == opener) return true;
+  for (const char* other : {"usound_self_calibration_item", "menu_robot_odo_item", "devices_multitest_item",
+                            "upload_firmware_item", "imu_3d_view_item"})
+    if (name == other) return true;
+  return false;
+}
+
 bool is_ber_profile() { return dynamic_cast<const tvodudoduz_profile_berr*>(&current_profile()) != nullptr; }
 
 bool is_self_calibration_beacon(uint8_t type) { return type == 30 || type == 31 || type == 22 || type == 23; }
@@ -327,13 +341,29 @@ void tmain_menu::apply_mode_to_menu() {
   refresh_menu_visibility();
 }
 
+bool tmain_menu::window_built(const std::string& name) const {
+  const auto& links = window_links();
+  if (name == "devices_multitest_item") return bool(links.open_test_bench);
+  if (name == "upload_firmware_item") return bool(links.fw_open_for_selected);
+  if (name == "imu_3d_view_item") return bool(links.show_imu_3d_window);
+  const auto it = links.open_window.find(name);
+  return it != links.open_window.end() && it->second;
+}
+
 void tmain_menu::refresh_menu_visibility() {
+  std::map<std::string, bool> enabled;
   for (const menu_rule& r : menu_visibility_rules(get_interface_mode(), is_ber_profile(), read_selected_device_snapshot())) {
     QAction* a = item(r.name);
     if (!a) continue;
     if (r.visible) a->setVisible(*r.visible);
-    if (r.enabled) a->setEnabled(*r.enabled);
+    if (r.enabled) enabled[r.name] = *r.enabled;
   }
+  // An item whose window no part builds yet would do nothing and say nothing: it shows
+  // disabled until the window is there. Without a rule it is as the tree made it.
+  for (const item_row& row : kTree)
+    if (opens_window(row.name) && !enabled.count(row.name)) enabled[row.name] = !(row.flags & disabled);
+  for (const auto& [name, on] : enabled)
+    if (QAction* a = item(name)) a->setEnabled(on && (!opens_window(name) || window_built(name)));
 }
 
 void tmain_menu::settings_opened() {
@@ -369,7 +399,13 @@ void tmain_menu::mirror_triple_cases(bool on) { items_.at("triple_cases_item")->
 
 void tmain_menu::open_help_page(const std::string& name) {
   const std::string address = help_page_address(name);
-  if (!address.empty()) open_document_hook()(address);
+  if (address.empty()) return;
+  std::error_code ec;
+  if (!is_web_address(address) && !std::filesystem::exists(address, ec)) {
+    message_dlg(ml_string(s_help_file_missing) + address, dlg_warning, btn_ok);
+    return;
+  }
+  open_document_hook()(address);
 }
 
 void tmain_menu::upload_firmware() {

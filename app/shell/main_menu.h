@@ -44,6 +44,8 @@ class tmain_menu : public QObject {
 
   // "Advanced mode" follows the interface mode, then the rules apply.
   void apply_mode_to_menu();
+  // The rules by interface mode, profile and selection; an item that opens a window no
+  // part builds yet is disabled.
   void refresh_menu_visibility();
   // The Settings and Tools menus' open handlers.
   void settings_opened();
@@ -70,6 +72,7 @@ class tmain_menu : public QObject {
   void on_item(const std::string& name, bool checked);
   void on_view_item(int tag);
   void open_help_page(const std::string& name);
+  bool window_built(const std::string& name) const;
   void upload_firmware();
 
   QMenuBar* bar_;

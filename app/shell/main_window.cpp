@@ -435,7 +435,8 @@ QMenu* Tmainform::build_port_popup() {
   for (size_t i = 0; i < ports.size() && i < 100; ++i) {
     if (ports[i].number == 255) continue;
     const std::string name = ports[i].name.substr(0, 15);
-    add(QString::fromStdString(name), int32_t(i), name == "COM" + std::to_string(current) && !udp);
+    // The open port is ticked (the number only says that one is open).
+    add(QString::fromStdString(name), int32_t(i), ports[i].main && current >= 0 && !udp);
     ++listed;
   }
   const bool trim = gparams().ips_menu_trim &&

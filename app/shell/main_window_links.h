@@ -33,7 +33,7 @@ struct connection_facts {
   bool device0 = false;
   std::string device0_caption;
   uint8_t device0_type = 0;
-  int32_t modem_port_number = 0;          // the number in "COMn"
+  std::string modem_port_name;            // the modem port's own name (ttyACM0)
   std::vector<connection_unit> ext_units;  // the EXT-USB units, in list order
   bool not_main_modem = false;            // device 0 is not the recorded main modem
   std::string main_modem_id;              // the recorded main modem's identifier text
@@ -62,6 +62,7 @@ struct imu_hint_facts {
 struct port_entry {
   uint8_t number = 255;  // 255: none
   std::string name;      // at most 15 characters
+  bool main = false;     // the library's main port
 };
 
 // The connection text's facts about the port, the device list and its units.

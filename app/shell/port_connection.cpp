@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/settings/global_params.h"
+#include "base/settings/settings_writer.h"
 #include "base/queue/async_queue_db.h"
 #include "base/state/busy_predicates.h"
 #include "app/shell/device_change_watch.h"
@@ -216,6 +217,12 @@ bool modem_port_open() {
 
 bool modem_via_udp() { return port_connection().udp_mode; }
 
+std::string modem_port_name() {
+  char name[256];
+  get_modem_port_name(name, sizeof name);
+  return name;
+}
+
 bool port_name_chosen() { return !port_connection().chosen_port_name.empty(); }
 
 void set_modem_udp_mode(bool on) {
@@ -237,7 +244,7 @@ void refresh_connection_status() {
     if (s.udp_mode)
       text += "UDP " + udp_modem_text();
     else
-      text += "COM" + std::to_string(get_modem_comport_num());
+      text += modem_port_name();
     if (!get_modem_version_available() && !port_connection_link().live->main_stream_active())
       text += ml_string(s_con_not_connected);
     publish_status(text);
@@ -314,12 +321,8 @@ void port_menu_apply(int32_t tag) {
   port_connection_state& s = port_connection();
   if (tag >= kPortTagUdpFirst && tag <= kPortTagUdpLast) {
     gparams().select_udp_modem(tag - kPortTagUdpFirst);
-    try {
-      save_global_params();
-    } catch (const std::exception& e) {
-      // The choice holds for this run even when the file cannot be written.
-      notify(std::string("Settings file not written: ") + e.what());
-    }
+    // The choice holds for this run even when the file cannot be written.
+    write_settings_file();
     set_modem_udp_mode(true);
     return;
   }

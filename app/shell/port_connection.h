@@ -104,6 +104,8 @@ void modem_link_start();
 // control or a busy predicate holds.
 bool modem_port_open();
 bool modem_via_udp();
+// The open port's own name for texts (pts/3, ttyACM0); empty without a port.
+std::string modem_port_name();
 bool port_name_chosen();
 // Switches between UDP and serial and reopens; a serial-to-serial change keeps the port.
 void set_modem_udp_mode(bool on);

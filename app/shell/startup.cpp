@@ -197,6 +197,12 @@ void main_close() {
 }
 
 int run_program(int argc, char** argv, void (*wire_areas)()) {
+  // The only argument is a port name; one that looks like an option is never opened.
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] != '-') continue;
+    std::fprintf(stderr, "usage: vodudoduz [PORT]   (PORT: the modem's serial port, e.g. /dev/ttyACM0)\n");
+    return 2;
+  }
   program_modules_init();
   set_app_running(false);
   set_app_closing(false);
@@ -225,6 +231,7 @@ int run_program(int argc, char** argv, void (*wire_areas)()) {
   tmp_folder();  // a missing "tmp" marks the installation's first start
   l.shell->installation_check();
   load_global_params(first_run());
+  check_program_folder_writable();
   g_owns_ports = l.shell->arbitrate_ports();
   fix_number_format();
 

@@ -129,7 +129,8 @@ startup_links& start_links();
 void program_modules_init();
 
 // The whole program; answers the exit code. wire_areas plugs the areas into each other
-// once the application object exists, before any window is made.
+// once the application object exists, before any window is made. An argument that starts
+// with '-' is refused with a one-line usage on standard error (exit code 2).
 int run_program(int argc, char** argv, void (*wire_areas)());
 
 // The main window's close request: asks while a firmware update runs and while the map

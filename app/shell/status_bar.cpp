@@ -181,9 +181,9 @@ std::string connection_status_text(const std::string& source_in, const connectio
   std::string entries;
   int listed = 0;
   int more = 0;
-  const std::string port = std::to_string(f.modem_port_number);
+  const std::string& port = f.modem_port_name;
   if (f.device0) {
-    entries = f.device0_caption + " (COM" + port + ")";
+    entries = f.device0_caption + " (" + port + ")";
     listed = 1;
   }
   for (const connection_unit& u : f.ext_units) {
@@ -199,7 +199,7 @@ std::string connection_status_text(const std::string& source_in, const connectio
   if (more > 0) entries += " +" + std::to_string(more);
   if (!entries.empty()) result = "Connected: " + entries;
   if (f.device0 && f.device0_type != 0 && f.device0_type != 255 && f.not_main_modem)
-    result = "NOT the main modem on COM" + port + " - " + entries + " - returning to modem cpu " + f.main_modem_id;
+    result = "NOT the main modem on " + port + " - " + entries + " - returning to modem cpu " + f.main_modem_id;
   return result;
 }
 

@@ -12,6 +12,7 @@
 #include <charconv>
 
 #include "base/settings/global_params.h"
+#include "base/settings/settings_writer.h"
 #include "base/timers/action_timers.h"
 #include "app/tools/window_instance.h"
 
@@ -223,17 +224,17 @@ void Ttimers_editor_form::apply_click() {
   }
   store_overrides();
   apply_timer_overrides(params_);
-  save ? save() : save_global_params();
+  const bool saved = save ? save() : write_settings_file();
   fill_grids();
-  set_status("Settings applied and saved", false);
+  set_status(saved ? "Settings applied and saved" : "Settings applied, not saved", !saved);
 }
 
 void Ttimers_editor_form::default_click() {
   timers_.reset_to_defaults();
   store_overrides();
-  save ? save() : save_global_params();
+  const bool saved = save ? save() : write_settings_file();
   fill_grids();
-  set_status("Defaults restored", false);
+  set_status(saved ? "Defaults restored" : "Defaults restored, not saved", !saved);
 }
 
 void Ttimers_editor_form::place() {

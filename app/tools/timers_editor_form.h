@@ -39,8 +39,8 @@ class Ttimers_editor_form : public QWidget {
   QPushButton* default_button;
   QPushButton* close_button;
 
-  // Writes the settings file; save_global_params() when empty.
-  std::function<void()> save;
+  // Writes the settings file (write_settings_file() when empty); true when written.
+  std::function<bool()> save;
 
  private:
   void timers_cell_changed(int row, int column);

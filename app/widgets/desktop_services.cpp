@@ -80,11 +80,14 @@ color_t palette_colour(uint32_t index) {
 
 }  // namespace
 
+QUrl document_url(const std::string& path_or_address) {
+  const QString text = QString::fromStdString(path_or_address);
+  return is_web_address(path_or_address) ? QUrl(text) : QUrl::fromLocalFile(text);
+}
+
 void install_desktop_services() {
   message_box_hook() = show_box;
-  open_document_hook() = [](const std::string& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
-  };
+  open_document_hook() = [](const std::string& path) { QDesktopServices::openUrl(document_url(path)); };
   set_system_colour_source(&palette_colour);
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/widgets/messages_panel.h"
 #include "base/timers/action_timers.h"
+#include "base/strings/short_text.h"
 #include "base/strings/string_table.h"
 #include "base/util/message_dlg.h"
 #include "base/util/mono_clock.h"
@@ -282,7 +283,7 @@ void tfloatedit_wrap::apply() {
 
 void tenumsvals::set_captions(const std::vector<std::string>& captions) {
   captions_.clear();
-  for (const auto& c : captions) captions_.push_back(c.substr(0, kMaxText));
+  for (const auto& c : captions) captions_.push_back(cut_text(c, kMaxText));
 }
 
 std::string tenumsvals::caption(int32_t index) const {

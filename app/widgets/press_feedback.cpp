@@ -11,6 +11,7 @@
 
 #include "base/messages/messages_list.h"
 #include "base/settings/global_params.h"
+#include "base/strings/short_text.h"
 #include "base/util/mono_clock.h"
 
 namespace vz {
@@ -52,7 +53,7 @@ void post_pressed(const QToolButton* b) {
   static tmessages_list_item slot(kFeedbackSlot, 0, false);
   QString caption = plain_caption(b);
   if (caption.isEmpty()) caption = b->objectName();
-  const std::string text = (caption + " - pressed").toStdString().substr(0, 255);
+  const std::string text = cut_text((caption + " - pressed").toStdString());
   list->post_message(&slot, text, kMessageSeconds, kMessageColour);
   list->rebuild();
   if (box) {

@@ -1,6 +1,11 @@
 #include "base/queue/async_queue.h"
 
 #include <algorithm>
+#include <exception>
+#include <typeinfo>
+
+#include "base/queue/async_queue_db.h"
+#include "base/util/type_name.h"
 
 namespace vz {
 
@@ -59,7 +64,8 @@ std::vector<tasync_item*> tasync_queue::items() const {
 
 // Runs the item's completion and takes out the node that was completed. The node is
 // found again by its id afterwards: a completion may put its item back into the queue
-// (a new node), and that new entry must survive.
+// (a new node), and that new entry must survive. A completion that throws is logged
+// and its node goes all the same: left in place, it would run again at every step.
 void tasync_queue::complete(node_list::iterator it) {
   tasync_item* item = it->item;
   const uint64_t id = it->id;
@@ -70,7 +76,13 @@ void tasync_queue::complete(node_list::iterator it) {
       tasync_item* i;
       ~reset_finishing() { i->finishing = false; }
     } guard{item};
-    if (on_finish) on_finish();
+    try {
+      if (on_finish) on_finish();
+    } catch (const std::exception& e) {
+      async_queue_log_exception("finish", type_name(typeid(e)).c_str(), e.what());
+    } catch (...) {
+      async_queue_log_exception("finish", "unknown", "");
+    }
   }
   item->started = false;
   if (item->finishing) return;  // completed from inside its own completion

@@ -1,6 +1,12 @@
 #include "base/settings/global_params.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "base/logs/events_log.h"
 #include "base/settings/settings_readers.h"
+#include "base/settings/settings_writer.h"
+#include "base/strings/string_table.h"
 #include "base/util/file_stamps.h"
 #include "base/util/program_folder.h"
 
@@ -97,7 +103,20 @@ void set_global_params_defaults() { gparams() = global_params{}; }
 
 bool load_global_params(bool first_start) {
   settings_file_missing = true;
-  bool existed = load_global_params(gparams(), global_params_path(), first_start);
+  const std::string path = global_params_path();
+  settings_load_notes notes;
+  bool existed = load_global_params(gparams(), path, first_start, &notes);
+  for (const std::string& value : notes.refused)
+    events_logger().log_event("SETTINGS", "global_params.ini: " + value + " is out of range - the default is used");
+  if (notes.unreadable) {
+    // Kept for whoever wants to look into it; the program writes a new file from the
+    // defaults when it closes.
+    const std::string kept = "global_params_unreadable_" + file_stamp_seconds() + ".ini";
+    std::error_code ec;
+    std::filesystem::rename(path, program_file(kept), ec);
+    existed = false;
+    tell_settings_problem(ml_string(s_settings_unreadable_kept) + kept + ml_string(s_settings_defaults_used));
+  }
   settings_file_missing = !existed;
   return existed;
 }
@@ -120,12 +139,12 @@ void apply_timer_overrides(const global_params& p) {
 void set_rhu_fusion_to_map(bool on) {
   gparams().rhu_fusion_to_map = on;
   gparams().rhu_state_poll = !on;
-  save_global_params();
+  write_settings_file();
 }
 
 void set_twin_guard_expel_pre8(bool on) {
   gparams().twin_guard_expel_pre8 = on;
-  save_global_params();
+  write_settings_file();
 }
 
 bool vodudoduz_computes_track() { return false; }

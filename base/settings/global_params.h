@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/settings/action_timer_count.h"
 #include "base/settings/settings_keys.h"
@@ -127,13 +128,24 @@ std::string global_params_path();
 void set_global_params_defaults();
 // Reads the file once at start-up; answers whether it existed. On an installation's first
 // start a file that has apply_default_after_update off gets it switched on and is rewritten.
+// A file that holds no setting is kept beside under a dated name (the defaults are used
+// and the operator is told); each refused value gets an events-log line.
 bool load_global_params(bool first_start);
 // Rewrites the whole file. The old file stays intact until the new one is complete; a
 // failure throws std::system_error.
 void save_global_params();
 
-// The same on a given object and file.
-bool load_global_params(global_params& p, const std::string& path, bool first_start);
+// What a load found wrong with the file, for the program to tell: a file that is there but
+// holds no setting at all (binary garbage, a file that cannot be read), and the values
+// refused because no port or size can be them ("key= value" as the file gives them).
+struct settings_load_notes {
+  bool unreadable = false;
+  std::vector<std::string> refused;
+};
+
+// The same on a given object and file; notes, when given, gather what was wrong with it.
+bool load_global_params(global_params& p, const std::string& path, bool first_start,
+                        settings_load_notes* notes = nullptr);
 void save_global_params(const global_params& p, const std::string& path);
 // The file's text as save_global_params writes it.
 std::string global_params_text(const global_params& p);

@@ -15,6 +15,8 @@
 
 #include "base/settings/global_params.h"
 #include "base/settings/settings_readers.h"
+#include "base/settings/settings_writer.h"
+#include "base/strings/short_text.h"
 
 namespace vz {
 
@@ -73,7 +75,13 @@ void store_integer_kind(global_params& p, const key_descriptor& k, int64_t v) {
   }
 }
 
-void load_integer_key(global_params& p, const tlstring& r, const key_descriptor& k) {
+bool in_bounds(const key_descriptor& k, int64_t v) { return v >= int64_t(k.lo) && v <= int64_t(k.hi); }
+
+void note_refused(settings_load_notes* notes, std::string_view key, int64_t v) {
+  if (notes) notes->refused.push_back(std::string(key) + "= " + std::to_string(v));
+}
+
+void load_integer_key(global_params& p, const tlstring& r, const key_descriptor& k, settings_load_notes* notes) {
   bool found = false;
   int64_t v = r.get_int(k.name, found);
   switch (k.rule) {
@@ -88,6 +96,13 @@ void load_integer_key(global_params& p, const tlstring& r, const key_descriptor&
     case key_rule::range:
     case key_rule::range_above:
       if (!within(k, double(v))) return;
+      break;
+    case key_rule::port:
+    case key_rule::size:
+      if (!in_bounds(k, v)) {
+        note_refused(notes, k.name, v);
+        return;
+      }
       break;
     case key_rule::clamp: v = std::clamp(v, int64_t(k.lo), int64_t(k.hi)); break;
     case key_rule::dots_timeout: v = v < 1 ? 1 : v > 1000 ? 100 : v; break;
@@ -136,7 +151,7 @@ std::string modem_key(int index, const char* field) {
   return "udp_modem_" + std::to_string(index + 1) + field;
 }
 
-void load_udp_modem_list(global_params& p, const tlstring& r) {
+void load_udp_modem_list(global_params& p, const tlstring& r, settings_load_notes* notes) {
   bool found = false;
   int32_t count = r.get_int("udp_modems_count", found);
   if (found) {
@@ -146,8 +161,13 @@ void load_udp_modem_list(global_params& p, const tlstring& r) {
       e = {udp_modem_default_name(i), "", kUdpModemDefaultPort};
       if (auto name = read_text(r, modem_key(i, "_name"))) e.name = *name;
       if (auto ip = read_text(r, modem_key(i, "_ip"))) e.ip = *ip;
-      int32_t port = r.get_int(modem_key(i, "_port"), found);
-      if (found) e.port = port;
+      const std::string port_key = modem_key(i, "_port");
+      int32_t port = r.get_int(port_key, found);
+      if (found && port >= 1 && port <= 65535) {
+        e.port = port;
+      } else if (found) {
+        note_refused(notes, port_key, port);
+      }
     }
     int32_t sel = r.get_int("udp_modem_sel", found);
     if (found) p.udp_modem_sel = sel;
@@ -241,7 +261,7 @@ class line_writer {
         break;
       }
     const size_t room = kSettingsTextMax > key.size() + 2 ? kSettingsTextMax - key.size() - 2 : 0;
-    line(key, v.substr(0, room));
+    line(key, cut_text_view(v, room));
   }
 
  private:
@@ -351,28 +371,48 @@ void replace_file(const std::string& path, const std::string& text) {
   }
 }
 
+// A file that is there but holds no line naming a setting (binary garbage, a file this
+// user may not read) gives nothing; the program itself always writes every flat key.
+bool holds_settings(const std::string& path, const tlstring& r) {
+  if (::access(path.c_str(), R_OK) != 0) return false;
+  bool blank = true;
+  for (const auto& line : r.lines()) {
+    if (!trim_below_33(line).empty()) blank = false;
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string name = lower_ascii(trim_below_33(std::string_view(line).substr(0, eq)));
+    for (const auto& k : settings_keys())
+      if (*k.name && name == k.name) return true;
+  }
+  return blank;
+}
+
 }  // namespace
 
-bool load_global_params(global_params& p, const std::string& path, bool first_start) {
+bool load_global_params(global_params& p, const std::string& path, bool first_start, settings_load_notes* notes) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return false;
   tlstring r(path);
+  if (notes && !holds_settings(path, r)) {
+    notes->unreadable = true;
+    return true;
+  }
   for (const auto& k : settings_keys()) {
     switch (k.kind) {
       case key_kind::f32: load_float_key(p, r, k); break;
       case key_kind::text: load_text_key(p, r, k); break;
       case key_kind::group:
-        if (k.rule == key_rule::udp_modem_entries) load_udp_modem_list(p, r);
+        if (k.rule == key_rule::udp_modem_entries) load_udp_modem_list(p, r, notes);
         if (k.rule == key_rule::timer_overrides) load_timer_overrides(p, r);
         if (k.rule == key_rule::address_records) load_address_records(p, r);
         break;
-      default: load_integer_key(p, r, k); break;
+      default: load_integer_key(p, r, k, notes); break;
     }
   }
   r.close();
   if (first_start && !p.apply_default_after_update) {
     p.apply_default_after_update = true;
-    save_global_params(p, path);
+    write_settings_file(p, path);
   }
   return true;
 }

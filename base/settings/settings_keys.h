@@ -30,6 +30,10 @@ enum class key_rule : uint8_t {
   view_centre_x,     // when found, marks the centre as stored; written only while marked
   view_centre_y,     // when missing, clears the centre mark; written only while marked
   udp_list,          // count and selection of the UDP modem list, read with the list
+  port,              // a network port: stored only when lo <= value <= hi (1..65535); a
+                     // refused value is noted for the events log
+  size,              // a size that cannot be negative: stored only when lo <= value <= hi
+                     // (0..); a refused value is noted for the events log
   // Markers of the structured groups (kind `group`).
   udp_modem_entries,
   timer_overrides,

@@ -7,18 +7,20 @@
 #include <iterator>
 #include <limits>
 
+#include "base/strings/short_text.h"
+
 namespace vz {
 
 namespace {
 
 std::string ascii_lower(std::string_view s) {
-  std::string out(s.substr(0, kSettingsTextMax));
+  std::string out(cut_text_view(s, kSettingsTextMax));
   for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   return out;
 }
 
-std::string_view cut(std::string_view s) { return s.substr(0, kSettingsTextMax); }
+std::string_view cut(std::string_view s) { return cut_text_view(s, kSettingsTextMax); }
 
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> read_whole_file(const std::string& name) {

@@ -1,20 +1,70 @@
 #include "base/settings/settings_writer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <exception>
 
 #include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
+#include "base/strings/string_table.h"
+#include "base/util/program_folder.h"
 
 namespace vz {
 
-bool write_settings_file() {
+namespace {
+
+struct writer_state {
+  settings_notice* notice = nullptr;
+  bool failure_told = false;  // the operator knows that settings are not being saved
+};
+
+writer_state& state() {
+  static writer_state s;
+  return s;
+}
+
+}  // namespace
+
+void plug_settings_notice(settings_notice* notice) { state().notice = notice; }
+
+void tell_settings_problem(const std::string& text) {
+  events_logger().log_event("SETTINGS", text);
+  if (settings_notice* n = state().notice) n->tell(text);
+}
+
+bool write_settings_file(const global_params& p, const std::string& path) {
+  writer_state& s = state();
   try {
-    save_global_params();
+    save_global_params(p, path);
+    s.failure_told = false;
     return true;
   } catch (const std::exception& e) {
-    events_logger().log_event("SETTINGS", std::string("write failed: ") + e.what());
+    const std::string why = e.what();
+    events_logger().log_event("SETTINGS", "write failed: " + why);
+    if (!s.failure_told) {
+      s.failure_told = true;
+      if (settings_notice* n = s.notice) n->tell(ml_string(s_settings_not_saved) + why);
+    }
     return false;
   }
+}
+
+bool write_settings_file() { return write_settings_file(gparams(), global_params_path()); }
+
+bool check_program_folder_writable() {
+  const std::string folder = exe_folder();
+  // A probe file tells more than the permission bits (a read-only mount, a full disk).
+  const std::string probe = folder + ".write_probe_" + std::to_string(getpid());
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+  }
+  tell_settings_problem(ml_string(s_program_folder_read_only) + folder);
+  state().failure_told = true;
+  return false;
 }
 
 }  // namespace vz

@@ -8,9 +8,23 @@ mat2 mat2_make(double m00, double m01, double m10, double m11) { return {{m00, m
 mat3 mat3_make(const std::array<double, 9>& rows) { return {rows}; }
 mat4 mat4_make(const std::array<double, 16>& rows) { return {rows}; }
 
-void mat2_row(const mat2& a, uint8_t row, double out[2]) { std::copy_n(&a.m[row * 2], 2, out); }
-void mat3_row(const mat3& a, uint8_t row, double out[3]) { std::copy_n(&a.m[row * 3], 3, out); }
-void mat4_row(const mat4& a, uint8_t row, double out[4]) { std::copy_n(&a.m[row * 4], 4, out); }
+namespace {
+
+// A row past the matrix gives zeros rather than what lies behind it.
+template <size_t N>
+void copy_row(const std::array<double, N * N>& m, uint8_t row, double out[N]) {
+  if (row >= N) {
+    std::fill_n(out, N, 0.0);
+    return;
+  }
+  std::copy_n(&m[size_t(row) * N], N, out);
+}
+
+}  // namespace
+
+void mat2_row(const mat2& a, uint8_t row, double out[2]) { copy_row<2>(a.m, row, out); }
+void mat3_row(const mat3& a, uint8_t row, double out[3]) { copy_row<3>(a.m, row, out); }
+void mat4_row(const mat4& a, uint8_t row, double out[4]) { copy_row<4>(a.m, row, out); }
 
 double mat2_det(const mat2& a) { return a.m[0] * a.m[3] - a.m[1] * a.m[2]; }
 

@@ -23,6 +23,7 @@ mat2 mat2_make(double m00, double m01, double m10, double m11);
 mat3 mat3_make(const std::array<double, 9>& rows);
 mat4 mat4_make(const std::array<double, 16>& rows);
 
+// Copies row `row` (0-based); a row at or beyond the matrix's size gives zeros.
 void mat2_row(const mat2& a, uint8_t row, double out[2]);
 void mat3_row(const mat3& a, uint8_t row, double out[3]);
 void mat4_row(const mat4& a, uint8_t row, double out[4]);

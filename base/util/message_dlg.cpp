@@ -1,5 +1,7 @@
 #include "base/util/message_dlg.h"
 
+#include "base/strings/short_text.h"
+
 namespace vz {
 
 std::function<bool()>& dialogs_enabled_source() {
@@ -15,7 +17,7 @@ message_box_fn& message_box_hook() {
 
 int message_dlg(const std::string& text, int kind, int buttons) {
   if (!dialogs_enabled_source() || !dialogs_enabled_source()()) return res_none;
-  return message_box_hook()(text.substr(0, 255), kind, buttons);
+  return message_box_hook()(cut_text(text), kind, buttons);
 }
 
 }  // namespace vz

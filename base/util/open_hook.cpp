@@ -1,5 +1,6 @@
 #include "base/util/open_hook.h"
 
+#include <cctype>
 
 namespace vz {
 
@@ -7,6 +8,19 @@ open_document_fn& open_document_hook() {
   // Without a desktop (the widgets shell installs one) there is nothing to open with.
   static open_document_fn hook = [](const std::string&) {};
   return hook;
+}
+
+bool is_web_address(const std::string& text) {
+  // A scheme: a letter, then letters, digits, '+', '-' or '.', then ':'. A single letter
+  // before the colon is a drive, and a path never starts with a scheme.
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos || colon < 2) return false;
+  if (!std::isalpha(static_cast<unsigned char>(text[0]))) return false;
+  for (size_t i = 1; i < colon; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
 }
 
 }  // namespace vz

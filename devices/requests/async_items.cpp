@@ -268,12 +268,13 @@ std::string device_port_name(const trobot_vodudoduz_parameters* device) {
   return {};
 }
 
-// The main port is named by the number the library gives its current serial port, as
-// the messages and traces that quote it have always shown it.
+// The main port is named by its own name as the library gives it.
 std::string device_port_text(const trobot_vodudoduz_parameters* device) {
   std::string name = device_port_name(device);
   if (!name.empty()) return name;
-  return "COM" + std::to_string(device_links().port->modem_comport_num()) + " (the bound port)";
+  char bound[256];
+  get_modem_port_name(bound, sizeof bound);
+  return std::string(*bound ? bound : "none") + " (the bound port)";
 }
 
 std::string item_port_name(const trobot_async_any_modbus_item& item) { return device_port_name(item.device); }

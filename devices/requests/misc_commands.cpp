@@ -61,7 +61,10 @@ bool trobot_async_write_misc_commands::start(bool all_devices, const misc_comman
   if (payload.code == 6 && device && device->is_device0()) {
     // Everything waiting was meant for the map that is about to go.
     waiting.clear();
-    get_async_queue()->clear();
+    tasync_queue* q = get_async_queue();
+    q->clear();
+    // Nothing that was running counts any more: the map erase goes out next.
+    q->busy = false;
     device_links().device_list->reset_submap_state();
     take(all_devices, payload);
     return submit();

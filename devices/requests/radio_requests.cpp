@@ -83,15 +83,24 @@ const request_traits& trobot_async_write_cc1101_parameters_regs::traits() const 
 
 bool trobot_async_write_cc1101_parameters_regs::start(const radio_parameters_regs& r,
                                                       tradio_settings_set* set) {
+  // A run under way keeps the items it sends; the newest ones go out after it.
+  if (is_queued() && started) {
+    waiting = waiting_write{r, set};
+    return true;
+  }
   record = r;
   if (prompt_run_if_queued(*this)) return true;
   if (!submit()) return false;
+  submitted(set);
+  return true;
+}
+
+void trobot_async_write_cc1101_parameters_regs::submitted(tradio_settings_set* set) {
   settings = set;
   writes_in_flight_inc();
   if (device && device->request_address() != 255 && device->map_upload_mark) {
     device_links().map_data->map_load_progress_text(*device, kRadioSettingsStep);
   }
-  return true;
 }
 
 void trobot_async_write_cc1101_parameters_regs::run() {
@@ -164,6 +173,12 @@ void trobot_async_write_cc1101_parameters_regs::answer() {
   routed.apply();
   if (device && dynamic_cast<trobot_vodudoduz_parameters_ext_rhr*>(device)) {
     device_links().device_list->refresh_rhu_unit(*device);
+  }
+  if (waiting) {
+    const waiting_write next = *waiting;
+    waiting.reset();
+    record = next.record;
+    if (submit_again()) submitted(next.settings);
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "devices/records/radio_settings_set.h"
 #include "devices/requests/async_items.h"
@@ -50,12 +51,20 @@ class trobot_async_write_cc1101_parameters_regs : public trobot_async_any_modbus
   int32_t follow_up_address = 0;
   int32_t follow_up_value = 0;
   bool address_only = false;  // the next run writes the address item only
+  // Items started while a run was under way: written once that run has ended.
+  struct waiting_write {
+    radio_parameters_regs record;
+    tradio_settings_set* settings;
+  };
+  std::optional<waiting_write> waiting;
 
  protected:
   void run() override;
   void answer() override;
 
  private:
+  // A submitted write counts in flight and shows its map-load step.
+  void submitted(tradio_settings_set* set);
   void count_attempt();
   void settle_rows();
   void apply_follow_up();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "devices/records/device_record.h"
 #include "devices/requests/async_items.h"
@@ -23,8 +24,14 @@ class record_request : public trobot_async_any_modbus_item {
   using record_type = Record;
 
   // Copies the caller's record, then starts. The copy also reaches an item that waits
-  // in the queue: it runs with the latest record.
+  // in the queue: it runs with the latest record. A run under way keeps the record it
+  // sends; the newest record waits and goes out once that run has ended, so that the
+  // device ends with what was written last.
   bool start_with(const Record& r) {
+    if (is_queued() && started) {
+      waiting_ = r;
+      return true;
+    }
     record = r;
     return start();
   }
@@ -78,6 +85,7 @@ class record_request : public trobot_async_any_modbus_item {
     if (counts_in_flight_) writes_in_flight_dec();
     if (ok && device && keeps_answer()) device->keep_answer(exchanged_);
     answered();
+    send_waiting();
   }
 
  private:
@@ -89,7 +97,16 @@ class record_request : public trobot_async_any_modbus_item {
     return result;
   }
 
+  // The record that waited for the run that has just ended: it goes out next.
+  void send_waiting() {
+    if (!waiting_) return;
+    record = *waiting_;
+    waiting_.reset();
+    if (submit_again() && counts_in_flight_) writes_in_flight_inc();
+  }
+
   Record exchanged_{};
+  std::optional<Record> waiting_;
   request_reach reach_;
   bool counts_in_flight_;
 };

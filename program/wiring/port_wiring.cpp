@@ -16,13 +16,11 @@ namespace vz {
 
 namespace {
 
-std::string g_port_notice;
+std::string g_notice;
 
-// The refusal stays in the status bar's last panel, where the operator sees it without a
-// box that would stop the start-up; before the main window exists it waits there.
-void show_port_notice() {
-  if (g_port_notice.empty()) return;
-  if (Tmainform* main = main_form()) main->set_status_text8(QString::fromStdString(g_port_notice));
+void show_waiting_notice() {
+  if (g_notice.empty()) return;
+  if (Tmainform* main = main_form()) main->set_status_text8(QString::fromStdString(g_notice));
 }
 
 // The status bar's port popup: the library's port list, the UDP mode and the choice.
@@ -38,6 +36,7 @@ class port_menu_link : public modem_port_menu {
       if (e.state != 255) {
         p.number = e.index;
         p.name.assign(e.name, strnlen(e.name, sizeof(e.name)));
+        p.main = e.state == 1;
       }
       ports.push_back(std::move(p));
     }
@@ -52,9 +51,8 @@ class port_menu_link : public modem_port_menu {
 class port_notice_link : public port_notices {
  public:
   void notice(const std::string& text) override {
-    g_port_notice = text;
     events_logger().log_event("PORT", text);
-    show_port_notice();
+    show_status_notice(text);
   }
 };
 
@@ -62,12 +60,17 @@ class port_notice_link : public port_notices {
 class port_startup : public startup_port_steps {
  public:
   void modem_link_start(QWidget*) override {
-    show_port_notice();
+    show_waiting_notice();
     vz::modem_link_start();
   }
 };
 
 }  // namespace
+
+void show_status_notice(const std::string& text) {
+  g_notice = text;
+  show_waiting_notice();
+}
 
 void wire_port_connection() {
   static port_notice_link notices;

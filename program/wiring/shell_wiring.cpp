@@ -1,5 +1,7 @@
 #include <QString>
 
+#include "base/settings/global_params.h"
+#include "base/settings/settings_writer.h"
 #include "app/shell/control_handover.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_hooks.h"
@@ -114,9 +116,19 @@ class interface_mode_link : public interface_mode_shell {
   void menu_refresh() override { call_refresh_menu_visibility(); }
 };
 
+// The settings tell the operator of a file they cannot read or write where the port
+// refusal shows: the messages panels belong to the map window.
+class status_settings_notice final : public settings_notice {
+ public:
+  void tell(const std::string& text) override { show_status_notice(text); }
+};
+
+
 }  // namespace
 
 void wire_shell_periphery() {
+  static status_settings_notice settings_notice_here;
+  plug_settings_notice(&settings_notice_here);
   gates_config_init();
   register_tool_windows();
 

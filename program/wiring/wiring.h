@@ -3,6 +3,8 @@
 // named stand-in it starts with, and the program lists those at start-up.
 #pragma once
 
+#include <string>
+
 namespace vz {
 
 struct coord_enter_links;
@@ -15,6 +17,12 @@ void wire_program();
 // main window's connection text and port popup, opens the port once dialogs are enabled
 // and lets it go at close.
 void wire_port_connection();
+
+// A notice the operator must see without a box that would stop the start-up (a refused
+// port name, a settings file that cannot be read or written): the latest one stays in the
+// status bar's last panel; before the main window exists it waits until the modem link
+// starts.
+void show_status_notice(const std::string& text);
 
 // The tool windows, the start-up splash, the import of an earlier installation and the
 // port hand-over with the companion 3D viewer: registers their windows with the window

@@ -69,7 +69,8 @@ TESSARO_API uint8_t robot_port_open_by_name(const char *name);
 TESSARO_API void robot_port_close(void);
 /* Address 255: forgets the unit's version and closes the current port; else nothing. */
 TESSARO_API void robot_port_close_if_usb(uint8_t address);
-/* 1 while the current port is open. */
+/* 1 while the current port is open. A serial port whose line has hung up (the device
+ * went away) is closed here and answers 0. */
 TESSARO_API uint8_t robot_port_opened(void);
 /* The current port's changed flag (0 without a port); the setter returns its flag. */
 TESSARO_API uint8_t get_modem_status_changed(void);
@@ -80,6 +81,10 @@ TESSARO_API uint8_t set_modem_status_changed(uint8_t flag);
 TESSARO_API uint8_t get_port_was_opened(void);
 TESSARO_API uint8_t get_modem_version_available(void);
 TESSARO_API int32_t get_modem_comport_num(void);
+/* The same port's own name for texts that name it: the short tty name of a serial port
+ * (ttyACM0, pts/3), host:port of a UDP link. Copied into name, cut to size - 1 bytes and
+ * ended with a zero byte; 0 (and an empty name) without a port. */
+TESSARO_API uint8_t get_modem_port_name(char *name, uint32_t size);
 /* The host reports that the unit on the current port answered its version request. */
 TESSARO_API void modem_version_success(void);
 /* Installs the connection-status callback; NULL removes it. */
@@ -1753,6 +1758,16 @@ TESSARO_API void mb_read_filet_item(uint8_t address, filet_item *item, uint8_t *
 /* Writes one part (write_code 1: function 0x10, 0: 0x11); 10 tries. A length above 120
  * is refused. */
 TESSARO_API void mb_write_filet_item(uint8_t address, const filet_item *item, uint8_t write_code, uint8_t *ok);
+/* Reads length bytes of the flash dump from offset into buffer, in blocks of up to 128
+ * bytes (3 tries each); stops at the first block that fails. A range that reaches past
+ * the 16-bit offsets is refused (ok 0, nothing sent); with length 0 nothing is sent and
+ * the ok byte is not written. */
+TESSARO_API void flash_dump_read_request(uint8_t address, uint32_t offset, uint32_t length, uint8_t *buffer,
+                                         uint8_t *ok);
+/* Writes length bytes from data at offset, block by block under the slow time-out
+ * profile; the same limits. */
+TESSARO_API void flash_dump_write_request(uint8_t address, uint32_t offset, uint32_t length,
+                                          const uint8_t *data, uint8_t *ok);
 /* The sum modulo 256 of the data of the last firmware block prepared. */
 TESSARO_API uint16_t get_fw_checksum_16(void);
 /* Block tries whose sum echo was wrong since the last flash address write. */

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -316,7 +318,12 @@ void robot_port_close_if_usb(uint8_t address) {
 
 uint8_t robot_port_opened(void) {
   tessaro::tcomm_port_item* p = port_registry().current_port.load();
-  return p ? p->is_open.load() : 0;
+  if (!p) return 0;
+  // A line that hung up (the device went away: a USB unplug, the far end of a
+  // pseudo-terminal closed) counts as lost now, not only at its next exchange: the look
+  // at the input queue closes a port whose line reports a hang-up or an error.
+  if (p->is_open && p->is_serial()) (void)p->bytes_available();
+  return p->is_open.load();
 }
 
 uint8_t get_modem_status_changed(void) {
@@ -342,6 +349,18 @@ uint8_t get_modem_version_available(void) {
 int32_t get_modem_comport_num(void) {
   tessaro::tcomm_port_item* p = status_port();
   return p ? int32_t(p->port_number) : 1;
+}
+
+uint8_t get_modem_port_name(char* name, uint32_t size) {
+  if (!name || size == 0) return 0;
+  name[0] = 0;
+  tessaro::tcomm_port_item* p = status_port();
+  if (!p) return 0;
+  const std::string text = p->display_name();
+  const size_t n = std::min<size_t>(text.size(), size - 1);
+  std::memcpy(name, text.data(), n);
+  name[n] = 0;
+  return 1;
 }
 
 void modem_version_success(void) {

@@ -156,6 +156,14 @@ void dump_blocks(request_template& t, uint32_t offset, uint32_t length, const vo
 
 }  // namespace
 
+}  // namespace tessaro
+
+using namespace tessaro;
+using namespace tessaro::codec;
+using namespace tessaro::protocol;
+
+extern "C" {
+
 void flash_dump_read_request(uint8_t address, uint32_t offset, uint32_t length, uint8_t* buffer, uint8_t* ok) {
   request_template& t = read_entry(kRegFlashDump);
   dump_blocks(t, offset, length, buffer, ok, [&](uint32_t done, uint32_t n) {
@@ -179,14 +187,6 @@ void flash_dump_write_request(uint8_t address, uint32_t offset, uint32_t length,
     return good;
   });
 }
-
-}  // namespace tessaro
-
-using namespace tessaro;
-using namespace tessaro::codec;
-using namespace tessaro::protocol;
-
-extern "C" {
 
 void mb_write_flash_adr(uint8_t address, uint32_t start, uint8_t* ok) { write_flash_address(address, start, ok); }
 

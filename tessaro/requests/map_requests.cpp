@@ -219,7 +219,9 @@ uint8_t decode_coordinates_pack(const byte_view& a, const pack_form& form, devic
   for (size_t i = 0; i < 3; ++i) r->status_bytes[i] = a.u8(s + 1 + i);
   r->status_bit1_inverted = bit(status, 1) ^ 1;
   for (size_t i = 0; i < 4; ++i) r->status_bits3_6[i] = bit(status, 3 + i);
-  if (r->status_bit0) r->devices[0].x += 1;
+  // The step wraps as the device's own 32-bit arithmetic does: 0x7FFFFFFF comes back as
+  // the lowest value instead of overflowing.
+  if (r->status_bit0) r->devices[0].x = int32_t(uint32_t(r->devices[0].x) + 1u);
   return status;
 }
 

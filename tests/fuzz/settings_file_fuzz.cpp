@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the settings readers and to the settings file loader. Lookups must
-// answer exactly as a walk of the lines from the top would, and loading what was written
-// must settle: after two rounds of writing and loading, another round changes nothing.
+// answer exactly as a walk of the lines from the top would; one load and one write of each
+// input must give a file of "key= value" lines with CR LF ends, no other control character
+// and no line over 255 characters, whatever the input held.
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "base/settings/global_params.h"
 #include "base/settings/settings_readers.h"
+#include "base/strings/short_text.h"
 
 namespace {
 
@@ -42,17 +44,25 @@ std::string walk(const vz::tlstring& r, std::string_view key) {
   for (const auto& line : r.lines()) {
     size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
-    if (same_name(std::string_view(line).substr(0, std::min<size_t>(eq, 255)), key.substr(0, 255)))
-      return line.substr(eq + 1, 255);
+    if (same_name(vz::cut_text_view(std::string_view(line).substr(0, eq), 255), vz::cut_text_view(key, 255)))
+      return std::string(vz::cut_text_view(std::string_view(line).substr(eq + 1), 255));
   }
   return {};
 }
 
-std::string round_trip(const std::string& text) {
-  put(text);
-  vz::global_params p;
-  vz::load_global_params(p, scratch(), false);
-  return vz::global_params_text(p);
+// What the writer puts out, line by line.
+void check_written(const std::string& text) {
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) std::abort();
+    const std::string_view line(text.data() + at, end - at);
+    if (line.find("= ") == std::string_view::npos) std::abort();
+    for (char c : line)
+      if (static_cast<unsigned char>(c) < 32 || c == 127) std::abort();
+    if (vz::cut_text_view(line, 255).size() != line.size()) std::abort();
+    at = end + 2;
+  }
 }
 
 }  // namespace
@@ -85,8 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ini.read_into_double("c", d);
   ini.read_into_bool("d", b);
 
-  const std::string second = round_trip(round_trip(text));
-  if (round_trip(second) != second) std::abort();
+  vz::global_params p;
+  vz::settings_load_notes notes;
+  vz::load_global_params(p, scratch(), false, &notes);
+  check_written(vz::global_params_text(p));
   std::remove(scratch().c_str());
   return 0;
 }

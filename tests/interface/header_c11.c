@@ -43,6 +43,14 @@ int main(void) {
   if (!kv_get_last_error(&error) || error != KV_ERROR_REQUEST_FAILED) return 2;
   if (!kv_api_version(&version) || version != KV_API_VERSION) return 3;
   if (!kv_get_last_error(&error) || error != KV_ERROR_NONE) return 4;
+  /* The flash dump requests are exports of their own; length 0 sends nothing and leaves
+   * the ok byte alone. */
+  {
+    uint8_t ok = 7, byte = 0;
+    flash_dump_read_request(255, 0, 0, &byte, &ok);
+    flash_dump_write_request(255, 0, 0, &byte, &ok);
+    if (ok != 7) return 5;
+  }
   printf("tessaro interface %d\n", (int)version);
   return 0;
 }

@@ -32,22 +32,24 @@ expect_line() {  # a whole line of the output, as a regular expression
   grep -Eqx "$1" "$work/out" || fail "no line matching: $1"
 }
 
-# Over the pseudo-terminal: identities, the list, and streamed positions.
+# Over the pseudo-terminal: identities, the list, and streamed positions. devsim streams
+# its own devices: 3 and 7 are both mobile beacons, so the extended positions are 7's.
 "$kvdemo" "$pty" 1.5 >"$work/out" 2>&1 || fail "exit status $? on $pty"
 expect_line "interface 67"
 expect_line "modem: type 24, firmware 5\.12\.3, hardware 0, cpu 000000"
 expect_line "devices: 2"
 expect_line "device 3: type 23, firmware 5\.12\.3, hardware 0, cpu 000003"
 expect_line "device 7: type 37, firmware 5\.12\.3, hardware 0, cpu 000007"
-expect_line "position 11: x -?[0-9]+ y -?[0-9]+ z -?[0-9]+ mm(, unavailable)? \(packet 0011\)"
+expect_line "position 7: x -?[0-9]+ y -?[0-9]+ z -?[0-9]+ mm(, unavailable)? \(packet 0011\)"
 count=$(sed -n 's/^positions: \([0-9]*\)$/\1/p' "$work/out")
 [ -n "$count" ] && [ "$count" -ge 3 ] || fail "too few positions: '$count'"
-[ "$(grep -c '^position 11:' "$work/out")" = "$count" ] || fail "position lines and count differ"
+[ "$(grep -c '^position 7:' "$work/out")" = "$count" ] || fail "position lines and count differ"
 
-# Over UDP: the same network answers as a network modem.
+# Over UDP: the same network answers as a network modem, which streams nothing.
 "$kvdemo" "$host:$port" 0.2 >"$work/out" 2>&1 || fail "exit status $? on $host:$port"
 expect_line "modem: type 24, firmware 5\.12\.3, hardware 0, cpu 000000"
 expect_line "device 7: type 37, firmware 5\.12\.3, hardware 0, cpu 000007"
+expect_line "positions: none - the network modem carries no stream \(its serial port does\)"
 
 # A port that does not open: status 2 and the last error in the message.
 "$kvdemo" ttyNOSUCH9 0 >"$work/out" 2>&1

@@ -1,11 +1,18 @@
 // The built program, run as an operator would start it: off screen, in a program folder
 // of its own, closed by its test-only timer through the normal close.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "support/comma_locale.h"
 #include "support/devsim_process.h"
@@ -18,19 +25,44 @@ struct run_result {
   std::string output;
 };
 
+// The program started as an operator would start it, in the given program folder. Every
+// run has a runtime folder of its own: another copy of the program that runs for the same
+// user (an operator's, another test's) holds its instance slot and the port hand-over
+// there, and would make this one take the "another program has control" path.
+class program_process {
+ public:
+  program_process(const std::string& home, const std::string& extra_env, const std::string& args) {
+    const std::string command = "env -u VODUDODUZ_HOME VODUDODUZ_HOME='" + home + "' XDG_RUNTIME_DIR='" +
+                                runtime_.path() + "' QT_QPA_PLATFORM=offscreen VODUDODUZ_TEST_QUIT_MS=1200 " +
+                                extra_env + " '" + VODUDODUZ_BINARY + "' " + args + " 2>&1";
+    pipe_ = popen(command.c_str(), "r");
+  }
+  ~program_process() {
+    if (pipe_) pclose(pipe_);
+  }
+  // Waits for the program to end: its output and exit code.
+  run_result finish() {
+    run_result r;
+    if (!pipe_) return r;
+    char buf[512];
+    while (fgets(buf, sizeof(buf), pipe_)) r.output += buf;
+    const int status = pclose(pipe_);
+    pipe_ = nullptr;
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+  }
+
+ private:
+  testsupport::temp_folder runtime_;
+  FILE* pipe_ = nullptr;
+};
+
 run_result run_program(const std::string& home, const std::string& extra_env, const std::string& args) {
-  const std::string command = "env -u VODUDODUZ_HOME VODUDODUZ_HOME='" + home +
-                              "' QT_QPA_PLATFORM=offscreen VODUDODUZ_TEST_QUIT_MS=1200 " + extra_env + " '" +
-                              VODUDODUZ_BINARY + "' " + args + " 2>&1";
-  run_result r;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return r;
-  char buf[512];
-  while (fgets(buf, sizeof(buf), p)) r.output += buf;
-  const int status = pclose(p);
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return program_process(home, extra_env, args).finish();
 }
+
+// The connection text of a pseudo-terminal's port: its own name, as the library has it.
+std::string connected_to(const std::string& pty) { return "Connected: " + pty.substr(std::string("/dev/").size()); }
 
 std::string events_of(const std::string& home) {
   std::string all;
@@ -112,6 +144,46 @@ TEST(program_run, connects_to_the_modem_named_on_the_command_line_and_reads_its_
   EXPECT_NE(events.find("STAND-IN,devices -> map view and map window"), std::string::npos) << events;
 }
 
+// A modem that goes away while the program runs (here the simulator is killed) is noticed
+// without any exchange: the status bar no longer says "Connected" and the program lets go
+// of the device.
+TEST(program_run, a_modem_that_goes_away_is_noticed) {
+  testsupport::devsim_process sim({});
+  ASSERT_TRUE(sim.serving());
+  testsupport::temp_folder home;
+  program_process run(home.path(), "VODUDODUZ_TEST_QUIT_MS=6000", "'" + sim.pty() + "'");
+  // The heartbeat shows the program running; the port opens as start-up ends.
+  for (int i = 0; i < 100 && !std::filesystem::exists(home.file("_kv_heartbeat.txt")); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  sim.kill();
+  const run_result r = run.finish();
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("dialogs_before_setup=0 connection=\"No plug: " + sim.pty() + "\""), std::string::npos)
+      << r.output;
+}
+
+// Another copy of the program running for the same user holds the port hand-over in that
+// user's runtime folder; a test run of the program is not disturbed by it.
+TEST(program_run, another_copy_for_the_same_user_leaves_a_test_run_alone) {
+  testsupport::temp_folder user_runtime;
+  const int owner = open(user_runtime.file("Korvane_IPS_ports_owner.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(owner, 0);
+  ASSERT_EQ(flock(owner, LOCK_EX | LOCK_NB), 0);
+  const char* old = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = old ? old : "";
+  setenv("XDG_RUNTIME_DIR", user_runtime.path().c_str(), 1);
+
+  testsupport::devsim_process sim({});
+  ASSERT_TRUE(sim.serving());
+  testsupport::temp_folder home;
+  const run_result r = run_program(home.path(), "VODUDODUZ_TEST_QUIT_MS=2000", "'" + sim.pty() + "'");
+  old ? setenv("XDG_RUNTIME_DIR", saved.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
+  close(owner);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("connection=\"" + connected_to(sim.pty())), std::string::npos) << r.output;
+}
+
 TEST(program_run, a_port_name_that_is_no_tty_is_refused_and_the_program_runs_on) {
   testsupport::temp_folder home;
   const std::string not_a_tty = home.file("global_params.ini");
@@ -144,4 +216,16 @@ TEST(program_run, the_events_log_names_the_links_still_standing_in) {
         "shell -> port hand-over", "shell -> modem port menu", "interface mode -> main window, modifier keys",
         "port connection -> notices"})
     EXPECT_EQ(events.find(std::string(",STAND-IN,") + plugged + "\r\n"), std::string::npos) << plugged;
+// An option is no port name: the program refuses it with one line of usage and starts
+// nothing, however it is spelt.
+TEST(program_run, an_argument_that_starts_with_a_dash_gets_the_usage) {
+  for (const char* args : {"--help", "-h", "/dev/pts/999 -x"}) {
+    SCOPED_TRACE(args);
+    testsupport::temp_folder home;
+    const run_result r = run_program(home.path(), "", args);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.output.rfind("usage: vodudoduz [PORT]", 0), 0u) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(home.file("global_params.ini")));
+  }
 }

@@ -39,6 +39,14 @@ class devsim_process {
   const std::string& pty() const { return pty_; }
   uint16_t udp_port() const { return udp_port_; }
 
+  // Ends it at once (SIGKILL), as a device pulled out mid-sentence: its pseudo-terminal
+  // goes with it, its link stays behind.
+  void kill() {
+    if (proc_.state() == QProcess::NotRunning) return;
+    proc_.kill();
+    proc_.waitForFinished(5000);
+  }
+
   // End of its input stops it: it closes its pseudo-terminal and removes its link.
   void stop() {
     if (proc_.state() == QProcess::NotRunning) return;

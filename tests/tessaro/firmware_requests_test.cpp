@@ -153,7 +153,7 @@ TEST_F(firmware_requests, a_flash_dump_is_moved_in_blocks_of_128_bytes) {
   target().set_dump_bytes(255, 0x1000, flash);
   std::vector<uint8_t> buffer(310, 0xEE);
   uint8_t ok = 0;
-  const auto frames = frames_of([&] { tessaro::flash_dump_read_request(255, 0x1000, 300, buffer.data(), &ok); });
+  const auto frames = frames_of([&] { ::flash_dump_read_request(255, 0x1000, 300, buffer.data(), &ok); });
   EXPECT_EQ(ok, 1);
   EXPECT_EQ(frames, (std::vector<std::vector<uint8_t>>{read_frame(255, 0xFA10, 0x00, 0x10),
                                                        read_frame(255, 0xFA10, 0x80, 0x10),
@@ -162,7 +162,7 @@ TEST_F(firmware_requests, a_flash_dump_is_moved_in_blocks_of_128_bytes) {
   EXPECT_EQ(buffer[300], 0xEE);  // 128 + 128 + 44 bytes, not a byte more
 
   const std::vector<uint8_t> data = counting(130, 1);
-  const auto writes = frames_of([&] { tessaro::flash_dump_write_request(255, 0x2000, 130, data.data(), &ok); });
+  const auto writes = frames_of([&] { ::flash_dump_write_request(255, 0x2000, 130, data.data(), &ok); });
   EXPECT_EQ(ok, 1);
   ASSERT_EQ(writes.size(), 2u);
   EXPECT_EQ(writes[1], write_frame(255, 0xFA10, 0x80, 0x20, {2, 0, 0, 0, 129, 130}));
@@ -171,7 +171,7 @@ TEST_F(firmware_requests, a_flash_dump_is_moved_in_blocks_of_128_bytes) {
 
   // A block that fails all its tries ends the transfer.
   sim.net.inject(devsim::fault::silence, 3);
-  frames_of([&] { tessaro::flash_dump_read_request(255, 0x1000, 300, buffer.data(), &ok); });
+  frames_of([&] { ::flash_dump_read_request(255, 0x1000, 300, buffer.data(), &ok); });
   EXPECT_EQ(ok, 0);
 }
 
@@ -190,16 +190,16 @@ TEST_F(firmware_requests, a_flash_dump_that_reaches_past_the_16_bit_offsets_is_r
   for (const auto& c : cases) {
     SCOPED_TRACE(c.offset);
     uint8_t ok = 0xAA;
-    auto read = frames_of([&] { tessaro::flash_dump_read_request(255, c.offset, c.length, buffer.data(), &ok); });
+    auto read = frames_of([&] { ::flash_dump_read_request(255, c.offset, c.length, buffer.data(), &ok); });
     EXPECT_EQ(ok, c.allowed ? 1 : 0);
     EXPECT_EQ(read.empty(), !c.allowed);
     ok = 0xAA;
-    auto write = frames_of([&] { tessaro::flash_dump_write_request(255, c.offset, c.length, buffer.data(), &ok); });
+    auto write = frames_of([&] { ::flash_dump_write_request(255, c.offset, c.length, buffer.data(), &ok); });
     EXPECT_EQ(ok, c.allowed ? 1 : 0);
     EXPECT_EQ(write.empty(), !c.allowed);
   }
   uint8_t ok = 0xAA;
-  EXPECT_TRUE(frames_of([&] { tessaro::flash_dump_read_request(255, 0x100, 0, buffer.data(), &ok); }).empty());
+  EXPECT_TRUE(frames_of([&] { ::flash_dump_read_request(255, 0x100, 0, buffer.data(), &ok); }).empty());
   EXPECT_EQ(ok, 0xAA);  // nothing to move: no request and no verdict
 }
 

@@ -40,6 +40,13 @@ int identity_type() {
 
 std::string entry_name(const port_list_entry& e) { return std::string(e.name, strnlen(e.name, 16)); }
 
+// The current port's own name as the library gives it.
+std::string modem_port_name() {
+  char name[64];
+  get_modem_port_name(name, sizeof name);
+  return name;
+}
+
 }  // namespace
 
 static_assert(sizeof(port_list_entry) == 18 && sizeof(port_list_buffer) == 1808);
@@ -137,12 +144,14 @@ TEST_F(port_selection, opening_by_name_takes_tty_devices_only) {
   EXPECT_EQ(robot_port_open_by_name((dev + "/ttyACM2").c_str()), 1);
   EXPECT_EQ(robot_port_opened(), 1);
   EXPECT_EQ(get_modem_comport_num(), 2);
+  EXPECT_EQ(modem_port_name(), "ttyACM2");
   EXPECT_EQ(identity_type(), 46);
 }
 
 TEST_F(port_selection, automatic_search_opens_the_modem_and_reports_the_search) {
   EXPECT_EQ(robot_port_opened(), 0);
   EXPECT_EQ(get_modem_comport_num(), 1);  // no port yet
+  EXPECT_EQ(modem_port_name(), "");
   ASSERT_EQ(robot_port_open_try(), 1);
   auto* main = dynamic_cast<tserial_port_item*>(port_registry().main_port.load());
   ASSERT_NE(main, nullptr);
@@ -151,6 +160,11 @@ TEST_F(port_selection, automatic_search_opens_the_modem_and_reports_the_search) 
   EXPECT_EQ(port_registry().current_port.load(), main);
   EXPECT_EQ(get_port_was_opened(), 1);
   EXPECT_EQ(get_modem_comport_num(), 1);
+  EXPECT_EQ(modem_port_name(), "ttyACM1");
+  // A name field shorter than the name gets its start, ended with a zero byte.
+  char shorter[5] = {'x', 'x', 'x', 'x', 'x'};
+  EXPECT_EQ(get_modem_port_name(shorter, sizeof shorter), 1);
+  EXPECT_STREQ(shorter, "ttyA");
   EXPECT_EQ(g_statuses, std::vector<int32_t>{0});
   EXPECT_EQ(identity_type(), 24);
   EXPECT_EQ(foreign.net.request_count(), 0u);
@@ -215,6 +229,7 @@ TEST_F(port_selection, single_exchange_moves_exactly_one_request) {
   ASSERT_EQ(kv_select_port_single_exchange(1), 1);  // opens ttyACM2 for one request
   EXPECT_EQ(kv_single_exchange_pending(), 1);
   EXPECT_EQ(get_modem_comport_num(), 1);  // still the port saved before the exchange
+  EXPECT_EQ(modem_port_name(), "ttyACM1");
   EXPECT_TRUE(g_statuses.empty());        // no reports while a single exchange waits
   EXPECT_EQ(identity_type(), 46);
   EXPECT_EQ(kv_single_exchange_pending(), 0);
@@ -374,4 +389,20 @@ TEST_F(port_selection, named_stream_channels_follow_the_port_list) {
   // The chosen port gave up its named channel but stays open for the default one.
   EXPECT_EQ(robot_port_opened(), 1);
   EXPECT_EQ(identity_type(), 46);
+}
+
+// A line that hung up (the far end went away) counts as lost at the next look, before any
+// exchange finds out: the port closes and lets go of its device.
+TEST_F(port_selection, a_hung_up_line_is_closed_at_the_next_look) {
+  sim_port gone;
+  tree.add_node("pts8", gone.link.slave_path());
+  ASSERT_EQ(robot_port_open_by_name("pts8"), 1);
+  auto* item = dynamic_cast<tserial_port_item*>(port_registry().current_port.load());
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(robot_port_opened(), 1);  // a live line stays open
+  set_modem_status_changed(0);
+  gone.link.stop();
+  EXPECT_EQ(robot_port_opened(), 0);
+  EXPECT_FALSE(item->handle_valid());
+  EXPECT_EQ(get_modem_status_changed(), 1);
 }

@@ -418,8 +418,8 @@ TEST_F(request_frames, each_export_sends_its_frames_byte_for_byte) {
        }, {write_frame(255, 0xFA20, 2, 0, block128),
            write_frame(255, 0xFA20, 2, 0, std::vector<uint8_t>(block128.begin(), block128.begin() + 48))}},
       {"flash dump of 5 bytes", [&] {
-         tessaro::flash_dump_read_request(255, 0x0102, 5, dump, &ok);
-         tessaro::flash_dump_write_request(255, 0x0102, 5, dump_data, &ok);
+         ::flash_dump_read_request(255, 0x0102, 5, dump, &ok);
+         ::flash_dump_write_request(255, 0x0102, 5, dump_data, &ok);
        }, {read_frame(255, 0xFA10, 0x02, 0x01), write_frame(255, 0xFA10, 0x02, 0x01, {5, 0, 0, 0, 9, 8, 7, 6, 5})}},
       {"file item read", [&] { mb_read_filet_item(255, &item_in, &ok); }, {read_frame(255, 0xF010, 0x03, 0x02)}},
       {"file item write, function 0x11", [&] { mb_write_filet_item(255, &item, 0, &ok); },

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "network_requests_fixture.h"
@@ -185,6 +186,20 @@ TEST_F(router_map_requests, position_packs_decode_each_form_and_status_bit_0_mov
     EXPECT_EQ(+r.status_bytes[2], a[f.status + 3]);
     EXPECT_EQ(+r.payload_length, 0);
   }
+}
+
+// The step of status bit 0 on the highest X wraps as the device's 32-bit arithmetic does;
+// the sanitizer build stops at a signed overflow.
+TEST_F(router_map_requests, status_bit_0_on_the_highest_x_wraps_without_overflow) {
+  auto a = counting(100, 1);
+  a[1] = a[2] = a[3] = 0xFF, a[4] = 0x7F;  // first X 0x7FFFFFFF
+  a[96] = 0b00000001;
+  sim.net.modem().set_register(0x4110, a);
+  auto r = sentinel<devices_coordinates_pack>();
+  uint8_t ok = 0;
+  mb_read_devices_coordinates_pack_ext(255, 0, &r, &ok);
+  ASSERT_EQ(ok, 1);
+  EXPECT_EQ(+r.devices[0].x, std::numeric_limits<int32_t>::min());
 }
 
 TEST_F(router_map_requests, the_stream_log_skips_entries_whose_checksum_fails) {

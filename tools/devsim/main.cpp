@@ -14,9 +14,13 @@
 //   fault NAME [COUNT [PARAM]]   the next COUNT requests get the fault
 //   send HEX                     writes raw bytes on the line
 //   packet CODE                  writes the sample packet of a stream type (hex code)
-//   quit                         stops (so does SIGTERM, and end of input unless --stay)
+//   quit                         stops (so does SIGTERM or SIGINT at any time)
+// The end of the input stops it too, unless --stay is given: a run in the background with
+// no control input (scripts/run) keeps serving until a signal ends it.
+#include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
@@ -47,6 +51,41 @@ bool parse_hex(const std::string& text, std::vector<uint8_t>& out) {
     long v = std::strtol(byte.c_str(), &end, 16);
     if (*end) return false;
     out.push_back(uint8_t(v));
+  }
+  return true;
+}
+
+// One control line; false for "quit".
+bool control_line(const std::string& line, devsim::sim_network& net, devsim::pty_link& link) {
+  std::istringstream in(line);
+  std::string cmd;
+  in >> cmd;
+  if (cmd == "quit") return false;
+  if (cmd == "fault") {
+    std::string name;
+    int count = 1;
+    uint32_t param = 0;
+    in >> name >> count >> param;
+    auto f = devsim::fault_from_name(name);
+    if (!f) {
+      std::fprintf(stderr, "devsim: unknown fault %s\n", name.c_str());
+      return true;
+    }
+    net.inject(*f, count < 1 ? 1 : count, param);
+  } else if (cmd == "send") {
+    std::string rest;
+    std::getline(in, rest);
+    std::vector<uint8_t> bytes;
+    if (parse_hex(rest, bytes)) link.send_raw(bytes);
+    else std::fprintf(stderr, "devsim: bad hex\n");
+  } else if (cmd == "packet") {
+    std::string code;
+    in >> code;
+    auto packet = devsim::fixture_packet(uint16_t(std::strtoul(code.c_str(), nullptr, 16)));
+    if (!packet.empty()) link.send_raw(packet);
+    else std::fprintf(stderr, "devsim: unknown packet type %s\n", code.c_str());
+  } else if (!cmd.empty()) {
+    std::fprintf(stderr, "devsim: unknown command %s\n", cmd.c_str());
   }
   return true;
 }
@@ -124,8 +163,12 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::signal(SIGTERM, on_signal);
-  std::signal(SIGINT, on_signal);
+  // No restart of interrupted calls: a signal ends the wait for input at once.
+  struct sigaction stop_action {};
+  stop_action.sa_handler = on_signal;
+  sigemptyset(&stop_action.sa_mask);
+  sigaction(SIGTERM, &stop_action, nullptr);
+  sigaction(SIGINT, &stop_action, nullptr);
 
   devsim::pty_link link(net);
   std::string error;
@@ -151,48 +194,42 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
 
-  devsim::stream_source source(stream_kinds);
+  devsim::stream_source source(stream_kinds, devsim::cast_of(net));
   devsim::stream_sender sender(link, source);
   if (!stream_kinds.empty()) sender.start(burst, baud);
 
-  std::string line;
-  while (!g_stop && std::getline(std::cin, line)) {
-    std::istringstream in(line);
-    std::string cmd;
-    in >> cmd;
-    if (cmd == "quit") break;
-    if (cmd == "fault") {
-      std::string name;
-      int count = 1;
-      uint32_t param = 0;
-      in >> name >> count >> param;
-      auto f = devsim::fault_from_name(name);
-      if (!f) {
-        std::fprintf(stderr, "devsim: unknown fault %s\n", name.c_str());
-        continue;
-      }
-      net.inject(*f, count < 1 ? 1 : count, param);
-    } else if (cmd == "send") {
-      std::string rest;
-      std::getline(in, rest);
-      std::vector<uint8_t> bytes;
-      if (parse_hex(rest, bytes)) link.send_raw(bytes);
-      else std::fprintf(stderr, "devsim: bad hex\n");
-    } else if (cmd == "packet") {
-      std::string code;
-      in >> code;
-      auto packet = devsim::fixture_packet(uint16_t(std::strtoul(code.c_str(), nullptr, 16)));
-      if (!packet.empty()) link.send_raw(packet);
-      else std::fprintf(stderr, "devsim: unknown packet type %s\n", code.c_str());
-    } else if (!cmd.empty()) {
-      std::fprintf(stderr, "devsim: unknown command %s\n", cmd.c_str());
+  // Control lines until "quit", a signal or the end of the input. The wait for input
+  // looks at the stop flag every 200 ms, whatever the lines or their absence.
+  std::string pending;
+  bool quit = false;
+  bool input_ended = false;
+  while (!g_stop && !quit && !input_ended) {
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&in, 1, 200) <= 0) continue;
+    char buf[512];
+    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) {
+      input_ended = true;
+      if (!pending.empty()) quit = !control_line(pending, net, link);
+      break;
+    }
+    pending.append(buf, size_t(n));
+    for (size_t end; !quit && (end = pending.find('\n')) != std::string::npos;) {
+      const std::string line = pending.substr(0, end);
+      pending.erase(0, end + 1);
+      quit = !control_line(line, net, link);
     }
   }
+  if (input_ended && !stay && !g_stop)
+    std::fprintf(stderr, "devsim: end of input - stopping (--stay keeps serving until a signal)\n");
   // A background run has no control input: it serves until a signal arrives.
-  while (stay && !g_stop) pause();
+  while (stay && input_ended && !g_stop) ::poll(nullptr, 0, 200);
+  // The link stops first: a write that the full pseudo-terminal holds up gives up, so the
+  // stream sender ends too.
   udp.stop();
-  sender.stop();
   link.stop();
+  sender.stop();
   if (!link_path.empty()) ::unlink(link_path.c_str());
   return 0;
 }

@@ -21,7 +21,8 @@ bool pty_link::start(std::string* error) {
     if (error) *error = std::string(what) + ": " + std::strerror(errno);
     return false;
   };
-  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // Non-blocking: a write that the full line holds up waits in poll(), where it can give up.
+  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (master_ < 0) return fail("posix_openpt");
   if (grantpt(master_) != 0 || unlockpt(master_) != 0) return fail("grantpt");
   char name[128];
@@ -47,6 +48,8 @@ void pty_link::stop() {
     (void)::write(wake_[1], &c, 1);
     if (thread_.joinable()) thread_.join();
   }
+  // A writer held up by a full line sees the stop within one wait and lets go of the lock.
+  std::lock_guard<std::mutex> g(write_lock_);
   for (int* fd : {&master_, &slave_keep_, &wake_[0], &wake_[1]}) {
     if (*fd >= 0) ::close(*fd);
     *fd = -1;
@@ -54,13 +57,19 @@ void pty_link::stop() {
 }
 
 void pty_link::write_all(const uint8_t* data, size_t length) {
+  using clock = std::chrono::steady_clock;
   std::lock_guard<std::mutex> g(write_lock_);
   size_t done = 0;
-  while (done < length) {
+  // A serial line sends whether anyone listens or not: bytes that nobody takes off the
+  // pseudo-terminal for a second are dropped, as they would be lost on a real line.
+  auto give_up = clock::now() + kStalledWriteLimit;
+  while (done < length && master_ >= 0 && running_) {
     ssize_t n = ::write(master_, data + done, length - done);
     if (n > 0) {
       done += size_t(n);
+      give_up = clock::now() + kStalledWriteLimit;
     } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+      if (clock::now() > give_up) return;
       pollfd p{master_, POLLOUT, 0};
       ::poll(&p, 1, 100);
     } else {
@@ -69,9 +78,7 @@ void pty_link::write_all(const uint8_t* data, size_t length) {
   }
 }
 
-void pty_link::send_raw(const std::vector<uint8_t>& bytes) {
-  if (master_ >= 0) write_all(bytes.data(), bytes.size());
-}
+void pty_link::send_raw(const std::vector<uint8_t>& bytes) { write_all(bytes.data(), bytes.size()); }
 
 void pty_link::serve() {
   std::vector<uint8_t> pending;

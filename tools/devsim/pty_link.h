@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,7 +20,8 @@ class pty_link {
 
   // Opens the pseudo-terminal and starts serving; false with a message on failure.
   bool start(std::string* error = nullptr);
-  // Closes the master side: the library's end sees the device go away.
+  // Closes the master side: the library's end sees the device go away. A write held up
+  // by a full line gives up.
   void stop();
 
   const std::string& slave_path() const { return slave_path_; }
@@ -29,6 +31,9 @@ class pty_link {
   size_t discarded_bytes() const { return discarded_.load(); }
 
  private:
+  // How long a write waits for a line that takes no bytes before it drops them.
+  static constexpr std::chrono::milliseconds kStalledWriteLimit{1000};
+
   void serve();
   void write_all(const uint8_t* data, size_t length);
 

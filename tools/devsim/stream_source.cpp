@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cmath>
 
+#include "tools/devsim/device_registers.h"
 #include "tools/devsim/pty_link.h"
+#include "tools/devsim/sim_network.h"
 #include "wire/bytes.h"
 #include "wire/crc16.h"
 
@@ -33,16 +35,15 @@ constexpr fixture_shape kFixtures[] = {
     {0x1201, 'G', 24, -1},  {0x1202, 'G', 24, -1},
 };
 
-constexpr uint8_t kMobileAddress = 10;
-constexpr uint8_t kPairAddress = 11;
 constexpr double kPi = 3.14159265358979323846;
 
-struct beacon_spot {
-  uint8_t address;
+// Where the standing beacons are, in the order they are placed: the room's corners, then
+// the middles of its walls.
+struct spot {
   int32_t x_mm, y_mm, z_mm;
 };
-constexpr beacon_spot kBeacons[] = {
-    {1, 0, 0, 2500}, {2, 8000, 0, 2500}, {3, 8000, 6000, 2500}, {4, 0, 6000, 2500}};
+constexpr spot kSpots[] = {{0, 0, 2500},    {8000, 0, 2500},    {8000, 6000, 2500}, {0, 6000, 2500},
+                           {4000, 0, 2500}, {8000, 3000, 2500}, {4000, 6000, 2500}, {0, 3000, 2500}};
 
 // The mobile beacon walks a circle of 2 m around (4 m, 3 m), a hundredth of it per step.
 struct circle_point {
@@ -55,7 +56,8 @@ circle_point on_circle(uint32_t step) {
           1500, uint16_t((step % 100) * 36)};
 }
 
-int32_t distance_mm(const circle_point& p, const beacon_spot& b) {
+template <class Beacon>
+int32_t distance_mm(const circle_point& p, const Beacon& b) {
   const double dx = p.x_mm - b.x_mm, dy = p.y_mm - b.y_mm, dz = p.z_mm - b.z_mm;
   return int32_t(std::lround(std::sqrt(dx * dx + dy * dy + dz * dz)));
 }
@@ -103,7 +105,29 @@ std::vector<stream_kind> all_stream_kinds() {
           stream_kind::processed_imu, stream_kind::distances};
 }
 
-stream_source::stream_source(std::vector<stream_kind> kinds) : kinds_(std::move(kinds)) {}
+stream_cast cast_of(sim_network& net) {
+  stream_cast cast;
+  const std::vector<uint8_t> listed = net.addresses();
+  if (listed.empty()) return cast;
+  cast.mobiles.clear();
+  cast.beacons.clear();
+  for (uint8_t address : listed) {
+    sim_device* d = net.device(address);
+    const uint8_t kind = d ? kind_of_type(d->id().type_code) : uint8_t(kAnyKind);
+    if (kind == kRovik) cast.mobiles.push_back(address);
+    if (kind == kBeacon) cast.beacons.push_back(address);
+  }
+  if (cast.mobiles.empty()) cast.mobiles.push_back(listed.front());
+  return cast;
+}
+
+stream_source::stream_source(std::vector<stream_kind> kinds, stream_cast cast) : kinds_(std::move(kinds)) {
+  if (cast.mobiles.empty()) cast.mobiles = stream_cast{}.mobiles;
+  mobile_ = cast.mobiles[0];
+  pair_ = cast.mobiles.size() > 1 ? cast.mobiles[1] : cast.mobiles[0];
+  for (size_t i = 0; i < cast.beacons.size() && i < std::size(kSpots); ++i)
+    beacons_.push_back({cast.beacons[i], kSpots[i].x_mm, kSpots[i].y_mm, kSpots[i].z_mm});
+}
 
 uint32_t stream_source::period_ms(stream_kind kind) {
   switch (kind) {
@@ -125,29 +149,29 @@ std::vector<uint8_t> stream_source::next(stream_kind kind) {
   switch (kind) {
     case stream_kind::positions:
       b.u32(stamp).i16(at.x_mm / 10).i16(at.y_mm / 10).i16(at.z_mm / 10);
-      b.u8(0).u8(kMobileAddress).u16(at.heading_tenths).u16(35);
+      b.u8(0).u8(mobile_).u16(at.heading_tenths).u16(35);
       return stream_packet(0x0001, b.bytes);
     case stream_kind::positions_ext:
       b.u32(stamp).i32(at.x_mm).i32(at.y_mm).i32(at.z_mm);
-      b.u8(0).u8(kPairAddress).u16(at.heading_tenths | 0x1000).u16(35);
+      b.u8(0).u8(pair_).u16(at.heading_tenths | 0x1000).u16(35);
       b.u8(1).i16(150).i16(-150).i16(0);  // the pair's second beacon, relative
       b.u8(2).u8(n % 8 == 7 ? 4 : 0);     // now and then Z unavailable
       return stream_packet(0x0011, b.bytes);
     case stream_kind::beacons:
-      b.u8(std::size(kBeacons));
-      for (const auto& s : kBeacons) b.u8(s.address).i16(s.x_mm / 10).i16(s.y_mm / 10).i16(s.z_mm / 10).u8(0);
+      b.u8(uint32_t(beacons_.size()));
+      for (const auto& s : beacons_) b.u8(s.address).i16(s.x_mm / 10).i16(s.y_mm / 10).i16(s.z_mm / 10).u8(0);
       return stream_packet(0x0002, b.bytes);
     case stream_kind::telemetry:
-      b.u16(3700 - n % 50).u8(uint8_t(int8_t(-60 - int(n % 10)))).u8(kMobileAddress).u16(n);
+      b.u16(3700 - n % 50).u8(uint8_t(int8_t(-60 - int(n % 10)))).u8(mobile_).u16(n);
       for (int i = 0; i < 10; ++i) b.u8(n + i);
       return stream_packet(0x0006, b.bytes);
     case stream_kind::quality:
-      b.u8(kMobileAddress).u8(80 + n % 20).u8(n % 3).u8(0).u8(0);
+      b.u8(mobile_).u8(80 + n % 20).u8(n % 3).u8(0).u8(0);
       for (int i = 0; i < 11; ++i) b.u8(n * 3 + i);
       return stream_packet(0x0007, b.bytes);
     case stream_kind::raw_imu:
       b.i16(int32_t(n % 21) - 10).i16(5).i16(1000).i16(0).i16(0).i16(int32_t(n % 7) - 3);
-      b.i16(210).i16(-35).i16(410).u8(kMobileAddress).u32(n).u8(0);
+      b.i16(210).i16(-35).i16(410).u8(mobile_).u32(n).u8(0);
       b.u32(stamp).u8(0).u8(0).u8(0).u8(0);
       return stream_packet(0x0003, b.bytes);
     case stream_kind::processed_imu:
@@ -156,12 +180,12 @@ std::vector<uint8_t> stream_source::next(stream_kind kind) {
       b.i16(int32_t(-1256 * std::sin(2 * kPi * (n % 100) / 100.0)))
           .i16(int32_t(1256 * std::cos(2 * kPi * (n % 100) / 100.0)))
           .i16(0);
-      b.i16(0).i16(0).i16(0).u8(kMobileAddress).u8(n);
+      b.i16(0).i16(0).i16(0).u8(mobile_).u8(n);
       b.u32(stamp).u8(0).u8(0xF8).u16(at.heading_tenths);
       return stream_packet(0x0005, b.bytes);
     case stream_kind::distances:
-      b.u8(kMobileAddress);
-      for (const auto& s : kBeacons) b.u8(s.address).i32(distance_mm(at, s)).u8(0);
+      b.u8(mobile_);
+      for (const auto& s : beacons_) b.u8(s.address).i32(distance_mm(at, s)).u8(0);
       b.u32(stamp).u16(35).u8(0);
       return stream_packet(0x0004, b.bytes);
   }

@@ -66,10 +66,23 @@ enum class stream_kind {
 std::optional<stream_kind> stream_kind_from_name(const std::string& name);
 std::vector<stream_kind> all_stream_kinds();
 
-// Deterministic packets: the same kinds give the same bytes, run after run.
+class sim_network;
+
+// Whom the packets speak of: the mobile beacons that move (the first walks a circle, the
+// second is its pair in the extended positions) and the beacons that stand at the room's
+// corners.
+struct stream_cast {
+  std::vector<uint8_t> mobiles = {10, 11};
+  std::vector<uint8_t> beacons = {1, 2, 3, 4};
+};
+// The cast of a network's own listed devices: its mobile beacons move (failing those, its
+// first device), its beacons stand. A network that lists no device keeps the built-in cast.
+stream_cast cast_of(sim_network& net);
+
+// Deterministic packets: the same kinds and cast give the same bytes, run after run.
 class stream_source {
  public:
-  explicit stream_source(std::vector<stream_kind> kinds = all_stream_kinds());
+  explicit stream_source(std::vector<stream_kind> kinds = all_stream_kinds(), stream_cast cast = {});
 
   // The next packet of one kind; each kind keeps its own moving state.
   std::vector<uint8_t> next(stream_kind kind);
@@ -80,7 +93,15 @@ class stream_source {
   const std::vector<stream_kind>& kinds() const { return kinds_; }
 
  private:
+  struct beacon_spot {
+    uint8_t address;
+    int32_t x_mm, y_mm, z_mm;
+  };
+
   std::vector<stream_kind> kinds_;
+  uint8_t mobile_;
+  uint8_t pair_;
+  std::vector<beacon_spot> beacons_;
   size_t turn_ = 0;
   uint32_t counts_[8] = {};
 };

@@ -1,7 +1,8 @@
 /*
  * kvdemo: how a program drives a modem's network through the library's compact kv_
  * interface. It opens the modem, prints who the modem and the devices it knows are,
- * then prints the mobile beacons' positions from the modem's stream for a few seconds.
+ * then prints the mobile beacons' positions from the modem's stream for a few seconds (a
+ * network modem that streams nothing is said to).
  *
  *   kvdemo PORT [SECONDS]         a serial port by name (ttyACM0, /dev/ttyACM0)
  *   kvdemo HOST:PORT [SECONDS]    a network modem over UDP
@@ -37,9 +38,11 @@ static void on_position(void *user_data, uint16_t type_code, const void *record)
 }
 
 /* "host:port" names a network modem; anything else is a serial port. */
+static int is_network_modem(const char *target) { return strrchr(target, ':') && target[0] != '/'; }
+
 static int open_modem(const char *target) {
   const char *colon = strrchr(target, ':');
-  if (colon && target[0] != '/') {
+  if (is_network_modem(target)) {
     kv_udp_open_params udp;
     memset(&udp, 0, sizeof(udp));
     size_t host_length = (size_t)(colon - target);
@@ -110,7 +113,12 @@ int main(int argc, char **argv) {
   struct timespec wait = {(time_t)seconds, (long)((seconds - (double)(time_t)seconds) * 1e9)};
   thrd_sleep(&wait, NULL);
   serial_stream_read_pause_name("");
-  printf("positions: %d\n", atomic_load(&positions_seen));
+  const int seen = atomic_load(&positions_seen);
+  /* A network modem answers requests but need not stream: none seen there is no count. */
+  if (seen == 0 && is_network_modem(argv[1]))
+    printf("positions: none - the network modem carries no stream (its serial port does)\n");
+  else
+    printf("positions: %d\n", seen);
 
   kv_close_port();
   return 0;

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "base/strings/string_table.h"
 #include "base/util/date_time.h"
 #include "base/util/message_dlg.h"
+#include "base/util/open_hook.h"
+#include "app/widgets/desktop_services.h"
 #include "base/util/switches.h"
 #include "support/qt_app.h"
 #include "support/temp_folder.h"
@@ -84,6 +87,11 @@ bool settings_written_by(const std::function<void()>& action) {
 
 TEST_F(main_window, menu_items_follow_the_interface_mode) {
   create();
+  // Every window these items open is built.
+  for (const char* name : {"menu_accel_oscill_item", "menu_compass_oscill_item", "menu_dist_graph_item",
+                           "menu_radio_test_berr_item", "map_simulator_item", "menu_robot_odo_item",
+                           "track_ai_item", "robots_player_item", "usound_self_calibration_item", "multi_player_item"})
+    vz::window_links().open_window[name] = [] {};
   struct item_case {
     const char* name;
     bool visible[3];  // user, advanced, admin
@@ -122,6 +130,64 @@ TEST_F(main_window, menu_items_follow_the_interface_mode) {
   }
 }
 
+// An item whose window no part builds yet is disabled, in every mode, and comes alive once
+// the window's part is there; items that open nothing keep their rules.
+TEST_F(main_window, items_whose_window_is_not_built_are_disabled_until_it_is) {
+  create();
+  int opened = 0;
+  for (int m = 0; m <= 2; ++m) {
+    vz::set_interface_mode_value(m);
+    vz::call_apply_mode_to_menu();
+    SCOPED_TRACE(m);
+    EXPECT_FALSE(item("menu_play_log_item")->isEnabled());
+    EXPECT_FALSE(item("menu_timers_editor_item")->isEnabled());
+    EXPECT_FALSE(item("devices_multitest_item")->isEnabled() && item("devices_multitest_item")->isVisible());
+    EXPECT_TRUE(item("log_dir_item")->isEnabled());
+    EXPECT_TRUE(item("menu_help_manual_item")->isEnabled());
+  }
+  item("menu_timers_editor_item")->trigger();
+  vz::window_links().open_window["menu_timers_editor_item"] = [&] { ++opened; };
+  vz::call_refresh_menu_visibility();
+  EXPECT_TRUE(item("menu_timers_editor_item")->isEnabled());
+  EXPECT_FALSE(item("menu_play_log_item")->isEnabled());
+  item("menu_timers_editor_item")->trigger();
+  EXPECT_EQ(opened, 1);
+  // A rule that disables the item still wins over a built window.
+  vz::window_links().open_window["map_simulator_item"] = [] {};
+  vz::call_refresh_menu_visibility();
+  EXPECT_FALSE(item("map_simulator_item")->isEnabled());
+}
+
+// Help opens web addresses as they stand and help files as files; a help file that is not
+// there is told to the operator instead of being handed to the desktop.
+TEST_F(main_window, help_items_open_web_addresses_and_tell_of_a_missing_help_file) {
+  create();
+  std::vector<std::string> opened;
+  const vz::open_document_fn saved = vz::open_document_hook();
+  vz::open_document_hook() = [&](const std::string& path) { opened.push_back(path); };
+  const std::string present = vz::help_page_address("faq_orientation_via_modem2_item");
+  const std::string missing = vz::help_page_address("faq_georeferencing_item");
+  std::filesystem::create_directories(std::filesystem::path(present).parent_path());
+  std::ofstream(present) << "<html></html>";
+  std::filesystem::remove(missing);
+  item("menu_help_manual_item")->trigger();
+  item("faq_orientation_via_modem2_item")->trigger();
+  item("faq_georeferencing_item")->trigger();
+  vz::open_document_hook() = saved;
+  std::filesystem::remove(present);
+
+  EXPECT_EQ(opened, (std::vector<std::string>{vz::help_page_address("menu_help_manual_item"), present}));
+  EXPECT_EQ(asked, (std::vector<std::string>{vz::ml_string(vz::s_help_file_missing) + missing}));
+  // What the desktop is handed: a web address keeps its scheme, a path becomes a file.
+  const QUrl web = vz::document_url(vz::help_page_address("menu_help_manual_item"));
+  EXPECT_EQ(web.scheme(), "https");
+  EXPECT_EQ(web.toString().toStdString(), vz::help_page_address("menu_help_manual_item"));
+  EXPECT_EQ(vz::document_url(present).toLocalFile().toStdString(), present);
+  EXPECT_TRUE(vz::is_web_address("mailto:help@example.org"));
+  EXPECT_FALSE(vz::is_web_address("C:/help/kv_help.chm"));
+  EXPECT_FALSE(vz::is_web_address("/opt/help/a:b.htm"));
+}
+
 TEST_F(main_window, the_ber_profile_shows_the_radio_menu_in_every_mode) {
   for (int m = 0; m <= 2; ++m) {
     for (const auto& rule : vz::menu_visibility_rules(m, true, {})) {
@@ -137,6 +203,7 @@ TEST_F(main_window, the_ber_profile_shows_the_radio_menu_in_every_mode) {
 
 TEST_F(main_window, self_calibration_follows_the_selected_device) {
   create();
+  vz::window_links().open_window["usound_self_calibration_item"] = [] {};
   struct selection_case {
     vz::selected_device_snapshot s;
     bool shown;
@@ -357,12 +424,12 @@ TEST_F(main_window, status_bar_panels_and_hooks) {
 
 TEST_F(main_window, the_port_popup_offers_auto_search_ports_and_udp_modems) {
   create();
-  // The connection manager with COM3 and COM4, on COM4; it records the choices.
+  // The connection manager with ttyS0 and pts/0, on pts/0; it records the choices.
   struct port_menu : vz::modem_port_menu_stand_in {
     std::vector<int32_t> chosen;
     std::vector<vz::port_entry> ports(int32_t& current) override {
-      current = 4;
-      return {{3, "COM3"}, {255, ""}, {4, "COM4"}};
+      current = 0;  // both tty names read as port number 0: the library's main port is ticked
+      return {{3, "ttyS0", false}, {255, ""}, {4, "pts/0", true}};
     }
     void choose(int32_t tag) override { chosen.push_back(tag); }
   } menu;
@@ -376,7 +443,7 @@ TEST_F(main_window, the_port_popup_offers_auto_search_ports_and_udp_modems) {
     return out;
   };
   // The edition's trimmed popup.
-  EXPECT_EQ(captions(), (std::vector<std::string>{"*COM port (auto)", "-", "COM3", "*COM4"}));
+  EXPECT_EQ(captions(), (std::vector<std::string>{"*COM port (auto)", "-", "ttyS0", "*pts/0"}));
   vz::gparams().ips_menu_trim = false;
   const auto full = captions();
   ASSERT_EQ(full.size(), 6u);

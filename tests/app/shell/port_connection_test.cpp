@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/settings/global_params.h"
+#include "base/settings/settings_writer.h"
 #include "base/queue/async_queue_db.h"
 #include "base/state/busy_predicates.h"
 #include "app/shell/device_change_watch.h"
@@ -144,7 +145,7 @@ TEST_F(port_connection_test, a_pty_named_on_the_command_line_connects) {
   watch_modem();
   modem_link_start();
 
-  const std::string connected = "Connected: COM" + std::to_string(pty_number(sim.pty()));
+  const std::string connected = "Connected: " + pty_short_name(sim.pty());
   EXPECT_EQ(status(), connected + ", no connection");  // the modem has not answered yet
   EXPECT_EQ(opened, 1);
   // The first health check reads the modem's identity, and the next refresh says so.
@@ -208,8 +209,24 @@ TEST_F(port_connection_test, a_lost_modem_shows_no_plug_clears_the_queue_and_reo
   const int to_reopen = ticks_until([] { return robot_port_opened() != 0; }, 20);
   EXPECT_GT(to_reopen, 0);
   EXPECT_LE(to_reopen, 5);  // every fifth tick while closed
-  EXPECT_TRUE(starts_with(status(), "Connected: COM" + std::to_string(pty_number(sim->pty())))) << status();
+  EXPECT_TRUE(starts_with(status(), "Connected: " + pty_short_name(sim->pty()))) << status();
   EXPECT_EQ(opened, 2);
+}
+
+// A modem that goes away is noticed by its line's hang-up alone, with no exchange to find
+// out: at the next 1 s refresh, as an unplugged USB modem is.
+TEST_F(port_connection_test, a_hang_up_alone_counts_as_the_port_lost) {
+  auto sim = std::make_unique<devsim_process>(QStringList{});
+  ASSERT_TRUE(sim->serving());
+  const std::string pty = sim->pty();
+  port_connection_init(pty);
+  modem_link_start();
+  ASSERT_TRUE(starts_with(status(), "Connected: " + pty_short_name(pty))) << status();
+  sim->kill();
+  const int to_no_plug = ticks_until([&] { return status() == "No plug: " + pty; }, 20);
+  EXPECT_GT(to_no_plug, 0) << status();
+  EXPECT_LE(to_no_plug, 10);
+  EXPECT_EQ(robot_port_opened(), 0);
 }
 
 TEST_F(port_connection_test, a_burst_of_device_notices_runs_the_listeners_once) {
@@ -305,8 +322,8 @@ TEST_F(port_connection_test, port_menu_tags) {
   p.udp_modems[0] = {"bench modem", "127.0.0.1", a.udp_port()};
   p.udp_modems[1] = {"far modem", "127.0.0.1", 9};
   p.normalize_udp_modem_list();
-  const std::string a_serial = "Connected: COM" + std::to_string(pty_number(a.pty()));
-  const std::string b_serial = "Connected: COM" + std::to_string(pty_number(b.pty()));
+  const std::string a_serial = "Connected: " + pty_short_name(a.pty());
+  const std::string b_serial = "Connected: " + pty_short_name(b.pty());
   const std::string a_udp = "Connected: UDP bench modem 127.0.0.1:" + std::to_string(a.udp_port());
 
   enum class start { serial_a, udp };
@@ -588,11 +605,17 @@ TEST_F(port_connection_test, a_network_modem_choice_holds_when_the_settings_file
   fs::remove(settings);
   fs::create_directories(settings);
   gparams().udp_modems[0] = {"bench modem", "127.0.0.1", 9};
+  struct notice_list : settings_notice {
+    std::vector<std::string> texts;
+    void tell(const std::string& text) override { texts.push_back(text); }
+  } told;
+  plug_settings_notice(&told);
   port_connection_init("");
   port_menu_choose(kPortTagUdpFirst);
+  plug_settings_notice(nullptr);
   fs::remove_all(settings);
 
   EXPECT_TRUE(modem_via_udp());
-  ASSERT_EQ(notices.size(), 1u);
-  EXPECT_NE(notices[0].find("Settings file not written"), std::string::npos) << notices[0];
+  ASSERT_EQ(told.texts.size(), 1u);
+  EXPECT_NE(told.texts[0].find(ml_string(s_settings_not_saved)), std::string::npos) << told.texts[0];
 }

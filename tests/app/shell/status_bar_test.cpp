@@ -12,7 +12,7 @@ TEST(status_bar, connection_text_lists_the_units_on_the_ports) {
   base.device0 = true;
   base.device0_caption = "Modem HW v3.2";
   base.device0_type = 48;
-  base.modem_port_number = 3;
+  base.modem_port_name = "ttyACM0";
   const vz::connection_unit rhu_silent{"RHU", " ttyACM1 ", true, 0};
   const vz::connection_unit rhu_hears{"RHU", "ttyACM1", true, 2};
   const vz::connection_unit usb{"Beacon", "ttyACM2", false, 0};
@@ -27,13 +27,13 @@ TEST(status_bar, connection_text_lists_the_units_on_the_ports) {
   };
   const std::vector<text_case> cases = {
       {"a plain status passes", "Searching modem", false, {}, false, "Searching modem"},
-      {"an open port says connected", "", true, {}, false, "Connected: Modem HW v3.2 (COM3)"},
+      {"an open port says connected", "", true, {}, false, "Connected: Modem HW v3.2 (ttyACM0)"},
       {"an RHU without telemetry is silent", "Connected", false, {rhu_silent}, false,
-       "Connected: Modem HW v3.2 (COM3); RHU (ttyACM1) silent (no telemetry)"},
+       "Connected: Modem HW v3.2 (ttyACM0); RHU (ttyACM1) silent (no telemetry)"},
       {"three entries at most, then the count", "Connected", false, {rhu_hears, usb, usb, usb}, false,
-       "Connected: Modem HW v3.2 (COM3); RHU (ttyACM1) hears; Beacon (ttyACM2) +2"},
+       "Connected: Modem HW v3.2 (ttyACM0); RHU (ttyACM1) hears; Beacon (ttyACM2) +2"},
       {"another modem on the port", "Connected", false, {}, true,
-       "NOT the main modem on COM3 - Modem HW v3.2 (COM3) - returning to modem cpu 1A2B3C"},
+       "NOT the main modem on ttyACM0 - Modem HW v3.2 (ttyACM0) - returning to modem cpu 1A2B3C"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -23,7 +23,10 @@ class timers_editor : public ::testing::Test {
     timers.subscribe(2, second_callback, 2, "Default settings apply check");
     timers.subscribe(1, third_callback, 5, "USB refresh (low rate)");
     form = std::make_unique<vz::Ttimers_editor_form>(timers, params);
-    form->save = [this] { ++saves; };
+    form->save = [this] {
+      ++saves;
+      return true;
+    };
   }
   void type_interval(int timer_row, const char* text) { form->timers_grid->item(timer_row, 1)->setText(text); }
   void pick_timer(int subscriber_row, const char* text) { form->subscribers_grid->item(subscriber_row, 2)->setText(text); }

@@ -274,3 +274,29 @@ TEST_F(queue_steps, an_exception_in_a_tick_is_logged_and_the_queue_goes_on) {
   q->busy = false;
   EXPECT_EQ(step(), "start B");
 }
+
+// A completion that throws leaves the queue all the same: it is logged once and never
+// runs again, and the items behind it go on.
+TEST_F(queue_steps, a_completion_that_throws_is_logged_once_and_its_item_leaves) {
+  const std::string crash_log = program_file("_crash_log.txt");
+  std::remove(crash_log.c_str());
+  probe a("A"), b("B");
+  int finishes = 0;
+  q->add(&a, [this] { q->busy = true; }, [&] {
+    ++finishes;
+    throw std::runtime_error("answer lost");
+  }, false);
+  add(b);
+  step();
+  work(a);
+  for (int i = 0; i < 5; ++i) async_queue_pump_tick();
+  EXPECT_EQ(finishes, 1);
+  EXPECT_FALSE(a.queued);
+  EXPECT_FALSE(a.started);
+  const std::string text = testsupport::read_file(crash_log);
+  EXPECT_TRUE(std::regex_match(
+      text, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}  ASYNC-QUEUE finish exception "
+                       "survived: std::runtime_error: answer lost\n")))
+      << text;
+  EXPECT_TRUE(b.started);
+}

@@ -203,7 +203,9 @@ TEST_F(settings_file, each_key_rule_decides_what_is_stored) {
       {"udp_server_enable= 2", "udp_server_enable", "1"},
       {"map_refresh_rate= 300", "map_refresh_rate", "44"},  // low 8 bits
       {"mode_distances= 65537", "mode_distances", "1"},     // low 16 bits
-      {"mqtt_port= 99999", "mqtt_port", "99999"},
+      {"mqtt_port= 99999", "mqtt_port", "1883"},  // no port: the default stays
+      {"mqtt_port= 8883", "mqtt_port", "8883"},
+      {"messages_panel_height= -1", "messages_panel_height", "53"},
       {"default_apply_max_attempts= -3", "default_apply_max_attempts", "-3"},
       {"dots_timeout= 0", "dots_timeout", "1"},
       {"dots_timeout= 1000", "dots_timeout", "1000"},
@@ -257,7 +259,7 @@ TEST_F(settings_file, each_key_rule_decides_what_is_stored) {
     testing::internal::CaptureStdout();
     vz::global_params p = load(std::string(c.line) + "\r\n");
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(written(p, c.key), c.written) << c.line;
+    EXPECT_EQ(written(p, c.key), std::string(c.written)) << c.line;
   }
 }
 
@@ -439,6 +441,27 @@ TEST_F(settings_file, a_text_line_is_cut_to_255_characters_in_all) {
   vz::global_params back;
   ASSERT_TRUE(vz::load_global_params(back, path, false));
   EXPECT_EQ(back.test_folder, std::string(255 - std::string("test_folder= ").size(), 'f'));
+}
+
+// Multi-byte characters are never split: a cut text reads back as whole characters.
+TEST_F(settings_file, a_long_text_is_cut_between_characters) {
+  auto umlauts = [](size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += "\xC3\xA4";
+    return s;
+  };
+  vz::global_params p;
+  p.rovik_settings[4].name = umlauts(200);  // fits its line: 200 characters, 400 bytes
+  p.test_folder = umlauts(300);            // does not
+  vz::save_global_params(p, path);
+  vz::global_params back;
+  ASSERT_TRUE(vz::load_global_params(back, path, false));
+  EXPECT_EQ(back.rovik_settings[4].name, umlauts(200));
+  EXPECT_EQ(back.test_folder, umlauts(255 - std::string("test_folder= ").size()));
+
+  // A hand-made line longer than 255 characters reads as its first 255 characters.
+  vz::global_params hand = load("device4_rovik_name= " + umlauts(300) + "\r\n");
+  EXPECT_EQ(hand.rovik_settings[4].name, umlauts(254));  // the blank after '=' counts
 }
 
 TEST_F(settings_file, a_failed_write_keeps_the_previous_file_whole) {

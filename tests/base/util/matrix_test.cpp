@@ -77,3 +77,30 @@ TEST(matrix, rows_and_widened_points) {
   EXPECT_EQ(v4[3], 0);
   EXPECT_EQ(v4[2], 3);
 }
+
+// A row index at or beyond the size reads nothing behind the matrix: the row is zeros.
+TEST(matrix, a_row_beyond_the_matrix_gives_zeros) {
+  struct guarded {
+    vz::mat4 m4;
+    vz::mat3 m3;
+    vz::mat2 m2;
+    double behind[16];
+  } g{vz::mat4_make({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}), vz::mat3_make({2, 2, 2, 2, 2, 2, 2, 2, 2}),
+      vz::mat2_make(3, 3, 3, 3), {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9}};
+  for (uint8_t row : {uint8_t(2), uint8_t(3), uint8_t(4), uint8_t(5)}) {
+    double out[4] = {7, 7, 7, 7};
+    if (row >= 2) {
+      vz::mat2_row(g.m2, row, out);
+      EXPECT_EQ(out[0], 0) << "mat2 row " << int(row);
+      EXPECT_EQ(out[1], 0) << "mat2 row " << int(row);
+    }
+    if (row >= 3) {
+      vz::mat3_row(g.m3, row, out);
+      EXPECT_EQ(out[2], 0) << "mat3 row " << int(row);
+    }
+    if (row >= 4) {
+      vz::mat4_row(g.m4, row, out);
+      EXPECT_EQ(out[3], 0) << "mat4 row " << int(row);
+    }
+  }
+}

@@ -304,7 +304,8 @@ TEST_F(control_requests, a_reset_reaches_the_device_and_the_tracker) {
   EXPECT_EQ(robot_port_opened(), 1);
 }
 
-// Resetting the unit on the main port leaves no device known to be active; with no
+// Resetting the unit on the main port leaves no device known to be active and asks for
+// the queue to be cleared; with no
 // confirmation expected, a failed reset is told on the map.
 TEST_F(control_requests, resetting_device_0_marks_every_device_inactive) {
   gparams().reset_confirm_timeout_s = 0;

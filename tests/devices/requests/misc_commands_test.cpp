@@ -418,7 +418,7 @@ TEST_F(misc_commands, modem_defaults_trace_device_write_lines) {
   item.refused = {"34:7"};
   run(item, command_of(34));
   const auto lines = trace_lines();
-  const std::string unit = "(unit=unit 0, addr=0, port=COM1 (the bound port), bytes=3)";
+  const std::string unit = "(unit=unit 0, addr=0, port=none (the bound port), bytes=3)";
   const std::vector<std::string> expected = {
       "apply modem-class unit 0 (trobot_vodudoduz_parameters, rhu=FALSE, type=48, usecase=3, cpu=EFCDAB) begin",
       "DEVICE-WRITE modem modes ok=TRUE " + unit, "DEVICE-WRITE modem router ok=TRUE " + unit,
@@ -613,6 +613,23 @@ TEST_F(misc_commands, map_erase_follow_ups) {
   }
 }
 
+// A map erase on device 0 also frees the link of the run under way: the erase goes out
+// at the next step instead of waiting for an answer that nobody expects any more.
+TEST_F(misc_commands, a_map_erase_on_device_0_frees_the_link_of_the_run_under_way) {
+  auto* d0 = device(0, kModem);
+  testsupport::probe_request running(device(5, kBeacon));
+  ASSERT_TRUE(running.submit());
+  step();
+  ASSERT_TRUE(q->busy);
+  posted.clear();  // its work never comes back
+  recorded_misc item(d0, events);
+  ASSERT_TRUE(item.start(false, command_of(6, 1)));
+  EXPECT_FALSE(q->busy);
+  step();
+  run_posted();
+  EXPECT_EQ(item.parts(), std::vector<std::string>{"6"});
+}
+
 // The finish tells each code's receiver, with the ok byte where it wants it.
 TEST_F(misc_commands, the_finish_tells_each_code_its_receiver) {
   // Each receiver tells what it heard as an event.
@@ -691,7 +708,7 @@ TEST_F(misc_commands, router_timings_go_out_as_a_defaults_command) {
   EXPECT_EQ(item.sent[0].code, 41);
   EXPECT_EQ(item.sent[0].args_length, 125);
   EXPECT_EQ(trace_lines(), std::vector<std::string>{"DEVICE-WRITE modem router_timings (standalone portion 17) "
-                                                    "ok=TRUE (unit=unit 0, addr=0, port=COM1 (the bound port), "
+                                                    "ok=TRUE (unit=unit 0, addr=0, port=none (the bound port), "
                                                     "bytes=125)"});
 }
 

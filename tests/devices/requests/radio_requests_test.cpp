@@ -192,6 +192,24 @@ TEST_F(radio_requests, a_write_sends_the_items_of_its_block_and_settles_the_rows
   }
 }
 
+// A write started while the block's previous write runs goes out after it: the device
+// ends with the items written last, and both writes count in flight until they end.
+TEST_F(radio_requests, a_write_started_during_a_run_goes_out_after_it) {
+  auto& w = writer(beacon, 0);
+  radio_parameters_regs first{};
+  first.item0_address = 9;
+  radio_parameters_regs newest{};
+  newest.item0_address = 12;
+  ASSERT_TRUE(w.start(first, &beacon->radio_block));
+  get_async_queue()->dispatch();
+  run_posted();
+  EXPECT_TRUE(w.start(newest, &beacon->radio_block));
+  drain();
+  EXPECT_TRUE(w.ok);
+  EXPECT_EQ(sim.net.device(kBeacon)->registers().radio_items(0).at(0), 12u);
+  EXPECT_EQ(requests_state().writes_in_flight, 0);
+}
+
 TEST_F(radio_requests, a_paired_device_follows_a_good_write) {
   auto* partner = add(6, 30);
   struct routed_rows : record_rows_stand_in {

@@ -338,18 +338,34 @@ TEST_F(request_classes, a_receive_dump_at_address_255_is_skipped_and_counted) {
   EXPECT_EQ(receive_dump_skips(), skips + 1);
 }
 
-// A write started after the previous one's exchange and before its finish does not
-// pass for what the device holds: the record kept is the one that was sent.
-TEST_F(request_classes, the_record_kept_is_the_one_exchanged) {
-  auto* d = list.device(kRovik);
-  auto& write = d->request<trobot_async_ekf_parameters_write>();
-  const auto sent = counting_record<ekf_block>(1);
-  ASSERT_TRUE(write.start_with(sent));
-  get_async_queue()->dispatch();
-  for (auto& fn : std::exchange(posted, {})) fn();
-  write.start_with(counting_record<ekf_block>(100));  // between the work and the finish
-  drain();
-  auto kept = d->kept_answer<ekf_block>();
-  ASSERT_TRUE(kept);
-  EXPECT_EQ(0, std::memcmp(kept->bytes, sent.bytes, sizeof sent.bytes));
+// A write started while the previous run of the same item is under way is neither lost
+// nor reported as sent: the run keeps the record it sends and the newest record goes out
+// after it, so that the device ends with what was written last.
+TEST_F(request_classes, a_write_started_during_a_run_goes_out_after_it) {
+  struct moment {
+    const char* name;
+    bool work_ran;
+  };
+  for (const moment m : {moment{"after the launch", false}, moment{"between the work and the finish", true}}) {
+    SCOPED_TRACE(m.name);
+    auto* d = list.device(kRovik);
+    auto& write = d->request<trobot_async_ekf_parameters_write>();
+    const auto first = counting_record<ekf_block>(1);
+    const auto newest = counting_record<ekf_block>(m.work_ran ? 100 : 150);
+    ASSERT_TRUE(write.start_with(first));
+    get_async_queue()->dispatch();
+    if (m.work_ran) run_posted();
+    EXPECT_TRUE(write.start_with(newest));
+    drain();
+    auto kept = d->kept_answer<ekf_block>();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(0, std::memcmp(kept->bytes, newest.bytes, sizeof newest.bytes));
+
+    // What the device holds now, read back.
+    ASSERT_TRUE(d->request<trobot_async_ekf_parameters_read>().start());
+    drain();
+    auto held = d->kept_answer<ekf_block>();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(0, std::memcmp(held->bytes, newest.bytes, sizeof newest.bytes));
+  }
 }

@@ -1,0 +1,131 @@
+// The devsim command as scripts and tests start it: a signal ends it whatever it is doing
+// (also while nobody reads its pseudo-terminal and its writes are held up), the end of its
+// input ends it unless --stay keeps it serving.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// devsim with pipes on its standard input, output and error.
+class devsim_command {
+ public:
+  explicit devsim_command(std::vector<std::string> args) {
+    int in[2], out[2], err[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    args.insert(args.begin(), VZ_DEVSIM_PATH);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, VZ_DEVSIM_PATH, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    input_ = in[1];
+    output_ = out[0];
+    errors_ = err[0];
+  }
+  ~devsim_command() {
+    if (running()) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {input_, output_, errors_})
+      if (fd >= 0) ::close(fd);
+  }
+
+  // The first line it prints ("PTY /dev/pts/N"), within five seconds.
+  std::string first_line() {
+    std::string line;
+    char c;
+    while (line.find('\n') == std::string::npos && wait_readable(output_, 5000) && ::read(output_, &c, 1) == 1)
+      line += c;
+    return line;
+  }
+  void close_input() {
+    ::close(input_);
+    input_ = -1;
+  }
+  void signal(int sig) { ::kill(pid_, sig); }
+  // Its exit code once it has ended within the time, else -1 (still running).
+  int ended_within(std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+  std::string errors() {
+    std::string text;
+    char buf[256];
+    ssize_t n;
+    while (wait_readable(errors_, 0) && (n = ::read(errors_, buf, sizeof buf)) > 0) text.append(buf, size_t(n));
+    return text;
+  }
+
+ private:
+  bool running() const { return pid_ > 0; }
+  static bool wait_readable(int fd, int ms) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, ms) > 0;
+  }
+
+  pid_t pid_ = -1;
+  int input_ = -1, output_ = -1, errors_ = -1;
+};
+
+}  // namespace
+
+// Nobody reads the pseudo-terminal: the burst fills it and every write is held up. SIGTERM
+// ends the simulator all the same, and so does SIGINT while it waits for input.
+TEST(devsim_command, a_signal_ends_it_even_while_its_writes_are_held_up) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    devsim_command sim({"--stream", "all", "--burst"});
+    ASSERT_EQ(sim.first_line().rfind("PTY /dev/pts/", 0), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // a few kilobytes: the line is full
+    sim.signal(sig);
+    EXPECT_EQ(sim.ended_within(std::chrono::milliseconds(3000)), 0);
+  }
+}
+
+TEST(devsim_command, the_end_of_input_ends_it_unless_it_stays) {
+  {
+    devsim_command sim({});
+    ASSERT_EQ(sim.first_line().rfind("PTY ", 0), 0u);
+    sim.close_input();
+    EXPECT_EQ(sim.ended_within(std::chrono::milliseconds(3000)), 0);
+    EXPECT_NE(sim.errors().find("--stay"), std::string::npos);  // says why, and what keeps it
+  }
+  {
+    devsim_command sim({"--stay"});
+    ASSERT_EQ(sim.first_line().rfind("PTY ", 0), 0u);
+    sim.close_input();
+    EXPECT_EQ(sim.ended_within(std::chrono::milliseconds(800)), -1);  // still serving
+    sim.signal(SIGTERM);
+    EXPECT_EQ(sim.ended_within(std::chrono::milliseconds(3000)), 0);
+  }
+}

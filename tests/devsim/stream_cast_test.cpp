@@ -1,0 +1,64 @@
+// The simulator streams the devices it lists: the mobile beacons move, the beacons stand;
+// a network without listed devices keeps the built-in cast that the library's tests use.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "tools/devsim/sim_network.h"
+#include "tools/devsim/stream_source.h"
+
+using namespace devsim;
+
+namespace {
+
+constexpr size_t kPayload = 5;  // 0xFF, kind, type code (2), length byte
+
+identity of_type(uint8_t type) {
+  identity id;
+  id.type_code = type;
+  return id;
+}
+
+// The addresses a beacons packet lists, in order.
+std::vector<uint8_t> listed_beacons(const std::vector<uint8_t>& packet) {
+  std::vector<uint8_t> out;
+  for (size_t k = 0; k < packet[kPayload]; ++k) out.push_back(packet[kPayload + 1 + 8 * k]);
+  return out;
+}
+
+}  // namespace
+
+TEST(stream_cast, the_listed_devices_are_the_ones_streamed) {
+  struct cast_case {
+    const char* name;
+    std::vector<std::pair<uint8_t, uint8_t>> devices;  // address, type
+    uint8_t moving;                                    // in the positions and telemetry
+    uint8_t pair;                                      // in the extended positions
+    std::vector<uint8_t> standing;                     // in the beacons packet
+  };
+  const cast_case cases[] = {
+      {"a mobile beacon and a beacon", {{3, 23}, {7, 22}}, 3, 3, {7}},
+      {"two mobiles and beacons", {{2, 30}, {5, 47}, {6, 23}, {9, 30}}, 5, 6, {2, 9}},
+      {"beacons only: the first device", {{4, 30}, {8, 22}}, 4, 4, {4, 8}},
+      {"nothing listed: the built-in cast", {}, 10, 11, {1, 2, 3, 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim_network net;
+    for (const auto& [address, type] : c.devices) net.add_device(address, of_type(type));
+    stream_source source(all_stream_kinds(), cast_of(net));
+
+    const auto positions = source.next(stream_kind::positions);
+    EXPECT_EQ(positions[kPayload + 11], c.moving);
+    const auto telemetry = source.next(stream_kind::telemetry);
+    EXPECT_EQ(telemetry[kPayload + 3], c.moving);
+    const auto extended = source.next(stream_kind::positions_ext);
+    EXPECT_EQ(extended[kPayload + 17], c.pair);
+    EXPECT_EQ(listed_beacons(source.next(stream_kind::beacons)), c.standing);
+    // The distances name the mobile and each standing beacon.
+    const auto distances = source.next(stream_kind::distances);
+    EXPECT_EQ(distances[kPayload], c.moving);
+    EXPECT_EQ(distances[4], 1 + 6 * c.standing.size() + 7);
+  }
+}
