@@ -1,5 +1,7 @@
 #include "app/shell/main_menu.h"
 
+#include "base/state/stand_ins.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QGuiApplication>
@@ -343,9 +345,10 @@ void tmain_menu::apply_mode_to_menu() {
 
 bool tmain_menu::window_built(const std::string& name) const {
   const auto& links = window_links();
-  if (name == "devices_multitest_item") return bool(links.open_test_bench);
-  if (name == "upload_firmware_item") return bool(links.fw_open_for_selected);
-  if (name == "imu_3d_view_item") return bool(links.show_imu_3d_window);
+  // A window whose part still stands in is not built.
+  const auto built = [](const auto* link) { return link && !dynamic_cast<const stand_in*>(link); };
+  if (name == "devices_multitest_item" || name == "imu_3d_view_item") return built(links.side_windows);
+  if (name == "upload_firmware_item") return built(links.firmware);
   const auto it = links.open_window.find(name);
   return it != links.open_window.end() && it->second;
 }

@@ -44,7 +44,7 @@ void fill_connection_facts(connection_facts& facts) {
   facts.device0 = true;
   facts.device0_caption = device_button_caption(*main_unit);
   facts.device0_type = main_unit->type_code;
-  facts.modem_port_number = get_modem_comport_num();
+  facts.modem_port_name = modem_port_name();
   for (const auto& unit : list->units()) {
     const auto* usb = dynamic_cast<const trobot_vodudoduz_parameters_ext_usb*>(unit.get());
     if (!usb) continue;

@@ -216,6 +216,8 @@ TEST(program_run, the_events_log_names_the_links_still_standing_in) {
         "shell -> port hand-over", "shell -> modem port menu", "interface mode -> main window, modifier keys",
         "port connection -> notices"})
     EXPECT_EQ(events.find(std::string(",STAND-IN,") + plugged + "\r\n"), std::string::npos) << plugged;
+}
+
 // An option is no port name: the program refuses it with one line of usage and starts
 // nothing, however it is spelt.
 TEST(program_run, an_argument_that_starts_with_a_dash_gets_the_usage) {
