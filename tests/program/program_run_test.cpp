@@ -62,7 +62,11 @@ run_result run_program(const std::string& home, const std::string& extra_env, co
 }
 
 // The connection text of a pseudo-terminal's port: its own name, as the library has it.
-std::string connected_to(const std::string& pty) { return "Connected: " + pty.substr(std::string("/dev/").size()); }
+// The connection text once the device model has read the modem's identity: its model and
+// the tty's own name.
+std::string connected_to(const std::string& pty) {
+  return "Connected: Modem (" + pty.substr(std::string("/dev/").size()) + ")";
+}
 
 std::string events_of(const std::string& home) {
   std::string all;
@@ -137,7 +141,7 @@ TEST(program_run, connects_to_the_modem_named_on_the_command_line_and_reads_its_
   testsupport::temp_folder home;
   const run_result r = run_program(home.path(), "VODUDODUZ_TEST_QUIT_MS=3000", "'" + sim.pty() + "'");
   EXPECT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_NE(r.output.find("dialogs_before_setup=0 connection=\"Connected: Modem ("), std::string::npos)
+  EXPECT_NE(r.output.find("dialogs_before_setup=0 connection=\"" + connected_to(sim.pty())), std::string::npos)
       << r.output;
   // The areas the device code reaches that are not built yet are named at start-up.
   const std::string events = events_of(home.path());
