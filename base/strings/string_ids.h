@@ -1523,6 +1523,8 @@ enum tmystrings_index : uint32_t {
   s_numb_mustbeint,
   s_numb_mustbefloat,
   s_rp_num,
+  s_dbparam_all_roviks_every_cycle,
+  s_dbparam_turn_off_functions,
   s_empty_last_string,
 };
 

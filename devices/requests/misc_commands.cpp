@@ -398,7 +398,7 @@ void trobot_async_write_misc_commands::finish_command() {
     if (n.radio_scan_started) n.radio_scan_started(ok);
     if (device0) device0->request<trobot_async_read_state_data>().start_mode(2);
   }
-  if (code == 14 && device && n.architecture_row_unmodified) n.architecture_row_unmodified(*device);
+  if (code == 14 && device) device->rows.architecture->set_modified_as(false, false);
   if (code == 44 && n.supermap_command_completed) n.supermap_command_completed(ok);
   if (code == 51 && n.cpu_gated_command_done) n.cpu_gated_command_done(command.args[4]);
   if (code == 61 && device && n.report_yaw_setup) n.report_yaw_setup(*device, ok);

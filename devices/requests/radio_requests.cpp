@@ -131,17 +131,19 @@ void trobot_async_write_cc1101_parameters_regs::count_attempt() {
   const int32_t limit = gparams().radio_write_max_attempts;
   if (limit <= 0 || set.failed_writes < limit) return;
   events_log_line("RADIO WRITE", "NOT applied after " + std::to_string(set.failed_writes) +
-                                     " attempts - dropped, device " + std::to_string(device->rows.device_address));
+                                     " attempts - dropped, device " + std::to_string(device->rows.device_address->value()));
   set.write_pending = false;
   set.failed_writes = 0;
 }
 
 void trobot_async_write_cc1101_parameters_regs::settle_rows() {
   settings->write_pending = false;
-  if (!is_ext_unit(device) && device->radio_address != 0) device->rows.device_address = device->radio_address;
-  device->rows.device_address_modified = false;
+  // The device now holds what was written: the rows show it as its own value.
+  tvodudoduz_parameter_int& address_row = *device->rows.device_address;
+  if (!is_ext_unit(device) && device->radio_address != 0) address_row.set_value(device->radio_address);
+  address_row.set_modified(false);
   settings->rows_modified = false;
-  device->rows.tx_power_modified = false;
+  settings->tx_power_modified = false;
   if (device->map_upload_mark) {
     if (const auto& step = neighbours().map_load_progress_step) step(*device, kRadioSettingsStep);
     device->map_upload_mark = false;
@@ -155,8 +157,12 @@ void trobot_async_write_cc1101_parameters_regs::apply_follow_up() {
   trobots_list* devices = robots_list();
   trobot_vodudoduz_parameters* partner = devices ? devices->device(address) : nullptr;
   if (!partner) return;
-  partner->rows.address_of_paired_rovik = follow_up_value;
-  partner->rows.address_of_paired_rovik_modified = true;
+  // The partner's pairing follows the new address; its block write sends it.
+  tvodudoduz_parameter_int& paired = *partner->rows.address_of_paired_rovik;
+  paired.force_modified = true;
+  paired.set_value(follow_up_value);
+  paired.set_modified(true);
+  paired.force_modified = false;
   const auto& n = neighbours();
   if (n.refresh_device_caption) n.refresh_device_caption(*partner);
   if (n.write_routed_device_params) n.write_routed_device_params(*partner, false, true);

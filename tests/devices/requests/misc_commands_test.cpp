@@ -554,9 +554,6 @@ TEST_F(misc_commands, map_erase_follow_ups) {
 TEST_F(misc_commands, the_finish_tells_each_code_its_receiver) {
   auto& n = neighbours();
   n.radio_scan_started = [this](bool ok) { events.push_back("scan " + std::to_string(ok)); };
-  n.architecture_row_unmodified = [this](trobot_vodudoduz_parameters& d) {
-    events.push_back("architecture " + std::to_string(d.radio_address));
-  };
   n.supermap_command_completed = [this](bool ok) { events.push_back("supermap " + std::to_string(ok)); };
   n.cpu_gated_command_done = [this](uint8_t v) { events.push_back("cpu gated " + std::to_string(v)); };
   n.report_yaw_setup = [this](trobot_vodudoduz_parameters&, bool ok) {
@@ -572,7 +569,7 @@ TEST_F(misc_commands, the_finish_tells_each_code_its_receiver) {
   };
   auto* d0 = device(0, kModem);
   auto* d = device(5, kBeacon);
-  for (const auto& c : {finish_case{7, true, "scan 0"}, finish_case{14, false, "architecture 5"},
+  for (const auto& c : {finish_case{7, true, "scan 0"},
                         finish_case{44, true, "supermap 0"}, finish_case{51, false, "cpu gated 9"},
                         finish_case{61, false, "yaw 1"}, finish_case{250, false, "timings 1 125 unit 5"}}) {
     SCOPED_TRACE(int(c.code));
@@ -593,6 +590,15 @@ TEST_F(misc_commands, the_finish_tells_each_code_its_receiver) {
   auto* state = d0->find_request<trobot_async_read_state_data>();
   ASSERT_NE(state, nullptr);
   EXPECT_EQ(state->mode, 2);
+  // Code 14 leaves the device's architecture row unmodified: the device holds it now.
+  d->rows.architecture->modified = true;
+  recorded_misc item(d, events);
+  ASSERT_TRUE(item.start(false, command_of(14)));
+  step();
+  run_posted();
+  step();
+  drain();
+  EXPECT_FALSE(d->rows.architecture->modified);
 }
 
 TEST_F(misc_commands, router_timings_go_out_as_a_defaults_command) {
