@@ -67,9 +67,9 @@ class tvodudoduz_parameter_enum : public tvodudoduz_parameter {
 // "disabled" (entry 0) / "enabled" (entry 1).
 class tvodudoduz_parameter_enabling : public tvodudoduz_parameter_enum {
  public:
-  tvodudoduz_parameter_enabling(tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device,
-                                tmystrings_index caption_id, int32_t flags, int32_t default_index,
-                                bool mark_on_change);
+  tvodudoduz_parameter_enabling(tsymb_vodudoduz_devices_list* list,
+                                trobot_vodudoduz_parameters_basedev* device, tmystrings_index caption_id,
+                                int32_t flags, int32_t default_index, bool mark_on_change);
 
   const char* kind_name() const override { return "enabling"; }
 

@@ -28,7 +28,8 @@ trobot_vodudoduz_parameters_basedev::trobot_vodudoduz_parameters_basedev(int32_t
 trobot_vodudoduz_parameters_basedev::~trobot_vodudoduz_parameters_basedev() = default;
 
 void trobot_vodudoduz_parameters_basedev::notify_write_state() {
-  if (devices_list && devices_list->presenter && root) devices_list->presenter->set_write_buttons(root->needs_write());
+  if (devices_list && devices_list->presenter && root)
+    devices_list->presenter->set_write_buttons(root->needs_write());
 }
 
 bool trobot_vodudoduz_parameters_basedev::begin_edit(int32_t row, editor_setup& editor) {
@@ -62,7 +63,9 @@ void trobot_vodudoduz_parameters_basedev::set_flag_pair(tflag_pair& pair, bool v
   if (devices_list && devices_list->presenter) devices_list->presenter->start_commit_countdown(kCommitTicks);
 }
 
-void trobot_vodudoduz_parameters_basedev::toggle_flag_pair(tflag_pair& pair) { set_flag_pair(pair, !pair.value); }
+void trobot_vodudoduz_parameters_basedev::toggle_flag_pair(tflag_pair& pair) {
+  set_flag_pair(pair, !pair.value);
+}
 
 void clear_tree_user_edit(trobot_vodudoduz_parameters_basedev* device) {
   if (device && device->root) device->root->clear_user_edit();

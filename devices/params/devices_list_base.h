@@ -71,7 +71,7 @@ class tsymb_vodudoduz_devices_list {
 
   tparameter_grid_sink* presenter;
   tvodudoduz_parameter* hovered_row = nullptr;  // the row under the mouse in the value column
-  bool laying_out_linked = false;  // a group lays out or updates a linked group's children
+  bool laying_out_linked = false;               // a group lays out or updates a linked group's children
 
  protected:
   // The device whose tree the panel shows: the selected one, else device 0.

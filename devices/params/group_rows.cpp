@@ -196,7 +196,8 @@ void tvodudoduz_parameters_group::clear_user_edit() {
 // The root is laid out with row -1: its header takes no grid row and its first child
 // lands on grid row 0.
 int32_t tvodudoduz_parameters_group::layout(int32_t row, bool parent_expanded) {
-  if (row >= 0 && device && devices_list && !devices_list->is_selected(device) && !devices_list->laying_out_linked) {
+  if (row >= 0 && device && devices_list && !devices_list->is_selected(device) &&
+      !devices_list->laying_out_linked) {
     grid_row = -1;
     return 0;
   }
@@ -287,7 +288,8 @@ void tvodudoduz_parameters_group::spare_hook() {
 // ---- the group with a check box ----
 
 tvodudoduz_parameters_group_with_checkbox::tvodudoduz_parameters_group_with_checkbox(
-    tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device, tmystrings_index caption_id)
+    tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device,
+    tmystrings_index caption_id)
     : tvodudoduz_parameters_group(list, device, caption_id) {}
 
 void tvodudoduz_parameters_group_with_checkbox::show_box() {

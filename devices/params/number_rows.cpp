@@ -59,8 +59,9 @@ void take_entry(Row& row, V x) {
 // ---- floating-point rows ----
 
 tvodudoduz_parameter_float_abstract::tvodudoduz_parameter_float_abstract(
-    tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device, tmystrings_index caption_id,
-    int32_t flags, tmystrings_index entry_name_id, double min, double max, int32_t decimals, bool show_range)
+    tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device,
+    tmystrings_index caption_id, int32_t flags, tmystrings_index entry_name_id, double min, double max,
+    int32_t decimals, bool show_range)
     : tvodudoduz_parameter(list, device, caption_id, flags),
       decimals(uint8_t(decimals)),
       min(min),
@@ -157,7 +158,8 @@ tvodudoduz_parameter_float::tvodudoduz_parameter_float(tsymb_vodudoduz_devices_l
                                                        tmystrings_index caption_id, int32_t flags,
                                                        tmystrings_index entry_name_id, double min, double max,
                                                        double default_value, int32_t decimals)
-    : tvodudoduz_parameter_float_abstract(list, device, caption_id, flags, entry_name_id, min, max, decimals, true) {
+    : tvodudoduz_parameter_float_abstract(list, device, caption_id, flags, entry_name_id, min, max, decimals,
+                                          true) {
   set_value(default_value);
 }
 
@@ -166,8 +168,8 @@ tvodudoduz_parameter_float* tvodudoduz_parameter_float::unbounded(tsymb_vodudodu
                                                                   tmystrings_index caption_id, int32_t flags,
                                                                   double default_value, int32_t decimals) {
   constexpr double inf = std::numeric_limits<double>::infinity();
-  auto* row = new tvodudoduz_parameter_float(list, device, caption_id, flags, s_rp_num, -inf, inf, default_value,
-                                             decimals);
+  auto* row = new tvodudoduz_parameter_float(list, device, caption_id, flags, s_rp_num, -inf, inf,
+                                             default_value, decimals);
   row->show_range = false;
   return row;
 }
@@ -175,8 +177,9 @@ tvodudoduz_parameter_float* tvodudoduz_parameter_float::unbounded(tsymb_vodudodu
 // ---- integer rows ----
 
 tvodudoduz_parameter_int_abstract::tvodudoduz_parameter_int_abstract(
-    tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device, tmystrings_index caption_id,
-    int32_t flags, tmystrings_index entry_name_id, int32_t min, int32_t max, bool show_range)
+    tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device,
+    tmystrings_index caption_id, int32_t flags, tmystrings_index entry_name_id, int32_t min, int32_t max,
+    bool show_range)
     : tvodudoduz_parameter(list, device, caption_id, flags),
       min(min),
       max(max),
@@ -235,7 +238,8 @@ void tvodudoduz_parameter_int_abstract::set_value(int32_t x) {
 }
 
 bool tvodudoduz_parameter_int_abstract::begin_edit(int32_t row, editor_setup& editor) {
-  return open_number_editor(*this, tvodudoduz_parameter::begin_edit(row, editor), editor, editor_kind::integer);
+  return open_number_editor(*this, tvodudoduz_parameter::begin_edit(row, editor), editor,
+                            editor_kind::integer);
 }
 
 bool tvodudoduz_parameter_int_abstract::take_editor_value(int32_t x) {
@@ -285,8 +289,9 @@ tvodudoduz_parameter_int* tvodudoduz_parameter_int::unbounded(tsymb_vodudoduz_de
 // ---- the integer row with a check box ----
 
 tvodudoduz_parameter_int_with_checkbox::tvodudoduz_parameter_int_with_checkbox(
-    tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device, tmystrings_index caption_id,
-    int32_t flags, tmystrings_index entry_name_id, int32_t min, int32_t max, int32_t default_value)
+    tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device,
+    tmystrings_index caption_id, int32_t flags, tmystrings_index entry_name_id, int32_t min, int32_t max,
+    int32_t default_value)
     : tvodudoduz_parameter_int(list, device, caption_id, flags, entry_name_id, min, max, default_value) {}
 
 void tvodudoduz_parameter_int_with_checkbox::show_box() {

@@ -15,9 +15,11 @@ namespace vz {
 
 class tvodudoduz_parameter_float_abstract : public tvodudoduz_parameter {
  public:
-  tvodudoduz_parameter_float_abstract(tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device,
-                                      tmystrings_index caption_id, int32_t flags, tmystrings_index entry_name_id,
-                                      double min, double max, int32_t decimals, bool show_range);
+  tvodudoduz_parameter_float_abstract(tsymb_vodudoduz_devices_list* list,
+                                      trobot_vodudoduz_parameters_basedev* device,
+                                      tmystrings_index caption_id, int32_t flags,
+                                      tmystrings_index entry_name_id, double min, double max,
+                                      int32_t decimals, bool show_range);
 
   std::string caption() override;
   void set_modified(bool changed) override;
@@ -51,13 +53,13 @@ class tvodudoduz_parameter_float_abstract : public tvodudoduz_parameter {
 class tvodudoduz_parameter_float : public tvodudoduz_parameter_float_abstract {
  public:
   tvodudoduz_parameter_float(tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device,
-                             tmystrings_index caption_id, int32_t flags, tmystrings_index entry_name_id, double min,
-                             double max, double default_value, int32_t decimals);
+                             tmystrings_index caption_id, int32_t flags, tmystrings_index entry_name_id,
+                             double min, double max, double default_value, int32_t decimals);
   // Without a range: none shown, none checked.
   static tvodudoduz_parameter_float* unbounded(tsymb_vodudoduz_devices_list* list,
                                                trobot_vodudoduz_parameters_basedev* device,
-                                               tmystrings_index caption_id, int32_t flags, double default_value,
-                                               int32_t decimals);
+                                               tmystrings_index caption_id, int32_t flags,
+                                               double default_value, int32_t decimals);
 
   const char* kind_name() const override { return "float"; }
   double value() const override { return stored; }
@@ -70,9 +72,10 @@ class tvodudoduz_parameter_float : public tvodudoduz_parameter_float_abstract {
 
 class tvodudoduz_parameter_int_abstract : public tvodudoduz_parameter {
  public:
-  tvodudoduz_parameter_int_abstract(tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device,
-                                    tmystrings_index caption_id, int32_t flags, tmystrings_index entry_name_id,
-                                    int32_t min, int32_t max, bool show_range);
+  tvodudoduz_parameter_int_abstract(tsymb_vodudoduz_devices_list* list,
+                                    trobot_vodudoduz_parameters_basedev* device, tmystrings_index caption_id,
+                                    int32_t flags, tmystrings_index entry_name_id, int32_t min, int32_t max,
+                                    bool show_range);
 
   std::string caption() override;
   void set_modified(bool changed) override;
@@ -108,11 +111,12 @@ class tvodudoduz_parameter_int_abstract : public tvodudoduz_parameter {
 class tvodudoduz_parameter_int : public tvodudoduz_parameter_int_abstract {
  public:
   tvodudoduz_parameter_int(tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device,
-                           tmystrings_index caption_id, int32_t flags, tmystrings_index entry_name_id, int32_t min,
-                           int32_t max, int32_t default_value);
+                           tmystrings_index caption_id, int32_t flags, tmystrings_index entry_name_id,
+                           int32_t min, int32_t max, int32_t default_value);
   static tvodudoduz_parameter_int* unbounded(tsymb_vodudoduz_devices_list* list,
                                              trobot_vodudoduz_parameters_basedev* device,
-                                             tmystrings_index caption_id, int32_t flags, int32_t default_value);
+                                             tmystrings_index caption_id, int32_t flags,
+                                             int32_t default_value);
 
   const char* kind_name() const override { return "int"; }
   int32_t value() const override { return stored; }
@@ -128,8 +132,9 @@ class tvodudoduz_parameter_int : public tvodudoduz_parameter_int_abstract {
 class tvodudoduz_parameter_int_with_checkbox : public tvodudoduz_parameter_int {
  public:
   tvodudoduz_parameter_int_with_checkbox(tsymb_vodudoduz_devices_list* list,
-                                         trobot_vodudoduz_parameters_basedev* device, tmystrings_index caption_id,
-                                         int32_t flags, tmystrings_index entry_name_id, int32_t min, int32_t max,
+                                         trobot_vodudoduz_parameters_basedev* device,
+                                         tmystrings_index caption_id, int32_t flags,
+                                         tmystrings_index entry_name_id, int32_t min, int32_t max,
                                          int32_t default_value);
 
   const char* kind_name() const override { return "int_cb"; }

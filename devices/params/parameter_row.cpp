@@ -8,8 +8,8 @@
 namespace vz {
 
 tvodudoduz_parameter::tvodudoduz_parameter(tsymb_vodudoduz_devices_list* list,
-                                           trobot_vodudoduz_parameters_basedev* device, tmystrings_index caption_id,
-                                           int32_t flags)
+                                           trobot_vodudoduz_parameters_basedev* device,
+                                           tmystrings_index caption_id, int32_t flags)
     : device(device), caption_id(caption_id), devices_list(list) {
   read_only = flags & prf_read_only;
   commit_without_write = flags & prf_commit_without_write;
@@ -19,7 +19,9 @@ tvodudoduz_parameter::tvodudoduz_parameter(tsymb_vodudoduz_devices_list* list,
   visible = true;
 }
 
-tparameter_grid_sink* tvodudoduz_parameter::sink() const { return devices_list ? devices_list->presenter : nullptr; }
+tparameter_grid_sink* tvodudoduz_parameter::sink() const {
+  return devices_list ? devices_list->presenter : nullptr;
+}
 
 trobot_vodudoduz_parameters_basedev* tvodudoduz_parameter::row_device() const {
   if (device) return device;

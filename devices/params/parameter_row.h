@@ -24,16 +24,16 @@ enum parameter_row_flags : int32_t {
   prf_commit_without_write = 2,  // pending at once; never enables Write changes
   prf_no_caption_notify = 4,     // value changes are not reported to the list's log
   prf_excluded_from_write_test = 8,
-  prf_value_before_data = 16,    // shows its value, not "No data", before the first one
+  prf_value_before_data = 16,  // shows its value, not "No data", before the first one
 };
 
 // Value-cell colours (0x00BBGGRR).
 constexpr color_t kRowGrey = 0xF0F0F0;         // read-only or overdue
 constexpr color_t kRowOverdueText = 0x000080;  // dark red
 constexpr color_t kRowEditable = 0xFFFFFF;
-constexpr color_t kRowHovered = 0xA0FFE0;      // editable under the mouse
+constexpr color_t kRowHovered = 0xA0FFE0;  // editable under the mouse
 constexpr color_t kRowModified = 0x00E0E0;
-constexpr color_t kRowQueued = 0x89A535;       // modified and queued, white text
+constexpr color_t kRowQueued = 0x89A535;  // modified and queued, white text
 constexpr color_t kRowQueuedText = 0xFFFFFF;
 constexpr color_t kGroupHeader = 0x40C0C0;
 constexpr color_t kRowText = 0x000000;  // black

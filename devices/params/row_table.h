@@ -24,16 +24,16 @@ namespace vz {
 
 // Notes applied right after a row is created.
 enum row_note : uint32_t {
-  rn_unbounded = 1u << 0,           // number rows: no range (none shown, none checked)
-  rn_no_range_shown = 1u << 1,      // the caption goes without the range
-  rn_value_unknown = 1u << 2,       // the value cell stays empty until the device fills it
+  rn_unbounded = 1u << 0,       // number rows: no range (none shown, none checked)
+  rn_no_range_shown = 1u << 1,  // the caption goes without the range
+  rn_value_unknown = 1u << 2,   // the value cell stays empty until the device fills it
   rn_overdue_exempt = 1u << 3,
-  rn_always_value = 1u << 4,        // never "No data"
+  rn_always_value = 1u << 4,  // never "No data"
   rn_modify_on_set = 1u << 5,
-  rn_no_mark_on_change = 1u << 6,   // choice rows: a new value does not mark the row
-  rn_no_click_cycles = 1u << 7,     // choice rows: a click opens the list
+  rn_no_mark_on_change = 1u << 6,  // choice rows: a new value does not mark the row
+  rn_no_click_cycles = 1u << 7,    // choice rows: a click opens the list
   rn_hidden = 1u << 8,
-  rn_expanded = 1u << 9,            // groups: open from the start
+  rn_expanded = 1u << 9,  // groups: open from the start
 };
 
 // What every row of a tree is created with.
@@ -89,7 +89,8 @@ T* create(const trow_spec<Rows>& s, const Rows& rows, const tree_context& c) {
   } else if constexpr (std::is_same_v<T, tvodudoduz_parameter_enabling>) {
     return new T(l, d, s.caption, s.flags, int32_t(default_of(s)), !(s.notes & rn_no_mark_on_change));
   } else if constexpr (std::is_same_v<T, tvodudoduz_parameter_enum>) {
-    return new T(l, d, s.caption, s.flags, s.values ? s.values(rows) : nullptr, int32_t(default_of(s)), !(s.notes & rn_no_mark_on_change));
+    return new T(l, d, s.caption, s.flags, s.values ? s.values(rows) : nullptr, int32_t(default_of(s)),
+                 !(s.notes & rn_no_mark_on_change));
   } else if constexpr (std::is_same_v<T, tvodudoduz_parameter_float>) {
     if (s.notes & rn_unbounded) return T::unbounded(l, d, s.caption, s.flags, default_of(s), s.decimals);
     return new T(l, d, s.caption, s.flags, s.prompt, s.min, s.max, default_of(s), s.decimals);
@@ -179,7 +180,8 @@ template <class Rows>
 void build_rows(tvodudoduz_parameters_group* group, std::span<const trow_spec<Rows>> table, Rows& rows,
                 const tree_context& context) {
   std::vector<std::pair<tvodudoduz_parameter*, const trow_spec<Rows>*>> links;
-  auto build = [&](auto& self, tvodudoduz_parameters_group* into, std::span<const trow_spec<Rows>> specs) -> void {
+  auto build = [&](auto& self, tvodudoduz_parameters_group* into,
+                   std::span<const trow_spec<Rows>> specs) -> void {
     for (const trow_spec<Rows>& spec : specs) {
       if (spec.shared) {
         if (tvodudoduz_parameter* row = spec.shared(rows, context)) into->place_child(*row);

@@ -52,9 +52,9 @@ void tvodudoduz_parameter_text::set_text(const std::string& new_text) {
   refresh_value_cell();
 }
 
-tvodudoduz_parameter_masked_text::tvodudoduz_parameter_masked_text(tsymb_vodudoduz_devices_list* list,
-                                                                   trobot_vodudoduz_parameters_basedev* device,
-                                                                   tmystrings_index caption_id, int32_t flags)
+tvodudoduz_parameter_masked_text::tvodudoduz_parameter_masked_text(
+    tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device,
+    tmystrings_index caption_id, int32_t flags)
     : tvodudoduz_parameter_text(list, device, caption_id, flags) {}
 
 std::string tvodudoduz_parameter_masked_text::value_text() const {

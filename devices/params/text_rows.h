@@ -29,8 +29,9 @@ class tvodudoduz_parameter_text : public tvodudoduz_parameter {
 
 class tvodudoduz_parameter_masked_text : public tvodudoduz_parameter_text {
  public:
-  tvodudoduz_parameter_masked_text(tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device,
-                                   tmystrings_index caption_id, int32_t flags);
+  tvodudoduz_parameter_masked_text(tsymb_vodudoduz_devices_list* list,
+                                   trobot_vodudoduz_parameters_basedev* device, tmystrings_index caption_id,
+                                   int32_t flags);
 
   const char* kind_name() const override { return "masked"; }
 
@@ -42,7 +43,8 @@ class tvodudoduz_parameter_masked_text : public tvodudoduz_parameter_text {
 
 class tvodudoduz_parameters_cpu_id : public tvodudoduz_parameter {
  public:
-  tvodudoduz_parameters_cpu_id(tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device);
+  tvodudoduz_parameters_cpu_id(tsymb_vodudoduz_devices_list* list,
+                               trobot_vodudoduz_parameters_basedev* device);
 
   const char* kind_name() const override { return "cpu_id"; }
 

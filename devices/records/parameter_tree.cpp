@@ -320,7 +320,6 @@ void build_device_tree(trobot_vodudoduz_parameters_basedev& device, tsymb_vodudo
   device.root->expanded = true;
   rows.device_address->set_value(device.address);
   device.root->set_no_data();
-  holder->set_no_data();
 }
 
 namespace {

@@ -22,7 +22,7 @@ class trobots_list : public tsymb_vodudoduz_devices_list {
   explicit trobots_list(tparameter_grid_sink* presenter = nullptr);
   ~trobots_list() override;
 
-  trobot_vodudoduz_parameters* device0() const override { return devices_[0].get(); }
+  trobot_vodudoduz_parameters* device0() const override { return devices_.empty() ? nullptr : devices_[0].get(); }
   // The record of a radio address 0..254; nullptr outside.
   trobot_vodudoduz_parameters* device(int address);
   // The record of a robot address 1..255; nullptr outside.

@@ -128,7 +128,7 @@ TEST_F(choice_rows, linked_rows_stay_equal_and_the_ring_stops) {
   EXPECT_EQ(b->value(), 2);
   EXPECT_TRUE(b->modified);
   EXPECT_EQ(list.logged.size(), 2u);  // each row once
-  b->set_value(4);  // from the device, through the other row
+  b->set_value(4);                    // from the device, through the other row
   EXPECT_EQ(a->value(), 4);
   EXPECT_FALSE(a->modified);
   EXPECT_FALSE(b->modified);

@@ -27,7 +27,8 @@ TEST(devices_list_base, without_a_selection_device_0_is_refreshed) {
   watching_list list(&grid);
   testsupport::fake_device zero(0, &list);
   zero.root = std::make_unique<tvodudoduz_parameters_group>(&list, &zero, s_nil);
-  zero.root->add_child(new tvodudoduz_parameter_int(&list, &zero, s_dbparam_radio_address, 0, s_rp_num, 0, 9, 1));
+  zero.root->add_child(
+      new tvodudoduz_parameter_int(&list, &zero, s_dbparam_radio_address, 0, s_rp_num, 0, 9, 1));
   list.zero = &zero;
   list.refresh_grid(false);
   EXPECT_EQ(list.refreshed, std::vector<trobot_vodudoduz_parameters_basedev*>{&zero});

@@ -139,7 +139,7 @@ TEST_F(group_rows, a_shared_row_takes_each_placement_as_its_parent_and_outlives_
   EXPECT_EQ(shared->grid_row, 1);
   list.refresh_grid(true);
   EXPECT_EQ(grid.captions[1], "  Device address (0..9)");  // one level down in this tree
-  EXPECT_EQ(shared->parent, &holder);  // outside a walk the owner stays its parent
+  EXPECT_EQ(shared->parent, &holder);                      // outside a walk the owner stays its parent
   EXPECT_EQ(shared->reference_count, 1);
 
   list.selected = &other;
@@ -158,7 +158,8 @@ TEST_F(group_rows, a_shared_row_takes_each_placement_as_its_parent_and_outlives_
 TEST_F(group_rows, a_linked_group_shows_the_other_trees_rows) {
   fake_device other(7, &list);
   other.root = std::make_unique<tvodudoduz_parameters_group>(&list, &other, s_nil);
-  auto* source = other.root->add_child(new tvodudoduz_parameters_group(&list, &other, s_dbparam_slave_beacon));
+  auto* source =
+      other.root->add_child(new tvodudoduz_parameters_group(&list, &other, s_dbparam_slave_beacon));
   auto* shown = int_row(*source, &other);
   auto* skipped = int_row(*source, &other);
   auto* own = add<tvodudoduz_parameters_group>(s_dbparam_slave_beacon);

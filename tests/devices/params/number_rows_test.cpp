@@ -155,7 +155,8 @@ TEST_F(number_rows, linked_rows_pass_each_value_once) {
 }
 
 TEST_F(number_rows, an_unchecked_box_shows_disabled_until_its_value_is_clicked) {
-  auto* row = add<tvodudoduz_parameter_int_with_checkbox>(s_dbparam_radio_address, 0, s_rp_num, 10, 65000, 120);
+  auto* row =
+      add<tvodudoduz_parameter_int_with_checkbox>(s_dbparam_radio_address, 0, s_rp_num, 10, 65000, 120);
   row->set_checked(false);
   EXPECT_EQ(row->value_text(), "disabled");
   editor_setup editor;

@@ -19,21 +19,27 @@ TEST_F(parameter_row, device_values_never_mark_and_operator_edits_start_the_coun
     const char* name;
     std::function<tvodudoduz_parameter*()> make;
     std::function<void(tvodudoduz_parameter&, int)> put;  // sets value n the row's way
-    int32_t ticks;                                         // the countdown an edit leaves
+    int32_t ticks;                                        // the countdown an edit leaves
   };
   const kind_case cases[] = {
       {"integer",
-       [&] { return add<tvodudoduz_parameter_int>(s_dbparam_radio_address, prf_commit_without_write, s_rp_num, 0, 100, 5); },
-       [](tvodudoduz_parameter& r, int n) { static_cast<tvodudoduz_parameter_int&>(r).set_value(n); }, kCommitTicks},
+       [&] {
+         return add<tvodudoduz_parameter_int>(s_dbparam_radio_address, prf_commit_without_write, s_rp_num, 0,
+                                              100, 5);
+       },
+       [](tvodudoduz_parameter& r, int n) { static_cast<tvodudoduz_parameter_int&>(r).set_value(n); },
+       kCommitTicks},
       {"floating-point",
        [&] {
-         return add<tvodudoduz_parameter_float>(s_dbparam_height_m, prf_commit_without_write, s_rp_num, -10, 10, 0, 2);
+         return add<tvodudoduz_parameter_float>(s_dbparam_height_m, prf_commit_without_write, s_rp_num, -10,
+                                                10, 0, 2);
        },
-       [](tvodudoduz_parameter& r, int n) { static_cast<tvodudoduz_parameter_float&>(r).set_value(n); }, kCommitTicks},
+       [](tvodudoduz_parameter& r, int n) { static_cast<tvodudoduz_parameter_float&>(r).set_value(n); },
+       kCommitTicks},
       {"choice",
        [&] {
          return add<tvodudoduz_parameter_enum>(s_dbparam_architecture, prf_commit_without_write,
-                                              &value_lists().architecture_values, 0, true);
+                                               &value_lists().architecture_values, 0, true);
        },
        [](tvodudoduz_parameter& r, int n) { static_cast<tvodudoduz_parameter_enum&>(r).set_value(n); },
        kCommitTicksChoiceText},
@@ -154,8 +160,10 @@ TEST_F(parameter_row, value_cell_colours_first_matching_case) {
 }
 
 TEST_F(parameter_row, overdue_devices_show_empty_values_except_exempt_rows) {
-  auto* plain = add<tvodudoduz_parameter_int>(s_dbparam_radio_address, prf_value_before_data, s_rp_num, 0, 9, 5);
-  auto* exempt = add<tvodudoduz_parameter_int>(s_dbparam_radio_address, prf_value_before_data, s_rp_num, 0, 9, 6);
+  auto* plain =
+      add<tvodudoduz_parameter_int>(s_dbparam_radio_address, prf_value_before_data, s_rp_num, 0, 9, 5);
+  auto* exempt =
+      add<tvodudoduz_parameter_int>(s_dbparam_radio_address, prf_value_before_data, s_rp_num, 0, 9, 6);
   exempt->overdue_exempt = true;
   device.overdue = true;
   list.refresh_grid(false);
@@ -171,8 +179,8 @@ TEST_F(parameter_row, rows_of_a_device_not_shown_never_touch_the_grid) {
   fake_device other(7, &list);
   other.root = std::make_unique<tvodudoduz_parameters_group>(&list, &other, s_nil);
   other.root->expanded = true;
-  auto* row = other.root->add_child(new tvodudoduz_parameter_int(&list, &other, s_dbparam_radio_address, 0, s_rp_num,
-                                                                0, 100, 5));
+  auto* row = other.root->add_child(
+      new tvodudoduz_parameter_int(&list, &other, s_dbparam_radio_address, 0, s_rp_num, 0, 100, 5));
   EXPECT_EQ(other.layout_tree(), 0);
   EXPECT_EQ(row->grid_row, -1);
   row->grid_row = 0;  // even with a grid row left over
@@ -203,14 +211,15 @@ TEST_F(parameter_row, changes_are_journalled_and_logged_as_the_row_says) {
   auto* journalled = add<tvodudoduz_parameter_int>(s_dbparam_radio_address, 0, s_rp_num, 1, 254, 1);
   journalled->show_range = false;
   journalled->set_journal_key("radio.address", 61);
-  auto* quiet = add<tvodudoduz_parameter_int>(s_dbparam_radio_address, prf_no_caption_notify, s_rp_num, 1, 254, 1);
+  auto* quiet =
+      add<tvodudoduz_parameter_int>(s_dbparam_radio_address, prf_no_caption_notify, s_rp_num, 1, 254, 1);
   list.logged.clear();
   journalled->set_value(7);  // from the device
   operator_edit(*journalled, [&] { journalled->set_value(8); });
   quiet->set_value(9);
   journalled->set_value(8);  // no change: nothing reported
   EXPECT_EQ(list.journalled, (std::vector<std::string>{"61 radio.address: 1 -> 7 (device)",
-                                                      "61 radio.address: 7 -> 8 (operator)"}));
+                                                       "61 radio.address: 7 -> 8 (operator)"}));
   EXPECT_EQ(list.logged, (std::vector<std::string>{"Device address: 1 -> 7", "Device address: 7 -> 8"}));
 }
 

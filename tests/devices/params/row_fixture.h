@@ -62,7 +62,9 @@ class fake_list : public vz::tsymb_vodudoduz_devices_list {
 
   void write_all(bool) override {}
   vz::trobot_vodudoduz_parameters_basedev* device0() const override { return zero; }
-  bool is_selected(const vz::trobot_vodudoduz_parameters_basedev* d) const override { return d && d == selected; }
+  bool is_selected(const vz::trobot_vodudoduz_parameters_basedev* d) const override {
+    return d && d == selected;
+  }
   vz::trobot_vodudoduz_parameters_basedev* selected_device() const override { return selected; }
   void on_user_change(vz::trobot_vodudoduz_parameters_basedev*, vz::tvodudoduz_parameter&) override {
     ++user_changes;
@@ -73,8 +75,9 @@ class fake_list : public vz::tsymb_vodudoduz_devices_list {
                         const std::string& new_text, const std::string& caption) override {
     logged.push_back(caption + ": " + old_text + " -> " + new_text);
   }
-  void journal_value_change(vz::trobot_vodudoduz_parameters_basedev*, int32_t category, const std::string& key,
-                            const std::string& old_text, const std::string& new_text) override {
+  void journal_value_change(vz::trobot_vodudoduz_parameters_basedev*, int32_t category,
+                            const std::string& key, const std::string& old_text,
+                            const std::string& new_text) override {
     journalled.push_back(std::to_string(category) + " " + key + ": " + old_text + " -> " + new_text +
                          (vz::last_change_modified ? " (operator)" : " (device)"));
   }

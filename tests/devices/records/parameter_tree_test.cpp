@@ -37,7 +37,8 @@ template <class F>
 void each_row(tvodudoduz_parameters_group& group, F f, bool shared = false) {
   for (const auto& slot : group.children) {
     f(*slot.row, shared || slot.placed);
-    if (auto* g = dynamic_cast<tvodudoduz_parameters_group*>(slot.row)) each_row(*g, f, shared || slot.placed);
+    if (auto* g = dynamic_cast<tvodudoduz_parameters_group*>(slot.row))
+      each_row(*g, f, shared || slot.placed);
   }
 }
 
@@ -133,9 +134,15 @@ TEST_F(parameter_tree, rows_of_one_setting_in_two_places_are_linked_both_ways) {
   pair_rows rows;
   tvodudoduz_parameters_group holder(&list, nullptr, s_nil);
   static const trow_spec<pair_rows> both[] = {
-      {.make = row_member<&pair_rows::a, pair_rows>, .caption = s_dbparam_radio_address, .min = 1, .max = 254,
+      {.make = row_member<&pair_rows::a, pair_rows>,
+       .caption = s_dbparam_radio_address,
+       .min = 1,
+       .max = 254,
        .link_to = row_at<&pair_rows::b, pair_rows>},
-      {.make = row_member<&pair_rows::b, pair_rows>, .caption = s_dbparam_radio_address, .min = 1, .max = 254},
+      {.make = row_member<&pair_rows::b, pair_rows>,
+       .caption = s_dbparam_radio_address,
+       .min = 1,
+       .max = 254},
   };
   build_rows<pair_rows>(&holder, both, rows, tree_context{&list, nullptr});
   ASSERT_EQ(rows.a->linked_row, rows.b);
