@@ -279,30 +279,6 @@ void tfloatedit_wrap::apply() {
   after_apply(float(value_) != old);
 }
 
-// ---- value lists ----
-
-void tenumsvals::set_captions(const std::vector<std::string>& captions) {
-  captions_.clear();
-  for (const auto& c : captions) captions_.push_back(cut_text(c, kMaxText));
-}
-
-std::string tenumsvals::caption(int32_t index) const {
-  if (index < 0 || index >= count()) return "unknown";
-  return captions_[size_t(index)];
-}
-
-void tenumsvals_langed::set_ids(const std::vector<tmystrings_index>& ids) {
-  ids_ = ids;
-  std::vector<std::string> texts;
-  for (auto id : ids) texts.push_back(ml_string(id));
-  set_captions(texts);
-}
-
-std::string tenumsvals_langed::caption(int32_t index) const {
-  if (index < 0 || index >= int32_t(ids_.size())) return "unknown";
-  return ml_string(ids_[size_t(index)]);
-}
-
 // ---- tenumcombo_wrap ----
 
 tenumcombo_wrap::tenumcombo_wrap(QComboBox* combo, combo_style style, void* tag, const tenumsvals* values,

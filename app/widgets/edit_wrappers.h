@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/strings/enum_values.h"
 #include "base/strings/string_ids.h"
 
 class QComboBox;
@@ -129,33 +130,6 @@ class tfloatedit_wrap : public tedit_wrap {
 // and each of its kind becomes a point, the other kind stays (so "1,234.5" is no number).
 // False when the text is no number.
 bool read_decimal_text(const std::string& text, float& out);
-
-// Captions of enumerated codes, index = code.
-class tenumsvals {
- public:
-  tenumsvals() = default;
-  explicit tenumsvals(const std::vector<std::string>& captions) { set_captions(captions); }
-  virtual ~tenumsvals() = default;
-
-  void set_captions(const std::vector<std::string>& captions);  // each cut to 255 characters
-  // The caption of a code, "unknown" outside the list.
-  virtual std::string caption(int32_t index) const;
-  int32_t count() const { return int32_t(captions_.size()); }
-
- protected:
-  std::vector<std::string> captions_;
-};
-
-// Captions as string ids, read in the current language at each call.
-class tenumsvals_langed : public tenumsvals {
- public:
-  explicit tenumsvals_langed(const std::vector<tmystrings_index>& ids) { set_ids(ids); }
-  void set_ids(const std::vector<tmystrings_index>& ids);
-  std::string caption(int32_t index) const override;
-
- private:
-  std::vector<tmystrings_index> ids_;
-};
 
 enum class combo_style { drop_down_list, drop_down, owner_draw };
 

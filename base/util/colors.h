@@ -14,6 +14,10 @@ constexpr uint8_t red_of(color_t c) { return uint8_t(c & 0xFF); }
 constexpr uint8_t green_of(color_t c) { return uint8_t(c >> 8 & 0xFF); }
 constexpr uint8_t blue_of(color_t c) { return uint8_t(c >> 16 & 0xFF); }
 
+// The system colours the grid uses: button face (read-only headers) and window (plain cells).
+constexpr color_t kSysColourBtnFace = 0x8000000F;
+constexpr color_t kSysColourWindow = 0x80000005;
+
 // A plain colour unchanged; a system colour (top bit set) as the desktop's RGB for it, or
 // its low bytes where no desktop answers (model code and tests run without one).
 color_t color_to_rgb(color_t c);

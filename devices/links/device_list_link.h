@@ -27,8 +27,6 @@ class device_list_link {
   virtual void restart_modem_version_read() = 0;
   // A submap change awaits the modem while this is above 0.
   virtual int32_t submap_countdown() = 0;
-  // One of the list's submap rows holds a change.
-  virtual bool submap_rows_modified() = 0;
   virtual void reset_submap_state() = 0;
   // The IMU record that came with a position pack.
   virtual void coordinates_pack_imu_answer(const imu_via_modem& imu) = 0;
@@ -59,7 +57,6 @@ class record_rows_link {
   virtual void write_radio_block(trobot_vodudoduz_parameters& device) = 0;
   virtual void write_routed_device_params(trobot_vodudoduz_parameters& device, bool force,
                                           bool ignore_sleeping) = 0;
-  virtual void architecture_row_unmodified(trobot_vodudoduz_parameters& device) = 0;
   // The colour picked in the colour dialog while that dialog edits the given record.
   virtual std::optional<uint32_t> colour_dialog_pick(const trobot_vodudoduz_parameters* device) = 0;
   virtual void report_yaw_setup(trobot_vodudoduz_parameters& device, bool ok) = 0;
@@ -71,7 +68,6 @@ class device_list_stand_in : public device_list_link, public stand_in {
       : stand_in("devices -> device list handling (submaps, modem re-check, map-erase marks)") {}
   void restart_modem_version_read() override {}
   int32_t submap_countdown() override { return 0; }
-  bool submap_rows_modified() override { return false; }
   void reset_submap_state() override {}
   void coordinates_pack_imu_answer(const imu_via_modem&) override {}
   bool device_is_lost(const trobot_vodudoduz_parameters*) override { return false; }
@@ -92,7 +88,6 @@ class record_rows_stand_in : public record_rows_link, public stand_in {
   void apply_radio_regs(trobot_vodudoduz_parameters&, const tradio_settings_set&) override {}
   void write_radio_block(trobot_vodudoduz_parameters&) override {}
   void write_routed_device_params(trobot_vodudoduz_parameters&, bool, bool) override {}
-  void architecture_row_unmodified(trobot_vodudoduz_parameters&) override {}
   std::optional<uint32_t> colour_dialog_pick(const trobot_vodudoduz_parameters*) override {
     return std::nullopt;
   }

@@ -31,9 +31,13 @@ bool is_ext_usb_unit(const trobot_vodudoduz_parameters* d) {
 }
 
 trobot_vodudoduz_parameters::trobot_vodudoduz_parameters(int32_t address, trobots_list* list)
-    : radio_address(address) {
-  owner = list;
-  list_index = address;
+    : trobot_vodudoduz_parameters_basedev(address, list), radio_address(address), owner(list) {
+  build_device_tree(*this, list, list ? &list->list_rows() : nullptr, rows, unplaced_rows);
+  rows.radio_stream->on_expand = this;
+}
+
+void trobot_vodudoduz_parameters::group_expanded(tvodudoduz_parameters_group& group) {
+  if (&group == rows.radio_stream) tx_block_operator_read();
 }
 
 // Request objects leave the queue before the record they point at goes away.
@@ -111,8 +115,7 @@ bool trobot_vodudoduz_parameters::submap_params_extended() const {
 }
 
 bool trobot_vodudoduz_parameters::submap_rows_active() const {
-  const device_link_set& links = device_links();
-  return links.map_view->submap_selected() || links.device_list->submap_rows_modified();
+  return device_links().map_view->submap_selected() || (owner && owner->list_rows().submap_rows_modified());
 }
 
 int32_t trobot_vodudoduz_parameters::channel_count() const {
@@ -145,20 +148,20 @@ int32_t trobot_vodudoduz_parameters::beacon_rx_tx_mode() const {
 
 bool trobot_vodudoduz_parameters::is_robot_or_ext_controlled_rovik() const {
   return device_type_is_robot(type_code) ||
-         (device_type_is_rovik(type_code) && rows.external_device_control == 1);
+         (device_type_is_rovik(type_code) && rows.external_device_control->value() == 1);
 }
 
 bool trobot_vodudoduz_parameters::paired_address_is_own() const {
-  return rows.pairing_mode == 1 && rows.address_of_paired_rovik == rows.device_address;
+  return rows.pairing_mode->value() == 1 && rows.address_of_paired_rovik->value() == rows.device_address->value();
 }
 
 // Beacons HW v2.7 report their sensors in the state data; the others through the IMU type.
 bool trobot_vodudoduz_parameters::accel_magnetometer_missing() const {
-  return device_type_is_beacon_hw27(type_code) ? accel_fail : rows.imu_type == 0;
+  return device_type_is_beacon_hw27(type_code) ? accel_fail : rows.imu_type->value() == 0;
 }
 
 bool trobot_vodudoduz_parameters::gyroscope_missing() const {
-  return device_type_is_beacon_hw27(type_code) ? gyro_fail : rows.imu_type == 0;
+  return device_type_is_beacon_hw27(type_code) ? gyro_fail : rows.imu_type->value() == 0;
 }
 
 bool trobot_vodudoduz_parameters::is_nailed_to_floorplan() const {
@@ -166,7 +169,7 @@ bool trobot_vodudoduz_parameters::is_nailed_to_floorplan() const {
 }
 
 uint8_t trobot_vodudoduz_parameters::imu_draw_mode() const {
-  if (rows.virtual_pen_mode_selection != 1) return draw_byte;
+  if (rows.virtual_pen_mode_selection->value() != 1) return draw_byte;
   shell_link& shell = *device_links().shell;
   if (!shell.main_window_exists()) return 1;
   if (shell.left_mouse_held()) return 0;
@@ -190,13 +193,13 @@ std::optional<color_t> colour_being_picked(const trobot_vodudoduz_parameters* d)
 }  // namespace
 
 color_t trobot_vodudoduz_parameters::usound_colour() const {
-  return ia_flag ? usound_freq_color(rows.ultrasonic_frequency_hz) : kGreen;
+  return ia_flag ? usound_freq_color(rows.ultrasonic_frequency->value()) : kGreen;
 }
 
 color_t trobot_vodudoduz_parameters::default_colour() const {
-  if (owner && owner->colour_scheme_row >= 5) return kBlue;
+  if (owner && owner->list_rows().beacons_view->value() >= 5) return kBlue;
   if (ia_flag || has_capability_bit5() || type_code == 32 || type_code == 47) return kBlue;
-  return usound_freq_color(rows.ultrasonic_frequency_hz);
+  return usound_freq_color(rows.ultrasonic_frequency->value());
 }
 
 color_t trobot_vodudoduz_parameters::device_colour() const {
@@ -206,12 +209,12 @@ color_t trobot_vodudoduz_parameters::device_colour() const {
 
 color_t trobot_vodudoduz_parameters::map_marker_colour() const {
   if (custom_colour_set) return custom_colour;
-  if (rows.external_device_control == 1) return kCyan;
-  if (rows.pairing_mode != 0 && rows.location_against_center == 0 && owner) {
-    const trobot_vodudoduz_parameters* partner = owner->device(rows.address_of_paired_rovik);
-    if (partner && partner->rows.external_device_control == 1) return kPurple;
+  if (rows.external_device_control->value() == 1) return kCyan;
+  if (rows.pairing_mode->value() != 0 && rows.location_against_center->value() == 0 && owner) {
+    const trobot_vodudoduz_parameters* partner = owner->device(rows.address_of_paired_rovik->value());
+    if (partner && partner->rows.external_device_control->value() == 1) return kPurple;
   }
-  if (rows.pairing_fault == 1 || ia_flag || device_links().live->log_player_active()) return kBlue;
+  if (pairing_fault == 1 || ia_flag || device_links().live->log_player_active()) return kBlue;
   return device_colour();
 }
 

@@ -19,43 +19,17 @@
 #include "base/queue/async_queue.h"
 #include "base/util/colors.h"
 #include "devices/records/device_fail_status.h"
+#include "devices/params/devices_list_base.h"
+#include "devices/records/parameter_tree.h"
 #include "devices/records/radio_settings_set.h"
 
 namespace vz {
 
 class trobots_list;
 
-// Place of a record in its list (the parameter tree joins it later).
-class trobot_vodudoduz_parameters_basedev {
+class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev, public tgroup_expand_listener {
  public:
-  virtual ~trobot_vodudoduz_parameters_basedev() = default;
-
-  int32_t list_index = 0;
-  trobots_list* owner = nullptr;
-};
-
-// ---- Row values read by the record's predicates and colours ----
-// One field per parameter row, named for the row. The parameter tree takes these over
-// once it exists; until then the answers and the panel set them here.
-struct trobot_row_values {
-  int32_t external_device_control = 0;  // "External device control": 1 general robot control
-  int32_t pairing_mode = 0;             // "Pairing mode": 0 no pairing, 1 pair
-  int32_t address_of_paired_rovik = 0;  // "Address of paired rovik"
-  int32_t device_address = 0;           // "Device address" (the radio-address row)
-  int32_t imu_type = 0;                 // "IMU type": 0 not detected
-  int32_t virtual_pen_mode_selection = 0;  // 0 by orientation, 1 by mouse
-  double rssi_dbm = 0;                  // the RSSI row
-  int32_t ultrasonic_frequency_hz = 0;  // "Ultrasonic frequency, Hz"
-  int32_t pairing_fault = 0;            // the pairing-fault row
-  int32_t location_against_center = 0;  // "Location againist center": 0 right, 1 left
-  // Modified marks of the rows a radio write settles.
-  bool device_address_modified = false;
-  bool tx_power_modified = false;
-  bool address_of_paired_rovik_modified = false;
-};
-
-class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev {
- public:
+  // Builds the record's whole parameter tree, placing the list's shared rows in it.
   explicit trobot_vodudoduz_parameters(int32_t address = 0, trobots_list* list = nullptr);
   ~trobot_vodudoduz_parameters() override;
   trobot_vodudoduz_parameters(const trobot_vodudoduz_parameters&) = delete;
@@ -113,7 +87,14 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev {
   uint16_t selfcal_word = 4000;        // bit 15 a flag, bits 0..14 the value
   std::string device_name;             // the operator's name, at most 255 characters
   bool track_visible = true;           // shown on the map
-  trobot_row_values rows;
+  int32_t pairing_fault = 0;           // the pair reports a fault: drawn blue
+
+  // ---- The parameter tree: one member per row; the root is the base's ----
+  tdevice_rows rows;
+  std::unique_ptr<tvodudoduz_parameters_group> unplaced_rows;  // kept, never shown
+  trobots_list* owner = nullptr;  // the list, typed (the base keeps it as devices_list)
+  // Opening "Parameters of radio: stream" asks for one read of the blocked TX block.
+  void group_expanded(tvodudoduz_parameters_group& group) override;
 
   // ---- Link health ----
   double last_good_exchange = 0;
@@ -196,7 +177,7 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev {
   // The draw byte of the state data; with the pen driven by the mouse, 0 while the left
   // button is held, 2 while the right one is, else 1.
   uint8_t imu_draw_mode() const;
-  bool rssi_is_weak() const { return rssi_value_is_weak(rows.rssi_dbm); }
+  bool rssi_is_weak() const { return rssi_value_is_weak(rows.rssi->value()); }
   bool selfcal_flag_set() const { return selfcal_word & 0x8000; }
   int32_t selfcal_value() const { return selfcal_word & 0x7FFF; }
 

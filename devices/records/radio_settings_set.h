@@ -44,8 +44,10 @@ struct tradio_settings_set {
   // The register block as last read, and whether it was ever read.
   std::array<uint8_t, 64> registers{};
   bool registers_read = false;
-  // The modified mark of the block's rows (the rows themselves live elsewhere).
+  // The modified marks of the block's rows and of its "Power of TX" row, until the set
+  // holds the rows themselves.
   bool rows_modified = false;
+  bool tx_power_modified = false;
 };
 
 }  // namespace vz

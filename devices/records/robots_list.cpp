@@ -13,9 +13,12 @@ trobots_list*& current_list() {
 
 }  // namespace
 
-trobots_list::trobots_list() {
+trobots_list::trobots_list(tparameter_grid_sink* presenter) : tsymb_vodudoduz_devices_list(presenter) {
+  list_rows_.build(this);
   devices_.reserve(kDeviceCount);
   for (int a = 0; a < kDeviceCount; ++a) devices_.push_back(std::make_unique<trobot_vodudoduz_parameters>(a, this));
+  robots_.reserve(kRobotCount);
+  for (int a = 1; a <= kRobotCount; ++a) robots_.push_back(std::make_unique<trobot_vodudoduz_parameters_robot>(a, this));
   current_list() = this;
 }
 
@@ -32,6 +35,15 @@ bool trobots_list::any_channel_capable_device() const {
     if (d->is_awake() && device_type_is_beacon_or_rovik(d->type_code) && d->channel_mask_capable) return true;
   }
   return false;
+}
+
+trobot_vodudoduz_parameters_robot* trobots_list::robot(int address) {
+  return address >= 1 && address <= kRobotCount ? robots_[size_t(address - 1)].get() : nullptr;
+}
+
+void trobots_list::commit_changes() {
+  if (selected_) selected_->write_changed_blocks();
+  if (selected_ != device0()) device0()->write_changed_blocks();
 }
 
 trobots_list* robots_list() { return current_list(); }

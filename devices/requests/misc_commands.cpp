@@ -386,7 +386,7 @@ void trobot_async_write_misc_commands::finish_command() {
     links.diagnostics->radio_scan_started(ok);
     if (device0) device0->request<trobot_async_read_state_data>().start_mode(2);
   }
-  if (code == 14 && device) links.rows->architecture_row_unmodified(*device);
+  if (code == 14 && device) device->rows.architecture->set_modified_as(false, false);
   if (code == 44) links.map_data->supermap_command_completed(ok);
   if (code == 51) links.device_list->cpu_gated_command_done(command.args[4]);
   if (code == 61 && device) links.rows->report_yaw_setup(*device, ok);

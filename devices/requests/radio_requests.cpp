@@ -132,17 +132,19 @@ void trobot_async_write_cc1101_parameters_regs::count_attempt() {
   const int32_t limit = gparams().radio_write_max_attempts;
   if (limit <= 0 || set.failed_writes < limit) return;
   log_event("RADIO WRITE", "NOT applied after " + std::to_string(set.failed_writes) +
-                               " attempts - dropped, device " + std::to_string(device->rows.device_address));
+                               " attempts - dropped, device " + std::to_string(device->rows.device_address->value()));
   set.write_pending = false;
   set.failed_writes = 0;
 }
 
 void trobot_async_write_cc1101_parameters_regs::settle_rows() {
   settings->write_pending = false;
-  if (!is_ext_unit(device) && device->radio_address != 0) device->rows.device_address = device->radio_address;
-  device->rows.device_address_modified = false;
+  // The device now holds what was written: the rows show it as its own value.
+  tvodudoduz_parameter_int& address_row = *device->rows.device_address;
+  if (!is_ext_unit(device) && device->radio_address != 0) address_row.set_value(device->radio_address);
+  address_row.set_modified(false);
   settings->rows_modified = false;
-  device->rows.tx_power_modified = false;
+  settings->tx_power_modified = false;
   if (device->map_upload_mark) {
     device_links().map_data->map_load_progress_step(*device, kRadioSettingsStep);
     device->map_upload_mark = false;

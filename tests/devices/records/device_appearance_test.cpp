@@ -64,10 +64,10 @@ TEST_F(device_appearance, default_and_ultrasound_colours) {
       {"scheme 5 draws everything blue", 5, 22, false, 0, kBlue, kGreen},
   };
   auto* d = list.device(6);
-  d->rows.ultrasonic_frequency_hz = 22000;
+  d->rows.ultrasonic_frequency->set_value(22000);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    list.colour_scheme_row = c.scheme;
+    list.list_rows().beacons_view->set_value(c.scheme);
     d->type_code = c.type;
     d->ia_flag = c.ia;
     d->hardware_code = c.hw_code;
@@ -130,8 +130,8 @@ TEST_F(device_appearance, map_marker_colour_rules_in_order) {
   testsupport::plugged<live_link> plug(device_links().live, log_player);
   auto* d = list.device(6);
   auto* partner = list.device(9);
-  d->rows.ultrasonic_frequency_hz = 31000;
-  d->rows.address_of_paired_rovik = 9;
+  d->rows.ultrasonic_frequency->set_value(31000);
+  d->rows.address_of_paired_rovik->set_value(9);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.custom) {
@@ -139,11 +139,11 @@ TEST_F(device_appearance, map_marker_colour_rules_in_order) {
     } else {
       d->clear_custom_colour();
     }
-    d->rows.external_device_control = c.ext_control;
-    d->rows.pairing_mode = c.pairing;
-    d->rows.location_against_center = c.location;
-    partner->rows.external_device_control = c.partner_ext_control;
-    d->rows.pairing_fault = c.fault;
+    d->rows.external_device_control->set_value(c.ext_control);
+    d->rows.pairing_mode->set_value(c.pairing);
+    d->rows.location_against_center->set_value(c.location);
+    partner->rows.external_device_control->set_value(c.partner_ext_control);
+    d->pairing_fault = c.fault;
     d->ia_flag = c.ia;
     log_player.playing = c.playback;
     EXPECT_EQ(d->map_marker_colour(), c.expected);
@@ -152,9 +152,9 @@ TEST_F(device_appearance, map_marker_colour_rules_in_order) {
 
 TEST_F(device_appearance, a_pair_partner_outside_the_list_gives_no_pair_colour) {
   auto* d = list.device(6);
-  d->rows.pairing_mode = 1;
-  d->rows.address_of_paired_rovik = 255;  // no record at this address
-  d->rows.ultrasonic_frequency_hz = 31000;
+  d->rows.pairing_mode->set_value(1);
+  d->rows.address_of_paired_rovik->set_value(255);  // no record at this address
+  d->rows.ultrasonic_frequency->set_value(31000);
   EXPECT_EQ(d->map_marker_colour(), kFreq31k);
   trobot_vodudoduz_parameters alone(6);  // no list at all
   alone.rows = d->rows;
@@ -301,7 +301,7 @@ TEST_F(device_appearance, pen_draw_mode) {
   d.draw_byte = 7;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    d.rows.virtual_pen_mode_selection = c.pen_mode;
+    d.rows.virtual_pen_mode_selection->set_value(c.pen_mode);
     shell.window = c.window;
     shell.left = c.left;
     shell.right = c.right;
@@ -314,28 +314,28 @@ TEST_F(device_appearance, sensors_pairing_control_and_calibration_predicates) {
   // Beacons HW v2.7 report missing sensors in their state data, others by the IMU type.
   d.type_code = 30;
   d.accel_fail = true;
-  d.rows.imu_type = 2;
+  d.rows.imu_type->set_value(2);
   EXPECT_TRUE(d.accel_magnetometer_missing());
   EXPECT_FALSE(d.gyroscope_missing());
   d.type_code = 42;
   EXPECT_FALSE(d.accel_magnetometer_missing());
-  d.rows.imu_type = 0;
+  d.rows.imu_type->set_value(0);
   EXPECT_TRUE(d.accel_magnetometer_missing());
   EXPECT_TRUE(d.gyroscope_missing());
 
-  d.rows.device_address = 6;
-  d.rows.address_of_paired_rovik = 6;
+  d.rows.device_address->set_value(6);
+  d.rows.address_of_paired_rovik->set_value(6);
   EXPECT_FALSE(d.paired_address_is_own());  // not paired
-  d.rows.pairing_mode = 1;
+  d.rows.pairing_mode->set_value(1);
   EXPECT_TRUE(d.paired_address_is_own());
-  d.rows.address_of_paired_rovik = 7;
+  d.rows.address_of_paired_rovik->set_value(7);
   EXPECT_FALSE(d.paired_address_is_own());
 
   d.type_code = 43;  // a rovik
   EXPECT_FALSE(d.is_robot_or_ext_controlled_rovik());
-  d.rows.external_device_control = 2;  // worker
+  d.rows.external_device_control->set_value(2);  // worker
   EXPECT_FALSE(d.is_robot_or_ext_controlled_rovik());
-  d.rows.external_device_control = 1;
+  d.rows.external_device_control->set_value(1);
   EXPECT_TRUE(d.is_robot_or_ext_controlled_rovik());
 
   EXPECT_FALSE(d.selfcal_flag_set());  // 4000 until the first answer
@@ -353,7 +353,7 @@ TEST_F(device_appearance, sensors_pairing_control_and_calibration_predicates) {
   EXPECT_TRUE(d.is_nailed_to_floorplan());
 
   d.type_code = 24;
-  d.rows.rssi_dbm = -70;
+  d.rows.rssi->set_value(-70);
   EXPECT_TRUE(d.rssi_is_weak());
 }
 

@@ -644,9 +644,6 @@ TEST_F(misc_commands, the_finish_tells_each_code_its_receiver) {
   } diagnostics(events);
   struct record_rows : told_base, named_rows {
     using told_base::told_base;
-    void architecture_row_unmodified(trobot_vodudoduz_parameters& d) override {
-      tell("architecture " + std::to_string(d.radio_address));
-    }
     void report_yaw_setup(trobot_vodudoduz_parameters&, bool ok) override {
       tell("yaw " + std::to_string(ok));
     }
@@ -677,7 +674,7 @@ TEST_F(misc_commands, the_finish_tells_each_code_its_receiver) {
   };
   auto* d0 = device(0, kModem);
   auto* d = device(5, kBeacon);
-  for (const auto& c : {finish_case{7, true, "scan 0"}, finish_case{14, false, "architecture 5"},
+  for (const auto& c : {finish_case{7, true, "scan 0"},
                         finish_case{44, true, "supermap 0"}, finish_case{51, false, "cpu gated 9"},
                         finish_case{61, false, "yaw 1"}, finish_case{250, false, "timings 1 125 unit 5"}}) {
     SCOPED_TRACE(int(c.code));
@@ -698,6 +695,15 @@ TEST_F(misc_commands, the_finish_tells_each_code_its_receiver) {
   auto* state = d0->find_request<trobot_async_read_state_data>();
   ASSERT_NE(state, nullptr);
   EXPECT_EQ(state->mode, 2);
+  // Code 14 leaves the device's architecture row unmodified: the device holds it now.
+  d->rows.architecture->modified = true;
+  recorded_misc item(d, events);
+  ASSERT_TRUE(item.start(false, command_of(14)));
+  step();
+  run_posted();
+  step();
+  drain();
+  EXPECT_FALSE(d->rows.architecture->modified);
 }
 
 TEST_F(misc_commands, router_timings_go_out_as_a_defaults_command) {

@@ -151,8 +151,8 @@ TEST_F(radio_requests, a_write_sends_the_items_of_its_block_and_settles_the_rows
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     beacon->radio_tx_block.write_pending = beacon->radio_tx_block.rows_modified = true;
-    beacon->rows.device_address = 0;
-    beacon->rows.device_address_modified = beacon->rows.tx_power_modified = true;
+    beacon->rows.device_address->set_value(0);
+    beacon->rows.device_address->modified = beacon->radio_tx_block.tx_power_modified = true;
     beacon->map_upload_mark = true;
     struct map_upload : map_data_stand_in {
       std::vector<std::string> progress;
@@ -184,9 +184,9 @@ TEST_F(radio_requests, a_write_sends_the_items_of_its_block_and_settles_the_rows
     EXPECT_EQ(requests_state().writes_in_flight, 0);
     EXPECT_FALSE(beacon->radio_tx_block.write_pending);
     EXPECT_FALSE(beacon->radio_tx_block.rows_modified);
-    EXPECT_FALSE(beacon->rows.device_address_modified);
-    EXPECT_FALSE(beacon->rows.tx_power_modified);
-    EXPECT_EQ(beacon->rows.device_address, kBeacon);
+    EXPECT_FALSE(beacon->rows.device_address->modified);
+    EXPECT_FALSE(beacon->radio_tx_block.tx_power_modified);
+    EXPECT_EQ(beacon->rows.device_address->value(), kBeacon);
     EXPECT_FALSE(beacon->map_upload_mark);
     EXPECT_EQ(progress, (std::vector<std::string>{"text radio settings", "step radio settings"}));
   }
@@ -226,8 +226,8 @@ TEST_F(radio_requests, a_paired_device_follows_a_good_write) {
   w.follow_up_value = kBeacon;
   ASSERT_TRUE(w.start(radio_parameters_regs{}, &beacon->radio_block));
   drain();
-  EXPECT_EQ(partner->rows.address_of_paired_rovik, kBeacon);
-  EXPECT_TRUE(partner->rows.address_of_paired_rovik_modified);
+  EXPECT_EQ(partner->rows.address_of_paired_rovik->value(), kBeacon);
+  EXPECT_TRUE(partner->rows.address_of_paired_rovik->modified);  // the partner writes it
   EXPECT_EQ(routed_writes, (std::vector<std::pair<int32_t, bool>>{{6, true}}));
   EXPECT_EQ(w.follow_up_address, 0);
 }
@@ -248,7 +248,7 @@ TEST_F(radio_requests, a_write_that_keeps_failing_is_dropped_at_the_attempt_limi
     gparams().radio_write_max_attempts = c.limit;
     day_events log;
     beacon->radio_block = tradio_settings_set{0};
-    beacon->rows.device_address = kBeacon;
+    beacon->rows.device_address->set_value(kBeacon);
     auto& w = writer(beacon, 0);
     for (size_t run = 1; run <= c.counts.size(); ++run) {
       SCOPED_TRACE(run);

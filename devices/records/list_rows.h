@@ -1,0 +1,112 @@
+// The rows of the devices list itself: the settings of the selected submap, the map's
+// visibility switches, the real-time player and the map-build tunables. They belong to
+// no device: the list owns each once, and every device's tree places the same objects,
+// so a change made through one device's tree shows in every other.
+#pragma once
+
+#include <memory>
+
+#include "devices/params/row_table.h"
+
+namespace vz {
+
+struct tlist_rows {
+  tlist_rows();
+  ~tlist_rows();
+  tlist_rows(const tlist_rows&) = delete;
+  tlist_rows& operator=(const tlist_rows&) = delete;
+
+  // Builds every row (once) for the list.
+  void build(tsymb_vodudoduz_devices_list* list);
+  // A submap row holds a change that is not written yet.
+  bool submap_rows_modified() const;
+
+  // The value lists of the list's choice rows.
+  tenumsvals dimension_2d3d_values;
+  tenumsvals dimension_view_values;
+  tenumsvals_langed thickness_mode_values;
+  tenumsvals_langed max_range_mode_values;
+  tenumsvals temperature_source_values;
+  tenumsvals calibrating_beacons_values;
+  tenumsvals_langed beacons_view_values;
+
+  // Submap settings of the selected submap.
+  tvodudoduz_parameter_int* trilat_start_adr = nullptr;
+  tvodudoduz_parameter_text* tril4first = nullptr;
+  tvodudoduz_parameter_text* extra_beacons = nullptr;
+  tvodudoduz_parameter_enum* dimension_2d3d = nullptr;
+  tvodudoduz_parameter_enum* dimension_view = nullptr;
+  tvodudoduz_parameter_enum* thickness_mode = nullptr;
+  tvodudoduz_parameter_enabling* use_for_z = nullptr;
+  tvodudoduz_parameter_enum* max_range_mode = nullptr;
+  tvodudoduz_parameter_int* max_range_limit = nullptr;
+  tvodudoduz_parameter_float* x_shift = nullptr;
+  tvodudoduz_parameter_float* y_shift = nullptr;
+  tvodudoduz_parameter_float* z_shift = nullptr;
+  tvodudoduz_parameter_float* zone_top = nullptr;
+  tvodudoduz_parameter_float* zone_bottom = nullptr;
+  tvodudoduz_parameter_float* angle_rot = nullptr;
+  tvodudoduz_parameter_float* plane_rot_x = nullptr;
+  tvodudoduz_parameter_float* plane_rot_y = nullptr;
+  tvodudoduz_parameter_float* plane_rot_z = nullptr;
+  tvodudoduz_parameter_float* roviks_height = nullptr;
+  tvodudoduz_parameter_int* helper_beacon = nullptr;
+  tvodudoduz_parameter_float* helper_deviation = nullptr;
+  tvodudoduz_parameter_int* attach_rovik = nullptr;
+  tvodudoduz_parameter_enabling* measure_temperature = nullptr;
+  tvodudoduz_parameter_int* measure_interval = nullptr;
+  tvodudoduz_parameter_enum* temperature_source = nullptr;
+  tvodudoduz_parameter_int* temperature_source_submap = nullptr;
+  tvodudoduz_parameter_enum* calibrating_beacons = nullptr;
+  tvodudoduz_parameter_enabling* submap_beacons_visible = nullptr;
+  tvodudoduz_parameter_enabling* submap_zone_visible = nullptr;
+
+  // Map visibility switches (hidden rows; the map window's keys toggle them).
+  tvodudoduz_parameter_enabling* beacons_visible = nullptr;
+  tvodudoduz_parameter_enabling* zones_visible = nullptr;
+  tvodudoduz_parameter_enabling* zones_active = nullptr;
+  tvodudoduz_parameter_enabling* grid_visible = nullptr;
+  tvodudoduz_parameter_enabling* axes_visible = nullptr;
+  tvodudoduz_parameter_enabling* pair_angle_visible = nullptr;
+  tvodudoduz_parameter_enum* beacons_view = nullptr;
+
+  // The real-time player: a group of its own, placed in every tree.
+  tvodudoduz_parameters_group* player_group = nullptr;
+  tvodudoduz_parameter_enabling* player1_on = nullptr;
+  tvodudoduz_parameter_int* player1_forward = nullptr;
+  tvodudoduz_parameter_int* player1_backward = nullptr;
+  tvodudoduz_parameter_enabling* player_direction = nullptr;
+  tvodudoduz_parameter_enabling* player_raw_track = nullptr;
+  tvodudoduz_parameter_enabling* player2_on = nullptr;
+  tvodudoduz_parameter_enabling* player2_auto = nullptr;
+  tvodudoduz_parameter_int* player2_forward = nullptr;
+  tvodudoduz_parameter_int* player2_backward = nullptr;
+  tvodudoduz_parameter_int* player2_sigmoid = nullptr;
+  tvodudoduz_parameter_float* player2_min_time = nullptr;
+  tvodudoduz_parameter_enabling* player2_colored = nullptr;
+  tvodudoduz_parameter_int* player2_jump_filter = nullptr;
+
+  // Tunables of the automatic map build.
+  tvodudoduz_parameter_float* abm_beacon_height = nullptr;
+  tvodudoduz_parameter_float* abm_rovik_height = nullptr;
+  tvodudoduz_parameter_float* abm_cluster_jump = nullptr;
+  tvodudoduz_parameter_float* abm_cluster_skew = nullptr;
+  tvodudoduz_parameter_float* abm_max_jump = nullptr;
+  tvodudoduz_parameter_float* abm_jump_weight = nullptr;
+  tvodudoduz_parameter_float* abm_integrated_jump = nullptr;
+  tvodudoduz_parameter_float* abm_integrated_weight = nullptr;
+  tvodudoduz_parameter_float* abm_yellow_radius = nullptr;
+  tvodudoduz_parameter_float* abm_green_radius = nullptr;
+  tvodudoduz_parameter_float* abm_deviation = nullptr;
+  tvodudoduz_parameter_float* abm_distance_jump = nullptr;
+  tvodudoduz_parameter_float* abm_distance_deviation = nullptr;
+  tvodudoduz_parameter_float* abm_linearity = nullptr;
+  tvodudoduz_parameter_float* abm_range_red = nullptr;
+  tvodudoduz_parameter_float* abm_range_yellow = nullptr;
+
+ private:
+  // Owns every row above (the player rows through the player group); never shown.
+  std::unique_ptr<tvodudoduz_parameters_group> holder_;
+};
+
+}  // namespace vz
