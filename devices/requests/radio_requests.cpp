@@ -158,8 +158,11 @@ void trobot_async_write_cc1101_parameters_regs::apply_follow_up() {
   trobots_list* devices = robots_list();
   trobot_vodudoduz_parameters* partner = devices ? devices->device(address) : nullptr;
   if (!partner) return;
-  partner->rows.address_of_paired_rovik = follow_up_value;
-  partner->rows.address_of_paired_rovik_modified = true;
+  tvodudoduz_parameter_int& paired = *partner->rows.address_of_paired_rovik;
+  paired.force_modified = true;
+  paired.set_value(follow_up_value);
+  paired.set_modified(true);
+  paired.force_modified = false;
   record_rows_link& rows = *device_links().rows;
   rows.refresh_caption(*partner);
   rows.write_routed_device_params(*partner, false, true);
