@@ -22,8 +22,9 @@ function(vz_layer_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
 endfunction()
 
+# LABELS go to every test of the folder (ctest -L).
 function(vz_test_folder name)
-  cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE;LABELS" ${ARGN})
   if(NOT GTest_FOUND)
     return()
   endif()
@@ -37,7 +38,7 @@ function(vz_test_folder name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 LABELS "${ARG_LABELS}")
 endfunction()
 
 # Every source in the given subfolders of the current folder.
