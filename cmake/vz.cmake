@@ -23,8 +23,9 @@ function(vz_layer_library name)
 endfunction()
 
 # PLAIN_MAIN: the folder's code needs no library, so GoogleTest's own main serves.
+# LABELS go to every test of the folder (ctest -L).
 function(vz_test_folder name)
-  cmake_parse_arguments(ARG "PLAIN_MAIN" "" "LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "PLAIN_MAIN" "" "LIBS;EXCLUDE;LABELS" ${ARGN})
   if(NOT GTest_FOUND)
     return()
   endif()
@@ -43,7 +44,7 @@ function(vz_test_folder name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 LABELS "${ARG_LABELS}")
 endfunction()
 
 # Every source in the given subfolders of the current folder.

@@ -20,7 +20,8 @@ class tcomm_port_item {
   std::atomic<uint8_t> is_open{0};
   std::atomic<uint8_t> version_known{0};
   uint32_t port_number = 0;
-  uint8_t timeout_profile = 0;
+  // Set by the thread that makes requests; other threads read it as it stands.
+  std::atomic<uint8_t> timeout_profile{0};
   uint8_t seen = 0;
 
   virtual void set_restart_hold(double until_days) {}

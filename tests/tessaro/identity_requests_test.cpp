@@ -138,15 +138,16 @@ TEST_F(identity_requests, identity_of_the_unit_and_of_a_relayed_device_decodes_f
 TEST_F(identity_requests, the_unit_on_the_port_sets_the_inverse_system_flag) {
   versions_and_id rec{};
   uint8_t ok = 0;
-  sim.net.modem().id().hw_code = 0x81;
+  sim.net.change([&] { sim.net.modem().id().hw_code = 0x81; });
   mb_read_versions_and_id(255, &rec, &ok);
   ASSERT_EQ(ok, 1);
   EXPECT_TRUE(inverse_system());
-  sim.net.device(3)->id().hw_code = 0x80;  // a relayed device does not change it
+  // A relayed device does not change it.
+  sim.net.change([&] { sim.net.device(3)->id().hw_code = 0x80; });
   mb_read_versions_and_id(3, &rec, &ok);
   ASSERT_EQ(ok, 1);
   EXPECT_TRUE(inverse_system());
-  sim.net.modem().id().hw_code = 0x80;
+  sim.net.change([&] { sim.net.modem().id().hw_code = 0x80; });
   mb_read_versions_and_id(255, &rec, &ok);
   EXPECT_FALSE(inverse_system());
 }
@@ -165,8 +166,10 @@ TEST_F(identity_requests, a_failed_or_foreign_identity_clears_the_unit_id_and_ch
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    sim.net.modem().id().family_marker = !c.foreign;
-    sim.net.modem().id().hw_code = 1;  // would switch the inverse system on
+    sim.net.change([&] {
+      sim.net.modem().id().family_marker = !c.foreign;
+      sim.net.modem().id().hw_code = 1;  // would switch the inverse system on
+    });
     if (c.f != devsim::fault::none) sim.net.inject(c.f);
     versions_and_id rec;
     std::memset(&rec, 0xEE, sizeof(rec));

@@ -137,7 +137,7 @@ TEST_F(device_requests, imu_blocks_that_cannot_be_read_or_written_are_marked) {
 
   // A beacon on the port answers extra block A with an exception: one try only, 255s,
   // absent.
-  dev(255).id().type_code = 30;
+  sim.net.change([&] { dev(255).id().type_code = 30; });
   size_t before = sim.net.request_count();
   sim.net.inject(devsim::fault::none, 2);
   sim.net.inject(devsim::fault::exception, 1);

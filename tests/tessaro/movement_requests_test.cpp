@@ -108,7 +108,7 @@ TEST_F(device_requests, movement_parameters_come_back_as_written) {
 TEST_F(device_requests, control_parameters_fall_back_to_the_form_of_older_devices) {
   // On the port, the unit's own frame carries bit 6; relayed, the modem's confirmation
   // does, and it is zero there.
-  dev(255).id().type_code = 10;
+  sim.net.change([&] { dev(255).id().type_code = 10; });
   const control_parameters w = sample_control();
   for (uint8_t address : {uint8_t(255), kRobot}) {
     SCOPED_TRACE(int(address));

@@ -57,8 +57,8 @@ class port_selection : public library_test {
  protected:
   void SetUp() override {
     library_test::SetUp();
-    modem.net.modem().id().type_code = 24;
-    unit.net.modem().id().type_code = 46;
+    modem.net.change([&] { modem.net.modem().id().type_code = 24; });
+    unit.net.change([&] { unit.net.modem().id().type_code = 46; });
     tree.add_usb({"ttyACM0", "Prolific Technology Inc.", "USB-Serial Controller", foreign.link.slave_path()});
     tree.add_usb({"ttyACM1", "STMicroelectronics", "STM32 Virtual ComPort", modem.link.slave_path()});
     tree.add_usb({"ttyACM2", "STMicroelectronics", "STM32 Virtual ComPort", unit.link.slave_path()});

@@ -30,7 +30,7 @@ class serial_exchange : public library_test {};
 
 TEST_F(serial_exchange, request_is_answered_within_the_standard_profile) {
   sim_port sim;
-  sim.net.modem().id().type_code = 46;
+  sim.net.change([&] { sim.net.modem().id().type_code = 46; });
   sim.open_in_registry();
 
   auto t0 = std::chrono::steady_clock::now();

@@ -154,7 +154,7 @@ TEST_F(device_requests, ultrasound_settings_length_follows_the_settings_version)
   // length and it refuses the write.
   for (uint8_t address : {uint8_t(255), kBeacon}) {
     SCOPED_TRACE(int(address));
-    dev(address).id().type_code = 30;
+    sim.net.change([&] { dev(address).id().type_code = 30; });
     dev(address).registers().set_ultrasound_version(2);
     dev(address).set_register(0x0301, b);
     ultrasound_parameters r = settings_for(30, 0, 0);

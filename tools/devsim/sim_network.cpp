@@ -77,6 +77,7 @@ sim_network::sim_network() : modem_(std::make_unique<sim_device>(255)) {
 }
 
 sim_device& sim_network::add_device(uint8_t address, identity id) {
+  std::lock_guard<std::mutex> serving(serving_);  // a replaced device may be answering
   std::lock_guard<std::mutex> g(lock_);
   auto& slot = devices_[address];
   slot = std::make_unique<sim_device>(address, id);
@@ -245,6 +246,7 @@ std::vector<uint8_t> sim_network::answer_from(sim_device& dev, const request_inf
 std::vector<output_chunk> sim_network::handle(const uint8_t* frame, size_t length,
                                               fault_taken* taken) {
   if (length < 4 || tessaro::crc16(frame, length) != 0) return {};
+  std::lock_guard<std::mutex> serving(serving_);
   request_info rq;
   rq.frame.assign(frame, frame + length);
   rq.address = frame[0];

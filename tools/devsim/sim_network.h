@@ -72,8 +72,16 @@ class sim_network {
   sim_network();
 
   sim_device& modem() { return *modem_; }
+  // Adds (or replaces) a device; safe while the network serves.
   sim_device& add_device(uint8_t address, identity id);
   sim_device* device(uint8_t address);
+  // A change to devices (their identity, their kind) once a link serves the network: f
+  // runs while no request is being answered, so that none sees half of it.
+  template <typename F>
+  void change(F&& f) {
+    std::lock_guard<std::mutex> g(serving_);
+    f();
+  }
 
   // Data length that a read of this register answers (stored bytes win).
   void set_read_length(uint16_t reg, size_t length);
@@ -124,6 +132,7 @@ class sim_network {
   std::vector<uint8_t> answer_from(sim_device& dev, const request_info& rq, bool& known,
                                    uint8_t& exception_code);
 
+  std::mutex serving_;  // held while one request is answered (before lock_ when both)
   mutable std::mutex lock_;
   std::unique_ptr<sim_device> modem_;
   std::map<uint8_t, std::unique_ptr<sim_device>> devices_;

@@ -186,7 +186,7 @@ TEST_F(control_requests, the_outcome_of_a_movement_command_reaches_its_windows) 
     boxes.clear();
     // A robot record whose device is a beacon: the device refuses movement commands.
     auto* d = add(20, 10);
-    if (c.device_refuses) sim.net.device(20)->id().type_code = 30;
+    if (c.device_refuses) sim.net.change([&] { sim.net.device(20)->id().type_code = 30; });
     int tag = 0;
     auto& item = d->request<trobot_async_write_movement_control>();
     ASSERT_TRUE(item.start(
