@@ -139,12 +139,15 @@ TEST(gui_heartbeat, heartbeat_file_and_stall_samples) {
   int count = 0;
   bool found_code_address = false;
   const std::regex sample(
-      R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} stall#1 age=(\d+) base=[0-9A-F]{12,} imagebase=[0-9A-F]{12,} rip=[0-9A-F]{12,} stk=([0-9A-F]{12,},)* in=Frozen test subscriber)");
+      R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} stall#1 age=(\d+) base=[0-9A-F]{12,} imagebase=[0-9A-F]{12,} rip=[0-9A-F]{12,} stk=([0-9A-F]{12,},)*( in=Frozen test subscriber)?)");
   std::smatch m;
   while (std::getline(lines, l)) {
     ++count;
     ASSERT_TRUE(std::regex_match(l, m, sample)) << l;
-    EXPECT_GT(std::stoi(m[1]), 800);
+    const int age = std::stoi(m[1]);
+    EXPECT_GT(age, 800);
+    // Only a sample taken as the freeze ends may find the GUI thread already out of it.
+    if (age < 3000) EXPECT_TRUE(m[3].matched) << l;
     found_code_address = found_code_address || l.find("stk= ") == std::string::npos;
   }
   // One sample every 40 ms from 800 ms on: some 50 lines, fewer on a busy machine.
