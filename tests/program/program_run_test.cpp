@@ -210,3 +210,25 @@ TEST(program_run, an_argument_that_starts_with_a_dash_gets_the_usage) {
     EXPECT_FALSE(std::filesystem::exists(home.file("global_params.ini")));
   }
 }
+
+// A settings file that holds no setting does not vanish under the defaults: the program
+// keeps it beside the new one under a dated name and says so in the events log.
+TEST(program_run, an_unreadable_settings_file_is_kept_aside) {
+  testsupport::temp_folder home;
+  const std::string garbage("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe\x01\x02\n\x00\x9c\xa7", 19);
+  {
+    FILE* f = std::fopen(home.file("global_params.ini").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(garbage.data(), 1, garbage.size(), f);
+    std::fclose(f);
+  }
+  const run_result r = run_program(home.path(), "", "");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  std::string kept;
+  for (const auto& e : std::filesystem::directory_iterator(home.path()))
+    if (e.path().filename().string().rfind("global_params_unreadable_", 0) == 0) kept = e.path().string();
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(testsupport::read_file(kept), garbage);
+  EXPECT_NE(testsupport::read_file(home.file("global_params.ini")).find("mainwin_maximized= 1"), std::string::npos);
+  EXPECT_NE(events_of(home.path()).find("SETTINGS,"), std::string::npos);
+}
