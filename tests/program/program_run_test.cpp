@@ -61,6 +61,23 @@ run_result run_program(const std::string& home, const std::string& extra_env, co
   return program_process(home, extra_env, args).finish();
 }
 
+// Whether a process other than this one and `except` has the device open.
+bool held_by_another(const std::string& device, qint64 except) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const auto& proc : fs::directory_iterator("/proc", ec)) {
+    const std::string pid = proc.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (pid == std::to_string(getpid()) || pid == std::to_string(except)) continue;
+    std::error_code fd_ec;
+    for (const auto& fd : fs::directory_iterator(proc.path() / "fd", fd_ec)) {
+      std::error_code link_ec;
+      if (fs::read_symlink(fd.path(), link_ec).string() == device) return true;
+    }
+  }
+  return false;
+}
+
 // The connection text of a pseudo-terminal's port: its own name, as the library has it.
 std::string connected_to(const std::string& pty) { return "Connected: " + pty.substr(std::string("/dev/").size()); }
 
@@ -142,22 +159,27 @@ TEST(program_run, connects_to_the_modem_named_on_the_command_line) {
       << r.output;
 }
 
-// A modem that goes away while the program runs (here the simulator is killed) is noticed
-// without any exchange: the status bar no longer says "Connected" and the program lets go
-// of the device.
+// A modem that goes away while the program runs (here the simulator is killed and its
+// link removed, as an unplugged modem's device node goes) is noticed without any exchange:
+// the status bar no longer says "Connected" and the program lets go of the device.
 TEST(program_run, a_modem_that_goes_away_is_noticed) {
-  testsupport::devsim_process sim({});
-  ASSERT_TRUE(sim.serving());
   testsupport::temp_folder home;
-  program_process run(home.path(), "VODUDODUZ_TEST_QUIT_MS=6000", "'" + sim.pty() + "'");
-  // The heartbeat shows the program running; the port opens as start-up ends.
-  for (int i = 0; i < 100 && !std::filesystem::exists(home.file("_kv_heartbeat.txt")); ++i)
+  const std::string link = home.file("modem");
+  testsupport::devsim_process sim({"--link", QString::fromStdString(link)});
+  ASSERT_TRUE(sim.serving());
+  program_process run(home.path(), "VODUDODUZ_TEST_QUIT_MS=6000", "'" + link + "'");
+  // Start-up ends with the port open: some process besides devsim holds the device.
+  bool opened = false;
+  for (int i = 0; i < 150 && !opened; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    opened = held_by_another(sim.pty(), sim.pid());
+  }
   sim.kill();
+  std::filesystem::remove(link);
   const run_result r = run.finish();
+  ASSERT_TRUE(opened) << r.output;
   EXPECT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_NE(r.output.find("dialogs_before_setup=0 connection=\"No plug: " + sim.pty() + "\""), std::string::npos)
+  EXPECT_NE(r.output.find("dialogs_before_setup=0 connection=\"No plug: " + link + "\""), std::string::npos)
       << r.output;
 }
 
