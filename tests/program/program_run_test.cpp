@@ -61,6 +61,23 @@ run_result run_program(const std::string& home, const std::string& extra_env, co
   return program_process(home, extra_env, args).finish();
 }
 
+// Whether a process other than this one and `except` has the device open.
+bool held_by_another(const std::string& device, qint64 except) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const auto& proc : fs::directory_iterator("/proc", ec)) {
+    const std::string pid = proc.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (pid == std::to_string(getpid()) || pid == std::to_string(except)) continue;
+    std::error_code fd_ec;
+    for (const auto& fd : fs::directory_iterator(proc.path() / "fd", fd_ec)) {
+      std::error_code link_ec;
+      if (fs::read_symlink(fd.path(), link_ec).string() == device) return true;
+    }
+  }
+  return false;
+}
+
 // The connection text of a pseudo-terminal's port: its own name, as the library has it.
 // The connection text once the device model has read the modem's identity: its model and
 // the tty's own name.
@@ -148,22 +165,27 @@ TEST(program_run, connects_to_the_modem_named_on_the_command_line_and_reads_its_
   EXPECT_NE(events.find("STAND-IN,devices -> map view and map window"), std::string::npos) << events;
 }
 
-// A modem that goes away while the program runs (here the simulator is killed) is noticed
-// without any exchange: the status bar no longer says "Connected" and the program lets go
-// of the device.
+// A modem that goes away while the program runs (here the simulator is killed and its
+// link removed, as an unplugged modem's device node goes) is noticed without any exchange:
+// the status bar no longer says "Connected" and the program lets go of the device.
 TEST(program_run, a_modem_that_goes_away_is_noticed) {
-  testsupport::devsim_process sim({});
-  ASSERT_TRUE(sim.serving());
   testsupport::temp_folder home;
-  program_process run(home.path(), "VODUDODUZ_TEST_QUIT_MS=6000", "'" + sim.pty() + "'");
-  // The heartbeat shows the program running; the port opens as start-up ends.
-  for (int i = 0; i < 100 && !std::filesystem::exists(home.file("_kv_heartbeat.txt")); ++i)
+  const std::string link = home.file("modem");
+  testsupport::devsim_process sim({"--link", QString::fromStdString(link)});
+  ASSERT_TRUE(sim.serving());
+  program_process run(home.path(), "VODUDODUZ_TEST_QUIT_MS=6000", "'" + link + "'");
+  // Start-up ends with the port open: some process besides devsim holds the device.
+  bool opened = false;
+  for (int i = 0; i < 150 && !opened; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    opened = held_by_another(sim.pty(), sim.pid());
+  }
   sim.kill();
+  std::filesystem::remove(link);
   const run_result r = run.finish();
+  ASSERT_TRUE(opened) << r.output;
   EXPECT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_NE(r.output.find("dialogs_before_setup=0 connection=\"No plug: " + sim.pty() + "\""), std::string::npos)
+  EXPECT_NE(r.output.find("dialogs_before_setup=0 connection=\"No plug: " + link + "\""), std::string::npos)
       << r.output;
 }
 
@@ -234,4 +256,26 @@ TEST(program_run, an_argument_that_starts_with_a_dash_gets_the_usage) {
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
     EXPECT_FALSE(std::filesystem::exists(home.file("global_params.ini")));
   }
+}
+
+// A settings file that holds no setting does not vanish under the defaults: the program
+// keeps it beside the new one under a dated name and says so in the events log.
+TEST(program_run, an_unreadable_settings_file_is_kept_aside) {
+  testsupport::temp_folder home;
+  const std::string garbage("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe\x01\x02\n\x00\x9c\xa7", 19);
+  {
+    FILE* f = std::fopen(home.file("global_params.ini").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(garbage.data(), 1, garbage.size(), f);
+    std::fclose(f);
+  }
+  const run_result r = run_program(home.path(), "", "");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  std::string kept;
+  for (const auto& e : std::filesystem::directory_iterator(home.path()))
+    if (e.path().filename().string().rfind("global_params_unreadable_", 0) == 0) kept = e.path().string();
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(testsupport::read_file(kept), garbage);
+  EXPECT_NE(testsupport::read_file(home.file("global_params.ini")).find("mainwin_maximized= 1"), std::string::npos);
+  EXPECT_NE(events_of(home.path()).find("SETTINGS,"), std::string::npos);
 }

@@ -37,6 +37,7 @@ class devsim_process {
 
   bool serving() const { return !pty_.empty() && (!want_udp_ || udp_port_ != 0); }
   const std::string& pty() const { return pty_; }
+  qint64 pid() const { return proc_.processId(); }
   uint16_t udp_port() const { return udp_port_; }
 
   // Ends it at once (SIGKILL), as a device pulled out mid-sentence: its pseudo-terminal
