@@ -303,7 +303,7 @@ namespace {
 bool wait_readable(int sock, udp_clock::time_point until) {
   const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - udp_clock::now()).count();
   if (left <= 0) return false;
-  const timespec limit{time_t(left / 1'000'000'000), long(left % 1'000'000'000)};
+  const timespec limit = timespec_of_ns(left);
   pollfd p{sock, POLLIN, 0};
   return ::ppoll(&p, 1, &limit, nullptr) > 0;
 }
