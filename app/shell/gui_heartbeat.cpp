@@ -235,16 +235,21 @@ void writer_loop() {
   }
 }
 
+// While the GUI thread ticks, nothing can be a stall before its last tick is older than the
+// threshold: sleep until then instead of looking every period. The wait is bounded both ways
+// so an injected clock that jumps can delay a sample by one period at most.
 void sampler_loop() {
   auto& s = state();
   bool in_stall = false;
   int32_t stall_number = 0;
+  std::chrono::milliseconds wait = kSamplerPeriod;
   for (;;) {
     {
       std::unique_lock<std::mutex> g(s.lock);
-      if (s.wake.wait_for(g, kSamplerPeriod, [&] { return s.stop_sampler; })) return;
+      if (s.wake.wait_for(g, wait, [&] { return s.stop_sampler; })) return;
     }
     const int32_t age = gui_age_ms();
+    wait = std::chrono::milliseconds(stall_sampler_wait_ms(age));
     if (age <= kStallAgeMs) {
       in_stall = false;
       continue;
@@ -354,6 +359,15 @@ bool gui_stalled_recently() { return gui_age_ms() > kStalledAgeMs || now_ms() < 
 int64_t gui_stall_grace_left_ms() { return std::max<int64_t>(0, state().grace_until_ms.load() - now_ms()); }
 
 uint32_t gui_tick_count() { return state().tick_count; }
+
+// While the GUI thread ticks, nothing can be a stall before its last tick is older than the
+// threshold: the sampler sleeps until then instead of looking every period. The wait is
+// bounded both ways, so a clock that jumps delays a sample by one period at most.
+int32_t stall_sampler_wait_ms(int32_t gui_age) {
+  const int64_t period = kSamplerPeriod.count();
+  if (gui_age > kStallAgeMs) return int32_t(period);
+  return int32_t(std::clamp<int64_t>(kStallAgeMs - gui_age + 1, period, kStallAgeMs));
+}
 
 bool stall_sampler_running() { return state().sampler.joinable(); }
 

@@ -39,6 +39,9 @@ uint32_t gui_tick_count();
 // Milliseconds left of the grace period that follows a stall; 0 when none runs.
 int64_t gui_stall_grace_left_ms();
 bool stall_sampler_running();
+// How long the sampler sleeps after seeing this GUI age: until the age could pass the
+// stall threshold while the GUI is healthy (at most 800 ms), every 40 ms during a stall.
+int32_t stall_sampler_wait_ms(int32_t gui_age);
 
 // The clock behind ages and grace periods, in milliseconds; a steady clock unless a test
 // replaces it. Wall-clock jumps must not look like stalls.

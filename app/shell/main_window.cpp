@@ -280,7 +280,9 @@ void Tmainform::install_hooks() {
 // ---- status bar ----
 
 void Tmainform::set_status_panel(int index, const QString& text) {
-  if (index < 0 || index >= statusbar_->panel_count()) return;
+  // Several timers post the same texts every tick: measuring them again would shape text
+  // for nothing.
+  if (index < 0 || index >= statusbar_->panel_count() || statusbar_->panel_text(index) == text) return;
   statusbar_->set_panel_text(index, text);
   fit_status_panels();
 }

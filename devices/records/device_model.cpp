@@ -3,6 +3,7 @@
 #include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/block_requests.h"
+#include "devices/requests/modem_requests.h"
 
 namespace vz {
 
@@ -29,7 +30,11 @@ void device_model_port_opened() {
 int32_t device_model_modem_watchdog() {
   trobots_list* list = robots_list();
   if (!list || device_links().map_view->stream_capture_on()) return 0;
-  list->device0()->request<trobot_async_getversion>().start();
+  // The routed-list read between version reads also matters to the library: six version
+  // reads of the unit on the port in a row make it reopen the port.
+  trobot_vodudoduz_parameters* main_unit = list->device0();
+  main_unit->request<trobot_async_getversion>().start();
+  main_unit->request<trobot_async_read_routed_devices_list>().start();
   return 0;
 }
 

@@ -155,6 +155,16 @@ TEST(gui_heartbeat, heartbeat_file_and_stall_samples) {
   EXPECT_TRUE(found_code_address);
 }
 
+// A healthy GUI thread lets the sampler sleep until a stall could begin; during a stall it
+// samples at its period.
+TEST(gui_heartbeat, the_sampler_sleeps_until_a_stall_could_begin) {
+  struct wait_case {
+    int32_t age, wait;
+  };
+  for (const wait_case c : {wait_case{0, 800}, {300, 501}, {760, 41}, {790, 40}, {800, 40}, {801, 40}, {5000, 40}})
+    EXPECT_EQ(vz::stall_sampler_wait_ms(c.age), c.wait) << "age " << c.age;
+}
+
 TEST(gui_heartbeat, the_off_file_keeps_the_sampler_from_starting) {
   const std::string off = vz::program_file("_stall_sampler_off");
   const std::string samples = vz::program_file("_stall_samples.txt");

@@ -3,8 +3,10 @@
 // library that the unit's version is known.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
+#include "base/state/global_state.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/device_model.h"
 #include "devices/requests/block_requests.h"
@@ -98,6 +100,34 @@ TEST_F(device_model, what_a_version_answer_tells_and_to_whom) {
     EXPECT_EQ(d->type_code, c.known ? (c.address == 0 ? 24 : 30) : 0);
     EXPECT_EQ(get_modem_version_available(), c.library_told);
   }
+}
+
+// The health check runs every second: were it to send only version reads, every sixth
+// would make the library reopen the port. The routed list read between them keeps the run
+// of version reads short.
+TEST_F(device_model, the_watchdog_never_sends_six_version_reads_in_a_row) {
+  // The routed list is read only while the library speaks the program's interface.
+  check_tessaro_api([](int32_t v[4]) {
+    v[0] = kExpectedTessaroApi;
+    return true;
+  });
+  device_model_port_opened();
+  drain();
+  const size_t before = sim.net.request_count();
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(device_model_modem_watchdog(), 0);
+    drain();
+  }
+  EXPECT_EQ(version_reads_since(before, 255), 8u);
+  const auto seen = sim.net.requests();
+  int run = 0, longest = 0;
+  for (size_t i = before; i < seen.size(); ++i) {
+    if (seen[i].address != 255) continue;
+    run = seen[i].reg == tessaro::protocol::kRegVersion ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  EXPECT_LE(longest, 1);
+  check_tessaro_api({});
 }
 
 // A modem that does not answer at the opening is asked again by the port's health check
