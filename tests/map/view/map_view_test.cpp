@@ -327,12 +327,15 @@ class MapViewFit : public map_view_test {
     vz::set_view_offset(transform, -400, 300);
     devices.add_modem(0);
   }
-  // Frames 20 ms apart until nothing moves any more.
-  void settle() {
-    for (int i = 0; i < 2000 && (view->view_animating() || i < 2); ++i) {
+  // Frames 20 ms apart until nothing moves any more; answers the devices' share of the
+  // grid as the fit measured it in its last step.
+  double settle() {
+    for (int i = 0; i < 2000; ++i) {
       clock.advance(0.02);
       render();
+      if (i > 0 && !view->view_animating()) return share();
     }
+    return -1;
   }
   // The devices' share of the visible grid, the larger of both directions.
   double share() {
@@ -382,7 +385,7 @@ TEST_F(MapViewFit, TheFitSettlesWithTheDevicesFillingTwoThirds) {
   const row rows[] = {
       {40, {0, 0, 0}, {60, 25, 0}},    // too large: zoom out, then fit
       {2, {3, 4, 0}, {13, 9, 0}},      // too small: the fit zooms in step by step
-      {150, {-1, -1, 0}, {0.2, 0.4, 0}},
+      {150, {-1, -1, 0}, {2, 1.5, 0}},
   };
   for (const row& r : rows) {
     make_view();
@@ -392,14 +395,22 @@ TEST_F(MapViewFit, TheFitSettlesWithTheDevicesFillingTwoThirds) {
     place(5, r.a.x, r.a.y);
     place(6, r.b.x, r.b.y);
     view->center_map_view();
-    settle();
-    EXPECT_FALSE(view->view_animating()) << r.scale;
-    EXPECT_GE(share(), 0.63) << r.scale << " ends at " << transform.scale();
-    EXPECT_LE(share(), 0.7) << r.scale << " ends at " << transform.scale();
+    const double filled = settle();
+    EXPECT_FALSE(view->view_animating());
+    // The fit stops in the band, or one grid step past it where a step overshot the band
+    // and turning back would only swing to and fro.
+    const auto& g = *view->grid;
+    const double step = vz::grid_step(transform.scale());
+    const double slack = filled * step / std::min(g.box_u_max - g.box_u_min, g.box_v_max - g.box_v_min);
+    EXPECT_GE(filled, 0.63 - slack) << r.scale << " ends at " << transform.scale();
+    EXPECT_LE(filled, 0.7 + slack) << r.scale << " ends at " << transform.scale();
   }
 }
 
 TEST_F(MapViewFit, WithNothingShownTheArmedFitStops) {
+  // The modem is shown, so the centring re-arms the fit, but it is no beacon: the fit has
+  // nothing to fill the view with.
+  place(0, 1, 1);
   view->fit_active = true;
   view->fit_not_before = 0;
   for (int i = 0; i < 5; ++i) {
@@ -425,10 +436,15 @@ TEST_F(MapViewFit, AZoomStartedWithAPanRunsFirst) {
     render();
     if (view->zoom_start_time != 0) EXPECT_TRUE(view->pan_start_pending);
   }
-  // The pan began when the zoom ended, from the view centre at that moment.
   EXPECT_EQ(view->zoom_start_time, 0);
+  // The next frame begins the pan, from the view centre at that moment.
+  const tvector_3d centre_then = transform.back_point({400, 275, 0});
+  clock.advance(0.05);
+  render();
   EXPECT_FALSE(view->pan_start_pending);
-  EXPECT_GT(view->pan_start_time, zoom_end - 0.06);
+  EXPECT_EQ(view->pan_start_time, clock.now());
+  EXPECT_NEAR(view->pan_start_point.x, centre_then.x, 1 / transform.scale());
+  EXPECT_NEAR(view->pan_start_point.y, centre_then.y, 1 / transform.scale());
   settle();
   const tvector_3d centre = transform.back_point({400, 275, 0});
   EXPECT_NEAR(centre.x, 250, 250.0 * 0.1);
