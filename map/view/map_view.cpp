@@ -205,6 +205,7 @@ void trobot_map_view::render_map_view(tbmp_buf& buf, int mode) {
     std::lock_guard lock(item_lock);
     for (const auto& item : device_items) item->pair_position = {};
   }
+  frame_submap_boxes.clear();
   update_visible_corners();
   if (minimap) minimap->map_area_valid = minimap->toggle_valid = false;
   items.draw_base_layer(canvas, mode);
@@ -266,7 +267,16 @@ bool trobot_map_view::mouse_down(int x, int y, int button) {
   return items.mouse_down(x, y, button);
 }
 
-bool trobot_map_view::double_click(int x, int y) { return items.double_click(x, y); }
+bool trobot_map_view::double_click(int x, int y) { return items.double_click(x, y) || select_submap_at(x, y); }
+
+bool trobot_map_view::select_submap_at(int x, int y) {
+  for (const frame_submap_box& box : frame_submap_boxes) {
+    if (!point_in_polygon(x, y, box.outline)) continue;
+    links_.submaps->select_submap(box.submap);
+    return true;
+  }
+  return false;
+}
 
 void trobot_map_view::wheel(int x, int y, int delta) {
   if (delta == 0) return;

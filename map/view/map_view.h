@@ -45,6 +45,12 @@ struct frame_circle {
   int64_t colour = 0;
 };
 
+// A submap's box as a frame drew it, in screen points.
+struct frame_submap_box {
+  uint8_t submap = 0;
+  tvector_3d_array outline;
+};
+
 struct plane_range {
   double u_min = 0, u_max = 0, v_min = 0, v_max = 0;
 };
@@ -93,7 +99,10 @@ class trobot_map_view : public view_change_listener {
 
   // ---- Input ----
   bool mouse_down(int x, int y, int button);
+  // To the fixed items, else the submap whose box of the last frame holds the point is
+  // selected.
   bool double_click(int x, int y);
+  bool select_submap_at(int x, int y);
   // A wheel turn of delta (120 a notch; finer wheels and touch pads send parts of a notch,
   // which add up until they make one).
   void wheel(int x, int y, int delta);
@@ -141,6 +150,7 @@ class trobot_map_view : public view_change_listener {
   std::mutex item_lock;
   std::mutex position_lock;
   std::vector<frame_circle> frame_circles;
+  std::vector<frame_submap_box> frame_submap_boxes;
   std::vector<int32_t> focus_addresses;
   double focus_expiry = 0;
   map_view_save view_save;

@@ -1,6 +1,7 @@
 // What the map view needs of the areas around it: the device list (which devices exist,
 // their state and type), the map window (modifier keys, hints, notices, the background and
-// its tint), the floors with their floor plans, and the map window's pictures. Until the
+// its tint), the floors with their floor plans, the submap list and the map window's
+// pictures. Until the
 // wiring plugs the real ones, the stand-ins below answer that nothing exists: no device is
 // shown, no window asks for anything, no floor plan is drawn.
 #pragma once
@@ -60,6 +61,14 @@ class map_floors {
   virtual void request_rescale() = 0;
 };
 
+// The main submap list, as far as the map view selects in it.
+class map_submaps {
+ public:
+  virtual ~map_submaps() = default;
+  // Selects the submap of the number; nothing when the list holds none of it.
+  virtual void select_submap(uint8_t number) = 0;
+};
+
 class map_window_link {
  public:
   virtual ~map_window_link() = default;
@@ -117,6 +126,12 @@ class map_window_stand_in : public map_window_link, public stand_in {
   void request_floor_plan_rebuild(int) override {}
 };
 
+class map_submaps_stand_in : public map_submaps, public stand_in {
+ public:
+  map_submaps_stand_in() : stand_in("map view -> submap list") {}
+  void select_submap(uint8_t) override {}
+};
+
 class map_picture_stand_in : public map_picture_source, public stand_in {
  public:
   map_picture_stand_in() : stand_in("map view -> map window pictures") {}
@@ -129,6 +144,7 @@ struct map_view_links {
   map_floors* floors = &shared_stand_in<map_floors_stand_in>();
   map_window_link* window = &shared_stand_in<map_window_stand_in>();
   map_picture_source* pictures = &shared_stand_in<map_picture_stand_in>();
+  map_submaps* submaps = &shared_stand_in<map_submaps_stand_in>();
 };
 
 }  // namespace vz

@@ -221,6 +221,28 @@ TEST_F(MapViewRender, ThePlaneSelectorSeesAPressAnotherItemTook) {
   EXPECT_EQ(transform.view_plane(), vz::kViewPlaneYZ);
 }
 
+TEST_F(MapViewRender, DoubleClickSelectsTheSubmapUnderIt) {
+  struct recording_submaps : vz::map_submaps {
+    std::vector<int> selected;
+    void select_submap(uint8_t n) override { selected.push_back(n); }
+  } submaps;
+  links.submaps = &submaps;
+  make_view();
+  render();
+  view->frame_submap_boxes.push_back({4, {{100, 100, 0}, {200, 100, 0}, {200, 200, 0}, {100, 200, 0}}});
+  view->frame_submap_boxes.push_back({9, {{150, 150, 0}, {250, 150, 0}, {250, 250, 0}, {150, 250, 0}}});
+  EXPECT_TRUE(view->double_click(160, 160));  // the first box that holds it
+  EXPECT_TRUE(view->double_click(240, 240));
+  EXPECT_FALSE(view->double_click(400, 400));
+  // A double click on a button is the button's and reaches no submap.
+  const auto& plus = *view->plus_scale;
+  view->frame_submap_boxes.push_back({2, {{600, 0, 0}, {800, 0, 0}, {800, 600, 0}, {600, 600, 0}}});
+  EXPECT_TRUE(view->double_click(plus.left + 2, plus.top + 2));
+  EXPECT_EQ(submaps.selected, (std::vector<int>{4, 9}));
+  render();  // each frame starts without boxes
+  EXPECT_TRUE(view->frame_submap_boxes.empty());
+}
+
 // ---- Wheel and zoom ----
 
 class MapViewZoom : public map_view_test {
