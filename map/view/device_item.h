@@ -38,6 +38,8 @@ class tdrawitem_ultrasound_beacon_calc : public tdrawitem_map_object {
   bool drawn_in_frame = false;
   bool visible_in_frame = false;
   tvector_3d pair_position;
+  // Where a drag of the map tools has taken the item.
+  tvector_3d drag_position;
 
   // Radius of the plain disc in pixels.
   static constexpr int kDiscRadius = 10;

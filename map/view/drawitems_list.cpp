@@ -7,6 +7,10 @@
 
 namespace vz {
 
+namespace {
+constexpr int kMinShownWidth = 101;
+}  // namespace
+
 bool tdrawitems_list::mouse_down(int x, int y, int button) {
   bool taken = false;
   for (tdrawitem* item : items_) {
@@ -55,7 +59,10 @@ void tdrawitem_screen_rel::set_anchor(int32_t kind, int32_t x, int32_t y) {
 }
 
 void tdrawitem_screen_rel::place(const map_panel& panel, int32_t& x, int32_t& y, int32_t width, int32_t height) {
-  const panel_size size = map_image_size(panel);
+  panel_size size = map_image_size(panel);
+  // Items anchored to the right stay visible on a panel that reaches beyond the window.
+  if (const int inside = panel.width_inside_window(); inside < panel.client_width() && inside - 1 > kMinShownWidth)
+    size.width = inside - 1;
   x = anchor_x;
   y = anchor_y;
   if (anchor == kAnchorBottomLeft || anchor == kAnchorBottomRight) y = size.height - y;

@@ -149,6 +149,18 @@ bool trobot_map_view::device_item_position(const tdrawitem_ultrasound_beacon_cal
   return true;
 }
 
+void trobot_map_view::shift_marked_device_items(const std::array<bool, 256>& marked, float dx, float dy) {
+  if (!links_.devices->exists()) return;
+  for (const auto& item : device_items) {
+    const int32_t a = item->address();
+    if (a < 0 || a > 255 || !marked[size_t(a)]) continue;
+    const tvector_3d p = item->get_position(), m = item->map_position();
+    item->set_position({p.x + dx, p.y + dy, p.z});
+    item->set_map_position({m.x + dx, m.y + dy, m.z});
+    item->drag_position = item->get_position();
+  }
+}
+
 void trobot_map_view::add_frame_circle(int32_t x, int32_t y, float radius, int64_t colour) {
   frame_circles.push_back({x, y, radius, colour});
 }
@@ -288,8 +300,8 @@ void trobot_map_view::wheel(int x, int y, int delta) {
   wheel_rest_ %= kWheelNotch;
   const int step = notches * kWheelNotch / kWheelStepDivisor;
   const int direction = step > 0 ? 1 : -1;
-  if (map_floor_plan* plan = links_.floors->top_floor_plan()) {
-    (void)plan;
+  if (links_.floors->top_floor_plan()) {
+    // The floor-plan layer is scaled anew for the step.
     links_.window->request_floor_plan_rebuild(step);
     request_map_repaint();
     zoom_about_cursor(x, y, direction);

@@ -86,6 +86,9 @@ class trobot_map_view : public view_change_listener {
   void sort_device_items();
   void hide_all_device_positions();
   bool device_item_position(const tdrawitem_ultrasound_beacon_calc* item, tvector_3d& out);
+  // Moves the items of the marked addresses by (dx, dy) metres, drawn and map position
+  // alike (a group of beacons dragged by the map tools).
+  void shift_marked_device_items(const std::array<bool, 256>& marked, float dx, float dy);
   void add_frame_circle(int32_t x, int32_t y, float radius, int64_t colour);
   // The fixed items, once, on the map window's first show.
   void create_map_items();

@@ -123,6 +123,29 @@ TEST(ScreenRelItem, PlacementFromEachCorner) {
   }
 }
 
+TEST(ScreenRelItem, RightAnchorsFollowTheWindowEdge) {
+  struct cut_panel : maptest::fake_panel {
+    int inside;
+    cut_panel(int inside) : fake_panel(801, 601), inside(inside) {}
+    int width_inside_window() const override { return inside; }
+  };
+  struct row {
+    int inside;
+    int32_t left;
+  };
+  // The window shows 500 of the panel's pixels: right-anchored items move into them, unless
+  // too little of the panel is shown to make sense of it.
+  const row rows[] = {{801, 760}, {500, 459}, {103, 62}, {102, 760}, {50, 760}};
+  for (const row& r : rows) {
+    const cut_panel panel(r.inside);
+    rect_item item;
+    item.set_anchor(vz::kAnchorTopRight, 40, 30);
+    int32_t x, y;
+    item.place(panel, x, y, 32, 32);
+    EXPECT_EQ(item.left, r.left) << r.inside;
+  }
+}
+
 TEST(ScreenRelItem, ContainsEdgesAndPressRules) {
   const maptest::fake_panel panel(801, 601);
   rect_item item;

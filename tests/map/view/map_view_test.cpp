@@ -83,6 +83,19 @@ TEST_F(MapViewRegistry, FindReorderAndRemove) {
   EXPECT_EQ(devices.left_map, (std::vector<int32_t>{3, 44, 20}));
 }
 
+TEST_F(MapViewRegistry, MarkedItemsMoveTogether) {
+  auto* a = place(3, 1, 2);
+  auto* b = place(4, 5, 5);
+  a->set_map_position({1.5, 2, 0.5});  // the map position moves by the same amount
+  std::array<bool, 256> marked{};
+  marked[3] = true;
+  view->shift_marked_device_items(marked, 0.5f, -1);
+  EXPECT_TRUE(vz::vector_3d_equal(a->get_position(), {1.5, 1, 0}));
+  EXPECT_TRUE(vz::vector_3d_equal(a->map_position(), {2, 1, 0.5}));
+  EXPECT_TRUE(vz::vector_3d_equal(a->drag_position, {1.5, 1, 0}));
+  EXPECT_TRUE(vz::vector_3d_equal(b->get_position(), {5, 5, 0}));
+}
+
 // ---- Render pass ----
 
 class MapViewRender : public map_view_test {
@@ -107,26 +120,22 @@ class MapViewRender : public map_view_test {
 };
 
 TEST_F(MapViewRender, FloorPlanThenGridThenDevicesThenMinimap) {
-  const tvector_3d origin = transform.back_point({0, 0, 0});
-  EXPECT_NEAR(transform.forward_point({0, 0, 0}).x, 400, 1e-9);
   // A beacon on a grid dot (1 m steps at 40 px/m) and a beacon under the minimap box.
   place(5, 2, 1);
   const tvector_3d under_minimap = transform.back_point({700, 100, 0});
   devices.add_beacon(6);
   place(6, under_minimap.x, under_minimap.y);
   render();
-  (void)origin;
   // Floor plan where nothing else is drawn; a grid dot on it (green on the plan).
   EXPECT_EQ(at({-3.5, -2.5, 0}), plan.pixel);
   EXPECT_EQ(at({-3, -2, 0}), vz::color_to_dib(0x008000));
   // The device covers the grid dot at its place.
   EXPECT_EQ(at({2, 1, 0}), vz::color_to_dib(0x008000));
   EXPECT_EQ(at({2.12, 1, 0}), vz::color_to_dib(0x008000));
-  // The minimap covers the device under it: its box is filled and outlined over it.
+  // The minimap covers the device under it: its box is filled (the blend of white and the
+  // white background, written as it stands) and outlined over it.
   ASSERT_TRUE(view->minimap->map_area_valid);
-  const vz::pixel_t box_fill = vz::pixel_t(vz::color_blend(0xFFFFFF, 0xFFFFFF, 0.5f));
-  EXPECT_EQ(buf.get_pixel(700, 100) == box_fill || buf.get_pixel(700, 100) != plan.pixel, true);
-  EXPECT_NE(buf.get_pixel(700, 100), vz::color_to_dib(0x008000));
+  EXPECT_EQ(buf.get_pixel(700, 100), 0x00FFFFFFu);
   EXPECT_EQ(buf.get_pixel(view->minimap->map_area_left, 150), vz::kBlackPixel);
   EXPECT_EQ(plan.draws, 1);
   EXPECT_FALSE(view->rendering);
@@ -295,6 +304,26 @@ TEST_F(MapViewZoom, SmallWheelDeltasAddUpToNotchesInTheirOwnDirection) {
     for (int d : r.deltas) view->wheel(200, 150, d);
     EXPECT_NEAR(transform.scale(), 40 * r.factor, 1e-9) << r.deltas.size() << " deltas from " << r.deltas[0];
   }
+}
+
+TEST_F(MapViewZoom, OverAFloorPlanTheWheelAsksForANewLayerAndZooms) {
+  struct rebuild_window : maptest::fake_window {
+    std::vector<int> steps;
+    void request_floor_plan_rebuild(int step) override { steps.push_back(step); }
+  } w;
+  links.window = &w;
+  maptest::fake_floor_plan plan;
+  floors.plan = &plan;
+  make_view();
+  transform.set_scale(40);
+  render();
+  const tvector_3d p = transform.back_point({300, 200, 0});
+  view->wheel(300, 200, 240);
+  view->wheel(300, 200, -120);
+  view->wheel(300, 200, -120);
+  EXPECT_EQ(w.steps, (std::vector<int>{24, -12, -12}));
+  EXPECT_NEAR(transform.scale(), 40 / 1.15, 1e-9);
+  expect_point_kept(p, 300, 200);
 }
 
 TEST_F(MapViewZoom, ScaleStopsAtTheEndsAndGreysTheButton) {
