@@ -55,7 +55,7 @@ trobot_map_view::trobot_map_view(const map_view_links& links, taffine_transform_
 }
 
 trobot_map_view::~trobot_map_view() {
-  t_.set_listener(nullptr);
+  if (t_.listener() == this) t_.set_listener(nullptr);
   items.clear();
   owned_items_.clear();
   device_items.clear();

@@ -485,7 +485,9 @@ TEST_F(MapViewFit, AZoomStartedWithAPanRunsFirst) {
   while (clock.now() <= zoom_end) {
     clock.advance(0.05);
     render();
-    if (view->zoom_start_time != 0) EXPECT_TRUE(view->pan_start_pending);
+    if (view->zoom_start_time != 0) {
+      EXPECT_TRUE(view->pan_start_pending);
+    }
   }
   EXPECT_EQ(view->zoom_start_time, 0);
   // The next frame begins the pan, from the view centre at that moment.

@@ -71,6 +71,18 @@ TEST_F(ViewSelector, CycleTintsAndEachPlaneKeepsItsView) {
   EXPECT_EQ(window.notices.front(), "YZ coordinates view mode. Use icon in left bottom corner of the map to switch to XY");
 }
 
+TEST_F(ViewSelector, FollowsThePlaneSetElsewhere) {
+  // A view replaced by another leaves the transform telling the new one.
+  make_view();
+  render();
+  const QImage before = view->selector->target.copy();
+  transform.set_view_plane(vz::kViewPlaneXZ);
+  EXPECT_NE(view->selector->target, before);
+  const QImage xz = view->selector->target.copy();
+  transform.set_plane_angle(30);
+  EXPECT_NE(view->selector->target, xz);
+}
+
 TEST_F(ViewSelector, SubmapPlaneReturnsToXY) {
   transform.set_view_plane(vz::kViewPlaneSubmap);
   click_selector();
