@@ -99,6 +99,20 @@ enum class map_picture : int {
   view_yz,
   view_xz,
   view_xy_submap,
+  mirror,
+  mirror_m,
+  mirror_sz,
+  mirror_m_sz,
+  mirror_sz_grey,
+  mirror_m_sz_grey,
+  ceiling_up,
+  ceiling_down,
+  ceiling_up_grey,
+  ceiling_down_grey,
+  submap_m1,
+  submap_m2,
+  submap_m1_grey,
+  submap_m2_grey,
 };
 
 // Where the items find the map window's pictures; none while there is no such picture.

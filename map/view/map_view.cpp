@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/state/build_profile.h"
 #include "base/util/mono_clock.h"
 #include "map/engine/map_canvas.h"
 #include "map/engine/pixel_round.h"
@@ -177,10 +178,22 @@ void trobot_map_view::create_map_items() {
   scale_cell = own(std::make_unique<tdrawitem_scale_cell>(this));
   plus_scale = own(std::make_unique<tdrawitem_plus_scale>(this));
   minus_scale = own(std::make_unique<tdrawitem_minus_scale>(this));
+  mirror_beac = own(std::make_unique<tdrawitem_mirror_beac>(this));
+  mirror_sz = own(std::make_unique<tdrawitem_mirror_sz>(this));
+  updown = own(std::make_unique<tdrawitem_updown>(this));
+  submap_m1m2 = own(std::make_unique<tdrawitem_submap_m1m2>(this));
   center_map = own(std::make_unique<tdrawitem_center_map>(this));
   selector = own(std::make_unique<tdrawitem_view3d_selector>(this));
   view_logo = own(std::make_unique<tdrawitem_view_logo>(this));
   minimap = own(std::make_unique<tdrawitem_minimap>(this));
+  // Editions without the map's editing switch show no view or submap buttons.
+  constexpr int kMapEditingFeature = 3;
+  if (!current_profile().feature(kMapEditingFeature))
+    for (tdrawitem_sprite* b : {static_cast<tdrawitem_sprite*>(center_map), static_cast<tdrawitem_sprite*>(plus_scale),
+                                static_cast<tdrawitem_sprite*>(minus_scale), static_cast<tdrawitem_sprite*>(mirror_beac),
+                                static_cast<tdrawitem_sprite*>(mirror_sz), static_cast<tdrawitem_sprite*>(updown),
+                                static_cast<tdrawitem_sprite*>(submap_m1m2)})
+      b->set_enabled(false);
   items_created = true;
 }
 
@@ -322,8 +335,10 @@ void trobot_map_view::wheel(int x, int y, int delta) {
 
 void trobot_map_view::hover(int x, int y, uint32_t shift_state) {
   bool handled = false;
-  for (tdrawitem* item : {static_cast<tdrawitem*>(selector), static_cast<tdrawitem*>(plus_scale),
-                          static_cast<tdrawitem*>(minus_scale), static_cast<tdrawitem*>(center_map)}) {
+  for (tdrawitem* item :
+       {static_cast<tdrawitem*>(selector), static_cast<tdrawitem*>(mirror_beac), static_cast<tdrawitem*>(mirror_sz),
+        static_cast<tdrawitem*>(updown), static_cast<tdrawitem*>(plus_scale), static_cast<tdrawitem*>(minus_scale),
+        static_cast<tdrawitem*>(submap_m1m2), static_cast<tdrawitem*>(center_map)}) {
     if (!item) continue;
     item->hover(x, y, shift_state, handled);
     if (handled) return;

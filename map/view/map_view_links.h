@@ -1,7 +1,7 @@
 // What the map view needs of the areas around it: the device list (which devices exist,
 // their state and type), the map window (modifier keys, hints, notices, the background and
-// its tint), the floors with their floor plans, the submap list and the map window's
-// pictures. Until the
+// its tint), the floors with their floor plans, the submap list, the modem on the port and
+// the map window's pictures. Until the
 // wiring plugs the real ones, the stand-ins below answer that nothing exists: no device is
 // shown, no window asks for anything, no floor plan is drawn.
 #pragma once
@@ -61,12 +61,46 @@ class map_floors {
   virtual void request_rescale() = 0;
 };
 
-// The main submap list, as far as the map view selects in it.
+// The main submap list as the map's buttons and double click use it; submap numbers, -1
+// for none.
 class map_submaps {
  public:
   virtual ~map_submaps() = default;
-  // Selects the submap of the number; nothing when the list holds none of it.
+  virtual bool exists() = 0;
+  virtual int selected() = 0;
+  virtual int count() = 0;
+  virtual int first() = 0;
+  virtual bool has(int number) = 0;
+  // The whole map is frozen; a submap is locked.
+  virtual bool frozen() = 0;
+  virtual bool locked(int number) = 0;
+  virtual bool mirror(int number) = 0;
+  virtual void set_mirror(int number, bool on) = 0;
+  virtual bool service_zone_mirror(int number) = 0;
+  virtual void set_service_zone_mirror(int number, bool on) = 0;
+  virtual bool beacons_on_top(int number) = 0;
+  virtual void set_beacons_on_top(int number, bool on) = 0;
+  // Two submaps are chosen for showing a position in two.
+  virtual void fill_shown_pair() = 0;
+  // Nothing when the list holds no submap of the number.
   virtual void select_submap(uint8_t number) = 0;
+};
+
+// The modem on the port (device 0) as the map's buttons change it, and the action log.
+class map_modem {
+ public:
+  virtual ~map_modem() = default;
+  virtual bool exists() = 0;
+  virtual bool is_active_modem() = 0;
+  virtual bool map_mirror() = 0;
+  virtual void set_map_mirror(bool on) = 0;
+  virtual void write_submap_params() = 0;
+  virtual void write_router_params() = 0;
+  virtual void send_submap_command(int command, int number) = 0;
+  // A position is shown in two submaps.
+  virtual bool two_submap_mode() = 0;
+  virtual void set_two_submap_mode(bool on) = 0;
+  virtual void action_log(const std::string& text, int number, bool value) = 0;
 };
 
 class map_window_link {
@@ -82,6 +116,8 @@ class map_window_link {
   virtual void set_view_plane_tint(color_t tint) = 0;
   // The view-plane line of the right messages list, for 30 s; cleared with an empty text.
   virtual void view_plane_notice(const std::string& text) = 0;
+  // A notice over the map: text, seconds, colour word, font size.
+  virtual void show_notice(const std::string& text, int seconds, color_t colour, int size) = 0;
   // Shows or withdraws (only its own) hint of an on-map item.
   virtual void show_map_hint(bool show, const std::string& text, int hint_id) = 0;
   virtual void cancel_map_hint() = 0;
@@ -121,6 +157,7 @@ class map_window_stand_in : public map_window_link, public stand_in {
   void set_view_plane_tint(color_t) override {}
   void view_plane_notice(const std::string&) override {}
   void show_map_hint(bool, const std::string&, int) override {}
+  void show_notice(const std::string&, int, color_t, int) override {}
   void cancel_map_hint() override {}
   bool left_button_down() override { return false; }
   void request_floor_plan_rebuild(int) override {}
@@ -129,7 +166,36 @@ class map_window_stand_in : public map_window_link, public stand_in {
 class map_submaps_stand_in : public map_submaps, public stand_in {
  public:
   map_submaps_stand_in() : stand_in("map view -> submap list") {}
+  bool exists() override { return false; }
+  int selected() override { return -1; }
+  int count() override { return 0; }
+  int first() override { return -1; }
+  bool has(int) override { return false; }
+  bool frozen() override { return false; }
+  bool locked(int) override { return false; }
+  bool mirror(int) override { return false; }
+  void set_mirror(int, bool) override {}
+  bool service_zone_mirror(int) override { return false; }
+  void set_service_zone_mirror(int, bool) override {}
+  bool beacons_on_top(int) override { return true; }
+  void set_beacons_on_top(int, bool) override {}
+  void fill_shown_pair() override {}
   void select_submap(uint8_t) override {}
+};
+
+class map_modem_stand_in : public map_modem, public stand_in {
+ public:
+  map_modem_stand_in() : stand_in("map view -> modem on the port, action log") {}
+  bool exists() override { return false; }
+  bool is_active_modem() override { return false; }
+  bool map_mirror() override { return false; }
+  void set_map_mirror(bool) override {}
+  void write_submap_params() override {}
+  void write_router_params() override {}
+  void send_submap_command(int, int) override {}
+  bool two_submap_mode() override { return false; }
+  void set_two_submap_mode(bool) override {}
+  void action_log(const std::string&, int, bool) override {}
 };
 
 class map_picture_stand_in : public map_picture_source, public stand_in {
@@ -145,6 +211,7 @@ struct map_view_links {
   map_window_link* window = &shared_stand_in<map_window_stand_in>();
   map_picture_source* pictures = &shared_stand_in<map_picture_stand_in>();
   map_submaps* submaps = &shared_stand_in<map_submaps_stand_in>();
+  map_modem* modem = &shared_stand_in<map_modem_stand_in>();
 };
 
 }  // namespace vz

@@ -92,8 +92,54 @@ struct fake_window : vz::map_window_link {
     if (show) hint = text, hint_id = id;
   }
   void cancel_map_hint() override { ++cancels; }
+  std::vector<std::string> shown_notices;
+  void show_notice(const std::string& text, int, vz::color_t, int) override { shown_notices.push_back(text); }
   bool left_button_down() override { return left_down; }
   void request_floor_plan_rebuild(int) override {}
+};
+
+struct fake_submap {
+  bool mirror = false, service_zone_mirror = false, on_top = true, locked = false;
+};
+
+struct fake_submaps : vz::map_submaps {
+  std::map<int, fake_submap> list;
+  int sel = -1;
+  bool map_frozen = false;
+  int pairs_filled = 0;
+  std::vector<int> selected_by_click;
+  bool exists() override { return true; }
+  int selected() override { return sel; }
+  int count() override { return int(list.size()); }
+  int first() override { return list.empty() ? -1 : list.begin()->first; }
+  bool has(int n) override { return list.count(n) > 0; }
+  bool frozen() override { return map_frozen; }
+  bool locked(int n) override { return list[n].locked; }
+  bool mirror(int n) override { return list[n].mirror; }
+  void set_mirror(int n, bool on) override { list[n].mirror = on; }
+  bool service_zone_mirror(int n) override { return list[n].service_zone_mirror; }
+  void set_service_zone_mirror(int n, bool on) override { list[n].service_zone_mirror = on; }
+  bool beacons_on_top(int n) override { return list[n].on_top; }
+  void set_beacons_on_top(int n, bool on) override { list[n].on_top = on; }
+  void fill_shown_pair() override { ++pairs_filled; }
+  void select_submap(uint8_t n) override { selected_by_click.push_back(n); }
+};
+
+struct fake_modem : vz::map_modem {
+  bool active = false, mirror = false, two = false;
+  std::vector<std::string> log;  // writes, commands and action-log lines in order
+  bool exists() override { return true; }
+  bool is_active_modem() override { return active; }
+  bool map_mirror() override { return mirror; }
+  void set_map_mirror(bool on) override { mirror = on; }
+  void write_submap_params() override { log.push_back("write submap"); }
+  void write_router_params() override { log.push_back("write router"); }
+  void send_submap_command(int c, int n) override { log.push_back("command " + std::to_string(c) + " " + std::to_string(n)); }
+  bool two_submap_mode() override { return two; }
+  void set_two_submap_mode(bool on) override { two = on; }
+  void action_log(const std::string& text, int n, bool v) override {
+    log.push_back(text + " " + std::to_string(n) + " " + (v ? "1" : "0"));
+  }
 };
 
 // Each picture a filled square of its own colour on a white key.
@@ -103,7 +149,8 @@ struct fake_pictures : vz::map_picture_source {
     if (id == vz::map_picture::none) return nullptr;
     auto it = images.find(id);
     if (it == images.end()) {
-      QImage img(id >= vz::map_picture::view_xy ? 65 : 43, 40, QImage::Format_ARGB32);
+      const bool plane = id >= vz::map_picture::view_xy && id <= vz::map_picture::view_xy_submap;
+      QImage img(plane ? 65 : 43, 40, QImage::Format_ARGB32);
       img.fill(Qt::white);
       const QRgb c = qRgb(10 * int(id), 40, 200);
       for (int y = 10; y < 30; ++y)
@@ -123,6 +170,8 @@ class map_view_test : public ::testing::Test {
     links.floors = &floors;
     links.window = &window;
     links.pictures = &pictures;
+    links.submaps = &submaps;
+    links.modem = &modem;
     resize(801, 601);
   }
   void make_view() {
@@ -155,6 +204,8 @@ class map_view_test : public ::testing::Test {
   fake_floors floors;
   fake_window window;
   fake_pictures pictures;
+  fake_submaps submaps;
+  fake_modem modem;
   vz::map_view_links links;
   vz::taffine_transform_screen transform;
   vz::tbmp_buf buf{801, 601};

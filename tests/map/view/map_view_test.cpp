@@ -231,11 +231,6 @@ TEST_F(MapViewRender, ThePlaneSelectorSeesAPressAnotherItemTook) {
 }
 
 TEST_F(MapViewRender, DoubleClickSelectsTheSubmapUnderIt) {
-  struct recording_submaps : vz::map_submaps {
-    std::vector<int> selected;
-    void select_submap(uint8_t n) override { selected.push_back(n); }
-  } submaps;
-  links.submaps = &submaps;
   make_view();
   render();
   view->frame_submap_boxes.push_back({4, {{100, 100, 0}, {200, 100, 0}, {200, 200, 0}, {100, 200, 0}}});
@@ -247,7 +242,7 @@ TEST_F(MapViewRender, DoubleClickSelectsTheSubmapUnderIt) {
   const auto& plus = *view->plus_scale;
   view->frame_submap_boxes.push_back({2, {{600, 0, 0}, {800, 0, 0}, {800, 600, 0}, {600, 600, 0}}});
   EXPECT_TRUE(view->double_click(plus.left + 2, plus.top + 2));
-  EXPECT_EQ(submaps.selected, (std::vector<int>{4, 9}));
+  EXPECT_EQ(submaps.selected_by_click, (std::vector<int>{4, 9}));
   render();  // each frame starts without boxes
   EXPECT_TRUE(view->frame_submap_boxes.empty());
 }
