@@ -13,6 +13,9 @@ class map_panel {
   virtual bool progress_tree_visible() const = 0;
   virtual int progress_tree_left() const = 0;
   virtual int progress_tree_width() const = 0;
+  // How much of the panel's width lies inside the window's client area (the window's right
+  // edge minus the panel's left edge); a panel reaching beyond the window has less.
+  virtual int width_inside_window() const { return client_width(); }
 };
 
 struct panel_size {

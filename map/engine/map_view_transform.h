@@ -167,6 +167,7 @@ class taffine_transform_screen : public taffine_transform_map_view {
   explicit taffine_transform_screen(int32_t plane = kViewPlaneXY);
 
   void set_listener(view_change_listener* listener) { listener_ = listener; }
+  view_change_listener* listener() const { return listener_; }
 
   void set_offset(const tvector_3d& offset) override;
   void set_offset_x(double v) override;

@@ -1,0 +1,157 @@
+// One whole map frame at full HD, as the map window paints it: the back buffer filled, the
+// map view rendered (floor plan, grid and axes, 255 beacons, 20,000 live track dots, the
+// buttons, the view-plane selector and the minimap) and the buffer copied to the panel.
+// Aim: ≤ 10 ms for the full map, ≤ 3 ms for an empty one. The render pass alone is
+// measured as well: filling and copying the buffer is memory-bound and the same for both.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "map/engine/map_canvas.h"
+#include "map/view/map_view.h"
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+
+QGuiApplication& gui_app() {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char name[] = "map_view_bench";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication app(argc, argv);
+  return app;
+}
+
+struct bench_panel : vz::map_panel {
+  int client_width() const override { return kWidth; }
+  int client_height() const override { return kHeight; }
+  bool progress_tree_visible() const override { return false; }
+  int progress_tree_left() const override { return 0; }
+  int progress_tree_width() const override { return 0; }
+};
+
+// Every address an active beacon, the modem at 0 selected.
+struct bench_devices : vz::map_device_list {
+  bool exists() override { return true; }
+  bool device_state(int32_t a, vz::map_device_state& out) override {
+    out = {true, false, a != 0, false, a == 0};
+    return true;
+  }
+  bool selected_is_modem() override { return true; }
+  void device_left_map(int32_t) override {}
+  bool grid_visible() override { return true; }
+  bool axes_visible() override { return true; }
+};
+
+// A floor-plan picture of 1600 × 900 pixels copied under the map.
+struct bench_plan : vz::map_floor_plan {
+  QImage picture{1600, 900, QImage::Format_RGB32};
+  bench_plan() {
+    picture.fill(QColor(230, 225, 200));
+    QPainter p(&picture);
+    p.setPen(QPen(Qt::darkGray, 4));
+    for (int x = 0; x < 1600; x += 200) p.drawLine(x, 0, x, 899);
+    for (int y = 0; y < 900; y += 150) p.drawLine(0, y, 1599, y);
+  }
+  bool visible() override { return true; }
+  void draw(vz::map_canvas& c) override { c.buf.copy_from_dc(picture, 1600, 900, 160, 90); }
+  void screen_rect(const vz::taffine_transform_map_view&, int& l, int& t, int& r, int& b) override {
+    l = 160, t = 90, r = 1759, b = 989;
+  }
+};
+
+struct bench_floors : vz::map_floors {
+  vz::map_floor_plan* plan = nullptr;
+  bool exists() override { return true; }
+  vz::map_floor_plan* top_floor_plan() override { return plan; }
+  void request_rescale() override {}
+};
+
+// A map window that exists and asks for nothing.
+struct bench_window : vz::map_window_stand_in {
+  bool exists() override { return true; }
+};
+
+// The live track dots of the mobile devices, drawn below the devices as the tracks are.
+struct track_dots : vz::tdrawitem {
+  std::vector<vz::tvector_3d> dots;
+  track_dots(vz::trobot_map_view* owner, int count) : tdrawitem(owner) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> x(-9.6, 9.6), y(-5.4, 5.4);
+    for (int i = 0; i < count; ++i) dots.push_back({x(rng), y(rng), 0});
+  }
+  void draw(vz::map_canvas& canvas, int) override {
+    const double radius = 2.0 / canvas.transform.scale();
+    for (const vz::tvector_3d& d : dots) {
+      const vz::pixel_point p = canvas.world_to_pixel(d);
+      canvas.disc_px(p.x, p.y, radius, 0xFF0000);
+    }
+  }
+};
+
+// With paint: the buffer filled before and copied to the screen after, as the paint
+// handler does; without it the map view's own render pass alone.
+void run_frames(benchmark::State& state, bool full, bool paint) {
+  gui_app();
+  bench_panel panel;
+  bench_devices devices;
+  bench_floors floors;
+  bench_plan plan;
+  vz::map_view_links links;
+  links.devices = &devices;
+  links.floors = &floors;
+  bench_window window;
+  links.window = &window;
+  vz::taffine_transform_screen transform;
+  transform.set_scale(100);
+  transform.set_offset({-960, 540, 0});
+  vz::trobot_map_view view(links, transform);
+  view.set_panel(&panel);
+  view.create_map_items();
+  track_dots tracks(&view, full ? 20000 : 0);
+  if (full) {
+    floors.plan = &plan;
+    view.items.add(&tracks);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> x(-9, 9), y(-5, 5);
+    for (int a = 0; a < 255; ++a) {
+      auto* item = view.get_or_create_device_item(a, 0);
+      const vz::tvector_3d p{x(rng), y(rng), 0};
+      item->set_position(p);
+      item->set_map_position(p);
+    }
+  }
+  vz::tbmp_buf buf(kWidth, kHeight);
+  buf.set_clip(kWidth, kHeight);
+  QImage screen(kWidth, kHeight, QImage::Format_RGB32);
+  buf.fill(0, 0, 0xFFFFFFFF);
+  for (auto _ : state) {
+    if (paint) buf.fill(0, 0, 0xFFFFFFFF);
+    view.render_map_view(buf, 0);
+    if (paint) {
+      QPainter p(&screen);
+      buf.copy_to_dc(p, kWidth, kHeight);
+    }
+  }
+  state.counters["devices"] = double(view.device_items.size());
+}
+
+void BM_MapFrameFull(benchmark::State& state) { run_frames(state, true, true); }
+BENCHMARK(BM_MapFrameFull)->Unit(benchmark::kMillisecond);
+
+void BM_MapFrameEmpty(benchmark::State& state) { run_frames(state, false, true); }
+BENCHMARK(BM_MapFrameEmpty)->Unit(benchmark::kMillisecond);
+
+void BM_MapRenderFull(benchmark::State& state) { run_frames(state, true, false); }
+BENCHMARK(BM_MapRenderFull)->Unit(benchmark::kMillisecond);
+
+void BM_MapRenderEmpty(benchmark::State& state) { run_frames(state, false, false); }
+BENCHMARK(BM_MapRenderEmpty)->Unit(benchmark::kMillisecond);
+
+}  // namespace
