@@ -7,7 +7,6 @@
 
 #include "base/settings/settings_readers.h"
 #include "base/util/data_folders.h"
-#include "devices/requests/async_items.h"
 #include "wire/crc16.h"
 
 namespace vz {
@@ -16,11 +15,6 @@ namespace {
 
 using tessaro::load_le;
 using tessaro::store_le;
-
-class file_trace : public defaults_trace {
- public:
-  void line(const std::string& text) override { def_trace(text); }
-};
 
 bool file_exists(const std::string& path) {
   std::error_code ec;
@@ -88,9 +82,8 @@ size_t read_slot(const tdefaults_settings& s, uint8_t* slot, const char* const* 
 }  // namespace
 
 tdefaults_settings::tdefaults_settings() {
-  static file_trace to_file;
   static grad_table_builder_stand_in no_fit;
-  trace = &to_file;
+  trace = nullptr;
   grad_builder = &no_fit;
   folders = {defaults_folder(), profiles_folder()};
   grad_csv_file = config_folder() + "distance_measurement_grad.csv";

@@ -44,7 +44,8 @@ class grad_table_builder_stand_in : public grad_table_builder, public stand_in {
   std::vector<uint8_t> build(const std::vector<tcal_line>&) override { return {0}; }
 };
 
-// Where trace lines go (_def_trace.txt in the program; tests keep them).
+// Where trace lines go: _def_trace.txt for the program's loader (defaults_settings()),
+// nowhere for a loader made without one.
 class defaults_trace {
  public:
   virtual ~defaults_trace() = default;

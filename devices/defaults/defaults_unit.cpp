@@ -7,6 +7,7 @@
 #include "base/util/data_folders.h"
 #include "base/util/program_folder.h"
 #include "devices/records/device_record.h"
+#include "devices/requests/async_items.h"
 
 namespace vz {
 
@@ -21,6 +22,11 @@ std::unique_ptr<tdevice_supported_versions>& versions_slot() {
   static std::unique_ptr<tdevice_supported_versions> v;
   return v;
 }
+
+class file_trace : public defaults_trace {
+ public:
+  void line(const std::string& text) override { def_trace(text); }
+};
 
 int copy_missing(const std::filesystem::path& from, const std::string& to) {
   namespace fs = std::filesystem;
@@ -61,7 +67,12 @@ void defaults_unit_start() {
 }
 
 tdefaults_settings& defaults_settings() {
-  static tdefaults_settings loader;
+  static tdefaults_settings& loader = []() -> tdefaults_settings& {
+    static tdefaults_settings l;
+    static file_trace to_file;
+    l.trace = &to_file;
+    return l;
+  }();
   return loader;
 }
 
