@@ -246,9 +246,13 @@ void tdefaults_settings::load_grad_trigger(const std::string& section, uint8_t* 
   if (!reader_) return;
   reader_->section = section;
   for (int d = 0; d < 3; ++d) {
+    // Written in tenths of the unit the table holds; a tenth that does not fit 16 bits is
+    // refused like any value outside its field.
     uint8_t raw[4];
     if (!read_field("DIST_GRAD_D" + std::to_string(d), fk_u32, raw)) return;
-    store_le<int16_t>(table + 2 * d, int16_t(load_le<uint32_t>(raw) / 10));
+    const uint32_t tenth = load_le<uint32_t>(raw) / 10;
+    if (tenth > 0xFFFF) return;
+    store_le<uint16_t>(table + 2 * d, uint16_t(tenth));
   }
   for (int i = 0; i < 9; ++i)
     for (int s = 0; s < 3; ++s)
@@ -265,9 +269,7 @@ void tdefaults_settings::load_grad_filters(const std::string& section, uint8_t* 
   for (int i = 0; i < 9; ++i) {
     const std::string f = "FILTER" + std::to_string(i) + "_PARAMETER_";
     uint8_t* entry = table + 10 * i;
-    uint8_t a[4];
-    if (!read_field(f + "A", fk_i32, a)) return;
-    store_le<int16_t>(entry, int16_t(load_le<int32_t>(a)));
+    if (!read_field(f + "A", fk_i16, entry)) return;
     if (!read_field(f + "B", fk_single, entry + 2)) return;
     if (!read_field(f + "C", fk_single, entry + 6)) return;
   }

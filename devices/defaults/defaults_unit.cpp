@@ -89,6 +89,10 @@ std::vector<std::string> system_profile_names() {
   return p ? p->names() : std::vector<std::string>{};
 }
 
+bool load_device_grad_csv(trobot_vodudoduz_parameters* device, const std::string& file) {
+  return device && defaults_settings().load_grad_csv(file, device->beacon_defaults.calibration());
+}
+
 bool load_defaults_file(trobot_vodudoduz_parameters* device, const std::string& file, bool tolerant) {
   if (!device) return false;
   if (has_beacon_defaults(device->type_code))

@@ -13,6 +13,8 @@
 
 namespace vz {
 
+class trobot_vodudoduz_parameters;
+
 // Copies every file below shipped_root/defaults and shipped_root/profiles into the defaults
 // and profiles folders where no file of that name exists yet; a file already there, edited
 // or not, is never replaced. Answers how many files were copied.
@@ -31,6 +33,10 @@ tdefaults_settings& defaults_settings();
 tsystem_profiles* system_profiles();
 tdevice_supported_versions* supported_versions();
 distance_calibration& global_distance_calibration();
+
+// A gradient CSV into the calibration of the device's beacon defaults (the map window's
+// distance-correction upload); false without a device or when the file gives none.
+bool load_device_grad_csv(trobot_vodudoduz_parameters* device, const std::string& file);
 
 // The captions of the radio system profiles in list order: the values of the "Profile"
 // row. Empty before the start-up and when the profiles folder holds no profile.

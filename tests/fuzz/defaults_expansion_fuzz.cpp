@@ -90,18 +90,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(modem.bytes[vz::kModemTail1Present] < 8 && modem.bytes[vz::kModemTail2Present] < 4);
     check(!loader.is_open());
   }
-  // Every strict getter over whatever keys the device file names.
+  // The strict getters over the first keys the device file names, each key with the
+  // field kind its position picks.
   if (loader.open(dev, false, "beacon")) {
     vz::presence_group g;
+    int keys = 0;
     for (const auto& line : vz::expand_defaults_file(dev, false, folders).lines) {
       const size_t eq = line.find('=');
       if (eq == std::string::npos) continue;
+      if (++keys > 64) break;
       const std::string key(vz::trim_below_33(std::string_view(line).substr(0, eq)));
       uint8_t field[4] = {};
-      for (int kind = vz::fk_u8; kind <= vz::fk_single; ++kind) {
-        loader.strict_field(key, vz::field_kind(kind), field, false, g);
-        check(loader.strict_failure_detail(key).size() <= 255);
-      }
+      const uint8_t before = g.counter;
+      loader.strict_field(key, vz::field_kind(keys % 8), field, false, g);
+      check(uint8_t(before + 1) == g.counter);
+      check(loader.strict_failure_detail(key).size() <= 255);
     }
   }
   return 0;

@@ -38,10 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   loader.folders = {root + "defaults/", profiles};
   vz::radio_profile_registers regs;
   const int chip = size ? data[0] % 4 : 0;
-  check(loader.load_profile_registers(profiles + "r.ini", chip, 2, regs));
+  // False only for a file that does not expand (a bad "0x" value, a refused include);
+  // then no slot is loaded.
+  const bool read = loader.load_profile_registers(profiles + "r.ini", chip, 2, regs);
   for (size_t i = 0; i < vz::kRadioSlotCount; ++i) {
     check(regs.bytes[vz::kRadioLoaded + i] <= 1);
-    if (chip == 3) check(!regs.slot_loaded(i));
+    if (chip == 3 || !read) check(!regs.slot_loaded(i));
   }
   check(!loader.is_open());
 

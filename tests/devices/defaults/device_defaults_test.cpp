@@ -243,6 +243,17 @@ TEST_F(device_defaults, a_beacon_file_without_the_second_trigger_section) {
   put("c.ini", text.substr(0, text.rfind("FILTER8_SHIFT2")));
   ASSERT_TRUE(loader.load_beacon_defaults(d, defaults_dir() + "c.ini", true));
   EXPECT_EQ(d.bytes[kBeaconTrigger1Loaded], 0) << "FILTER8_SHIFT2 missing";
+
+  // Values that do not fit the table's 16-bit fields leave it not loaded.
+  for (const char* wide : {"DIST_GRAD_D1=700000", "FILTER3_SHIFT1=70000"}) {
+    std::string t = text;
+    const std::string key = std::string(wide).substr(0, std::string(wide).find('='));
+    const size_t at = t.find(key + "=");
+    t.replace(at, t.find('\n', at) - at, wide);
+    put("w.ini", t);
+    ASSERT_TRUE(loader.load_beacon_defaults(d, defaults_dir() + "w.ini", true));
+    EXPECT_EQ(d.bytes[kBeaconTrigger1Loaded], 0) << wide;
+  }
 }
 
 }  // namespace
