@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 
 #include "base/settings/settings_readers.h"
 #include "devices/defaults/defaults_expansion.h"
@@ -13,11 +14,18 @@ namespace {
 
 constexpr const char* kChipKeys[3] = {"Radio_CC1101", "Radio_CC1200", "Radio_CC1120"};
 
+// An integer that its field cannot hold (300 for a band byte) counts as absent rather
+// than being cut to a different value.
+template <typename T>
+bool fits_field(int64_t v) {
+  return v >= int64_t(std::numeric_limits<T>::min()) && v <= int64_t(std::numeric_limits<T>::max());
+}
+
 template <typename T>
 void read_int(const tlstring_inifile& r, const char* key, T& out) {
   bool found = false;
   const int64_t v = r.get_int("Main", key, found);
-  if (found) out = T(v);
+  if (found && fits_field<T>(v)) out = T(v);
 }
 
 void read_switch(const tlstring_inifile& r, const char* key, bool& out) {
@@ -90,7 +98,7 @@ void tsystem_profile::read_from_ini(const tlstring_inifile& r, tdefaults_setting
     bool has_number = false, has_name = false;
     const int64_t number = r.get_int("Main", "Channel" + std::to_string(i), has_number);
     const std::string channel_name(trim_below_33(r.get_str("Main", "Channel" + std::to_string(i) + "_name", has_name)));
-    if (!has_number || !has_name) break;
+    if (!has_number || !has_name || !fits_field<uint8_t>(number)) break;
     channels.push_back({uint8_t(number), channel_name});
   }
 
@@ -158,7 +166,8 @@ void tsystem_profiles::scan_folder(tdefaults_settings& loader) {
     bool has_id = false, has_band = false;
     const int64_t id = reader.get_int("Main", "Profile_Id", has_id);
     const int64_t band = reader.get_int("Main", "Band_Id", has_band);
-    if (!has_id || !has_band || find(int32_t(id), uint8_t(band))) continue;
+    if (!has_id || !has_band || !fits_field<int32_t>(id) || !fits_field<uint8_t>(band)) continue;
+    if (find(int32_t(id), uint8_t(band))) continue;
     auto profile = std::make_unique<tsystem_profile>(int32_t(id));
     profile->read_from_ini(reader, loader, folder_);
     profiles_.push_back(std::move(profile));

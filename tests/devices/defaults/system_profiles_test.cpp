@@ -41,7 +41,8 @@ TEST_F(system_profiles_scan, channel_lists_end_at_the_first_gap) {
   const row rows[] = {
       {"Channel0=4\nChannel0_name=A\nChannel1=5\n", 1},
       {"Channel0=4\nChannel0_name=A\nChannel2=6\nChannel2_name=C\n", 1},
-      {"Channel0=260\nChannel0_name=A\nChannel1=5\nChannel1_name=B\n", 2},
+      {"Channel0=255\nChannel0_name=A\nChannel1=5\nChannel1_name=B\n", 2},
+      {"Channel0=4\nChannel0_name=A\nChannel1=260\nChannel1_name=B\n", 1},
       {"Channel0_name=A\n", 0},
   };
   for (const auto& r : rows) {
@@ -55,10 +56,10 @@ TEST_F(system_profiles_scan, channel_lists_end_at_the_first_gap) {
 }
 
 TEST_F(system_profiles_scan, channel_lookups) {
-  put("00.ini", "[Main]\nProfile_Id=0\nBand_Id=2\nChannel0=260\nChannel0_name=A\nChannel1=5\nChannel1_name=B\n", true);
+  put("00.ini", "[Main]\nProfile_Id=0\nBand_Id=2\nChannel0=4\nChannel0_name=A\nChannel1=5\nChannel1_name=B\n", true);
   auto profiles = scan();
   const tsystem_profile& p = *profiles.item(0);
-  EXPECT_EQ(p.channel_number(0), 4) << "the low byte of 260";
+  EXPECT_EQ(p.channel_number(0), 4);
   EXPECT_EQ(p.channel_number(2), 0);
   EXPECT_EQ(p.channel_index(5), 1);
   EXPECT_EQ(p.channel_index(99), 0);
@@ -66,7 +67,8 @@ TEST_F(system_profiles_scan, channel_lookups) {
 
 TEST_F(system_profiles_scan, values_and_their_built_in_fallbacks) {
   put("00.ini", "[Main]\nProfile_Id=0\nBand_Id=3\nFreq_min=abc\nFreq_max=2,5e3\nMaximum_TX_power_2=10\n"
-                "FEC_read_only=5\nAllow_CC1101_DSP_Beacons=1\n", true);
+                "Maximum_TX_power_1=40000\nHopping_mode_default=300\nFEC_read_only=5\nAllow_CC1101_DSP_Beacons=1\n", true);
+  put("01.ini", "[Main]\nProfile_Id=1\nBand_Id=258\n", true);
   auto profiles = scan();
   const tsystem_profile& p = *profiles.item(0);
   EXPECT_EQ(p.freq_min, 1.0f) << "a value that is no number counts as absent";
@@ -74,6 +76,9 @@ TEST_F(system_profiles_scan, values_and_their_built_in_fallbacks) {
   EXPECT_EQ(p.default_test_freq, 919.0f);
   EXPECT_EQ(p.maximum_tx_power[2], 10);
   EXPECT_EQ(p.maximum_tx_power[3], 14);
+  EXPECT_EQ(p.maximum_tx_power[1], 14) << "40000 does not fit; it is refused, not cut";
+  EXPECT_EQ(p.hopping_mode_default, 0);
+  EXPECT_EQ(profiles.count(), 1) << "a band that does not fit a byte makes no profile";
   EXPECT_TRUE(p.fec_read_only);
   EXPECT_TRUE(p.allow_cc1101_dsp_beacons);
   EXPECT_TRUE(p.frequency_in_range(1000.0f));
