@@ -191,9 +191,19 @@ float tlstring::get_float(std::string_view key, bool& found) const {
 
 tlstring_inifile::tlstring_inifile(std::string file_name) : file_name_(std::move(file_name)) {
   auto text = read_whole_file(file_name_);
-  if (!text) return;
+  if (text) parse(*text);
+}
+
+tlstring_inifile tlstring_inifile::from_text(std::string name, std::string_view text) {
+  tlstring_inifile reader;
+  reader.file_name_ = std::move(name);
+  reader.parse(text);
+  return reader;
+}
+
+void tlstring_inifile::parse(std::string_view text) {
   auto* current = &ini_[std::string()];
-  for_each_line(*text, [&](std::string_view raw) {
+  for_each_line(text, [&](std::string_view raw) {
     std::string_view line = trim_below_33(raw);
     if (line.empty()) return;
     if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {

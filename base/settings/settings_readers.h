@@ -73,6 +73,8 @@ class tlstring_inifile {
  public:
   // A missing file reads as an empty INI file.
   explicit tlstring_inifile(std::string file_name);
+  // A reader over text held in memory; name stands for the file in messages.
+  static tlstring_inifile from_text(std::string name, std::string_view text);
 
   void close();
 
@@ -103,6 +105,8 @@ class tlstring_inifile {
   std::string section;
 
  private:
+  tlstring_inifile() = default;
+  void parse(std::string_view text);
   template <typename T>
   bool read_into_int(std::string_view key, T& v) const;
 

@@ -18,6 +18,7 @@
 
 #include "base/queue/async_queue.h"
 #include "base/util/colors.h"
+#include "devices/defaults/defaults_records.h"
 #include "devices/records/device_fail_status.h"
 #include "devices/params/devices_list_base.h"
 #include "devices/records/parameter_tree.h"
@@ -113,6 +114,9 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev, 
   bool routed_ext2_read = false;
   tradio_settings_set radio_block{0};
   tradio_settings_set radio_tx_block{1};  // only IMU variants have it
+  // What the default-settings files gave for this device (all zeros until a load).
+  tdefaults_beacon beacon_defaults;
+  modem_defaults_image modem_defaults;
   bool version_requested_answered = false;
   bool version_known = false;
   bool modem_mark_1 = false;  // device 0 only

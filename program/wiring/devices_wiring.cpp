@@ -6,7 +6,10 @@
 #include "app/shell/port_connection.h"
 #include "app/shell/shell_stand_ins.h"
 #include "app/shell/startup.h"
+#include "app/tools/distance_correction.h"
 #include "base/state/stand_ins.h"
+#include "devices/defaults/defaults_unit.h"
+#include "devices/defaults/loaded_defaults_portions.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/device_model.h"
@@ -70,11 +73,34 @@ class device_list_existence : public device_list_view_stand_in {
   bool exists() override { return robots_list() != nullptr; }
 };
 
-// Of the start-up's device steps only the model start is built.
+// Of the start-up's device steps only the model start is built; the defaults (shipped
+// files, radio system profiles, supported versions) start first, as the records use them.
 class device_model_start_step : public startup_device_stand_in {
  public:
   device_model_start_step() : startup_device_stand_in("start-up -> device model (model start only)") {}
-  void device_model_start() override { vz::device_model_start(); }
+  void device_model_start() override {
+    defaults_unit_start();
+    vz::device_model_start();
+  }
+};
+
+// A measured distance gradient is reduced by the program's distance-correction fit: the
+// first number of a point is the reference, the second the measured distance.
+class program_grad_fit : public grad_table_builder {
+ public:
+  std::vector<uint8_t> build(const std::vector<tcal_line>& sorted_points) override {
+    std::vector<distance_pair> pairs;
+    pairs.reserve(sorted_points.size());
+    for (const auto& p : sorted_points) pairs.push_back({p.value, p.distance});
+    return distance_correction_fit(pairs);
+  }
+};
+
+// The group portions come from the loaded defaults; the radio-profile portions are not
+// built yet and answer as the stand-in does.
+class loaded_defaults_without_radio : public loaded_defaults_portions, public stand_in {
+ public:
+  loaded_defaults_without_radio() : stand_in("devices -> default-settings radio portions") {}
 };
 
 }  // namespace
@@ -95,7 +121,10 @@ void wire_devices() {
   plug_stand_in<automation_stand_in>(links.automation);
   plug_stand_in<device_list_stand_in>(links.device_list);
   plug_stand_in<record_rows_stand_in>(links.rows);
-  plug_stand_in<defaults_stand_in>(links.defaults);
+  static loaded_defaults_without_radio loaded_defaults;
+  links.defaults = &loaded_defaults;
+  static program_grad_fit grad_fit;
+  defaults_settings().grad_builder = &grad_fit;
   // Every link still served by a stand-in, including one this file forgot to plug, is
   // named in the events log at start-up.
   for (const stand_in* s : device_stand_ins_in_use()) note_stand_in(*s);

@@ -1,0 +1,45 @@
+// The program-wide defaults objects: the one loader, the radio system profiles, the
+// supported firmware versions and the distance calibration of the map window, created by
+// the defaults start-up; and the first-start copy of the shipped defaults files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "devices/defaults/defaults_records.h"
+#include "devices/defaults/defaults_settings.h"
+#include "devices/defaults/supported_versions.h"
+#include "devices/defaults/system_profiles.h"
+
+namespace vz {
+
+class trobot_vodudoduz_parameters;
+
+// Copies every file below shipped_root/defaults and shipped_root/profiles into the defaults
+// and profiles folders where no file of that name exists yet; a file already there, edited
+// or not, is never replaced. Answers how many files were copied.
+int install_shipped_defaults(const std::string& shipped_root, const std::string& defaults_folder,
+                             const std::string& profiles_folder);
+
+// The folder the program ships its defaults files in (default_files beside the executable).
+std::string shipped_defaults_folder();
+
+// Start-up of the defaults: copies the shipped files when absent, creates the loader,
+// scans the radio system profiles and reads (or writes) versions_table.ini.
+void defaults_unit_start();
+
+tdefaults_settings& defaults_settings();
+// Null before defaults_unit_start.
+tsystem_profiles* system_profiles();
+tdevice_supported_versions* supported_versions();
+distance_calibration& global_distance_calibration();
+
+// A gradient CSV into the calibration of the device's beacon defaults (the map window's
+// distance-correction upload); false without a device or when the file gives none.
+bool load_device_grad_csv(trobot_vodudoduz_parameters* device, const std::string& file);
+
+// The captions of the radio system profiles in list order: the values of the "Profile"
+// row. Empty before the start-up and when the profiles folder holds no profile.
+std::vector<std::string> system_profile_names();
+
+}  // namespace vz
