@@ -39,7 +39,9 @@ bool hand_over(stream_slot<Record>& slot, Operation&& operation) {
 }
 
 template <class Record>
-void store(stream_slot<Record>& slot, const void* record, double time) {
+void store(stream_slot<Record>& slot, const void* record, double time, int64_t& replaced) {
+  // A slot keeps the newest record of its kind; one not yet drained is replaced, counted.
+  if (slot.fresh) ++replaced;
   std::memcpy(&slot.record, record, sizeof(Record));
   slot.time = time;
   slot.fresh = true;
@@ -114,6 +116,11 @@ bool tstream_process_class::coords_32bit() {
 
 void tstream_process_class::extend_deadline(double seconds) { deadline_ = live_now() + seconds * kSecond; }
 
+int64_t tstream_process_class::replaced_records() {
+  std::lock_guard<std::mutex> g(lock_);
+  return shared_->replaced;
+}
+
 int32_t tstream_process_class::sniffer_write_index() {
   std::lock_guard<std::mutex> g(lock_);
   return shared_->sniffer_write;
@@ -163,7 +170,7 @@ void tstream_process_class::on_packet(uint16_t code, const void* record) {
       const double now = live_now();
       std::lock_guard<std::mutex> g(lock_);
       s.coords_32bit = code == 0x0012;
-      store(s.beacons, record, now);
+      store(s.beacons, record, now, s.replaced);
       s.any_data = true;
       return;
     }
@@ -172,7 +179,7 @@ void tstream_process_class::on_packet(uint16_t code, const void* record) {
       const auto& r = *static_cast<const raw_distances*>(record);
       const double t = time_sync().record_time(int64_t(r.timestamp_ms), r.realtime_stamp != 0);
       std::lock_guard<std::mutex> g(lock_);
-      store(s.distances, record, t);
+      store(s.distances, record, t, s.replaced);
       s.distances_code = code;
       s.any_data = true;
       return;
@@ -211,11 +218,11 @@ void tstream_process_class::on_packet(uint16_t code, const void* record) {
       const double now = live_now();
       std::lock_guard<std::mutex> g(lock_);
       if (code == 0x0006)
-        store(s.telemetry_slot, record, now);
+        store(s.telemetry_slot, record, now, s.replaced);
       else if (code == 0x0007)
-        store(s.quality_slot, record, now);
+        store(s.quality_slot, record, now, s.replaced);
       else
-        store(s.rhu, record, now);
+        store(s.rhu, record, now, s.replaced);
       s.any_data = true;
       return;
     }
@@ -237,12 +244,12 @@ void tstream_process_class::on_packet(uint16_t code, const void* record) {
     case 0x0020:
     case 0x1202: {
       std::lock_guard<std::mutex> g(lock_);
-      if (code == 0x4001) store(s.oscill1, record, 0);
-      if (code == 0x4002) store(s.oscill2, record, 0);
-      if (code == 0x1102) store(s.tr_timings, record, 0);
-      if (code == 0x1114) store(s.robot_tele, record, 0);
-      if (code == 0x0020) store(s.rhr, record, 0);
-      if (code == 0x1202) store(s.log_block3, record, 0);
+      if (code == 0x4001) store(s.oscill1, record, 0, s.replaced);
+      if (code == 0x4002) store(s.oscill2, record, 0, s.replaced);
+      if (code == 0x1102) store(s.tr_timings, record, 0, s.replaced);
+      if (code == 0x1114) store(s.robot_tele, record, 0, s.replaced);
+      if (code == 0x0020) store(s.rhr, record, 0, s.replaced);
+      if (code == 0x1202) store(s.log_block3, record, 0, s.replaced);
       s.any_data = true;
       return;
     }
@@ -257,7 +264,7 @@ void tstream_process_class::on_packet(uint16_t code, const void* record) {
     }
     case 0x1200: {
       std::lock_guard<std::mutex> g(lock_);
-      store(s.log_block1, record, 0);  // no flag: the closing block brings the set
+      store(s.log_block1, record, 0, s.replaced);  // no flag: the closing block brings the set
       return;
     }
     case 0x1201: {
@@ -268,12 +275,12 @@ void tstream_process_class::on_packet(uint16_t code, const void* record) {
     }
     case 0x0099: {
       std::lock_guard<std::mutex> g(lock_);
-      store(s.nia_debug, record, 0);
+      store(s.nia_debug, record, 0, s.replaced);
       return;
     }
     case 0x009A: {
       std::lock_guard<std::mutex> g(lock_);
-      store(s.ia_debug, record, 0);
+      store(s.ia_debug, record, 0, s.replaced);
       return;
     }
     case 0x009B: {

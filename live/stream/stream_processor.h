@@ -106,6 +106,7 @@ struct stream_shared {
   stream_slot<timings_v2_ia_nia> tr_timings;
   stream_slot<kubrel_tele> robot_tele;
   bool any_data = false;
+  int64_t replaced = 0;  // single records replaced before a drain took them
 };
 
 // The held position and last quality of one address (GUI thread).
@@ -152,6 +153,9 @@ class tstream_process_class {
   // For tests and the status texts.
   int32_t error_count() const { return error_count_.load(); }
   int32_t sniffer_write_index();
+  // Single records (beacons, telemetry, quality ...) that a newer one of their kind
+  // replaced before a drain took them: a slot keeps only the newest.
+  int64_t replaced_records();
   int32_t sniffer_read_index() const { return sniffer_read_; }
   const address_entry& address_state(int address) const { return addresses_[size_t(address & 255)]; }
 

@@ -31,13 +31,14 @@ constexpr int32_t kStreamPollingTimer = 7;  // 10 ms by default
 
 void wire_live() {
   static router_wakeup wakeup;
-  static tstream_process_main main_processor(&wakeup);
+  // Never destroyed: the library's reader thread may call into it until the process ends.
+  static tstream_process_main* main_processor = new tstream_process_main(&wakeup);
   fix_rates().clear();
-  set_main_stream_processor(&main_processor);
-  stream_processors().add(&main_processor);
+  set_main_stream_processor(main_processor);
+  stream_processors().add(main_processor);
   router_set_handler(stream_data_message, &drain_main_processor);
   action_timers().subscribe(kStreamPollingTimer, &stream_polling, kStreamPollingSubscriber, "Stream polling");
-  main_processor.register_stream_callbacks();
+  main_processor->register_stream_callbacks();
 
   static live_service service;
   device_links().live = &service;

@@ -107,6 +107,13 @@ class stream_over_pty : public testsupport::library_test {
   }
 
   void run_for(std::chrono::seconds how_long) {
+    // Distances have no operation of their own: the drain logs them.
+    struct distances_log : live_log_cache {
+      void insert(log_record&& r) override { distances += r.code == 0x0004; }
+      void insert_debug(log_record&&) override {}
+      int64_t distances = 0;
+    } log;
+    live_links().log = &log;
     testsupport::sim_port sim;
     sim.open_in_registry("ttySIMA");
     counting_processor p;
@@ -130,8 +137,13 @@ class stream_over_pty : public testsupport::library_test {
     for (const auto& [code, n] : by_code) counts += " " + std::to_string(code) + ":" + std::to_string(n);
     SCOPED_TRACE("sent by code:" + counts);
     const int64_t positions = by_code[0x0001] + by_code[0x0011];
-    const int64_t expected = int64_t(sent.size()) - by_code[0x0004];  // distances: logged only
-    auto handed = [&] { return p.positions + p.fused + p.raw + p.beacons + p.telemetries + p.qualities; };
+    // Single records replaced by a newer one before the drain came are counted by the
+    // processor.
+    const int64_t expected = int64_t(sent.size());
+    auto handed = [&] {
+      return p.positions + p.fused + p.raw + p.beacons + p.telemetries + p.qualities + log.distances +
+             p.replaced_records();
+    };
     testsupport::wait_until([&] {
       p.drain();
       return handed() >= expected;
@@ -141,10 +153,13 @@ class stream_over_pty : public testsupport::library_test {
     EXPECT_EQ(p.positions, positions);
     EXPECT_EQ(p.fused, by_code[0x0005]);
     EXPECT_EQ(p.raw, by_code[0x0003]);
-    EXPECT_EQ(p.beacons, by_code[0x0002]);
-    EXPECT_EQ(p.telemetries, by_code[0x0006]);
-    EXPECT_EQ(p.qualities, by_code[0x0007]);
+    // The queued kinds lose nothing; of the single-record kinds each packet is handed over
+    // or counted as replaced (a drain late by more than the kind's period).
+    EXPECT_EQ(p.beacons + p.telemetries + p.qualities + log.distances + p.replaced_records(),
+              by_code[0x0002] + by_code[0x0006] + by_code[0x0007] + by_code[0x0004]);
+    RecordProperty("replaced_single_records", std::to_string(p.replaced_records()));
     EXPECT_EQ(p.error_count(), 0);
+    reset_live_links();
   }
 
   static void unregister_callbacks(tstream_process_class&) {
