@@ -12,6 +12,7 @@
 #include "live/log/loggers.h"
 #include "live/stream/fix_rate.h"
 #include "live/stream/live_clock.h"
+#include "live/stream/stream_state.h"
 #include "live/stream/time_sync.h"
 
 namespace vz {
@@ -447,7 +448,17 @@ void tstream_process_class::drain() {
 
 // ---- The base operations -----------------------------------------------------------
 
-void tstream_process_class::on_rhu_telemetry(const rhu_telemetry&, double) {}
+void tstream_process_class::on_rhu_telemetry(const rhu_telemetry& r, double) {
+  // The owner's RHU, or the unit on the main port when it is one (type 48, hardware
+  // family 0x20 or 0x30).
+  if (!owner_) {
+    trobots_list* list = robots_list();
+    const trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+    const int family = d0 ? (d0->hardware_code & 0xF0) : 0;
+    if (!d0 || d0->type_code != 48 || (family != 0x20 && family != 0x30)) return;
+  }
+  stream_status().take_rhu_telemetry(r);
+}
 
 void tstream_process_class::on_rovik_log(const rovik_log1* block1, const rovik_log2* blocks2,
                                          int32_t count, const rovik_log3& block3) {

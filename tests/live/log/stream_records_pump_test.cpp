@@ -27,7 +27,7 @@ class pump_test : public live_test {
     e.length = uint8_t(payload.size());
     e.kind = uint8_t(kind);
     e.time = time;
-    std::memcpy(e.payload, payload.data(), std::min<size_t>(payload.size(), 128));
+    if (!payload.empty()) std::memcpy(e.payload, payload.data(), std::min<size_t>(payload.size(), 128));
   }
   void pump(int count = 8) { log_stream_records_pump(slots.get(), count); }
 
@@ -57,7 +57,6 @@ TEST_F(pump_test, a_slot_announcing_twenty_records_is_read_as_sixteen) {
 TEST_F(pump_test, records_are_forwarded_and_dispatched_by_kind) {
   add(0, '*', {'$', 'G', 1, 'A', 9});         // NMEA: control bytes dropped, address last
   add(0, '#', {1, 2, 3});                     // no handler: forwarded only
-  std::vector<uint8_t> too_long(129, 7);
   add(0, '*', {});                            // empty: skipped
   slots[0].entries[2].length = 200;           // above 128: skipped
   add(1, '<', {4, 0xE8, 0x03, 0, 0, 0xD0, 0x07, 0, 0});  // x 1 m, y 2 m, z missing
