@@ -6,6 +6,7 @@
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/logs/device_clock.h"
+#include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
 #include "base/util/date_time.h"
 #include "devices/records/device_record.h"
@@ -288,6 +289,7 @@ void log_beacon_event(double t, const uint8_t* p, int n) {
       }
       if (L.reset_counter[size_t(address)] == counter) break;
       L.reset_counter[size_t(address)] = counter;
+      events_logger().log_beacon_reset(address, p[2], counter, p[5], p[4]);
       journal(dev + " RESET reported (reason code=" + std::to_string(p[2]) + " cnt=" +
               std::to_string(counter) + " src2=" + std::to_string(p[5]) + " cnt2=" +
               std::to_string(p[4]) + ")");

@@ -121,16 +121,19 @@ trate_result fix_rate_store::fix_rate_result(int channel, int address, int64_t t
     return r;
   }
   const int64_t i1 = l.items[size_t(first + 1)].stamp - l.items[size_t(first)].stamp;
+  // Stamps are the device's: the arrival offsets are taken in double, where a stamp of
+  // nonsense cannot overflow.
   bool have = false;
-  int64_t o = 0;
+  double o = 0;
   for (int i = first; i < l.count; ++i) {
     const entry& e = l.items[size_t(i)];
     if (e.arrival == 0) continue;
-    const int64_t v = e.arrival - e.stamp;
+    const double v = double(e.arrival) - double(e.stamp);
     if (!have || v > o) o = v;
     have = true;
   }
-  r.open = have ? std::max<int64_t>(0, t - o - newest) : 0;
+  const double open = have ? double(t) - o - double(newest) : 0;
+  r.open = open > 0 ? (open < 1e15 ? int64_t(open) : int64_t(1e15)) : 0;
   const int64_t T = std::max(r.span, r.span - i1 + r.open);
   r.rate = double(r.n - 1) * 1000.0 / double(T);
   r.valid = true;
@@ -149,7 +152,7 @@ void fix_rate_store::own_fix_account(const uint8_t* packet, int length) {
   const int64_t tick = live_tick_ms();
   const bool usable = fix_flags_usable(f.fix_flags);
   if (usable) fix_rate_add(0, f.address, f.stamp, tick);
-  if (f.previous_age_ms > 0 && fix_flags_usable(f.previous_flags))
+  if (f.previous_age_ms > 0 && fix_flags_usable(f.previous_flags) && f.stamp > f.previous_age_ms)
     fix_rate_add_stamp(0, f.address, f.stamp - f.previous_age_ms);
   const double now = live_now();
   const size_t a = f.address;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
 #include "base/util/date_time.h"
 #include "devices/records/device_record.h"
@@ -425,6 +426,7 @@ void tstream_process_class::drain() {
     hand_over(o.rhu, [this](auto& r, double t) {
       log_rhu_telemetry(t, 0x1116, r);
       on_rhu_telemetry(r, t);
+      note_rhu_telemetry_event(r);
     });
     if (o.log_block3.fresh) {
       o.log_block3.fresh = false;
@@ -458,6 +460,18 @@ void tstream_process_class::on_rhu_telemetry(const rhu_telemetry& r, double) {
     if (!d0 || d0->type_code != 48 || (family != 0x20 && family != 0x30)) return;
   }
   stream_status().take_rhu_telemetry(r);
+}
+
+void tstream_process_class::note_rhu_telemetry_event(const rhu_telemetry& r) {
+  if (!gparams().events_log_rhu_telemetry) return;
+  const trobot_vodudoduz_parameters* device = owner_;
+  if (!device) {
+    trobots_list* list = robots_list();
+    device = list ? list->device0() : nullptr;
+  }
+  if (!device) return;
+  events_logger().log_telemetry_event(0, int32_t(r.rssi_register), r.supply_mv / 1000.0, r.work_time_s, false,
+                                      display_name_of(*device));
 }
 
 void tstream_process_class::on_rovik_log(const rovik_log1* block1, const rovik_log2* blocks2,
@@ -572,6 +586,12 @@ void tstream_process_main::on_rovik_position(const rovik_coordinates& r, double 
     map.mark_repaint();
   }
   log_rovik_position(time, last_position_code(), r);
+}
+
+void tstream_process_main::on_telemetry(const telemetry& r, double arrival) {
+  tstream_process_class::on_telemetry(r, arrival);
+  if (gparams().telemetry_log_all)
+    events_logger().log_telemetry_event(r.address, r.rssi_dbm, r.supply_mv / 1000.0, 0, false, "");
 }
 
 void tstream_process_main::on_quality(const quality& r, double arrival) {

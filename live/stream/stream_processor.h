@@ -197,6 +197,8 @@ class tstream_process_class {
   void on_error(uint16_t code);
   void take_out();
   void report_error();
+  // The RHU's telemetry in the events log (at most once per 10 s per address there).
+  void note_rhu_telemetry_event(const rhu_telemetry& r);
 
   trobot_vodudoduz_parameters* owner_;
   stream_wakeup* wakeup_;
@@ -230,6 +232,7 @@ class tstream_process_main : public tstream_process_class {
   void on_beacons(const beacons_coordinates& r, double arrival) override;
   bool on_imu_fusion(const fusion_entry* batch, int32_t count) override;
   void on_quality(const quality& r, double arrival) override;
+  void on_telemetry(const telemetry& r, double arrival) override;
   void on_idle() override;
 
   // Handed-over sniffer records (the sniffer window is not built; counted for now).

@@ -26,7 +26,7 @@ modem_time_sync::modem_time_sync() {
 }
 
 void modem_time_sync::window::take(double diff, int64_t pc_ms, double w) {
-  const double since = double(pc_ms - start);
+  const double since = double(pc_ms) - double(start);
   if (count == 0 || since > 4 * w) {
     start = pc_ms;
     current_max = diff;
@@ -79,7 +79,9 @@ void modem_time_sync::time_sync_sample(int64_t a, int64_t b) {
   const double w = window_ms();
   std::lock_guard<std::mutex> g(lock_);
   if (us_.count > 0 && a > last_modem_ms_) {
-    const double d = double(a - last_modem_ms_);
+    // Stamps come from the stream: their differences are taken in double, where no value
+    // a modem sends can overflow.
+    const double d = double(a) - double(last_modem_ms_);
     if (interval_count_ == 0 || (d < 3 * median_ && d > median_ / 3)) {
       intervals_[size_t(interval_index_)] = d;
       interval_index_ = (interval_index_ + 1) % int32_t(intervals_.size());
@@ -90,7 +92,7 @@ void modem_time_sync::time_sync_sample(int64_t a, int64_t b) {
       median_ = sorted[size_t(interval_filled_ / 2)];
     }
   }
-  const double diff = double(a - b);
+  const double diff = double(a) - double(b);
   us_.take(diff, b, w);
   last_modem_ms_ = a;
   last_pc_ms_ = b;
@@ -104,7 +106,7 @@ void modem_time_sync::fusion_sync_sample(int64_t device_ms, int64_t pc_ms) {
   if (pc_ms <= 0) pc_ms = datetime_to_unix_ms(now);
   const double w = window_ms();
   std::lock_guard<std::mutex> g(lock_);
-  fusion_.take(double(device_ms - pc_ms), pc_ms, w);
+  fusion_.take(double(device_ms) - double(pc_ms), pc_ms, w);
   fusion_.last_time = now;
   ++fusion_.count;
 }
@@ -143,15 +145,15 @@ bool modem_time_sync::modem_clock_now_ms(int64_t& out) const {
   const double now = live_now();
   std::lock_guard<std::mutex> g(lock_);
   if (!sync_valid_locked(now)) return false;
-  out = last_modem_ms_ + (datetime_to_unix_ms(now) - last_pc_ms_);
-  return true;
+  return !__builtin_add_overflow(last_modem_ms_, datetime_to_unix_ms(now) - last_pc_ms_, &out);
 }
 
 int64_t modem_time_sync::fusion_clock_at(int64_t pc_ms) const {
   if (pc_ms <= 0) pc_ms = pc_clock_ms();
   std::lock_guard<std::mutex> g(lock_);
   const double best = fusion_.best();
-  if (fusion_.count == 0 || best < -1e299) return 0;
+  // An offset no clock can have (a stamp of nonsense) gives no time either.
+  if (fusion_.count == 0 || !(std::fabs(best) < 1e15)) return 0;
   return pc_ms + int64_t(std::llround(best));
 }
 

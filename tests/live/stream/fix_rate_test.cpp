@@ -115,3 +115,12 @@ TEST_F(fix_rate_test, own_fix_text_of_a_packet) {
   EXPECT_EQ(own_fix_text(p.data(), int(p.size())), "3,42,1.234,0.000,0.000,0,1,0,0,0.000,0.000,0.000,0");
   EXPECT_EQ(own_fix_text(p.data(), 46), "");
 }
+
+TEST_F(fix_rate_test, stamps_near_the_end_of_the_range_give_a_bounded_result) {
+  store.fix_rate_add(0, 9, INT64_MAX - 100, 5);
+  store.fix_rate_add(0, 9, INT64_MAX, 10);
+  const trate_result r = store.fix_rate_result(0, 9, 20, 5, 1000);
+  EXPECT_TRUE(r.valid);
+  EXPECT_EQ(r.span, 100);
+  EXPECT_GE(r.open, 0);
+}

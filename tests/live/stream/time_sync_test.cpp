@@ -83,3 +83,18 @@ TEST_F(time_sync_test, real_time_stamps_are_unix_milliseconds_of_the_local_clock
   EXPECT_TRUE(s.stamp_delay_valid());
   EXPECT_DOUBLE_EQ(s.record_time(0, false), stepped_clock::days());
 }
+
+// Stamps come from the stream: any 64-bit value, however far from the PC clock, must give
+// a number, never an overflow (found by the fuzzer).
+TEST_F(time_sync_test, stamps_at_the_ends_of_the_range_give_numbers) {
+  modem_time_sync s;
+  const int64_t pc = pc_clock_ms();
+  s.time_sync_sample(INT64_MIN + 5, pc);
+  s.time_sync_sample(INT64_MAX, pc + 10);
+  s.fusion_sync_sample(INT64_MIN, pc);
+  EXPECT_GT(s.time_sync_offset_ms(), 9e18);
+  EXPECT_EQ(s.fusion_clock_at(pc), 0);  // an offset no clock has gives no time
+  advance_ms(100);
+  int64_t now = 0;
+  EXPECT_FALSE(s.modem_clock_now_ms(now));  // the modem's clock would not fit
+}
