@@ -234,6 +234,25 @@ std::string fix_rate_store::rovik_rate_text() {
          rate_text(fusion, 0);
 }
 
+std::string fix_rate_store::rovik_rate_diagnostics() {
+  trate_result us, fusion;
+  const int32_t a = rovik_fix_rates(us, fusion);
+  auto channel = [](const char* name, const trate_result& r) {
+    char buf[160];
+    if (r.valid)
+      std::snprintf(buf, sizeof buf, "%s=%.1fHz (n=%d span=%lldms open=%lldms age=%lldms)", name, r.rate, r.n,
+                    (long long)r.span, (long long)r.open, (long long)r.age);
+    else
+      std::snprintf(buf, sizeof buf, "%s=no data (%s, age=%lldms)", name, r.text.c_str(), (long long)r.age);
+    return std::string(buf);
+  };
+  const auto& p = gparams();
+  return "rovik=" + std::to_string(a) + " " + channel("ultrasound", us) + " " + channel("fusion", fusion) +
+         " | source=rovik own stamps (0x008A, 0x0085 via the RHU) N_us=" + std::to_string(p.rovik_rate_fixes) +
+         " N_fusion=" + std::to_string(p.fusion_rate_frames) + " stale_ms=" + std::to_string(p.rovik_rate_stale_ms) +
+         " | shown with rovik_only_source=" + (p.rovik_only_source ? "1" : "0") + " | " + own_fix_counters_text();
+}
+
 std::string fix_rate_store::own_fix_counters_text() const {
   return "own_fix in=" + std::to_string(in) + " used=" + std::to_string(used) +
          " nopos=" + std::to_string(nopos) + " repeat=" + std::to_string(repeat) +

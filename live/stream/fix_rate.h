@@ -70,6 +70,8 @@ class fix_rate_store {
   // The address shown and its two results (-1 before any fix).
   int32_t rovik_fix_rates(trate_result& ultrasound, trate_result& fusion);
   std::string rovik_rate_text();
+  // The same with the counts behind each rate, for the command files.
+  std::string rovik_rate_diagnostics();
   std::string own_fix_counters_text() const;
 
   // The own-fix frame grid: median interval and whether it was updated within 2 s.

@@ -108,6 +108,10 @@ TEST_F(fix_rate_test, the_rate_text_before_any_fix_and_after_some) {
     advance_ms(100);
   }
   EXPECT_EQ(fix_rates().rovik_rate_text(), "Rovik 8: ultrasound 10.0 Hz, fusion no data");
+  EXPECT_EQ(fix_rates().rovik_rate_diagnostics(),
+            "rovik=8 ultrasound=10.0Hz (n=5 span=400ms open=100ms age=100ms) fusion=no data (never, age=-1ms)"
+            " | source=rovik own stamps (0x008A, 0x0085 via the RHU) N_us=5 N_fusion=25 stale_ms=1000"
+            " | shown with rovik_only_source=1 | own_fix in=5 used=0 nopos=0 repeat=0 overflow=0");
 }
 
 TEST_F(fix_rate_test, own_fix_text_of_a_packet) {
