@@ -77,6 +77,7 @@ class fix_rate_store {
   // The own-fix frame grid: median interval and whether it was updated within 2 s.
   double own_fix_median_ms() const { return grid_median_; }
   int32_t own_fix_intervals() const { return grid_filled_; }
+  double own_fix_grid_time() const { return grid_time_; }
 
   uint64_t in = 0, used = 0, nopos = 0, repeat = 0, overflow = 0;
 

@@ -1,9 +1,12 @@
 #include "live/stream/stream_state.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "base/settings/global_params.h"
+#include "live/stream/fix_rate.h"
 #include "live/stream/live_clock.h"
+#include "live/stream/time_sync.h"
 
 namespace vz {
 
@@ -84,6 +87,23 @@ modem_stream_hearing modem_stream_status::modem_stream_state() {
   if ((state == h::silent || state == h::hears_nothing || state == h::listening) && fw_stream_pause())
     state = h::firmware;
   return state;
+}
+
+std::string tr_cycle_text() {
+  const fix_rate_store& fixes = fix_rates();
+  const modem_time_sync& sync = time_sync();
+  const bool grid_fresh = gparams().tr_cycle_from_own_fix && fixes.own_fix_intervals() >= 4 &&
+                          within(fixes.own_fix_grid_time(), live_now(), 2000);
+  auto cycle = [](double ms) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "TR cycle %.0f ms", ms);
+    return std::string(buf);
+  };
+  if (!sync.time_sync_valid()) return grid_fresh ? cycle(fixes.own_fix_median_ms()) : std::string();
+  if (grid_fresh) return cycle(fixes.own_fix_median_ms());
+  if (sync.frame_interval_count() > 3) return cycle(sync.frame_median_ms());
+  // The stream gap filling's frame grid would follow here; it is not measured yet.
+  return {};
 }
 
 modem_stream_status& stream_status() {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "base/state/stand_ins.h"
 #include "tessaro.h"
@@ -79,5 +80,10 @@ class modem_stream_status {
 };
 
 modem_stream_status& stream_status();
+
+// "TR cycle 50 ms": the TR cycle from the mobile beacons' own fixes while that grid is fresh
+// (4 intervals or more, updated within 2 s), else from the frame intervals of the time sync
+// (more than 3); empty without a valid sync unless the own-fix grid is fresh.
+std::string tr_cycle_text();
 
 }  // namespace vz

@@ -92,3 +92,25 @@ TEST_F(stream_state_test, the_first_hear_restarts_after_a_silence_longer_than_th
   status.take_rhu_telemetry(telemetry(0));
   EXPECT_GT(status.first_hear_time, first);
 }
+
+TEST_F(stream_state_test, the_tr_cycle_comes_from_own_fixes_while_fresh_else_from_the_frames) {
+  EXPECT_EQ(tr_cycle_text(), "");
+  // Frames 40 ms apart in the time sync.
+  int64_t a = pc_clock_ms();
+  for (int i = 0; i < 5; ++i, a += 40) time_sync().time_sync_sample(a, a);
+  EXPECT_EQ(tr_cycle_text(), "TR cycle 40 ms");
+  // Own fixes 50 ms apart: their grid wins while fresh.
+  for (int i = 0; i < 6; ++i) {
+    std::vector<uint8_t> p(47, 0);
+    p[0] = 0xFF, p[1] = 'G', p[2] = 0x8A;
+    p[5] = 3;
+    const int64_t stamp = 10000 + 50 * i;
+    std::memcpy(p.data() + 6, &stamp, 8);
+    fix_rates().own_fix_account(p.data(), int(p.size()));
+  }
+  EXPECT_EQ(tr_cycle_text(), "TR cycle 50 ms");
+  advance_ms(2001);
+  EXPECT_EQ(tr_cycle_text(), "TR cycle 40 ms");  // the sync is valid for 5 s
+  advance_ms(3000);
+  EXPECT_EQ(tr_cycle_text(), "");
+}
