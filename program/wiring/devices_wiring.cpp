@@ -113,7 +113,6 @@ void wire_devices() {
   links.shell = &desktop;
   plug_stand_in<map_view_stand_in>(links.map_view);
   plug_stand_in<map_data_stand_in>(links.map_data);
-  plug_stand_in<live_stand_in>(links.live);
   plug_stand_in<firmware_stand_in>(links.firmware);
   plug_stand_in<diagnostics_stand_in>(links.diagnostics);
   plug_stand_in<robots_stand_in>(links.robots);
@@ -126,8 +125,10 @@ void wire_devices() {
   static program_grad_fit grad_fit;
   defaults_settings().grad_builder = &grad_fit;
   // Every link still served by a stand-in, including one this file forgot to plug, is
-  // named in the events log at start-up.
-  for (const stand_in* s : device_stand_ins_in_use()) note_stand_in(*s);
+  // named in the events log at start-up. The live data's link is plugged by wire_live,
+  // which runs next.
+  for (const stand_in* s : device_stand_ins_in_use())
+    if (s != dynamic_cast<const stand_in*>(links.live)) note_stand_in(*s);
 
   static device_model_start_step model_start;
   start_links().devices = &model_start;

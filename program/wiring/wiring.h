@@ -39,4 +39,9 @@ const coord_enter_links& coord_enter_form_links();
 // whose listener lists it joins.
 void wire_devices();
 
+// The live data: makes the main stream processor, registers its stream callbacks, drains
+// it every 10 ms ("Stream polling") and at once on the stream-data message, and serves what
+// the device code asks of the live data (plugged over the device model's default).
+void wire_live();
+
 }  // namespace vz

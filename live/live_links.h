@@ -1,0 +1,148 @@
+// What the live data needs of the areas around it: the map (its device items and the map
+// window's messages), the CSV log cache, the data outputs and the event journal. Each is a
+// small interface; the program's wiring plugs the real ones, and until an area is built
+// its named stand-in gives the neutral answer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/state/stand_ins.h"
+#include "live/log/log_record.h"
+
+namespace vz {
+
+struct own_fix;
+
+// The map window's messages lists.
+enum class message_list { right, left, info };
+
+// A live-position update of a device item: position in metres, the style bits, the
+// quality (0 to 100), the kind bits (bit 0 ultrasound, bit 1 fusion, bit 4 second kind,
+// 0x100 invalid fix) and the device stamp that goes with it (0 = none).
+struct map_position_update {
+  double x = 0, y = 0, z = 0;
+  int32_t style = 0;
+  int32_t quality = 100;
+  int32_t kind = 1;
+  bool invalid = false;
+  int64_t stamp = 0;
+};
+
+class live_map {
+ public:
+  virtual ~live_map() = default;
+  // A map view exists (without one the positions are only logged).
+  virtual bool view_exists() = 0;
+  // Moves the device item of the address (got or created); false when it cannot be had.
+  virtual bool update_device_position(int32_t address, const map_position_update& u) = 0;
+  // The pair heading of the item (degrees), or none.
+  virtual void set_heading(int32_t address, bool valid, double degrees) = 0;
+  // A restored point of a fused track (metres, device stamp).
+  virtual void add_restored_point(int32_t address, double x, double y, double z, int64_t stamp) = 0;
+  // A position a modem reported for a device, placed when the item is drawn next.
+  virtual void apply_position_report(int32_t address, double x, double y, double z) = 0;
+  // An own fix of a mobile beacon, which the map takes when the modem's positions are not used.
+  virtual void apply_own_fix(const own_fix& fix) = 0;
+  virtual void mark_repaint() = 0;
+  // A message in one of the map window's lists (slot, text, seconds, colour 0x00BBGGRR).
+  virtual void post_message(message_list list, int32_t slot, const std::string& text,
+                            int32_t seconds, uint32_t colour) = 0;
+};
+
+class live_map_stand_in : public live_map, public stand_in {
+ public:
+  live_map_stand_in() : stand_in("live data -> map view and map window") {}
+  bool view_exists() override { return false; }
+  bool update_device_position(int32_t, const map_position_update&) override { return false; }
+  void set_heading(int32_t, bool, double) override {}
+  void add_restored_point(int32_t, double, double, double, int64_t) override {}
+  void apply_position_report(int32_t, double, double, double) override {}
+  void apply_own_fix(const own_fix&) override {}
+  void mark_repaint() override {}
+  void post_message(message_list, int32_t, const std::string&, int32_t, uint32_t) override {}
+};
+
+// The CSV log cache: the stream log and the debugging log.
+class live_log_cache {
+ public:
+  virtual ~live_log_cache() = default;
+  virtual void insert(log_record&& record) = 0;
+  virtual void insert_debug(log_record&& record) = 0;
+};
+
+class live_log_cache_stand_in : public live_log_cache, public stand_in {
+ public:
+  live_log_cache_stand_in() : stand_in("live data -> CSV log cache") {}
+  void insert(log_record&&) override {}
+  void insert_debug(log_record&&) override {}
+};
+
+// A mobile beacon's position as the data outputs take it.
+struct rovik_output {
+  int32_t address = 0;
+  int64_t stamp = 0;
+  bool real_time = false;
+  double x = 0, y = 0, z = 0;  // metres
+  int32_t flags = 1;           // 1, +2 no coordinates, +4 out of zone, +8 pair centre
+  double yaw = 0;              // degrees
+  bool has_velocity = false;
+  int16_t vx = 0, vy = 0, vz = 0;  // mm/s
+};
+
+// An inertial sample as the data outputs take it: raw (nine 16-bit values: accelerometer,
+// gyroscope, compass) or fused (position mm, quaternion, velocity, acceleration).
+struct imu_output {
+  int32_t address = 0;
+  int64_t stamp = 0;
+  bool real_time = false;
+  bool fused = false;
+  int16_t raw[9] = {};
+  int32_t position_mm[3] = {};
+  int16_t quaternion[4] = {};
+  int16_t velocity[3] = {};
+  int16_t accel[3] = {};
+};
+
+// The output hub of the UDP stream, HTTP and MQTT senders.
+class live_outputs {
+ public:
+  virtual ~live_outputs() = default;
+  virtual void output_stream_packet(const uint8_t* payload, int32_t length) = 0;
+  virtual void output_rovik_position(const rovik_output& p) = 0;
+  virtual void output_imu(const imu_output& s) = 0;
+};
+
+class live_outputs_stand_in : public live_outputs, public stand_in {
+ public:
+  live_outputs_stand_in() : stand_in("live data -> output hub (UDP stream, HTTP, MQTT)") {}
+  void output_stream_packet(const uint8_t*, int32_t) override {}
+  void output_rovik_position(const rovik_output&) override {}
+  void output_imu(const imu_output&) override {}
+};
+
+// The program-wide event journal.
+class live_journal {
+ public:
+  virtual ~live_journal() = default;
+  virtual void journal(const std::string& text) = 0;
+};
+
+class live_journal_stand_in : public live_journal, public stand_in {
+ public:
+  live_journal_stand_in() : stand_in("live data -> event journal") {}
+  void journal(const std::string&) override {}
+};
+
+struct live_link_set {
+  live_map* map = &shared_stand_in<live_map_stand_in>();
+  live_log_cache* log = &shared_stand_in<live_log_cache_stand_in>();
+  live_outputs* outputs = &shared_stand_in<live_outputs_stand_in>();
+  live_journal* journal = &shared_stand_in<live_journal_stand_in>();
+};
+
+// The program's links; tests plug fakes and put them back with reset_live_links.
+live_link_set& live_links();
+void reset_live_links();
+
+}  // namespace vz

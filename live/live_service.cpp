@@ -1,0 +1,19 @@
+#include "live/live_service.h"
+
+#include "live/log/loggers.h"
+#include "live/stream/stream_processor.h"
+
+namespace vz {
+
+bool live_service::stream_or_playback_active() {
+  tstream_process_main* main = main_stream_processor();
+  return main && is_serial_stream_active_name(main->port_name().c_str()) != 0;
+}
+
+void live_service::log_empty_record() { vz::log_empty_record(); }
+
+void live_service::log_stream_records_pump(const stream_log* blocks, int count) {
+  vz::log_stream_records_pump(blocks, count);
+}
+
+}  // namespace vz

@@ -1,0 +1,21 @@
+// What the device code asks of the live data (devices/links/live_link.h), served by the
+// stream processors and the loggers.
+#pragma once
+
+#include "devices/links/live_link.h"
+
+namespace vz {
+
+class live_service : public live_link {
+ public:
+  // The main port's stream reads.
+  bool stream_or_playback_active() override;
+  // The log player is not part of the live data yet: nothing is ever played back.
+  bool log_player_active() override { return false; }
+  void log_empty_record() override;
+  void log_stream_records_pump(const stream_log* blocks, int count) override;
+  // Reset tracking is not part of the live data yet: the restart is not awaited.
+  void reset_tracker_register(int32_t, const std::string&, bool) override {}
+};
+
+}  // namespace vz

@@ -1,0 +1,402 @@
+#include "live/log/loggers.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "base/device_helpers/device_type_helpers.h"
+#include "base/logs/device_clock.h"
+#include "base/logs/events_log.h"
+#include "base/settings/global_params.h"
+#include "base/util/date_time.h"
+#include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
+#include "live/live_links.h"
+#include "live/stream/live_clock.h"
+#include "live/stream/time_sync.h"
+#include "wire/bytes.h"
+
+namespace vz {
+
+namespace {
+
+constexpr uint32_t kWarningColour = 0x1158B8;
+constexpr uint32_t kInfoColour = 0xFF0000;
+
+bool main_unit_is_tarnex() {
+  trobots_list* list = robots_list();
+  const trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+  return d0 && device_type_is_tarnex(d0->type_code);
+}
+
+double stamp_datetime(int64_t ms) { return unix_ms_to_datetime(ms); }
+
+void insert(log_record&& r) { live_links().log->insert(std::move(r)); }
+
+log_record payload_record(int32_t line, int32_t code, double t, const uint8_t* p, int n) {
+  log_record r;
+  r.line_type = line;
+  r.code = code;
+  r.time = t;
+  r.data.assign(p, p + std::max(n, 0));
+  return r;
+}
+
+std::string text_to_zero(const uint8_t* p, int from, int n) {
+  std::string s;
+  for (int i = from; i < n && p[i] != 0; ++i) s.push_back(char(p[i]));
+  return s;
+}
+
+std::string hex6(const uint8_t* id) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02X%02X%02X", id[0], id[1], id[2]);
+  return buf;
+}
+
+void journal(const std::string& text) { live_links().journal->journal(text); }
+
+// The last quality-record time of a tarnex main unit's position, for the quality records
+// that follow it in the same pack.
+double& last_position_time() {
+  static double t = 0;
+  return t;
+}
+
+}  // namespace
+
+logger_state& loggers() {
+  static logger_state s;
+  return s;
+}
+
+void reset_loggers() {
+  loggers() = logger_state{};
+  last_position_time() = 0;
+}
+
+int32_t log_rovik_position(double t, uint16_t code, const rovik_coordinates& r) {
+  logger_state& L = loggers();
+  const int64_t stamp = int64_t(r.timestamp_ms);
+  const bool tarnex = main_unit_is_tarnex();
+  if (tarnex) {
+    t = stamp_datetime(stamp);
+    last_position_time() = t;
+  } else if (r.realtime_stamp && L.pack_arrival_ms != 0) {
+    const std::string& clock = gparams().log_header_clock;
+    if (clock == "device")
+      t = stamp_datetime(stamp);
+    else if (clock == "arrival")
+      t = unix_ms_to_datetime(L.pack_arrival_ms);
+  }
+  const bool no_coordinates = (r.flags & 1) != 0;
+  if (r.realtime_stamp) {
+    int64_t& last_good = L.last_good_stamp[r.address];
+    // A late repeat of a lost fix must not hide the fixes that came after it.
+    if (no_coordinates && stamp < last_good) return -1;
+    if (!no_coordinates) {
+      last_good = stamp;
+      if (gparams().clock_measure_stream_log && L.pack_arrival_ms != 0) {
+        time_sync().time_sync_sample(stamp, L.pack_arrival_ms);
+        time_sync().stamp_delay_update(stamp_datetime(stamp));
+      }
+    }
+  }
+  insert(make_log_record(kLineStream, code, t, r));
+  int32_t flags = 1;
+  if (no_coordinates) flags += 2;
+  if (r.flags & 0x80) flags += 4;
+  if (r.yaw_and_flags & 0x1000) flags += 8;
+  if (modem_position_usable(-1)) {
+    rovik_output o;
+    o.address = r.address;
+    o.stamp = stamp;
+    o.real_time = r.realtime_stamp != 0;
+    o.x = r.x_mm / 1000.0, o.y = r.y_mm / 1000.0, o.z = r.z_mm / 1000.0;
+    o.flags = flags;
+    o.yaw = double(r.yaw_and_flags & 0x0FFF) / 10.0;
+    o.has_velocity = r.ext1_present != 0;
+    o.vx = r.ext1_mm[0], o.vy = r.ext1_mm[1], o.vz = r.ext1_mm[2];
+    live_links().outputs->output_rovik_position(o);
+  }
+  return r.address;
+}
+
+void log_beacon_positions(double t, uint16_t code, const beacons_coordinates& r) {
+  const int count = std::min<int>(r.count, 16);
+  for (int i = 0; i < count; ++i) insert(make_log_record(kLineStream, code, t, r.beacons[i]));
+}
+
+void log_raw_distances(double t, uint16_t code, const raw_distances& r) {
+  insert(make_log_record(kLineStream, code, t, r));
+}
+
+void log_raw_imu(double t, uint16_t code, const raw_imu& r) {
+  insert(make_log_record(kLineStream, code, t, r));
+  imu_output o;
+  o.address = r.address;
+  o.stamp = int64_t(r.timestamp_ms);
+  o.real_time = r.realtime_stamp != 0;
+  for (int i = 0; i < 3; ++i) {
+    o.raw[i] = r.accel[i];
+    o.raw[3 + i] = r.gyro[i];
+    o.raw[6 + i] = r.compass[i];
+  }
+  live_links().outputs->output_imu(o);
+}
+
+void log_imu_fusion(double t, uint16_t code, const processed_imu& f, int32_t origin, int64_t arrival_ms,
+                    int64_t stamp, int32_t guard) {
+  log_record rec = make_log_record(kLineStream, code, t, f);
+  rec.origin = origin;
+  rec.arrival_ms = arrival_ms;
+  rec.stamp = stamp;
+  rec.guard = guard;
+  insert(std::move(rec));
+  if (f.realtime_stamp && !(f.fusion_flags & 1) && origin == 0)
+    time_sync().fusion_sync_sample(int64_t(f.timestamp_ms), arrival_ms);
+  imu_output o;
+  o.address = f.address;
+  o.stamp = int64_t(f.timestamp_ms);
+  o.real_time = f.realtime_stamp != 0;
+  o.fused = true;
+  o.position_mm[0] = f.x_mm, o.position_mm[1] = f.y_mm, o.position_mm[2] = f.z_mm;
+  std::copy_n(f.quaternion, 4, o.quaternion);
+  std::copy_n(f.velocity_mm_s, 3, o.velocity);
+  std::copy_n(f.accel_mm_s2, 3, o.accel);
+  live_links().outputs->output_imu(o);
+}
+
+void log_telemetry(double t, uint16_t code, const telemetry& r) { insert(make_log_record(kLineStream, code, t, r)); }
+
+void log_rhu_telemetry(double t, uint16_t code, const rhu_telemetry& r) {
+  insert(make_log_record(kLineStream, code, t, r));
+}
+
+void log_quality(double t, uint16_t code, const quality& r) { insert(make_log_record(kLineStream, code, t, r)); }
+
+void log_nmea(double t, const uint8_t* p, int n) {
+  if (n < 2) return;
+  log_record r;
+  r.line_type = kLineNmea;
+  r.code = p[n - 1];  // the address
+  r.time = t;
+  for (int i = 0; i < n - 1; ++i)
+    if (p[i] >= 32) r.text.push_back(char(p[i]));
+  insert(std::move(r));
+}
+
+void log_debug_bytes(double t, const uint8_t* p, int n) {
+  if (n < 2) return;
+  log_record r;
+  r.line_type = kLineDebugBytes;
+  r.time = t;
+  for (int i = 0; i < n; ++i) {
+    if (i) r.text += ",";
+    r.text += std::to_string(p[i]);
+  }
+  if (r.text.size() > 255) r.text.resize(255);
+  live_links().log->insert_debug(std::move(r));
+  loggers().debug_separator_pending = true;
+}
+
+void log_empty_record() {
+  logger_state& L = loggers();
+  if (!L.debug_separator_pending) return;
+  L.debug_separator_pending = false;
+  log_record r;
+  r.line_type = kLineEmpty;
+  r.time = live_now();
+  live_links().log->insert_debug(std::move(r));
+}
+
+void log_network_status(double t, const uint8_t* p, int n) {
+  if (n < 70 || !robots_list()) return;
+  log_record r = payload_record(kLineNetworkStatus, tessaro::load_le<int16_t>(p), t, p, n);
+  r.text = text_to_zero(p, 3, std::min(n, 35)) + "," + text_to_zero(p, 35, n);
+  insert(std::move(r));
+}
+
+void log_network_status2(double t, const uint8_t* p, int n) {
+  if (n < 20) return;
+  log_record r = payload_record(kLineNetworkStatus2, tessaro::load_le<int16_t>(p), t, p, n);
+  r.text = text_to_zero(p, 3, n);
+  insert(std::move(r));
+}
+
+void log_general_event(double t, const uint8_t* p, int n) {
+  if (n < 8) return;
+  const uint8_t code = p[0];
+  // Codes 6 and 7 carry the modem's time diagnostics and deferrals, whose decoders are
+  // not part of this log yet: they are left out rather than written undecoded.
+  if (code == 6 || code == 7) return;
+  if (code != 4 && n < 16) return;
+  insert(payload_record(kLineGeneralEvent, code, t, p + 1, 6));
+}
+
+void log_hubrex_telemetry(double t, const uint8_t* p, int n) {
+  insert(payload_record(kLineHubrexTelemetry, 0, t, p, n));
+}
+
+void log_tarnex_beacons_telemetry(double t, const uint8_t* p, int n) {
+  insert(payload_record(kLineTarnexTelemetry, n > 0 ? p[0] : 0, t, p, n));
+}
+
+void log_beacon_event(double t, const uint8_t* p, int n) {
+  if (n < 2) return;
+  const int address = p[0];
+  const int event = p[1];
+  insert(payload_record(kLineBeaconEvent, event, t, p, n));
+  const std::string dev = "DEV n" + std::to_string(address);
+  const std::string beacon = "Beacon n" + std::to_string(address);
+  live_map& map = *live_links().map;
+  logger_state& L = loggers();
+  switch (event) {
+    case 1:
+      journal(dev + " LOST (modem stream event: no answer on the radio)");
+      map.post_message(message_list::left, address, beacon + " lost", 5, kWarningColour);
+      break;
+    case 2:
+      journal(dev + " FOUND again (modem stream event: re-registered)");
+      map.post_message(message_list::info, address, beacon + " found again", 5, kInfoColour);
+      break;
+    case 4: {
+      if (n < 14) break;
+      std::string list;
+      for (int i = 0; i < 4; ++i) {
+        const uint8_t* id = p + 2 + 3 * i;
+        if (!id[0] && !id[1] && !id[2]) continue;
+        if (!list.empty()) list += " ";
+        list += hex6(id);
+      }
+      const double now = live_now();
+      if (list == L.duplicate_list[size_t(address)] && L.duplicate_time[size_t(address)] != 0 &&
+          (now - L.duplicate_time[size_t(address)]) * 86400.0 < 60.0)
+        break;
+      L.duplicate_list[size_t(address)] = list;
+      L.duplicate_time[size_t(address)] = now;
+      journal(dev + " DUPLICATED-ADDRESS report, unit CPU ids on air: [" + list +
+              "] (the registered unit may have just switched - shows as a blink)");
+      break;
+    }
+    case 10: {
+      if (n < 6) break;
+      const int counter = p[3];
+      if (!L.reset_seen[size_t(address)]) {
+        L.reset_seen[size_t(address)] = true;
+        L.reset_counter[size_t(address)] = counter;
+        break;
+      }
+      if (L.reset_counter[size_t(address)] == counter) break;
+      L.reset_counter[size_t(address)] = counter;
+      events_logger().log_beacon_reset(address, p[2], counter, p[5], p[4]);
+      journal(dev + " RESET reported (reason code=" + std::to_string(p[2]) + " cnt=" +
+              std::to_string(counter) + " src2=" + std::to_string(p[5]) + " cnt2=" +
+              std::to_string(p[4]) + ")");
+      break;
+    }
+    case 11: {
+      const std::string attempt = n >= 3 ? std::to_string(p[2]) : "?";
+      journal(dev + " SEARCH attempt " + attempt + " (modem wake tail)");
+      map.post_message(message_list::left, address, beacon + ": modem searching, attempt " + attempt, 5,
+                       kWarningColour);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void apply_position_report(const uint8_t* p, int n) {
+  if (n < 8) return;
+  // The x, y, z words reach byte 12: a shorter payload's missing bytes count as zero.
+  uint8_t b[13] = {};
+  std::memcpy(b, p, size_t(std::min(n, 13)));
+  live_links().map->apply_position_report(b[0], tessaro::load_le<int32_t>(b + 1) / 1000.0,
+                                          tessaro::load_le<int32_t>(b + 5) / 1000.0, tessaro::load_le<int32_t>(b + 9) / 1000.0);
+}
+
+void log_pack_stream_packet(double t, const uint8_t* p, int n) {
+  if (n < 4 || p[0] != 0xFF || p[1] != 0x47) return;
+  const uint16_t code = tessaro::load_le<uint16_t>(p + 2);
+  const void* rec = parse_streaming_packet(code, p, n - 1);
+  if (!rec) return;
+  // The record is copied at once: the library's next decode of that type overwrites it.
+  auto as = [rec](auto record) {
+    std::memcpy(&record, rec, sizeof record);
+    return record;
+  };
+  switch (code) {
+    case 2:
+    case 18: log_beacon_positions(t, code, as(beacons_coordinates{})); break;
+    case 3:
+    case 131: log_raw_imu(t, code, as(raw_imu{})); break;
+    case 4:
+    case 132: log_raw_distances(t, code, as(raw_distances{})); break;
+    case 5:
+    case 133: log_imu_fusion(t, code, as(processed_imu{}), 0, 0, 0, -1); break;
+    case 6: log_telemetry(t, code, as(telemetry{})); break;
+    case 7:
+      if (main_unit_is_tarnex() && last_position_time() != 0) t = last_position_time();
+      log_quality(t, code, as(quality{}));
+      break;
+    case 1:
+    case 17:
+    case 129: log_rovik_position(t, code, as(rovik_coordinates{})); break;
+    default: break;
+  }
+}
+
+void log_stream_records_pump(const stream_log* slots, int count) {
+  logger_state& L = loggers();
+  if (L.pump_running || !slots) return;
+  struct running {
+    logger_state& L;
+    ~running() {
+      L.pack_arrival_ms = 0;
+      L.pump_running = false;
+    }
+  } guard{L};
+  L.pump_running = true;
+  L.pack_arrival_ms = pc_clock_ms();
+  for (int s = 0; s < count; ++s) {
+    const stream_log& slot = slots[s];
+    const int records = std::min<int>(slot.entry_count, kPumpRecordsPerSlot);
+    for (int k = 0; k < records; ++k) {
+      const stream_log_entry& e = slot.entries[k];
+      const int n = e.length;
+      if (n < 1 || n > kPumpPayloadMax) continue;
+      if (k == 0) device_clock().sync(slot.long0);
+      live_links().outputs->output_stream_packet(e.payload, n);
+      const double t = device_clock().to_datetime(e.time);
+      switch (e.kind) {
+        case ')': log_pack_stream_packet(t, e.payload, n); break;
+        case '*': log_nmea(t, e.payload, n); break;
+        case '-': log_debug_bytes(t, e.payload, n); break;
+        case '.': log_network_status(t, e.payload, n); break;
+        case '2': log_hubrex_telemetry(t, e.payload, n); break;
+        case '3': log_beacon_event(t, e.payload, n); break;
+        case '4': log_network_status2(t, e.payload, n); break;
+        case '5': log_general_event(t, e.payload, n); break;
+        case '7': log_tarnex_beacons_telemetry(t, e.payload, n); break;
+        case '<': apply_position_report(e.payload, n); break;
+        default: break;  // the TR timings and AI windows are not built; others are unknown
+      }
+    }
+  }
+}
+
+void own_fix_distributor::distribute_own_fix(const own_fix& f) {
+  if (f.address < 1) return;
+  const bool usable = fix_flags_usable(f.fix_flags);
+  live_links().map->apply_own_fix(f);
+  rovik_output o;
+  o.address = f.address;
+  o.stamp = f.stamp;
+  o.real_time = true;
+  o.x = f.x / 1000.0, o.y = f.y / 1000.0, o.z = f.z / 1000.0;
+  o.flags = usable ? 1 : 3;
+  live_links().outputs->output_rovik_position(o);
+}
+
+}  // namespace vz

@@ -1,0 +1,729 @@
+#include "live/stream/stream_processor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/logs/events_log.h"
+#include "base/settings/global_params.h"
+#include "base/util/date_time.h"
+#include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
+#include "live/live_links.h"
+#include "live/log/loggers.h"
+#include "live/stream/fix_rate.h"
+#include "live/stream/live_clock.h"
+#include "live/stream/stream_state.h"
+#include "live/stream/time_sync.h"
+
+namespace vz {
+
+const std::array<uint16_t, 27> kStreamCodes = {
+    0x0001, 0x0011, 0x0081, 0x0002, 0x0012, 0x0004, 0x0084, 0x0003, 0x0083,
+    0x0005, 0x0085, 0x0006, 0x0007, 0x3001, 0x4001, 0x4002, 0x1102, 0x1114,
+    0x1115, 0x1116, 0x1200, 0x1201, 0x1202, 0x0020, 0x0099, 0x009A, 0x009B};
+
+namespace {
+
+constexpr double kDay = 1.0;
+constexpr double kSecond = kDay / 86400.0;
+// The map window's message slot of stream errors.
+constexpr int32_t kStreamErrorSlot = 300;
+constexpr uint32_t kStreamErrorColour = 0x1158B8;
+
+// Hands a fresh slot's record to an operation; answers whether it did.
+template <class Record, class Operation>
+bool hand_over(stream_slot<Record>& slot, Operation&& operation) {
+  if (!slot.fresh) return false;
+  slot.fresh = false;
+  operation(slot.record, slot.time);
+  return true;
+}
+
+template <class Record>
+void store(stream_slot<Record>& slot, const void* record, double time, int64_t& replaced) {
+  // A slot keeps the newest record of its kind; one not yet drained is replaced, counted.
+  if (slot.fresh) ++replaced;
+  std::memcpy(&slot.record, record, sizeof(Record));
+  slot.time = time;
+  slot.fresh = true;
+}
+
+// Takes a single-record slot out when it is fresh.
+template <class Record>
+void take(stream_slot<Record>& from, stream_slot<Record>& to) {
+  if (!from.fresh) return;
+  to = from;
+  from.fresh = false;
+}
+
+trobot_vodudoduz_parameters* device_of(int address) {
+  trobots_list* list = robots_list();
+  return list ? list->device(address) : nullptr;
+}
+
+}  // namespace
+
+tstream_process_class::tstream_process_class(trobot_vodudoduz_parameters* owner, stream_wakeup* wakeup)
+    : owner_(owner),
+      wakeup_(wakeup),
+      shared_(std::make_unique<stream_shared>()),
+      out_(std::make_unique<stream_shared>()),
+      radio_(std::make_unique<std::array<radio_4modem, kRadioPackets>>()),
+      radio_out_(std::make_unique<std::array<radio_4modem, kRadioPackets>>()) {
+  if (auto* usb = dynamic_cast<trobot_vodudoduz_parameters_ext_usb*>(owner))
+    port_ = usb->port_name.substr(0, 15);
+}
+
+tstream_process_class::~tstream_process_class() {
+  if (registered_) unregister_stream_callbacks();
+}
+
+std::string tstream_process_class::port_name() const { return port_; }
+
+uint16_t tstream_process_class::last_position_code() const { return out_->last_position_code; }
+
+void tstream_process_class::register_stream_callbacks() {
+  stream_callback_pair pair{};
+  pair.function.packet = &tstream_process_class::packet_callback;
+  pair.user_data = this;
+  for (uint16_t code : kStreamCodes) serial_stream_add_callback_name(port_.c_str(), code, &pair);
+  register_error_callback();
+  registered_ = true;
+  deadline_ = 0;
+}
+
+void tstream_process_class::unregister_stream_callbacks() {
+  // The main port's callbacks stay: only the processor's own port is let go.
+  if (!port_.empty()) {
+    stream_callback_pair none{};
+    for (uint16_t code : kStreamCodes) serial_stream_add_callback_name(port_.c_str(), code, &none);
+  }
+  stream_callback_pair none{};
+  serial_stream_add_error_callback(&none);
+  registered_ = false;
+}
+
+void tstream_process_class::register_error_callback() {
+  stream_callback_pair pair{};
+  pair.function.error = &tstream_process_class::error_callback;
+  pair.user_data = this;
+  serial_stream_add_error_callback(&pair);
+}
+
+bool tstream_process_class::coords_32bit() {
+  std::lock_guard<std::mutex> g(lock_);
+  return shared_->coords_32bit;
+}
+
+void tstream_process_class::extend_deadline(double seconds) { deadline_ = live_now() + seconds * kSecond; }
+
+int64_t tstream_process_class::replaced_records() {
+  std::lock_guard<std::mutex> g(lock_);
+  return shared_->replaced;
+}
+
+int32_t tstream_process_class::sniffer_write_index() {
+  std::lock_guard<std::mutex> g(lock_);
+  return shared_->sniffer_write;
+}
+
+void tstream_process_class::packet_callback(void* user, uint16_t code, const void* record) {
+  if (user && record) static_cast<tstream_process_class*>(user)->on_packet(code, record);
+}
+
+void tstream_process_class::error_callback(void* user, uint16_t error_code) {
+  if (user) static_cast<tstream_process_class*>(user)->on_error(error_code);
+}
+
+void tstream_process_class::on_error(uint16_t code) {
+  error_code_.store(code);
+  error_count_.fetch_add(1);
+  error_flag_.store(true);
+}
+
+// Reader thread: copy, stamp, flag. The record times are worked out before the lock is
+// taken, so the lock covers the copy alone.
+void tstream_process_class::on_packet(uint16_t code, const void* record) {
+  stream_shared& s = *shared_;
+  bool wake = false;
+  switch (code) {
+    case 0x0001:
+    case 0x0011:
+    case 0x0081: {
+      const auto& r = *static_cast<const rovik_coordinates*>(record);
+      const double t = time_sync().record_time(int64_t(r.timestamp_ms), r.realtime_stamp != 0);
+      {
+        std::lock_guard<std::mutex> g(lock_);
+        if (s.position_count >= kPositionQueue) return;  // dropped, nothing else
+        s.coords_32bit = code != 0x0001;
+        position_entry& e = s.positions[size_t(s.position_count)];
+        std::memcpy(&e.record, &r, sizeof r);
+        e.time = t;
+        s.last_position_code = code;
+        ++s.position_count;
+        s.any_data = true;
+      }
+      if (r.realtime_stamp) time_sync().time_sync_sample(int64_t(r.timestamp_ms), pc_clock_ms());
+      return;
+    }
+    case 0x0002:
+    case 0x0012: {
+      const double now = live_now();
+      std::lock_guard<std::mutex> g(lock_);
+      s.coords_32bit = code == 0x0012;
+      store(s.beacons, record, now, s.replaced);
+      s.any_data = true;
+      return;
+    }
+    case 0x0004:
+    case 0x0084: {
+      const auto& r = *static_cast<const raw_distances*>(record);
+      const double t = time_sync().record_time(int64_t(r.timestamp_ms), r.realtime_stamp != 0);
+      std::lock_guard<std::mutex> g(lock_);
+      store(s.distances, record, t, s.replaced);
+      s.distances_code = code;
+      s.any_data = true;
+      return;
+    }
+    case 0x0003:
+    case 0x0083: {
+      const auto& r = *static_cast<const raw_imu*>(record);
+      const double t = time_sync().record_time(int64_t(r.timestamp_ms), r.realtime_stamp != 0);
+      std::lock_guard<std::mutex> g(lock_);
+      // A full ring keeps its oldest entries and the newest packet in its last entry.
+      if (s.raw_imu_count >= kRawImuRing) s.raw_imu_count = kRawImuRing - 1;
+      s.raw_imu_code = code;
+      raw_imu_entry& e = s.raw_imu_ring[size_t(s.raw_imu_count)];
+      std::memcpy(&e.record, &r, sizeof r);
+      e.time = t;
+      ++s.raw_imu_count;
+      s.any_data = true;
+      return;
+    }
+    case 0x0005:
+    case 0x0085: {
+      const auto& r = *static_cast<const processed_imu*>(record);
+      fusion_entry e;
+      e.origin = 0;
+      std::memcpy(&e.record, &r, sizeof r);
+      e.time = time_sync().record_time(int64_t(r.timestamp_ms), r.realtime_stamp != 0);
+      e.arrival_ms = pc_clock_ms();
+      e.code = code;
+      e.stamp = int64_t(r.timestamp_ms);
+      append_fusion(e);
+      return;
+    }
+    case 0x0006:
+    case 0x0007:
+    case 0x1116: {
+      const double now = live_now();
+      std::lock_guard<std::mutex> g(lock_);
+      if (code == 0x0006)
+        store(s.telemetry_slot, record, now, s.replaced);
+      else if (code == 0x0007)
+        store(s.quality_slot, record, now, s.replaced);
+      else
+        store(s.rhu, record, now, s.replaced);
+      s.any_data = true;
+      return;
+    }
+    case 0x3001: {
+      {
+        std::lock_guard<std::mutex> g(lock_);
+        std::memcpy(&s.sniffer[size_t(s.sniffer_write)], record, sizeof(radio_sniffer));
+        s.sniffer_write = (s.sniffer_write + 1) % kSnifferRing;
+        s.sniffer_fresh = true;
+        s.any_data = true;
+      }
+      wake = true;
+      break;
+    }
+    case 0x4001:
+    case 0x4002:
+    case 0x1102:
+    case 0x1114:
+    case 0x0020:
+    case 0x1202: {
+      std::lock_guard<std::mutex> g(lock_);
+      if (code == 0x4001) store(s.oscill1, record, 0, s.replaced);
+      if (code == 0x4002) store(s.oscill2, record, 0, s.replaced);
+      if (code == 0x1102) store(s.tr_timings, record, 0, s.replaced);
+      if (code == 0x1114) store(s.robot_tele, record, 0, s.replaced);
+      if (code == 0x0020) store(s.rhr, record, 0, s.replaced);
+      if (code == 0x1202) store(s.log_block3, record, 0, s.replaced);
+      s.any_data = true;
+      return;
+    }
+    case 0x1115: {
+      {
+        std::lock_guard<std::mutex> g(radio_lock_);
+        if (radio_count_ < kRadioPackets) std::memcpy(&(*radio_)[size_t(radio_count_++)], record, sizeof(radio_4modem));
+      }
+      std::lock_guard<std::mutex> g(lock_);
+      s.any_data = true;
+      return;
+    }
+    case 0x1200: {
+      std::lock_guard<std::mutex> g(lock_);
+      store(s.log_block1, record, 0, s.replaced);  // no flag: the closing block brings the set
+      return;
+    }
+    case 0x1201: {
+      std::lock_guard<std::mutex> g(lock_);
+      if (s.log_block2_count < kRovikLogBlocks)
+        std::memcpy(&s.log_blocks2[size_t(s.log_block2_count++)], record, sizeof(rovik_log2));
+      return;
+    }
+    case 0x0099: {
+      std::lock_guard<std::mutex> g(lock_);
+      store(s.nia_debug, record, 0, s.replaced);
+      return;
+    }
+    case 0x009A: {
+      std::lock_guard<std::mutex> g(lock_);
+      store(s.ia_debug, record, 0, s.replaced);
+      return;
+    }
+    case 0x009B: {
+      std::lock_guard<std::mutex> g(lock_);
+      if (s.fusion_hf_count < kFusionHfList)
+        std::memcpy(&s.fusion_hf[size_t(s.fusion_hf_count++)], record, sizeof(nt_imu_fusion_hf));
+      return;
+    }
+    default:
+      return;
+  }
+  if (wake && wakeup_) wakeup_->request_drain();
+}
+
+void tstream_process_class::append_fusion(const fusion_entry& e) {
+  std::lock_guard<std::mutex> g(lock_);
+  stream_shared& s = *shared_;
+  if (s.fusion_count >= kFusionRing) s.fusion_count = kFusionRing - 1;
+  s.fusion_ring[size_t(s.fusion_count)] = e;
+  ++s.fusion_count;
+  s.any_data = true;
+}
+
+void tstream_process_class::report_error() {
+  if (!error_flag_.exchange(false)) return;
+  const uint16_t code = error_code_.load();
+  if (code == 0 || code == 1) return;  // counted, not shown
+  live_links().map->post_message(message_list::right, kStreamErrorSlot,
+                                 "Streaming error code: " + std::to_string(code) +
+                                     ", total: " + std::to_string(error_count_.load()),
+                                 3, kStreamErrorColour);
+}
+
+// Everything the reader left, moved into the take-out under the lock: the rings and
+// queues by their counts, the single records by their fresh flags.
+void tstream_process_class::take_out() {
+  stream_shared& s = *shared_;
+  stream_shared& o = *out_;
+  std::lock_guard<std::mutex> g(lock_);
+  o.raw_imu_count = s.raw_imu_count;
+  o.raw_imu_code = s.raw_imu_code;
+  std::copy_n(s.raw_imu_ring.begin(), s.raw_imu_count, o.raw_imu_ring.begin());
+  s.raw_imu_count = 0;
+  o.fusion_count = s.fusion_count;
+  std::copy_n(s.fusion_ring.begin(), s.fusion_count, o.fusion_ring.begin());
+  s.fusion_count = 0;
+  o.position_count = s.position_count;
+  o.last_position_code = s.last_position_code;
+  std::copy_n(s.positions.begin(), s.position_count, o.positions.begin());
+  s.position_count = 0;
+  take(s.beacons, o.beacons);
+  if (s.distances.fresh) o.distances_code = s.distances_code;
+  take(s.distances, o.distances);
+  take(s.telemetry_slot, o.telemetry_slot);
+  take(s.quality_slot, o.quality_slot);
+  o.sniffer_fresh = s.sniffer_fresh;
+  if (s.sniffer_fresh) {
+    o.sniffer = s.sniffer;
+    o.sniffer_write = s.sniffer_write;
+    s.sniffer_fresh = false;
+  }
+  take(s.oscill1, o.oscill1);
+  take(s.oscill2, o.oscill2);
+  take(s.tr_timings, o.tr_timings);
+  take(s.robot_tele, o.robot_tele);
+  take(s.rhr, o.rhr);
+  take(s.rhu, o.rhu);
+  if (s.log_block3.fresh) {
+    // The closing block takes the whole set; blocks arriving after it start the next.
+    take(s.log_block3, o.log_block3);
+    o.log_block1 = s.log_block1;
+    s.log_block1.fresh = false;
+    o.log_block2_count = s.log_block2_count;
+    std::copy_n(s.log_blocks2.begin(), s.log_block2_count, o.log_blocks2.begin());
+    s.log_block2_count = 0;
+  }
+  take(s.nia_debug, o.nia_debug);
+  take(s.ia_debug, o.ia_debug);
+  o.fusion_hf_count = s.fusion_hf_count;
+  std::copy_n(s.fusion_hf.begin(), s.fusion_hf_count, o.fusion_hf.begin());
+  s.fusion_hf_count = 0;
+}
+
+void tstream_process_class::drain() {
+  report_error();
+  bool any = false;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    any = shared_->any_data;
+    shared_->any_data = false;
+  }
+  // Debug records alone wait for a packet that raises any-data.
+  if (!any) {
+    on_idle();
+    return;
+  }
+  take_out();
+  {
+    stream_shared& o = *out_;
+    if (o.raw_imu_count > 0 && on_raw_imu(o.raw_imu_ring.data(), o.raw_imu_count)) {
+      o.raw_imu_count = 0;
+      note_data();
+    }
+    if (o.fusion_count > 0 && on_imu_fusion(o.fusion_ring.data(), o.fusion_count)) {
+      o.fusion_count = 0;
+      note_data();
+    }
+    if (o.position_count > 0) {
+      for (int i = 0; i < o.position_count; ++i) on_rovik_position(o.positions[size_t(i)].record, o.positions[size_t(i)].time);
+      o.position_count = 0;
+      note_data();
+    }
+    auto noted = [this](bool handed) {
+      if (handed) note_data();
+    };
+    noted(hand_over(o.beacons, [this](auto& r, double t) { on_beacons(r, t); }));
+    noted(hand_over(o.distances, [&o](auto& r, double t) { log_raw_distances(t, o.distances_code, r); }));
+    noted(hand_over(o.telemetry_slot, [this](auto& r, double t) { on_telemetry(r, t); }));
+    noted(hand_over(o.quality_slot, [this](auto& r, double t) { on_quality(r, t); }));
+    if (o.sniffer_fresh) {
+      o.sniffer_fresh = false;
+      while (sniffer_read_ != o.sniffer_write) {
+        on_sniffer(o.sniffer[size_t(sniffer_read_)]);
+        sniffer_read_ = (sniffer_read_ + 1) % kSnifferRing;
+      }
+      note_data();
+    }
+    noted(hand_over(o.oscill1, [this](auto& r, double) { on_oscill_1chan(r); }));
+    noted(hand_over(o.oscill2, [this](auto& r, double) { on_oscill_2chan(r); }));
+    noted(hand_over(o.tr_timings, [this](auto& r, double) { on_tr_timings(r); }));
+    noted(hand_over(o.robot_tele, [this](auto& r, double) { on_robot_telemetry(r); }));
+    int32_t radio = 0;
+    {
+      std::lock_guard<std::mutex> g(radio_lock_);
+      radio = radio_count_;
+      std::copy_n(radio_->begin(), radio, radio_out_->begin());
+      radio_count_ = 0;
+    }
+    if (radio > 0) on_radio_packets(radio_out_->data(), radio);
+    noted(hand_over(o.rhr, [this](auto& r, double) { on_rhr_telemetry(r); }));
+    hand_over(o.rhu, [this](auto& r, double t) {
+      log_rhu_telemetry(t, 0x1116, r);
+      on_rhu_telemetry(r, t);
+      note_rhu_telemetry_event(r);
+    });
+    if (o.log_block3.fresh) {
+      o.log_block3.fresh = false;
+      on_rovik_log(o.log_block1.fresh ? &o.log_block1.record : nullptr, o.log_blocks2.data(),
+                   o.log_block2_count, o.log_block3.record);
+      o.log_block1.fresh = false;
+      o.log_block2_count = 0;
+    }
+    hand_over(o.nia_debug, [this](auto& r, double) { on_fusion_nia_debug(r); });
+    hand_over(o.ia_debug, [this](auto& r, double) { on_fusion_ia_debug(r); });
+    if (o.fusion_hf_count > 0) {
+      on_fusion_hf(o.fusion_hf.data(), o.fusion_hf_count);
+      o.fusion_hf_count = 0;
+    }
+    on_idle();
+    // The own fixes the radio relay left wait for the map until the pass ends.
+    own_fix_distributor distributor;
+    fix_rates().own_fix_flush(distributor);
+  }
+}
+
+// ---- The base operations -----------------------------------------------------------
+
+void tstream_process_class::on_rhu_telemetry(const rhu_telemetry& r, double) {
+  // The owner's RHU, or the unit on the main port when it is one (type 48, hardware
+  // family 0x20 or 0x30).
+  if (!owner_) {
+    trobots_list* list = robots_list();
+    const trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+    const int family = d0 ? (d0->hardware_code & 0xF0) : 0;
+    if (!d0 || d0->type_code != 48 || (family != 0x20 && family != 0x30)) return;
+  }
+  stream_status().take_rhu_telemetry(r);
+}
+
+void tstream_process_class::note_rhu_telemetry_event(const rhu_telemetry& r) {
+  if (!gparams().events_log_rhu_telemetry) return;
+  const trobot_vodudoduz_parameters* device = owner_;
+  if (!device) {
+    trobots_list* list = robots_list();
+    device = list ? list->device0() : nullptr;
+  }
+  if (!device) return;
+  events_logger().log_telemetry_event(0, int32_t(r.rssi_register), r.supply_mv / 1000.0, r.work_time_s, false,
+                                      display_name_of(*device));
+}
+
+void tstream_process_class::on_rovik_log(const rovik_log1* block1, const rovik_log2* blocks2,
+                                         int32_t count, const rovik_log3& block3) {
+  double t = live_now();
+  if (block1) {
+    int64_t ms = 0;
+    std::memcpy(&ms, block1->data + 62, sizeof ms);
+    t = unix_ms_to_datetime(ms);
+  }
+  auto part = [&](int32_t n, const stream_length_prefixed& b) {
+    log_record r = make_log_record(kLineRovikLog, n, t, b);
+    live_links().log->insert(std::move(r));
+  };
+  if (block1) part(1, *block1);
+  for (int i = 0; i < count; ++i) part(2, blocks2[i]);
+  part(3, block3);
+}
+
+namespace {
+template <class Record>
+void log_debug_record(int32_t line, const Record& r) {
+  const double t = unix_ms_to_datetime(int64_t(r.timestamp_ms));
+  live_links().log->insert(make_log_record(line, line, t, r));
+}
+}  // namespace
+
+void tstream_process_class::on_fusion_nia_debug(const nt_imu_fusion_nia_debug& r) {
+  log_debug_record(kLineFusionNiaDebug, r);
+}
+
+void tstream_process_class::on_fusion_ia_debug(const nt_imu_fusion_ia_debug& r) {
+  log_debug_record(kLineFusionIaDebug, r);
+}
+
+void tstream_process_class::on_fusion_hf(const nt_imu_fusion_hf* records, int32_t count) {
+  for (int i = 0; i < count; ++i) log_debug_record(kLineFusionHf, records[i]);
+}
+
+void tstream_process_class::on_beacons(const beacons_coordinates& r, double arrival) {
+  log_beacon_positions(arrival, 18, r);
+}
+
+bool tstream_process_class::on_raw_imu(const raw_imu_entry* batch, int32_t count) {
+  for (int i = 0; i < count; ++i) {
+    const raw_imu& r = batch[i].record;
+    log_raw_imu(batch[i].time, out_->raw_imu_code, r);
+  }
+  return true;
+}
+
+bool tstream_process_class::on_imu_fusion(const fusion_entry* batch, int32_t count) {
+  for (int i = 0; i < count; ++i) {
+    const fusion_entry& e = batch[i];
+    log_imu_fusion(e.time, e.code, e.record, e.restored, e.arrival_ms, e.stamp, e.guard);
+  }
+  return true;
+}
+
+void tstream_process_class::on_telemetry(const telemetry& r, double arrival) {
+  log_telemetry(arrival, 6, r);
+}
+
+void tstream_process_class::on_quality(const quality& r, double arrival) {
+  address_entry& e = addresses_[r.address];
+  e.quality = r.quality_percent & 0x7F;
+  e.quality_time = live_now();
+  log_quality(arrival, 7, r);
+}
+
+void tstream_process_class::resume() {
+  deadline_ = live_now() + 5 * kSecond;
+  serial_stream_read_start_name(port_.c_str());
+}
+
+void tstream_process_class::pause() { serial_stream_read_pause_name(port_.c_str()); }
+
+// ---- The main processor ------------------------------------------------------------
+
+void tstream_process_main::on_sniffer(const radio_sniffer&) { ++sniffer_records; }
+
+void tstream_process_main::on_rovik_position(const rovik_coordinates& r, double time) {
+  live_map& map = *live_links().map;
+  if (map.view_exists()) {
+    trobot_vodudoduz_parameters* device = device_of(r.address);
+    if (!device) return;  // an address without a device is not even logged
+    const bool usable = modem_position_usable(r.address);
+    const bool heading_valid = (r.yaw_and_flags & 0x1000) != 0;
+    if (usable) map.set_heading(r.address, heading_valid, double(r.yaw_and_flags & 0x0FFF) / 10.0);
+    address_entry& e = addresses_[r.address];
+    e.x = r.x_mm / 1000.0;
+    e.y = r.y_mm / 1000.0;
+    e.z = r.z_mm / 1000.0;
+    const bool invalid = (r.flags & 1) != 0;
+    const int32_t quality = invalid ? 0 : (e.quality >= 0 && e.quality_time != 0 ? e.quality : 100);
+    e.style = 8 + ((r.flags & 0x80) ? 4 : 0);
+    e.pending = true;
+    e.stamp = gparams().us_curves_clock == "device" && r.timestamp_ms != 0 ? int64_t(r.timestamp_ms) : 0;
+    e.invalid = invalid;
+    const bool quality_stale = e.quality_time == 0 || live_now() - e.quality_time > 20 * kSecond;
+    if (quality_stale && usable) {
+      map_position_update u;
+      u.x = e.x, u.y = e.y, u.z = e.z;
+      u.style = e.style;
+      u.quality = quality;
+      u.kind = ((r.yaw_and_flags & 0x8000) ? 0x10 : 0x01) | (invalid ? 0x100 : 0);
+      u.invalid = invalid;
+      u.stamp = e.stamp;
+      map.update_device_position(r.address, u);
+      e.pending = false;
+    }
+    map.mark_repaint();
+  }
+  log_rovik_position(time, last_position_code(), r);
+}
+
+void tstream_process_main::on_telemetry(const telemetry& r, double arrival) {
+  tstream_process_class::on_telemetry(r, arrival);
+  if (gparams().telemetry_log_all)
+    events_logger().log_telemetry_event(r.address, r.rssi_dbm, r.supply_mv / 1000.0, 0, false, "");
+}
+
+void tstream_process_main::on_quality(const quality& r, double arrival) {
+  tstream_process_class::on_quality(r, arrival);
+  address_entry& e = addresses_[r.address];
+  if (!e.pending) return;
+  e.pending = false;
+  live_map& map = *live_links().map;
+  if (!map.view_exists() || !modem_position_usable(r.address)) return;
+  map_position_update u;
+  u.x = e.x, u.y = e.y, u.z = e.z;
+  u.style = e.style;
+  u.quality = e.invalid ? 0 : e.quality;
+  u.kind = e.invalid ? 0x101 : 1;
+  u.invalid = e.invalid;
+  u.stamp = e.stamp;
+  map.update_device_position(r.address, u);
+}
+
+void tstream_process_main::on_beacons(const beacons_coordinates& r, double arrival) {
+  tstream_process_class::on_beacons(r, arrival);
+  live_map& map = *live_links().map;
+  const int count = std::min<int>(r.count, 16);
+  for (int i = 0; i < count; ++i) {
+    const stream_beacon_position& b = r.beacons[i];
+    if (!device_of(b.address)) break;
+    map_position_update u;
+    u.x = b.x_mm / 1000.0, u.y = b.y_mm / 1000.0, u.z = b.z_mm / 1000.0;
+    u.style = 0;
+    u.quality = 100;
+    u.kind = 1;
+    map.update_device_position(b.address, u);
+  }
+  map.mark_repaint();
+}
+
+bool tstream_process_main::on_imu_fusion(const fusion_entry* batch, int32_t count) {
+  const bool result = tstream_process_class::on_imu_fusion(batch, count);
+  if (count > 0 && !map_step_guard_) {
+    map_step_guard_ = true;
+    imu_fusion_map_step(batch, count);
+    map_step_guard_ = false;
+  }
+  return result;
+}
+
+void tstream_process_main::imu_fusion_map_step(const fusion_entry* batch, int32_t count) {
+  live_map& map = *live_links().map;
+  if (!map.view_exists()) return;
+  fusion_map_counters& c = fusion_counters();
+  const int64_t tick = live_tick_ms();
+  for (int i = 0; i < count; ++i) {
+    const fusion_entry& e = batch[i];
+    const processed_imu& r = e.record;
+    int address = r.address;
+    if (address == 0) {
+      trobots_list* list = robots_list();
+      trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+      address = d0 ? d0->radio_address : 0;
+    }
+    if (!device_of(address)) {
+      ++c.no_device;
+      continue;
+    }
+    const size_t a = size_t(address & 255);
+    if (r.fusion_flags & 1) {
+      ++c.invalid;
+      continue;
+    }
+    const double x = r.x_mm / 1000.0, y = r.y_mm / 1000.0, z = r.z_mm / 1000.0;
+    if (e.restored) {
+      // Restored points only fill in a track that is live: 3 live points, the last at
+      // most 2 s ago.
+      if (c.live_points[a] >= 3 && tick - c.last_live_tick[a] <= 2000) {
+        ++c.restored;
+        map.add_restored_point(address, x, y, z, int64_t(r.timestamp_ms));
+        map.mark_repaint();
+      }
+      continue;
+    }
+    ++c.live;
+    c.live_points[a] = std::min(c.live_points[a] + 1, 1000000);
+    c.last_live_tick[a] = tick;
+    map_position_update u;
+    u.x = x, u.y = y, u.z = z;
+    u.quality = 100;
+    u.kind = 2;
+    if (gparams().map_dot_clock == "device" && r.realtime_stamp) u.stamp = int64_t(r.timestamp_ms);
+    map.update_device_position(address, u);
+    map.mark_repaint();
+  }
+}
+
+void tstream_process_main::on_idle() {
+  if (live_now() <= stream_deadline()) return;
+  if (!robot_port_opened()) pause();
+  extend_deadline(8.3);
+}
+
+// ---- The list ----------------------------------------------------------------------
+
+void tstream_processors::add(tstream_process_class* p) {
+  if (p && std::find(items_.begin(), items_.end(), p) == items_.end()) items_.push_back(p);
+}
+
+void tstream_processors::remove(tstream_process_class* p) {
+  items_.erase(std::remove(items_.begin(), items_.end(), p), items_.end());
+}
+
+void tstream_processors::drain_active() {
+  for (tstream_process_class* p : items_)
+    if (is_serial_stream_active_name(p->port_name().c_str())) p->drain();
+}
+
+tstream_processors& stream_processors() {
+  static tstream_processors list;
+  return list;
+}
+
+namespace {
+tstream_process_main*& main_processor_slot() {
+  static tstream_process_main* p = nullptr;
+  return p;
+}
+}  // namespace
+
+tstream_process_main* main_stream_processor() { return main_processor_slot(); }
+void set_main_stream_processor(tstream_process_main* p) { main_processor_slot() = p; }
+
+fusion_map_counters& fusion_counters() {
+  static fusion_map_counters c;
+  return c;
+}
+
+}  // namespace vz

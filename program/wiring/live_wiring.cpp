@@ -1,0 +1,53 @@
+#include "base/state/message_router.h"
+#include "base/timers/action_timers.h"
+#include "devices/links/device_links.h"
+#include "live/live_links.h"
+#include "live/live_service.h"
+#include "live/stream/fix_rate.h"
+#include "live/stream/stream_processor.h"
+#include "program/wiring/wiring.h"
+
+namespace vz {
+
+namespace {
+
+// Radio sniffer packets ask for a drain at once: the reader thread posts the stream-data
+// message, and the main window's thread drains the main processor.
+class router_wakeup : public stream_wakeup {
+ public:
+  void request_drain() override { router_post(stream_data_message); }
+};
+
+void drain_main_processor() {
+  if (tstream_process_main* p = main_stream_processor()) p->drain();
+}
+
+void stream_polling() { stream_processors().drain_active(); }
+
+constexpr int32_t kStreamPollingSubscriber = 32;
+constexpr int32_t kStreamPollingTimer = 7;  // 10 ms by default
+
+}  // namespace
+
+void wire_live() {
+  static router_wakeup wakeup;
+  // Never destroyed: the library's reader thread may call into it until the process ends.
+  static tstream_process_main* main_processor = new tstream_process_main(&wakeup);
+  fix_rates().clear();
+  set_main_stream_processor(main_processor);
+  stream_processors().add(main_processor);
+  router_set_handler(stream_data_message, &drain_main_processor);
+  action_timers().subscribe(kStreamPollingTimer, &stream_polling, kStreamPollingSubscriber, "Stream polling");
+  main_processor->register_stream_callbacks();
+
+  static live_service service;
+  device_links().live = &service;
+
+  const live_link_set& l = live_links();
+  note_if_stand_in(l.map);
+  note_if_stand_in(l.log);
+  note_if_stand_in(l.outputs);
+  note_if_stand_in(l.journal);
+}
+
+}  // namespace vz

@@ -1,0 +1,165 @@
+// Fakes of what the live data needs around it (the map, the log cache, the outputs, the
+// journal), a clock the test steps, and packet builders that hand records to a processor
+// exactly as the library's reader thread does.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/settings/global_params.h"
+#include "base/util/date_time.h"
+#include "live/live_links.h"
+#include "live/log/loggers.h"
+#include "live/stream/fix_rate.h"
+#include "live/stream/live_clock.h"
+#include "live/stream/stream_processor.h"
+#include "live/stream/time_sync.h"
+#include "tessaro.h"
+
+namespace livetest {
+
+struct posted_message {
+  vz::message_list list;
+  int32_t slot;
+  std::string text;
+  int32_t seconds;
+  uint32_t colour;
+};
+
+struct drawn {
+  int32_t address;
+  vz::map_position_update u;
+};
+
+class fake_map : public vz::live_map {
+ public:
+  bool view_exists() override { return view; }
+  bool update_device_position(int32_t address, const vz::map_position_update& u) override {
+    updates.push_back({address, u});
+    return true;
+  }
+  void set_heading(int32_t, bool, double) override {}
+  void add_restored_point(int32_t address, double, double, double, int64_t) override { restored.push_back(address); }
+  void apply_position_report(int32_t address, double x, double y, double z) override {
+    reports.push_back({address, {x, y, z}});
+  }
+  void apply_own_fix(const vz::own_fix& f) override { own_fixes.push_back(f.address); }
+  void mark_repaint() override { ++repaints; }
+  void post_message(vz::message_list list, int32_t slot, const std::string& text, int32_t seconds,
+                    uint32_t colour) override {
+    messages.push_back({list, slot, text, seconds, colour});
+  }
+  bool view = true;
+  std::vector<drawn> updates;
+  std::vector<int32_t> restored;
+  std::vector<std::pair<int32_t, std::array<double, 3>>> reports;
+  std::vector<int32_t> own_fixes;
+  std::vector<posted_message> messages;
+  int repaints = 0;
+};
+
+class fake_log : public vz::live_log_cache {
+ public:
+  void insert(vz::log_record&& r) override { records.push_back(std::move(r)); }
+  void insert_debug(vz::log_record&& r) override { debug.push_back(std::move(r)); }
+  std::vector<vz::log_record> records;
+  std::vector<vz::log_record> debug;
+};
+
+class fake_outputs : public vz::live_outputs {
+ public:
+  void output_stream_packet(const uint8_t* p, int32_t n) override { packets.emplace_back(p, p + n); }
+  void output_rovik_position(const vz::rovik_output& p) override { positions.push_back(p); }
+  void output_imu(const vz::imu_output& s) override { imu.push_back(s); }
+  std::vector<std::vector<uint8_t>> packets;
+  std::vector<vz::rovik_output> positions;
+  std::vector<vz::imu_output> imu;
+};
+
+class fake_journal : public vz::live_journal {
+ public:
+  void journal(const std::string& text) override { lines.push_back(text); }
+  std::vector<std::string> lines;
+};
+
+class counting_wakeup : public vz::stream_wakeup {
+ public:
+  void request_drain() override { ++count; }
+  std::atomic<int> count{0};
+};
+
+// A stepped clock: local date-time and tick count move together.
+struct stepped_clock {
+  static double& days() {
+    static double d = 46000.5;  // a day in 2025, noon
+    return d;
+  }
+  static int64_t& ticks() {
+    static int64_t t = 1000000;
+    return t;
+  }
+  static void advance_ms(int64_t ms) {
+    days() += double(ms) / 86400000.0;
+    ticks() += ms;
+  }
+};
+
+class live_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vz::set_global_params_defaults();
+    stepped_clock::days() = 46000.5;
+    stepped_clock::ticks() = 1000000;
+    vz::live_clocks().now_days = [] { return stepped_clock::days(); };
+    vz::live_clocks().tick_ms = [] { return stepped_clock::ticks(); };
+    auto& l = vz::live_links();
+    l.map = &map;
+    l.log = &log;
+    l.outputs = &outputs;
+    l.journal = &journal;
+    vz::reset_loggers();
+    vz::time_sync().reset();
+    vz::fix_rates().clear();
+    vz::own_fixes() = vz::own_fix_times{};
+  }
+  void TearDown() override {
+    vz::reset_live_links();
+    vz::live_clocks() = vz::live_clock_hooks{};
+    vz::set_global_params_defaults();
+  }
+  static void advance_ms(int64_t ms) { stepped_clock::advance_ms(ms); }
+
+  fake_map map;
+  fake_log log;
+  fake_outputs outputs;
+  fake_journal journal;
+};
+
+// Hands one record to the processor as the reader thread does.
+template <class Record>
+void feed(vz::tstream_process_class& p, uint16_t code, const Record& r) {
+  vz::tstream_process_class::packet_callback(&p, code, &r);
+}
+
+inline rovik_coordinates position(uint8_t address, int32_t x_mm, uint8_t flags = 0) {
+  rovik_coordinates r{};
+  r.address = address;
+  r.x_mm = x_mm;
+  r.y_mm = 2000;
+  r.z_mm = 300;
+  r.flags = flags;
+  return r;
+}
+
+inline quality quality_of(uint8_t address, uint8_t percent) {
+  quality q{};
+  q.address = address;
+  q.quality_percent = percent;
+  return q;
+}
+
+}  // namespace livetest

@@ -1,0 +1,169 @@
+// The stream-record pump over packs as the modem's stream log returns them, and the
+// loggers it dispatches to.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tools/devsim/stream_source.h"
+#include "live/live_fixture.h"
+#include "wire/bytes.h"
+
+using namespace vz;
+using namespace livetest;
+
+namespace {
+
+class pump_test : public live_test {
+ protected:
+  void SetUp() override {
+    live_test::SetUp();
+    slots = std::make_unique<stream_log[]>(8);
+    std::memset(slots.get(), 0, sizeof(stream_log) * 8);
+  }
+  // Adds a record to a slot; the slot's count follows.
+  void add(int slot, char kind, const std::vector<uint8_t>& payload, uint32_t time = 0) {
+    stream_log& s = slots[size_t(slot)];
+    stream_log_entry& e = s.entries[s.entry_count++];
+    e.length = uint8_t(payload.size());
+    e.kind = uint8_t(kind);
+    e.time = time;
+    if (!payload.empty()) std::memcpy(e.payload, payload.data(), std::min<size_t>(payload.size(), 128));
+  }
+  void pump(int count = 8) { log_stream_records_pump(slots.get(), count); }
+
+  // A whole stream packet of a real-time position, as the modem puts it in a pack.
+  static std::vector<uint8_t> position_packet(uint8_t address, int64_t stamp, bool no_coordinates) {
+    std::vector<uint8_t> payload(43, 0);
+    tessaro::store_le<int64_t>(payload.data(), stamp);
+    tessaro::store_le<int32_t>(payload.data() + 8, 1000);
+    payload[20] = no_coordinates ? 1 : 0;
+    payload[21] = address;
+    return devsim::stream_packet(0x0081, payload);
+  }
+
+  std::unique_ptr<stream_log[]> slots;
+};
+
+}  // namespace
+
+TEST_F(pump_test, a_slot_announcing_twenty_records_is_read_as_sixteen) {
+  for (int i = 0; i < 17; ++i) add(0, '*', {'$', 'G', 'P', uint8_t(i)});
+  slots[0].entry_count = 20;
+  pump(1);
+  EXPECT_EQ(outputs.packets.size(), 16u);
+  EXPECT_EQ(log.records.size(), 16u);
+}
+
+TEST_F(pump_test, records_are_forwarded_and_dispatched_by_kind) {
+  add(0, '*', {'$', 'G', 1, 'A', 9});         // NMEA: control bytes dropped, address last
+  add(0, '#', {1, 2, 3});                     // no handler: forwarded only
+  add(0, '*', {});                            // empty: skipped
+  slots[0].entries[2].length = 200;           // above 128: skipped
+  add(1, '<', {4, 0xE8, 0x03, 0, 0, 0xD0, 0x07, 0, 0});  // x 1 m, y 2 m, z missing
+  pump();
+  ASSERT_EQ(outputs.packets.size(), 3u);
+  ASSERT_EQ(log.records.size(), 1u);
+  EXPECT_EQ(log.records[0].line_type, kLineNmea);
+  EXPECT_EQ(log.records[0].text, "$GA");
+  EXPECT_EQ(log.records[0].code, 9);
+  ASSERT_EQ(map.reports.size(), 1u);
+  EXPECT_EQ(map.reports[0].first, 4);
+  EXPECT_DOUBLE_EQ(map.reports[0].second[0], 1.0);
+  EXPECT_DOUBLE_EQ(map.reports[0].second[1], 2.0);
+  EXPECT_DOUBLE_EQ(map.reports[0].second[2], 0.0);
+  EXPECT_EQ(loggers().pack_arrival_ms, 0);
+  EXPECT_FALSE(loggers().pump_running);
+}
+
+TEST_F(pump_test, a_stale_real_time_position_without_coordinates_gives_nothing) {
+  add(0, ')', position_packet(6, 1'700'000'000'500, false));
+  add(0, ')', position_packet(6, 1'700'000'000'400, true));  // older, no coordinates
+  add(0, ')', position_packet(6, 1'700'000'000'600, true));  // newer, no coordinates
+  pump(1);
+  ASSERT_EQ(log.records.size(), 2u);
+  ASSERT_EQ(outputs.positions.size(), 2u);
+  EXPECT_EQ(outputs.positions[0].flags, 1);
+  EXPECT_EQ(outputs.positions[1].flags, 3);
+  EXPECT_EQ(outputs.positions[1].stamp, 1'700'000'000'600);
+  EXPECT_EQ(loggers().last_good_stamp[6], 1'700'000'000'500);
+}
+
+TEST_F(pump_test, with_the_arrival_clock_all_positions_of_a_pack_share_one_time) {
+  gparams().log_header_clock = "arrival";
+  add(0, ')', position_packet(6, 1'700'000'000'000, false), 100);
+  add(2, ')', position_packet(7, 1'700'000'009'000, false), 900);
+  pump();
+  ASSERT_EQ(log.records.size(), 2u);
+  EXPECT_DOUBLE_EQ(log.records[0].time, log.records[1].time);
+  EXPECT_DOUBLE_EQ(log.records[0].time, stepped_clock::days());
+}
+
+TEST_F(pump_test, an_undecodable_stream_packet_is_dropped) {
+  add(0, ')', {0xFF, 0x47, 0x34, 0x12, 0});  // no such type
+  add(0, ')', {0xFE, 0x47, 0x81, 0x00, 0});  // not a packet
+  pump(1);
+  EXPECT_TRUE(log.records.empty());
+  EXPECT_EQ(outputs.packets.size(), 2u);
+}
+
+TEST_F(pump_test, general_events_by_code_and_length) {
+  struct row {
+    std::vector<uint8_t> payload;
+    size_t records;
+  } rows[] = {
+      {{9, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 0},  // code 9, 10 bytes: nothing
+      {{4, 1, 2, 3, 4, 5, 6, 7}, 1},        // code 4, 8 bytes: a record
+      {{4, 1, 2, 3, 4, 5, 6}, 0},           // fewer than 8: nothing
+      {std::vector<uint8_t>(16, 9), 1},     // any code from 16 bytes on
+  };
+  for (const row& r : rows) {
+    log.records.clear();
+    log_general_event(1.0, r.payload.data(), int(r.payload.size()));
+    EXPECT_EQ(log.records.size(), r.records) << int(r.payload[0]) << "/" << r.payload.size();
+  }
+}
+
+TEST_F(pump_test, reset_reports_are_journalled_only_when_the_counter_changes) {
+  auto reset = [&](uint8_t counter) {
+    const std::vector<uint8_t> p = {14, 10, 3, counter, 1, 2};
+    log_beacon_event(1.0, p.data(), int(p.size()));
+  };
+  reset(5);
+  reset(5);
+  EXPECT_TRUE(journal.lines.empty());
+  reset(6);
+  ASSERT_EQ(journal.lines.size(), 1u);
+  EXPECT_EQ(journal.lines[0], "DEV n14 RESET reported (reason code=3 cnt=6 src2=2 cnt2=1)");
+  EXPECT_EQ(log.records.size(), 3u);  // every report is logged
+}
+
+TEST_F(pump_test, the_same_duplicate_address_list_is_journalled_once_a_minute) {
+  std::vector<uint8_t> p = {20, 4, 0xAB, 0x01, 0x02, 0, 0, 0, 0x10, 0x20, 0x30, 0, 0, 0};
+  log_beacon_event(1.0, p.data(), int(p.size()));
+  advance_ms(30000);
+  log_beacon_event(1.0, p.data(), int(p.size()));
+  ASSERT_EQ(journal.lines.size(), 1u);
+  EXPECT_NE(journal.lines[0].find("[AB0102 102030]"), std::string::npos) << journal.lines[0];
+  advance_ms(31000);
+  log_beacon_event(1.0, p.data(), int(p.size()));
+  EXPECT_EQ(journal.lines.size(), 2u);
+}
+
+TEST_F(pump_test, a_debug_run_gets_one_separator) {
+  const std::vector<uint8_t> p = {1, 2, 3};
+  log_debug_bytes(1.0, p.data(), int(p.size()));
+  log_debug_bytes(1.0, p.data(), int(p.size()));
+  log_empty_record();
+  log_empty_record();
+  ASSERT_EQ(log.debug.size(), 3u);
+  EXPECT_EQ(log.debug[0].text, "1,2,3");
+  EXPECT_EQ(log.debug[2].line_type, kLineEmpty);
+}
+
+TEST_F(pump_test, a_nested_pump_returns_at_once) {
+  loggers().pump_running = true;
+  add(0, '*', {'a', 'b', 1});
+  pump(1);
+  EXPECT_TRUE(outputs.packets.empty());
+  loggers().pump_running = false;
+}

@@ -1,0 +1,236 @@
+// The processor's shared record as the reader thread fills it and the drain empties it:
+// bounded queues and rings, what a full one keeps, which packets wake the drain, and the
+// stream error report.
+#include <gtest/gtest.h>
+
+#include "devices/records/robots_list.h"
+#include "live/live_fixture.h"
+#include "support/qt_core_app.h"
+
+using namespace vz;
+using namespace livetest;
+
+namespace {
+
+// Records what the drain hands over.
+class recording_processor : public tstream_process_class {
+ public:
+  using tstream_process_class::tstream_process_class;
+  void on_rovik_position(const rovik_coordinates& r, double) override { positions.push_back(int32_t{r.x_mm}); }
+  bool on_raw_imu(const raw_imu_entry* batch, int32_t count) override {
+    raw.assign(batch, batch + count);
+    return true;
+  }
+  void on_fusion_ia_debug(const nt_imu_fusion_ia_debug&) override { ++ia_debug; }
+  void on_rovik_log(const rovik_log1* b1, const rovik_log2*, int32_t count, const rovik_log3&) override {
+    log_sets.push_back({b1 != nullptr, count});
+  }
+  void on_idle() override { ++idles; }
+  std::vector<int32_t> positions;
+  std::vector<raw_imu_entry> raw;
+  int ia_debug = 0;
+  int idles = 0;
+  std::vector<std::pair<bool, int>> log_sets;
+};
+
+class stream_processor : public live_test {};
+
+}  // namespace
+
+TEST_F(stream_processor, a_full_position_queue_drops_the_newest_and_hands_the_rest_in_order) {
+  recording_processor p;
+  for (int i = 0; i < kPositionQueue + 1; ++i) feed(p, 0x0011, position(5, i));
+  p.drain();
+  ASSERT_EQ(p.positions.size(), size_t(kPositionQueue));
+  for (int i = 0; i < kPositionQueue; ++i) ASSERT_EQ(p.positions[size_t(i)], i);
+  // The queue is empty again: the next packet is handed over on its own.
+  feed(p, 0x0011, position(5, 77));
+  p.drain();
+  EXPECT_EQ(p.positions.back(), 77);
+  EXPECT_EQ(p.positions.size(), size_t(kPositionQueue + 1));
+}
+
+TEST_F(stream_processor, a_full_raw_imu_ring_keeps_its_oldest_entries_and_the_newest_packet_last) {
+  recording_processor p;
+  for (int i = 0; i < 5000; ++i) {
+    raw_imu r{};
+    r.accel[0] = int16_t(i);
+    feed(p, 0x0083, r);
+  }
+  p.drain();
+  ASSERT_EQ(p.raw.size(), size_t(kRawImuRing));
+  EXPECT_EQ(p.raw.front().record.accel[0], 0);
+  EXPECT_EQ(p.raw[kRawImuRing - 2].record.accel[0], kRawImuRing - 2);
+  EXPECT_EQ(p.raw.back().record.accel[0], 4999);
+}
+
+TEST_F(stream_processor, sniffer_packets_wrap_the_ring_and_each_asks_for_a_drain) {
+  counting_wakeup wakeup;
+  tstream_process_main p(&wakeup);
+  for (int i = 0; i < 40; ++i) {
+    radio_sniffer r{};
+    r.pl_0 = uint32_t(i);
+    feed(p, 0x3001, r);
+  }
+  EXPECT_EQ(p.sniffer_write_index(), 8);
+  EXPECT_EQ(wakeup.count.load(), 40);
+  p.drain();
+  // The read index follows the write index round the ring: 8 entries handed over.
+  EXPECT_EQ(p.sniffer_read_index(), 8);
+  EXPECT_EQ(p.sniffer_records, 8);
+}
+
+TEST_F(stream_processor, debug_records_wait_for_a_packet_that_raises_any_data) {
+  recording_processor p;
+  feed(p, 0x009A, nt_imu_fusion_ia_debug{});
+  p.drain();
+  EXPECT_EQ(p.ia_debug, 0);
+  EXPECT_EQ(p.idles, 1);
+  feed(p, 0x0006, telemetry{});
+  p.drain();
+  EXPECT_EQ(p.ia_debug, 1);
+}
+
+TEST_F(stream_processor, a_rovik_log_set_keeps_sixteen_middle_blocks_and_closes_on_the_last) {
+  recording_processor p;
+  rovik_log1 b{};
+  feed(p, 0x1200, b);
+  for (int i = 0; i < 17; ++i) feed(p, 0x1201, b);
+  p.drain();
+  EXPECT_TRUE(p.log_sets.empty());  // block 1 and 2 raise nothing
+  feed(p, 0x1202, b);
+  p.drain();
+  ASSERT_EQ(p.log_sets.size(), 1u);
+  EXPECT_TRUE(p.log_sets[0].first);
+  EXPECT_EQ(p.log_sets[0].second, 16);
+}
+
+TEST_F(stream_processor, coordinates_format_follows_the_last_coordinates_packet) {
+  recording_processor p;
+  EXPECT_TRUE(p.coords_32bit());
+  feed(p, 0x0001, position(1, 0));
+  EXPECT_FALSE(p.coords_32bit());
+  feed(p, 0x0012, beacons_coordinates{});
+  EXPECT_TRUE(p.coords_32bit());
+}
+
+TEST_F(stream_processor, error_codes_zero_and_one_are_counted_but_not_shown) {
+  recording_processor p;
+  tstream_process_class::error_callback(&p, 1);
+  p.drain();
+  EXPECT_TRUE(map.messages.empty());
+  tstream_process_class::error_callback(&p, 5);
+  p.drain();
+  ASSERT_EQ(map.messages.size(), 1u);
+  EXPECT_EQ(map.messages[0].text, "Streaming error code: 5, total: 2");
+  EXPECT_EQ(map.messages[0].seconds, 3);
+  EXPECT_EQ(map.messages[0].colour, 0x1158B8u);
+  p.drain();  // the flag was cleared: nothing new
+  EXPECT_EQ(map.messages.size(), 1u);
+}
+
+TEST_F(stream_processor, the_list_keeps_one_entry_per_processor) {
+  recording_processor a, b;
+  tstream_processors list;
+  list.add(&a);
+  list.add(&b);
+  list.add(&a);
+  ASSERT_EQ(list.items().size(), 2u);
+  list.remove(&a);
+  ASSERT_EQ(list.items().size(), 1u);
+  EXPECT_EQ(list.items()[0], &b);
+}
+
+// ---- Positions and qualities on the map ----------------------------------------------
+
+class held_positions : public live_test {
+ protected:
+  void SetUp() override {
+    live_test::SetUp();
+    testsupport::qt_core_app();
+  }
+  trobots_list devices;
+  tstream_process_main p;
+};
+
+TEST_F(held_positions, without_a_recent_quality_a_position_is_drawn_at_once) {
+  feed(p, 0x0007, quality_of(9, 60));
+  p.drain();
+  advance_ms(20001);
+  feed(p, 0x0011, position(9, 1500));
+  p.drain();
+  ASSERT_EQ(map.updates.size(), 1u);
+  EXPECT_EQ(map.updates[0].address, 9);
+  EXPECT_DOUBLE_EQ(map.updates[0].u.x, 1.5);
+  EXPECT_EQ(map.updates[0].u.quality, 60);  // the last quality, old as it is
+  EXPECT_EQ(map.updates[0].u.kind, 1);
+  EXPECT_EQ(map.updates[0].u.style, 8);
+  ASSERT_EQ(log.records.size(), 2u);  // the quality line and the position line
+  EXPECT_EQ(log.records[1].code, 0x0011);
+}
+
+TEST_F(held_positions, with_a_fresh_quality_a_position_waits_for_the_next_quality) {
+  feed(p, 0x0007, quality_of(9, 60));
+  p.drain();
+  advance_ms(500);
+  feed(p, 0x0011, position(9, 1500));
+  p.drain();
+  EXPECT_TRUE(map.updates.empty());
+  EXPECT_TRUE(p.address_state(9).pending);
+  feed(p, 0x0007, quality_of(9, 85));
+  p.drain();
+  ASSERT_EQ(map.updates.size(), 1u);
+  EXPECT_EQ(map.updates[0].u.quality, 85);
+  EXPECT_FALSE(p.address_state(9).pending);
+  feed(p, 0x0007, quality_of(9, 90));
+  p.drain();
+  EXPECT_EQ(map.updates.size(), 1u);  // nothing held any more
+}
+
+TEST_F(held_positions, a_position_without_coordinates_is_drawn_invalid_with_quality_zero) {
+  feed(p, 0x0011, position(12, 0, 0x01 | 0x80));
+  p.drain();
+  ASSERT_EQ(map.updates.size(), 1u);
+  EXPECT_EQ(map.updates[0].u.quality, 0);
+  EXPECT_EQ(map.updates[0].u.kind, 0x101);
+  EXPECT_TRUE(map.updates[0].u.invalid);
+  EXPECT_EQ(map.updates[0].u.style, 8 + 4);  // outside the geofencing zone
+}
+
+TEST_F(held_positions, without_a_map_view_positions_are_only_logged) {
+  map.view = false;
+  feed(p, 0x0011, position(9, 1500));
+  p.drain();
+  EXPECT_TRUE(map.updates.empty());
+  EXPECT_EQ(log.records.size(), 1u);
+}
+
+TEST_F(held_positions, beacons_stop_at_sixteen_entries) {
+  beacons_coordinates b{};
+  b.count = 20;
+  for (int i = 0; i < 16; ++i) b.beacons[i].address = uint8_t(i + 1);
+  feed(p, 0x0012, b);
+  p.drain();
+  EXPECT_EQ(map.updates.size(), 16u);
+  EXPECT_EQ(log.records.size(), 16u);
+}
+
+TEST_F(held_positions, restored_fusion_points_need_a_live_track_of_the_last_two_seconds) {
+  auto fused = [](bool restored) {
+    fusion_entry e;
+    e.record = processed_imu{};
+    e.record.address = 4;
+    e.restored = restored ? 1 : 0;
+    return e;
+  };
+  for (int i = 0; i < 3; ++i) p.append_fusion(fused(false));
+  p.drain();
+  advance_ms(1500);
+  p.append_fusion(fused(true));
+  p.drain();
+  EXPECT_EQ(map.restored.size(), 1u);
+  advance_ms(2500);
+  p.append_fusion(fused(true));
+  p.drain();
+  EXPECT_EQ(map.restored.size(), 1u);  // 2.5 s after the last live point: dropped
+}
