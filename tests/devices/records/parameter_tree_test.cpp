@@ -2,10 +2,12 @@
 // the shared rows of the list, and its links.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "base/settings/global_params.h"
 #include "devices/records/robots_list.h"
 #include "tests/devices/params/row_fixture.h"
 
@@ -15,6 +17,26 @@ namespace {
 
 std::string golden_path(const std::string& name) {
   return std::string(VZ_TESTS_DIR) + "/devices/records/golden/" + name;
+}
+
+// The lines that differ, with their line numbers: the common head and tail are left out,
+// so a change to one group's table reads as a few "-" and "+" lines.
+std::string line_diff(const std::string& expected, const std::string& actual) {
+  auto split = [](const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  };
+  const std::vector<std::string> a = split(expected), b = split(actual);
+  size_t head = 0;
+  while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+  size_t tail = 0;
+  while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
+  std::string out;
+  for (size_t n = head; n < a.size() - tail; ++n) out += "-" + std::to_string(n + 1) + ": " + a[n] + "\n";
+  for (size_t n = head; n < b.size() - tail; ++n) out += "+" + std::to_string(n + 1) + ": " + b[n] + "\n";
+  return out;
 }
 
 // Compares with the golden file; VZ_UPDATE_GOLDEN=1 rewrites it instead.
@@ -28,7 +50,9 @@ void expect_golden(const std::string& name, const std::string& text) {
   ASSERT_TRUE(in) << "missing golden file " << path;
   std::stringstream golden;
   golden << in.rdbuf();
-  EXPECT_EQ(text, golden.str()) << "the tree differs from " << path;
+  EXPECT_TRUE(text == golden.str()) << "the tree differs from " << path
+                                    << " (VZ_UPDATE_GOLDEN=1 rewrites it):\n"
+                                    << line_diff(golden.str(), text);
 }
 
 // Every row below the group; `shared` tells the rows that belong to someone else (placed
@@ -49,8 +73,27 @@ class parameter_tree : public ::testing::Test {
   trobots_list list{&grid};
 };
 
-TEST_F(parameter_tree, a_fresh_radio_device_matches_its_golden_dump) {
-  expect_golden("radio_device_tree.txt", dump_tree(*list.device(5)->root));
+// One dump per kind of record: device 0 as the modem on the main port, a stationary
+// beacon, a mobile beacon whose per-address settings hold a calibration, and a robot.
+TEST_F(parameter_tree, a_fresh_modem_matches_its_golden_dump) {
+  list.device(0)->type_code = 24;
+  expect_golden("modem_tree.txt", dump_tree(*list.device(0)->root));
+}
+
+TEST_F(parameter_tree, a_fresh_stationary_beacon_matches_its_golden_dump) {
+  list.device(5)->type_code = 30;
+  expect_golden("stationary_beacon_tree.txt", dump_tree(*list.device(5)->root));
+}
+
+TEST_F(parameter_tree, a_fresh_mobile_beacon_matches_its_golden_dump) {
+  rovik_record& stored = gparams().rovik_settings[17];
+  const rovik_record saved = stored;
+  stored.abs_calibration = true;
+  stored.sliding_window = 4;
+  trobots_list fresh(&grid);
+  stored = saved;
+  fresh.device(17)->type_code = 42;
+  expect_golden("mobile_beacon_tree.txt", dump_tree(*fresh.device(17)->root));
 }
 
 TEST_F(parameter_tree, a_fresh_robot_record_matches_its_golden_dump) {
@@ -58,24 +101,35 @@ TEST_F(parameter_tree, a_fresh_robot_record_matches_its_golden_dump) {
 }
 
 TEST_F(parameter_tree, every_row_starts_without_data_except_where_it_shows_its_value) {
+  // Rows that show a value from the start: the address rows of every device but device 0,
+  // the georeferencing and Wi-Fi switches the device never leaves empty, and the
+  // absolute calibration kept per address.
+  const std::vector<std::string> always = {"Latitude", "Longitude", "Calibration", "Distance sliding window (1..1024)",
+                                           "Show password", "Static IP"};
   for (int address : {0, 17}) {
     SCOPED_TRACE(address);
     trobot_vodudoduz_parameters& d = *list.device(address);
-    int shown = 0;
+    std::vector<std::string> shown;
     each_row(*d.root, [&](tvodudoduz_parameter& row, bool placed) {
       if (placed || dynamic_cast<tvodudoduz_parameters_group*>(&row)) return;
-      const bool address_row = &row == d.rows.device_address;
+      std::string caption = row.caption();
+      caption.erase(0, caption.find_first_not_of(' '));
       if (!row.value_known) {
-        EXPECT_EQ(row.grid_value_text(), "") << row.caption();
+        EXPECT_EQ(row.grid_value_text(), "") << caption;
       } else if (!row.show_no_data) {
-        ++shown;
-        EXPECT_TRUE(address_row) << row.caption();
-      } else {
-        EXPECT_EQ(row.value_text(), "No data") << row.caption();
+        shown.push_back(caption);
+      } else if (!dynamic_cast<tvodudoduz_parameter_masked_text*>(&row)) {
+        EXPECT_EQ(row.value_text(), "No data") << caption;
       }
     });
-    EXPECT_EQ(shown, address == 0 ? 0 : 1);
-    EXPECT_EQ(d.rows.device_address->value(), address);
+    std::vector<std::string> expected = always;
+    if (address != 0) expected.insert(expected.begin(), 3, "Device address (1..254)");
+    std::sort(shown.begin(), shown.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(shown, expected);
+    for (tvodudoduz_parameter_int* r :
+         {d.rows.device_address, d.rows.main_device_address, d.rows.stream_device_address})
+      EXPECT_EQ(r->value(), address);
     EXPECT_FALSE(d.root->needs_write());
   }
   EXPECT_EQ(list.device(17)->rows.device_address->value_text(), "17");
