@@ -178,6 +178,102 @@ TEST_F(parameter_tree, opening_the_stream_radio_group_arms_one_read_of_the_block
   EXPECT_FALSE(d.radio_tx_block.blocked);
 }
 
+// Start values the tables give, where they are easy to get wrong: below the range, at the
+// end of a 16-bit range, an entry in the middle of a list.
+TEST_F(parameter_tree, rows_start_at_the_values_of_their_tables) {
+  tdevice_rows& r = list.device(4)->rows;
+  struct start_case {
+    const char* name;
+    double value;
+    double expected;
+  };
+  const start_case cases[] = {
+      {"player forward starts below its range 1..31", r.real_time_player_forward_us_samples->value(), 0},
+      {"TDMA slot starts below its range 1..8", r.tdma_slot->value(), 0},
+      {"consensus ref frames starts at its maximum", r.consensus_ref_frames->value(), 5},
+      {"quality maximum", r.quality_maximum->value(), 2000},
+      {"mirror pair timeout", r.mirror_pair_timeout->value(), 1500},
+      {"filter selection is 25 kHz, the third entry", r.filter_selection->value(), 2},
+      {"UART speed is 500000, the first entry", r.uart_speed->value(), 0},
+      {"IMU streaming rate 111 Hz", r.imu_streaming_rate->value(), 1},
+      {"power after transmission: not turn off", r.power_after_transmission->value(), 1},
+      {"paired rovik address", r.address_of_paired_rovik->value(), 1},
+      {"UDP destination port", r.udp_destination_port->value(), 49100},
+      {"UDP port for API", r.udp_port_for_api->value(), 49200},
+      {"state on IWDG reset", r.state_on_iwdg_reset->value(), 255},
+      {"own TX power", r.own_tx_power_db->value(), 10},
+      {"KI gyro bias removal", r.ki_gyro_bias_removal->value(), 0.005},
+  };
+  for (const start_case& c : cases) EXPECT_DOUBLE_EQ(c.value, c.expected) << c.name;
+  EXPECT_EQ(r.filter_selection->values->caption(2), "25 kHz");
+  EXPECT_EQ(r.udp_destination_port->max, 65535);
+  EXPECT_EQ(r.consensus_ref_frames->max, 5);
+  EXPECT_FALSE(r.own_tx_power_db->visible);
+  EXPECT_TRUE(r.imu_type->is_read_only());
+  EXPECT_EQ(r.radio_profile->code_at(2), 4);  // "200 Kbps" goes to the device as 4
+}
+
+TEST_F(parameter_tree, one_setting_held_in_several_groups_keeps_them_equal) {
+  tdevice_rows& r = list.device(12)->rows;
+  // The device address: entered in the stream group, it reaches the main group and the top.
+  r.stream_device_address->set_value(33);
+  EXPECT_EQ(r.device_address->value(), 33);
+  EXPECT_EQ(r.main_device_address->value(), 33);
+  r.device_address->set_value(40);
+  EXPECT_EQ(r.stream_device_address->value(), 40);
+
+  // "Max. speed, m/s" is a ring of three: from any of them all three end equal.
+  for (tvodudoduz_parameter_float* from : {r.imu_max_speed, r.advanced_max_speed, r.ultrasound_max_speed}) {
+    const double v = from == r.imu_max_speed ? 1.5 : from == r.advanced_max_speed ? 2.5 : 3.5;
+    from->set_value(v);
+    EXPECT_DOUBLE_EQ(r.imu_max_speed->value(), v);
+    EXPECT_DOUBLE_EQ(r.advanced_max_speed->value(), v);
+    EXPECT_DOUBLE_EQ(r.ultrasound_max_speed->value(), v);
+  }
+
+  // The pairs.
+  r.ultrasound_frequency->set_value(25000);
+  EXPECT_EQ(r.ultrasonic_frequency->value(), 25000);
+  r.pairing_pair_base->set_value(0.5);
+  EXPECT_DOUBLE_EQ(r.fusion_pair_base->value(), 0.5);
+  r.real_time_player_backward_us_samples->set_value(7);
+  EXPECT_EQ(r.extrapolation_backward_us_samples->value(), 7);
+  r.calc_and_stream_speed->set_value(1);
+  EXPECT_EQ(r.real_time_player_for_speed->value(), 1);
+  r.imu_max_acceleration->set_value(12);
+  EXPECT_DOUBLE_EQ(r.advanced_max_acceleration->value(), 12);
+  // The two location shift groups hold distinct, unlinked rows.
+  r.shift_x->set_value(1.25);
+  EXPECT_DOUBLE_EQ(r.pairing_shift_x->value(), 0);
+}
+
+TEST_F(parameter_tree, the_fusion_profile_steps_past_the_archive_set) {
+  trobot_vodudoduz_parameters& d = *list.device(6);
+  list.set_selected_device(&d);
+  d.rows.sensor_fusion->expanded = true;
+  list.rows_used();
+  tvodudoduz_parameter_enum& profile = *d.rows.fusion_loop_profile;
+  profile.set_value(4);  // "Complementary"
+  ASSERT_GE(profile.grid_row, 0);
+  d.step(profile.grid_row, false);  // the Down key: the next entry
+  EXPECT_EQ(profile.value(), 0);
+}
+
+TEST_F(parameter_tree, a_write_register_row_marks_a_repeated_value_for_writing) {
+  trobot_vodudoduz_parameters& d = *list.device(6);
+  list.set_selected_device(&d);
+  tvodudoduz_parameter_int& wi = *d.rows.write_int_regs[5];
+  wi.set_value(3);
+  d.root->clear_user_edit();
+  wi.set_modified_as(false, false);
+  ASSERT_FALSE(wi.modified);
+  wi.user_edit = true;
+  wi.set_value(3);  // the same value again
+  EXPECT_TRUE(wi.modified);
+  EXPECT_TRUE(wi.pending_write());
+  EXPECT_EQ(wi.caption(), "    5");  // register 5, two levels down
+}
+
 // A table naming partners: each row of the pair gets the other as its link.
 struct pair_rows {
   tvodudoduz_parameter_int* a = nullptr;
