@@ -26,6 +26,7 @@
 namespace vz {
 
 class trobots_list;
+class trobot_vodudoduz_parameters_robot;
 
 class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev, public tgroup_expand_listener {
  public:
@@ -270,6 +271,9 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev, 
   std::array<double, 4> robot_hours_mode{};
   double robot_hours_last_sample = 0;  // day-based date-time of the last counted sample
   void reset_robot_hours();
+  // The robot this mobile beacon drives: its own robot under "General robot control", or
+  // that of its pair partner when the partner has the control; nullptr for none.
+  trobot_vodudoduz_parameters_robot* controlled_robot();
   void count_robot_hours(double time, int32_t drive_mode);
 
   // ---- Copied from the per-address settings at construction ----

@@ -139,6 +139,18 @@ void trobot_vodudoduz_parameters::set_rovik_list_flag(bool value) {
   if (rovik_record* slot = gparams().rovik_settings_slot(request_address())) slot->seen = true;
 }
 
+trobot_vodudoduz_parameters_robot* trobot_vodudoduz_parameters::controlled_robot() {
+  if (!owner || !device_type_is_rovik(type_code) || rows.pairing_mode->value() == 0) return nullptr;
+  int robot_address = -1;
+  if (rows.external_device_control->value() == kGeneralRobotControl) {
+    robot_address = request_address();
+  } else if (trobot_vodudoduz_parameters* partner = owner->device(rows.address_of_paired_rovik->value());
+             partner && partner->rows.external_device_control->value() == kGeneralRobotControl) {
+    robot_address = partner->request_address();
+  }
+  return robot_address < 0 ? nullptr : owner->robot(robot_address);
+}
+
 void trobot_vodudoduz_parameters::reset_robot_hours() {
   robot_hours_total = 0;
   robot_hours_mode.fill(0);

@@ -20,7 +20,7 @@ class device_update : public ::testing::Test {
   device_update() {
     testsupport::ensure_string_table();
     d.active = true;
-    d.type_code = 42;  // a mobile beacon
+    d.type_code = 43;  // a mobile beacon
   }
   // A device whose state data reported the supply voltage.
   void supply(double volts) {
@@ -209,6 +209,35 @@ TEST_F(device_update, robot_hours_count_by_drive_mode) {
     EXPECT_NEAR(d.robot_hours_total, c.total, 1e-6);
     if (c.mode >= 0 && c.mode < 4) EXPECT_NEAR(d.robot_hours_mode[size_t(c.mode)], c.mode_hours, 1e-6);
     EXPECT_DOUBLE_EQ(d.robot_hours_last_sample, c.last_sample);
+  }
+}
+
+struct robot_case {
+  const char* name;
+  uint8_t type;
+  int32_t pairing;        // "Pairing mode" of device 12
+  int32_t own_control;    // its "External device control"
+  int32_t partner_control;  // that of its partner, device 20
+  int robot;              // robot address, 0 for none
+};
+
+TEST_F(device_update, the_robot_a_mobile_beacon_drives) {
+  const robot_case cases[] = {
+      {"not paired: none", 43, 0, 1, 1, 0},
+      {"paired with the control itself: its own address", 43, 1, 1, 0, 12},
+      {"paired, the partner has the control: the partner's", 43, 1, 0, 1, 20},
+      {"paired, nobody has the control: none", 43, 1, 0, 2, 0},
+      {"a stationary beacon: none", 30, 1, 1, 1, 0},
+  };
+  trobot_vodudoduz_parameters& partner = *list.device(20);
+  d.rows.address_of_paired_rovik->set_value(20);
+  for (const robot_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    d.type_code = c.type;
+    d.rows.pairing_mode->set_value(c.pairing);
+    d.rows.external_device_control->set_value(c.own_control);
+    partner.rows.external_device_control->set_value(c.partner_control);
+    EXPECT_EQ(d.controlled_robot(), c.robot ? list.robot(c.robot) : nullptr);
   }
 }
 

@@ -92,7 +92,7 @@ TEST_F(parameter_tree, a_fresh_mobile_beacon_matches_its_golden_dump) {
   stored.sliding_window = 4;
   trobots_list fresh(&grid);
   stored = saved;
-  fresh.device(17)->type_code = 42;
+  fresh.device(17)->type_code = 43;
   expect_golden("mobile_beacon_tree.txt", dump_tree(*fresh.device(17)->root));
 }
 
