@@ -15,7 +15,7 @@ namespace vz {
 
 namespace {
 
-constexpr int32_t kLongLowPasses = 120;     // passes of 500 ms: one minute
+constexpr int32_t kLongLowPasses = 120;      // passes of 500 ms: one minute
 constexpr double kStateDataLifetime = 30.0;  // seconds
 constexpr double kStreamSeenLifetime = 3.0;  // seconds
 constexpr color_t kSupplyAlarmColour = 0x00FFFF;
@@ -92,8 +92,8 @@ void trobot_vodudoduz_parameters::periodic_update() {
     device_links().map_view->show_on_map_flag(radio_address, true);
 
   // State data older than 30 s no longer stands for the device.
-  if (state_data_time != 0 && mono_now() - state_data_time > kStateDataLifetime && !radio_block.write_pending &&
-      !radio_tx_block.write_pending) {
+  if (state_data_time != 0 && mono_now() - state_data_time > kStateDataLifetime &&
+      !radio_block.write_pending && !radio_tx_block.write_pending) {
     state_answer_count = 0;
     rows.supply_voltage->set_no_data();
     rows.measured_temperature->set_no_data();

@@ -41,8 +41,8 @@ struct supply_case {
   bool value_known;
   double volts;
   int passes;
-  int32_t count;      // consecutive low passes after them
-  color_t colour;     // of the supply-voltage row
+  int32_t count;   // consecutive low passes after them
+  color_t colour;  // of the supply-voltage row
   bool long_low;
 };
 
@@ -65,7 +65,8 @@ TEST_F(device_update, supply_voltage_alarm_and_long_low_state) {
     d.rows.supply_voltage->value_known = c.value_known;
     passes(c.passes);
     EXPECT_EQ(d.low_supply_count, c.count);
-    EXPECT_EQ(d.rows.supply_voltage->custom_colour, c.active ? c.colour : d.rows.supply_voltage->custom_colour);
+    EXPECT_EQ(d.rows.supply_voltage->custom_colour,
+              c.active ? c.colour : d.rows.supply_voltage->custom_colour);
     EXPECT_EQ(d.low_supply_persistent(), c.long_low);
   }
 
@@ -186,7 +187,7 @@ struct hours_case {
   int32_t control;  // "External device control"
   double time;      // day-based
   int32_t mode;
-  double total;     // hours after the sample
+  double total;  // hours after the sample
   double mode_hours;
   double last_sample;
 };
@@ -207,7 +208,9 @@ TEST_F(device_update, robot_hours_count_by_drive_mode) {
     d.rows.external_device_control->set_value(c.control);
     d.count_robot_hours(c.time, c.mode);
     EXPECT_NEAR(d.robot_hours_total, c.total, 1e-6);
-    if (c.mode >= 0 && c.mode < 4) EXPECT_NEAR(d.robot_hours_mode[size_t(c.mode)], c.mode_hours, 1e-6);
+    if (c.mode >= 0 && c.mode < 4) {
+      EXPECT_NEAR(d.robot_hours_mode[size_t(c.mode)], c.mode_hours, 1e-6);
+    }
     EXPECT_DOUBLE_EQ(d.robot_hours_last_sample, c.last_sample);
   }
 }
@@ -215,10 +218,10 @@ TEST_F(device_update, robot_hours_count_by_drive_mode) {
 struct robot_case {
   const char* name;
   uint8_t type;
-  int32_t pairing;        // "Pairing mode" of device 12
-  int32_t own_control;    // its "External device control"
+  int32_t pairing;          // "Pairing mode" of device 12
+  int32_t own_control;      // its "External device control"
   int32_t partner_control;  // that of its partner, device 20
-  int robot;              // robot address, 0 for none
+  int robot;                // robot address, 0 for none
 };
 
 TEST_F(device_update, the_robot_a_mobile_beacon_drives) {

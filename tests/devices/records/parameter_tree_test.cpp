@@ -32,7 +32,8 @@ std::string line_diff(const std::string& expected, const std::string& actual) {
   size_t head = 0;
   while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
   size_t tail = 0;
-  while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
+  while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
+    ++tail;
   std::string out;
   for (size_t n = head; n < a.size() - tail; ++n) out += "-" + std::to_string(n + 1) + ": " + a[n] + "\n";
   for (size_t n = head; n < b.size() - tail; ++n) out += "+" + std::to_string(n + 1) + ": " + b[n] + "\n";
@@ -104,7 +105,8 @@ TEST_F(parameter_tree, every_row_starts_without_data_except_where_it_shows_its_v
   // Rows that show a value from the start: the address rows of every device but device 0,
   // the georeferencing and Wi-Fi switches the device never leaves empty, and the
   // absolute calibration kept per address.
-  const std::vector<std::string> always = {"Latitude", "Longitude", "Calibration", "Distance sliding window (1..1024)",
+  const std::vector<std::string> always = {"Latitude",      "Longitude",
+                                           "Calibration",   "Distance sliding window (1..1024)",
                                            "Show password", "Static IP"};
   for (int address : {0, 17}) {
     SCOPED_TRACE(address);
@@ -188,21 +190,22 @@ TEST_F(parameter_tree, rows_start_at_the_values_of_their_tables) {
     double expected;
   };
   const start_case cases[] = {
-      {"player forward starts below its range 1..31", r.real_time_player_forward_us_samples->value(), 0},
-      {"TDMA slot starts below its range 1..8", r.tdma_slot->value(), 0},
-      {"consensus ref frames starts at its maximum", r.consensus_ref_frames->value(), 5},
-      {"quality maximum", r.quality_maximum->value(), 2000},
-      {"mirror pair timeout", r.mirror_pair_timeout->value(), 1500},
-      {"filter selection is 25 kHz, the third entry", r.filter_selection->value(), 2},
-      {"UART speed is 500000, the first entry", r.uart_speed->value(), 0},
-      {"IMU streaming rate 111 Hz", r.imu_streaming_rate->value(), 1},
-      {"power after transmission: not turn off", r.power_after_transmission->value(), 1},
-      {"paired rovik address", r.address_of_paired_rovik->value(), 1},
-      {"UDP destination port", r.udp_destination_port->value(), 49100},
-      {"UDP port for API", r.udp_port_for_api->value(), 49200},
-      {"state on IWDG reset", r.state_on_iwdg_reset->value(), 255},
-      {"own TX power", r.own_tx_power_db->value(), 10},
-      {"KI gyro bias removal", r.ki_gyro_bias_removal->value(), 0.005},
+      {"player forward starts below its range 1..31", double(r.real_time_player_forward_us_samples->value()),
+       0},
+      {"TDMA slot starts below its range 1..8", double(r.tdma_slot->value()), 0},
+      {"consensus ref frames starts at its maximum", double(r.consensus_ref_frames->value()), 5},
+      {"quality maximum", double(r.quality_maximum->value()), 2000},
+      {"mirror pair timeout", double(r.mirror_pair_timeout->value()), 1500},
+      {"filter selection is 25 kHz, the third entry", double(r.filter_selection->value()), 2},
+      {"UART speed is 500000, the first entry", double(r.uart_speed->value()), 0},
+      {"IMU streaming rate 111 Hz", double(r.imu_streaming_rate->value()), 1},
+      {"power after transmission: not turn off", double(r.power_after_transmission->value()), 1},
+      {"paired rovik address", double(r.address_of_paired_rovik->value()), 1},
+      {"UDP destination port", double(r.udp_destination_port->value()), 49100},
+      {"UDP port for API", double(r.udp_port_for_api->value()), 49200},
+      {"state on IWDG reset", double(r.state_on_iwdg_reset->value()), 255},
+      {"own TX power", double(r.own_tx_power_db->value()), 10},
+      {"KI gyro bias removal", double(r.ki_gyro_bias_removal->value()), 0.005},
   };
   for (const start_case& c : cases) EXPECT_DOUBLE_EQ(c.value, c.expected) << c.name;
   EXPECT_EQ(r.filter_selection->values->caption(2), "25 kHz");

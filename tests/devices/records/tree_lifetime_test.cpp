@@ -40,9 +40,9 @@ TEST(tree_lifetime, records_of_every_kind_free_their_trees_and_leave_the_shared_
   // Every shared row of a surviving tree belongs to the list: counted once, its parent
   // one of the list's own groups, never a group of a freed tree.
   int shared = 0;
-  for (trobot_vodudoduz_parameters* d : {list.device(0), list.device(254), static_cast<trobot_vodudoduz_parameters*>(
-                                                                             list.robot(255)),
-                                         static_cast<trobot_vodudoduz_parameters*>(&behind)}) {
+  for (trobot_vodudoduz_parameters* d :
+       {list.device(0), list.device(254), static_cast<trobot_vodudoduz_parameters*>(list.robot(255)),
+        static_cast<trobot_vodudoduz_parameters*>(&behind)}) {
     each_placed_row(*d->root, [&](tvodudoduz_parameter& row) {
       ++shared;
       EXPECT_EQ(row.reference_count, 1) << row.caption();
