@@ -40,6 +40,7 @@ struct rovik_record {
   bool gyro_zero_valid = false;  // set on load when gyro_zero_time is not 0
   bool abs_calibration = false;
   int32_t sliding_window = kSlidingWindowDefault;
+  bool seen = false;  // the address was in the mobile-beacon list during this run
 };
 
 struct robot_record {

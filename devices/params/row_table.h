@@ -34,6 +34,7 @@ enum row_note : uint32_t {
   rn_no_click_cycles = 1u << 7,    // choice rows: a click opens the list
   rn_hidden = 1u << 8,
   rn_expanded = 1u << 9,  // groups: open from the start
+  rn_unchecked = 1u << 10,  // groups with a check box: the box starts unchecked
 };
 
 // What every row of a tree is created with.
@@ -66,8 +67,12 @@ struct trow_spec {
   double (*def_from_settings)() = nullptr;
   // A row owned elsewhere, placed here without ownership (nullptr: nothing to place).
   tvodudoduz_parameter* (*shared)(Rows& rows, const tree_context& context) = nullptr;
-  // The row that holds the same setting in another place; each is linked to the other.
+  // The row that holds the same setting in another place; each is linked to the other,
+  // or, with link_one_way, only this row passes its values on (rings of three rows).
   tvodudoduz_parameter* (*link_to)(Rows& rows) = nullptr;
+  bool link_one_way = false;
+  // Integer rows: a second row this one passes its values on to.
+  tvodudoduz_parameter* (*link2_to)(Rows& rows) = nullptr;
 };
 
 // ---- Creation of each kind from its table entry ----
@@ -136,17 +141,20 @@ tvodudoduz_parameter* row_at(Rows& rows) {
   return rows.*Member;
 }
 
-// Links two rows both ways, when they are of the same number or choice kind.
-inline void link_rows(tvodudoduz_parameter* a, tvodudoduz_parameter* b) {
+// Links row a to row b (and b back to a unless one_way), when they are of the same number
+// or choice kind; rows of different kinds stay unlinked.
+inline void link_rows(tvodudoduz_parameter* a, tvodudoduz_parameter* b, bool one_way = false) {
+  auto link = [one_way](auto* x, auto* y) {
+    if (!x || !y) return;
+    x->linked_row = y;
+    if (!one_way) y->linked_row = x;
+  };
   if (auto* x = dynamic_cast<tvodudoduz_parameter_int_abstract*>(a)) {
-    auto* y = dynamic_cast<tvodudoduz_parameter_int_abstract*>(b);
-    if (y) x->linked_row = y, y->linked_row = x;
+    link(x, dynamic_cast<tvodudoduz_parameter_int_abstract*>(b));
   } else if (auto* x = dynamic_cast<tvodudoduz_parameter_float_abstract*>(a)) {
-    auto* y = dynamic_cast<tvodudoduz_parameter_float_abstract*>(b);
-    if (y) x->linked_row = y, y->linked_row = x;
+    link(x, dynamic_cast<tvodudoduz_parameter_float_abstract*>(b));
   } else if (auto* x = dynamic_cast<tvodudoduz_parameter_enum*>(a)) {
-    auto* y = dynamic_cast<tvodudoduz_parameter_enum*>(b);
-    if (y) x->linked_row = y, y->linked_row = x;
+    link(x, dynamic_cast<tvodudoduz_parameter_enum*>(b));
   }
 }
 
@@ -171,6 +179,8 @@ void apply_notes(tvodudoduz_parameter& row, const trow_spec<Rows>& spec) {
     if (n & rn_modify_on_set) choice->modify_on_set = true;
   }
   if (auto* group = dynamic_cast<tvodudoduz_parameters_group*>(&row)) group->expanded = n & rn_expanded;
+  if (auto* boxed = dynamic_cast<tvodudoduz_parameters_group_with_checkbox*>(&row); boxed && (n & rn_unchecked))
+    boxed->set_checked(false);
 }
 
 // Creates (or places) the rows of `table` into `group` in table order, fills each group
@@ -190,14 +200,20 @@ void build_rows(tvodudoduz_parameters_group* group, std::span<const trow_spec<Ro
       tvodudoduz_parameter* row = spec.make(spec, rows, context);
       apply_notes(*row, spec);
       into->add_child(row);
-      if (spec.link_to) links.emplace_back(row, &spec);
+      if (spec.link_to || spec.link2_to) links.emplace_back(row, &spec);
       if (!spec.contents.empty()) {
         self(self, static_cast<tvodudoduz_parameters_group*>(row), spec.contents);
       }
     }
   };
   build(build, group, table);
-  for (auto& [row, spec] : links) link_rows(row, spec->link_to(rows));
+  for (auto& [row, spec] : links) {
+    if (spec->link_to) link_rows(row, spec->link_to(rows), spec->link_one_way);
+    if (!spec->link2_to) continue;
+    auto* x = dynamic_cast<tvodudoduz_parameter_int_abstract*>(row);
+    auto* y = dynamic_cast<tvodudoduz_parameter_int_abstract*>(spec->link2_to(rows));
+    if (x && y) x->linked_row2 = y;
+  }
 }
 
 }  // namespace vz

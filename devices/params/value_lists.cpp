@@ -37,6 +37,7 @@ tvalue_lists::tvalue_lists()
       x_remap_values({"None", "Use own Y", "Use own Z", "Use X from another beacon"}),
       y_remap_values({"None", "Use own X", "Use own Z", "Use Y from another beacon"}),
       z_remap_values({"None", "Use own X", "Use own Y", "Use Z from another beacon"}),
+      radio_profile_values({"38 Kbps", "100 Kbps", "200 Kbps", "500 Kbps", "400 Kbps"}),
       cca_mode_values({s_dbparam_cca_always, s_dbparam_cca_rssi_below80, s_dbparam_cca_unless_receive, s_dbparam_cca_rssi_below_unless_receive}),
       cca_mode_short_values({s_dbparam_cca_always, s_dbparam_cca_rssi_below80}),
       amplification_values({s_dbparam_usound_amplifier_manual, s_dbparam_usound_amplifier_agc}),

@@ -44,6 +44,7 @@ struct tvalue_lists {
   tenumsvals x_remap_values;
   tenumsvals y_remap_values;
   tenumsvals z_remap_values;
+  tenumsvals radio_profile_values;
   tenumsvals_langed cca_mode_values;
   tenumsvals_langed cca_mode_short_values;
   tenumsvals_langed amplification_values;

@@ -8,6 +8,7 @@
 #include "base/settings/settings_writer.h"
 #include "base/state/busy_predicates.h"
 #include "base/strings/short_text.h"
+#include "base/util/date_time.h"
 #include "base/util/mono_clock.h"
 #include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
@@ -34,6 +35,26 @@ trobot_vodudoduz_parameters::trobot_vodudoduz_parameters(int32_t address, trobot
     : trobot_vodudoduz_parameters_basedev(address, list), radio_address(address), owner(list) {
   build_device_tree(*this, list, list ? &list->list_rows() : nullptr, rows, unplaced_rows);
   rows.radio_stream->on_expand = this;
+  if (radio_address != 0) use_checkbox = std::make_unique<use_box>();
+  copy_address_settings();
+}
+
+// The operator's choices kept per address in the settings file.
+void trobot_vodudoduz_parameters::copy_address_settings() {
+  if (const rovik_record* stored = gparams().rovik_settings_slot(request_address())) {
+    custom_colour = color_t(stored->colour);
+    custom_colour_set = stored->colour_loaded;
+    device_name = stored->name;
+    track_visible = stored->track_visible;
+    settings_time = stored->gyro_zero_time;
+    gyro_zero = {stored->gyro_zero_x, stored->gyro_zero_y, stored->gyro_zero_z};
+    rovik_list_flag = settings_time + 1 > now_local_days();
+  }
+  if (const robot_record* robot = gparams().robot_settings_slot(request_address())) {
+    // Until the file holds a robot colour for the address, robots keep their own default.
+    if (robot->loaded) robot_colour_value = color_t(robot->colour);
+    robot_settings_loaded = robot->loaded;
+  }
 }
 
 void trobot_vodudoduz_parameters::group_expanded(tvodudoduz_parameters_group& group) {

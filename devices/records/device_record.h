@@ -27,6 +27,7 @@
 namespace vz {
 
 class trobots_list;
+class trobot_vodudoduz_parameters_robot;
 
 class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev, public tgroup_expand_listener {
  public:
@@ -229,6 +230,64 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev, 
 
   // Redraws the device button (drawn by the device bar; nothing until it exists).
   virtual void update_button() {}
+
+  // ---- Per-device update, from each pass of the system check ----
+  // Identification progress, overdue state, the supply-voltage alarm, the button refresh
+  // and the expiry of the state data and of the stream-seen flag.
+  void periodic_update();
+  bool imu_state_ok() const { return !accel_fail && !gyro_fail; }
+  // The supply-voltage alarm bounds, volts; below the low one the supply counts as low.
+  float supply_low_threshold = 3.5f;
+  float supply_high_threshold = 4.35f;
+  int32_t last_identification_mask = 0;
+  bool overdue_shown = false;
+  bool pending_memory = false;  // identification reads were pending at the last update
+  bool identification_unread = true;
+  bool button_refresh_request = false;
+  bool button_refresh_request2 = false;
+  int32_t last_failure_code = 100;
+  int32_t button_refreshes = 0;  // refreshes the update asked for
+  // The state data arrived at this time (mono seconds; 0 none); it expires after 30 s.
+  double state_data_time = 0;
+  void note_state_data();
+
+  // The "use" box beside the device's button: every device but device 0 has one.
+  struct use_box {
+    bool checked = false;
+    bool updating = false;  // the record itself sets the box: the click handler ignores it
+    bool guard = false;
+  };
+  std::unique_ptr<use_box> use_checkbox;
+  void set_use_checked(bool checked);
+
+  // Stream packets of the device seen within the last 3 s; the mobile-beacon list is
+  // rebuilt whenever this or the rovik-list flag changes.
+  bool stream_seen = false;
+  double stream_seen_time = 0;  // mono seconds
+  double mark_stream_seen();
+  void expire_stream_seen();
+  bool rovik_list_flag = false;
+  void set_rovik_list_flag(bool value);
+
+  // Robot hours by drive mode 0..3 and in total, counted from the samples of a robot that
+  // the device drives ("External device control" is "General robot control").
+  double robot_hours_total = 0;
+  std::array<double, 4> robot_hours_mode{};
+  double robot_hours_last_sample = 0;  // day-based date-time of the last counted sample
+  void reset_robot_hours();
+  // The robot this mobile beacon drives: its own robot under "General robot control", or
+  // that of its pair partner when the partner has the control; nullptr for none.
+  trobot_vodudoduz_parameters_robot* controlled_robot();
+  void count_robot_hours(double time, int32_t drive_mode);
+
+  // ---- Copied from the per-address settings at construction ----
+  void copy_address_settings();
+  double settings_time = 0;  // day-based date-time
+  std::array<float, 3> gyro_zero{};
+  bool robot_settings_loaded = false;
+  // Default-settings images the defaults loaders fill; all zero until then.
+  std::array<uint8_t, 658> beacon_defaults{};
+  std::array<uint8_t, 482> modem_defaults_image{};
 
   // From the polling tick: the position pack of the network, asked unless it waits in
   // the queue already (never by a unit on a port of its own, nor by a modem in its

@@ -16,6 +16,8 @@ template <auto M>
 constexpr auto row = row_member<M, tdevice_rows>;
 template <auto M>
 constexpr auto list = global_list<M, tdevice_rows>;
+template <auto M>
+constexpr auto at = row_at<M, tdevice_rows>;
 
 // The `make` of one element of an array of rows.
 template <auto Array, size_t I>
@@ -34,6 +36,7 @@ tvodudoduz_parameter* list_row(tdevice_rows& rows, const tree_context&) {
 
 constexpr int32_t kEdit = prf_commit_without_write;                                    // 2
 constexpr int32_t kShown = prf_read_only | prf_no_caption_notify;                      // 5
+constexpr int32_t kNoWriteTest = prf_excluded_from_write_test;                         // 8
 constexpr double kNoLimit = std::numeric_limits<double>::infinity();
 
 constexpr const char* kFusionHint =
@@ -57,7 +60,62 @@ constexpr const char* kFillHint =
     "dots mark it.\n"
     "Disabled (default): shown exactly as received. Headless: fillstats. See Help: Sensor fusion tooltips.";
 
+constexpr const char* kCoreHint =
+    "Which sensor-fusion core computes the position the rovik streams.\n"
+    "NIA or IA - both run in parallel inside the rovik, this selects whose result is used.\n"
+    "Costs and loses nothing to switch. Click to cycle. See Help: Sensor fusion tooltips.";
+constexpr const char* kPrefilterHint =
+    "Ultrasound cleaning sub-block INSIDE the rovik: gates impossible jumps before either fusion core.\n"
+    "Enabled: gate active (default). Bypassed: every fix goes straight to the fusion.\n"
+    "Click to cycle. See Help: Sensor fusion tooltips.";
+constexpr const char* kLoopProfileHint =
+    "Sensor fusion profile of the rovik (NIA core). Auto (default): slides smoothly between\n"
+    "Super slow, Slow and Fast by the ultrasound speed and the IMU acceleration.\n"
+    "Applied at once (no reboot). Settings of each profile: the Profiles submenu below.";
+constexpr const char* kTrustTimeHint =
+    "Complementary profile only: the IMU carries every motion faster than this time, the ultrasound everything "
+    "slower.\n"
+    "One number: the crossover is 1/tau rad/s (0.5 s = 2 rad/s = 0.32 Hz). Smaller = follows the ultrasound harder, "
+    "bigger = smoother.\n"
+    "Default 0.5 s. Applied at once. Headless: cftau <addr> <s>.";
+constexpr const char* kRecorderOnHint =
+    "Module master switch (bit 29): On = armed, Off = no recording, no drain traffic - applied at once.\n"
+    "The map's Start rec / Reset rec / DRAIN control a SESSION and turn this ON by themselves at first Start.\n"
+    "To turn recording OFF entirely, use THIS row - the map has no \"off\" button by design.";
+constexpr const char* kRecorderModeHint =
+    "Auto triggers        - 25-s boot dump, every motion roll is dumped by itself (as before)\n"
+    "Manual (Start/Reset) - nothing by itself: Start rec / Stop rec, click the big cell to send, Reset rec to "
+    "discard\n"
+    "Older roviks: auto. Applied at once. Click to cycle.";
+constexpr const char* kProfilesHint =
+    "Every 8.54.x-8.56.x DEFAULT macro of the rovik as a row. \"default (X)\" = firmware macro X is in force; typing X "
+    "back returns it.\n"
+    "\"n/a\" = this firmware does not carry the block, OR the blocks are still being read back after selecting the "
+    "rovik.\n"
+    "Headless: fparam <addr> status | fparam <addr> <key> <value|default>. Click to expand. See Help: Sensor fusion "
+    "tooltips.";
+constexpr const char* kHeadingHint =
+    "How the IMU heading relative to the map is established at start.\n"
+    "Static: TX5 transducer toward +Y of the map (default). Auto: captured from the first motion (yaw lock).\n"
+    "Paired beacons: yaw from the second rovik of the pair. See Help: Sensor fusion tooltips.";
+constexpr const char* kCalibrationLengthHint =
+    "Auto heading only: how far the rovik must move from standstill before the heading is captured, m.\n"
+    "Recommended 0.5 m; larger = more accurate first capture, longer blind start.";
+constexpr const char* kYawOffsetHint =
+    "Used only when \"Initial heading\" = Static (a SINGLE rovik, no pair).\n"
+    "Map direction the rovik body is placed toward, degrees (90 = +Y).";
+constexpr const char* kMountOffsetHint =
+    "Used only when \"Initial heading\" = Paired beacons (TWO roviks, heading from the pair).\n"
+    "Angle between the IMU body axis and the pair axis, degrees.";
+constexpr const char* kImuProfileHint =
+    "IA core only (\"Sensor fusion core\" = IA): how much the IMU is trusted against the ultrasound.\n"
+    "Greyed while the NIA core is active - the value is kept, switch core to IA to edit it.";
+constexpr const char* kSpiHint = "Send the fused position out of the rovik over SPI as well.";
+
 double stream_fill_setting() { return gparams().stream_fill_enabled ? 1 : 0; }
+
+// The groups' contents, each table before the group that holds it.
+#include "devices/records/parameter_tree_groups.inc"
 
 // The children of the root, in display order. The carrier-frequency and radio-channel
 // rows of the two radio settings sets join the top level once the sets hold rows.
@@ -119,15 +177,15 @@ const spec kTopLevel[] = {
     {.make = row<&tdevice_rows::acceleration_time>, .caption = s_dpparam_robot_accel_time, .flags = kEdit,
      .min = 0.1, .max = 10, .def = 2, .decimals = 1},
     {.make = row<&tdevice_rows::main_computer>, .caption = s_dbparam_main_computer},
-    {.make = row<&tdevice_rows::odometry>, .caption = s_dbparam_odometry},
+    {.make = row<&tdevice_rows::odometry>, .caption = s_dbparam_odometry, .contents = kOdometry},
     {.make = row<&tdevice_rows::master_beacon>, .caption = s_dbparam_master_beacon},
     {.make = row<&tdevice_rows::slave_beacon>, .caption = s_dbparam_slave_beacon},
     {.make = row<&tdevice_rows::lidars>, .caption = s_dbparam_lidars},
-    {.make = row<&tdevice_rows::motors>, .caption = s_dbparam_robot_motors},
+    {.make = row<&tdevice_rows::motors>, .caption = s_dbparam_robot_motors, .contents = kMotors},
     {.make = row<&tdevice_rows::robot_imu>, .caption = s_dbparam_robot_imu},
-    {.make = row<&tdevice_rows::ekf>, .caption = s_dbparam_ekf_group},
-    {.make = row<&tdevice_rows::sound>, .caption = s_dbparam_robot_sound},
-    {.make = row<&tdevice_rows::leds>, .caption = s_dbparam_robot_leds_group},
+    {.make = row<&tdevice_rows::ekf>, .caption = s_dbparam_ekf_group, .contents = kRobotEkf},
+    {.make = row<&tdevice_rows::sound>, .caption = s_dbparam_robot_sound, .contents = kSound},
+    {.make = row<&tdevice_rows::leds>, .caption = s_dbparam_robot_leds_group, .contents = kLeds},
     {.make = row<&tdevice_rows::buttons>, .caption = s_dbparam_robot_buttons},
     {.make = row<&tdevice_rows::time_from_reset>, .caption = s_dbparam_worktime, .flags = kShown,
      .notes = rn_value_unknown},
@@ -204,29 +262,34 @@ const spec kTopLevel[] = {
     {.shared = list_row<&tlist_rows::calibrating_beacons>},
     {.shared = list_row<&tlist_rows::temperature_source>},
     {.shared = list_row<&tlist_rows::temperature_source_submap>},
-    {.make = row<&tdevice_rows::advanced_settings>, .caption = s_dbparam_router_advanced_setings},
-    {.make = row<&tdevice_rows::realtime_player>, .caption = s_dbparam_realtime_player},
+    {.make = row<&tdevice_rows::advanced_settings>, .caption = s_dbparam_router_advanced_setings,
+     .contents = kAdvancedSettings},
+    {.make = row<&tdevice_rows::realtime_player>, .caption = s_dbparam_realtime_player, .contents = kRealtimePlayer},
     {.shared = list_row<&tlist_rows::player_group>},
-    {.make = row<&tdevice_rows::spot_filtering>, .caption = s_dbparam_router_spot_filtering},
+    {.make = row<&tdevice_rows::spot_filtering>, .caption = s_dbparam_router_spot_filtering, .notes = rn_unchecked,
+     .contents = kSpotFiltering},
     {.make = row<&tdevice_rows::map_settings>, .caption = s_dbparam_map_settings},
-    {.make = row<&tdevice_rows::automatic_map_build>, .caption = s_dbparam_adb_params},
-    {.make = row<&tdevice_rows::imu>, .caption = s_dbparam_imu},
-    {.make = row<&tdevice_rows::sensor_fusion>, .caption = s_dbparam_imu_fusion},
+    {.make = row<&tdevice_rows::automatic_map_build>, .caption = s_dbparam_adb_params,
+     .contents = kAutomaticMapBuild},
+    {.make = row<&tdevice_rows::imu>, .caption = s_dbparam_imu, .contents = kImu},
+    {.make = row<&tdevice_rows::sensor_fusion>, .caption = s_dbparam_imu_fusion, .contents = kSensorFusion},
     {.make = row<&tdevice_rows::rhu_post_processing>, .caption = s_dbparam_rhu_pp, .hint = kRhuHint},
-    {.make = row<&tdevice_rows::radio>, .caption = s_dbparam_radio},
-    {.make = row<&tdevice_rows::radio_stream>, .caption = s_dbparam_radio_stream},
-    {.make = row<&tdevice_rows::ultrasound>, .caption = s_dbparam_usound},
-    {.make = row<&tdevice_rows::ultrasound2>, .caption = s_dbparam_usound},
-    {.make = row<&tdevice_rows::turn_off_functions>, .caption = s_dbparam_turn_off_functions},
-    {.make = row<&tdevice_rows::interfaces>, .caption = s_dbparam_interfaces},
-    {.make = row<&tdevice_rows::georeferencing>, .caption = s_dbparam_georeferencing},
-    {.make = row<&tdevice_rows::sleep>, .caption = s_dbparam_sleep_group},
-    {.make = row<&tdevice_rows::misc_settings>, .caption = s_dbparam_misc_settings},
-    {.make = row<&tdevice_rows::rovik_location_shift>, .caption = s_dbparam_rovik_shift},
-    {.make = row<&tdevice_rows::roviks_pairing>, .caption = s_dbparam_rovik_pairing},
-    {.make = row<&tdevice_rows::alarm_settings>, .caption = s_dbparam_alarm_settings},
-    {.make = row<&tdevice_rows::wifi_udp>, .caption = s_dbparam_wifi_udp_params},
-    {.make = row<&tdevice_rows::debugging>, .caption = s_dbparam_debug},
+    {.make = row<&tdevice_rows::radio>, .caption = s_dbparam_radio, .contents = kRadio},
+    {.make = row<&tdevice_rows::radio_stream>, .caption = s_dbparam_radio_stream, .contents = kRadioStream},
+    {.make = row<&tdevice_rows::ultrasound>, .caption = s_dbparam_usound, .contents = kUltrasound},
+    {.make = row<&tdevice_rows::ultrasound2>, .caption = s_dbparam_usound, .contents = kSystemUltrasound},
+    {.make = row<&tdevice_rows::turn_off_functions>, .caption = s_dbparam_turn_off_functions,
+     .contents = kTurnOffFunctions},
+    {.make = row<&tdevice_rows::interfaces>, .caption = s_dbparam_interfaces, .contents = kInterfaces},
+    {.make = row<&tdevice_rows::georeferencing>, .caption = s_dbparam_georeferencing, .contents = kGeoreferencing},
+    {.make = row<&tdevice_rows::sleep>, .caption = s_dbparam_sleep_group, .contents = kSleep},
+    {.make = row<&tdevice_rows::misc_settings>, .caption = s_dbparam_misc_settings, .contents = kMiscSettings},
+    {.make = row<&tdevice_rows::rovik_location_shift>, .caption = s_dbparam_rovik_shift,
+     .contents = kRovikLocationShift},
+    {.make = row<&tdevice_rows::roviks_pairing>, .caption = s_dbparam_rovik_pairing, .contents = kRoviksPairing},
+    {.make = row<&tdevice_rows::alarm_settings>, .caption = s_dbparam_alarm_settings, .contents = kAlarmSettings},
+    {.make = row<&tdevice_rows::wifi_udp>, .caption = s_dbparam_wifi_udp_params, .contents = kWifiUdp},
+    {.make = row<&tdevice_rows::debugging>, .caption = s_dbparam_debug, .contents = kDebugging},
     {.shared = list_row<&tlist_rows::beacons_visible>},
     {.shared = list_row<&tlist_rows::zones_visible>},
     {.shared = list_row<&tlist_rows::zones_active>},
@@ -287,19 +350,6 @@ const spec kUnplaced[] = {
      .contents = kSpeedControl},
     {.make = row<&tdevice_rows::angle_control_settings>, .caption = s_sbparam_robot_angle_ctrl_settings,
      .contents = kAngleControl},
-    // Rows whose groups take them into their own tables.
-    {.make = row<&tdevice_rows::external_device_control>, .caption = s_dbparam_ext_ctrl_mode, .flags = kEdit,
-     .values = list<&tvalue_lists::external_control_values>},
-    {.make = row<&tdevice_rows::pairing_mode>, .caption = s_dbparam_pairing_mode, .flags = kEdit,
-     .values = list<&tvalue_lists::pairing_mode_values>},
-    {.make = row<&tdevice_rows::address_of_paired_rovik>, .caption = s_dbparam_paired_address, .flags = kEdit,
-     .min = 1, .max = 255, .def = 1},
-    {.make = row<&tdevice_rows::location_against_center>, .caption = s_dbparam_loc_againist_center, .flags = kEdit,
-     .values = list<&tvalue_lists::side_values>},
-    {.make = row<&tdevice_rows::imu_type>, .caption = s_dbparam_imuhw, .flags = kShown,
-     .values = list<&tvalue_lists::imu_type_values>, .notes = rn_no_mark_on_change},
-    {.make = row<&tdevice_rows::virtual_pen_mode_selection>, .caption = s_dbparam_imu_draw_selection,
-     .flags = kEdit, .values = list<&tvalue_lists::virtual_pen_mode_values>},
 };
 
 }  // namespace
@@ -313,10 +363,25 @@ void build_device_tree(trobot_vodudoduz_parameters_basedev& device, tsymb_vodudo
   holder = std::make_unique<tvodudoduz_parameters_group>(list, &device, s_nil);
   build_rows<tdevice_rows>(device.root.get(), kTopLevel, rows, context);
   build_rows<tdevice_rows>(holder.get(), kUnplaced, rows, context);
-  // Device 0 shows "No data" in its address row until it answers; every other record
+  // Device 0 shows "No data" in its address rows until it answers; every other record
   // shows its own address from the start.
-  if (device.address == 0) rows.device_address->show_no_data = true;
-  if (!current_profile().feature(1)) rows.ultrasonic_frequency->commit_without_write = true;
+  if (device.address == 0) {
+    for (tvodudoduz_parameter_int* r : {rows.device_address, rows.main_device_address, rows.stream_device_address})
+      r->show_no_data = true;
+  }
+  if (!current_profile().feature(1)) {
+    rows.ultrasonic_frequency->commit_without_write = true;
+    rows.ultrasound_frequency->commit_without_write = true;
+  }
+  // The device keeps the radio profile as its code, not as the entry's place.
+  for (tvodudoduz_parameter_enum* r : {rows.radio_profile, rows.radio_profile_stream}) r->set_codes({0, 1, 4, 2, 3});
+  // "archive set (not a profile)" only shows a code the device reports; it is never chosen.
+  rows.fusion_loop_profile->set_allowed(rows.fusion_loop_profile->entry_count() - 1, false);
+  // The absolute calibration of the address is the operator's setting, kept per address.
+  if (const rovik_record* stored = gparams().rovik_settings_slot(device.address)) {
+    rows.abs_calibration_on->set_enabled(stored->abs_calibration);
+    rows.distance_sliding_window->set_value(stored->sliding_window);
+  }
   device.root->expanded = true;
   rows.device_address->set_value(device.address);
   device.root->set_no_data();
@@ -341,6 +406,19 @@ std::string range_text(tvodudoduz_parameter& r) {
   return {};
 }
 
+// A linked row named by its group and caption: "Ultrasound/Max. speed, m/s".
+std::string linked_caption(tvodudoduz_parameter* r) {
+  if (!r) return {};
+  std::string caption = r->caption();
+  caption.erase(0, caption.find_first_not_of(' '));
+  if (r->parent && r->parent->caption_id != s_nil) {
+    std::string group = r->parent->caption();
+    group.erase(0, group.find_first_not_of(' '));
+    return group + "/" + caption;
+  }
+  return caption;
+}
+
 std::string flags_text(tvodudoduz_parameter& r, bool shared) {
   std::string text;
   auto add = [&](bool on, const char* word) {
@@ -363,9 +441,29 @@ std::string flags_text(tvodudoduz_parameter& r, bool shared) {
   }
   if (auto* i = dynamic_cast<tvodudoduz_parameter_int_abstract*>(&r)) {
     add(i->modify_on_set, "modify-on-set");
-    add(i->linked_row != nullptr, "linked");
+    add(i->linked_row != nullptr, ("linked to " + linked_caption(i->linked_row)).c_str());
+    add(i->linked_row2 != nullptr, ("and to " + linked_caption(i->linked_row2)).c_str());
+  }
+  if (auto* f = dynamic_cast<tvodudoduz_parameter_float_abstract*>(&r)) {
+    add(f->modify_on_set, "modify-on-set");
+    add(f->linked_row != nullptr, ("linked to " + linked_caption(f->linked_row)).c_str());
+  }
+  if (auto* e = dynamic_cast<tvodudoduz_parameter_enum*>(&r)) {
+    add(e->linked_row != nullptr, ("linked to " + linked_caption(e->linked_row)).c_str());
+    std::string barred;
+    for (int32_t n = 0; n < int32_t(e->allowed.size()); ++n)
+      if (!e->allowed[size_t(n)]) barred += (barred.empty() ? "" : ",") + std::to_string(n);
+    add(!barred.empty(), ("barred " + barred).c_str());
+    bool coded = false;
+    for (int32_t n = 0; n < e->entry_count(); ++n) coded |= e->code_at(n) != n;
+    if (coded) {
+      std::string codes;
+      for (int32_t n = 0; n < e->entry_count(); ++n) codes += (n ? "," : "") + std::to_string(e->code_at(n));
+      add(true, ("codes " + codes).c_str());
+    }
   }
   if (auto* g = dynamic_cast<tvodudoduz_parameters_group*>(&r)) add(g->expanded, "open");
+  if (auto* b = dynamic_cast<tvodudoduz_parameters_group_with_checkbox*>(&r)) add(!b->checked(), "unchecked");
   return text;
 }
 

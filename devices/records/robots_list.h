@@ -27,6 +27,9 @@ class trobots_list : public tsymb_vodudoduz_devices_list {
   trobot_vodudoduz_parameters* device(int address);
   // The record of a robot address 1..255; nullptr outside.
   trobot_vodudoduz_parameters_robot* robot(int address);
+  // The mobile-beacon list is to be rebuilt: a device's stream or list flag changed.
+  void request_rovik_list_rebuild() { ++rovik_list_rebuilds; }
+  int32_t rovik_list_rebuilds = 0;
   tlist_rows& list_rows() { return list_rows_; }
   const tlist_rows& list_rows() const { return list_rows_; }
 

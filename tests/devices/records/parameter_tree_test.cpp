@@ -2,10 +2,12 @@
 // the shared rows of the list, and its links.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "base/settings/global_params.h"
 #include "devices/records/robots_list.h"
 #include "tests/devices/params/row_fixture.h"
 
@@ -15,6 +17,27 @@ namespace {
 
 std::string golden_path(const std::string& name) {
   return std::string(VZ_TESTS_DIR) + "/devices/records/golden/" + name;
+}
+
+// The lines that differ, with their line numbers: the common head and tail are left out,
+// so a change to one group's table reads as a few "-" and "+" lines.
+std::string line_diff(const std::string& expected, const std::string& actual) {
+  auto split = [](const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  };
+  const std::vector<std::string> a = split(expected), b = split(actual);
+  size_t head = 0;
+  while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+  size_t tail = 0;
+  while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
+    ++tail;
+  std::string out;
+  for (size_t n = head; n < a.size() - tail; ++n) out += "-" + std::to_string(n + 1) + ": " + a[n] + "\n";
+  for (size_t n = head; n < b.size() - tail; ++n) out += "+" + std::to_string(n + 1) + ": " + b[n] + "\n";
+  return out;
 }
 
 // Compares with the golden file; VZ_UPDATE_GOLDEN=1 rewrites it instead.
@@ -28,7 +51,9 @@ void expect_golden(const std::string& name, const std::string& text) {
   ASSERT_TRUE(in) << "missing golden file " << path;
   std::stringstream golden;
   golden << in.rdbuf();
-  EXPECT_EQ(text, golden.str()) << "the tree differs from " << path;
+  EXPECT_TRUE(text == golden.str()) << "the tree differs from " << path
+                                    << " (VZ_UPDATE_GOLDEN=1 rewrites it):\n"
+                                    << line_diff(golden.str(), text);
 }
 
 // Every row below the group; `shared` tells the rows that belong to someone else (placed
@@ -49,8 +74,27 @@ class parameter_tree : public ::testing::Test {
   trobots_list list{&grid};
 };
 
-TEST_F(parameter_tree, a_fresh_radio_device_matches_its_golden_dump) {
-  expect_golden("radio_device_tree.txt", dump_tree(*list.device(5)->root));
+// One dump per kind of record: device 0 as the modem on the main port, a stationary
+// beacon, a mobile beacon whose per-address settings hold a calibration, and a robot.
+TEST_F(parameter_tree, a_fresh_modem_matches_its_golden_dump) {
+  list.device(0)->type_code = 24;
+  expect_golden("modem_tree.txt", dump_tree(*list.device(0)->root));
+}
+
+TEST_F(parameter_tree, a_fresh_stationary_beacon_matches_its_golden_dump) {
+  list.device(5)->type_code = 30;
+  expect_golden("stationary_beacon_tree.txt", dump_tree(*list.device(5)->root));
+}
+
+TEST_F(parameter_tree, a_fresh_mobile_beacon_matches_its_golden_dump) {
+  rovik_record& stored = gparams().rovik_settings[17];
+  const rovik_record saved = stored;
+  stored.abs_calibration = true;
+  stored.sliding_window = 4;
+  trobots_list fresh(&grid);
+  stored = saved;
+  fresh.device(17)->type_code = 43;
+  expect_golden("mobile_beacon_tree.txt", dump_tree(*fresh.device(17)->root));
 }
 
 TEST_F(parameter_tree, a_fresh_robot_record_matches_its_golden_dump) {
@@ -58,24 +102,36 @@ TEST_F(parameter_tree, a_fresh_robot_record_matches_its_golden_dump) {
 }
 
 TEST_F(parameter_tree, every_row_starts_without_data_except_where_it_shows_its_value) {
+  // Rows that show a value from the start: the address rows of every device but device 0,
+  // the georeferencing and Wi-Fi switches the device never leaves empty, and the
+  // absolute calibration kept per address.
+  const std::vector<std::string> always = {"Latitude",      "Longitude",
+                                           "Calibration",   "Distance sliding window (1..1024)",
+                                           "Show password", "Static IP"};
   for (int address : {0, 17}) {
     SCOPED_TRACE(address);
     trobot_vodudoduz_parameters& d = *list.device(address);
-    int shown = 0;
+    std::vector<std::string> shown;
     each_row(*d.root, [&](tvodudoduz_parameter& row, bool placed) {
       if (placed || dynamic_cast<tvodudoduz_parameters_group*>(&row)) return;
-      const bool address_row = &row == d.rows.device_address;
+      std::string caption = row.caption();
+      caption.erase(0, caption.find_first_not_of(' '));
       if (!row.value_known) {
-        EXPECT_EQ(row.grid_value_text(), "") << row.caption();
+        EXPECT_EQ(row.grid_value_text(), "") << caption;
       } else if (!row.show_no_data) {
-        ++shown;
-        EXPECT_TRUE(address_row) << row.caption();
-      } else {
-        EXPECT_EQ(row.value_text(), "No data") << row.caption();
+        shown.push_back(caption);
+      } else if (!dynamic_cast<tvodudoduz_parameter_masked_text*>(&row)) {
+        EXPECT_EQ(row.value_text(), "No data") << caption;
       }
     });
-    EXPECT_EQ(shown, address == 0 ? 0 : 1);
-    EXPECT_EQ(d.rows.device_address->value(), address);
+    std::vector<std::string> expected = always;
+    if (address != 0) expected.insert(expected.begin(), 3, "Device address (1..254)");
+    std::sort(shown.begin(), shown.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(shown, expected);
+    for (tvodudoduz_parameter_int* r :
+         {d.rows.device_address, d.rows.main_device_address, d.rows.stream_device_address})
+      EXPECT_EQ(r->value(), address);
     EXPECT_FALSE(d.root->needs_write());
   }
   EXPECT_EQ(list.device(17)->rows.device_address->value_text(), "17");
@@ -122,6 +178,103 @@ TEST_F(parameter_tree, opening_the_stream_radio_group_arms_one_read_of_the_block
   ASSERT_TRUE(d.click(0, d.rows.radio_stream->grid_row, relayout));
   EXPECT_TRUE(d.radio_tx_block.one_shot);
   EXPECT_FALSE(d.radio_tx_block.blocked);
+}
+
+// Start values the tables give, where they are easy to get wrong: below the range, at the
+// end of a 16-bit range, an entry in the middle of a list.
+TEST_F(parameter_tree, rows_start_at_the_values_of_their_tables) {
+  tdevice_rows& r = list.device(4)->rows;
+  struct start_case {
+    const char* name;
+    double value;
+    double expected;
+  };
+  const start_case cases[] = {
+      {"player forward starts below its range 1..31", double(r.real_time_player_forward_us_samples->value()),
+       0},
+      {"TDMA slot starts below its range 1..8", double(r.tdma_slot->value()), 0},
+      {"consensus ref frames starts at its maximum", double(r.consensus_ref_frames->value()), 5},
+      {"quality maximum", double(r.quality_maximum->value()), 2000},
+      {"mirror pair timeout", double(r.mirror_pair_timeout->value()), 1500},
+      {"filter selection is 25 kHz, the third entry", double(r.filter_selection->value()), 2},
+      {"UART speed is 500000, the first entry", double(r.uart_speed->value()), 0},
+      {"IMU streaming rate 111 Hz", double(r.imu_streaming_rate->value()), 1},
+      {"power after transmission: not turn off", double(r.power_after_transmission->value()), 1},
+      {"paired rovik address", double(r.address_of_paired_rovik->value()), 1},
+      {"UDP destination port", double(r.udp_destination_port->value()), 49100},
+      {"UDP port for API", double(r.udp_port_for_api->value()), 49200},
+      {"state on IWDG reset", double(r.state_on_iwdg_reset->value()), 255},
+      {"own TX power", double(r.own_tx_power_db->value()), 10},
+      {"KI gyro bias removal", double(r.ki_gyro_bias_removal->value()), 0.005},
+  };
+  for (const start_case& c : cases) EXPECT_DOUBLE_EQ(c.value, c.expected) << c.name;
+  EXPECT_EQ(r.filter_selection->values->caption(2), "25 kHz");
+  EXPECT_EQ(r.udp_destination_port->max, 65535);
+  EXPECT_EQ(r.consensus_ref_frames->max, 5);
+  EXPECT_FALSE(r.own_tx_power_db->visible);
+  EXPECT_TRUE(r.imu_type->is_read_only());
+  EXPECT_EQ(r.radio_profile->code_at(2), 4);  // "200 Kbps" goes to the device as 4
+}
+
+TEST_F(parameter_tree, one_setting_held_in_several_groups_keeps_them_equal) {
+  tdevice_rows& r = list.device(12)->rows;
+  // The device address: entered in the stream group, it reaches the main group and the top.
+  r.stream_device_address->set_value(33);
+  EXPECT_EQ(r.device_address->value(), 33);
+  EXPECT_EQ(r.main_device_address->value(), 33);
+  r.device_address->set_value(40);
+  EXPECT_EQ(r.stream_device_address->value(), 40);
+
+  // "Max. speed, m/s" is a ring of three: from any of them all three end equal.
+  for (tvodudoduz_parameter_float* from : {r.imu_max_speed, r.advanced_max_speed, r.ultrasound_max_speed}) {
+    const double v = from == r.imu_max_speed ? 1.5 : from == r.advanced_max_speed ? 2.5 : 3.5;
+    from->set_value(v);
+    EXPECT_DOUBLE_EQ(r.imu_max_speed->value(), v);
+    EXPECT_DOUBLE_EQ(r.advanced_max_speed->value(), v);
+    EXPECT_DOUBLE_EQ(r.ultrasound_max_speed->value(), v);
+  }
+
+  // The pairs.
+  r.ultrasound_frequency->set_value(25000);
+  EXPECT_EQ(r.ultrasonic_frequency->value(), 25000);
+  r.pairing_pair_base->set_value(0.5);
+  EXPECT_DOUBLE_EQ(r.fusion_pair_base->value(), 0.5);
+  r.real_time_player_backward_us_samples->set_value(7);
+  EXPECT_EQ(r.extrapolation_backward_us_samples->value(), 7);
+  r.calc_and_stream_speed->set_value(1);
+  EXPECT_EQ(r.real_time_player_for_speed->value(), 1);
+  r.imu_max_acceleration->set_value(12);
+  EXPECT_DOUBLE_EQ(r.advanced_max_acceleration->value(), 12);
+  // The two location shift groups hold distinct, unlinked rows.
+  r.shift_x->set_value(1.25);
+  EXPECT_DOUBLE_EQ(r.pairing_shift_x->value(), 0);
+}
+
+TEST_F(parameter_tree, the_fusion_profile_steps_past_the_archive_set) {
+  trobot_vodudoduz_parameters& d = *list.device(6);
+  list.set_selected_device(&d);
+  d.rows.sensor_fusion->expanded = true;
+  list.rows_used();
+  tvodudoduz_parameter_enum& profile = *d.rows.fusion_loop_profile;
+  profile.set_value(4);  // "Complementary"
+  ASSERT_GE(profile.grid_row, 0);
+  d.step(profile.grid_row, false);  // the Down key: the next entry
+  EXPECT_EQ(profile.value(), 0);
+}
+
+TEST_F(parameter_tree, a_write_register_row_marks_a_repeated_value_for_writing) {
+  trobot_vodudoduz_parameters& d = *list.device(6);
+  list.set_selected_device(&d);
+  tvodudoduz_parameter_int& wi = *d.rows.write_int_regs[5];
+  wi.set_value(3);
+  d.root->clear_user_edit();
+  wi.set_modified_as(false, false);
+  ASSERT_FALSE(wi.modified);
+  wi.user_edit = true;
+  wi.set_value(3);  // the same value again
+  EXPECT_TRUE(wi.modified);
+  EXPECT_TRUE(wi.pending_write());
+  EXPECT_EQ(wi.caption(), "    5");  // register 5, two levels down
 }
 
 // A table naming partners: each row of the pair gets the other as its link.
