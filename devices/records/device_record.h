@@ -285,9 +285,6 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev, 
   double settings_time = 0;  // day-based date-time
   std::array<float, 3> gyro_zero{};
   bool robot_settings_loaded = false;
-  // Default-settings images the defaults loaders fill; all zero until then.
-  std::array<uint8_t, 658> beacon_defaults{};
-  std::array<uint8_t, 482> modem_defaults_image{};
 
   // From the polling tick: the position pack of the network, asked unless it waits in
   // the queue already (never by a unit on a port of its own, nor by a modem in its
