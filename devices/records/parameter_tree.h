@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 
+#include "devices/params/radio_register_rows.h"
 #include "devices/params/row_table.h"
 
 namespace vz {
@@ -135,6 +136,9 @@ struct tdevice_rows {
 
   // The devices list's rows that the tree places (none without a list).
   tlist_rows* list_rows = nullptr;
+  // The rows of the main (0) and stream (1) radio blocks, owned by the blocks; the top
+  // level places their carrier and channel rows.
+  std::array<tradio_set_rows*, 2> radio_rows{};
 };
 
 // The tree of one device record: rows created with the list and the device given, the
