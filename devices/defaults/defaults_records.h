@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "devices/params/radio_chip.h"
 #include "wire/bytes.h"
 
 namespace vz {
@@ -113,8 +114,6 @@ constexpr size_t kRadioRegisterCount = 50;
 // The bytes of a slot that a device takes: all named fields and the 50 registers.
 constexpr size_t kCc1101SlotSent = 79;
 constexpr size_t kCc1200SlotSent = 73;
-
-enum radio_chip : int { chip_cc1101 = 0, chip_cc1200 = 1, chip_cc1120 = 2 };
 
 struct radio_profile_registers {
   std::array<uint8_t, kRadioRegistersSize> bytes{};

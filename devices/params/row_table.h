@@ -109,6 +109,16 @@ T* create(const trow_spec<Rows>& s, const Rows& rows, const tree_context& c) {
     return new T(l, d, s.caption, s.flags);
   } else if constexpr (std::is_same_v<T, tvodudoduz_parameters_cpu_id>) {
     return new T(l, d);
+  } else if constexpr (std::is_constructible_v<T, tsymb_vodudoduz_devices_list*, trobot_vodudoduz_parameters_basedev*,
+                                               tmystrings_index, int32_t, tmystrings_index, double, double, double,
+                                               int32_t>) {
+    // A specialised number row that takes the floating-point row's arguments.
+    return new T(l, d, s.caption, s.flags, s.prompt, s.min, s.max, default_of(s), s.decimals);
+  } else if constexpr (std::is_constructible_v<T, tsymb_vodudoduz_devices_list*, trobot_vodudoduz_parameters_basedev*,
+                                               tmystrings_index, int32_t, tmystrings_index, int32_t, int32_t,
+                                               int32_t>) {
+    // A specialised number row that takes the integer row's arguments.
+    return new T(l, d, s.caption, s.flags, s.prompt, int32_t(s.min), int32_t(s.max), int32_t(default_of(s)));
   } else {
     static_assert(sizeof(T) == 0, "no creator for this row kind");
   }

@@ -1,4 +1,5 @@
 #include "devices/records/device_record.h"
+#include "devices/records/radio_row_facts.h"
 
 #include <bit>
 #include <cmath>
@@ -33,6 +34,7 @@ bool is_ext_usb_unit(const trobot_vodudoduz_parameters* d) {
 
 trobot_vodudoduz_parameters::trobot_vodudoduz_parameters(int32_t address, trobots_list* list)
     : trobot_vodudoduz_parameters_basedev(address, list), radio_address(address), owner(list) {
+  make_radio_rows(*this, list);
   build_device_tree(*this, list, list ? &list->list_rows() : nullptr, rows, unplaced_rows);
   rows.radio_stream->on_expand = this;
   if (radio_address != 0) use_checkbox = std::make_unique<use_box>();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "devices/params/row_table.h"
+#include "devices/params/submap_rows.h"
 
 namespace vz {
 
@@ -31,7 +32,7 @@ struct tlist_rows {
   tenumsvals_langed beacons_view_values;
 
   // Submap settings of the selected submap.
-  tvodudoduz_parameter_int* trilat_start_adr = nullptr;
+  tvodudoduz_parameter_submap_trilat_start_adr* trilat_start_adr = nullptr;
   tvodudoduz_parameter_text* tril4first = nullptr;
   tvodudoduz_parameter_text* extra_beacons = nullptr;
   tvodudoduz_parameter_enum* dimension_2d3d = nullptr;
@@ -39,24 +40,24 @@ struct tlist_rows {
   tvodudoduz_parameter_enum* thickness_mode = nullptr;
   tvodudoduz_parameter_enabling* use_for_z = nullptr;
   tvodudoduz_parameter_enum* max_range_mode = nullptr;
-  tvodudoduz_parameter_int* max_range_limit = nullptr;
-  tvodudoduz_parameter_float* x_shift = nullptr;
-  tvodudoduz_parameter_float* y_shift = nullptr;
-  tvodudoduz_parameter_float* z_shift = nullptr;
-  tvodudoduz_parameter_float* zone_top = nullptr;
-  tvodudoduz_parameter_float* zone_bottom = nullptr;
-  tvodudoduz_parameter_float* angle_rot = nullptr;
-  tvodudoduz_parameter_float* plane_rot_x = nullptr;
-  tvodudoduz_parameter_float* plane_rot_y = nullptr;
-  tvodudoduz_parameter_float* plane_rot_z = nullptr;
-  tvodudoduz_parameter_float* roviks_height = nullptr;
-  tvodudoduz_parameter_int* helper_beacon = nullptr;
-  tvodudoduz_parameter_float* helper_deviation = nullptr;
-  tvodudoduz_parameter_int* attach_rovik = nullptr;
+  tvodudoduz_parameter_submap_max_range_limit* max_range_limit = nullptr;
+  tvodudoduz_parameter_submap_x_shift* x_shift = nullptr;
+  tvodudoduz_parameter_submap_y_shift* y_shift = nullptr;
+  tvodudoduz_parameter_submap_z_shift* z_shift = nullptr;
+  tvodudoduz_parameter_submap_service_zone_top_height* zone_top = nullptr;
+  tvodudoduz_parameter_submap_service_zone_bottom_height* zone_bottom = nullptr;
+  tvodudoduz_parameter_submap_angle_rot_deg* angle_rot = nullptr;
+  tvodudoduz_parameter_submap_plane_rot_x* plane_rot_x = nullptr;
+  tvodudoduz_parameter_submap_plane_rot_y* plane_rot_y = nullptr;
+  tvodudoduz_parameter_submap_plane_rot_z* plane_rot_z = nullptr;
+  tvodudoduz_parameter_submap_default_roviks_height* roviks_height = nullptr;
+  tvodudoduz_parameter_submap_helper_beacon* helper_beacon = nullptr;
+  tvodudoduz_parameter_submap_helper_beacon_max_deviation* helper_deviation = nullptr;
+  tvodudoduz_parameter_submap_attach_rovik* attach_rovik = nullptr;
   tvodudoduz_parameter_enabling* measure_temperature = nullptr;
-  tvodudoduz_parameter_int* measure_interval = nullptr;
+  tvodudoduz_parameter_submap_measure_temperature_interval* measure_interval = nullptr;
   tvodudoduz_parameter_enum* temperature_source = nullptr;
-  tvodudoduz_parameter_int* temperature_source_submap = nullptr;
+  tvodudoduz_parameter_submap_measure_temperature_source_submap* temperature_source_submap = nullptr;
   tvodudoduz_parameter_enum* calibrating_beacons = nullptr;
   tvodudoduz_parameter_enabling* submap_beacons_visible = nullptr;
   tvodudoduz_parameter_enabling* submap_zone_visible = nullptr;

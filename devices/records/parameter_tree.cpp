@@ -34,6 +34,18 @@ tvodudoduz_parameter* list_row(tdevice_rows& rows, const tree_context&) {
   return rows.list_rows ? rows.list_rows->*M : nullptr;
 }
 
+// The `shared` of an entry placing a row of radio block I (0 main, 1 stream).
+template <size_t I, auto M>
+tvodudoduz_parameter* radio_row(tdevice_rows& rows, const tree_context&) {
+  return rows.radio_rows[I] ? rows.radio_rows[I]->*M : nullptr;
+}
+
+// The same for the rows a block keeps one per radio chip.
+template <size_t I, auto M, size_t C>
+tvodudoduz_parameter* radio_row_at(tdevice_rows& rows, const tree_context&) {
+  return rows.radio_rows[I] ? (rows.radio_rows[I]->*M)[C] : nullptr;
+}
+
 constexpr int32_t kEdit = prf_commit_without_write;                                    // 2
 constexpr int32_t kShown = prf_read_only | prf_no_caption_notify;                      // 5
 constexpr int32_t kNoWriteTest = prf_excluded_from_write_test;                         // 8
@@ -205,6 +217,10 @@ const spec kTopLevel[] = {
     // The radio system profiles fill this list once they are loaded.
     {.make = row<&tdevice_rows::system_profile>, .caption = s_dbparam_system_profile, .flags = 0,
      .notes = rn_no_click_cycles, .journal_key = "radio.system_profile_band", .journal_category = 64},
+    {.shared = radio_row<0, &tradio_set_rows::fcarrier>},
+    {.shared = radio_row<1, &tradio_set_rows::fcarrier>},
+    {.shared = radio_row<0, &tradio_set_rows::channel>},
+    {.shared = radio_row<1, &tradio_set_rows::channel>},
     {.make = row<&tdevice_rows::device_address>, .caption = s_dbparam_radio_address,
      .flags = prf_value_before_data, .min = 1, .max = 254, .def = 1, .prompt = s_rp_address,
      .notes = rn_overdue_exempt, .journal_key = "radio.address", .journal_category = 61},

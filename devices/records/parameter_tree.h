@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 
+#include "devices/params/radio_register_rows.h"
 #include "devices/params/row_table.h"
 
 namespace vz {
@@ -347,62 +348,14 @@ struct tdevice_rows {
   tvodudoduz_parameter_int* static_enter_imu_samples = nullptr;
   tvodudoduz_parameter_int* static_exit_accel_threshold = nullptr;
   tvodudoduz_parameter_int* static_exit_imu_samples = nullptr;
-  // "Parameters of radio" (the radio settings set's rows until the set holds them)
-  tvodudoduz_parameter_float* main_base_frequency = nullptr;
+  // "Parameters of radio": the record's own rows; the others belong to the radio blocks
   tvodudoduz_parameter_enum* radio_profile = nullptr;
   tvodudoduz_parameter_int* main_device_address = nullptr;
   tvodudoduz_parameter_enum* hopping_mode = nullptr;
-  tvodudoduz_parameter_enum* main_channel = nullptr;
-  tvodudoduz_parameter_float* main_datarate = nullptr;
-  tvodudoduz_parameter_enum* main_modulation = nullptr;
-  tvodudoduz_parameter_enum* main_tx_power_patable = nullptr;
-  tvodudoduz_parameter_int* main_tx_power_db = nullptr;
   tvodudoduz_parameter_int* own_tx_power_db = nullptr;  // shown instead of the set's where the rules say
-  tvodudoduz_parameter_float* main_channel_spacing = nullptr;
-  tvodudoduz_parameter_float* main_if_cc1101 = nullptr;
-  tvodudoduz_parameter_float* main_if_cc1200 = nullptr;
-  tvodudoduz_parameter_float* main_if_cc1120 = nullptr;
-  tvodudoduz_parameter_float* main_offset_cc1101 = nullptr;
-  tvodudoduz_parameter_float* main_offset_cc1200_cc1120 = nullptr;
-  tvodudoduz_parameter_float* main_deviation_cc1101 = nullptr;
-  tvodudoduz_parameter_float* main_deviation_cc1200 = nullptr;
-  tvodudoduz_parameter_float* main_deviation_cc1120 = nullptr;
-  tvodudoduz_parameter_float* main_chanbw_cc1101 = nullptr;
-  tvodudoduz_parameter_float* main_chanbw_cc1200 = nullptr;
-  tvodudoduz_parameter_float* main_chanbw_cc1120 = nullptr;
-  tvodudoduz_parameter_enum* main_cca_mode = nullptr;
-  tvodudoduz_parameter_enum* main_cca_mode_short = nullptr;
-  tvodudoduz_parameter_enabling* main_dc_blocking = nullptr;
-  tvodudoduz_parameter_enabling* main_manchester = nullptr;
-  tvodudoduz_parameter_enabling* main_whitening = nullptr;
-  tvodudoduz_parameter_enabling* main_fec = nullptr;
-  // "Parameters of radio: stream" (the radio settings set's rows until the set holds them)
-  tvodudoduz_parameter_float* stream_base_frequency = nullptr;
+  // "Parameters of radio: stream": the record's own rows
   tvodudoduz_parameter_enum* radio_profile_stream = nullptr;
   tvodudoduz_parameter_int* stream_device_address = nullptr;
-  tvodudoduz_parameter_enum* stream_channel = nullptr;
-  tvodudoduz_parameter_float* stream_datarate = nullptr;
-  tvodudoduz_parameter_enum* stream_modulation = nullptr;
-  tvodudoduz_parameter_enum* stream_tx_power_patable = nullptr;
-  tvodudoduz_parameter_int* stream_tx_power_db = nullptr;
-  tvodudoduz_parameter_float* stream_channel_spacing = nullptr;
-  tvodudoduz_parameter_float* stream_if_cc1101 = nullptr;
-  tvodudoduz_parameter_float* stream_if_cc1200 = nullptr;
-  tvodudoduz_parameter_float* stream_if_cc1120 = nullptr;
-  tvodudoduz_parameter_float* stream_offset_cc1101 = nullptr;
-  tvodudoduz_parameter_float* stream_offset_cc1200_cc1120 = nullptr;
-  tvodudoduz_parameter_float* stream_deviation_cc1101 = nullptr;
-  tvodudoduz_parameter_float* stream_deviation_cc1200 = nullptr;
-  tvodudoduz_parameter_float* stream_deviation_cc1120 = nullptr;
-  tvodudoduz_parameter_float* stream_chanbw_cc1101 = nullptr;
-  tvodudoduz_parameter_float* stream_chanbw_cc1200 = nullptr;
-  tvodudoduz_parameter_float* stream_chanbw_cc1120 = nullptr;
-  tvodudoduz_parameter_enum* stream_cca_mode = nullptr;
-  tvodudoduz_parameter_enum* stream_cca_mode_short = nullptr;
-  tvodudoduz_parameter_enabling* stream_dc_blocking = nullptr;
-  tvodudoduz_parameter_enabling* stream_manchester = nullptr;
-  tvodudoduz_parameter_enabling* stream_whitening = nullptr;
-  tvodudoduz_parameter_enabling* stream_fec = nullptr;
   // "Ultrasound" (the device group)
   tvodudoduz_parameter_enum* mode_of_work = nullptr;
   tvodudoduz_parameter_enum* analog_power = nullptr;
@@ -638,6 +591,9 @@ struct tdevice_rows {
 
   // The devices list's rows that the tree places (none without a list).
   tlist_rows* list_rows = nullptr;
+  // The rows of the main (0) and stream (1) radio blocks, owned by the blocks; the top
+  // level places their carrier and channel rows.
+  std::array<tradio_set_rows*, 2> radio_rows{};
 };
 
 // The tree of one device record: rows created with the list and the device given, the

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "base/util/mono_clock.h"
+#include "devices/params/radio_register_rows.h"
 
 namespace vz {
 
@@ -48,6 +50,10 @@ struct tradio_settings_set {
   // holds the rows themselves.
   bool rows_modified = false;
   bool tx_power_modified = false;
+
+  // The block's rows and what they know of the device (made with the device's tree).
+  std::unique_ptr<tradio_row_device> facts;
+  std::unique_ptr<tradio_set_rows> rows;
 };
 
 }  // namespace vz

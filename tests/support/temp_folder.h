@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -34,6 +35,20 @@ inline std::string read_file(const std::string& path) {
     size_t n;
     while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) out.append(buf, n);
     std::fclose(f);
+  }
+  return out;
+}
+
+// The lines of a file written with CR LF line ends.
+inline std::vector<std::string> read_crlf_lines(const std::string& path) {
+  const std::string all = read_file(path);
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos < all.size()) {
+    size_t end = all.find("\r\n", pos);
+    if (end == std::string::npos) end = all.size();
+    out.push_back(all.substr(pos, end - pos));
+    pos = end + 2;
   }
   return out;
 }

@@ -13,18 +13,7 @@ constexpr double k2025_01_01 = 45658;
 constexpr const char* kHeader =
     "gseq,time,actor,txn,action_id,action,role,cpu_id,address,param_key,prev_value,new_value,reverse_cmd,note";
 
-std::vector<std::string> lines_of(const std::string& path) {
-  const std::string all = testsupport::read_file(path);
-  std::vector<std::string> out;
-  size_t pos = 0;
-  while (pos < all.size()) {
-    size_t end = all.find("\r\n", pos);
-    if (end == std::string::npos) end = all.size();
-    out.push_back(all.substr(pos, end - pos));
-    pos = end + 2;
-  }
-  return out;
-}
+std::vector<std::string> lines_of(const std::string& path) { return testsupport::read_crlf_lines(path); }
 
 // A logger on a temporary actions folder and a clock the test moves.
 class radio_log : public ::testing::Test {

@@ -9,6 +9,7 @@
 
 #include "base/settings/global_params.h"
 #include "devices/records/robots_list.h"
+#include "tests/devices/params/fake_submap_store.h"
 #include "tests/devices/params/row_fixture.h"
 
 using namespace vz;
@@ -138,7 +139,8 @@ TEST_F(parameter_tree, every_row_starts_without_data_except_where_it_shows_its_v
 }
 
 TEST_F(parameter_tree, the_lists_rows_are_one_object_in_every_tree) {
-  tvodudoduz_parameter_int* limit = list.list_rows().max_range_limit;
+  testsupport::fake_submap_store submaps;  // the row edits the selected submap
+  auto* limit = list.list_rows().max_range_limit;
   int placements = 0;
   for (int address : {0, 3, 254}) {
     each_row(*list.device(address)->root, [&](tvodudoduz_parameter& row, bool placed) {

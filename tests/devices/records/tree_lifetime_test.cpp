@@ -7,6 +7,7 @@
 
 #include "devices/records/list_rows.h"
 #include "devices/records/robots_list.h"
+#include "tests/devices/params/fake_submap_store.h"
 #include "tests/devices/params/row_fixture.h"
 
 using namespace vz;
@@ -37,13 +38,16 @@ TEST(tree_lifetime, records_of_every_kind_free_their_trees_and_leave_the_shared_
     trobot_vodudoduz_parameters record(9, &list);
   }
 
-  // Every shared row of a surviving tree belongs to the list: counted once, its parent
+  // Every shared row of a surviving tree belongs to the list (or, for the radio rows, to the
+  // record's own radio blocks): counted once, its parent
   // one of the list's own groups, never a group of a freed tree.
   int shared = 0;
   for (trobot_vodudoduz_parameters* d :
        {list.device(0), list.device(254), static_cast<trobot_vodudoduz_parameters*>(list.robot(255)),
         static_cast<trobot_vodudoduz_parameters*>(&behind)}) {
     each_placed_row(*d->root, [&](tvodudoduz_parameter& row) {
+      // The radio blocks' rows placed at the top level belong to the record's own blocks.
+      if (row.device == d) return;
       ++shared;
       EXPECT_EQ(row.reference_count, 1) << row.caption();
       EXPECT_EQ(row.device, nullptr) << row.caption();
@@ -53,7 +57,8 @@ TEST(tree_lifetime, records_of_every_kind_free_their_trees_and_leave_the_shared_
   EXPECT_GT(shared, 4 * 40);
 
   // A shared row still answers after the trees that placed it last are gone.
-  tvodudoduz_parameter_int* limit = list.list_rows().max_range_limit;
+  testsupport::fake_submap_store submaps;  // the row edits the selected submap
+  auto* limit = list.list_rows().max_range_limit;
   limit->set_value(44);
   EXPECT_EQ(limit->value_text(), "44");
   EXPECT_FALSE(limit->caption().empty());
