@@ -93,7 +93,7 @@ json_item raw_distances_json(const raw_distances_sample& d) {
   json_item o = json_item::object();
   o["RovikAddress"] = d.rovik;
   json_item list = json_item::array();
-  for (const auto& s : d.slots) {
+  for (const auto& s : d.beacons) {
     if (s.beacon == 0) continue;
     json_item e = json_item::object();
     e["Address"] = s.beacon;

@@ -44,7 +44,7 @@ struct raw_distances_sample {
     int32_t distance_mm = 0;
   };
   uint8_t rovik = 0;
-  std::array<slot, 4> slots{};
+  std::array<slot, 4> beacons{};
 };
 
 struct telemetry_sample {

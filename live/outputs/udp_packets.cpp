@@ -137,10 +137,10 @@ size_t encode_raw_distances(std::span<uint8_t> out, const raw_distances_sample& 
   uint8_t* b = begin_packet(out, d.rovik, kPacketStreamData, kCodeRawDistances, n);
   if (!b) return 0;
   b[5] = d.rovik;
-  for (size_t i = 0; i < d.slots.size(); ++i) {
+  for (size_t i = 0; i < d.beacons.size(); ++i) {
     uint8_t* g = b + 6 + 6 * i;
-    g[0] = d.slots[i].beacon;
-    store_le<uint32_t>(g + 1, uint32_t(d.slots[i].distance_mm));
+    g[0] = d.beacons[i].beacon;
+    store_le<uint32_t>(g + 1, uint32_t(d.beacons[i].distance_mm));
   }
   return finish_packet(b, n);
 }

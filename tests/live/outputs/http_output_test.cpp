@@ -50,7 +50,7 @@ TEST_F(HttpOutput, PostsJsonBatchesWithMemberNamesInOrder) {
   hub.output_imu(0, 17, 42, 1, raw);
   raw_distances_sample d;
   d.rovik = 17;
-  d.slots[1] = {4, 2500};
+  d.beacons[1] = {4, 2500};
   hub.output_raw_distances(0, d);
   ASSERT_TRUE(server.wait_for(1, 5000ms)) << "the last data of a quiet stream goes out by time";
   auto r = server.requests().at(0);

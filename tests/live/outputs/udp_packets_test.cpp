@@ -175,8 +175,8 @@ TEST(UdpPackets, OtherKinds) {
   {
     raw_distances_sample d;
     d.rovik = 12;
-    d.slots[0] = {3, 4500};
-    d.slots[2] = {5, 70000};  // an empty slot stands between
+    d.beacons[0] = {3, 4500};
+    d.beacons[2] = {5, 70000};  // an empty slot stands between
     const auto b = encode(udp_stream_item{12, d});
     expect_frame(b, 0x47, 0x0004, 32);
     const byte_view v(b.data(), b.size());
