@@ -171,7 +171,11 @@ mqtt_connection_settings mqtt_output::connection_settings() const {
 
 void mqtt_output::mqtt_output_restart() {
   client_.configure(connection_settings());
-  client_.connect();
+  // No connection to any broker while the operator has the output switched off.
+  if (settings_.mqtt_enabled)
+    client_.connect();
+  else
+    client_.disconnect();
   std::lock_guard lock(sender_lock_);
   sender_.reset();
   counters_.failed = false;

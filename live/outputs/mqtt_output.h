@@ -106,8 +106,8 @@ class mqtt_output {
 
   tmqtt_class& client() { return client_; }
 
-  // Reconnects to the broker of the settings (whether or not the output is enabled), then
-  // replaces the sender; queued items are lost.
+  // Reconnects to the broker of the settings (only while the output is enabled; switched
+  // off it disconnects), then replaces the sender; queued items are lost.
   void mqtt_output_restart();
   // Program exit: the sender publishes its open batch, then the client disconnects.
   void shutdown();

@@ -54,6 +54,8 @@ void output_settings_form::open_window() {
   timer_->start();
 }
 
+void output_settings_form::start_timer() { timer_->start(); }
+
 bool output_settings_form::marked(const QWidget* control) {
   return control && control->styleSheet().contains("#00ff00");
 }

@@ -31,6 +31,8 @@ class output_settings_form : public QDialog {
 
   // Opens the window (shown, timer running).
   void open_window();
+  // Windows whose timer works while hidden start it at start-up.
+  void start_timer();
   // One tick of the window's timer; public so that tests step it.
   void tick();
 

@@ -39,4 +39,8 @@ const coord_enter_links& coord_enter_form_links();
 // whose listener lists it joins.
 void wire_devices();
 
+// The data outputs (UDP stream, UDP position server, HTTP, MQTT) and their windows: started
+// by the start-up's outputs step, opened from the settings menu, stopped before the end.
+void wire_outputs();
+
 }  // namespace vz

@@ -65,12 +65,12 @@ TEST_F(MqttOutput, SubscriberGetsBatchesOnTheTopicAndTopicChangesApplyToTheNextB
   EXPECT_EQ(mqtt.published(), 4u);
 }
 
-TEST_F(MqttOutput, DisabledOutputConnectsButPublishesNothing) {
+TEST_F(MqttOutput, DisabledOutputNeitherConnectsNorPublishes) {
   testsupport::mqtt_subscriber sub(broker->port(), "#");
   ASSERT_TRUE(sub.wait_subscribed(2000ms));
   settings.mqtt_enabled = false;
   mqtt.mqtt_output_restart();
-  wait_connected();
+  EXPECT_FALSE(mqtt.client().connected());
   hub.output_quality(0, quality_word(3, 1));
   settings.mqtt_enabled = true;  // the sender read it at its start
   hub.output_quality(0, quality_word(3, 1));

@@ -1,0 +1,63 @@
+// The data outputs: made with the windows, started by the start-up's outputs step, their
+// windows opened from the settings menu, and stopped before the application ends.
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <memory>
+
+#include "app/shell/main_window_links.h"
+#include "app/shell/shell_stand_ins.h"
+#include "app/shell/startup.h"
+#include "base/settings/global_params.h"
+#include "live/outputs/data_outputs.h"
+#include "program/wiring/wiring.h"
+
+namespace vz {
+
+namespace {
+
+udp_server_sources_stand_in g_server_sources;
+std::unique_ptr<data_outputs> g_outputs;
+
+data_outputs& outputs() {
+  if (!g_outputs) {
+    g_outputs = std::make_unique<data_outputs>(gparams(), global_params_path(), g_server_sources, nullptr);
+    // Senders and servers end and are joined while the application and its windows exist.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { g_outputs.reset(); });
+  }
+  return *g_outputs;
+}
+
+// The stream steps stay with the stand-in until stream processing is wired.
+class outputs_startup : public startup_live_stand_in {
+ public:
+  outputs_startup() : startup_live_stand_in("start-up -> live data (stream steps)") {}
+  void outputs_post_init() override { outputs().post_init(); }
+  void network_settings_store() override {
+    if (g_outputs) g_outputs->store_network_settings();
+  }
+};
+
+class outputs_status : public live_data_stand_in {
+ public:
+  outputs_status() : live_data_stand_in("main window -> live data (stream figures)") {}
+  int32_t udp_position_server_port() override { return g_outputs ? g_outputs->udp_position_server_port() : -1; }
+};
+
+outputs_startup g_startup;
+outputs_status g_status;
+
+}  // namespace
+
+void wire_outputs() {
+  start_links().live = &g_startup;
+  window_links().live = &g_status;
+  auto& open = window_links().open_window;
+  open["udp_params_item"] = [] { outputs().params_form().open_window(); };
+  open["rest_api_item"] = [] { outputs().rest_form().open_window(); };
+  open["mqtt_item"] = [] {
+    outputs().mqtt_form().open_window();
+    outputs().mqtt_form().mqtt_output_group->setFocus();
+  };
+}
+
+}  // namespace vz
