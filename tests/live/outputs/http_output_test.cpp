@@ -111,6 +111,15 @@ TEST_F(HttpOutput, ItemAfterMoreThanOneSecondCompletesTheBatch) {
   EXPECT_FALSE(rest.rest_post_failed());
 }
 
+TEST_F(HttpOutput, OpenBatchIsDeliveredAtShutdown) {
+  hub.output_quality(0, quality_word(1, 1));
+  std::this_thread::sleep_for(100ms);
+  hub.output_quality(0, quality_word(2, 1));
+  rest.shutdown();
+  ASSERT_EQ(server.requests().size(), 1u) << "delivered before the sender was joined";
+  EXPECT_EQ(nlohmann::json::parse(server.requests()[0].body).at("Korvane_data").size(), 2u);
+}
+
 TEST_F(HttpOutput, LongBatchIsCompleteAtOnce) {
   for (int i = 0; i < 30; ++i) hub.output_quality(0, quality_word(uint8_t(i), 1));
   ASSERT_TRUE(server.wait_for(1, 1000ms)) << "past 1000 characters a batch needs no time";
