@@ -10,6 +10,7 @@
 
 #include "base/state/stand_ins.h"
 #include "live/outputs/http_output.h"
+#include "live/outputs/hubrex_udp_form.h"
 #include "live/outputs/mqtt_output.h"
 #include "live/outputs/output_hub.h"
 #include "live/outputs/params_form.h"
@@ -32,18 +33,21 @@ class udp_server_sources_stand_in : public udp_server_sources, public stand_in {
 
 class data_outputs {
  public:
-  // files: the position server's file-transfer service (nullptr: none).
+  // files: the position server's file-transfer service (nullptr: none); port: the modem
+  // port that the modems-over-UDP window connects.
   data_outputs(global_params& settings, std::string settings_path, udp_server_sources& sources,
-               udp_file_transfer* files);
+               udp_file_transfer* files, udp_modem_port& port);
   ~data_outputs();
 
   output_hub& hub() { return hub_; }
   Tparams_form& params_form() { return *params_form_; }
+  Thubrex_udp_form& hubrex_form() { return *hubrex_form_; }
   Trest_form& rest_form() { return *rest_form_; }
   Tmqtt_form& mqtt_form() { return *mqtt_form_; }
 
   // Start-up: the network window starts the position server and the stream sender of
-  // slot 0, the REST and MQTT windows start their outputs and their timers.
+  // slot 0, the modems window fills its grid, the REST and MQTT windows start their
+  // outputs and their timers.
   void post_init();
   void store_network_settings() { params_form_->commit_host(); }
   void shutdown();
@@ -57,6 +61,7 @@ class data_outputs {
   mqtt_output mqtt_;
   output_hub hub_;
   std::unique_ptr<Tparams_form> params_form_;
+  std::unique_ptr<Thubrex_udp_form> hubrex_form_;
   std::unique_ptr<Trest_form> rest_form_;
   std::unique_ptr<Tmqtt_form> mqtt_form_;
   bool shut_down_ = false;

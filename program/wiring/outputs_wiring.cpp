@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "app/shell/main_window_links.h"
+#include "app/shell/port_connection.h"
+#include "app/shell/port_menu_hooks.h"
 #include "app/shell/shell_stand_ins.h"
 #include "app/shell/startup.h"
 #include "base/settings/global_params.h"
@@ -18,9 +20,20 @@ namespace {
 udp_server_sources_stand_in g_server_sources;
 std::unique_ptr<data_outputs> g_outputs;
 
+// The modem port as the status bar's port menu handles it.
+class shell_modem_port : public udp_modem_port {
+ public:
+  bool modem_via_udp() override { return vz::modem_via_udp(); }
+  void port_menu_choose(int32_t tag) override { vz::port_menu_choose(tag); }
+  // Choosing the selected modem again reopens the port with its edited address.
+  void reopen_modem_port() override { vz::port_menu_choose(kPortTagUdpFirst + gparams().udp_modem_sel); }
+};
+shell_modem_port g_modem_port;
+
 data_outputs& outputs() {
   if (!g_outputs) {
-    g_outputs = std::make_unique<data_outputs>(gparams(), global_params_path(), g_server_sources, nullptr);
+    g_outputs = std::make_unique<data_outputs>(gparams(), global_params_path(), g_server_sources, nullptr,
+                                               g_modem_port);
     // Senders and servers end and are joined while the application and its windows exist.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { g_outputs.reset(); });
   }
@@ -53,6 +66,7 @@ void wire_outputs() {
   window_links().live = &g_status;
   auto& open = window_links().open_window;
   open["udp_params_item"] = [] { outputs().params_form().open_window(); };
+  open["hubrex_udp_item"] = [] { outputs().hubrex_form().open_window(); };
   open["rest_api_item"] = [] { outputs().rest_form().open_window(); };
   open["mqtt_item"] = [] {
     outputs().mqtt_form().open_window();
