@@ -43,5 +43,8 @@ void wire_devices();
 // it every 10 ms ("Stream polling") and at once on the stream-data message, and serves what
 // the device code asks of the live data (plugged over the device model's default).
 void wire_live();
+// The data outputs (UDP stream, UDP position server, HTTP, MQTT) and their windows: started
+// by the start-up's outputs step, opened from the settings menu, stopped before the end.
+void wire_outputs();
 
 }  // namespace vz

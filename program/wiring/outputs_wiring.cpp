@@ -1,0 +1,112 @@
+// The data outputs: made with the windows, started by the start-up's outputs step, their
+// windows opened from the settings menu, and stopped before the application ends.
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <memory>
+
+#include "app/shell/main_window_links.h"
+#include "app/shell/port_connection.h"
+#include "app/shell/port_menu_hooks.h"
+#include "app/shell/shell_stand_ins.h"
+#include "app/shell/startup.h"
+#include "base/settings/global_params.h"
+#include "live/live_links.h"
+#include "live/outputs/data_outputs.h"
+#include "program/wiring/wiring.h"
+
+namespace vz {
+
+namespace {
+
+udp_server_sources_stand_in g_server_sources;
+std::unique_ptr<data_outputs> g_outputs;
+
+// The modem port as the status bar's port menu handles it.
+class shell_modem_port : public udp_modem_port {
+ public:
+  bool modem_via_udp() override { return vz::modem_via_udp(); }
+  void port_menu_choose(int32_t tag) override { vz::port_menu_choose(tag); }
+  // Choosing the selected modem again reopens the port with its edited address.
+  void reopen_modem_port() override { vz::port_menu_choose(kPortTagUdpFirst + gparams().udp_modem_sel); }
+};
+shell_modem_port g_modem_port;
+
+data_outputs& outputs() {
+  if (!g_outputs) {
+    g_outputs = std::make_unique<data_outputs>(gparams(), global_params_path(), g_server_sources, nullptr,
+                                               g_modem_port);
+    // Senders and servers end and are joined while the application and its windows exist.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { g_outputs.reset(); });
+  }
+  return *g_outputs;
+}
+
+// The stream steps stay with the stand-in until stream processing is wired.
+class outputs_startup : public startup_live_stand_in {
+ public:
+  outputs_startup() : startup_live_stand_in("start-up -> live data (stream steps)") {}
+  void outputs_post_init() override { outputs().post_init(); }
+  void network_settings_store() override {
+    if (g_outputs) g_outputs->store_network_settings();
+  }
+};
+
+class outputs_status : public live_data_stand_in {
+ public:
+  outputs_status() : live_data_stand_in("main window -> live data (stream figures)") {}
+  int32_t udp_position_server_port() override { return g_outputs ? g_outputs->udp_position_server_port() : -1; }
+};
+
+outputs_startup g_startup;
+outputs_status g_status;
+
+// The live data's pump hands its records to the hub of the main stream's slot. Calls come
+// from the drain on the GUI thread, where the outputs also end.
+class hub_outputs : public live_outputs {
+ public:
+  void output_stream_packet(const uint8_t* payload, int32_t length) override {
+    if (g_outputs && payload && length > 0) g_outputs->hub().output_stream_packet(0, payload, size_t(length), nullptr, 0);
+  }
+  void output_rovik_position(const rovik_output& p) override {
+    if (!g_outputs) return;
+    g_outputs->hub().output_rovik_position(0, p.address, uint64_t(p.stamp), p.real_time, float(p.x), float(p.y),
+                                           float(p.z), position_flags(p.flags), float(p.yaw), p.has_velocity, p.vx,
+                                           p.vy, p.vz);
+  }
+  void output_imu(const imu_output& s) override {
+    if (!g_outputs) return;
+    imu_sample m;
+    m.address = uint8_t(s.address);
+    m.raw = s.fused ? 0 : 1;
+    if (s.fused) {
+      m.pos_x = s.position_mm[0], m.pos_y = s.position_mm[1], m.pos_z = s.position_mm[2];
+      m.quat_w = s.quaternion[0], m.quat_x = s.quaternion[1], m.quat_y = s.quaternion[2], m.quat_z = s.quaternion[3];
+      m.vel_x = s.velocity[0], m.vel_y = s.velocity[1], m.vel_z = s.velocity[2];
+      m.acc_x = s.accel[0], m.acc_y = s.accel[1], m.acc_z = s.accel[2];
+    } else {
+      m.accel_x = s.raw[0], m.accel_y = s.raw[1], m.accel_z = s.raw[2];
+      m.gyro_x = s.raw[3], m.gyro_y = s.raw[4], m.gyro_z = s.raw[5];
+      m.compass_x = s.raw[6], m.compass_y = s.raw[7], m.compass_z = s.raw[8];
+    }
+    g_outputs->hub().output_imu(0, s.address, uint64_t(s.stamp), s.real_time, m);
+  }
+};
+hub_outputs g_hub_outputs;
+
+}  // namespace
+
+void wire_outputs() {
+  live_links().outputs = &g_hub_outputs;
+  start_links().live = &g_startup;
+  window_links().live = &g_status;
+  auto& open = window_links().open_window;
+  open["udp_params_item"] = [] { outputs().params_form().open_window(); };
+  open["hubrex_udp_item"] = [] { outputs().hubrex_form().open_window(); };
+  open["rest_api_item"] = [] { outputs().rest_form().open_window(); };
+  open["mqtt_item"] = [] {
+    outputs().mqtt_form().open_window();
+    outputs().mqtt_form().mqtt_output_group->setFocus();
+  };
+}
+
+}  // namespace vz

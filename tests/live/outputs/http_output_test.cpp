@@ -1,0 +1,211 @@
+// The HTTP output against a small HTTP server on loopback.
+#include "live/outputs/http_output.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "base/settings/global_params.h"
+#include "live/outputs/mqtt_output.h"
+#include "live/outputs/output_hub.h"
+#include "live/outputs/udp_stream_output.h"
+#include "support/http_sink.h"
+#include "support/mqtt_broker.h"
+
+namespace {
+
+using namespace vz;
+using namespace std::chrono_literals;
+
+struct HttpOutput : ::testing::Test {
+  testsupport::http_sink server;
+  global_params settings;
+  udp_stream_output udp;
+  rest_output rest{settings};
+  mqtt_output mqtt{settings};
+  output_hub hub{settings, udp, rest, mqtt};
+
+  void SetUp() override {
+    settings.rest_enabled = true;
+    settings.rest_data_mask = int32_t(kMaskRovikPosition | kMaskQuality | kMaskImu | kMaskRawDistances);
+    settings.rest_server = server.url("/anything");
+    rest.rest_output_restart();
+  }
+  void TearDown() override { rest.shutdown(); }
+
+  static std::vector<std::string> keys(const nlohmann::ordered_json& o) {
+    std::vector<std::string> k;
+    for (auto it = o.begin(); it != o.end(); ++it) k.push_back(it.key());
+    return k;
+  }
+};
+
+TEST_F(HttpOutput, PostsJsonBatchesWithMemberNamesInOrder) {
+  hub.output_rovik_position(0, 17, 0x1'0000'0005ull, 0, 1.2344f, -0.5f, 0.0f, kPosFlagsBit0, 89.6f, 1, -3, 4, 5);
+  imu_sample raw;
+  raw.raw = 1;
+  raw.address = 17;
+  raw.gyro_y = -9;
+  hub.output_imu(0, 17, 42, 1, raw);
+  raw_distances_sample d;
+  d.rovik = 17;
+  d.beacons[1] = {4, 2500};
+  hub.output_raw_distances(0, d);
+  ASSERT_TRUE(server.wait_for(1, 5000ms)) << "the last data of a quiet stream goes out by time";
+  auto r = server.requests().at(0);
+  EXPECT_EQ(r.method, "POST");
+  EXPECT_EQ(r.path, "/anything");
+  EXPECT_EQ(r.headers["content-type"], "application/json");
+  EXPECT_EQ(r.headers["accept"], "application/json");
+  EXPECT_EQ(r.headers["connection"], "close");
+  EXPECT_EQ(r.body.size() % 8, 0u);
+  EXPECT_EQ(r.body.rfind("{ \"Korvane_data\": [", 0), 0u);
+  const auto body = nlohmann::ordered_json::parse(r.body);
+  const auto& items = body.at("Korvane_data");
+  ASSERT_EQ(items.size(), 3u);
+  const auto& pos = items[0].at("RovikPos");
+  EXPECT_EQ(keys(pos), (std::vector<std::string>{"Address", "Timestamp", "IsRealtime", "X_mm", "Y_mm", "Z_mm", "Flags",
+                                                 "Angle_deg", "Speed_X_mms", "Speed_Y_mms", "Speed_Z_mms"}));
+  EXPECT_EQ(pos["Timestamp"], 5) << "without the real-time flag only the low 32 bits count";
+  EXPECT_EQ(pos["IsRealtime"], false);
+  EXPECT_EQ(pos["X_mm"], 1234);
+  EXPECT_EQ(pos["Y_mm"], -500);
+  EXPECT_EQ(pos["Flags"], 3);
+  EXPECT_EQ(pos["Angle_deg"], 90);
+  EXPECT_EQ(pos["Speed_X_mms"], -3);
+  const auto& imu = items[1].at("IMUData");
+  EXPECT_EQ(keys(imu), (std::vector<std::string>{"Address", "Timestamp", "IsRealtime", "Accel_x", "Accel_y", "Accel_z",
+                                                 "Gyro_x", "Gyro_y", "Gyro_z", "Compass_x", "Compass_y",
+                                                 "Compass_z"}));
+  EXPECT_EQ(imu["Gyro_y"], -9);
+  EXPECT_EQ(imu["IsRealtime"], true);
+  const auto& dist = items[2].at("RawDistances");
+  EXPECT_EQ(dist["RovikAddress"], 17);
+  ASSERT_EQ(dist["Distances"].size(), 1u) << "empty slots are left out";
+  EXPECT_EQ(dist["Distances"][0]["Address"], 4);
+  EXPECT_EQ(dist["Distances"][0]["Distance_mm"], 2500);
+}
+
+TEST_F(HttpOutput, QualityGoesOutOnEveryCallAndMaskSelects) {
+  hub.output_quality(0, quality_word(3, 0x85));
+  hub.output_quality(0, quality_word(3, 0x85));
+  hub.output_telemetry(0, telemetry_sample{3, 3700, -60});  // not in the mask
+  ASSERT_TRUE(server.wait_for(1, 5000ms));
+  const auto items = nlohmann::json::parse(server.requests()[0].body).at("Korvane_data");
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0]["LocationQUality"]["Quality"], 0x85) << "not masked over HTTP";
+  EXPECT_EQ(items[1]["LocationQUality"]["Address"], 3);
+}
+
+TEST_F(HttpOutput, ItemAfterMoreThanOneSecondCompletesTheBatch) {
+  hub.output_quality(0, quality_word(1, 1));
+  std::this_thread::sleep_for(1500ms);
+  hub.output_quality(0, quality_word(2, 1));
+  ASSERT_TRUE(server.wait_for(1, 3000ms));
+  std::this_thread::sleep_for(300ms);
+  const auto reqs = server.requests();
+  ASSERT_EQ(reqs.size(), 1u);
+  EXPECT_EQ(nlohmann::json::parse(reqs[0].body).at("Korvane_data").size(), 2u);
+  EXPECT_EQ(rest.rest_items_sent(), 2u);
+  EXPECT_FALSE(rest.rest_post_failed());
+}
+
+TEST_F(HttpOutput, OpenBatchIsDeliveredAtShutdown) {
+  hub.output_quality(0, quality_word(1, 1));
+  std::this_thread::sleep_for(100ms);
+  hub.output_quality(0, quality_word(2, 1));
+  rest.shutdown();
+  ASSERT_EQ(server.requests().size(), 1u) << "delivered before the sender was joined";
+  EXPECT_EQ(nlohmann::json::parse(server.requests()[0].body).at("Korvane_data").size(), 2u);
+}
+
+TEST_F(HttpOutput, LongBatchIsCompleteAtOnce) {
+  for (int i = 0; i < 30; ++i) hub.output_quality(0, quality_word(uint8_t(i), 1));
+  ASSERT_TRUE(server.wait_for(1, 1000ms)) << "past 1000 characters a batch needs no time";
+  EXPECT_GT(server.requests()[0].body.size(), 1000u);
+}
+
+TEST_F(HttpOutput, RefusedConnectionTurnsFailedAndWatchdogRestartsAfterElevenTicks) {
+  const int closed_port = testsupport::free_tcp_port();
+  settings.rest_server = "127.0.0.1:" + std::to_string(closed_port) + "/x";  // gets http:// in front
+  hub.output_quality(0, quality_word(1, 1));
+  for (int i = 0; i < 600 && !rest.rest_post_failed(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(rest.rest_post_failed());
+  const uint64_t generation = rest.sender_generation();
+  for (int tick = 1; tick <= 10; ++tick) rest.watchdog_tick();
+  EXPECT_EQ(rest.sender_generation(), generation);
+  rest.watchdog_tick();
+  EXPECT_EQ(rest.sender_generation(), generation + 1);
+  EXPECT_FALSE(rest.rest_post_failed()) << "a restart clears the failure";
+}
+
+TEST_F(HttpOutput, RedirectToAnotherHostIsNotFollowed) {
+  testsupport::http_sink other;
+  server.answer(307, "Location: http://localhost:" + std::to_string(other.port()) + "/elsewhere\r\n", "");
+  hub.output_quality(0, quality_word(1, 1));
+  ASSERT_TRUE(server.wait_for(1, 5000ms));
+  for (int i = 0; i < 300 && !rest.rest_post_failed(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(rest.rest_post_failed());
+  EXPECT_TRUE(other.requests().empty());
+
+  server.answer(307, "Location: /moved\r\n", "");  // same server: followed once, body kept
+  hub.output_quality(0, quality_word(2, 1));
+  ASSERT_TRUE(server.wait_for(3, 5000ms));
+  EXPECT_EQ(server.requests()[2].path, "/moved");
+  EXPECT_EQ(server.requests()[2].body, server.requests()[1].body);
+}
+
+TEST_F(HttpOutput, ResponseLinesReachTheWindow) {
+  server.answer(200, "", "line one\r\nline two\n");
+  hub.output_quality(0, quality_word(1, 1));
+  std::vector<std::string> lines;
+  for (int i = 0; i < 500 && !rest.rest_show_response(lines); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(lines, (std::vector<std::string>{"line one", "line two"}));
+}
+
+TEST_F(HttpOutput, DisabledOrMaskedOutputSendsNothing) {
+  settings.rest_data_mask = 0;
+  hub.output_quality(0, quality_word(1, 1));
+  settings.rest_data_mask = int32_t(kMaskQuality);
+  settings.rest_enabled = false;
+  rest.rest_output_restart();
+  settings.rest_enabled = true;  // alone does nothing until the next restart
+  hub.output_quality(0, quality_word(1, 1));
+  std::this_thread::sleep_for(2500ms);
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(HttpDestination, SchemeAndCaseRules) {
+  EXPECT_EQ(rest_destination_url("example.org/in"), "http://example.org/in");
+  EXPECT_EQ(rest_destination_url("ftp://example.org"), "ftp://example.org");
+  EXPECT_EQ(rest_destination_url("host/a//b"), "host/a//b");
+  struct {
+    const char *a, *b;
+    bool same;
+  } cases[] = {
+      {"http://Example.ORG/in", "http://example.org/in", true},
+      {"HTTP://example.org:80/in", "http://example.org:80/in", true},
+      {"http://example.org/In", "http://example.org/in", false},
+      {"http://example.org/in?K=1", "http://example.org/in?k=1", false},
+      {"http://User@example.org/", "http://user@example.org/", false},
+      {"example.org", "EXAMPLE.org", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(same_destination_url(c.a, c.b), c.same) << c.a << " vs " << c.b;
+}
+
+TEST(JsonBatcher, BatchRules) {
+  using clock = json_batcher::clock;
+  const auto t0 = clock::now();
+  json_batcher b(t0);
+  EXPECT_FALSE(b.add("{}", "d", t0 + 100ms));
+  EXPECT_FALSE(b.idle(t0 + 2000ms)) << "2 s after the last item, not the first";
+  auto done = b.idle(t0 + 2100ms);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->text, "{ \"Korvane_data\": [{}] }");
+  EXPECT_EQ(done->count, 1);
+  EXPECT_EQ(pad_to_eight(std::string(1003, 'x')).size(), 1008u);
+  EXPECT_EQ(pad_to_eight(std::string(1008, 'x')).size(), 1008u);
+}
+
+}  // namespace
