@@ -73,6 +73,7 @@ logger_state& loggers() {
 
 void reset_loggers() {
   loggers() = logger_state{};
+  tr_defer_readback_clear();
   last_position_time() = 0;
 }
 
