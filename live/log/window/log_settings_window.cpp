@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -26,13 +27,16 @@ QString background(uint32_t bgr) {
   return QString("background-color: rgb(%1, %2, %3);").arg(bgr & 0xFF).arg(bgr >> 8 & 0xFF).arg(bgr >> 16 & 0xFF);
 }
 
+// Held by the program-wide list of updaters, which outlives a window a test destroys.
 class captions : public tlang_updator {
  public:
   explicit captions(log_settings_window* w) : w_(w) {}
-  void update() override { w_->update_captions(); }
+  void update() override {
+    if (w_) w_->update_captions();
+  }
 
  private:
-  log_settings_window* w_;
+  QPointer<log_settings_window> w_;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "live/log/csv_log_fixture.h"
+#include "base/strings/string_table.h"
 #include "live/log/window/log_settings_window.h"
 #include "support/qt_app.h"
 
@@ -87,4 +88,15 @@ TEST_F(log_window_test, header_switches_write_their_keys) {
   EXPECT_FALSE(gparams().csv_log_map_in_header);
   window->header_description_box()->click();
   EXPECT_FALSE(gparams().csv_log_description_in_header);
+}
+
+TEST_F(log_window_test, a_language_switch_after_the_window_is_gone_passes_it_by) {
+  window.reset();
+  strings_init();
+  window = std::make_unique<log_settings_window>(*unit);
+  window.reset();
+  apply_language();  // the window's caption updater outlives it
+  window = std::make_unique<log_settings_window>(*unit);
+  apply_language();
+  EXPECT_EQ(window->windowTitle(), "CSV log settings");
 }
