@@ -12,6 +12,7 @@
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "live/live_links.h"
+#include "live/log/tr_diag.h"
 #include "live/stream/live_clock.h"
 #include "live/stream/time_sync.h"
 #include "wire/bytes.h"
@@ -72,6 +73,7 @@ logger_state& loggers() {
 
 void reset_loggers() {
   loggers() = logger_state{};
+  tr_defer_readback_clear();
   last_position_time() = 0;
 }
 
@@ -195,7 +197,7 @@ void log_debug_bytes(double t, const uint8_t* p, int n) {
     if (i) r.text += ",";
     r.text += std::to_string(p[i]);
   }
-  if (r.text.size() > 255) r.text.resize(255);
+  r.data.assign(p, p + n);
   live_links().log->insert_debug(std::move(r));
   loggers().debug_separator_pending = true;
 }
@@ -227,9 +229,19 @@ void log_network_status2(double t, const uint8_t* p, int n) {
 void log_general_event(double t, const uint8_t* p, int n) {
   if (n < 8) return;
   const uint8_t code = p[0];
-  // Codes 6 and 7 carry the modem's time diagnostics and deferrals, whose decoders are
-  // not part of this log yet: they are left out rather than written undecoded.
-  if (code == 6 || code == 7) return;
+  if (code == 6) {
+    tr_timing_diag d;
+    if (gparams().log_modem_time_diag && decode_tr_timing_diag(p, n, d))
+      insert(payload_record(kLineGeneralEvent, code, t, p, n));
+    return;
+  }
+  if (code == 7) {
+    tr_defer_diag d;
+    if (!decode_tr_defer_diag(p, n, d)) return;
+    tr_defer_readback_store(d, t);
+    if (gparams().log_modem_tr_defer) insert(payload_record(kLineGeneralEvent, code, t, p, n));
+    return;
+  }
   if (code != 4 && n < 16) return;
   insert(payload_record(kLineGeneralEvent, code, t, p + 1, 6));
 }

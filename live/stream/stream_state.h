@@ -66,6 +66,9 @@ class modem_stream_status {
   // The last RHU status, for the command files.
   bool hears_flag = false;
   int32_t last_hears_byte = 0;
+  // The RSSI in dBm of the last status; stays 0 until the radio chip's conversion of the
+  // RSSI register is built.
+  int32_t last_rssi_dbm = 0;
   std::array<int32_t, 3> last_status{};
   bool extra_valid = false;
   std::array<int32_t, 6> extra{};

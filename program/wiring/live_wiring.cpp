@@ -1,8 +1,13 @@
+#include "app/shell/main_window_links.h"
+#include "app/shell/startup.h"
+#include "app/shell/window_registry.h"
 #include "base/state/message_router.h"
 #include "base/timers/action_timers.h"
 #include "devices/links/device_links.h"
 #include "live/live_links.h"
 #include "live/live_service.h"
+#include "live/log/csv_log.h"
+#include "live/log/window/log_settings_window.h"
 #include "live/stream/fix_rate.h"
 #include "live/stream/stream_processor.h"
 #include "program/wiring/wiring.h"
@@ -24,6 +29,20 @@ void drain_main_processor() {
 
 void stream_polling() { stream_processors().drain_active(); }
 
+// The close of the main window writes out every pending log line before the logs end. The
+// outputs' steps are theirs; the stream callbacks are registered when the live data is wired.
+class live_startup : public startup_live_steps {
+ public:
+  void load_tls() override { outputs_startup_steps().load_tls(); }
+  void outputs_post_init() override { outputs_startup_steps().outputs_post_init(); }
+  void register_stream_callbacks() override {}
+  void debug_regs_log_close() override {}
+  void stream_logs_close() override { csv_log().close_at_exit(); }
+  void network_settings_store() override { outputs_startup_steps().network_settings_store(); }
+};
+
+log_settings_window* log_window = nullptr;
+
 constexpr int32_t kStreamPollingSubscriber = 32;
 constexpr int32_t kStreamPollingTimer = 7;  // 10 ms by default
 
@@ -43,11 +62,24 @@ void wire_live() {
   static live_service service;
   device_links().live = &service;
 
+  live_links().log = &csv_log();
+  csv_log_start();
+  register_window("Tlog_beacon_pos_form", [](QWidget* main) -> QWidget* {
+    log_window = new log_settings_window(csv_log(), main);
+    return log_window;
+  });
+  window_links().open_window["logh_item"] = [] {
+    if (log_window) log_window->show_from_menu();
+  };
+  static live_startup startup;
+  start_links().live = &startup;
+
   const live_link_set& l = live_links();
   note_if_stand_in(l.map);
   note_if_stand_in(l.log);
   note_if_stand_in(l.outputs);
   note_if_stand_in(l.journal);
+  note_if_stand_in(&csv_log().stream_log.host());
 }
 
 }  // namespace vz

@@ -95,9 +95,10 @@ hub_outputs g_hub_outputs;
 
 }  // namespace
 
+startup_live_steps& outputs_startup_steps() { return g_startup; }
+
 void wire_outputs() {
   live_links().outputs = &g_hub_outputs;
-  start_links().live = &g_startup;
   window_links().live = &g_status;
   auto& open = window_links().open_window;
   open["udp_params_item"] = [] { outputs().params_form().open_window(); };

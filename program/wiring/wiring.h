@@ -46,5 +46,9 @@ void wire_live();
 // The data outputs (UDP stream, UDP position server, HTTP, MQTT) and their windows: started
 // by the start-up's outputs step, opened from the settings menu, stopped before the end.
 void wire_outputs();
+// The outputs' own start-up and shutdown steps (TLS, their windows' after-creation steps, the
+// network settings); the live data's start-up steps hand these on.
+class startup_live_steps;
+startup_live_steps& outputs_startup_steps();
 
 }  // namespace vz

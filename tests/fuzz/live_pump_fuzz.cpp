@@ -1,13 +1,16 @@
 // The live data's intake of outside bytes: the stream-record pump over packs whose slot
 // counts, record lengths and kinds are arbitrary, the decoders of the device events and
 // own fixes over arbitrary payloads, and the stream processor's callbacks and drain over
-// arbitrary records. Nothing may read or write outside its record or payload.
+// arbitrary records. Nothing may read or write outside its record or payload, and every
+// logged record's CSV line stays one line: no device byte may break it.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "live/live_links.h"
+#include "live/log/log_lines.h"
 #include "live/log/loggers.h"
 #include "live/stream/fix_rate.h"
 #include "live/stream/stream_processor.h"
@@ -21,6 +24,11 @@ struct touching_log final : vz::live_log_cache {
   void touch(const vz::log_record& r) {
     for (uint8_t b : r.data) sum += b;
     for (char c : r.text) sum += uint8_t(c);
+    vz::log_item item;
+    if (!vz::build_log_item(r, vz::log_line_context{}, item)) return;
+    for (const std::string& field : item.fields)
+      for (char c : field)
+        if (c == '\r' || c == '\n') std::abort();
   }
   void insert(vz::log_record&& r) override { touch(r); }
   void insert_debug(vz::log_record&& r) override { touch(r); }

@@ -98,9 +98,10 @@ TEST(program_run, starts_without_settings_and_closes_cleanly) {
   testsupport::temp_folder home;
   const run_result r = run_program(home.path(), "", "");
   EXPECT_EQ(r.exit_code, 0) << r.output;
-  // Every window once (the splash, the about window and the eight tool windows after the
-  // main window), maximised without a settings file, no dialog before start-up allowed one.
-  EXPECT_NE(r.output.find("vodudoduz test run: windows_created=10 maximised=1 dialogs_before_setup=0"),
+  // Every window once (the splash, the about window, the eight tool windows after the main
+  // window and the CSV log settings window), maximised without a settings file, no dialog
+  // before start-up allowed one.
+  EXPECT_NE(r.output.find("vodudoduz test run: windows_created=11 maximised=1 dialogs_before_setup=0"),
             std::string::npos)
       << r.output;
   const std::string events = events_of(home.path());

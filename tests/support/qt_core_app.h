@@ -18,6 +18,8 @@ inline QCoreApplication& qt_core_app() {
     void TearDown() override { delete app; }
   };
   static QCoreApplication* app = [] {
+    // A widget test of the same program may have made the application object already.
+    if (QCoreApplication* existing = QCoreApplication::instance()) return existing;
     auto* a = new QCoreApplication(argc, argv);
     ::testing::AddGlobalTestEnvironment(new teardown(a));
     return a;
