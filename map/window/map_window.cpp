@@ -133,6 +133,8 @@ void tmap_image::resizeEvent(QResizeEvent*) { form_.map_resized_to(width(), heig
 Tvodudoduz_graph_form::Tvodudoduz_graph_form(trobot_map_view& view, const map_window_links& links, QWidget* parent)
     : QWidget(parent), view_(view), links_(links), keys_(&application_keys()) {
   setObjectName("graph_form");
+  // The dock site paints its idle picture; the window covers it wholly.
+  setAutoFillBackground(true);
   global_params& g = gparams();
   messages_left_ = std::make_unique<tmessages_list>("left");
   messages_right_ = std::make_unique<tmessages_list>("right");

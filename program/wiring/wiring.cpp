@@ -64,6 +64,7 @@ void wire_program() {
   wire_port_connection();
   wire_shell_periphery();
   wire_devices();
+  wire_map();
   // Every link still served by a stand-in is named once in the events log.
   note_stand_ins_in_use();
   log_stand_ins();

@@ -39,4 +39,9 @@ const coord_enter_links& coord_enter_form_links();
 // whose listener lists it joins.
 void wire_devices();
 
+// The map: makes the map view and the map window at the start-up's post-creation step,
+// docks the window into the main window's workspace and plugs it where the main window and
+// the start-up ask for it.
+void wire_map();
+
 }  // namespace vz

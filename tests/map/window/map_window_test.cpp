@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "app/shell/main_window_links.h"
 #include "base/settings/global_params.h"
 #include "support/fake_clock.h"
 #include "support/qt_app.h"
@@ -274,6 +275,23 @@ TEST_F(MapWindowTest, NoticeRunsOutOnTheHalfSecondTicks) {
 TEST_F(MapWindowTest, LogoOpensTheFixedSiteAddress) {
   form->logo_click();
   EXPECT_EQ(shell.opened, kProductSiteAddress);
+}
+
+}  // namespace
+}  // namespace vz
+
+namespace vz {
+namespace {
+
+// The map view and the main window each declare a stand-in for the map window; in one
+// program each must keep its own (one name for both would leave one of them the other's).
+TEST(MapWindowStandIns, ViewAndMainWindowKeepTheirOwn) {
+  trobot_map_view view;
+  auto* for_view = dynamic_cast<stand_in*>(view.links().window);
+  auto* for_shell = dynamic_cast<stand_in*>(window_links().map);
+  ASSERT_TRUE(for_view && for_shell);
+  EXPECT_EQ(for_view->stand_in_name(), "map view -> map window");
+  EXPECT_EQ(for_shell->stand_in_name(), "shell -> map window");
 }
 
 }  // namespace
