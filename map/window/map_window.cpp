@@ -141,6 +141,7 @@ Tvodudoduz_graph_form::Tvodudoduz_graph_form(trobot_map_view& view, const map_wi
   messages_left_->set_partner(messages_right_.get());
   messages_right_->set_partner(messages_left_.get());
   status_slot_ = std::make_unique<tmessages_list_item>(-1, 0, false);
+  view_plane_slot_ = std::make_unique<tmessages_list_item>(-2, 0, false);
 
   slides_.left.set_shown(g.hide_panel_left);
   slides_.right.set_shown(g.hide_panel_right);
@@ -229,7 +230,14 @@ Tvodudoduz_graph_form::Tvodudoduz_graph_form(trobot_map_view& view, const map_wi
 }
 
 Tvodudoduz_graph_form::~Tvodudoduz_graph_form() {
+  // The cell editor loses the focus as it goes, which would commit into a window that is
+  // no longer whole: it goes first, with nothing to commit.
+  cell_edit_kind_ = 0;
+  delete cell_edit_;
+  cell_edit_ = nullptr;
+  // The view outlives the window: it must not keep pointing at it.
   if (view_.panel() == this) view_.set_panel(nullptr);
+  if (view_.links().window == this) view_.links().window = &shared_stand_in<map_view_window_stand_in>();
 }
 
 void Tvodudoduz_graph_form::finish_creation() {
@@ -332,7 +340,7 @@ void Tvodudoduz_graph_form::timer_30ms_tick() {
 void Tvodudoduz_graph_form::timer_100ms_tick() {
   if (auto text = hint_.tick(mono_now())) {
     if (!hint_window_) {
-      hint_window_ = new QLabel(nullptr, Qt::ToolTip);
+      hint_window_ = new QLabel(this, Qt::ToolTip);
       hint_window_->setMargin(3);
     }
     if (hint_window_->isHidden() || hint_window_->text() != QString::fromStdString(*text)) {
@@ -356,7 +364,10 @@ void Tvodudoduz_graph_form::timer_500ms_tick() {
     messages_right_->render(*alarm_memo_right_, kMaxPanelLines);
     return;
   }
-  // Every other tick: the robots' sleeping list, when device 0 is an active modem.
+  // Every second one of the other ticks: the robots' sleeping list, when device 0 is an
+  // active modem.
+  sleeping_divider_ = !sleeping_divider_;
+  if (sleeping_divider_) return;
   if (dynamic_cast<const tvodudoduz_profile_kubrel2*>(&current_profile()) && links_.devices->modem_active())
     links_.devices->write_robots_sleeping(robots_sleeping_bits(links_.devices->robots()));
 }
@@ -459,7 +470,7 @@ void Tvodudoduz_graph_form::post_status(int, const std::string& text, double sec
   messages_right_->render(*alarm_memo_right_, kMaxPanelLines);
 }
 
-void Tvodudoduz_graph_form::logo_click() { links_.shell->open_web_address(kProductSiteAddress); }
+void Tvodudoduz_graph_form::logo_click() { links_.shell->open_product_site(); }
 
 void Tvodudoduz_graph_form::set_map_background(pixel_t background) {
   map_background_ = background;
@@ -746,9 +757,9 @@ void Tvodudoduz_graph_form::set_view_plane_tint(color_t tint) {
 
 void Tvodudoduz_graph_form::view_plane_notice(const std::string& text) {
   if (text.empty())
-    messages_right_->clear_message(status_slot_.get());
+    messages_right_->clear_message(view_plane_slot_.get());
   else
-    messages_right_->put_message(status_slot_.get(), text, 30, 0);
+    messages_right_->put_message(view_plane_slot_.get(), text, 30, 0);
 }
 
 void Tvodudoduz_graph_form::show_notice(const std::string& text, int seconds, color_t colour, int size) {

@@ -174,7 +174,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   key_state_source* keys_ = nullptr;
   std::unique_ptr<tbmp_buf> back_buffer_;
   std::unique_ptr<tmessages_list> messages_left_, messages_right_;
-  std::unique_ptr<tmessages_list_item> status_slot_;
+  std::unique_ptr<tmessages_list_item> status_slot_, view_plane_slot_;
 
   // Widgets.
   QWidget* alarm_panel_ = nullptr;
@@ -207,7 +207,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   int last_w_ = 0, last_h_ = 0;
   int refresh_rate_ = 10, dots_timeout_ = 5;
   int cell_edit_kind_ = 0;
-  bool odd_tick_ = false;
+  bool odd_tick_ = false, sleeping_divider_ = false;
   bool ctrl_space_latch_ = false;
   pixel_t map_background_ = kDefaultMapBackground, view_plane_tint_ = 0;
   std::string device_label_;

@@ -36,8 +36,9 @@ class map_window_shell {
   virtual ~map_window_shell() = default;
   // The status panel of the request counters.
   virtual void show_request_counters(const std::string& text) = 0;
-  // One of the program's fixed web addresses, handed to the desktop's opener.
-  virtual void open_web_address(const char* address) = 0;
+  // The maker's web site (the address the Help menu opens, fixed in the program, never made
+  // from text the window was given), handed to the desktop's opener.
+  virtual void open_product_site() = 0;
 };
 
 class map_window_devices_stand_in : public map_window_devices, public stand_in {
@@ -56,16 +57,12 @@ class map_window_shell_stand_in : public map_window_shell, public stand_in {
  public:
   map_window_shell_stand_in() : stand_in("map window -> main window") {}
   void show_request_counters(const std::string&) override {}
-  void open_web_address(const char*) override {}
+  void open_product_site() override {}
 };
 
 struct map_window_links {
   map_window_devices* devices = &shared_stand_in<map_window_devices_stand_in>();
   map_window_shell* shell = &shared_stand_in<map_window_shell_stand_in>();
 };
-
-// The product's web site, opened by a click on the logo. The window opens only addresses
-// fixed here, never one made from text it was given.
-inline constexpr const char kProductSiteAddress[] = "https://vodudoduz.example/";
 
 }  // namespace vz

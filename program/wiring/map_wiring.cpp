@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/shell/main_menu.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_links.h"
 #include "app/shell/shell_stand_ins.h"
@@ -64,8 +65,8 @@ class shell_for_map_window : public map_window_shell {
   void show_request_counters(const std::string& text) override {
     if (Tmainform* f = main_form()) f->set_status_panel(3, QString::fromStdString(text));
   }
-  void open_web_address(const char* address) override {
-    if (open_document_hook()) open_document_hook()(address);
+  void open_product_site() override {
+    if (open_document_hook()) open_document_hook()(help_page_address("menu_help_korvane_item"));
   }
 };
 

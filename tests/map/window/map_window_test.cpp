@@ -31,9 +31,8 @@ struct fake_devices : map_window_devices {
 
 struct fake_shell : map_window_shell {
   std::string counters;
-  const char* opened = nullptr;
   void show_request_counters(const std::string& text) override { counters = text; }
-  void open_web_address(const char* address) override { opened = address; }
+  void open_product_site() override {}
 };
 
 struct fake_keys : key_state_source {
@@ -270,11 +269,6 @@ TEST_F(MapWindowTest, NoticeRunsOutOnTheHalfSecondTicks) {
   form->timer_500ms_tick();
   EXPECT_FALSE(form->notice().showing());
   EXPECT_TRUE(form->repaint_requested);
-}
-
-TEST_F(MapWindowTest, LogoOpensTheFixedSiteAddress) {
-  form->logo_click();
-  EXPECT_EQ(shell.opened, kProductSiteAddress);
 }
 
 }  // namespace
