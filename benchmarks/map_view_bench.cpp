@@ -74,7 +74,7 @@ struct bench_floors : vz::map_floors {
 };
 
 // A map window that exists and asks for nothing.
-struct bench_window : vz::map_window_stand_in {
+struct bench_window : vz::map_view_window_stand_in {
   bool exists() override { return true; }
 };
 

@@ -3,7 +3,8 @@
 # The layers, lowest first: wire; the library (tessaro) and the simulator; the model base;
 # the device model; the widgets shell; the areas; the program with its wiring. A layer may
 # include its own folder and the layers below it, never one above, and the model layers
-# (base, devices) never include Qt Gui or Qt Widgets: they test without a display.
+# (base, devices) never include Qt Gui or Qt Widgets: they test without a display. The map's
+# engine and view draw on Qt Gui alone; only the map window above them brings Qt Widgets.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -18,6 +19,7 @@ set(_forbidden_devices app program ${_areas} tools)
 set(_forbidden_app program ${_areas} tools)
 set(_forbidden_area program tools)
 set(_model_layers base devices)
+set(_gui_only_folders map/engine map/view)
 
 if(NOT ROOT)
   message(FATAL_ERROR "check_layers: ROOT not given")
@@ -35,8 +37,10 @@ function(_layer_of rel out)
 endfunction()
 
 set(_qt_forbidden_dirs)
+set(_widgets_dir)
 if(QT_HEADERS)
   set(_qt_forbidden_dirs "${QT_HEADERS}/QtGui" "${QT_HEADERS}/QtWidgets")
+  set(_widgets_dir "${QT_HEADERS}/QtWidgets")
 endif()
 
 set(_folders wire tessaro tools base devices app ${_areas})
@@ -54,6 +58,12 @@ foreach(rel ${_files})
   if(NOT layer)
     continue()
   endif()
+  set(gui_only FALSE)
+  foreach(g ${_gui_only_folders})
+    if(rel MATCHES "^${g}/")
+      set(gui_only TRUE)
+    endif()
+  endforeach()
   file(STRINGS "${ROOT}/${rel}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   foreach(line ${includes})
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*" "\\1" inc "${line}")
@@ -70,6 +80,12 @@ foreach(rel ${_files})
             set(bad "model code may not include Qt Gui or Qt Widgets (${inc})")
           endif()
         endforeach()
+      endif()
+    elseif(gui_only)
+      if(inc MATCHES "^QtWidgets/")
+        set(bad "the map's engine and view may not include Qt Widgets")
+      elseif(inc MATCHES "^Q[A-Za-z]+$" AND _widgets_dir AND EXISTS "${_widgets_dir}/${inc}")
+        set(bad "the map's engine and view may not include Qt Widgets (${inc})")
       endif()
     endif()
     if(bad)

@@ -146,9 +146,9 @@ class map_floors_stand_in : public map_floors, public stand_in {
   void request_rescale() override {}
 };
 
-class map_window_stand_in : public map_window_link, public stand_in {
+class map_view_window_stand_in : public map_window_link, public stand_in {
  public:
-  map_window_stand_in() : stand_in("map view -> map window") {}
+  map_view_window_stand_in() : stand_in("map view -> map window") {}
   bool exists() override { return false; }
   bool shift_pressed() override { return false; }
   bool ctrl_pressed() override { return false; }
@@ -208,7 +208,7 @@ class map_picture_stand_in : public map_picture_source, public stand_in {
 struct map_view_links {
   map_device_list* devices = &shared_stand_in<map_device_list_stand_in>();
   map_floors* floors = &shared_stand_in<map_floors_stand_in>();
-  map_window_link* window = &shared_stand_in<map_window_stand_in>();
+  map_window_link* window = &shared_stand_in<map_view_window_stand_in>();
   map_picture_source* pictures = &shared_stand_in<map_picture_stand_in>();
   map_submaps* submaps = &shared_stand_in<map_submaps_stand_in>();
   map_modem* modem = &shared_stand_in<map_modem_stand_in>();

@@ -64,6 +64,7 @@ void wire_program() {
   wire_port_connection();
   wire_shell_periphery();
   wire_devices();
+  wire_map();
   wire_outputs();  // before the live data notes which of its links still stand in
   wire_live();
   // Every link still served by a stand-in is named once in the events log.

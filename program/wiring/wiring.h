@@ -50,5 +50,9 @@ void wire_outputs();
 // network settings); the live data's start-up steps hand these on.
 class startup_live_steps;
 startup_live_steps& outputs_startup_steps();
+// The map: makes the map view and the map window at the start-up's post-creation step,
+// docks the window into the main window's workspace and plugs it where the main window and
+// the start-up ask for it.
+void wire_map();
 
 }  // namespace vz

@@ -11,7 +11,8 @@ function(write_tree name)
   file(WRITE "${root}/base/queue/queue.cpp" "#include <QTimer>\n#include \"base/util/x.h\"\n#include \"tessaro.h\"\n")
   file(WRITE "${root}/devices/records/record.h" "#include \"base/queue/queue.h\"\n#include <QObject>\n")
   file(WRITE "${root}/app/shell/main_window.cpp" "#include <QWidget>\n#include \"devices/records/record.h\"\n")
-  file(WRITE "${root}/map/view/view.cpp" "#include \"app/shell/main_window.h\"\n")
+  file(WRITE "${root}/map/view/view.cpp" "#include \"app/shell/main_window.h\"\n#include <QPainter>\n")
+  file(WRITE "${root}/map/window/window.cpp" "#include <QWidget>\n#include \"map/view/view.h\"\n")
   set(tree_root "${root}" PARENT_SCOPE)
 endfunction()
 
@@ -43,7 +44,9 @@ set(cases
   "devices/records/record.h|#include <QPainter>|devices/records/record.h: .*Qt Gui or Qt Widgets"
   "devices/records/record.h|#include \"map/view/view.h\"|layer 'devices' may not include map/"
   "app/shell/main_window.cpp|#include \"program/wiring/wiring.h\"|layer 'app' may not include program/"
-  "map/view/view.cpp|#include \"program/wiring/wiring.h\"|layer 'area' may not include program/")
+  "map/view/view.cpp|#include \"program/wiring/wiring.h\"|layer 'area' may not include program/"
+  "map/view/view.cpp|#include <QWidget>|map/view/view.cpp: .*map's engine and view may not include Qt Widgets"
+  "map/engine/canvas.cpp|#include <QtWidgets/QLabel>|map/engine/canvas.cpp: .*may not include Qt Widgets")
 set(n 0)
 foreach(c ${cases})
   string(REPLACE "|" ";" parts "${c}")

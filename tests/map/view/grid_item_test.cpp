@@ -67,7 +67,7 @@ TEST_F(GridItem, DotsOnTheFloorPlanAreGreen) {
 }
 
 TEST_F(GridItem, NothingWithoutTheMapWindow) {
-  links.window = &vz::shared_stand_in<vz::map_window_stand_in>();
+  links.window = &vz::shared_stand_in<vz::map_view_window_stand_in>();
   make_view();
   render();
   EXPECT_EQ(at(3, 2), kBackground);

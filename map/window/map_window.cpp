@@ -1,0 +1,779 @@
+#include "map/window/map_window.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <ctime>
+
+#include "app/shell/modifier_keys.h"
+#include "app/widgets/messages_panel.h"
+#include "base/settings/global_params.h"
+#include "base/settings/settings_writer.h"
+#include "base/state/build_profile.h"
+#include "base/strings/string_table.h"
+#include "base/util/mono_clock.h"
+#include "tessaro.h"
+
+namespace vz {
+
+namespace {
+
+constexpr uint32_t kRed = 0x0000FF, kGreen = 0x008000;
+constexpr int kCellWidth = 66, kCellHeight = 18;
+
+QColor colour_word(uint32_t c) { return QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)); }
+
+// The edit controls whose focus keeps the shortcuts quiet: typing must reach them.
+bool editing_text(QWidget* w) {
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return !e->isReadOnly();
+  if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return !e->isReadOnly();
+  if (auto* e = qobject_cast<QTextEdit*>(w)) return !e->isReadOnly();
+  return false;
+}
+
+// The keys held, followed through the application's key events.
+class tracked_keys : public QObject, public key_state_source {
+ public:
+  tracked_keys() { qApp->installEventFilter(this); }
+  bool key_down(int key) override { return down_.count(key) > 0; }
+  bool ctrl() override { return vz::ctrl_pressed(); }
+  bool shift() override { return vz::shift_pressed(); }
+  bool alt() override { return vz::alt_pressed(); }
+  bool foreground() override { return QApplication::activeWindow() != nullptr; }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+      auto* k = static_cast<QKeyEvent*>(e);
+      if (!k->isAutoRepeat()) {
+        if (e->type() == QEvent::KeyPress)
+          down_.insert(k->key());
+        else
+          down_.erase(k->key());
+      }
+    } else if (e->type() == QEvent::ApplicationDeactivate) {
+      down_.clear();
+    }
+    return QObject::eventFilter(o, e);
+  }
+
+ private:
+  std::set<int> down_;
+};
+
+tracked_keys& application_keys() {
+  static tracked_keys keys;
+  return keys;
+}
+
+QTimer* make_timer(QObject* owner, int ms) {
+  auto* t = new QTimer(owner);
+  t->setInterval(ms);
+  return t;
+}
+
+}  // namespace
+
+// ---- map image ----
+
+tmap_image::tmap_image(Tvodudoduz_graph_form& form, QWidget* parent) : QWidget(parent), form_(form) {
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::ClickFocus);
+}
+
+void tmap_image::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  form_.paint_map(p);
+}
+
+void tmap_image::mousePressEvent(QMouseEvent* e) {
+  moved_since_press_ = false;
+  const QPoint pt = e->position().toPoint();
+  form_.map_mouse_down(pt.x(), pt.y(), e->button(), e->modifiers());
+}
+
+void tmap_image::mouseMoveEvent(QMouseEvent* e) {
+  if (e->buttons() != Qt::NoButton) moved_since_press_ = true;
+  const QPoint pt = e->position().toPoint();
+  form_.map_mouse_move(pt.x(), pt.y(), e->buttons());
+}
+
+void tmap_image::mouseReleaseEvent(QMouseEvent* e) {
+  const QPoint pt = e->position().toPoint();
+  form_.map_mouse_up(pt.x(), pt.y());
+  // A click is a press and release without movement between them.
+  if (!moved_since_press_ && e->button() == Qt::LeftButton) form_.map_click(e->modifiers());
+}
+
+void tmap_image::mouseDoubleClickEvent(QMouseEvent* e) {
+  const QPoint pt = e->position().toPoint();
+  form_.map_double_click(pt.x(), pt.y(), e->modifiers());
+}
+
+void tmap_image::wheelEvent(QWheelEvent* e) {
+  const QPoint pt = e->position().toPoint();
+  form_.map_wheel(pt.x(), pt.y(), e->angleDelta().y());
+}
+
+void tmap_image::leaveEvent(QEvent*) { form_.cancel_map_hint(); }
+
+void tmap_image::resizeEvent(QResizeEvent*) { form_.map_resized_to(width(), height()); }
+
+// ---- the window ----
+
+Tvodudoduz_graph_form::Tvodudoduz_graph_form(trobot_map_view& view, const map_window_links& links, QWidget* parent)
+    : QWidget(parent), view_(view), links_(links), keys_(&application_keys()) {
+  setObjectName("graph_form");
+  // The dock site paints its idle picture; the window covers it wholly.
+  setAutoFillBackground(true);
+  global_params& g = gparams();
+  messages_left_ = std::make_unique<tmessages_list>("left");
+  messages_right_ = std::make_unique<tmessages_list>("right");
+  messages_left_->set_partner(messages_right_.get());
+  messages_right_->set_partner(messages_left_.get());
+  status_slot_ = std::make_unique<tmessages_list_item>(-1, 0, false);
+  view_plane_slot_ = std::make_unique<tmessages_list_item>(-2, 0, false);
+
+  slides_.left.set_shown(g.hide_panel_left);
+  slides_.right.set_shown(g.hide_panel_right);
+  slides_.bottom.set_shown(g.hide_panel_bottom);
+  slides_.top.set_shown(g.hide_panel_top);
+  refresh_rate_ = std::clamp(int(g.map_refresh_rate), 1, 100);
+  dots_timeout_ = std::clamp(int(g.dots_timeout), 1, 999);
+  map_background_ = color_to_dib(color_t(g.background_color)) & 0xFFFFFF;
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+
+  // The two messages lists above the map.
+  alarm_panel_ = new QWidget(this);
+  alarm_panel_->setObjectName("alarm_panel");
+  full_size_[size_t(side_panel::top)] = std::max(int(g.messages_panel_height), 0);
+  auto* alarm_layout = new QHBoxLayout(alarm_panel_);
+  alarm_layout->setContentsMargins(0, 0, 0, 0);
+  alarm_layout->setSpacing(1);
+  alarm_memo_left_ = new messages_panel(alarm_panel_);
+  alarm_memo_right_ = new messages_panel(alarm_panel_);
+  alarm_layout->addWidget(alarm_memo_left_, 1);
+  alarm_layout->addWidget(alarm_memo_right_, 1);
+  outer->addWidget(alarm_panel_);
+
+  auto* middle = new QHBoxLayout;
+  middle->setContentsMargins(0, 0, 0, 0);
+  middle->setSpacing(0);
+  reserved_panel_ = new QWidget(this);
+  reserved_panel_->setObjectName("reserved_panel");
+  auto* left_layout = new QVBoxLayout(reserved_panel_);
+  left_layout->setContentsMargins(4, 4, 4, 4);
+  auto* clear_button = new QPushButton(QString::fromStdString(ml_string(s_gdbf_clear_map)), reserved_panel_);
+  freeze_button_ = new QPushButton(QString::fromStdString(ml_string(s_gdbf_freeze_screen)), reserved_panel_);
+  auto* logo = new QPushButton(QStringLiteral("vodudoduz"), reserved_panel_);
+  logo->setFlat(true);
+  left_layout->addWidget(clear_button);
+  left_layout->addWidget(freeze_button_);
+  left_layout->addStretch(1);
+  left_layout->addWidget(logo);
+  connect(clear_button, &QPushButton::clicked, this, [this] { clear_map(false); });
+  connect(freeze_button_, &QPushButton::clicked, this, [this] { toggle_screen_freeze(false); });
+  connect(logo, &QPushButton::clicked, this, [this] { logo_click(); });
+  middle->addWidget(reserved_panel_);
+
+  map_panel_ = new QWidget(this);
+  map_panel_->setObjectName("map_panel");
+  map_image_ = new tmap_image(*this, map_panel_);
+  map_image_->setObjectName("map_image");
+  nocon_label_ = new QLabel(map_panel_);
+  nocon_label_->setStyleSheet("color: red; font-weight: bold; font-family: Arial;");
+  nocon_label_->setAlignment(Qt::AlignCenter);
+  nocon_label_->hide();
+  middle->addWidget(map_panel_, 1);
+  outer->addLayout(middle, 1);
+
+  device_select_panel_ = new QWidget(this);
+  device_select_panel_->setObjectName("device_select_panel");
+  auto* bottom = new QHBoxLayout(device_select_panel_);
+  bottom->setContentsMargins(7, 7, 7, 7);
+  auto* reserved = new QPushButton(QStringLiteral("Reserved"), device_select_panel_);
+  reserved->setEnabled(false);
+  reserved->setFixedSize(66, 18);
+  bottom->addWidget(reserved, 0, Qt::AlignTop | Qt::AlignLeft);
+  bottom->addStretch(1);
+  outer->addWidget(device_select_panel_);
+
+  for (side_panel p : {side_panel::left, side_panel::bottom, side_panel::top}) apply_slide(p);
+
+  back_buffer_ = std::make_unique<tbmp_buf>(5200, 2200);
+  view_.set_panel(this);
+  repaint_requested = true;
+
+  timer_main_ = make_timer(this, 100);
+  timer_30ms_ = make_timer(this, 30);
+  timer_100ms_ = make_timer(this, 100);
+  timer_500ms_ = make_timer(this, 500);
+  timer_3s_ = make_timer(this, 3000);
+  connect(timer_main_, &QTimer::timeout, this, [this] { timer_main_tick(); });
+  connect(timer_30ms_, &QTimer::timeout, this, [this] { timer_30ms_tick(); });
+  connect(timer_100ms_, &QTimer::timeout, this, [this] { timer_100ms_tick(); });
+  connect(timer_500ms_, &QTimer::timeout, this, [this] { timer_500ms_tick(); });
+  connect(timer_3s_, &QTimer::timeout, this, [this] { timer_3s_tick(); });
+  map_refresh_set();
+}
+
+Tvodudoduz_graph_form::~Tvodudoduz_graph_form() {
+  // The cell editor loses the focus as it goes, which would commit into a window that is
+  // no longer whole: it goes first, with nothing to commit.
+  cell_edit_kind_ = 0;
+  delete cell_edit_;
+  cell_edit_ = nullptr;
+  // The view outlives the window: it must not keep pointing at it.
+  if (view_.panel() == this) view_.set_panel(nullptr);
+  if (view_.links().window == this) view_.links().window = &shared_stand_in<map_view_window_stand_in>();
+}
+
+void Tvodudoduz_graph_form::finish_creation() {
+  fit_map_image();
+  if (first_show_pending_) {
+    first_show_pending_ = false;
+    view_.create_map_items();
+    set_map_background(map_background_);
+  }
+  for (QTimer* t : {timer_main_, timer_30ms_, timer_100ms_, timer_500ms_, timer_3s_}) t->start();
+}
+
+// ---- timers ----
+
+void Tvodudoduz_graph_form::map_refresh_set() { timer_main_->setInterval(map_refresh_interval_ms(refresh_rate_)); }
+
+int Tvodudoduz_graph_form::main_interval_ms() const { return timer_main_->interval(); }
+
+void Tvodudoduz_graph_form::apply_slide(side_panel p) {
+  const int size = panel_size(p);
+  switch (p) {
+    case side_panel::left: reserved_panel_->setFixedWidth(size); break;
+    case side_panel::bottom: device_select_panel_->setFixedHeight(size); break;
+    case side_panel::top: alarm_panel_->setFixedHeight(size); break;
+    case side_panel::right: break;  // the parameter panel is the device windows' own
+  }
+}
+
+int Tvodudoduz_graph_form::panel_size(side_panel p) const {
+  const tshowhide_panel& s = const_cast<Tvodudoduz_graph_form*>(this)->slides_[p];
+  return s.visible_size(full_size_[size_t(p)]);
+}
+
+void Tvodudoduz_graph_form::set_panel_hidden(side_panel p, bool hidden) {
+  if (!slides_[p].set_shown(hidden)) return;
+  global_params& g = gparams();
+  g.hide_panel_left = slides_.left.hidden();
+  g.hide_panel_right = slides_.right.hidden();
+  g.hide_panel_bottom = slides_.bottom.hidden();
+  g.hide_panel_top = slides_.top.hidden();
+  write_settings_file();
+}
+
+bool Tvodudoduz_graph_form::full_map_switch() {
+  const bool show = full_map_shows_all(slides_);
+  for (side_panel p : {side_panel::left, side_panel::right, side_panel::bottom, side_panel::top})
+    set_panel_hidden(p, !show);
+  return show;
+}
+
+void Tvodudoduz_graph_form::timer_main_tick() {
+  last_tick_invalidated_ = false;
+  if (pictures_pending_ && view_.items_created) {
+    pictures_pending_ = false;
+    view_.refresh_item_pictures();
+  }
+  for (side_panel p : {side_panel::left, side_panel::right, side_panel::bottom, side_panel::top}) {
+    if (!slides_[p].step()) continue;
+    apply_slide(p);
+    request_map_resize();
+  }
+  if (main_timer_busy_) return;
+  poll_keyboard_shortcuts();
+  main_timer_busy_ = true;
+  struct clear_busy {
+    bool& flag;
+    ~clear_busy() { flag = false; }
+  } guard{main_timer_busy_};
+
+  check_device_state();
+  if (!view_.links().floors->exists()) return;
+  if (map_image_->isHidden() || map_restore_request_) {
+    // A unit that runs no full firmware keeps its label in the map's place.
+    if (device_state_label(links_.devices->reference())) return;
+    map_image_->show();
+    nocon_label_->hide();
+    map_restore_request_ = false;
+    request_map_resize();
+  }
+  if (map_resized_) {
+    map_resized_ = false;
+    fit_map_image();
+    repaint_requested = true;
+  }
+  if (view_.rendering) return;
+  if (!repaint_requested) return;
+  repaint_requested = false;
+  const screen_freeze::repaint r = freeze_.on_repaint_request();
+  if (!r.notice.empty()) show_notice2(r.notice, "", 1, kRed, 12);
+  if (r.invalidate) {
+    map_image_->update();
+    last_tick_invalidated_ = true;
+  }
+}
+
+void Tvodudoduz_graph_form::timer_30ms_tick() {
+  if (click_.due(mono_now())) delayed_click_select();
+}
+
+void Tvodudoduz_graph_form::timer_100ms_tick() {
+  if (auto text = hint_.tick(mono_now())) {
+    if (!hint_window_) {
+      hint_window_ = new QLabel(this, Qt::ToolTip);
+      hint_window_->setMargin(3);
+    }
+    if (hint_window_->isHidden() || hint_window_->text() != QString::fromStdString(*text)) {
+      hint_window_->setText(QString::fromStdString(*text));
+      hint_window_->adjustSize();
+      const QPoint c = QCursor::pos();
+      hint_window_->move(c.x(), c.y() - hint_window_->height());
+      hint_window_->show();
+    }
+  }
+}
+
+void Tvodudoduz_graph_form::timer_500ms_tick() {
+  odd_tick_ = !odd_tick_;
+  if (notice_.count_down()) repaint_requested = true;
+  if (odd_tick_) {
+    repaint_requested = true;
+    messages_left_->rebuild();
+    messages_right_->rebuild();
+    messages_left_->render(*alarm_memo_left_, kMaxPanelLines);
+    messages_right_->render(*alarm_memo_right_, kMaxPanelLines);
+    return;
+  }
+  // Every second one of the other ticks: the robots' sleeping list, when device 0 is an
+  // active modem.
+  sleeping_divider_ = !sleeping_divider_;
+  if (sleeping_divider_) return;
+  if (dynamic_cast<const tvodudoduz_profile_kubrel2*>(&current_profile()) && links_.devices->modem_active())
+    links_.devices->write_robots_sleeping(robots_sleeping_bits(links_.devices->robots()));
+}
+
+void Tvodudoduz_graph_form::timer_3s_tick() {
+  const int32_t total = get_modbus_rq_total();
+  const int32_t failed = get_modbus_rq_failed();
+  links_.shell->show_request_counters(request_counters_text(total, failed));
+  set_modbus_rq_total(0);
+  set_modbus_rq_failed(0);
+}
+
+void Tvodudoduz_graph_form::check_device_state() {
+  const std::optional<std::string> label = device_state_label(links_.devices->reference());
+  if (!label) {
+    device_label_.clear();
+    return;
+  }
+  device_label_ = *label;
+  nocon_label_->setText(QString::fromStdString(*label));
+  nocon_label_->setGeometry(map_panel_->rect());
+  nocon_label_->show();
+  map_image_->hide();
+}
+
+bool Tvodudoduz_graph_form::map_shown() const { return !map_image_->isHidden(); }
+
+// ---- window operations ----
+
+void Tvodudoduz_graph_form::request_map_resize() {
+  map_resized_ = true;
+  back_buffer_->resize(std::max(map_image_->width(), 1), std::max(map_image_->height(), 1));
+}
+
+void Tvodudoduz_graph_form::fit_map_image() {
+  const int w = map_panel_->width() - 2, h = map_panel_->height() - 2;
+  if (w < 0 || h < 0) return;
+  map_image_->setGeometry(0, 0, w, h);
+}
+
+void Tvodudoduz_graph_form::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  request_map_resize();
+}
+
+void Tvodudoduz_graph_form::map_resized_to(int width, int height) {
+  if (auto shift = resize_offset_shift(last_w_, last_h_, width, height)) {
+    taffine_transform_screen& t = view_.transform();
+    t.set_offset_x(t.offset().x + shift->dx);
+    t.set_offset_y(t.offset().y + shift->dy);
+    repaint_requested = true;
+  }
+  last_w_ = width;
+  last_h_ = height;
+  request_map_resize();
+}
+
+void Tvodudoduz_graph_form::toggle_screen_freeze(bool zoomable) {
+  if (!freeze_.toggle(zoomable)) notice_.clear();
+  freeze_button_->setText(
+      QString::fromStdString(ml_string(freeze_.frozen() ? s_gdbf_unfreeze_screen : s_gdbf_freeze_screen)));
+}
+
+void Tvodudoduz_graph_form::clear_map(bool silent) {
+  links_.devices->clear_device_tracks();
+  if (!silent) {
+    const std::time_t t = std::time(nullptr);
+    char when[16];
+    std::strftime(when, sizeof when, "%H:%M:%S", std::localtime(&t));
+    show_notice2(std::string("Map cleared at ") + when, "", 2, kGreen, 12);
+  }
+  repaint_requested = true;
+}
+
+void Tvodudoduz_graph_form::show_notice2(const std::string& line1, const std::string& line2, int seconds,
+                                         uint32_t colour, int size) {
+  notice_.show(line1, line2, seconds, colour, size);
+}
+
+void Tvodudoduz_graph_form::map_refresh_change(int rate) {
+  refresh_rate_ = std::clamp(rate, 1, 100);
+  gparams().map_refresh_rate = uint8_t(refresh_rate_);
+  write_settings_file();
+  map_refresh_set();
+}
+
+void Tvodudoduz_graph_form::dots_timeout_change(int seconds) {
+  dots_timeout_ = std::clamp(seconds, 1, 999);
+  gparams().dots_timeout = dots_timeout_;
+  write_settings_file();
+}
+
+tmessages_list& Tvodudoduz_graph_form::info_messages_list() {
+  return gparams().messages_info_right ? *messages_right_ : *messages_left_;
+}
+
+void Tvodudoduz_graph_form::post_status(int, const std::string& text, double seconds, uint32_t colour) {
+  info_messages_list().put_message(status_slot_.get(), text, seconds, colour);
+  messages_left_->render(*alarm_memo_left_, kMaxPanelLines);
+  messages_right_->render(*alarm_memo_right_, kMaxPanelLines);
+}
+
+void Tvodudoduz_graph_form::logo_click() { links_.shell->open_product_site(); }
+
+void Tvodudoduz_graph_form::set_map_background(pixel_t background) {
+  map_background_ = background;
+  repaint_requested = true;
+}
+
+// ---- keyboard shortcuts ----
+
+void Tvodudoduz_graph_form::poll_keyboard_shortcuts() {
+  if (!keys_ || editing_text(QApplication::focusWidget())) return;
+  if (!keys_->foreground()) return;
+  const bool ctrl = keys_->ctrl(), shift = keys_->shift(), alt = keys_->alt();
+  if (keys_->key_down(Qt::Key_Escape)) cancel_cell_editor();
+  if (keys_->key_down(Qt::Key_M) && !ctrl && !shift && !alt) clear_map(false);
+  if (!ctrl) {
+    ctrl_space_latch_ = false;
+    return;
+  }
+  if (keys_->key_down(Qt::Key_M)) clear_map(false);
+  const bool space = keys_->key_down(Qt::Key_Space);
+  if (space && !ctrl_space_latch_) full_map_switch();
+  ctrl_space_latch_ = space;
+}
+
+// ---- in-cell editor ----
+
+int Tvodudoduz_graph_form::cell_base() const { return std::max(map_image_->height() - 353, 29); }
+
+map_cell Tvodudoduz_graph_form::cell_at(int x, int y) const {
+  const int b = cell_base();
+  struct cell {
+    map_cell kind;
+    int left, row;
+  };
+  const cell cells[] = {{map_cell::clear_map, 8, b},
+                        {map_cell::dots_timeout, 81, b},
+                        {map_cell::refresh_rate, 8, b + 25},
+                        {map_cell::freeze, 81, b + 50}};
+  for (const cell& c : cells)
+    if (x > c.left && x < c.left + kCellWidth - 1 && y > c.row && y < c.row + kCellHeight) return c.kind;
+  return map_cell::none;
+}
+
+namespace {
+
+class cell_edit_keys : public QObject {
+ public:
+  explicit cell_edit_keys(Tvodudoduz_graph_form& form) : QObject(&form), form_(form) {}
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(e)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        form_.commit_cell_editor();
+        return true;
+      }
+      if (key == Qt::Key_Escape) {
+        form_.cancel_cell_editor();
+        return true;
+      }
+    } else if (e->type() == QEvent::FocusOut) {
+      form_.commit_cell_editor();
+    }
+    return QObject::eventFilter(o, e);
+  }
+
+ private:
+  Tvodudoduz_graph_form& form_;
+};
+
+}  // namespace
+
+void Tvodudoduz_graph_form::open_cell_editor(int kind, int x, int y) {
+  if (!cell_edit_) {
+    cell_edit_ = new QLineEdit(map_image_);
+    cell_edit_->installEventFilter(new cell_edit_keys(*this));
+  }
+  cell_edit_kind_ = kind;
+  cell_edit_->setGeometry(x, y, 66, 20);
+  cell_edit_->setText(QString::number(kind == 1 ? dots_timeout_ : refresh_rate_));
+  cell_edit_->show();
+  cell_edit_->setFocus();
+  cell_edit_->selectAll();
+}
+
+void Tvodudoduz_graph_form::commit_cell_editor() {
+  if (!cell_edit_ || cell_edit_kind_ == 0) return;
+  const int kind = cell_edit_kind_;
+  cell_edit_kind_ = 0;
+  const int value = parse_cell_value(cell_edit_->text().toStdString());
+  cell_edit_->hide();
+  if (kind == 2 && value >= 1 && value <= 100) map_refresh_change(value);
+  if (kind == 1 && value >= 1 && value <= 999) dots_timeout_change(value);
+  repaint_requested = true;
+}
+
+void Tvodudoduz_graph_form::cancel_cell_editor() {
+  if (!cell_edit_ || cell_edit_kind_ == 0) return;
+  cell_edit_kind_ = 0;
+  cell_edit_->hide();
+}
+
+// ---- mouse ----
+
+void Tvodudoduz_graph_form::map_mouse_down(int x, int y, Qt::MouseButton button, Qt::KeyboardModifiers) {
+  repaint_requested = true;
+  click_consumed_ = false;
+  click_taken_ = false;
+  alarm_panel_->setFocus();
+  bool taken = false;
+  const map_cell cell = cell_at(x, y);
+  if (cell != map_cell::none) {
+    taken = true;
+    const int row = cell_base() + (cell == map_cell::refresh_rate ? 25 : cell == map_cell::freeze ? 50 : 0);
+    switch (cell) {
+      case map_cell::clear_map: clear_map(false); break;
+      case map_cell::dots_timeout: open_cell_editor(1, 81, row); break;
+      case map_cell::refresh_rate: open_cell_editor(2, 8, row); break;
+      case map_cell::freeze: toggle_screen_freeze(false); break;
+      case map_cell::none: break;
+    }
+  } else {
+    const int b = button == Qt::LeftButton ? 1 : button == Qt::RightButton ? 2 : 3;
+    const bool item_took = view_.mouse_down(x, y, b);
+    if (!item_took && button == Qt::LeftButton) {
+      panning_ = true;
+      map_image_->setCursor(Qt::PointingHandCursor);
+      press_x_ = x;
+      press_y_ = y;
+      press_offset_x_ = view_.transform().offset().x;
+      press_offset_y_ = view_.transform().offset().y;
+    }
+    taken = item_took && view_.pressed;
+  }
+  if (taken) click_taken_ = click_consumed_ = true;
+}
+
+void Tvodudoduz_graph_form::map_mouse_move(int x, int y, Qt::MouseButtons buttons) {
+  click_consumed_ = true;
+  if (!(buttons & Qt::LeftButton)) {
+    panning_ = false;
+    map_image_->unsetCursor();
+  }
+  view_.hover(x, y, 0);
+  if (panning_) {
+    repaint_requested = true;
+    taffine_transform_screen& t = view_.transform();
+    t.set_offset_x(press_offset_x_ + press_x_ - x);
+    t.set_offset_y(press_offset_y_ + y - press_y_);
+  }
+}
+
+void Tvodudoduz_graph_form::map_mouse_up(int, int) {
+  panning_ = false;
+  map_image_->unsetCursor();
+}
+
+void Tvodudoduz_graph_form::map_click(Qt::KeyboardModifiers mods) {
+  if (click_consumed_) {
+    click_consumed_ = false;
+    return;
+  }
+  if (mods & Qt::ShiftModifier) return;
+  click_.click(mono_now());
+  click_taken_ = false;
+}
+
+void Tvodudoduz_graph_form::delayed_click_select() {
+  if (!links_.devices->exists()) return;
+  links_.devices->select_pressed_device();
+}
+
+void Tvodudoduz_graph_form::map_double_click(int x, int y, Qt::KeyboardModifiers mods) {
+  click_.cancel();
+  if (click_taken_) {
+    click_taken_ = false;
+    return;
+  }
+  repaint_requested = true;
+  if (mods & (Qt::ShiftModifier | Qt::ControlModifier)) return;
+  const bool used = view_.double_click(x, y);
+  if (!used) full_map_switch();
+}
+
+void Tvodudoduz_graph_form::map_wheel(int x, int y, int delta) {
+  if (main_timer_busy_) return;
+  main_timer_busy_ = true;
+  view_.wheel(x, y, delta);
+  main_timer_busy_ = false;
+  repaint_requested = true;
+}
+
+// ---- paint ----
+
+void Tvodudoduz_graph_form::paint_map(QPainter& p) {
+  if (paint_busy_) return;
+  paint_busy_ = true;
+  const int w = map_image_->width(), h = map_image_->height();
+  if (!(freeze_.reuse_picture() && w == back_buffer_->width() && h == back_buffer_->height())) {
+    back_buffer_->resize(std::max(w, 1), std::max(h, 1));
+    back_buffer_->fill(w, h, map_background_color(map_background_, view_plane_tint_) | 0xFF000000);
+    view_.render_map_view(*back_buffer_, 0);
+  }
+  p.drawImage(0, 0, back_buffer_->image(), 0, 0, w, h);
+  paint_cells(p);
+  paint_notice(p);
+  paint_busy_ = false;
+}
+
+void Tvodudoduz_graph_form::paint_cells(QPainter& p) {
+  const int b = cell_base();
+  struct cell {
+    int left, row;
+    std::string text;
+    uint32_t fill;  // #RRGGBB
+  };
+  const uint32_t background = map_background_color(map_background_, view_plane_tint_) & 0xFFFFFF;
+  const cell cells[] = {{8, b, "Clear map", 0x00D2FF},
+                        {81, b, "T= " + std::to_string(dots_timeout_), 0x407040},
+                        {8, b + 25, "FPS " + std::to_string(refresh_rate_), 0x407040},
+                        {81, b + 50, freeze_.frozen() ? "Frozen" : "Freeze", freeze_.frozen() ? 0x0080C0u : background}};
+  p.save();
+  QFont f = p.font();
+  f.setPointSize(8);
+  p.setFont(f);
+  for (const cell& c : cells) {
+    const QColor fill(QRgb(c.fill));
+    p.fillRect(c.left, c.row, kCellWidth, kCellHeight, fill);
+    p.setPen(Qt::black);
+    p.drawRect(c.left, c.row, kCellWidth, kCellHeight);
+    p.setPen(fill.lightness() < 128 ? Qt::white : Qt::black);
+    p.drawText(QRect(c.left + 4, c.row + 2, kCellWidth - 6, kCellHeight - 3), Qt::AlignLeft | Qt::AlignVCenter,
+               QString::fromStdString(c.text));
+  }
+  p.restore();
+}
+
+void Tvodudoduz_graph_form::paint_notice(QPainter& p) {
+  if (!notice_.showing()) return;
+  p.save();
+  QFont f = p.font();
+  f.setPointSize(notice_.font_size);
+  f.setBold(true);
+  p.setFont(f);
+  const QFontMetrics m(f);
+  const int w = map_image_->width(), h = map_image_->height();
+  const QString l1 = QString::fromStdString("  " + notice_.line1 + "  ");
+  const QString l2 = QString::fromStdString("  " + notice_.line2 + "  ");
+  const int th = m.height();
+  int y = h - 6 - (notice_.line2.empty() ? th : 2 * th);
+  const QColor bg(QRgb(map_background_color(map_background_, view_plane_tint_) & 0xFFFFFF));
+  for (const QString& line : {l1, l2}) {
+    if (&line == &l2 && notice_.line2.empty()) break;
+    const int tw = m.horizontalAdvance(line);
+    const int x = (w - tw) / 2;
+    p.fillRect(x, y, tw, th, bg);
+    p.setPen(colour_word(notice_.colour));
+    p.drawText(x, y + m.ascent(), line);
+    y += th;
+  }
+  p.restore();
+}
+
+// ---- map_panel ----
+
+int Tvodudoduz_graph_form::client_width() const { return map_image_->width(); }
+int Tvodudoduz_graph_form::client_height() const { return map_image_->height(); }
+
+// ---- map_window_link ----
+
+bool Tvodudoduz_graph_form::shift_pressed() { return vz::shift_pressed(); }
+bool Tvodudoduz_graph_form::ctrl_pressed() { return vz::ctrl_pressed(); }
+bool Tvodudoduz_graph_form::left_button_down() { return left_mouse_down(); }
+
+color_t Tvodudoduz_graph_form::background_colour() {
+  return color_to_dib_rgb(map_background_color(map_background_, view_plane_tint_) & 0xFFFFFF);
+}
+
+void Tvodudoduz_graph_form::set_view_plane_tint(color_t tint) {
+  view_plane_tint_ = tint ? color_to_dib(tint) : 0;
+  set_map_background(map_background_);
+}
+
+void Tvodudoduz_graph_form::view_plane_notice(const std::string& text) {
+  if (text.empty())
+    messages_right_->clear_message(view_plane_slot_.get());
+  else
+    messages_right_->put_message(view_plane_slot_.get(), text, 30, 0);
+}
+
+void Tvodudoduz_graph_form::show_notice(const std::string& text, int seconds, color_t colour, int size) {
+  show_notice2(text, "", seconds, colour, size);
+}
+
+void Tvodudoduz_graph_form::show_map_hint(bool show, const std::string& text, int hint_id) {
+  hint_.show(show, text, hint_id, mono_now());
+  if (!show && !hint_.visible() && hint_window_) hint_window_->hide();
+}
+
+void Tvodudoduz_graph_form::cancel_map_hint() {
+  hint_.cancel();
+  if (hint_window_) hint_window_->hide();
+}
+
+}  // namespace vz

@@ -1,0 +1,217 @@
+// The map window: the main window's workspace. It holds the map image (the map view
+// rendered into the back buffer and copied, with the window's overlays on top), the two
+// message lists above it, the side panel on the left and the device bar below; its main
+// timer redraws the map when asked and slides the side panels, its slower timers run the
+// notice, the hint, the typed values and the housekeeping.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "base/messages/messages_list.h"
+#include "map/engine/bmp_buf.h"
+#include "map/engine/map_panel.h"
+#include "map/view/map_view.h"
+#include "map/view/map_view_links.h"
+#include "map/window/map_window_links.h"
+#include "map/window/map_window_logic.h"
+
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QLabel;
+
+namespace vz {
+
+class messages_panel;
+class Tvodudoduz_graph_form;
+
+// The widget the map is painted on; its input goes to the window.
+class tmap_image : public QWidget {
+ public:
+  explicit tmap_image(Tvodudoduz_graph_form& form, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+  void mouseDoubleClickEvent(QMouseEvent*) override;
+  void wheelEvent(QWheelEvent*) override;
+  void leaveEvent(QEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  Tvodudoduz_graph_form& form_;
+  bool moved_since_press_ = false;
+};
+
+// Keys held down, as the shortcut poll reads them (the toolkit has no query of one key).
+class key_state_source {
+ public:
+  virtual ~key_state_source() = default;
+  virtual bool key_down(int qt_key) = 0;
+  virtual bool ctrl() = 0;
+  virtual bool shift() = 0;
+  virtual bool alt() = 0;
+  virtual bool foreground() = 0;
+};
+
+// The value cells of the map's toolbar column that a press may hit.
+enum class map_cell { none, clear_map, dots_timeout, refresh_rate, freeze };
+
+class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_window_link {
+ public:
+  Tvodudoduz_graph_form(trobot_map_view& view, const map_window_links& links = {}, QWidget* parent = nullptr);
+  ~Tvodudoduz_graph_form() override;
+
+  // After every window exists: the map view's fixed items are made (once).
+  void finish_creation();
+
+  // ---- Timers (the ticks are public so the owner and the tests can step them) ----
+  void timer_main_tick();
+  void timer_30ms_tick();
+  void timer_100ms_tick();
+  void timer_500ms_tick();
+  void timer_3s_tick();
+  // The main timer's interval from the refresh-rate setting.
+  void map_refresh_set();
+  int main_interval_ms() const;
+  // The main timer's tick, for the owner's redraw test: true when the map image was asked
+  // to repaint.
+  bool last_tick_invalidated() const { return last_tick_invalidated_; }
+  void set_keys(key_state_source* keys) { keys_ = keys; }
+
+  // ---- Window operations ----
+  void request_map_resize();
+  void fit_map_image();
+  void toggle_screen_freeze(bool zoomable);
+  const screen_freeze& freeze() const { return freeze_; }
+  void clear_map(bool silent);
+  void show_notice2(const std::string& line1, const std::string& line2, int seconds, uint32_t colour, int size);
+  const map_notice& notice() const { return notice_; }
+  side_panels& slides() { return slides_; }
+  int panel_size(side_panel p) const;
+  // Sets a panel's slide and keeps the four in the settings.
+  void set_panel_hidden(side_panel p, bool hidden);
+  bool full_map_switch();
+  void poll_keyboard_shortcuts();
+  void map_refresh_change(int rate);
+  void dots_timeout_change(int seconds);
+  int map_refresh_rate() const { return refresh_rate_; }
+  int dots_timeout() const { return dots_timeout_; }
+  tmessages_list& messages_left() { return *messages_left_; }
+  tmessages_list& messages_right() { return *messages_right_; }
+  tmessages_list& info_messages_list();
+  // Posts a line of the status text slot for its lifetime (seconds).
+  void post_status(int slot_kind, const std::string& text, double seconds, uint32_t colour);
+  bool map_shown() const;
+  const std::string& device_label_text() const { return device_label_; }
+  void logo_click();
+  pixel_t map_background() const { return map_background_; }
+  void set_map_background(pixel_t background);
+
+  // ---- In-cell editor ----
+  map_cell cell_at(int x, int y) const;
+  void open_cell_editor(int kind, int x, int y);
+  void commit_cell_editor();
+  void cancel_cell_editor();
+  QLineEdit* cell_editor() const { return cell_edit_; }
+  int cell_edit_kind() const { return cell_edit_kind_; }
+
+  // ---- Input of the map image (panel pixels) ----
+  void map_mouse_down(int x, int y, Qt::MouseButton button, Qt::KeyboardModifiers mods);
+  void map_mouse_move(int x, int y, Qt::MouseButtons buttons);
+  void map_mouse_up(int x, int y);
+  void map_click(Qt::KeyboardModifiers mods);
+  void map_double_click(int x, int y, Qt::KeyboardModifiers mods);
+  void map_wheel(int x, int y, int delta);
+  void map_resized_to(int width, int height);
+  void paint_map(QPainter& p);
+  bool repaint_requested = false;
+  bool click_taken() const { return click_taken_; }
+  bool delayed_click_pending() const { return click_.pending(); }
+  tmap_image* map_image() const { return map_image_; }
+
+  // ---- map_panel ----
+  int client_width() const override;
+  int client_height() const override;
+  bool progress_tree_visible() const override { return false; }
+  int progress_tree_left() const override { return 0; }
+  int progress_tree_width() const override { return 0; }
+
+  // ---- map_window_link ----
+  bool exists() override { return true; }
+  bool shift_pressed() override;
+  bool ctrl_pressed() override;
+  bool panning() override { return panning_; }
+  color_t background_colour() override;
+  void set_view_plane_tint(color_t tint) override;
+  void view_plane_notice(const std::string& text) override;
+  void show_notice(const std::string& text, int seconds, color_t colour, int size) override;
+  void show_map_hint(bool show, const std::string& text, int hint_id) override;
+  void cancel_map_hint() override;
+  bool left_button_down() override;
+  void request_floor_plan_rebuild(int) override { repaint_requested = true; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  void apply_slide(side_panel p);
+  void check_device_state();
+  void delayed_click_select();
+  void paint_cells(QPainter& p);
+  void paint_notice(QPainter& p);
+  int cell_base() const;
+
+  trobot_map_view& view_;
+  map_window_links links_;
+  key_state_source* keys_ = nullptr;
+  std::unique_ptr<tbmp_buf> back_buffer_;
+  std::unique_ptr<tmessages_list> messages_left_, messages_right_;
+  std::unique_ptr<tmessages_list_item> status_slot_, view_plane_slot_;
+
+  // Widgets.
+  QWidget* alarm_panel_ = nullptr;
+  messages_panel* alarm_memo_left_ = nullptr;
+  messages_panel* alarm_memo_right_ = nullptr;
+  QWidget* reserved_panel_ = nullptr;
+  QWidget* device_select_panel_ = nullptr;
+  QWidget* map_panel_ = nullptr;
+  tmap_image* map_image_ = nullptr;
+  QLabel* nocon_label_ = nullptr;
+  QPushButton* freeze_button_ = nullptr;
+  QLineEdit* cell_edit_ = nullptr;
+  QTimer *timer_main_ = nullptr, *timer_30ms_ = nullptr, *timer_100ms_ = nullptr, *timer_500ms_ = nullptr,
+         *timer_3s_ = nullptr;
+  QPointer<QLabel> hint_window_;
+
+  // State.
+  side_panels slides_;
+  std::array<int, 4> full_size_{143, 0, 57, 53};
+  screen_freeze freeze_;
+  delayed_click click_;
+  map_notice notice_;
+  map_hint_service hint_;
+  bool map_resized_ = true, main_timer_busy_ = false, first_show_pending_ = true, pictures_pending_ = true;
+  bool last_tick_invalidated_ = false;
+  bool map_restore_request_ = false;
+  bool panning_ = false, click_taken_ = false, click_consumed_ = false;
+  int press_x_ = 0, press_y_ = 0;
+  double press_offset_x_ = 0, press_offset_y_ = 0;
+  int last_w_ = 0, last_h_ = 0;
+  int refresh_rate_ = 10, dots_timeout_ = 5;
+  int cell_edit_kind_ = 0;
+  bool odd_tick_ = false, sleeping_divider_ = false;
+  bool ctrl_space_latch_ = false;
+  pixel_t map_background_ = kDefaultMapBackground, view_plane_tint_ = 0;
+  std::string device_label_;
+  bool paint_busy_ = false;
+};
+
+}  // namespace vz

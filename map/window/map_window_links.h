@@ -1,0 +1,68 @@
+// What the map window needs of the areas around it: the device list (the device the map
+// looks at, the robots, the selection by a click) and the main window (its status panel and
+// the desktop's web opener). Until the wiring plugs the real ones the stand-ins answer that
+// no device exists and take what they are given without a trace.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/state/stand_ins.h"
+#include "map/window/map_window_logic.h"
+
+namespace vz {
+
+class map_window_devices {
+ public:
+  virtual ~map_window_devices() = default;
+  virtual bool exists() = 0;
+  // The selected device, else device 0.
+  virtual reference_device reference() = 0;
+  // The delayed single click: the device pressed on the map becomes the selected one.
+  virtual void select_pressed_device() = 0;
+  // Empties every device's track dots and timed marks.
+  virtual void clear_device_tracks() = 0;
+  // The robots in index order, each with the device at its own radio address.
+  virtual std::vector<robot_sleep_facts> robots() = 0;
+  // Device 0 is an active modem: the robots' sleeping list may be written to it.
+  virtual bool modem_active() = 0;
+  virtual void write_robots_sleeping(const std::array<uint8_t, 32>& bits) = 0;
+};
+
+class map_window_shell {
+ public:
+  virtual ~map_window_shell() = default;
+  // The status panel of the request counters.
+  virtual void show_request_counters(const std::string& text) = 0;
+  // The maker's web site (the address the Help menu opens, fixed in the program, never made
+  // from text the window was given), handed to the desktop's opener.
+  virtual void open_product_site() = 0;
+};
+
+class map_window_devices_stand_in : public map_window_devices, public stand_in {
+ public:
+  map_window_devices_stand_in() : stand_in("map window -> device list") {}
+  bool exists() override { return false; }
+  reference_device reference() override { return {}; }
+  void select_pressed_device() override {}
+  void clear_device_tracks() override {}
+  std::vector<robot_sleep_facts> robots() override { return {}; }
+  bool modem_active() override { return false; }
+  void write_robots_sleeping(const std::array<uint8_t, 32>&) override {}
+};
+
+class map_window_shell_stand_in : public map_window_shell, public stand_in {
+ public:
+  map_window_shell_stand_in() : stand_in("map window -> main window") {}
+  void show_request_counters(const std::string&) override {}
+  void open_product_site() override {}
+};
+
+struct map_window_links {
+  map_window_devices* devices = &shared_stand_in<map_window_devices_stand_in>();
+  map_window_shell* shell = &shared_stand_in<map_window_shell_stand_in>();
+};
+
+}  // namespace vz

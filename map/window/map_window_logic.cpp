@@ -1,0 +1,220 @@
+#include "map/window/map_window_logic.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "base/util/colors.h"
+
+namespace vz {
+
+int map_refresh_interval_ms(int rate) { return 1000 / std::max(rate, 1); }
+
+bool tshowhide_panel::set_shown(bool hidden) {
+  if (hidden == hidden_) return false;
+  hidden_ = hidden;
+  return true;
+}
+
+bool tshowhide_panel::step() {
+  if (hidden_) {
+    if (position_ >= 100) return false;
+    position_ = std::min(position_ + 29, 100);
+  } else {
+    if (position_ <= 0) return false;
+    position_ = std::max(position_ - 29, 0);
+  }
+  return true;
+}
+
+int tshowhide_panel::visible_size(int full) const {
+  const int size = int(std::lround((100.0 - position_) * full / 100.0));
+  return std::clamp(size, 0, std::max(full, 0));
+}
+
+tshowhide_panel& side_panels::operator[](side_panel p) {
+  switch (p) {
+    case side_panel::left: return left;
+    case side_panel::right: return right;
+    case side_panel::bottom: return bottom;
+    case side_panel::top: break;
+  }
+  return top;
+}
+
+bool full_map_shows_all(const side_panels& panels) {
+  return panels.left.hidden() || panels.right.hidden() || panels.bottom.hidden();
+}
+
+bool screen_freeze::toggle(bool zoomable) {
+  frozen_ = !frozen_;
+  zoomable_ = zoomable;
+  return frozen_;
+}
+
+screen_freeze::repaint screen_freeze::on_repaint_request() {
+  repaint r;
+  if (!frozen_) {
+    notice_count_ = 0;
+  } else {
+    if (notice_count_ < 3 || zoomable_) r.notice = zoomable_ ? "SCREEN IS FROZEN (ZOOMABLE)" : "SCREEN IS FROZEN";
+    ++notice_count_;
+  }
+  notice_done_ = notice_count_ >= 2;
+  r.invalidate = !(notice_done_ && !zoomable_);
+  return r;
+}
+
+bool delayed_click::due(double now) {
+  if (pending_ == 0 || now - pending_ <= kDelay) return false;
+  pending_ = 0;
+  return true;
+}
+
+void map_notice::show(const std::string& l1, const std::string& l2, int seconds, uint32_t c, int size) {
+  changed = l1 != line1 || l2 != line2;
+  line1 = l1.substr(0, 255);
+  line2 = l2.substr(0, 255);
+  half_seconds = seconds * 2;
+  colour = c;
+  font_size = size;
+}
+
+void map_notice::extend(int seconds) {
+  if (half_seconds > 0 && half_seconds < seconds * 2) half_seconds = seconds * 2;
+}
+
+bool map_notice::count_down() {
+  if (half_seconds <= 0) return false;
+  return --half_seconds == 0;
+}
+
+namespace {
+
+std::string trimmed(const std::string& s) {
+  const auto b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// One table row of a hint, reduced to its value and marked when it is the current one.
+std::string table_cell(const std::string& line) {
+  std::string row = trimmed(line);
+  const auto number_end = row.find(") ");
+  if (number_end != std::string::npos && number_end >= 1 && number_end <= 3) row = row.substr(number_end + 2);
+  bool marked = false;
+  for (const char* marker : {"<- current", "(now)"}) {
+    const auto at = row.find(marker);
+    if (at != std::string::npos) {
+      row = trimmed(row.substr(0, at));
+      marked = true;
+    }
+  }
+  if (!row.empty() && row[0] == '>') {
+    row = trimmed(row.substr(1));
+    marked = true;
+  }
+  return marked ? "[" + row + "]" : row;
+}
+
+}  // namespace
+
+std::string reformat_hint_text(const std::string& text) {
+  std::vector<std::string> out;
+  std::string gathered;
+  bool gathering = false;
+  std::string line;
+  std::istringstream in(text);
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > 2 && line.compare(0, 2, "  ") == 0) {
+      gathered += (gathering ? " | " : "") + table_cell(line);
+      gathering = true;
+      continue;
+    }
+    if (gathering) out.push_back(gathered), gathered.clear(), gathering = false;
+    if (!trimmed(line).empty()) out.push_back(line);
+  }
+  if (gathering) out.push_back(gathered);
+  std::string joined;
+  for (size_t i = 0; i < out.size() && i < 3; ++i) joined += (i ? "\r\n" : "") + out[i];
+  return joined;
+}
+
+void map_hint_service::schedule(const std::string& text, int id, double delay, double now) {
+  due_ = now + delay;
+  text_ = text;
+  id_ = id;
+}
+
+void map_hint_service::show(bool show, const std::string& text, int id, double now) {
+  if (show)
+    schedule(text, id, 0.3, now);
+  else
+    withdraw(id);
+}
+
+void map_hint_service::withdraw(int id) {
+  if (id == id_) cancel();
+}
+
+void map_hint_service::cancel() {
+  due_ = 0;
+  id_ = 0;
+  visible_ = false;
+}
+
+std::optional<std::string> map_hint_service::tick(double now) {
+  if (due_ == 0 || now < due_) return std::nullopt;
+  due_ = 0;
+  visible_ = true;
+  return reformat_hint_text(text_);
+}
+
+pixel_t map_background_color(pixel_t background, pixel_t tint) {
+  if (tint == 0) return background;
+  return color_blend(background, tint, 0.9f);
+}
+
+std::optional<offset_shift> resize_offset_shift(int old_w, int old_h, int new_w, int new_h) {
+  if (old_w <= 50 || old_h <= 50 || new_w <= 50 || new_h <= 50) return std::nullopt;
+  if (old_w == new_w && old_h == new_h) return std::nullopt;
+  return offset_shift{-(new_w - old_w) / 2.0, (new_h - old_h) / 2.0};
+}
+
+std::optional<std::string> device_state_label(const reference_device& d) {
+  if (!d.exists || !d.active) return std::nullopt;
+  if (d.intermediate_firmware) return "INTERMEDIATE firmware. Flash the full firmware via the \"Firmware\" menu";
+  if (d.bootloader) return "Bootloader. Use \"Firmware\" menu.";
+  return std::nullopt;
+}
+
+std::array<uint8_t, 32> robots_sleeping_bits(const std::vector<robot_sleep_facts>& robots) {
+  std::array<uint8_t, 32> bits{};
+  const size_t n = std::min<size_t>(robots.size(), 255);
+  for (size_t i = 0; i < n; ++i) {
+    const robot_sleep_facts& r = robots[i];
+    if (!r.record_active || !r.record_sleeping) continue;
+    if (r.address < 0 || !r.device_exists || !r.device_sleeping) continue;
+    const size_t bit = i + 1;
+    bits[bit / 8] |= uint8_t(1u << (bit % 8));
+  }
+  return bits;
+}
+
+int parse_cell_value(const std::string& text) {
+  const std::string t = trimmed(text);
+  int value = -1;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+  if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return -1;
+  return value;
+}
+
+std::string request_counters_text(int64_t total, int64_t failed) {
+  const int64_t percent = total > 0 ? int64_t(std::llround(double(failed) * 100.0 / double(total))) : 0;
+  return std::to_string(total) + " total, " + std::to_string(failed) + " failed (" + std::to_string(percent) + "%)";
+}
+
+}  // namespace vz

@@ -1,0 +1,171 @@
+// The map window's rules that need no widget: the refresh interval, the slide of the side
+// panels, the screen freeze, the delayed click selection, the notice and the hint, the
+// background tint, the resize shift of the view, the device-state check, the robots'
+// sleeping list, the typed cell values and the request counters' status text. The window
+// (map_window.h) drives them from its timers and handlers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "map/engine/bmp_buf.h"
+
+namespace vz {
+
+// The main timer's interval for a refresh rate of 1..100 frames a second (whole
+// milliseconds, rounded down); a rate below 1 counts as 1.
+int map_refresh_interval_ms(int rate);
+
+// One side panel's slide: hidden or shown, and a position 0 (fully shown) .. 100.
+class tshowhide_panel {
+ public:
+  explicit tshowhide_panel(bool hidden = false) : hidden_(hidden) {}
+  bool hidden() const { return hidden_; }
+  // False when the value was already set.
+  bool set_shown(bool hidden);
+  bool toggle() { return set_shown(!hidden_); }
+  // One animation step; true when the position moved.
+  bool step();
+  int position() const { return position_; }
+  // The panel's size at the current position, rounded to the nearest pixel.
+  int visible_size(int full) const;
+
+ private:
+  bool hidden_;
+  int position_ = 0;
+};
+
+// The four side panels together.
+enum class side_panel { left, right, bottom, top };
+struct side_panels {
+  tshowhide_panel left, right, bottom, top;
+  tshowhide_panel& operator[](side_panel p);
+};
+// The clean-map switch: when any of the left, right or bottom panels is hidden all four are
+// to be shown (true); otherwise all four are to be hidden (false).
+bool full_map_shows_all(const side_panels& panels);
+
+// The screen freeze and its notice.
+class screen_freeze {
+ public:
+  struct repaint {
+    bool invalidate = true;
+    std::string notice;  // empty: no freeze notice
+  };
+  // Returns whether the screen is frozen now.
+  bool toggle(bool zoomable);
+  bool frozen() const { return frozen_; }
+  bool zoomable() const { return zoomable_; }
+  // The last picture stays on screen: frozen, not zoomable, and the notice was drawn.
+  bool reuse_picture() const { return frozen_ && !zoomable_ && notice_done_; }
+  // What one consumed repaint request does.
+  repaint on_repaint_request();
+
+ private:
+  bool frozen_ = false, zoomable_ = false, notice_done_ = false;
+  int notice_count_ = 0;
+};
+
+// A single click selects after a short wait, unless a double click comes first. Times are
+// monotonic seconds.
+class delayed_click {
+ public:
+  static constexpr double kDelay = 0.050;
+  void click(double now) { pending_ = now; }
+  void cancel() { pending_ = 0; }
+  bool pending() const { return pending_ != 0; }
+  // True once, when the wait has passed: the selection runs now.
+  bool due(double now);
+
+ private:
+  double pending_ = 0;
+};
+
+// The notice: one or two lines centred at the bottom of the map for a number of seconds.
+struct map_notice {
+  std::string line1, line2;
+  int half_seconds = 0;
+  uint32_t colour = 0x008000;
+  int font_size = 8;
+  bool changed = false;
+
+  void show(const std::string& l1, const std::string& l2, int seconds, uint32_t c, int size);
+  void extend(int seconds);
+  bool has_seconds(int seconds) const { return half_seconds >= seconds * 2; }
+  void clear() { half_seconds = 0, changed = false; }
+  bool showing() const { return half_seconds > 0; }
+  // One 500 ms tick; true when the notice has just run out.
+  bool count_down();
+};
+
+// The hint texts as the map's hint window shows them: rows of a table (two leading spaces)
+// gathered into one line joined by " | ", marked rows in brackets, at most three lines.
+std::string reformat_hint_text(const std::string& text);
+
+// The delayed hint of the map: one pending or shown hint, recognised by its caller's id.
+class map_hint_service {
+ public:
+  void schedule(const std::string& text, int id, double delay, double now);
+  void show(bool show, const std::string& text, int id, double now);
+  void withdraw(int id);
+  void cancel();
+  // The text to show now, once, when the wait has passed.
+  std::optional<std::string> tick(double now);
+  int id() const { return id_; }
+  bool visible() const { return visible_; }
+  const std::string& text() const { return text_; }
+
+ private:
+  double due_ = 0;
+  std::string text_;
+  int id_ = 0;
+  bool visible_ = false;
+};
+
+// The back buffer's background: the map background blended 9:1 with the view-plane tint,
+// when one is set (pixels 0xAARRGGBB).
+pixel_t map_background_color(pixel_t background, pixel_t tint);
+constexpr pixel_t kDefaultMapBackground = 0xE0E0E0;
+
+// How far the view's offset moves when the map image is resized: half the change, so the
+// map's middle stays put; none when either size is 50 pixels or less, or nothing changed.
+struct offset_shift {
+  double dx = 0, dy = 0;
+};
+std::optional<offset_shift> resize_offset_shift(int old_w, int old_h, int new_w, int new_h);
+
+// The device the map looks at (the selected one, else device 0), as the state check reads it.
+struct reference_device {
+  bool exists = false;
+  bool active = false;
+  bool intermediate_firmware = false;  // bit 7 of the hardware code
+  bool bootloader = false;
+  bool link_stale = false;
+  bool sleeping = false;
+};
+// The label that takes the map's place while the device runs no full firmware; none when the
+// map may show. The main timer shows the map again only when this gives none, so a unit with
+// intermediate firmware keeps its label whether or not it reports its bootloader flag.
+std::optional<std::string> device_state_label(const reference_device& d);
+
+// One robot as the robots' sleeping list reads it.
+struct robot_sleep_facts {
+  bool record_active = false, record_sleeping = false;
+  int32_t address = -1;           // the robot's radio address
+  bool device_exists = false;     // a device is registered at that address
+  bool device_sleeping = false;
+};
+// The 32-byte bit list written to the modem: bit i + 1 for robot index i when its record
+// and the device at its own radio address both sleep (least significant bit first).
+std::array<uint8_t, 32> robots_sleeping_bits(const std::vector<robot_sleep_facts>& robots);
+
+// A value typed into a map cell: the trimmed text as a whole number, -1 when it is none.
+int parse_cell_value(const std::string& text);
+
+// The status bar line of the library's request counters of the last 3 s.
+std::string request_counters_text(int64_t total, int64_t failed);
+
+}  // namespace vz

@@ -1,0 +1,137 @@
+// The map: the one map view and the map window, made at the start-up's post-creation step
+// and docked into the main window's workspace; the window serves what the main window and
+// the start-up ask of it, and reads the device list for the state of the device it shows.
+
+#include <memory>
+
+#include "app/shell/main_menu.h"
+#include "app/shell/main_window.h"
+#include "app/shell/main_window_links.h"
+#include "app/shell/shell_stand_ins.h"
+#include "app/shell/startup.h"
+#include "base/state/stand_ins.h"
+#include "base/util/open_hook.h"
+#include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
+#include "map/view/map_view.h"
+#include "map/window/map_window.h"
+#include "program/wiring/wiring.h"
+
+namespace vz {
+
+namespace {
+
+struct map_parts {
+  std::unique_ptr<trobot_map_view> view;
+  Tvodudoduz_graph_form* form = nullptr;  // owned by the main window's dock site
+};
+
+map_parts& parts() {
+  static map_parts p;
+  return p;
+}
+
+// The device the map looks at, from the device list.
+class devices_for_map_window : public map_window_devices {
+ public:
+  bool exists() override { return robots_list() != nullptr; }
+  reference_device reference() override {
+    trobots_list* list = robots_list();
+    if (!list) return {};
+    trobot_vodudoduz_parameters* d = list->selected_device();
+    if (!d) d = list->device(0);
+    if (!d) return {};
+    return {.exists = true,
+            .active = d->active,
+            .intermediate_firmware = (d->hardware_code & 0x80) != 0,
+            .bootloader = d->is_in_bootloader(),
+            .sleeping = d->sleeping};
+  }
+  // The beacon pressed on the map is chosen by the drag service, which the map has not yet.
+  void select_pressed_device() override {}
+  // The track dots belong to the device items of the map view, which clear their own.
+  void clear_device_tracks() override {}
+  std::vector<robot_sleep_facts> robots() override { return {}; }
+  bool modem_active() override {
+    trobots_list* list = robots_list();
+    trobot_vodudoduz_parameters* d = list ? list->device(0) : nullptr;
+    return d && d->is_active_modem();
+  }
+  void write_robots_sleeping(const std::array<uint8_t, 32>&) override {}
+};
+
+class shell_for_map_window : public map_window_shell {
+ public:
+  void show_request_counters(const std::string& text) override {
+    if (Tmainform* f = main_form()) f->set_status_panel(3, QString::fromStdString(text));
+  }
+  void open_product_site() override {
+    if (open_document_hook()) open_document_hook()(help_page_address("menu_help_korvane_item"));
+  }
+};
+
+// What the main window asks of the map window; what the window has not yet (stream
+// capture, the curve buttons, robot control, the virtual pen) keeps the stand-in's answer.
+class map_window_for_shell : public map_window_stand_in {
+ public:
+  map_window_for_shell() : map_window_stand_in("main window -> map window: stream capture, curves, robots, pen") {}
+  int32_t view_plane() override { return parts().view ? parts().view->transform().view_plane() : 0; }
+  void post_message(int slot, const std::string& text, double seconds, uint32_t colour) override {
+    if (auto* f = parts().form) f->post_status(slot, text, seconds, colour);
+  }
+  void show_notice(const std::string& line1, double seconds, uint32_t colour) override {
+    if (auto* f = parts().form) f->show_notice2(line1, "", int(seconds), colour, 12);
+  }
+  void redraw() override {
+    if (auto* f = parts().form) f->repaint_requested = true;
+  }
+  void recalc_left_buttons() override {
+    if (auto* f = parts().form) f->repaint_requested = true;
+  }
+  bool panel_shown(int panel) override {
+    auto* f = parts().form;
+    return !f || !f->slides()[side_of(panel)].hidden();
+  }
+  void set_panel_shown(int panel, bool shown) override {
+    if (auto* f = parts().form) f->set_panel_hidden(side_of(panel), !shown);
+  }
+
+ private:
+  static side_panel side_of(int panel) {
+    return panel == 1 ? side_panel::right : panel == 2 ? side_panel::bottom : side_panel::top;
+  }
+};
+
+// The start-up's map steps: the window is made and docked at the second one; the floors,
+// the map pages and the saved view are the map data's, which keeps the stand-in's answers.
+class map_startup : public startup_map_stand_in {
+ public:
+  map_startup() : startup_map_stand_in("start-up -> map data: floors, map pages, saved view") {}
+  void map_post_init_2() override {
+    map_parts& p = parts();
+    Tmainform* main = main_form();
+    if (p.form || !main) return;
+    p.view = std::make_unique<trobot_map_view>();
+    p.form = new Tvodudoduz_graph_form(*p.view, map_window_links{&devices_, &shell_});
+    p.view->links().window = p.form;
+    main->dock_site()->dock(p.form);
+    p.form->finish_creation();
+  }
+
+ private:
+  devices_for_map_window devices_;
+  shell_for_map_window shell_;
+};
+
+}  // namespace
+
+void wire_map() {
+  static map_window_for_shell window;
+  static map_startup startup;
+  window_links().map = &window;
+  start_links().map = &startup;
+  // The window's own links still standing in (the two above are noted with the others).
+  note_stand_in("map window -> device list: pressed-beacon selection, track clearing, robots' sleeping list");
+}
+
+}  // namespace vz

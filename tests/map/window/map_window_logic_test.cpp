@@ -1,0 +1,186 @@
+#include "map/window/map_window_logic.h"
+
+#include <gtest/gtest.h>
+
+namespace vz {
+namespace {
+
+TEST(MapRefreshInterval, WholeMillisecondsOfTheRate) {
+  struct {
+    int rate, ms;
+  } cases[] = {{1, 1000}, {3, 333}, {10, 100}, {100, 10}, {0, 1000}};
+  for (auto c : cases) EXPECT_EQ(map_refresh_interval_ms(c.rate), c.ms) << c.rate;
+}
+
+TEST(SidePanelSlide, HidesInFourStepsAndComesBack) {
+  tshowhide_panel p;
+  EXPECT_FALSE(p.step());  // shown and at rest
+  ASSERT_TRUE(p.set_shown(true));
+  std::vector<int> positions{p.position()}, widths{p.visible_size(143)};
+  while (p.step()) positions.push_back(p.position()), widths.push_back(p.visible_size(143));
+  EXPECT_EQ(positions, (std::vector<int>{0, 29, 58, 87, 100}));
+  EXPECT_EQ(widths, (std::vector<int>{143, 102, 60, 19, 0}));
+  EXPECT_FALSE(p.set_shown(true));
+  p.toggle();
+  int steps = 0;
+  while (p.step()) ++steps;
+  EXPECT_EQ(steps, 4);
+  EXPECT_EQ(p.visible_size(143), 143);
+}
+
+TEST(SidePanelSlide, FullMapSwitchLooksAtLeftRightAndBottom) {
+  side_panels s;
+  EXPECT_FALSE(full_map_shows_all(s));
+  s.top.set_shown(true);  // the top one alone does not count
+  EXPECT_FALSE(full_map_shows_all(s));
+  for (auto p : {side_panel::left, side_panel::right, side_panel::bottom}) {
+    side_panels one;
+    one[p].set_shown(true);
+    EXPECT_TRUE(full_map_shows_all(one));
+  }
+}
+
+TEST(ScreenFreeze, DrawsOnceMoreThenStaysPut) {
+  screen_freeze f;
+  EXPECT_TRUE(f.on_repaint_request().invalidate);
+  ASSERT_TRUE(f.toggle(false));
+  auto first = f.on_repaint_request();
+  EXPECT_TRUE(first.invalidate);
+  EXPECT_EQ(first.notice, "SCREEN IS FROZEN");
+  EXPECT_FALSE(f.reuse_picture());
+  for (int i = 0; i < 5; ++i) {
+    auto r = f.on_repaint_request();
+    EXPECT_FALSE(r.invalidate) << i;
+    EXPECT_EQ(r.notice.empty(), i >= 2) << i;  // the notice on the first three requests only
+  }
+  EXPECT_TRUE(f.reuse_picture());
+  EXPECT_FALSE(f.toggle(false));
+  EXPECT_TRUE(f.on_repaint_request().invalidate);
+  EXPECT_FALSE(f.reuse_picture());
+}
+
+TEST(ScreenFreeze, ZoomableKeepsDrawingWithItsNotice) {
+  screen_freeze f;
+  f.toggle(true);
+  for (int i = 0; i < 5; ++i) {
+    auto r = f.on_repaint_request();
+    EXPECT_TRUE(r.invalidate);
+    EXPECT_EQ(r.notice, "SCREEN IS FROZEN (ZOOMABLE)");
+  }
+  EXPECT_FALSE(f.reuse_picture());
+}
+
+TEST(DelayedClick, SelectsAfterFiftyMillisecondsUnlessDoubleClicked) {
+  delayed_click c;
+  c.click(10.0);
+  EXPECT_FALSE(c.due(10.030));
+  EXPECT_FALSE(c.due(10.045));
+  EXPECT_TRUE(c.due(10.060));
+  EXPECT_FALSE(c.due(10.090));  // once
+  c.click(20.0);
+  c.cancel();
+  EXPECT_FALSE(c.due(20.100));
+}
+
+TEST(MapNotice, ChangedFlagCountdownAndExtend) {
+  map_notice n;
+  n.show("a", "b", 1, 0xFF, 12);
+  EXPECT_TRUE(n.changed);
+  n.show("a", "b", 1, 0xFF, 12);
+  EXPECT_FALSE(n.changed);
+  n.show("a", "c", 1, 0xFF, 12);
+  EXPECT_TRUE(n.changed);
+  EXPECT_FALSE(n.count_down());
+  n.extend(3);
+  EXPECT_TRUE(n.has_seconds(2));
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(n.count_down());  // 3 s from 0.5 s left
+  EXPECT_TRUE(n.count_down());
+  EXPECT_FALSE(n.showing());
+  n.extend(3);  // a notice that is off stays off
+  EXPECT_FALSE(n.showing());
+}
+
+TEST(HintText, TableRowsGatheredMarkedAndCut) {
+  struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Channels\n  1) 12 <- current\n  2) 15\nClick to select", "Channels\r\n[12] | 15\r\nClick to select"},
+      {"  > 7\n  8 (now)\n  9", "[7] | [8] | 9"},
+      {"one\n\n \ntwo\nthree\nfour", "one\r\ntwo\r\nthree"},
+      {"title\n  \nend", "title\r\nend"},  // two blanks only are no table row
+  };
+  for (auto c : cases) EXPECT_EQ(reformat_hint_text(c.in), c.out) << c.in;
+}
+
+TEST(HintService, WithdrawOnlyTheOwnHint) {
+  map_hint_service h;
+  h.show(true, "five", 5, 100.0);
+  h.show(false, "", 7, 100.1);
+  EXPECT_FALSE(h.tick(100.2));
+  EXPECT_EQ(h.tick(100.31).value_or(""), "five");
+  EXPECT_FALSE(h.tick(100.5));  // shown once
+  h.show(true, "five", 5, 101.0);
+  h.show(false, "", 5, 101.1);
+  EXPECT_FALSE(h.tick(102.0));
+}
+
+TEST(MapBackground, YzTintBlendsNineToOne) {
+  const pixel_t tint = color_to_dib(0xFF0000);  // the YZ view's blue
+  const pixel_t c = map_background_color(kDefaultMapBackground, tint);
+  EXPECT_EQ(c & 0xFFFFFF, 0xCACAE3u);
+  EXPECT_EQ(c >> 24, 0x1Au);
+  EXPECT_EQ(map_background_color(kDefaultMapBackground, 0), kDefaultMapBackground);
+}
+
+TEST(ResizeShift, HalfTheChangeAboveFiftyPixels) {
+  auto s = resize_offset_shift(800, 600, 900, 700);
+  ASSERT_TRUE(s);
+  EXPECT_DOUBLE_EQ(s->dx, -50);
+  EXPECT_DOUBLE_EQ(s->dy, 50);
+  EXPECT_FALSE(resize_offset_shift(40, 40, 800, 600));
+  EXPECT_FALSE(resize_offset_shift(800, 600, 800, 600));
+  EXPECT_FALSE(resize_offset_shift(800, 600, 50, 700));
+}
+
+TEST(DeviceStateLabel, IntermediateFirmwareKeepsTheMapHidden) {
+  reference_device d{.exists = true, .active = true};
+  EXPECT_FALSE(device_state_label(d));
+  d.intermediate_firmware = true;  // no bootloader flag
+  ASSERT_TRUE(device_state_label(d));
+  EXPECT_NE(device_state_label(d)->find("INTERMEDIATE"), std::string::npos);
+  d = {.exists = true, .active = true, .bootloader = true};
+  EXPECT_EQ(device_state_label(d).value_or(""), "Bootloader. Use \"Firmware\" menu.");
+  d.active = false;
+  EXPECT_FALSE(device_state_label(d));
+}
+
+TEST(RobotsSleepingList, LooksAtTheRobotsOwnAddress) {
+  // Robot 0 sleeps at address 7; the device at address 0 (the modem) is awake.
+  std::vector<robot_sleep_facts> robots{
+      {.record_active = true, .record_sleeping = true, .address = 7, .device_exists = true, .device_sleeping = true},
+      {.record_active = true, .record_sleeping = true, .address = 9, .device_exists = true, .device_sleeping = false},
+      {.record_active = true, .record_sleeping = false, .address = 10, .device_exists = true, .device_sleeping = true},
+      {.record_active = true, .record_sleeping = true, .address = 12, .device_exists = true, .device_sleeping = true},
+  };
+  const auto bits = robots_sleeping_bits(robots);
+  EXPECT_EQ(bits[0], 0b00010010);  // bits 1 (robot 0) and 4 (robot 3)
+  for (size_t i = 1; i < bits.size(); ++i) EXPECT_EQ(bits[i], 0);
+}
+
+TEST(CellValue, WholeNumbersOnly) {
+  struct {
+    const char* text;
+    int value;
+  } cases[] = {{"25", 25}, {" 25 ", 25}, {"", -1}, {"abc", -1}, {"12x", -1}, {"0", 0}, {"1000", 1000}};
+  for (auto c : cases) EXPECT_EQ(parse_cell_value(c.text), c.value) << c.text;
+}
+
+TEST(RequestCounters, StatusText) {
+  EXPECT_EQ(request_counters_text(0, 0), "0 total, 0 failed (0%)");
+  EXPECT_EQ(request_counters_text(200, 3), "200 total, 3 failed (2%)");
+  EXPECT_EQ(request_counters_text(3, 1), "3 total, 1 failed (33%)");
+}
+
+}  // namespace
+}  // namespace vz

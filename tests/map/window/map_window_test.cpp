@@ -1,0 +1,292 @@
+// The map window offscreen: its cells, timers, clicks, shortcuts and device-state label,
+// with a fake device list, a fake main window, fake keys and the test's clock.
+#include "map/window/map_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/shell/main_window_links.h"
+#include "base/settings/global_params.h"
+#include "support/fake_clock.h"
+#include "support/qt_app.h"
+#include "tessaro.h"
+
+namespace vz {
+namespace {
+
+struct fake_devices : map_window_devices {
+  reference_device ref;
+  int selections = 0, cleared = 0;
+  bool exists() override { return true; }
+  reference_device reference() override { return ref; }
+  void select_pressed_device() override { ++selections; }
+  void clear_device_tracks() override { ++cleared; }
+  std::vector<robot_sleep_facts> robots() override { return {}; }
+  bool modem_active() override { return false; }
+  void write_robots_sleeping(const std::array<uint8_t, 32>&) override {}
+};
+
+struct fake_shell : map_window_shell {
+  std::string counters;
+  void show_request_counters(const std::string& text) override { counters = text; }
+  void open_product_site() override {}
+};
+
+struct fake_keys : key_state_source {
+  std::set<int> down;
+  bool ctrl_down = false;
+  bool key_down(int k) override { return down.count(k) > 0; }
+  bool ctrl() override { return ctrl_down; }
+  bool shift() override { return false; }
+  bool alt() override { return false; }
+  bool foreground() override { return true; }
+};
+
+// Records every press the map view hands to its items.
+struct press_spy : tdrawitem {
+  press_spy() : tdrawitem(nullptr) {}
+  int presses = 0;
+  void mouse_down(int, int, int, bool& taken) override {
+    ++presses;
+    taken = false;
+  }
+  void draw(map_canvas&, int) override {}
+};
+
+class MapWindowTest : public ::testing::Test {
+ protected:
+  MapWindowTest() {
+    testsupport::qt_app();
+    gparams() = global_params();
+    view.items.add(&spy);
+    form = std::make_unique<Tvodudoduz_graph_form>(view, map_window_links{&devices, &shell});
+    form->set_keys(&keys);
+    form->resize(1000, 700);
+    form->show();
+    QApplication::processEvents();
+    form->fit_map_image();
+    QApplication::processEvents();
+  }
+
+  // A point inside a toolbar cell: the cells sit in the map's top-left column.
+  QPoint cell_point(map_cell c) {
+    for (int y = 0; y < form->map_image()->height(); ++y)
+      for (int x = 0; x < 160; ++x)
+        if (form->cell_at(x, y) == c) return {x + 3, y + 3};
+    ADD_FAILURE() << "no cell";
+    return {};
+  }
+
+  bool tick_invalidates() {
+    form->repaint_requested = true;
+    form->timer_main_tick();
+    return form->last_tick_invalidated();
+  }
+
+  testsupport::fake_clock clock{500.0};
+  press_spy spy;
+  trobot_map_view view;
+  fake_devices devices;
+  fake_shell shell;
+  fake_keys keys;
+  std::unique_ptr<Tvodudoduz_graph_form> form;
+};
+
+TEST_F(MapWindowTest, RefreshRateTypedIntoItsCell) {
+  struct {
+    const char* typed;
+    int rate;
+    int interval_ms;
+  } cases[] = {{"3", 3, 333}, {"101", 3, 333}, {" 25 ", 25, 40}, {"abc", 25, 40}, {"100", 100, 10}};
+  for (auto c : cases) {
+    QTest::mouseClick(form->map_image(), Qt::LeftButton, {}, cell_point(map_cell::refresh_rate));
+    QLineEdit* edit = form->cell_editor();
+    ASSERT_TRUE(edit && edit->isVisible()) << c.typed;
+    edit->setText(c.typed);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_FALSE(edit->isVisible());
+    EXPECT_EQ(form->map_refresh_rate(), c.rate) << c.typed;
+    EXPECT_EQ(form->main_interval_ms(), c.interval_ms) << c.typed;
+  }
+  EXPECT_EQ(gparams().map_refresh_rate, 100);
+  EXPECT_EQ(spy.presses, 0);  // no cell press reached the map
+}
+
+TEST_F(MapWindowTest, DotsTimeoutCellKeepsOldValueOnEscapeOrOutOfRange) {
+  struct {
+    const char* typed;
+    int key;
+    int timeout;
+  } cases[] = {{"0", Qt::Key_Return, 5}, {"1000", Qt::Key_Return, 5}, {"999", Qt::Key_Return, 999},
+               {"7", Qt::Key_Escape, 999}};
+  for (auto c : cases) {
+    QTest::mouseClick(form->map_image(), Qt::LeftButton, {}, cell_point(map_cell::dots_timeout));
+    form->cell_editor()->setText(c.typed);
+    QTest::keyClick(form->cell_editor(), Qt::Key(c.key));
+    EXPECT_EQ(form->dots_timeout(), c.timeout) << c.typed;
+  }
+  EXPECT_EQ(spy.presses, 0);
+}
+
+TEST_F(MapWindowTest, PressOutsideTheCellsReachesTheMapAndPans) {
+  const QPoint p(form->map_image()->width() / 2, 40);
+  const double x0 = view.transform().offset().x;
+  QTest::mousePress(form->map_image(), Qt::LeftButton, {}, p);
+  EXPECT_EQ(spy.presses, 1);
+  EXPECT_TRUE(form->panning());
+  form->map_mouse_move(p.x() - 30, p.y(), Qt::LeftButton);
+  EXPECT_DOUBLE_EQ(view.transform().offset().x, x0 + 30);
+  QTest::mouseRelease(form->map_image(), Qt::LeftButton, {}, p);
+  EXPECT_FALSE(form->panning());
+}
+
+TEST_F(MapWindowTest, FreezeDrawsOnceMoreThenStaysPut) {
+  EXPECT_TRUE(tick_invalidates());
+  QTest::mouseClick(form->map_image(), Qt::LeftButton, {}, cell_point(map_cell::freeze));
+  ASSERT_TRUE(form->freeze().frozen());
+  EXPECT_TRUE(tick_invalidates());
+  EXPECT_EQ(form->notice().line1, "SCREEN IS FROZEN");
+  EXPECT_FALSE(tick_invalidates());
+  EXPECT_FALSE(tick_invalidates());
+  form->toggle_screen_freeze(false);
+  EXPECT_FALSE(form->notice().showing());
+  EXPECT_TRUE(tick_invalidates());
+}
+
+TEST_F(MapWindowTest, DelayedClickCancelledByDoubleClick) {
+  const QPoint p(form->map_image()->width() / 2, 40);
+  QTest::mouseClick(form->map_image(), Qt::LeftButton, {}, p);
+  ASSERT_TRUE(form->delayed_click_pending());
+  clock.advance(0.030);
+  form->timer_30ms_tick();
+  EXPECT_EQ(devices.selections, 0);
+  QTest::mouseDClick(form->map_image(), Qt::LeftButton, {}, p);
+  clock.advance(0.060);
+  form->timer_30ms_tick();
+  EXPECT_EQ(devices.selections, 0);
+
+  QTest::mouseClick(form->map_image(), Qt::LeftButton, {}, p);
+  clock.advance(0.060);
+  form->timer_30ms_tick();
+  EXPECT_EQ(devices.selections, 1);
+}
+
+TEST_F(MapWindowTest, DoubleClickOnEmptyMapHidesThenShowsThePanels) {
+  const QPoint p(form->map_image()->width() / 2, 40);
+  form->map_double_click(p.x(), p.y(), {});
+  EXPECT_TRUE(form->slides().left.hidden());
+  EXPECT_TRUE(gparams().hide_panel_top);
+  for (int i = 0; i < 4; ++i) form->timer_main_tick();
+  EXPECT_EQ(form->panel_size(side_panel::left), 0);
+  form->map_double_click(p.x(), p.y(), {});
+  EXPECT_FALSE(form->slides().top.hidden());
+  EXPECT_FALSE(gparams().hide_panel_top);
+}
+
+TEST_F(MapWindowTest, SidePanelSlidesInFourMainTicks) {
+  form->set_panel_hidden(side_panel::left, true);
+  EXPECT_TRUE(gparams().hide_panel_left);
+  std::vector<int> widths;
+  for (int i = 0; i < 5; ++i) {
+    form->timer_main_tick();
+    widths.push_back(form->panel_size(side_panel::left));
+  }
+  EXPECT_EQ(widths, (std::vector<int>{102, 60, 19, 0, 0}));
+}
+
+TEST_F(MapWindowTest, ShortcutsIgnoredWhileAnEditHasFocus) {
+  QApplication::setActiveWindow(form.get());
+  keys.down = {Qt::Key_M};
+  form->poll_keyboard_shortcuts();
+  EXPECT_EQ(devices.cleared, 1);
+
+  QTest::mouseClick(form->map_image(), Qt::LeftButton, {}, cell_point(map_cell::dots_timeout));
+  form->cell_editor()->setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), form->cell_editor());
+  form->poll_keyboard_shortcuts();
+  EXPECT_EQ(devices.cleared, 1);
+
+  form->cell_editor()->setReadOnly(true);  // a read-only box takes no typing
+  form->poll_keyboard_shortcuts();
+  EXPECT_EQ(devices.cleared, 2);
+}
+
+TEST_F(MapWindowTest, CtrlSpaceSwitchesOncePerPress) {
+  keys.ctrl_down = true;
+  keys.down = {Qt::Key_Space};
+  form->poll_keyboard_shortcuts();
+  form->poll_keyboard_shortcuts();
+  EXPECT_TRUE(form->slides().left.hidden());
+  keys.down.clear();
+  form->poll_keyboard_shortcuts();
+  keys.down = {Qt::Key_Space};
+  form->poll_keyboard_shortcuts();
+  EXPECT_FALSE(form->slides().left.hidden());
+}
+
+TEST_F(MapWindowTest, ResizeShiftsTheViewByHalfTheChange) {
+  form->map_image()->resize(800, 600);
+  QApplication::processEvents();
+  const tvector_3d before = view.transform().offset();
+  form->map_image()->resize(900, 700);
+  QApplication::processEvents();
+  EXPECT_DOUBLE_EQ(view.transform().offset().x, before.x - 50);
+  EXPECT_DOUBLE_EQ(view.transform().offset().y, before.y + 50);
+}
+
+TEST_F(MapWindowTest, IntermediateFirmwareKeepsItsLabelAndTheMapHidden) {
+  devices.ref = {.exists = true, .active = true, .intermediate_firmware = true};
+  for (int i = 0; i < 3; ++i) {
+    form->timer_main_tick();
+    EXPECT_FALSE(form->map_shown()) << i;
+    EXPECT_NE(form->device_label_text().find("INTERMEDIATE"), std::string::npos);
+  }
+  devices.ref.intermediate_firmware = false;
+  form->timer_main_tick();
+  EXPECT_TRUE(form->map_shown());
+  EXPECT_TRUE(form->device_label_text().empty());
+}
+
+TEST_F(MapWindowTest, RequestCountersEveryThreeSeconds) {
+  set_modbus_rq_total(200);
+  set_modbus_rq_failed(3);
+  form->timer_3s_tick();
+  EXPECT_EQ(shell.counters, "200 total, 3 failed (2%)");
+  EXPECT_EQ(get_modbus_rq_total(), 0);
+  form->timer_3s_tick();
+  EXPECT_EQ(shell.counters, "0 total, 0 failed (0%)");
+}
+
+TEST_F(MapWindowTest, NoticeRunsOutOnTheHalfSecondTicks) {
+  form->show_notice("Map cleared", 1, 0x008000, 12);
+  form->timer_500ms_tick();
+  EXPECT_TRUE(form->notice().showing());
+  form->repaint_requested = false;
+  form->timer_500ms_tick();
+  EXPECT_FALSE(form->notice().showing());
+  EXPECT_TRUE(form->repaint_requested);
+}
+
+}  // namespace
+}  // namespace vz
+
+namespace vz {
+namespace {
+
+// The map view and the main window each declare a stand-in for the map window; in one
+// program each must keep its own (one name for both would leave one of them the other's).
+TEST(MapWindowStandIns, ViewAndMainWindowKeepTheirOwn) {
+  trobot_map_view view;
+  auto* for_view = dynamic_cast<stand_in*>(view.links().window);
+  auto* for_shell = dynamic_cast<stand_in*>(window_links().map);
+  ASSERT_TRUE(for_view && for_shell);
+  EXPECT_EQ(for_view->stand_in_name(), "map view -> map window");
+  EXPECT_EQ(for_shell->stand_in_name(), "shell -> map window");
+}
+
+}  // namespace
+}  // namespace vz
