@@ -39,4 +39,9 @@ const coord_enter_links& coord_enter_form_links();
 // whose listener lists it joins.
 void wire_devices();
 
+// The map: what the device code asks of the map view, as far as the map serves it (the
+// coordinates packs reach the device items).
+class map_view_link;
+map_view_link& devices_map_view_link();
+
 }  // namespace vz
