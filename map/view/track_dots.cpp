@@ -180,6 +180,11 @@ size_t tdrawitem_dotted_path::record_count() {
   return records_.size();
 }
 
+const track_dot* tdrawitem_dotted_path::newest_dot() {
+  std::lock_guard lock(lock_);
+  return newest_ == kNone ? nullptr : &records_[newest_];
+}
+
 void tdrawitem_dotted_path::draw(map_canvas& canvas, int draw_mode) {
   if (draw_mode != 0 || !visible_flag) return;
   const color_t background = host_.background_colour();

@@ -114,6 +114,8 @@ class tdrawitem_dotted_path : public tdrawitem {
 
   // Records in the ring, live or not.
   size_t record_count();
+  // The dot added last, or none.
+  const track_dot* newest_dot();
   size_t max_dots() const { return max_dots_; }
 
   bool visible_flag = true;
