@@ -11,7 +11,6 @@ namespace vz {
 
 namespace {
 
-constexpr uint8_t kStatusFailedBit = 0x01;
 constexpr uint8_t kStatusSleepingBit = 0x20;
 constexpr uint8_t kStatusSubmapRecord = 0x40;
 constexpr uint8_t kQualityMask = 0x7F;

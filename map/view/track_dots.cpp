@@ -200,69 +200,77 @@ void tdrawitem_dotted_path::draw(map_canvas& canvas, int draw_mode) {
   double r = kBaseRadiusPx / scale;
   if (toolbar_dot_size / 2 > r) r = toolbar_dot_size / 2;
 
-  // The halo's contrast test of the last colour, kept: most dots of a track share one.
-  color_t ratio_colour = background;
-  bool ratio_low = true;
-  for (int pass = 0; pass < 2; ++pass) {
-    const bool halo = pass == 0;
-    if (halo && !dot_mode) continue;
-    uint32_t at = newest_;
-    for (size_t n = 0; n < records_.size(); ++n, at = records_[at].prev) {
-      track_dot& d = records_[at];
-      if (d.expires <= now) break;
-      double a = 1;
-      if (fade_by_age && timeout > 0) {
-        if (d.created < window_start) break;
-        const double s = d.created - window_start;
-        if (s < 2) a = s / 2;
-      }
-      const double e = d.expires - now;
-      if (e < 2) a = std::min(a, e / 2);
-      if (d.fade_in > 0) {
-        const double t = now - d.created;
-        if (t < d.fade_in)
-          a = std::min(a, t / d.fade_in);
-        else if (!halo)
-          d.fade_in = 0;
-      }
-      if (d.kind == kDotRemoved) continue;
-      tvector_3d p = d.position;
-      if (d.animation_end != 0) {
-        if (d.animation_end < now) {
-          if (!halo) d.animation_end = 0, d.position = d.target;
-          p = d.target;
-        } else {
-          const double f = d.animation_time > 0 ? (d.animation_end - now) / d.animation_time : 0;
-          p = vector_3d_add(vector_3d_scale(d.target, 1 - f), vector_3d_scale(d.position, f));
-        }
-      }
-      if (!(d.flags & kDotAlwaysShown)) {
-        int8_t& s = shown[d.source];
-        if (s < 0) s = host_.track_shown(d.source) ? 1 : 0;
-        if (!s) continue;
-        if ((d.flags & kDotInertialLayer) && (mode == 1 || mode == 3)) continue;
-        if ((d.flags & kDotUltrasoundLayer) && (mode == 2 || mode == 3)) continue;
-      }
-      color_t colour = d.colour;
-      if (a < 1) colour = color_blend(colour, background, float(std::max(a, 0.0)));
-      const pixel_point px = canvas.world_to_pixel(p);
-      double radius_px = (d.size > 0 ? d.size : r) * scale;
-      if (d.kind == kDotSmall) radius_px *= kSmallScale;
-      if (halo) {
-        if (colour != ratio_colour) ratio_colour = colour, ratio_low = color_contrast_ratio(colour, background) < kContrast;
-        if (ratio_low)
-          canvas.disc_px(px.x, px.y, radius_px * kHaloScale, contrasted(colour, background));
-        continue;
-      }
-      if (!dot_mode)
-        canvas.pixel_px(px.x, px.y, color_to_dib(colour));
-      else if (square_dots)
-        canvas.tint_square_px(px.x, px.y, radius_px, color_to_dib(colour));
-      else
-        canvas.disc_px(px.x, px.y, radius_px, colour);
-      if (d.label != -1 && !(d.flags & kDotNoLabel))
-        canvas.text_at_aligned({p.x, p.y - kLabelDropPx / scale, p.z}, std::to_string(d.label), 0, 0, 0, 1);
+  // The halo's contrast test, kept per colour: a frame shows few colours, and the test
+  // is costly.
+  struct contrast_entry {
+    color_t colour = 0;
+    int8_t low = -1;
+  };
+  std::array<contrast_entry, 64> contrast{};
+  auto low_contrast = [&](color_t c) {
+    contrast_entry& e = contrast[(c * 2654435761u) >> 26];
+    if (e.low < 0 || e.colour != c) e = {c, int8_t(color_contrast_ratio(c, background) < kContrast)};
+    return e.low != 0;
+  };
+  // One walk from the newest dot back collects what is drawn; the halos go down first,
+  // then the dots over them.
+  shown_dots_.clear();
+  uint32_t at = newest_;
+  for (size_t n = 0; n < records_.size(); ++n, at = records_[at].prev) {
+    track_dot& d = records_[at];
+    if (d.expires <= now) break;
+    double a = 1;
+    if (fade_by_age && timeout > 0) {
+      if (d.created < window_start) break;
+      const double s = d.created - window_start;
+      if (s < 2) a = s / 2;
     }
+    const double e = d.expires - now;
+    if (e < 2) a = std::min(a, e / 2);
+    if (d.fade_in > 0) {
+      const double t = now - d.created;
+      if (t < d.fade_in)
+        a = std::min(a, t / d.fade_in);
+      else
+        d.fade_in = 0;
+    }
+    if (d.kind == kDotRemoved) continue;
+    if (d.animation_end != 0 && d.animation_end < now) {
+      d.animation_end = 0;
+      d.position = d.target;
+    }
+    tvector_3d p = d.position;
+    if (d.animation_end != 0) {
+      const double f = d.animation_time > 0 ? (d.animation_end - now) / d.animation_time : 0;
+      p = vector_3d_add(vector_3d_scale(d.target, 1 - f), vector_3d_scale(d.position, f));
+    }
+    if (!(d.flags & kDotAlwaysShown)) {
+      int8_t& s = shown[d.source];
+      if (s < 0) s = host_.track_shown(d.source) ? 1 : 0;
+      if (!s) continue;
+      if ((d.flags & kDotInertialLayer) && (mode == 1 || mode == 3)) continue;
+      if ((d.flags & kDotUltrasoundLayer) && (mode == 2 || mode == 3)) continue;
+    }
+    color_t colour = d.colour;
+    if (a < 1) colour = color_blend(colour, background, float(std::max(a, 0.0)));
+    float radius = d.size > 0 ? d.size : float(r);  // metres
+    if (d.kind == kDotSmall) radius *= float(kSmallScale);
+    const pixel_point px = canvas.world_to_pixel(p);
+    const bool label = d.label != -1 && !(d.flags & kDotNoLabel);
+    shown_dots_.push_back({px.x, px.y, radius, colour, dot_mode && low_contrast(colour), label ? d.label : -1, p});
+  }
+  for (const shown_dot& s : shown_dots_)
+    if (s.halo) canvas.disc_px(s.x, s.y, s.radius * kHaloScale, contrasted(s.colour, background));
+  for (const shown_dot& s : shown_dots_) {
+    if (!dot_mode)
+      canvas.pixel_px(s.x, s.y, color_to_dib(s.colour));
+    else if (square_dots)
+      canvas.tint_square_px(s.x, s.y, s.radius, color_to_dib(s.colour));
+    else
+      canvas.disc_px(s.x, s.y, s.radius, s.colour);
+    if (s.label != -1)
+      canvas.text_at_aligned({s.world.x, s.world.y - kLabelDropPx / scale, s.world.z}, std::to_string(s.label), 0, 0,
+                             0, 1);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 #include "base/util/colors.h"
 #include "map/engine/drawitem.h"
@@ -140,6 +141,16 @@ class tdrawitem_dotted_path : public tdrawitem {
   // The contrast of the last colour on the last background.
   color_t contrast_in_ = 0, contrast_bg_ = 0, contrast_out_ = 0;
   bool contrast_cached_ = false;
+  // The dots of the frame being drawn, kept between frames for their room.
+  struct shown_dot {
+    int32_t x, y;
+    float radius;
+    color_t colour;
+    bool halo;
+    int32_t label;
+    tvector_3d world;
+  };
+  std::vector<shown_dot> shown_dots_;
 
   void clear_locked();
   color_t contrasted(color_t colour, color_t background);

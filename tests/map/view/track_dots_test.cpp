@@ -37,7 +37,7 @@ class TrackDots : public ::testing::Test {
   TrackDots() {
     testsupport::qt_gui_app();
     t.set_scale(100);
-    t.set_offset({100, 100, 0});
+    t.set_offset({-100, 100, 0});  // the origin at the middle of the buffer
     buf.set_clip(200, 200);
   }
   // Pixels that are not the white background after one draw.
