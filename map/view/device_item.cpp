@@ -1,5 +1,6 @@
 #include "map/view/device_item.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -31,7 +32,35 @@ int special_colour_of(uint32_t flags) {
   return 0;
 }
 
+color_t special_colour(int special, color_t colour, map_position_rules& rules) {
+  switch (special) {
+    case 1: return rules.smooth_track_colour();
+    case 2: return kOrange;
+    case 3: return kGreen;
+    case 4: return kOrange;
+    default: return colour;
+  }
+}
+
 }  // namespace
+
+color_t profile_colour(int32_t n) {
+  if (n < 0) n = 0;
+  double c, b;
+  if (n >= 999) {
+    c = double((n - 999) / 32) / 31.0;
+    b = double((n - 999) % 32) / 31.0;
+  } else {
+    c = double(n % 4) / 3.0;
+    b = double((n / 4) % 4) / 3.0;
+  }
+  const double d = std::max(0.0, 1.0 - c - b);
+  auto channel = [&](double first, double second, double third) {
+    return color_t(std::clamp(std::lround(d * first + c * second + b * third), 0L, 255L));
+  };
+  const color_t r = channel(0, 180, 110), g = channel(0, 100, 30), bl = channel(255, 240, 90);
+  return r | g << 8 | bl << 16;
+}
 
 tdrawitem_ultrasound_beacon_calc::tdrawitem_ultrasound_beacon_calc(trobot_map_view* owner, int32_t address,
                                                                    uint8_t key, int32_t order_index)
@@ -138,15 +167,14 @@ void tdrawitem_ultrasound_beacon_calc::update_device_position(float x, float y, 
   if (dev.sleeping || !dev.active) return;
 
   if (dev.rovik && dot_wanted && rules.ultrasound_sand() && !dev.imu_sensor && !not_current && reach != kReachNone) {
-    color_t colour = inertial ? kInertialColour : dot_colour;
-    if (position_flags & kStatusBadPosition) colour = kRed;
-    switch (special) {
-      case 1: colour = rules.smooth_track_colour(); break;
-      case 2: colour = kOrange; break;
-      case 3: colour = kGreen; break;
-      case 4: colour = kOrange; break;
-      default: break;
+    color_t colour = dot_colour;
+    if (inertial) {
+      colour = kInertialColour;
+      if (rules.track_colour_by_profile() && profile_index >= 1 && profile_index != 16)
+        colour = profile_colour(profile_index - 1);
     }
+    if (position_flags & kStatusBadPosition) colour = kRed;
+    colour = special_colour(special, colour, rules);
     if (!(flags & kFixNoDot)) {
       // The stamp of the dot is the fix's own clock when it came with one.
       uint64_t stamp = 0;
@@ -219,7 +247,111 @@ void tdrawitem_ultrasound_beacon_calc::update_submap_position(float x, float y, 
     path->add_dot(0, p, kBlue, kDotLifetime, kDotNormal, -1, 0, 0, 0, 0);
 }
 
+void tdrawitem_ultrasound_beacon_calc::update_from_player(float x, float y, float z, uint32_t flags,
+                                                          bool not_current, int32_t colour_hint,
+                                                          bool player_running) {
+  trobot_map_view* view = owner();
+  if (!view) return;
+  map_position_rules& rules = *view->links().positions;
+  const double now = mono_now();
+  fresh = !not_current;
+  if (!not_current) last_update_time = now;
+  is_rovik = true;
+  const int special = special_colour_of(flags);
+  if (special) flags = kFixStream;
+  const bool inertial = flags & kFixInertial;
+  no_fix_yet = false;
+  const tvector_3d p{x, y, z};
+  fix_period = now - last_fix_time;
+  fix_step = vector_3d_sub(p, last_fix);
+  last_fix_time = now;
+  next_fix_time = now + fix_period;
+  last_fix = p;
+  {
+    std::lock_guard lock(view->position_lock);
+    store_map_position(p);
+    quality = 100;
+    position_hidden = not_current;
+  }
+  position_flags = 0;
+  if (not_current) return;
+  map_device_state dev;
+  color_t colour = view->links().devices->device_state(address_, dev) ? dev.marker_colour : kRed;
+  if (inertial) colour = kInertialColour;
+  colour = special_colour(special, colour, rules);
+  if (colour_hint == 2) colour = kGreen;
+  if (tdrawitem_dotted_path* path = view->track_path())
+    path->add_dot(uint8_t(address_), p, colour, player_running ? int32_t(kDotLongLife) : kDotLifetime, kDotNormal,
+                  -1, player_running ? kDotNeverAges : 0, 0, 0, 0);
+}
+
+void tdrawitem_ultrasound_beacon_calc::take_pending_stream_time(int64_t& stamp_ms, int32_t& kind) {
+  stamp_ms = pending_stream_time;
+  kind = pending_stream_kind;
+  pending_stream_time = 0;
+  pending_stream_kind = 0;
+}
+
+bool tdrawitem_ultrasound_beacon_calc::correct_gap_filled_dot(int64_t stamp, float x, float y, float z) {
+  trobot_map_view* view = owner();
+  tdrawitem_dotted_path* path = view ? view->track_path() : nullptr;
+  return path && path->move_fix_dot(uint8_t(address_), uint64_t(stamp), {x, y, z});
+}
+
+// ---- Timed marks ----
+
+void tdrawitem_ultrasound_beacon_calc::set_timed_mark(int index, int32_t kind, float x1, float y1, float x2,
+                                                      float y2, double expiry, color_t colour,
+                                                      const std::string& text1, const std::string& text2,
+                                                      const std::string& text3, int32_t line_width) {
+  if (index < 0 || index >= kTimedMarks) return;
+  timed_mark& m = timed_marks[size_t(index)];
+  m.kind = kind;
+  m.x1 = x1, m.y1 = y1, m.x2 = x2, m.y2 = y2;
+  m.expiry = expiry;
+  m.colour = colour;
+  m.texts[0] = text1.substr(0, kMarkTextMax);
+  m.texts[1] = text2.substr(0, kMarkTextMax);
+  m.texts[2] = text3.substr(0, kMarkTextMax);
+  m.line_width = line_width;
+}
+
+void tdrawitem_ultrasound_beacon_calc::extend_timed_mark(int index, double seconds) {
+  if (index < 0 || index >= kTimedMarks) return;
+  const double until = mono_now() + seconds;
+  double& expiry = timed_marks[size_t(index)].expiry;
+  if (until > expiry) expiry = until;
+}
+
 // ---- Heading and glide ----
+
+bool tdrawitem_ultrasound_beacon_calc::drop_heading_if_none() {
+  if (heading_time == 0) heading_valid = false;
+  return heading_time != 0;
+}
+
+void tdrawitem_ultrasound_beacon_calc::turn_heading(float target_degrees, double seconds) {
+  heading_from = heading;
+  heading_to = target_degrees;
+  heading_turn_start = mono_now();
+  heading_turn_end = heading_turn_start + seconds;
+}
+
+void tdrawitem_ultrasound_beacon_calc::heading_step(double now) {
+  if (heading_turn_end == 0) return;
+  const double span = heading_turn_end - heading_turn_start;
+  const double f = span > 0 ? (now - heading_turn_start) / span : 2;
+  if (f > 1) {
+    heading_turn_end = 0;
+    heading = heading_to;
+    return;
+  }
+  // The direction of the weighted sum of the two unit vectors: the shorter way round.
+  const double a = heading_from * std::numbers::pi / 180, b = heading_to * std::numbers::pi / 180;
+  const double x = (1 - f) * std::cos(a) + f * std::cos(b), y = (1 - f) * std::sin(a) + f * std::sin(b);
+  heading = float(std::atan2(y, x) * 180 / std::numbers::pi);
+}
+
 
 void tdrawitem_ultrasound_beacon_calc::set_heading(float degrees, bool show) {
   heading = degrees;
@@ -269,6 +401,7 @@ void tdrawitem_ultrasound_beacon_calc::prepare_frame(map_canvas& canvas) {
   visible_in_frame = false;
   if (!owner()) return;
   glide_step(owner()->frame_time);
+  heading_step(owner()->frame_time);
   // The drawn position follows the map position the updates give.
   if (!gliding) set_position(map_position());
   if (position_hidden) return;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "map/engine/map_object.h"
 #include "map/view/flexible_dots.h"
@@ -26,6 +27,10 @@ inline constexpr uint32_t kFixNoDot = 0x400;
 // Status byte bits of a fix.
 inline constexpr uint8_t kStatusFailed = 0x01;
 inline constexpr uint8_t kStatusBadPosition = 0x04;
+
+// Track colour of profile n (0..998 mix three anchors by n's base-4 digits; 999 and above
+// by two 5-bit fields).
+color_t profile_colour(int32_t n);
 
 class tdrawitem_ultrasound_beacon_calc : public tdrawitem_map_object {
  public:
@@ -65,15 +70,48 @@ class tdrawitem_ultrasound_beacon_calc : public tdrawitem_map_object {
     pending_stream_kind = kind;
   }
 
+  // The log player's twin of the live update: no device checks, no quality rules and no
+  // outputs; colour hint 2 gives a green dot.
+  void update_from_player(float x, float y, float z, uint32_t flags, bool not_current, int32_t colour_hint,
+                          bool player_running);
+  // Returns and clears the stamp stream processing left.
+  void take_pending_stream_time(int64_t& stamp_ms, int32_t& kind);
+  // Moves this device's gap-filled dot of the stamp; false without a view or a match.
+  bool correct_gap_filled_dot(int64_t stamp, float x, float y, float z);
+
   // ---- Heading and glide ----
   void set_heading(float degrees, bool show);
   bool has_heading() const { return heading_time != 0; }
+  // Clears heading_valid when no heading ever came; whether one did.
+  bool drop_heading_if_none();
+  void turn_heading(float target_degrees, double seconds);
+  // One frame of a running turn.
+  void heading_step(double now);
   void glide_to(const tvector_3d& target, double seconds, double threshold);
   // One frame of a running glide: the drawn and the map position follow it.
   void glide_step(double now);
 
   // Status bits for the position outputs.
   uint32_t output_status_word() const;
+
+  // ---- Timed marks ----
+  static constexpr int kTimedMarks = 10;
+  static constexpr size_t kMarkTextMax = 255;
+  struct timed_mark {
+    int32_t kind = 0;
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    double expiry = 0;  // 0: unused
+    color_t colour = 0;
+    std::string texts[3];
+    int32_t line_width = 0;
+  };
+  // Index outside 0..9: nothing; texts longer than 255 characters are cut.
+  void set_timed_mark(int index, int32_t kind, float x1, float y1, float x2, float y2, double expiry,
+                      color_t colour, const std::string& text1, const std::string& text2, const std::string& text3,
+                      int32_t line_width);
+  // The expiry becomes now + seconds when that is later.
+  void extend_timed_mark(int index, double seconds);
+  std::array<timed_mark, kTimedMarks> timed_marks{};
 
   // Before the frame's draw: visible_in_frame when the device exists, is active, its
   // position is not hidden and it projects onto the panel.
@@ -123,6 +161,8 @@ class tdrawitem_ultrasound_beacon_calc : public tdrawitem_map_object {
 
   // Heading.
   float heading = 0;
+  float heading_from = 0, heading_to = 0;
+  double heading_turn_start = 0, heading_turn_end = 0;
   bool heading_valid = false, heading_seen = false;
   double heading_time = 0;
   uint32_t output_angle = 0;
@@ -139,6 +179,8 @@ class tdrawitem_ultrasound_beacon_calc : public tdrawitem_map_object {
   int64_t device_clock_stamp = 0;
   int64_t pending_stream_time = 0;
   int32_t pending_stream_kind = 0;
+  // Profile number of the fix (track colouring by profile).
+  int32_t profile_index = 0;
 
   // The item's ring of its recent track dots.
   tflexible_dots_buffer dot_ring;

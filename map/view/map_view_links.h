@@ -166,6 +166,8 @@ class map_position_rules {
   virtual int32_t track_mode() = 0;
   // The colour of a fix marked as a smoothed player position.
   virtual color_t smooth_track_colour() = 0;
+  // Inertial tracks are coloured by the profile of the fix.
+  virtual bool track_colour_by_profile() = 0;
 };
 
 // Where a fix goes besides the map: the position outputs and the user payload monitor.
@@ -270,6 +272,7 @@ class map_position_rules_stand_in : public map_position_rules, public stand_in {
   bool modem_clock_ms(int64_t&) override { return false; }
   int32_t track_mode() override { return 0; }
   color_t smooth_track_colour() override { return 0x808080; }
+  bool track_colour_by_profile() override { return false; }
 };
 
 class map_position_outputs_stand_in : public map_position_outputs, public stand_in {

@@ -2,7 +2,9 @@
 // packs and stream positions, with their track dots and outputs.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "map/view/polled_positions.h"
@@ -33,6 +35,8 @@ struct fake_rules : vz::map_position_rules {
   bool modem_clock_ms(int64_t&) override { return false; }
   int32_t track_mode() override { return 0; }
   vz::color_t smooth_track_colour() override { return 0x123456; }
+  bool by_profile = false;
+  bool track_colour_by_profile() override { return by_profile; }
 };
 
 struct output_line {
@@ -190,6 +194,86 @@ TEST_F(Positions, SubmapSlots) {
   it->update_submap_position(1, 1, 0, 1, 0, 0);
   EXPECT_EQ(it->submap_slots[3].submap, 0);
   EXPECT_EQ(it->submap_slots[0].submap, 1);
+}
+
+TEST_F(Positions, InertialDotsTakeTheProfileColour) {
+  rules.by_profile = true;
+  struct row {
+    int32_t profile;
+    vz::color_t colour;
+  } rows[] = {{0, 0xA0209A}, {16, 0xA0209A}, {1, vz::profile_colour(0)}, {17, vz::profile_colour(16)}};
+  add_rovik(12);
+  for (const row& r : rows) {
+    auto* it = item(12);
+    it->profile_index = r.profile;
+    it->update_device_position(1, 1, 0, 0, 100, vz::kFixInertial, false);
+    ASSERT_NE(newest_dot(), nullptr);
+    EXPECT_EQ(newest_dot()->colour, vz::color_ensure_contrast(r.colour, 0xFFFFFF, 3)) << r.profile;
+  }
+  // The anchors: blue at 0, the second anchor at 3, the third at 12, a 5-bit mix above 999.
+  EXPECT_EQ(vz::profile_colour(0), 0xFF0000u);
+  EXPECT_EQ(vz::profile_colour(3), 0xF064B4u);
+  EXPECT_EQ(vz::profile_colour(12), 0x5A1E6Eu);
+  EXPECT_EQ(vz::profile_colour(999 + 31 * 32), 0xF064B4u);
+}
+
+TEST_F(Positions, PlayerUpdatesMoveWithoutTheLiveRules) {
+  rules.threshold = 100;  // would hide every live fix
+  rules.inertial_ok = false;
+  add_rovik(14);
+  auto* it = item(14);
+  it->update_device_position(1, 0, 0, 0, 100, vz::kFixInertial, false);
+  clock.advance(0.2);
+  it->update_from_player(2, 0, 0, vz::kFixStream, false, 2, true);
+  EXPECT_EQ(it->map_position().x, 2);  // no 1 s rule
+  EXPECT_EQ(it->quality, 100);
+  EXPECT_FALSE(it->position_hidden);
+  ASSERT_NE(newest_dot(), nullptr);
+  EXPECT_EQ(newest_dot()->colour, vz::color_ensure_contrast(0x00FF00, 0xFFFFFF, 3));
+  EXPECT_EQ(newest_dot()->flags, vz::kDotNeverAges);
+  const vz::track_dot* before = newest_dot();
+  it->update_from_player(3, 0, 0, vz::kFixStream, true, 0, false);
+  EXPECT_TRUE(it->position_hidden);
+  EXPECT_EQ(newest_dot(), before);  // no dot for a fix that is not current
+  EXPECT_TRUE(outputs.lines.empty());
+}
+
+TEST_F(Positions, TimedMarksAndHeadingTurns) {
+  add_rovik(15);
+  auto* it = item(15);
+  const std::string long_text(300, 'x');
+  it->set_timed_mark(10, 1, 0, 0, 1, 1, clock.now() + 5, 0xFF, "a", "b", "c", 2);
+  it->set_timed_mark(-1, 1, 0, 0, 1, 1, clock.now() + 5, 0xFF, "a", "b", "c", 2);
+  for (const auto& m : it->timed_marks) EXPECT_EQ(m.expiry, 0);
+  it->set_timed_mark(9, 1, 0, 0, 1, 1, clock.now() + 5, 0xFF, long_text, "b", "c", 2);
+  EXPECT_EQ(it->timed_marks[9].texts[0].size(), 255u);
+  it->extend_timed_mark(9, 2);  // earlier than stored: nothing
+  EXPECT_EQ(it->timed_marks[9].expiry, clock.now() + 5);
+  it->extend_timed_mark(9, 8);
+  EXPECT_EQ(it->timed_marks[9].expiry, clock.now() + 8);
+
+  // A turn from 350 to 10 degrees goes the short way, through 0.
+  it->set_heading(350, true);
+  it->turn_heading(10, 1);
+  it->heading_step(clock.now() + 0.5);
+  EXPECT_NEAR(std::fmod(it->heading + 360, 360), 0, 0.01);
+  it->heading_step(clock.now() + 1.5);
+  EXPECT_EQ(it->heading, 10);
+  EXPECT_EQ(it->heading_turn_end, 0);
+}
+
+TEST_F(Positions, GlidesRunHalfWayAtHalfTime) {
+  add_rovik(16);
+  auto* it = item(16);
+  it->set_map_position({0, 0, 0});
+  it->glide_to({0.05, 0, 0}, 1, 0.1);  // closer than the threshold
+  EXPECT_EQ(it->glide_end, 0);
+  it->glide_to({2, 0, 0}, 1, 0.1);
+  it->glide_step(clock.now() + 0.5);
+  EXPECT_NEAR(it->map_position().x, 1, 1e-9);
+  EXPECT_NEAR(it->shown_position().x, 1, 1e-9);
+  it->glide_step(clock.now() + 1.1);
+  EXPECT_EQ(it->glide_end, 0);
 }
 
 // ---- Polled packs ----
