@@ -1,26 +1,117 @@
-// One device on the map: its address and second key, its map position (written by the
-// position updates under the map view's position lock) and the per-frame flags the render
-// pass and the minimap read. Its picture is a plain disc until the device painters draw it.
+// One device on the map: where the live data, the polled coordinate packs, the log player
+// and the map loader put its position. A fix becomes the device's map position (under the
+// map view's position lock), its track dot and its position outputs; polled submap
+// positions fill nine per-submap slots that age out. The item reads the device's record
+// through the map view's links on every update and keeps no pointer to it. Its picture is
+// a plain disc until the device painters draw it.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 
 #include "map/engine/map_object.h"
+#include "map/view/flexible_dots.h"
 
 namespace vz {
 
+// Bits of the flags word of a fix.
+inline constexpr uint32_t kFixStream = 0x1;
+inline constexpr uint32_t kFixInertial = 0x2;
+inline constexpr uint32_t kFixKeepShown = 0x4;    // quality, visibility and map position untouched
+inline constexpr uint32_t kFixSpecialColours = 0xF0;
+inline constexpr uint32_t kFixNotNew = 0x100;     // as kFixKeepShown
+inline constexpr uint32_t kFixPermanentDot = 0x200;
+inline constexpr uint32_t kFixNoDot = 0x400;
+
+// Status byte bits of a fix.
+inline constexpr uint8_t kStatusFailed = 0x01;
+inline constexpr uint8_t kStatusBadPosition = 0x04;
+
+// Track colour of profile n (0..998 mix three anchors by n's base-4 digits; 999 and above
+// by two 5-bit fields).
+color_t profile_colour(int32_t n);
+
 class tdrawitem_ultrasound_beacon_calc : public tdrawitem_map_object {
  public:
+  static constexpr int kSubmapSlots = 9;
+  // A stationary beacon's position goes to the outputs at most this often (seconds).
+  static constexpr double kBeaconOutputInterval = 10;
+  // Ultrasound fixes leave the map position alone this long after an inertial move.
+  static constexpr double kInertialHold = 1;
+  static constexpr int32_t kDotLifetime = 999;
+
   tdrawitem_ultrasound_beacon_calc(trobot_map_view* owner, int32_t address, uint8_t key, int32_t order_index);
 
   int32_t address() const { return address_; }
   uint8_t key() const { return key_; }
 
-  // The map position as the position updates give it, under the view's position lock.
+  // The map position as the position updates give it, under the view's position lock;
+  // nothing while the item is pinned.
   void set_map_position(const tvector_3d& p);
   tvector_3d map_position() const;
   // Where the item is drawn in this frame.
-  tvector_3d shown_position() const { return get_position(); }
+  tvector_3d shown_position() const;
+
+  // ---- Position updates ----
+  // A live fix: metres, the status byte, quality 0..100, the flags word (kFix*), and
+  // whether the fix only repeats an old position.
+  void update_device_position(float x, float y, float z, uint8_t status, uint8_t quality, uint32_t flags,
+                              bool not_current);
+  // An inertial fix clocked by the device / a gap-filled one, with its stamp.
+  void update_device_position_clocked(float x, float y, float z, int64_t device_stamp);
+  void update_device_position_gap_filled(float x, float y, float z, int64_t stamp);
+  // A mobile beacon's position as one submap computed it: submap number 1-based (0 none),
+  // the slot to use when no slot fits, the lifetime in ms (0: never expires).
+  void update_submap_position(float x, float y, float z, uint8_t submap, int32_t default_slot, uint32_t lifetime_ms);
+  // Stream processing leaves the device's time stamp for the next update.
+  void set_pending_stream_time(int64_t stamp_ms, int32_t kind) {
+    pending_stream_time = stamp_ms;
+    pending_stream_kind = kind;
+  }
+
+  // The log player's twin of the live update: no device checks, no quality rules and no
+  // outputs; colour hint 2 gives a green dot.
+  void update_from_player(float x, float y, float z, uint32_t flags, bool not_current, int32_t colour_hint,
+                          bool player_running);
+  // Returns and clears the stamp stream processing left.
+  void take_pending_stream_time(int64_t& stamp_ms, int32_t& kind);
+  // Moves this device's gap-filled dot of the stamp; false without a view or a match.
+  bool correct_gap_filled_dot(int64_t stamp, float x, float y, float z);
+
+  // ---- Heading and glide ----
+  void set_heading(float degrees, bool show);
+  bool has_heading() const { return heading_time != 0; }
+  // Clears heading_valid when no heading ever came; whether one did.
+  bool drop_heading_if_none();
+  void turn_heading(float target_degrees, double seconds);
+  // One frame of a running turn.
+  void heading_step(double now);
+  void glide_to(const tvector_3d& target, double seconds, double threshold);
+  // One frame of a running glide: the drawn and the map position follow it.
+  void glide_step(double now);
+
+  // Status bits for the position outputs.
+  uint32_t output_status_word() const;
+
+  // ---- Timed marks ----
+  static constexpr int kTimedMarks = 10;
+  static constexpr size_t kMarkTextMax = 255;
+  struct timed_mark {
+    int32_t kind = 0;
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    double expiry = 0;  // 0: unused
+    color_t colour = 0;
+    std::string texts[3];
+    int32_t line_width = 0;
+  };
+  // Index outside 0..9: nothing; texts longer than 255 characters are cut.
+  void set_timed_mark(int index, int32_t kind, float x1, float y1, float x2, float y2, double expiry,
+                      color_t colour, const std::string& text1, const std::string& text2, const std::string& text3,
+                      int32_t line_width);
+  // The expiry becomes now + seconds when that is later.
+  void extend_timed_mark(int index, double seconds);
+  std::array<timed_mark, kTimedMarks> timed_marks{};
 
   // Before the frame's draw: visible_in_frame when the device exists, is active, its
   // position is not hidden and it projects onto the panel.
@@ -33,13 +124,66 @@ class tdrawitem_ultrasound_beacon_calc : public tdrawitem_map_object {
   int32_t order_index = 0;
   int32_t colour_status = 0;  // 2: not shown by the centring
   bool is_rovik = false;
-  bool position_hidden = false;
+  bool position_hidden = true;
   bool fresh = false;
   bool drawn_in_frame = false;
   bool visible_in_frame = false;
   tvector_3d pair_position;
   // Where a drag of the map tools has taken the item.
   tvector_3d drag_position;
+
+  // The fixes (times are mono_now() seconds).
+  tvector_3d last_fix;
+  double last_fix_time = 0;
+  double fix_period = 0;
+  tvector_3d fix_step;
+  double next_fix_time = 0;
+  double last_update_time = 0;
+  double last_imu_move_time = 0;
+  double last_output_time = 0;
+  bool no_fix_yet = true;
+  bool pinned = false;
+  bool external_position = false;
+  uint8_t position_flags = kStatusFailed;
+  uint8_t quality = 0;
+
+  // The polled packs.
+  std::array<tvector_3d, kSubmapSlots> submap_positions{};
+  struct submap_slot {
+    int32_t submap = 0;
+    double expiry = 0;
+  };
+  std::array<submap_slot, kSubmapSlots> submap_slots{};
+  bool submap_slots_dirty = false;
+  double last_pack_time = 0;
+  bool awaiting_first_poll = false;
+  float pack_position[2] = {0, 0};
+
+  // Heading.
+  float heading = 0;
+  float heading_from = 0, heading_to = 0;
+  double heading_turn_start = 0, heading_turn_end = 0;
+  bool heading_valid = false, heading_seen = false;
+  double heading_time = 0;
+  uint32_t output_angle = 0;
+  bool pair_drawn = false;
+
+  // The glide.
+  tvector_3d glide_from, glide_target, glide_current;
+  double glide_start = 0, glide_end = 0;
+  bool gliding = false;
+
+  // What comes with the next fix.
+  bool gap_filled = false;
+  int64_t gap_fill_stamp = 0;
+  int64_t device_clock_stamp = 0;
+  int64_t pending_stream_time = 0;
+  int32_t pending_stream_kind = 0;
+  // Profile number of the fix (track colouring by profile).
+  int32_t profile_index = 0;
+
+  // The item's ring of its recent track dots.
+  tflexible_dots_buffer dot_ring;
 
   // Radius of the plain disc in pixels.
   static constexpr int kDiscRadius = 10;
@@ -48,6 +192,9 @@ class tdrawitem_ultrasound_beacon_calc : public tdrawitem_map_object {
   int32_t address_;
   uint8_t key_;
   tvector_3d map_position_;
+
+  void store_map_position(const tvector_3d& p);
+  void add_track_dot(const tvector_3d& p, bool inertial, color_t colour, uint32_t flags);
 };
 
 }  // namespace vz

@@ -1,7 +1,10 @@
 #include "map/view/map_view.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+
+#include "base/settings/global_params.h"
 
 #include "base/state/build_profile.h"
 #include "base/util/mono_clock.h"
@@ -51,6 +54,8 @@ void plane_view_slots::switch_plane_view(taffine_transform_map_view& t, int32_t 
 
 trobot_map_view::trobot_map_view(const map_view_links& links, taffine_transform_screen& t) : links_(links), t_(t) {
   created_at = mono_now();
+  for (auto& path : dot_paths_) path = std::make_unique<tdrawitem_dotted_path>(this, *this);
+  dot_paths_[2]->fade_by_age = false;
   t_.set_listener(this);
   constructed = true;
 }
@@ -59,6 +64,8 @@ trobot_map_view::~trobot_map_view() {
   if (t_.listener() == this) t_.set_listener(nullptr);
   items.clear();
   owned_items_.clear();
+  // The paths tell the device items when they drop a dot: they go first.
+  for (auto& path : dot_paths_) path.reset();
   device_items.clear();
   if (g_map_view == this) g_map_view = nullptr;
 }
@@ -175,6 +182,7 @@ void trobot_map_view::create_map_items() {
     return raw;
   };
   grid = own(std::make_unique<tdrawitem_setka>(this));
+  for (auto& path : dot_paths_) items.add(path.get());
   scale_cell = own(std::make_unique<tdrawitem_scale_cell>(this));
   plus_scale = own(std::make_unique<tdrawitem_plus_scale>(this));
   minus_scale = own(std::make_unique<tdrawitem_minus_scale>(this));
@@ -208,6 +216,34 @@ void trobot_map_view::view_rotation_changed() {
 
 void trobot_map_view::view_plane_changed() {
   if (selector) selector->refresh_selector_picture();
+}
+
+// ---- Track dots ----
+
+double trobot_map_view::dot_clock_now() {
+  int64_t ms = 0;
+  if (links_.positions->modem_clock_ms(ms)) return double(ms) / 1000.0;
+  return double(std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::system_clock::now().time_since_epoch())
+                    .count()) /
+         1000.0;
+}
+
+bool trobot_map_view::track_shown(uint8_t source) {
+  map_device_state s;
+  return links_.devices->device_state(source, s) && s.active;
+}
+
+int trobot_map_view::track_mode() { return links_.positions->track_mode(); }
+
+color_t trobot_map_view::background_colour() { return links_.window->background_colour(); }
+
+double trobot_map_view::dots_timeout() { return gparams().dots_timeout; }
+
+void trobot_map_view::forget_dot(uint8_t source, const track_dot* dot) {
+  std::lock_guard lock(item_lock);
+  for (const auto& item : device_items)
+    if (item->address() == source) item->dot_ring.forget_dot(dot);
 }
 
 // ---- Render pass ----

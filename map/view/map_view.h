@@ -17,6 +17,7 @@
 #include "map/view/device_item.h"
 #include "map/view/drawitems_list.h"
 #include "map/view/map_view_links.h"
+#include "map/view/track_dots.h"
 
 namespace vz {
 
@@ -62,7 +63,7 @@ struct plane_range {
 // Fit state of the automatic fit.
 enum fit_state : int32_t { kFitZoomedIn = 0, kFitZoomedOut = 1, kFitIdle = 2 };
 
-class trobot_map_view : public view_change_listener {
+class trobot_map_view : public view_change_listener, public track_dot_host {
  public:
   explicit trobot_map_view(const map_view_links& links = {}, taffine_transform_screen& t = screen_transform());
   ~trobot_map_view() override;
@@ -139,6 +140,21 @@ class trobot_map_view : public view_change_listener {
   void view_rotation_changed() override;
   void view_plane_changed() override;
 
+  // ---- Track dots ----
+  // The track-dot paths: three of the ultrasound tracks (the third without fade by age) and
+  // the odometry track. The position updates put their dots on the first.
+  static constexpr int kDotPaths = 4;
+  static constexpr int kOdometryPath = 3;
+  tdrawitem_dotted_path* track_path(int index = 0) {
+    return index >= 0 && index < kDotPaths ? dot_paths_[size_t(index)].get() : nullptr;
+  }
+  double dot_clock_now() override;
+  bool track_shown(uint8_t source) override;
+  int track_mode() override;
+  color_t background_colour() override;
+  double dots_timeout() override;
+  void forget_dot(uint8_t source, const track_dot* dot) override;
+
   // Creates the device item; a subclass may make another kind.
   virtual std::unique_ptr<tdrawitem_ultrasound_beacon_calc> create_device_item(int32_t address, uint8_t key,
                                                                                 int32_t index);
@@ -202,6 +218,7 @@ class trobot_map_view : public view_change_listener {
   taffine_transform_screen& t_;
   const map_panel* panel_ = nullptr;
   std::vector<std::unique_ptr<tdrawitem>> owned_items_;
+  std::array<std::unique_ptr<tdrawitem_dotted_path>, kDotPaths> dot_paths_;
   // The centring's pass, run twice.
   void fit_pass();
   void draw_frame_circles(map_canvas& canvas);

@@ -22,6 +22,13 @@ struct map_device_state {
   bool beacon = false;  // a stationary beacon
   bool rovik = false;   // a mobile beacon
   bool modem = false;
+  // What the position updates read of the device record.
+  bool identified = true;   // its identification reads are done
+  bool robot = false;       // the record is a robot's
+  bool imu_sensor = false;  // an inertial sensor, never given track dots
+  bool drives_robot = false;
+  color_t marker_colour = 0xFF0000;
+  int32_t location_mode = 0;  // 2: the device keeps its position itself
 };
 
 class map_device_list {
@@ -126,6 +133,55 @@ class map_window_link {
   virtual void request_floor_plan_rebuild(int step) = 0;
 };
 
+// What the position updates of the device items and the polled coordinates ask of the
+// device list, the modem (device 0) and the windows around the map.
+class map_position_rules {
+ public:
+  virtual ~map_position_rules() = default;
+  // The device's position hold time runs; once it has passed, the answer clears it.
+  virtual bool position_hold(int32_t address) = 0;
+  // The device's coordinates row, in millimetres.
+  virtual void write_coordinates_row(int32_t address, int32_t x_mm, int32_t y_mm) = 0;
+  // Device 0's tracking quality threshold (%) and its track show mode (0: orange dots for
+  // low quality, else high quality dots only).
+  virtual int32_t quality_threshold() = 0;
+  virtual int32_t track_show_mode() = 0;
+  // Device 0 is the modem whose inertial fixes are taken / the one with position outputs.
+  virtual bool inertial_fixes_accepted() = 0;
+  virtual bool position_outputs_modem() = 0;
+  // The modem computes positions per submap.
+  virtual bool submap_mode_on() = 0;
+  // A pack must not be applied now: the map has a pending move, the submaps were written
+  // less than 1 s ago, the inertial post-processing runs, or the modem never sends packs.
+  virtual bool coordinates_pack_blocked() = 0;
+  virtual bool map_build_assistant_visible() = 0;
+  // The main window's "Ultrasound sand" menu item is checked: mobile beacons leave tracks.
+  virtual bool ultrasound_sand() = 0;
+  // The modem's position of the device may be used (-1: any device).
+  virtual bool position_usable(int32_t address) = 0;
+  virtual bool beacon_in_any_submap(int32_t address) = 0;
+  // The modem's clock in Unix milliseconds, when it can be estimated.
+  virtual bool modem_clock_ms(int64_t& out) = 0;
+  // Which track layers the map hides: 0 none, 1 inertial, 2 ultrasound, 3 both.
+  virtual int32_t track_mode() = 0;
+  // The colour of a fix marked as a smoothed player position.
+  virtual color_t smooth_track_colour() = 0;
+  // Inertial tracks are coloured by the profile of the fix.
+  virtual bool track_colour_by_profile() = 0;
+};
+
+// Where a fix goes besides the map: the position outputs and the user payload monitor.
+class map_position_outputs {
+ public:
+  virtual ~map_position_outputs() = default;
+  virtual void rovik_position(int32_t address, float x, float y, float z, uint32_t status, uint32_t angle) = 0;
+  // Address in the low byte, quality in the high one.
+  virtual void quality(uint16_t word) = 0;
+  virtual void beacon_position(int32_t address, float x, float y, float z, uint32_t status) = 0;
+  // A pack's user payload; at most 127 bytes.
+  virtual void user_payload(const uint8_t* data, int32_t length) = 0;
+};
+
 class map_device_list_stand_in : public map_device_list, public stand_in {
  public:
   map_device_list_stand_in() : stand_in("map view -> device list") {}
@@ -198,6 +254,36 @@ class map_modem_stand_in : public map_modem, public stand_in {
   void action_log(const std::string&, int, bool) override {}
 };
 
+class map_position_rules_stand_in : public map_position_rules, public stand_in {
+ public:
+  map_position_rules_stand_in() : stand_in("map view -> position rules of the device list and modem") {}
+  bool position_hold(int32_t) override { return false; }
+  void write_coordinates_row(int32_t, int32_t, int32_t) override {}
+  int32_t quality_threshold() override { return 0; }
+  int32_t track_show_mode() override { return 0; }
+  bool inertial_fixes_accepted() override { return false; }
+  bool position_outputs_modem() override { return false; }
+  bool submap_mode_on() override { return false; }
+  bool coordinates_pack_blocked() override { return false; }
+  bool map_build_assistant_visible() override { return false; }
+  bool ultrasound_sand() override { return true; }
+  bool position_usable(int32_t) override { return true; }
+  bool beacon_in_any_submap(int32_t) override { return true; }
+  bool modem_clock_ms(int64_t&) override { return false; }
+  int32_t track_mode() override { return 0; }
+  color_t smooth_track_colour() override { return 0x808080; }
+  bool track_colour_by_profile() override { return false; }
+};
+
+class map_position_outputs_stand_in : public map_position_outputs, public stand_in {
+ public:
+  map_position_outputs_stand_in() : stand_in("map view -> position outputs and payload monitor") {}
+  void rovik_position(int32_t, float, float, float, uint32_t, uint32_t) override {}
+  void quality(uint16_t) override {}
+  void beacon_position(int32_t, float, float, float, uint32_t) override {}
+  void user_payload(const uint8_t*, int32_t) override {}
+};
+
 class map_picture_stand_in : public map_picture_source, public stand_in {
  public:
   map_picture_stand_in() : stand_in("map view -> map window pictures") {}
@@ -212,6 +298,8 @@ struct map_view_links {
   map_picture_source* pictures = &shared_stand_in<map_picture_stand_in>();
   map_submaps* submaps = &shared_stand_in<map_submaps_stand_in>();
   map_modem* modem = &shared_stand_in<map_modem_stand_in>();
+  map_position_rules* positions = &shared_stand_in<map_position_rules_stand_in>();
+  map_position_outputs* outputs = &shared_stand_in<map_position_outputs_stand_in>();
 };
 
 }  // namespace vz

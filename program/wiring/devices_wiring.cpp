@@ -111,7 +111,7 @@ void wire_devices() {
   device_link_set& links = device_links();
   links.port = &library_port;
   links.shell = &desktop;
-  plug_stand_in<map_view_stand_in>(links.map_view);
+  links.map_view = &devices_map_view_link();
   plug_stand_in<map_data_stand_in>(links.map_data);
   plug_stand_in<firmware_stand_in>(links.firmware);
   plug_stand_in<diagnostics_stand_in>(links.diagnostics);

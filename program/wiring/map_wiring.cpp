@@ -11,9 +11,11 @@
 #include "app/shell/startup.h"
 #include "base/state/stand_ins.h"
 #include "base/util/open_hook.h"
+#include "devices/links/map_links.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "map/view/map_view.h"
+#include "map/view/polled_positions.h"
 #include "map/window/map_window.h"
 #include "program/wiring/wiring.h"
 
@@ -112,6 +114,7 @@ class map_startup : public startup_map_stand_in {
     Tmainform* main = main_form();
     if (p.form || !main) return;
     p.view = std::make_unique<trobot_map_view>();
+    set_current_map_view(p.view.get());
     p.form = new Tvodudoduz_graph_form(*p.view, map_window_links{&devices_, &shell_});
     p.view->links().window = p.form;
     main->dock_site()->dock(p.form);
@@ -123,7 +126,22 @@ class map_startup : public startup_map_stand_in {
   shell_for_map_window shell_;
 };
 
+// The device code's link to the map view: the coordinates packs reach the map's device
+// items; what the map window answers still comes from its stand-in, until that window
+// is plugged.
+class map_view_for_devices : public map_view_stand_in {
+ public:
+  void apply_devices_coordinates_pack(const devices_coordinates_pack& pack) override {
+    if (trobot_map_view* view = current_map_view()) vz::apply_devices_coordinates_pack(*view, pack);
+  }
+};
+
 }  // namespace
+
+map_view_link& devices_map_view_link() {
+  static map_view_for_devices link;
+  return link;
+}
 
 void wire_map() {
   static map_window_for_shell window;

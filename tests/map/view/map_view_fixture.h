@@ -194,6 +194,7 @@ class map_view_test : public ::testing::Test {
     auto* item = view->get_or_create_device_item(address, 0);
     item->set_position({x, y, 0});
     item->set_map_position({x, y, 0});
+    item->position_hidden = false;
     return item;
   }
 

@@ -1,0 +1,62 @@
+// The track-dot path: adding a dot under the path's lock (aim ≥ 1M dots/s, also once the
+// ring is full and every dot makes room by dropping its oldest), and drawing 50,000 live
+// dots in the halo and main passes at full HD (aim ≤ 2 ms).
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <cstdlib>
+#include <random>
+
+#include "map/engine/bmp_buf.h"
+#include "map/engine/map_canvas.h"
+#include "map/engine/map_view_transform.h"
+#include "map/view/track_dots.h"
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+
+QGuiApplication& gui_app() {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char name[] = "track_dots_bench";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication app(argc, argv);
+  return app;
+}
+
+void BM_add_dot(benchmark::State& state) {
+  vz::plain_track_dot_host host;
+  vz::tdrawitem_dotted_path path(nullptr, host, size_t(state.range(0)));
+  double x = 0;
+  for (auto _ : state) {
+    x += 0.001;
+    benchmark::DoNotOptimize(
+        path.add_dot(uint8_t(int(x) & 0xFF), {x, 1, 0}, 0xFF0000, 999, 0, -1, vz::kDotUltrasoundLayer, 0, 0, 0));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+// A ring that keeps growing, and a small one that is full almost at once.
+BENCHMARK(BM_add_dot)->Arg(int(vz::tdrawitem_dotted_path::kDefaultMaxDots))->Arg(1024);
+
+void BM_draw_50k_dots(benchmark::State& state) {
+  gui_app();
+  vz::plain_track_dot_host host;
+  vz::tdrawitem_dotted_path path(nullptr, host);
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> x(-9.5, 9.5), y(-5, 5);
+  for (int i = 0; i < 50000; ++i)
+    path.add_dot(uint8_t(i % 40), {x(rng), y(rng), 0}, 0xFF0000 + uint32_t(i % 40) * 0x100, 999, 0, -1,
+                 vz::kDotUltrasoundLayer, 0, 0, 0);
+  vz::taffine_transform_screen t;
+  t.set_scale(100);
+  t.set_offset({-kWidth / 2.0, kHeight / 2.0, 0});  // the origin at the middle of the panel
+  vz::tbmp_buf buf(kWidth, kHeight);
+  buf.set_clip(kWidth, kHeight);
+  vz::map_canvas canvas(buf, t, kWidth, kHeight);
+  for (auto _ : state) path.draw(canvas, 0);
+  state.SetItemsProcessed(state.iterations() * 50000);
+}
+BENCHMARK(BM_draw_50k_dots)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,198 @@
+#include "map/view/polled_positions.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/util/mono_clock.h"
+#include "map/engine/repaint_request.h"
+#include "map/view/map_view.h"
+
+namespace vz {
+
+namespace {
+
+constexpr uint8_t kStatusSleepingBit = 0x20;
+constexpr uint8_t kStatusSubmapRecord = 0x40;
+constexpr uint8_t kQualityMask = 0x7F;
+constexpr uint8_t kNotCurrentMark = 0x80;
+constexpr uint16_t kHeadingMask = 0x0FFF;
+constexpr double kSlotsAgeSeconds = 5;
+constexpr double kSubmapSilenceSeconds = 2;
+constexpr int kExpiredSlots = 8;
+
+}  // namespace
+
+coordinates_pack_values& coordinates_pack_state() {
+  static coordinates_pack_values values;
+  return values;
+}
+
+void hold_coordinates_packs(int32_t checks) { coordinates_pack_state().hold = checks; }
+
+void lower_coordinates_pack_hold() {
+  int32_t& hold = coordinates_pack_state().hold;
+  if (hold > 0) --hold;
+}
+
+size_t pack_payload_length(const devices_coordinates_pack& pack, size_t received) {
+  const size_t arrived = received > kPackPayloadOffset ? received - kPackPayloadOffset : 0;
+  return std::min({size_t(pack.payload_length), kPackPayloadMax, arrived});
+}
+
+namespace {
+
+// The heading record step: what a pack record says of the device's heading.
+void take_heading(tdrawitem_ultrasound_beacon_calc& item, uint16_t word) {
+  const float h = float(word & kHeadingMask) / 10.0f;
+  item.heading_valid = item.heading_seen || item.has_heading();
+  uint32_t bits = 0;
+  std::memcpy(&bits, &h, sizeof bits);
+  item.output_angle = bits;
+}
+
+}  // namespace
+
+void apply_devices_coordinates_pack(trobot_map_view& view, const devices_coordinates_pack& pack, size_t received) {
+  coordinates_pack_values& values = coordinates_pack_state();
+  if (values.hold != 0) {
+    request_map_repaint();
+    return;
+  }
+  map_view_links& links = view.links();
+  map_position_rules& rules = *links.positions;
+  if (rules.coordinates_pack_blocked()) return;
+  values.highlight = pack.status_bit0;
+
+  const double now = mono_now();
+  bool expire = false;
+  for (const device_coordinates& r : pack.devices)
+    if (r.address != 0 && (r.byte13 & kStatusSubmapRecord)) {
+      expire = true;
+      break;
+    }
+  if (!expire) expire = now - values.last_submap_record_time > kSubmapSilenceSeconds;
+
+  for (const auto& item : view.device_items) {
+    item->submap_slots_dirty = true;
+    if (!expire) continue;
+    if (now - item->last_pack_time > kSlotsAgeSeconds) {
+      for (int slot = 0; slot < kExpiredSlots; ++slot) item->update_submap_position(0, 0, 0, 0, slot, 0);
+      item->awaiting_first_poll = false;
+    }
+    map_device_state dev;
+    if (links.devices->device_state(item->address(), dev)) item->is_rovik = dev.rovik;
+  }
+
+  const bool assistant = rules.map_build_assistant_visible();
+  bool centre = false;
+  for (int i = 0; i < 6; ++i) {
+    const device_coordinates& r = pack.devices[size_t(i)];
+    if (r.address == 0) continue;
+    const float x = float(r.x / 1000.0), y = float(r.y / 1000.0), z = float(r.z / 1000.0);
+    tdrawitem_ultrasound_beacon_calc* item = view.get_or_create_device_item(r.address, uint8_t(r.channel));
+    if (item) item->pack_position[0] = x, item->pack_position[1] = y;
+    map_device_state dev;
+    if (!links.devices->device_state(r.address, dev)) continue;
+    if (!dev.sleeping && !dev.identified) continue;
+
+    bool not_current = false;
+    if (dev.rovik) {
+      not_current = (r.byte15 & kNotCurrentMark) && !dev.drives_robot;
+    } else {
+      not_current = !rules.beacon_in_any_submap(r.address);
+    }
+    const bool sleeping_report = (r.byte13 & kStatusSleepingBit) && !dev.sleeping;
+    if (!dev.beacon && !dev.rovik) continue;
+    if (!item || sleeping_report || item->external_position) continue;
+    if (dev.rovik && !rules.position_usable(r.address)) continue;
+
+    if (r.byte13 & kStatusSubmapRecord) {
+      item->update_submap_position(x, y, z, r.value14, i, r.long18);
+      if (i >= 1 && i <= 4) values.three_points[size_t(i - 1)] = {x, y, z, r.value14};
+      item->last_pack_time = now;
+      item->awaiting_first_poll = true;
+      values.last_submap_record_time = now;
+      continue;
+    }
+    bool handled = false;
+    take_heading(*item, r.word16);
+    if (assistant) {
+      handled = true;
+      item->position_hidden = false;
+    }
+    if (item->no_fix_yet) centre = true;
+    if (!handled)
+      item->update_device_position(x, y, z, r.byte13, r.byte15 & kQualityMask, 1u << (uint32_t(r.flag14_7) % 32),
+                                   not_current);
+    item->awaiting_first_poll = false;
+  }
+  if (!assistant && centre && !links.submaps->frozen()) view.center_map_view();
+
+  if (const size_t length = pack_payload_length(pack, received); length != 0)
+    links.outputs->user_payload(pack.payload, int32_t(length));
+  request_map_repaint();
+}
+
+void apply_coordinates_pack_bytes(trobot_map_view& view, const byte_view& bytes) {
+  devices_coordinates_pack pack{};
+  for (size_t i = 0; i < 6; ++i) {
+    const size_t o = i * kPackRecordSize;
+    device_coordinates& c = pack.devices[i];
+    c.address = bytes.u8(o);
+    c.channel = bytes.u8(o + 4);
+    c.x = bytes.i32(o + 8);
+    c.y = bytes.i32(o + 12);
+    c.z = bytes.i32(o + 16);
+    c.byte13 = bytes.u8(o + 20);
+    c.value14 = bytes.u8(o + 21);
+    c.flag14_7 = bytes.i32(o + 24);
+    c.byte15 = bytes.u8(o + 28);
+    c.word16 = bytes.u16(o + 30);
+    c.long18 = bytes.u32(o + 32);
+  }
+  pack.status_bit0 = bytes.u8(kPackHighlightOffset);
+  pack.payload_length = bytes.u8(kPackPayloadLengthOffset);
+  const size_t received = std::min(bytes.size(), sizeof(devices_coordinates_pack));
+  bytes.copy(kPackPayloadOffset, pack.payload, pack_payload_length(pack, received));
+  apply_devices_coordinates_pack(view, pack, received);
+}
+
+stream_position decode_stream_position(const byte_view& b) {
+  stream_position r;
+  r.address = b.i32(0);
+  r.time_ms = b.i64(8);
+  r.x_mm = b.i32(16);
+  r.y_mm = b.i32(20);
+  r.z_mm = b.i32(24);
+  r.fix_flags = b.u32(32);
+  r.quality = b.u8(36);
+  return r;
+}
+
+bool fix_flags_usable(uint32_t flags) { return (flags & 1) && !(flags & 4); }
+
+void apply_stream_position(trobot_map_view& view, const stream_position& r) {
+  if (r.address < 1 || r.address > 255) return;
+  map_view_links& links = view.links();
+  if (!links.devices->exists()) return;
+  map_device_state dev;
+  if (!links.devices->device_state(r.address, dev) || !dev.rovik) return;
+  if (!dev.sleeping && !dev.identified) return;
+  tdrawitem_ultrasound_beacon_calc* item = view.get_or_create_device_item(r.address, 0);
+  if (!item || item->external_position || links.positions->map_build_assistant_visible()) return;
+  if (!fix_flags_usable(r.fix_flags)) {
+    if (mono_now() - item->last_imu_move_time > tdrawitem_ultrasound_beacon_calc::kInertialHold && !item->no_fix_yet) {
+      const tvector_3d m = item->map_position();
+      item->update_device_position(float(m.x), float(m.y), float(m.z), 0, r.quality, kFixStream, true);
+    }
+    return;
+  }
+  const bool first = item->no_fix_yet;
+  item->set_pending_stream_time(r.time_ms, 1);
+  item->update_device_position(float(r.x_mm / 1000.0), float(r.y_mm / 1000.0), float(r.z_mm / 1000.0), 0,
+                               r.quality, kFixStream, false);
+  item->awaiting_first_poll = false;
+  if (first && !links.submaps->frozen()) view.center_map_view();
+}
+
+}  // namespace vz

@@ -1,0 +1,277 @@
+#include "map/view/track_dots.h"
+
+#include <algorithm>
+#include <string>
+
+#include "base/util/mono_clock.h"
+#include "map/engine/map_canvas.h"
+
+namespace vz {
+
+namespace {
+
+constexpr double kContrast = 3.0;
+constexpr double kHaloScale = 1.35;
+constexpr double kSmallScale = 0.4;
+// The base radius and the label's drop, in pixels at any zoom.
+constexpr double kBaseRadiusPx = 0.02 * 128;
+constexpr double kLabelDropPx = 0.08 * 128;
+
+}  // namespace
+
+double plain_track_dot_host::dot_clock_now() { return mono_now(); }
+
+tdrawitem_dotted_path::tdrawitem_dotted_path(trobot_map_view* owner, track_dot_host& host, size_t max_dots)
+    : tdrawitem(owner), host_(host), max_dots_(std::max<size_t>(max_dots, 1)) {}
+
+color_t tdrawitem_dotted_path::contrasted(color_t colour, color_t background) {
+  if (!contrast_cached_ || colour != contrast_in_ || background != contrast_bg_) {
+    contrast_in_ = colour;
+    contrast_bg_ = background;
+    contrast_out_ = color_ensure_contrast(colour, background, kContrast);
+    contrast_cached_ = true;
+  }
+  return contrast_out_;
+}
+
+track_dot* tdrawitem_dotted_path::add_dot(uint8_t source, const tvector_3d& position, color_t colour,
+                                          int32_t lifetime_s, int32_t kind, int32_t label, int32_t flags,
+                                          float size, uint64_t fix_time, float fade_in) {
+  if (suspended_) return nullptr;
+  const double now = host_.dot_clock_now();
+  const color_t background = host_.background_colour();
+  std::lock_guard lock(lock_);
+  if (clear_pending_) {
+    clear_pending_ = false;
+    clear_locked();
+  }
+  uint32_t at = kNone;
+  if (newest_ != kNone) {
+    const uint32_t after = records_[newest_].next;
+    // The record after the newest is the oldest: reused once it has expired, and taken
+    // from its owner when the ring is full.
+    if (records_[after].expires <= now || records_.size() >= max_dots_) {
+      at = after;
+      host_.forget_dot(records_[at].source, &records_[at]);
+    }
+  }
+  if (at == kNone) {
+    at = uint32_t(records_.size());
+    records_.emplace_back();
+    track_dot& d = records_.back();
+    if (newest_ == kNone) {
+      d.next = d.prev = at;
+    } else {
+      track_dot& n = records_[newest_];
+      d.prev = newest_;
+      d.next = n.next;
+      records_[n.next].prev = at;
+      n.next = at;
+    }
+  }
+  newest_ = at;
+  track_dot& d = records_[at];
+  d.source = source;
+  d.position = position;
+  d.colour = contrasted(colour, background);
+  d.kind = kind;
+  d.label = label;
+  d.size = size;
+  d.fix_time = fix_time;
+  d.fade_in = fade_in;
+  d.flags = flags;
+  d.stamp = ++tick_;
+  d.animation_end = 0;
+  d.created = (flags & kDotNeverAges) ? now + kDotLongLife * 86400.0 : now;
+  d.expires = now + (lifetime_s < 0 ? kDotLongLife : double(lifetime_s));
+  return &d;
+}
+
+void tdrawitem_dotted_path::clear_locked() {
+  for (auto& d : records_) host_.forget_dot(d.source, &d);
+  records_.clear();
+  newest_ = kNone;
+  suspended_ = false;
+}
+
+void tdrawitem_dotted_path::clear() {
+  std::lock_guard lock(lock_);
+  clear_locked();
+}
+
+void tdrawitem_dotted_path::expire_source_dots(int32_t id) {
+  const double now = host_.dot_clock_now();
+  std::lock_guard lock(lock_);
+  each_dot([&](track_dot& d) {
+    if (d.kind != kDotRemoved && d.label == id) d.expires = now + 2.0;
+  });
+}
+
+void tdrawitem_dotted_path::limit_dot_lifetime(uint8_t source, double seconds) {
+  const double limit = host_.dot_clock_now() + seconds;
+  std::lock_guard lock(lock_);
+  each_dot([&](track_dot& d) {
+    if ((source == 0 || d.source == source) && d.expires > limit) d.expires = limit;
+  });
+}
+
+void tdrawitem_dotted_path::set_source_colour(uint8_t source, color_t colour) {
+  std::lock_guard lock(lock_);
+  each_dot([&](track_dot& d) {
+    if (d.source == source) d.colour = colour;
+  });
+}
+
+void tdrawitem_dotted_path::hide_source_dots(uint8_t source) {
+  std::lock_guard lock(lock_);
+  each_dot([&](track_dot& d) {
+    if (d.source == source) d.kind = kDotRemoved;
+  });
+}
+
+void tdrawitem_dotted_path::hide_dots_near(uint8_t source, const tvector_3d& point, double radius, double margin) {
+  const double reach = radius + margin;
+  std::lock_guard lock(lock_);
+  each_dot([&](track_dot& d) {
+    if (d.source != source || d.kind == kDotRemoved) return;
+    const double dx = d.position.x - point.x, dy = d.position.y - point.y;
+    if (dx * dx + dy * dy < reach * reach) d.kind = kDotRemoved;
+  });
+}
+
+void tdrawitem_dotted_path::flag_all_dots(int32_t mask) {
+  std::lock_guard lock(lock_);
+  each_dot([&](track_dot& d) { d.flags |= mask; });
+}
+
+bool tdrawitem_dotted_path::move_fix_dot(uint8_t source, uint64_t fix_time, const tvector_3d& position) {
+  const double now = host_.dot_clock_now();
+  const double window = 2.0 * (fill_max_gap_ms + fill_wait_ms) / 1000.0;
+  std::lock_guard lock(lock_);
+  if (newest_ == kNone) return false;
+  uint32_t at = newest_;
+  for (size_t n = 0; n < records_.size(); ++n, at = records_[at].prev) {
+    track_dot& d = records_[at];
+    if (n > 0 && !(now - d.created < window)) break;
+    if (d.source != source || !(d.flags & kDotRestored)) continue;
+    if (d.fix_time == fix_time) {
+      d.position = position;
+      d.animation_end = 0;
+      return true;
+    }
+    if (d.fix_time < fix_time) break;
+  }
+  return false;
+}
+
+void tdrawitem_dotted_path::request_clear() {
+  std::lock_guard lock(lock_);
+  clear_pending_ = true;
+  suspended_ = false;
+}
+
+void tdrawitem_dotted_path::set_suspended(bool on) {
+  std::lock_guard lock(lock_);
+  suspended_ = on;
+}
+
+size_t tdrawitem_dotted_path::record_count() {
+  std::lock_guard lock(lock_);
+  return records_.size();
+}
+
+const track_dot* tdrawitem_dotted_path::newest_dot() {
+  std::lock_guard lock(lock_);
+  return newest_ == kNone ? nullptr : &records_[newest_];
+}
+
+void tdrawitem_dotted_path::draw(map_canvas& canvas, int draw_mode) {
+  if (draw_mode != 0 || !visible_flag) return;
+  const color_t background = host_.background_colour();
+  const int mode = host_.track_mode();
+  const double timeout = host_.dots_timeout();
+  std::array<int8_t, 256> shown;
+  shown.fill(-1);
+  std::lock_guard lock(lock_);
+  if (newest_ == kNone) return;
+  const double now = host_.dot_clock_now();
+  const double window_start = now - timeout;
+  const double scale = canvas.transform.scale();
+  double r = kBaseRadiusPx / scale;
+  if (toolbar_dot_size / 2 > r) r = toolbar_dot_size / 2;
+
+  // The halo's contrast test, kept per colour: a frame shows few colours, and the test
+  // is costly.
+  struct contrast_entry {
+    color_t colour = 0;
+    int8_t low = -1;
+  };
+  std::array<contrast_entry, 64> contrast{};
+  auto low_contrast = [&](color_t c) {
+    contrast_entry& e = contrast[(c * 2654435761u) >> 26];
+    if (e.low < 0 || e.colour != c) e = {c, int8_t(color_contrast_ratio(c, background) < kContrast)};
+    return e.low != 0;
+  };
+  // One walk from the newest dot back collects what is drawn; the halos go down first,
+  // then the dots over them.
+  shown_dots_.clear();
+  uint32_t at = newest_;
+  for (size_t n = 0; n < records_.size(); ++n, at = records_[at].prev) {
+    track_dot& d = records_[at];
+    if (d.expires <= now) break;
+    double a = 1;
+    if (fade_by_age && timeout > 0) {
+      if (d.created < window_start) break;
+      const double s = d.created - window_start;
+      if (s < 2) a = s / 2;
+    }
+    const double e = d.expires - now;
+    if (e < 2) a = std::min(a, e / 2);
+    if (d.fade_in > 0) {
+      const double t = now - d.created;
+      if (t < d.fade_in)
+        a = std::min(a, t / d.fade_in);
+      else
+        d.fade_in = 0;
+    }
+    if (d.kind == kDotRemoved) continue;
+    if (d.animation_end != 0 && d.animation_end < now) {
+      d.animation_end = 0;
+      d.position = d.target;
+    }
+    tvector_3d p = d.position;
+    if (d.animation_end != 0) {
+      const double f = d.animation_time > 0 ? (d.animation_end - now) / d.animation_time : 0;
+      p = vector_3d_add(vector_3d_scale(d.target, 1 - f), vector_3d_scale(d.position, f));
+    }
+    if (!(d.flags & kDotAlwaysShown)) {
+      int8_t& s = shown[d.source];
+      if (s < 0) s = host_.track_shown(d.source) ? 1 : 0;
+      if (!s) continue;
+      if ((d.flags & kDotInertialLayer) && (mode == 1 || mode == 3)) continue;
+      if ((d.flags & kDotUltrasoundLayer) && (mode == 2 || mode == 3)) continue;
+    }
+    color_t colour = d.colour;
+    if (a < 1) colour = color_blend(colour, background, float(std::max(a, 0.0)));
+    float radius = d.size > 0 ? d.size : float(r);  // metres
+    if (d.kind == kDotSmall) radius *= float(kSmallScale);
+    const pixel_point px = canvas.world_to_pixel(p);
+    const bool label = d.label != -1 && !(d.flags & kDotNoLabel);
+    shown_dots_.push_back({px.x, px.y, radius, colour, dot_mode && low_contrast(colour), label ? d.label : -1, p});
+  }
+  for (const shown_dot& s : shown_dots_)
+    if (s.halo) canvas.disc_px(s.x, s.y, s.radius * kHaloScale, contrasted(s.colour, background));
+  for (const shown_dot& s : shown_dots_) {
+    if (!dot_mode)
+      canvas.pixel_px(s.x, s.y, color_to_dib(s.colour));
+    else if (square_dots)
+      canvas.tint_square_px(s.x, s.y, s.radius, color_to_dib(s.colour));
+    else
+      canvas.disc_px(s.x, s.y, s.radius, s.colour);
+    if (s.label != -1)
+      canvas.text_at_aligned({s.world.x, s.world.y - kLabelDropPx / scale, s.world.z}, std::to_string(s.label), 0, 0,
+                             0, 1);
+  }
+}
+
+}  // namespace vz

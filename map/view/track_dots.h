@@ -1,0 +1,163 @@
+// The track dots of the mobile devices: one ring of dot records per path, shared by every
+// device, that fades the dots with age and cuts them off when they expire. Positions are
+// added from several places of the program, so every operation holds the path's own lock;
+// the draw walks from the newest dot back to the first expired one, so its cost follows
+// the live dots, not the ring's size.
+//
+// The ring is bounded: a record is reused when the one after the newest has expired, and
+// once the ring holds its limit the oldest live dot makes room. Records live in a deque and
+// keep their address for the path's life, so a device's dot ring may hold pointers to them;
+// before a record that a device may still point to is rewritten, the host is told.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "base/util/colors.h"
+#include "map/engine/drawitem.h"
+#include "map/engine/vector_3d.h"
+
+namespace vz {
+
+// Dot flags.
+inline constexpr int32_t kDotNeverAges = 0x1;
+inline constexpr int32_t kDotAlwaysShown = 0x4;
+inline constexpr int32_t kDotNoLabel = 0x8;
+inline constexpr int32_t kDotUltrasoundLayer = 0x20;
+inline constexpr int32_t kDotInertialLayer = 0x40;
+inline constexpr int32_t kDotRestored = 0x80;
+inline constexpr int32_t kDotFallbackStamp = 0x200;
+
+// Dot kinds.
+inline constexpr int32_t kDotNormal = 0;
+inline constexpr int32_t kDotSmall = 1;
+inline constexpr int32_t kDotRemoved = 2;
+
+// A lifetime below 0 keeps the dot this long.
+inline constexpr double kDotLongLife = 100500.0;
+
+struct track_dot {
+  uint8_t source = 0;
+  tvector_3d position;
+  color_t colour = 0;
+  int32_t kind = kDotNormal;
+  int32_t label = -1;
+  double expires = 0;  // path clock, seconds
+  float size = 0;      // metres; 0: the path's radius
+  double created = 0;
+  float fade_in = 0;
+  uint64_t fix_time = 0;  // modem-clock milliseconds of the fix the dot shows
+  tvector_3d target;
+  double animation_end = 0;
+  float animation_time = 0;
+  int32_t flags = 0;
+  uint64_t stamp = 0;
+  // Ring links, as indexes into the path's records.
+  uint32_t next = 0, prev = 0;
+};
+
+// What a path needs of the map around it.
+class track_dot_host {
+ public:
+  virtual ~track_dot_host() = default;
+  // The path's clock in seconds: the modem's clock when it can be estimated, else the PC's.
+  virtual double dot_clock_now() = 0;
+  // The device of the address has its track shown on the map.
+  virtual bool track_shown(uint8_t source) = 0;
+  // 0 every layer; 1 hides inertial dots, 2 ultrasound dots, 3 both.
+  virtual int track_mode() = 0;
+  virtual color_t background_colour() = 0;
+  // Seconds of the track window; 0 for none.
+  virtual double dots_timeout() = 0;
+  // The device item of the source drops its pointer to the record.
+  virtual void forget_dot(uint8_t source, const track_dot* dot) = 0;
+};
+
+// A host that shows every track on a white map with the PC's monotonic clock and nothing
+// to forget.
+class plain_track_dot_host : public track_dot_host {
+ public:
+  double dot_clock_now() override;
+  bool track_shown(uint8_t) override { return true; }
+  int track_mode() override { return 0; }
+  color_t background_colour() override { return 0xFFFFFF; }
+  double dots_timeout() override { return 0; }
+  void forget_dot(uint8_t, const track_dot*) override {}
+};
+
+class tdrawitem_dotted_path : public tdrawitem {
+ public:
+  static constexpr size_t kDefaultMaxDots = 65536;
+
+  tdrawitem_dotted_path(trobot_map_view* owner, track_dot_host& host, size_t max_dots = kDefaultMaxDots);
+
+  // Nothing while suspended; the record that received the dot.
+  track_dot* add_dot(uint8_t source, const tvector_3d& position, color_t colour, int32_t lifetime_s, int32_t kind,
+                     int32_t label, int32_t flags, float size, uint64_t fix_time, float fade_in);
+  void clear();
+  void expire_source_dots(int32_t id);
+  // Source 0: every dot.
+  void limit_dot_lifetime(uint8_t source, double seconds);
+  void set_source_colour(uint8_t source, color_t colour);
+  void hide_source_dots(uint8_t source);
+  void hide_dots_near(uint8_t source, const tvector_3d& point, double radius, double margin);
+  void flag_all_dots(int32_t mask);
+  // Moves the restored dot of the source with the fix time; false when none is recent.
+  bool move_fix_dot(uint8_t source, uint64_t fix_time, const tvector_3d& position);
+  void request_clear();
+  void set_suspended(bool on);
+
+  bool visible() override { return visible_flag; }
+  void draw(map_canvas& canvas, int draw_mode) override;
+
+  // Records in the ring, live or not.
+  size_t record_count();
+  // The dot added last, or none.
+  const track_dot* newest_dot();
+  size_t max_dots() const { return max_dots_; }
+
+  bool visible_flag = true;
+  bool dot_mode = true;     // discs; off: one pixel a dot
+  bool fade_by_age = true;  // dots fade in at the old end of the track window
+  bool square_dots = false;
+  // Half of the toolbar's dot size in metres when that is larger than the base radius.
+  double toolbar_dot_size = 0;
+  // Milliseconds of the restored-dot search window.
+  int32_t fill_max_gap_ms = 500, fill_wait_ms = 18;
+
+ private:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  track_dot_host& host_;
+  size_t max_dots_;
+  std::mutex lock_;
+  std::deque<track_dot> records_;
+  uint32_t newest_ = kNone;
+  bool clear_pending_ = false;
+  bool suspended_ = false;
+  uint64_t tick_ = 0;
+  // The contrast of the last colour on the last background.
+  color_t contrast_in_ = 0, contrast_bg_ = 0, contrast_out_ = 0;
+  bool contrast_cached_ = false;
+  // The dots of the frame being drawn, kept between frames for their room.
+  struct shown_dot {
+    int32_t x, y;
+    float radius;
+    color_t colour;
+    bool halo;
+    int32_t label;
+    tvector_3d world;
+  };
+  std::vector<shown_dot> shown_dots_;
+
+  void clear_locked();
+  color_t contrasted(color_t colour, color_t background);
+  template <typename F>
+  void each_dot(F&& f) {
+    for (auto& d : records_) f(d);
+  }
+};
+
+}  // namespace vz

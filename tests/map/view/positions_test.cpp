@@ -1,0 +1,414 @@
+// Positions reaching the device items: live fixes, submap positions, polled coordinate
+// packs and stream positions, with their track dots and outputs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "map/view/polled_positions.h"
+#include "map_view_fixture.h"
+
+namespace {
+
+using vz::tdrawitem_ultrasound_beacon_calc;
+
+struct fake_rules : vz::map_position_rules {
+  int32_t threshold = 0, show_mode = 0;
+  bool inertial_ok = true, outputs_modem = true, submap_mode = false, blocked = false, assistant = false;
+  bool sand = true, in_submap = true;
+  int32_t hold_address = -1;
+  std::vector<int32_t> rows;
+  bool position_hold(int32_t a) override { return a == hold_address; }
+  void write_coordinates_row(int32_t a, int32_t x, int32_t y) override { rows.insert(rows.end(), {a, x, y}); }
+  int32_t quality_threshold() override { return threshold; }
+  int32_t track_show_mode() override { return show_mode; }
+  bool inertial_fixes_accepted() override { return inertial_ok; }
+  bool position_outputs_modem() override { return outputs_modem; }
+  bool submap_mode_on() override { return submap_mode; }
+  bool coordinates_pack_blocked() override { return blocked; }
+  bool map_build_assistant_visible() override { return assistant; }
+  bool ultrasound_sand() override { return sand; }
+  bool position_usable(int32_t) override { return true; }
+  bool beacon_in_any_submap(int32_t) override { return in_submap; }
+  bool modem_clock_ms(int64_t&) override { return false; }
+  int32_t track_mode() override { return 0; }
+  vz::color_t smooth_track_colour() override { return 0x123456; }
+  bool by_profile = false;
+  bool track_colour_by_profile() override { return by_profile; }
+};
+
+struct output_line {
+  char kind;  // 'r' mobile beacon, 'q' quality, 'b' beacon
+  int32_t address;
+  float x, y;
+  uint32_t value;
+};
+
+struct fake_outputs : vz::map_position_outputs {
+  std::vector<output_line> lines;
+  std::vector<std::vector<uint8_t>> payloads;
+  void rovik_position(int32_t a, float x, float y, float, uint32_t s, uint32_t) override {
+    lines.push_back({'r', a, x, y, s});
+  }
+  void quality(uint16_t w) override { lines.push_back({'q', w & 0xFF, 0, 0, uint32_t(w >> 8)}); }
+  void beacon_position(int32_t a, float x, float y, float, uint32_t s) override { lines.push_back({'b', a, x, y, s}); }
+  void user_payload(const uint8_t* d, int32_t n) override { payloads.emplace_back(d, d + n); }
+};
+
+class Positions : public maptest::map_view_test {
+ protected:
+  Positions() {
+    links.positions = &rules;
+    links.outputs = &outputs;
+    make_view();
+    vz::coordinates_pack_state() = {};
+    vz::take_map_repaint_request();
+  }
+  void add_rovik(int32_t a) {
+    devices.states[a] = {true, false, false, true, false};
+    devices.states[a].marker_colour = 0xFF0000;
+  }
+  tdrawitem_ultrasound_beacon_calc* item(int32_t a) { return view->get_or_create_device_item(a, 0); }
+  const vz::track_dot* newest_dot() { return view->track_path()->newest_dot(); }
+  static void put_record(devices_coordinates_pack& p, int i, uint8_t address, int32_t x_mm, int32_t y_mm,
+                         uint8_t status = 0, uint8_t quality = 100) {
+    device_coordinates& c = p.devices[i];
+    c.address = address;
+    c.x = x_mm;
+    c.y = y_mm;
+    c.byte13 = status;
+    c.byte15 = quality;
+  }
+  fake_rules rules;
+  fake_outputs outputs;
+};
+
+// ---- Live fixes ----
+
+TEST_F(Positions, InertialFixHoldsUltrasoundFixesForOneSecond) {
+  add_rovik(7);
+  auto* it = item(7);
+  it->update_device_position(1, 1, 0, 0, 100, vz::kFixInertial, false);
+  EXPECT_EQ(it->map_position().x, 1);
+  clock.advance(0.5);
+  it->update_device_position(2, 2, 0, 0, 55, vz::kFixStream, true);
+  EXPECT_EQ(it->map_position().x, 1);
+  // Bookkeeping still runs.
+  EXPECT_EQ(it->last_fix.x, 2);
+  EXPECT_EQ(it->quality, 55);
+  EXPECT_TRUE(it->position_hidden);
+  // A special colour makes the fix a stream fix: the hold applies to it too.
+  it->update_device_position(3, 3, 0, 0, 100, 0x12, false);
+  EXPECT_EQ(it->map_position().x, 1);
+  EXPECT_EQ(newest_dot()->flags & vz::kDotUltrasoundLayer, vz::kDotUltrasoundLayer);
+  EXPECT_EQ(newest_dot()->colour, vz::color_ensure_contrast(0x123456, 0xFFFFFF, 3));
+  it->update_device_position(4, 4, 0, 0, 100, vz::kFixInertial, false);
+  EXPECT_EQ(it->map_position().x, 4);
+  clock.advance(1.1);
+  it->update_device_position(5, 5, 0, 0, 100, vz::kFixStream, false);
+  EXPECT_EQ(it->map_position().x, 5);
+  EXPECT_FALSE(it->position_hidden);
+  // An inertial fix at the origin moves nothing.
+  it->update_device_position(0, 0, 0, 0, 100, vz::kFixInertial, false);
+  EXPECT_EQ(it->map_position().x, 5);
+}
+
+TEST_F(Positions, LowQualityFollowsTheTrackShowMode) {
+  struct row {
+    int32_t mode;
+    bool dot;
+    bool hidden;
+  } rows[] = {{0, true, false}, {1, false, true}};
+  for (const row& r : rows) {
+    view->track_path()->clear();
+    rules.threshold = 10;
+    rules.show_mode = r.mode;
+    add_rovik(9);
+    auto* it = item(9);
+    it->update_device_position(1, 2, 0, 0, 9, vz::kFixStream, false);
+    EXPECT_EQ(it->map_position().y, 2) << r.mode;  // the position moves either way
+    EXPECT_EQ(it->position_hidden, r.hidden) << r.mode;
+    ASSERT_EQ(newest_dot() != nullptr, r.dot) << r.mode;
+    if (r.dot) EXPECT_EQ(newest_dot()->colour, vz::color_ensure_contrast(0x0158DC, 0xFFFFFF, 3));
+  }
+}
+
+TEST_F(Positions, PinnedBeaconKeepsItsPlaceAndReportsEveryTenSeconds) {
+  devices.add_beacon(20);
+  auto* it = item(20);
+  it->set_map_position({3, 4, 0});
+  it->pinned = true;
+  for (double step : {0.0, 5.0, 5.5, 1.0}) {
+    clock.advance(step);
+    it->update_device_position(float(8 + step), 1, 0, 0, 100, vz::kFixStream, false);
+    EXPECT_EQ(it->map_position().x, 3);
+  }
+  // Outputs at 0 s and 10.5 s, with the fix's coordinates.
+  ASSERT_EQ(outputs.lines.size(), 2u);
+  EXPECT_EQ(outputs.lines[0].kind, 'b');
+  EXPECT_EQ(outputs.lines[0].x, 8);
+  EXPECT_EQ(outputs.lines[1].x, 13.5f);
+  EXPECT_EQ(newest_dot(), nullptr);  // stationary beacons leave no track
+}
+
+TEST_F(Positions, MobileBeaconOutputsAndWhatStopsThem) {
+  add_rovik(5);
+  item(5)->update_device_position(1, 2, 0, 0, 80, vz::kFixStream, false);
+  ASSERT_EQ(outputs.lines.size(), 2u);
+  EXPECT_EQ(outputs.lines[0].kind, 'r');
+  EXPECT_EQ(outputs.lines[1].kind, 'q');
+  EXPECT_EQ(outputs.lines[1].value, 80u);
+  EXPECT_EQ(rules.rows, (std::vector<int32_t>{5, 1000, 2000}));
+
+  // A robot's item gets neither dots nor outputs; a device in its hold time stops early.
+  outputs.lines.clear();
+  view->track_path()->clear();
+  add_rovik(6);
+  devices.states[6].robot = true;
+  item(6)->update_device_position(1, 2, 0, 0, 100, vz::kFixStream, false);
+  rules.hold_address = 5;
+  item(5)->update_device_position(7, 7, 0, 0, 100, vz::kFixStream, false);
+  EXPECT_TRUE(outputs.lines.empty());
+  EXPECT_EQ(newest_dot(), nullptr);
+  EXPECT_EQ(item(5)->map_position().x, 1);
+}
+
+TEST_F(Positions, SubmapSlots) {
+  add_rovik(4);
+  auto* it = item(4);
+  for (int s = 1; s <= 9; ++s) it->update_submap_position(float(s), 0, 0, uint8_t(s), 0, 0);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(it->submap_slots[size_t(i)].submap, i + 1);
+  // A tenth submap overwrites the caller's default slot.
+  it->update_submap_position(10, 0, 0, 10, 3, 0);
+  EXPECT_EQ(it->submap_slots[3].submap, 10);
+  // Exactly the origin frees the slot.
+  it->update_submap_position(0, 0, 0, 10, 3, 0);
+  EXPECT_EQ(it->submap_slots[3].submap, 0);
+  // A slot with a lifetime is freed after twice that, at the first update after a pack.
+  it->update_submap_position(1, 1, 0, 12, 5, 1000);
+  clock.advance(2.5);
+  it->submap_slots_dirty = true;
+  EXPECT_EQ(it->submap_slots[3].submap, 12);
+  it->update_submap_position(1, 1, 0, 1, 0, 0);
+  EXPECT_EQ(it->submap_slots[3].submap, 0);
+  EXPECT_EQ(it->submap_slots[0].submap, 1);
+}
+
+TEST_F(Positions, InertialDotsTakeTheProfileColour) {
+  rules.by_profile = true;
+  struct row {
+    int32_t profile;
+    vz::color_t colour;
+  } rows[] = {{0, 0xA0209A}, {16, 0xA0209A}, {1, vz::profile_colour(0)}, {17, vz::profile_colour(16)}};
+  add_rovik(12);
+  for (const row& r : rows) {
+    auto* it = item(12);
+    it->profile_index = r.profile;
+    it->update_device_position(1, 1, 0, 0, 100, vz::kFixInertial, false);
+    ASSERT_NE(newest_dot(), nullptr);
+    EXPECT_EQ(newest_dot()->colour, vz::color_ensure_contrast(r.colour, 0xFFFFFF, 3)) << r.profile;
+  }
+  // The anchors: blue at 0, the second anchor at 3, the third at 12, a 5-bit mix above 999.
+  EXPECT_EQ(vz::profile_colour(0), 0xFF0000u);
+  EXPECT_EQ(vz::profile_colour(3), 0xF064B4u);
+  EXPECT_EQ(vz::profile_colour(12), 0x5A1E6Eu);
+  EXPECT_EQ(vz::profile_colour(999 + 31 * 32), 0xF064B4u);
+}
+
+TEST_F(Positions, PlayerUpdatesMoveWithoutTheLiveRules) {
+  rules.threshold = 100;  // would hide every live fix
+  rules.inertial_ok = false;
+  add_rovik(14);
+  auto* it = item(14);
+  it->update_device_position(1, 0, 0, 0, 100, vz::kFixInertial, false);
+  clock.advance(0.2);
+  it->update_from_player(2, 0, 0, vz::kFixStream, false, 2, true);
+  EXPECT_EQ(it->map_position().x, 2);  // no 1 s rule
+  EXPECT_EQ(it->quality, 100);
+  EXPECT_FALSE(it->position_hidden);
+  ASSERT_NE(newest_dot(), nullptr);
+  EXPECT_EQ(newest_dot()->colour, vz::color_ensure_contrast(0x00FF00, 0xFFFFFF, 3));
+  EXPECT_EQ(newest_dot()->flags, vz::kDotNeverAges);
+  const vz::track_dot* before = newest_dot();
+  it->update_from_player(3, 0, 0, vz::kFixStream, true, 0, false);
+  EXPECT_TRUE(it->position_hidden);
+  EXPECT_EQ(newest_dot(), before);  // no dot for a fix that is not current
+  EXPECT_TRUE(outputs.lines.empty());
+}
+
+TEST_F(Positions, TimedMarksAndHeadingTurns) {
+  add_rovik(15);
+  auto* it = item(15);
+  const std::string long_text(300, 'x');
+  it->set_timed_mark(10, 1, 0, 0, 1, 1, clock.now() + 5, 0xFF, "a", "b", "c", 2);
+  it->set_timed_mark(-1, 1, 0, 0, 1, 1, clock.now() + 5, 0xFF, "a", "b", "c", 2);
+  for (const auto& m : it->timed_marks) EXPECT_EQ(m.expiry, 0);
+  it->set_timed_mark(9, 1, 0, 0, 1, 1, clock.now() + 5, 0xFF, long_text, "b", "c", 2);
+  EXPECT_EQ(it->timed_marks[9].texts[0].size(), 255u);
+  it->extend_timed_mark(9, 2);  // earlier than stored: nothing
+  EXPECT_EQ(it->timed_marks[9].expiry, clock.now() + 5);
+  it->extend_timed_mark(9, 8);
+  EXPECT_EQ(it->timed_marks[9].expiry, clock.now() + 8);
+
+  // A turn from 350 to 10 degrees goes the short way, through 0.
+  it->set_heading(350, true);
+  it->turn_heading(10, 1);
+  it->heading_step(clock.now() + 0.5);
+  EXPECT_NEAR(std::fmod(it->heading + 360, 360), 0, 0.01);
+  it->heading_step(clock.now() + 1.5);
+  EXPECT_EQ(it->heading, 10);
+  EXPECT_EQ(it->heading_turn_end, 0);
+}
+
+TEST_F(Positions, GlidesRunHalfWayAtHalfTime) {
+  add_rovik(16);
+  auto* it = item(16);
+  it->set_map_position({0, 0, 0});
+  it->glide_to({0.05, 0, 0}, 1, 0.1);  // closer than the threshold
+  EXPECT_EQ(it->glide_end, 0);
+  it->glide_to({2, 0, 0}, 1, 0.1);
+  it->glide_step(clock.now() + 0.5);
+  EXPECT_NEAR(it->map_position().x, 1, 1e-9);
+  EXPECT_NEAR(it->shown_position().x, 1, 1e-9);
+  it->glide_step(clock.now() + 1.1);
+  EXPECT_EQ(it->glide_end, 0);
+}
+
+// ---- Polled packs ----
+
+TEST_F(Positions, EmptyPackTouchesOnlyThePerItemFlags) {
+  add_rovik(3);
+  item(3)->update_device_position(1, 1, 0, 0, 100, vz::kFixStream, false);
+  devices_coordinates_pack pack{};
+  pack.status_bit0 = 0x5A;
+  vz::apply_devices_coordinates_pack(*view, pack);
+  EXPECT_EQ(view->device_items.size(), 1u);
+  EXPECT_EQ(item(3)->map_position().x, 1);
+  EXPECT_FALSE(item(3)->position_hidden);
+  EXPECT_EQ(vz::coordinates_pack_state().highlight, 0x5A);
+  EXPECT_TRUE(vz::take_map_repaint_request());
+}
+
+TEST_F(Positions, HoldCountsDownOverSixChecks) {
+  add_rovik(8);
+  devices_coordinates_pack pack{};
+  put_record(pack, 0, 8, 1500, 2500);
+  vz::hold_coordinates_packs(6);
+  for (int check = 0; check < 6; ++check) {
+    vz::apply_devices_coordinates_pack(*view, pack);
+    EXPECT_TRUE(vz::take_map_repaint_request());
+    EXPECT_TRUE(view->device_items.empty()) << check;
+    vz::lower_coordinates_pack_hold();
+  }
+  vz::lower_coordinates_pack_hold();  // never below 0
+  EXPECT_EQ(vz::coordinates_pack_state().hold, 0);
+  vz::apply_devices_coordinates_pack(*view, pack);
+  EXPECT_FLOAT_EQ(float(item(8)->map_position().x), 1.5f);
+}
+
+TEST_F(Positions, StaleSubmapSlotsExpireWithTheNextSubmapRecordOrSilence) {
+  struct row {
+    bool submap_record;
+    double since_last_record;
+    bool expired;
+  } rows[] = {{true, 0, true}, {false, 3, true}, {false, 1, false}};
+  for (const row& r : rows) {
+    view->remove_all_device_items();
+    add_rovik(4);
+    add_rovik(30);
+    auto* it = item(4);
+    for (int s = 1; s <= 9; ++s) it->update_submap_position(1, 1, 0, uint8_t(s), 0, 0);
+    vz::coordinates_pack_state().last_submap_record_time = clock.now() - r.since_last_record;
+    devices_coordinates_pack pack{};
+    put_record(pack, 0, 30, 1000, 1000, r.submap_record ? 0x40 : 0);
+    pack.devices[0].value14 = 1;
+    vz::apply_devices_coordinates_pack(*view, pack);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(it->submap_slots[size_t(i)].submap == 0, r.expired) << i;
+    EXPECT_EQ(it->submap_slots[8].submap, 9);
+  }
+}
+
+TEST_F(Positions, PackRecordsOfUnknownOrUnfitDevicesAreSkipped) {
+  add_rovik(11);
+  devices.states[11].identified = false;
+  devices.add_beacon(12);
+  add_rovik(13);
+  devices_coordinates_pack pack{};
+  put_record(pack, 0, 10, 1000, 1000);  // no device record
+  put_record(pack, 1, 11, 1000, 1000);  // identification pending
+  put_record(pack, 2, 12, 2000, 1000);
+  put_record(pack, 3, 13, 3000, 1000, 0x20);  // reports sleeping while awake
+  vz::apply_devices_coordinates_pack(*view, pack);
+  EXPECT_EQ(view->device_items.size(), 4u);  // items are made even for skipped records
+  EXPECT_TRUE(item(10)->no_fix_yet);
+  EXPECT_TRUE(item(11)->no_fix_yet);
+  EXPECT_EQ(item(12)->map_position().x, 2);
+  EXPECT_TRUE(item(13)->no_fix_yet);
+  EXPECT_FLOAT_EQ(item(10)->pack_position[0], 1);
+}
+
+TEST_F(Positions, PayloadLengthIsClampedBeforeAnyCopy) {
+  struct row {
+    uint8_t length_byte;
+    size_t received;
+    size_t expected;
+  } rows[] = {{0, 368, 0}, {20, 368, 20}, {200, 368, 127}, {127, 368, 127}, {60, 240, 14}, {60, 100, 0}};
+  for (const row& r : rows) {
+    std::vector<uint8_t> bytes(r.received, 0x11);
+    for (size_t i = 0; i < 6 && i * 36 < bytes.size(); ++i) bytes[i * 36] = 0;  // empty records
+    if (bytes.size() > 225) bytes[225] = r.length_byte;
+    outputs.payloads.clear();
+    vz::apply_coordinates_pack_bytes(*view, tessaro::byte_view(bytes.data(), bytes.size()));
+    if (r.expected == 0) {
+      EXPECT_TRUE(outputs.payloads.empty()) << int(r.length_byte) << " of " << r.received;
+    } else {
+      ASSERT_EQ(outputs.payloads.size(), 1u);
+      EXPECT_EQ(outputs.payloads[0].size(), r.expected) << int(r.length_byte) << " of " << r.received;
+    }
+  }
+}
+
+// ---- Stream positions ----
+
+TEST_F(Positions, StreamPositions) {
+  add_rovik(40);
+  devices.add_beacon(41);
+  std::vector<uint8_t> raw(40, 0);
+  const int32_t address = 40, x = 2500, y = -1000;
+  const int64_t stamp = 123456789;
+  const uint32_t flags = 1;
+  std::memcpy(&raw[0], &address, 4);
+  std::memcpy(&raw[8], &stamp, 8);
+  std::memcpy(&raw[16], &x, 4);
+  std::memcpy(&raw[20], &y, 4);
+  std::memcpy(&raw[32], &flags, 4);
+  raw[36] = 70;
+  const vz::stream_position p = vz::decode_stream_position(tessaro::byte_view(raw.data(), raw.size()));
+  vz::apply_stream_position(*view, p);
+  EXPECT_FLOAT_EQ(float(item(40)->map_position().x), 2.5f);
+  EXPECT_EQ(item(40)->quality, 70);
+  ASSERT_NE(newest_dot(), nullptr);
+  EXPECT_EQ(newest_dot()->fix_time, uint64_t(stamp));
+
+  // Addresses out of range and stationary beacons are ignored.
+  for (int32_t a : {0, 256, -1, 41}) {
+    vz::stream_position q = p;
+    q.address = a;
+    const size_t before = view->device_items.size();
+    vz::apply_stream_position(*view, q);
+    EXPECT_EQ(view->device_items.size(), before) << a;
+  }
+
+  // A fix the device marks unusable repeats the map position as not current.
+  vz::stream_position bad = p;
+  bad.fix_flags = 5;
+  bad.x_mm = 9000;
+  clock.advance(2);
+  vz::apply_stream_position(*view, bad);
+  EXPECT_FLOAT_EQ(float(item(40)->map_position().x), 2.5f);
+  EXPECT_TRUE(item(40)->position_hidden);
+}
+
+}  // namespace

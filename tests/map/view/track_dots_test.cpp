@@ -1,0 +1,258 @@
+#include "map/view/track_dots.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "map/engine/bmp_buf.h"
+#include "map/engine/map_canvas.h"
+#include "map/engine/map_view_transform.h"
+#include "map/view/flexible_dots.h"
+#include "support/qt_gui_app.h"
+
+namespace {
+
+using vz::tdrawitem_dotted_path;
+using vz::track_dot;
+
+// A host whose clock is far from the PC's (as a modem's clock is) and steps by hand.
+struct fake_host : vz::track_dot_host {
+  double now = 1.7e9;
+  std::set<uint8_t> hidden;
+  int mode = 0;
+  std::vector<const track_dot*> forgotten;
+  double dot_clock_now() override { return now; }
+  bool track_shown(uint8_t s) override { return !hidden.count(s); }
+  int track_mode() override { return mode; }
+  vz::color_t background_colour() override { return 0xFFFFFF; }
+  double dots_timeout() override { return 0; }
+  void forget_dot(uint8_t, const track_dot* d) override { forgotten.push_back(d); }
+};
+
+constexpr vz::pixel_t kWhite = 0xFFFFFFFF;
+
+class TrackDots : public ::testing::Test {
+ protected:
+  TrackDots() {
+    testsupport::qt_gui_app();
+    t.set_scale(100);
+    t.set_offset({-100, 100, 0});  // the origin at the middle of the buffer
+    buf.set_clip(200, 200);
+  }
+  // Pixels that are not the white background after one draw.
+  int drawn_pixels() {
+    buf.fill(200, 200, kWhite);
+    vz::map_canvas canvas(buf, t, 200, 200);
+    path.draw(canvas, 0);
+    int n = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 200; ++x) n += buf.get_pixel(x, y) != kWhite;
+    return n;
+  }
+  track_dot* add(uint8_t source, double x, int32_t lifetime, int32_t flags = 0, int32_t label = -1) {
+    return path.add_dot(source, {x, 0, 0}, 0xFF0000, lifetime, vz::kDotNormal, label, flags, 0, 0, 0);
+  }
+  fake_host host;
+  tdrawitem_dotted_path path{nullptr, host, 8};
+  vz::taffine_transform_screen t;
+  vz::tbmp_buf buf{200, 200};
+};
+
+TEST_F(TrackDots, LifetimesOfZeroAndBelow) {
+  struct row {
+    int32_t lifetime;
+    double later;
+    bool drawn;
+  } rows[] = {{0, 0, false}, {5, 4, true}, {5, 6, false}, {-1, 100000, true}, {-1, 100600, false}};
+  for (const row& r : rows) {
+    path.clear();
+    const double start = host.now;
+    add(1, 0, r.lifetime);
+    host.now = start + r.later;
+    EXPECT_EQ(drawn_pixels() > 0, r.drawn) << r.lifetime << " after " << r.later;
+    host.now = start;
+  }
+}
+
+TEST_F(TrackDots, AZeroLifetimeDotIsTheFirstRewritten) {
+  track_dot* gone = add(1, 0, 0);
+  track_dot* again = add(1, 0.2, 10);
+  EXPECT_EQ(again, gone);
+  EXPECT_EQ(path.record_count(), 1u);
+}
+
+TEST_F(TrackDots, AnExpiredNewestDotEndsTheDraw) {
+  add(1, -0.5, 100);
+  add(1, 0.5, 0);
+  EXPECT_EQ(drawn_pixels(), 0);
+}
+
+TEST_F(TrackDots, TheRingIsBoundedAndDropsItsOldestLiveDot) {
+  std::vector<track_dot*> dots;
+  for (int i = 0; i < 20; ++i) dots.push_back(add(1, i * 0.01, 999));
+  EXPECT_EQ(path.record_count(), 8u);
+  // The first twelve were taken back from their device, oldest first.
+  ASSERT_EQ(host.forgotten.size(), 12u);
+  EXPECT_EQ(host.forgotten.front(), dots[0]);
+  EXPECT_EQ(dots[8], dots[0]);
+  EXPECT_EQ(dots[19], dots[11]);
+}
+
+TEST_F(TrackDots, ExpiredRecordsAreReusedBeforeTheRingGrows) {
+  for (int i = 0; i < 5; ++i) add(1, 0, 1);
+  host.now += 2;
+  for (int i = 0; i < 5; ++i) add(1, 0, 1);
+  EXPECT_EQ(path.record_count(), 5u);
+}
+
+// The dots are stamped with the path's clock; the operations that limit them must read
+// the same clock, not the PC's.
+TEST_F(TrackDots, LifetimeOperationsUseThePathClock) {
+  add(1, 0, 999, 0, 7);
+  path.limit_dot_lifetime(0, 10);
+  host.now += 9;
+  EXPECT_GT(drawn_pixels(), 0);
+  host.now += 2;
+  EXPECT_EQ(drawn_pixels(), 0);
+
+  path.clear();
+  add(2, 0, 999, 0, 7);
+  path.expire_source_dots(7);
+  host.now += 1;
+  EXPECT_GT(drawn_pixels(), 0);
+  host.now += 1.5;
+  EXPECT_EQ(drawn_pixels(), 0);
+}
+
+TEST_F(TrackDots, MoveFixDotFindsTheRecentRestoredDot) {
+  path.add_dot(3, {0, 0, 0}, 0xFF0000, 999, 0, -1, vz::kDotRestored, 0, 500, 0);
+  path.add_dot(3, {0.1, 0, 0}, 0xFF0000, 999, 0, -1, vz::kDotRestored, 0, 600, 0);
+  EXPECT_TRUE(path.move_fix_dot(3, 500, {1, 1, 0}));
+  EXPECT_FALSE(path.move_fix_dot(4, 600, {1, 1, 0}));
+  EXPECT_FALSE(path.move_fix_dot(3, 550, {1, 1, 0}));
+  host.now += 5;  // long past the fill window
+  EXPECT_FALSE(path.move_fix_dot(3, 500, {2, 2, 0}));
+}
+
+TEST_F(TrackDots, DeviceAndLayerFilters) {
+  struct row {
+    int32_t flags;
+    int mode;
+    bool source_hidden;
+    bool drawn;
+  } rows[] = {
+      {0, 0, false, true},
+      {0, 0, true, false},
+      {vz::kDotAlwaysShown, 0, true, true},
+      {vz::kDotInertialLayer, 1, false, false},
+      {vz::kDotUltrasoundLayer, 1, false, true},
+      {vz::kDotUltrasoundLayer, 2, false, false},
+      {vz::kDotInertialLayer, 3, false, false},
+      {vz::kDotInertialLayer | vz::kDotAlwaysShown, 3, false, true},
+  };
+  for (const row& r : rows) {
+    path.clear();
+    host.mode = r.mode;
+    host.hidden.clear();
+    if (r.source_hidden) host.hidden.insert(5);
+    add(5, 0, 10, r.flags);
+    EXPECT_EQ(drawn_pixels() > 0, r.drawn) << r.flags << " mode " << r.mode;
+  }
+}
+
+TEST_F(TrackDots, HiddenDotsAreNotDrawnAndSuspendedPathsTakeNone) {
+  add(1, 0, 10);
+  path.hide_dots_near(1, {0.05, 0, 0}, 0.05, 0.01);
+  EXPECT_EQ(drawn_pixels(), 0);
+  path.set_suspended(true);
+  EXPECT_EQ(add(1, 0, 10), nullptr);
+  path.request_clear();
+  EXPECT_NE(add(1, 0, 10), nullptr);
+  EXPECT_EQ(path.record_count(), 1u);
+}
+
+// ---- The device's ring of recent dots ----
+
+class FlexibleDots : public ::testing::Test {
+ protected:
+  track_dot* dot(int i) {
+    while (int(dots.size()) <= i) dots.emplace_back();
+    dots[size_t(i)].position = {double(i), 0, 0};
+    return &dots[size_t(i)];
+  }
+  std::deque<track_dot> dots;
+  vz::tflexible_dots_buffer ring;
+};
+
+TEST_F(FlexibleDots, WrapsAtTenAndOverwritesTheOldest) {
+  EXPECT_EQ(ring.length(), 10);
+  for (int i = 0; i < 11; ++i) ring.add(1000 + i * 100, dot(i));
+  EXPECT_EQ(ring.write_pos(), 1);
+  EXPECT_EQ(ring.at(0).dot, dot(10));
+  EXPECT_EQ(ring.at(1).time_ms, 1100);
+}
+
+TEST_F(FlexibleDots, MatchesWithinFourMillisecondsNotFive) {
+  struct row {
+    int64_t offset;
+    bool matched;
+  } rows[] = {{0, true}, {4, true}, {-4, true}, {5, false}, {-5, false}};
+  for (const row& r : rows) {
+    ring.clear();
+    // The search starts after the write position, at the oldest dot of a full ring.
+    for (int i = 0; i < 10; ++i) ring.add(1000 + i * 100, dot(i));
+    ring.start_match();
+    EXPECT_EQ(ring.match(1100 + r.offset, {5, 5, 0}), r.matched) << r.offset;
+    EXPECT_EQ(ring.at(1).matched, r.matched);
+  }
+}
+
+TEST_F(FlexibleDots, BlendingBendsOldDotsOntoTheSmoothedTrack) {
+  ring.sigmoid_steps = 5;
+  for (int i = 0; i < 10; ++i) ring.add(i * 100, dot(i));
+  ring.start_match();
+  for (int i = 0; i < 6; ++i) ring.match(i * 100, {double(i), 10, 0});
+  // The last pass walked back from slot 5 to the write position (slot 0): the oldest dot
+  // sits almost on the smoothed track, each newer one nearer its raw point, and the
+  // matched dot itself is not moved.
+  EXPECT_GT(dots[0].position.y, 9.0);
+  EXPECT_GT(dots[1].position.y, dots[2].position.y);
+  EXPECT_GT(dots[2].position.y, dots[3].position.y);
+  EXPECT_LT(dots[3].position.y, 1.0);
+  EXPECT_EQ(dots[5].position.y, 0);
+
+  ring.clear();
+  ring.sigmoid_steps = 0;
+  for (int i = 0; i < 10; ++i) ring.add(i * 100, dot(i));
+  ring.start_match();
+  for (int i = 0; i < 3; ++i) ring.match(i * 100, {0, 50, 0});
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(dots[size_t(i)].position.y, 0) << i;
+}
+
+TEST_F(FlexibleDots, CapacityGrowsAfterNinePersistentMismatches) {
+  // (1 × 100 × 0.5) + 150 = 200 needed against 10 slots.
+  for (int i = 0; i < 8; ++i) ring.check_capacity(0.5, 1);
+  EXPECT_EQ(ring.length(), 10);
+  EXPECT_EQ(ring.mismatch_count(), 8);
+  ring.check_capacity(0.5, 1);
+  EXPECT_EQ(ring.length(), 1000);
+  EXPECT_EQ(ring.mismatch_count(), 0);
+  // A needed 99 changes nothing.
+  vz::tflexible_dots_buffer small;
+  small.check_capacity(0.5, 1);
+  small.check_capacity(-0.51, 1);
+  EXPECT_EQ(small.mismatch_count(), 1);
+  EXPECT_EQ(small.length(), 10);
+}
+
+TEST_F(FlexibleDots, ForgottenDotsEndTheSearch) {
+  ring.add(100, dot(0));
+  ring.forget_dot(dot(7));
+  EXPECT_EQ(ring.at(0).dot, dot(0));
+  ring.forget_dot(dot(0));
+  ring.start_match();
+  EXPECT_FALSE(ring.match(100, {}));
+}
+
+}  // namespace
