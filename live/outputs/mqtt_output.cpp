@@ -7,6 +7,8 @@
 
 #include "base/settings/global_params.h"
 #include "base/util/date_time.h"
+#include "base/util/program_folder.h"
+#include "base/util/secret_file.h"
 
 namespace vz {
 
@@ -164,12 +166,17 @@ mqtt_connection_settings mqtt_output::connection_settings() const {
   s.port = uint16_t(settings_.mqtt_port);
   s.topic = settings_.mqtt_topic_folder;
   s.user = settings_.mqtt_user;
-  s.password = settings_.mqtt_password;
+  // The password never enters the settings file: it is read from a file of its own that only
+  // its owner may read.
+  s.password = read_secret_file(program_file("mqtt_password")).value;
   s.tls = settings_.mqtt_tls;
   return s;
 }
 
 void mqtt_output::mqtt_output_restart() {
+  // A password file that others may read is refused, and the memo says why.
+  const std::string problem = read_secret_file(program_file("mqtt_password")).problem;
+  if (!problem.empty()) client_.add_event("Password file refused: " + problem);
   client_.configure(connection_settings());
   // No connection to any broker while the operator has the output switched off.
   if (settings_.mqtt_enabled)
