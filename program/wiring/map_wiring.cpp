@@ -2,6 +2,7 @@
 // and docked into the main window's workspace; the window serves what the main window and
 // the start-up ask of it, and reads the device list for the state of the device it shows.
 
+#include <algorithm>
 #include <memory>
 
 #include "app/shell/main_menu.h"
@@ -14,6 +15,7 @@
 #include "devices/links/map_links.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
+#include "live/live_links.h"
 #include "map/view/map_view.h"
 #include "map/view/polled_positions.h"
 #include "map/window/map_window.h"
@@ -136,6 +138,41 @@ class map_view_for_devices : public map_view_stand_in {
   }
 };
 
+// The live data's positions reach the map view's device items. The window's message lists,
+// the modem's position reports and the own fixes keep the stand-in's answers.
+class map_for_live : public live_map {
+ public:
+  bool view_exists() override { return current_map_view() != nullptr; }
+  bool update_device_position(int32_t address, const map_position_update& u) override {
+    tdrawitem_ultrasound_beacon_calc* item = item_of(address);
+    if (!item) return false;
+    if (u.stamp != 0) item->set_pending_stream_time(u.stamp, u.kind);
+    const uint32_t flags = uint32_t(u.kind) | (u.invalid ? kFixNotNew : 0);
+    item->update_device_position(float(u.x), float(u.y), float(u.z), uint8_t(u.style),
+                                 uint8_t(std::clamp(u.quality, 0, 100)), flags, false);
+    return true;
+  }
+  void set_heading(int32_t address, bool valid, double degrees) override {
+    if (auto* item = item_of(address)) item->set_heading(float(degrees), valid);
+  }
+  void add_restored_point(int32_t address, double x, double y, double z, int64_t stamp) override {
+    if (auto* item = item_of(address)) item->update_device_position_gap_filled(float(x), float(y), float(z), stamp);
+  }
+  void mark_repaint() override {
+    if (auto* f = parts().form) f->repaint_requested = true;
+  }
+  void apply_position_report(int32_t, double, double, double) override {}
+  void apply_own_fix(const own_fix&) override {}
+  void post_message(message_list, int32_t, const std::string&, int32_t, uint32_t) override {}
+
+ private:
+  static tdrawitem_ultrasound_beacon_calc* item_of(int32_t address) {
+    trobot_map_view* view = current_map_view();
+    if (!view || address < 0 || address > 255) return nullptr;
+    return view->get_or_create_device_item(address, 0);
+  }
+};
+
 }  // namespace
 
 map_view_link& devices_map_view_link() {
@@ -144,6 +181,9 @@ map_view_link& devices_map_view_link() {
 }
 
 void wire_map() {
+  static map_for_live live_positions;
+  live_links().map = &live_positions;
+  note_stand_in("live data -> map window: message lists, modem position reports, own fixes");
   static map_window_for_shell window;
   static map_startup startup;
   window_links().map = &window;
