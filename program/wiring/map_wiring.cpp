@@ -3,7 +3,6 @@
 // the start-up ask of it, and reads the device list for the state of the device it shows.
 
 #include <algorithm>
-#include <memory>
 
 #include "app/shell/main_menu.h"
 #include "app/shell/main_window.h"
@@ -26,7 +25,9 @@ namespace vz {
 namespace {
 
 struct map_parts {
-  std::unique_ptr<trobot_map_view> view;
+  // Never destroyed: the window, the device code and the live data refer to it until exit,
+  // and the transforms it listens to are gone before a static owner would free it.
+  trobot_map_view* view = nullptr;
   Tvodudoduz_graph_form* form = nullptr;  // owned by the main window's dock site
 };
 
@@ -115,8 +116,8 @@ class map_startup : public startup_map_stand_in {
     map_parts& p = parts();
     Tmainform* main = main_form();
     if (p.form || !main) return;
-    p.view = std::make_unique<trobot_map_view>();
-    set_current_map_view(p.view.get());
+    p.view = new trobot_map_view();
+    set_current_map_view(p.view);
     p.form = new Tvodudoduz_graph_form(*p.view, map_window_links{&devices_, &shell_});
     p.view->links().window = p.form;
     main->dock_site()->dock(p.form);
