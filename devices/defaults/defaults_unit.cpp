@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/device_helpers/device_type_helpers.h"
 #include "base/util/data_folders.h"
 #include "base/util/program_folder.h"
 #include "devices/records/device_record.h"
@@ -16,6 +17,11 @@ namespace {
 std::unique_ptr<tsystem_profiles>& profiles_slot() {
   static std::unique_ptr<tsystem_profiles> p;
   return p;
+}
+
+tenumsvals& profile_values_slot() {
+  static tenumsvals values;
+  return values;
 }
 
 std::unique_ptr<tdevice_supported_versions>& versions_slot() {
@@ -62,6 +68,7 @@ void defaults_unit_start() {
   if (!shipped.empty()) install_shipped_defaults(shipped, defaults_folder(), profiles_folder());
   tdefaults_settings& loader = defaults_settings();
   profiles_slot() = std::make_unique<tsystem_profiles>(profiles_folder(), loader);
+  profile_values_slot().set_captions(profiles_slot()->names());
   versions_slot() = std::make_unique<tdevice_supported_versions>(program_file("versions_table.ini"));
   global_distance_calibration() = {};
 }
@@ -87,6 +94,25 @@ distance_calibration& global_distance_calibration() {
 std::vector<std::string> system_profile_names() {
   const tsystem_profiles* p = system_profiles();
   return p ? p->names() : std::vector<std::string>{};
+}
+
+const tenumsvals& system_profile_values() { return profile_values_slot(); }
+
+void system_profile_filter(trobot_vodudoduz_parameters& record, int32_t chip) {
+  record.radio_chip_kind = chip;
+  tvodudoduz_parameter_enum* row = record.rows.system_profile;
+  const tsystem_profiles* profiles = system_profiles();
+  if (!row || !profiles) return;
+  const int n = profiles->count();
+  // The list is filled once at start-up; a row made before that gets its entries now.
+  row->allowed.assign(size_t(n), 1);
+  row->codes.assign(size_t(n), 0);
+  const bool new_gen = device_type_is_new_gen(record.type_code, record.variant);
+  for (int i = 0; i < n; ++i) {
+    const tsystem_profile& p = *profiles->item(i);
+    row->codes[size_t(i)] = p.band_id;
+    if (chip == chip_cc1101) row->allowed[size_t(i)] = new_gen ? p.allow_cc1101_dsp_beacons : p.profile_id == 0;
+  }
 }
 
 bool load_device_grad_csv(trobot_vodudoduz_parameters* device, const std::string& file) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/strings/enum_values.h"
 #include "devices/defaults/defaults_records.h"
 #include "devices/defaults/defaults_settings.h"
 #include "devices/defaults/supported_versions.h"
@@ -41,5 +42,14 @@ bool load_device_grad_csv(trobot_vodudoduz_parameters* device, const std::string
 // The captions of the radio system profiles in list order: the values of the "Profile"
 // row. Empty before the start-up and when the profiles folder holds no profile.
 std::vector<std::string> system_profile_names();
+
+// The same captions as the shared value list of every record's "Profile" row.
+const tenumsvals& system_profile_values();
+
+// Stores chip as the record's radio chip kind and sets which radio system profiles its
+// "Profile" row offers: every one for the CC1200 and CC1120; for the CC1101 only those with
+// id 0, or for the newer device family only those that allow CC1101 DSP beacons. Each entry
+// stands for its profile's band id.
+void system_profile_filter(trobot_vodudoduz_parameters& record, int32_t chip);
 
 }  // namespace vz
