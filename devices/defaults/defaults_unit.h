@@ -39,6 +39,17 @@ distance_calibration& global_distance_calibration();
 // distance-correction upload); false without a device or when the file gives none.
 bool load_device_grad_csv(trobot_vodudoduz_parameters* device, const std::string& file);
 
+// The device's default-settings template: the defaults folder + a name chosen from its type
+// code, variant byte and IA flag + ".ini"; found tells that the file exists. Devices with no
+// template give an empty path.
+std::string defaults_template_name(const trobot_vodudoduz_parameters& device, bool& found);
+
+// Loads the file into the device's defaults record (tolerant) unless already_loaded, then
+// sends misc command 41 so that the device takes it. A failed load sends nothing, posts
+// "Failed load defaults from file: " + the file name on the map window's left list for 10 s
+// and answers false.
+bool apply_defaults_file(trobot_vodudoduz_parameters& device, const std::string& file, bool already_loaded);
+
 // The captions of the radio system profiles in list order: the values of the "Profile"
 // row. Empty before the start-up and when the profiles folder holds no profile.
 std::vector<std::string> system_profile_names();
