@@ -15,6 +15,7 @@
 #include "base/util/data_folders.h"
 #include "devices/defaults/defaults_unit.h"
 #include "devices/defaults/loaded_defaults_portions.h"
+#include "tests/devices/defaults/cc1200_profile.h"
 #include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/async_items.h"
@@ -125,6 +126,25 @@ TEST_F(apply_defaults_devsim, a_loaded_file_is_taken_by_the_device_under_code_41
   for (const auto& [code, id] : took) EXPECT_EQ(code, 41);
   EXPECT_EQ(took.front().second, portion_modes);
   EXPECT_TRUE(messages.lines.empty());
+}
+
+// The upload ends with the radio channel's data-rate slot of the selected profile.
+TEST_F(apply_defaults_devsim, the_upload_ends_with_the_profiles_data_rate) {
+  testsupport::start_cc1200_profile();
+  system_profile_filter(*device, chip_cc1200);
+  device->beacon_defaults.bytes[kBeaconChannel1] = 2;      // not in the profile
+  device->beacon_defaults.bytes[kBeaconChannel1 + 1] = 3;  // the fallback is
+  device->beacon_defaults.bytes[kBeaconChannel1 + 2] = 255;  // no channel from the list
+  ASSERT_TRUE(apply_defaults_file(*device, "", true));
+  drain();
+  const auto took = sim.net.behaviour<devsim::command_registers>()->accepted(kAddress);
+  ASSERT_FALSE(took.empty());
+  const auto& last = took.back();
+  EXPECT_EQ(last.code, 41);
+  ASSERT_GE(last.args.size(), 7u);
+  EXPECT_EQ(last.args[0], 0) << "the radio portion, not applied at once";
+  EXPECT_EQ(last.args[5], 3) << "the fallback slot";
+  EXPECT_EQ(last.args[6], 0x43) << "the slot's channel";
 }
 
 TEST_F(apply_defaults_devsim, a_failed_load_sends_nothing_and_says_which_file) {

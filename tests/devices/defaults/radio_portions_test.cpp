@@ -2,14 +2,12 @@
 // selected system profile goes out, with which header, channel and id.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "base/util/data_folders.h"
 #include "devices/defaults/defaults_unit.h"
 #include "devices/defaults/loaded_defaults_portions.h"
 #include "devices/records/device_record.h"
+#include "tests/devices/defaults/cc1200_profile.h"
 #include "wire/crc16.h"
 
 namespace vz {
@@ -19,30 +17,9 @@ constexpr uint8_t kProfileId = 3;
 constexpr uint8_t kBand = 6;
 constexpr uint8_t kListedChannel = 17;
 
-// One profile (id 3, band 6, channel list {17, 23}) whose CC1200 registers fill slots 1
-// and 3 only; slot i's CHANNR is 0x40 + i. No CC1101 registers.
 class radio_portions : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    const std::string folder = profiles_folder();
-    std::string regs;
-    for (int slot : {1, 3}) {
-      regs += "[Profile" + std::to_string(slot) + "]\nCC1200_CHANNR=" + std::to_string(0x40 + slot) + "\n";
-      for (const char* k : {"CC1200_SLEEP_CHANNR", "CC1200_CHANNEL_SPACING", "CC1200_FEC_ENABLE",
-                            "CC1200_WHITENING_ENABLE", "CC1200_MODCFG_DEV_E", "CC1200_DCFILT_CFG", "CC1200_MDMCFG1",
-                            "CC1200_FREQ0", "CC1200_FREQ1", "CC1200_FREQ2", "CC1200_FS_CFG", "CC1200_TX_POWER",
-                            "CC1200_LISTEN_BEFORE_TALK", "CC1200_RADIO_FLAGS", "CC1200_BITRATE"})
-        regs += std::string(k) + "=1\n";
-      for (int r = 0; r < 50; ++r) regs += "CC1200_REG" + std::to_string(r) + "=" + std::to_string(r) + "\n";
-    }
-    std::ofstream(folder + "portions_cc1200.ini") << regs;
-    std::ofstream(folder + "0portions.ini") << "[Main]\nProfile_Id=3\nBand_Id=6\nProfile_Name=Portions\n"
-                                               "Channel0=17\nChannel0_name=A\nChannel1=23\nChannel1_name=B\n"
-                                               "Radio_CC1200=portions_cc1200.ini\n";
-    defaults_unit_start();
-    std::filesystem::remove(folder + "portions_cc1200.ini");
-    std::filesystem::remove(folder + "0portions.ini");
-  }
+  static void SetUpTestSuite() { testsupport::start_cc1200_profile(); }
 
   loaded_defaults_portions portions;
 };
