@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/strings/enum_values.h"
 #include "devices/defaults/defaults_records.h"
 #include "devices/defaults/defaults_settings.h"
 #include "devices/defaults/supported_versions.h"
@@ -38,8 +39,28 @@ distance_calibration& global_distance_calibration();
 // distance-correction upload); false without a device or when the file gives none.
 bool load_device_grad_csv(trobot_vodudoduz_parameters* device, const std::string& file);
 
+// The device's default-settings template: the defaults folder + a name chosen from its type
+// code, variant byte and IA flag + ".ini"; found tells that the file exists. Devices with no
+// template give an empty path.
+std::string defaults_template_name(const trobot_vodudoduz_parameters& device, bool& found);
+
+// Loads the file into the device's defaults record (tolerant) unless already_loaded, then
+// sends misc command 41 so that the device takes it. A failed load sends nothing, posts
+// "Failed load defaults from file: " + the file name on the map window's left list for 10 s
+// and answers false.
+bool apply_defaults_file(trobot_vodudoduz_parameters& device, const std::string& file, bool already_loaded);
+
 // The captions of the radio system profiles in list order: the values of the "Profile"
 // row. Empty before the start-up and when the profiles folder holds no profile.
 std::vector<std::string> system_profile_names();
+
+// The same captions as the shared value list of every record's "Profile" row.
+const tenumsvals& system_profile_values();
+
+// Stores chip as the record's radio chip kind and sets which radio system profiles its
+// "Profile" row offers: every one for the CC1200 and CC1120; for the CC1101 only those with
+// id 0, or for the newer device family only those that allow CC1101 DSP beacons. Each entry
+// stands for its profile's band id.
+void system_profile_filter(trobot_vodudoduz_parameters& record, int32_t chip);
 
 }  // namespace vz

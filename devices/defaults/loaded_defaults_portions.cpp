@@ -1,6 +1,7 @@
 #include "devices/defaults/loaded_defaults_portions.h"
 
 #include "devices/defaults/defaults_settings.h"
+#include "devices/defaults/defaults_unit.h"
 #include "devices/records/device_record.h"
 #include "wire/crc16.h"
 
@@ -80,12 +81,61 @@ std::optional<portion_bytes> modem_portion(const modem_defaults_image& d, int id
   }
 }
 
+constexpr uint8_t kApplyRadioId = 10;
+constexpr uint8_t kNoValue = 255;
+
+const tsystem_profile* selected_profile(const trobot_vodudoduz_parameters& d) {
+  const tsystem_profiles* all = system_profiles();
+  if (!all || !d.rows.system_profile) return nullptr;
+  const int32_t index = d.rows.system_profile->value();
+  return index >= 0 && index < all->count() ? all->item(index) : nullptr;
+}
+
+// channel: the three radio-channel bytes of the defaults (data rate, fallback, channel
+// list index). Data after the id and the block: profile id, band, chip, slot, the slot.
+std::optional<portion_bytes> data_rate_portion(const trobot_vodudoduz_parameters& d, const uint8_t* channel,
+                                               int chip, int block, bool apply) {
+  const tsystem_profile* profile = selected_profile(d);
+  radio_profile_registers regs;
+  if (!profile || !profile->chip_registers(chip, regs)) return std::nullopt;
+  int slot = -1;
+  if (channel[0] < kRadioSlotCount && regs.slot_loaded(channel[0])) {
+    slot = channel[0];
+  } else if (channel[1] < kRadioSlotCount && regs.slot_loaded(channel[1])) {
+    slot = channel[1];
+  }
+  if (slot < 0) return std::nullopt;
+  std::vector<uint8_t> data = {uint8_t(profile->profile_id), regs.band(), uint8_t(chip), uint8_t(slot)};
+  const uint8_t* s = regs.slot(size_t(slot));
+  data.insert(data.end(), s, s + (chip == chip_cc1101 ? kCc1101SlotSent : kCc1200SlotSent));
+  // The CC1200 and CC1120 take their channel from the profile's channel list.
+  constexpr size_t kChannelAt = 4;
+  if (chip != chip_cc1101 && channel[2] != kNoValue && channel[2] < profile->channels.size())
+    data[kChannelAt] = profile->channels[channel[2]].number;
+  portion_bytes p = make_portion(apply ? kApplyRadioId : 0, data.data(), data.size(), true);
+  p[1] = uint8_t(block);
+  return p;
+}
+
 }  // namespace
 
 std::optional<portion_bytes> loaded_defaults_portions::portion(const trobot_vodudoduz_parameters& device, int id) {
   if (has_beacon_defaults(device.type_code)) return beacon_portion(device.beacon_defaults, id);
   if (has_modem_defaults(device.type_code)) return modem_portion(device.modem_defaults, id);
   return std::nullopt;
+}
+
+std::optional<portion_bytes> loaded_defaults_portions::radio_portion(const trobot_vodudoduz_parameters& device,
+                                                                    int block, bool apply) {
+  if (!has_beacon_defaults(device.type_code) || block < 0 || block > 1) return std::nullopt;
+  const uint8_t* channel = device.beacon_defaults.bytes.data() + (block == 0 ? kBeaconChannel1 : kBeaconChannel2);
+  return data_rate_portion(device, channel, device.radio_chip_kind, block, apply);
+}
+
+std::optional<portion_bytes> loaded_defaults_portions::modem_radio_portion(const trobot_vodudoduz_parameters& device,
+                                                                          int chip_kind, bool apply) {
+  if (!has_modem_defaults(device.type_code)) return std::nullopt;
+  return data_rate_portion(device, device.modem_defaults.bytes.data() + kModemChannel1, chip_kind, 0, apply);
 }
 
 std::optional<portion_bytes> loaded_defaults_portions::router_timings(const trobot_vodudoduz_parameters& device) {

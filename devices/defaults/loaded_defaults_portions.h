@@ -1,7 +1,8 @@
 // The portions of a default-settings upload, cut from the defaults records that the
 // loaders filled in the device record: each portion is its id, a sub-index where it has
 // one, the group's bytes with their presence mask, and a CRC-16 over what follows the id
-// (and the sub-index).
+// (and the sub-index). The radio portions carry one data-rate slot of the device's
+// selected radio system profile.
 #pragma once
 
 #include "devices/requests/defaults_portions.h"
@@ -12,6 +13,13 @@ class loaded_defaults_portions : public defaults_portions {
  public:
   std::optional<portion_bytes> portion(const trobot_vodudoduz_parameters& device, int id) override;
   std::optional<portion_bytes> router_timings(const trobot_vodudoduz_parameters& device) override;
+  // The data rate of a radio channel out of the device's selected system profile: the
+  // channel's default data rate, or its fallback when the profile lacks that slot;
+  // nothing when neither slot is loaded.
+  std::optional<portion_bytes> radio_portion(const trobot_vodudoduz_parameters& device, int block,
+                                             bool apply) override;
+  std::optional<portion_bytes> modem_radio_portion(const trobot_vodudoduz_parameters& device, int chip_kind,
+                                                   bool apply) override;
 };
 
 }  // namespace vz

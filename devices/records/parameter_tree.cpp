@@ -5,6 +5,7 @@
 #include "base/settings/global_params.h"
 #include "base/state/build_profile.h"
 #include "base/util/text_format.h"
+#include "devices/defaults/defaults_unit.h"
 #include "devices/records/list_rows.h"
 
 namespace vz {
@@ -214,8 +215,8 @@ const spec kTopLevel[] = {
      .notes = rn_unbounded},
     {.make = row_in<&tdevice_rows::rssi_from_beacon, 3>, .caption = s_dbparam_radio_rssi, .flags = kShown,
      .notes = rn_unbounded},
-    // The radio system profiles fill this list once they are loaded.
     {.make = row<&tdevice_rows::system_profile>, .caption = s_dbparam_system_profile, .flags = 0,
+     .values = [](const tdevice_rows&) { return &system_profile_values(); },
      .notes = rn_no_click_cycles, .journal_key = "radio.system_profile_band", .journal_category = 64},
     {.shared = radio_row<0, &tradio_set_rows::fcarrier>},
     {.shared = radio_row<1, &tradio_set_rows::fcarrier>},

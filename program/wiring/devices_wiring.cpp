@@ -96,11 +96,11 @@ class program_grad_fit : public grad_table_builder {
   }
 };
 
-// The group portions come from the loaded defaults; the radio-profile portions are not
-// built yet and answer as the stand-in does.
-class loaded_defaults_without_radio : public loaded_defaults_portions, public stand_in {
+// The group and radio portions come from the loaded defaults and the selected system
+// profile; the temporary RF-scan profile of the device search is not built yet.
+class loaded_defaults_without_rf_scan : public loaded_defaults_portions, public stand_in {
  public:
-  loaded_defaults_without_radio() : stand_in("devices -> default-settings radio portions") {}
+  loaded_defaults_without_rf_scan() : stand_in("devices -> RF-scan radio-profile portion") {}
 };
 
 }  // namespace
@@ -120,7 +120,7 @@ void wire_devices() {
   plug_stand_in<automation_stand_in>(links.automation);
   plug_stand_in<device_list_stand_in>(links.device_list);
   plug_stand_in<record_rows_stand_in>(links.rows);
-  static loaded_defaults_without_radio loaded_defaults;
+  static loaded_defaults_without_rf_scan loaded_defaults;
   links.defaults = &loaded_defaults;
   static program_grad_fit grad_fit;
   defaults_settings().grad_builder = &grad_fit;

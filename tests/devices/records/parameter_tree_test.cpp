@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "base/settings/global_params.h"
+#include "base/util/data_folders.h"
+#include "devices/defaults/defaults_unit.h"
 #include "devices/records/robots_list.h"
 #include "tests/devices/params/fake_submap_store.h"
 #include "tests/devices/params/row_fixture.h"
@@ -68,9 +71,24 @@ void each_row(tvodudoduz_parameters_group& group, F f, bool shared = false) {
   }
 }
 
+// Two radio system profiles loaded at start-up, so every tree's "Profile" row has the same
+// entries whichever test ran the defaults start-up before: "Office" (id 0, band 2) and
+// "Warehouse" (id 7, band 5, allowed with CC1101 DSP beacons).
+struct started_profiles {
+  started_profiles() {
+    const std::string a = profiles_folder() + "0tree_a.ini", b = profiles_folder() + "0tree_b.ini";
+    std::ofstream(a) << "[Main]\nProfile_Id=0\nBand_Id=2\nProfile_Name=Office\n";
+    std::ofstream(b) << "[Main]\nProfile_Id=7\nBand_Id=5\nProfile_Name=Warehouse\nAllow_CC1101_DSP_Beacons=1\n";
+    defaults_unit_start();
+    std::filesystem::remove(a);
+    std::filesystem::remove(b);
+  }
+};
+
 class parameter_tree : public ::testing::Test {
  protected:
   parameter_tree() { testsupport::ensure_string_table(); }
+  started_profiles profiles;
   testsupport::recording_grid grid;
   trobots_list list{&grid};
 };
@@ -307,3 +325,35 @@ TEST_F(parameter_tree, rows_of_one_setting_in_two_places_are_linked_both_ways) {
 }
 
 }  // namespace
+
+// The "Profile" row offers the profiles that suit the radio chip and the device family,
+// and reports the chosen profile's band id.
+TEST_F(parameter_tree, the_profile_row_offers_the_profiles_that_suit_the_chip) {
+  struct offer_case {
+    uint8_t type_code;
+    int32_t chip;
+    bool office, warehouse;
+  };
+  const offer_case cases[] = {
+      {30, chip_cc1101, true, false},  // older family: only id 0
+      {42, chip_cc1101, false, true},  // newer family: only those allowing DSP beacons
+      {30, chip_cc1200, true, true},
+      {42, chip_cc1120, true, true},
+  };
+  for (const offer_case& c : cases) {
+    trobot_vodudoduz_parameters* d = list.device(5);
+    d->type_code = c.type_code;
+    system_profile_filter(*d, c.chip);
+    tvodudoduz_parameter_enum& row = *d->rows.system_profile;
+    SCOPED_TRACE(std::to_string(c.type_code) + " chip " + std::to_string(c.chip));
+    EXPECT_EQ(d->radio_chip_kind, c.chip);
+    ASSERT_EQ(row.entry_count(), 2);
+    EXPECT_EQ(bool(row.allowed[0]), c.office);
+    EXPECT_EQ(bool(row.allowed[1]), c.warehouse);
+  }
+  tvodudoduz_parameter_enum& row = *list.device(5)->rows.system_profile;
+  row.set_value(1);
+  EXPECT_EQ(row.code(), 5);
+  row.set_by_code(2);
+  EXPECT_EQ(row.value(), 0);
+}

@@ -17,6 +17,7 @@
 #include "base/util/program_folder.h"
 #include "devices/requests/command_requests.h"
 #include "devices/requests/block_requests.h"
+#include "devices/devsim_queue_fixture.h"
 #include "devices/request_fixture.h"
 #include "support/sim_port.h"
 #include "support/temp_folder.h"
@@ -790,27 +791,7 @@ TEST_F(misc_commands, an_ext_usb_unit_gets_its_port_before_every_exchange) {
 
 // Through the library and the queue to a simulated beacon: the portions arrive in the
 // order of the sequence, each under the code given.
-class misc_commands_devsim : public testsupport::library_test {
- protected:
-  void SetUp() override {
-    library_test::SetUp();
-    get_async_queue()->clear();
-    reset_device_links();
-    async_work_poster() = [this](std::function<void()> fn) { posted.push_back(std::move(fn)); };
-    sim.open_in_registry();
-  }
-  void TearDown() override {
-    get_async_queue()->clear();
-    get_async_queue()->busy = false;
-    async_work_poster() = {};
-    reset_device_links();
-    library_test::TearDown();
-  }
-
-  testsupport::sim_port sim;
-  trobots_list list;
-  std::vector<std::function<void()>> posted;
-};
+class misc_commands_devsim : public testsupport::devsim_queue_test {};
 
 TEST_F(misc_commands_devsim, beacon_defaults_arrive_in_order) {
   constexpr uint8_t kAddress = 3;
@@ -826,10 +807,7 @@ TEST_F(misc_commands_devsim, beacon_defaults_arrive_in_order) {
 
   auto& item = d->request<trobot_async_write_misc_commands>();
   ASSERT_TRUE(item.start(false, command_of(34)));
-  for (int i = 0; i < 50 && get_async_queue()->count() > 0; ++i) {
-    get_async_queue()->dispatch();
-    for (auto& fn : std::exchange(posted, {})) fn();
-  }
+  drain(50);
   EXPECT_TRUE(item.ok);
   std::vector<std::string> arrived;
   for (const auto& c : sim.net.behaviour<devsim::command_registers>()->accepted(kAddress)) {
