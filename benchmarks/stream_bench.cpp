@@ -7,25 +7,11 @@
 #include <new>
 #include <vector>
 
+#include "benchmarks/counting_new.h"
 #include "tessaro/stream/stream_decoders.h"
 #include "tessaro/stream/stream_parser.h"
 #include "tools/devsim/stream_source.h"
 
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}  // namespace
-
-// Counts every allocation; the pair stands in for the library's own new and delete.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 

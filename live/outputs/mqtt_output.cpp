@@ -166,18 +166,18 @@ mqtt_connection_settings mqtt_output::connection_settings() const {
   s.port = uint16_t(settings_.mqtt_port);
   s.topic = settings_.mqtt_topic_folder;
   s.user = settings_.mqtt_user;
-  // The password never enters the settings file: it is read from a file of its own that only
-  // its owner may read.
-  s.password = read_secret_file(program_file("mqtt_password")).value;
   s.tls = settings_.mqtt_tls;
   return s;
 }
 
 void mqtt_output::mqtt_output_restart() {
-  // A password file that others may read is refused, and the memo says why.
-  const std::string problem = read_secret_file(program_file("mqtt_password")).problem;
-  if (!problem.empty()) client_.add_event("Password file refused: " + problem);
-  client_.configure(connection_settings());
+  // The password never enters the settings file: it is read from a file of its own that only
+  // its owner may read; a file others may read is refused, and the memo says why.
+  const secret_read secret = read_secret_file(program_file("mqtt_password"));
+  if (!secret.problem.empty()) client_.add_event("Password file refused: " + secret.problem);
+  mqtt_connection_settings s = connection_settings();
+  s.password = secret.value;
+  client_.configure(s);
   // No connection to any broker while the operator has the output switched off.
   if (settings_.mqtt_enabled)
     client_.connect();

@@ -125,6 +125,7 @@ class mqtt_output {
   bool timer_tick();
 
  private:
+  // From the settings file; the restart adds the password from its own file.
   mqtt_connection_settings connection_settings() const;
 
   const global_params& settings_;

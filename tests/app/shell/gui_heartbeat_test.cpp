@@ -147,7 +147,9 @@ TEST(gui_heartbeat, heartbeat_file_and_stall_samples) {
     const int age = std::stoi(m[1]);
     EXPECT_GT(age, 800);
     // Only a sample taken as the freeze ends may find the GUI thread already out of it.
-    if (age < 3000) EXPECT_TRUE(m[3].matched) << l;
+    if (age < 3000) {
+      EXPECT_TRUE(m[3].matched) << l;
+    }
     found_code_address = found_code_address || l.find("stk= ") == std::string::npos;
   }
   // One sample every 40 ms from 800 ms on: some 50 lines, fewer on a busy machine.

@@ -60,7 +60,9 @@ TEST(UdpModemList, SelectionFollowsItsEntry) {
     const int row = c.op == 0 ? udp_modem_delete(p, c.index) : udp_modem_move(p, c.index, c.op);
     EXPECT_EQ(row, c.row);
     EXPECT_EQ(p.udp_modem_sel, c.selected_after);
-    if (c.op != 0) EXPECT_EQ(p.udp_modems[size_t(p.udp_modem_sel)].ip, selected_ip);
+    if (c.op != 0) {
+      EXPECT_EQ(p.udp_modems[size_t(p.udp_modem_sel)].ip, selected_ip);
+    }
   }
   global_params full = list_of(kUdpModemsMax, 0);
   EXPECT_EQ(udp_modem_add(full), -1) << "no 33rd modem";

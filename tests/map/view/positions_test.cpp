@@ -131,7 +131,9 @@ TEST_F(Positions, LowQualityFollowsTheTrackShowMode) {
     EXPECT_EQ(it->map_position().y, 2) << r.mode;  // the position moves either way
     EXPECT_EQ(it->position_hidden, r.hidden) << r.mode;
     ASSERT_EQ(newest_dot() != nullptr, r.dot) << r.mode;
-    if (r.dot) EXPECT_EQ(newest_dot()->colour, vz::color_ensure_contrast(0x0158DC, 0xFFFFFF, 3));
+    if (r.dot) {
+      EXPECT_EQ(newest_dot()->colour, vz::color_ensure_contrast(0x0158DC, 0xFFFFFF, 3));
+    }
   }
 }
 
