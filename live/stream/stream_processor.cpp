@@ -12,7 +12,9 @@
 #include "live/live_links.h"
 #include "live/log/loggers.h"
 #include "live/stream/fix_rate.h"
+#include "live/stream/gap_fill.h"
 #include "live/stream/live_clock.h"
+#include "live/stream/radio_relay.h"
 #include "live/stream/stream_state.h"
 #include "live/stream/time_sync.h"
 
@@ -187,20 +189,9 @@ void tstream_process_class::on_packet(uint16_t code, const void* record) {
       return;
     }
     case 0x0003:
-    case 0x0083: {
-      const auto& r = *static_cast<const raw_imu*>(record);
-      const double t = time_sync().record_time(int64_t(r.timestamp_ms), r.realtime_stamp != 0);
-      std::lock_guard<std::mutex> g(lock_);
-      // A full ring keeps its oldest entries and the newest packet in its last entry.
-      if (s.raw_imu_count >= kRawImuRing) s.raw_imu_count = kRawImuRing - 1;
-      s.raw_imu_code = code;
-      raw_imu_entry& e = s.raw_imu_ring[size_t(s.raw_imu_count)];
-      std::memcpy(&e.record, &r, sizeof r);
-      e.time = t;
-      ++s.raw_imu_count;
-      s.any_data = true;
+    case 0x0083:
+      append_raw_imu(*static_cast<const raw_imu*>(record), code);
       return;
-    }
     case 0x0005:
     case 0x0085: {
       const auto& r = *static_cast<const processed_imu*>(record);
@@ -306,6 +297,24 @@ void tstream_process_class::append_fusion(const fusion_entry& e) {
   s.any_data = true;
 }
 
+void tstream_process_class::append_raw_imu(const raw_imu& r, uint16_t code) {
+  const double t = time_sync().record_time(int64_t(r.timestamp_ms), r.realtime_stamp != 0);
+  std::lock_guard<std::mutex> g(lock_);
+  stream_shared& s = *shared_;
+  // A full ring keeps its oldest entries and the newest packet in its last entry.
+  if (s.raw_imu_count >= kRawImuRing) s.raw_imu_count = kRawImuRing - 1;
+  s.raw_imu_code = code;
+  raw_imu_entry& e = s.raw_imu_ring[size_t(s.raw_imu_count)];
+  e.record = r;
+  e.time = t;
+  ++s.raw_imu_count;
+  s.any_data = true;
+}
+
+void tstream_process_class::on_radio_packets(const radio_4modem* packets, int32_t count) {
+  relay().drain(*this, packets, count);
+}
+
 void tstream_process_class::report_error() {
   if (!error_flag_.exchange(false)) return;
   const uint16_t code = error_code_.load();
@@ -377,6 +386,7 @@ void tstream_process_class::drain() {
   // Debug records alone wait for a packet that raises any-data.
   if (!any) {
     on_idle();
+    gap_fill_step();
     return;
   }
   take_out();
@@ -446,6 +456,17 @@ void tstream_process_class::drain() {
     own_fix_distributor distributor;
     fix_rates().own_fix_flush(distributor);
   }
+  gap_fill_step();
+}
+
+// The frame counters of a USB unit's stream roll while its relay has nothing waiting.
+void tstream_process_class::gap_fill_step() {
+  if (dynamic_cast<tstream_process_main*>(this)) return;
+  {
+    std::lock_guard<std::mutex> g(radio_lock_);
+    if (radio_count_ > 0) return;
+  }
+  stream_gap_fill().tick(this, live_now());
 }
 
 // ---- The base operations -----------------------------------------------------------
@@ -698,7 +719,10 @@ void tstream_processors::add(tstream_process_class* p) {
 }
 
 void tstream_processors::remove(tstream_process_class* p) {
-  items_.erase(std::remove(items_.begin(), items_.end(), p), items_.end());
+  const auto it = std::find(items_.begin(), items_.end(), p);
+  if (it == items_.end()) return;
+  items_.erase(it);
+  stream_gap_fill().drop_processor(p);
 }
 
 void tstream_processors::drain_active() {

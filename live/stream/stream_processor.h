@@ -181,11 +181,13 @@ class tstream_process_class {
   virtual void resume();
   virtual void pause();
   virtual void on_idle() {}
-  // The radio relay's take-out (8192 at most); nothing until the relay is built.
-  virtual void on_radio_packets(const radio_4modem*, int32_t) {}
+  // The radio relay's take-out (8192 at most), dispatched by the relay.
+  virtual void on_radio_packets(const radio_4modem* packets, int32_t count);
 
   // Producers besides the reader (radio relay, gap filling) append fused records so.
   void append_fusion(const fusion_entry& entry);
+  // The radio relay appends the raw inertial records that travelled by radio so.
+  void append_raw_imu(const raw_imu& record, uint16_t code);
 
  protected:
   // The code of the positions being handed over.
@@ -197,6 +199,7 @@ class tstream_process_class {
   void on_error(uint16_t code);
   void take_out();
   void report_error();
+  void gap_fill_step();
   // The RHU's telemetry in the events log (at most once per 10 s per address there).
   void note_rhu_telemetry_event(const rhu_telemetry& r);
 
