@@ -2,6 +2,7 @@
 
 #include "live/log/loggers.h"
 #include "live/stream/stream_processor.h"
+#include "live/trackers/device_health.h"
 
 namespace vz {
 
@@ -14,6 +15,10 @@ void live_service::log_empty_record() { vz::log_empty_record(); }
 
 void live_service::log_stream_records_pump(const stream_log* blocks, int count) {
   vz::log_stream_records_pump(blocks, count);
+}
+
+void live_service::reset_tracker_register(int32_t address, const std::string& name, bool ext_usb) {
+  reset_tracking().sent(address, name, ext_usb);
 }
 
 }  // namespace vz

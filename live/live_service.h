@@ -14,8 +14,7 @@ class live_service : public live_link {
   bool log_player_active() override { return false; }
   void log_empty_record() override;
   void log_stream_records_pump(const stream_log* blocks, int count) override;
-  // Reset tracking is not part of the live data yet: the restart is not awaited.
-  void reset_tracker_register(int32_t, const std::string&, bool) override {}
+  void reset_tracker_register(int32_t address, const std::string& name, bool ext_usb) override;
 };
 
 }  // namespace vz

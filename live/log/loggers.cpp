@@ -14,7 +14,10 @@
 #include "live/live_links.h"
 #include "live/log/tr_diag.h"
 #include "live/stream/live_clock.h"
+#include "live/stream/radio_relay.h"
 #include "live/stream/time_sync.h"
+#include "live/trackers/comeback.h"
+#include "live/trackers/device_health.h"
 #include "wire/bytes.h"
 
 namespace vz {
@@ -254,6 +257,21 @@ void log_tarnex_beacons_telemetry(double t, const uint8_t* p, int n) {
   insert(payload_record(kLineTarnexTelemetry, n > 0 ? p[0] : 0, t, p, n));
 }
 
+namespace {
+// A device found again has its radio register blocks read again: deferred while a mobile
+// beacon's stream is live, at once in the older mode.
+void reread_found_again(int address) {
+  const global_params& g = gparams();
+  comeback_device_reads& reads = *comeback_reads();
+  if (g.comeback_reread_mode == 1) {
+    comeback().configure(1, g.comeback_reread_quiet_s);
+    comeback().on_found_again(address, datetime_now_ms(), &reads, live_links().journal);
+  } else {
+    reads.start(address, datetime_now_ms());
+  }
+}
+}  // namespace
+
 void log_beacon_event(double t, const uint8_t* p, int n) {
   if (n < 2) return;
   const int address = p[0];
@@ -271,6 +289,7 @@ void log_beacon_event(double t, const uint8_t* p, int n) {
     case 2:
       journal(dev + " FOUND again (modem stream event: re-registered)");
       map.post_message(message_list::info, address, beacon + " found again", 5, kInfoColour);
+      reread_found_again(address);
       break;
     case 4: {
       if (n < 14) break;
@@ -302,6 +321,7 @@ void log_beacon_event(double t, const uint8_t* p, int n) {
       if (L.reset_counter[size_t(address)] == counter) break;
       L.reset_counter[size_t(address)] = counter;
       events_logger().log_beacon_reset(address, p[2], counter, p[5], p[4]);
+      reset_tracking().on_device_event(address);
       journal(dev + " RESET reported (reason code=" + std::to_string(p[2]) + " cnt=" +
               std::to_string(counter) + " src2=" + std::to_string(p[5]) + " cnt2=" +
               std::to_string(p[4]) + ")");
@@ -353,8 +373,13 @@ void log_pack_stream_packet(double t, const uint8_t* p, int n) {
       log_quality(t, code, as(quality{}));
       break;
     case 1:
-    case 17:
-    case 129: log_rovik_position(t, code, as(rovik_coordinates{})); break;
+    case 17: log_rovik_position(t, code, as(rovik_coordinates{})); break;
+    case 129: {
+      const rovik_coordinates r = as(rovik_coordinates{});
+      log_rovik_position(t, code, r);
+      relay().rhu_feed_send(r);
+      break;
+    }
     default: break;
   }
 }

@@ -124,15 +124,15 @@ void gap_fill::note_frame(const tstream_process_class* p, const std::string& por
   int32_t modulus = 0;
   const int32_t counter = frame_counter(r, modulus);
   if (s.valid) {
-    const int64_t d = stamp - s.last_stamp;
+    const int64_t d = stamp_sub(stamp, s.last_stamp);
     if (d <= 0) {
       reset_tracking(s);
     } else {
       int64_t lost = 0;
       if (!measured_grid()) {
         // The grid slots that end at least half a slot before this stamp.
-        const int64_t half_before = (2 * stamp - grid - 1) / 2;
-        lost = std::max<int64_t>((half_before - s.last_stamp) / grid, 0);
+        const __int128 half_before = (2 * __int128(d) - grid - 1) / 2;
+        lost = std::clamp<int64_t>(int64_t(half_before / grid), 0, INT32_MAX);
       } else {
         const double slots = double(d) / period;
         if (slots >= double(INT32_MAX)) {

@@ -20,4 +20,14 @@ int64_t live_tick_ms();     // monotonic milliseconds
 
 constexpr double kMsPerDay = 86400000.0;
 
+// Device stamps come from outside and may lie anywhere in 64 bits: sums and differences of
+// stamps saturate at +-INT64_MAX instead of wrapping (never INT64_MIN, so that a magnitude
+// can always be taken).
+inline int64_t stamp_clamp(__int128 v) {
+  constexpr __int128 hi = INT64_MAX;
+  return int64_t(v > hi ? hi : v < -hi ? -hi : v);
+}
+inline int64_t stamp_add(int64_t a, int64_t b) { return stamp_clamp(__int128(a) + b); }
+inline int64_t stamp_sub(int64_t a, int64_t b) { return stamp_clamp(__int128(a) - b); }
+
 }  // namespace vz

@@ -16,7 +16,10 @@
 #include "live/stream/live_clock.h"
 #include "live/stream/radio_relay.h"
 #include "live/stream/stream_state.h"
+#include "live/stream/stream_supervisors.h"
 #include "live/stream/time_sync.h"
+#include "live/trackers/device_health.h"
+#include "live/trackers/recorder.h"
 
 namespace vz {
 
@@ -480,6 +483,7 @@ void tstream_process_class::on_rhu_telemetry(const rhu_telemetry& r, double) {
     const int family = d0 ? (d0->hardware_code & 0xF0) : 0;
     if (!d0 || d0->type_code != 48 || (family != 0x20 && family != 0x30)) return;
   }
+  reset_tracking().on_usb_uptime(double(r.work_time_s));
   stream_status().take_rhu_telemetry(r);
 }
 
@@ -540,6 +544,11 @@ bool tstream_process_class::on_raw_imu(const raw_imu_entry* batch, int32_t count
   for (int i = 0; i < count; ++i) {
     const raw_imu& r = batch[i].record;
     log_raw_imu(batch[i].time, out_->raw_imu_code, r);
+    // Kinds below 20 and 254 are the rows of an on-device recorder's drain; kind 24 a
+    // radio level of a peer (peer address and dBm in place of two accelerometer values).
+    const uint8_t kind = r.aux_byte;
+    if ((r.unavailable & 0x80) && (kind < 20 || kind == 254)) recorder().note_drained_row(r.address, kind);
+    if (kind == 24) radio_levels().store(r.address, r.accel[1], r.accel[2]);
   }
   return true;
 }
@@ -548,6 +557,7 @@ bool tstream_process_class::on_imu_fusion(const fusion_entry* batch, int32_t cou
   for (int i = 0; i < count; ++i) {
     const fusion_entry& e = batch[i];
     log_imu_fusion(e.time, e.code, e.record, e.restored, e.arrival_ms, e.stamp, e.guard);
+    if (!e.restored) recorder().note_imu_period(e.record.address, e.record.fix_monitor & 0x0F);
   }
   return true;
 }
@@ -611,8 +621,19 @@ void tstream_process_main::on_rovik_position(const rovik_coordinates& r, double 
 
 void tstream_process_main::on_telemetry(const telemetry& r, double arrival) {
   tstream_process_class::on_telemetry(r, arrival);
-  if (gparams().telemetry_log_all)
+  const global_params& g = gparams();
+  if (g.telemetry_log_all)
     events_logger().log_telemetry_event(r.address, r.rssi_dbm, r.supply_mv / 1000.0, 0, false, "");
+  if (g.rssi_low_event_s > 0) {
+    rssi_low_detector& d = rssi_low();
+    d.configure(g.rssi_low_dbm, g.rssi_low_event_s, g.rssi_low_width_db, g.rssi_low_dwell_s);
+    const int32_t event = d.sample(r.address, r.rssi_dbm, live_now() * 86400.0);
+    if (event != kRssiNothing) {
+      const std::string text = d.event_text(r.address, event);
+      live_links().journal->journal(text);
+      log_event("rssi", text);
+    }
+  }
 }
 
 void tstream_process_main::on_quality(const quality& r, double arrival) {

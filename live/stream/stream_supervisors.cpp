@@ -49,24 +49,24 @@ int32_t stamp_guard::check(const void* processor, int32_t key, int32_t counter, 
   if (frames > 0) {
     const int64_t span = std::llround(double(frames) * e.period);
     if (span <= s.relock_ms) {
-      out_expected = e.last_stamp + span;
+      out_expected = stamp_add(e.last_stamp, span);
       ++judged;
-      const int64_t deviation = stamp - span - e.last_stamp;
+      const int64_t deviation = stamp_sub(stamp_sub(stamp, span), e.last_stamp);
       last_deviation = deviation;
       if (std::llabs(deviation) <= s.relock_ms) {
         if (double(std::llabs(deviation)) > s.guard_ms + double(span) * s.gap_pct / 100.0) {
           ++steps;
           last_step = deviation;
-          e.offset += deviation;
+          e.offset = stamp_add(e.offset, deviation);
         } else {
           max_kept_deviation = std::max<int64_t>(max_kept_deviation, std::llabs(deviation));
-          const double sample = double(stamp - e.last_stamp) / double(frames);
+          const double sample = double(stamp_sub(stamp, e.last_stamp)) / double(frames);
           move_period(e.period, sample, s.period_frames > 0 ? s.period_frames : 1,
                       std::max(double(gparams().stream_fill_grid_hole_x), 1.0));
         }
         e.last_counter = counter;
         e.last_stamp = stamp;
-        out_stamp = stamp - e.offset;
+        out_stamp = stamp_sub(stamp, e.offset);
         last_offset = e.offset;
         last_period = e.period;
         if (e.offset == 0) return kGuardKept;

@@ -17,6 +17,11 @@ void write(live_journal* journal, const std::string& text) {
 }
 }  // namespace
 
+comeback_device_reads*& comeback_reads() {
+  static comeback_device_reads* reads = &shared_stand_in<comeback_device_reads_stand_in>();
+  return reads;
+}
+
 int64_t datetime_now_ms() { return std::llround(live_now() * kMsPerDay); }
 
 void comeback_scheduler::configure(int32_t mode, int32_t quiet_s) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/state/stand_ins.h"
+
 namespace vz {
 
 // How a re-read is started and followed; the device list gives the real ones.
@@ -21,6 +23,16 @@ class comeback_device_reads {
   // 0 still running, 1 done, 2 overdue, anything else the device is gone.
   virtual int32_t check(int32_t address) = 0;
 };
+
+class comeback_device_reads_stand_in : public comeback_device_reads, public stand_in {
+ public:
+  comeback_device_reads_stand_in() : stand_in("live data -> device list (COMEBACK re-reads)") {}
+  void start(int32_t, int64_t) override {}
+  int32_t check(int32_t) override { return 3; }  // no device list: gone
+};
+
+// The device list's re-reads; the wiring plugs them.
+comeback_device_reads*& comeback_reads();
 
 class live_journal;
 

@@ -170,7 +170,7 @@ void clock_drift_estimator::reset_fit() {
 }
 
 void clock_drift_estimator::sample(int64_t modem_ms, int64_t pc_ms) {
-  const double y = double(modem_ms - pc_ms);
+  const double y = double(stamp_sub(modem_ms, pc_ms));
   if (first_pending_) {
     first_pending_ = false;
     step_available_ = true;

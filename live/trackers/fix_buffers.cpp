@@ -5,6 +5,7 @@
 
 #include "base/settings/global_params.h"
 #include "base/util/text_format.h"
+#include "live/stream/live_clock.h"
 #include "wire/bytes.h"
 
 namespace vz {
@@ -101,7 +102,7 @@ bool fix_buffer_store::decode_packet(std::string& text, bool& is_3d, const uint8
   {
     const channel& c = slots_[size_t(s)].channels[size_t(ch - 1)];
     // The device clock went back by more than 10 s: the device starts afresh.
-    if (c.count > 0 && t < c.newest().time - 10000) {
+    if (c.count > 0 && t < stamp_sub(c.newest().time, 10000)) {
       release(address);
       s = slot_of(address, true);
       if (s < 0) return false;
@@ -114,10 +115,10 @@ bool fix_buffer_store::decode_packet(std::string& text, bool& is_3d, const uint8
   size_t at = size_t(header);
   for (int32_t i = 0; i < n; ++i) {
     if (step == 0) {
-      t += p.u8(at);
+      t = stamp_add(t, p.u8(at));
       ++at;
     } else if (i > 0) {
-      t += step;
+      t = stamp_add(t, step);
     }
     fix_buffer_sample sample;
     sample.time = t;
@@ -176,8 +177,8 @@ bool fix_buffer_store::time_covered(int32_t address, int64_t time) const {
   const int32_t i = lower_bound(*c, false, time);
   if (i == c->count) return false;
   const int64_t m = c->at(i).time;
-  if (i > 0 && gap_joins(m - c->at(i - 1).time)) return true;
-  return time == m && i + 1 < c->count && gap_joins(c->at(i + 1).time - m);
+  if (i > 0 && gap_joins(stamp_sub(m, c->at(i - 1).time))) return true;
+  return time == m && i + 1 < c->count && gap_joins(stamp_sub(c->at(i + 1).time, m));
 }
 
 bool fix_buffer_store::collect_head(int32_t address, int64_t upper, int64_t lower, std::vector<double>& x,
@@ -194,7 +195,7 @@ bool fix_buffer_store::collect_head(int32_t address, int64_t upper, int64_t lowe
   // Channel 5, packet by packet from the newest: where packets overlap, the newer wins.
   const channel& c5 = *channel_of(address, 5);
   std::vector<const fix_buffer_sample*> newest_first;
-  int32_t i = lower_bound(c5, true, upper + 1) - 1;
+  int32_t i = lower_bound(c5, true, stamp_add(upper, 1)) - 1;
   int64_t later_oldest = std::numeric_limits<int64_t>::max();
   for (int packets = 0; packets < 8 && i >= 0; ++packets) {
     const int32_t seq = c5.at(i).packet_seq;
@@ -215,7 +216,7 @@ bool fix_buffer_store::collect_head(int32_t address, int64_t upper, int64_t lowe
   int64_t last = count > 0 ? t[size_t(count - 1)] : lower;
   // Channel 6 extends the head beyond the last point written.
   const channel& c6 = *channel_of(address, 6);
-  const int32_t i6 = lower_bound(c6, true, upper + 1) - 1;
+  const int32_t i6 = lower_bound(c6, true, stamp_add(upper, 1)) - 1;
   int32_t k = i6;
   while (k >= 0 && c6.at(k).time > last) --k;
   for (k = std::max(k, 0); k <= i6 && size_t(count) < capacity; ++k) {

@@ -9,7 +9,11 @@
 #include "live/log/csv_log.h"
 #include "live/log/window/log_settings_window.h"
 #include "live/stream/fix_rate.h"
+#include "live/stream/radio_relay.h"
 #include "live/stream/stream_processor.h"
+#include "live/stream/stream_supervisors.h"
+#include "live/trackers/comeback.h"
+#include "live/trackers/device_health.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -36,7 +40,7 @@ class live_startup : public startup_live_steps {
   void load_tls() override { outputs_startup_steps().load_tls(); }
   void outputs_post_init() override { outputs_startup_steps().outputs_post_init(); }
   void register_stream_callbacks() override {}
-  void debug_regs_log_close() override {}
+  void debug_regs_log_close() override { debug_regs_logger().close(); }
   void stream_logs_close() override { csv_log().close_at_exit(); }
   void network_settings_store() override { outputs_startup_steps().network_settings_store(); }
 };
@@ -80,6 +84,12 @@ void wire_live() {
   note_if_stand_in(l.outputs);
   note_if_stand_in(l.journal);
   note_if_stand_in(&csv_log().stream_log.host());
+
+  // The trackers' needs of the device list, the IMU log window and the track curves.
+  note_if_stand_in(relay().links);
+  note_if_stand_in(reset_tracking().devices);
+  note_if_stand_in(stream_diagnosis().devices);
+  note_if_stand_in(comeback_reads());
 }
 
 }  // namespace vz

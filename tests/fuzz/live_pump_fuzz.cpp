@@ -15,24 +15,9 @@
 #include "live/stream/fix_rate.h"
 #include "live/stream/stream_processor.h"
 #include "tessaro.h"
+#include "tests/fuzz/touching_log.h"
 
 namespace {
-
-// Reads every byte a logger hands over, so that the sanitizer checks it.
-struct touching_log final : vz::live_log_cache {
-  uint32_t sum = 0;
-  void touch(const vz::log_record& r) {
-    for (uint8_t b : r.data) sum += b;
-    for (char c : r.text) sum += uint8_t(c);
-    vz::log_item item;
-    if (!vz::build_log_item(r, vz::log_line_context{}, item)) return;
-    for (const std::string& field : item.fields)
-      for (char c : field)
-        if (c == '\r' || c == '\n') std::abort();
-  }
-  void insert(vz::log_record&& r) override { touch(r); }
-  void insert_debug(vz::log_record&& r) override { touch(r); }
-};
 
 struct touching_outputs final : vz::live_outputs {
   uint32_t sum = 0;
@@ -100,7 +85,7 @@ void processor_records(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static touching_log log;
+  static fuzzsupport::touching_log log;
   static touching_outputs outputs;
   vz::live_links().log = &log;
   vz::live_links().outputs = &outputs;

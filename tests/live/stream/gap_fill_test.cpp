@@ -55,6 +55,17 @@ TEST_F(gap_fill_test, stamp_gaps_count_lost_frames_on_a_measured_grid) {
   EXPECT_EQ(lost_for(29), 1);
 }
 
+TEST_F(gap_fill_test, stamps_at_the_ends_of_64_bits_count_the_most_lost_frames_without_wrapping) {
+  for (int source : {0, 1}) {
+    gparams().stream_fill_grid_src = source;
+    g.reset();
+    g.note_frame(owner, "", frame(5, INT64_MIN + 5), 0);
+    g.note_frame(owner, "", frame(5, INT64_MAX - 5), 0);
+    EXPECT_EQ(g.states()[0].second.lost, INT32_MAX) << source;
+    EXPECT_EQ(g.states()[0].second.gapmax, INT32_MAX);
+  }
+}
+
 TEST_F(gap_fill_test, a_frame_counter_jump_adds_the_missed_frames_to_air) {
   gparams().stream_fill_seq_src = 1;  // the angm byte, modulus 256
   struct jump {

@@ -75,6 +75,16 @@ TEST_F(fix_buffers_test, step_0_packets_carry_a_delta_per_sample_that_accumulate
   EXPECT_EQ(f.find_time(7, 1, 200000), 3);
 }
 
+TEST_F(fix_buffers_test, sample_times_stop_at_the_end_of_64_bits) {
+  batch b;
+  b.start = uint64_t(INT64_MAX) - 15;
+  b.offsets.assign(3, {0, 0, 0});
+  ASSERT_TRUE(store(b));
+  fix_buffer_sample s;
+  f.get_sample(7, 1, 2, s);
+  EXPECT_EQ(s.time, INT64_MAX);
+}
+
 TEST_F(fix_buffers_test, malformed_or_short_packets_store_nothing) {
   batch b;
   b.three_d = true;
