@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "base/logs/events_log.h"
@@ -728,9 +729,23 @@ void tstream_process_main::imu_fusion_map_step(const fusion_entry* batch, int32_
 }
 
 void tstream_process_main::on_idle() {
+  note_first_sample_after_clock_write();
   if (live_now() <= stream_deadline()) return;
   if (!robot_port_opened()) pause();
   extend_deadline(8.3);
+}
+
+// The first modem-minus-PC difference after the PC clock was written to the modem: the
+// reader thread's sample leaves it with the estimator, the GUI thread writes it out.
+void tstream_process_main::note_first_sample_after_clock_write() {
+  int64_t write_time = 0, step_pc = 0;
+  double difference = 0;
+  if (!clock_drift().first_sample(write_time, step_pc, difference) || !gparams().time_sync_event_log) return;
+  char detail[96];
+  std::snprintf(detail, sizeof detail, "sent %s first raw %.0f after %lld",
+                time_ms_text(unix_ms_to_datetime(write_time)).c_str(), difference,
+                static_cast<long long>(step_pc - write_time));
+  log_event("TIMESYNC", detail);
 }
 
 // ---- The list ----------------------------------------------------------------------

@@ -243,6 +243,7 @@ class tstream_process_main : public tstream_process_class {
 
  private:
   void imu_fusion_map_step(const fusion_entry* batch, int32_t count);
+  void note_first_sample_after_clock_write();
   bool map_step_guard_ = false;
 };
 

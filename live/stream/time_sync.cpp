@@ -7,6 +7,7 @@
 #include "base/settings/global_params.h"
 #include "base/util/date_time.h"
 #include "live/stream/live_clock.h"
+#include "live/trackers/device_health.h"
 
 namespace vz {
 
@@ -92,6 +93,7 @@ void modem_time_sync::time_sync_sample(int64_t a, int64_t b) {
       median_ = sorted[size_t(interval_filled_ / 2)];
     }
   }
+  clock_drift().sample(a, b);
   const double diff = double(a) - double(b);
   us_.take(diff, b, w);
   last_modem_ms_ = a;

@@ -161,15 +161,8 @@ double stream_frame_last_time(int32_t address) { return reset_tracking().stream_
 
 // ---- Clock drift -------------------------------------------------------------------
 
-void clock_drift_estimator::reset_fit() {
-  samples_ = 0;
-  sx_ = sy_ = sxx_ = sxy_ = 0;
-  t0_ = last_ = 0;
-  fit_valid_ = false;
-  drift_ = 0;
-}
-
 void clock_drift_estimator::sample(int64_t modem_ms, int64_t pc_ms) {
+  std::lock_guard<std::mutex> g(lock_);
   const double y = double(stamp_sub(modem_ms, pc_ms));
   if (first_pending_) {
     first_pending_ = false;
@@ -177,47 +170,88 @@ void clock_drift_estimator::sample(int64_t modem_ms, int64_t pc_ms) {
     step_pc_ = pc_ms;
     step_difference_ = y;
   }
-  if (samples_ == 0 || pc_ms < t0_) {
-    reset_fit();
-    t0_ = pc_ms;
+  fit& f = fit_;
+  if (f.samples == 0 || pc_ms < f.t0) {
+    f = fit{};
+    f.t0 = pc_ms;
   }
-  const double x = double(pc_ms - t0_);
-  sx_ += x;
-  sy_ += y;
-  sxx_ += x * x;
-  sxy_ += x * y;
-  last_ = pc_ms;
-  ++samples_;
-  fit_valid_ = false;
-  if (samples_ >= 10 && last_ - t0_ >= 2000) {
-    const double count = samples_;
-    const double den = count * sxx_ - sx_ * sx_;
+  const double x = double(pc_ms - f.t0);
+  f.sx += x;
+  f.sy += y;
+  f.sxx += x * x;
+  f.sxy += x * y;
+  f.last = pc_ms;
+  ++f.samples;
+  f.valid = false;
+  if (f.samples >= 10 && f.last - f.t0 >= 2000) {
+    const double n = f.samples;
+    const double den = n * f.sxx - f.sx * f.sx;
     if (den > 0) {
-      drift_ = (count * sxy_ - sx_ * sy_) / den * 1e6;
-      fit_valid_ = true;
+      f.drift = (n * f.sxy - f.sx * f.sy) / den * 1e6;
+      f.valid = true;
     }
   }
 }
 
 void clock_drift_estimator::mark_written(int64_t pc_ms) {
-  if (fit_valid_) {
+  std::lock_guard<std::mutex> g(lock_);
+  if (fit_.valid) {
     kept_valid_ = true;
-    kept_drift_ = drift_;
+    kept_drift_ = fit_.drift;
   }
-  reset_fit();
+  fit_ = fit{};
   ++writes_;
   first_pending_ = true;
   write_time_ = pc_ms;
   step_available_ = false;
 }
 
+bool clock_drift_estimator::known() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return fit_.valid || kept_valid_;
+}
+
+double clock_drift_estimator::ppm() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return fit_.valid ? fit_.drift : kept_valid_ ? kept_drift_ : 0;
+}
+
+int32_t clock_drift_estimator::samples() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return fit_.samples;
+}
+
+int64_t clock_drift_estimator::span_ms() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return fit_.samples > 0 ? fit_.last - fit_.t0 : 0;
+}
+
+int32_t clock_drift_estimator::writes() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return writes_;
+}
+
 bool clock_drift_estimator::first_sample(int64_t& write_time, int64_t& step_pc, double& step_difference) {
+  std::lock_guard<std::mutex> g(lock_);
   write_time = write_time_;
   step_pc = step_pc_;
   step_difference = step_difference_;
   const bool available = step_available_;
   step_available_ = false;
   return available;
+}
+
+void clock_drift_estimator::reset() {
+  std::lock_guard<std::mutex> g(lock_);
+  fit_ = fit{};
+  kept_valid_ = false;
+  kept_drift_ = 0;
+  writes_ = 0;
+  first_pending_ = false;
+  write_time_ = 0;
+  step_available_ = false;
+  step_pc_ = 0;
+  step_difference_ = 0;
 }
 
 clock_drift_estimator& clock_drift() {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "base/state/stand_ins.h"
@@ -83,25 +84,30 @@ reset_tracker& reset_tracking();
 // The last stream frame of an address (date-time, 0 = never or outside 0..255).
 double stream_frame_last_time(int32_t address);
 
+// Fed by the time synchronisation on a stream reader thread and read on the GUI thread:
+// every operation holds the estimator's lock.
 class clock_drift_estimator {
  public:
   void sample(int64_t modem_ms, int64_t pc_ms);
   void mark_written(int64_t pc_ms);
-  bool known() const { return fit_valid_ || kept_valid_; }
-  double ppm() const { return fit_valid_ ? drift_ : kept_valid_ ? kept_drift_ : 0; }
-  int32_t samples() const { return samples_; }
-  int64_t span_ms() const { return samples_ > 0 ? last_ - t0_ : 0; }
-  int32_t writes() const { return writes_; }
+  bool known() const;
+  double ppm() const;
+  int32_t samples() const;
+  int64_t span_ms() const;
+  int32_t writes() const;
   bool first_sample(int64_t& write_time, int64_t& step_pc, double& step_difference);
-  void reset() { *this = clock_drift_estimator{}; }
+  void reset();
 
  private:
-  void reset_fit();
-  int32_t samples_ = 0;
-  int64_t t0_ = 0, last_ = 0;
-  double sx_ = 0, sy_ = 0, sxx_ = 0, sxy_ = 0;
-  bool fit_valid_ = false;
-  double drift_ = 0;
+  struct fit {
+    int32_t samples = 0;
+    int64_t t0 = 0, last = 0;
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    bool valid = false;
+    double drift = 0;
+  };
+  mutable std::mutex lock_;
+  fit fit_;
   bool kept_valid_ = false;
   double kept_drift_ = 0;
   int32_t writes_ = 0;

@@ -101,4 +101,21 @@ TEST_F(tracker_inputs, device_events_start_re_reads_and_confirm_resets) {
   EXPECT_EQ(reset_tracking().active_slots(), 0);
 }
 
+TEST_F(tracker_inputs, real_time_positions_feed_the_clock_drift_estimate) {
+  clock_drift().reset();
+  tstream_process_main p;
+  for (int i = 0; i < 10; ++i) {
+    rovik_coordinates r = livetest::position(9, 1000);
+    r.realtime_stamp = 1;
+    r.timestamp_ms = uint64_t(pc_clock_ms() + 500 + i);  // 1 ms more every 300 ms
+    livetest::feed(p, 0x0081, r);
+    advance_ms(300);
+  }
+  EXPECT_EQ(clock_drift().samples(), 10);
+  EXPECT_EQ(clock_drift().span_ms(), 2700);
+  ASSERT_TRUE(clock_drift().known());
+  EXPECT_NEAR(clock_drift().ppm(), 1e6 / 300, 1e-3);
+  clock_drift().reset();
+}
+
 }  // namespace
