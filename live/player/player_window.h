@@ -94,6 +94,7 @@ class Tplayer_new_form : public QWidget, public player_controls {
   QListWidget* status_list() const { return status_; }
   QLabel* counter_label() const { return counter_; }
   QTimer* play_timer() const { return play_timer_; }
+  QCheckBox* raw_track_box() const { return raw_track_; }
   tlog_roviks_general* attached() const { return log_; }
   int32_t first_index() const { return first_index_; }
   int32_t last_index() const { return last_index_; }
