@@ -246,14 +246,17 @@ QImage Tplay_log_form::report_image() {
   return image;
 }
 
-void Tplay_log_form::print_report(QPagedPaintDevice& device, const QImage& image) {
-  QPainter p(&device);
-  const QRect page = p.viewport();
-  // Whole-number enlargement where the page allows it; a page smaller than the image
-  // shrinks it to fit rather than leaving the page blank.
+QRectF report_target(const QSize& page, const QSize& image) {
+  if (image.isEmpty()) return {};
+  // A page smaller than the image shrinks it rather than staying blank.
   double k = std::min(double(page.width()) / image.width(), double(page.height()) / image.height());
   if (k >= 1) k = std::floor(k);
-  p.drawImage(QRectF(0, 0, image.width() * k, image.height() * k), image);
+  return QRectF(0, 0, image.width() * k, image.height() * k);
+}
+
+void Tplay_log_form::print_report(QPagedPaintDevice& device, const QImage& image) {
+  QPainter p(&device);
+  p.drawImage(report_target(p.viewport().size(), image.size()), image);
 }
 
 bool Tplay_log_form::print_report_to_pdf(const std::string& path) {

@@ -37,6 +37,10 @@ class statistics_pie : public QWidget {
   int fills_ = 0;
 };
 
+// Where the report image goes on a page: enlarged by a whole number where the page allows
+// it, shrunk to fit a page smaller than the image.
+QRectF report_target(const QSize& page, const QSize& image);
+
 class Tplay_log_form : public QDialog, public statistics_view, public player_log_owner {
  public:
   // The player object is bound to the player window's control frame.
