@@ -1,6 +1,7 @@
 // Reading a CSV position log back: the per-line reader shared by the three loads, the
 // loads themselves, the timeline and the list of devices a log names.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,14 @@ int32_t int32_of(std::string_view s) {
 }
 
 double float_of(std::string_view s) {
+  // The log writes numbers with '.' and decimals: read those directly, anything else as
+  // the tolerant reader does (',' as the mark, plain integers within 32 bits).
+  if (!s.empty() && ((s[0] >= '0' && s[0] <= '9') || s[0] == '-') && s.find('.') != std::string_view::npos &&
+      s.find(',') == std::string_view::npos) {
+    double v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec == std::errc() && end == s.data() + s.size()) return v;
+  }
   try {
     return str_to_float_tolerant(std::string(s));
   } catch (const std::invalid_argument&) {
@@ -273,6 +282,8 @@ void tlog_roviks::load_lines(const std::string& file_name, bool progress, bool c
   const uintmax_t size = std::filesystem::file_size(file_name, ec);
   const double file_size = ec ? 0.0 : double(size);
   map_file_path_.clear();
+  // Room for a position on every line of about the length the log writes.
+  samples_.reserve(size_t(file_size / 64));
   std::ifstream in(file_name, std::ios::binary);
   if (!in) {
     failed = true;
@@ -388,9 +399,7 @@ bool tlog_roviks::load_device_log_records(const std::string& file_name) {
 
 void tlog_roviks::build_timeline() {
   for (tlog_array& l : numbered_) l.clear();
-  samples_.sort_by_time();
-  timeline_.clear();
-  timeline_.reserve(size_t(samples_.count()));
+  samples_.sort_by_time(&timeline_.items());
   timeline_.items() = samples_.items();
 }
 

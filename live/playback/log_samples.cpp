@@ -43,12 +43,31 @@ constexpr int64_t kDateTimeZeroMs = -int64_t(25569) * 86400000;
 
 double tlog_array::time_at(int32_t i) const { return unix_ms_to_datetime(items_[size_t(i)].time); }
 
-void tlog_array::sort_by_time() {
-  // Reversing first and sorting stably leaves each run of equal times in the reverse of
-  // the file order.
-  std::reverse(items_.begin(), items_.end());
-  std::stable_sort(items_.begin(), items_.end(),
-                   [](const tlog_item& a, const tlog_item& b) { return a.time < b.time; });
+void tlog_array::sort_by_time(std::vector<tlog_item>* scratch) {
+  if (std::is_sorted(items_.begin(), items_.end(), [](const tlog_item& a, const tlog_item& b) { return a.time < b.time; })) {
+    // In time order already (as the log writes it): only the runs of equal times turn.
+    for (auto run = items_.begin(); run != items_.end();) {
+      auto end = std::find_if(run, items_.end(), [&](const tlog_item& s) { return s.time != run->time; });
+      std::reverse(run, end);
+      run = end;
+    }
+    return;
+  }
+  // Sorted by (time, later in the file first) on small keys, then moved once.
+  struct key {
+    int64_t time;
+    int32_t index;
+  };
+  std::vector<key> keys(items_.size());
+  for (size_t i = 0; i < items_.size(); ++i) keys[i] = {items_[i].time, int32_t(i)};
+  std::sort(keys.begin(), keys.end(),
+            [](const key& a, const key& b) { return a.time != b.time ? a.time < b.time : a.index > b.index; });
+  std::vector<tlog_item> local;
+  std::vector<tlog_item>& sorted = scratch ? *scratch : local;
+  sorted.clear();
+  sorted.reserve(items_.size());
+  for (const key& k : keys) sorted.push_back(items_[size_t(k.index)]);
+  items_.swap(sorted);
 }
 
 bool parse_log_stamp(std::string_view c, int64_t& unix_ms) {

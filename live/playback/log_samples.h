@@ -43,8 +43,9 @@ class tlog_array {
   double time_at(int32_t i) const;
   // By time; a run of samples with one time ends in the reverse of its order before the
   // sort (the playback draws them so, and the map ends on the one first in the file).
-  // O(n log n) whatever the disorder.
-  void sort_by_time();
+  // O(n log n) whatever the disorder. A scratch vector lends its storage to the sort and
+  // gets the old storage back.
+  void sort_by_time(std::vector<tlog_item>* scratch = nullptr);
   std::vector<tlog_item>& items() { return items_; }
   const std::vector<tlog_item>& items() const { return items_; }
 
