@@ -242,9 +242,10 @@ void Tplayer_new_form::set_time_labels(player_instant which, const std::string& 
 }
 
 void Tplayer_new_form::show_counter(int64_t value) {
-  counter_->setText(QString::number(std::max<int64_t>(value, 0)));
+  const int64_t shown = std::max<int64_t>(value, 0);
+  counter_->setText(QString::number(shown));
   QPalette p = counter_->palette();
-  p.setColor(QPalette::Window, to_qcolor(value % 2 != 0 ? 0xFF0000 : 0x008000));
+  p.setColor(QPalette::Window, to_qcolor(shown % 2 != 0 ? 0xFF0000 : 0x008000));
   p.setColor(QPalette::WindowText, Qt::white);
   counter_->setPalette(p);
   QFont f = counter_->font();
