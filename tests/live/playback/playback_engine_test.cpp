@@ -178,3 +178,54 @@ TEST_F(playback_engine_test, an_unusable_sample_is_drawn_as_such_without_a_time_
 
 }  // namespace
 }  // namespace playtest
+
+namespace playtest {
+namespace {
+
+// A player whose statistics follow addresses 14 and 15.
+class statistics_player : public test_player {
+ public:
+  using test_player::test_player;
+  void fill_device_filter() override {
+    device_filter_[0] = 14;
+    device_filter_[1] = 15;
+    device_filter_[2] = -1;
+  }
+  void show_device_statistics(int32_t address, const vz::driving_statistics& s) override {
+    shown.push_back({address, s});
+  }
+  std::vector<std::pair<int32_t, vz::driving_statistics>> shown;
+};
+
+class playback_statistics_test : public playback_test {};
+
+TEST_F(playback_statistics_test, the_played_range_adds_each_device_time_to_its_robot_state) {
+  auto* p = new statistics_player(&controls);
+  player.reset(p);
+  // Address 14 every 6 minutes for an hour, address 15 once at the start.
+  std::vector<std::string> lines{rovik_line(stamp_at(0), 15, 0, 0)};
+  for (int i = 0; i <= 10; ++i) lines.push_back(rovik_line(stamp_at(int64_t(i) * 360000), 14, i, 0));
+  load(lines);
+  vz::robots_list()->device(14)->robot_state = 2;  // moving
+  vz::robots_list()->device(15)->robot_state = 0;
+  p->set_statistics_mode(2);  // the whole selection
+  ASSERT_EQ(p->shown.size(), 2u);
+  EXPECT_EQ(p->shown[1].first, 15);
+  const vz::driving_statistics& s14 = p->shown[0].second;
+  EXPECT_NEAR(s14.movement, 0.9, 1e-6);  // up to the last sample before the range end
+  EXPECT_NEAR(s14.total, 0.9, 1e-6);
+  EXPECT_EQ(s14.inactivity, 0);
+  EXPECT_EQ(p->shown[1].second.total, 0);
+  // Without force an unchanged range is not computed again; with it, it is.
+  p->refresh_statistics(false);
+  EXPECT_EQ(p->shown.size(), 2u);
+  p->refresh_statistics(true);
+  EXPECT_EQ(p->shown.size(), 4u);
+  // Player mode: from the selection start to the track bar.
+  controls.set_track_position(6);
+  p->set_statistics_mode(1);
+  EXPECT_NEAR(p->shown.back().second.total + p->shown[p->shown.size() - 2].second.total, 0.4, 1e-6);
+}
+
+}  // namespace
+}  // namespace playtest
