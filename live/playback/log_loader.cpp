@@ -322,7 +322,7 @@ bool tlog_roviks::load_log(const std::string& file_name) {
     return false;
   }
   // A log still being written is made complete on disk first.
-  csv_log().stream_cache.write_out(0);
+  csv_log().stream_cache.write_out_all();
   csv_log().stream_log.close();
   player_map_begin();
   if (controls_) controls_->set_log_file_name("");

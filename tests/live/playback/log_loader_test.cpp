@@ -259,11 +259,11 @@ TEST_F(log_loader_test, the_quiet_load_builds_the_upload_list_of_the_first_addre
   });
   ASSERT_TRUE(p.load_log_for_search(path, vz::kLoadBuildUploadList | vz::kLoadSilent));
   ASSERT_EQ(p.upload_list().size(), 2u);
-  EXPECT_EQ(p.upload_list()[0].time, 0);
-  EXPECT_EQ(p.upload_list()[0].x, 1250);
-  EXPECT_EQ(p.upload_list()[1].time, 250);
-  EXPECT_EQ(p.upload_list()[1].x, -1000);
-  EXPECT_EQ(p.upload_list()[1].time_shift, 100);
+  EXPECT_EQ(+p.upload_list()[0].time, 0);
+  EXPECT_EQ(+p.upload_list()[0].x, 1250);
+  EXPECT_EQ(+p.upload_list()[1].time, 250);
+  EXPECT_EQ(+p.upload_list()[1].x, -1000);
+  EXPECT_EQ(+p.upload_list()[1].time_shift, 100);
   EXPECT_EQ(p.timeline().count(), 0);  // the quiet load leaves the timeline alone
 }
 
