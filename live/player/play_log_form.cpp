@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -130,7 +129,10 @@ Tplay_log_form::Tplay_log_form(Tplayer_new_form* player_window, QWidget* parent)
       grid->addWidget(square, 3 + i, 3);
     }
   }
-  for (QLineEdit* e : {start_text_, end_text_}) e->setReadOnly(true);
+  for (QLineEdit* e : {start_text_, end_text_}) {
+    e->setReadOnly(true);
+    e->setMinimumWidth(64);
+  }
   pie_ = new statistics_pie(panel_);
   grid->addWidget(pie_, 0, 4, 8, 1);
   layout->addWidget(panel_);
@@ -261,11 +263,12 @@ void Tplay_log_form::print_report(QPagedPaintDevice& device, const QImage& image
 
 bool Tplay_log_form::print_report_to_pdf(const std::string& path) {
   const QImage image = report_image();
-  QPdfWriter writer(QString::fromStdString(path));
-  writer.setTitle(QString::fromStdString("Korvane_Robot_driving_statistics_" + file_stamp_minutes()));
-  writer.setPageSize(QPageSize(QPageSize::A4));
-  writer.setResolution(96);
-  print_report(writer, image);
+  QPrinter printer(QPrinter::ScreenResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(path));
+  printer.setDocName(QString::fromStdString("Korvane_Robot_driving_statistics_" + file_stamp_minutes()));
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  print_report(printer, image);
   return true;
 }
 

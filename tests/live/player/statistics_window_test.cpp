@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QPainter>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -131,6 +132,8 @@ TEST_F(statistics_window_test, the_report_prints_to_pdf_also_on_a_page_smaller_t
   // A page of 3 by 3 cm: the report is drawn shrunk, the page does not stay empty.
   const QImage image = form.report_image();
   ASSERT_GT(image.width(), 200);
+  if (const char* root = std::getenv("VZ_SAVE_PICTURES"))
+    image.save(QString(root) + "/docs/playback_statistics_report.png", "PNG");
   auto write = [&](const std::string& name, bool with_image) {
     QPdfWriter writer(QString::fromStdString(dir.file(name)));
     writer.setPageSize(QPageSize(QSizeF(30, 30), QPageSize::Millimeter));
