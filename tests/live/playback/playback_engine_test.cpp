@@ -229,3 +229,29 @@ TEST_F(playback_statistics_test, the_played_range_adds_each_device_time_to_its_r
 
 }  // namespace
 }  // namespace playtest
+
+namespace playtest {
+namespace {
+
+class playback_switch_test : public playback_test {};
+
+TEST_F(playback_switch_test, a_player_taking_over_keeps_the_timeline_selection_and_play_state) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 5; ++i) lines.push_back(rovik_line(stamp_at(i * 100), 14, i, 0));
+  test_player& first = load(lines);
+  first.set_selection(1, 3);
+  first.set_playing(true);
+  test_player second(nullptr);
+  second.attach(&controls);
+  second.copy_from(first);
+  EXPECT_EQ(second.timeline().count(), 5);
+  EXPECT_EQ(second.loaded_file_name(), first.loaded_file_name());
+  EXPECT_EQ(second.selection_start(), 1);
+  EXPECT_EQ(second.selection_end(), 3);
+  EXPECT_TRUE(second.playing());
+  EXPECT_EQ(vz::current_log_player(), &second);
+  EXPECT_EQ(controls.player, &second);
+}
+
+}  // namespace
+}  // namespace playtest
