@@ -8,6 +8,10 @@
 #include "live/live_service.h"
 #include "live/log/csv_log.h"
 #include "live/log/window/log_settings_window.h"
+#include "live/playback/log_player.h"
+#include "live/player/play_log_form.h"
+#include "live/player/player_window.h"
+#include "live/player/progress_form.h"
 #include "live/stream/fix_rate.h"
 #include "live/stream/radio_relay.h"
 #include "live/stream/stream_processor.h"
@@ -46,6 +50,36 @@ class live_startup : public startup_live_steps {
 };
 
 log_settings_window* log_window = nullptr;
+Tplayer_new_form* player_window = nullptr;
+Tplay_log_form* statistics_window = nullptr;
+
+// The log player's windows: the player window (30), the robot statistics window that owns
+// the log object bound to the player's frame (31) and the progress window of a load (32).
+void wire_log_player() {
+  log_player_kernel_init();
+  register_window("Tplayer_new_form", [](QWidget* main) -> QWidget* {
+    player_window = new Tplayer_new_form(main);
+    player_window->set_map_window(&map_window_for_player());
+    return player_window;
+  });
+  register_window("Tplay_log_form", [](QWidget* main) -> QWidget* {
+    if (!player_window) return nullptr;
+    statistics_window = new Tplay_log_form(player_window, main);
+    player_window->set_log_owner(statistics_window);
+    return statistics_window;
+  });
+  register_window("Tprogress_form", [](QWidget* main) -> QWidget* {
+    auto* progress = new Tprogress_form(main);
+    playback_links().progress = progress;
+    return progress;
+  });
+  window_links().open_window["menu_play_log_item"] = [] {
+    if (player_window) player_window->show_window();
+  };
+  window_links().open_window["robots_player_item"] = [] {
+    if (statistics_window) statistics_window->open_window();
+  };
+}
 
 constexpr int32_t kStreamPollingSubscriber = 32;
 constexpr int32_t kStreamPollingTimer = 7;  // 10 ms by default
@@ -77,6 +111,7 @@ void wire_live() {
   };
   static live_startup startup;
   start_links().live = &startup;
+  wire_log_player();
 
   const live_link_set& l = live_links();
   note_if_stand_in(l.map);

@@ -15,6 +15,8 @@
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "live/live_links.h"
+#include "live/playback/log_player.h"
+#include "live/player/player_window.h"
 #include "map/view/map_view.h"
 #include "map/view/polled_positions.h"
 #include "map/window/map_window.h"
@@ -139,9 +141,11 @@ class map_view_for_devices : public map_view_stand_in {
   }
 };
 
-// The live data's positions reach the map view's device items. The window's message lists,
-// the modem's position reports and the own fixes keep the stand-in's answers.
-class map_for_live : public live_map {
+// The live data's positions and the log player's samples reach the map view's device
+// items. The window's message lists, the modem's position reports, the own fixes, the back
+// buffer's fading and the floor plans and map files a log names (the map data's) keep the
+// stand-ins' answers.
+class map_for_live : public live_map, public playback_map {
  public:
   bool view_exists() override { return current_map_view() != nullptr; }
   bool update_device_position(int32_t address, const map_position_update& u) override {
@@ -166,6 +170,34 @@ class map_for_live : public live_map {
   void apply_own_fix(const own_fix&) override {}
   void post_message(message_list, int32_t, const std::string&, int32_t, uint32_t) override {}
 
+  // ---- The log player ----
+  void remove_all_device_items() override {
+    if (trobot_map_view* view = current_map_view()) view->remove_all_device_items();
+  }
+  void place_beacon(int32_t address, float x, float y, float z) override {
+    tdrawitem_ultrasound_beacon_calc* item = item_of(address);
+    if (!item) return;
+    item->set_map_position({x, y, z});
+    item->no_fix_yet = false;
+    item->position_hidden = false;
+  }
+  void show_sample(const played_sample& s) override {
+    if (auto* item = item_of(s.address))
+      item->update_from_player(s.x, s.y, s.z, kFixStream, s.unusable, s.generated ? 2 : 0, log_player_active());
+  }
+  void show_notice(const std::string& text, int32_t seconds, uint32_t colour) override {
+    if (auto* f = parts().form) f->show_notice2(text, "", seconds, colour, 12);
+  }
+  void clear_map(bool silent) override {
+    if (auto* f = parts().form) f->clear_map(silent);
+  }
+  void centre_on_devices() override {
+    if (trobot_map_view* view = current_map_view()) view->center_view_on_devices();
+  }
+  void set_fade(bool, int32_t) override {}
+  void load_floor_plan(int32_t, const std::string&, double, double, double) override {}
+  void load_map_offline(const std::string&) override {}
+
  private:
   static tdrawitem_ultrasound_beacon_calc* item_of(int32_t address) {
     trobot_map_view* view = current_map_view();
@@ -174,7 +206,21 @@ class map_for_live : public live_map {
   }
 };
 
+// The map window's picture for the player window's screenshots.
+class map_picture_for_player : public player_map_window {
+ public:
+  bool save_map_picture(const std::string& path) override {
+    auto* f = parts().form;
+    return f && f->map_image() && f->map_image()->grab().save(QString::fromStdString(path), "PNG");
+  }
+};
+
 }  // namespace
+
+player_map_window& map_window_for_player() {
+  static map_picture_for_player picture;
+  return picture;
+}
 
 map_view_link& devices_map_view_link() {
   static map_view_for_devices link;
@@ -184,7 +230,9 @@ map_view_link& devices_map_view_link() {
 void wire_map() {
   static map_for_live live_positions;
   live_links().map = &live_positions;
+  playback_links().map = &live_positions;
   note_stand_in("live data -> map window: message lists, modem position reports, own fixes");
+  note_stand_in("log player -> map window and map data: back-buffer fading, a log's floor plans and map file");
   static map_window_for_shell window;
   static map_startup startup;
   window_links().map = &window;

@@ -58,5 +58,8 @@ void wire_map();
 // coordinates packs reach the device items).
 class map_view_link;
 map_view_link& devices_map_view_link();
+// The map window's picture, as the log player window saves it.
+class player_map_window;
+player_map_window& map_window_for_player();
 
 }  // namespace vz
