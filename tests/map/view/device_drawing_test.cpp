@@ -1,0 +1,628 @@
+// Device items on the map: their icons, the texts beside them, the links of two-beacon
+// submaps, the heading arrow and the pair of two mobile beacons, and presses on them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/state/global_state.h"
+#include "map/view/device_painters.h"
+#include "map_view_fixture.h"
+
+namespace {
+
+using vz::color_t;
+using vz::tdrawitem_ultrasound_beacon_calc;
+using vz::tvector_3d;
+
+struct fake_draw_rules : vz::map_draw_rules {
+  bool tarnex = false, highres = false, triple = false, rhu = false, sleeping_roviks = true, stream = false;
+  bool tarnex_system() override { return tarnex; }
+  bool highres_mode() override { return highres; }
+  bool triple_cases_on() override { return triple; }
+  bool hidden_by_window(int32_t) override { return false; }
+  bool rhu_active() override { return rhu; }
+  bool show_sleeping_roviks() override { return sleeping_roviks; }
+  bool serial_stream_active() override { return stream; }
+};
+
+struct fake_links : vz::map_submap_links {
+  std::vector<vz::map_submap_link> list;
+  std::map<int, tvector_3d> to;
+  int32_t link_count() override { return int32_t(list.size()); }
+  bool link(int32_t i, vz::map_submap_link& out) override {
+    if (i < 0 || i >= int32_t(list.size())) return false;
+    out = list[size_t(i)];
+    return true;
+  }
+  void store_to_position(uint8_t n, const tvector_3d& p) override { to[n] = p; }
+  tvector_3d to_position(uint8_t n) override { return to[n]; }
+  void set_label_anchor(uint8_t, float, float) override {}
+};
+
+struct fake_actions : vz::map_device_actions {
+  std::vector<std::string> log;
+  int32_t pick = 0, robot = -1;
+  void start_beacon_drag(int32_t a, int32_t mode, int32_t i) override {
+    log.push_back("drag " + std::to_string(a) + " " + std::to_string(mode) + " " + std::to_string(i));
+  }
+  void remember_pressed(int32_t) override {}
+  void set_clicked(int32_t a) override { log.push_back("clicked " + std::to_string(a)); }
+  bool map_move_pending() override { return false; }
+  bool map_edit_state() override { return false; }
+  void set_edit_address(int32_t) override {}
+  void note_device_press(int32_t a) override { log.push_back("press " + std::to_string(a)); }
+  void select_device(int32_t a) override { log.push_back("select " + std::to_string(a)); }
+  void open_device_popup(int32_t a, int32_t, int32_t) override { log.push_back("popup " + std::to_string(a)); }
+  bool robot_of(int32_t a) override { return a == robot; }
+  bool robot_selection_blocked() override { return false; }
+  void select_robot(int32_t a) override { log.push_back("robot " + std::to_string(a)); }
+  void open_robot_popup(int32_t a, int32_t, int32_t) override { log.push_back("robot popup " + std::to_string(a)); }
+  int32_t beacon_pick_state() override { return pick; }
+  void beacon_pick(int32_t a) override { log.push_back("pick " + std::to_string(a)); }
+};
+
+// A picture that renders as a block of one colour, as long as it is asked to be, with a
+// transparent first column.
+struct fake_picture : vz::map_rovik_picture {
+  double anchor = -1;
+  color_t colour = 0x00C0C0, key = 0x123456;
+  int32_t opacity_percent = 0;
+  double last_angle = -1, last_length = -1;
+  double anchor_length() override { return anchor; }
+  color_t transparent_colour() override { return key; }
+  int32_t opacity() override { return opacity_percent; }
+  void render(double angle, double length, vz::rovik_picture_grid& out) override {
+    last_angle = angle, last_length = length;
+    out.left = 0, out.top = -2;
+    out.width = int32_t(length), out.height = 5;
+    out.cells.assign(size_t(out.width) * 5, colour);
+    for (int j = 0; j < 5; ++j) out.cells[size_t(j) * size_t(out.width)] = key;
+  }
+};
+
+struct fake_pictures_of_roviks : vz::map_rovik_pictures {
+  std::map<int32_t, fake_picture*> by_address;
+  vz::map_rovik_picture* picture_of(int32_t a) override {
+    auto it = by_address.find(a);
+    return it == by_address.end() ? nullptr : it->second;
+  }
+};
+
+constexpr color_t kGrey = 0x808080;
+constexpr color_t kGreen = 0x008000;
+constexpr color_t kBlue = 0xFF0000;
+constexpr color_t kArrowOrange = 0x0080FF;
+
+class DeviceDrawing : public maptest::map_view_test {
+ protected:
+  void SetUp() override {
+    links.draw_rules = &rules;
+    links.submap_links = &submap_links;
+    links.actions = &actions;
+    links.rovik_pictures = &roviks_pictures;
+    devices.grid = devices.axes = false;
+    make_view();
+    transform.set_scale(40);
+    vz::set_view_offset(transform, -400, 300);  // the world origin in the middle of the panel
+    devices.add_modem(0);
+    vz::gparams().beacons_view_mode = 0;
+    vz::gparams().stream_capture = false;
+  }
+  void TearDown() override { vz::set_global_params_defaults(); }
+
+  vz::map_device_state& beacon(int32_t a, int32_t type = maptest::fake_devices::kBeaconType) {
+    devices.add_beacon(a);
+    devices.states[a].type_code = type;
+    return devices.states[a];
+  }
+  vz::map_device_state& rovik(int32_t a) {
+    vz::map_device_state& s = devices.states[a];
+    s = {};
+    s.active = true;
+    s.rovik = true;
+    s.type_code = 32;
+    s.map_colour = s.device_colour = kBlue;
+    return s;
+  }
+  tvector_3d px(const tvector_3d& w) { return transform.forward_point(w); }
+  color_t colour_at(int x, int y) {
+    const vz::pixel_t p = buf.get_pixel(x, y);
+    return vz::rgb_color(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p));
+  }
+  color_t colour_at(const tvector_3d& w, double dx = 0, double dy = 0) {
+    const tvector_3d s = px(w);
+    return colour_at(int(std::lround(s.x + dx)), int(std::lround(s.y + dy)));
+  }
+  // Pixels of the row through a point, within the reach, that are not background.
+  int inked_in_row(const tvector_3d& w, int reach) {
+    const tvector_3d s = px(w);
+    int n = 0;
+    for (int x = int(s.x) - reach; x <= int(s.x) + reach; ++x)
+      if (buf.get_pixel(x, int(std::lround(s.y))) != kBackground) ++n;
+    return n;
+  }
+  // Pixels of red text (smoothed: mostly red) in a box of the panel.
+  int count_reddish(int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) {
+        const color_t c = colour_at(x, y);
+        if (vz::red_of(c) > 150 && vz::green_of(c) < 100 && vz::blue_of(c) < 100) ++n;
+      }
+    return n;
+  }
+  // Pixels of a colour in a box of the panel.
+  int count_colour(int x0, int y0, int x1, int y1, color_t c) {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x)
+        if (colour_at(x, y) == c) ++n;
+    return n;
+  }
+  // The labels written this frame, by their vertical centre relative to a point's pixel.
+  std::vector<int> label_rows(const tvector_3d& w) {
+    const tvector_3d s = px(w);
+    std::vector<int> rows;
+    for (const vz::text_rect& r : buf.texts().rects())
+      if (std::abs((r.left + r.right) / 2 - int(std::lround(s.x))) < 40)
+        rows.push_back((r.top + r.bottom) / 2 - int(std::lround(s.y)));
+    return rows;
+  }
+
+  fake_draw_rules rules;
+  fake_links submap_links;
+  fake_actions actions;
+  fake_pictures_of_roviks roviks_pictures;
+};
+
+// ---- Icons ----
+
+TEST_F(DeviceDrawing, IconsByTypeCodeAndAddress) {
+  struct row {
+    const char* name;
+    int32_t address, type;
+    bool sleeping;
+    color_t at_8px;  // 8 pixels left of the centre
+    bool anything;    // any ink within 20 pixels of the centre
+  };
+  const row rows[] = {
+      {"beacon painter: green inside", 5, maptest::fake_devices::kBeaconType, false, kGreen, true},
+      {"unknown code: grey disc", 5, 99, false, kGrey, true},
+      {"sleeping beacon: grey outline only", 5, maptest::fake_devices::kBeaconType, true, 0xFFFFFF, true},
+      {"code 47 draws nothing", 5, 47, false, 0xFFFFFF, false},
+      {"robot code: square in the colour", 5, 49, false, kGreen, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    beacon(r.address, r.type).sleeping = r.sleeping;
+    devices.states[r.address].map_colour = kGreen;
+    place(r.address, -5, 0)->position_flags = 0;  // a fix came: the icon takes its map colour
+    render();
+    EXPECT_EQ(colour_at({-5, 0, 0}, -8, 0), r.at_8px);
+    EXPECT_EQ(inked_in_row({-5, 0, 0}, 20) > 0, r.anything);
+    if (r.sleeping) {
+      EXPECT_EQ(colour_at({-5, 0, 0}, -16, 0), kGrey);
+    }
+    view->remove_all_device_items();
+  }
+}
+
+TEST_F(DeviceDrawing, TheModemOnThePortIsNoIcon) {
+  devices.states[0].type_code = maptest::fake_devices::kBeaconType;
+  vz::gparams().beacons_view_mode = 5;  // no texts
+  rules.tarnex = true;  // drawn though it is in no submap
+  place(0, -5, 0);
+  render();
+  EXPECT_EQ(inked_in_row({-5, 0, 0}, 20), 0);
+}
+
+TEST_F(DeviceDrawing, ABeaconWithoutConnectionBlinksEachHalfSecond) {
+  beacon(5).blinking = true;
+  place(5, -5, 0);
+  // The fake clock starts on an even half second: the outline only.
+  render();
+  EXPECT_EQ(colour_at({-5, 0, 0}, -10, 0), 0xFFFFFFu);
+  clock.advance(0.5);
+  render();
+  EXPECT_EQ(colour_at({-5, 0, 0}, -10, 0), kGreen);
+  clock.advance(0.5);
+  render();
+  EXPECT_EQ(colour_at({-5, 0, 0}, -10, 0), 0xFFFFFFu);
+}
+
+TEST_F(DeviceDrawing, TheSmallViewHalvesTheIcon) {
+  beacon(5, 99);  // a filled grey disc
+  place(5, -5, 0);
+  render();
+  const int normal = inked_in_row({-5, 0, 0}, 30);
+  const double normal_size = view->find_device_item(5)->icon_size;
+  vz::gparams().beacons_view_mode = 5;
+  render();
+  const int small = inked_in_row({-5, 0, 0}, 30);
+  EXPECT_NEAR(view->find_device_item(5)->icon_size, normal_size / 2, 1e-12);
+  EXPECT_NEAR(normal, 2 * 16.64 + 1, 2);
+  EXPECT_NEAR(small, 2 * 8.32 + 1, 2);
+}
+
+TEST_F(DeviceDrawing, AnExternallyControlledRovikIsARobotSquareWhileItHasARotation) {
+  vz::map_device_state& r = rovik(7);
+  r.ext_ctrl_mode = 1;
+  r.device_colour = 0x00A000;
+  r.marker_colour = 0x00A000;
+  r.identified = true;
+  vz::gparams().beacons_view_mode = 5;
+  auto* item = place(7, -5, 0);
+  item->last_update_time = clock.now();
+  for (int32_t rotation : {90, 360}) {
+    r.rotation_deg = rotation;
+    render();
+    // The robot square's corner area against the beacon's round outline.
+    EXPECT_EQ(colour_at({-5, 0, 0}, -15, -15) == 0x00A000, rotation < 360) << rotation;
+  }
+}
+
+// ---- Labels ----
+
+TEST_F(DeviceDrawing, BeaconsViewDecidesTheLines) {
+  struct row {
+    int32_t view;
+    std::vector<int> rows;  // label centres below the icon; 0 is the number on the icon
+  };
+  const row rows[] = {
+      {0, {0, 25, 35, 45}},          // number, X, Y, Z
+      {1, {0, 25, 35}},              // number, RSSI, VCC
+      {2, {0, 25, 35, 45, 55, 65}},  // number, X, Y, Z, RSSI, VCC
+      {4, {0}},                      // the number only
+      {5, {}},                       // nothing, not even the number
+  };
+  beacon(5);
+  place(5, -5, 0);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.view);
+    vz::gparams().beacons_view_mode = r.view;
+    render();
+    std::vector<int> got = label_rows({-5, 0, 0});
+    std::sort(got.begin(), got.end());
+    ASSERT_EQ(got.size(), r.rows.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], r.rows[i], 1) << i;
+  }
+}
+
+TEST_F(DeviceDrawing, TheSmallViewStartsTheLinesHigher) {
+  vz::map_device_state& r = rovik(7);
+  r.name = "Rover";
+  auto* item = place(7, -5, 0);
+  item->last_update_time = clock.now();
+  vz::gparams().beacons_view_mode = 4;
+  render();
+  EXPECT_EQ(label_rows({-5, 0, 0}), (std::vector<int>{25, 0}));
+  vz::gparams().beacons_view_mode = 5;
+  render();
+  EXPECT_EQ(label_rows({-5, 0, 0}), (std::vector<int>{15}));
+}
+
+TEST_F(DeviceDrawing, ABadSignalLevelBlinksRedAndAGoodOneStaysBlack) {
+  struct row {
+    int32_t rssi;
+    bool blinks;
+  };
+  vz::gparams().beacons_view_mode = 1;
+  vz::map_device_state& b = beacon(5);
+  b.vcc_known = true;
+  b.vcc_v = 3.7;
+  place(5, -5, 0);
+  const tvector_3d s = px({-5, 0, 0});
+  const int x = int(s.x), y = int(s.y) + 25;  // the RSSI line
+  for (const row& r : {row{-84, false}, row{-85, true}}) {
+    SCOPED_TRACE(r.rssi);
+    b.rssi_known = true;
+    b.rssi_dbm = r.rssi;
+    int red_frames = 0;
+    for (int i = 0; i < 6; ++i) {  // two rounds of the 1.5 s cycle
+      render();
+      if (count_reddish(x - 40, y - 6, x + 40, y + 6) > 0) ++red_frames;
+      clock.advance(0.5);
+    }
+    EXPECT_EQ(red_frames, r.blinks ? 4 : 0);
+  }
+}
+
+TEST_F(DeviceDrawing, TheAgeOfATelemetryReportShowsAfterAMinute) {
+  rules.tarnex = true;
+  vz::gparams().beacons_view_mode = 1;
+  beacon(5);
+  auto* item = place(5, -5, 0);
+  render();
+  EXPECT_EQ(label_rows({-5, 0, 0}).size(), 3u);  // number, RSSI=unknown, VCC=unknown
+  item->set_telemetry(3600, -70);
+  clock.advance(60);
+  render();
+  EXPECT_EQ(label_rows({-5, 0, 0}).size(), 3u);
+  clock.advance(1);
+  render();
+  std::vector<int> rows = label_rows({-5, 0, 0});
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows.size(), 4u);
+  EXPECT_NEAR(rows.back(), 45, 1);  // "From upd:61 s" under the two telemetry lines
+}
+
+TEST_F(DeviceDrawing, DrawModeOtherThanZeroWritesNoText) {
+  beacon(5);
+  place(5, -5, 0);
+  buf.fill(0, 0, kBackground);
+  view->render_map_view(buf, 1);
+  EXPECT_TRUE(label_rows({-5, 0, 0}).empty());
+}
+
+// ---- Submap links ----
+
+class SubmapLinks : public DeviceDrawing {
+ protected:
+  void SetUp() override {
+    DeviceDrawing::SetUp();
+    beacon(5);
+    beacon(6);
+    vz::map_submap_link s;
+    s.number = 3;
+    s.from = 5;
+    s.to = 6;
+    s.members = {5, 6};
+    s.awake_beacons = s.beacon_units = 2;
+    submap_links.list.push_back(s);
+  }
+};
+
+TEST_F(SubmapLinks, TheArrowIsRegisteredAndADoubleClickOnItSelectsTheSubmap) {
+  place(5, -6, -2);
+  place(6, 2, -2);
+  render();
+  render();  // the first frame stored the far end's position
+  ASSERT_EQ(view->frame_submap_boxes.size(), 1u);
+  const vz::frame_submap_box& box = view->frame_submap_boxes[0];
+  EXPECT_EQ(box.submap, 3);
+  ASSERT_EQ(box.outline.size(), 3u);
+  // The link line runs green along the middle between the two beacons.
+  EXPECT_EQ(colour_at({-4, -2, 0}), kGreen);
+  const tvector_3d c = vz::polygon_centroid(box.outline);
+  EXPECT_TRUE(view->double_click(int(std::lround(c.x)), int(std::lround(c.y))));
+  EXPECT_EQ(submaps.selected_by_click, (std::vector<int>{3}));
+  EXPECT_FALSE(view->double_click(5, 5));
+}
+
+TEST_F(SubmapLinks, ASleepingFromBeaconHandsTheLinkToTheAwakeMembers) {
+  beacon(7);
+  devices.states[5].sleeping = true;
+  submap_links.list[0].members = {5, 6, 7};
+  place(5, -6, -2);
+  place(6, 2, -2);
+  place(7, 2, 4);
+  render();
+  render();
+  // 6 and 7 are the first two awake members: 6 draws the link towards 7.
+  ASSERT_EQ(view->frame_submap_boxes.size(), 1u);
+  EXPECT_EQ(colour_at({2, 1, 0}), kGreen);
+  EXPECT_NE(colour_at({-2, -2, 0}), kGreen);
+}
+
+TEST_F(SubmapLinks, EndsTooCloseGiveNoArrow) {
+  place(5, -6, -2);
+  place(6, -6, -2);
+  render();
+  render();
+  EXPECT_TRUE(view->frame_submap_boxes.empty());
+}
+
+// ---- Presses ----
+
+TEST_F(DeviceDrawing, APressExactlyHalfAnIconAwayIsAHit) {
+  beacon(5);
+  auto* item = place(5, -5, 0);
+  render();
+  const tvector_3d s = px({-5, 0, 0});
+  ASSERT_EQ(s.x, std::round(s.x));
+  ASSERT_EQ(s.y, std::round(s.y));
+  item->icon_size = 0.5;  // 10 pixels at 40 pixels a metre
+  EXPECT_TRUE(item->hit_test(int(s.x) + 10, int(s.y)));
+  EXPECT_TRUE(item->hit_test(int(s.x), int(s.y) - 10));
+  EXPECT_FALSE(item->hit_test(int(s.x) + 11, int(s.y)));
+}
+
+TEST_F(DeviceDrawing, AnInactiveDeviceRejectsALeftPressAndOpensItsMenuOnARightOne) {
+  beacon(5);
+  place(5, -5, 0);
+  render();
+  const tvector_3d s = px({-5, 0, 0});
+  devices.states[5].active = false;
+  EXPECT_FALSE(view->mouse_down(int(s.x), int(s.y), vz::kLeftButton));
+  EXPECT_TRUE(actions.log.empty());
+  EXPECT_TRUE(view->mouse_down(int(s.x), int(s.y), vz::kRightButton));
+  EXPECT_EQ(actions.log, (std::vector<std::string>{"popup 5"}));
+  actions.log.clear();
+  devices.states[5].active = true;
+  EXPECT_TRUE(view->mouse_down(int(s.x), int(s.y), vz::kLeftButton));
+  EXPECT_EQ(actions.log, (std::vector<std::string>{"clicked 5", "drag 5 0 -1", "press 5"}));
+}
+
+TEST_F(DeviceDrawing, ABeaconPickUsesThePressWithoutTakingIt) {
+  beacon(5);
+  place(5, -5, 0);
+  render();
+  const tvector_3d s = px({-5, 0, 0});
+  actions.pick = 2;
+  EXPECT_FALSE(view->mouse_down(int(s.x), int(s.y), vz::kLeftButton));
+  EXPECT_EQ(actions.log, (std::vector<std::string>{"pick 5"}));
+}
+
+TEST_F(DeviceDrawing, ADoubleClickIsTakenOnlyOnARobot) {
+  beacon(5);
+  auto* item = place(5, -5, 0);
+  render();
+  const tvector_3d s = px({-5, 0, 0});
+  bool taken = true;
+  item->double_click(int(s.x), int(s.y), taken);
+  EXPECT_FALSE(taken);
+  devices.states[5].robot = true;
+  item->double_click(int(s.x), int(s.y), taken);
+  EXPECT_TRUE(taken);
+}
+
+// ---- Staleness ----
+
+TEST_F(DeviceDrawing, AMobileBeaconStaleForEightAndAHalfSecondsDisappears) {
+  rovik(7);
+  auto* item = view->get_or_create_device_item(7, 0);
+  item->update_device_position(-5, 0, 0, 0, 100, vz::kFixStream, false);
+  render();
+  EXPECT_TRUE(item->drawn_in_frame);
+  clock.advance(8.5);
+  render();
+  EXPECT_FALSE(item->drawn_in_frame);
+  vz::gparams().stream_capture = true;
+  render();
+  EXPECT_TRUE(item->drawn_in_frame);
+  vz::gparams().stream_capture = false;
+  item->update_device_position(-5, 0, 0, 0, 100, vz::kFixStream, false);
+  render();
+  EXPECT_TRUE(item->drawn_in_frame);
+}
+
+// ---- Heading and pairs ----
+
+class Heading : public DeviceDrawing {
+ protected:
+  void SetUp() override {
+    DeviceDrawing::SetUp();
+    vz::gparams().beacons_view_mode = 5;
+    rovik(7);
+    item = place(7, -5, 0);
+    item->last_update_time = clock.now();
+    item->moved = true;
+  }
+  // Arrow pixels 1.5 icons out from the centre along a direction of the screen (the small
+  // view's icon: 16.64 pixels).
+  int arrow_pixels(double dx, double dy, color_t c) {
+    const tvector_3d s = px({-5, 0, 0});
+    const int x = int(std::lround(s.x + dx * 1.5 * 16.64)), y = int(std::lround(s.y + dy * 1.5 * 16.64));
+    return count_colour(x - 3, y - 3, x + 3, y + 3, c);
+  }
+  tdrawitem_ultrasound_beacon_calc* item = nullptr;
+};
+
+TEST_F(Heading, TheArrowPointsAlongTheHeading) {
+  struct row {
+    float degrees;
+    uint8_t status;
+    color_t colour;
+    double dx, dy;  // screen direction of the arrow
+  };
+  const row rows[] = {
+      {0, 0, kArrowOrange, 1, 0},
+      {180, 0, kArrowOrange, -1, 0},
+      {90, 0, kArrowOrange, 0, -1},  // north is up on the screen
+      {0, vz::kStatusBadPosition, 0x0000FF, 1, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.degrees);
+    item->position_flags = r.status;
+    item->set_heading(r.degrees, true);
+    render();
+    EXPECT_GT(arrow_pixels(r.dx, r.dy, r.colour), 0);
+    EXPECT_EQ(arrow_pixels(-r.dx, -r.dy, r.colour), 0);
+  }
+}
+
+TEST_F(Heading, AQuaternionOfNormZeroDrawsNoArrowAndNoNaN) {
+  item->set_heading(0, true);
+  render();
+  ASSERT_GT(arrow_pixels(1, 0, kArrowOrange), 0);
+  for (const vz::tquaternion& q : {vz::quaternion_make(0, 0, 0, 0), vz::quaternion_make(NAN, 0, 0, 1)}) {
+    item->set_heading_from_quaternion(q, true);
+    EXPECT_FALSE(item->heading_valid);
+    EXPECT_TRUE(std::isfinite(item->heading));
+    render();
+    EXPECT_EQ(arrow_pixels(1, 0, kArrowOrange), 0);
+  }
+  // A turn of 90° about z heads the arrow up the screen.
+  item->set_heading_from_quaternion(vz::quaternion_make(std::sqrt(0.5), 0, 0, std::sqrt(0.5)), true);
+  EXPECT_NEAR(item->heading, 90, 1e-4);
+  render();
+  EXPECT_GT(arrow_pixels(0, -1, kArrowOrange), 0);
+}
+
+TEST_F(Heading, AWaitingHeadingSpinsInsteadOfPointing) {
+  item->moved = false;  // no motion yet: the spinner
+  item->set_heading(0, true);
+  render();
+  EXPECT_EQ(arrow_pixels(1, 0, kArrowOrange), 0);
+  const tvector_3d s = px({-5, 0, 0});
+  EXPECT_GT(count_colour(int(s.x) - 40, int(s.y) - 40, int(s.x) + 40, int(s.y) + 40, 0x00A0FF), 0);
+}
+
+class Pairs : public DeviceDrawing {
+ protected:
+  void SetUp() override {
+    DeviceDrawing::SetUp();
+    vz::gparams().beacons_view_mode = 5;
+    for (int32_t a : {7, 8}) {
+      vz::map_device_state& r = rovik(a);
+      r.pairing_mode = 1;
+      r.paired_address = a == 7 ? 8 : 7;
+    }
+    a = place(7, -5, 0);
+    b = place(8, 0, 0);
+    a->last_update_time = b->last_update_time = clock.now();
+    roviks_pictures.by_address[7] = &picture;
+  }
+  tdrawitem_ultrasound_beacon_calc *a = nullptr, *b = nullptr;
+  fake_picture picture;
+};
+
+TEST_F(Pairs, ThePictureLiesFromTheFirstBeaconToTheSecond) {
+  render();
+  EXPECT_NEAR(picture.last_angle, 0, 1e-9);
+  EXPECT_NEAR(picture.last_length, 200, 1e-9);  // 5 m at 40 px/m
+  const tvector_3d s = px({-5, 0, 0});
+  // Between the icons, the picture's colour; its transparent column is skipped.
+  EXPECT_EQ(colour_at(int(s.x) + 100, int(s.y) + 2), picture.colour);
+  EXPECT_EQ(colour_at(int(s.x) + 100, int(s.y) + 3), 0xFFFFFFu);
+  // The pair's base line is not drawn under a picture.
+  EXPECT_NE(colour_at(int(s.x) + 100, int(s.y)), kBlue);
+}
+
+TEST_F(Pairs, APictureWiderThanThePairSpreadsItForTheFrame) {
+  picture.anchor = 400;  // 10 m
+  render();
+  EXPECT_NEAR(picture.last_length, 400, 1e-9);
+  EXPECT_NEAR(a->pair_position.x, -7.5, 1e-9);
+  EXPECT_NEAR(b->pair_position.x, 2.5, 1e-9);
+  // Only for the frame: the map positions stay.
+  EXPECT_NEAR(a->map_position().x, -5, 1e-9);
+  EXPECT_NEAR(b->map_position().x, 0, 1e-9);
+}
+
+TEST_F(Pairs, WithoutAPictureTheBaseLineJoinsThePair) {
+  roviks_pictures.by_address.clear();
+  render();
+  EXPECT_EQ(colour_at({-2.5, 0, 0}), kBlue);
+}
+
+TEST_F(Pairs, BeaconsCloserThanAMillimetreDrawNoPair) {
+  b->set_map_position({-5.0005, 0, 0});
+  b->set_position({-5.0005, 0, 0});
+  render();
+  EXPECT_LT(picture.last_length, 0);
+}
+
+TEST_F(Pairs, OnlyTheLowerOrderIndexDraws) {
+  render();
+  EXPECT_EQ(a->pair_partner(devices.states[7]), b);
+  EXPECT_EQ(b->pair_partner(devices.states[8]), nullptr);
+  view->bring_device_to_front(7);
+  EXPECT_EQ(a->pair_partner(devices.states[7]), nullptr);
+  EXPECT_EQ(b->pair_partner(devices.states[8]), a);
+}
+
+}  // namespace
