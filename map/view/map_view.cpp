@@ -56,6 +56,7 @@ trobot_map_view::trobot_map_view(const map_view_links& links, taffine_transform_
   created_at = mono_now();
   for (auto& path : dot_paths_) path = std::make_unique<tdrawitem_dotted_path>(this, *this);
   dot_paths_[2]->fade_by_age = false;
+  main_robot = std::make_unique<tdrawitem_robot_main>(this, 0, 0, 0, 0);
   t_.set_listener(this);
   constructed = true;
 }
@@ -66,6 +67,7 @@ trobot_map_view::~trobot_map_view() {
   owned_items_.clear();
   // The paths tell the device items when they drop a dot: they go first.
   for (auto& path : dot_paths_) path.reset();
+  main_robot.reset();
   device_items.clear();
   if (g_map_view == this) g_map_view = nullptr;
 }

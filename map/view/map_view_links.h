@@ -66,6 +66,7 @@ struct map_device_state {
   bool coordinates_blue = false;  // the state-data flag after the two inertial ones
   int32_t tdma_slot = 0, tdma_slots = 0;
   bool helper_beacon = false;
+  bool ctrl_rovik = false;  // a robot's row: it is driven through a mobile beacon
   // The receiver's amplitude, threshold and zero level (admin texts).
   int32_t rx_amplitude = 0, rx_threshold = 0, rx_zero = 0;
 };
@@ -314,6 +315,9 @@ class map_device_actions {
   // The map window's beacon pick: 0 idle, 1..3 waiting for the first..third beacon.
   virtual int32_t beacon_pick_state() = 0;
   virtual void beacon_pick(int32_t radio_address) = 0;
+  // The robot short-info popup: held open by the operator; shown for a robot's record.
+  virtual bool robot_short_info_held() = 0;
+  virtual void show_robot_short_info(int32_t address, int32_t x, int32_t y) = 0;
 };
 
 class map_device_list_stand_in : public map_device_list, public stand_in {
@@ -464,6 +468,8 @@ class map_device_actions_stand_in : public map_device_actions, public stand_in {
   void open_robot_popup(int32_t, int32_t, int32_t) override {}
   int32_t beacon_pick_state() override { return 0; }
   void beacon_pick(int32_t) override {}
+  bool robot_short_info_held() override { return false; }
+  void show_robot_short_info(int32_t, int32_t, int32_t) override {}
 };
 
 // The pictures of mobile beacons: none until the map data plugs them.

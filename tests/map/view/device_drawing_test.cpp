@@ -42,7 +42,7 @@ struct fake_links : vz::map_submap_links {
   void set_label_anchor(uint8_t, float, float) override {}
 };
 
-struct fake_actions : vz::map_device_actions {
+struct fake_actions : vz::map_device_actions_stand_in {
   std::vector<std::string> log;
   int32_t pick = 0, robot = -1;
   void start_beacon_drag(int32_t a, int32_t mode, int32_t i) override {
@@ -91,6 +91,11 @@ struct fake_pictures_of_roviks : vz::map_rovik_pictures {
   }
 };
 
+struct submap_mode_rules : vz::map_position_rules_stand_in {
+  bool on = false;
+  bool submap_mode_on() override { return on; }
+};
+
 constexpr color_t kGrey = 0x808080;
 constexpr color_t kGreen = 0x008000;
 constexpr color_t kBlue = 0xFF0000;
@@ -103,6 +108,7 @@ class DeviceDrawing : public maptest::map_view_test {
     links.submap_links = &submap_links;
     links.actions = &actions;
     links.rovik_pictures = &roviks_pictures;
+    links.positions = &position_rules;
     devices.grid = devices.axes = false;
     make_view();
     transform.set_scale(40);
@@ -176,6 +182,7 @@ class DeviceDrawing : public maptest::map_view_test {
   fake_links submap_links;
   fake_actions actions;
   fake_pictures_of_roviks roviks_pictures;
+  submap_mode_rules position_rules;
 };
 
 // ---- Icons ----
@@ -467,6 +474,47 @@ TEST_F(DeviceDrawing, ADoubleClickIsTakenOnlyOnARobot) {
   devices.states[5].robot = true;
   item->double_click(int(s.x), int(s.y), taken);
   EXPECT_TRUE(taken);
+}
+
+TEST_F(DeviceDrawing, PerSubmapPositionsArePaintedAndPressedOnlyInSubmapMode) {
+  rovik(7);
+  auto* item = place(7, -8, 0);
+  item->last_update_time = clock.now();
+  item->is_rovik = true;  // as its fixes set it
+  for (int i = 0; i < 9; ++i) {
+    item->submap_positions[size_t(i)] = {-8.0 + i, 3, 0};
+    item->submap_slots[size_t(i)].submap = i + 1;
+  }
+  const tvector_3d slot2 = px({-6, 3, 0});
+  render();
+  EXPECT_EQ(colour_at({-6, 3, 0}, -8, 0), 0xFFFFFFu);
+  EXPECT_EQ(item->submap_position_hit(int(slot2.x), int(slot2.y)), -1);
+  position_rules.on = true;
+  render();
+  // Slots 0..6 in orange; slots 7 and 8 are not painted.
+  EXPECT_EQ(colour_at({-6, 3, 0}, -8, 0), 0x0040FFu);
+  EXPECT_EQ(colour_at({-2, 3, 0}, -8, 0), 0x0040FFu);
+  EXPECT_EQ(colour_at({-1, 3, 0}, -8, 0), 0xFFFFFFu);
+  EXPECT_EQ(colour_at({0, 3, 0}, -8, 0), 0xFFFFFFu);
+  EXPECT_EQ(item->submap_position_hit(int(slot2.x), int(slot2.y)), 2);
+  // A left press there drags that submap position.
+  EXPECT_TRUE(view->mouse_down(int(slot2.x), int(slot2.y), vz::kLeftButton));
+  EXPECT_EQ(actions.log.front(), "drag 7 1 2");
+}
+
+TEST_F(DeviceDrawing, ATimedMarkIsDrawnUntilTheFrameReachesItsExpiry) {
+  beacon(5);
+  auto* item = place(5, -8, -5);
+  item->set_timed_mark(0, 0, -4, 2, 4, 2, clock.now() + 5, kBlue, "", "", "", 1);
+  item->set_timed_mark(1, 0, -4, -2, 4, -2, clock.now(), kBlue, "", "", "", 1);
+  render();
+  EXPECT_EQ(colour_at({0, 2, 0}), kBlue);
+  EXPECT_NE(colour_at({0, -2, 0}), kBlue);
+  EXPECT_EQ(item->timed_marks[1].expiry, 0);
+  clock.advance(5);
+  render();
+  EXPECT_NE(colour_at({0, 2, 0}), kBlue);
+  EXPECT_EQ(item->timed_marks[0].expiry, 0);
 }
 
 // ---- Staleness ----
