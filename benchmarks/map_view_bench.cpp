@@ -76,6 +76,7 @@ struct bench_floors : vz::map_floors {
   bool exists() override { return true; }
   vz::map_floor_plan* top_floor_plan() override { return plan; }
   void request_rescale() override {}
+  bool z_range_visible(int32_t) override { return true; }
 };
 
 // A map window that exists and asks for nothing.

@@ -1,7 +1,9 @@
 // The device item's part of the render pass: which items are drawn at all, the position
 // the frame uses, the icon through the device painters, the per-submap positions of a
 // mobile beacon and the timed marks.
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "base/settings/global_params.h"
@@ -24,6 +26,10 @@ constexpr double kStaleAfter = 8;
 constexpr int kPaintedSubmapSlots = 7;
 constexpr int kSubmapLabelRise = 24;
 constexpr double kSmallScale = 65;
+constexpr color_t kSingleBeaconLine = 0xFF0000;
+// A device that drives a robot shows no labels from this robot display level, nothing from
+// the next.
+constexpr int32_t kRobotLabelsOff = 2, kRobotHidden = 3;
 
 bool capture_or_busy() { return busy_any() || gparams().stream_capture; }
 
@@ -37,7 +43,27 @@ void tdrawitem_ultrasound_beacon_calc::prepare_frame(map_canvas& canvas) {
   }
   // The drawn position follows the map position the updates give.
   if (!gliding) set_position(map_position());
+  map_view_links& links = owner()->links();
+  if (!links.floors->z_range_visible(int32_t(std::lround(map_position().z * 1000)))) return;
   draw_pair_picture(canvas);
+  draw_single_beacon_line(canvas);
+}
+
+void tdrawitem_ultrasound_beacon_calc::draw_single_beacon_line(map_canvas& canvas) {
+  map_view_links& links = owner()->links();
+  map_device_state dev;
+  if (!links.devices->device_state(address(), dev) || !dev.beacon || !dev.active || dev.sleeping) return;
+  const int32_t count = links.submap_links->link_count();
+  for (int32_t i = 0; i < count; ++i) {
+    map_submap_link s;
+    if (!links.submap_links->link(i, s) || s.hidden || s.beacon_units != 1) continue;
+    if (std::find(s.members.begin(), s.members.end(), address()) == s.members.end()) continue;
+    const double angle = (s.direction / 100.0 + (s.mirrored ? 180 : 0)) * std::numbers::pi / 180;
+    const tvector_3d from = map_position();
+    const tvector_3d to{from.x + s.line_length * std::cos(angle), from.y + s.line_length * std::sin(angle), from.z};
+    canvas.line_at(from, to, kSingleBeaconLine, s.emphasis);
+    return;
+  }
 }
 
 bool tdrawitem_ultrasound_beacon_calc::drawn_at_all(const map_device_state& dev) {
@@ -62,6 +88,7 @@ bool tdrawitem_ultrasound_beacon_calc::drawn_at_all(const map_device_state& dev)
   }
   if (dev.rovik && dev.sleeping && !links.draw_rules->show_sleeping_roviks()) return false;
   if (dev.robot) return false;
+  if (dev.channel_mask_capable && !(key() < 8 && (dev.channel_mask >> key() & 1))) return false;
   if (dev.rovik && !tarnex && !busy_any() && (dev.first_fail_level == 3 || dev.second_fail_level == 3)) {
     bool external = false;
     if (dev.pairing_mode != 0) {
@@ -71,6 +98,7 @@ bool tdrawitem_ultrasound_beacon_calc::drawn_at_all(const map_device_state& dev)
     }
     if (!external) return false;
   }
+  if (dev.controls_robot && links.draw_rules->robot_display_level() >= kRobotHidden) return false;
   return true;
 }
 
@@ -79,6 +107,7 @@ void tdrawitem_ultrasound_beacon_calc::draw(map_canvas& canvas, int draw_mode) {
   if (!view) return;
   map_view_links& links = view->links();
   const bool tarnex = links.draw_rules->tarnex_system();
+  if (!links.floors->z_range_visible(int32_t(std::lround(map_position().z * 1000)))) return;
   if (!fresh && !tarnex) return;
   if (links.draw_rules->hidden_by_window(address())) return;
   const tvector_3d kept = map_position();
@@ -93,6 +122,7 @@ void tdrawitem_ultrasound_beacon_calc::draw(map_canvas& canvas, int draw_mode) {
   if (!links.devices->device_state(address(), dev) || dev.location_mode == 2) return;
   if (!drawn_at_all(dev)) return;
   draw_details(canvas, draw_mode, dev);
+  if (dev.controls_robot && links.draw_rules->robot_display_level() >= kRobotLabelsOff) return;
   if (!labels_done && !(dev.rovik && awaiting_first_poll)) draw_labels(canvas, draw_mode, dev);
   admin_extras = get_interface_mode() == 2 && (dev.role_flag ? dev.rovik : !dev.rovik);
   set_map_position(kept);
@@ -113,6 +143,7 @@ void tdrawitem_ultrasound_beacon_calc::draw_details(map_canvas& canvas, int draw
     }
   }
   picture_drawn = false;
+  if (dev.controls_robot && links.draw_rules->robot_display_level() >= kRobotLabelsOff) return;
 
   paint_flags = 0;
   if (int32_t(quality) < links.positions->quality_threshold() &&

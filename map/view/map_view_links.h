@@ -55,6 +55,9 @@ struct map_device_state {
   int32_t imu_draw_rad_cm = 5, imu_erase_rad_cm = 5;
   std::string name;             // UTF-8
   int32_t channel_count = 1;
+  // The device reports ultrasound channels: the item of channel k shows while bit k is set.
+  bool channel_mask_capable = false;
+  uint8_t channel_mask = 0xFF;
   bool selected = false;
   // The telemetry rows: the signal level (dBm), the supply voltage (V) and the seconds since
   // the device's time row last changed (-1: never).
@@ -106,6 +109,8 @@ class map_floors {
   virtual map_floor_plan* top_floor_plan() = 0;
   // The floor plans are scaled to the view again.
   virtual void request_rescale() = 0;
+  // The floors filter shows a height (millimetres).
+  virtual bool z_range_visible(int32_t z_mm) = 0;
 };
 
 // The main submap list as the map's buttons and double click use it; submap numbers, -1
@@ -241,6 +246,9 @@ class map_draw_rules {
   virtual bool show_sleeping_roviks() = 0;
   // A serial stream is active.
   virtual bool serial_stream_active() = 0;
+  // How much of a robot the map shows (the device list's robot display level): from 2 a
+  // device that drives a robot shows no labels, from 3 nothing at all.
+  virtual int32_t robot_display_level() = 0;
 };
 
 // A two-beacon submap as its link on the map reads it.
@@ -254,6 +262,9 @@ struct map_submap_link {
   bool in_use = true, hidden = false, mirrored = false;
   uint8_t line_style = 0;  // the submap's draw state as a line style
   int32_t emphasis = 1;    // line width: 2 for the selected submap
+  // A one-beacon submap's line: direction in hundredths of a degree, length in metres.
+  int32_t direction = 0;
+  double line_length = 0;
 };
 
 class map_submap_links {
@@ -338,6 +349,7 @@ class map_floors_stand_in : public map_floors, public stand_in {
   bool exists() override { return true; }
   map_floor_plan* top_floor_plan() override { return nullptr; }
   void request_rescale() override {}
+  bool z_range_visible(int32_t) override { return true; }
 };
 
 class map_view_window_stand_in : public map_window_link, public stand_in {
@@ -438,6 +450,7 @@ class map_draw_rules_stand_in : public map_draw_rules, public stand_in {
   bool rhu_active() override { return false; }
   bool show_sleeping_roviks() override { return true; }
   bool serial_stream_active() override { return false; }
+  int32_t robot_display_level() override { return 0; }
 };
 
 class map_submap_links_stand_in : public map_submap_links, public stand_in {

@@ -19,6 +19,7 @@ using vz::tvector_3d;
 
 struct fake_draw_rules : vz::map_draw_rules {
   bool tarnex = false, highres = false, triple = false, rhu = false, sleeping_roviks = true, stream = false;
+  int32_t robot_level = 0;
   bool tarnex_system() override { return tarnex; }
   bool highres_mode() override { return highres; }
   bool triple_cases_on() override { return triple; }
@@ -26,6 +27,7 @@ struct fake_draw_rules : vz::map_draw_rules {
   bool rhu_active() override { return rhu; }
   bool show_sleeping_roviks() override { return sleeping_roviks; }
   bool serial_stream_active() override { return stream; }
+  int32_t robot_display_level() override { return robot_level; }
 };
 
 struct fake_links : vz::map_submap_links {
@@ -92,8 +94,9 @@ struct fake_pictures_of_roviks : vz::map_rovik_pictures {
 };
 
 struct submap_mode_rules : vz::map_position_rules_stand_in {
-  bool on = false;
+  bool on = false, in_submap = true;
   bool submap_mode_on() override { return on; }
+  bool beacon_in_any_submap(int32_t) override { return in_submap; }
 };
 
 constexpr color_t kGrey = 0x808080;
@@ -217,6 +220,71 @@ TEST_F(DeviceDrawing, IconsByTypeCodeAndAddress) {
   }
 }
 
+TEST_F(DeviceDrawing, WhichItemsAreDrawn) {
+  // A beacon in a submap, fresh, active and shown, changed by one thing per row.
+  struct row {
+    const char* name;
+    bool in_submap = true, tarnex = false, fresh = true, z_visible = true, active = true, hidden = false;
+    bool mask_capable = false;
+    uint8_t mask = 0xFF;
+    bool controls_robot = false;
+    int32_t robot_level = 0;
+    bool robot = false;
+    bool drawn = true;
+  };
+  const row rows[] = {
+      {.name = "a beacon in a submap"},
+      {.name = "a beacon in no submap", .in_submap = false, .drawn = false},
+      {.name = "a beacon in no submap of a tarnex system", .in_submap = false, .tarnex = true},
+      {.name = "a stale item", .fresh = false, .drawn = false},
+      {.name = "a stale item of a tarnex system", .tarnex = true, .fresh = false},
+      {.name = "a height the floors filter hides", .z_visible = false, .drawn = false},
+      {.name = "an inactive device", .active = false, .drawn = false},
+      {.name = "a hidden position", .hidden = true, .drawn = false},
+      {.name = "channel 0 off in the mask", .mask_capable = true, .mask = 0x02, .drawn = false},
+      {.name = "channel 0 on in the mask", .mask_capable = true, .mask = 0x01},
+      {.name = "driving a robot shown at level 1", .controls_robot = true, .robot_level = 1},
+      {.name = "driving a robot shown at level 2: the robot shows it", .controls_robot = true, .robot_level = 2,
+       .drawn = false},
+      {.name = "driving a robot shown at level 3", .controls_robot = true, .robot_level = 3, .drawn = false},
+      {.name = "a robot's own record", .robot = true, .drawn = false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    vz::map_device_state& b = beacon(5);
+    b.active = r.active;
+    b.channel_mask_capable = r.mask_capable;
+    b.channel_mask = r.mask;
+    b.controls_robot = r.controls_robot;
+    b.robot = r.robot;
+    position_rules.in_submap = r.in_submap;
+    rules.tarnex = r.tarnex;
+    rules.robot_level = r.robot_level;
+    floors.z_visible = r.z_visible;
+    auto* item = place(5, -5, 0);
+    item->fresh = r.fresh;
+    item->position_hidden = r.hidden;
+    render();
+    EXPECT_EQ(item->drawn_in_frame, r.drawn);
+    view->remove_all_device_items();
+  }
+}
+
+TEST_F(DeviceDrawing, AOneBeaconSubmapDrawsItsLineFromTheBeacon) {
+  beacon(5);
+  vz::map_submap_link s;
+  s.number = 4, s.members = {5}, s.beacon_units = 1, s.direction = 9000, s.line_length = 2;
+  submap_links.list.push_back(s);
+  vz::gparams().beacons_view_mode = 5;
+  place(5, -5, 0);
+  render();
+  EXPECT_EQ(colour_at({-5, 1.5, 0}), kBlue);  // up, 90°
+  submap_links.list[0].mirrored = true;
+  render();
+  EXPECT_EQ(colour_at({-5, -1.5, 0}), kBlue);
+  EXPECT_NE(colour_at({-5, 1.5, 0}), kBlue);
+}
+
 TEST_F(DeviceDrawing, TheModemOnThePortIsNoIcon) {
   devices.states[0].type_code = maptest::fake_devices::kBeaconType;
   vz::gparams().beacons_view_mode = 5;  // no texts
@@ -311,26 +379,33 @@ TEST_F(DeviceDrawing, TheSmallViewStartsTheLinesHigher) {
   EXPECT_EQ(label_rows({-5, 0, 0}), (std::vector<int>{15}));
 }
 
-TEST_F(DeviceDrawing, ABadSignalLevelBlinksRedAndAGoodOneStaysBlack) {
+TEST_F(DeviceDrawing, BadSignalLevelsAndSupplyVoltagesBlinkRed) {
   struct row {
     int32_t rssi;
+    double vcc;
+    int line;  // pixels below the icon: RSSI 25, VCC 35
     bool blinks;
+  };
+  const row rows[] = {
+      {-84, 3.7, 25, false},
+      {-85, 3.7, 25, true},
+      {-70, 3.501, 35, false},
+      {-70, 3.5, 35, true},
   };
   vz::gparams().beacons_view_mode = 1;
   vz::map_device_state& b = beacon(5);
-  b.vcc_known = true;
-  b.vcc_v = 3.7;
   place(5, -5, 0);
   const tvector_3d s = px({-5, 0, 0});
-  const int x = int(s.x), y = int(s.y) + 25;  // the RSSI line
-  for (const row& r : {row{-84, false}, row{-85, true}}) {
-    SCOPED_TRACE(r.rssi);
-    b.rssi_known = true;
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.rssi << " dBm " << r.vcc << " V");
+    b.rssi_known = b.vcc_known = true;
     b.rssi_dbm = r.rssi;
+    b.vcc_v = r.vcc;
+    const int x = int(s.x), y = int(s.y) + r.line;
     int red_frames = 0;
-    for (int i = 0; i < 6; ++i) {  // two rounds of the 1.5 s cycle
+    for (int i = 0; i < 6; ++i) {  // two rounds of the 1.5 s cycle: red 1 s, black 0.5 s
       render();
-      if (count_reddish(x - 40, y - 6, x + 40, y + 6) > 0) ++red_frames;
+      if (count_reddish(x - 40, y - 4, x + 40, y + 4) > 0) ++red_frames;
       clock.advance(0.5);
     }
     EXPECT_EQ(red_frames, r.blinks ? 4 : 0);

@@ -82,6 +82,8 @@ struct fake_floors : vz::map_floors {
   bool exists() override { return true; }
   vz::map_floor_plan* top_floor_plan() override { return plan; }
   void request_rescale() override { ++rescales; }
+  bool z_visible = true;
+  bool z_range_visible(int32_t) override { return z_visible; }
 };
 
 struct fake_window : vz::map_window_link {
