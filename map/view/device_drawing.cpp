@@ -170,6 +170,11 @@ void tdrawitem_ultrasound_beacon_calc::draw_details(map_canvas& canvas, int draw
   if (position_flags & 0x10) paint_flags |= kPaintStatusBit4;
   drawn_in_frame = true;
   label_dim_factor = 0;
+  if (!tarnex) {
+    if (dev.rovik && dev.second_fail_level == 2) label_dim_factor = dev.second_fail_fade;
+    if ((external_position ? 3 : dev.first_fail_level) == 2) label_dim_factor = dev.first_fail_fade;
+  }
+  device_painters().state.icon_fade = label_dim_factor;
   if (canvas.transform.scale() <= kSmallScale) paint_flags |= kPaintSmallScale;
   labels_done = false;
   is_helper_beacon = dev.helper_beacon;

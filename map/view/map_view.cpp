@@ -330,7 +330,17 @@ bool trobot_map_view::mouse_down(int x, int y, int button) {
   return items.mouse_down(x, y, button);
 }
 
-bool trobot_map_view::double_click(int x, int y) { return items.double_click(x, y) || select_submap_at(x, y); }
+bool trobot_map_view::double_click(int x, int y) {
+  {
+    std::lock_guard lock(item_lock);
+    for (auto it = device_items.rbegin(); it != device_items.rend(); ++it) {
+      bool taken = false;
+      (*it)->double_click(x, y, taken);
+      if (taken) return true;
+    }
+  }
+  return items.double_click(x, y) || select_submap_at(x, y);
+}
 
 bool trobot_map_view::select_submap_at(int x, int y) {
   for (const frame_submap_box& box : frame_submap_boxes) {

@@ -108,8 +108,8 @@ class trobot_map_view : public view_change_listener, public track_dot_host {
 
   // ---- Input ----
   bool mouse_down(int x, int y, int button);
-  // To the fixed items, else the submap whose box of the last frame holds the point is
-  // selected.
+  // To the device items from the last, then the fixed items, else the submap whose box of
+  // the last frame holds the point is selected.
   bool double_click(int x, int y);
   bool select_submap_at(int x, int y);
   // A wheel turn of delta (120 a notch; finer wheels and touch pads send parts of a notch,

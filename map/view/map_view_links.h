@@ -40,6 +40,9 @@ struct map_device_state {
   bool imu_state_ok = true;
   int32_t first_fail_level = 0;   // 0..3
   int32_t second_fail_level = 0;  // 0..3, mobile beacons
+  // How far each fail state is into its last stretch before "lost": the icon and the labels
+  // fade by it while the level is 2.
+  float first_fail_fade = 0, second_fail_fade = 0;
   bool role_flag = false;
   color_t map_colour = 0x008000;     // the icon colour the record gives its kind
   color_t device_colour = 0xFF0000;  // the device's own colour (mobile beacons)

@@ -133,6 +133,10 @@ class devices_for_map_view : public map_device_list {
     out.blinking = d->no_connection_state();
     out.nailed_to_floorplan = d->is_nailed_to_floorplan();
     out.imu_state_ok = d->imu_state_ok();
+    out.first_fail_level = d->communication_status.status();
+    out.second_fail_level = d->location_status.status();
+    out.first_fail_fade = float(d->communication_status.lost_countdown_fraction());
+    out.second_fail_fade = float(d->location_status.lost_countdown_fraction());
     out.imu_draw_mode = d->imu_draw_mode();
     out.marker_colour = d->map_marker_colour();
     out.device_colour = d->device_colour();
@@ -164,6 +168,17 @@ class map_startup : public startup_map_stand_in {
     if (p.form || !main) return;
     p.view = new trobot_map_view();
     p.view->links().devices = &view_devices_;
+    // What the map view still answers with its stand-ins.
+    const map_view_links& l = p.view->links();
+    note_if_stand_in(l.floors);
+    note_if_stand_in(l.submaps);
+    note_if_stand_in(l.modem);
+    note_if_stand_in(l.positions);
+    note_if_stand_in(l.outputs);
+    note_if_stand_in(l.draw_rules);
+    note_if_stand_in(l.submap_links);
+    note_if_stand_in(l.actions);
+    note_if_stand_in(l.rovik_pictures);
     set_current_map_view(p.view);
     p.form = new Tvodudoduz_graph_form(*p.view, map_window_links{&devices_, &shell_});
     p.view->links().window = p.form;

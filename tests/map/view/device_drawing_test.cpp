@@ -546,9 +546,12 @@ TEST_F(DeviceDrawing, ADoubleClickIsTakenOnlyOnARobot) {
   bool taken = true;
   item->double_click(int(s.x), int(s.y), taken);
   EXPECT_FALSE(taken);
+  EXPECT_FALSE(view->double_click(int(s.x), int(s.y)));
   devices.states[5].robot = true;
   item->double_click(int(s.x), int(s.y), taken);
   EXPECT_TRUE(taken);
+  // The map view offers it to its device items before the fixed items and the submaps.
+  EXPECT_TRUE(view->double_click(int(s.x), int(s.y)));
 }
 
 TEST_F(DeviceDrawing, PerSubmapPositionsArePaintedAndPressedOnlyInSubmapMode) {
