@@ -121,7 +121,7 @@ void tdrawitem_ultrasound_beacon_calc::draw(map_canvas& canvas, int draw_mode) {
   map_device_state dev;
   if (!links.devices->device_state(address(), dev) || dev.location_mode == 2) return;
   if (!drawn_at_all(dev)) return;
-  draw_details(canvas, draw_mode, dev);
+  if (!draw_details(canvas, draw_mode, dev)) return;
   if (dev.controls_robot && links.draw_rules->robot_display_level() >= kRobotLabelsOff) return;
   if (!labels_done && !(dev.rovik && awaiting_first_poll)) draw_labels(canvas, draw_mode, dev);
   admin_extras = get_interface_mode() == 2 && (dev.role_flag ? dev.rovik : !dev.rovik);
@@ -129,7 +129,7 @@ void tdrawitem_ultrasound_beacon_calc::draw(map_canvas& canvas, int draw_mode) {
   set_position(kept);
 }
 
-void tdrawitem_ultrasound_beacon_calc::draw_details(map_canvas& canvas, int draw_mode, const map_device_state& dev) {
+bool tdrawitem_ultrasound_beacon_calc::draw_details(map_canvas& canvas, int draw_mode, const map_device_state& dev) {
   map_view_links& links = owner()->links();
   const bool tarnex = links.draw_rules->tarnex_system();
   robot_mode_one = false;
@@ -137,13 +137,13 @@ void tdrawitem_ultrasound_beacon_calc::draw_details(map_canvas& canvas, int draw
   if (!picture_drawn) {
     if (heading_valid) {
       pair_drawn = true;
-      if (!draw_heading_arrow(canvas, dev) && dev.pairing_mode != 0 && !dev.loc_against_center) return;
+      if (!draw_heading_arrow(canvas, dev) && dev.pairing_mode != 0 && !dev.loc_against_center) return false;
     } else {
       draw_pair(canvas, dev);
     }
   }
   picture_drawn = false;
-  if (dev.controls_robot && links.draw_rules->robot_display_level() >= kRobotLabelsOff) return;
+  if (dev.controls_robot && links.draw_rules->robot_display_level() >= kRobotLabelsOff) return false;
 
   paint_flags = 0;
   if (int32_t(quality) < links.positions->quality_threshold() &&
@@ -198,6 +198,7 @@ void tdrawitem_ultrasound_beacon_calc::draw_details(map_canvas& canvas, int draw
     set_position(here);
   }
   set_position(map_position());
+  return true;
 }
 
 void tdrawitem_ultrasound_beacon_calc::paint_icon_at(map_canvas& canvas, const tvector_3d& point, int32_t submap,

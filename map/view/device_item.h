@@ -266,8 +266,8 @@ class tdrawitem_ultrasound_beacon_calc : public tdrawitem_map_object {
   tvector_3d map_position_;
 
   void store_map_position(const tvector_3d& p);
-  // The steps of the draw after the record checks.
-  void draw_details(map_canvas& canvas, int draw_mode, const map_device_state& dev);
+  // The steps of the draw after the record checks; false when the draw ends there.
+  bool draw_details(map_canvas& canvas, int draw_mode, const map_device_state& dev);
   bool drawn_at_all(const map_device_state& dev);
   // The line of a one-beacon submap from an awake stationary beacon.
   void draw_single_beacon_line(map_canvas& canvas);
