@@ -751,4 +751,26 @@ TEST_F(Pairs, OnlyTheLowerOrderIndexDraws) {
   EXPECT_EQ(b->pair_partner(devices.states[8]), a);
 }
 
+TEST_F(Pairs, APressOnTheBodyOfAPairedRobotSelectsTheRobot) {
+  roviks_pictures.by_address.clear();
+  devices.states[7].ext_ctrl_mode = 1;
+  actions.robot = 8;  // the robot record is the partner's
+  render();
+  ASSERT_EQ(a->body_corners.size(), 4u);
+  const vz::tvector_3d c = vz::polygon_centroid(a->body_corners);
+  bool taken = false;
+  a->body_click(int(c.x), int(c.y), vz::kLeftButton, taken);
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(actions.log, (std::vector<std::string>{"robot 8"}));
+  // A right press opens the robot's menu; a press outside the body does nothing.
+  actions.log.clear();
+  a->body_click(int(c.x), int(c.y), vz::kRightButton, taken);
+  EXPECT_EQ(actions.log, (std::vector<std::string>{"robot 8", "robot popup 8"}));
+  actions.log.clear();
+  taken = false;
+  a->body_click(5, 5, vz::kLeftButton, taken);
+  EXPECT_FALSE(taken);
+  EXPECT_TRUE(actions.log.empty());
+}
+
 }  // namespace
