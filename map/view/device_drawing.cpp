@@ -12,6 +12,7 @@
 #include "map/view/device_item.h"
 #include "map/view/device_painters.h"
 #include "map/view/map_view.h"
+#include "map/view/polled_positions.h"
 
 namespace vz {
 
@@ -152,7 +153,7 @@ bool tdrawitem_ultrasound_beacon_calc::draw_details(map_canvas& canvas, int draw
   if (position_flags & kStatusFailed) {
     icon_colour = kRed;
     icon_state = 2;
-  } else if (pack_highlight != 0) {
+  } else if (coordinates_pack_state().highlight != 0) {
     icon_colour = kYellow;
     icon_state = 1;
   } else {

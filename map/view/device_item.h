@@ -184,7 +184,6 @@ class tdrawitem_ultrasound_beacon_calc : public tdrawitem_map_object {
   tvector_3d_array body_corners;  // screen pixels of a paired robot's body
   bool robot_mode_one = false;
   bool picture_drawn = false;
-  uint8_t pack_highlight = 0;
   uint32_t paint_flags = 0;  // the painter flags of the frame
   // The icon size of the item's last paint, metres.
   double icon_size = 0;

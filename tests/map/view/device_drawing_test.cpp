@@ -9,6 +9,7 @@
 
 #include "base/state/global_state.h"
 #include "map/view/device_painters.h"
+#include "map/view/polled_positions.h"
 #include "map_view_fixture.h"
 
 namespace {
@@ -283,6 +284,23 @@ TEST_F(DeviceDrawing, AOneBeaconSubmapDrawsItsLineFromTheBeacon) {
   render();
   EXPECT_EQ(colour_at({-5, -1.5, 0}), kBlue);
   EXPECT_NE(colour_at({-5, 1.5, 0}), kBlue);
+}
+
+TEST_F(DeviceDrawing, TheIconColourFollowsTheStatusAndThePackHighlight) {
+  struct row {
+    uint8_t status, highlight;
+    color_t ring;
+  };
+  beacon(5).map_colour = kGreen;
+  auto* item = place(5, -5, 0);
+  for (const row& r : {row{1, 0, 0x0000FF}, row{0, 1, 0x00FFFF}, row{1, 1, 0x0000FF}, row{0, 0, kGreen}}) {
+    SCOPED_TRACE(testing::Message() << int(r.status) << " " << int(r.highlight));
+    item->position_flags = r.status;
+    vz::coordinates_pack_state().highlight = r.highlight;
+    render();
+    EXPECT_EQ(colour_at({-5, 0, 0}, -15, 0), r.ring);
+  }
+  vz::coordinates_pack_state() = {};
 }
 
 TEST_F(DeviceDrawing, TheModemOnThePortIsNoIcon) {
