@@ -769,6 +769,23 @@ TEST_F(Pairs, OnlyTheLowerOrderIndexDraws) {
   EXPECT_EQ(b->pair_partner(devices.states[8]), a);
 }
 
+TEST_F(Pairs, APairedBeaconWithAHeadingDrawsItsArrowOnlyAgainstTheCentre) {
+  roviks_pictures.by_address.clear();
+  a->moved = true;
+  a->set_heading(90, true);
+  const tvector_3d s = px({-5, 0, 0});
+  const auto arrow_up = [&] { return count_colour(int(s.x) - 3, int(s.y) - 28, int(s.x) + 3, int(s.y) - 22, kArrowOrange); };
+  render();
+  // Not located against the centre: no arrow, and the item's draw ends there.
+  EXPECT_EQ(arrow_up(), 0);
+  EXPECT_FALSE(a->drawn_in_frame);
+  devices.states[7].loc_against_center = true;
+  render();
+  EXPECT_GT(arrow_up(), 0);
+  EXPECT_TRUE(a->drawn_in_frame);
+  EXPECT_TRUE(a->pair_drawn);
+}
+
 TEST_F(Pairs, APressOnTheBodyOfAPairedRobotSelectsTheRobot) {
   roviks_pictures.by_address.clear();
   devices.states[7].ext_ctrl_mode = 1;
