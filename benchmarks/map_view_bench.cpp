@@ -1,6 +1,7 @@
 // One whole map frame at full HD, as the map window paints it: the back buffer filled, the
-// map view rendered (floor plan, grid and axes, 255 beacons, 20,000 live track dots, the
-// buttons, the view-plane selector and the minimap) and the buffer copied to the panel.
+// map view rendered (floor plan, grid and axes, 254 beacons with their icons, numbers and
+// coordinate labels, 20,000 live track dots, the buttons, the view-plane selector and the
+// minimap) and the buffer copied to the panel.
 // Aim: ≤ 10 ms for the full map, ≤ 3 ms for an empty one. The render pass alone is
 // measured as well: filling and copying the buffer is memory-bound and the same for both.
 #include <benchmark/benchmark.h>
@@ -40,7 +41,11 @@ struct bench_panel : vz::map_panel {
 struct bench_devices : vz::map_device_list {
   bool exists() override { return true; }
   bool device_state(int32_t a, vz::map_device_state& out) override {
-    out = {true, false, a != 0, false, a == 0};
+    out = {};
+    out.active = true;
+    out.beacon = a != 0;
+    out.modem = a == 0;
+    out.type_code = a == 0 ? 24 : 42;
     return true;
   }
   bool selected_is_modem() override { return true; }
@@ -71,6 +76,7 @@ struct bench_floors : vz::map_floors {
   bool exists() override { return true; }
   vz::map_floor_plan* top_floor_plan() override { return plan; }
   void request_rescale() override {}
+  bool z_range_visible(int32_t) override { return true; }
 };
 
 // A map window that exists and asks for nothing.
@@ -125,6 +131,10 @@ void run_frames(benchmark::State& state, bool full, bool paint) {
       const vz::tvector_3d p{x(rng), y(rng), 0};
       item->set_position(p);
       item->set_map_position(p);
+      // Placed by a fix: shown, with its labels and its number.
+      item->fresh = true;
+      item->position_hidden = false;
+      item->position_flags = 0;
     }
   }
   vz::tbmp_buf buf(kWidth, kHeight);
@@ -139,7 +149,9 @@ void run_frames(benchmark::State& state, bool full, bool paint) {
       buf.copy_to_dc(p, kWidth, kHeight);
     }
   }
-  state.counters["devices"] = double(view.device_items.size());
+  int drawn = 0;
+  for (const auto& item : view.device_items) drawn += item->drawn_in_frame ? 1 : 0;
+  state.counters["devices"] = double(drawn);
 }
 
 void BM_MapFrameFull(benchmark::State& state) { run_frames(state, true, true); }

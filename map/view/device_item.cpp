@@ -355,6 +355,7 @@ void tdrawitem_ultrasound_beacon_calc::heading_step(double now) {
 
 void tdrawitem_ultrasound_beacon_calc::set_heading(float degrees, bool show) {
   heading = degrees;
+  heading_time = mono_now();
   if (show) heading_valid = true;
 }
 
@@ -393,38 +394,6 @@ uint32_t tdrawitem_ultrasound_beacon_calc::output_status_word() const {
   if (position_hidden) word |= 2;
   if (position_flags & kStatusBadPosition) word |= 4;
   return word;
-}
-
-// ---- Drawing and input ----
-
-void tdrawitem_ultrasound_beacon_calc::prepare_frame(map_canvas& canvas) {
-  visible_in_frame = false;
-  if (!owner()) return;
-  glide_step(owner()->frame_time);
-  heading_step(owner()->frame_time);
-  // The drawn position follows the map position the updates give.
-  if (!gliding) set_position(map_position());
-  if (position_hidden) return;
-  map_device_state state;
-  if (!owner()->links().devices->device_state(address_, state) || !state.active) return;
-  const pixel_point p = canvas.world_to_pixel(shown_position());
-  const int r = kDiscRadius;
-  visible_in_frame = p.x >= -r && p.y >= -r && p.x <= canvas.panel_width + r && p.y <= canvas.panel_height + r;
-}
-
-void tdrawitem_ultrasound_beacon_calc::draw(map_canvas& canvas, int draw_mode) {
-  if (draw_mode != 0) return;
-  canvas.disc_outlined_at(shown_position(), double(kDiscRadius) / canvas.transform.scale(),
-                          is_rovik ? kRovikColour : kBeaconColour, true);
-  drawn_in_frame = true;
-}
-
-void tdrawitem_ultrasound_beacon_calc::mouse_down(int x, int y, int button, bool& taken) {
-  taken = false;
-  if (button != kLeftButton || !visible_in_frame || !owner()) return;
-  const tvector_3d s = owner()->transform().forward_point(shown_position());
-  const double dx = x - s.x, dy = y - s.y;
-  taken = dx * dx + dy * dy <= double(kDiscRadius * kDiscRadius);
 }
 
 }  // namespace vz

@@ -2,8 +2,8 @@
 // and the map loader put its position. A fix becomes the device's map position (under the
 // map view's position lock), its track dot and its position outputs; polled submap
 // positions fill nine per-submap slots that age out. The item reads the device's record
-// through the map view's links on every update and keeps no pointer to it. Its picture is
-// a plain disc until the device painters draw it.
+// through the map view's links on every update and every draw and keeps no pointer to it;
+// the device painters draw its icon.
 #pragma once
 
 #include <array>
@@ -12,6 +12,7 @@
 
 #include "map/engine/map_object.h"
 #include "map/view/flexible_dots.h"
+#include "map/view/map_view_links.h"
 
 namespace vz {
 
@@ -113,13 +114,84 @@ class tdrawitem_ultrasound_beacon_calc : public tdrawitem_map_object {
   void extend_timed_mark(int index, double seconds);
   std::array<timed_mark, kTimedMarks> timed_marks{};
 
-  // Before the frame's draw: visible_in_frame when the device exists, is active, its
-  // position is not hidden and it projects onto the panel.
+  // ---- Drawing ----
+  // Once per frame before any item draws: visible_in_frame, the picture between paired
+  // mobile beacons, the line of a single-beacon submap.
   virtual void prepare_frame(map_canvas& canvas);
+  // The icon, the submap links, the heading arrow or the pair, the labels, the per-submap
+  // positions; the frame's adjustments of the map position are undone at the end.
   void draw(map_canvas& canvas, int draw_mode) override;
-  virtual void draw_timed_marks(map_canvas&) {}
-  // A left press on the drawn disc.
+  // The ten timed marks; a mark whose expiry the frame time reached is cleared.
+  virtual void draw_timed_marks(map_canvas& canvas);
+  // The icon at a point, with the submap links there when asked, and with the label
+  // "Submap" and the number n - 1 when n is not 0.
+  void paint_icon_at(map_canvas& canvas, const tvector_3d& point, int32_t submap, color_t colour, bool with_links);
+
+  // ---- Labels and telemetry ----
+  // A report of the device's supply voltage and signal level, stamped now.
+  void set_telemetry(uint16_t vcc_mv, int8_t rssi_dbm);
+  void draw_labels(map_canvas& canvas, int draw_mode, const map_device_state& dev);
+  void draw_device_number(map_canvas& canvas, int draw_mode, int x, int y, const map_device_state& dev);
+  void draw_admin_telemetry(map_canvas& canvas, int draw_mode, const map_device_state& dev);
+  // A line centred at the icon's pixel moved by (dx, dy), dimmed by label_dim_factor; the
+  // plain form leaves out a line that would overlap an earlier label, the bold one never.
+  void label_line_text(map_canvas& canvas, int draw_mode, int x, int y, int dx, int dy, const std::string& text,
+                       color_t colour);
+  void label_bold_text(map_canvas& canvas, int draw_mode, int x, int y, int dx, int dy, const std::string& text,
+                       color_t colour);
+
+  // ---- Submap links ----
+  // The links of the two-beacon submaps whose *from* end is this device.
+  void draw_submap_links(map_canvas& canvas, int draw_mode);
+
+  // ---- Paired mobile beacons and the heading ----
+  // The partner's item when this item draws the pair (the lower order index); else none.
+  tdrawitem_ultrasound_beacon_calc* pair_partner(const map_device_state& dev, map_device_state* partner_state = nullptr);
+  void draw_pair_picture(map_canvas& canvas);
+  // False when nothing was drawn.
+  bool draw_heading_arrow(map_canvas& canvas, const map_device_state& dev);
+  void draw_pair(map_canvas& canvas, const map_device_state& dev);
+  // A heading from an orientation: its yaw; an orientation of norm 0 (or not finite)
+  // leaves the heading and withdraws the arrow.
+  void set_heading_from_quaternion(const tquaternion& q, bool show);
+  // 0 none; 1 waiting; 2 fresh; 3 stale.
+  int heading_state() const;
+
+  // ---- Mouse ----
+  // Within half an icon of the hit position.
+  bool hit_test(int x, int y) const;
+  // The submap index (number - 1) of the per-submap position under the pixel; -1 none.
+  int submap_position_hit(int x, int y) const;
   void mouse_down(int x, int y, int button, bool& taken) override;
+  // Taken only on the icon of a robot.
+  void double_click(int x, int y, bool& taken) override;
+  bool select_owning_robot();
+  void body_click(int x, int y, int button, bool& taken);
+
+  // What the frame drew.
+  color_t icon_colour = 255;
+  int32_t icon_state = 2;
+  color_t icon_colour_override = 0;
+  bool labels_done = false;
+  tvector_3d label_anchor;
+  tvector_3d hit_position;
+  int32_t label_line = 25;
+  float label_dim_factor = 0;
+  bool admin_extras = false;
+  bool is_helper_beacon = false;
+  bool pair_position_set = false;
+  tvector_3d pair_anchor;
+  tvector_3d_array body_corners;  // screen pixels of a paired robot's body
+  bool robot_mode_one = false;
+  bool picture_drawn = false;
+  uint32_t paint_flags = 0;  // the painter flags of the frame
+  // The icon size of the item's last paint, metres.
+  double icon_size = 0;
+
+  // Telemetry reports (tarnex systems).
+  int32_t telemetry_rssi = 0;
+  uint16_t telemetry_vcc_mv = 0;
+  double telemetry_time = 0;  // 0: none
 
   int32_t order_index = 0;
   int32_t colour_status = 0;  // 2: not shown by the centring
@@ -165,6 +237,8 @@ class tdrawitem_ultrasound_beacon_calc : public tdrawitem_map_object {
   double heading_turn_start = 0, heading_turn_end = 0;
   bool heading_valid = false, heading_seen = false;
   double heading_time = 0;
+  // A waiting heading (the spinner) and whether the device was seen moving.
+  bool heading_waiting = false, moved = false;
   uint32_t output_angle = 0;
   bool pair_drawn = false;
 
@@ -185,15 +259,17 @@ class tdrawitem_ultrasound_beacon_calc : public tdrawitem_map_object {
   // The item's ring of its recent track dots.
   tflexible_dots_buffer dot_ring;
 
-  // Radius of the plain disc in pixels.
-  static constexpr int kDiscRadius = 10;
-
  private:
   int32_t address_;
   uint8_t key_;
   tvector_3d map_position_;
 
   void store_map_position(const tvector_3d& p);
+  // The steps of the draw after the record checks; false when the draw ends there.
+  bool draw_details(map_canvas& canvas, int draw_mode, const map_device_state& dev);
+  bool drawn_at_all(const map_device_state& dev);
+  // The line of a one-beacon submap from an awake stationary beacon.
+  void draw_single_beacon_line(map_canvas& canvas);
   void add_track_dot(const tvector_3d& p, bool inertial, color_t colour, uint32_t flags);
 };
 

@@ -56,6 +56,7 @@ trobot_map_view::trobot_map_view(const map_view_links& links, taffine_transform_
   created_at = mono_now();
   for (auto& path : dot_paths_) path = std::make_unique<tdrawitem_dotted_path>(this, *this);
   dot_paths_[2]->fade_by_age = false;
+  main_robot = std::make_unique<tdrawitem_robot_main>(this, 0, 0, 0, 0);
   t_.set_listener(this);
   constructed = true;
 }
@@ -66,6 +67,7 @@ trobot_map_view::~trobot_map_view() {
   owned_items_.clear();
   // The paths tell the device items when they drop a dot: they go first.
   for (auto& path : dot_paths_) path.reset();
+  main_robot.reset();
   device_items.clear();
   if (g_map_view == this) g_map_view = nullptr;
 }
@@ -328,7 +330,17 @@ bool trobot_map_view::mouse_down(int x, int y, int button) {
   return items.mouse_down(x, y, button);
 }
 
-bool trobot_map_view::double_click(int x, int y) { return items.double_click(x, y) || select_submap_at(x, y); }
+bool trobot_map_view::double_click(int x, int y) {
+  {
+    std::lock_guard lock(item_lock);
+    for (auto it = device_items.rbegin(); it != device_items.rend(); ++it) {
+      bool taken = false;
+      (*it)->double_click(x, y, taken);
+      if (taken) return true;
+    }
+  }
+  return items.double_click(x, y) || select_submap_at(x, y);
+}
 
 bool trobot_map_view::select_submap_at(int x, int y) {
   for (const frame_submap_box& box : frame_submap_boxes) {

@@ -17,6 +17,7 @@
 #include "map/view/device_item.h"
 #include "map/view/drawitems_list.h"
 #include "map/view/map_view_links.h"
+#include "map/view/robot_items.h"
 #include "map/view/track_dots.h"
 
 namespace vz {
@@ -107,8 +108,8 @@ class trobot_map_view : public view_change_listener, public track_dot_host {
 
   // ---- Input ----
   bool mouse_down(int x, int y, int button);
-  // To the fixed items, else the submap whose box of the last frame holds the point is
-  // selected.
+  // To the device items from the last, then the fixed items, else the submap whose box of
+  // the last frame holds the point is selected.
   bool double_click(int x, int y);
   bool select_submap_at(int x, int y);
   // A wheel turn of delta (120 a notch; finer wheels and touch pads send parts of a notch,
@@ -210,6 +211,8 @@ class trobot_map_view : public view_change_listener, public track_dot_host {
   tdrawitem_view3d_selector* selector = nullptr;
   tdrawitem_view_logo* view_logo = nullptr;
   tdrawitem_minimap* minimap = nullptr;
+  // The robot at the origin that owns the items placed on a moving body; not in the list.
+  std::unique_ptr<tdrawitem_robot_main> main_robot;
 
  private:
   // The wheel's parts of a notch not yet turned into a step.

@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/state/stand_ins.h"
 #include "base/util/colors.h"
+#include "map/engine/vector_3d.h"
 #include "map/view/drawitems_list.h"
 
 namespace vz {
@@ -29,6 +31,50 @@ struct map_device_state {
   bool drives_robot = false;
   color_t marker_colour = 0xFF0000;
   int32_t location_mode = 0;  // 2: the device keeps its position itself
+
+  // What the drawing of the device reads of its record.
+  int32_t type_code = -1;       // the device-type code; -1 when unknown
+  bool blinking = false;        // its blink-until time lies ahead, or it has no connection
+  bool nailed_to_floorplan = false;
+  bool nailed_to_ether = false;
+  bool imu_state_ok = true;
+  int32_t first_fail_level = 0;   // 0..3
+  int32_t second_fail_level = 0;  // 0..3, mobile beacons
+  // How far each fail state is into its last stretch before "lost": the icon and the labels
+  // fade by it while the level is 2.
+  float first_fail_fade = 0, second_fail_fade = 0;
+  bool role_flag = false;
+  color_t map_colour = 0x008000;     // the icon colour the record gives its kind
+  color_t device_colour = 0xFF0000;  // the device's own colour (mobile beacons)
+  bool controls_robot = false;
+  color_t robot_colour = 0x00FF00;
+  int32_t ext_ctrl_mode = 0;
+  int32_t pairing_mode = 0;
+  int32_t paired_address = -1;
+  bool loc_against_center = false;
+  int32_t rotation_deg = 360;  // "Rotation, degrees"; 360 or more: none
+  bool imu_drawing = false;    // "Virtual pen drawing"
+  int32_t imu_draw_mode = 0;
+  int32_t imu_draw_rad_cm = 5, imu_erase_rad_cm = 5;
+  std::string name;             // UTF-8
+  int32_t channel_count = 1;
+  // The device reports ultrasound channels: the item of channel k shows while bit k is set.
+  bool channel_mask_capable = false;
+  uint8_t channel_mask = 0xFF;
+  bool selected = false;
+  // The telemetry rows: the signal level (dBm), the supply voltage (V) and the seconds since
+  // the device's time row last changed (-1: never).
+  bool rssi_known = false;
+  int32_t rssi_dbm = 0;
+  bool vcc_known = false;
+  double vcc_v = 0;
+  int32_t time_row_age_s = -1;
+  bool coordinates_blue = false;  // the state-data flag after the two inertial ones
+  int32_t tdma_slot = 0, tdma_slots = 0;
+  bool helper_beacon = false;
+  bool ctrl_rovik = false;  // a robot's row: it is driven through a mobile beacon
+  // The receiver's amplitude, threshold and zero level (admin texts).
+  int32_t rx_amplitude = 0, rx_threshold = 0, rx_zero = 0;
 };
 
 class map_device_list {
@@ -66,6 +112,8 @@ class map_floors {
   virtual map_floor_plan* top_floor_plan() = 0;
   // The floor plans are scaled to the view again.
   virtual void request_rescale() = 0;
+  // The floors filter shows a height (millimetres).
+  virtual bool z_range_visible(int32_t z_mm) = 0;
 };
 
 // The main submap list as the map's buttons and double click use it; submap numbers, -1
@@ -182,6 +230,110 @@ class map_position_outputs {
   virtual void user_payload(const uint8_t* data, int32_t length) = 0;
 };
 
+// What the device drawing asks beyond the device record: the kind of modem, the modes of
+// the map window and the main menu.
+class map_draw_rules {
+ public:
+  virtual ~map_draw_rules() = default;
+  // Device 0 is a tarnex modem.
+  virtual bool tarnex_system() = 0;
+  // Coordinates with 3 decimals instead of 2.
+  virtual bool highres_mode() = 0;
+  // The main menu's "Cases of triples coordinates".
+  virtual bool triple_cases_on() = 0;
+  // The map window hides the address.
+  virtual bool hidden_by_window(int32_t address) = 0;
+  // An active RHU unit is in the device list.
+  virtual bool rhu_active() = 0;
+  // The map window shows sleeping mobile beacons.
+  virtual bool show_sleeping_roviks() = 0;
+  // A serial stream is active.
+  virtual bool serial_stream_active() = 0;
+  // How much of a robot the map shows (the device list's robot display level): from 2 a
+  // device that drives a robot shows no labels, from 3 nothing at all.
+  virtual int32_t robot_display_level() = 0;
+};
+
+// A two-beacon submap as its link on the map reads it.
+struct map_submap_link {
+  uint8_t number = 0;
+  std::string name;
+  int32_t from = -1, to = -1;  // the link's two ends
+  std::vector<int32_t> members;
+  // Stationary beacons among the members: awake ones, and all of them.
+  int32_t awake_beacons = 0, beacon_units = 0;
+  bool in_use = true, hidden = false, mirrored = false;
+  uint8_t line_style = 0;  // the submap's draw state as a line style
+  int32_t emphasis = 1;    // line width: 2 for the selected submap
+  // A one-beacon submap's line: direction in hundredths of a degree, length in metres.
+  int32_t direction = 0;
+  double line_length = 0;
+};
+
+class map_submap_links {
+ public:
+  virtual ~map_submap_links() = default;
+  virtual int32_t link_count() = 0;
+  // False for an index past the list.
+  virtual bool link(int32_t index, map_submap_link& out) = 0;
+  // The stored position of the submap's *to* end.
+  virtual void store_to_position(uint8_t number, const tvector_3d& p) = 0;
+  virtual tvector_3d to_position(uint8_t number) = 0;
+  virtual void set_label_anchor(uint8_t number, float x, float y) = 0;
+};
+
+// A picture stretched between two paired mobile beacons, rendered into a grid of colour
+// words at an angle and a length in pixels.
+struct rovik_picture_grid {
+  int32_t left = 0, top = 0;  // the grid's offset from the placing point, pixels
+  int32_t width = 0, height = 0;
+  std::vector<color_t> cells;  // row by row
+};
+
+class map_rovik_picture {
+ public:
+  virtual ~map_rovik_picture() = default;
+  // Pixels between the two anchor pixels times the percent / 100; -1 when unset.
+  virtual double anchor_length() = 0;
+  virtual color_t transparent_colour() = 0;
+  // 0: opaque; else the percentage blended with the pixel beneath.
+  virtual int32_t opacity() = 0;
+  virtual void render(double angle_deg, double length_px, rovik_picture_grid& out) = 0;
+};
+
+// What a press on a device item starts in the map window and the device list.
+class map_device_actions {
+ public:
+  virtual ~map_device_actions() = default;
+  // The map tools' drag of a beacon (mode 0) or of a per-submap position (mode 1).
+  virtual void start_beacon_drag(int32_t address, int32_t mode, int32_t submap_index) = 0;
+  // The map window remembers the pressed item and the time.
+  virtual void remember_pressed(int32_t address) = 0;
+  virtual void set_clicked(int32_t address) = 0;
+  virtual bool map_move_pending() = 0;
+  // A pending map move, a device-list edit flag or the edit window open.
+  virtual bool map_edit_state() = 0;
+  virtual void set_edit_address(int32_t address) = 0;
+  virtual void note_device_press(int32_t address) = 0;
+  virtual void select_device(int32_t address) = 0;
+  // Pixel of the map panel.
+  virtual void open_device_popup(int32_t address, int32_t x, int32_t y) = 0;
+  // The robot record of the address; false when none.
+  virtual bool robot_of(int32_t address) = 0;
+  // Robot path points are edited and Shift or Alt is held: robots are not selected.
+  virtual bool robot_selection_blocked() = 0;
+  // Selects the robot, shows its button, clears the submap and zone selections and turns
+  // to robot path editing.
+  virtual void select_robot(int32_t robot_address) = 0;
+  virtual void open_robot_popup(int32_t robot_address, int32_t x, int32_t y) = 0;
+  // The map window's beacon pick: 0 idle, 1..3 waiting for the first..third beacon.
+  virtual int32_t beacon_pick_state() = 0;
+  virtual void beacon_pick(int32_t radio_address) = 0;
+  // The robot short-info popup: held open by the operator; shown for a robot's record.
+  virtual bool robot_short_info_held() = 0;
+  virtual void show_robot_short_info(int32_t address, int32_t x, int32_t y) = 0;
+};
+
 class map_device_list_stand_in : public map_device_list, public stand_in {
  public:
   map_device_list_stand_in() : stand_in("map view -> device list") {}
@@ -200,6 +352,7 @@ class map_floors_stand_in : public map_floors, public stand_in {
   bool exists() override { return true; }
   map_floor_plan* top_floor_plan() override { return nullptr; }
   void request_rescale() override {}
+  bool z_range_visible(int32_t) override { return true; }
 };
 
 class map_view_window_stand_in : public map_window_link, public stand_in {
@@ -290,6 +443,64 @@ class map_picture_stand_in : public map_picture_source, public stand_in {
   const QImage* picture(map_picture) override { return nullptr; }
 };
 
+class map_draw_rules_stand_in : public map_draw_rules, public stand_in {
+ public:
+  map_draw_rules_stand_in() : stand_in("map view -> drawing modes of the modem and the map window") {}
+  bool tarnex_system() override { return false; }
+  bool highres_mode() override { return false; }
+  bool triple_cases_on() override { return false; }
+  bool hidden_by_window(int32_t) override { return false; }
+  bool rhu_active() override { return false; }
+  bool show_sleeping_roviks() override { return true; }
+  bool serial_stream_active() override { return false; }
+  int32_t robot_display_level() override { return 0; }
+};
+
+class map_submap_links_stand_in : public map_submap_links, public stand_in {
+ public:
+  map_submap_links_stand_in() : stand_in("map view -> submap links") {}
+  int32_t link_count() override { return 0; }
+  bool link(int32_t, map_submap_link&) override { return false; }
+  void store_to_position(uint8_t, const tvector_3d&) override {}
+  tvector_3d to_position(uint8_t) override { return {}; }
+  void set_label_anchor(uint8_t, float, float) override {}
+};
+
+class map_device_actions_stand_in : public map_device_actions, public stand_in {
+ public:
+  map_device_actions_stand_in() : stand_in("map view -> device presses: drags, popups, selection, beacon pick") {}
+  void start_beacon_drag(int32_t, int32_t, int32_t) override {}
+  void remember_pressed(int32_t) override {}
+  void set_clicked(int32_t) override {}
+  bool map_move_pending() override { return false; }
+  bool map_edit_state() override { return false; }
+  void set_edit_address(int32_t) override {}
+  void note_device_press(int32_t) override {}
+  void select_device(int32_t) override {}
+  void open_device_popup(int32_t, int32_t, int32_t) override {}
+  bool robot_of(int32_t) override { return false; }
+  bool robot_selection_blocked() override { return false; }
+  void select_robot(int32_t) override {}
+  void open_robot_popup(int32_t, int32_t, int32_t) override {}
+  int32_t beacon_pick_state() override { return 0; }
+  void beacon_pick(int32_t) override {}
+  bool robot_short_info_held() override { return false; }
+  void show_robot_short_info(int32_t, int32_t, int32_t) override {}
+};
+
+// The pictures of mobile beacons: none until the map data plugs them.
+class map_rovik_pictures {
+ public:
+  virtual ~map_rovik_pictures() = default;
+  virtual map_rovik_picture* picture_of(int32_t address) = 0;
+};
+
+class map_rovik_pictures_stand_in : public map_rovik_pictures, public stand_in {
+ public:
+  map_rovik_pictures_stand_in() : stand_in("map view -> pictures of mobile beacons") {}
+  map_rovik_picture* picture_of(int32_t) override { return nullptr; }
+};
+
 // The map view's links; each holds its stand-in until the wiring plugs the real one.
 struct map_view_links {
   map_device_list* devices = &shared_stand_in<map_device_list_stand_in>();
@@ -300,6 +511,10 @@ struct map_view_links {
   map_modem* modem = &shared_stand_in<map_modem_stand_in>();
   map_position_rules* positions = &shared_stand_in<map_position_rules_stand_in>();
   map_position_outputs* outputs = &shared_stand_in<map_position_outputs_stand_in>();
+  map_draw_rules* draw_rules = &shared_stand_in<map_draw_rules_stand_in>();
+  map_submap_links* submap_links = &shared_stand_in<map_submap_links_stand_in>();
+  map_device_actions* actions = &shared_stand_in<map_device_actions_stand_in>();
+  map_rovik_pictures* rovik_pictures = &shared_stand_in<map_rovik_pictures_stand_in>();
 };
 
 }  // namespace vz

@@ -9,6 +9,8 @@
 #include "app/shell/main_window_links.h"
 #include "app/shell/shell_stand_ins.h"
 #include "app/shell/startup.h"
+#include "base/device_helpers/device_type_helpers.h"
+#include "base/settings/global_params.h"
 #include "base/state/stand_ins.h"
 #include "base/util/open_hook.h"
 #include "devices/links/map_links.h"
@@ -109,6 +111,54 @@ class map_window_for_shell : public map_window_stand_in {
   }
 };
 
+// What the map view's device items read of the device list: the record of an address as
+// the drawing and the position updates look at it. The rows the record does not carry yet
+// keep the neutral values of map_device_state.
+class devices_for_map_view : public map_device_list {
+ public:
+  bool exists() override { return robots_list() != nullptr; }
+  bool device_state(int32_t address, map_device_state& out) override {
+    trobots_list* list = robots_list();
+    trobot_vodudoduz_parameters* d = list ? list->device(address) : nullptr;
+    if (!d) return false;
+    const uint32_t code = d->type_code;
+    out = {};
+    out.active = d->active;
+    out.sleeping = d->sleeping;
+    out.beacon = device_type_is_beacon(code) != 0;
+    out.rovik = device_type_is_rovik(code) != 0;
+    out.modem = device_type_is_modem(code) != 0;
+    out.robot = device_type_is_robot(code) != 0;
+    out.identified = !d->identification_incomplete();
+    out.imu_sensor = !device_type_is_not_imu_sensor(code);
+    out.type_code = int32_t(code);
+    out.blinking = d->no_connection_state();
+    out.nailed_to_floorplan = d->is_nailed_to_floorplan();
+    out.imu_state_ok = d->imu_state_ok();
+    out.first_fail_level = d->communication_status.status();
+    out.second_fail_level = d->location_status.status();
+    out.first_fail_fade = float(d->communication_status.lost_countdown_fraction());
+    out.second_fail_fade = float(d->location_status.lost_countdown_fraction());
+    out.imu_draw_mode = d->imu_draw_mode();
+    out.marker_colour = d->map_marker_colour();
+    out.device_colour = d->device_colour();
+    out.map_colour = out.rovik ? d->device_colour() : 0x008000;
+    out.robot_colour = d->robot_colour();
+    out.name = d->device_name;
+    out.selected = list->is_selected(d);
+    return true;
+  }
+  bool selected_is_modem() override {
+    trobots_list* list = robots_list();
+    trobot_vodudoduz_parameters* d = list ? list->selected_device() : nullptr;
+    return d && device_type_is_modem(d->type_code);
+  }
+  // The device's button belongs to the device list's bars, which hide it themselves.
+  void device_left_map(int32_t) override {}
+  bool grid_visible() override { return gparams().map_grid_visible; }
+  bool axes_visible() override { return gparams().map_axes_visible; }
+};
+
 // The start-up's map steps: the window is made and docked at the second one; the floors,
 // the map pages and the saved view are the map data's, which keeps the stand-in's answers.
 class map_startup : public startup_map_stand_in {
@@ -119,6 +169,18 @@ class map_startup : public startup_map_stand_in {
     Tmainform* main = main_form();
     if (p.form || !main) return;
     p.view = new trobot_map_view();
+    p.view->links().devices = &view_devices_;
+    // What the map view still answers with its stand-ins.
+    const map_view_links& l = p.view->links();
+    note_if_stand_in(l.floors);
+    note_if_stand_in(l.submaps);
+    note_if_stand_in(l.modem);
+    note_if_stand_in(l.positions);
+    note_if_stand_in(l.outputs);
+    note_if_stand_in(l.draw_rules);
+    note_if_stand_in(l.submap_links);
+    note_if_stand_in(l.actions);
+    note_if_stand_in(l.rovik_pictures);
     set_current_map_view(p.view);
     p.form = new Tvodudoduz_graph_form(*p.view, map_window_links{&devices_, &shell_});
     p.view->links().window = p.form;
@@ -129,6 +191,7 @@ class map_startup : public startup_map_stand_in {
  private:
   devices_for_map_window devices_;
   shell_for_map_window shell_;
+  devices_for_map_view view_devices_;
 };
 
 // The device code's link to the map view: the coordinates packs reach the map's device

@@ -48,8 +48,17 @@ struct fake_devices : vz::map_device_list {
   void device_left_map(int32_t a) override { left_map.push_back(a); }
   bool grid_visible() override { return grid; }
   bool axes_visible() override { return axes; }
-  void add_beacon(int32_t a) { states[a] = {true, false, true, false, false}; }
-  void add_modem(int32_t a) { states[a] = {true, false, false, false, true}; }
+  // A stationary beacon of a type the beacon painter draws.
+  void add_beacon(int32_t a) {
+    states[a] = {};
+    states[a].active = states[a].beacon = true;
+    states[a].type_code = kBeaconType;
+  }
+  static constexpr int32_t kBeaconType = 42;
+  void add_modem(int32_t a) {
+    states[a] = {};
+    states[a].active = states[a].modem = true;
+  }
 };
 
 // A floor plan that fills the panel rectangle it was given with one pixel value.
@@ -73,6 +82,8 @@ struct fake_floors : vz::map_floors {
   bool exists() override { return true; }
   vz::map_floor_plan* top_floor_plan() override { return plan; }
   void request_rescale() override { ++rescales; }
+  bool z_visible = true;
+  bool z_range_visible(int32_t) override { return z_visible; }
 };
 
 struct fake_window : vz::map_window_link {
@@ -195,6 +206,7 @@ class map_view_test : public ::testing::Test {
     item->set_position({x, y, 0});
     item->set_map_position({x, y, 0});
     item->position_hidden = false;
+    item->fresh = true;
     return item;
   }
 

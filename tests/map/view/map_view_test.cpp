@@ -129,9 +129,10 @@ TEST_F(MapViewRender, FloorPlanThenGridThenDevicesThenMinimap) {
   // Floor plan where nothing else is drawn; a grid dot on it (green on the plan).
   EXPECT_EQ(at({-3.5, -2.5, 0}), plan.pixel);
   EXPECT_EQ(at({-3, -2, 0}), vz::color_to_dib(0x008000));
-  // The device covers the grid dot at its place.
-  EXPECT_EQ(at({2, 1, 0}), vz::color_to_dib(0x008000));
-  EXPECT_EQ(at({2.12, 1, 0}), vz::color_to_dib(0x008000));
+  // The device covers the grid dot at its place: the beacon's green inside, left of its
+  // number.
+  EXPECT_EQ(at({2 - 0.2, 1, 0}), vz::color_to_dib(0x008000));
+  EXPECT_EQ(at({2 - 0.2, 1.1, 0}), vz::color_to_dib(0x008000));
   // The minimap covers the device under it: its box is filled (the blend of white and the
   // white background, written as it stands) and outlined over it.
   ASSERT_TRUE(view->minimap->map_area_valid);

@@ -67,7 +67,8 @@ class Positions : public maptest::map_view_test {
     vz::take_map_repaint_request();
   }
   void add_rovik(int32_t a) {
-    devices.states[a] = {true, false, false, true, false};
+    devices.states[a] = {};
+    devices.states[a].active = devices.states[a].rovik = true;
     devices.states[a].marker_colour = 0xFF0000;
   }
   tdrawitem_ultrasound_beacon_calc* item(int32_t a) { return view->get_or_create_device_item(a, 0); }
