@@ -5,6 +5,7 @@
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/settings/global_params.h"
+#include "devices/blocks/network_blocks.h"
 
 namespace vz {
 
@@ -291,8 +292,13 @@ void trobot_async_router_params_write::run() {
   account(ok_byte);
 }
 
+void trobot_async_router_params_read::answered() {
+  if (ok && device) apply_router_answer(*device, record);
+}
+
 void trobot_async_router_params_write::answer() {
   if (ok && device && first_written) device->keep_answer(first);
+  if (device) router_write_done(*device, first_written, second_involved, ok);
 }
 
 // ---- Routed-device extension blocks ----

@@ -184,6 +184,7 @@ class trobot_async_router_params_read : public record_request<router_params> {
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;  // the rows of device 0 take the answer
 };
 
 // Writes the first block, the second block, or both when both were started before

@@ -1,5 +1,7 @@
 #include "devices/requests/command_requests.h"
 
+#include "devices/blocks/network_blocks.h"
+
 #include <algorithm>
 
 #include "base/queue/async_queue_db.h"
@@ -69,6 +71,12 @@ void trobot_async_filet_read::run() {
     part.part = uint16_t(k);
     mb_read_filet_item_ext(a, &part, &ok_byte, mode);
     if (!ok_byte) break;
+    // A part count beyond what this file id can have is not believed: the read stops
+    // and fails rather than asking the device for parts without end.
+    if (int(part.parts) > max_file_parts(file) || part.length > sizeof part.data) {
+      ok_byte = 0;
+      break;
+    }
     parts.push_back(part);
     if (part_read) part_read(part, k, part.parts);
     if (k + 1 >= int(part.parts)) break;
@@ -87,6 +95,11 @@ bool robot_parameters_request::start_block(const robot_parameters_block& block, 
 
 uint8_t trobot_async_write_robot_parameters::call(uint8_t address) {
   return ok_of(mb_write_robot_parameters, address, record.bytes);
+}
+
+void trobot_async_write_robot_parameters::answered() {
+  robot_parameters_request::answered();
+  if (device) robot_params_written(*device, record.bytes, ok);
 }
 
 uint8_t trobot_async_read_robot_parameters::call(uint8_t address) {

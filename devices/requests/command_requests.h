@@ -144,6 +144,7 @@ class trobot_async_write_robot_parameters : public robot_parameters_request {
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;
 };
 
 class trobot_async_read_robot_parameters : public robot_parameters_request {
