@@ -39,18 +39,24 @@ inline double float_of(const tvodudoduz_parameter_float_abstract* r, double fall
   return r ? r->value() : fallback;
 }
 inline bool on(const tvodudoduz_parameter_enum* r) { return r && r->value() != 0; }
-// Nearest integer, ties to even, as the device protocol rounds scaled values.
-inline int32_t scaled(double value, double factor) { return int32_t(std::nearbyint(value * factor)); }
+// A scaled value to its nearest integer. The product is first cleared of the binary
+// noise of a decimal value (1.2345 x 1000 is 1234.4999...), so that a typed half rounds
+// away from zero as the operator expects: 1.2345 -> 1235, 0.35 x 10 -> 4.
+inline int32_t scaled(double value, double factor) {
+  const double product = std::round(value * factor * 1e6) / 1e6;
+  return int32_t(std::round(product));
+}
 
 // A value the device reported: the row shows it as the device's own (not modified).
 template <class Row, class V>
 void take(Row* row, V value) {
   if (!row) return;
   row->set_value(value);
-  row->set_modified(false);
+  row->set_modified_as(false, false);
 }
+// The device holds what the row shows: the row is no longer modified, whoever changed it.
 inline void settle(tvodudoduz_parameter* row) {
-  if (row) row->set_modified(false);
+  if (row) row->set_modified_as(false, false);
 }
 inline bool modified(const tvodudoduz_parameter* row) { return row && row->modified; }
 

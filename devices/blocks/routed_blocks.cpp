@@ -43,7 +43,7 @@ int32_t text_number(const tvodudoduz_parameter_text* row) {
 void take_text(tvodudoduz_parameter_text* row, int32_t raw) {
   if (!row) return;
   row->set_text(std::to_string(raw));
-  row->set_modified(false);
+  settle(row);
 }
 
 std::vector<tvodudoduz_parameter*> pairing_rows(const tdevice_rows& r) {
@@ -65,7 +65,7 @@ template <class Row, class V>
 void change(Row* row, V value) {
   if (!row) return;
   row->set_value(value);
-  row->set_modified(true);
+  row->set_modified_as(true, true);
 }
 
 bool robot_master_beacon(const trobot_vodudoduz_parameters& d) { return d.variant == 23; }
@@ -135,7 +135,9 @@ routed_device_params pack_routed_device_params(const trobot_vodudoduz_parameters
 
 bool read_routed_device_params(trobot_vodudoduz_parameters& d) {
   if (!link_ready()) return false;
-  return d.request<trobot_async_routed_device_params_read>().start_count(0);
+  auto& read = d.request<trobot_async_routed_device_params_read>();
+  read.record.extended = routed_extended(d) ? 1 : 0;
+  return read.start_count(0);
 }
 
 bool write_routed_device_params(trobot_vodudoduz_parameters& d, uint8_t flags, bool mark_pending) {

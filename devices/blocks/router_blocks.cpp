@@ -278,7 +278,7 @@ void apply_router_answer(trobot_vodudoduz_parameters& d, const router_params& p)
   if (write_back && !gparams().router_write_before_decode) write_router_params(d, false, false);
   if (r.spot_filtering) {
     r.spot_filtering->set_checked(p.flag39_7 != 0);
-    r.spot_filtering->set_modified(false);
+    settle(r.spot_filtering);
   }
   take(r.samples_number, int32_t(p.value39));
   take(r.max_distance_between_updates, double(p.value40));
@@ -286,7 +286,7 @@ void apply_router_answer(trobot_vodudoduz_parameters& d, const router_params& p)
   if (auto* t = r.reset_timeout_without_program) {
     t->set_value(p.byte41 & 0x7F);
     t->set_checked((p.byte41 & 0x80) != 0);
-    t->set_modified(false);
+    settle(t);
   }
   take(r.roviks_timing_correction, int32_t(p.byte42));
   take(r.parameter_a, p.word13 / 1000.0);
