@@ -136,4 +136,15 @@ bool write_robot_params(trobot_vodudoduz_parameters& device);
 bool send_robot_command(trobot_vodudoduz_parameters& device, uint8_t code, const uint8_t* data, size_t length);
 void robot_params_written(trobot_vodudoduz_parameters& device, const uint8_t* frame, bool ok);
 
+// ---- Radio register blocks ----
+// The answer of a register read decoded into the set's rows by the chip its image names.
+void apply_radio_regs(trobot_vodudoduz_parameters& device, tradio_settings_set& set);
+// Writes one block from its rows: only the radio address when the address is all that
+// changes (and the setting allows it), else the whole block. from_dialog: the operator
+// entered the address in the address dialog.
+bool write_radio_block(trobot_vodudoduz_parameters& device, tradio_settings_set& set, bool from_dialog);
+// A radio row of the main block other than the address and stream-channel rows, or the
+// "Radio profile" row, holds a change ready to be written.
+bool radio_rows_pending_change(const trobot_vodudoduz_parameters& device);
+
 }  // namespace vz

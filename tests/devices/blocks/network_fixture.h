@@ -7,10 +7,16 @@
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+
+#include "base/logs/actions_log.h"
 #include "base/state/global_state.h"
+#include "base/util/data_folders.h"
+#include "base/util/radio_change_log.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/links/map_links.h"
 #include "devices/sim_request_fixture.h"
+#include "support/temp_folder.h"
 
 namespace testsupport {
 
@@ -50,6 +56,11 @@ class network_test : public sim_request_test {
 
   void SetUp() override {
     sim_request_test::SetUp();
+    // The logs the commands write go to a folder of the test's own.
+    const char* home = std::getenv("VODUDODUZ_HOME");
+    old_home_ = home ? home : "";
+    setenv("VODUDODUZ_HOME", home_.path().c_str(), 1);
+    vz::reset_folder_cache();
     vz::set_app_running(true);
     sim.net.modem().id().type_code = kModemType;
     sim.net.modem().id().fw_major = 8;
@@ -76,6 +87,10 @@ class network_test : public sim_request_test {
     vz::network_submaps_link() = saved_submaps_;
     vz::device_links().map_view = saved_map_view_;
     vz::set_app_running(false);
+    vz::actions_logger().close();
+    vz::radio_change_logger().close();
+    setenv("VODUDODUZ_HOME", old_home_.c_str(), 1);
+    vz::reset_folder_cache();
     sim_request_test::TearDown();
   }
   // A device of the network, awake and init-confirmed.
@@ -97,6 +112,8 @@ class network_test : public sim_request_test {
   info_capture info;
 
  private:
+  testsupport::temp_folder home_;
+  std::string old_home_;
   vz::network_submaps* saved_submaps_ = nullptr;
   vz::map_view_link* saved_map_view_ = nullptr;
 };
