@@ -9,6 +9,7 @@
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_gates.h"
 #include "devices/links/device_links.h"
+#include "devices/params/specialised_rows.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/modem_requests.h"
@@ -31,18 +32,20 @@ bool routed_extended(const trobot_vodudoduz_parameters& d) {
   return modem->firmware_version_number() > 778;
 }
 
-int32_t text_number(const tvodudoduz_parameter_text* row) {
+// Latitude and longitude travel in degrees x 10^7; the rows show them as geographic text.
+int32_t geo_value(const tvodudoduz_parameter_text* row, const geo_axis& axis) {
   if (!row) return 0;
-  try {
-    return int32_t(std::stoll(row->value_text()));
-  } catch (...) {
-    return 0;
-  }
+  if (auto* geo = dynamic_cast<const tvodudoduz_parameter_geopos*>(row)) return geo->degrees_e7;
+  return parse_geo_text(axis, row->text).value_or(0);
 }
 
-void take_text(tvodudoduz_parameter_text* row, int32_t raw) {
+void take_geo(tvodudoduz_parameter_text* row, const geo_axis& axis, int32_t degrees_e7) {
   if (!row) return;
-  row->set_text(std::to_string(raw));
+  if (auto* geo = dynamic_cast<tvodudoduz_parameter_geopos*>(row)) {
+    geo->set_degrees_e7(degrees_e7);
+  } else {
+    row->set_text(geo_text(axis, degrees_e7));
+  }
   settle(row);
 }
 
@@ -110,8 +113,8 @@ routed_device_params pack_routed_device_params(const trobot_vodudoduz_parameters
   const int32_t base_cm = scaled(float_of(r.pairing_pair_base), 100);
   p.bytes10[2] = uint8_t(base_cm & 0xFF);
   p.byte24 = uint8_t((base_cm >> 8) & 0x7F);
-  p.long16 = text_number(r.latitude);
-  p.long20 = text_number(r.longitude);
+  p.long16 = geo_value(r.latitude, kLatitude);
+  p.long20 = geo_value(r.longitude, kLongitude);
   p.flag14_7 = on(r.real_time_player_streaming) ? 1 : 0;
   p.flag13_7 = on(r.real_time_player_for_gaps) ? 1 : 0;
   p.flag14_6 = on(r.high_rate_extrapolation) ? 1 : 0;
@@ -197,12 +200,12 @@ void apply_routed_answer(trobot_vodudoduz_parameters& d, const routed_device_par
       take(r.address_of_beacon_for_z, int32_t(p.ext_bytes[3]));
     }
   }
-  take_text(r.latitude, p.long16);
-  take_text(r.longitude, p.long20);
+  take_geo(r.latitude, kLatitude, p.long16);
+  take_geo(r.longitude, kLongitude, p.long20);
   if (!is_device0_record(d)) {
     if (trobots_list* list = list_of(d); list && list->device0()) {
-      take_text(list->device0()->rows.latitude, p.long16);
-      take_text(list->device0()->rows.longitude, p.long20);
+      take_geo(list->device0()->rows.latitude, kLatitude, p.long16);
+      take_geo(list->device0()->rows.longitude, kLongitude, p.long20);
     }
   }
   d.routed_read = !read_again;

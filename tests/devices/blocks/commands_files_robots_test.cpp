@@ -12,6 +12,7 @@
 #include "devices/blocks/network_fixture.h"
 #include "devices/defaults/loaded_defaults_portions.h"
 #include "devices/requests/command_requests.h"
+#include "devices/requests/network_requests.h"
 #include "tools/devsim/command_registers.h"
 #include "tools/devsim/firmware_target.h"
 #include "wire/registers.h"
@@ -191,14 +192,21 @@ TEST_F(device_files, a_byte_array_goes_in_parts_of_40_with_last_only_on_the_fina
   const size_t before = sim.net.request_count();
   ASSERT_TRUE(write_device_bytes(*rovik, data));
   double longest_run_s = 0;
+  size_t most_exchanges = 0;
+  size_t runs = 0;
   for (int i = 0; i < 200 && get_async_queue()->count() > 0; ++i) {
     get_async_queue()->dispatch();
     for (auto& fn : std::exchange(posted, {})) {
+      const size_t requests_before = sim.net.request_count();
       const auto t0 = std::chrono::steady_clock::now();
       fn();
       longest_run_s = std::max(longest_run_s, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+      most_exchanges = std::max(most_exchanges, sim.net.request_count() - requests_before);
+      ++runs;
     }
   }
+  EXPECT_EQ(runs, 3u);            // one run of the GUI thread per part
+  EXPECT_EQ(most_exchanges, 1u);  // never more than one exchange in one run
   const auto sent = seen(kByteArrayRegister, before);
   ASSERT_EQ(sent.size(), 3u);
   for (size_t i = 0; i < sent.size(); ++i) {
@@ -207,7 +215,7 @@ TEST_F(device_files, a_byte_array_goes_in_parts_of_40_with_last_only_on_the_fina
   }
   EXPECT_TRUE(rovik->request<trobot_async_filet_write>().ok);
   RecordProperty("longest_gui_run_ms", std::to_string(int(longest_run_s * 1000)));
-  std::printf("longest GUI-thread run of the 3-part transfer: %.1f ms\n", longest_run_s * 1000);
+  std::printf("longest GUI-thread run of the 3-part transfer: %.2f ms\n", longest_run_s * 1000);
 }
 
 // A device that reports more parts than its file id can have is not asked for them.
@@ -346,4 +354,19 @@ TEST_F(robot_frames, command_frames_and_the_default_completion) {
   EXPECT_NE(info.lines[0].find(" /10"), std::string::npos);
   EXPECT_FALSE(rovik->rows.robot_speed->modified);
   EXPECT_FALSE(rovik->rows.pid_angle_p->modified);
+}
+
+// A transfer cut off between its parts (the queue cleared, as a map erase clears it)
+// leaves the queue taking requests again.
+TEST_F(device_files, a_queue_cleared_between_parts_is_not_left_held) {
+  auto* rovik = confirmed(kRovik, 23);
+  ASSERT_TRUE(write_device_bytes(*rovik, std::vector<uint8_t>(100, 7)));
+  get_async_queue()->dispatch();
+  run_posted();
+  get_async_queue()->dispatch();  // the first part's finish puts the next part in line
+  ASSERT_TRUE(get_async_queue()->exclusive);
+  get_async_queue()->clear();
+  EXPECT_FALSE(get_async_queue()->exclusive);
+  EXPECT_TRUE(rovik->request<trobot_async_read_gyro_data>().start());
+  drain();
 }

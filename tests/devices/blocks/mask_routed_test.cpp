@@ -143,6 +143,7 @@ TEST_F(routed_blocks, rows_round_trip_through_the_modem) {
   r.shift_y->set_value(0.25);
   r.y_remapping_mode->set_value(1);
   r.address_of_beacon_for_y->set_value(33);
+  r.latitude->set_text("N33.0688197");
   ASSERT_TRUE(write_routed_device_params(*rovik, 1, true));
   EXPECT_TRUE(rovik->routed_write_pending);
   drain();
@@ -162,6 +163,7 @@ TEST_F(routed_blocks, rows_round_trip_through_the_modem) {
   r.shift_y->set_value(0.0);
   r.y_remapping_mode->set_value(0);
   r.address_of_beacon_for_y->set_value(0);
+  r.latitude->set_text("");
   for (tvodudoduz_parameter* row : std::initializer_list<tvodudoduz_parameter*>{
            r.height, r.heading_shift, r.pairing_pair_base, r.shift_y, r.y_remapping_mode, r.address_of_beacon_for_y})
     row->set_modified(false);
@@ -178,6 +180,8 @@ TEST_F(routed_blocks, rows_round_trip_through_the_modem) {
   EXPECT_NEAR(r.shift_y->value(), 0.25, 1e-9);
   EXPECT_EQ(r.y_remapping_mode->value(), 1);
   EXPECT_EQ(r.address_of_beacon_for_y->value(), 33);
+  EXPECT_EQ(r.latitude->text, "N33.0688197");
+  EXPECT_EQ(d0->rows.latitude->text, "N33.0688197");  // device 0 shows it too
 }
 
 // Switching pairing on drags the rows that go with it, before the block is packed.
