@@ -136,6 +136,18 @@ bool write_robot_params(trobot_vodudoduz_parameters& device);
 bool send_robot_command(trobot_vodudoduz_parameters& device, uint8_t code, const uint8_t* data, size_t length);
 void robot_params_written(trobot_vodudoduz_parameters& device, const uint8_t* frame, bool ok);
 
+// ---- Operator actions on one device ----
+// Out of the network: marks cleared, use box off, routed block forced out, the mask
+// written, the change journalled; polling pauses 3 s.
+void remove_from_network(trobot_vodudoduz_parameters& device);
+// A switchable beacon flips between transmit (0) and receive (1); a receive-only one
+// stays at 1 and says so.
+void toggle_rx_tx(trobot_vodudoduz_parameters& device);
+// Command 1 with the Band_Id of the selected system profile (255 for none).
+bool set_radio_profile(trobot_vodudoduz_parameters& device, uint8_t flag);
+// Command 7: frequency x 10 (u16) and the mode.
+bool send_radio_scan(trobot_vodudoduz_parameters& device, float frequency_mhz, uint8_t mode);
+
 // ---- Radio register blocks ----
 // The answer of a register read decoded into the set's rows by the chip its image names.
 void apply_radio_regs(trobot_vodudoduz_parameters& device, tradio_settings_set& set);
