@@ -2,6 +2,9 @@
 // blocks. The other network blocks live beside this file, one file per block family.
 #include "devices/blocks/network_blocks.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "base/device_helpers/device_type_helpers.h"
 #include "devices/blocks/network_gates.h"
 #include "devices/records/device_record.h"
@@ -48,10 +51,20 @@ bool read_routed_device_ext2_params(trobot_vodudoduz_parameters& device) {
 }
 
 bool write_routed_device_ext2_params(trobot_vodudoduz_parameters& device) {
-  if (!link_ready() || !ext2_available(device)) return false;
-  auto kept = device.kept_answer<ext2_routed_block>();
-  if (!kept) return false;
-  return device.request<trobot_async_routed_device_ext2_params_write>().start_with(*kept);
+  if (!link_ready() || !ext2_available(device) || device.ext2_reference.size() != 128) return false;
+  ext2_routed_block block{};
+  std::memcpy(block.bytes, device.ext2_reference.data(), sizeof block.bytes);
+  return device.request<trobot_async_routed_device_ext2_params_write>().start_with(block);
+}
+
+void apply_ext2_answer(trobot_vodudoduz_parameters& device, const uint8_t* block128) {
+  device.routed_ext2_read = true;
+  if (device.ext2_reference.empty()) {
+    device.ext2_reference.assign(block128, block128 + 128);
+    return;
+  }
+  if (std::equal(device.ext2_reference.begin(), device.ext2_reference.end(), block128)) return;
+  write_routed_device_ext2_params(device);
 }
 
 // Submap parameters need the map's submap model, which is not plugged in here yet:

@@ -43,6 +43,9 @@ bool write_routed_device_params(trobot_vodudoduz_parameters& device, uint8_t fla
 bool read_routed_device_ext_params(trobot_vodudoduz_parameters& device, int32_t submap);
 bool read_routed_device_ext2_params(trobot_vodudoduz_parameters& device);
 bool write_routed_device_ext2_params(trobot_vodudoduz_parameters& device);
+// The first answer becomes the reference; a later one that differs is overwritten on the
+// device by the reference.
+void apply_ext2_answer(trobot_vodudoduz_parameters& device, const uint8_t* block128);
 
 // ---- Submap parameters (device 0) ----
 // mode 0 the current submap, 1 apply, 3 as the submap Part of the model gives;

@@ -313,6 +313,9 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev, 
   std::string mask_read_cpu;
   uint8_t robot_command_sent = 0;   // the last robot command the robot confirmed
   double robot_command_hold_off = 0;  // mono seconds: no robot command before this time
+  // The first set of submaps without service this mobile beacon reported: a later answer
+  // that differs is put back on the device.
+  std::vector<uint8_t> ext2_reference;
 
   // ---- Request objects: created on first use, kept and reused ----
   // One object per class, or per class and slot where a class serves several blocks.

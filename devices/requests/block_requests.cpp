@@ -333,4 +333,13 @@ uint8_t trobot_async_routed_device_ext2_params_write::call(uint8_t address) {
   return ok_of(mb_write_ext2_routed_device_params, address, record.bytes);
 }
 
+void trobot_async_routed_device_ext2_params_read::answered() {
+  if (ok && device) apply_ext2_answer(*device, record.bytes);
+}
+
+// The block is read again to see what the device holds now.
+void trobot_async_routed_device_ext2_params_write::answered() {
+  if (ok && device) read_routed_device_ext2_params(*device);
+}
+
 }  // namespace vz

@@ -243,6 +243,7 @@ class trobot_async_routed_device_ext2_params_read : public record_request<ext2_r
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;
 };
 
 class trobot_async_routed_device_ext2_params_write : public record_request<ext2_routed_block> {
@@ -253,6 +254,7 @@ class trobot_async_routed_device_ext2_params_write : public record_request<ext2_
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;
 };
 
 }  // namespace vz

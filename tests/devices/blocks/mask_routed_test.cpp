@@ -227,3 +227,27 @@ TEST_F(routed_blocks, answers_leave_rows_the_operator_or_the_device_holds) {
   apply_routed_answer(*rovik, answer);
   EXPECT_EQ(r.heading_shift->value(), 40);
 }
+
+// The first set of submaps without service a mobile beacon reports is the reference; a
+// later set that differs is put back on the device, which is then read again.
+TEST_F(routed_blocks, a_changed_ext2_set_is_overwritten_by_the_first_one) {
+  constexpr uint16_t kExt2Register = 0x5006;
+  std::vector<uint8_t> first(128), other(128);
+  for (size_t i = 0; i < 128; ++i) {
+    first[i] = uint8_t(i);
+    other[i] = uint8_t(255 - i);
+  }
+  sim.net.device(kRovik)->set_register(kExt2Register, first);
+  ASSERT_TRUE(read_routed_device_ext2_params(*rovik));
+  drain();
+  EXPECT_TRUE(rovik->routed_ext2_read);
+  EXPECT_EQ(rovik->ext2_reference, first);
+
+  sim.net.device(kRovik)->set_register(kExt2Register, other);
+  const size_t before = sim.net.request_count();
+  ASSERT_TRUE(read_routed_device_ext2_params(*rovik));
+  drain();
+  EXPECT_EQ(sim.net.device(kRovik)->get_register(kExt2Register), first);
+  EXPECT_GE(seen(kExt2Register, before).size(), 3u);  // read, write back, read again
+  EXPECT_EQ(rovik->ext2_reference, first);
+}
