@@ -53,6 +53,7 @@ void tasync_queue::remove(tasync_item* item) {
 
 void tasync_queue::clear() {
   while (!nodes_.empty()) remove_node(nodes_.begin());
+  exclusive = false;  // a long job that held the link is gone with its node
 }
 
 std::vector<tasync_item*> tasync_queue::items() const {

@@ -1,28 +1,74 @@
-// Placeholders until the network blocks are built: each refuses and queues nothing, as a
-// device that cannot take the block would.
+// The radio register blocks' read and write marks, and the routed-device extension
+// blocks. The other network blocks live beside this file, one file per block family.
 #include "devices/blocks/network_blocks.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/device_helpers/device_type_helpers.h"
+#include "devices/blocks/network_gates.h"
+#include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
+#include "devices/requests/block_requests.h"
+#include "devices/requests/radio_requests.h"
 
 namespace vz {
 
-bool read_radio_block(trobot_vodudoduz_parameters&, tradio_settings_set&) { return false; }
-void mark_radio_block_for_write(trobot_vodudoduz_parameters&, tradio_settings_set&) {}
-bool read_router_params(trobot_vodudoduz_parameters&) { return false; }
-bool write_router_params(trobot_vodudoduz_parameters&, bool, bool) { return false; }
-bool write_router_params2(trobot_vodudoduz_parameters&, bool, bool) { return false; }
-const std::string& router_write_refusal() {
-  static const std::string none;
-  return none;
+using namespace netgate;
+
+bool read_radio_block(trobot_vodudoduz_parameters& device, tradio_settings_set& set) {
+  if (!link_ready() || set.blocked) return false;
+  if (!device.request<trobot_async_cc1101_parameters_regs>().start(&set)) return false;
+  set.mark_unanswered();
+  return true;
 }
-bool write_devices_submaps_mask(trobot_vodudoduz_parameters&) { return false; }
-bool write_routed_device_params(trobot_vodudoduz_parameters&, uint8_t, bool) { return false; }
-bool read_routed_device_ext_params(trobot_vodudoduz_parameters&, int32_t) { return false; }
-bool read_routed_device_ext2_params(trobot_vodudoduz_parameters&) { return false; }
-bool write_routed_device_ext2_params(trobot_vodudoduz_parameters&) { return false; }
+
+void mark_radio_block_for_write(trobot_vodudoduz_parameters&, tradio_settings_set& set) { set.write_pending = true; }
+
+bool read_routed_device_ext_params(trobot_vodudoduz_parameters& device, int32_t submap) {
+  if (!link_ready() || submap < 0 || submap > 254) return false;
+  ext_routed_device_params r{};
+  r.selector = uint8_t(submap);
+  return device.request<trobot_async_routed_device_ext_params_read>().start_with(r);
+}
+
+// The set of submaps without service exists on modems of the hw32 and hubrex kinds from
+// firmware 7.08; elsewhere the block counts as read.
+static bool ext2_available(const trobot_vodudoduz_parameters& device) {
+  trobots_list* list = list_of(device);
+  const trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+  return d0 && device_type_is_modem_hw32_or_hubrex(d0->type_code) && d0->firmware_version_for_ext2() > 7082 &&
+         device_type_is_rovik(device.type_code) && !is_ext_usb_unit(&device);
+}
+
+bool read_routed_device_ext2_params(trobot_vodudoduz_parameters& device) {
+  if (!link_ready()) return false;
+  if (!ext2_available(device)) {
+    device.routed_ext2_read = true;
+    return false;
+  }
+  return device.request<trobot_async_routed_device_ext2_params_read>().start();
+}
+
+bool write_routed_device_ext2_params(trobot_vodudoduz_parameters& device) {
+  if (!link_ready() || !ext2_available(device) || device.ext2_reference.size() != 128) return false;
+  ext2_routed_block block{};
+  std::memcpy(block.bytes, device.ext2_reference.data(), sizeof block.bytes);
+  return device.request<trobot_async_routed_device_ext2_params_write>().start_with(block);
+}
+
+void apply_ext2_answer(trobot_vodudoduz_parameters& device, const uint8_t* block128) {
+  device.routed_ext2_read = true;
+  if (device.ext2_reference.empty()) {
+    device.ext2_reference.assign(block128, block128 + 128);
+    return;
+  }
+  if (std::equal(device.ext2_reference.begin(), device.ext2_reference.end(), block128)) return;
+  write_routed_device_ext2_params(device);
+}
+
+// Submap parameters need the map's submap model, which is not plugged in here yet:
+// nothing is written.
 bool write_submap_params(trobot_vodudoduz_parameters&, int32_t, bool, uint8_t) { return false; }
-bool send_misc_command(trobot_vodudoduz_parameters&, uint8_t, const uint8_t*, size_t, uint8_t) {
-  return false;
-}
-bool send_misc_36(trobot_vodudoduz_parameters&) { return false; }
-bool send_misc_37(trobot_vodudoduz_parameters&, bool) { return false; }
 
 }  // namespace vz

@@ -7,9 +7,13 @@
 // GUI thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstddef>
 #include <string>
+#include <vector>
+
+#include "tessaro.h"
 
 namespace vz {
 
@@ -39,6 +43,9 @@ bool write_routed_device_params(trobot_vodudoduz_parameters& device, uint8_t fla
 bool read_routed_device_ext_params(trobot_vodudoduz_parameters& device, int32_t submap);
 bool read_routed_device_ext2_params(trobot_vodudoduz_parameters& device);
 bool write_routed_device_ext2_params(trobot_vodudoduz_parameters& device);
+// The first answer becomes the reference; a later one that differs is overwritten on the
+// device by the reference.
+void apply_ext2_answer(trobot_vodudoduz_parameters& device, const uint8_t* block128);
 
 // ---- Submap parameters (device 0) ----
 // mode 0 the current submap, 1 apply, 3 as the submap Part of the model gives;
@@ -55,5 +62,104 @@ bool send_misc_command(trobot_vodudoduz_parameters& device, uint8_t code, const 
 bool send_misc_36(trobot_vodudoduz_parameters& device);
 // The radio profile (command 37); for_stream puts 1 in the first payload byte.
 bool send_misc_37(trobot_vodudoduz_parameters& device, bool for_stream);
+
+// ---- Record answers and completions (the request items' finishes call these) ----
+
+// The first router block packed from device 0's rows (bytes the first write sends).
+router_params pack_router_params(const trobot_vodudoduz_parameters& device);
+// The second block's bytes over r; frequency_group carries the measure mode, else 255.
+void pack_router_params2(const trobot_vodudoduz_parameters& device, bool frequency_group, router_params& r);
+void apply_router_answer(trobot_vodudoduz_parameters& device, const router_params& r);
+void router_write_done(trobot_vodudoduz_parameters& device, bool first_block, bool second_block, bool ok);
+
+// The submaps that the devices/submaps mask mirrors. The map's submap model is plugged in
+// by the wiring; without it the mask carries no submaps and an answer changes none.
+class network_submaps {
+ public:
+  virtual ~network_submaps() = default;
+  virtual std::vector<uint8_t> submap_numbers() = 0;
+  virtual void create_submap(uint8_t number) = 0;
+  virtual void remove_submap(uint8_t number) = 0;  // deselects it first when current
+  virtual uint8_t state_bits(uint8_t number) = 0;  // bit 0 not used for tracking, bit 1 sleeping
+  virtual void set_state_bits(uint8_t number, uint8_t bits) = 0;
+  virtual void submaps_changed(bool added) = 0;
+  // A submap parameters write of device 0 is under way.
+  virtual bool params_write_in_progress() = 0;
+  // The submap with this number is to be read again.
+  virtual void mark_submap_for_read(uint8_t number) = 0;
+};
+network_submaps*& network_submaps_link();
+
+bool read_devices_submaps_mask(trobot_vodudoduz_parameters& device);
+mask_devices_and_submaps pack_devices_submaps_mask(const trobot_vodudoduz_parameters& device0);
+void apply_devices_submaps_mask(trobot_vodudoduz_parameters& device, const mask_devices_and_submaps& m);
+void apply_updates_mask(trobot_vodudoduz_parameters& device, const updates_mask& m);
+
+bool read_routed_device_params(trobot_vodudoduz_parameters& device);
+routed_device_params pack_routed_device_params(const trobot_vodudoduz_parameters& device, uint8_t flags);
+void apply_routed_answer(trobot_vodudoduz_parameters& device, const routed_device_params& r);
+void routed_write_done(trobot_vodudoduz_parameters& device, bool ok);
+
+// ---- Submap commands (device 0) ----
+// command 0 add, 1 delete, 2 rotate, 3 manual update, 4 mirror, 5 temperature.
+bool send_submap_command(trobot_vodudoduz_parameters& device, uint8_t command, uint8_t submap);
+
+// ---- Commands of the record ----
+// Code 29: the PC time (Unix seconds) and the hundredths of the second, never above 99.
+bool send_time_sync(trobot_vodudoduz_parameters& device);
+bool force_reset(trobot_vodudoduz_parameters& device, bool all);
+// confirm asks the operator first ("Erase map in modem?" / "Erase map in the beacon n").
+bool erase_map(trobot_vodudoduz_parameters& device, bool confirm, uint8_t mode, const uint8_t* data,
+               size_t length);
+// kind 0 sleep, 1 deep sleep, 2 wake, 3 sleep.
+bool force_sleep_wake(trobot_vodudoduz_parameters& device, uint8_t kind, bool all);
+
+// ---- Device files ----
+constexpr size_t kFilePartBytes = 40;
+// Cuts the bytes into parts of 40 (the last one shorter) and starts the file write.
+bool write_device_bytes(trobot_vodudoduz_parameters& device, const std::vector<uint8_t>& data);
+// The parts of a byte-array file as the write sends them.
+std::vector<filet_item> device_file_parts(uint16_t file_kind, const std::vector<uint8_t>& data);
+// The most parts a read of this file id takes, whatever part count the device reports.
+int max_file_parts(uint16_t file_id);
+// Starts a file read; the parts land in the record's file store.
+bool read_device_file(trobot_vodudoduz_parameters& device, uint16_t file_id);
+// One received part: false when the part is refused (out of order, over the cap, too long).
+struct device_file_store {
+  uint16_t file_id = 0;
+  std::vector<uint8_t> bytes;
+  int parts_taken = 0;
+};
+bool take_file_part(device_file_store& store, const filet_item& part, int index, int reported_parts);
+
+// ---- Robots ----
+std::array<uint8_t, 32> pack_robot_parameter_frame(const trobot_vodudoduz_parameters& device);
+std::array<uint8_t, 32> robot_command_frame(uint8_t code, const uint8_t* data, size_t length);
+bool write_robot_params(trobot_vodudoduz_parameters& device);
+bool send_robot_command(trobot_vodudoduz_parameters& device, uint8_t code, const uint8_t* data, size_t length);
+void robot_params_written(trobot_vodudoduz_parameters& device, const uint8_t* frame, bool ok);
+
+// ---- Operator actions on one device ----
+// Out of the network: marks cleared, use box off, routed block forced out, the mask
+// written, the change journalled; polling pauses 3 s.
+void remove_from_network(trobot_vodudoduz_parameters& device);
+// A switchable beacon flips between transmit (0) and receive (1); a receive-only one
+// stays at 1 and says so.
+void toggle_rx_tx(trobot_vodudoduz_parameters& device);
+// Command 1 with the Band_Id of the selected system profile (255 for none).
+bool set_radio_profile(trobot_vodudoduz_parameters& device, uint8_t flag);
+// Command 7: frequency x 10 (u16) and the mode.
+bool send_radio_scan(trobot_vodudoduz_parameters& device, float frequency_mhz, uint8_t mode);
+
+// ---- Radio register blocks ----
+// The answer of a register read decoded into the set's rows by the chip its image names.
+void apply_radio_regs(trobot_vodudoduz_parameters& device, tradio_settings_set& set);
+// Writes one block from its rows: only the radio address when the address is all that
+// changes (and the setting allows it), else the whole block. from_dialog: the operator
+// entered the address in the address dialog.
+bool write_radio_block(trobot_vodudoduz_parameters& device, tradio_settings_set& set, bool from_dialog);
+// A radio row of the main block other than the address and stream-channel rows, or the
+// "Radio profile" row, holds a change ready to be written.
+bool radio_rows_pending_change(const trobot_vodudoduz_parameters& device);
 
 }  // namespace vz

@@ -305,6 +305,18 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev, 
   // device has no such block or it is not blocked.
   bool tx_block_operator_read();
 
+  // ---- Network blocks: which unit each modem block was read from, and what waits ----
+  bool router_read = false;       // the first router block was read since the last stale mark
+  std::string router_read_cpu;    // the short CPU-id text of the unit it was read from
+  bool router_write_pending = false;
+  bool mask_read = false;         // the devices/submaps mask, likewise
+  std::string mask_read_cpu;
+  uint8_t robot_command_sent = 0;   // the last robot command the robot confirmed
+  double robot_command_hold_off = 0;  // mono seconds: no robot command before this time
+  // The first set of submaps without service this mobile beacon reported: a later answer
+  // that differs is put back on the device.
+  std::vector<uint8_t> ext2_reference;
+
   // ---- Request objects: created on first use, kept and reused ----
   // One object per class, or per class and slot where a class serves several blocks.
   template <class T, class... Args>

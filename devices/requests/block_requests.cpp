@@ -5,6 +5,7 @@
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/settings/global_params.h"
+#include "devices/blocks/network_blocks.h"
 
 namespace vz {
 
@@ -291,8 +292,13 @@ void trobot_async_router_params_write::run() {
   account(ok_byte);
 }
 
+void trobot_async_router_params_read::answered() {
+  if (ok && device) apply_router_answer(*device, record);
+}
+
 void trobot_async_router_params_write::answer() {
   if (ok && device && first_written) device->keep_answer(first);
+  if (device) router_write_done(*device, first_written, second_involved, ok);
 }
 
 // ---- Routed-device extension blocks ----
@@ -325,6 +331,15 @@ const request_traits& trobot_async_routed_device_ext2_params_write::traits() con
 
 uint8_t trobot_async_routed_device_ext2_params_write::call(uint8_t address) {
   return ok_of(mb_write_ext2_routed_device_params, address, record.bytes);
+}
+
+void trobot_async_routed_device_ext2_params_read::answered() {
+  if (ok && device) apply_ext2_answer(*device, record.bytes);
+}
+
+// The block is read again to see what the device holds now.
+void trobot_async_routed_device_ext2_params_write::answered() {
+  if (ok && device) read_routed_device_ext2_params(*device);
 }
 
 }  // namespace vz

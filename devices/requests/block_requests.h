@@ -184,6 +184,7 @@ class trobot_async_router_params_read : public record_request<router_params> {
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;  // the rows of device 0 take the answer
 };
 
 // Writes the first block, the second block, or both when both were started before
@@ -242,6 +243,7 @@ class trobot_async_routed_device_ext2_params_read : public record_request<ext2_r
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;
 };
 
 class trobot_async_routed_device_ext2_params_write : public record_request<ext2_routed_block> {
@@ -252,6 +254,7 @@ class trobot_async_routed_device_ext2_params_write : public record_request<ext2_
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;
 };
 
 }  // namespace vz

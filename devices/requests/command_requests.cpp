@@ -1,5 +1,7 @@
 #include "devices/requests/command_requests.h"
 
+#include "devices/blocks/network_blocks.h"
+
 #include <algorithm>
 
 #include "base/queue/async_queue_db.h"
@@ -22,32 +24,56 @@ void fill_time_sync(misc_command& command, int64_t unix_ms) {
 
 // ---- Device files ----
 
+// A file goes one part per run, so that the GUI thread, which runs the work, is never
+// held for more than one exchange. The queue stays the transfer's alone from its first
+// part to its end: no other request may interleave with the parts.
+
 bool trobot_async_filet_write::start(uint16_t file_id, uint8_t transfer_flag) {
   if (is_queued()) return true;
   file = file_id;
   flag = transfer_flag;
   progress = 0;
+  next_part = 0;
+  stopped = false;
   return submit();
 }
 
 void trobot_async_filet_write::run() {
-  // No other request may interleave with the parts; the mark goes however the
-  // transfer ends, or every later request would be refused.
-  async_queue_exclusive hold(*get_async_queue());
+  tasync_queue& q = *get_async_queue();
+  q.exclusive = true;
   const uint8_t a = device ? device->request_address() : 255;
   const size_t n = parts.size();
   uint8_t ok_byte = 0;
-  for (size_t i = 0; i < n; ++i) {
-    filet_item part = parts[i];
+  if (next_part < n) {
+    filet_item part = parts[next_part];
     part.file_code = file;
-    progress = float(i) / float(n) * 100.0f;
-    const uint8_t last = (flag & 1) || i + 1 == n ? 1 : 0;
+    progress = float(next_part) / float(n) * 100.0f;
+    const uint8_t last = (flag & 1) || next_part + 1 == n ? 1 : 0;
     mb_write_filet_item(a, &part, last, &ok_byte);
-    if (!ok_byte) break;
-    if (part_written && !part_written(int(i), int(n))) break;
+    try {
+      if (ok_byte && part_written && !part_written(int(next_part), int(n))) stopped = true;
+    } catch (...) {
+      q.exclusive = false;  // however the transfer ends, later requests are taken again
+      throw;
+    }
   }
   if (device) device->record_good_exchange();
   account(ok_byte);
+}
+
+void trobot_async_filet_write::answer() {
+  tasync_queue& q = *get_async_queue();
+  if (ok && !stopped && next_part + 1 < parts.size()) {
+    ++next_part;
+    q.exclusive = false;  // the next part takes its turn at the front of the queue
+    if (submit_again()) {
+      q.exclusive = true;
+      return;
+    }
+    ok = false;
+  }
+  q.exclusive = false;
+  if (ok) progress = 100.0f;
 }
 
 bool trobot_async_filet_read::start(uint16_t file_id, uint8_t tries_mode, uint8_t third_value) {
@@ -55,26 +81,49 @@ bool trobot_async_filet_read::start(uint16_t file_id, uint8_t tries_mode, uint8_
   file = file_id;
   mode = tries_mode;
   third = third_value;
+  parts.clear();
+  reported_parts = 0;
   return submit();
 }
 
 void trobot_async_filet_read::run() {
-  async_queue_exclusive hold(*get_async_queue());
+  tasync_queue& q = *get_async_queue();
+  q.exclusive = true;
   const uint8_t a = device ? device->request_address() : 255;
-  parts.clear();
+  const int k = int(parts.size());
+  filet_item part{};
+  part.file_code = file;
+  part.part = uint16_t(k);
   uint8_t ok_byte = 0;
-  for (int k = 0;; ++k) {
-    filet_item part{};
-    part.file_code = file;
-    part.part = uint16_t(k);
-    mb_read_filet_item_ext(a, &part, &ok_byte, mode);
-    if (!ok_byte) break;
+  mb_read_filet_item_ext(a, &part, &ok_byte, mode);
+  // A part count beyond what this file id can have is not believed: the read stops and
+  // fails rather than asking the device for parts without end.
+  if (ok_byte && (int(part.parts) > max_file_parts(file) || part.length > sizeof part.data)) ok_byte = 0;
+  if (ok_byte) {
     parts.push_back(part);
-    if (part_read) part_read(part, k, part.parts);
-    if (k + 1 >= int(part.parts)) break;
+    reported_parts = part.parts;
+    try {
+      if (part_read) part_read(part, k, part.parts);
+    } catch (...) {
+      q.exclusive = false;
+      throw;
+    }
   }
   if (device) device->record_good_exchange();
   account(ok_byte);
+}
+
+void trobot_async_filet_read::answer() {
+  tasync_queue& q = *get_async_queue();
+  if (ok && int(parts.size()) < int(reported_parts)) {
+    q.exclusive = false;
+    if (submit_again()) {
+      q.exclusive = true;
+      return;
+    }
+    ok = false;
+  }
+  q.exclusive = false;
 }
 
 // ---- Robot parameter blocks ----
@@ -87,6 +136,11 @@ bool robot_parameters_request::start_block(const robot_parameters_block& block, 
 
 uint8_t trobot_async_write_robot_parameters::call(uint8_t address) {
   return ok_of(mb_write_robot_parameters, address, record.bytes);
+}
+
+void trobot_async_write_robot_parameters::answered() {
+  robot_parameters_request::answered();
+  if (device) robot_params_written(*device, record.bytes, ok);
 }
 
 uint8_t trobot_async_read_robot_parameters::call(uint8_t address) {

@@ -82,7 +82,8 @@ class trobot_async_write_misc_commands : public trobot_async_any_modbus_item {
   size_t timings_bytes_ = 0;  // length of the router timings sent for code 250
 };
 
-// Writes a device file part by part, holding the link for the whole transfer.
+// Writes a device file part by part, one part per run, holding the link for the whole
+// transfer.
 class trobot_async_filet_write : public trobot_async_any_modbus_item {
  public:
   explicit trobot_async_filet_write(trobot_vodudoduz_parameters* d) : trobot_async_any_modbus_item(d, true) {
@@ -98,12 +99,16 @@ class trobot_async_filet_write : public trobot_async_any_modbus_item {
   uint16_t file = 0;
   uint8_t flag = 0;
   float progress = 0;  // percent of the parts sent
+  size_t next_part = 0;  // the part the next run writes
+  bool stopped = false;  // the part step asked to stop
 
  protected:
   void run() override;
+  void answer() override;
 };
 
-// Reads a device file part by part until the total the device reports.
+// Reads a device file part by part, one part per run, until the total the device reports
+// (never beyond the cap of its file id).
 class trobot_async_filet_read : public trobot_async_any_modbus_item {
  public:
   explicit trobot_async_filet_read(trobot_vodudoduz_parameters* d) : trobot_async_any_modbus_item(d, true) {
@@ -119,9 +124,11 @@ class trobot_async_filet_read : public trobot_async_any_modbus_item {
   uint16_t file = 0;
   uint8_t mode = 10;
   uint8_t third = 128;
+  uint16_t reported_parts = 0;  // the part count the device reported
 
  protected:
   void run() override;
+  void answer() override;
 };
 
 // Robot parameter blocks; only robots and mobile beacons have them.
@@ -144,6 +151,7 @@ class trobot_async_write_robot_parameters : public robot_parameters_request {
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;
 };
 
 class trobot_async_read_robot_parameters : public robot_parameters_request {

@@ -1,5 +1,7 @@
 #include "devices/requests/modem_requests.h"
 
+#include "devices/blocks/network_blocks.h"
+
 #include <cstddef>
 
 #include "base/util/mono_clock.h"
@@ -150,6 +152,7 @@ uint8_t trobot_async_routed_device_params_write::call(uint8_t address) {
 }
 
 void trobot_async_routed_device_params_write::answered() {
+  if (device) routed_write_done(*device, ok);
   if (!ok && device) device->request<trobot_async_routed_device_params_read>().start_count(0);
   routed.apply();
 }

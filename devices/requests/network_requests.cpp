@@ -1,5 +1,7 @@
 #include "devices/requests/network_requests.h"
 
+#include "devices/blocks/network_blocks.h"
+
 #include "devices/records/robots_list.h"
 
 namespace vz {
@@ -77,6 +79,14 @@ uint8_t trobot_async_router_mask_devices_and_submaps_read::call(uint8_t address)
   return ok_of(mb_read_mask_devices_and_submaps, address, &record, modem_protocol_6303() ? 1 : 0);
 }
 
+void trobot_async_router_updates_mask_read::answered() {
+  if (ok && device) apply_updates_mask(*device, record);
+}
+
+void trobot_async_router_mask_devices_and_submaps_read::answered() {
+  if (ok && device) apply_devices_submaps_mask(*device, record);
+}
+
 uint8_t trobot_async_router_mask_devices_and_submaps_write::call(uint8_t address) {
   return ok_of(mb_write_mask_devices_and_submaps, address, &record, modem_protocol_6303() ? 1 : 0);
 }
@@ -127,6 +137,10 @@ bool trobot_async_routed_device_params_read::start_count(uint8_t entries) {
 
 uint8_t trobot_async_routed_device_params_read::call(uint8_t address) {
   return ok_of(mb_read_routed_device_params, address, &record, count);
+}
+
+void trobot_async_routed_device_params_read::answered() {
+  if (ok && device) apply_routed_answer(*device, record);
 }
 
 const request_traits& trobot_async_ranges_adj_read::traits() const {

@@ -76,6 +76,7 @@ class trobot_async_router_updates_mask_read : public record_request<updates_mask
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;
 };
 
 class trobot_async_router_mask_devices_and_submaps_read : public record_request<mask_devices_and_submaps> {
@@ -85,6 +86,7 @@ class trobot_async_router_mask_devices_and_submaps_read : public record_request<
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;
 };
 
 class trobot_async_router_mask_devices_and_submaps_write : public record_request<mask_devices_and_submaps> {
@@ -158,6 +160,7 @@ class trobot_async_routed_device_params_read : public record_request<routed_devi
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;  // the device's rows take the answer
 };
 
 class trobot_async_ranges_adj_read : public record_request<ranges_adjust_block> {

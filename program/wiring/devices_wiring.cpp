@@ -8,6 +8,7 @@
 #include "app/shell/startup.h"
 #include "app/tools/distance_correction.h"
 #include "base/state/stand_ins.h"
+#include "devices/blocks/network_rows_link.h"
 #include "devices/defaults/defaults_unit.h"
 #include "devices/defaults/loaded_defaults_portions.h"
 #include "devices/links/device_links.h"
@@ -119,7 +120,10 @@ void wire_devices() {
   plug_stand_in<bench_stand_in>(links.bench);
   plug_stand_in<automation_stand_in>(links.automation);
   plug_stand_in<device_list_stand_in>(links.device_list);
-  plug_stand_in<record_rows_stand_in>(links.rows);
+  // The network blocks carry the radio and routed-device actions; names and captions
+  // stay with the stand-in part until the device list's rows link exists.
+  static network_record_rows network_rows;
+  links.rows = &network_rows;
   static loaded_defaults_without_rf_scan loaded_defaults;
   links.defaults = &loaded_defaults;
   static program_grad_fit grad_fit;

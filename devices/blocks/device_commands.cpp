@@ -1,0 +1,143 @@
+// The record's one-shot commands: numbered (miscellaneous) commands and their payloads,
+// the time sync, the submap commands, and reset, map erase, sleep and wake with their
+// guards, journal lines and follow-ups.
+#include <algorithm>
+#include <cstring>
+
+#include "base/device_helpers/device_type_helpers.h"
+#include "base/logs/actions_log.h"
+#include "base/logs/events_log.h"
+#include "base/queue/async_queue_db.h"
+#include "base/util/message_dlg.h"
+#include "base/util/radio_change_log.h"
+#include "devices/blocks/network_blocks.h"
+#include "devices/blocks/network_gates.h"
+#include "devices/links/device_links.h"
+#include "devices/records/device_record.h"
+#include "devices/records/radio_change_journal.h"
+#include "devices/records/robots_list.h"
+#include "devices/requests/command_requests.h"
+#include "devices/requests/control_requests.h"
+#include "devices/requests/modem_requests.h"
+#include "devices/requests/network_requests.h"
+
+namespace vz {
+
+using namespace netgate;
+
+namespace {
+
+constexpr size_t kPayloadBytes = 51;
+constexpr double kSleepPollingPauseS = 10.0;
+
+// How much of the payload a code carries to the device.
+size_t copied_length(uint8_t code, const uint8_t* payload) {
+  if (code == 10) return 101;
+  if (code == 46) return size_t(payload[0]) + 2;
+  return 41;
+}
+
+bool send_zeroed(trobot_vodudoduz_parameters& d, uint8_t code, uint8_t first_byte = 0) {
+  uint8_t payload[kPayloadBytes] = {};
+  payload[0] = first_byte;
+  return send_misc_command(d, code, payload, sizeof payload, 0);
+}
+
+std::string target_text(const trobot_vodudoduz_parameters& d) {
+  return device_type_is_modem_or_tarnex(d.type_code) ? std::string("modem") : "the beacon " + std::to_string(d.radio_address);
+}
+
+}  // namespace
+
+bool send_misc_command(trobot_vodudoduz_parameters& d, uint8_t code, const uint8_t* payload, size_t payload_size,
+                       uint8_t flag) {
+  if (!link_ready() || !d.init_confirmed()) return false;
+  misc_command command{};
+  command.code = code;
+  uint8_t padded[sizeof command.args] = {};
+  std::memcpy(padded, payload, std::min(payload_size, sizeof padded));
+  const size_t length = std::min(copied_length(code, padded), sizeof command.args);
+  std::memcpy(command.args, padded, length);
+  command.args_length = uint8_t(length);
+  // Code 57 has an item of its own so that it never waits behind another command.
+  auto& item = code == 57 ? d.request_in_slot<trobot_async_write_misc_commands>(1)
+                          : d.request<trobot_async_write_misc_commands>();
+  return item.start(flag != 0, command);
+}
+
+bool send_misc_36(trobot_vodudoduz_parameters& d) { return send_zeroed(d, 36); }
+
+bool send_misc_37(trobot_vodudoduz_parameters& d, bool for_stream) { return send_zeroed(d, 37, for_stream ? 1 : 0); }
+
+// The request fills in the PC time when it sends, so the hundredths are those of the send.
+bool send_time_sync(trobot_vodudoduz_parameters& d) { return send_zeroed(d, 29); }
+
+bool send_submap_command(trobot_vodudoduz_parameters& d, uint8_t command, uint8_t submap) {
+  if (!link_ready() || !is_device0_record(d) || !device_type_is_modem(d.type_code)) return false;
+  if (d.mask_read_cpu != cpu_text(d)) {
+    d.mask_read = false;  // the mask came from another unit: read it again first
+    return false;
+  }
+  journal("DEVICE-WRITE submap command: cpu=" + d.mask_read_cpu + " cmd=" + std::to_string(command) +
+          " submap=" + std::to_string(submap));
+  submap_command_block block{};
+  block.bytes[0] = command;
+  block.bytes[1] = submap;
+  return d.request<trobot_async_submap_command_write>().start_with(block);
+}
+
+bool force_reset(trobot_vodudoduz_parameters& d, bool all) {
+  if (!link_ready() || !d.init_confirmed()) return false;
+  log_action_device_reset(all ? 0 : d.radio_address);
+  return d.request<trobot_async_force_reset>().start(all);
+}
+
+bool erase_map(trobot_vodudoduz_parameters& d, bool confirm, uint8_t mode, const uint8_t* data, size_t length) {
+  if (confirm) {
+    const bool modem = device_type_is_modem_or_tarnex(d.type_code);
+    if (modem || device_type_is_beacon_or_rovik(d.type_code)) {
+      const std::string question =
+          modem ? std::string("Erase map in modem?") : "Erase map in " + target_text(d);
+      if (message_dlg(question, dlg_confirmation, btn_yes | btn_no) != res_yes) return false;
+    }
+  }
+  uint8_t payload[kPayloadBytes] = {};
+  payload[0] = mode;
+  if (data) std::memcpy(payload + 1, data, std::min(length, sizeof payload - 1));
+  if (!send_misc_command(d, 6, payload, sizeof payload, 0)) return false;
+  log_action_erase_map();
+  return true;
+}
+
+bool force_sleep_wake(trobot_vodudoduz_parameters& d, uint8_t kind, bool all) {
+  if (!link_ready()) return false;
+  const bool wake = kind == 2;
+  if (wake) {
+    trobots_list* list = list_of(d);
+    trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+    if (!d0 || !device_type_is_modem(d0->type_code)) return false;
+  }
+  const uint32_t address = all ? 0 : uint32_t(d.radio_address);
+  const std::string from = d.sleeping ? "sleeping" : "awake";
+  const std::string role = journal_device_kind_text(&d);
+  const std::string cpu = journal_device_cpu_text(&d);
+  if (wake) {
+    radio_change_log_row(69, role, cpu, address, "power.state", from, "awake", "MANUAL", "", "");
+    log_action_device_wake(int32_t(address));
+    log_event("device wake", std::to_string(address));
+  } else if (kind == 1) {
+    radio_change_log_row(69, role + " - DEEP SLEEP - a wake command may not reach it", cpu, address, "power.state",
+                         from, "deep_sleep", "MANUAL", "", "");
+    log_action_device_sleep(int32_t(address));
+    log_event("device deep sleep", std::to_string(address));
+  } else {
+    radio_change_log_row(69, role, cpu, address, "power.state", from, "sleeping", "MANUAL", "", "");
+    log_action_device_sleep(int32_t(address));
+    log_event("device sleep", std::to_string(address));
+  }
+  if (!d.request<trobot_async_force_sleep>().start(all, kind)) return false;
+  pause_device_polling(float(kSleepPollingPauseS));
+  return true;
+}
+
+}  // namespace vz

@@ -1,0 +1,174 @@
+// The modem's router blocks: the refusals of a write in their order, the rows packed and
+// read back through the simulated modem, and the answers that must change nothing.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "base/util/bytes.h"
+#include "devices/blocks/network_fixture.h"
+#include "devices/requests/block_requests.h"
+
+using namespace vz;
+
+namespace {
+
+constexpr uint16_t kRouterRegister = 0x5000;
+
+class closed_port : public tessaro_port {
+ public:
+  bool port_opened() override { return false; }
+};
+
+}  // namespace
+
+class router_blocks : public testsupport::network_test {
+ protected:
+  // The first block read from the modem: the write's precondition.
+  void read_once() {
+    ASSERT_TRUE(read_router_params(*d0));
+    drain();
+    ASSERT_TRUE(d0->router_read);
+  }
+};
+
+// Each gate refuses with its own reason, in order: the first failing one speaks.
+TEST_F(router_blocks, a_write_is_refused_by_the_first_failing_gate) {
+  closed_port closed;
+  struct gate_case {
+    const char* reason;
+    std::function<trobot_vodudoduz_parameters*()> arrange;
+  };
+  const gate_case cases[] = {
+      {"application not running", [&] { set_app_running(false); return d0; }},
+      {"port not opened", [&] { device_links().port = &closed; return d0; }},
+      {"modem version not available", [&] { d0->version_known = false; return d0; }},
+      {" not device 0 / not an ext device", [&] { return confirmed(7, 30); }},
+      {"device type is not a modem", [&] { d0->type_code = 30; return d0; }},
+      {"not a normal modem", [&] { d0->variant = 0x10; return d0; }},
+      {"router params not read yet", [&] { d0->router_read = false; return d0; }},
+      {"the bound unit has not reported its cpu id since the port changed", [&] { d0->stale_mark = true; return d0; }},
+      {"router params read from another unit - re-read", [&] { d0->cpu_id[4] ^= 0xFF; return d0; }},
+      {"write already queued", [&] {
+         EXPECT_TRUE(write_router_params(*d0, false, false));
+         return d0;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    read_once();
+    const size_t before = sim.net.request_count();
+    trobot_vodudoduz_parameters* target = c.arrange();
+    const size_t queued_before = get_async_queue()->count();
+    EXPECT_FALSE(write_router_params(*target, false, false));
+    EXPECT_EQ(router_write_refusal(), c.reason);
+    EXPECT_EQ(get_async_queue()->count(), queued_before);
+    // Put everything back for the next case.
+    reset_device_links();
+    device_links().automation = &journal_link;
+    set_app_running(true);
+    d0->version_known = true;
+    d0->type_code = kModemType;
+    d0->variant = 0;
+    d0->stale_mark = false;
+    for (size_t i = 0; i < d0->cpu_id.size(); ++i) d0->cpu_id[i] = uint8_t(0x10 + i);
+    drain();
+    (void)before;
+  }
+  // The CPU check also drops the read flag: the block is read again before any write.
+  read_once();
+  d0->cpu_id[0] ^= 1;
+  EXPECT_FALSE(write_router_params(*d0, false, false));
+  EXPECT_FALSE(d0->router_read);
+  d0->cpu_id[0] ^= 1;
+  read_once();
+  EXPECT_TRUE(write_router_params(*d0, false, false));
+  EXPECT_EQ(router_write_refusal(), "");
+  drain();
+}
+
+// The rows reach the modem packed as it keeps them and come back from it unchanged.
+TEST_F(router_blocks, rows_round_trip_through_the_modem) {
+  tdevice_rows& r = d0->rows;
+  ASSERT_TRUE(r.reset_timeout_without_program && r.parameter_a && r.max_deviation_for_case &&
+              r.detect_new_beacons && r.track_show_mode && r.window_of_averaging);
+  read_once();
+  r.reset_timeout_without_program->set_value(5);
+  r.reset_timeout_without_program->set_checked(true);
+  r.parameter_a->set_value(1.2345);
+  r.max_deviation_for_case->set_value(321);
+  r.window_of_averaging->set_value(7);
+  r.detect_new_beacons->set_value(0);
+  r.track_show_mode->set_value(1);
+  ASSERT_TRUE(write_router_params(*d0, false, false));
+  drain();
+  EXPECT_FALSE(r.parameter_a->modified);
+  EXPECT_FALSE(r.max_deviation_for_case->modified);
+
+  const std::vector<uint8_t> block = sim.net.modem().get_register(kRouterRegister);
+  ASSERT_GE(block.size(), 48u);
+  EXPECT_EQ(block[41], 0x85);  // 5 minutes with its box ticked
+  EXPECT_EQ(block[13] | block[14] << 8, 1235);  // 1.2345 to the nearest thousandth
+  EXPECT_EQ(block[1] | block[2] << 8, 321);
+  // The journal names the unit the block was read from.
+  ASSERT_FALSE(journal.empty());
+  EXPECT_EQ(journal.back().rfind("DEVICE-WRITE router: cpu=" + d0->router_read_cpu + " cw2=$", 0), 0u)
+      << journal.back();
+
+  // Other values shown, then the modem's own read back.
+  r.reset_timeout_without_program->set_value(0);
+  r.reset_timeout_without_program->set_checked(false);
+  r.parameter_a->set_value(0);
+  r.max_deviation_for_case->set_value(0);
+  r.window_of_averaging->set_value(0);
+  r.detect_new_beacons->set_value(1);
+  r.track_show_mode->set_value(0);
+  for (tvodudoduz_parameter* row : {static_cast<tvodudoduz_parameter*>(r.reset_timeout_without_program),
+                                    static_cast<tvodudoduz_parameter*>(r.parameter_a),
+                                    static_cast<tvodudoduz_parameter*>(r.max_deviation_for_case),
+                                    static_cast<tvodudoduz_parameter*>(r.window_of_averaging),
+                                    static_cast<tvodudoduz_parameter*>(r.detect_new_beacons),
+                                    static_cast<tvodudoduz_parameter*>(r.track_show_mode)})
+    row->set_modified(false);
+  read_once();
+  EXPECT_EQ(r.reset_timeout_without_program->value(), 5);
+  EXPECT_TRUE(r.reset_timeout_without_program->checked());
+  EXPECT_NEAR(r.parameter_a->value(), 1.235, 1e-9);
+  EXPECT_EQ(r.max_deviation_for_case->value(), 321);
+  EXPECT_EQ(r.window_of_averaging->value(), 7);
+  EXPECT_EQ(r.detect_new_beacons->value(), 0);
+  EXPECT_EQ(r.track_show_mode->value(), 1);
+}
+
+// Answers that must leave rows alone: one that arrives while a write waits, a tarnex
+// modem's beyond its update-rate rows, and the extended bytes without their marker.
+TEST_F(router_blocks, answers_change_only_what_they_may) {
+  tdevice_rows& r = d0->rows;
+  read_once();
+  r.max_deviation_for_case->set_value(111);
+  ASSERT_TRUE(write_router_params(*d0, false, false));
+  router_params other{};
+  other.word1 = 999;
+  apply_router_answer(*d0, other);
+  EXPECT_EQ(r.max_deviation_for_case->value(), 111);
+  drain();
+
+  d0->type_code = 54;  // tarnex
+  other.update_rate = 25;
+  other.flags = 1u << 9;
+  apply_router_answer(*d0, other);
+  EXPECT_NEAR(r.location_update_rate_hz->value(), 2.5, 1e-9);
+  EXPECT_EQ(r.auto_update_rate->value(), 0);
+  EXPECT_EQ(r.max_deviation_for_case->value(), 111);
+  d0->type_code = kModemType;
+
+  router_params second{};
+  second.second_read = 1;
+  second.second_word17 = 77;
+  second.second_bytes8[3] = 9;  // candidate live time: always applied
+  apply_router_answer(*d0, second);
+  EXPECT_EQ(r.map_build_candidate_live_time->value(), 9);
+  EXPECT_NE(r.no_data_beacon_remove_timeout->value(), 77);
+  second.second_bytes8[6] = 0xA5;
+  apply_router_answer(*d0, second);
+  EXPECT_EQ(r.no_data_beacon_remove_timeout->value(), 77);
+}
