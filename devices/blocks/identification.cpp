@@ -20,9 +20,17 @@ bool all_zero(const uint8_t* p, size_t n) {
 
 // Address-by-CPU: a unit that merely claims an address is admitted (its box checked and
 // the devices mask rewritten) only when the operator turned the rule on.
+// With the rule off the operator still learns of the new unit from the journal, and
+// decides about the box.
 void address_by_cpu_rule(trobot_vodudoduz_parameters& d, bool changed, bool had_id, const std::string& old_text) {
-  if (!gparams().address_by_cpu || !changed || !had_id || d.radio_address == 0 || is_ext_unit(&d)) return;
+  if (!changed || !had_id || d.radio_address == 0 || is_ext_unit(&d)) return;
   if (!d.use_checkbox || d.use_checkbox->checked) return;
+  if (!gparams().address_by_cpu) {
+    journal("ADDRESS-BY-CPU: address " + std::to_string(d.radio_address) + " now answered by CPU " +
+            short_cpu_text(d.cpu_id) + " (was " + old_text +
+            ") - not admitted: automatic admission is off, the device stays disabled");
+    return;
+  }
   d.set_use_checked(true);
   journal("ADDRESS-BY-CPU: address " + std::to_string(d.radio_address) + " now answered by CPU " +
           short_cpu_text(d.cpu_id) + " (was " + old_text +

@@ -183,14 +183,14 @@ void apply_state_answer(trobot_vodudoduz_parameters& d, const robot_state_data& 
     d.last_uptime_change = mono_now();
     d.communication_status.set(true);
   }
+  // A device whose uptime has moved twice carries live data in these rows.
   if (d.uptime_increase_count >= 2 || d.is_device0()) {
     for (tvodudoduz_parameter* row : {static_cast<tvodudoduz_parameter*>(rows.supply_voltage),
                                       static_cast<tvodudoduz_parameter*>(rows.measured_temperature),
                                       static_cast<tvodudoduz_parameter*>(rows.rssi),
                                       static_cast<tvodudoduz_parameter*>(rows.rssi_to),
                                       static_cast<tvodudoduz_parameter*>(rows.time_from_reset)}) {
-      if (row == rows.rssi && rssi_no_data) continue;
-      if (row) row->clear_no_data();
+      if (row) row->value_known = true;
     }
   }
   if (!d.device_time_known || f.uptime != d.device_time) rows.time_from_reset->set_text(uptime_text(f.uptime));
