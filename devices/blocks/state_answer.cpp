@@ -5,6 +5,7 @@
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/util/mono_clock.h"
+#include "devices/blocks/block_operations.h"
 #include "devices/blocks/row_fields.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
@@ -196,6 +197,13 @@ void apply_state_answer(trobot_vodudoduz_parameters& d, const robot_state_data& 
   if (!d.device_time_known || f.uptime != d.device_time) rows.time_from_reset->set_text(uptime_text(f.uptime));
   d.device_time = f.uptime;
   d.device_time_known = true;
+
+  // The device asks for its default settings.
+  if (layout == state_layout::robot) {
+    const bool modem_asks = device_type_is_modem_hw32(d.type_code) && bit(raw[35], 6);
+    const bool beacon_asks = is_beacon_or_rovik(d) && bit(raw[34], 6);
+    if (modem_asks || beacon_asks) defaults_check(d);
+  }
 
   d.settings_default_state_known = true;
   d.settings_default_state = f.settings_default ? 1 : 2;
