@@ -5,6 +5,7 @@
 #include "devices/blocks/row_fields.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
 #include "devices/requests/block_requests.h"
 
 namespace vz {
@@ -32,6 +33,22 @@ std::array<tvodudoduz_parameter_enabling*, 6> nmea_rows(const tdevice_rows& r) {
 std::array<tvodudoduz_parameter_enabling*, 7> imu_output_rows(const tdevice_rows& r) {
   return {r.imu_fusion_location,  r.imu_fusion_quaternion, r.imu_fusion_velocity, r.imu_fusion_acceleration,
           r.imu_raw_acceleration, r.imu_raw_gyroscope,     r.imu_raw_compass};
+}
+
+// A mobile beacon that sends user payload slows the system down unless another mobile
+// beacon controls an external device anyway.
+void warn_user_payload(const trobot_vodudoduz_parameters& d) {
+  if (!device_type_is_rovik(d.type_code) || d.is_device0() || !d.owner) return;
+  if (get(d.rows.user_payload_packets_from_device) <= 0 || get(d.rows.external_device_control) != 0) return;
+  for (int a = 0; a <= 254; ++a) {
+    const trobot_vodudoduz_parameters* other = d.owner->device(a);
+    if (other && other != &d && other->is_awake() && device_type_is_rovik(other->type_code) &&
+        get(other->rows.external_device_control) != 0)
+      return;
+  }
+  device_links().map_view->info_message("Mobile beacon n" + std::to_string(d.radio_address) +
+                                            " has user payload enabled. This will reduce the update rate",
+                                        10, 0x0158DC);
 }
 
 }  // namespace
@@ -252,6 +269,7 @@ void apply_control_answer(trobot_vodudoduz_parameters& d, const control_paramete
     if (rows[i]) rows[i]->no_caption_notify = quiet[i];
   last_change_modified = saved;
   d.control_radio_channel = channel;
+  warn_user_payload(d);
   d.control_read = true;
   note_block_read(d);
 }

@@ -4,6 +4,7 @@
 // to the record, or to the diagnostic windows through block_windows. GUI thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,11 @@ class block_windows {
   virtual void selfcal_state(const trobot_vodudoduz_parameters& d, const ultrasound_ampl_selfcal_state& r) = 0;
   virtual void selfcal_command_done(const trobot_vodudoduz_parameters& d, uint8_t command) = 0;
   virtual void autogain_result(const trobot_vodudoduz_parameters& d, uint16_t word, bool ok) = 0;
+  // A signal dump as the library delivered it: the samples and what the dump found. The
+  // kind says which window asked (each window routes its own frames).
+  enum class signal_kind : uint8_t { receive, self_receive, listener, autogain };
+  virtual void signal_frame(const trobot_vodudoduz_parameters& d, signal_kind kind, const uint8_t* samples,
+                            size_t length, const ultrasound_rcv_data& data) = 0;
 };
 
 class block_windows_stand_in : public block_windows, public stand_in {
@@ -43,6 +49,8 @@ class block_windows_stand_in : public block_windows, public stand_in {
   void selfcal_state(const trobot_vodudoduz_parameters&, const ultrasound_ampl_selfcal_state&) override {}
   void selfcal_command_done(const trobot_vodudoduz_parameters&, uint8_t) override {}
   void autogain_result(const trobot_vodudoduz_parameters&, uint16_t, bool) override {}
+  void signal_frame(const trobot_vodudoduz_parameters&, signal_kind, const uint8_t*, size_t,
+                    const ultrasound_rcv_data&) override {}
 };
 
 // The plugged windows (the stand-in until the wiring plugs them).

@@ -13,6 +13,7 @@
 #include "devices/blocks/ekf_block.h"
 #include "devices/blocks/imu_block.h"
 #include "devices/requests/network_requests.h"
+#include "devices/requests/signal_dump_requests.h"
 #include "devices/sim_request_fixture.h"
 #include "tessaro.h"
 #include "wire/registers.h"
@@ -31,6 +32,16 @@ struct window_capture : block_windows_stand_in {
   void autogain_result(const trobot_vodudoduz_parameters&, uint16_t word, bool ok) override {
     autogain.push_back({word, ok});
   }
+  void signal_frame(const trobot_vodudoduz_parameters&, signal_kind kind, const uint8_t* samples, size_t length,
+                    const ultrasound_rcv_data&) override {
+    frames.push_back({kind, samples[0], length});
+  }
+  struct frame {
+    signal_kind kind;
+    uint8_t first;
+    size_t length;
+  };
+  std::vector<frame> frames;
   bool gyro_shown = false;
   std::vector<int32_t> samples;
   std::vector<double> angles, quaternions;
@@ -213,4 +224,21 @@ TEST_F(diagnostic_blocks, a_profile_change_without_a_template_rereads_the_blocks
   write_changed_blocks(tx);
   EXPECT_FALSE(tx.ultrasound_read);
   EXPECT_FALSE(tx.control_read);
+}
+
+// The listener window shows every second dump: only those reach it.
+TEST_F(diagnostic_blocks, signal_dumps_reach_the_windows_that_show_them) {
+  auto* beacon = add(3, 30);
+  for (uint16_t p = 0; p < 8; ++p)
+    sim.net.device(3)->registers().set_dump_page(uint16_t(0x2505 | p << 4), std::vector<uint8_t>(130, 2));
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(beacon->request<trobot_async_ultrasound_listener_data_read>().start_channel(1));
+    drain();
+  }
+  ASSERT_EQ(windows.frames.size(), 2u);
+  for (const auto& f : windows.frames) {
+    EXPECT_EQ(f.kind, block_windows::signal_kind::listener);
+    EXPECT_EQ(f.first, 2);
+    EXPECT_EQ(f.length, 1500u);
+  }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/settings/global_params.h"
+#include "devices/blocks/control_block.h"
 #include "devices/blocks/identification.h"
 #include "devices/blocks/state_answer.h"
 #include "devices/link_fakes.h"
@@ -48,7 +49,8 @@ struct robot_state {
 
 struct message_capture : map_view_stand_in {
   void left_panel_message(const std::string& text, int, uint32_t) override { left.push_back(text); }
-  std::vector<std::string> left;
+  void info_message(const std::string& text, int, uint32_t) override { info.push_back(text); }
+  std::vector<std::string> left, info;
 };
 
 class state_answers : public ::testing::Test {
@@ -149,6 +151,31 @@ TEST_F(state_answers, the_beacon_reports_its_rssi_rows_as_without_data) {
   answer(d, {.supply = 3700, .rssi = 50, .byte21 = 0x02});  // bits 0-1 = 2: RSSI-to no data
   EXPECT_TRUE(d.rows.rssi_to->no_data);
   EXPECT_FALSE(d.rows.rssi_to->not_applicable);
+}
+
+// A control answer: a mobile beacon sending user payload is reported, unless another
+// awake mobile beacon controls an external device.
+TEST_F(state_answers, a_control_answer_reports_user_payload_of_a_mobile_beacon) {
+  trobot_vodudoduz_parameters& rovik = *list.device(12);
+  rovik.type_code = 43;
+  control_parameters r{};
+  r.bits_6_0to5 = 4;  // offset 16: user payload packets from the device
+  for (bool other_controls : {true, false}) {
+    SCOPED_TRACE(other_controls);
+    messages.info.clear();
+    trobot_vodudoduz_parameters& other = *list.device(13);
+    other.type_code = 43, other.active = true;
+    other.rows.external_device_control->set_value(other_controls ? 1 : 0);
+    rovik.control_read = false;
+    apply_control_answer(rovik, r);
+    EXPECT_EQ(rovik.rows.user_payload_packets_from_device->value(), 4);
+    if (other_controls) {
+      EXPECT_TRUE(messages.info.empty());
+    } else {
+      ASSERT_EQ(messages.info.size(), 1u);
+      EXPECT_EQ(messages.info[0], "Mobile beacon n12 has user payload enabled. This will reduce the update rate");
+    }
+  }
 }
 
 // ---- Identification ----
