@@ -1,9 +1,9 @@
 #include "devices/blocks/identification.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
+#include "base/device_helpers/device_type_helpers.h"
 #include "base/settings/global_params.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/links/device_links.h"
@@ -27,13 +27,13 @@ void address_by_cpu_rule(trobot_vodudoduz_parameters& d, bool changed, bool had_
   if (!d.use_checkbox || d.use_checkbox->checked) return;
   if (!gparams().address_by_cpu) {
     journal("ADDRESS-BY-CPU: address " + std::to_string(d.radio_address) + " now answered by CPU " +
-            short_cpu_text(d.cpu_id) + " (was " + old_text +
+            uid_short_hex(d.cpu_id.data()) + " (was " + old_text +
             ") - not admitted: automatic admission is off, the device stays disabled");
     return;
   }
   d.set_use_checked(true);
   journal("ADDRESS-BY-CPU: address " + std::to_string(d.radio_address) + " now answered by CPU " +
-          short_cpu_text(d.cpu_id) + " (was " + old_text +
+          uid_short_hex(d.cpu_id.data()) + " (was " + old_text +
           ") - the old unit's disabled state is not inherited; device-enabled mask written");
   if (d.owner && d.owner->device0()) write_devices_submaps_mask(*d.owner->device0());
 }
@@ -42,19 +42,13 @@ void address_by_cpu_rule(trobot_vodudoduz_parameters& d, bool changed, bool had_
 
 short_cpu_id short_id_of(const std::array<uint8_t, 12>& cpu_id) { return {cpu_id[0], cpu_id[2], cpu_id[4]}; }
 
-std::string short_cpu_text(const std::array<uint8_t, 12>& cpu_id) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02X%02X%02X", cpu_id[4], cpu_id[2], cpu_id[0]);
-  return text;
-}
-
 bool apply_version_answer(trobot_vodudoduz_parameters& d, const versions_and_id& a) {
   d.version_requested_answered = true;
   d.version_known = true;
   d.stale_mark = false;
   d.demo_mark = false;
   const bool had_id = !all_zero(d.cpu_id.data(), d.cpu_id.size());
-  const std::string old_text = short_cpu_text(d.cpu_id);
+  const std::string old_text = uid_short_hex(d.cpu_id.data());
   std::array<uint8_t, 12> answered{};
   std::copy(std::begin(a.cpu_id), std::end(a.cpu_id), answered.begin());
   const bool changed = answered != d.cpu_id;

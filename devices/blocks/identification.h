@@ -17,8 +17,6 @@ class trobot_vodudoduz_parameters;
 using short_cpu_id = std::array<uint8_t, 3>;  // CPU-id bytes 0, 2 and 4
 
 short_cpu_id short_id_of(const std::array<uint8_t, 12>& cpu_id);
-// Bytes 4, 2 and 0 as six upper-case hexadecimal digits.
-std::string short_cpu_text(const std::array<uint8_t, 12>& cpu_id);
 
 // The answer of a good version read (nothing for a failed one). Returns whether the CPU
 // identifier changed.

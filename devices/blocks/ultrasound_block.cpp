@@ -30,8 +30,6 @@ std::array<tvodudoduz_parameter_enabling*, 8> candidate_filters(const tdevice_ro
           r.use_only_main_candidate,        r.use_beacons_relatives};
 }
 
-constexpr double kAccelScale = 69.0 / 9.81;  // byte per m/s²
-
 }  // namespace
 
 int32_t sensor_mode_of_code(uint8_t code) { return kModeOfCode[code & 7]; }
@@ -85,12 +83,12 @@ void ultrasound_record_to_rows(const ultrasound_parameters& r, const ultrasound_
     put_on(rows.use_distance_correction, !bit(u8(38), 2));
     put(rows.frequency_filters_mode, bit(u8(38), 3) ? 1 : 0);
     put(rows.updates_for_hard_handover, u8(40));
-    put(rows.imu_max_acceleration, u8(41) / kAccelScale);
+    put(rows.imu_max_acceleration, accel_byte_to_mps2(u8(41)));
     put(rows.width_of_special_handover_zone, u8(42) / 10.0);
     put(rows.imu_filter_samples, u8(45));
     const auto filters = frequency_filters(rows);
     for (int i = 0; i < 8; ++i) put_on(filters[i], !bit(u8(46), i));
-    put(rows.imu_max_speed, u8(50) * 0.125);
+    put(rows.imu_max_speed, from_eighths(u8(50)));
     put(rows.us_handover_mode, u8(51) & 3);
     put_on(rows.toggle_tx4, !bit(u8(51), 2));
     put_on(rows.expand_trigger_search_area, bit(u8(51), 3));
@@ -187,15 +185,15 @@ ultrasound_parameters ultrasound_rows_to_record(const tdevice_rows& rows, const 
     b(38, bit_if(on(rows.second_candidate_needed), 0) | bit_if(on(rows.high_transition_of_close_frequencies), 1) |
               bit_if(!on(rows.use_distance_correction), 2) | bit_if(get(rows.frequency_filters_mode) != 0, 3));
     b(40, get(rows.updates_for_hard_handover));
-    b(41, u8_of(get(rows.imu_max_acceleration), kAccelScale));
+    b(41, accel_mps2_to_byte(get(rows.imu_max_acceleration)));
     b(42, u8_of(get(rows.width_of_special_handover_zone), 10));
     b(45, get(rows.imu_filter_samples));
     uint32_t off = 0;
     const auto filters = frequency_filters(rows);
     for (int i = 0; i < 8; ++i) off |= bit_if(!on(filters[i]), i);
     b(46, off);
-    b(49, u8_of(get(rows.imu_max_speed), 8));
-    b(50, u8_of(get(rows.imu_max_speed), 8));
+    b(49, to_eighths_u8(get(rows.imu_max_speed)));
+    b(50, to_eighths_u8(get(rows.imu_max_speed)));
     b(51, uint32_t(get(rows.us_handover_mode) & 3) | bit_if(!on(rows.toggle_tx4), 2) |
               bit_if(on(rows.expand_trigger_search_area), 3) | bit_if(on(rows.special_hard_handover_zones), 4) |
               bit_if(on(rows.ekf_feature), 6));

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/device_helpers/device_type_helpers.h"
 #include "base/strings/string_table.h"
 #include "devices/blocks/control_block.h"
 #include "devices/blocks/debug_block.h"
@@ -72,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     case 2: {
       vz::apply_version_answer(d, record_of<versions_and_id>(data, size));
-      if (vz::short_cpu_text(d.cpu_id).size() != 6) std::abort();
+      if (vz::uid_short_hex(d.cpu_id.data()).size() != 6) std::abort();
       if (vz::revision_letter(d).size() > 1) std::abort();
       break;
     }

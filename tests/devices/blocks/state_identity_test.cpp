@@ -218,7 +218,6 @@ TEST_F(identification, a_version_answer_gives_the_record_its_identity) {
   EXPECT_TRUE(d.version_known);
   EXPECT_EQ(d.rows.cpu_id->cpu_id_text(), "332211");
   EXPECT_FALSE(d.rows.cpu_id->no_data);
-  EXPECT_EQ(short_cpu_text(d.cpu_id), "332211");
   // A unit in its bootloader has no blocks to read: it counts as fully identified.
   trobot_vodudoduz_parameters& boot = *list.device(8);
   apply_version_answer(boot, version({1}, 0x10));
