@@ -229,13 +229,12 @@ TEST_F(block_operations, read_all_reads_the_imu_block_from_firmware_4_39) {
   for (int minor : {38, 39}) {
     SCOPED_TRACE(minor);
     d->firmware_major = 4, d->firmware_minor = uint8_t(minor);
-    const size_t before = sim.net.request_count();
+    d->reset_backoff();  // whatever the exchanges before left
     ASSERT_TRUE(read_all_blocks(*d));
-    drain();
-    bool imu_read = false;
-    for (const auto& rq : sim.net.requests_since(before)) imu_read |= rq.address == kRovik && rq.reg == kRegImuMain;
-    EXPECT_EQ(imu_read, minor == 39);
+    const auto* imu = d->find_request<trobot_async_imu_params_read>();
+    EXPECT_EQ(imu && imu->is_queued(), minor == 39);
     EXPECT_FALSE(d->control_read);  // left for the polling tick
+    drain();
   }
 }
 
