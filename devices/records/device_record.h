@@ -347,6 +347,49 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev, 
     return record;
   }
 
+  // ---- Block codecs' state (devices/blocks): what the block answers and writes keep
+  // between an answer and the next write ----
+  // The CPU identifier the parameter blocks were read with: a block is written only to
+  // that unit (all zeros: no block read yet).
+  std::array<uint8_t, 12> blocks_cpu_id{};
+  bool ekf_write_pending = false;
+  bool debug_write_pending = false;
+  // Ultrasound sensors 1..14 (entry 0 unused): 1..5 receive, 6..10 submap receive,
+  // 11..14 transmit; a changed entry is written with the next ultrasound write.
+  std::array<uint8_t, 15> us_sensor{};
+  std::array<uint8_t, 15> us_sensor_changed{};
+  int32_t us_sensor_mode = 0;           // 0..7
+  double us_sensor_change_deadline = 0; // mono seconds; 0 none
+  uint8_t confirmed_channel_mask = 0;   // the mask the last ultrasound write carried
+  uint32_t device_time = 0;             // the uptime counter of the last state answer
+  bool device_time_known = false;
+  bool supply_flag_p = false;
+  bool supply_flag_q = false;
+  bool settings_default_state_known = false;
+  int32_t settings_default_state = 0;   // 1 defaults in force, 2 changed
+  int32_t bootloader_status_word = -1;  // -1 until the first answer
+  std::array<uint8_t, 34> selfcal_state{};
+  bool selfcal_read = false;
+  uint8_t control_radio_channel = 0;
+  // Short identifiers (bytes 0, 2, 4 of the CPU id) of the other units seen answering on
+  // this address; all zero = empty.
+  std::array<std::array<uint8_t, 3>, 4> other_units{};
+  // The IMU block's word at 84 as last read: its recorder options and an unlisted fusion
+  // loop setting go back unchanged.
+  uint32_t imu_word84 = 0;
+  uint8_t imu_accel_calibration = 0;  // byte 28, for the accelerometer calibration window
+  // RHU post-processing rows (units on their own port): the 96-byte block as last read,
+  // whether the rows hold it, and a read deferred from Read all (mono seconds).
+  std::array<uint8_t, 96> rhu_pp_block{};
+  bool rhu_pp_valid = false;
+  bool rhu_pp_deferred = false;
+  double rhu_pp_deferred_time = 0;
+  double last_defaults_check = 0;     // mono seconds; at most one defaults check a minute
+  bool battery_router_write_asked = false;  // the battery test asked for a router write
+  // The whole-device reads and writes (bodies in devices/blocks/block_operations.cpp).
+  void read_all_blocks(bool flag) override;
+  void write_changed_blocks() override;
+
   template <class T>
   T* find_request(int slot = 0) const {
     auto it = requests_.find({std::type_index(typeid(T)), slot});

@@ -6,6 +6,14 @@
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/settings/global_params.h"
 #include "devices/blocks/network_blocks.h"
+#include "devices/blocks/control_block.h"
+#include "devices/links/device_links.h"
+#include "devices/blocks/debug_block.h"
+#include "devices/blocks/ekf_block.h"
+#include "devices/blocks/identification.h"
+#include "devices/blocks/imu_block.h"
+#include "devices/blocks/state_answer.h"
+#include "devices/blocks/ultrasound_block.h"
 
 namespace vz {
 
@@ -80,35 +88,22 @@ const request_traits& trobot_async_router_params_write::traits() const { return 
 const request_traits& trobot_async_getversion::traits() const { return version_traits(); }
 
 uint8_t trobot_async_getversion::call(uint8_t address) {
+  pack_ok = 0;
   const uint8_t ok_byte = ok_of(mb_read_versions_and_id, address, &record);
   if (ok_byte && address == 255) modem_version_success();
+  const bool device0_in_bootloader = device && device->is_device0() && device->is_in_bootloader();
+  if (ok_byte && device0_is_modem() && device && !device->embedded_absent && !device0_in_bootloader)
+    pack_ok = read_coordinates_pack(pack);
   return ok_byte;
 }
 
-// The identity fields only; the rules, rows and follow-up reads that a changed identity
-// sets off belong to the record's own handling of the answer.
+// The record's own handling of the answer: identity, CPU identifier, bootloader state.
 void trobot_async_getversion::answered() {
-  if (!ok || !device) return;
-  const auto answer = device->kept_answer<versions_and_id>();
-  if (!answer) return;
-  trobot_vodudoduz_parameters& d = *device;
-  d.firmware_major = answer->fw_major;
-  d.firmware_minor = answer->fw_minor;
-  d.firmware_build = answer->fw_build;
-  d.type_code = answer->device_type;
-  d.hardware_code = uint16_t((d.hardware_code & 0xFF00) | (answer->hw_code & 0xFF));
-  d.variant = answer->hw_variant;
-  d.embedded_major = answer->sbc_fw_major;
-  d.embedded_minor = answer->sbc_fw_minor;
-  d.embedded_build = answer->sbc_fw_build;
-  std::copy(std::begin(answer->cpu_id), std::end(answer->cpu_id), d.cpu_id.begin());
-  if (!d.sleeping) {
-    d.ia_flag = d.hardware_code & 0x01;
-    d.channel_mask_capable = d.hardware_code & 0x02;
+  if (!device) return;
+  if (ok) {
+    if (const auto answer = device->kept_answer<versions_and_id>()) apply_version_answer(*device, *answer);
   }
-  d.version_known = true;
-  d.version_requested_answered = true;
-  d.stale_mark = false;
+  if (pack_ok) device_links().map_view->apply_devices_coordinates_pack(pack);
 }
 
 bool trobot_async_read_bootloader_status::start_selector(uint8_t selector) {
@@ -118,6 +113,11 @@ bool trobot_async_read_bootloader_status::start_selector(uint8_t selector) {
 
 uint8_t trobot_async_read_bootloader_status::call(uint8_t address) {
   return ok_of(mb_read_bootloader_status, address, &record);
+}
+
+void trobot_async_read_bootloader_status::answered() {
+  if (!ok || !device) return;
+  if (const auto answer = device->kept_answer<bootloader_status>()) apply_bootloader_status(*device, *answer);
 }
 
 const request_traits& trobot_async_read_state_data::traits() const {
@@ -131,6 +131,12 @@ bool trobot_async_read_state_data::start_mode(uint8_t request_mode) {
 
 uint8_t trobot_async_read_state_data::call(uint8_t address) {
   return ok_of(mb_read_robot_state_data, address, &record, mode);
+}
+
+void trobot_async_read_state_data::answered() {
+  if (!ok || !device) return;
+  if (const auto answer = device->kept_answer<robot_state_data>())
+    apply_state_answer(*device, *answer, state_layout::robot);
 }
 
 const request_traits& trobot_async_read_state_ext_data::traits() const {
@@ -168,7 +174,13 @@ uint8_t trobot_async_ultrasound_parameters_read::call(uint8_t address) {
 }
 
 void trobot_async_ultrasound_parameters_read::answered() {
-  if (ok && device && uwb_mode) device->keep_answer(uwb_record);
+  if (!ok || !device) return;
+  if (uwb_mode) {
+    device->keep_answer(uwb_record);
+    apply_uwb_answer(*device, uwb_record);
+  } else if (const auto answer = device->kept_answer<ultrasound_parameters>()) {
+    apply_ultrasound_answer(*device, *answer);
+  }
 }
 
 bool trobot_async_ultrasound_parameters_write::start_ultrasound(const ultrasound_parameters& r) {
@@ -197,6 +209,7 @@ uint8_t trobot_async_ultrasound_parameters_write::call(uint8_t address) {
 void trobot_async_ultrasound_parameters_write::answered() {
   if (!device) return;
   if (ok && uwb_mode) device->keep_answer(uwb_record);
+  apply_ultrasound_write_answer(*device, ok, uwb_mode);
   if (!ok) device->request<trobot_async_ultrasound_parameters_read>().start_mode(uwb_mode);
 }
 
@@ -206,12 +219,19 @@ uint8_t trobot_async_ekf_parameters_read::call(uint8_t address) {
   return ok_of(mb_read_ekf_parameters, address, record.bytes);
 }
 
+void trobot_async_ekf_parameters_read::answered() {
+  if (!ok || !device) return;
+  if (const auto answer = device->kept_answer<ekf_block>()) apply_ekf_answer(*device, *answer);
+}
+
 uint8_t trobot_async_ekf_parameters_write::call(uint8_t address) {
   return ok_of(mb_write_ekf_parameters, address, record.bytes);
 }
 
 void trobot_async_ekf_parameters_write::answered() {
-  if (!ok && device) device->request<trobot_async_ekf_parameters_read>().start();
+  if (!device) return;
+  apply_ekf_write_answer(*device, ok);
+  if (!ok) device->request<trobot_async_ekf_parameters_read>().start();
 }
 
 // ---- Control parameters ----
@@ -219,6 +239,11 @@ void trobot_async_ekf_parameters_write::answered() {
 uint8_t trobot_async_control_params_read::call(uint8_t address) {
   fill_control_form(record, device);
   return ok_of(mb_read_control_parameters, address, &record);
+}
+
+void trobot_async_control_params_read::answered() {
+  if (!ok || !device) return;
+  if (const auto answer = device->kept_answer<control_parameters>()) apply_control_answer(*device, *answer);
 }
 
 uint8_t trobot_async_control_params_write::call(uint8_t address) {
@@ -232,7 +257,10 @@ void trobot_async_control_params_write::run() {
   if (device) routed.read();
 }
 
-void trobot_async_control_params_write::answered() { routed.apply(); }
+void trobot_async_control_params_write::answered() {
+  routed.apply();
+  if (device) apply_control_write_answer(*device, ok);
+}
 
 // ---- IMU parameters ----
 
@@ -244,9 +272,18 @@ uint8_t trobot_async_imu_params_read::call(uint8_t address) {
   return ok_byte;
 }
 
+void trobot_async_imu_params_read::answered() {
+  if (!ok || !device) return;
+  if (const auto answer = device->kept_answer<imu_parameters>()) apply_imu_answer(*device, *answer);
+}
+
 uint8_t trobot_async_imu_params_write::call(uint8_t address) {
   record.with_blocks = imu_radio_blocks(false);
   return ok_of(mb_write_imu_parameters, address, &record);
+}
+
+void trobot_async_imu_params_write::answered() {
+  if (device) apply_imu_write_answer(*device, ok);
 }
 
 // ---- Router parameters ----

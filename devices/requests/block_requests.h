@@ -23,6 +23,10 @@ class trobot_async_getversion : public record_request<versions_and_id> {
       : record_request(d, true, request_reach::always) {}
   const request_traits& traits() const override;
 
+  // The network's coordinates pack, read with the version of a unit behind a modem.
+  devices_coordinates_pack pack{};
+  uint8_t pack_ok = 0;
+
  protected:
   uint8_t call(uint8_t address) override;
   void answered() override;
@@ -37,6 +41,7 @@ class trobot_async_read_bootloader_status : public record_request<bootloader_sta
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;
 };
 
 class trobot_async_read_state_data : public record_request<robot_state_data> {
@@ -50,6 +55,7 @@ class trobot_async_read_state_data : public record_request<robot_state_data> {
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;
 };
 
 class trobot_async_read_state_ext_data : public record_request<robot_state_ext_data> {
@@ -108,6 +114,7 @@ class trobot_async_ekf_parameters_read : public record_request<ekf_block> {
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;
 };
 
 class trobot_async_ekf_parameters_write : public record_request<ekf_block> {
@@ -131,6 +138,7 @@ class trobot_async_control_params_read : public record_request<control_parameter
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;
 };
 
 // Also reads the routed devices list, awake or not: the control block decides how the
@@ -159,6 +167,7 @@ class trobot_async_imu_params_read : public record_request<imu_parameters> {
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;
 };
 
 class trobot_async_imu_params_write : public record_request<imu_parameters> {
@@ -169,6 +178,7 @@ class trobot_async_imu_params_write : public record_request<imu_parameters> {
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;
 };
 
 // ---- Router parameters ----

@@ -1,6 +1,7 @@
 #include "devices/requests/network_requests.h"
 
 #include "devices/blocks/network_blocks.h"
+#include "devices/blocks/debug_block.h"
 
 #include "devices/records/robots_list.h"
 
@@ -165,16 +166,35 @@ uint8_t trobot_async_read_debug_registers::call(uint8_t address) {
   return ok_of(mb_read_bebug_regs, address, &record);
 }
 
+void trobot_async_read_debug_registers::answered() {
+  if (!ok || !device) return;
+  if (const auto answer = device->kept_answer<debug_regs>()) apply_debug_registers_answer(*device, *answer);
+}
+
 uint8_t trobot_async_write_debug_registers::call(uint8_t address) {
   return ok_of(mb_write_debug_regs, address, &record);
+}
+
+void trobot_async_write_debug_registers::answered() {
+  if (device) apply_debug_registers_write_answer(*device, ok);
 }
 
 uint8_t trobot_async_read_gyro_data::call(uint8_t address) {
   return ok_of(mb_read_gyroscope_data, address, &record);
 }
 
+void trobot_async_read_gyro_data::answered() {
+  if (!ok || !device) return;
+  if (const auto answer = device->kept_answer<gyroscope_data>()) apply_gyroscope_answer(*device, *answer);
+}
+
 uint8_t trobot_async_read_us_ampl_selfcal_state::call(uint8_t address) {
   return ok_of(mb_read_ultrasound_ampl_selfcal_state, address, &record);
+}
+
+void trobot_async_read_us_ampl_selfcal_state::answered() {
+  if (!ok || !device) return;
+  if (const auto answer = device->kept_answer<ultrasound_ampl_selfcal_state>()) apply_selfcal_state(*device, *answer);
 }
 
 bool trobot_async_write_us_ampl_selfcal_cmd::start_command(const ultrasound_ampl_selfcal_cmd& command,
@@ -185,6 +205,11 @@ bool trobot_async_write_us_ampl_selfcal_cmd::start_command(const ultrasound_ampl
 
 uint8_t trobot_async_write_us_ampl_selfcal_cmd::call(uint8_t address) {
   return ok_of(mb_write_ultrasound_ampl_selfcal_cmd, address, &record);
+}
+
+// The record still holds the command this run sent (a newer one waits until after).
+void trobot_async_write_us_ampl_selfcal_cmd::answered() {
+  if (device) apply_selfcal_command_answer(*device, record, ok);
 }
 
 }  // namespace vz

@@ -190,6 +190,7 @@ class trobot_async_read_debug_registers : public record_request<debug_regs> {
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;
 };
 
 class trobot_async_write_debug_registers : public record_request<debug_regs> {
@@ -199,6 +200,7 @@ class trobot_async_write_debug_registers : public record_request<debug_regs> {
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;
 };
 
 class trobot_async_read_gyro_data : public record_request<gyroscope_data> {
@@ -208,6 +210,7 @@ class trobot_async_read_gyro_data : public record_request<gyroscope_data> {
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;
 };
 
 class trobot_async_read_us_ampl_selfcal_state : public record_request<ultrasound_ampl_selfcal_state> {
@@ -217,6 +220,7 @@ class trobot_async_read_us_ampl_selfcal_state : public record_request<ultrasound
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;
 };
 
 class trobot_async_write_us_ampl_selfcal_cmd : public record_request<ultrasound_ampl_selfcal_cmd> {
@@ -229,6 +233,7 @@ class trobot_async_write_us_ampl_selfcal_cmd : public record_request<ultrasound_
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;
 };
 
 }  // namespace vz

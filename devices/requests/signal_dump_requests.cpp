@@ -1,5 +1,6 @@
 #include "devices/requests/signal_dump_requests.h"
 
+#include "devices/blocks/debug_block.h"
 #include "devices/links/device_links.h"
 
 namespace vz {
@@ -58,6 +59,31 @@ bool trobot_async_ultrasound_autogain_data_read::start_pair(uint8_t device_addre
 uint8_t trobot_async_ultrasound_autogain_data_read::call(uint8_t) {
   return ok_of(mb_read_ultrasound_autogain_rcv_data, dump_address, peer, parameter, record.samples, int32_t(300),
                &record.data);
+}
+
+// ---- Dumps to the windows that asked for them ----
+
+namespace {
+
+template <class Dump>
+void to_windows(const trobot_vodudoduz_parameters* device, block_windows::signal_kind kind, const Dump& dump) {
+  // The last sample buffer byte is beyond the highest sample.
+  if (device) block_windows_link()->signal_frame(*device, kind, dump.samples, sizeof dump.samples - 1, dump.data);
+}
+
+}  // namespace
+
+void trobot_async_ultrasound_rcv_data_read::answered() {
+  if (ok && keeps_answer()) to_windows(device, block_windows::signal_kind::receive, record);
+}
+void trobot_async_ultrasound_listener_data_read::answered() {
+  if (ok && keeps_answer()) to_windows(device, block_windows::signal_kind::listener, record);
+}
+void trobot_async_ultrasound_selfrcv_data_read::answered() {
+  if (ok && keeps_answer()) to_windows(device, block_windows::signal_kind::self_receive, record);
+}
+void trobot_async_ultrasound_autogain_data_read::answered() {
+  if (ok) to_windows(device, block_windows::signal_kind::autogain, record);
 }
 
 }  // namespace vz

@@ -37,6 +37,7 @@ class trobot_async_ultrasound_rcv_data_read : public record_request<receive_dump
  protected:
   uint8_t call(uint8_t address) override;
   bool keeps_answer() const override { return options.mode != 4; }
+  void answered() override;
 };
 
 // A dump the window shows only every second time: every successful dump is counted,
@@ -70,6 +71,7 @@ class trobot_async_ultrasound_listener_data_read : public alternate_dump_request
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;
 };
 
 // The self-test window's dump: the window's choices are taken when the dump is made.
@@ -83,6 +85,7 @@ class trobot_async_ultrasound_selfrcv_data_read : public alternate_dump_request<
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;
 };
 
 // Between the addresses the auto-gain window gives, not the device's own.
@@ -98,6 +101,7 @@ class trobot_async_ultrasound_autogain_data_read : public record_request<autogai
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;
 };
 
 }  // namespace vz

@@ -9,6 +9,8 @@
 #include "app/tools/distance_correction.h"
 #include "base/state/stand_ins.h"
 #include "devices/blocks/network_rows_link.h"
+#include "devices/blocks/block_operations.h"
+#include "devices/blocks/debug_block.h"
 #include "devices/defaults/defaults_unit.h"
 #include "devices/defaults/loaded_defaults_portions.h"
 #include "devices/links/device_links.h"
@@ -133,6 +135,9 @@ void wire_devices() {
   // which runs next.
   for (const stand_in* s : device_stand_ins_in_use())
     if (s != dynamic_cast<const stand_in*>(links.live)) note_stand_in(*s);
+  // The block answers' diagnostic windows and the RHU post-processing rows.
+  note_if_stand_in(block_windows_link());
+  note_if_stand_in(rhu_rows());
 
   static device_model_start_step model_start;
   start_links().devices = &model_start;

@@ -1,0 +1,33 @@
+#include "devices/blocks/block_gates.h"
+
+#include <algorithm>
+
+#include "devices/links/device_links.h"
+#include "devices/records/robots_list.h"
+#include "tessaro.h"
+
+namespace vz {
+
+bool link_ready() { return device_links().port->port_opened() && get_modem_version_available(); }
+
+bool may_request(trobot_vodudoduz_parameters& d) { return d.active && !d.exchange_delayed(); }
+
+const trobot_vodudoduz_parameters* device0_of(const trobot_vodudoduz_parameters& d) {
+  if (d.owner) return d.owner->device0();
+  return d.radio_address == 0 ? &d : nullptr;
+}
+
+void note_block_read(trobot_vodudoduz_parameters& d) { d.blocks_cpu_id = d.cpu_id; }
+
+bool blocks_cpu_matches(const trobot_vodudoduz_parameters& d) {
+  const bool none = std::all_of(d.blocks_cpu_id.begin(), d.blocks_cpu_id.end(), [](uint8_t b) { return b == 0; });
+  return none || d.blocks_cpu_id == d.cpu_id;
+}
+
+bool block_write_allowed(const trobot_vodudoduz_parameters& d, bool block_read) {
+  return link_ready() && block_read && blocks_cpu_matches(d);
+}
+
+bool write_waits(const tasync_item* write_item) { return write_item && write_item->is_queued(); }
+
+}  // namespace vz

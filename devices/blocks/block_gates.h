@@ -1,0 +1,26 @@
+// The conditions every block read and write of a device shares: the main port open and
+// the modem's version known, the device askable, and a block written only to the unit
+// whose CPU identifier it was read with. GUI thread only.
+#pragma once
+
+#include "devices/records/device_record.h"
+
+namespace vz {
+
+// The main port is open and the modem's version is known.
+bool link_ready();
+// The device may be asked now: present, and not held by its exchange back-off.
+bool may_request(trobot_vodudoduz_parameters& d);
+// Device 0 of the device's list (the modem), or nullptr.
+const trobot_vodudoduz_parameters* device0_of(const trobot_vodudoduz_parameters& d);
+// A block read answered: the blocks now belong to the unit that answered.
+void note_block_read(trobot_vodudoduz_parameters& d);
+// The unit that answers now is the one the blocks were read from (or none was read).
+bool blocks_cpu_matches(const trobot_vodudoduz_parameters& d);
+// Link ready, the block read and the unit the same.
+bool block_write_allowed(const trobot_vodudoduz_parameters& d, bool block_read);
+// A write of this block waits in the queue or is under way: an answer of a read made
+// before it would overwrite the operator's values with the device's old ones.
+bool write_waits(const tasync_item* write_item);
+
+}  // namespace vz

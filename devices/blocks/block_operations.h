@@ -1,0 +1,115 @@
+// The whole-device operations that move settings between a device's rows and its
+// register blocks: read every block, write every block, and write exactly the blocks
+// that hold waiting rows (storing the rows that are program settings instead of device
+// settings). They only decide and queue request items; they never wait. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/state/stand_ins.h"
+
+namespace vz {
+
+class trobot_vodudoduz_parameters;
+
+// The blocks write_changed_blocks can queue, in the order it queues them.
+enum class changed_block : uint8_t {
+  fusion_switch,          // the device-wide IMU-fusion switch propagates to all devices
+  player_settings,        // the real-time player rows into the program settings
+  map_display_settings,   // device 0: the map display switches into the program settings
+  uwb,
+  ultrasound,
+  ekf,
+  abs_calibration,        // program settings of the mobile beacon
+  stream_fill,            // the program-wide stream gap filling switch
+  control,
+  system_profile,         // the profile's default-settings template, or a re-read
+  radio_profile,          // misc command 37
+  radio_profile_stream,   // misc command 37 for the stream block
+  rhu_post_processing,
+  imu,
+  router,
+  router2_frequencies,
+  router2_map_build,
+  submaps,
+  architecture,           // misc command 14
+  routed,
+  map_build_tunables,     // device 0: into the program settings
+  radio_rows,             // the radio blocks marked for writing
+  debug_registers,
+};
+const char* changed_block_name(changed_block b);
+
+// What write_changed_blocks would do now, in its order (decided from the rows alone).
+std::vector<changed_block> changed_blocks_plan(const trobot_vodudoduz_parameters& d);
+
+// Where the program settings that rows hold are written out; the stand-in keeps the
+// settings in memory only.
+class settings_file_link {
+ public:
+  virtual ~settings_file_link() = default;
+  virtual void rewrite_settings_file() = 0;
+};
+class settings_file_stand_in : public settings_file_link, public stand_in {
+ public:
+  settings_file_stand_in() : stand_in("devices -> settings file (row settings)") {}
+  void rewrite_settings_file() override {}
+};
+settings_file_link*& settings_file();
+
+// The RHU post-processing rows: a component of the IMU area that reads and writes the
+// unit's post-processing block by port name; until it is plugged no unit counts as one
+// whose block can be reached.
+class rhu_rows_link {
+ public:
+  virtual ~rhu_rows_link() = default;
+  // False when the block cannot be read; else fills the 96 bytes.
+  virtual bool read_block(const std::string& port, uint8_t block[96]) = 0;
+  // Merges the waiting rows into the block, writes it and reads it back; the report
+  // says what was confirmed or why not.
+  virtual bool write_block(const std::string& port, uint8_t block[96], std::string& report) = 0;
+};
+class rhu_rows_stand_in : public rhu_rows_link, public stand_in {
+ public:
+  rhu_rows_stand_in() : stand_in("devices -> RHU post-processing rows") {}
+  bool read_block(const std::string&, uint8_t*) override { return false; }
+  bool write_block(const std::string&, uint8_t*, std::string& report) override {
+    report = "the RHU rows are not available";
+    return false;
+  }
+};
+rhu_rows_link*& rhu_rows();
+
+// ---- Whole-device operations ----
+// False when the main port is closed or the modem's version is unknown.
+bool read_all_blocks(trobot_vodudoduz_parameters& d);
+void write_all_blocks(trobot_vodudoduz_parameters& d, bool with_radio);
+void write_changed_blocks(trobot_vodudoduz_parameters& d);
+
+// ---- Per-block starters the polling tick also calls ----
+bool read_routed_device_params(trobot_vodudoduz_parameters& d, bool explicit_read);
+// The routed-parameter read asks for the extended format.
+bool routed_params_extended(const trobot_vodudoduz_parameters& d);
+bool has_second_radio_block(const trobot_vodudoduz_parameters& d);
+// While a map load writes devices, a submap write is under way or any block write is in
+// flight, the coordinates pack is not read.
+bool coordinates_read_held(const trobot_vodudoduz_parameters& d);
+// Radio rows: with mark set, each waiting radio row marks its block for writing, or,
+// while the "Radio profile" row is modified (the profile switch rewrites the block),
+// loses its modification instead. Returns whether any block was marked.
+bool mark_radio_rows_for_write(trobot_vodudoduz_parameters& d, bool mark);
+// Writes the waiting RHU post-processing rows; the report is journalled.
+bool write_rhu_pp(trobot_vodudoduz_parameters& d, std::string& report);
+// Reads the RHU post-processing rows of a unit on its own port.
+bool refresh_rhu_pp_rows(trobot_vodudoduz_parameters& d);
+
+// The defaults check of a state answer: when the device is init-confirmed and fully
+// identified, at most once a minute, its default-settings template is applied.
+bool defaults_check(trobot_vodudoduz_parameters& d);
+// Loads the template and tells the device that defaults were applied (misc command 34);
+// a failed load shows "Failed load defaults from file: <name>".
+bool apply_defaults_template(trobot_vodudoduz_parameters& d, const std::string& path);
+
+}  // namespace vz

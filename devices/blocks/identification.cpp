@@ -1,0 +1,103 @@
+#include "devices/blocks/identification.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "base/device_helpers/device_type_helpers.h"
+#include "base/settings/global_params.h"
+#include "devices/blocks/network_blocks.h"
+#include "devices/links/device_links.h"
+#include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
+
+namespace vz {
+
+namespace {
+
+bool all_zero(const uint8_t* p, size_t n) {
+  return std::all_of(p, p + n, [](uint8_t b) { return b == 0; });
+}
+
+// Address-by-CPU: a unit that merely claims an address is admitted (its box checked and
+// the devices mask rewritten) only when the operator turned the rule on.
+// With the rule off the operator still learns of the new unit from the journal, and
+// decides about the box.
+void address_by_cpu_rule(trobot_vodudoduz_parameters& d, bool changed, bool had_id, const std::string& old_text) {
+  if (!changed || !had_id || d.radio_address == 0 || is_ext_unit(&d)) return;
+  if (!d.use_checkbox || d.use_checkbox->checked) return;
+  if (!gparams().address_by_cpu) {
+    journal("ADDRESS-BY-CPU: address " + std::to_string(d.radio_address) + " now answered by CPU " +
+            uid_short_hex(d.cpu_id.data()) + " (was " + old_text +
+            ") - not admitted: automatic admission is off, the device stays disabled");
+    return;
+  }
+  d.set_use_checked(true);
+  journal("ADDRESS-BY-CPU: address " + std::to_string(d.radio_address) + " now answered by CPU " +
+          uid_short_hex(d.cpu_id.data()) + " (was " + old_text +
+          ") - the old unit's disabled state is not inherited; device-enabled mask written");
+  if (d.owner && d.owner->device0()) write_devices_submaps_mask(*d.owner->device0());
+}
+
+}  // namespace
+
+short_cpu_id short_id_of(const std::array<uint8_t, 12>& cpu_id) { return {cpu_id[0], cpu_id[2], cpu_id[4]}; }
+
+bool apply_version_answer(trobot_vodudoduz_parameters& d, const versions_and_id& a) {
+  d.version_requested_answered = true;
+  d.version_known = true;
+  d.stale_mark = false;
+  d.demo_mark = false;
+  const bool had_id = !all_zero(d.cpu_id.data(), d.cpu_id.size());
+  const std::string old_text = uid_short_hex(d.cpu_id.data());
+  std::array<uint8_t, 12> answered{};
+  std::copy(std::begin(a.cpu_id), std::end(a.cpu_id), answered.begin());
+  const bool changed = answered != d.cpu_id;
+  d.cpu_id = answered;
+  if (d.rows.cpu_id) {
+    d.rows.cpu_id->cpu_id = answered;
+    d.rows.cpu_id->clear_no_data();
+  }
+  address_by_cpu_rule(d, changed, had_id, old_text);
+
+  d.firmware_major = a.fw_major;
+  d.firmware_minor = a.fw_minor;
+  d.firmware_build = a.fw_build;
+  d.type_code = a.device_type;
+  d.hardware_code = uint16_t((d.hardware_code & 0xFF00) | (a.hw_code & 0xFF));
+  d.variant = a.hw_variant;
+  d.embedded_major = a.sbc_fw_major;
+  d.embedded_minor = a.sbc_fw_minor;
+  d.embedded_build = a.sbc_fw_build;
+  if (!d.sleeping) {
+    d.ia_flag = d.hardware_code & 0x01;
+    d.channel_mask_capable = d.hardware_code & 0x02;
+  }
+  // Another unit now answers on the address: what was read of the old one is no longer
+  // the device's, so its blocks are read again before any of them is written.
+  if (changed && had_id) {
+    d.mark_identification_unread();
+    d.version_requested_answered = true;
+  }
+  device_links().rows->refresh_caption(d);
+  // A unit in its bootloader has no blocks to read.
+  if (a.hw_code & 0x10) d.mark_identification_read();
+  return changed;
+}
+
+std::string unit_letter(const trobot_vodudoduz_parameters& d, const short_cpu_id& s) {
+  std::vector<short_cpu_id> units;
+  for (const auto& u : d.other_units)
+    if (!all_zero(u.data(), u.size())) units.push_back(u);
+  const short_cpu_id own = short_id_of(d.cpu_id);
+  if (std::find(units.begin(), units.end(), own) == units.end()) units.push_back(own);
+  const auto below = std::count_if(units.begin(), units.end(), [&](const short_cpu_id& u) { return u != s && u < s; });
+  return std::string(1, char('a' + below));
+}
+
+std::string revision_letter(const trobot_vodudoduz_parameters& d) {
+  const short_cpu_id own = short_id_of(d.cpu_id);
+  if (all_zero(own.data(), own.size())) return {};
+  return unit_letter(d, own);
+}
+
+}  // namespace vz

@@ -1,0 +1,30 @@
+// A version answer's effect on the device record: the identity it reports, the CPU
+// identifier (and the rule that a different unit answering on a known address is
+// admitted only when the operator allows it), the bootloader state, and the letters
+// that tell apart several units sharing one radio address. GUI thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "tessaro.h"
+
+namespace vz {
+
+class trobot_vodudoduz_parameters;
+
+using short_cpu_id = std::array<uint8_t, 3>;  // CPU-id bytes 0, 2 and 4
+
+short_cpu_id short_id_of(const std::array<uint8_t, 12>& cpu_id);
+
+// The answer of a good version read (nothing for a failed one). Returns whether the CPU
+// identifier changed.
+bool apply_version_answer(trobot_vodudoduz_parameters& d, const versions_and_id& answer);
+
+// The unit letter of a short identifier among the units seen on the record's address
+// ("a" for the lowest); the record's own letter, empty while its short identifier is 0.
+std::string unit_letter(const trobot_vodudoduz_parameters& d, const short_cpu_id& s);
+std::string revision_letter(const trobot_vodudoduz_parameters& d);
+
+}  // namespace vz

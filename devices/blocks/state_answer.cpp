@@ -1,0 +1,212 @@
+#include "devices/blocks/state_answer.h"
+
+#include <cstdio>
+#include <string>
+
+#include "base/device_helpers/device_type_helpers.h"
+#include "base/util/mono_clock.h"
+#include "devices/blocks/block_operations.h"
+#include "devices/blocks/row_fields.h"
+#include "devices/links/device_links.h"
+#include "devices/records/device_record.h"
+
+namespace vz {
+
+using namespace rowf;
+
+namespace {
+
+constexpr uint32_t kNoRebuildColour = 0x1158B8;
+constexpr uint32_t kHardwareErrorColour = 0x0000FF;
+
+std::string uptime_text(uint32_t seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  return text;
+}
+
+bool is_beacon_or_rovik(const trobot_vodudoduz_parameters& d) { return device_type_is_beacon_or_rovik(d.type_code); }
+
+}  // namespace
+
+state_fields decode_state_fields(const uint8_t raw[36], state_layout layout) {
+  const tessaro::byte_view v(raw, 36);
+  state_fields f;
+  if (layout == state_layout::robot) {
+    for (int i = 0; i < 3; ++i) f.accel[i] = v.i16(size_t(2 * i)), f.compass[i] = v.i16(size_t(14 + 2 * i));
+    f.supply_word = v.u16(8);
+    f.supply_current = v.u16(10);
+    f.temperature = v.i8(11) + 23;
+    f.rssi_raw = v.u8(12);
+    f.uptime = v.u32(30);
+    f.accel_fail = bit(v.u8(29), 2);
+    f.gyro_fail = bit(v.u8(29), 3);
+    f.settings_default = bit(v.u8(34), 5);
+    f.reported_address = v.u8(5);
+    f.robot_state = v.u8(24);
+    f.no_rebuild = v.u8(27);
+  } else {
+    f.supply_word = v.u16(7);
+    f.temperature = v.i8(6) + 23;
+    f.rssi_raw = v.u8(4);
+    f.uptime = v.u32(0);
+    f.accel_fail = bit(v.u8(19), 0);
+    f.gyro_fail = bit(v.u8(19), 1);
+    f.flag_c3 = bit(v.u8(19), 2);
+    f.settings_default = bit(v.u8(13), 5);
+    f.network_a = bit(v.u8(13), 2);
+    f.network_b = bit(v.u8(13), 3);
+    f.flag_c = bit(v.u8(13), 4);
+    f.draw_byte = v.u8(29);
+  }
+  return f;
+}
+
+int32_t supply_millivolts(uint16_t supply_word, uint8_t type_code, uint8_t variant) {
+  if (device_is_kubrel2_master_beacon(type_code, variant)) return 4000;
+  int32_t v = supply_word & 0x3FFF;
+  switch (type_code) {
+    case 37: case 44: case 45: case 58: case 59: case 49: v *= 4; break;
+    default: break;
+  }
+  return v;
+}
+
+void state_staleness_check(trobot_vodudoduz_parameters& d) {
+  if (d.last_uptime_change == 0 || mono_now() - d.last_uptime_change <= kUptimeStaleSeconds) return;
+  d.uptime_increase_count = 0;
+  d.rows.supply_voltage->set_no_data();
+  d.rows.measured_temperature->set_no_data();
+  d.rows.rssi->set_no_data();
+  d.last_uptime_change = 0;
+  if (d.devices_list && d.devices_list->is_selected(&d)) d.devices_list->refresh_grid(false);
+}
+
+void apply_state_answer(trobot_vodudoduz_parameters& d, const robot_state_data& r, state_layout layout) {
+  const bool modem = device_type_is_modem_or_tarnex(d.type_code);
+  const state_fields f = decode_state_fields(r.raw_state, layout);
+  tdevice_rows& rows = d.rows;
+  d.note_state_data();
+  std::copy(std::begin(r.raw_state), std::end(r.raw_state), d.last_state_data.begin());
+  const uint8_t* raw = r.raw_state;
+
+  if (!modem && layout == state_layout::robot) {
+    put(rows.acceleration_x, f.accel[0]);
+    put(rows.acceleration_y, f.accel[1]);
+    put(rows.acceleration_z, f.accel[2]);
+    put(rows.compass_x, f.compass[0] / 1000.0);
+    put(rows.compass_y, f.compass[1] / 1000.0);
+    put(rows.compass_z, f.compass[2] / 1000.0);
+    put(rows.rotation, 0.0);
+  }
+
+  // Supply and its flags.
+  const int32_t mv = supply_millivolts(f.supply_word, d.type_code, d.variant);
+  if (mv != 0 || modem) {
+    put(rows.supply_voltage, mv / 1000.0);
+  } else {
+    rows.supply_voltage->set_no_data();
+  }
+  const bool p = bit(f.supply_word, 15), q = bit(f.supply_word, 14);
+  if (p != d.supply_flag_p || q != d.supply_flag_q) {
+    d.supply_flag_p = p, d.supply_flag_q = q;
+    d.update_button();
+  }
+  if (!modem && layout == state_layout::robot) put(rows.supply_current, f.supply_current / 1000.0);
+  put(rows.measured_temperature, f.temperature);
+
+  // The beacon's report of the link back to it (RSSI-to) and of its own RSSI.
+  bool rssi_no_data = false;
+  if (layout == state_layout::robot && is_beacon_or_rovik(d)) {
+    const uint8_t b21 = raw[21];
+    if ((b21 & 3) == 1) {
+      rows.rssi_to->not_applicable = false;
+      put(rows.rssi_to, int8_t(raw[20]));
+    } else if ((b21 & 3) == 2) {
+      rows.rssi_to->not_applicable = false;
+      rows.rssi_to->set_no_data();
+    }
+    if (((b21 >> 2) & 3) == 1) rows.rssi->clear_no_data();
+    if (((b21 >> 2) & 3) == 2) rows.rssi->set_no_data(), rssi_no_data = true;
+  }
+  if (!rssi_no_data) {
+    bool take = true;
+    if (modem && d.is_device0() && !is_ext_usb_unit(&d) && layout == state_layout::robot) {
+      const auto* selected = d.devices_list ? d.devices_list->selected_device() : nullptr;
+      take = !bit(raw[34], 4) && f.reported_address != 0 &&
+             (selected == &d ||
+              (selected && static_cast<const trobot_vodudoduz_parameters*>(selected)->radio_address ==
+                               f.reported_address));
+    }
+    if (take) put(rows.rssi, radio_conv::rssi_dbm(d.radio_chip_kind, f.rssi_raw));
+  }
+
+  if (modem && layout == state_layout::robot) {
+    d.robot_state = f.robot_state;
+    if (f.reported_address == 0 && !is_ext_unit(&d)) rows.rssi->set_no_data();
+    if (f.no_rebuild != 0) {
+      device_links().map_view->left_panel_message(
+          "Submap " + std::to_string(f.no_rebuild - 1) +
+              " doesn't automatically rebuild - more than one fixed beacon in chain",
+          3, kNoRebuildColour);
+    }
+  }
+
+  // Sensor and hardware flags.
+  d.accel_fail = f.accel_fail;
+  d.gyro_fail = f.gyro_fail;
+  if (layout == state_layout::robot && is_beacon_or_rovik(d)) {
+    const uint8_t errors = raw[24] & 3;
+    d.hardware_error_bits = errors;
+    if (errors != 0 && d.radio_block.answered) {
+      std::string text = display_name_of(d) + " hardware error: ";
+      if (errors & 1) text += " HSE failed";
+      if (errors == 3) text += ", ";
+      if (errors & 2) text += " LSE failed";
+      device_links().map_view->left_panel_message(text, 5, kHardwareErrorColour);
+    }
+  }
+  if (layout == state_layout::short_telemetry && !d.demo_mark) {
+    d.network_mark_a = f.network_a;
+    d.network_mark_b = f.network_b;
+    if (f.flag_c != d.network_flag_c) {
+      d.network_flag_c = f.flag_c;
+      d.update_button();
+    }
+    d.draw_byte = f.draw_byte;
+  }
+
+  // Uptime: an unchanged counter says nothing new about the link.
+  if (d.device_time_known && f.uptime == d.device_time) {
+    state_staleness_check(d);
+  } else {
+    if (d.device_time_known && f.uptime > d.device_time) ++d.uptime_increase_count;
+    d.last_uptime_change = mono_now();
+    d.communication_status.set(true);
+  }
+  // A device whose uptime has moved twice carries live data in these rows.
+  if (d.uptime_increase_count >= 2 || d.is_device0()) {
+    for (tvodudoduz_parameter* row : {static_cast<tvodudoduz_parameter*>(rows.supply_voltage),
+                                      static_cast<tvodudoduz_parameter*>(rows.measured_temperature),
+                                      static_cast<tvodudoduz_parameter*>(rows.rssi),
+                                      static_cast<tvodudoduz_parameter*>(rows.rssi_to),
+                                      static_cast<tvodudoduz_parameter*>(rows.time_from_reset)}) {
+      if (row) row->value_known = true;
+    }
+  }
+  if (!d.device_time_known || f.uptime != d.device_time) rows.time_from_reset->set_text(uptime_text(f.uptime));
+  d.device_time = f.uptime;
+  d.device_time_known = true;
+
+  // The device asks for its default settings.
+  if (layout == state_layout::robot) {
+    const bool modem_asks = device_type_is_modem_hw32(d.type_code) && bit(raw[35], 6);
+    const bool beacon_asks = is_beacon_or_rovik(d) && bit(raw[34], 6);
+    if (modem_asks || beacon_asks) defaults_check(d);
+  }
+
+  d.settings_default_state_known = true;
+  d.settings_default_state = f.settings_default ? 1 : 2;
+}
+
+}  // namespace vz

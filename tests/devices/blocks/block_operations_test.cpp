@@ -1,0 +1,248 @@
+// The whole-device reads and writes against the simulated network through the library
+// and the queue: a write of changed blocks queues exactly the blocks that hold waiting
+// rows, in order, and the device receives exactly those writes; a read's answer that
+// arrives while a write of its block waits leaves the operator's values alone; a block
+// read from one unit is not written to another.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "devices/blocks/block_gates.h"
+#include "devices/blocks/block_operations.h"
+#include "devices/blocks/identification.h"
+#include "devices/blocks/imu_block.h"
+#include "devices/blocks/ultrasound_block.h"
+#include "devices/requests/block_requests.h"
+#include "devices/sim_request_fixture.h"
+#include "tessaro.h"
+#include "wire/registers.h"
+
+using namespace vz;
+using namespace tessaro::protocol;
+
+namespace {
+
+constexpr uint8_t kRovik = 4;
+
+// The operator's change of a row, confirmed for writing.
+template <class Row, class V>
+void change(Row* row, V value) {
+  row->user_edit = true;
+  row->set_value(value);
+  row->user_edit = false;
+  row->mark_for_write();
+}
+
+struct counting_settings_file : settings_file_link {
+  void rewrite_settings_file() override { ++rewrites; }
+  int rewrites = 0;
+};
+
+// The register group a write went to (the IMU block's parts count as one).
+uint16_t block_of(uint16_t reg) { return reg >= kRegImuMain && reg <= kRegImuTable0 + kImuTables ? kRegImuMain : reg; }
+
+}  // namespace
+
+class block_operations : public testsupport::sim_request_test {
+ protected:
+  void SetUp() override {
+    sim_request_test::SetUp();
+    modem_version_success();
+    saved_settings_ = settings_file();
+    settings_file() = &settings;
+    trobot_vodudoduz_parameters& modem = *list.device(0);
+    modem.type_code = 48, modem.firmware_major = 8, modem.firmware_minor = 47, modem.active = true;
+    d = add(kRovik, 57, 8, 47);  // a lumetor-4 mobile beacon: every block of its own
+    d->set_init_confirmed(true);
+    d->radio_block.mark_answered();
+    d->cpu_id = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    // Its blocks as the device has them.
+    ASSERT_TRUE(read_all_blocks(*d));
+    drain();
+    d->radio_block.mark_answered();  // the radio block's read belongs to the network blocks
+    ASSERT_TRUE(read_control_block());
+  }
+  void TearDown() override {
+    settings_file() = saved_settings_;
+    sim_request_test::TearDown();
+  }
+  // The rows are as the device last said (between cases).
+  void unmodify_all() {
+    for (auto* row : {static_cast<tvodudoduz_parameter*>(d->rows.height),
+                      static_cast<tvodudoduz_parameter*>(d->rows.abs_calibration_on)})
+      row->set_modified_as(false, false), row->marked_for_write = false;
+  }
+  // The blocks the polling tick would read: control always, IMU after its write.
+  bool read_control_block() {
+    d->request<trobot_async_control_params_read>().start();
+    if (!d->imu_read) read_imu_params(*d);
+    drain();
+    return d->ultrasound_read && d->ekf_read && d->control_read && d->imu_read;
+  }
+  // The blocks the device received writes of since `before`, in order.
+  std::vector<uint16_t> writes_since(size_t before) {
+    std::vector<uint16_t> blocks;
+    for (const auto& rq : sim.net.requests_since(before)) {
+      const uint8_t fn = rq.function & ~0x20;
+      if (rq.address != kRovik || (fn != 0x10 && fn != 0x11)) continue;
+      const uint16_t b = block_of(rq.reg);
+      if (blocks.empty() || blocks.back() != b) blocks.push_back(b);
+    }
+    return blocks;
+  }
+
+  trobot_vodudoduz_parameters* d = nullptr;
+  counting_settings_file settings;
+
+ private:
+  settings_file_link* saved_settings_ = nullptr;
+};
+
+TEST_F(block_operations, changed_rows_write_exactly_their_blocks) {
+  struct write_case {
+    const char* name;
+    std::function<void(tdevice_rows&)> edit;
+    std::vector<changed_block> plan;
+    std::vector<uint16_t> received;  // sorted
+    int settings_rewrites;
+  };
+  const write_case cases[] = {
+      {"ultrasound and IMU rows", [](tdevice_rows& r) { change(r.duty, 33), change(r.imu_mode, 1); },
+       {changed_block::ultrasound, changed_block::imu}, {kRegUltrasoundSettings, kRegImuMain}, 0},
+      {"a control row", [](tdevice_rows& r) { change(r.status_led, 1 - r.status_led->value()); },
+       {changed_block::control}, {kRegControl}, 0},
+      {"an EKF row", [](tdevice_rows& r) { change(r.predict_max_cycles, 17); }, {changed_block::ekf}, {kRegFilter}, 0},
+      {"a debug write register (no Write button needed)",
+       [](tdevice_rows& r) {
+         r.write_int_regs[3]->user_edit = true;
+         r.write_int_regs[3]->set_value(1234);
+         r.write_int_regs[3]->user_edit = false;
+       },
+       {changed_block::debug_registers}, {kRegDebug}, 0},
+      {"only the absolute calibration: no device block", [](tdevice_rows& r) { change(r.abs_calibration_on, 1); },
+       {changed_block::abs_calibration}, {}, 1},
+      {"a routed row asks the network blocks (not sent here)", [](tdevice_rows& r) { change(r.height, 2.5); },
+       {changed_block::routed}, {}, 0},
+      {"every block at once, in order",
+       [](tdevice_rows& r) {
+         change(r.imu_mode, 2), change(r.predict_max_cycles, 9), change(r.duty, 40);
+         change(r.status_led, 1 - r.status_led->value());
+       },
+       {changed_block::ultrasound, changed_block::ekf, changed_block::control, changed_block::imu},
+       {kRegUltrasoundSettings, kRegFilter, kRegControl, kRegImuMain}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings.rewrites = 0;
+    c.edit(d->rows);
+    EXPECT_EQ(changed_blocks_plan(*d), c.plan);
+    const size_t before = sim.net.request_count();
+    write_changed_blocks(*d);
+    write_changed_blocks(*d);  // again before any answer: each block is queued once
+    drain();
+    std::vector<uint16_t> received = writes_since(before);
+    EXPECT_EQ(received.size(), std::set<uint16_t>(received.begin(), received.end()).size());
+    std::sort(received.begin(), received.end());
+    EXPECT_EQ(received, c.received);
+    EXPECT_EQ(settings.rewrites, c.settings_rewrites);
+    // Written blocks are no longer waiting; the network blocks' rows still are.
+    const auto left = changed_blocks_plan(*d);
+    for (changed_block b : left) EXPECT_EQ(b, changed_block::routed) << changed_block_name(b);
+    unmodify_all();
+    ASSERT_TRUE(read_control_block());  // the IMU write asks for a re-read
+  }
+}
+
+// The control block goes out only after the radio block's answer: the rows wait.
+TEST_F(block_operations, a_control_write_waits_for_the_radio_block) {
+  d->radio_block.mark_unanswered();
+  change(d->rows.status_led, 1 - d->rows.status_led->value());
+  const size_t before = sim.net.request_count();
+  write_changed_blocks(*d);
+  drain();
+  EXPECT_TRUE(writes_since(before).empty());
+  EXPECT_TRUE(d->rows.status_led->pending_write());
+  d->radio_block.mark_answered();
+  write_changed_blocks(*d);
+  drain();
+  EXPECT_EQ(writes_since(before), std::vector<uint16_t>{kRegControl});
+  EXPECT_FALSE(d->rows.status_led->pending_write());
+}
+
+TEST_F(block_operations, uwb_units_write_only_their_alarm_rows) {
+  d->hardware_code |= 0x20;
+  change(d->rows.duty, 21);
+  EXPECT_TRUE(changed_blocks_plan(*d).empty());
+  change(d->rows.turn_on_alarm_distance, 1.5);
+  EXPECT_EQ(changed_blocks_plan(*d), std::vector<changed_block>{changed_block::uwb});
+}
+
+TEST_F(block_operations, a_radio_profile_change_takes_over_the_radio_rows) {
+  d->rows.radio_profile->user_edit = true;
+  d->rows.radio_profile->set_modified(true);
+  d->rows.radio_profile->user_edit = false;
+  change(d->rows.own_tx_power_db, 5);
+  const auto plan = changed_blocks_plan(*d);
+  EXPECT_NE(std::find(plan.begin(), plan.end(), changed_block::radio_rows), plan.end());
+  EXPECT_FALSE(mark_radio_rows_for_write(*d, true));
+  EXPECT_FALSE(d->rows.own_tx_power_db->modified);
+}
+
+// The device answers a read made before the operator's write: the rows keep the values
+// the write carries, and the device ends with them.
+TEST_F(block_operations, an_answer_while_the_write_waits_is_ignored) {
+  change(d->rows.duty, 44);
+  auto& read = d->request<trobot_async_ultrasound_parameters_read>();
+  read.record.settings_version = ultrasound_block_variant(*d, list.device(0));
+  ASSERT_TRUE(read.start_mode(false));
+  ASSERT_TRUE(write_ultrasound_params(*d));
+  drain();
+  EXPECT_EQ(d->rows.duty->value(), 44);
+  EXPECT_FALSE(d->rows.duty->modified);
+  // What the device holds now.
+  d->rows.duty->set_value(1);
+  ASSERT_TRUE(read_ultrasound_params(*d));
+  drain();
+  EXPECT_EQ(d->rows.duty->value(), 44);
+}
+
+TEST_F(block_operations, blocks_read_from_one_unit_are_not_written_to_another) {
+  versions_and_id other{};
+  other.device_type = 57, other.fw_major = 8, other.fw_minor = 47;
+  for (int i = 0; i < 12; ++i) other.cpu_id[i] = uint8_t(0xA0 + i);
+  change(d->rows.duty, 12);
+  apply_version_answer(*d, other);
+  EXPECT_FALSE(d->ultrasound_read);  // the new unit's blocks are read afresh
+  d->ultrasound_read = true;         // even when the flag were set by mistake
+  EXPECT_FALSE(blocks_cpu_matches(*d));
+  const size_t before = sim.net.request_count();
+  EXPECT_FALSE(write_ultrasound_params(*d));
+  drain();
+  EXPECT_TRUE(writes_since(before).empty());
+  EXPECT_TRUE(d->rows.duty->modified);  // kept for a later write
+}
+
+TEST_F(block_operations, read_all_reads_the_imu_block_from_firmware_4_39) {
+  for (int minor : {38, 39}) {
+    SCOPED_TRACE(minor);
+    d->firmware_major = 4, d->firmware_minor = uint8_t(minor);
+    d->reset_backoff();  // whatever the exchanges before left
+    ASSERT_TRUE(read_all_blocks(*d));
+    const auto* imu = d->find_request<trobot_async_imu_params_read>();
+    EXPECT_EQ(imu && imu->is_queued(), minor == 39);
+    EXPECT_FALSE(d->control_read);  // left for the polling tick
+    drain();
+  }
+}
+
+TEST_F(block_operations, the_coordinates_pack_waits_while_a_block_write_is_in_flight) {
+  EXPECT_FALSE(coordinates_read_held(*d));
+  change(d->rows.duty, 50);
+  ASSERT_TRUE(write_ultrasound_params(*d));
+  EXPECT_TRUE(coordinates_read_held(*d));
+  drain();
+  EXPECT_FALSE(coordinates_read_held(*d));
+}

@@ -1,0 +1,244 @@
+// The small diagnostic blocks against the simulated network: the debug write registers
+// go out all sixteen at once; register, gyroscope and self-calibration answers reach the
+// rows, the record and the windows; the gates of the self-calibration commands; and the
+// position filter block that only newer lumetor-4 firmware has.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "devices/blocks/block_operations.h"
+#include "devices/blocks/debug_block.h"
+#include "devices/blocks/ekf_block.h"
+#include "devices/blocks/imu_block.h"
+#include "devices/requests/network_requests.h"
+#include "devices/requests/signal_dump_requests.h"
+#include "devices/sim_request_fixture.h"
+#include "tessaro.h"
+#include "wire/registers.h"
+
+using namespace vz;
+using namespace tessaro::protocol;
+
+namespace {
+
+struct window_capture : block_windows_stand_in {
+  bool gyroscope_window_shown() override { return gyro_shown; }
+  void gyroscope_samples(const int32_t* first, const int32_t*) override { samples.push_back(first[0]); }
+  void orientation_angles(double r, double, double) override { angles.push_back(r); }
+  void orientation_quaternion(double w, double, double, double) override { quaternions.push_back(w); }
+  void debug_registers_logged(const trobot_vodudoduz_parameters&, const debug_regs&) override { ++logged; }
+  void autogain_result(const trobot_vodudoduz_parameters&, uint16_t word, bool ok) override {
+    autogain.push_back({word, ok});
+  }
+  void signal_frame(const trobot_vodudoduz_parameters&, signal_kind kind, const uint8_t* samples, size_t length,
+                    const ultrasound_rcv_data&) override {
+    frames.push_back({kind, samples[0], length});
+  }
+  struct frame {
+    signal_kind kind;
+    uint8_t first;
+    size_t length;
+  };
+  std::vector<frame> frames;
+  bool gyro_shown = false;
+  std::vector<int32_t> samples;
+  std::vector<double> angles, quaternions;
+  int logged = 0;
+  std::vector<std::pair<uint16_t, bool>> autogain;
+};
+
+}  // namespace
+
+class diagnostic_blocks : public testsupport::sim_request_test {
+ protected:
+  void SetUp() override {
+    sim_request_test::SetUp();
+    modem_version_success();
+    saved_ = block_windows_link();
+    block_windows_link() = &windows;
+    d = add(0, 43, 8, 47);  // device 0: a lumetor mobile beacon on the port
+    d->set_init_confirmed(true);
+  }
+  void TearDown() override {
+    block_windows_link() = saved_;
+    sim_request_test::TearDown();
+  }
+  std::vector<const devsim::request_info*> writes_to(uint16_t reg, size_t before) {
+    writes_.clear();
+    for (const auto& rq : sim.net.requests_since(before)) writes_.push_back(rq);
+    std::vector<const devsim::request_info*> found;
+    for (const auto& rq : writes_)
+      if (rq.reg == reg && (rq.function & ~0x20) == 0x10) found.push_back(&rq);
+    return found;
+  }
+
+  window_capture windows;
+  trobot_vodudoduz_parameters* d = nullptr;
+
+ private:
+  block_windows* saved_ = nullptr;
+  std::vector<devsim::request_info> writes_;
+};
+
+TEST_F(diagnostic_blocks, one_changed_write_register_sends_all_sixteen) {
+  for (int i = 0; i < 8; ++i) {
+    d->rows.write_float_regs[i]->set_value(i + 0.5);
+    d->rows.write_int_regs[i]->set_value(100 + i);
+  }
+  d->rows.write_int_regs[5]->user_edit = true;
+  d->rows.write_int_regs[5]->set_value(-7);
+  d->rows.write_int_regs[5]->user_edit = false;
+  const size_t before = sim.net.request_count();
+  write_changed_blocks(*d);
+  drain();
+  const auto sent = writes_to(kRegDebug, before);
+  ASSERT_EQ(sent.size(), 1u);
+  const auto& data = sent[0]->data;
+  ASSERT_GE(data.size(), 48u);
+  for (int i = 0; i < 8; ++i) {
+    float f;
+    std::memcpy(&f, &data[size_t(4 * i)], 4);
+    EXPECT_FLOAT_EQ(f, float(i + 0.5));
+    const int16_t w = int16_t(data[size_t(32 + 2 * i)] | data[size_t(33 + 2 * i)] << 8);
+    EXPECT_EQ(w, i == 5 ? -7 : 100 + i);
+  }
+  EXPECT_FALSE(d->rows.write_int_regs[5]->modified);
+}
+
+TEST_F(diagnostic_blocks, register_answers_fill_the_rows_and_log_only_for_the_selected_device) {
+  d->rows.save_debug_regs_log->set_value(1);
+  for (bool selected : {false, true}) {
+    SCOPED_TRACE(selected);
+    list.set_selected_device(selected ? d : nullptr);
+    debug_regs r{};
+    r.floats[2] = 2.25f, r.words[7] = 77;
+    apply_debug_registers_answer(*d, r);
+    EXPECT_DOUBLE_EQ(d->rows.read_float_regs[2]->value(), 2.25);
+    EXPECT_EQ(d->rows.read_int_regs[7]->value(), 77);
+    EXPECT_EQ(windows.logged, selected ? 1 : 0);
+  }
+}
+
+TEST_F(diagnostic_blocks, the_bootloader_status_word_is_unknown_until_answered) {
+  EXPECT_EQ(d->bootloader_status_word, -1);
+  ASSERT_TRUE(read_bootloader_status(*d, false));
+  drain();
+  EXPECT_NE(d->bootloader_status_word, -1);
+}
+
+TEST_F(diagnostic_blocks, the_gyroscope_is_read_only_while_its_window_shows) {
+  EXPECT_FALSE(read_gyroscope(*d));
+  EXPECT_EQ(get_async_queue()->count(), 0);
+  windows.gyro_shown = true;
+  ASSERT_TRUE(read_gyroscope(*d));
+  drain();
+  EXPECT_EQ(windows.samples.size(), 1u);
+  EXPECT_EQ(windows.angles.size() + windows.quaternions.size(), 1u);
+  // An answer whose fourth orientation value is 12345 turns the view by angles.
+  gyroscope_data g{};
+  g.value12 = 450, g.values14[2] = 12345;
+  apply_gyroscope_answer(*d, g);
+  ASSERT_FALSE(windows.angles.empty());
+  EXPECT_DOUBLE_EQ(windows.angles.back(), 45.0);
+}
+
+// Firmware 5.37 takes no self-calibration commands but the automatic gain's; a failed
+// gain write keeps the word and still tells the window.
+TEST_F(diagnostic_blocks, self_calibration_commands_by_firmware) {
+  d->type_code = 42;
+  d->firmware_major = 5, d->firmware_minor = 37;
+  EXPECT_FALSE(read_selfcal_state(*d));
+  EXPECT_FALSE(send_selfcal_command(*d, 3, 100, 1));
+  EXPECT_FALSE(send_selfcal_command_5(*d, 1, 200));
+  const size_t before = sim.net.request_count();
+  ASSERT_TRUE(send_autogain_value(*d, 1234));
+  drain();
+  EXPECT_EQ(writes_to(kRegUltrasoundSelfcal, before).size(), 1u);
+  EXPECT_EQ(d->selfcal_word, 1234);
+  ASSERT_EQ(windows.autogain.size(), 1u);
+  EXPECT_TRUE(windows.autogain[0].second);
+
+  ultrasound_ampl_selfcal_cmd failed{};
+  failed.command = 30, failed.cmd5_30_word = 999;
+  apply_selfcal_command_answer(*d, failed, false);
+  EXPECT_EQ(d->selfcal_word, 1234);
+  ASSERT_EQ(windows.autogain.size(), 2u);
+  EXPECT_FALSE(windows.autogain[1].second);
+}
+
+TEST_F(diagnostic_blocks, the_position_filter_block_needs_newer_lumetor_4_firmware) {
+  struct ekf_case {
+    int32_t build_number;  // (major*100 + minor)*10 + build
+    int32_t modem_number;
+    bool available;
+  };
+  const ekf_case cases[] = {{8466, 8470, false}, {8467, 8429, true}, {8467, 8428, false}};
+  trobot_vodudoduz_parameters& modem = *list.device(0);
+  trobot_vodudoduz_parameters& rovik = *add(5, 57);
+  modem.type_code = 48;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.build_number);
+    rovik.firmware_major = uint8_t(c.build_number / 1000), rovik.firmware_minor = uint8_t(c.build_number / 10 % 100);
+    rovik.firmware_build = c.build_number % 10;
+    modem.firmware_major = uint8_t(c.modem_number / 1000), modem.firmware_minor = uint8_t(c.modem_number / 10 % 100);
+    modem.firmware_build = c.modem_number % 10;
+    EXPECT_EQ(ekf_block_available(rovik), c.available);
+    rovik.ekf_read = false;
+    const size_t before = sim.net.request_count();
+    read_ekf_params(rovik);
+    drain();
+    bool asked = false;
+    for (const auto& rq : sim.net.requests_since(before)) asked |= rq.reg == kRegFilter;
+    EXPECT_EQ(asked, c.available);
+    EXPECT_TRUE(rovik.ekf_read);  // read, or not applicable: nothing left to ask
+    update_ekf_rows_state(rovik);
+    EXPECT_EQ(rovik.rows.predict_max_cycles->not_applicable, !c.available);
+  }
+}
+
+TEST_F(diagnostic_blocks, preset_fusion_profiles_lock_the_tuning_rows) {
+  for (int profile : {2, 3}) {
+    d->rows.imu_fusion_profile->set_value(profile);
+    update_fusion_rows_state(*d, false);
+    EXPECT_EQ(d->rows.decay_rate_of_drift_toward_zero->read_only, profile < 3);
+    EXPECT_EQ(d->rows.kp_tilt_correction->read_only, profile < 3);
+  }
+  d->rows.imu_fusion_profile->set_value(1);
+  update_fusion_rows_state(*d, true);  // seen in the position stream
+  EXPECT_FALSE(d->rows.kp_tilt_correction->read_only);
+  EXPECT_TRUE(d->rows.decay_rate_of_drift_toward_zero->read_only);
+}
+
+// A system profile change on a device without a default-settings template asks for its
+// blocks again instead.
+TEST_F(diagnostic_blocks, a_profile_change_without_a_template_rereads_the_blocks) {
+  trobot_vodudoduz_parameters& tx = *add(6, 36);
+  tx.variant = 0;
+  tx.mark_identification_read();
+  tx.rows.system_profile->user_edit = true;
+  tx.rows.system_profile->set_modified(true);
+  tx.rows.system_profile->user_edit = false;
+  tx.rows.system_profile->mark_for_write();
+  write_changed_blocks(tx);
+  EXPECT_FALSE(tx.ultrasound_read);
+  EXPECT_FALSE(tx.control_read);
+}
+
+// The listener window shows every second dump: only those reach it.
+TEST_F(diagnostic_blocks, signal_dumps_reach_the_windows_that_show_them) {
+  auto* beacon = add(3, 30);
+  for (uint16_t p = 0; p < 8; ++p)
+    sim.net.device(3)->registers().set_dump_page(uint16_t(0x2505 | p << 4), std::vector<uint8_t>(130, 2));
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(beacon->request<trobot_async_ultrasound_listener_data_read>().start_channel(1));
+    drain();
+  }
+  ASSERT_EQ(windows.frames.size(), 2u);
+  for (const auto& f : windows.frames) {
+    EXPECT_EQ(f.kind, block_windows::signal_kind::listener);
+    EXPECT_EQ(f.first, 2);
+    EXPECT_EQ(f.length, 1500u);
+  }
+}

@@ -1,0 +1,297 @@
+// What state answers and version answers change in a device record: the state rows
+// (supply, temperature, RSSI by radio chip, device time) and their blanking after 30 s of
+// unchanged uptime on a stepped clock; identity, unit letters, bootloader state and the
+// address-by-CPU rule with admission off (the default) and on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/settings/global_params.h"
+#include "devices/blocks/control_block.h"
+#include "devices/blocks/identification.h"
+#include "devices/blocks/state_answer.h"
+#include "devices/link_fakes.h"
+#include "devices/records/robots_list.h"
+#include "devices/requests/block_requests.h"
+#include "devices/sim_request_fixture.h"
+#include "support/fake_clock.h"
+#include "tests/devices/params/row_fixture.h"
+#include "wire/registers.h"
+
+using namespace vz;
+
+namespace {
+
+// The raw robot-layout state bytes of an answer.
+struct robot_state {
+  uint16_t supply = 0;
+  int8_t temperature = 0;  // reported; the row shows it + 23
+  uint8_t rssi = 0;
+  uint32_t uptime = 0;
+  uint8_t reported_address = 0;
+  uint8_t no_rebuild = 0;
+  uint8_t byte21 = 0;
+
+  robot_state_data record() const {
+    robot_state_data r{};
+    uint8_t* b = r.raw_state;
+    b[8] = uint8_t(supply), b[9] = uint8_t(supply >> 8);
+    b[11] = uint8_t(temperature);
+    b[12] = rssi;
+    b[5] = reported_address;
+    b[21] = byte21;
+    b[27] = no_rebuild;
+    for (int i = 0; i < 4; ++i) b[30 + i] = uint8_t(uptime >> (8 * i));
+    return r;
+  }
+};
+
+struct message_capture : map_view_stand_in {
+  void left_panel_message(const std::string& text, int, uint32_t) override { left.push_back(text); }
+  void info_message(const std::string& text, int, uint32_t) override { info.push_back(text); }
+  std::vector<std::string> left, info;
+};
+
+class state_answers : public ::testing::Test {
+ protected:
+  state_answers() { testsupport::ensure_string_table(); }
+  void answer(trobot_vodudoduz_parameters& d, const robot_state& s) {
+    apply_state_answer(d, s.record(), state_layout::robot);
+  }
+  testsupport::fake_clock clock;
+  trobots_list list;
+  message_capture messages;
+  testsupport::plugged<map_view_link> map{device_links().map_view, messages};
+};
+
+}  // namespace
+
+TEST_F(state_answers, supply_temperature_and_rssi_by_device) {
+  struct state_case {
+    const char* name;
+    uint8_t type;
+    uint8_t variant;
+    int32_t chip;
+    robot_state s;
+    double volts;
+    int32_t dbm;
+  };
+  const state_case cases[] = {
+      {"a beacon, CC1101", 42, 0, chip_cc1101, {.supply = 3700, .temperature = 2, .rssi = 200}, 3.7, -28 - 74},
+      {"flags P and Q are not volts", 42, 0, chip_cc1101, {.supply = 0xC000 | 3900, .rssi = 10}, 3.9, 5 - 74},
+      {"a gravik lumetor reports a quarter", 44, 0, chip_cc1200, {.supply = 1000, .rssi = 0xF0}, 4.0, -16 - 81},
+      {"a kubrel-2 master beacon shows 4 V", 42, 23, chip_cc1120, {.supply = 3100, .rssi = 20}, 4.0, 20 - 102},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    trobot_vodudoduz_parameters& d = *list.device(20);
+    d.type_code = c.type, d.variant = c.variant, d.radio_chip_kind = c.chip;
+    answer(d, c.s);
+    EXPECT_DOUBLE_EQ(d.rows.supply_voltage->value(), c.volts);
+    EXPECT_EQ(d.rows.measured_temperature->value(), c.s.temperature + 23);
+    EXPECT_EQ(d.rows.rssi->value(), c.dbm);
+  }
+  // No supply reported: no data, unless the device is a modem.
+  trobot_vodudoduz_parameters& beacon = *list.device(21);
+  beacon.type_code = 42;
+  answer(beacon, {.supply = 0});
+  EXPECT_TRUE(beacon.rows.supply_voltage->no_data);
+}
+
+// The rows carry live data once the uptime has moved twice; 30 s of one uptime blank them.
+TEST_F(state_answers, unchanged_uptime_blanks_the_state_rows_after_30_s) {
+  trobot_vodudoduz_parameters& d = *list.device(30);
+  d.type_code = 42;
+  answer(d, {.supply = 3700, .uptime = 100});
+  answer(d, {.supply = 3700, .uptime = 101});
+  EXPECT_FALSE(d.rows.supply_voltage->value_known);  // one increase is not enough
+  answer(d, {.supply = 3700, .uptime = 102});
+  EXPECT_TRUE(d.rows.supply_voltage->value_known);
+  EXPECT_TRUE(d.rows.rssi->value_known);
+  EXPECT_FALSE(d.rows.supply_voltage->no_data);
+  EXPECT_EQ(d.rows.time_from_reset->value_text(), "0:01:42");
+
+  clock.advance(29);
+  answer(d, {.supply = 3700, .uptime = 102});
+  EXPECT_FALSE(d.rows.supply_voltage->no_data);
+  EXPECT_EQ(d.uptime_increase_count, 2);
+  clock.advance(2);
+  answer(d, {.supply = 3700, .uptime = 102});
+  EXPECT_TRUE(d.rows.supply_voltage->no_data);
+  EXPECT_TRUE(d.rows.measured_temperature->no_data);
+  EXPECT_TRUE(d.rows.rssi->no_data);
+  EXPECT_EQ(d.uptime_increase_count, 0);
+  // A restart (lower uptime) counts as a change but not as an increase.
+  answer(d, {.supply = 3700, .uptime = 5});
+  EXPECT_EQ(d.uptime_increase_count, 0);
+  EXPECT_EQ(d.last_uptime_change, clock.now());
+}
+
+TEST_F(state_answers, a_modem_shows_the_rssi_of_the_selected_device_only) {
+  trobot_vodudoduz_parameters& modem = *list.device(0);
+  modem.type_code = 48;
+  trobot_vodudoduz_parameters& other = *list.device(9);
+  list.set_selected_device(&other);
+  answer(modem, {.supply = 5000, .rssi = 40, .reported_address = 3});
+  EXPECT_NE(modem.rows.rssi->value(), 40 / 2 - 74);
+  answer(modem, {.supply = 5000, .rssi = 40, .reported_address = 9});
+  EXPECT_EQ(modem.rows.rssi->value(), 40 / 2 - 74);
+  // A no-rebuild byte n reports submap n - 1.
+  answer(modem, {.supply = 5000, .reported_address = 9, .no_rebuild = 3});
+  ASSERT_EQ(messages.left.size(), 1u);
+  EXPECT_EQ(messages.left[0], "Submap 2 doesn't automatically rebuild - more than one fixed beacon in chain");
+}
+
+TEST_F(state_answers, the_beacon_reports_its_rssi_rows_as_without_data) {
+  trobot_vodudoduz_parameters& d = *list.device(11);
+  d.type_code = 42;
+  answer(d, {.supply = 3700, .rssi = 50, .byte21 = 0x08});  // bits 2-3 = 2: RSSI no data
+  EXPECT_TRUE(d.rows.rssi->no_data);
+  answer(d, {.supply = 3700, .rssi = 50, .byte21 = 0x02});  // bits 0-1 = 2: RSSI-to no data
+  EXPECT_TRUE(d.rows.rssi_to->no_data);
+  EXPECT_FALSE(d.rows.rssi_to->not_applicable);
+}
+
+// A control answer: a mobile beacon sending user payload is reported, unless another
+// awake mobile beacon controls an external device.
+TEST_F(state_answers, a_control_answer_reports_user_payload_of_a_mobile_beacon) {
+  trobot_vodudoduz_parameters& rovik = *list.device(12);
+  rovik.type_code = 43;
+  control_parameters r{};
+  r.bits_6_0to5 = 4;  // offset 16: user payload packets from the device
+  for (bool other_controls : {true, false}) {
+    SCOPED_TRACE(other_controls);
+    messages.info.clear();
+    trobot_vodudoduz_parameters& other = *list.device(13);
+    other.type_code = 43, other.active = true;
+    other.rows.external_device_control->set_value(other_controls ? 1 : 0);
+    rovik.control_read = false;
+    apply_control_answer(rovik, r);
+    EXPECT_EQ(rovik.rows.user_payload_packets_from_device->value(), 4);
+    if (other_controls) {
+      EXPECT_TRUE(messages.info.empty());
+    } else {
+      ASSERT_EQ(messages.info.size(), 1u);
+      EXPECT_EQ(messages.info[0], "Mobile beacon n12 has user payload enabled. This will reduce the update rate");
+    }
+  }
+}
+
+// ---- Identification ----
+
+namespace {
+
+versions_and_id version(std::array<uint8_t, 12> cpu, uint8_t hw_code = 0) {
+  versions_and_id v{};
+  v.fw_major = 8, v.fw_minor = 47, v.device_type = 57, v.hw_code = hw_code, v.hw_variant = 2;
+  std::copy(cpu.begin(), cpu.end(), v.cpu_id);
+  return v;
+}
+
+class identification : public ::testing::Test {
+ protected:
+  identification() {
+    testsupport::ensure_string_table();
+    saved_ = gparams();
+    device_links().automation = &journal_link;
+  }
+  ~identification() override {
+    gparams() = saved_;
+    reset_device_links();
+  }
+  trobots_list list;
+  std::vector<std::string> journal;
+  testsupport::journal_capture journal_link{journal};
+
+ private:
+  global_params saved_;
+};
+
+}  // namespace
+
+TEST_F(identification, a_version_answer_gives_the_record_its_identity) {
+  trobot_vodudoduz_parameters& d = *list.device(7);
+  EXPECT_TRUE(apply_version_answer(d, version({0x11, 0, 0x22, 0, 0x33})));
+  EXPECT_EQ(d.type_code, 57);
+  EXPECT_EQ(d.firmware_version_short(), 847);
+  EXPECT_TRUE(d.version_known);
+  EXPECT_EQ(d.rows.cpu_id->cpu_id_text(), "332211");
+  EXPECT_FALSE(d.rows.cpu_id->no_data);
+  // A unit in its bootloader has no blocks to read: it counts as fully identified.
+  trobot_vodudoduz_parameters& boot = *list.device(8);
+  apply_version_answer(boot, version({1}, 0x10));
+  EXPECT_TRUE(boot.ultrasound_read && boot.ekf_read && boot.control_read && boot.imu_read);
+  EXPECT_TRUE(boot.radio_block.answered);
+}
+
+TEST_F(identification, units_on_one_address_are_lettered_by_their_short_identifier) {
+  trobot_vodudoduz_parameters& d = *list.device(7);
+  d.cpu_id = {0x01, 0, 0x00, 0, 0x05};  // own short identifier 01 00 05
+  d.other_units[0] = {0x00, 0xFF, 0x00};
+  d.other_units[1] = {0x01, 0x00, 0x02};
+  EXPECT_EQ(unit_letter(d, {0x00, 0xFF, 0x00}), "a");
+  EXPECT_EQ(unit_letter(d, {0x01, 0x00, 0x02}), "b");
+  EXPECT_EQ(revision_letter(d), "c");
+  d.cpu_id = {};
+  EXPECT_EQ(revision_letter(d), "");
+}
+
+// A different unit answering on a known address, with the box beside the device
+// unchecked: admitted only when the operator turned the rule on.
+TEST_F(identification, address_by_cpu_admits_a_new_unit_only_when_allowed) {
+  EXPECT_FALSE(gparams().address_by_cpu);  // off unless the operator turns it on
+  struct cpu_case {
+    const char* name;
+    bool rule_on;
+    bool had_identifier;
+    bool checked_after;
+    const char* journal_tail;  // empty: no line
+  };
+  const cpu_case cases[] = {
+      {"rule off", false, true, false, "not admitted: automatic admission is off, the device stays disabled"},
+      {"rule on", true, true, true,
+       "the old unit's disabled state is not inherited; device-enabled mask written"},
+      {"first answer of the address", true, false, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    journal.clear();
+    gparams().address_by_cpu = c.rule_on;
+    trobots_list fresh;
+    trobot_vodudoduz_parameters& d = *fresh.device(7);
+    ASSERT_TRUE(d.use_checkbox);
+    d.use_checkbox->checked = false;
+    if (c.had_identifier) d.cpu_id = {0xAA, 0, 0xBB, 0, 0xCC};
+    apply_version_answer(d, version({0x01, 0, 0x02, 0, 0x03}));
+    EXPECT_EQ(d.use_checkbox->checked, c.checked_after);
+    if (std::string(c.journal_tail).empty()) {
+      EXPECT_TRUE(journal.empty());
+    } else {
+      ASSERT_EQ(journal.size(), 1u);
+      EXPECT_EQ(journal[0], "ADDRESS-BY-CPU: address 7 now answered by CPU 030201 (was CCBBAA) - " +
+                                std::string(c.journal_tail));
+    }
+  }
+}
+
+// Through the library and the queue: the state read and the version read hand their
+// answers to the record.
+class state_identity_devsim : public testsupport::sim_request_test {};
+
+TEST_F(state_identity_devsim, answers_reach_the_rows_through_the_queue) {
+  trobot_vodudoduz_parameters* d = add(4, 42, 8, 47);
+  std::vector<uint8_t> state(36);
+  state[8] = 0x74, state[9] = 0x0E;  // 3700 mV
+  state[11] = 2;                     // 25 °C
+  sim.net.device(4)->set_register(tessaro::protocol::kRegState, state);
+  ASSERT_TRUE(d->request<trobot_async_read_state_data>().start_mode(0));
+  drain();
+  EXPECT_DOUBLE_EQ(d->rows.supply_voltage->value(), 3.7);
+  EXPECT_EQ(d->rows.measured_temperature->value(), 25);
+
+  sim.net.device(4)->id().cpu_id = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0, 0};
+  ASSERT_TRUE(d->request<trobot_async_getversion>().start());
+  drain();
+  EXPECT_EQ(d->rows.cpu_id->cpu_id_text(), "050709");
+}
