@@ -32,8 +32,8 @@ constexpr double kIdentifyingSeconds = 10.0;
 void place_use_box(trobot_vodudoduz_parameters& d) {
   if (!d.use_checkbox || !d.button) return;
   d.use_checkbox->visible = d.button->visible && d.visible_row >= 0;
-  d.use_checkbox->left = d.button->right() - 13;
-  d.use_checkbox->top = d.button->top + 3;
+  d.use_checkbox->left = d.button->left + 2;
+  d.use_checkbox->top = d.visible_row == 1 ? 33 : 6;
 }
 
 void hide_with_box(trobot_vodudoduz_parameters& d) {
