@@ -10,6 +10,7 @@
 #include "devices/params/number_rows.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/device_state.h"
+#include "devices/records/radio_change_journal.h"
 #include "devices/records/robots_list.h"
 #include "tessaro.h"
 
@@ -25,8 +26,6 @@ constexpr int32_t kVisibleRows = 2;
 constexpr int32_t kAboveTop = -100;
 constexpr int32_t kBelowTop = 1000;
 constexpr int32_t kSpareGroup = 4351;
-// 100 ms ticks of a wake-up the operator asked for.
-constexpr uint16_t kWakeCountdownStart = 300;
 constexpr double kIdentifyingSeconds = 10.0;
 
 void place_use_box(trobot_vodudoduz_parameters& d) {
@@ -311,10 +310,10 @@ void trobots_list::device_bar_mouse_down(int32_t x, int32_t y, bool double_click
   }
   device_links().map_view->stream_capture_off();
   if (!hit->sleep_wake(2, false)) return;
-  if (hit->wake_countdown == 0) hit->wake_countdown = kWakeCountdownStart;
+  if (hit->wake_countdown == 0) hit->wake_countdown = uint16_t(wake_countdown_start(this));
   for_each_device([&](trobot_vodudoduz_parameters& d) {
     if (&d != hit && d.use_checkbox && d.use_checkbox->checked && d.wake_countdown > 0)
-      d.wake_countdown = kWakeCountdownStart;
+      d.wake_countdown = uint16_t(wake_countdown_start(this));
   });
 }
 
@@ -336,10 +335,10 @@ void trobots_list::robot_bar_mouse_down(int32_t x, int32_t y, bool double_click)
   if (hit->use_checkbox) hit->use_checkbox->checked = true;
   device_links().map_view->stream_capture_off();
   if (!d->sleep_wake(2, false)) return;
-  if (d->wake_countdown == 0) d->wake_countdown = kWakeCountdownStart;
+  if (d->wake_countdown == 0) d->wake_countdown = uint16_t(wake_countdown_start(this));
   for (auto& r : robots_)
     if (r.get() != hit && r->use_checkbox && r->use_checkbox->checked && r->wake_countdown > 0)
-      r->wake_countdown = kWakeCountdownStart;
+      r->wake_countdown = uint16_t(wake_countdown_start(this));
 }
 
 bool trobots_list::waking_devices_pending() const {

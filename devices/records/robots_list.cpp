@@ -5,10 +5,12 @@
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/logs/actions_log.h"
+#include "base/util/radio_change_log.h"
 #include "devices/links/device_links.h"
 #include "devices/params/choice_rows.h"
 #include "devices/params/number_rows.h"
 #include "devices/params/text_rows.h"
+#include "devices/records/radio_change_journal.h"
 #include "devices/requests/modem_requests.h"
 #include "tessaro.h"
 
@@ -357,6 +359,32 @@ void trobots_list::log_value_change(trobot_vodudoduz_parameters_basedev* device,
   const auto last = caption.find_last_not_of(" \t\r\n");
   const std::string trimmed = first == std::string::npos ? std::string() : caption.substr(first, last - first + 1);
   log_param_changed(address, "\"" + trimmed + "\"", old_text, new_text);
+}
+
+void trobots_list::journal_value_change(trobot_vodudoduz_parameters_basedev* device, int32_t category,
+                                        const std::string& key, const std::string& old_text,
+                                        const std::string& new_text) {
+  constexpr int32_t kProfileChange = '<';
+  if (category == 0) category = 'O';
+  auto* d = dynamic_cast<trobot_vodudoduz_parameters*>(device);
+  const uint32_t address = d && d->rows.device_address ? uint32_t(d->rows.device_address->value()) : 0;
+  std::string before = old_text, after = new_text;
+  if (category == kProfileChange) {
+    // An integer is written in its plain decimal form ("+04" becomes "4").
+    auto plain = [](std::string& text) {
+      try {
+        size_t used = 0;
+        const long long v = std::stoll(text, &used);
+        if (used == text.size()) text = std::to_string(v);
+      } catch (const std::exception&) {
+      }
+    };
+    plain(before);
+    plain(after);
+  }
+  const std::string note = last_change_modified ? "vodudoduz parameter changed" : "read from device";
+  radio_change_log_row(category, journal_device_kind_text(d), journal_device_cpu_text(d), address, key, before, after,
+                       replay_command_text(category, before, after), note, "");
 }
 
 void trobots_list::refresh_multi_selection_buttons() {

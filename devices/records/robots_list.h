@@ -157,6 +157,8 @@ class trobots_list : public tsymb_vodudoduz_devices_list {
   void commit_changes() override;
   void log_value_change(trobot_vodudoduz_parameters_basedev* device, const std::string& old_text,
                         const std::string& new_text, const std::string& caption) override;
+  void journal_value_change(trobot_vodudoduz_parameters_basedev* device, int32_t category, const std::string& key,
+                            const std::string& old_text, const std::string& new_text) override;
   void refresh_multi_selection_buttons();
   // Copies the settings that write_all(true) spreads from one device to another.
   void copy_settings(trobot_vodudoduz_parameters& from, trobot_vodudoduz_parameters& to);
