@@ -1,6 +1,7 @@
 #include "app/widgets/device_bar_widget.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -30,6 +31,9 @@ int32_t measure(const std::string& text) {
 
 }  // namespace
 
+static bool paint_record_button(QPainter& p, trobots_list& list, trobot_vodudoduz_parameters& d, tbar_button& b,
+                                int dx);
+
 device_bar_widget::device_bar_widget(trobots_list& list, QWidget* parent) : QWidget(parent), list_(list) {
   list_.bars_view = this;
   setMinimumHeight(2 * 25 + 9);
@@ -51,11 +55,14 @@ void device_bar_widget::resizeEvent(QResizeEvent*) {
 }
 
 void device_bar_widget::paint_button(QPainter& p, trobot_vodudoduz_parameters& d, tbar_button& b, int dx) {
+  if (!paint_record_button(p, list_, d, b, dx)) update();
+}
+
+// Paints a record's button with its use box; false when the paint only resized it.
+static bool paint_record_button(QPainter& p, trobots_list& list, trobot_vodudoduz_parameters& d, tbar_button& b,
+                                int dx) {
   const device_button_look look = device_button_paint(d, b, &measure);
-  if (look.resized_only) {
-    update();
-    return;
-  }
+  if (look.resized_only) return false;
   const QRect r(b.left + dx, b.top, b.width, b.height);
   p.fillRect(r, qcolor(look.face));
   QFont f = bar_font();
@@ -70,7 +77,7 @@ void device_bar_widget::paint_button(QPainter& p, trobot_vodudoduz_parameters& d
     p.drawRect(r.adjusted(1, 1, -2, -2));
     p.drawRect(r.adjusted(2, 2, -3, -3));
   }
-  if (list_.selected_device() == &d) {
+  if (list.selected_device() == &d) {
     // The selection frame: four 3-pixel bands around the button.
     const QColor frame = qcolor(selection_frame_colour());
     p.fillRect(QRect(r.left() - 3, r.top() - 3, r.width() + 6, 3), frame);
@@ -88,6 +95,7 @@ void device_bar_widget::paint_button(QPainter& p, trobot_vodudoduz_parameters& d
       p.drawLine(box.left() + 4, box.top() + 8, box.left() + 8, box.top() + 2);
     }
   }
+  return true;
 }
 
 void device_bar_widget::paintEvent(QPaintEvent*) {
@@ -122,10 +130,25 @@ void device_bar_widget::click(int x, int y, bool double_click) {
       trobot_vodudoduz_parameters* owner = list_.modem_slot_swapped ? list_.modem_slot_unit : list_.device0();
       if (owner) owner->select(true);
     }
+  } else if (!double_click && use_box_click(x - kSlotWidth, y)) {
   } else {
     list_.device_bar_mouse_down(x - kSlotWidth, y, double_click);
   }
   update();
+}
+
+// A click on a use box ticks or unticks it; with Ctrl its state goes to every device.
+bool device_bar_widget::use_box_click(int x, int y) {
+  trobot_vodudoduz_parameters* hit = nullptr;
+  list_.for_each_device([&](trobot_vodudoduz_parameters& d) {
+    const auto* box = d.use_checkbox.get();
+    if (!hit && box && box->visible && x >= box->left && x < box->left + 11 && y >= box->top && y < box->top + 11)
+      hit = &d;
+  });
+  if (!hit) return false;
+  hit->use_checkbox->checked = !hit->use_checkbox->checked;
+  hit->use_box_click((QGuiApplication::keyboardModifiers() & Qt::ControlModifier) != 0);
+  return true;
 }
 
 void device_bar_widget::mousePressEvent(QMouseEvent* e) {
@@ -134,6 +157,52 @@ void device_bar_widget::mousePressEvent(QMouseEvent* e) {
 
 void device_bar_widget::mouseDoubleClickEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton) click(int(e->position().x()), int(e->position().y()), true);
+}
+
+// ---- The robot bar ----
+
+robot_bar_widget::robot_bar_widget(trobots_list& list, QWidget* parent) : QWidget(parent), list_(list) {
+  list_.robot_bar_view = this;
+  setMinimumWidth(66 + 12);
+}
+
+robot_bar_widget::~robot_bar_widget() {
+  if (list_.robot_bar_view == this) list_.robot_bar_view = nullptr;
+}
+
+void robot_bar_widget::resizeEvent(QResizeEvent*) {
+  list_.robot_panel.width = width();
+  list_.robot_panel.height = height();
+  list_.layout_robot_buttons(0, true);
+}
+
+void robot_bar_widget::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), palette().window());
+  bool again = false;
+  for (int a = 1; a <= trobots_list::kRobotCount; ++a) {
+    trobot_vodudoduz_parameters_robot* r = list_.robot(a);
+    if (r->button && r->button->visible && !paint_record_button(p, list_, *r, *r->button, 0)) again = true;
+  }
+  if (again) update();
+}
+
+void robot_bar_widget::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  const int x = int(e->position().x()), y = int(e->position().y());
+  for (int a = 1; a <= trobots_list::kRobotCount; ++a) {
+    trobot_vodudoduz_parameters_robot* r = list_.robot(a);
+    if (r->button->visible && r->button->enabled && r->button->contains(x, y)) {
+      r->select(true);
+      break;
+    }
+  }
+  update();
+}
+
+void robot_bar_widget::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) list_.robot_bar_mouse_down(int(e->position().x()), int(e->position().y()), true);
+  update();
 }
 
 }  // namespace vz

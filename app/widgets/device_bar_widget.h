@@ -30,7 +30,26 @@ class device_bar_widget : public QWidget, public device_bars_view {
   tbar_button* slot_button() const;
   void paint_button(QPainter& p, trobot_vodudoduz_parameters& d, tbar_button& b, int dx);
   void click(int x, int y, bool double_click);
+  bool use_box_click(int x, int y);
 
+  trobots_list& list_;
+};
+
+// The robot bar: one column of robot buttons down the map window's left side.
+class robot_bar_widget : public QWidget, public device_bars_view {
+ public:
+  explicit robot_bar_widget(trobots_list& list, QWidget* parent = nullptr);
+  ~robot_bar_widget() override;
+
+  void bars_changed() override { update(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseDoubleClickEvent(QMouseEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
   trobots_list& list_;
 };
 

@@ -123,14 +123,29 @@ void trobot_vodudoduz_parameters::apply_version_answer(const version_answer& ans
 
 void trobot_vodudoduz_parameters::select(bool from_bar, bool multi) {
   if (!owner) return;
-  owner->set_selected_device(this, multi, true);
-  if (owner->selected_device() != this) {
-    if (trobot_vodudoduz_parameters* other = owner->selected_device()) other->update_button();
+  trobots_list& list = *owner;
+  const double start = mono_now();
+  list.start_selection_timing();
+  list.selection_timing = true;
+  struct timing_off {
+    bool& on;
+    ~timing_off() { on = false; }
+  } off{list.selection_timing};
+  list.set_selected_device(this, multi, true);
+  list.selection_stage("set_selected_device_rest");
+  if (list.selected_device() != this) {
+    if (trobot_vodudoduz_parameters* other = list.selected_device()) other->update_button();
     return;
   }
-  owner->set_current_mark(this);
+  list.set_current_mark(this);
   update_button();
-  if (from_bar && owner->device0()) write_router_params(*owner->device0(), false, false);
+  list.selection_stage("button_map_state");
+  if (from_bar && list.device0()) write_router_params(*list.device0(), false, false);
+  list.selection_stage("router_write");
+  const long total = std::lround((mono_now() - start) * 1000);
+  if (total > 300)
+    device_links().automation->journal_write("SELECT TIMING " + display_name + " total " + std::to_string(total) +
+                                             " ms:" + list.selection_stage_log);
 }
 
 void trobot_vodudoduz_parameters::check_use_box() {

@@ -2,8 +2,10 @@
 // marked and lets go of its editors, the new one takes the panel, the multi-selection and
 // the bars follow, and the snapshots the shell reads are published however it ends.
 #include <algorithm>
+#include <cmath>
 
 #include "base/device_helpers/device_type_helpers.h"
+#include "base/util/mono_clock.h"
 #include "base/util/switches.h"
 #include "devices/links/device_links.h"
 #include "devices/params/choice_rows.h"
@@ -33,8 +35,23 @@ void trobots_list::set_current_mark(trobot_vodudoduz_parameters* device) {
   for_each_device([&](trobot_vodudoduz_parameters& d) { d.current_mark = &d == device; });
 }
 
+void trobots_list::start_selection_timing() {
+  selection_stages.clear();
+  selection_stage_log.clear();
+  last_stage_time = mono_now();
+}
+
+void trobots_list::stage(const char* name) {
+  selection_stages.emplace_back(name);
+  const double now = mono_now();
+  const long ms = std::lround((now - last_stage_time) * 1000);
+  last_stage_time = now;
+  if (ms >= 20) selection_stage_log += " " + std::string(name) + "=" + std::to_string(ms);
+}
+
 void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool multi, bool follow) {
   (void)follow;  // the follower windows are not built yet
+  if (!selection_timing) start_selection_timing();
   selection_stages.clear();
   // However the selection ends, the editor lock goes and the snapshot is published.
   struct finish {

@@ -401,6 +401,7 @@ void trobots_list::refresh_multi_selection_buttons() {
 
 void trobots_list::bars_changed() {
   if (bars_view) bars_view->bars_changed();
+  if (robot_bar_view) robot_bar_view->bars_changed();
 }
 
 }  // namespace vz

@@ -142,6 +142,13 @@ class trobots_list : public tsymb_vodudoduz_devices_list {
   trobot_vodudoduz_parameters* last_clicked = nullptr;
   // The stages of the last selection, by name, in order (the select-timing facility).
   std::vector<std::string> selection_stages;
+  // The select-timing facility: stages of 20 ms or more, as " name=ms", and when the
+  // last stage ended (mono seconds). A record's selection starts the timing.
+  void start_selection_timing();
+  void selection_stage(const char* name) { stage(name); }
+  std::string selection_stage_log;
+  bool selection_timing = false;  // a record's selection runs
+  double last_stage_time = 0;
   bool relayout_on_select = false;
   bool log_player_active() const override;
   bool excluded_from_group(const tvodudoduz_parameter& row) const override;
@@ -196,7 +203,8 @@ class trobots_list : public tsymb_vodudoduz_devices_list {
   trobot_vodudoduz_parameters* modem_slot_unit = nullptr;
   tbar_button* modem_slot_unit_button = nullptr;
   bool modem_slot_busy = false;
-  device_bars_view* bars_view = nullptr;
+  device_bars_view* bars_view = nullptr;       // the device bar's widget
+  device_bars_view* robot_bar_view = nullptr;  // the robot bar's
   int32_t blink_counter = 0;
   int32_t button_updates = 0;
   // The moment the unit on the main port first answered since its port opened (day-based).
@@ -251,7 +259,7 @@ class trobots_list : public tsymb_vodudoduz_devices_list {
   void dress_empty_slot(tbar_button& b);
   void set_button_owner(trobot_vodudoduz_parameters& d, tbar_button* b);
   void bars_changed();
-  void stage(const char* name) { selection_stages.emplace_back(name); }
+  void stage(const char* name);
 
   tlist_rows list_rows_;  // built before the records that place them
   std::vector<std::unique_ptr<trobot_vodudoduz_parameters>> devices_;

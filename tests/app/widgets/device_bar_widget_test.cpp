@@ -143,3 +143,27 @@ TEST_F(device_bar_picture, a_click_on_a_cell_selects_its_device_and_the_bar_redr
   EXPECT_EQ(list.explicit_selection(), beacon);
   EXPECT_TRUE(beacon->button->down);
 }
+
+// The robot bar: a column of robot buttons; a click selects the robot.
+TEST_F(device_bar_picture, the_robot_bar_shows_its_robots_in_a_column_and_a_click_selects_one) {
+  device(0, 48);
+  device(2, 31);
+  list.robot_seen(2, nullptr);  // robot 2 carries mobile beacon 2
+  trobot_vodudoduz_parameters_robot* r = list.robot(2);
+  ASSERT_TRUE(r->active);
+  robot_bar_widget bar(list);
+  bar.resize(80, 52 + 8 + 4 * 20);
+  QImage img = bar.grab().toImage();
+  img = bar.grab().toImage();
+  const QRect b(r->button->left, r->button->top, r->button->width, r->button->height);
+  EXPECT_EQ(b.left(), 6);
+  EXPECT_EQ(b.top(), 8 + 20);
+  EXPECT_TRUE(text_drawn(img, b, img.pixelColor(face_point(b))));
+  EXPECT_FALSE(list.robot(5)->button->visible);  // below the panel's last row
+
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(b.center()), QPointF(b.center()), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&bar, &press);
+  EXPECT_EQ(list.selected_device(), r);
+  EXPECT_TRUE(list.selected_is_robot());
+}

@@ -199,3 +199,32 @@ TEST_F(device_list, deactivation_forgets_the_identity_and_greys_the_button) {
   EXPECT_EQ(d->face_colour, 0xFCF7F4u);
   EXPECT_TRUE(d->rows.duty->no_data);
 }
+
+// A selection that takes more than 300 ms is journalled with its stages of 20 ms or more.
+TEST_F(device_list, a_slow_selection_is_journalled_with_its_slow_stages) {
+  struct slow_editors : tparameter_grid_sink {
+    testsupport::fake_clock* clock = nullptr;
+    double lock_seconds = 0;
+    void set_caption_cell(int32_t, const std::string&) override {}
+    void set_value_cell(int32_t, const std::string&) override {}
+    void start_commit_countdown(int32_t) override {}
+    void cancel_editing() override { clock->advance(lock_seconds); }
+  } sink;
+  sink.clock = &clock;
+  list.attach_to_presenter(&sink);
+  auto* d = awake(5);
+  struct timing_case {
+    double lock_seconds;
+    size_t lines;
+  };
+  for (const timing_case c : {timing_case{0.25, 0}, timing_case{0.301, 1}}) {
+    SCOPED_TRACE(c.lock_seconds);
+    journal.clear();
+    list.set_selected_device(nullptr);
+    sink.lock_seconds = c.lock_seconds;
+    d->select(false);
+    ASSERT_EQ(journal.size(), c.lines);
+  }
+  EXPECT_EQ(journal[0], "SELECT TIMING " + d->display_name + " total 301 ms: ssd_lock=301");
+  list.attach_to_presenter(nullptr);
+}
