@@ -61,6 +61,7 @@ trobots_list::trobots_list(tparameter_grid_sink* presenter) : tsymb_vodudoduz_de
   multi_selection_.clear();
   set_selected_device(nullptr);
   relayout_on_select = true;
+  built_ = true;
 }
 
 trobots_list::~trobots_list() {
@@ -365,6 +366,8 @@ void trobots_list::journal_value_change(trobot_vodudoduz_parameters_basedev* dev
                                         const std::string& key, const std::string& old_text,
                                         const std::string& new_text) {
   constexpr int32_t kProfileChange = '<';
+  // The rows' first values, set while the records are built, are no change of a device.
+  if (!built_) return;
   if (category == 0) category = 'O';
   auto* d = dynamic_cast<trobot_vodudoduz_parameters*>(device);
   const uint32_t address = d && d->rows.device_address ? uint32_t(d->rows.device_address->value()) : 0;
