@@ -205,8 +205,7 @@ void apply_state_answer(trobot_vodudoduz_parameters& d, const robot_state_data& 
     if (modem_asks || beacon_asks) defaults_check(d);
   }
 
-  d.settings_default_state_known = true;
-  d.settings_default_state = f.settings_default ? 1 : 2;
+  d.set_settings_default_state(f.settings_default ? 1 : 2);
 }
 
 }  // namespace vz

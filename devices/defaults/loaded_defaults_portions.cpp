@@ -119,6 +119,17 @@ std::optional<portion_bytes> data_rate_portion(const trobot_vodudoduz_parameters
 
 }  // namespace
 
+bool default_data_rate_usable(const trobot_vodudoduz_parameters& d) {
+  const tsystem_profile* profile = selected_profile(d);
+  radio_profile_registers regs;
+  if (!profile || !profile->chip_registers(d.radio_chip_kind, regs)) return true;
+  const bool modem = has_modem_defaults(d.type_code) && !has_beacon_defaults(d.type_code);
+  const uint8_t* channel = modem ? d.modem_defaults.bytes.data() + kModemChannel1
+                                 : d.beacon_defaults.bytes.data() + kBeaconChannel1;
+  return (channel[0] < kRadioSlotCount && regs.slot_loaded(channel[0])) ||
+         (channel[1] < kRadioSlotCount && regs.slot_loaded(channel[1]));
+}
+
 std::optional<portion_bytes> loaded_defaults_portions::portion(const trobot_vodudoduz_parameters& device, int id) {
   if (has_beacon_defaults(device.type_code)) return beacon_portion(device.beacon_defaults, id);
   if (has_modem_defaults(device.type_code)) return modem_portion(device.modem_defaults, id);

@@ -22,4 +22,9 @@ class loaded_defaults_portions : public defaults_portions {
                                                    bool apply) override;
 };
 
+// The data-rate check of a device's loaded defaults: true without a selected system
+// profile (or its registers for the device's chip), else when the first radio channel's
+// default data rate or its fallback names a slot that the profile loaded.
+bool default_data_rate_usable(const trobot_vodudoduz_parameters& d);
+
 }  // namespace vz

@@ -28,6 +28,8 @@ class map_view_link {
   virtual void apply_devices_coordinates_pack(const devices_coordinates_pack& pack) = 0;
   // The map window's stream capture is on.
   virtual bool stream_capture_on() = 0;
+  // Switches the map window's stream capture off (an operator change or wake-up).
+  virtual void stream_capture_off() = 0;
   // The map window's robot control, and its robot program state and pending time.
   virtual bool robot_control_on() = 0;
   virtual void set_robot_demo_state(int state) = 0;
@@ -73,6 +75,7 @@ class map_view_stand_in : public map_view_link, public stand_in {
   void show_on_map_flag(int32_t, bool) override {}
   void apply_devices_coordinates_pack(const devices_coordinates_pack&) override {}
   bool stream_capture_on() override { return false; }
+  void stream_capture_off() override {}
   bool robot_control_on() override { return false; }
   void set_robot_demo_state(int) override {}
   void set_robot_demo_pending(double) override {}

@@ -18,6 +18,7 @@
 
 #include "base/queue/async_queue.h"
 #include "base/util/colors.h"
+#include "devices/records/bar_button.h"
 #include "devices/defaults/defaults_records.h"
 #include "devices/records/device_fail_status.h"
 #include "devices/params/devices_list_base.h"
@@ -228,8 +229,8 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev, 
   void mark_identification_unread();
   void mark_identification_read();
 
-  // Redraws the device button (drawn by the device bar; nothing until it exists).
-  virtual void update_button() {}
+  // Rebuilds the device button's caption, hint and colours (nothing until it has one).
+  virtual void update_button();
 
   // ---- Per-device update, from each pass of the system check ----
   // Identification progress, overdue state, the supply-voltage alarm, the button refresh
@@ -256,9 +257,79 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev, 
     bool checked = false;
     bool updating = false;  // the record itself sets the box: the click handler ignores it
     bool guard = false;
+    bool visible = false;  // placed beside the button by the device bar
+    int32_t left = 0;
+    int32_t top = 0;
   };
   std::unique_ptr<use_box> use_checkbox;
   void set_use_checked(bool checked);
+
+  // ---- In the device list: button and state line, activation, the modem's verdict ----
+  tbar_button* button = nullptr;  // on the device bar (a robot's on the robot bar)
+  int32_t visible_row = -1;       // the button's row in the bar's visible page
+  uint16_t wake_countdown = 0;    // 100 ms ticks of a wake-up still to run
+  bool use_set_by_double_click = false;
+  bool use_silent = false;        // the use box changes without any effect of its click
+  bool robot_bar_wake = false;    // woken from the robot bar
+  bool waking_up = false;
+  std::string display_name;       // the name update_button built last
+  color_t face_colour = 0xFCF7F4;
+  color_t text_colour = 0x606060;
+  bool settings_known = false;
+  bool settings_default = false;
+  double highlight_until = 0;     // day-based; the button blinks until then
+  bool attention = false;
+  int32_t consistency_mark = 0;   // 0 none, 1 warning, 2 error
+  bool routed_flag = false;       // the modem routes the device
+  bool from_log = false;          // its identity came from a played-back log
+  double last_seen_in_list = 0;   // day-based; the modem listed it
+  double last_version_answer = 0; // day-based
+  int32_t raw_rssi = -1;
+  uint8_t current_mark = 0;
+  bool connection_flag = false;
+  std::array<uint8_t, 108> last_imu_record{};
+
+  // Becoming inactive forgets the identity; device 0 going inactive drops what waits in
+  // the request queue.
+  virtual void set_active(bool value);
+  // The identity of a version answer, a routed-list entry or a made-up answer.
+  struct version_answer {
+    uint8_t fw_major = 0;
+    uint8_t fw_minor = 0;
+    int32_t fw_build = -1;  // negative: not reported
+    uint8_t type_code = 0;
+    int32_t hw_code = -1;   // negative: not reported; the low byte is taken
+    uint8_t hw_variant = 0;
+    uint8_t hw_code_high = 0;  // taken when its bit 0 is set
+  };
+  void apply_version_answer(const version_answer& answer, bool sleeping_now, bool from_playback);
+  virtual bool is_radio_device() const { return true; }
+  // The button's click: the record becomes the selected device.
+  void select(bool from_bar, bool multi = false);
+  void double_click();
+  void check_use_box();
+  void use_and_wake();
+  // The use box's click handler: device 0's router parameters and mask are written.
+  void use_box_click(bool ctrl_held);
+  void copy_use_to_all();
+  int32_t use_box_writes = 0;  // router-and-mask writes its clicks asked for
+  // The device state line.
+  bool is_lost() const;
+  bool may_request() const { return !is_lost() && init_confirmed(); }
+  bool is_answer_overdue() const;
+  int32_t state_code() const;
+  bool set_settings_default_state(int32_t code);
+  int32_t settings_default_state() const;
+  bool radio_change_pending() const;
+  double last_restart_time = 0;  // day-based; 0 never seen
+  double created_at = 0;         // mono seconds; units on ports of their own
+  // Every block of the device is written from its rows; with_radio also marks the radio
+  // register blocks for writing (not for devices that only take copied settings).
+  virtual void write_all_blocks(bool with_radio);
+  int32_t write_all_requests = 0;
+  // The power command to this device (0 sleep, 2 wake, 3 sleep of a robot's beacon) or,
+  // with all, to every device; true when the request was made.
+  bool sleep_wake(int32_t mode, bool all) override;
 
   // Stream packets of the device seen within the last 3 s; the mobile-beacon list is
   // rebuilt whenever this or the rovik-list flag changes.
@@ -365,8 +436,6 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev, 
   bool device_time_known = false;
   bool supply_flag_p = false;
   bool supply_flag_q = false;
-  bool settings_default_state_known = false;
-  int32_t settings_default_state = 0;   // 1 defaults in force, 2 changed
   int32_t bootloader_status_word = -1;  // -1 until the first answer
   std::array<uint8_t, 34> selfcal_state{};
   bool selfcal_read = false;
@@ -436,6 +505,14 @@ class trobot_vodudoduz_parameters_robot : public trobot_vodudoduz_parameters {
   using trobot_vodudoduz_parameters::trobot_vodudoduz_parameters;
   bool is_device() const override { return false; }
   bool is_link_stale() const override { return false; }
+  bool is_radio_device() const override { return false; }
+
+  int32_t beacon_address = 0;        // the mobile beacon it carries
+  uint8_t power_status = 0;          // status bits of the robot payload
+  double sleep_confirm_deadline = 0; // day-based
+  int32_t payload_counter = 0;
+  bool config_read_done = false;
+  bool show_track = true;
 };
 
 bool is_ext_unit(const trobot_vodudoduz_parameters* d);

@@ -204,6 +204,7 @@ Tvodudoduz_graph_form::Tvodudoduz_graph_form(trobot_map_view& view, const map_wi
   auto* bottom = new QHBoxLayout(device_select_panel_);
   bottom->setContentsMargins(7, 7, 7, 7);
   auto* reserved = new QPushButton(QStringLiteral("Reserved"), device_select_panel_);
+  reserved->setObjectName("device_bar_placeholder");
   reserved->setEnabled(false);
   reserved->setFixedSize(66, 18);
   bottom->addWidget(reserved, 0, Qt::AlignTop | Qt::AlignLeft);
@@ -774,6 +775,16 @@ void Tvodudoduz_graph_form::show_map_hint(bool show, const std::string& text, in
 void Tvodudoduz_graph_form::cancel_map_hint() {
   hint_.cancel();
   if (hint_window_) hint_window_->hide();
+}
+
+void Tvodudoduz_graph_form::set_device_bar(QWidget* bar) {
+  auto* row = static_cast<QHBoxLayout*>(device_select_panel_->layout());
+  if (auto* placeholder = device_select_panel_->findChild<QPushButton*>("device_bar_placeholder")) {
+    row->removeWidget(placeholder);
+    delete placeholder;
+  }
+  bar->setParent(device_select_panel_);
+  row->insertWidget(0, bar, 1);
 }
 
 }  // namespace vz

@@ -71,6 +71,8 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
 
   // After every window exists: the map view's fixed items are made (once).
   void finish_creation();
+  // The device list's bar takes the bottom panel's place (the window owns it from then on).
+  void set_device_bar(QWidget* bar);
 
   // ---- Timers (the ticks are public so the owner and the tests can step them) ----
   void timer_main_tick();

@@ -1,3 +1,6 @@
+#include <array>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 #include "app/shell/main_window.h"
@@ -68,12 +71,44 @@ class device_list_connection : public connection_view {
   void fill_connection(connection_facts& facts) override { fill_connection_facts(facts); }
 };
 
-// Of the device list's part in the main window only its existence is built; the rest
-// answers as the stand-in does and is named as such.
+// Of the device list's part in the main window its existence, its selection and its bar
+// are built; the deactivation on a stale link waits for the version answer that makes
+// device 0 active again, and the rest answers as the stand-in does, named as such.
 class device_list_existence : public device_list_view_stand_in {
  public:
-  device_list_existence() : device_list_view_stand_in("shell -> device list (exists only)") {}
+  device_list_existence()
+      : device_list_view_stand_in("shell -> device list (rates, deactivation on a stale link, USB units)") {}
   bool exists() override { return robots_list() != nullptr; }
+  void relayout_device_buttons() override {
+    if (trobots_list* list = robots_list()) list->layout_device_buttons(0, true);
+  }
+  bool selected_is_robot() override { return robots_list() && robots_list()->selected_is_robot(); }
+  bool selected_is_device0() override {
+    trobots_list* list = robots_list();
+    return list && list->selected_device() && list->selected_device() == list->device0();
+  }
+  std::optional<uint8_t> selected_type_code() override {
+    trobots_list* list = robots_list();
+    if (!list || !list->selected_device()) return std::nullopt;
+    return list->selected_device()->type_code;
+  }
+};
+
+// The device list takes the IMU records of the position pack and the wake that an
+// address change gated by CPU id asks for; the rest of its handling still stands in.
+class device_list_services : public device_list_stand_in {
+ public:
+  void coordinates_pack_imu_answer(const imu_via_modem& imu) override {
+    static_assert(sizeof(imu_via_modem) == kImuPackRecordSize);
+    trobots_list* list = robots_list();
+    if (!list) return;
+    std::array<uint8_t, kImuPackRecordSize> bytes;
+    std::memcpy(bytes.data(), &imu, bytes.size());
+    list->take_pack_imu_record(bytes.data());
+  }
+  void cpu_gated_command_done(uint8_t address) override {
+    if (trobots_list* list = robots_list()) list->schedule_wake(address);
+  }
 };
 
 // Of the start-up's device steps only the model start is built; the defaults (shipped
@@ -121,7 +156,8 @@ void wire_devices() {
   plug_stand_in<robots_stand_in>(links.robots);
   plug_stand_in<bench_stand_in>(links.bench);
   plug_stand_in<automation_stand_in>(links.automation);
-  plug_stand_in<device_list_stand_in>(links.device_list);
+  static device_list_services list_services;
+  links.device_list = &list_services;
   // The network blocks carry the radio and routed-device actions; names and captions
   // stay with the stand-in part until the device list's rows link exists.
   static network_record_rows network_rows;

@@ -11,6 +11,7 @@
 #include "app/shell/startup.h"
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/settings/global_params.h"
+#include "app/widgets/device_bar_widget.h"
 #include "base/state/stand_ins.h"
 #include "base/util/open_hook.h"
 #include "devices/links/map_links.h"
@@ -186,6 +187,7 @@ class map_startup : public startup_map_stand_in {
     p.view->links().window = p.form;
     main->dock_site()->dock(p.form);
     p.form->finish_creation();
+    if (trobots_list* devices = robots_list()) p.form->set_device_bar(new device_bar_widget(*devices));
   }
 
  private:

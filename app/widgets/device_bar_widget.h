@@ -1,0 +1,56 @@
+// The device bar on screen: the modem slot on the left, then the page of device buttons
+// that the device list laid out, each painted from its record's state line, with the
+// use boxes and the frame around the selected device. Clicks go back to the list; the
+// widget keeps no state of its own.
+#pragma once
+
+#include <QWidget>
+
+#include "devices/records/robots_list.h"
+
+namespace vz {
+
+class device_bar_widget : public QWidget, public device_bars_view {
+ public:
+  // The width the modem slot takes left of the cells.
+  static constexpr int kSlotWidth = 73;
+
+  explicit device_bar_widget(trobots_list& list, QWidget* parent = nullptr);
+  ~device_bar_widget() override;
+
+  void bars_changed() override { update(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseDoubleClickEvent(QMouseEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  tbar_button* slot_button() const;
+  void paint_button(QPainter& p, trobot_vodudoduz_parameters& d, tbar_button& b, int dx);
+  void click(int x, int y, bool double_click);
+  bool use_box_click(int x, int y);
+
+  trobots_list& list_;
+};
+
+// The robot bar: one column of robot buttons down the map window's left side.
+class robot_bar_widget : public QWidget, public device_bars_view {
+ public:
+  explicit robot_bar_widget(trobots_list& list, QWidget* parent = nullptr);
+  ~robot_bar_widget() override;
+
+  void bars_changed() override { update(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseDoubleClickEvent(QMouseEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  trobots_list& list_;
+};
+
+}  // namespace vz
