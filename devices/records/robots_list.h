@@ -267,8 +267,8 @@ class trobots_list : public tsymb_vodudoduz_devices_list {
   std::vector<std::unique_ptr<trobot_vodudoduz_parameters>> units_;
   std::vector<std::unique_ptr<tbar_button>> buttons_;
   tbar_button* spare_button_ = nullptr;
-  int32_t last_device_row_ = 0;
-  bool built_ = false;  // every record and button exists  // the device bar's row after its last layout pass
+  int32_t last_device_row_ = 0;  // the device bar's row after its last layout pass
+  bool built_ = false;           // every record and button exists
   trobot_vodudoduz_parameters* selected_ = nullptr;
   std::vector<trobot_vodudoduz_parameters*> multi_selection_;
   std::vector<trobot_vodudoduz_parameters*> commit_queue_;

@@ -25,6 +25,8 @@ constexpr const char* kPassword = "Tr0ub4dor&3x";
 class program_home {
  public:
   program_home() {
+    // A day's actions file another test left open would take this test's rows elsewhere.
+    actions_logger().close();
     old_ = getenv("VODUDODUZ_HOME") ? getenv("VODUDODUZ_HOME") : "";
     setenv("VODUDODUZ_HOME", dir.path().c_str(), 1);
     reset_folder_cache();
