@@ -221,4 +221,23 @@ bool trobots_list::port_unit_type_51_53_or_bit5() const {
   return false;
 }
 
+void trobots_list::comeback_reread_start(int32_t address) {
+  trobot_vodudoduz_parameters* d = device(address);
+  if (!d) return;
+  d->radio_block.mark_unanswered();
+  if (device_is_imu_variant(d->type_code, d->variant)) d->radio_tx_block.mark_unanswered();
+  d->identification_unread = true;
+}
+
+int32_t trobots_list::comeback_reread_check(int32_t address) {
+  trobot_vodudoduz_parameters* d = device(address);
+  if (!d) return 3;
+  const bool tx = device_is_imu_variant(d->type_code, d->variant);
+  const bool waits = !d->radio_block.answered || (tx && !d->radio_tx_block.answered);
+  if (!waits) return 1;
+  const bool overdue = (!d->radio_block.answered && d->radio_block.answer_overdue()) ||
+                       (tx && !d->radio_tx_block.answered && d->radio_tx_block.answer_overdue());
+  return overdue ? 2 : 0;
+}
+
 }  // namespace vz

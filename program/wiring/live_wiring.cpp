@@ -4,6 +4,7 @@
 #include "base/state/message_router.h"
 #include "base/timers/action_timers.h"
 #include "devices/links/device_links.h"
+#include "devices/records/robots_list.h"
 #include "live/live_links.h"
 #include "live/live_service.h"
 #include "live/log/csv_log.h"
@@ -84,6 +85,18 @@ void wire_log_player() {
 constexpr int32_t kStreamPollingSubscriber = 32;
 constexpr int32_t kStreamPollingTimer = 7;  // 10 ms by default
 
+// COMEBACK re-reads go to the device list's records.
+class list_comeback_reads final : public comeback_device_reads {
+ public:
+  void start(int32_t address, int64_t) override {
+    if (trobots_list* list = robots_list()) list->comeback_reread_start(address);
+  }
+  int32_t check(int32_t address) override {
+    trobots_list* list = robots_list();
+    return list ? list->comeback_reread_check(address) : 3;
+  }
+};
+
 }  // namespace
 
 void wire_live() {
@@ -121,6 +134,8 @@ void wire_live() {
   note_if_stand_in(&csv_log().stream_log.host());
 
   // The trackers' needs of the device list, the IMU log window and the track curves.
+  static list_comeback_reads list_reads;
+  comeback_reads() = &list_reads;
   note_if_stand_in(relay().links);
   note_if_stand_in(reset_tracking().devices);
   note_if_stand_in(stream_diagnosis().devices);

@@ -8,6 +8,7 @@
 
 #include "base/util/data_folders.h"
 #include "base/util/date_time.h"
+#include "base/util/mono_clock.h"
 #include "devices/params/choice_rows.h"
 #include "devices/params/number_rows.h"
 #include "devices/request_fixture.h"
@@ -185,4 +186,46 @@ TEST_F(list_services, forgetting_the_radio_devices_keeps_device_0) {
   EXPECT_TRUE(list.device0()->active);
   EXPECT_FALSE(list.device(3)->active);
   EXPECT_TRUE(list.pending_modem_defaults.empty());
+}
+
+// A device heard again after a quiet spell: its radio blocks are asked again, and the
+// check follows the answers (both blocks on an IMU variant) and their 2 s overdue time.
+TEST_F(list_services, a_comeback_reread_waits_for_every_radio_block_of_the_device) {
+  double now = 100.0;
+  mono_clock_hook() = [&] { return now; };
+  struct restore {
+    ~restore() { mono_clock_hook() = nullptr; }
+  } restore_clock;
+
+  EXPECT_EQ(list.comeback_reread_check(300), 3);  // no record for the address
+  list.comeback_reread_start(300);                // and nothing to start
+
+  struct kind {
+    const char* name;
+    uint8_t type_code;
+    uint8_t variant;
+    bool second_block;
+  };
+  for (const kind& k : {kind{"plain beacon", 32, 0, false}, kind{"IMU variant", 32, 22, true}}) {
+    SCOPED_TRACE(k.name);
+    trobot_vodudoduz_parameters& d = *list.device(5);
+    d.type_code = k.type_code;
+    d.variant = k.variant;
+    d.radio_block.mark_answered();
+    d.radio_tx_block.mark_answered();
+    d.identification_unread = false;
+    EXPECT_EQ(list.comeback_reread_check(5), 1);
+
+    list.comeback_reread_start(5);
+    EXPECT_TRUE(d.identification_unread);
+    EXPECT_FALSE(d.radio_block.answered);
+    EXPECT_EQ(d.radio_tx_block.answered, !k.second_block);
+    EXPECT_EQ(list.comeback_reread_check(5), 0);
+    now += 2.5;
+    EXPECT_EQ(list.comeback_reread_check(5), 2);
+    d.radio_block.mark_answered();
+    EXPECT_EQ(list.comeback_reread_check(5), k.second_block ? 2 : 1);
+    d.radio_tx_block.mark_answered();
+    EXPECT_EQ(list.comeback_reread_check(5), 1);
+  }
 }
