@@ -2,10 +2,11 @@
 // row helpers that the packers and the answers share. Internal to devices/blocks.
 #pragma once
 
-#include <cmath>
+#include <climits>
 #include <cstdint>
 #include <string>
 
+#include "devices/blocks/row_fields.h"
 #include "devices/params/choice_rows.h"
 #include "devices/params/group_rows.h"
 #include "devices/params/number_rows.h"
@@ -38,13 +39,10 @@ inline int32_t int_of(const tvodudoduz_parameter_enum* r, int32_t fallback = 0) 
 inline double float_of(const tvodudoduz_parameter_float_abstract* r, double fallback = 0) {
   return r ? r->value() : fallback;
 }
-inline bool on(const tvodudoduz_parameter_enum* r) { return r && r->value() != 0; }
-// A scaled value to its nearest integer. The product is first cleared of the binary
-// noise of a decimal value (1.2345 x 1000 is 1234.4999...), so that a typed half rounds
-// away from zero as the operator expects: 1.2345 -> 1235, 0.35 x 10 -> 4.
+using rowf::on;
+// A scaled value to its nearest integer, by the blocks' one rounding rule.
 inline int32_t scaled(double value, double factor) {
-  const double product = std::round(value * factor * 1e6) / 1e6;
-  return int32_t(std::round(product));
+  return int32_t(rowf::scaled(value, factor, INT32_MIN, INT32_MAX));
 }
 
 // A value the device reported: the row shows it as the device's own (not modified).

@@ -41,9 +41,11 @@ void store(R& r, size_t offset, T v) {
 inline bool bit(uint32_t v, int n) { return (v >> n) & 1u; }
 inline uint32_t bit_if(bool on, int n) { return on ? (1u << n) : 0u; }
 
-// value × scale rounded to nearest, clamped into [lo, hi].
+// value × scale rounded to nearest, clamped into [lo, hi]. The product is first cleared of
+// the binary noise of a decimal value (1.2345 × 1000 is 1234.4999...), so that a typed half
+// rounds away from zero as the operator expects: 1.2345 → 1235, 0.35 × 10 → 4.
 inline int64_t scaled(double value, double scale, int64_t lo, int64_t hi) {
-  const double x = std::round(value * scale);
+  const double x = std::round(std::round(value * scale * 1e6) / 1e6);
   if (!(x >= double(lo))) return lo;
   if (x > double(hi)) return hi;
   return int64_t(x);

@@ -13,6 +13,7 @@
 #include "live/log/csv_log.h"
 #include "live/log/loggers.h"
 #include "live/stream/stream_processor.h"
+#include "live/stream_over_pty_fixture.h"
 #include "support/sim_port.h"
 #include "support/stream_capture.h"
 #include "support/temp_folder.h"
@@ -23,20 +24,8 @@ using namespace vz;
 
 namespace {
 
-class csv_log_over_pty : public testsupport::library_test {
+class csv_log_over_pty : public testsupport::stream_over_pty_test {
  protected:
-  void SetUp() override {
-    library_test::SetUp();
-    set_global_params_defaults();
-    reset_loggers();
-  }
-  void TearDown() override {
-    serial_stream_read_pause_name("");
-    for (uint16_t code : tessaro::kStreamTypeCodes) serial_stream_add_callback_name("", code, nullptr);
-    serial_stream_add_error_callback(nullptr);
-    reset_live_links();
-    library_test::TearDown();
-  }
   testsupport::temp_folder dir;
 };
 

@@ -22,6 +22,7 @@
 #include "live/player/play_log_form.h"
 #include "live/player/player_window.h"
 #include "live/stream/stream_processor.h"
+#include "live/stream_over_pty_fixture.h"
 #include "map/view/map_view_fixture.h"
 #include "support/fake_clock.h"
 #include "support/qt_app.h"
@@ -68,21 +69,15 @@ class map_view_for_player : public playback_map {
   std::set<int32_t> addresses;
 };
 
-class player_end_to_end : public testsupport::library_test {
+class player_end_to_end : public testsupport::stream_over_pty_test {
  protected:
   void SetUp() override {
-    library_test::SetUp();
-    set_global_params_defaults();
-    reset_loggers();
+    stream_over_pty_test::SetUp();
     build_string_table();
   }
   void TearDown() override {
-    serial_stream_read_pause_name("");
-    for (uint16_t code : tessaro::kStreamTypeCodes) serial_stream_add_callback_name("", code, nullptr);
-    serial_stream_add_error_callback(nullptr);
-    reset_live_links();
     reset_playback_links();
-    library_test::TearDown();
+    stream_over_pty_test::TearDown();
   }
   testsupport::temp_folder dir;
 };

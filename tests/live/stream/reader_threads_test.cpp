@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "live/live_fixture.h"
+#include "live/stream_over_pty_fixture.h"
 #include "support/sim_port.h"
 #include "support/stream_capture.h"
 #include "tessaro/stream/stream_decoders.h"
@@ -92,19 +93,8 @@ TEST_F(reader_threads, packets_from_two_readers_all_reach_the_drain) {
 // A simulated modem streams every kind at the full rate of the line; the library's reader
 // thread hands the packets to the processor and the test drains it every 10 ms as the
 // program's "Stream polling" does. Every packet sent must be counted once.
-class stream_over_pty : public testsupport::library_test {
+class stream_over_pty : public testsupport::stream_over_pty_test {
  protected:
-  void SetUp() override {
-    library_test::SetUp();
-    set_global_params_defaults();
-    reset_loggers();
-  }
-  void TearDown() override {
-    serial_stream_read_pause_name("");
-    for (uint16_t code : tessaro::kStreamTypeCodes) serial_stream_add_callback_name("", code, nullptr);
-    serial_stream_add_error_callback(nullptr);
-    library_test::TearDown();
-  }
 
   void run_for(std::chrono::seconds how_long) {
     // Distances have no operation of their own: the drain logs them.
