@@ -93,9 +93,8 @@ const tsystem_profile* selected_profile(const trobot_vodudoduz_parameters& d) {
 
 // channel: the three radio-channel bytes of the defaults (data rate, fallback, channel
 // list index). Data after the id and the block: profile id, band, chip, slot, the slot.
-std::optional<portion_bytes> data_rate_portion(const trobot_vodudoduz_parameters& d, const uint8_t* channel,
-                                               int chip, int block, bool apply) {
-  const tsystem_profile* profile = selected_profile(d);
+std::optional<portion_bytes> data_rate_portion(const tsystem_profile* profile, const uint8_t* channel, int chip,
+                                               int block, bool apply) {
   radio_profile_registers regs;
   if (!profile || !profile->chip_registers(chip, regs)) return std::nullopt;
   int slot = -1;
@@ -140,13 +139,24 @@ std::optional<portion_bytes> loaded_defaults_portions::radio_portion(const trobo
                                                                     int block, bool apply) {
   if (!has_beacon_defaults(device.type_code) || block < 0 || block > 1) return std::nullopt;
   const uint8_t* channel = device.beacon_defaults.bytes.data() + (block == 0 ? kBeaconChannel1 : kBeaconChannel2);
-  return data_rate_portion(device, channel, device.radio_chip_kind, block, apply);
+  return data_rate_portion(selected_profile(device), channel, device.radio_chip_kind, block, apply);
 }
 
 std::optional<portion_bytes> loaded_defaults_portions::modem_radio_portion(const trobot_vodudoduz_parameters& device,
                                                                           int chip_kind, bool apply) {
   if (!has_modem_defaults(device.type_code)) return std::nullopt;
-  return data_rate_portion(device, device.modem_defaults.bytes.data() + kModemChannel1, chip_kind, 0, apply);
+  return data_rate_portion(selected_profile(device), device.modem_defaults.bytes.data() + kModemChannel1, chip_kind,
+                           0, apply);
+}
+
+// The device search loads each scan file into the general profile; the modem takes the
+// chosen data rate of that profile for a while and falls back on its own, so the standing
+// profile row is never touched.
+std::optional<portion_bytes> loaded_defaults_portions::rf_scan_profile_portion(const trobot_vodudoduz_parameters& device,
+                                                                              int chip_kind) {
+  tsystem_profiles* all = system_profiles();
+  if (!all || !has_modem_defaults(device.type_code)) return std::nullopt;
+  return data_rate_portion(&all->general(), device.modem_defaults.bytes.data() + kModemChannel1, chip_kind, 0, false);
 }
 
 std::optional<portion_bytes> loaded_defaults_portions::router_timings(const trobot_vodudoduz_parameters& device) {

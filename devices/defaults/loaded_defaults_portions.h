@@ -20,6 +20,10 @@ class loaded_defaults_portions : public defaults_portions {
                                              bool apply) override;
   std::optional<portion_bytes> modem_radio_portion(const trobot_vodudoduz_parameters& device, int chip_kind,
                                                    bool apply) override;
+  // The same slot choice over the general profile that the device search reloads from its
+  // scan files; nothing while that profile has no registers for the chip.
+  std::optional<portion_bytes> rf_scan_profile_portion(const trobot_vodudoduz_parameters& device,
+                                                       int chip_kind) override;
 };
 
 // The data-rate check of a device's loaded defaults: true without a selected system

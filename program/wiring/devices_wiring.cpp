@@ -134,13 +134,6 @@ class program_grad_fit : public grad_table_builder {
   }
 };
 
-// The group and radio portions come from the loaded defaults and the selected system
-// profile; the temporary RF-scan profile of the device search is not built yet.
-class loaded_defaults_without_rf_scan : public loaded_defaults_portions, public stand_in {
- public:
-  loaded_defaults_without_rf_scan() : stand_in("devices -> RF-scan radio-profile portion") {}
-};
-
 }  // namespace
 
 void wire_devices() {
@@ -162,7 +155,7 @@ void wire_devices() {
   // stay with the stand-in part until the device list's rows link exists.
   static network_record_rows network_rows;
   links.rows = &network_rows;
-  static loaded_defaults_without_rf_scan loaded_defaults;
+  static loaded_defaults_portions loaded_defaults;
   links.defaults = &loaded_defaults;
   static program_grad_fit grad_fit;
   defaults_settings().grad_builder = &grad_fit;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 #include "base/util/data_folders.h"
@@ -13,11 +14,12 @@
 
 namespace testsupport {
 
-inline void start_cc1200_profile() {
-  const std::string folder = vz::profiles_folder();
+// A CC1200 register file with the given slots; slot i's CHANNR is channel_base + i and its
+// register k holds k.
+inline std::string cc1200_register_file(std::initializer_list<int> slots, int channel_base) {
   std::string regs;
-  for (int slot : {1, 3}) {
-    regs += "[Profile" + std::to_string(slot) + "]\nCC1200_CHANNR=" + std::to_string(0x40 + slot) + "\n";
+  for (int slot : slots) {
+    regs += "[Profile" + std::to_string(slot) + "]\nCC1200_CHANNR=" + std::to_string(channel_base + slot) + "\n";
     for (const char* k : {"CC1200_SLEEP_CHANNR", "CC1200_CHANNEL_SPACING", "CC1200_FEC_ENABLE",
                           "CC1200_WHITENING_ENABLE", "CC1200_MODCFG_DEV_E", "CC1200_DCFILT_CFG", "CC1200_MDMCFG1",
                           "CC1200_FREQ0", "CC1200_FREQ1", "CC1200_FREQ2", "CC1200_FS_CFG", "CC1200_TX_POWER",
@@ -25,6 +27,12 @@ inline void start_cc1200_profile() {
       regs += std::string(k) + "=1\n";
     for (int r = 0; r < 50; ++r) regs += "CC1200_REG" + std::to_string(r) + "=" + std::to_string(r) + "\n";
   }
+  return regs;
+}
+
+inline void start_cc1200_profile() {
+  const std::string folder = vz::profiles_folder();
+  const std::string regs = cc1200_register_file({1, 3}, 0x40);
   std::ofstream(folder + "portions_cc1200.ini") << regs;
   std::ofstream(folder + "0portions.ini") << "[Main]\nProfile_Id=3\nBand_Id=6\nProfile_Name=Portions\n"
                                              "Channel0=17\nChannel0_name=A\nChannel1=23\nChannel1_name=B\n"
