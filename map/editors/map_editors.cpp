@@ -16,12 +16,13 @@ map_editors::map_editors(trobot_map_view& view, tdrawitems_list& items, const ma
   service_zones = std::make_unique<tdrawitem_submaps_service_area_points>(&view, t, *links.zones, *links.service_zones);
   limiting_zones = std::make_unique<tdrawitem_limiting_zones_points>(&view, t, *links.zones, *links.limiting_zones);
   waypoints = std::make_unique<tdrawitem_move_points>(&view, t, *links.route);
+  odometry_preview = std::make_unique<tdrawitem_move_points_odo>(&view, *links.odometry);
   axis_setup = std::make_unique<tdrawitem_axis_setup>(&view, *links.axes);
   obstacles = std::make_unique<tdrawitem_obstacles_round>(&view, *links.obstacles);
   labels = std::make_unique<tdrawitem_dbg_draw>(&view);
-  for (tdrawitem* item : std::initializer_list<tdrawitem*>{curves.get(), service_zones.get(), limiting_zones.get(),
-                                                           waypoints.get(), axis_setup.get(), obstacles.get(),
-                                                           labels.get()})
+  for (tdrawitem* item :
+       std::initializer_list<tdrawitem*>{curves.get(), service_zones.get(), limiting_zones.get(), waypoints.get(),
+                                         odometry_preview.get(), axis_setup.get(), obstacles.get(), labels.get()})
     items.add(item);
 }
 

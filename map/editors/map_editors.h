@@ -1,6 +1,6 @@
 // The map view's editors and small items in one place: the service-zone and limiting-zone
-// editors, the waypoint editor, the axis set-up, the obstacles, the diagnostic labels and the
-// track curves. The map view makes them with its fixed items and puts them in its draw list;
+// editors, the waypoint editor and the robot's dead-reckoned program, the axis set-up, the
+// obstacles, the diagnostic labels and the track curves. The map view makes them with its fixed items and puts them in its draw list;
 // the map window hands them the presses, moves and releases they need.
 #pragma once
 
@@ -24,6 +24,7 @@ struct map_editor_links {
   service_zone_model* service_zones = &shared_stand_in<service_zone_model_stand_in>();
   limiting_zone_model* limiting_zones = &shared_stand_in<limiting_zone_model_stand_in>();
   waypoint_route_links* route = &shared_stand_in<waypoint_route_links_stand_in>();
+  odometry_preview_links* odometry = &shared_stand_in<odometry_preview_links_stand_in>();
   axis_setup_source* axes = &shared_stand_in<axis_setup_source_stand_in>();
   obstacles_window* obstacles = &shared_stand_in<obstacles_window_stand_in>();
   track_curve_source* curves = &shared_stand_in<track_curve_source_stand_in>();
@@ -51,6 +52,7 @@ class map_editors {
   std::unique_ptr<tdrawitem_submaps_service_area_points> service_zones;
   std::unique_ptr<tdrawitem_limiting_zones_points> limiting_zones;
   std::unique_ptr<tdrawitem_move_points> waypoints;
+  std::unique_ptr<tdrawitem_move_points_odo> odometry_preview;
   std::unique_ptr<tdrawitem_axis_setup> axis_setup;
   std::unique_ptr<tdrawitem_obstacles_round> obstacles;
   std::unique_ptr<tdrawitem_dbg_draw> labels;

@@ -34,6 +34,9 @@ constexpr double kNoDetour = 100500;
 constexpr int kHeadingStep = 2;
 constexpr double kSameSpot = 0.01;
 constexpr int kPressLeft = 0, kPressRight = 1;
+constexpr uint8_t kOdometryMove = 11, kOdometryTurn = 13;
+constexpr color_t kSegmentColour = 0x800080;
+constexpr double kSegmentDotPixels = 0.06 * 128;
 
 int to_cm(double metres) { return int(std::lround(metres * 100)); }
 
@@ -352,6 +355,56 @@ void tdrawitem_move_points::draw(map_canvas& c, int draw_mode) {
     }
     blocks.push_back({p, y});
     if (highlighted) c.circle_at(p, kHighlightPixels / scale, kHighlight, true, false);
+  }
+}
+
+tdrawitem_move_points_odo::tdrawitem_move_points_odo(trobot_map_view* owner, odometry_preview_links& links)
+    : tdrawitem_map_object(owner, {}, 0), links_(links) {}
+
+void tdrawitem_move_points_odo::clear_program() {
+  program_points.clear();
+  segments.clear();
+  incoming_ready = false;
+}
+
+bool tdrawitem_move_points_odo::offer_segments(const std::vector<odometry_segment>& offered) {
+  if (incoming_ready) return false;
+  incoming_segments = offered;
+  incoming_ready = true;
+  return true;
+}
+
+void tdrawitem_move_points_odo::program_started() {
+  incoming_segments.clear();
+  incoming_ready = true;
+}
+
+void tdrawitem_move_points_odo::draw(map_canvas& c, int draw_mode) {
+  if (draw_mode != 0) return;
+  if (incoming_ready) {
+    segments = incoming_segments;
+    incoming_ready = false;
+  }
+  if (!links_.any_robot_active()) return;
+  const double scale = c.transform.scale();
+  double x0, y0, angle;
+  links_.odometry_origin(x0, y0, angle);
+  const double a = angle * M_PI / 180, ca = std::cos(a), sa = std::sin(a);
+  bool first = true;
+  tvector_3d previous;
+  for (const tmove_program_item& item : program_points) {
+    if (item.kind != kOdometryMove && item.kind != kOdometryTurn) continue;
+    const double x = item.x / 100.0, y = item.y / 100.0;
+    const tvector_3d p{ca * x - sa * y + x0 / 100, sa * x + ca * y + y0 / 100, 0};
+    c.circle_at(p, kDotPixels / scale, kGrey, true, false);
+    if (!first) c.line_at(previous, p, kGrey, 1);
+    previous = p;
+    first = false;
+  }
+  for (const odometry_segment& s : segments) {
+    c.line_at(s.start, s.end, kSegmentColour, 1);
+    c.circle_at(s.start, kSegmentDotPixels / scale, kSegmentColour, true, false);
+    c.circle_at(s.end, kSegmentDotPixels / scale, kSegmentColour, false, false);
   }
 }
 

@@ -157,4 +157,47 @@ class tdrawitem_move_points : public tdrawitem_map_object {
   waypoint_route_links& links_;
 };
 
+// A robot's path segment as the robot reports it, in metres.
+struct odometry_segment {
+  tvector_3d start, end;
+};
+
+// The robot window's dead-reckoning frame and whether any robot is on the air.
+class odometry_preview_links {
+ public:
+  virtual ~odometry_preview_links() = default;
+  virtual bool any_robot_active() = 0;
+  // The odometry origin: x and y in centimetres, the angle in degrees.
+  virtual void odometry_origin(double& x_cm, double& y_cm, double& angle_deg) = 0;
+};
+
+class odometry_preview_links_stand_in : public odometry_preview_links, public stand_in {
+ public:
+  odometry_preview_links_stand_in() : stand_in("odometry preview -> robot window") {}
+  bool any_robot_active() override { return false; }
+  void odometry_origin(double& x, double& y, double& a) override { x = y = a = 0; }
+};
+
+// The robot window's program as dead-reckoned by it (the moves of kinds 11 and 13) and the
+// path segments a robot reports.
+class tdrawitem_move_points_odo : public tdrawitem_map_object {
+ public:
+  tdrawitem_move_points_odo(trobot_map_view* owner, odometry_preview_links& links);
+  void clear_program();
+  void append_program_record(const tmove_program_item& item) { program_points.push_back(item); }
+  // A robot payload's segments; taken only while the last ones were drawn. Answers whether
+  // they were taken.
+  bool offer_segments(const std::vector<odometry_segment>& segments);
+  // A program run from its start: the segments drawn so far are dropped at the next frame.
+  void program_started();
+  void draw(map_canvas& canvas, int draw_mode) override;
+
+  std::vector<tmove_program_item> program_points;
+  std::vector<odometry_segment> segments, incoming_segments;
+  bool incoming_ready = false;
+
+ private:
+  odometry_preview_links& links_;
+};
+
 }  // namespace vz

@@ -150,6 +150,7 @@ void tdrawitem_submaps_service_area_points::draw_zone(map_canvas& c, int index) 
   const tvector_3d_array& polygon = model_.polygon(index);
   if (polygon.empty()) return;
   const service_zone_look look = model_.look(index);
+  if (look.single_member && look.member_position_hidden) return;
   color_t colour = look.sleeping ? kSleepingColour : kZoneColour;
   if (look.pair_highlight) {
     colour = *look.pair_highlight;

@@ -23,6 +23,8 @@ struct service_zone_look {
   bool listed_by_selected_zone = false;  // no submap selected, the zones window lists it
   std::optional<color_t> pair_highlight;
   bool single_member = false;
+  // A one-member submap whose device's position is hidden is not drawn.
+  bool member_position_hidden = false;
   bool only_for_z = false;
 };
 

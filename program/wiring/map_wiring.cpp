@@ -225,6 +225,7 @@ class map_startup : public startup_map_stand_in {
     note_if_stand_in(e.service_zones);
     note_if_stand_in(e.limiting_zones);
     note_if_stand_in(e.route);
+    note_if_stand_in(e.odometry);
     note_if_stand_in(e.axes);
     note_if_stand_in(e.obstacles);
     note_if_stand_in(e.curves);

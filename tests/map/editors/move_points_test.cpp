@@ -219,3 +219,48 @@ TEST_F(MovePoints, a_right_press_on_a_waypoint_opens_its_menu_and_picks_it_up) {
   EXPECT_NE(editor.point_at(1), nullptr);
   EXPECT_EQ(editor.point_at(2), nullptr);
 }
+
+namespace {
+
+struct robot_on_air : odometry_preview_links {
+  bool active = true;
+  bool any_robot_active() override { return active; }
+  void odometry_origin(double& x, double& y, double& a) override { x = 100, y = 0, a = 90; }
+};
+
+}  // namespace
+
+TEST_F(MovePoints, the_dead_reckoned_program_is_placed_through_the_odometry_origin) {
+  robot_on_air robot;
+  tdrawitem_move_points_odo odo(nullptr, robot);
+  tmove_program_item move{};
+  move.kind = 11;
+  move.x = 100;  // one metre along the robot's x: along the world's y after a turn of 90
+  odo.append_program_record(move);
+  tmove_program_item waypoint = move;
+  waypoint.kind = kWaypointKind;
+  waypoint.x = 200;
+  odo.append_program_record(waypoint);  // not a dead-reckoned point: not drawn
+  buf.fill(0, 0, 0xFFFFFFFF);
+  map_canvas canvas(buf, view, 400, 300);
+  odo.draw(canvas, 0);
+  auto at = [&](double x, double y) {
+    const tvector_3d s = view.forward_point({x, y, 0});
+    return buf.get_pixel(int(std::lround(s.x)), int(std::lround(s.y)));
+  };
+  EXPECT_EQ(at(1, 1), color_to_dib(0x808080));
+  EXPECT_EQ(at(3, 0), 0xFFFFFFFFu);
+
+  // Segments a robot reports are taken once the last ones were drawn.
+  EXPECT_TRUE(odo.offer_segments({{{0, 0, 0}, {1, 0, 0}}}));
+  EXPECT_FALSE(odo.offer_segments({{{0, 0, 0}, {2, 0, 0}}}));
+  odo.draw(canvas, 0);
+  ASSERT_EQ(odo.segments.size(), 1u);
+  EXPECT_EQ(at(0.5, 0), color_to_dib(0x800080));
+  odo.program_started();
+  robot.active = false;
+  buf.fill(0, 0, 0xFFFFFFFF);
+  odo.draw(canvas, 0);
+  EXPECT_TRUE(odo.segments.empty());
+  EXPECT_EQ(at(0.5, 0), 0xFFFFFFFFu);  // no robot on the air: nothing drawn
+}
