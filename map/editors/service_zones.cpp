@@ -148,10 +148,13 @@ void tdrawitem_submaps_service_area_points::draw(map_canvas& canvas, int draw_mo
 
 void tdrawitem_submaps_service_area_points::draw_zone(map_canvas& c, int index) {
   const tvector_3d_array& polygon = model_.polygon(index);
-  if (polygon.empty()) return;
   const service_zone_look look = model_.look(index);
   if (look.single_member && look.member_position_hidden) return;
   color_t colour = look.sleeping ? kSleepingColour : kZoneColour;
+  if (polygon.empty()) {
+    draw_coverage(c, index, colour, look.line_style, look.emphasised ? 2 : 1);
+    return;
+  }
   if (look.pair_highlight) {
     colour = *look.pair_highlight;
   } else if (look.nearby_of_selected) {
@@ -231,6 +234,36 @@ void tdrawitem_submaps_service_area_points::draw_zone(map_canvas& c, int index) 
       c.text_px(round_pixel(left) - 20, round_pixel(top) - 40, "Z coordinate only", kZOnlyColour, true);
     }
   }
+}
+
+void tdrawitem_submaps_service_area_points::draw_coverage(map_canvas& c, int index, color_t colour, uint8_t style,
+                                                          int thickness) {
+  const service_zone_coverage cover = model_.coverage(index);
+  if (cover.no_coverage) return;
+  constexpr size_t kMaxCentres = 10;
+  std::vector<tvector_2d> centres;
+  std::vector<pixel_point> pixels;
+  for (const auto& m : cover.members) {
+    if (centres.size() == kMaxCentres) break;
+    const pixel_point p = c.world_to_pixel(m.position);
+    pixels.push_back(p);
+    centres.push_back({double(p.x), double(p.y)});
+  }
+  const double range = cover.max_distance_m;
+  const bool saved_thin = thin_outline;
+  thin_outline = thickness < 2;
+  tvector_3d reported[2] = {{0, 0, -1}, {0, 0, -1}};
+  for (size_t i = 0; i < centres.size(); ++i) {
+    const double gap = cover.members[i].height_gap;
+    if (gap >= range - 0.01) continue;
+    const double radius = gap == 0 ? range : std::sqrt(range * range - gap * gap);
+    tvector_3d out{0, 0, -1};
+    clipped_circle_px(c, pixels[i].x, pixels[i].y, radius, colour, centres, int(i), cover.reference, out);
+    if (i < 2) reported[i] = out;
+  }
+  thin_outline = saved_thin;
+  if (reported[0].z > 0 && reported[1].z > 0)
+    c.map_line(reported[0].x, reported[0].y, reported[1].x, reported[1].y, colour, style, thickness);
 }
 
 }  // namespace vz

@@ -28,6 +28,20 @@ struct service_zone_look {
   bool only_for_z = false;
 };
 
+// What a submap without a zone shows instead: the reach of its members.
+struct service_zone_coverage {
+  bool no_coverage = false;  // made by the map-build assistant: nothing shown
+  double max_distance_m = 0;
+  // The first members with a map item, in member order (at most 10): their map positions
+  // and the largest height difference to an awake mobile beacon (0 without one).
+  struct member {
+    tvector_3d position;
+    double height_gap = 0;
+  };
+  std::vector<member> members;
+  tvector_2d reference;  // the submap's reference point for the half-plane test
+};
+
 // The main submap list as the service-zone editor reads and changes it; submaps by index.
 class service_zone_model {
  public:
@@ -47,6 +61,7 @@ class service_zone_model {
   // with the pending map move for the selected submap.
   virtual tvector_3d vertex_world(int index, const tvector_3d& vertex) = 0;
   virtual service_zone_look look(int index) = 0;
+  virtual service_zone_coverage coverage(int index) = 0;
   virtual void mark_changed(int index) = 0;
   virtual void set_owner_mouse(int index) = 0;
   // The modem's submap parameters are written.
@@ -74,6 +89,7 @@ class service_zone_model_stand_in : public service_zone_model, public stand_in {
   tvector_3d to_plane(int, const tvector_3d& w) override { return w; }
   tvector_3d vertex_world(int, const tvector_3d& v) override { return v; }
   service_zone_look look(int) override { return {}; }
+  service_zone_coverage coverage(int) override { return {}; }
   void mark_changed(int) override {}
   void set_owner_mouse(int) override {}
   void write_submap_params() override {}
@@ -113,6 +129,7 @@ class tdrawitem_submaps_service_area_points : public tdrawitem_polygon_points {
  private:
   bool try_submap(int index, const tvector_3d& world, int button, bool selected_flag);
   void draw_zone(map_canvas& c, int index);
+  void draw_coverage(map_canvas& c, int index, color_t colour, uint8_t style, int thickness);
   // The submap a press is tried on, else the selected one.
   int target() { return target_ >= 0 ? target_ : model_.selected_index(); }
   service_zone_model& model_;

@@ -54,6 +54,8 @@ struct fake_submaps : service_zone_model {
   tvector_3d to_plane(int, const tvector_3d& w) override { return w; }
   tvector_3d vertex_world(int, const tvector_3d& v) override { return v; }
   service_zone_look look(int) override { return {}; }
+  service_zone_coverage cover;
+  service_zone_coverage coverage(int) override { return cover; }
   void mark_changed(int) override {}
   void set_owner_mouse(int) override {}
   void write_submap_params() override { ++written; }
@@ -345,4 +347,47 @@ TEST_F(ZoneEditors, two_service_zones_sharing_a_vertical_edge_are_drawn_3_pixels
   EXPECT_EQ(buf.get_pixel(column, row), green);
   EXPECT_EQ(buf.get_pixel(moved, row), green);
   EXPECT_NE(buf.get_pixel((column + moved) / 2, row), green);
+}
+
+TEST_F(ZoneEditors, a_submap_without_a_zone_shows_the_reach_of_its_members_above_the_mobile_beacons) {
+  tbmp_buf buf(400, 300);
+  buf.set_clip(400, 300);
+  taffine_transform_screen t;
+  t.set_scale(20);
+  t.set_offset({-100, 150, 0});  // the world origin at panel (100, 150)
+  map_canvas canvas(buf, t, 400, 300);
+  tdrawitem_submaps_service_area_points drawing(nullptr, t, links, submaps);
+  submaps.zones = {{}};
+  submaps.cover.max_distance_m = 5;
+  auto at = [&](double x, double y) {
+    const tvector_3d s = t.forward_point({x, y, 0});
+    return buf.get_pixel(int(std::lround(s.x)), int(std::lround(s.y)));
+  };
+  const pixel_t green = color_to_dib(0x008000);
+  struct coverage_case {
+    const char* name;
+    double gap;  // the member's height above the mobile beacons
+    bool no_coverage;
+    double ring;  // the ring's radius; 0: none
+  };
+  const coverage_case cases[] = {
+      {"level with the mobile beacons: the full reach", 0, false, 5},
+      {"3 m above them: a ring of 4 m", 3, false, 4},
+      {"5 m above them: out of reach", 5, false, 0},
+      {"made by the assistant", 0, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    buf.fill(0, 0, 0xFFFFFFFF);
+    submaps.cover.members = {{{0, 0, 0}, c.gap}};
+    submaps.cover.no_coverage = c.no_coverage;
+    drawing.draw(canvas, 0);
+    if (c.ring > 0) {
+      EXPECT_EQ(at(-c.ring, 0), green);
+      EXPECT_EQ(at(0, c.ring), green);
+      EXPECT_EQ(at(c.ring, 0), green);
+    } else {
+      for (double r : {4.0, 5.0}) EXPECT_NE(at(-r, 0), green);
+    }
+  }
 }
