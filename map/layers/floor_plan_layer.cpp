@@ -79,7 +79,8 @@ tdrawitem_raster_layer::tdrawitem_raster_layer(trobot_map_view* owner, const taf
   visible_u0 = visible_v0 = 0;
   visible_u1 = source_.width() - 1;
   visible_v1 = source_.height() - 1;
-  resize_target(source_.width(), source_.height());
+  // The rendered copy is made at the first render, the panel's size: a copy of a large
+  // picture's size would be mostly unused.
   set_background(background);
   fit_to_panel();
   if (version > 1) reference_scale = 1;
