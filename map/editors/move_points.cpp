@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
+#include "base/util/text_format.h"
 #include "map/editors/map_edit_mode.h"
 #include "map/engine/map_canvas.h"
 #include "map/engine/pixel_round.h"
@@ -39,18 +39,6 @@ constexpr color_t kSegmentColour = 0x800080;
 constexpr double kSegmentDotPixels = 0.06 * 128;
 
 int to_cm(double metres) { return int(std::lround(metres * 100)); }
-
-std::string two_digits(int n) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d", n);
-  return text;
-}
-
-std::string metres_text(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f", v);
-  return text;
-}
 
 }  // namespace
 
@@ -327,19 +315,15 @@ void tdrawitem_move_points::draw(map_canvas& c, int draw_mode) {
       current_matched = true;
       highlighted = sel.blink_on;
     }
-    std::vector<std::string> lines = {"W " + two_digits(int(i) + 1)};
+    std::vector<std::string> lines = {"W " + int_to_str_pad2(int(i) + 1)};
     if (view_plane_is_xy(c.transform)) {
-      lines.push_back("X=" + metres_text(p.x));
-      lines.push_back("Y=" + metres_text(p.y));
-      lines.push_back("Z=" + metres_text(p.z));
+      lines.push_back("X=" + float_to_text(p.x, 3, false));
+      lines.push_back("Y=" + float_to_text(p.y, 3, false));
+      lines.push_back("Z=" + float_to_text(p.z, 3, false));
     }
     if (w.directed) lines.push_back("Ang=" + std::to_string(w.heading));
     if (w.qr) lines.push_back("QR");
-    if (w.message) {
-      char text[32];
-      std::snprintf(text, sizeof text, "MSG%.1f", double(w.value));
-      lines.push_back(text);
-    }
+    if (w.message) lines.push_back("MSG" + float_to_text(w.value, 1, false));
     int first_line = 16;
     for (auto& [spot, next] : blocks) {
       if (plane_u(c.transform, spot) == plane_u(c.transform, p) &&

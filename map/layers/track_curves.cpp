@@ -1,11 +1,11 @@
 #include "map/layers/track_curves.h"
 
-#include <QDateTime>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "base/settings/global_params.h"
+#include "base/util/date_time.h"
+#include "base/util/text_format.h"
 #include "map/engine/map_canvas.h"
 #include "map/engine/pixel_round.h"
 
@@ -149,11 +149,10 @@ void tdrawitem_us_curves::draw_picked(map_canvas& c, int address, double end, do
   }
   const tvector_3d s = c.transform.forward_point(fix.p);
   const int x = round_pixel(s.x), y = round_pixel(s.y);
-  const std::string time = QDateTime::fromMSecsSinceEpoch(int64_t(fix.time_ms)).toString("hh:mm:ss.zzz").toStdString();
+  const std::string time = time_ms_text(unix_ms_to_datetime(int64_t(fix.time_ms)));
   c.buf.text_out(x + 12, y + 4, time, kPickRed, kTextEndsAtX, true, true, false, false);
   if (gparams().cp_show_speed) {
-    char speed[32];
-    std::snprintf(speed, sizeof speed, "%.1f m/s", std::hypot(fix.vx, fix.vy));
+    const std::string speed = float_to_text(std::hypot(fix.vx, fix.vy), 1, false) + " m/s";
     c.buf.text_out(x + 12, y + 18, speed, kPickRed, kTextEndsAtX, true, true, false, false);
   }
 }

@@ -264,3 +264,17 @@ TEST_F(MovePoints, the_dead_reckoned_program_is_placed_through_the_odometry_orig
   EXPECT_TRUE(odo.segments.empty());
   EXPECT_EQ(at(0.5, 0), 0xFFFFFFFFu);  // no robot on the air: nothing drawn
 }
+
+TEST_F(MovePoints, two_waypoints_on_one_spot_show_a_double_dot) {
+  add(1, 1);
+  add(2, 1);
+  buf.fill(0, 0, 0xFFFFFFFF);
+  frame();
+  const tvector_3d s = view.forward_point({2, 1, 0});
+  const int twin_x = int(std::lround(s.x + 1.3 * 5.12)) + 4, y = int(std::lround(s.y));
+  EXPECT_EQ(buf.get_pixel(twin_x, y), 0xFFFFFFFFu);  // a single waypoint: no second dot
+  add(2, 1);
+  buf.fill(0, 0, 0xFFFFFFFF);
+  frame();
+  EXPECT_EQ(buf.get_pixel(twin_x, y), color_to_dib(0x0158DC));
+}
