@@ -215,6 +215,7 @@ void tdrawitem_submaps_service_area_points::draw_zone(map_canvas& c, int index) 
   pen.outline_close(c, false, kOutlineStyledLine);
   pen.line_style = kLineSolid;
   pen.line_thickness = 1;
+  if (!look.plane_parallel) draw_side_box(c, index, look, pen.outline_colour);
 
   // A one-beacon submap that serves heights only says so beside its zone in the top view.
   if (look.single_member && look.only_for_z && screen.size() >= 3 && view_plane_is_xy(c.transform)) {
@@ -234,6 +235,27 @@ void tdrawitem_submaps_service_area_points::draw_zone(map_canvas& c, int index) 
       c.text_px(round_pixel(left) - 20, round_pixel(top) - 40, "Z coordinate only", kZOnlyColour, true);
     }
   }
+}
+
+void tdrawitem_submaps_service_area_points::draw_side_box(map_canvas& c, int index, const service_zone_look& look,
+                                                          color_t colour) {
+  const tvector_3d_array& polygon = model_.polygon(index);
+  double x0 = polygon[0].x, x1 = x0, y0 = polygon[0].y, y1 = y0;
+  for (const tvector_3d& v : polygon) {
+    x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
+    y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+  }
+  const tvector_3d corner[4] = {{x0, y0, look.z_low}, {x1, y1, look.z_low}, {x1, y1, look.z_high}, {x0, y0, look.z_high}};
+  tvector_3d s[4];
+  for (int i = 0; i < 4; ++i) s[i] = c.transform.forward_point(model_.plane_to_world(index, corner[i]));
+  // Drawn only where it shows as an upright rectangle (within a degree).
+  const double vx = s[3].x - s[0].x, vy = s[3].y - s[0].y, tx = s[2].x - s[3].x, ty = s[2].y - s[3].y;
+  const double lengths = std::hypot(vx, vy) * std::hypot(tx, ty);
+  if (!(lengths > 0)) return;
+  const double angle = std::acos(std::clamp((vx * tx + vy * ty) / lengths, -1.0, 1.0)) * 180 / M_PI;
+  if (std::abs(angle - 90) >= 1) return;
+  for (int i = 0; i < 4; ++i)
+    c.map_line(s[i].x, s[i].y, s[(i + 1) % 4].x, s[(i + 1) % 4].y, colour, kLineSolid, 1);
 }
 
 void tdrawitem_submaps_service_area_points::draw_coverage(map_canvas& c, int index, color_t colour, uint8_t style,

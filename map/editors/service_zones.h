@@ -22,6 +22,10 @@ struct service_zone_look {
   bool nearby_of_selected = false;  // in the selected submap's nearby list
   bool listed_by_selected_zone = false;  // no submap selected, the zones window lists it
   std::optional<color_t> pair_highlight;
+  // Seen from aside (the plane not parallel to the view) the zone shows as the vertical
+  // rectangle over its bounding box between these plane heights.
+  bool plane_parallel = true;
+  double z_low = 0, z_high = 0;
   bool single_member = false;
   // A one-member submap whose device's position is hidden is not drawn.
   bool member_position_hidden = false;
@@ -60,6 +64,8 @@ class service_zone_model {
   // A vertex as it is drawn: at the zone's bottom height, through the plane to the world,
   // with the pending map move for the selected submap.
   virtual tvector_3d vertex_world(int index, const tvector_3d& vertex) = 0;
+  // A point of the submap's plane (with its own height) in the world.
+  virtual tvector_3d plane_to_world(int index, const tvector_3d& p) = 0;
   virtual service_zone_look look(int index) = 0;
   virtual service_zone_coverage coverage(int index) = 0;
   virtual void mark_changed(int index) = 0;
@@ -88,6 +94,7 @@ class service_zone_model_stand_in : public service_zone_model, public stand_in {
   tvector_3d_array& polygon(int) override { return empty_; }
   tvector_3d to_plane(int, const tvector_3d& w) override { return w; }
   tvector_3d vertex_world(int, const tvector_3d& v) override { return v; }
+  tvector_3d plane_to_world(int, const tvector_3d& p) override { return p; }
   service_zone_look look(int) override { return {}; }
   service_zone_coverage coverage(int) override { return {}; }
   void mark_changed(int) override {}
@@ -129,6 +136,7 @@ class tdrawitem_submaps_service_area_points : public tdrawitem_polygon_points {
  private:
   bool try_submap(int index, const tvector_3d& world, int button, bool selected_flag);
   void draw_zone(map_canvas& c, int index);
+  void draw_side_box(map_canvas& c, int index, const service_zone_look& look, color_t colour);
   void draw_coverage(map_canvas& c, int index, color_t colour, uint8_t style, int thickness);
   // The submap a press is tried on, else the selected one.
   int target() { return target_ >= 0 ? target_ : model_.selected_index(); }

@@ -53,7 +53,9 @@ struct fake_submaps : service_zone_model {
   tvector_3d_array& polygon(int i) override { return zones[size_t(i)]; }
   tvector_3d to_plane(int, const tvector_3d& w) override { return w; }
   tvector_3d vertex_world(int, const tvector_3d& v) override { return v; }
-  service_zone_look look(int) override { return {}; }
+  tvector_3d plane_to_world(int, const tvector_3d& p) override { return p; }
+  service_zone_look seen;
+  service_zone_look look(int) override { return seen; }
   service_zone_coverage cover;
   service_zone_coverage coverage(int) override { return cover; }
   void mark_changed(int) override {}
@@ -390,4 +392,27 @@ TEST_F(ZoneEditors, a_submap_without_a_zone_shows_the_reach_of_its_members_above
       for (double r : {4.0, 5.0}) EXPECT_NE(at(-r, 0), green);
     }
   }
+}
+
+TEST_F(ZoneEditors, seen_from_aside_a_zone_shows_the_upright_rectangle_over_its_bounding_box) {
+  tbmp_buf buf(400, 300);
+  buf.set_clip(400, 300);
+  buf.fill(0, 0, 0xFFFFFFFF);
+  taffine_transform_screen t;
+  t.set_scale(20);
+  t.set_offset({-100, 250, 0});
+  t.set_view_plane(kViewPlaneYZ);
+  map_canvas canvas(buf, t, 400, 300);
+  tdrawitem_submaps_service_area_points drawing(nullptr, t, links, submaps);
+  submaps.zones = {{{0, 1, 0}, {4, 1, 0}, {4, 6, 0}, {0, 6, 0}}};
+  submaps.seen.plane_parallel = false;
+  submaps.seen.z_low = 0;
+  submaps.seen.z_high = 3;
+  drawing.draw(canvas, 0);
+  const tvector_3d top_middle = t.forward_point({2, 3.5, 3});
+  EXPECT_EQ(buf.get_pixel(int(std::lround(top_middle.x)), int(std::lround(top_middle.y))), color_to_dib(0x008000));
+  submaps.seen.plane_parallel = true;
+  buf.fill(0, 0, 0xFFFFFFFF);
+  drawing.draw(canvas, 0);
+  EXPECT_EQ(buf.get_pixel(int(std::lround(top_middle.x)), int(std::lround(top_middle.y))), 0xFFFFFFFFu);
 }
