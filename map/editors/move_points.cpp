@@ -33,6 +33,9 @@ constexpr double kInsertDetourPixels = 2;
 constexpr double kNoDetour = 100500;
 constexpr int kHeadingStep = 2;
 constexpr double kSameSpot = 0.01;
+constexpr color_t kGreen = 0x008000, kRed = 0x0000FF, kBlue = 0xFF0000;
+constexpr double kDemoRingM = 1, kMarkerRingM = 2;
+constexpr double kMarkerDotPixels = 0.08 * 128;
 constexpr int kPressLeft = 0, kPressRight = 1;
 constexpr uint8_t kOdometryMove = 11, kOdometryTurn = 13;
 constexpr color_t kSegmentColour = 0x800080;
@@ -261,6 +264,15 @@ void tdrawitem_move_points::draw(map_canvas& c, int draw_mode) {
     if (detour < best) best = detour, best_a = a, best_b = b;
   };
 
+  // The other robots' routes in grey under this one.
+  for (const std::vector<tvector_3d>& route : links_.other_routes())
+    for (size_t i = 0; i < route.size(); ++i) {
+      c.circle_at(route[i], dot, kGrey, true, false);
+      if (i > 0) c.line_at(route[i - 1], route[i], kGrey, 1);
+    }
+  bool demo_stopped = false, demo_at_start = false;
+  const bool demo = links_.demo_shown(demo_stopped, demo_at_start);
+
   const bool grey = variant == 1;
   for (size_t i = 0; i < points.size(); ++i) {
     const tmove_program_item& w = points[i];
@@ -282,6 +294,7 @@ void tdrawitem_move_points::draw(map_canvas& c, int draw_mode) {
     });
     if (twin) c.circle_at({p.x + 1.3 * dot, p.y, p.z}, dot, grey ? kGrey : kColour, true, false);
     c.circle_at(p, dot, fill, true, false);
+    if (i == 0 && demo && demo_stopped) c.circle_at(p, kDemoRingM, demo_at_start ? kGreen : kRed, false, false);
     if (i > 0) {
       c.line_at(position_of(points[i - 1]), p, colour, 1);
       test_pair(int(i) - 1, int(i));
@@ -315,7 +328,14 @@ void tdrawitem_move_points::draw(map_canvas& c, int draw_mode) {
       current_matched = true;
       highlighted = sel.blink_on;
     }
-    std::vector<std::string> lines = {"W " + int_to_str_pad2(int(i) + 1)};
+    int link = -1;
+    std::string label = "W " + int_to_str_pad2(int(i) + 1);
+    if (links_.path_marker_at(w.x, w.y, link) && link >= 0) {
+      c.circle_at(p, kMarkerRingM, kGreen, false, false);
+      c.circle_at(p, kMarkerDotPixels / scale, link % 2 != 0 ? kGreen : kBlue, true, false);
+      label = "M " + int_to_str_pad2(link + 1);
+    }
+    std::vector<std::string> lines = {label};
     if (view_plane_is_xy(c.transform)) {
       lines.push_back("X=" + float_to_text(p.x, 3, false));
       lines.push_back("Y=" + float_to_text(p.y, 3, false));
@@ -334,10 +354,17 @@ void tdrawitem_move_points::draw(map_canvas& c, int draw_mode) {
     }
     int y = first_line;
     for (const std::string& line : lines) {
-      c.text_at(p, line, 0, y, highlighted ? kHighlightLabel : kLabelColour, true);
+      if (!demo) c.text_at(p, line, 0, y, highlighted ? kHighlightLabel : kLabelColour, true);
       y += 10;
     }
     blocks.push_back({p, y});
+    if (w.qr && i < qr_results.size() && !qr_results[i].texts.empty()) {
+      const waypoint_qr_result& qr = qr_results[i];
+      const size_t shown = qr.read_ok ? qr.texts.size() : 1;
+      for (size_t k = 0; k < shown; ++k)
+        c.text_at_aligned(p, "QR code: " + qr.texts[k], 0, -16 - 16 * int(k), qr.read_ok ? kGreen : kRed,
+                          kTextBeginsAtPoint);
+    }
     if (highlighted) c.circle_at(p, kHighlightPixels / scale, kHighlight, true, false);
   }
 }

@@ -85,6 +85,14 @@ class waypoint_route_links {
   virtual bool path_loops() = 0;
   // The mouse in panel pixels.
   virtual bool mouse_position(int& x, int& y) = 0;
+  // The waypoints of the routes of the other awake robots (not the robot window's, not the
+  // selected device), each in program order.
+  virtual std::vector<std::vector<tvector_3d>> other_routes() = 0;
+  // The robot window's current path holds a point at this centimetre position with a
+  // marker number of 0 or more.
+  virtual bool path_marker_at(int x_cm, int y_cm, int& link) = 0;
+  // The robot demo is shown; stopped, and whether its robot stands at the start point.
+  virtual bool demo_shown(bool& stopped, bool& at_start) = 0;
 };
 
 class waypoint_route_links_stand_in : public waypoint_route_links, public stand_in {
@@ -109,6 +117,15 @@ class waypoint_route_links_stand_in : public waypoint_route_links, public stand_
   void delay_next_snapshot() override {}
   bool path_loops() override { return false; }
   bool mouse_position(int&, int&) override { return false; }
+  std::vector<std::vector<tvector_3d>> other_routes() override { return {}; }
+  bool path_marker_at(int, int, int&) override { return false; }
+  bool demo_shown(bool&, bool&) override { return false; }
+};
+
+// The codes a robot read at a waypoint: whether it read them correctly, and the texts.
+struct waypoint_qr_result {
+  bool read_ok = false;
+  std::vector<std::string> texts;
 };
 
 class tdrawitem_move_points : public tdrawitem_map_object {
@@ -145,6 +162,8 @@ class tdrawitem_move_points : public tdrawitem_map_object {
   int dragged_index = -1;
   int insert_after_a = -1, insert_after_b = -1;
   int variant;
+  // One entry per record; the robot payloads fill them.
+  std::vector<waypoint_qr_result> qr_results;
 
  private:
   int index_near(const tvector_3d& p) const;

@@ -21,7 +21,14 @@ struct fake_route : waypoint_route_links {
   std::vector<std::string> calls;
   std::vector<std::string> notices;
   int popup = -1;
+  int marker_x_cm = -1, marker_link = -1;
+  bool path_marker_at(int x_cm, int, int& link) override {
+    link = marker_link;
+    return x_cm == marker_x_cm;
+  }
   bool robot_window_exists() override { return true; }
+  std::vector<std::vector<tvector_3d>> other_routes() override { return {}; }
+  bool demo_shown(bool&, bool&) override { return false; }
   bool route_editable() override { return editable; }
   bool frozen() override { return is_frozen; }
   bool shift_pressed() override { return shift; }
@@ -277,4 +284,28 @@ TEST_F(MovePoints, two_waypoints_on_one_spot_show_a_double_dot) {
   buf.fill(0, 0, 0xFFFFFFFF);
   frame();
   EXPECT_EQ(buf.get_pixel(twin_x, y), color_to_dib(0x0158DC));
+}
+
+TEST_F(MovePoints, a_waypoint_that_carries_a_marker_of_the_program_shows_it_in_the_markers_colour) {
+  add(1, 1);
+  add(2, 1);
+  add(3, 1);
+  struct marker_case {
+    int link;
+    color_t colour;
+  };
+  const marker_case cases[] = {{1, 0x008000}, {2, 0xFF0000}};
+  for (const auto& c : cases) {
+    links.marker_x_cm = 200;
+    links.marker_link = c.link;
+    buf.fill(0, 0, 0xFFFFFFFF);
+    frame();
+    const tvector_3d s = view.forward_point({2, 1, 0});
+    EXPECT_EQ(buf.get_pixel(int(std::lround(s.x)), int(std::lround(s.y)) - 7), color_to_dib(c.colour)) << c.link;
+  }
+  links.marker_link = -1;  // a point without a marker number
+  buf.fill(0, 0, 0xFFFFFFFF);
+  frame();
+  const tvector_3d s = view.forward_point({2, 1, 0});
+  EXPECT_EQ(buf.get_pixel(int(std::lround(s.x)), int(std::lround(s.y)) - 7), 0xFFFFFFFFu);
 }
