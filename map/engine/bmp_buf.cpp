@@ -470,20 +470,27 @@ void tbmp_buf::clear_fade_if_on() {
 
 void tbmp_buf::scale3x(int w, int h) {
   if (w <= 0 || h <= 0 || w >= clip_width_ || h >= clip_height_ || w > width_ || h > height_) return;
-  scale3x_work_.resize(size_t(w) * size_t(h));
-  for (int r = 0; r < h; ++r) std::copy_n(row(r), w, scale3x_work_.data() + size_t(r) * size_t(w));
-  // The last column and row read as 0, like everything outside the source.
-  auto at = [&](int c, int r) -> pixel_t {
-    return c < 0 || r < 0 || c >= w - 1 || r >= h - 1 ? 0 : scale3x_work_[size_t(r) * size_t(w) + size_t(c)];
-  };
+  // The source with a border of zeros around it; its last column and row read as 0 too,
+  // like everything outside the source. Every neighbour is then one plain load.
+  const size_t pw = size_t(w) + 2;
+  scale3x_work_.assign(pw * (size_t(h) + 2), 0);
+  for (int r = 0; r < h - 1; ++r) std::copy_n(row(r), w - 1, scale3x_work_.data() + size_t(r + 1) * pw + 1);
+  const pixel_t* work = scale3x_work_.data();
   auto put = [&](int c, int r, pixel_t v) {
     if (inside(c, r)) row(r)[c] = v;
   };
-  for (int r = 0; r < h && 3 * r < clip_height_ - 1; ++r)
+  for (int r = 0; r < h && 3 * r < clip_height_ - 1; ++r) {
+    const pixel_t* above = work + size_t(r) * pw + 1;
+    const pixel_t* here = above + pw;
+    const pixel_t* below = here + pw;
+    const bool rows_inside = 3 * r + 2 < height_;
+    pixel_t* out0 = rows_inside ? row(3 * r) : nullptr;
+    pixel_t* out1 = rows_inside ? row(3 * r + 1) : nullptr;
+    pixel_t* out2 = rows_inside ? row(3 * r + 2) : nullptr;
     for (int c = 0; c < w && 3 * c < clip_width_ - 1; ++c) {
-      const pixel_t A = at(c - 1, r - 1), B = at(c, r - 1), C = at(c + 1, r - 1);
-      const pixel_t D = at(c - 1, r), E = at(c, r), F = at(c + 1, r);
-      const pixel_t G = at(c - 1, r + 1), H = at(c, r + 1), I = at(c + 1, r + 1);
+      const pixel_t A = above[c - 1], B = above[c], C = above[c + 1];
+      const pixel_t D = here[c - 1], E = here[c], F = here[c + 1];
+      const pixel_t G = below[c - 1], H = below[c], I = below[c + 1];
       pixel_t e[9];
       if (B == H || D == F) {
         std::fill_n(e, 9, E);
@@ -498,8 +505,16 @@ void tbmp_buf::scale3x(int w, int h) {
         e[7] = (D == H && E != I) || (H == F && E != G) ? H : E;
         e[8] = H == F ? F : E;
       }
-      for (int i = 0; i < 9; ++i) put(3 * c + i % 3, 3 * r + i / 3, e[i]);
+      const int x = 3 * c;
+      if (rows_inside && x + 2 < width_) {
+        out0[x] = e[0], out0[x + 1] = e[1], out0[x + 2] = e[2];
+        out1[x] = e[3], out1[x + 1] = e[4], out1[x + 2] = e[5];
+        out2[x] = e[6], out2[x + 1] = e[7], out2[x + 2] = e[8];
+      } else {
+        for (int i = 0; i < 9; ++i) put(x + i % 3, 3 * r + i / 3, e[i]);
+      }
     }
+  }
 }
 
 }  // namespace vz

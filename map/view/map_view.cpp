@@ -13,6 +13,7 @@
 #include "map/engine/repaint_request.h"
 #include "map/engine/view_moves.h"
 #include "map/engine/view_plane_ops.h"
+#include "map/editors/map_editors.h"
 #include "map/view/grid_item.h"
 #include "map/view/map_buttons.h"
 #include "map/view/minimap.h"
@@ -67,6 +68,7 @@ trobot_map_view::~trobot_map_view() {
   owned_items_.clear();
   // The paths tell the device items when they drop a dot: they go first.
   for (auto& path : dot_paths_) path.reset();
+  editors.reset();  // the curves belong to the main robot
   main_robot.reset();
   device_items.clear();
   if (g_map_view == this) g_map_view = nullptr;
@@ -185,6 +187,7 @@ void trobot_map_view::create_map_items() {
   };
   grid = own(std::make_unique<tdrawitem_setka>(this));
   for (auto& path : dot_paths_) items.add(path.get());
+  editors = std::make_unique<map_editors>(*this, items);
   scale_cell = own(std::make_unique<tdrawitem_scale_cell>(this));
   plus_scale = own(std::make_unique<tdrawitem_plus_scale>(this));
   minus_scale = own(std::make_unique<tdrawitem_minus_scale>(this));
@@ -319,6 +322,8 @@ plane_range trobot_map_view::visible_plane_range() const {
 
 bool trobot_map_view::mouse_down(int x, int y, int button) {
   pressed = true;
+  // The zone editors see the press first, as a world point with a code 0 left, 1 right.
+  if (editors && editors->zone_press(x, y, button == kLeftButton ? 0 : button == kRightButton ? 1 : 2)) return true;
   {
     std::lock_guard lock(item_lock);
     for (auto it = device_items.rbegin(); it != device_items.rend(); ++it) {

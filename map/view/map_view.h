@@ -34,6 +34,7 @@ class tdrawitem_submap_m1m2;
 class tdrawitem_view3d_selector;
 class tdrawitem_view_logo;
 class tdrawitem_minimap;
+class map_editors;
 
 // The view of each view plane, kept while another plane is shown.
 class plane_view_slots {
@@ -213,6 +214,8 @@ class trobot_map_view : public view_change_listener, public track_dot_host {
   tdrawitem_minimap* minimap = nullptr;
   // The robot at the origin that owns the items placed on a moving body; not in the list.
   std::unique_ptr<tdrawitem_robot_main> main_robot;
+  // The zone and waypoint editors, the set-up items and the track curves (in the list).
+  std::unique_ptr<map_editors> editors;
 
  private:
   // The wheel's parts of a notch not yet turned into a step.

@@ -20,6 +20,7 @@
 #include "base/state/build_profile.h"
 #include "base/strings/string_table.h"
 #include "base/util/mono_clock.h"
+#include "map/editors/map_editors.h"
 #include "tessaro.h"
 
 namespace vz {
@@ -597,7 +598,8 @@ void Tvodudoduz_graph_form::map_mouse_down(int x, int y, Qt::MouseButton button,
   } else {
     const int b = button == Qt::LeftButton ? 1 : button == Qt::RightButton ? 2 : 3;
     const bool item_took = view_.mouse_down(x, y, b);
-    if (!item_took && button == Qt::LeftButton) {
+    const bool picked_up = view_.editors && view_.editors->anything_picked_up();
+    if (!item_took && !picked_up && button == Qt::LeftButton) {
       panning_ = true;
       map_image_->setCursor(Qt::PointingHandCursor);
       press_x_ = x;
@@ -616,6 +618,7 @@ void Tvodudoduz_graph_form::map_mouse_move(int x, int y, Qt::MouseButtons button
     panning_ = false;
     map_image_->unsetCursor();
   }
+  if (view_.editors) view_.editors->mouse_move(x, y);
   view_.hover(x, y, 0);
   if (panning_) {
     repaint_requested = true;
@@ -625,9 +628,10 @@ void Tvodudoduz_graph_form::map_mouse_move(int x, int y, Qt::MouseButtons button
   }
 }
 
-void Tvodudoduz_graph_form::map_mouse_up(int, int) {
+void Tvodudoduz_graph_form::map_mouse_up(int x, int y) {
   panning_ = false;
   map_image_->unsetCursor();
+  if (view_.editors) view_.editors->mouse_up(x, y);
 }
 
 void Tvodudoduz_graph_form::map_click(Qt::KeyboardModifiers mods) {

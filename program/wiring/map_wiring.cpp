@@ -3,6 +3,8 @@
 // the start-up ask of it, and reads the device list for the state of the device it shows.
 
 #include <algorithm>
+#include <map>
+#include <memory>
 
 #include "app/shell/main_menu.h"
 #include "app/shell/main_window.h"
@@ -20,6 +22,7 @@
 #include "live/live_links.h"
 #include "live/playback/log_player.h"
 #include "live/player/player_window.h"
+#include "map/editors/map_editors.h"
 #include "map/view/map_view.h"
 #include "map/view/polled_positions.h"
 #include "map/window/map_window.h"
@@ -160,6 +163,36 @@ class devices_for_map_view : public map_device_list {
   bool axes_visible() override { return gparams().map_axes_visible; }
 };
 
+// The zone editors' link to the map window: its keys, its notice, its background and the
+// left messages list, and the submap list's map freeze as the map view reads it. Nothing
+// holds a freeze of zones and path yet, so none is reported.
+class zone_links_for_map_window : public zone_edit_links {
+ public:
+  Tvodudoduz_graph_form* form = nullptr;
+  trobot_map_view* view = nullptr;
+  bool shift_pressed() override { return form && form->shift_pressed(); }
+  bool ctrl_pressed() override { return form && form->ctrl_pressed(); }
+  bool map_frozen() override { return view && view->links().submaps->frozen(); }
+  bool zones_frozen() override { return false; }
+  bool active_robot_exists() override { return false; }
+  void show_notice(const std::string& text, int seconds, color_t colour, int size) override {
+    if (form) form->show_notice(text, seconds, colour, size);
+  }
+  void post_message(int slot, const std::string& text, int seconds, color_t colour) override {
+    if (!form) return;
+    auto& item = slots_[slot];
+    if (!item) item = std::make_unique<tmessages_list_item>(-1, 0, false);
+    form->messages_left().post_message(item.get(), text, seconds, colour);
+  }
+  // The vertex menu is the map window's popup, which has no zone items yet.
+  void open_vertex_popup(tdrawitem_polygon_points&, int) override {}
+  void release_ctrl_emulation() override {}
+  color_t background_colour() override { return form ? form->background_colour() : 0xFFFFFF; }
+
+ private:
+  std::map<int, std::unique_ptr<tmessages_list_item>> slots_;
+};
+
 // The start-up's map steps: the window is made and docked at the second one; the floors,
 // the map pages and the saved view are the map data's, which keeps the stand-in's answers.
 class map_startup : public startup_map_stand_in {
@@ -185,6 +218,17 @@ class map_startup : public startup_map_stand_in {
     set_current_map_view(p.view);
     p.form = new Tvodudoduz_graph_form(*p.view, map_window_links{&devices_, &shell_});
     p.view->links().window = p.form;
+    zone_links_.form = p.form;
+    zone_links_.view = p.view;
+    map_editor_links& e = editor_links();
+    e.zones = &zone_links_;
+    note_if_stand_in(e.service_zones);
+    note_if_stand_in(e.limiting_zones);
+    note_if_stand_in(e.route);
+    note_if_stand_in(e.odometry);
+    note_if_stand_in(e.axes);
+    note_if_stand_in(e.obstacles);
+    note_if_stand_in(e.curves);
     main->dock_site()->dock(p.form);
     p.form->finish_creation();
     if (trobots_list* devices = robots_list()) p.form->set_device_bar(new device_bar_widget(*devices));
@@ -194,6 +238,7 @@ class map_startup : public startup_map_stand_in {
   devices_for_map_window devices_;
   shell_for_map_window shell_;
   devices_for_map_view view_devices_;
+  zone_links_for_map_window zone_links_;
 };
 
 // The device code's link to the map view: the coordinates packs reach the map's device

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <cmath>
+#include <random>
 #include <set>
 #include <utility>
 
@@ -366,6 +367,64 @@ TEST(Scale3x, RoundsCornersAndReadsTheLastRowAsEmpty) {
   c.fill(0, 0, v);
   c.scale3x(10, 5);  // as wide as the clip: nothing
   EXPECT_EQ(c.get_pixel(9, 9), v);
+}
+
+// The enlargement rule written out plainly, pixel by pixel, as the oracle of the fast one.
+void scale3x_reference(std::vector<pixel_t>& out, int bw, int bh, int cw, int ch, const std::vector<pixel_t>& in,
+                       int w, int h) {
+  auto at = [&](int c, int r) -> pixel_t { return c < 0 || r < 0 || c >= w - 1 || r >= h - 1 ? 0 : in[r * bw + c]; };
+  for (int r = 0; r < h && 3 * r < ch - 1; ++r)
+    for (int c = 0; c < w && 3 * c < cw - 1; ++c) {
+      const pixel_t A = at(c - 1, r - 1), B = at(c, r - 1), C = at(c + 1, r - 1), D = at(c - 1, r), E = at(c, r),
+                    F = at(c + 1, r), G = at(c - 1, r + 1), H = at(c, r + 1), I = at(c + 1, r + 1);
+      pixel_t e[9];
+      for (pixel_t& x : e) x = E;
+      if (!(B == H || D == F)) {
+        e[0] = D == B ? D : E;
+        e[1] = (D == B && E != C) || (B == F && E != A) ? B : E;
+        e[2] = B == F ? F : E;
+        e[3] = (D == B && E != G) || (D == H && E != A) ? D : E;
+        e[5] = (B == F && E != I) || (H == F && E != C) ? F : E;
+        e[6] = D == H ? D : E;
+        e[7] = (D == H && E != I) || (H == F && E != G) ? H : E;
+        e[8] = H == F ? F : E;
+      }
+      for (int i = 0; i < 9; ++i) {
+        const int x = 3 * c + i % 3, y = 3 * r + i / 3;
+        if (x < bw && y < bh) out[y * bw + x] = e[i];
+      }
+    }
+}
+
+TEST(Scale3x, MatchesThePlainRuleOnPatternsUpToTheBufferEdges) {
+  struct size_case {
+    int bw, bh, cw, ch, w, h;
+  };
+  const size_case cases[] = {
+      {60, 50, 60, 50, 19, 15},  // the enlargement fits
+      {40, 31, 40, 31, 19, 15},  // it runs past the right and bottom edges
+      {45, 45, 30, 45, 12, 12},  // the clip stops it before the buffer does
+  };
+  std::mt19937 random(7);
+  for (const auto& c : cases) {
+    tbmp_buf b(c.bw, c.bh);
+    b.set_clip(c.cw, c.ch);
+    std::vector<pixel_t> in(size_t(c.bw * c.bh));
+    for (int y = 0; y < c.bh; ++y)
+      for (int x = 0; x < c.bw; ++x) {
+        // Few colours, so that the neighbour comparisons take both ways.
+        const pixel_t v = 0xFF000000u | pixel_t(random() % 3) * 0x404040u;
+        in[size_t(y * c.bw + x)] = v;
+        b.set_pixel_at(b.pixel_index(x, y), v);
+      }
+    std::vector<pixel_t> expected = in;
+    scale3x_reference(expected, c.bw, c.bh, c.cw, c.ch, in, c.w, c.h);
+    b.scale3x(c.w, c.h);
+    int wrong = 0;
+    for (int y = 0; y < c.bh; ++y)
+      for (int x = 0; x < c.bw; ++x) wrong += b.get_pixel_at(b.pixel_index(x, y)) != expected[size_t(y * c.bw + x)];
+    EXPECT_EQ(wrong, 0) << c.bw << "x" << c.bh;
+  }
 }
 
 TEST(TextList, CollisionMargins) {

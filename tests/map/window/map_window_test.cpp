@@ -10,6 +10,7 @@
 
 #include "app/shell/main_window_links.h"
 #include "base/settings/global_params.h"
+#include "map/editors/map_editors.h"
 #include "support/fake_clock.h"
 #include "support/qt_app.h"
 #include "tessaro.h"
@@ -289,4 +290,42 @@ TEST(MapWindowStandIns, ViewAndMainWindowKeepTheirOwn) {
 }
 
 }  // namespace
+}  // namespace vz
+
+namespace vz {
+namespace {
+
+struct editable_route : waypoint_route_links_stand_in {
+  bool robot_window_exists() override { return true; }
+  bool route_editable() override { return true; }
+};
+
+}  // namespace
+
+TEST_F(MapWindowTest, APressThatPicksUpAWaypointDragsItInsteadOfPanning) {
+  editable_route route;
+  map_editor_links links;
+  links.route = &route;
+  view.editors = std::make_unique<map_editors>(view, view.items, links);
+  const QPoint p(form->map_image()->width() / 2, 200);
+  const tvector_3d under = view.transform().back_point({double(p.x()), double(p.y()), 0});
+  tmove_program_item w{};
+  waypoint_init(w);
+  w.kind = kWaypointKind;
+  w.x = int(std::lround(under.x * 100)), w.y = int(std::lround(under.y * 100));
+  view.editors->waypoints->append_record(w, false);
+  const double x0 = view.transform().offset().x;
+
+  QTest::mousePress(form->map_image(), Qt::LeftButton, {}, p);
+  EXPECT_FALSE(form->panning());
+  form->map_mouse_move(p.x() + 40, p.y(), Qt::LeftButton);
+  EXPECT_DOUBLE_EQ(view.transform().offset().x, x0);
+  form->map_mouse_up(p.x() + 60, p.y());
+  const tvector_3d dropped = view.transform().back_point({double(p.x() + 60), double(p.y()), 0});
+  EXPECT_EQ(view.editors->waypoints->points[0].x, int(std::lround(dropped.x * 100)));
+  EXPECT_EQ(view.editors->waypoints->dragged_index, -1);
+  view.items.clear();
+  view.editors.reset();
+}
+
 }  // namespace vz
