@@ -5,6 +5,9 @@
 
 #include "base/settings/global_params.h"
 #include "base/util/random.h"
+#include "devices/links/device_links.h"
+#include "devices/records/device_record.h"
+#include "live/live_service.h"
 #include "live/realtime/realtime_player.h"
 
 namespace vz {
@@ -300,6 +303,32 @@ TEST_F(realtime_player_test, a_flush_draws_or_logs_the_new_points_once) {
   EXPECT_EQ(t.moved, std::vector<int64_t>{1100});
   EXPECT_EQ(t.logged.size(), 2u);
   g = saved;
+}
+
+}  // namespace
+}  // namespace vz
+
+// A device record that becomes inactive takes its track out of all three program players.
+namespace vz {
+namespace {
+
+TEST_F(realtime_player_test, an_inactive_device_resets_its_streams_in_every_player) {
+  live_service service;
+  device_links().live = &service;
+  for (trealtime_player* p : {&rtp_player_1(), &rtp_player_imu(), &rtp_player_2()}) {
+    add(*p, 1.0f, 1000, 23);
+    add(*p, 1.0f, 1000, 24);
+  }
+  trobot_vodudoduz_parameters record(23);
+  record.radio_address = 23;
+  record.set_active(true);
+  record.set_active(false);
+  for (trealtime_player* p : {&rtp_player_1(), &rtp_player_imu(), &rtp_player_2()}) {
+    EXPECT_TRUE(p->get_stream(23).output().empty());
+    EXPECT_EQ(p->get_stream(24).output().size(), 1u);
+    p->clear();
+  }
+  reset_device_links();
 }
 
 }  // namespace
