@@ -75,6 +75,20 @@ TEST_F(curve_settings_test, the_engine_is_parsed_set_and_saved) {
   EXPECT_EQ(us_curves_clock_name(5), "none");
 }
 
+TEST_F(curve_settings_test, a_settings_file_naming_an_unknown_engine_keeps_pspline) {
+  struct row {
+    const char* line;
+    const char* kept;
+  };
+  for (const row& r : {row{"us_curves_engine= bspline\r\n", "pspline"}, row{"us_curves_engine=  Rovik \r\n", "rovik"}}) {
+    const std::string path = global_params_path() + ".engine";
+    std::ofstream(path, std::ios::binary) << r.line;
+    global_params p;
+    load_global_params(p, path, false);
+    EXPECT_EQ(p.us_curves_engine, r.kept) << r.line;
+  }
+}
+
 TEST_F(curve_settings_test, windows_and_view_modes) {
   EXPECT_EQ(us_curve_window_color(5), us_curve_window_color(kCurveLong));
   EXPECT_EQ(us_curve_window_color(kCurveShort), 0x861326u);
