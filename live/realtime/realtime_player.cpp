@@ -19,6 +19,14 @@ constexpr int32_t kSplineSamples = 5;
 constexpr int64_t kSplineNoGap = 100500;
 constexpr int64_t kMsPerDay = 86400000;
 
+// Forward plus backward as a count of samples. The counts come from the operator's
+// settings; a sum beyond what any history holds is as good as the largest int, and the jump
+// ring is held to a size memory can have.
+int32_t count_sum(int32_t forward, int32_t backward) {
+  return int32_t(std::clamp<int64_t>(int64_t(forward) + backward, INT32_MIN, INT32_MAX));
+}
+constexpr int32_t kMaxJumpRing = 65536;
+
 bool same_position(const trealtime_player_log_item& a, const trealtime_player_log_item& b) {
   return a.x == b.x && a.y == b.y && a.z == b.z;
 }
@@ -153,7 +161,7 @@ double trealtime_player_stream::tau(int64_t time) const {
 
 void trealtime_player_stream::jump_test(trealtime_player_log_item& p) {
   if (player_.jump_percent == 0) return;
-  const int32_t n = player_.forward + player_.backward;
+  const int32_t n = std::min(count_sum(player_.forward, player_.backward), kMaxJumpRing);
   if (n <= 0) return;
   if (jump_ring_.size() != size_t(n)) jump_ring_.assign(size_t(n), 0.0);
   if (jump_index_ >= n || jump_index_ < 0) jump_index_ = 0;
@@ -272,7 +280,7 @@ trealtime_player_log_item trealtime_player_stream::anchored_law(bool angle_valid
   const bool live = live_ && !rtp_control().timestamps_mode;
   new_points_ = 0;
   const int32_t f = player_.forward;
-  const int32_t wanted = live ? f + player_.backward : f;
+  const int32_t wanted = live ? count_sum(f, player_.backward) : f;
   const int32_t c = int32_t(raw_.size()) - 1;
   scan_result sc = scan(c - 1, wanted);
   if (!sc.too_few) extend_run(sc, sc.stop);
@@ -349,7 +357,7 @@ trealtime_player_log_item trealtime_player_stream::smoothed_law(int32_t mode, in
   const bool imu = mode == kRtpModeImuSmoothed;
   const int32_t f = imu ? control.imu_forward : player_.forward;
   const int32_t b_setting = imu ? control.imu_backward : player_.backward;
-  const int32_t wanted = imu ? f + b_setting : f;
+  const int32_t wanted = imu ? count_sum(f, b_setting) : f;
   const int32_t c = int32_t(raw_.size()) - 1;
   scan_result sc = scan(c, wanted);
   if (!imu && !sc.s.empty()) extend_run(sc, sc.s.back() - 1);

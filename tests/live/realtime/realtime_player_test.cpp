@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -111,6 +112,14 @@ TEST_F(realtime_player_test, few_live_positions_always_pass_through) {
     for (int i = 0; i < 12; ++i) EXPECT_EQ(add(p, wobble(i), time_of(i)).raw, 1) << c.f << "/" << c.b << " " << i;
     EXPECT_EQ(p.get_stream(26).output().size(), 12u);
   }
+}
+
+// Counts from a settings file can be anything: sums beyond any history neither overflow nor
+// ask for a jump ring of that size.
+TEST_F(realtime_player_test, absurd_counts_only_pass_samples_through) {
+  trealtime_player p(INT32_MAX, INT32_MAX, 50, kRtpOutputCapacity);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(add(p, wobble(i), time_of(i)).time, time_of(std::min(i, 2))) << i;
+  EXPECT_EQ(p.get_stream(26).output().size(), 3u);  // too few samples for ever
 }
 
 TEST_F(realtime_player_test, repeated_positions_jitter_only_the_second_unless_switched_off) {
