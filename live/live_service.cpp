@@ -1,6 +1,7 @@
 #include "live/live_service.h"
 
 #include "live/log/loggers.h"
+#include "live/realtime/realtime_player.h"
 #include "live/stream/stream_processor.h"
 #include "live/trackers/device_health.h"
 
@@ -19,6 +20,10 @@ void live_service::log_stream_records_pump(const stream_log* blocks, int count) 
 
 void live_service::reset_tracker_register(int32_t address, const std::string& name, bool ext_usb) {
   reset_tracking().sent(address, name, ext_usb);
+}
+
+void live_service::reset_player_streams(int32_t key) {
+  for (trealtime_player* p : {&rtp_player_1(), &rtp_player_imu(), &rtp_player_2()}) p->reset_stream(key);
 }
 
 }  // namespace vz

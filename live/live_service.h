@@ -15,6 +15,7 @@ class live_service : public live_link {
   void log_empty_record() override;
   void log_stream_records_pump(const stream_log* blocks, int count) override;
   void reset_tracker_register(int32_t address, const std::string& name, bool ext_usb) override;
+  void reset_player_streams(int32_t key) override;
 };
 
 }  // namespace vz

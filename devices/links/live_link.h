@@ -26,6 +26,8 @@ class live_link {
   // A reset was sent to a device and its restart is awaited: address, display name,
   // whether it is a unit on a USB port of its own.
   virtual void reset_tracker_register(int32_t address, const std::string& name, bool ext_usb) = 0;
+  // A device record became inactive: the real-time players forget the track of its key.
+  virtual void reset_player_streams(int32_t key) = 0;
 };
 
 class live_stand_in : public live_link, public stand_in {
@@ -36,6 +38,7 @@ class live_stand_in : public live_link, public stand_in {
   void log_empty_record() override {}
   void log_stream_records_pump(const stream_log*, int) override {}
   void reset_tracker_register(int32_t, const std::string&, bool) override {}
+  void reset_player_streams(int32_t) override {}
 };
 
 }  // namespace vz

@@ -11,6 +11,7 @@
 #include "base/util/date_time.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
+#include "live/curves/track_curves.h"
 #include "live/live_links.h"
 #include "live/log/tr_diag.h"
 #include "live/stream/live_clock.h"
@@ -150,6 +151,30 @@ void log_raw_imu(double t, uint16_t code, const raw_imu& r) {
   live_links().outputs->output_imu(o);
 }
 
+namespace {
+
+// A usable ultrasound fix to the track curves, with its arrival on the fusion clock.
+void record_us_fix(int32_t address, int64_t stamp, int32_t x_mm, int32_t y_mm, int32_t z_mm) {
+  track_curve_record_us_fix(address, stamp, x_mm / 1000.0, y_mm / 1000.0, time_sync().fusion_clock_at(0),
+                            z_mm / 1000.0);
+}
+
+// Real-time frames with a position go to the track curves: received ones as real frames,
+// restored ones (origin 1) as filled frames.
+void record_fusion_frame(const processed_imu& f, int32_t origin) {
+  const int64_t stamp = int64_t(f.timestamp_ms);
+  const double x = f.x_mm / 1000.0, y = f.y_mm / 1000.0, z = f.z_mm / 1000.0;
+  const double vx = f.velocity_mm_s[0] / 1000.0, vy = f.velocity_mm_s[1] / 1000.0;
+  if (origin == 0) {
+    const int32_t heading = (f.fusion_flags & 0x10) ? kHeadingAbsent : int32_t(int16_t(f.heading_tenths_deg));
+    track_curve_record_frame(f.address, stamp, x, y, vx, vy, heading, z);
+  } else if (origin == 1) {
+    track_curve_record_filled_frame(f.address, stamp, x, y, vx, vy, z);
+  }
+}
+
+}  // namespace
+
 void log_imu_fusion(double t, uint16_t code, const processed_imu& f, int32_t origin, int64_t arrival_ms,
                     int64_t stamp, int32_t guard) {
   log_record rec = make_log_record(kLineStream, code, t, f);
@@ -160,6 +185,7 @@ void log_imu_fusion(double t, uint16_t code, const processed_imu& f, int32_t ori
   insert(std::move(rec));
   if (f.realtime_stamp && !(f.fusion_flags & 1) && origin == 0)
     time_sync().fusion_sync_sample(int64_t(f.timestamp_ms), arrival_ms);
+  if (f.realtime_stamp && !(f.fusion_flags & 1)) record_fusion_frame(f, origin);
   imu_output o;
   o.address = f.address;
   o.stamp = int64_t(f.timestamp_ms);
@@ -378,6 +404,8 @@ void log_pack_stream_packet(double t, const uint8_t* p, int n) {
       const rovik_coordinates r = as(rovik_coordinates{});
       log_rovik_position(t, code, r);
       relay().rhu_feed_send(r);
+      if (r.timestamp_ms != 0 && !(r.flags & 1) && modem_position_usable(-1))
+        record_us_fix(r.address, int64_t(r.timestamp_ms), r.x_mm, r.y_mm, r.z_mm);
       break;
     }
     default: break;
@@ -434,6 +462,7 @@ void own_fix_distributor::distribute_own_fix(const own_fix& f) {
   o.x = f.x / 1000.0, o.y = f.y / 1000.0, o.z = f.z / 1000.0;
   o.flags = usable ? 1 : 3;
   live_links().outputs->output_rovik_position(o);
+  if (usable) record_us_fix(f.address, f.stamp, f.x, f.y, f.z);
 }
 
 }  // namespace vz

@@ -256,6 +256,16 @@ vec3 model::predict(int64_t t) {
 
 void set_evaluation_threshold(int32_t value) { evaluation_threshold() = value; }
 
+namespace {
+float& time_shift_setting() {
+  static float s = 0;
+  return s;
+}
+}  // namespace
+
+void set_extrapolation_time_shift(float seconds) { time_shift_setting() = seconds; }
+float extrapolation_time_shift() { return time_shift_setting(); }
+
 void tlog_roviks::extrapolate_track(int32_t mode, bool feedback, bool drawing, const std::vector<double>& params) {
   (void)drawing;  // the dotted path of the map is drawn by the multi player window, not built yet
   tlog_array& out = numbered_list(mode);

@@ -11,6 +11,7 @@
 #include "live/log/window/log_settings_window.h"
 #include "live/playback/log_player.h"
 #include "live/player/play_log_form.h"
+#include "live/player/player_multi_form.h"
 #include "live/player/player_window.h"
 #include "live/player/progress_form.h"
 #include "live/stream/fix_rate.h"
@@ -79,6 +80,15 @@ void wire_log_player() {
   };
   window_links().open_window["robots_player_item"] = [] {
     if (statistics_window) statistics_window->open_window();
+  };
+  // The parameter search of the extrapolation model over a folder of logs (66).
+  static Tplayer_multi_form* multi_player = nullptr;
+  register_window("Tplayer_multi_form", [](QWidget* main) -> QWidget* {
+    multi_player = new Tplayer_multi_form(main);
+    return multi_player;
+  });
+  window_links().open_window["multi_player_item"] = [] {
+    if (multi_player) multi_player->show_window();
   };
 }
 

@@ -131,7 +131,12 @@ class playback_test : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     vz::build_string_table();
-    if (!vz::robots_list()) list_ = new vz::trobots_list();
+    // Another suite may have made and dropped a list of its own since: the one made here
+    // is replaced, not lost.
+    if (!vz::robots_list()) {
+      delete list_;
+      list_ = new vz::trobots_list();
+    }
   }
   void SetUp() override {
     auto& l = vz::playback_links();
