@@ -70,20 +70,6 @@ class fake_view : public parameter_grid_view {
   bool blank = false;
 };
 
-class counting_list : public testsupport::fake_list {
- public:
-  using fake_list::fake_list;
-  void commit_changes() override { ++commits; }
-  int commits = 0;
-};
-
-class silent_device : public testsupport::fake_device {
- public:
-  using fake_device::fake_device;
-  bool never_answered() const override { return silent; }
-  bool silent = false;
-};
-
 constexpr color_t rgb(int r, int g, int b) { return color_t(r | g << 8 | b << 16); }
 
 }  // namespace
@@ -117,8 +103,8 @@ class grid_presenter : public ::testing::Test {
 
   fake_view view;
   tsymb_vodudoduz_processor presenter{view};
-  counting_list list{&presenter};
-  silent_device device{1, &list};
+  testsupport::fake_list list{&presenter};
+  testsupport::fake_device device{1, &list};
   tvodudoduz_parameters_group* group = nullptr;
   tvodudoduz_parameter_int* number = nullptr;
   tvodudoduz_parameter_float* decimal = nullptr;
