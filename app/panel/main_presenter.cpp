@@ -36,8 +36,16 @@ void tsymb_vodudoduz_processor_main::create_editors() {
   applying_ = false;
 }
 
+void tsymb_vodudoduz_processor_main::relayout() {
+  laid_out_ = shown();
+  tsymb_vodudoduz_processor::relayout();
+}
+
 void tsymb_vodudoduz_processor_main::refresh() {
   tsymb_vodudoduz_processor::refresh();
+  // Another device came to be shown without a relayout: the grid must not keep the rows
+  // of the one before.
+  if (devices_list() && shown() != laid_out_) relayout();
   if (robots_) {
     main_view_.set_upload_via_radio(gparams().upload_defaults_via_radio, !robots_->port_unit_type_51_53_or_bit5());
   }

@@ -29,6 +29,7 @@ class tsymb_vodudoduz_processor_main : public tsymb_vodudoduz_processor {
   void bind_robots_list(trobots_list* list);
 
   void refresh() override;
+  void relayout() override;
   void read_all() override;
   void write_all() override;
   void write_modified() override;
@@ -47,6 +48,7 @@ class tsymb_vodudoduz_processor_main : public tsymb_vodudoduz_processor {
  private:
   main_panel_view& main_view_;
   trobots_list* robots_ = nullptr;
+  const trobot_vodudoduz_parameters_basedev* laid_out_ = nullptr;  // the device the grid was laid out for
   bool applying_ = false;  // the presenter itself sets a check box
 };
 

@@ -212,6 +212,7 @@ void Tvodudoduz_symb_form::build_top_bar(QWidget* bar) {
   bind_caption(read_all_button_, s_sdbf_read_all);
   write_all_button_ = speed_button(bar, "", "Write settings to device (with ctrl key - to all similar devices)");
   bind_caption(write_all_button_, s_sdbf_write_all);
+  write_all_button_->setEnabled(false);  // until the interface mode is above the operator's
   write_shape_ = new QFrame(bar);
   write_shape_->setGeometry(152, 6, 68, 20);
   write_shape_->setAutoFillBackground(true);
@@ -340,6 +341,8 @@ void Tvodudoduz_symb_form::on_tick() {
 }
 
 void Tvodudoduz_symb_form::on_refresh() { presenter_->refresh(); }
+
+void Tvodudoduz_symb_form::enable_write_all(bool above_user) { write_all_button_->setEnabled(above_user); }
 
 void Tvodudoduz_symb_form::stop_timers() {
   tick_timer_->stop();

@@ -51,6 +51,8 @@ class Tvodudoduz_symb_form : public QDockWidget, public parameter_grid_view, pub
   // Docked along the right edge of the host, or floating over the same place.
   void dock(bool docked);
   bool docked() const { return !isFloating(); }
+  // Write all is for the modes above the operator's.
+  void enable_write_all(bool above_user);
 
   QTableView* grid() const { return grid_; }
   QLineEdit* float_editor() const { return float_edit_; }
