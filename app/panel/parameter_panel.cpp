@@ -103,8 +103,8 @@ class parameter_cell_delegate : public QStyledItemDelegate {
     QColor text_colour = Qt::black;
     QString text = index.data().toString();
     if (look.drawn) {
-      background = to_qcolor(look.background);
-      text_colour = to_qcolor(look.font);
+      background = to_qcolor(color_to_rgb(look.background));
+      text_colour = to_qcolor(color_to_rgb(look.font));
       text = QString::fromStdString(look.text);
     }
     painter->fillRect(option.rect, background);
@@ -156,7 +156,9 @@ Tvodudoduz_symb_form::Tvodudoduz_symb_form(QMainWindow* host) : QDockWidget(host
   connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& now) {
     if (!moving_current_ && now.isValid()) presenter_->select_editor(now.column(), now.row());
   });
-  connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { presenter_->top_left_changed(); });
+  connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    if (!hiding_) presenter_->top_left_changed();
+  });
   layout->addWidget(grid_, 1);
 
   auto* lower = new QWidget(body);
@@ -308,6 +310,7 @@ void Tvodudoduz_symb_form::build_editors() {
   // that is no number is explained by the wrap and leaves the row as it was (the wrap
   // itself would fall back to a bound).
   const auto number_entered = [this] {
+    if (hiding_) return;  // the box lost the focus because it is being hidden
     if (entry_not_number_) {
       entry_not_number_ = false;
       presenter_->cancel_editing();
@@ -422,7 +425,9 @@ bool Tvodudoduz_symb_form::eventFilter(QObject* watched, QEvent* event) {
   const bool text_box = widget == text_edit_ || widget == masked_edit_;
   if (event->type() == QEvent::FocusOut && text_box) {
     const auto reason = static_cast<QFocusEvent*>(event)->reason();
-    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) presenter_->commit_editing();
+    if (!hiding_ && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+      presenter_->commit_editing();
+    }
     return false;
   }
   const bool number_box = widget == int_edit_ || widget == float_edit_;
@@ -531,6 +536,7 @@ void Tvodudoduz_symb_form::open_editor(const editor_setup& setup, int32_t row) {
 
 void Tvodudoduz_symb_form::hide_editors() {
   open_kind_ = editor_kind::none;
+  hiding_ = true;
   if (combo_edit_ && combo_edit_->view()->isVisible()) combo_edit_->QComboBox::hidePopup();
   for (QWidget* e : {static_cast<QWidget*>(float_edit_), static_cast<QWidget*>(int_edit_),
                      static_cast<QWidget*>(text_edit_), static_cast<QWidget*>(masked_edit_),
@@ -541,6 +547,7 @@ void Tvodudoduz_symb_form::hide_editors() {
   }
   if (float_wrap_) float_wrap_->set_range(float(-kOpenFloatBound), float(kOpenFloatBound));
   if (int_wrap_) int_wrap_->set_range(-kOpenIntBound, kOpenIntBound);
+  hiding_ = false;
 }
 
 QLineEdit* Tvodudoduz_symb_form::open_editor_widget() const {

@@ -150,7 +150,8 @@ class Tvodudoduz_symb_form : public QDockWidget, public parameter_grid_view, pub
   QTimer* refresh_timer_ = nullptr;  // 1 s
   QPoint pointer_{-1, -1};           // in the grid's viewport; (-1, -1) off the grid
   bool moving_current_ = false;      // the panel itself moves the current cell
-  bool entry_not_number_ = false;    // the number box's entry being applied is no number
+  bool entry_not_number_ = false;
+  bool hiding_ = false;              // the editors are being hidden: their exits commit nothing    // the number box's entry being applied is no number
 };
 
 }  // namespace vz

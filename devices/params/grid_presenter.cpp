@@ -20,8 +20,8 @@ constexpr int32_t kGroupBlueExpanded = 60;
 constexpr int32_t kGroupBlueCollapsed = 25;
 
 color_t rgb(int32_t r, int32_t g, int32_t b) {
-  const auto c = [](int32_t v) { return color_t(std::clamp(v, 0, 255)); };
-  return c(r) | c(g) << 8 | c(b) << 16;
+  const auto c = [](int32_t v) { return uint8_t(std::clamp(v, 0, 255)); };
+  return rgb_color(c(r), c(g), c(b));
 }
 
 }  // namespace
@@ -321,6 +321,10 @@ void tsymb_vodudoduz_processor::commit_editing() {
   open_kind_ = editor_kind::none;
   hide_editors();
   if (target) {
+    // What an editor hands back is the operator's entry, whatever cleared the row's edit
+    // mark while the editor closed (a scroll, a focus change): it must count as a change
+    // to write, not as the device's value.
+    target->user_edit = true;
     if (kind == editor_kind::combo) {
       target->take_combo_choice(position);
     } else {

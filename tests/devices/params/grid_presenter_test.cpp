@@ -283,3 +283,15 @@ TEST(grid_presenter_unbound, does_nothing_without_a_list) {
   EXPECT_FALSE(presenter.select_editor(1, 0));
   EXPECT_EQ(view.rows, 0);
 }
+
+// An entry whose edit mark was cleared while its editor closed (a scroll, a focus change)
+// is still the operator's: it is marked for the write, not taken as the device's value.
+TEST_F(grid_presenter, an_entry_stays_the_operators_when_its_edit_mark_went_on_the_way) {
+  ASSERT_TRUE(presenter.select_editor(1, number->grid_row));
+  view.text = "64";
+  clear_tree_user_edit(&device);
+  presenter.commit_editing();
+  EXPECT_EQ(number->value(), 64);
+  EXPECT_TRUE(number->modified);
+  EXPECT_FALSE(number->user_edit);
+}
