@@ -30,6 +30,7 @@
 #include "app/widgets/press_feedback.h"
 #include "app/widgets/proxy_buttons.h"
 #include "base/strings/string_table.h"
+#include "base/util/switches.h"
 #include "base/util/message_dlg.h"
 #include "devices/records/robots_list.h"
 
@@ -347,6 +348,15 @@ void Tvodudoduz_symb_form::on_refresh() { presenter_->refresh(); }
 
 void Tvodudoduz_symb_form::enable_write_all(bool above_user) { write_all_button_->setEnabled(above_user); }
 
+void Tvodudoduz_symb_form::ctrl_changed(bool held) {
+  for (QToolButton* b : {write_all_button_, reset_button_, sleep_button_, wakeup_button_}) {
+    QFont f = b->font();
+    set_font_emphasis(f, held);
+    b->setFont(f);
+    b->update();
+  }
+}
+
 void Tvodudoduz_symb_form::stop_timers() {
   tick_timer_->stop();
   refresh_timer_->stop();
@@ -450,6 +460,7 @@ bool Tvodudoduz_symb_form::eventFilter(QObject* watched, QEvent* event) {
 void Tvodudoduz_symb_form::closeEvent(QCloseEvent* event) {
   presenter_->hide_editors();
   QDockWidget::closeEvent(event);  // closing is never refused
+  set_parameter_panel_visible(false);
 }
 
 // ---- parameter_grid_view ----

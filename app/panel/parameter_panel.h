@@ -53,6 +53,9 @@ class Tvodudoduz_symb_form : public QDockWidget, public parameter_grid_view, pub
   bool docked() const { return !isFloating(); }
   // Write all is for the modes above the operator's.
   void enable_write_all(bool above_user);
+  // Ctrl held (the key or the emulation button): the buttons that then act on all
+  // devices read bold at 10 points, else plain at 8.
+  void ctrl_changed(bool held);
 
   QTableView* grid() const { return grid_; }
   QLineEdit* float_editor() const { return float_edit_; }

@@ -3,9 +3,11 @@
 // the program's panel switch, and told of the interface mode.
 #include <QMainWindow>
 #include <QPointer>
+#include <QToolButton>
 
 #include "app/panel/parameter_panel.h"
 #include "app/shell/main_window_links.h"
+#include "app/shell/modifier_keys.h"
 #include "app/shell/shell_stand_ins.h"
 #include "app/shell/startup.h"
 #include "base/state/global_state.h"
@@ -27,6 +29,11 @@ class panel_startup : public startup_panel_steps {
   void hand_status_bar(QMainWindow* main_window, tstatus_bar*) override {
     if (panel() || !main_window) return;
     panel() = new Tvodudoduz_symb_form(main_window);
+    // The panel's Ctrl button holds Ctrl down for the whole program.
+    modifier_keys_add_ctrl_source([] { return panel() && panel()->ctrl_emulate_button()->isChecked(); });
+    modifier_keys_add_listener([] {
+      if (panel()) panel()->ctrl_changed(ctrl_pressed());
+    });
     panel()->enable_write_all(get_interface_mode() > 0);
     panel()->setVisible(parameter_panel_visible());
   }

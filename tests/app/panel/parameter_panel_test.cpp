@@ -13,7 +13,9 @@
 
 #include "app/panel/parameter_panel.h"
 #include "app/widgets/proxy_buttons.h"
+#include "base/settings/global_params.h"
 #include "base/util/message_dlg.h"
+#include "base/util/switches.h"
 #include "devices/params/number_rows.h"
 #include "devices/params/text_rows.h"
 #include "support/qt_app.h"
@@ -302,4 +304,37 @@ TEST(parameter_panel_dock, docks_right_floats_and_closes) {
   form->dock(true);
   EXPECT_FALSE(form->isFloating());
   EXPECT_TRUE(form->close());
+}
+
+// Ctrl (the key or the panel's Ctrl button) turns the all-devices buttons bold at 10
+// points; Ctrl with time sync while the modem keeps its own clock only explains that,
+// the Ctrl button staying down; closing the panel hides it through the panel switch.
+TEST_F(parameter_panel, ctrl_time_sync_and_close) {
+  form->ctrl_changed(true);
+  int found = 0;
+  for (QToolButton* b : form->findChildren<QToolButton*>()) {
+    if (b->text() != "Reset") continue;
+    ++found;
+    EXPECT_TRUE(b->font().bold());
+    EXPECT_EQ(b->font().pointSize(), 10);
+    form->ctrl_changed(false);
+    EXPECT_FALSE(b->font().bold());
+    EXPECT_EQ(b->font().pointSize(), 8);
+  }
+  EXPECT_EQ(found, 1);
+  const bool saved_sync = gparams().modem_time_sync_pc;
+  gparams().modem_time_sync_pc = false;
+  form->ctrl_emulate_button()->setChecked(true);
+  messages.clear();
+  form->presenter().time_sync();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("Time sync is OFF: Settings -> \"Sync the modem time with the PC\"", 0), 0u);
+  EXPECT_TRUE(form->ctrl_emulate_button()->isChecked());
+  gparams().modem_time_sync_pc = saved_sync;
+  form->presenter().reset_device();  // Ctrl emulation is released after a device action
+  EXPECT_FALSE(form->ctrl_emulate_button()->isChecked());
+
+  set_parameter_panel_visible(true);
+  EXPECT_TRUE(form->close());
+  EXPECT_FALSE(parameter_panel_visible());
 }
