@@ -44,6 +44,8 @@ constexpr int kRowHeight = 18;
 constexpr int kTopBarHeight = 32;
 constexpr int kLowerBarHeight = 82;
 constexpr int kCellPadding = 2;
+constexpr int kCopyButtonWidth = 95;
+constexpr int kCopyButtonHeight = kRowHeight;
 constexpr double kOpenFloatBound = 1e9;
 constexpr int32_t kOpenIntBound = 1000000000;
 constexpr color_t kWriteFrame = 0x1EDCF7;
@@ -237,6 +239,7 @@ void Tvodudoduz_symb_form::build_top_bar(QWidget* bar) {
   connect(write_modified_button_, &QToolButton::clicked, this, [this] { presenter_->write_modified(); });
   connect(cancel_button_, &QToolButton::clicked, this, [this] { presenter_->cancel_changes(); });
   copy_cpu_id_button_ = new QPushButton(bar);
+  copy_cpu_id_button_->resize(kCopyButtonWidth, kCopyButtonHeight);
   copy_cpu_id_button_->hide();
   bind_caption(copy_cpu_id_button_, s_sdbf_copy_to_clipboard);
   connect(copy_cpu_id_button_, &QPushButton::clicked, this, [this] { presenter_->copy_cpu_id(); });
@@ -619,7 +622,12 @@ void Tvodudoduz_symb_form::set_write_caption_blank(bool blank) {
   add_proxy_button(write_modified_button_, 2, 0, blank ? " " : kWriteProxyCaption, kWriteHint);
 }
 
-void Tvodudoduz_symb_form::show_copy_button(bool visible) { copy_cpu_id_button_->setVisible(visible); }
+// The copy button sits on the first row (the CPU id's), at the right edge of its caption.
+void Tvodudoduz_symb_form::show_copy_button(bool visible) {
+  if (copy_cpu_id_button_->parentWidget() != grid_->viewport()) copy_cpu_id_button_->setParent(grid_->viewport());
+  copy_cpu_id_button_->move(grid_->columnWidth(0) - kCopyButtonWidth, 0);
+  copy_cpu_id_button_->setVisible(visible);
+}
 
 bool Tvodudoduz_symb_form::ctrl_held() const { return ctrl_pressed() || ctrl_button_->isChecked(); }
 

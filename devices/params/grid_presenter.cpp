@@ -233,7 +233,10 @@ void tsymb_vodudoduz_processor::grid_mouse_move(int32_t column, int32_t row) {
   tvodudoduz_parameter* r = (d->root && cell_row_valid(row)) ? d->root->find_row(row) : nullptr;
   if (!r) {
     view_.set_hint("", false);
-    if (before) list_->refresh_grid(false);
+    if (before) {
+      list_->refresh_grid(false);
+      view_.repaint_cells();
+    }
     return;
   }
   bool beam = false;
@@ -247,7 +250,10 @@ void tsymb_vodudoduz_processor::grid_mouse_move(int32_t column, int32_t row) {
     if (r->editable_painted) hint += r->hint();
   }
   view_.set_hint(hint, beam);
-  if (list_->hovered_row != before) list_->refresh_grid(false);
+  if (list_->hovered_row != before) {
+    list_->refresh_grid(false);
+    view_.repaint_cells();  // the highlight follows the pointer even where no text changed
+  }
 }
 
 void tsymb_vodudoduz_processor::top_left_changed() {

@@ -28,7 +28,7 @@ class fake_view : public parameter_grid_view {
   }
   int32_t row_under_pointer() const override { return pointer_row; }
   int32_t top_row() const override { return 0; }
-  void repaint_cells() override {}
+  void repaint_cells() override { ++repaints; }
   void set_hint(const std::string& text, bool beam) override {
     hint = text;
     text_cursor = beam;
@@ -57,6 +57,7 @@ class fake_view : public parameter_grid_view {
   void information_box(const std::string&) override {}
 
   int32_t rows = 0;
+  int repaints = 0;
   std::map<std::pair<int32_t, int32_t>, std::string> cells;
   int32_t pointer_row = -1;
   std::string hint;
@@ -294,4 +295,23 @@ TEST_F(grid_presenter, an_entry_stays_the_operators_when_its_edit_mark_went_on_t
   EXPECT_EQ(number->value(), 64);
   EXPECT_TRUE(number->modified);
   EXPECT_FALSE(number->user_edit);
+}
+
+// The hover highlight moves with the pointer: the cells are painted again when the row
+// under it changes, and the hint names the row.
+TEST_F(grid_presenter, hover_repaints_when_the_row_under_the_pointer_changes) {
+  presenter.value_cell_look(1);  // painted once: the row knows it shows as editable
+  presenter.grid_mouse_move(1, 1);
+  EXPECT_EQ(list.hovered_row, number);
+  EXPECT_EQ(view.repaints, 1);
+  EXPECT_TRUE(view.text_cursor);
+  EXPECT_EQ(view.hint, view.cell_text(0, 1) + " - click to modify");
+  presenter.grid_mouse_move(1, 1);
+  EXPECT_EQ(view.repaints, 1);  // the same row: nothing to paint
+  presenter.grid_mouse_move(0, 2);
+  EXPECT_EQ(list.hovered_row, nullptr);  // the caption column highlights nothing
+  EXPECT_EQ(view.repaints, 2);
+  presenter.grid_mouse_move(1, -1);
+  EXPECT_EQ(view.repaints, 2);
+  EXPECT_EQ(view.hint, "");
 }
