@@ -89,7 +89,8 @@ class parameter_panel : public ::testing::Test {
   QColor pixel_of(int column, int row) {
     const QImage shot = cells()->grab().toImage();
     const QRect r = form->grid()->visualRect(form->grid()->model()->index(row, column));
-    return shot.pixelColor(r.right() - 3, r.top() + 2);
+    // The caption's right end may carry the CPU id's copy button: its left edge is sampled.
+    return shot.pixelColor(column == 0 ? r.left() + 1 : r.right() - 3, r.top() + 2);
   }
   bool any_editor_open() const {
     return form->int_editor()->isVisible() || form->float_editor()->isVisible() ||
