@@ -103,8 +103,9 @@ class grid_presenter : public ::testing::Test {
   }
 
   fake_view view;
+  // The list outlives the presenter bound to it, as in the program.
+  testsupport::fake_list list{nullptr};
   tsymb_vodudoduz_processor presenter{view};
-  testsupport::fake_list list{&presenter};
   testsupport::fake_device device{1, &list};
   tvodudoduz_parameters_group* group = nullptr;
   tvodudoduz_parameter_int* number = nullptr;
