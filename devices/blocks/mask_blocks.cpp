@@ -6,6 +6,7 @@
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/settings/global_params.h"
 #include "base/state/global_state.h"
+#include "devices/blocks/main_modem_guard.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_gates.h"
 #include "devices/links/device_links.h"
@@ -74,8 +75,8 @@ bool write_devices_submaps_mask(trobot_vodudoduz_parameters& d) {
   if (!list_of(d) || !app_running() || !link_ready()) return false;
   if (!is_device0_record(d) || !device_type_is_modem(d.type_code) || !device_is_normal_modem(d)) return false;
   if (!d.mask_read) return false;
-  if (gparams().router_write_identity_gate && d.stale_mark) return false;
-  if (d.mask_read_cpu != cpu_text(d)) {
+  if (gparams().router_write_identity_gate && router_write_refused(&d, false)) return false;
+  if (!check_block_cpu_before_write(d, "devices/submaps mask", d.mask_read_cpu)) {
     d.mask_read = false;  // read from another unit: read it again before any write
     return false;
   }

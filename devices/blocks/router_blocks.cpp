@@ -9,6 +9,7 @@
 #include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
 #include "base/state/global_state.h"
+#include "devices/blocks/main_modem_guard.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_gates.h"
 #include "devices/links/device_links.h"
@@ -184,7 +185,6 @@ bool read_router_params(trobot_vodudoduz_parameters& device) {
 }
 
 bool write_router_params(trobot_vodudoduz_parameters& d, bool allow_tarnex, bool notify) {
-  (void)notify;
   if (!app_running()) return refuse("application not running");
   if (!port_open()) return refuse("port not opened");
   if (!modem_version_known()) return refuse("modem version not available");
@@ -194,9 +194,9 @@ bool write_router_params(trobot_vodudoduz_parameters& d, bool allow_tarnex, bool
     if (!device_is_normal_modem(d)) return refuse("not a normal modem");
   }
   if (!d.router_read) return refuse("router params not read yet");
-  if (gparams().router_write_identity_gate && is_device0_record(d) && d.stale_mark)
-    return refuse("the bound unit has not reported its cpu id since the port changed");
-  if (d.router_read_cpu != cpu_text(d)) {
+  if (gparams().router_write_identity_gate && is_device0_record(d) && router_write_refused(&d, notify))
+    return refuse(main_modem_guard().last_refusal.c_str());
+  if (!check_block_cpu_before_write(d, "router", d.router_read_cpu)) {
     d.router_read = false;
     return refuse("router params read from another unit - re-read");
   }
@@ -220,15 +220,14 @@ bool write_router_params(trobot_vodudoduz_parameters& d, bool allow_tarnex, bool
 }
 
 bool write_router_params2(trobot_vodudoduz_parameters& d, bool frequency_group, bool notify) {
-  (void)notify;
   if (!app_running() || !link_ready()) return false;
   if (!is_device0_record(d) && !is_ext_unit(&d)) return false;
   auto& write = d.request<trobot_async_router_params_write>();
   if (write.is_queued()) return false;
   if (!device_type_is_modem(d.type_code) || device_type_is_modem_hw27(d.type_code)) return false;
-  if (gparams().router_write_identity_gate && is_device0_record(d) && d.stale_mark) return false;
+  if (gparams().router_write_identity_gate && is_device0_record(d) && router_write_refused(&d, notify)) return false;
   if (!d.router_read) return false;
-  if (d.router_read_cpu != cpu_text(d)) {
+  if (!check_block_cpu_before_write(d, "router params2", d.router_read_cpu)) {
     d.router_read = false;
     return false;
   }

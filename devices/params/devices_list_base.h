@@ -97,6 +97,8 @@ class trobot_vodudoduz_parameters_basedev {
   virtual void write_changed_blocks() {}
   // The device's answer is overdue: its rows show empty, grey values.
   virtual bool answer_overdue() const { return false; }
+  // The device never answered: the panel shows "No data" in every value cell but groups'.
+  virtual bool never_answered() const { return false; }
   virtual void force_reset(bool all) { (void)all; }
   virtual bool sleep_wake(int32_t mode, bool all) {
     (void)mode, (void)all;

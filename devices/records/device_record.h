@@ -317,6 +317,12 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev, 
   bool is_lost() const;
   bool may_request() const { return !is_lost() && init_confirmed(); }
   bool is_answer_overdue() const;
+  // A plain radio record that is inactive and has seen neither its version nor its state
+  // answer: the panel shows "No data" for it.
+  bool never_answered() const override {
+    return typeid(*this) == typeid(trobot_vodudoduz_parameters) && !active && !version_requested_answered &&
+           state_answer_count == 0;
+  }
   int32_t state_code() const;
   bool set_settings_default_state(int32_t code);
   int32_t settings_default_state() const;

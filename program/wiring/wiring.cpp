@@ -10,6 +10,7 @@
 #include "app/widgets/press_feedback.h"
 #include "base/state/stand_ins.h"
 #include "base/util/switches.h"
+#include "devices/params/grid_presenter.h"
 
 namespace vz {
 
@@ -56,6 +57,7 @@ void note_stand_ins_in_use() {
   note_if_stand_in(bench_lock_banner().map_window);
   note_if_stand_in(coord_enter_form_links().devices);
   note_if_stand_in(coord_enter_form_links().map);
+  note_if_stand_in(parameter_panel_link());
 }
 
 }  // namespace
@@ -65,6 +67,7 @@ void wire_program() {
   wire_shell_periphery();
   wire_devices();
   wire_map();
+  wire_parameter_panel();
   wire_outputs();  // before the live data notes which of its links still stand in
   wire_live();
   // Every link still served by a stand-in is named once in the events log.

@@ -54,6 +54,9 @@ startup_live_steps& outputs_startup_steps();
 // docks the window into the main window's workspace and plugs it where the main window and
 // the start-up ask for it.
 void wire_map();
+// The parameter panel: made with the main window's windows, docked at its right edge and
+// bound to the device list once the device model has started.
+void wire_parameter_panel();
 // The map: what the device code asks of the map view, as far as the map serves it (the
 // coordinates packs reach the device items).
 class map_view_link;

@@ -53,7 +53,9 @@ class fake_device : public vz::trobot_vodudoduz_parameters_basedev {
   fake_device(int32_t address, vz::tsymb_vodudoduz_devices_list* list)
       : trobot_vodudoduz_parameters_basedev(address, list) {}
   bool answer_overdue() const override { return overdue; }
+  bool never_answered() const override { return silent; }
   bool overdue = false;
+  bool silent = false;  // never answered
 };
 
 class fake_list : public vz::tsymb_vodudoduz_devices_list {
@@ -70,7 +72,7 @@ class fake_list : public vz::tsymb_vodudoduz_devices_list {
     ++user_changes;
   }
   void commit_tick() override {}
-  void commit_changes() override {}
+  void commit_changes() override { ++commits; }
   void log_value_change(vz::trobot_vodudoduz_parameters_basedev*, const std::string& old_text,
                         const std::string& new_text, const std::string& caption) override {
     logged.push_back(caption + ": " + old_text + " -> " + new_text);
@@ -87,6 +89,7 @@ class fake_list : public vz::tsymb_vodudoduz_devices_list {
   vz::trobot_vodudoduz_parameters_basedev* zero = nullptr;
   vz::trobot_vodudoduz_parameters_basedev* selected = nullptr;
   int user_changes = 0;
+  int commits = 0;
   std::vector<std::string> logged;
   std::vector<std::string> journalled;
   bool player_active = false;

@@ -1,0 +1,160 @@
+// The parameter panel: the selected device's parameter tree as a flat two-column table
+// (captions, values; groups are header rows), the in-cell editors placed over a value
+// cell when a row asks for one, the top and lower button bars and the panel's two
+// timers. The panel holds no logic: it forwards every event to its presenter, which
+// draws the tree and drives the editors through parameter_grid_view. It docks at the
+// right edge of the main window or floats. GUI thread only.
+#pragma once
+
+#include <QDockWidget>
+#include <QPoint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/panel/main_presenter.h"
+#include "base/strings/enum_values.h"
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLineEdit;
+class QMainWindow;
+class QPushButton;
+class QTableView;
+class QTimer;
+class QToolButton;
+
+namespace vz {
+
+class parameter_grid_model;
+class tenumcombo_wrap;
+class tfloatedit_wrap;
+class tintedit_wrap;
+class trobots_list;
+
+class Tvodudoduz_symb_form : public QDockWidget, public parameter_grid_view, public main_panel_view {
+  Q_OBJECT
+ public:
+  // Column widths of captions and values, and the panel's width.
+  static constexpr int kCaptionWidth = 240;
+  static constexpr int kValueWidth = 108;
+  static constexpr int kPanelWidth = 403;
+
+  explicit Tvodudoduz_symb_form(QMainWindow* host = nullptr);
+  ~Tvodudoduz_symb_form() override;
+
+  tsymb_vodudoduz_processor_main& presenter() { return *presenter_; }
+  // The list whose shown device the panel presents.
+  void bind_robots_list(trobots_list* list);
+  // Docked along the right edge of the host, or floating over the same place.
+  void dock(bool docked);
+  bool docked() const { return !isFloating(); }
+  // Write all is for the modes above the operator's.
+  void enable_write_all(bool above_user);
+  // Ctrl held (the key or the emulation button): the buttons that then act on all
+  // devices read bold at 10 points, else plain at 8.
+  void ctrl_changed(bool held);
+
+  QTableView* grid() const { return grid_; }
+  QLineEdit* float_editor() const { return float_edit_; }
+  QLineEdit* int_editor() const { return int_edit_; }
+  QLineEdit* text_editor() const { return text_edit_; }
+  QLineEdit* masked_editor() const { return masked_edit_; }
+  QComboBox* combo_editor() const { return combo_edit_; }
+  QToolButton* write_modified_button() const { return write_modified_button_; }
+  QToolButton* cancel_button() const { return cancel_button_; }
+  QFrame* write_changes_shape() const { return write_shape_; }
+  QToolButton* ctrl_emulate_button() const { return ctrl_button_; }
+  // The two timers' work: the presenter's tick (and the press feedback) every 100 ms,
+  // its refresh every second. Tests stop the timers and call these in their own time.
+  void on_tick();
+  void on_refresh();
+  void stop_timers();
+
+  // ---- parameter_grid_view ----
+  void set_row_count(int32_t rows) override;
+  int32_t row_count() const override;
+  void set_cell_text(int32_t column, int32_t row, const std::string& text) override;
+  std::string cell_text(int32_t column, int32_t row) const override;
+  int32_t row_under_pointer() const override;
+  int32_t top_row() const override;
+  void repaint_cells() override;
+  void set_hint(const std::string& text, bool text_cursor) override;
+  void open_editor(const editor_setup& setup, int32_t row) override;
+  void hide_editors() override;
+  std::string editor_text() const override;
+  int32_t combo_position() const override;
+  void show_combo_selection(int32_t position) override;
+  void show_editor_number(double value) override;
+  bool text_editor_visible() const override;
+  void set_combo_dropped(bool down) override;
+  bool combo_dropped() const override;
+  void show_check_box(tvodudoduz_parameter& row, const row_check_box& box) override;
+  void set_write_buttons(bool enabled) override;
+  void set_write_caption_blank(bool blank) override;
+  void show_copy_button(bool visible) override;
+  bool ctrl_held() const override;
+  void release_ctrl_emulation() override;
+  void information_box(const std::string& text) override;
+
+  // ---- main_panel_view ----
+  void copy_to_clipboard(const std::string& text) override;
+  void set_upload_via_radio(bool checked, bool enabled) override;
+  void set_apply_default_after_update(bool checked) override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void build_top_bar(QWidget* bar);
+  void build_lower_bar(QWidget* bar);
+  void build_editors();
+  QLineEdit* open_editor_widget() const;
+  // The number box holds a number its wrap can read.
+  bool is_number_entry(QWidget* box) const;
+  QToolButton* speed_button(QWidget* parent, const QString& caption, const QString& hint);
+
+  QMainWindow* host_;
+  std::unique_ptr<tsymb_vodudoduz_processor_main> presenter_;
+  QTableView* grid_ = nullptr;
+  parameter_grid_model* model_ = nullptr;
+  QLineEdit* float_edit_ = nullptr;
+  QLineEdit* int_edit_ = nullptr;
+  QLineEdit* text_edit_ = nullptr;
+  QLineEdit* masked_edit_ = nullptr;
+  QComboBox* combo_edit_ = nullptr;
+  std::unique_ptr<tfloatedit_wrap> float_wrap_;
+  std::unique_ptr<tintedit_wrap> int_wrap_;
+  std::unique_ptr<tenumcombo_wrap> combo_wrap_;
+  tenumsvals combo_values_;
+  editor_kind open_kind_ = editor_kind::none;
+  QPushButton* read_all_button_ = nullptr;
+  QToolButton* write_all_button_ = nullptr;
+  QToolButton* write_modified_button_ = nullptr;
+  QToolButton* cancel_button_ = nullptr;
+  QFrame* write_shape_ = nullptr;
+  QToolButton* reset_button_ = nullptr;
+  QToolButton* sleep_button_ = nullptr;
+  QToolButton* wakeup_button_ = nullptr;
+  QToolButton* time_sync_button_ = nullptr;
+  QToolButton* default_button_ = nullptr;
+  QToolButton* dock_button_ = nullptr;
+  QToolButton* ctrl_button_ = nullptr;
+  QToolButton* tutorial_button_ = nullptr;
+  QPushButton* zero_imu_button_ = nullptr;
+  QPushButton* copy_cpu_id_button_ = nullptr;
+  QCheckBox* upload_via_radio_check_ = nullptr;
+  QCheckBox* keep_radio_check_ = nullptr;
+  QCheckBox* apply_default_check_ = nullptr;
+  QTimer* tick_timer_ = nullptr;     // 100 ms
+  QTimer* refresh_timer_ = nullptr;  // 1 s
+  QPoint pointer_{-1, -1};           // in the grid's viewport; (-1, -1) off the grid
+  bool moving_current_ = false;      // the panel itself moves the current cell
+  bool entry_not_number_ = false;
+  bool hiding_ = false;              // the editors are being hidden: their exits commit nothing    // the number box's entry being applied is no number
+};
+
+}  // namespace vz

@@ -1,0 +1,65 @@
+// Which unit on the main port is the main modem, and which writes it may take. The modem
+// on the main port carries the network's router parameters, its devices/submaps mask and
+// the map; when the workstation's USB cable moves to another unit (a second modem, a
+// radio-to-USB unit, one that has not identified itself yet), writing those blocks would
+// overwrite another network's settings. The guard keeps the identity of the accepted main
+// modem, accepts another one only after the first has been gone for a while, refuses
+// router-level writes to any other unit, and refuses a block whose data were read from a
+// different unit than the one now on the port. It also holds the read policy of the
+// second (TX) radio block. Memory only: every program start begins empty. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vz {
+
+class trobot_vodudoduz_parameters;
+
+// What the guard keeps between calls.
+struct main_modem_guard_state {
+  std::string main_modem_cpu;    // short CPU-id text of the accepted main modem; empty: none yet
+  double main_modem_seen = 0;    // mono seconds it was last confirmed on the main port; 0 never
+  std::string last_refusal;      // reason of the latest refused router-level write
+  std::string last_logged_refusal;
+  // The last unit that answered its identification on the main port.
+  std::string port_cpu;
+  uint8_t port_type = 0;
+  uint8_t port_variant = 0;
+};
+main_modem_guard_state& main_modem_guard();
+// Back to the state of a fresh start (tests, and nothing else).
+void reset_main_modem_guard();
+
+// True while the unit on the main port is, or has just become, the main modem. A
+// different modem replaces the stored one only after the stored one has been absent for
+// more than main_modem_rebind_s seconds and the newcomer confirmed itself by its
+// identification; the change is journalled.
+bool check_main_modem_changed();
+
+// Whether a router-level write may go to this unit; a refusal says why in reason.
+bool bound_unit_check(const trobot_vodudoduz_parameters* unit, bool allow_rhu, std::string& reason);
+
+// True when a router-level write must not go to this unit: the reason is kept, logged to
+// the events log once per change of reason, and with notify shown on the map window.
+bool router_write_refused(const trobot_vodudoduz_parameters* unit, bool notify);
+
+// Run by every identification answer of a record: when device 0 now reports another CPU id
+// than the last unit on the main port, the router, mask and zone blocks must be read again
+// before anything is written back. Then the main-port identity follows the record.
+void identity_changed_on_main_port(trobot_vodudoduz_parameters& record);
+// Device 0 was marked stale before a port switch: the main-port identity is forgotten.
+void forget_main_port_identity();
+
+// True when a block read with read_cpu may be written to the record now: the unit still
+// has that CPU id (and device 0 is still the main modem). A refusal is journalled; the
+// caller clears the block's read mark so that it is read again.
+bool check_block_cpu_before_write(const trobot_vodudoduz_parameters& record, const std::string& block,
+                                  const std::string& read_cpu);
+
+// Sets the read policy of the second radio block of dual-radio mobile beacons (auto reads
+// it always, manual only when its parameter group is opened; device_record.h answers it); persist rewrites the settings file; every record but device 0 decides
+// its one-shot read again; source names who asked (menu, command file) in the journal.
+void set_tx_radio_block_policy(bool automatic, bool persist, const std::string& source);
+
+}  // namespace vz
