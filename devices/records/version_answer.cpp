@@ -8,7 +8,11 @@
 #include "base/device_helpers/shared_objects.h"
 #include "base/util/date_time.h"
 #include "base/util/mono_clock.h"
+#include "base/util/switches.h"
+#include "devices/blocks/state_answer.h"
 #include "devices/links/device_links.h"
+#include "devices/params/number_rows.h"
+#include "devices/records/applicability.h"
 #include "devices/params/choice_rows.h"
 #include "devices/params/text_rows.h"
 #include "devices/records/device_record.h"
@@ -116,10 +120,83 @@ void trobot_vodudoduz_parameters::apply_version_answer(const version_answer& a, 
   use_box_kept = false;
   if (owner && owner->selected_device() == this) owner->publish_selection_snapshot();
   if (owner && is_device0()) owner->publish_modem_snapshot();
+  // Only a new identity changes what the tree shows.
+  if (identity_changed && update_hw_applicability(false)) update_applicability();
   if (from_playback) {
     mark_identification_read();
     set_init_confirmed(true);
   }
 }
+
+namespace {
+
+void show_value(tvodudoduz_parameter* row) {
+  if (!row) return;
+  row->no_data = false;
+  row->value_known = true;
+}
+
+// The values both demonstration records show.
+void fill_demo_common(trobot_vodudoduz_parameters& d, bool with_time) {
+  tdevice_rows& r = d.rows;
+  if (r.time_from_reset) {
+    r.time_from_reset->set_text(uptime_text(with_time ? 1234 : 0));
+    if (with_time) {
+      show_value(r.time_from_reset);
+    } else {
+      r.time_from_reset->no_data = true;
+      r.time_from_reset->value_known = false;
+    }
+  }
+  if (r.rssi) r.rssi->set_value(-45);
+  if (r.rssi_to) r.rssi_to->set_value(-49);
+  show_value(r.rssi);
+  show_value(r.rssi_to);
+  show_value(r.supply_voltage);
+  if (tradio_set_rows* radio = r.radio_rows[0]; radio && radio->fcarrier) {
+    radio->fcarrier->set_value(919);
+    show_value(radio->fcarrier);
+  }
+  if (r.system_profile) r.system_profile->set_value(2);
+}
+
+}  // namespace
+
+void trobot_vodudoduz_parameters::fill_demo_modem(bool with_time) {
+  type_code = 48;
+  variant = 15;
+  if (rows.supply_voltage) rows.supply_voltage->set_value(5.05);
+  fill_demo_common(*this, with_time);
+  if (tradio_set_rows* radio = rows.radio_rows[0]) {
+    if (radio->channel) radio->channel->set_value(0);
+    if (radio->fbase) radio->fbase->set_value(919);
+  }
+  if (rows.device_address) rows.device_address->set_value(1);
+  if (rows.radio_profile) rows.radio_profile->set_by_code(4);
+  demo_mark = true;
+  update_hw_applicability(false);
+  update_applicability();
+}
+
+void trobot_vodudoduz_parameters::fill_demo_beacon() {
+  type_code = 42;
+  variant = 0;
+  if (rows.rovik_mode) rows.rovik_mode->set_enabled(false);
+  if (rows.supply_voltage) rows.supply_voltage->set_value(4.05);
+  fill_demo_common(*this, true);
+  update_hw_applicability(false);
+  update_applicability();
+}
+
+void refresh_applicability_of_all(trobots_list& list) {
+  list.for_each_device([](trobot_vodudoduz_parameters& d) {
+    if (d.active) d.update_applicability(false);
+  });
+  // One layout of the panel for the whole run.
+  if (list.presenter) list.presenter->relayout();
+  interface_mode_changed();
+}
+
+void applicability_mode_refresh::refresh_for_mode() { refresh_applicability_of_all(list_); }
 
 }  // namespace vz

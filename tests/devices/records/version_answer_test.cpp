@@ -10,20 +10,15 @@
 #include "devices/links/device_links.h"
 #include "devices/params/text_rows.h"
 #include "devices/records/robots_list.h"
+#include "tests/devices/records/identity_answer.h"
 #include "support/fake_clock.h"
 
 using namespace vz;
 
 namespace {
 
-using answer = trobot_vodudoduz_parameters::version_answer;
-
-answer identity(uint8_t type, uint8_t variant = 0, int32_t hw_code = 0) {
-  answer a;
-  a.fw_major = 8, a.fw_minor = 47, a.fw_build = 1;
-  a.type_code = type, a.hw_variant = variant, a.hw_code = hw_code;
-  return a;
-}
+using answer = testsupport::version_answer;
+using testsupport::identity;
 
 // The map window's lists as the record posts to them.
 class message_capture : public map_view_stand_in {
