@@ -11,15 +11,11 @@ class trobots_list;
 
 void refresh_applicability_of_all(trobots_list& list);
 
-// The device list's place among the parts that follow the interface mode; the wiring
-// plugs it into the mode refresh hooks.
+// The device list's place among the parts that follow the interface mode (the program's
+// one list, once it exists); the wiring plugs it into the mode refresh hooks.
 class applicability_mode_refresh final : public mode_dependent {
  public:
-  explicit applicability_mode_refresh(trobots_list& list) : list_(list) {}
   void refresh_for_mode() override;
-
- private:
-  trobots_list& list_;
 };
 
 }  // namespace vz

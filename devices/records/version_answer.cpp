@@ -197,6 +197,8 @@ void refresh_applicability_of_all(trobots_list& list) {
   interface_mode_changed();
 }
 
-void applicability_mode_refresh::refresh_for_mode() { refresh_applicability_of_all(list_); }
+void applicability_mode_refresh::refresh_for_mode() {
+  if (trobots_list* list = robots_list()) refresh_applicability_of_all(*list);
+}
 
 }  // namespace vz
