@@ -348,6 +348,10 @@ TEST(applicability, tdma_slot_range_and_approach_control) {
   EXPECT_EQ(d.rows.tdma_slot->min, 1);
   EXPECT_EQ(d.rows.tdma_slot->max, 4);
   EXPECT_EQ(d.rows.tdma_slot->value(), 6);  // the range leaves the value alone
+  // Selecting a device brings its range up to date.
+  d.rows.number_of_tdma_slots->set_value(8);
+  list.set_selected_device(&d, false, true);
+  EXPECT_EQ(d.rows.tdma_slot->max, 8);
 
   d0.ia_flag = false;
   d0.rows.approach_control_enabled->set_enabled(false);
