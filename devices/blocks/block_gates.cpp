@@ -8,8 +8,6 @@
 
 namespace vz {
 
-bool link_ready() { return device_links().port->port_opened() && get_modem_version_available(); }
-
 bool may_request(trobot_vodudoduz_parameters& d) { return d.active && !d.exchange_delayed(); }
 
 const trobot_vodudoduz_parameters* device0_of(const trobot_vodudoduz_parameters& d) {

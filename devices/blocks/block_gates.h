@@ -3,12 +3,14 @@
 // whose CPU identifier it was read with. GUI thread only.
 #pragma once
 
+#include "devices/blocks/network_gates.h"
 #include "devices/records/device_record.h"
 
 namespace vz {
 
-// The main port is open and the modem's version is known.
-bool link_ready();
+// The main port is open and the modem's version is known: the one gate every block
+// operation shares with the network blocks (device 0's version answer says it).
+using netgate::link_ready;
 // The device may be asked now: present, and not held by its exchange back-off.
 bool may_request(trobot_vodudoduz_parameters& d);
 // Device 0 of the device's list (the modem), or nullptr.

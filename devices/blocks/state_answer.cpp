@@ -19,15 +19,15 @@ namespace {
 constexpr uint32_t kNoRebuildColour = 0x1158B8;
 constexpr uint32_t kHardwareErrorColour = 0x0000FF;
 
+bool is_beacon_or_rovik(const trobot_vodudoduz_parameters& d) { return device_type_is_beacon_or_rovik(d.type_code); }
+
+}  // namespace
+
 std::string uptime_text(uint32_t seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
   return text;
 }
-
-bool is_beacon_or_rovik(const trobot_vodudoduz_parameters& d) { return device_type_is_beacon_or_rovik(d.type_code); }
-
-}  // namespace
 
 state_fields decode_state_fields(const uint8_t raw[36], state_layout layout) {
   const tessaro::byte_view v(raw, 36);

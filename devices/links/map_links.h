@@ -65,6 +65,9 @@ class map_data_link {
   virtual void map_load_progress_text(trobot_vodudoduz_parameters& device, const std::string& step) = 0;
   virtual void map_load_progress_step(trobot_vodudoduz_parameters& device, const std::string& step) = 0;
   virtual void supermap_command_completed(bool ok) = 0;
+  // The map-build assistant is open; the submap-by-rovik window is shown.
+  virtual bool map_build_assistant_open() { return false; }
+  virtual bool submap_by_rovik_shown() { return false; }
 };
 
 class map_view_stand_in : public map_view_link, public stand_in {

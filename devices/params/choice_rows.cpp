@@ -13,10 +13,7 @@ tvodudoduz_parameter_enum::tvodudoduz_parameter_enum(tsymb_vodudoduz_devices_lis
                                                      const tenumsvals* values, int32_t default_index,
                                                      bool mark_on_change)
     : tvodudoduz_parameter(list, device, caption_id, flags), mark_on_change(false), values(values) {
-  const size_t n = size_t(entry_count());
-  allowed.assign(n, 1);
-  codes.resize(n);
-  for (size_t i = 0; i < n; ++i) codes[i] = int32_t(i);
+  reset_entries();
   set_value(default_index);
   this->mark_on_change = mark_on_change;
 }
@@ -150,6 +147,13 @@ void tvodudoduz_parameter_enum::toggle() {
   force_modified = true;
   set_modified(true);
   force_modified = false;
+}
+
+void tvodudoduz_parameter_enum::reset_entries() {
+  const size_t n = size_t(entry_count());
+  allowed.assign(n, 1);
+  codes.resize(n);
+  for (size_t i = 0; i < n; ++i) codes[i] = int32_t(i);
 }
 
 void tvodudoduz_parameter_enum::set_allowed(int32_t entry, bool is_allowed) {

@@ -35,6 +35,8 @@ class tvodudoduz_parameter_enum : public tvodudoduz_parameter {
 
   // A program change that counts as modified (the map window's visibility switches).
   void toggle();
+  // Every entry of the current list allowed, each entry's code its index.
+  void reset_entries();
   void set_allowed(int32_t entry, bool allowed);
   void set_codes(const std::vector<int32_t>& table);
   int32_t code() const { return code_at(index); }

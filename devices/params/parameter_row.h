@@ -144,6 +144,7 @@ class tvodudoduz_parameter {
   std::string caption_override;
   std::string hint_text;
   bool locked_by_device = false;
+  bool profile_lock = false;  // the selected radio system profile locks the setting
   bool editable_painted = false;
   bool reporting = false;
   std::string journal_key;

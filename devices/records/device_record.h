@@ -29,6 +29,7 @@ namespace vz {
 
 class trobots_list;
 class trobot_vodudoduz_parameters_robot;
+class tvodudoduz_profile;
 
 class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev, public tgroup_expand_listener {
  public:
@@ -301,8 +302,61 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev, 
     int32_t hw_code = -1;   // negative: not reported; the low byte is taken
     uint8_t hw_variant = 0;
     uint8_t hw_code_high = 0;  // taken when its bit 0 is set
+    // The embedded computer of a hubrex or tarnex: its version bytes, both of the first
+    // two 0 while it does not run. Only the version read reports them.
+    bool embedded_reported = false;
+    uint8_t embedded_major = 0;
+    uint8_t embedded_minor = 0;
+    uint8_t embedded_build = 0;
   };
-  void apply_version_answer(const version_answer& answer, bool sleeping_now, bool from_playback);
+  // The one way an identity reaches the record: the version read, the routed list, the
+  // robots' payloads and the answers other parts make up. An answer that changes the
+  // identity re-runs the hardware and applicability passes and asks the blocks again;
+  // every answer activates the record. The record's use box is left as it is when
+  // keep_use_box holds (the version read: a unit is admitted by the operator or by the
+  // address-by-CPU rule, never as a side effect of answering).
+  void apply_version_answer(const version_answer& answer, bool sleeping_now, bool from_playback,
+                            bool keep_use_box = false);
+  // The embedded computer was last seen running at this time (mono seconds; negative
+  // until the first answer).
+  double embedded_last_seen = -1;
+  int32_t applicability_runs = 0;  // update_applicability runs, for traces and tests
+  bool use_box_kept = false;  // set while a version read activates the record
+
+  // ---- Applicability: which rows the device shows, which apply, which may be edited ----
+  // The hardware pass, from the identity: the supply alarm bounds and caption, the
+  // capability flags and the rows a device family has or lacks. With unchanged only its
+  // first part runs and the answer is false; otherwise the answer is true (the rules must
+  // run) and payload_rebind tells whether the user payload handler is bound afresh.
+  bool update_hw_applicability(bool unchanged, bool* payload_rebind = nullptr);
+  void update_rovik_mode_read_only();
+  void update_height_rows(bool assistant_counts);
+  // The rules, from identity, interface mode, settings and a few rows' values. Running
+  // them again is always safe. relayout false leaves the panel's relayout to a caller
+  // that runs them over many records.
+  void update_applicability(bool relayout = true);
+  // What the device's state adds at run time: sleep, unread blocks and profile locks.
+  void update_radio_rows_state();
+  void update_row_read_only();
+  void update_control_rows_state();
+  void hide_stale_link_values();
+  void update_tdma_pos_range();
+  void update_approach_control_row();
+  // The Default action's radio system profile of a gravik lumetor in the rl build: the
+  // "USA" entry; true when the row was changed and the device told. The build's profile
+  // unless another is given.
+  bool select_usa_profile_for_defaults(const tvodudoduz_profile* profile = nullptr);
+  // Demonstration values, shown before any device answered.
+  void fill_demo_modem(bool with_time);
+  void fill_demo_beacon();
+  int32_t rx_only_mode = 0;          // the beacon works receive-only
+  uint8_t has_ultrasound = 1;
+  uint8_t has_compass = 1;
+  uint8_t has_gyroscope = 1;
+  uint8_t beacon_family_flag = 0;
+  uint8_t modem_blocks_flag = 0;     // modem types 24, 46, 48, 51
+  uint8_t ranges_adj_read = 0;       // the ranges-adjustment block was read
+  bool hw_rovik_mode = false;        // the type has the rovik-mode switch
   virtual bool is_radio_device() const { return true; }
   // The button's click: the record becomes the selected device.
   void select(bool from_bar, bool multi = false);

@@ -87,6 +87,10 @@ void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool m
     selected_ = next;
     stage("ssd_multi");
     stage("ssd_as_selected");
+    // The newly shown device's rows as its state stands now.
+    if (next->is_awake()) next->update_row_read_only();
+    next->update_tdma_pos_range();
+    next->update_approach_control_row();
     stage("ssd_us_tdma");
     tvodudoduz_parameter_int* rssi = device0() ? device0()->rows.rssi : nullptr;
     if (changed && rssi) {

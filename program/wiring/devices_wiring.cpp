@@ -19,6 +19,7 @@
 #include "devices/links/device_links.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/device_model.h"
+#include "devices/records/applicability.h"
 #include "devices/records/robots_list.h"
 #include "program/wiring/wiring.h"
 #include "tessaro.h"
@@ -178,6 +179,10 @@ void wire_devices() {
   auto& window = window_links();
   window.devices = &list_view;
   window.connection = &connection;
+
+  // An interface-mode switch re-runs every record's applicability rules.
+  static applicability_mode_refresh applicability_refresh;
+  set_mode_refresh_hook(mode_refresh_slot::devices, &applicability_refresh);
 }
 
 }  // namespace vz

@@ -55,6 +55,7 @@ class block_operations : public testsupport::sim_request_test {
     settings_file() = &settings;
     trobot_vodudoduz_parameters& modem = *list.device(0);
     modem.type_code = 48, modem.firmware_major = 8, modem.firmware_minor = 47, modem.active = true;
+    modem.version_known = true;  // the modem's version answer came
     d = add(kRovik, 57, 8, 47);  // a lumetor-4 mobile beacon: every block of its own
     d->set_init_confirmed(true);
     d->radio_block.mark_answered();
@@ -124,8 +125,8 @@ TEST_F(block_operations, changed_rows_write_exactly_their_blocks) {
        {changed_block::debug_registers}, {kRegDebug}, 0},
       {"only the absolute calibration: no device block", [](tdevice_rows& r) { change(r.abs_calibration_on, 1); },
        {changed_block::abs_calibration}, {}, 1},
-      {"a routed row asks the network blocks (not sent here)", [](tdevice_rows& r) { change(r.height, 2.5); },
-       {changed_block::routed}, {}, 0},
+      {"a routed row goes through the network blocks", [](tdevice_rows& r) { change(r.height, 2.5); },
+       {changed_block::routed}, {kRegRoutedDevice}, 0},
       {"every block at once, in order",
        [](tdevice_rows& r) {
          change(r.imu_mode, 2), change(r.predict_max_cycles, 9), change(r.duty, 40);

@@ -59,6 +59,7 @@ class diagnostic_blocks : public testsupport::sim_request_test {
     saved_ = block_windows_link();
     block_windows_link() = &windows;
     d = add(0, 43, 8, 47);  // device 0: a lumetor mobile beacon on the port
+    d->version_known = true;  // its version answer came
     d->set_init_confirmed(true);
   }
   void TearDown() override {
