@@ -37,6 +37,7 @@ class panel_end_to_end : public testsupport::sim_request_test {
     modem_version_success();
     trobot_vodudoduz_parameters& modem = *list.device(0);
     modem.type_code = 48, modem.firmware_major = 8, modem.firmware_minor = 47, modem.active = true;
+    modem.version_known = true;  // the modem's version answer came
     beacon = add(kBeaconAddress, kBeaconType);
     beacon->set_init_confirmed(true);
     beacon->radio_block.mark_answered();
