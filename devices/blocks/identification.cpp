@@ -43,8 +43,6 @@ void address_by_cpu_rule(trobot_vodudoduz_parameters& d, bool changed, bool had_
 short_cpu_id short_id_of(const std::array<uint8_t, 12>& cpu_id) { return {cpu_id[0], cpu_id[2], cpu_id[4]}; }
 
 bool apply_version_answer(trobot_vodudoduz_parameters& d, const versions_and_id& a) {
-  d.version_requested_answered = true;
-  d.version_known = true;
   d.stale_mark = false;
   d.demo_mark = false;
   const bool had_id = !all_zero(d.cpu_id.data(), d.cpu_id.size());
@@ -59,19 +57,21 @@ bool apply_version_answer(trobot_vodudoduz_parameters& d, const versions_and_id&
   }
   address_by_cpu_rule(d, changed, had_id, old_text);
 
-  d.firmware_major = a.fw_major;
-  d.firmware_minor = a.fw_minor;
-  d.firmware_build = a.fw_build;
-  d.type_code = a.device_type;
-  d.hardware_code = uint16_t((d.hardware_code & 0xFF00) | (a.hw_code & 0xFF));
-  d.variant = a.hw_variant;
-  d.embedded_major = a.sbc_fw_major;
-  d.embedded_minor = a.sbc_fw_minor;
-  d.embedded_build = a.sbc_fw_build;
-  if (!d.sleeping) {
-    d.ia_flag = d.hardware_code & 0x01;
-    d.channel_mask_capable = d.hardware_code & 0x02;
-  }
+  trobot_vodudoduz_parameters::version_answer identity;
+  identity.fw_major = a.fw_major;
+  identity.fw_minor = a.fw_minor;
+  identity.fw_build = a.fw_build;
+  identity.type_code = a.device_type;
+  identity.hw_code = a.hw_code & 0xFF;
+  identity.hw_variant = a.hw_variant;
+  identity.embedded_reported = true;
+  identity.embedded_major = a.sbc_fw_major;
+  identity.embedded_minor = a.sbc_fw_minor;
+  identity.embedded_build = a.sbc_fw_build;
+  // The read reports no sleeping state of its own: the routed list's stands. The read
+  // admits no unit either: the use box is the operator's, or the rule's above.
+  d.apply_version_answer(identity, d.sleeping, false, true);
+  d.version_requested_answered = true;
   // Another unit now answers on the address: what was read of the old one is no longer
   // the device's, so its blocks are read again before any of them is written.
   if (changed && had_id) {

@@ -50,7 +50,7 @@ void trobot_vodudoduz_parameters::set_active(bool value) {
     store_modem_snapshot(snapshot);
     drop_waiting_requests();
   }
-  if (value && changed && use_checkbox && !use_checkbox->checked) {
+  if (value && changed && use_checkbox && !use_checkbox->checked && !use_box_kept) {
     const bool silent_tick = gparams().ext_tick_silent && is_ext_unit(this);
     use_checkbox->updating = true;
     use_silent = silent_tick;
@@ -82,44 +82,6 @@ void trobot_vodudoduz_parameters::set_active(bool value) {
   }
   if (!value && root) root->set_no_data();
   if (changed && is_device0() && owner) owner->publish_modem_snapshot();
-}
-
-void trobot_vodudoduz_parameters::apply_version_answer(const version_answer& answer, bool sleeping_now,
-                                                       bool from_playback) {
-  const bool version_changed = firmware_major != answer.fw_major || firmware_minor != answer.fw_minor ||
-                               (answer.fw_build >= 0 && answer.fw_build != firmware_build) ||
-                               (answer.hw_code >= 0 && (answer.hw_code & 0xFF) != (hardware_code & 0xFF));
-  if (answer.hw_code_high & 1) hardware_code = uint16_t((hardware_code & 0x00FF) | answer.hw_code_high << 8);
-  const bool type_changed = answer.type_code != type_code;
-  const bool robot = !is_radio_device();
-  const bool sleep_changed = !robot && sleeping_now != sleeping;
-  if (sleeping_now) set_init_confirmed(false);
-  from_log = from_playback;
-  last_version_answer = now_local_days();
-  const bool variant_changed = answer.hw_variant != variant;
-  if (version_changed || type_changed || sleep_changed || variant_changed) {
-    firmware_major = answer.fw_major;
-    firmware_minor = answer.fw_minor;
-    if (answer.fw_build >= 0) firmware_build = answer.fw_build;
-    type_code = answer.type_code;
-    if (answer.hw_code >= 0) hardware_code = uint16_t((hardware_code & 0xFF00) | (answer.hw_code & 0xFF));
-    if (!robot) sleeping = sleeping_now;
-    variant = answer.hw_variant;
-    if (!sleeping) {
-      ia_flag = hardware_code & 0x01;
-      channel_mask_capable = hardware_code & 0x02;
-    }
-    update_button();
-    mark_identification_unread();
-  }
-  version_known = true;
-  set_active(true);
-  if (owner && owner->selected_device() == this) owner->publish_selection_snapshot();
-  if (owner && is_device0()) owner->publish_modem_snapshot();
-  if (from_playback) {
-    mark_identification_read();
-    set_init_confirmed(true);
-  }
 }
 
 void trobot_vodudoduz_parameters::select(bool from_bar, bool multi) {

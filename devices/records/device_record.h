@@ -307,8 +307,26 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev, 
     int32_t hw_code = -1;   // negative: not reported; the low byte is taken
     uint8_t hw_variant = 0;
     uint8_t hw_code_high = 0;  // taken when its bit 0 is set
+    // The embedded computer of a hubrex or tarnex: its version bytes, both of the first
+    // two 0 while it does not run. Only the version read reports them.
+    bool embedded_reported = false;
+    uint8_t embedded_major = 0;
+    uint8_t embedded_minor = 0;
+    uint8_t embedded_build = 0;
   };
-  void apply_version_answer(const version_answer& answer, bool sleeping_now, bool from_playback);
+  // The one way an identity reaches the record: the version read, the routed list, the
+  // robots' payloads and the answers other parts make up. An answer that changes the
+  // identity re-runs the hardware and applicability passes and asks the blocks again;
+  // every answer activates the record. The record's use box is left as it is when
+  // keep_use_box holds (the version read: a unit is admitted by the operator or by the
+  // address-by-CPU rule, never as a side effect of answering).
+  void apply_version_answer(const version_answer& answer, bool sleeping_now, bool from_playback,
+                            bool keep_use_box = false);
+  // The embedded computer was last seen running at this time (mono seconds; negative
+  // until the first answer).
+  double embedded_last_seen = -1;
+  int32_t applicability_runs = 0;  // update_applicability runs, for traces and tests
+  bool use_box_kept = false;  // set while a version read activates the record
   virtual bool is_radio_device() const { return true; }
   // The button's click: the record becomes the selected device.
   void select(bool from_bar, bool multi = false);

@@ -1,0 +1,125 @@
+// The record's version answer: how a reported identity (firmware, type, hardware code
+// and variant, sleeping state) reaches the record, and what an identity change sets off.
+// GUI thread only.
+#include <cmath>
+#include <string>
+
+#include "base/device_helpers/device_type_helpers.h"
+#include "base/device_helpers/shared_objects.h"
+#include "base/util/date_time.h"
+#include "base/util/mono_clock.h"
+#include "devices/links/device_links.h"
+#include "devices/params/choice_rows.h"
+#include "devices/params/text_rows.h"
+#include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
+
+namespace vz {
+
+namespace {
+
+constexpr int kEmbeddedBootSeconds = 60;
+constexpr int kEmbeddedMessageSeconds = 5;
+constexpr uint32_t kEmbeddedBootingColour = 0x1158B8;  // brown
+constexpr uint32_t kMessageRed = 0x0000FF;
+
+// A hubrex or tarnex whose embedded computer does not run is given a minute to boot,
+// counted down in the information list, then reported missing.
+void monitor_embedded_computer(trobot_vodudoduz_parameters& d, const trobot_vodudoduz_parameters::version_answer& a) {
+  const double now = mono_now();
+  if (d.rows.high_level_software_version) {
+    d.rows.high_level_software_version->set_text("0");
+    d.rows.high_level_software_version->clear_no_data();
+  }
+  d.embedded_absent = false;
+  if (d.embedded_last_seen < 0) d.embedded_last_seen = now;
+  const bool silent = a.embedded_reported && device_type_is_hubrex_or_tarnex(a.type_code) &&
+                      a.embedded_major == 0 && a.embedded_minor == 0;
+  if (!silent) {
+    d.embedded_last_seen = now;
+    return;
+  }
+  d.embedded_absent = true;
+  if (d.rows.high_level_software_version) {
+    d.rows.high_level_software_version->set_text("255");
+    d.rows.high_level_software_version->set_no_data();
+  }
+  const long seconds = std::lround(now - d.embedded_last_seen);
+  if (seconds < kEmbeddedBootSeconds)
+    device_links().map_view->info_message(
+        "hubrex's embedded computer booting: " + std::to_string(kEmbeddedBootSeconds - seconds),
+        kEmbeddedMessageSeconds, kEmbeddedBootingColour);
+  else
+    device_links().map_view->left_panel_message("hubrex's embedded computer not found", kEmbeddedMessageSeconds,
+                                                kMessageRed);
+}
+
+}  // namespace
+
+void trobot_vodudoduz_parameters::apply_version_answer(const version_answer& a, bool sleeping_now,
+                                                       bool from_playback, bool keep_use_box) {
+  const bool version_changed = firmware_major != a.fw_major || firmware_minor != a.fw_minor ||
+                               (a.fw_build >= 0 && a.fw_build != firmware_build) ||
+                               (a.hw_code >= 0 && (a.hw_code & 0xFF) != (hardware_code & 0xFF));
+  if (a.hw_code_high & 1) hardware_code = uint16_t((hardware_code & 0x00FF) | a.hw_code_high << 8);
+  const bool type_changed = a.type_code != type_code;
+  const bool robot = !is_radio_device();  // a robot keeps its own sleeping state
+  const bool sleep_changed = !robot && sleeping_now != sleeping;
+  if (sleeping_now) set_init_confirmed(false);
+  from_log = from_playback;
+  last_version_answer = now_local_days();
+  if (device_type_is_modem_hw32_or_hubrex(type_code) && radio_address == 0) modem_state().apply_variant_flags(a.hw_variant);
+  monitor_embedded_computer(*this, a);
+
+  if ((init_confirmed() && !identification_reads_pending()) ||
+      (sleeping_now && version_known && rows.cpu_id && !rows.cpu_id->no_data))
+    journal("DEVICE IDENTITY: address " + std::to_string(radio_address) + " cpu " +
+            (rows.cpu_id ? rows.cpu_id->cpu_id_text() : std::string()) + " version " +
+            (rows.firmware_version ? rows.firmware_version->text : std::string()) +
+            " sleeping=" + (sleeping_now ? "1" : "0"));
+  if (a.hw_code >= 0 && (a.hw_code & 0x80) && !sleeping_now)
+    device_links().map_view->left_panel_message(
+        "Device with INTERMEDIATE firmware, flash the full firmware: address " + std::to_string(radio_address),
+        kEmbeddedMessageSeconds, kMessageRed);
+
+  const bool variant_changed = a.hw_variant != variant;
+  version_known = true;
+  const bool identity_changed = version_changed || type_changed || sleep_changed || variant_changed;
+  if (identity_changed) {
+    const bool rovik = device_type_is_rovik(a.type_code);
+    if (rows.rovik_mode && (type_changed || sleep_changed || rows.rovik_mode->is_enabled() != rovik))
+      rows.rovik_mode->set_enabled(rovik);
+    firmware_major = a.fw_major;
+    firmware_minor = a.fw_minor;
+    if (a.fw_build >= 0) firmware_build = a.fw_build;
+    type_code = a.type_code;
+    if (a.hw_code >= 0) hardware_code = uint16_t((hardware_code & 0xFF00) | (a.hw_code & 0xFF));
+    if (!robot) sleeping = sleeping_now;
+    variant = a.hw_variant;
+    radio_tx_block_one_shot();
+    if (!sleeping) {
+      ia_flag = hardware_code & 0x01;
+      channel_mask_capable = hardware_code & 0x02;
+    }
+    update_button();
+    mark_identification_unread();
+  }
+  if (a.embedded_reported) {
+    embedded_major = a.embedded_major;
+    embedded_minor = a.embedded_minor;
+    embedded_build = a.embedded_build;
+  }
+
+  // Activation does not wait for a change: a record that went inactive answers again.
+  use_box_kept = keep_use_box;
+  set_active(true);
+  use_box_kept = false;
+  if (owner && owner->selected_device() == this) owner->publish_selection_snapshot();
+  if (owner && is_device0()) owner->publish_modem_snapshot();
+  if (from_playback) {
+    mark_identification_read();
+    set_init_confirmed(true);
+  }
+}
+
+}  // namespace vz
