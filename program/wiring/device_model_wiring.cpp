@@ -4,10 +4,15 @@
 // library's port list, and the shell's port hooks (opened, closed, changed, devices came
 // or went).
 #include <QCoreApplication>
+#include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
+#include <algorithm>
 #include <string>
 
+#include "app/shell/main_window.h"
 #include "app/shell/main_window_links.h"
 #include "app/shell/port_connection.h"
 #include "app/shell/startup.h"
@@ -136,7 +141,16 @@ void start_device_model_beats() {
   set_port_units(&beats->units);
   for (const subscriber& s : kSubscribers)
     action_timers().subscribe(s.timer, s.callback, s.index, timer_subscriber_name(s.index));
-  if (test_quit_after_ms() > 0) QObject::connect(qApp, &QCoreApplication::aboutToQuit, &print_test_devices);
+  if (test_quit_after_ms() > 0) {
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &print_test_devices);
+    // VODUDODUZ_TEST_PICTURE=<file.png>: the main window's picture shortly before the close.
+    if (const char* file = std::getenv("VODUDODUZ_TEST_PICTURE")) {
+      const std::string path = file;
+      QTimer::singleShot(std::max(0, test_quit_after_ms() - 300), qApp, [path] {
+        if (QWidget* main = main_form()) main->grab().save(QString::fromStdString(path), "PNG");
+      });
+    }
+  }
 }
 
 void wire_device_model_hooks() {

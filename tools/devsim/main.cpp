@@ -136,7 +136,11 @@ int main(int argc, char** argv) {
         id.fw_build = uint8_t(b);
       }
       id.cpu_id[0] = uint8_t(addr);
-      net.add_device(uint8_t(addr), id);
+      devsim::sim_device& device = net.add_device(uint8_t(addr), id);
+      // Its radio chip holds its own address (the chip's address register, byte 9).
+      std::vector<uint8_t> radio(48, 0);
+      radio[9] = uint8_t(addr);
+      device.set_register(0x0102, std::move(radio));
     } else if (a == "--stream") {
       std::istringstream list(value());
       std::string name;
