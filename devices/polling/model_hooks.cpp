@@ -26,6 +26,16 @@ void device_model_hooks::on_no_port(bool capture, bool playback, bool udp) {
   device_links().map_data->clear_submaps_list();
 }
 
+void device_model_hooks::apply_map_display_settings() {
+  const global_params& g = gparams();
+  tlist_rows& rows = list_.list_rows();
+  if (rows.beacons_visible) rows.beacons_visible->set_enabled(g.stat_beacons_visible);
+  if (rows.grid_visible) rows.grid_visible->set_enabled(g.map_grid_visible);
+  if (rows.axes_visible) rows.axes_visible->set_enabled(g.map_axes_visible);
+  if (rows.pair_angle_visible) rows.pair_angle_visible->set_enabled(g.paired_beacon_angle_visible2);
+  if (rows.beacons_view) rows.beacons_view->set_value(g.beacons_view_mode);
+}
+
 void device_model_hooks::system_check(tport_units* units) {
   list_.for_each_device([](trobot_vodudoduz_parameters& d) { d.periodic_update(); });
   if (units && list_.ext_usb_rescan_request) {

@@ -28,6 +28,9 @@ class device_model_hooks {
   // rescan of the port units that one of them asked for.
   void system_check(tport_units* units);
 
+  // The list's map-display rows take the settings file's values (at start-up).
+  void apply_map_display_settings();
+
   const std::string& last_port() const { return last_port_; }
 
  private:

@@ -139,6 +139,7 @@ void start_device_model_beats() {
   if (!list || beats) return;
   beats = new model_beats(*list);
   set_port_units(&beats->units);
+  beats->hooks.apply_map_display_settings();
   for (const subscriber& s : kSubscribers)
     action_timers().subscribe(s.timer, s.callback, s.index, timer_subscriber_name(s.index));
   if (test_quit_after_ms() > 0) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/settings/global_params.h"
 #include "devices/link_fakes.h"
 #include "devices/polling/model_hooks.h"
 #include "support/fake_clock.h"
@@ -76,4 +77,22 @@ TEST_F(model_hooks, a_closed_port_lets_the_devices_go_unless_something_holds_the
     EXPECT_EQ(list.device(4)->active, !c.let_go);
     EXPECT_EQ(list.device0()->active, !c.let_go);
   }
+}
+
+TEST_F(model_hooks, the_map_display_rows_start_from_the_settings_file) {
+  global_params& g = gparams();
+  const global_params saved = g;
+  g.stat_beacons_visible = false;
+  g.map_grid_visible = false;
+  g.map_axes_visible = true;
+  g.paired_beacon_angle_visible2 = true;
+  g.beacons_view_mode = 2;
+  hooks.apply_map_display_settings();
+  const tlist_rows& rows = list.list_rows();
+  EXPECT_FALSE(rows.beacons_visible->is_enabled());
+  EXPECT_FALSE(rows.grid_visible->is_enabled());
+  EXPECT_TRUE(rows.axes_visible->is_enabled());
+  EXPECT_TRUE(rows.pair_angle_visible->is_enabled());
+  EXPECT_EQ(rows.beacons_view->value(), 2);
+  g = saved;
 }
