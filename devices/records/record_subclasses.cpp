@@ -159,7 +159,8 @@ void trobot_vodudoduz_parameters_robot::set_command_deadline(int32_t code, doubl
 
 void trobot_vodudoduz_parameters_robot::set_active(bool value) {
   if (value && !active) {
-    if (owner) owner->scroll_into_view(this);
+    // Only a robot bar that is laid out (has a height) can bring the button into view.
+    if (owner && owner->robot_panel.height > 0) owner->scroll_into_view(this);
   } else if (!value) {
     config_state = config_retries = 0;
     config_read_1 = config_read_2 = false;
