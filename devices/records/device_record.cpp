@@ -84,10 +84,6 @@ uint8_t trobot_vodudoduz_parameters::request_address() const {
   return retranslator_mode ? 255 : uint8_t(radio_address & 0xFF);
 }
 
-uint8_t trobot_vodudoduz_parameters_ext_rhr::request_address() const {
-  return main_unit ? main_unit->request_address() : trobot_vodudoduz_parameters::request_address();
-}
-
 bool trobot_vodudoduz_parameters::is_device0() const {
   return owner ? owner->device0() == this : radio_address == 0;
 }

@@ -229,6 +229,12 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev, 
   void restart_radio_clocks();
   void mark_identification_unread();
   void mark_identification_read();
+  // The version read (the identification); port units gate it.
+  virtual void request_version();
+  // ---- Polling: what the beats read once and how they ask the device ----
+  bool zones_read = false;         // device 0: the zones were read back (or need not be)
+  bool range_adjust_read = false;  // the range adjustment was read since identification
+  bool short_telemetry = false;    // the device is polled with the short telemetry read
 
   // Rebuilds the device button's caption, hint and colours (nothing until it has one).
   virtual void update_button();
@@ -533,30 +539,69 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev, 
   std::map<std::type_index, std::vector<uint8_t>> kept_answers_;
 };
 
-// A unit reached on a port of its own; always init-confirmed.
+// A unit reached on a port of its own; always init-confirmed. Its identification read
+// goes through a gate that spaces the attempts out and journals why a read is held.
+// Its times are mono seconds.
 class trobot_vodudoduz_parameters_ext : public trobot_vodudoduz_parameters {
  public:
-  using trobot_vodudoduz_parameters::trobot_vodudoduz_parameters;
+  explicit trobot_vodudoduz_parameters_ext(int32_t address = 0, trobots_list* list = nullptr);
   bool init_confirmed() const override { return true; }
+  // The identification gate: not before next_ident_request_at, then the version read.
+  void request_version() override;
+  // Opens the gate at once and journals why the identification is asked.
+  void request_identification(const std::string& reason);
+  // Empty once the firmware major version is known; else how long the unit has been
+  // identifying, how often it was asked and what holds it.
+  std::string identification_status_text() const;
+  // The caption of a port unit: the given text, or the display name for a modem-type
+  // unit or an RHU; "#" while another unit carries the same radio address.
+  std::string caption_or_display_name(const std::string& text) const;
+  // Why the version read may not start now; empty when it may. EXT-USB units only.
+  virtual std::string exchange_hold_reason() const { return {}; }
+
+  double next_ident_request_at = 0;
+  bool duplicated = false;
+  double appeared_at = 0;
+  // The last reason that held the identification read; "\x01": nothing journalled yet.
+  std::string gate_reason = std::string(1, '\x01');
+  int32_t ident_asked = 0;
+  int32_t ident_failed = 0;
+  double last_version_answer_at = 0;
+  double came_back_at = 0;  // 0: the port never came back
+  float gone_seconds = 0;
 };
 
 // A unit on a USB port of its own: addressed as the unit on the port.
 class trobot_vodudoduz_parameters_ext_usb : public trobot_vodudoduz_parameters_ext {
  public:
-  using trobot_vodudoduz_parameters_ext::trobot_vodudoduz_parameters_ext;
+  trobot_vodudoduz_parameters_ext_usb(int32_t address = 0, trobots_list* list = nullptr, std::string port = {});
   uint8_t request_address() const override { return 255; }
   bool is_link_stale() const override;
+  std::string exchange_hold_reason() const override;
+  // The answer (or its absence) of a state read: three misses in a row make the list
+  // look at its port units again.
+  void note_state_answer(bool answered);
 
-  std::string port_name;
+  std::string port_name;  // the unit's own port, trimmed, at most 16 characters
+  bool port_present = true;
+  bool reset_requested = false;
+  int32_t missed_state_answers = 0;
+  bool version_reread_requested = false;
+  bool ident_stall_reported = false;  // the "no read attempt" journal line was written
+  bool state_poll_pending = false;    // the next state read of the unit is a mode-2 read
 };
 
-// A unit reached behind its main unit, through the main unit's port.
+// A sub-unit of a second radio receiver, reached through its main unit's port.
 class trobot_vodudoduz_parameters_ext_rhr : public trobot_vodudoduz_parameters_ext {
  public:
-  using trobot_vodudoduz_parameters_ext::trobot_vodudoduz_parameters_ext;
+  trobot_vodudoduz_parameters_ext_rhr(int32_t address = 0, trobots_list* list = nullptr,
+                                      trobot_vodudoduz_parameters_ext_usb* main = nullptr);
+  // The sub-unit's index, or the address row's value while the operator has not
+  // changed that row.
   uint8_t request_address() const override;
 
   trobot_vodudoduz_parameters_ext_usb* main_unit = nullptr;
+  int32_t sub_index = -1;  // not yet known
 };
 
 // A robot's record (robot addresses 1 to 255): no device of its own, never stale.
@@ -566,6 +611,17 @@ class trobot_vodudoduz_parameters_robot : public trobot_vodudoduz_parameters {
   bool is_device() const override { return false; }
   bool is_link_stale() const override { return false; }
   bool is_radio_device() const override { return false; }
+  bool sleep_wake(int32_t, bool) override { return false; }
+  void set_active(bool value) override;
+  // "Robot" and its address, or "Robot <beacon address>" once its beacon is known.
+  std::string robot_caption() const;
+  // Only misc code 1 reaches a robot (as robot command 1); every other code is dropped.
+  bool send_misc_command(int32_t code);
+  // Starts a completion wait of a command (active robots only).
+  void set_command_deadline(int32_t code, double seconds);
+  // The robot's own IPv4 address from the "Own IP address" text; nothing for any text
+  // that is not exactly four dotted decimal numbers 0..255.
+  static std::optional<std::array<uint8_t, 4>> robot_ipv4(const std::string& text);
 
   int32_t beacon_address = 0;        // the mobile beacon it carries
   uint8_t power_status = 0;          // status bits of the robot payload
@@ -573,6 +629,15 @@ class trobot_vodudoduz_parameters_robot : public trobot_vodudoduz_parameters {
   int32_t payload_counter = 0;
   bool config_read_done = false;
   bool show_track = true;
+  int32_t config_retries = 0;
+  int32_t config_state = 0;  // the next section; 100 after the first ones, 255 finished
+  bool config_read_1 = false;
+  bool config_read_2 = false;
+  int32_t command_code = 0;
+  double command_deadline = 0;  // mono seconds
+  bool path_download = true;
+  bool payload_sync = true;
+  int32_t robot_commands_sent = 0;  // robot commands send_misc_command passed on
 };
 
 bool is_ext_unit(const trobot_vodudoduz_parameters* d);

@@ -259,6 +259,16 @@ class trobots_list : public tsymb_vodudoduz_devices_list {
   // block's answer is overdue, 0 still waiting.
   int32_t comeback_reread_check(int32_t address);
 
+  // ---- Port units (devices/ports): their array is kept here, their upkeep there ----
+  std::vector<std::unique_ptr<trobot_vodudoduz_parameters>>& unit_storage() { return units_; }
+  // A port unit must be looked at again (a unit asked for a reset, missed its state
+  // answers, or the main port was switched): the next system check rescans the ports.
+  bool ext_usb_rescan_request = false;
+  void request_port_units_refresh() { ext_usb_rescan_request = true; }
+  // Before a port unit goes away: the modem slot gives its button back and the
+  // selection, the multi-selection, the last click and the commit queue forget it.
+  void forget_port_unit(trobot_vodudoduz_parameters& unit);
+
  private:
   void create_buttons();
   void device_layout_pass(int32_t columns);

@@ -20,6 +20,7 @@
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/device_model.h"
 #include "devices/records/applicability.h"
+#include "devices/ports/port_units.h"
 #include "devices/records/robots_list.h"
 #include "program/wiring/wiring.h"
 #include "tessaro.h"
@@ -72,13 +73,12 @@ class device_list_connection : public connection_view {
   void fill_connection(connection_facts& facts) override { fill_connection_facts(facts); }
 };
 
-// Of the device list's part in the main window its existence, its selection and its bar
-// are built; the deactivation on a stale link waits for the version answer that makes
-// device 0 active again, and the rest answers as the stand-in does, named as such.
+// Of the device list's part in the main window its existence, its selection, its bar,
+// device 0's state, the deactivation and the units on ports of their own are built; the
+// rates and the list's switches answer as the stand-in does, named as such.
 class device_list_existence : public device_list_view_stand_in {
  public:
-  device_list_existence()
-      : device_list_view_stand_in("shell -> device list (rates, deactivation on a stale link, USB units)") {}
+  device_list_existence() : device_list_view_stand_in("shell -> device list (rates, autodetect, TX block policy)") {}
   bool exists() override { return robots_list() != nullptr; }
   void relayout_device_buttons() override {
     if (trobots_list* list = robots_list()) list->layout_device_buttons(0, true);
@@ -92,6 +92,22 @@ class device_list_existence : public device_list_view_stand_in {
     trobots_list* list = robots_list();
     if (!list || !list->selected_device()) return std::nullopt;
     return list->selected_device()->type_code;
+  }
+  bool device0_active() override {
+    trobots_list* list = robots_list();
+    return list && list->device0() && list->device0()->active;
+  }
+  bool device0_link_stale() override {
+    trobots_list* list = robots_list();
+    return list && list->device0() && list->device0()->is_link_stale();
+  }
+  bool port_opened() override { return robot_port_opened() != 0; }
+  void deactivate_all() override {
+    if (trobots_list* list = robots_list()) list->deactivate_all();
+  }
+  bool usb_ports_list_changed() override { return kv_ports_list_changed() != 0; }
+  void refresh_ext_usb_units() override {
+    if (tport_units* units = port_units()) units->refresh_ext_usb_units();
   }
 };
 
@@ -120,6 +136,7 @@ class device_model_start_step : public startup_device_stand_in {
   void device_model_start() override {
     defaults_unit_start();
     vz::device_model_start();
+    start_device_model_beats();
   }
 };
 
@@ -173,6 +190,7 @@ void wire_devices() {
   start_links().devices = &model_start;
   add_port_opened_listener(&device_model_port_opened);
   add_port_health_check(&device_model_modem_watchdog);
+  wire_device_model_hooks();
 
   static device_list_existence list_view;
   static device_list_connection connection;

@@ -38,6 +38,12 @@ const coord_enter_links& coord_enter_form_links();
 // window's connection text from the list. Runs after the connection manager's start,
 // whose listener lists it joins.
 void wire_devices();
+// The device model's beats, made with the device list by its start-up step: the polling
+// beats and the system check's share on the action timers, the port units.
+void start_device_model_beats();
+// The device model's answers to the port hooks (opened, closed, changed, devices came or
+// went); part of wire_devices.
+void wire_device_model_hooks();
 
 // The live data: makes the main stream processor, registers its stream callbacks, drains
 // it every 10 ms ("Stream polling") and at once on the stream-data message, and serves what

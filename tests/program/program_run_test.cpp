@@ -166,6 +166,32 @@ TEST(program_run, connects_to_the_modem_named_on_the_command_line_and_reads_its_
   EXPECT_NE(events.find("STAND-IN,devices -> map view and map window"), std::string::npos) << events;
 }
 
+// The operator's program on a simulated network of a modem, four beacons and two mobile
+// beacons: it finds every device through the modem, polls them, and fills each one's tree
+// from its answers (the test-run line at close lists the active records: address, type,
+// firmware, "tree" once no identification read is pending, and device 0's state answers).
+TEST(program_run, finds_the_simulated_network_and_fills_every_tree) {
+  testsupport::devsim_process sim({"--type", "48", "--fw", "8.47.6", "--device", "3:56:8.47.6", "--device",
+                                   "4:56:8.47.6", "--device", "5:56:8.47.6", "--device", "6:56:8.47.6", "--device",
+                                   "7:57:8.47.6", "--device", "8:57:8.47.6"});
+  ASSERT_TRUE(sim.serving());
+  testsupport::temp_folder home;
+  const run_result r = run_program(home.path(), "VODUDODUZ_TEST_QUIT_MS=9000", "'" + sim.pty() + "'");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const auto line_start = r.output.find("vodudoduz test devices:");
+  ASSERT_NE(line_start, std::string::npos) << r.output;
+  const std::string line = r.output.substr(line_start, r.output.find('\n', line_start) - line_start);
+  for (const char* device : {" 3:56:8.47:tree:", " 4:56:8.47:tree:", " 5:56:8.47:tree:", " 6:56:8.47:tree:",
+                             " 7:57:8.47:tree:", " 8:57:8.47:tree:"})
+    EXPECT_NE(line.find(device), std::string::npos) << device << " in " << line;
+  // Device 0 is polled for its state all along.
+  int state_answers = 0;
+  ASSERT_EQ(std::sscanf(line.c_str() + line.find(" 0:48:8.47:tree:"), " 0:48:8.47:tree:%d", &state_answers), 1) << line;
+  EXPECT_GT(state_answers, 5) << line;
+  // Nothing else is in the list.
+  EXPECT_EQ(std::count(line.begin(), line.end(), ' '), 2 + 7) << line;
+}
+
 // A modem that goes away while the program runs (here the simulator is killed and its
 // link removed, as an unplugged modem's device node goes) is noticed without any exchange:
 // the status bar no longer says "Connected" and the program lets go of the device.

@@ -128,11 +128,12 @@ TEST_F(kv_network, an_identity_read_that_never_answers_stops_the_export_before_i
 }
 
 TEST_F(kv_network, the_device_list_comes_in_the_public_entry_order) {
-  // devsim's own list: the devices of its network.
+  // devsim's own list: the devices of its network, each with its own hardware code and
+  // its variant (1, in the flags' bits 3..7) beside the initialised flag (bit 0).
   kv_devices_list own = kv_sentinel<kv_devices_list>();
   ASSERT_EQ(kv_get_devices_list(&own), 1);
   ASSERT_EQ(val(own.count), 2);
-  const uint8_t own_want[2][9] = {{5, 0, 0, 6, 73, 0xB4, 37, 0, 0}, {7, 0, 0, 6, 73, 0xB4, 23, 0, 0}};
+  const uint8_t own_want[2][9] = {{5, 0, 0, 6, 73, 0xB4, 37, 0x40, 0x09}, {7, 0, 0, 6, 73, 0xB4, 23, 0x40, 0x09}};
   EXPECT_EQ(0, std::memcmp(&own.devices[0], own_want, sizeof(own_want)));
 
   sim.net.behaviour<devsim::router_registers>()->set_routed_devices({

@@ -142,7 +142,8 @@ register_reply device_registers::read(uint16_t reg, uint8_t mode, uint8_t sub) {
     return answer(owner_.read(reg, mode, sub, kSelfcalStateLength));
   }
   if (reg == kRegControl) {
-    if (!(k & kMoving)) return reply(outcome::refuse);
+    // Every unit keeps its general settings in the control block.
+    if (!(k & (kMoving | kBeacon | kModem))) return reply(outcome::refuse);
     std::lock_guard<std::mutex> g(lock_);
     if (sub == 1 && short_control_form_) return reply(outcome::refuse);
     return answer(owner_.read(reg, mode, 0, sub == 1 ? kControlLong : kControlShort));
@@ -200,7 +201,7 @@ register_reply device_registers::write(uint16_t reg, uint8_t, uint8_t sub, const
       if (!(k & kSensing)) return reply(outcome::refuse);
       return write_tx_block(data, length);
     case kRegControl:
-      if (!(k & kMoving)) return reply(outcome::refuse);
+      if (!(k & (kMoving | kBeacon | kModem))) return reply(outcome::refuse);
       return write_control(sub, data, length);
     case kRegMoveControl:
       if (!(k & kMoving)) return reply(outcome::refuse);

@@ -2,7 +2,7 @@
 // also as a network modem on 127.0.0.1.
 //
 //   devsim [--type CODE] [--fw MAJOR.MINOR.BUILD] [--cpu-id HEX24]
-//          [--device ADDR:TYPE]... [--link PATH] [--udp PORT] [--stay]
+//          [--device ADDR:TYPE[:MAJOR.MINOR.BUILD]]... [--link PATH] [--udp PORT] [--stay]
 //          [--stream KIND[,KIND...]] [--burst] [--baud RATE]
 //
 // --stream streams packets of these kinds (positions, positions_ext, beacons, telemetry,
@@ -93,7 +93,7 @@ bool control_line(const std::string& line, devsim::sim_network& net, devsim::pty
 int usage() {
   std::fprintf(stderr,
                "usage: devsim [--type CODE] [--fw MAJOR.MINOR.BUILD] [--cpu-id HEX24] "
-               "[--device ADDR:TYPE]... [--link PATH] [--udp PORT] [--stay] "
+               "[--device ADDR:TYPE[:MAJOR.MINOR.BUILD]]... [--link PATH] [--udp PORT] [--stay] "
                "[--stream KIND[,KIND...]] [--burst] [--baud RATE]\n");
   return 2;
 }
@@ -125,12 +125,22 @@ int main(int argc, char** argv) {
       if (!parse_hex(value(), bytes) || bytes.size() != 12) return usage();
       std::copy(bytes.begin(), bytes.end(), net.modem().id().cpu_id.begin());
     } else if (a == "--device") {
-      unsigned addr = 0, type = 0;
-      if (std::sscanf(value().c_str(), "%u:%u", &addr, &type) != 2 || addr > 254) return usage();
+      unsigned addr = 0, type = 0, ma = 0, mi = 0, b = 0;
+      const int n = std::sscanf(value().c_str(), "%u:%u:%u.%u.%u", &addr, &type, &ma, &mi, &b);
+      if ((n != 2 && n < 4) || addr > 254) return usage();
       devsim::identity id;
       id.type_code = uint8_t(type);
+      if (n >= 4) {  // the device's own firmware
+        id.fw_major = uint8_t(ma);
+        id.fw_minor = uint8_t(mi);
+        id.fw_build = uint8_t(b);
+      }
       id.cpu_id[0] = uint8_t(addr);
-      net.add_device(uint8_t(addr), id);
+      devsim::sim_device& device = net.add_device(uint8_t(addr), id);
+      // Its radio chip holds its own address (the chip's address register, byte 9).
+      std::vector<uint8_t> radio(48, 0);
+      radio[9] = uint8_t(addr);
+      device.set_register(0x0102, std::move(radio));
     } else if (a == "--stream") {
       std::istringstream list(value());
       std::string name;

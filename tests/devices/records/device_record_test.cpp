@@ -25,7 +25,7 @@ TEST(device_record, request_and_command_addresses) {
       {"a device", list.device(12), 12},
       {"through a retranslator", relayed, 255},
       {"a unit on its own port", &usb, 255},
-      {"a unit behind its main unit", &rhu, 255},
+      {"a unit behind its main unit, its index not known: its address row", &rhu, 18},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

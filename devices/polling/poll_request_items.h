@@ -1,0 +1,32 @@
+// The beats' requests as the program carries them out: each starts the device's own
+// request item (or the block operation that queues it) unless the item waits in the
+// queue already; the items decide themselves whether the device may be asked.
+#pragma once
+
+#include "devices/polling/polling_scheduler.h"
+#include "devices/requests/record_request.h"
+
+namespace vz {
+
+// The short telemetry of a beacon: its supply, temperature, signal and uptime in the
+// state answer's short layout.
+class trobot_async_read_short_telemetry : public record_request<raw_block<sizeof(robot_state_data), 1>> {
+ public:
+  explicit trobot_async_read_short_telemetry(trobot_vodudoduz_parameters* d)
+      : record_request(d, false, request_reach::awake) {}
+  const request_traits& traits() const override;
+
+ protected:
+  uint8_t call(uint8_t address) override;
+  void answered() override;
+};
+
+class item_poll_requests : public poll_requests {
+ public:
+  void start(trobot_vodudoduz_parameters& d, poll_request what, int32_t arg, int32_t arg2) override;
+  double state_answer_age(trobot_vodudoduz_parameters& d) override;
+  int32_t queue_length() override;
+  bool port_opened() override;
+};
+
+}  // namespace vz

@@ -1,0 +1,174 @@
+// The device model's beats and hooks once the device list exists: the polling beats on
+// the action timers (100 ms, 10 ms, 50 ms), the system check's share of the model and of
+// the live trackers (500 ms), the connection flags (500 ms), the port units on the
+// library's port list, and the shell's port hooks (opened, closed, changed, devices came
+// or went).
+#include <QCoreApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <string>
+
+#include "app/shell/main_window.h"
+#include "app/shell/main_window_links.h"
+#include "app/shell/port_connection.h"
+#include "app/shell/startup.h"
+#include "base/queue/async_queue_db.h"
+#include "base/state/busy_predicates.h"
+#include "base/state/stand_ins.h"
+#include "base/timers/action_timers.h"
+#include "devices/links/device_links.h"
+#include "devices/polling/model_hooks.h"
+#include "devices/polling/poll_request_items.h"
+#include "devices/polling/polling_scheduler.h"
+#include "devices/ports/port_units.h"
+#include "devices/records/robots_list.h"
+#include "live/live_links.h"
+#include "live/stream/stream_supervisors.h"
+#include "live/trackers/comeback.h"
+#include "live/trackers/device_health.h"
+#include "program/wiring/wiring.h"
+
+namespace vz {
+
+namespace {
+
+// What the beats ask of the program: the main window stands for the map window that fills
+// it; the current submap and the firmware window are not built yet.
+class program_polling_host : public polling_host {
+ public:
+  bool map_window_exists() override { return device_links().shell->main_window_exists(); }
+  bool capture_hold() override { return device_links().map_view->stream_capture_on(); }
+  bool all_submaps_frozen() override { return device_links().map_data->submaps_all_frozen(); }
+  int32_t current_submap() override { return -1; }
+  bool busy() override { return busy_any(); }
+  bool polling_held() override { return stream_playback_or_update_active(); }
+  bool firmware_job_busy() override { return window_links().firmware->busy(); }
+  bool routed_list_held() override { return device_polling_paused(); }
+  void comeback_step(int32_t mode, int32_t quiet_s) override {
+    comeback().configure(mode, quiet_s);
+    comeback().tick(datetime_now_ms(), comeback_reads(), live_links().journal);
+  }
+  bool firmware_window_idle() override { return false; }
+};
+
+// The duplicated-addresses line goes to the map's messages; a unit back on its port
+// confirms the resets the tracker waited for on USB.
+class program_port_notices : public port_units_notices {
+ public:
+  void duplicates_message(const std::string& text) override {
+    device_links().map_view->info_message(text, text.empty() ? 0 : 100500000, 0x0000FF);
+  }
+  void unit_came_back() override { reset_tracking().on_usb_units_refreshed(); }
+};
+
+struct model_beats {
+  item_poll_requests requests;
+  program_polling_host host;
+  library_port_list ports;
+  program_port_notices notices;
+  tpolling_scheduler scheduler;
+  tport_units units;
+  device_model_hooks hooks;
+
+  explicit model_beats(trobots_list& list) : scheduler(list, requests, host), units(list, ports), hooks(list) {
+    units.notices = &notices;
+  }
+};
+
+model_beats* beats = nullptr;  // made with the device list, kept until exit
+
+void medium_rate_beat() {
+  if (beats && robots_list()) beats->scheduler.medium_rate_tick();
+}
+void max_rate_beat() {
+  if (beats && robots_list()) beats->scheduler.max_rate_tick();
+}
+void high_rate_beat() {
+  if (beats && robots_list()) beats->scheduler.high_rate_tick();
+}
+void system_status_beat() {
+  if (!beats || !robots_list()) return;
+  beats->hooks.system_check(&beats->units);
+  reset_tracking().check();
+  stream_diagnosis().run();
+}
+void connection_flags_beat() {
+  if (trobots_list* list = robots_list()) list->refresh_connection_flags();
+}
+
+struct subscriber {
+  int32_t index;
+  int32_t timer;
+  action_callback callback;
+};
+// Their numbers and default timers (1 = 1000 ms, 2 = 100 ms, 3 = 500 ms, 7 = 10 ms, 8 =
+// 50 ms); the operator may move each to another timer.
+constexpr subscriber kSubscribers[] = {
+    {10, 2, &medium_rate_beat},      // "Medium rate devices communication"
+    {33, 7, &max_rate_beat},         // "Maximum rate devices communication"
+    {34, 8, &high_rate_beat},        // "High rate devices communication"
+    {35, 3, &system_status_beat},    // "System status polling"
+    {43, 3, &connection_flags_beat}, // "Check devices no connection status"
+};
+
+// For tests of the whole program: at the close, one line with every active record of the
+// list: address, type code, firmware, whether its identification reads are all answered
+// ("tree") and how many state answers it gave.
+void print_test_devices() {
+  trobots_list* list = robots_list();
+  if (!list) return;
+  std::string text;
+  list->for_each_device([&](const trobot_vodudoduz_parameters& d) {
+    if (!d.active) return;
+    text += " " + std::to_string(d.radio_address) + ":" + std::to_string(d.type_code) + ":" +
+            std::to_string(d.firmware_major) + "." + std::to_string(d.firmware_minor) + ":" +
+            (d.identification_reads_pending() || !d.version_known ? "reading" : "tree") + ":" +
+            std::to_string(d.state_answer_count);
+  });
+  std::fprintf(stderr, "vodudoduz test devices:%s\n", text.c_str());
+}
+
+}  // namespace
+
+void start_device_model_beats() {
+  trobots_list* list = robots_list();
+  if (!list || beats) return;
+  beats = new model_beats(*list);
+  set_port_units(&beats->units);
+  beats->hooks.apply_map_display_settings();
+  for (const subscriber& s : kSubscribers)
+    action_timers().subscribe(s.timer, s.callback, s.index, timer_subscriber_name(s.index));
+  if (test_quit_after_ms() > 0) {
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &print_test_devices);
+    // VODUDODUZ_TEST_PICTURE=<file.png>: the main window's picture shortly before the close.
+    if (const char* file = std::getenv("VODUDODUZ_TEST_PICTURE")) {
+      const std::string path = file;
+      QTimer::singleShot(std::max(0, test_quit_after_ms() - 300), qApp, [path] {
+        if (QWidget* main = main_form()) main->grab().save(QString::fromStdString(path), "PNG");
+      });
+    }
+  }
+}
+
+void wire_device_model_hooks() {
+  add_port_opened_listener([] {
+    if (beats) beats->hooks.on_port_opened(modem_port_name());
+  });
+  add_connection_status_listener([] {
+    if (beats)
+      beats->hooks.on_no_port(device_links().map_view->stream_capture_on(), device_links().live->log_player_active(),
+                              modem_via_udp());
+  });
+  add_port_change_listener([] {
+    if (trobots_list* l = robots_list()) l->deactivate_all();
+  });
+  add_device_change_listener([] {
+    if (beats) beats->units.refresh_ext_usb_units();
+  });
+}
+
+}  // namespace vz

@@ -1,0 +1,167 @@
+// The units on USB ports of their own against a port list the test writes: a unit
+// appears with its port, vanishes with it and, when the port comes back, is made anew with
+// the time it was gone; units that share a radio address are flagged and reported.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "devices/link_fakes.h"
+#include "devices/ports/port_units.h"
+#include "support/fake_clock.h"
+
+using namespace vz;
+
+namespace {
+
+class scripted_ports : public port_list_source {
+ public:
+  bool read_ports(std::vector<listed_port>& out) override {
+    if (fails) return false;
+    out = ports;
+    return true;
+  }
+  void select_main_port(const std::string& name) override { selected.push_back(name); }
+
+  void set(std::initializer_list<std::string> extra) {
+    ports = {{0, 1, "pts/1"}};  // the main port
+    uint8_t index = 1;
+    for (const auto& name : extra) ports.push_back({index++, 0, name});
+  }
+
+  std::vector<listed_port> ports;
+  std::vector<std::string> selected;
+  bool fails = false;
+};
+
+class recorded_notices : public port_units_notices {
+ public:
+  void duplicates_message(const std::string& text) override { messages.push_back(text); }
+  void unit_came_back() override { ++came_back; }
+  std::vector<std::string> messages;
+  int came_back = 0;
+};
+
+}  // namespace
+
+class port_units : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    list.device0()->active = true;
+    list.device0()->type_code = 48;
+    units.notices = &notices;
+  }
+  std::vector<std::string> unit_ports() const {
+    std::vector<std::string> out;
+    for (const auto& u : list.units())
+      if (auto* usb = dynamic_cast<const trobot_vodudoduz_parameters_ext_usb*>(u.get())) out.push_back(usb->port_name);
+    return out;
+  }
+  int lines_with(const std::string& text) const {
+    return int(std::count_if(journal.begin(), journal.end(),
+                             [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+  }
+
+  testsupport::fake_clock clock;
+  trobots_list list;
+  scripted_ports ports;
+  recorded_notices notices;
+  tport_units units{list, ports};
+  std::vector<std::string> journal;
+  testsupport::journal_capture capture{journal};
+  testsupport::plugged<automation_link> plug{device_links().automation, capture};
+};
+
+TEST_F(port_units, a_unit_appears_vanishes_and_comes_back_with_the_time_it_was_gone) {
+  ports.set({"ttyACM1"});
+  units.refresh_ext_usb_units();
+  ASSERT_EQ(unit_ports(), std::vector<std::string>{"ttyACM1"});
+  EXPECT_EQ(lines_with("IDENT ttyACM1: identification requested (port ttyACM1 appeared)"), 1);
+  EXPECT_TRUE(units.scan_flag);
+  // A second refresh with the same list keeps the same unit.
+  const trobot_vodudoduz_parameters* first = list.units()[0].get();
+  units.refresh_ext_usb_units();
+  EXPECT_EQ(list.units()[0].get(), first);
+
+  ports.set({});
+  units.refresh_ext_usb_units();
+  EXPECT_TRUE(list.units().empty());
+  EXPECT_EQ(lines_with("EXT-USB port ttyACM1 VANISHED - unit \""), 1);
+
+  clock.advance(3.5);
+  ports.set({"ttyACM1"});
+  units.refresh_ext_usb_units();
+  ASSERT_EQ(unit_ports(), std::vector<std::string>{"ttyACM1"});
+  EXPECT_EQ(lines_with("identification requested (port ttyACM1 came BACK after 3.50 s)"), 1);
+  EXPECT_EQ(notices.came_back, 1);
+  auto* back = dynamic_cast<trobot_vodudoduz_parameters_ext_usb*>(list.units()[0].get());
+  clock.advance(2);
+  EXPECT_NE(back->identification_status_text().find("came back (was gone 3.5 s)"), std::string::npos)
+      << back->identification_status_text();
+  // Its vanishing was taken: the next time the port appears, it just appears.
+  EXPECT_LT(units.take_vanished_port("ttyACM1"), 0);
+}
+
+TEST_F(port_units, units_are_kept_while_the_list_cannot_be_read_and_dropped_without_a_main_unit) {
+  ports.set({"ttyACM1", "ttyACM2"});
+  units.refresh_ext_usb_units();
+  ASSERT_EQ(list.units().size(), 2u);
+  ports.fails = true;
+  units.refresh_ext_usb_units();
+  EXPECT_EQ(list.units().size(), 2u);
+  ports.fails = false;
+  list.device0()->active = false;
+  units.refresh_ext_usb_units();
+  EXPECT_TRUE(list.units().empty());
+  EXPECT_EQ(lines_with("EXT-USB units dropped: main unit inactive (2 units)"), 1);
+  EXPECT_FALSE(units.scan_flag);
+}
+
+TEST_F(port_units, the_unit_that_appeared_first_keeps_its_address_the_others_are_flagged) {
+  ports.set({"ttyACM1"});
+  units.refresh_ext_usb_units();
+  clock.advance(1);
+  ports.set({"ttyACM1", "ttyACM2", "ttyACM3"});
+  units.refresh_ext_usb_units();
+  ASSERT_EQ(list.units().size(), 3u);
+  auto unit_on = [&](const std::string& port) { return units.find_port_unit(port); };
+  unit_on("ttyACM1")->rows.device_address->set_value(5);
+  unit_on("ttyACM2")->rows.device_address->set_value(5);
+  unit_on("ttyACM3")->rows.device_address->set_value(9);
+  units.check_duplicated_addresses();
+  EXPECT_FALSE(unit_on("ttyACM1")->duplicated);
+  EXPECT_TRUE(unit_on("ttyACM2")->duplicated);
+  EXPECT_FALSE(unit_on("ttyACM3")->duplicated);
+  // The flagged unit sorts after the others and its caption carries "#".
+  EXPECT_EQ(list.units().back().get(), unit_on("ttyACM2"));
+  ASSERT_FALSE(notices.messages.empty());
+  const std::string& message = notices.messages.back();
+  EXPECT_EQ(message.rfind("Devices with duplicated addresses: ", 0), 0u) << message;
+  const std::string flagged = message.substr(message.find(". Change address for ") + 21);
+  EXPECT_NE(flagged.find('#'), std::string::npos) << message;
+  EXPECT_EQ(std::count(message.begin(), message.end(), ','), 1) << message;  // two captions listed
+  // A change of address withdraws the message.
+  unit_on("ttyACM2")->rows.device_address->set_value(6);
+  units.check_duplicated_addresses();
+  EXPECT_EQ(notices.messages.back(), "");
+  EXPECT_FALSE(unit_on("ttyACM2")->duplicated);
+}
+
+TEST_F(port_units, a_normal_modem_on_an_extra_port_becomes_the_main_unit_when_the_main_port_has_none) {
+  list.device0()->type_code = 22;  // a beacon on the main port
+  ports.set({"ttyACM1"});
+  units.refresh_ext_usb_units();
+  auto* unit = units.find_port_unit("ttyACM1");
+  ASSERT_NE(unit, nullptr);
+  unit->type_code = 48;
+  unit->firmware_major = 8;
+  units.check_duplicated_addresses();
+  EXPECT_EQ(ports.selected, std::vector<std::string>{"ttyACM1"});
+  EXPECT_TRUE(list.ext_usb_rescan_request);
+  EXPECT_FALSE(list.device0()->active);
+  // With a normal modem on the main port nothing is switched.
+  ports.selected.clear();
+  list.device0()->type_code = 48;
+  units.check_duplicated_addresses();
+  EXPECT_TRUE(ports.selected.empty());
+}
