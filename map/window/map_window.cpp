@@ -181,6 +181,7 @@ Tvodudoduz_graph_form::Tvodudoduz_graph_form(trobot_map_view& view, const map_wi
   logo->setFlat(true);
   left_layout->addWidget(clear_button);
   left_layout->addWidget(freeze_button_);
+  create_command_widgets(reserved_panel_, left_layout);
   left_layout->addStretch(1);
   left_layout->addWidget(logo);
   connect(clear_button, &QPushButton::clicked, this, [this] { clear_map(false); });
@@ -302,6 +303,7 @@ void Tvodudoduz_graph_form::timer_main_tick() {
   }
   if (main_timer_busy_) return;
   poll_keyboard_shortcuts();
+  robot_manual_motor_control();
   main_timer_busy_ = true;
   struct clear_busy {
     bool& flag;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "base/state/stand_ins.h"
+#include "map/window/manual_motion.h"
+#include "map/window/map_commands_links.h"
 #include "map/window/map_window_logic.h"
 
 namespace vz {
@@ -63,6 +65,9 @@ class map_window_shell_stand_in : public map_window_shell, public stand_in {
 struct map_window_links {
   map_window_devices* devices = &shared_stand_in<map_window_devices_stand_in>();
   map_window_shell* shell = &shared_stand_in<map_window_shell_stand_in>();
+  map_device_commands* commands = &shared_stand_in<map_device_commands_stand_in>();
+  map_stream_capture* stream = &shared_stand_in<map_stream_capture_stand_in>();
+  manual_motion_link* motion = nullptr;  // none: the robot controls send nothing
 };
 
 }  // namespace vz

@@ -1,0 +1,51 @@
+// The map window's commands carried out on the device list: the popup's facts and item
+// commands, the file transfers, the robot movement and the map's wake and sleep, each
+// queued through the device's own request (the library's queue takes it from there).
+#pragma once
+
+#include "map/view/map_view.h"
+#include "map/window/manual_motion.h"
+#include "map/window/map_commands_links.h"
+
+namespace vz {
+
+class trobots_list;
+class trobot_vodudoduz_parameters;
+
+class list_map_commands : public map_device_commands, public manual_motion_link {
+ public:
+  // positions answers whether a beacon belongs to a submap (the wake of the map).
+  explicit list_map_commands(map_position_rules& positions) : positions_(positions) {}
+
+  // ---- map_device_commands ----
+  bool device_list_exists() override;
+  bool popup_facts(int32_t address, device_popup_facts& out) override;
+  void popup_command(int32_t address, popup_item item) override;
+  bool start_file_read(int32_t address, uint16_t file) override;
+  bool upload_configuration(int32_t address, const std::vector<uint8_t>& image) override;
+  bool upload_parts(int32_t address, uint16_t file, const std::vector<filet_item>& parts) override;
+  bool is_tarnex(int32_t address) override;
+  bool robot_movement_command(int32_t controlled, robot_movement mode, int32_t a, int32_t b) override;
+  std::vector<wake_device_facts> wake_devices() override;
+  bool sleep_map_broadcast() override;
+  int wake_map_devices() override;
+  bool search_beacons() override;
+  void journal(const std::string& text) override;
+  void select_device(int32_t address) override;
+  bool robot_of(int32_t address) override;
+
+  // ---- manual_motion_link ----
+  bool foreground() override;
+  bool target(int32_t address, int direction, motion_target& out) override;
+  bool manual_box() override { return manual_box_ticked; }
+  bool send(int32_t address, const movement_control_command& c) override;
+  void end_manual_preview() override {}
+  bool manual_box_ticked = false;  // the robot window's "Manual" box, until that window is here
+
+ private:
+  trobot_vodudoduz_parameters* record(int32_t address);
+  trobot_vodudoduz_parameters* motion_record(int32_t address);
+  map_position_rules& positions_;
+};
+
+}  // namespace vz

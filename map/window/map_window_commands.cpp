@@ -1,0 +1,348 @@
+// The map window's commands: the main port's stream capture, the device popup and the
+// commands it starts, the controlled robot and its manual motion, the wake and search of
+// the map's devices, and the screenshot.
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <fstream>
+#include <iterator>
+
+#include "base/settings/global_params.h"
+#include "base/strings/string_table.h"
+#include "base/util/data_folders.h"
+#include "base/util/date_time.h"
+#include "base/util/file_stamps.h"
+#include "base/util/mono_clock.h"
+#include "base/util/program_folder.h"
+#include "devices/blocks/file_parts.h"
+#include "map/control/wake_leases.h"
+#include "map/window/map_window.h"
+
+namespace vz {
+
+namespace {
+
+constexpr uint32_t kOrange = 0x0158DC, kGreen = 0x008000, kRed = 0x0000FF, kBrown = 0x1158B8;
+constexpr double kWakeTransitionS = 90;
+
+std::string read_text_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A press on a device item of the map: its popup, its selection and the robot it drives.
+// The drags, the beacon pick and the robot short info belong to the map tools, not built
+// yet: they keep the neutral answers (the wiring names them among the stand-ins).
+class window_device_actions : public map_device_actions {
+ public:
+  window_device_actions(Tvodudoduz_graph_form& form, map_device_commands& commands)
+      : form_(form), commands_(commands) {}
+  void start_beacon_drag(int32_t, int32_t, int32_t) override {}
+  void remember_pressed(int32_t) override {}
+  void set_clicked(int32_t) override {}
+  bool map_move_pending() override { return false; }
+  bool map_edit_state() override { return false; }
+  void set_edit_address(int32_t) override {}
+  void note_device_press(int32_t) override {}
+  void select_device(int32_t address) override { commands_.select_device(address); }
+  void open_device_popup(int32_t address, int32_t x, int32_t y) override { form_.open_device_popup(address, x, y); }
+  bool robot_of(int32_t address) override { return commands_.robot_of(address); }
+  bool robot_selection_blocked() override { return false; }
+  void select_robot(int32_t robot_address) override { form_.set_controlled_robot(robot_address); }
+  void open_robot_popup(int32_t robot_address, int32_t x, int32_t y) override {
+    form_.open_device_popup(robot_address, x, y);
+  }
+  int32_t beacon_pick_state() override { return 0; }
+  void beacon_pick(int32_t) override {}
+  bool robot_short_info_held() override { return false; }
+  void show_robot_short_info(int32_t, int32_t, int32_t) override {}
+
+ private:
+  Tvodudoduz_graph_form& form_;
+  map_device_commands& commands_;
+};
+
+}  // namespace
+
+void Tvodudoduz_graph_form::create_command_widgets(QWidget* left_panel, QLayout* left_layout) {
+  stream_capture_button_ = new QPushButton(QStringLiteral("Stream"), left_panel);
+  stream_capture_button_->setObjectName("stream_capture_button");
+  stream_capture_button_->setCheckable(true);
+  left_layout->addWidget(stream_capture_button_);
+  connect(stream_capture_button_, &QPushButton::clicked, this, [this] { stream_capture_button_click(); });
+  for (auto& slot : command_slots_) slot = std::make_unique<tmessages_list_item>(int32_t(&slot - &command_slots_[0]) + 3800, 0, false);
+  if (links_.motion) motion_ = std::make_unique<manual_motion>(*links_.motion);
+  device_actions_ = std::make_unique<window_device_actions>(*this, *links_.commands);
+}
+
+// ---- Messages ----
+
+void Tvodudoduz_graph_form::post_command_message(bool left, command_message kind, const std::string& text,
+                                                 double seconds, uint32_t colour) {
+  tmessages_list& list = left ? *messages_left_ : *messages_right_;
+  list.put_message(command_slots_[size_t(kind)].get(), text, seconds, colour);
+  repaint_requested = true;
+}
+
+std::vector<std::string> Tvodudoduz_graph_form::message_texts(bool left) const {
+  std::vector<std::string> out;
+  for (const tmessages_list_item* item : (left ? messages_left_ : messages_right_)->visible()) out.push_back(item->text);
+  return out;
+}
+
+// ---- Stream capture ----
+
+bool Tvodudoduz_graph_form::stream_capture_on() const { return stream_capture_button_->isChecked(); }
+
+void Tvodudoduz_graph_form::stream_capture_button_click() {
+  stream_auto_started = false;
+  const bool on = stream_capture_on();
+  if (on) {
+    links_.stream->start();
+    messages_right_->clear_message(command_slots_[size_t(command_message::stream_disabled)].get());
+  } else {
+    links_.stream->stop();
+  }
+  gparams().stream_capture = on;
+  save_global_params();
+  repaint_requested = true;
+}
+
+void Tvodudoduz_graph_form::stream_capture_off() {
+  if (!stream_capture_on()) return;
+  post_command_message(false, command_message::stream_disabled, " Stream capture mode was disabled", 10, kOrange);
+  links_.stream->stop();
+  gparams().stream_capture = false;
+  save_global_params();
+}
+
+void Tvodudoduz_graph_form::start_stream_capture() {
+  stream_capture_button_->setChecked(true);
+  stream_capture_button_click();
+}
+
+void Tvodudoduz_graph_form::stop_stream_capture() {
+  if (gparams().view_advanced || stream_auto_started || !stream_capture_on()) return;
+  stream_capture_button_->setChecked(false);
+  stream_capture_button_click();
+}
+
+// ---- Device popup ----
+
+QMenu* Tvodudoduz_graph_form::build_device_popup(int32_t address) {
+  device_popup_facts facts;
+  if (!links_.commands->popup_facts(address, facts)) return nullptr;
+  popup_device_ = address;
+  const device_popup_state state = decide_device_popup(facts);
+  auto* menu = new QMenu(this);
+  menu->setObjectName("buttons_popup_menu");
+  for (int i = 0; i < kPopupItemCount; ++i) {
+    const popup_item item = popup_item(i);
+    const popup_item_state& s = state[size_t(i)];
+    if (!s.visible) continue;
+    const std::string caption = s.caption.empty() ? popup_item_caption(item) : s.caption;
+    if (caption.empty()) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* a = menu->addAction(QString::fromStdString(caption));
+    a->setData(i);
+    a->setEnabled(s.enabled);
+    if (s.checked) {
+      a->setCheckable(true);
+      a->setChecked(true);
+    }
+    connect(a, &QAction::triggered, this, [this, address, item] { device_popup_click(address, item); });
+  }
+  return menu;
+}
+
+void Tvodudoduz_graph_form::open_device_popup(int32_t address, int x, int y) {
+  QMenu* menu = build_device_popup(address);
+  if (!menu) return;
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(map_image_->mapToGlobal(QPoint(x, y)));
+}
+
+void Tvodudoduz_graph_form::device_popup_click(int32_t address, popup_item item) {
+  map_device_commands& c = *links_.commands;
+  repaint_requested = true;
+  auto choose = [this](const char* title, const char* filter, const char* ext) -> std::string {
+    const QString name = QFileDialog::getOpenFileName(this, title, {}, filter);
+    if (name.isEmpty()) return {};
+    return add_ext_if_missing(name.toStdString(), ext);
+  };
+  switch (item) {
+    case popup_item::download_map: c.start_file_read(address, 128); return;
+    case popup_item::download_handover_log: c.start_file_read(address, 129); return;
+    case popup_item::download_settings_dump: c.start_file_read(address, 133); return;
+    case popup_item::download_imu_fusion_log: c.start_file_read(address, 135); return;
+    case popup_item::download_acc_log:
+      if (stream_capture_on()) {
+        stream_capture_button_->setChecked(false);
+        links_.stream->stop();
+      }
+      c.start_file_read(address, 136);
+      return;
+    case popup_item::upload_config_file: {
+      const std::string path = choose("Open config file", "*.ini (*.ini);;*.* (*)", ".ini");
+      if (!path.empty()) upload_file(address, item, path);
+      return;
+    }
+    case popup_item::upload_log: {
+      const std::string path = choose("Open log file to play", "Log file (*.csv);;*.* (*)", ".csv");
+      if (!path.empty()) upload_file(address, item, path);
+      return;
+    }
+    case popup_item::upload_mobile_beacons: {
+      if (!c.is_tarnex(address)) return;
+      const std::string path = choose("Open roviks list file", "Roviks list (*.ini);;*.* (*)", ".ini");
+      if (!path.empty()) upload_file(address, item, path);
+      return;
+    }
+    case popup_item::upload_super_map:
+      stream_capture_off();
+      c.popup_command(address, item);
+      return;
+    case popup_item::robot_clear_path:
+    case popup_item::robot_run:
+      require_robot();
+      return;
+    case popup_item::movement_prog:
+      set_controlled_robot(address);
+      return;
+    default: c.popup_command(address, item); return;
+  }
+}
+
+void Tvodudoduz_graph_form::upload_file(int32_t address, popup_item item, const std::string& path) {
+  map_device_commands& c = *links_.commands;
+  if (!QFileInfo::exists(QString::fromStdString(path))) return;
+  std::vector<filet_item> parts;
+  std::string error;
+  switch (item) {
+    case popup_item::upload_config_file: {
+      const std::string text = read_text_file(path);
+      c.upload_configuration(address, std::vector<uint8_t>(text.begin(), text.end()));
+      break;
+    }
+    case popup_item::upload_log: {
+      const std::string bytes = read_text_file(path);
+      if (!log_file_parts(std::vector<uint8_t>(bytes.begin(), bytes.end()), parts, error)) {
+        post_command_message(true, command_message::file_refused, error, 10, kRed);
+        return;
+      }
+      c.upload_parts(address, kLogToPlayFile, parts);
+      break;
+    }
+    case popup_item::upload_mobile_beacons: {
+      if (!c.is_tarnex(address)) return;
+      stream_capture_off();
+      if (!line_file_parts(read_text_file(path), parts, error)) {
+        post_command_message(true, command_message::file_refused, error, 10, kRed);
+        return;
+      }
+      c.upload_parts(address, kMobileBeaconsFile, parts);
+      break;
+    }
+    default: return;
+  }
+  repaint_requested = true;
+}
+
+// ---- Robot control ----
+
+void Tvodudoduz_graph_form::set_controlled_robot(int32_t address) {
+  controlled_robot_ = address;
+  if (motion_) motion_->forget_direction();
+  repaint_requested = true;
+}
+
+bool Tvodudoduz_graph_form::require_robot() {
+  if (controlled_robot_ >= 1 && controlled_robot_ <= 254) return true;
+  post_command_message(true, command_message::robot_not_selected, "Robot is not selected. Select the robot to control",
+                       5, kOrange);
+  return false;
+}
+
+void Tvodudoduz_graph_form::robot_manual_motor_control() {
+  if (!motion_) return;
+  motion_->keys_focus = motion_->keys_focus && keys_->foreground();
+  motion_inputs_.keys = {keys_->key_down(Qt::Key_Left), keys_->key_down(Qt::Key_Right), keys_->key_down(Qt::Key_Down),
+                         keys_->key_down(Qt::Key_Up)};
+  motion_->step(controlled_robot_, motion_inputs_);
+}
+
+bool Tvodudoduz_graph_form::send_robot_movement(robot_movement mode, int32_t a, int32_t b) {
+  repaint_requested = true;
+  return links_.commands->robot_movement_command(controlled_robot_, mode, a, b);
+}
+
+// ---- Map control buttons ----
+
+void Tvodudoduz_graph_form::wake_map_press() {
+  map_device_commands& c = *links_.commands;
+  if (!c.device_list_exists()) return;
+  if (wake_transition_ != 0 && mono_now() <= wake_deadline_) return;
+  wake_transition_ = 0;
+  const wake_view v = wake_map_state_of(c.wake_devices());
+  const global_params& g = gparams();
+  if (v.state == kMapAwake) {
+    if (c.sleep_map_broadcast()) {
+      wake_transition_ = 2;
+      wake_deadline_ = mono_now() + kWakeTransitionS;
+      write_wake_leases(g.wake_lease_files, exe_folder(), now_local_days(), -2);
+      c.journal("WAKE-MAP button: SLEEP MAP pressed - broadcast sleep sent, lease released");
+    }
+  } else {
+    const int n = c.wake_map_devices();
+    if (n > 0) {
+      wake_transition_ = 1;
+      wake_deadline_ = mono_now() + kWakeTransitionS;
+      write_wake_leases(g.wake_lease_files, exe_folder(), now_local_days(), 20);
+      c.journal("WAKE-MAP button: WAKE UP MAP pressed - targeted wake of " + std::to_string(n) +
+                " map devices (no broadcast), 20 min lease written");
+    }
+  }
+  repaint_requested = true;
+}
+
+void Tvodudoduz_graph_form::search_beacons_press() {
+  if (links_.commands->search_beacons())
+    show_notice("Beacon search sent (once)", 2, kGreen, 12);
+  else
+    show_notice("Beacon search: no modem", 2, kRed, 12);
+  repaint_requested = true;
+}
+
+// ---- Screenshot ----
+
+void Tvodudoduz_graph_form::save_map_screenshot() {
+  const std::string proposed =
+      program_subfolder("screenshots") + screenshot_proposed_name(file_stamp_seconds());
+  const QString chosen = QFileDialog::getSaveFileName(this, "Save screenshot", QString::fromStdString(proposed),
+                                                      "PNG (*.png);;*.* (*)");
+  if (chosen.isEmpty()) return;
+  QApplication::processEvents();
+  write_screenshot(chosen.toStdString());
+}
+
+bool Tvodudoduz_graph_form::write_screenshot(const std::string& chosen) {
+  const std::string name = add_ext_if_missing(chosen, ".png");
+  QWidget* main = window();
+  const QPixmap shot = main->grab(QRect(0, 0, std::max(main->width() - 1, 1), std::max(main->height() - 1, 1)));
+  if (!shot.toImage().convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(name), "PNG")) {
+    show_notice("Screenshot not saved: " + name, 5, kRed, 12);
+    return false;
+  }
+  show_notice("Saved " + name, 5, kGreen, 12);
+  QApplication::processEvents();
+  return true;
+}
+
+}  // namespace vz
