@@ -220,7 +220,7 @@ std::vector<wake_device_facts> list_map_commands::wake_devices() {
 bool list_map_commands::sleep_map_broadcast() {
   trobots_list* list = robots_list();
   trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-  return d0 && d0->sleep_wake(kPowerSleep, true);
+  return d0 && force_sleep_wake(*d0, kPowerSleep, true);
 }
 
 int list_map_commands::wake_map_devices() {
@@ -231,7 +231,7 @@ int list_map_commands::wake_map_devices() {
     trobot_vodudoduz_parameters* d = list->device(a);
     if (!d || !d->active || !device_type_is_beacon_or_rovik(d->type_code)) continue;
     if (!device_type_is_rovik(d->type_code) && !positions_.beacon_in_any_submap(a)) continue;
-    if (d->sleep_wake(kPowerWake, false)) ++sent;
+    if (force_sleep_wake(*d, kPowerWake, false)) ++sent;
   }
   return sent;
 }
