@@ -31,6 +31,8 @@ class list_map_commands : public map_device_commands, public manual_motion_link 
   int wake_map_devices() override;
   bool search_beacons() override;
   void journal(const std::string& text) override;
+  // The system check that raises the notification is not built: nothing to lock yet.
+  void lock_non_default_notification() override {}
   void select_device(int32_t address) override;
   bool robot_of(int32_t address) override;
 

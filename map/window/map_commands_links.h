@@ -49,6 +49,9 @@ class map_device_commands {
   virtual bool search_beacons() = 0;
   // Into the events journal.
   virtual void journal(const std::string& text) = 0;
+  // The system check raises the notification of beacons in and out of default settings
+  // no more, and its line goes.
+  virtual void lock_non_default_notification() = 0;
   // The device becomes the selected one.
   virtual void select_device(int32_t address) = 0;
   // A robot record of the address exists.
@@ -71,6 +74,7 @@ class map_device_commands_stand_in : public map_device_commands, public stand_in
   int wake_map_devices() override { return 0; }
   bool search_beacons() override { return false; }
   void journal(const std::string&) override {}
+  void lock_non_default_notification() override {}
   void select_device(int32_t) override {}
   bool robot_of(int32_t) override { return false; }
 };

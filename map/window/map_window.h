@@ -221,6 +221,11 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   bool write_screenshot(const std::string& chosen);
   floorplan_scaling& scaling() { return scaling_; }
 
+  // ---- Alarm lists ----
+  // The popup of a row of the left or right list; null for a row outside or empty.
+  QMenu* build_alarm_popup(bool left, int row);
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
   // ---- Messages of the commands ----
   void post_command_message(bool left, command_message kind, const std::string& text, double seconds,
                             uint32_t colour);

@@ -3,6 +3,9 @@
 // the map's devices, and the screenshot.
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLayout>
@@ -12,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/widgets/messages_panel.h"
 #include "base/settings/global_params.h"
 #include "base/strings/string_table.h"
 #include "base/util/data_folders.h"
@@ -75,9 +79,63 @@ void Tvodudoduz_graph_form::create_command_widgets(QWidget* left_panel, QLayout*
   stream_capture_button_->setCheckable(true);
   left_layout->addWidget(stream_capture_button_);
   connect(stream_capture_button_, &QPushButton::clicked, this, [this] { stream_capture_button_click(); });
+  alarm_memo_left_->viewport()->installEventFilter(this);
+  alarm_memo_right_->viewport()->installEventFilter(this);
   for (auto& slot : command_slots_) slot = std::make_unique<tmessages_list_item>(int32_t(&slot - &command_slots_[0]) + 3800, 0, false);
   if (links_.motion) motion_ = std::make_unique<manual_motion>(*links_.motion);
   device_actions_ = std::make_unique<window_device_actions>(*this, *links_.commands);
+}
+
+// ---- Alarm lists ----
+
+QMenu* Tvodudoduz_graph_form::build_alarm_popup(bool left, int row) {
+  messages_panel* panel = left ? alarm_memo_left_ : alarm_memo_right_;
+  if (row < 0 || row >= panel->line_count()) return nullptr;
+  const std::string text = panel->line(row).toStdString();
+  if (text.empty()) return nullptr;
+  panel->select_line(row);
+  auto* menu = new QMenu(this);
+  menu->setObjectName(left ? "left_alarms_popup" : "right_alarms_popup");
+  if (left) {
+    const alarm_row_items items = left_alarm_items(text, ml_string(s_derf_address_duplicate));
+    if (items.placement_manual)
+      connect(menu->addAction("Show placement manual"), &QAction::triggered, this,
+              [this] { links_.shell->open_placement_manual(); });
+  } else {
+    const alarm_row_items items = right_alarm_items(text);
+    if (items.auto_search_disable)
+      connect(menu->addAction("Disable auto detect beacons"), &QAction::triggered, this, [] {
+        if (!gparams().auto_detecting_beacons) return;
+        gparams().auto_detecting_beacons = false;
+        save_global_params();
+      });
+    if (items.non_default_notify_lock)
+      connect(menu->addAction("Remove notification about non-default beacons"), &QAction::triggered, this,
+              [this] { links_.commands->lock_non_default_notification(); });
+  }
+  connect(menu->addAction("Copy to clipboard"), &QAction::triggered, this, [panel] {
+    const QString line = panel->selected_line();
+    if (!line.isEmpty()) QGuiApplication::clipboard()->setText(line);
+  });
+  return menu;
+}
+
+bool Tvodudoduz_graph_form::eventFilter(QObject* watched, QEvent* event) {
+  const bool left = watched == alarm_memo_left_->viewport();
+  const bool right = watched == alarm_memo_right_->viewport();
+  if ((left || right) && event->type() == QEvent::MouseButtonPress) {
+    auto* e = static_cast<QMouseEvent*>(event);
+    if (motion_) motion_->keys_focus = false;
+    if (e->button() != Qt::RightButton) return false;
+    messages_panel* panel = left ? alarm_memo_left_ : alarm_memo_right_;
+    const QModelIndex index = panel->indexAt(e->position().toPoint());
+    if (QMenu* menu = build_alarm_popup(left, index.isValid() ? index.row() : -1)) {
+      menu->setAttribute(Qt::WA_DeleteOnClose);
+      menu->popup(panel->viewport()->mapToGlobal(e->position().toPoint()));
+    }
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 // ---- Messages ----

@@ -41,6 +41,8 @@ class map_window_shell {
   // The maker's web site (the address the Help menu opens, fixed in the program, never made
   // from text the window was given), handed to the desktop's opener.
   virtual void open_product_site() = 0;
+  // The placement manual on the maker's site, likewise fixed in the program.
+  virtual void open_placement_manual() = 0;
 };
 
 class map_window_devices_stand_in : public map_window_devices, public stand_in {
@@ -60,6 +62,7 @@ class map_window_shell_stand_in : public map_window_shell, public stand_in {
   map_window_shell_stand_in() : stand_in("map window -> main window") {}
   void show_request_counters(const std::string&) override {}
   void open_product_site() override {}
+  void open_placement_manual() override {}
 };
 
 struct map_window_links {

@@ -80,6 +80,9 @@ class shell_for_map_window : public map_window_shell {
   void open_product_site() override {
     if (open_document_hook()) open_document_hook()(help_page_address("menu_help_korvane_item"));
   }
+  void open_placement_manual() override {
+    if (open_document_hook()) open_document_hook()(help_page_address("menu_help_placement_manual_item"));
+  }
 };
 
 // What the main window asks of the map window; what the window has not yet (stream

@@ -223,3 +223,53 @@ TEST_F(MapWindowCommands, screenshot_gets_png_unless_its_name_has_a_dot) {
 
 }  // namespace
 }  // namespace vz
+
+namespace vz {
+namespace {
+
+struct manual_shell : map_window_shell {
+  int manuals = 0;
+  void show_request_counters(const std::string&) override {}
+  void open_product_site() override {}
+  void open_placement_manual() override { ++manuals; }
+};
+
+std::vector<std::string> captions(QMenu& menu) {
+  std::vector<std::string> out;
+  for (QAction* a : menu.actions()) out.push_back(a->text().toStdString());
+  return out;
+}
+
+TEST(MapWindowAlarms, row_popups_offer_what_the_row_speaks_of) {
+  testsupport::qt_app();
+  gparams() = global_params();
+  gparams().auto_detecting_beacons = true;
+  trobot_map_view view;
+  manual_shell shell;
+  Tvodudoduz_graph_form form(view, map_window_links{.shell = &shell});
+  form.resize(1900, 600);  // wide enough for the rows to stand on one line each
+  form.show();
+  QApplication::processEvents();
+  tmessages_list_item left_row(9001, 0, false), right_row(9002, 0, false);
+  form.messages_left().put_message(&left_row, "Read the placement manual", 60, 0);
+  form.messages_right().put_message(&right_row,
+                                    "Auto detecting beacons. Some beacons are in default settings and some are not",
+                                    60, 0);
+  form.timer_500ms_tick();  // the lists render into their boxes
+  std::unique_ptr<QMenu> left(form.build_alarm_popup(true, 0));
+  ASSERT_TRUE(left);
+  EXPECT_EQ(captions(*left), (std::vector<std::string>{"Show placement manual", "Copy to clipboard"}));
+  left->actions()[0]->trigger();
+  EXPECT_EQ(shell.manuals, 1);
+  std::unique_ptr<QMenu> right(form.build_alarm_popup(false, 0));
+  ASSERT_TRUE(right);
+  EXPECT_EQ(captions(*right), (std::vector<std::string>{"Disable auto detect beacons",
+                                                        "Remove notification about non-default beacons",
+                                                        "Copy to clipboard"}));
+  right->actions()[0]->trigger();
+  EXPECT_FALSE(gparams().auto_detecting_beacons);
+  EXPECT_EQ(form.build_alarm_popup(false, 5), nullptr);  // no such row: no popup
+}
+
+}  // namespace
+}  // namespace vz
