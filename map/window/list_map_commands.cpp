@@ -9,6 +9,8 @@
 #include "devices/blocks/file_parts.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_gates.h"
+#include "devices/defaults/defaults_unit.h"
+#include "devices/defaults/system_profiles.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/command_requests.h"
@@ -281,6 +283,82 @@ bool list_map_commands::send(int32_t address, const movement_control_command& c)
   auto& item = d->request<trobot_async_write_movement_control>();
   item.start(c, false, 0, {}, nullptr);
   return item.was_queued;
+}
+
+}  // namespace vz
+
+namespace vz {
+
+namespace {
+
+// The entry of a choice row whose caption is the text; -1 when none.
+int32_t entry_named(const tvodudoduz_parameter_enum* row, const std::string& text) {
+  if (!row || !row->values) return -1;
+  for (int32_t i = 0; i < row->entry_count(); ++i)
+    if (row->values->caption(i) == text) return i;
+  return -1;
+}
+
+}  // namespace
+
+bool list_map_commands::system_profile(int32_t number, int32_t band, std::string& name,
+                                       std::vector<std::pair<int32_t, std::string>>& channels) {
+  tsystem_profiles* profiles = system_profiles();
+  const tsystem_profile* p = profiles ? profiles->find(number, uint8_t(band)) : nullptr;
+  if (!p) return false;
+  name = p->name;
+  channels.clear();
+  for (const profile_channel& c : p->channels) channels.emplace_back(c.number, c.name);
+  return true;
+}
+
+bool list_map_commands::radio_profile_name(int32_t number, std::string& name) {
+  trobot_vodudoduz_parameters* d0 = record(0);
+  const tvodudoduz_parameter_enum* row = d0 ? d0->rows.radio_profile : nullptr;
+  if (!row || !row->values) return false;
+  // A row without a code table numbers its entries from 0; index_of_code answers 0 for an
+  // unknown code, so the table is searched here.
+  int32_t i = row->codes.empty() ? number : -1;
+  for (size_t k = 0; k < row->codes.size(); ++k)
+    if (row->codes[k] == number) i = int32_t(k);
+  if (i < 0 || i >= row->entry_count()) return false;
+  name = row->values->caption(i);
+  return true;
+}
+
+std::string list_map_commands::modem_profile_text() {
+  trobot_vodudoduz_parameters* d0 = record(0);
+  return d0 && d0->rows.system_profile ? d0->rows.system_profile->value_text() : std::string();
+}
+
+std::string list_map_commands::modem_radio_profile_text() {
+  trobot_vodudoduz_parameters* d0 = record(0);
+  return d0 && d0->rows.radio_profile ? d0->rows.radio_profile->value_text() : std::string();
+}
+
+bool list_map_commands::apply_system_profile(const std::string& name, int32_t) {
+  trobot_vodudoduz_parameters* d0 = record(0);
+  const int32_t entry = d0 ? entry_named(d0->rows.system_profile, name) : -1;
+  if (entry < 0) return false;
+  d0->rows.system_profile->set_value(entry);
+  write_control_params(*d0);
+  send_misc_36(*d0);
+  return true;
+}
+
+bool list_map_commands::apply_radio_profile(const std::string& name) {
+  trobot_vodudoduz_parameters* d0 = record(0);
+  if (!d0 || !d0->rows.radio_profile || d0->rows.radio_profile->value_text() == name) return false;
+  const int32_t entry = entry_named(d0->rows.radio_profile, name);
+  if (entry < 0) return false;
+  d0->rows.radio_profile->set_value(entry);
+  write_control_params(*d0);
+  send_misc_37(*d0, false);
+  return true;
+}
+
+void list_map_commands::use_and_wake(int32_t address) {
+  if (trobot_vodudoduz_parameters* d = record(address)) d->use_and_wake();
 }
 
 }  // namespace vz

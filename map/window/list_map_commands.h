@@ -3,6 +3,7 @@
 // queued through the device's own request (the library's queue takes it from there).
 #pragma once
 
+#include "map/control/robot_search.h"
 #include "map/view/map_view.h"
 #include "map/window/manual_motion.h"
 #include "map/window/map_commands_links.h"
@@ -12,7 +13,10 @@ namespace vz {
 class trobots_list;
 class trobot_vodudoduz_parameters;
 
-class list_map_commands : public map_device_commands, public manual_motion_link {
+class list_map_commands : public map_device_commands,
+                          public manual_motion_link,
+                          public robot_search_radio,
+                          public robot_search_device0 {
  public:
   // positions answers whether a beacon belongs to a submap (the wake of the map).
   explicit list_map_commands(map_position_rules& positions) : positions_(positions) {}
@@ -43,6 +47,22 @@ class list_map_commands : public map_device_commands, public manual_motion_link 
   bool send(int32_t address, const movement_control_command& c) override;
   void end_manual_preview() override {}
   bool manual_box_ticked = false;  // the robot window's "Manual" box, until that window is here
+
+  // ---- robot_search_radio: the system profiles and device 0's rows ----
+  bool system_profile(int32_t number, int32_t band, std::string& name,
+                      std::vector<std::pair<int32_t, std::string>>& channels) override;
+  bool radio_profile_name(int32_t number, std::string& name) override;
+  std::string modem_profile_text() override;
+  std::string modem_radio_profile_text() override;
+  // Device 0's channel row is not read yet: the channel always counts as to be set.
+  int32_t modem_channel_index() override { return -1; }
+
+  // ---- robot_search_device0 ----
+  bool apply_system_profile(const std::string& name, int32_t band) override;
+  bool apply_radio_profile(const std::string& name) override;
+  // Device 0's channel row is not reached from here yet: the step only clears its flag.
+  bool apply_radio_channel(const std::string&) override { return false; }
+  void use_and_wake(int32_t address) override;
 
  private:
   trobot_vodudoduz_parameters* record(int32_t address);

@@ -358,6 +358,12 @@ void Tvodudoduz_graph_form::timer_100ms_tick() {
 
 void Tvodudoduz_graph_form::timer_500ms_tick() {
   odd_tick_ = !odd_tick_;
+  if (links_.modem && search_.running()) {
+    const robot_search_message m = search_.tick(mono_now(), *links_.modem);
+    if (!m.text.empty())
+      info_messages_list().put_message(command_slots_[size_t(command_message::robot_search)].get(), m.text, m.seconds,
+                                       0xFF0000);
+  }
   if (notice_.count_down()) repaint_requested = true;
   if (odd_tick_) {
     repaint_requested = true;

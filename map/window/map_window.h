@@ -73,7 +73,7 @@ enum class command_message : int {
   stream_disabled,
   file_refused,
   scaling,
-  search,
+  robot_search,
   count
 };
 
@@ -208,6 +208,13 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   manual_motion::inputs& motion_inputs() { return motion_inputs_; }
   bool send_robot_movement(robot_movement mode, int32_t a = 0, int32_t b = 0);
 
+  // ---- Robot search ----
+  // Reads the robot configuration file into its report; false with the reason in the
+  // report when the file holds a value that is no number (no search can start then).
+  bool read_robot_search(const std::string& path, std::vector<std::string>& report, robot_search_plan& plan);
+  void open_robot_config_file();
+  robot_search& search() { return search_; }
+
   // ---- Map control buttons ----
   // The wake button's press: sleep for an awake map, else a targeted wake.
   void wake_map_press();
@@ -297,6 +304,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   int wake_transition_ = 0;
   double wake_deadline_ = 0;  // mono seconds
   floorplan_scaling scaling_;
+  robot_search search_;
   std::array<std::unique_ptr<tmessages_list_item>, size_t(command_message::count)> command_slots_;
 };
 

@@ -21,6 +21,7 @@
 #include "base/util/data_folders.h"
 #include "base/util/date_time.h"
 #include "base/util/file_stamps.h"
+#include "base/util/message_dlg.h"
 #include "base/util/mono_clock.h"
 #include "base/util/program_folder.h"
 #include "devices/blocks/file_parts.h"
@@ -271,6 +272,9 @@ void Tvodudoduz_graph_form::device_popup_click(int32_t address, popup_item item)
     case popup_item::robot_run:
       require_robot();
       return;
+    case popup_item::open_robot_config_file:
+      open_robot_config_file();
+      return;
     case popup_item::movement_prog:
       set_controlled_robot(address);
       return;
@@ -339,6 +343,48 @@ void Tvodudoduz_graph_form::robot_manual_motor_control() {
 bool Tvodudoduz_graph_form::send_robot_movement(robot_movement mode, int32_t a, int32_t b) {
   repaint_requested = true;
   return links_.commands->robot_movement_command(controlled_robot_, mode, a, b);
+}
+
+// ---- Robot search ----
+
+bool Tvodudoduz_graph_form::read_robot_search(const std::string& path, std::vector<std::string>& report,
+                                              robot_search_plan& plan) {
+  plan = {};
+  robot_config_values values;
+  std::string error;
+  if (!read_robot_config(read_text_file(path), values, error)) {
+    report = {"Robot configuration " + path + ": " + error};
+    return false;
+  }
+  struct no_radio : robot_search_radio {
+    bool system_profile(int32_t, int32_t, std::string&, std::vector<std::pair<int32_t, std::string>>&) override {
+      return false;
+    }
+    bool radio_profile_name(int32_t, std::string&) override { return false; }
+    std::string modem_profile_text() override { return {}; }
+    std::string modem_radio_profile_text() override { return {}; }
+    int32_t modem_channel_index() override { return -1; }
+  } none;
+  report = robot_search_report(values, links_.radio ? *links_.radio : none, plan);
+  return true;
+}
+
+void Tvodudoduz_graph_form::open_robot_config_file() {
+  const QString name = QFileDialog::getOpenFileName(this, "Open robot config file", {}, "*.txt (*.txt);;*.* (*)");
+  if (name.isEmpty()) return;
+  const std::string path = add_ext_if_missing(name.toStdString(), ".txt");
+  if (!QFileInfo::exists(QString::fromStdString(path))) return;
+  std::vector<std::string> report;
+  robot_search_plan plan;
+  if (!read_robot_search(path, report, plan)) {
+    message_dlg(report.front(), dlg_error, btn_ok);
+    return;
+  }
+  if (report.size() == 1) return;  // no robot in the file: the report is not shown
+  std::string text;
+  for (const std::string& line : report) text += line + "\n";
+  const int answer = message_dlg(text, dlg_information, plan.complete ? btn_ok | btn_cancel : btn_ok);
+  if (plan.complete && answer == res_ok) search_.start(plan, mono_now());
 }
 
 // ---- Map control buttons ----

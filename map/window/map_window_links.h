@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/state/stand_ins.h"
+#include "map/control/robot_search.h"
 #include "map/window/manual_motion.h"
 #include "map/window/map_commands_links.h"
 #include "map/window/map_window_logic.h"
@@ -71,6 +72,10 @@ struct map_window_links {
   map_device_commands* commands = &shared_stand_in<map_device_commands_stand_in>();
   map_stream_capture* stream = &shared_stand_in<map_stream_capture_stand_in>();
   manual_motion_link* motion = nullptr;  // none: the robot controls send nothing
+  // The radio profiles and device 0's rows the robot search reads and changes; none: the
+  // search reports every setting unknown and starts nothing.
+  robot_search_radio* radio = nullptr;
+  robot_search_device0* modem = nullptr;
 };
 
 }  // namespace vz

@@ -203,7 +203,7 @@ class map_startup : public startup_map_stand_in {
     note_if_stand_in(l.rovik_pictures);
     set_current_map_view(p.view);
     static list_map_commands commands(*p.view->links().positions);
-    p.form = new Tvodudoduz_graph_form(*p.view, map_window_links{&devices_, &shell_, &commands, &stream_, &commands});
+    p.form = new Tvodudoduz_graph_form(*p.view, map_window_links{&devices_, &shell_, &commands, &stream_, &commands, &commands, &commands});
     p.view->links().window = p.form;
     p.view->links().actions = &p.form->device_actions();
     main->dock_site()->dock(p.form);

@@ -273,3 +273,29 @@ TEST(MapWindowAlarms, row_popups_offer_what_the_row_speaks_of) {
 
 }  // namespace
 }  // namespace vz
+
+namespace vz {
+namespace {
+
+TEST(MapWindowRobotSearch, a_bad_number_is_reported_with_its_line_and_starts_nothing) {
+  testsupport::qt_app();
+  trobot_map_view view;
+  Tvodudoduz_graph_form form(view);
+  testsupport::temp_folder dir;
+  std::ofstream(dir.file("robot.txt")) << "Kubrel-2 config file\nMaster rovik:\nAddress: 1O\n";
+  std::vector<std::string> report;
+  robot_search_plan plan;
+  EXPECT_FALSE(form.read_robot_search(dir.file("robot.txt"), report, plan));
+  EXPECT_EQ(report, std::vector<std::string>{"Robot configuration " + dir.file("robot.txt") +
+                                             ": invalid value at line 3"});
+  EXPECT_FALSE(plan.complete);
+
+  // Without the radio profiles every setting is unknown: a report, and no search.
+  std::ofstream(dir.file("robot.txt")) << "Kubrel-2 config file\nMaster rovik:\nAddress: 10\n";
+  ASSERT_TRUE(form.read_robot_search(dir.file("robot.txt"), report, plan));
+  EXPECT_EQ(report.back(), "No enough data to search robot");
+  EXPECT_FALSE(form.search().running());
+}
+
+}  // namespace
+}  // namespace vz
