@@ -341,6 +341,7 @@ void Tvodudoduz_graph_form::timer_30ms_tick() {
 }
 
 void Tvodudoduz_graph_form::timer_100ms_tick() {
+  if (wake_transition_ != 0) repaint_requested = true;  // the wake button blinks
   if (auto text = hint_.tick(mono_now())) {
     if (!hint_window_) {
       hint_window_ = new QLabel(this, Qt::ToolTip);

@@ -198,6 +198,10 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
 
   // What a press on a device item of the map starts in this window.
   map_device_actions& device_actions() { return *device_actions_; }
+  // What the map's wake and search buttons start and read.
+  map_control_actions& control_actions() { return *control_actions_; }
+  // The wake state of this frame; ends the running transition once its goal is seen.
+  int wake_frame(std::string& silent_name, int& silent_count);
 
   // ---- Robot control ----
   void set_controlled_robot(int32_t address);
@@ -298,6 +302,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   void create_command_widgets(QWidget* left_panel, QLayout* left_layout);
   int32_t popup_device_ = -1;
   std::unique_ptr<map_device_actions> device_actions_;
+  std::unique_ptr<map_control_actions> control_actions_;
   int32_t controlled_robot_ = -1;
   std::unique_ptr<manual_motion> motion_;
   manual_motion::inputs motion_inputs_;

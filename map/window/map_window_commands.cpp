@@ -72,6 +72,27 @@ class window_device_actions : public map_device_actions {
   map_device_commands& commands_;
 };
 
+class window_control_actions : public map_control_actions {
+ public:
+  window_control_actions(Tvodudoduz_graph_form& form, map_device_commands& commands)
+      : form_(form), commands_(commands) {}
+  bool modem_on_port() override {
+    device_popup_facts f;
+    return commands_.popup_facts(0, f) && f.modem;
+  }
+  int wake_frame(int& transition, std::string& silent_name, int& silent_count) override {
+    const int state = form_.wake_frame(silent_name, silent_count);
+    transition = form_.wake_transition();
+    return state;
+  }
+  void wake_press() override { form_.wake_map_press(); }
+  void search_press() override { form_.search_beacons_press(); }
+
+ private:
+  Tvodudoduz_graph_form& form_;
+  map_device_commands& commands_;
+};
+
 }  // namespace
 
 void Tvodudoduz_graph_form::create_command_widgets(QWidget* left_panel, QLayout* left_layout) {
@@ -85,6 +106,7 @@ void Tvodudoduz_graph_form::create_command_widgets(QWidget* left_panel, QLayout*
   for (auto& slot : command_slots_) slot = std::make_unique<tmessages_list_item>(int32_t(&slot - &command_slots_[0]) + 3800, 0, false);
   if (links_.motion) motion_ = std::make_unique<manual_motion>(*links_.motion);
   device_actions_ = std::make_unique<window_device_actions>(*this, *links_.commands);
+  control_actions_ = std::make_unique<window_control_actions>(*this, *links_.commands);
 }
 
 // ---- Alarm lists ----
@@ -388,6 +410,17 @@ void Tvodudoduz_graph_form::open_robot_config_file() {
 }
 
 // ---- Map control buttons ----
+
+int Tvodudoduz_graph_form::wake_frame(std::string& silent_name, int& silent_count) {
+  const wake_view v = links_.commands->device_list_exists() ? wake_map_state_of(links_.commands->wake_devices())
+                                                            : wake_view{};
+  silent_name = v.silent_name;
+  silent_count = v.silent_count;
+  if ((wake_transition_ == 1 && v.state == kMapAwake) || (wake_transition_ == 2 && v.state == kMapAsleep) ||
+      v.state == kMapSilent || mono_now() > wake_deadline_)
+    wake_transition_ = 0;
+  return v.state;
+}
 
 void Tvodudoduz_graph_form::wake_map_press() {
   map_device_commands& c = *links_.commands;

@@ -206,6 +206,7 @@ class map_startup : public startup_map_stand_in {
     p.form = new Tvodudoduz_graph_form(*p.view, map_window_links{&devices_, &shell_, &commands, &stream_, &commands, &commands, &commands});
     p.view->links().window = p.form;
     p.view->links().actions = &p.form->device_actions();
+    p.view->links().controls = &p.form->control_actions();
     main->dock_site()->dock(p.form);
     p.form->finish_creation();
     if (trobots_list* devices = robots_list()) p.form->set_device_bar(new device_bar_widget(*devices));
