@@ -209,6 +209,13 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   // False, with the message, when no robot is controlled.
   bool require_robot();
   void robot_manual_motor_control();
+  // The motion buttons' presses and releases: the four moves step at once on both, the
+  // turns only mark themselves held; every press needs a controlled robot.
+  void motion_button_down(QPushButton* button);
+  void motion_button_up(QPushButton* button);
+  QLabel* robot_select_label() const { return robot_select_label_; }
+  void robot_run_click();
+  void robot_stop_click();
   manual_motion::inputs& motion_inputs() { return motion_inputs_; }
   bool send_robot_movement(robot_movement mode, int32_t a = 0, int32_t b = 0);
 
@@ -271,6 +278,11 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   QLabel* nocon_label_ = nullptr;
   QPushButton* freeze_button_ = nullptr;
   QPushButton* stream_capture_button_ = nullptr;
+  // The robot control panel: the robot's caption, the nine motion buttons, run and power.
+  QWidget* robot_ctrl_panel_main_ = nullptr;
+  QLabel* robot_select_label_ = nullptr;
+  QPushButton *rb_left90_ = nullptr, *rb_forward_ = nullptr, *rb_right90_ = nullptr, *rb_left_ = nullptr,
+              *rb_stop_ = nullptr, *rb_right_ = nullptr, *rb_backward_ = nullptr, *robot_run_button_ = nullptr;
   QLineEdit* cell_edit_ = nullptr;
   QTimer *timer_main_ = nullptr, *timer_30ms_ = nullptr, *timer_100ms_ = nullptr, *timer_500ms_ = nullptr,
          *timer_3s_ = nullptr;

@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QPushButton>
@@ -101,6 +103,37 @@ void Tvodudoduz_graph_form::create_command_widgets(QWidget* left_panel, QLayout*
   stream_capture_button_->setCheckable(true);
   left_layout->addWidget(stream_capture_button_);
   connect(stream_capture_button_, &QPushButton::clicked, this, [this] { stream_capture_button_click(); });
+  robot_ctrl_panel_main_ = new QWidget(left_panel);
+  robot_ctrl_panel_main_->setObjectName("robot_ctrl_panel_main");
+  auto* robot_layout = new QGridLayout(robot_ctrl_panel_main_);
+  robot_layout->setContentsMargins(0, 0, 0, 0);
+  robot_layout->setSpacing(1);
+  robot_select_label_ = new QLabel(robot_ctrl_panel_main_);
+  robot_select_label_->setObjectName("robot_select_label");
+  robot_select_label_->hide();
+  robot_layout->addWidget(robot_select_label_, 0, 0, 1, 3);
+  auto motion_button = [this, robot_layout](const char* name, const char* caption, int row, int column) {
+    auto* b = new QPushButton(QString::fromUtf8(caption), robot_ctrl_panel_main_);
+    b->setObjectName(name);
+    b->setFixedSize(30, 24);
+    robot_layout->addWidget(b, row, column);
+    connect(b, &QPushButton::pressed, this, [this, b] { motion_button_down(b); });
+    connect(b, &QPushButton::released, this, [this, b] { motion_button_up(b); });
+    return b;
+  };
+  rb_left90_ = motion_button("rb_left90_button", "\u21B6", 1, 0);
+  rb_forward_ = motion_button("rb_forward_button", "\u2191", 1, 1);
+  rb_right90_ = motion_button("rb_right90_button", "\u21B7", 1, 2);
+  rb_left_ = motion_button("rb_left_button", "\u2190", 2, 0);
+  rb_stop_ = motion_button("rb_stop_button", "\u25A0", 2, 1);
+  rb_right_ = motion_button("rb_right_button", "\u2192", 2, 2);
+  rb_backward_ = motion_button("rb_backward_button", "\u2193", 3, 1);
+  connect(rb_stop_, &QPushButton::clicked, this, [this] { robot_stop_click(); });
+  robot_run_button_ = new QPushButton(QStringLiteral("Run"), robot_ctrl_panel_main_);
+  robot_run_button_->setObjectName("robot_run_button");
+  robot_layout->addWidget(robot_run_button_, 4, 0, 1, 3);
+  connect(robot_run_button_, &QPushButton::clicked, this, [this] { robot_run_click(); });
+  left_layout->addWidget(robot_ctrl_panel_main_);
   alarm_memo_left_->viewport()->installEventFilter(this);
   alarm_memo_right_->viewport()->installEventFilter(this);
   for (auto& slot : command_slots_) slot = std::make_unique<tmessages_list_item>(int32_t(&slot - &command_slots_[0]) + 3800, 0, false);
@@ -344,7 +377,28 @@ void Tvodudoduz_graph_form::upload_file(int32_t address, popup_item item, const 
 void Tvodudoduz_graph_form::set_controlled_robot(int32_t address) {
   controlled_robot_ = address;
   if (motion_) motion_->forget_direction();
+  robot_select_label_->setText(QString::fromStdString(ml_string(s_gdbf_bc_robot) + std::to_string(address)));
+  robot_select_label_->setVisible(address > 0);
   repaint_requested = true;
+}
+
+void Tvodudoduz_graph_form::motion_button_down(QPushButton* b) {
+  require_robot();
+  if (b == rb_forward_ || b == rb_backward_ || b == rb_left_ || b == rb_right_) robot_manual_motor_control();
+}
+
+void Tvodudoduz_graph_form::motion_button_up(QPushButton* b) {
+  // The release of a move is sent at once; a turn's is seen by the next main tick.
+  if (b == rb_forward_ || b == rb_backward_ || b == rb_left_ || b == rb_right_) robot_manual_motor_control();
+}
+
+void Tvodudoduz_graph_form::robot_run_click() {
+  if (require_robot()) send_robot_movement(robot_movement::run_from_start);
+}
+
+void Tvodudoduz_graph_form::robot_stop_click() {
+  require_robot();
+  send_robot_movement(robot_movement::stop);
 }
 
 bool Tvodudoduz_graph_form::require_robot() {
@@ -359,6 +413,8 @@ void Tvodudoduz_graph_form::robot_manual_motor_control() {
   motion_->keys_focus = motion_->keys_focus && keys_->foreground();
   motion_inputs_.keys = {keys_->key_down(Qt::Key_Left), keys_->key_down(Qt::Key_Right), keys_->key_down(Qt::Key_Down),
                          keys_->key_down(Qt::Key_Up)};
+  motion_inputs_.map_buttons = {rb_left_->isDown(),    rb_right_->isDown(),   rb_backward_->isDown(),
+                                rb_forward_->isDown(), rb_left90_->isDown(), rb_right90_->isDown()};
   motion_->step(controlled_robot_, motion_inputs_);
 }
 

@@ -6,12 +6,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <filesystem>
 #include <fstream>
 
 #include "base/settings/global_params.h"
+#include "base/strings/string_table.h"
 #include "base/util/program_folder.h"
 #include "map/window/map_window.h"
 #include "support/fake_clock.h"
@@ -295,6 +297,57 @@ TEST(MapWindowRobotSearch, a_bad_number_is_reported_with_its_line_and_starts_not
   ASSERT_TRUE(form.read_robot_search(dir.file("robot.txt"), report, plan));
   EXPECT_EQ(report.back(), "No enough data to search robot");
   EXPECT_FALSE(form.search().running());
+}
+
+}  // namespace
+}  // namespace vz
+
+namespace vz {
+namespace {
+
+struct motion_log : manual_motion_link {
+  std::vector<movement_control_command> sent;
+  bool foreground() override { return true; }
+  bool device_list_exists() override { return true; }
+  bool target(int32_t address, int, motion_target& out) override {
+    out = {};
+    return address == 7;
+  }
+  bool manual_box() override { return false; }
+  bool send(int32_t, const movement_control_command& c) override {
+    sent.push_back(c);
+    return false;
+  }
+  void end_manual_preview() override {}
+};
+
+TEST(MapWindowRobotPanel, a_held_forward_button_drives_the_controlled_robot) {
+  testsupport::qt_app();
+  testsupport::fake_clock clock;
+  if (string_entry_count() == 0) build_string_table();
+  trobot_map_view view;
+  motion_log motion;
+  Tvodudoduz_graph_form form(view, map_window_links{.motion = &motion});
+  auto* forward = form.findChild<QPushButton*>("rb_forward_button");
+  ASSERT_NE(forward, nullptr);
+  forward->setDown(true);
+  emit forward->pressed();  // no robot yet: the message, and nothing sent
+  EXPECT_EQ(form.message_texts(true), std::vector<std::string>{"Robot is not selected. Select the robot to control"});
+  EXPECT_TRUE(motion.sent.empty());
+  form.set_controlled_robot(7);
+  EXPECT_EQ(form.robot_select_label()->text().toStdString(), "Robot7");
+  EXPECT_FALSE(form.robot_select_label()->isHidden());
+  emit forward->pressed();
+  ASSERT_EQ(motion.sent.size(), 1u);
+  EXPECT_EQ(motion.sent[0].direction, kMotionForward);
+  clock.advance(0.6);
+  forward->setDown(false);
+  emit forward->released();
+  ASSERT_EQ(motion.sent.size(), 2u);
+  EXPECT_EQ(motion.sent[1].command, 0);
+  EXPECT_EQ(motion.sent[1].values[0], 60);
+  form.set_controlled_robot(-1);
+  EXPECT_TRUE(form.robot_select_label()->isHidden());
 }
 
 }  // namespace
