@@ -246,6 +246,11 @@ bool list_map_commands::search_beacons() {
 
 void list_map_commands::journal(const std::string& text) { log_event("map", text); }
 
+bool list_map_commands::robot_demo_ready() {
+  trobot_vodudoduz_parameters* d0 = record(0);
+  return d0 && d0->robot_mode_1_or_2();
+}
+
 void list_map_commands::select_device(int32_t address) {
   if (trobot_vodudoduz_parameters* d = record(address)) d->select(false);
 }

@@ -37,6 +37,7 @@ class list_map_commands : public map_device_commands,
   void journal(const std::string& text) override;
   // The system check that raises the notification is not built: nothing to lock yet.
   void lock_non_default_notification() override {}
+  bool robot_demo_ready() override;
   void select_device(int32_t address) override;
   bool robot_of(int32_t address) override;
 

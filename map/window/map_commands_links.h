@@ -52,6 +52,8 @@ class map_device_commands {
   // The system check raises the notification of beacons in and out of default settings
   // no more, and its line goes.
   virtual void lock_non_default_notification() = 0;
+  // Device 0 reports robot state 1 or 2: the demo buttons act.
+  virtual bool robot_demo_ready() = 0;
   // The device becomes the selected one.
   virtual void select_device(int32_t address) = 0;
   // A robot record of the address exists.
@@ -75,6 +77,7 @@ class map_device_commands_stand_in : public map_device_commands, public stand_in
   bool search_beacons() override { return false; }
   void journal(const std::string&) override {}
   void lock_non_default_notification() override {}
+  bool robot_demo_ready() override { return false; }
   void select_device(int32_t) override {}
   bool robot_of(int32_t) override { return false; }
 };

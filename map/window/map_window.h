@@ -18,6 +18,7 @@
 #include "map/view/map_view.h"
 #include "map/view/map_view_links.h"
 #include "map/control/map_controls.h"
+#include "map/control/robot_demo.h"
 #include "map/window/map_window_links.h"
 #include "map/window/map_window_logic.h"
 
@@ -219,6 +220,11 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   manual_motion::inputs& motion_inputs() { return motion_inputs_; }
   bool send_robot_movement(robot_movement mode, int32_t a = 0, int32_t b = 0);
 
+  // ---- Robot demo ----
+  void start_robot_demo_button_click();
+  void stop_robot_demo_button_click();
+  tdemo_robot_context& robot_demo() { return demo_; }
+
   // ---- Robot search ----
   // Reads the robot configuration file into its report; false with the reason in the
   // report when the file holds a value that is no number (no search can start then).
@@ -322,6 +328,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   double wake_deadline_ = 0;  // mono seconds
   floorplan_scaling scaling_;
   robot_search search_;
+  tdemo_robot_context demo_;
   std::array<std::unique_ptr<tmessages_list_item>, size_t(command_message::count)> command_slots_;
 };
 

@@ -423,6 +423,23 @@ bool Tvodudoduz_graph_form::send_robot_movement(robot_movement mode, int32_t a, 
   return links_.commands->robot_movement_command(controlled_robot_, mode, a, b);
 }
 
+// ---- Robot demo ----
+
+void Tvodudoduz_graph_form::start_robot_demo_button_click() {
+  if (!links_.commands->robot_demo_ready()) return;
+  switch (demo_start(demo_, mono_now())) {
+    case demo_start_action::pause: send_robot_movement(robot_movement::pause); break;
+    case demo_start_action::resume: send_robot_movement(robot_movement::resume, 0, 0); break;
+    case demo_start_action::run: send_robot_movement(robot_movement::run_from_start); break;
+  }
+}
+
+void Tvodudoduz_graph_form::stop_robot_demo_button_click() {
+  if (!links_.commands->robot_demo_ready()) return;
+  send_robot_movement(robot_movement::stop);
+  demo_stop(demo_, mono_now());
+}
+
 // ---- Robot search ----
 
 bool Tvodudoduz_graph_form::read_robot_search(const std::string& path, std::vector<std::string>& report,

@@ -13,6 +13,7 @@
 #include "base/settings/global_params.h"
 #include "app/widgets/device_bar_widget.h"
 #include "base/state/stand_ins.h"
+#include "base/util/mono_clock.h"
 #include "base/util/open_hook.h"
 #include "devices/links/map_links.h"
 #include "devices/records/device_record.h"
@@ -225,6 +226,13 @@ class map_startup : public startup_map_stand_in {
 class map_view_for_devices : public map_view_stand_in {
  public:
   bool stream_capture_on() override { return parts().form && parts().form->stream_capture_on(); }
+  bool robot_control_on() override { return parts().form && parts().form->controlled_robot() > 0; }
+  void set_robot_demo_state(int state) override {
+    if (auto* f = parts().form) f->robot_demo().state = state;
+  }
+  void set_robot_demo_pending(double seconds) override {
+    if (auto* f = parts().form) f->robot_demo().set_pending(seconds, mono_now());
+  }
   void stream_capture_off() override {
     if (auto* f = parts().form) f->stream_capture_off();
   }

@@ -38,6 +38,13 @@ struct fake_commands : map_device_commands_stand_in {
   int broadcasts = 0, wakes_sent = 0;
   std::vector<std::string> journal_lines;
   bool tarnex = false;
+  bool demo_ready = false;
+  std::vector<robot_movement> movements;
+  bool robot_demo_ready() override { return demo_ready; }
+  bool robot_movement_command(int32_t, robot_movement mode, int32_t, int32_t) override {
+    movements.push_back(mode);
+    return true;
+  }
   bool device_list_exists() override { return true; }
   bool popup_facts(int32_t a, device_popup_facts& out) override {
     auto it = devices.find(a);
@@ -209,6 +216,23 @@ TEST_F(MapWindowCommands, a_wake_that_reaches_nobody_starts_no_transition) {
   form->wake_map_press();
   EXPECT_EQ(form->wake_transition(), 0);
   EXPECT_TRUE(commands.journal_lines.empty());
+}
+
+TEST_F(MapWindowCommands, demo_buttons_act_only_for_a_robot_in_demo_mode) {
+  testsupport::fake_clock clock;
+  form->start_robot_demo_button_click();
+  EXPECT_TRUE(commands.movements.empty());
+  commands.demo_ready = true;
+  form->start_robot_demo_button_click();  // stopped: the program runs from its start
+  form->robot_demo().state = 1;
+  form->start_robot_demo_button_click();  // running: pause
+  form->robot_demo().state = 2;
+  form->start_robot_demo_button_click();  // paused: continue
+  form->stop_robot_demo_button_click();
+  EXPECT_EQ(commands.movements, (std::vector<robot_movement>{robot_movement::run_from_start, robot_movement::pause,
+                                                             robot_movement::resume, robot_movement::stop}));
+  EXPECT_EQ(form->robot_demo().message, "Robot is stopped");
+  EXPECT_FALSE(form->robot_demo().start_allowed);
 }
 
 TEST_F(MapWindowCommands, screenshot_gets_png_unless_its_name_has_a_dot) {
