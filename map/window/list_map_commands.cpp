@@ -246,6 +246,46 @@ bool list_map_commands::search_beacons() {
 
 void list_map_commands::journal(const std::string& text) { log_event("map", text); }
 
+bool list_map_commands::device_colour(int32_t address, uint32_t& colour, uint32_t& default_colour) {
+  trobot_vodudoduz_parameters* d = record(address);
+  if (!d) return false;
+  const bool robot = dynamic_cast<trobot_vodudoduz_parameters_robot*>(d) != nullptr;
+  colour = robot ? d->robot_colour() : d->device_colour();
+  default_colour = robot ? 0x00FF00 : d->default_colour();
+  return true;
+}
+
+uint32_t list_map_commands::set_device_colour(int32_t address, uint32_t colour, bool use_default) {
+  trobot_vodudoduz_parameters* d = record(address);
+  if (!d) return colour;
+  if (dynamic_cast<trobot_vodudoduz_parameters_robot*>(d)) {
+    d->set_robot_colour(colour);
+    return d->robot_colour();
+  }
+  if (use_default) d->clear_custom_colour();
+  else d->set_custom_colour(colour);
+  d->update_button();
+  return d->device_colour();
+}
+
+std::string list_map_commands::device_name(int32_t address) {
+  trobot_vodudoduz_parameters* d = record(address);
+  return d ? d->device_name : std::string();
+}
+
+void list_map_commands::set_device_name(int32_t address, const std::string& name) {
+  trobot_vodudoduz_parameters* d = record(address);
+  if (d && d->device_name != name) d->set_device_name(name);
+}
+
+bool list_map_commands::erase_map() {
+  trobots_list* list = robots_list();
+  if (!list) return false;
+  trobot_vodudoduz_parameters* d = list->selected_device();
+  if (!d) d = list->device0();
+  return d && vz::erase_map(*d, true, 0, nullptr, 0);
+}
+
 bool list_map_commands::robot_demo_ready() {
   trobot_vodudoduz_parameters* d0 = record(0);
   return d0 && d0->robot_mode_1_or_2();

@@ -38,6 +38,11 @@ class list_map_commands : public map_device_commands,
   // The system check that raises the notification is not built: nothing to lock yet.
   void lock_non_default_notification() override {}
   bool robot_demo_ready() override;
+  bool device_colour(int32_t address, uint32_t& colour, uint32_t& default_colour) override;
+  uint32_t set_device_colour(int32_t address, uint32_t colour, bool use_default) override;
+  std::string device_name(int32_t address) override;
+  void set_device_name(int32_t address, const std::string& name) override;
+  bool erase_map() override;
   void select_device(int32_t address) override;
   bool robot_of(int32_t address) override;
 

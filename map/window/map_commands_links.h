@@ -52,6 +52,16 @@ class map_device_commands {
   // The system check raises the notification of beacons in and out of default settings
   // no more, and its line goes.
   virtual void lock_non_default_notification() = 0;
+  // The device's colour (a robot's own colour for a robot record) and its default.
+  virtual bool device_colour(int32_t address, uint32_t& colour, uint32_t& default_colour) = 0;
+  // Stores the colour (the default clears a device's own colour); answers the colour the
+  // device now shows.
+  virtual uint32_t set_device_colour(int32_t address, uint32_t colour, bool use_default) = 0;
+  virtual std::string device_name(int32_t address) = 0;
+  virtual void set_device_name(int32_t address, const std::string& name) = 0;
+  // Erases the map in the selected device, or in device 0 without a selection, after the
+  // operator confirmed it.
+  virtual bool erase_map() = 0;
   // Device 0 reports robot state 1 or 2: the demo buttons act.
   virtual bool robot_demo_ready() = 0;
   // The device becomes the selected one.
@@ -78,6 +88,11 @@ class map_device_commands_stand_in : public map_device_commands, public stand_in
   void journal(const std::string&) override {}
   void lock_non_default_notification() override {}
   bool robot_demo_ready() override { return false; }
+  bool device_colour(int32_t, uint32_t&, uint32_t&) override { return false; }
+  uint32_t set_device_colour(int32_t, uint32_t colour, bool) override { return colour; }
+  std::string device_name(int32_t) override { return {}; }
+  void set_device_name(int32_t, const std::string&) override {}
+  bool erase_map() override { return false; }
   void select_device(int32_t) override {}
   bool robot_of(int32_t) override { return false; }
 };

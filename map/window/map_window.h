@@ -238,7 +238,13 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   int wake_transition() const { return wake_transition_; }
   void search_beacons_press();
 
+  // ---- Device colour and name ----
+  // The chosen colour (0x00BBGGRR) for the device, its dots taking it too.
+  void apply_device_colour(int32_t address, uint32_t colour, bool use_default);
+
   // ---- Map files ----
+  // Capture off, the map erased in the device, the floor plans freed and the view reset.
+  void erase_map_button_click();
   // Asks for the file, then writes it.
   void save_map_screenshot();
   // The main window's picture into the file (".png" added when the name has no dot).

@@ -4,6 +4,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QColorDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QFileDialog>
@@ -28,6 +31,7 @@
 #include "base/util/program_folder.h"
 #include "devices/blocks/file_parts.h"
 #include "map/control/wake_leases.h"
+#include "map/view/track_dots.h"
 #include "map/window/map_window.h"
 
 namespace vz {
@@ -134,6 +138,11 @@ void Tvodudoduz_graph_form::create_command_widgets(QWidget* left_panel, QLayout*
   robot_layout->addWidget(robot_run_button_, 4, 0, 1, 3);
   connect(robot_run_button_, &QPushButton::clicked, this, [this] { robot_run_click(); });
   left_layout->addWidget(robot_ctrl_panel_main_);
+  auto* erase = new QPushButton(QStringLiteral("Erase map"), left_panel);
+  erase->setObjectName("erase_map_button");
+  erase->setToolTip(QStringLiteral("Erase map in modem"));
+  left_layout->addWidget(erase);
+  connect(erase, &QPushButton::clicked, this, [this] { erase_map_button_click(); });
   alarm_memo_left_->viewport()->installEventFilter(this);
   alarm_memo_right_->viewport()->installEventFilter(this);
   for (auto& slot : command_slots_) slot = std::make_unique<tmessages_list_item>(int32_t(&slot - &command_slots_[0]) + 3800, 0, false);
@@ -330,6 +339,24 @@ void Tvodudoduz_graph_form::device_popup_click(int32_t address, popup_item item)
     case popup_item::open_robot_config_file:
       open_robot_config_file();
       return;
+    case popup_item::device_color: {
+      uint32_t colour = 0, default_colour = 0;
+      if (!c.device_colour(address, colour, default_colour)) return;
+      const QColor chosen = QColorDialog::getColor(QColor(int(colour & 0xFF), int(colour >> 8 & 0xFF),
+                                                          int(colour >> 16 & 0xFF)),
+                                                   this, QString::fromStdString(popup_item_caption(item)));
+      if (chosen.isValid())
+        apply_device_colour(address, uint32_t(chosen.blue()) << 16 | uint32_t(chosen.green()) << 8 | uint32_t(chosen.red()),
+                            false);
+      return;
+    }
+    case popup_item::rovik_name: {
+      bool ok = false;
+      const QString name = QInputDialog::getText(this, "Rovik name: ", "Rovik name: ", QLineEdit::Normal,
+                                                 QString::fromStdString(c.device_name(address)), &ok);
+      if (ok) c.set_device_name(address, name.toStdString());
+      return;
+    }
     case popup_item::movement_prog:
       set_controlled_robot(address);
       return;
@@ -527,6 +554,24 @@ void Tvodudoduz_graph_form::search_beacons_press() {
     show_notice("Beacon search sent (once)", 2, kGreen, 12);
   else
     show_notice("Beacon search: no modem", 2, kRed, 12);
+  repaint_requested = true;
+}
+
+// ---- Device colour ----
+
+void Tvodudoduz_graph_form::apply_device_colour(int32_t address, uint32_t colour, bool use_default) {
+  const uint32_t shown = links_.commands->set_device_colour(address, colour, use_default);
+  for (int i = 0; i < trobot_map_view::kDotPaths; ++i)
+    if (tdrawitem_dotted_path* path = view_.track_path(i)) path->set_source_colour(uint8_t(address), shown);
+  repaint_requested = true;
+}
+
+// ---- Map files ----
+
+void Tvodudoduz_graph_form::erase_map_button_click() {
+  stream_capture_off();
+  if (!links_.commands->erase_map()) return;
+  view_.reset_map_view();
   repaint_requested = true;
 }
 

@@ -135,3 +135,30 @@ TEST_F(list_map_commands_test, popup_facts_of_device_0_and_of_an_unknown_address
   EXPECT_TRUE(f.active);
   EXPECT_FALSE(commands.popup_facts(300, f));
 }
+
+TEST_F(list_map_commands_test, colour_and_name_of_a_mobile_beacon) {
+  confirmed(12, kRovikType);
+  uint32_t colour = 0, default_colour = 0;
+  ASSERT_TRUE(commands.device_colour(12, colour, default_colour));
+  EXPECT_EQ(commands.set_device_colour(12, 0x123456, false), 0x123456u);
+  ASSERT_TRUE(commands.device_colour(12, colour, default_colour));
+  EXPECT_EQ(colour, 0x123456u);
+  EXPECT_EQ(commands.set_device_colour(12, 0x123456, true), default_colour);  // the default again
+  commands.set_device_name(12, "front");
+  EXPECT_EQ(commands.device_name(12), "front");
+}
+
+TEST_F(list_map_commands_test, erase_map_asks_first_and_goes_to_device_0_without_a_selection) {
+  std::vector<std::string> questions;
+  message_box_hook() = [&](const std::string& text, int, int) {
+    questions.push_back(text);
+    return questions.size() == 1 ? res_no : res_yes;
+  };
+  EXPECT_FALSE(commands.erase_map());  // refused: nothing sent
+  EXPECT_TRUE(commands.erase_map());
+  drain();
+  EXPECT_EQ(questions, (std::vector<std::string>{"Erase map in modem?", "Erase map in modem?"}));
+  const auto misc = accepted(255, proto::kRegMisc);
+  ASSERT_EQ(misc.size(), 1u);
+  EXPECT_EQ(misc[0].code, 6);
+}
