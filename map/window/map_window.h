@@ -245,6 +245,12 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   // ---- Map files ----
   // Capture off, the map erased in the device, the floor plans freed and the view reset.
   void erase_map_button_click();
+  // The floor-plan menu's load, once the file was chosen: a saved floor plan (".dsf", any
+  // letter case) or a picture; a file that does not exist is reported and nothing loads.
+  void load_floorplan_file(const std::string& path);
+  void floors_all_click() { links_.floors->set_all_floors_visible(true), repaint_requested = true; }
+  void floors_none_click() { links_.floors->set_all_floors_visible(false), repaint_requested = true; }
+  void floors_full_view_click() { links_.floors->full_view(), repaint_requested = true; }
   // Asks for the file, then writes it.
   void save_map_screenshot();
   // The main window's picture into the file (".png" added when the name has no dot).

@@ -568,9 +568,25 @@ void Tvodudoduz_graph_form::apply_device_colour(int32_t address, uint32_t colour
 
 // ---- Map files ----
 
+void Tvodudoduz_graph_form::load_floorplan_file(const std::string& path) {
+  if (!QFileInfo::exists(QString::fromStdString(path))) {
+    message_dlg("File not found: " + path, dlg_error, btn_ok);
+    return;
+  }
+  map_floor_plans& floors = *links_.floors;
+  if (is_saved_floorplan_name(path)) {
+    floors.load_saved_floorplan(path);
+  } else {
+    floors.load_floorplan_picture(path);
+  }
+  floors.floorplan_changed();
+  repaint_requested = true;
+}
+
 void Tvodudoduz_graph_form::erase_map_button_click() {
   stream_capture_off();
   if (!links_.commands->erase_map()) return;
+  links_.floors->remove_all_floorplans();
   view_.reset_map_view();
   repaint_requested = true;
 }

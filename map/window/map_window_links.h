@@ -12,6 +12,7 @@
 #include "base/state/stand_ins.h"
 #include "map/control/robot_search.h"
 #include "map/window/manual_motion.h"
+#include "map/window/map_floor_links.h"
 #include "map/window/map_commands_links.h"
 #include "map/window/map_window_logic.h"
 
@@ -76,6 +77,7 @@ struct map_window_links {
   // search reports every setting unknown and starts nothing.
   robot_search_radio* radio = nullptr;
   robot_search_device0* modem = nullptr;
+  map_floor_plans* floors = &shared_stand_in<map_floor_plans_stand_in>();
 };
 
 }  // namespace vz

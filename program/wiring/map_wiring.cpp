@@ -340,6 +340,7 @@ void wire_map() {
   // The window's own links still standing in (the two above are noted with the others).
   note_stand_in("map window -> device list: pressed-beacon selection, track clearing, robots' sleeping list");
   note_stand_in("map view -> map tools: beacon drags, beacon pick, robot short info");
+  note_stand_in(shared_stand_in<map_floor_plans_stand_in>());
 }
 
 }  // namespace vz

@@ -376,3 +376,30 @@ TEST(MapWindowRobotPanel, a_held_forward_button_drives_the_controlled_robot) {
 
 }  // namespace
 }  // namespace vz
+
+namespace vz {
+namespace {
+
+struct floors_log : map_floor_plans_stand_in {
+  std::vector<std::string> log;
+  void load_saved_floorplan(const std::string&) override { log.push_back("saved"); }
+  void load_floorplan_picture(const std::string&) override { log.push_back("picture"); }
+  void floorplan_changed() override { log.push_back("changed"); }
+  void remove_all_floorplans() override { log.push_back("remove all"); }
+};
+
+TEST(MapWindowFloorPlans, saved_plans_by_their_extension_in_any_case_pictures_otherwise) {
+  testsupport::qt_app();
+  trobot_map_view view;
+  floors_log floors;
+  Tvodudoduz_graph_form form(view, map_window_links{.floors = &floors});
+  testsupport::temp_folder dir;
+  for (const char* name : {"plan.DSF", "plan.png"}) std::ofstream(dir.file(name)) << "x";
+  form.load_floorplan_file(dir.file("plan.DSF"));
+  form.load_floorplan_file(dir.file("plan.png"));
+  form.load_floorplan_file(dir.file("missing.dsf"));  // reported, nothing loaded
+  EXPECT_EQ(floors.log, (std::vector<std::string>{"saved", "changed", "picture", "changed"}));
+}
+
+}  // namespace
+}  // namespace vz
