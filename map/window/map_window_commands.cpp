@@ -332,9 +332,11 @@ void Tvodudoduz_graph_form::device_popup_click(int32_t address, popup_item item)
       stream_capture_off();
       c.popup_command(address, item);
       return;
-    case popup_item::robot_clear_path:
-    case popup_item::robot_run:
+    case popup_item::robot_clear_path:  // the robot window clears its path; it is not here yet
       require_robot();
+      return;
+    case popup_item::robot_run:
+      robot_run_click();
       return;
     case popup_item::open_robot_config_file:
       open_robot_config_file();
