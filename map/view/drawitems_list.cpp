@@ -108,7 +108,11 @@ void tdrawitem_sprite::rebuild_picture() {
     // Nothing to copy: the picture stays as it was, and the tint waits for a picture.
     return;
   }
-  const QImage image = src->convertToFormat(QImage::Format_ARGB32);
+  take_picture(*src);
+}
+
+void tdrawitem_sprite::take_picture(const QImage& source_image) {
+  const QImage image = source_image.convertToFormat(QImage::Format_ARGB32);
   const color_t k = colour_word(image.pixel(0, 0));
   key_colour = color_to_dib(k);
   picture.fill(0, 0, key_colour);

@@ -146,6 +146,9 @@ class tdrawitem_sprite : public tdrawitem_raster {
 
  protected:
   bool accepts_press() override { return visibility_class == 0 || visible(); }
+  // The image becomes the picture, its top-left pixel's colour the key (and the tint,
+  // when set, every other pixel's colour).
+  void take_picture(const QImage& image);
 };
 
 }  // namespace vz

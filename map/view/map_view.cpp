@@ -11,6 +11,7 @@
 #include "map/engine/map_canvas.h"
 #include "map/engine/pixel_round.h"
 #include "map/engine/repaint_request.h"
+#include "map/view/map_controls.h"
 #include "map/engine/view_moves.h"
 #include "map/engine/view_plane_ops.h"
 #include "map/editors/map_editors.h"
@@ -199,6 +200,8 @@ void trobot_map_view::create_map_items() {
   selector = own(std::make_unique<tdrawitem_view3d_selector>(this));
   view_logo = own(std::make_unique<tdrawitem_view_logo>(this));
   minimap = own(std::make_unique<tdrawitem_minimap>(this));
+  search_beacons = own(std::make_unique<tdrawitem_search_beacons>(this));
+  wake_map = own(std::make_unique<tdrawitem_wake_map>(this));
   // Editions without the map's editing switch show no view or submap buttons.
   constexpr int kMapEditingFeature = 3;
   if (!current_profile().feature(kMapEditingFeature))

@@ -32,6 +32,8 @@ class tdrawitem_mirror_sz;
 class tdrawitem_updown;
 class tdrawitem_submap_m1m2;
 class tdrawitem_view3d_selector;
+class tdrawitem_search_beacons;
+class tdrawitem_wake_map;
 class tdrawitem_view_logo;
 class tdrawitem_minimap;
 class map_editors;
@@ -212,6 +214,8 @@ class trobot_map_view : public view_change_listener, public track_dot_host {
   tdrawitem_view3d_selector* selector = nullptr;
   tdrawitem_view_logo* view_logo = nullptr;
   tdrawitem_minimap* minimap = nullptr;
+  tdrawitem_search_beacons* search_beacons = nullptr;
+  tdrawitem_wake_map* wake_map = nullptr;
   // The robot at the origin that owns the items placed on a moving body; not in the list.
   std::unique_ptr<tdrawitem_robot_main> main_robot;
   // The zone and waypoint editors, the set-up items and the track curves (in the list).

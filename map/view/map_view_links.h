@@ -501,6 +501,32 @@ class map_rovik_pictures_stand_in : public map_rovik_pictures, public stand_in {
   map_rovik_picture* picture_of(int32_t) override { return nullptr; }
 };
 
+// What the map's wake and search buttons start in the map window.
+class map_control_actions {
+ public:
+  virtual ~map_control_actions() = default;
+  // Device 0 exists and is a modem: only then are the buttons drawn.
+  virtual bool modem_on_port() = 0;
+  // The map's wake state for this frame (0 asleep .. 4 silent; -1 none) with the name of
+  // the first silent device and their count, and the running transition (0 none, 1
+  // waking, 2 going to sleep), which ends here when its goal is seen.
+  virtual int wake_frame(int& transition, std::string& silent_name, int& silent_count) = 0;
+  virtual void wake_press() = 0;
+  virtual void search_press() = 0;
+};
+
+class map_control_actions_stand_in : public map_control_actions, public stand_in {
+ public:
+  map_control_actions_stand_in() : stand_in("map view -> map window: wake and beacon search") {}
+  bool modem_on_port() override { return false; }
+  int wake_frame(int& transition, std::string&, int&) override {
+    transition = 0;
+    return -1;
+  }
+  void wake_press() override {}
+  void search_press() override {}
+};
+
 // The map view's links; each holds its stand-in until the wiring plugs the real one.
 struct map_view_links {
   map_device_list* devices = &shared_stand_in<map_device_list_stand_in>();
@@ -515,6 +541,7 @@ struct map_view_links {
   map_submap_links* submap_links = &shared_stand_in<map_submap_links_stand_in>();
   map_device_actions* actions = &shared_stand_in<map_device_actions_stand_in>();
   map_rovik_pictures* rovik_pictures = &shared_stand_in<map_rovik_pictures_stand_in>();
+  map_control_actions* controls = &shared_stand_in<map_control_actions_stand_in>();
 };
 
 }  // namespace vz

@@ -182,6 +182,7 @@ Tvodudoduz_graph_form::Tvodudoduz_graph_form(trobot_map_view& view, const map_wi
   logo->setFlat(true);
   left_layout->addWidget(clear_button);
   left_layout->addWidget(freeze_button_);
+  create_command_widgets(reserved_panel_, left_layout);
   left_layout->addStretch(1);
   left_layout->addWidget(logo);
   connect(clear_button, &QPushButton::clicked, this, [this] { clear_map(false); });
@@ -303,6 +304,7 @@ void Tvodudoduz_graph_form::timer_main_tick() {
   }
   if (main_timer_busy_) return;
   poll_keyboard_shortcuts();
+  robot_manual_motor_control();
   main_timer_busy_ = true;
   struct clear_busy {
     bool& flag;
@@ -340,6 +342,7 @@ void Tvodudoduz_graph_form::timer_30ms_tick() {
 }
 
 void Tvodudoduz_graph_form::timer_100ms_tick() {
+  if (wake_transition_ != 0) repaint_requested = true;  // the wake button blinks
   if (auto text = hint_.tick(mono_now())) {
     if (!hint_window_) {
       hint_window_ = new QLabel(this, Qt::ToolTip);
@@ -357,6 +360,12 @@ void Tvodudoduz_graph_form::timer_100ms_tick() {
 
 void Tvodudoduz_graph_form::timer_500ms_tick() {
   odd_tick_ = !odd_tick_;
+  if (links_.modem && search_.running()) {
+    const robot_search_message m = search_.tick(mono_now(), *links_.modem);
+    if (!m.text.empty())
+      info_messages_list().put_message(command_slots_[size_t(command_message::robot_search)].get(), m.text, m.seconds,
+                                       0xFF0000);
+  }
   if (notice_.count_down()) repaint_requested = true;
   if (odd_tick_) {
     repaint_requested = true;

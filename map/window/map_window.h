@@ -17,10 +17,13 @@
 #include "map/engine/map_panel.h"
 #include "map/view/map_view.h"
 #include "map/view/map_view_links.h"
+#include "map/control/map_controls.h"
+#include "map/control/robot_demo.h"
 #include "map/window/map_window_links.h"
 #include "map/window/map_window_logic.h"
 
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTimer;
 class QLabel;
@@ -63,6 +66,17 @@ class key_state_source {
 
 // The value cells of the map's toolbar column that a press may hit.
 enum class map_cell { none, clear_map, dots_timeout, refresh_rate, freeze };
+
+// The message kinds the window's commands post, each with a slot of its own.
+enum class command_message : int {
+  robot_not_selected,
+  robot_ext_control,
+  stream_disabled,
+  file_refused,
+  scaling,
+  robot_search,
+  count
+};
 
 class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_window_link {
  public:
@@ -160,6 +174,99 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   bool left_button_down() override;
   void request_floor_plan_rebuild(int) override { repaint_requested = true; }
 
+  // ---- Stream capture of the main port ----
+  bool stream_capture_on() const;
+  // The button's click (after the button changed its state).
+  void stream_capture_button_click();
+  // Another part of the program turns capture off; the button keeps its state.
+  void stream_capture_off();
+  void start_stream_capture();
+  // Does nothing while the advanced view is on, capture was started for a device on USB, or
+  // capture is off.
+  void stop_stream_capture();
+  bool stream_auto_started = false;  // capture started for a device detected on USB
+  QPushButton* stream_capture_button() const { return stream_capture_button_; }
+
+  // ---- Device popup ----
+  // The popup device's menu at a pixel of the map image (nothing without the device).
+  void open_device_popup(int32_t address, int x, int y);
+  // The menu as decided for the device, without showing it; null without the device.
+  QMenu* build_device_popup(int32_t address);
+  void device_popup_click(int32_t address, popup_item item);
+  int32_t popup_device() const { return popup_device_; }
+  // The uploads of the popup, once their file was chosen.
+  void upload_file(int32_t address, popup_item item, const std::string& path);
+
+  // What a press on a device item of the map starts in this window.
+  map_device_actions& device_actions() { return *device_actions_; }
+  // What the map's wake and search buttons start and read.
+  map_control_actions& control_actions() { return *control_actions_; }
+  // The wake state of this frame; ends the running transition once its goal is seen.
+  int wake_frame(std::string& silent_name, int& silent_count);
+
+  // ---- Robot control ----
+  void set_controlled_robot(int32_t address);
+  int32_t controlled_robot() const { return controlled_robot_; }
+  // False, with the message, when no robot is controlled.
+  bool require_robot();
+  void robot_manual_motor_control();
+  // The motion buttons' presses and releases: the four moves step at once on both, the
+  // turns only mark themselves held; every press needs a controlled robot.
+  void motion_button_down(QPushButton* button);
+  void motion_button_up(QPushButton* button);
+  QLabel* robot_select_label() const { return robot_select_label_; }
+  void robot_run_click();
+  void robot_stop_click();
+  manual_motion::inputs& motion_inputs() { return motion_inputs_; }
+  bool send_robot_movement(robot_movement mode, int32_t a = 0, int32_t b = 0);
+
+  // ---- Robot demo ----
+  void start_robot_demo_button_click();
+  void stop_robot_demo_button_click();
+  tdemo_robot_context& robot_demo() { return demo_; }
+
+  // ---- Robot search ----
+  // Reads the robot configuration file into its report; false with the reason in the
+  // report when the file holds a value that is no number (no search can start then).
+  bool read_robot_search(const std::string& path, std::vector<std::string>& report, robot_search_plan& plan);
+  void open_robot_config_file();
+  robot_search& search() { return search_; }
+
+  // ---- Map control buttons ----
+  // The wake button's press: sleep for an awake map, else a targeted wake.
+  void wake_map_press();
+  int wake_transition() const { return wake_transition_; }
+  void search_beacons_press();
+
+  // ---- Device colour and name ----
+  // The chosen colour (0x00BBGGRR) for the device, its dots taking it too.
+  void apply_device_colour(int32_t address, uint32_t colour, bool use_default);
+
+  // ---- Map files ----
+  // Capture off, the map erased in the device, the floor plans freed and the view reset.
+  void erase_map_button_click();
+  // The floor-plan menu's load, once the file was chosen: a saved floor plan (".dsf", any
+  // letter case) or a picture; a file that does not exist is reported and nothing loads.
+  void load_floorplan_file(const std::string& path);
+  void floors_all_click() { links_.floors->set_all_floors_visible(true), repaint_requested = true; }
+  void floors_none_click() { links_.floors->set_all_floors_visible(false), repaint_requested = true; }
+  void floors_full_view_click() { links_.floors->full_view(), repaint_requested = true; }
+  // Asks for the file, then writes it.
+  void save_map_screenshot();
+  // The main window's picture into the file (".png" added when the name has no dot).
+  bool write_screenshot(const std::string& chosen);
+  floorplan_scaling& scaling() { return scaling_; }
+
+  // ---- Alarm lists ----
+  // The popup of a row of the left or right list; null for a row outside or empty.
+  QMenu* build_alarm_popup(bool left, int row);
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  // ---- Messages of the commands ----
+  void post_command_message(bool left, command_message kind, const std::string& text, double seconds,
+                            uint32_t colour);
+  std::vector<std::string> message_texts(bool left) const;
+
  protected:
   void resizeEvent(QResizeEvent*) override;
 
@@ -188,6 +295,12 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   tmap_image* map_image_ = nullptr;
   QLabel* nocon_label_ = nullptr;
   QPushButton* freeze_button_ = nullptr;
+  QPushButton* stream_capture_button_ = nullptr;
+  // The robot control panel: the robot's caption, the nine motion buttons, run and power.
+  QWidget* robot_ctrl_panel_main_ = nullptr;
+  QLabel* robot_select_label_ = nullptr;
+  QPushButton *rb_left90_ = nullptr, *rb_forward_ = nullptr, *rb_right90_ = nullptr, *rb_left_ = nullptr,
+              *rb_stop_ = nullptr, *rb_right_ = nullptr, *rb_backward_ = nullptr, *robot_run_button_ = nullptr;
   QLineEdit* cell_edit_ = nullptr;
   QTimer *timer_main_ = nullptr, *timer_30ms_ = nullptr, *timer_100ms_ = nullptr, *timer_500ms_ = nullptr,
          *timer_3s_ = nullptr;
@@ -214,6 +327,21 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   pixel_t map_background_ = kDefaultMapBackground, view_plane_tint_ = 0;
   std::string device_label_;
   bool paint_busy_ = false;
+
+  // Commands of the popups and buttons.
+  void create_command_widgets(QWidget* left_panel, QLayout* left_layout);
+  int32_t popup_device_ = -1;
+  std::unique_ptr<map_device_actions> device_actions_;
+  std::unique_ptr<map_control_actions> control_actions_;
+  int32_t controlled_robot_ = -1;
+  std::unique_ptr<manual_motion> motion_;
+  manual_motion::inputs motion_inputs_;
+  int wake_transition_ = 0;
+  double wake_deadline_ = 0;  // mono seconds
+  floorplan_scaling scaling_;
+  robot_search search_;
+  tdemo_robot_context demo_;
+  std::array<std::unique_ptr<tmessages_list_item>, size_t(command_message::count)> command_slots_;
 };
 
 }  // namespace vz

@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "base/state/stand_ins.h"
+#include "map/control/robot_search.h"
+#include "map/window/manual_motion.h"
+#include "map/window/map_floor_links.h"
+#include "map/window/map_commands_links.h"
 #include "map/window/map_window_logic.h"
 
 namespace vz {
@@ -39,6 +43,8 @@ class map_window_shell {
   // The maker's web site (the address the Help menu opens, fixed in the program, never made
   // from text the window was given), handed to the desktop's opener.
   virtual void open_product_site() = 0;
+  // The placement manual on the maker's site, likewise fixed in the program.
+  virtual void open_placement_manual() = 0;
 };
 
 class map_window_devices_stand_in : public map_window_devices, public stand_in {
@@ -58,11 +64,20 @@ class map_window_shell_stand_in : public map_window_shell, public stand_in {
   map_window_shell_stand_in() : stand_in("map window -> main window") {}
   void show_request_counters(const std::string&) override {}
   void open_product_site() override {}
+  void open_placement_manual() override {}
 };
 
 struct map_window_links {
   map_window_devices* devices = &shared_stand_in<map_window_devices_stand_in>();
   map_window_shell* shell = &shared_stand_in<map_window_shell_stand_in>();
+  map_device_commands* commands = &shared_stand_in<map_device_commands_stand_in>();
+  map_stream_capture* stream = &shared_stand_in<map_stream_capture_stand_in>();
+  manual_motion_link* motion = nullptr;  // none: the robot controls send nothing
+  // The radio profiles and device 0's rows the robot search reads and changes; none: the
+  // search reports every setting unknown and starts nothing.
+  robot_search_radio* radio = nullptr;
+  robot_search_device0* modem = nullptr;
+  map_floor_plans* floors = &shared_stand_in<map_floor_plans_stand_in>();
 };
 
 }  // namespace vz

@@ -15,6 +15,7 @@
 #include "base/settings/global_params.h"
 #include "app/widgets/device_bar_widget.h"
 #include "base/state/stand_ins.h"
+#include "base/util/mono_clock.h"
 #include "base/util/open_hook.h"
 #include "devices/links/map_links.h"
 #include "devices/records/device_record.h"
@@ -23,8 +24,10 @@
 #include "live/playback/log_player.h"
 #include "live/player/player_window.h"
 #include "map/editors/map_editors.h"
+#include "live/stream/stream_processor.h"
 #include "map/view/map_view.h"
 #include "map/view/polled_positions.h"
+#include "map/window/list_map_commands.h"
 #include "map/window/map_window.h"
 #include "program/wiring/wiring.h"
 
@@ -81,6 +84,9 @@ class shell_for_map_window : public map_window_shell {
   void open_product_site() override {
     if (open_document_hook()) open_document_hook()(help_page_address("menu_help_korvane_item"));
   }
+  void open_placement_manual() override {
+    if (open_document_hook()) open_document_hook()(help_page_address("menu_help_placement_manual_item"));
+  }
 };
 
 // What the main window asks of the map window; what the window has not yet (stream
@@ -97,6 +103,9 @@ class map_window_for_shell : public map_window_stand_in {
   }
   void redraw() override {
     if (auto* f = parts().form) f->repaint_requested = true;
+  }
+  void stream_capture_off() override {
+    if (auto* f = parts().form) f->stream_capture_off();
   }
   void recalc_left_buttons() override {
     if (auto* f = parts().form) f->repaint_requested = true;
@@ -195,6 +204,18 @@ class zone_links_for_map_window : public zone_edit_links {
 
 // The start-up's map steps: the window is made and docked at the second one; the floors,
 // the map pages and the saved view are the map data's, which keeps the stand-in's answers.
+// The window's stream capture starts and pauses the main port's stream, which the live
+// data's main processor reads.
+class main_port_stream : public map_stream_capture {
+ public:
+  void start() override {
+    if (tstream_process_main* p = main_stream_processor()) p->resume();
+  }
+  void stop() override {
+    if (tstream_process_main* p = main_stream_processor()) p->pause();
+  }
+};
+
 class map_startup : public startup_map_stand_in {
  public:
   map_startup() : startup_map_stand_in("start-up -> map data: floors, map pages, saved view") {}
@@ -213,10 +234,10 @@ class map_startup : public startup_map_stand_in {
     note_if_stand_in(l.outputs);
     note_if_stand_in(l.draw_rules);
     note_if_stand_in(l.submap_links);
-    note_if_stand_in(l.actions);
     note_if_stand_in(l.rovik_pictures);
     set_current_map_view(p.view);
-    p.form = new Tvodudoduz_graph_form(*p.view, map_window_links{&devices_, &shell_});
+    static list_map_commands commands(*p.view->links().positions);
+    p.form = new Tvodudoduz_graph_form(*p.view, map_window_links{&devices_, &shell_, &commands, &stream_, &commands, &commands, &commands});
     p.view->links().window = p.form;
     zone_links_.form = p.form;
     zone_links_.view = p.view;
@@ -229,6 +250,8 @@ class map_startup : public startup_map_stand_in {
     note_if_stand_in(e.axes);
     note_if_stand_in(e.obstacles);
     note_if_stand_in(e.curves);
+    p.view->links().actions = &p.form->device_actions();
+    p.view->links().controls = &p.form->control_actions();
     main->dock_site()->dock(p.form);
     p.form->finish_creation();
     if (trobots_list* devices = robots_list()) p.form->set_device_bar(new device_bar_widget(*devices));
@@ -239,6 +262,7 @@ class map_startup : public startup_map_stand_in {
   shell_for_map_window shell_;
   devices_for_map_view view_devices_;
   zone_links_for_map_window zone_links_;
+  main_port_stream stream_;
 };
 
 // The device code's link to the map view: the coordinates packs reach the map's device
@@ -246,6 +270,17 @@ class map_startup : public startup_map_stand_in {
 // is plugged.
 class map_view_for_devices : public map_view_stand_in {
  public:
+  bool stream_capture_on() override { return parts().form && parts().form->stream_capture_on(); }
+  bool robot_control_on() override { return parts().form && parts().form->controlled_robot() > 0; }
+  void set_robot_demo_state(int state) override {
+    if (auto* f = parts().form) f->robot_demo().state = state;
+  }
+  void set_robot_demo_pending(double seconds) override {
+    if (auto* f = parts().form) f->robot_demo().set_pending(seconds, mono_now());
+  }
+  void stream_capture_off() override {
+    if (auto* f = parts().form) f->stream_capture_off();
+  }
   void apply_devices_coordinates_pack(const devices_coordinates_pack& pack) override {
     if (trobot_map_view* view = current_map_view()) vz::apply_devices_coordinates_pack(*view, pack);
   }
@@ -349,6 +384,8 @@ void wire_map() {
   start_links().map = &startup;
   // The window's own links still standing in (the two above are noted with the others).
   note_stand_in("map window -> device list: pressed-beacon selection, track clearing, robots' sleeping list");
+  note_stand_in("map view -> map tools: beacon drags, beacon pick, robot short info");
+  note_stand_in(shared_stand_in<map_floor_plans_stand_in>());
 }
 
 }  // namespace vz

@@ -34,6 +34,7 @@ struct fake_shell : map_window_shell {
   std::string counters;
   void show_request_counters(const std::string& text) override { counters = text; }
   void open_product_site() override {}
+  void open_placement_manual() override {}
 };
 
 struct fake_keys : key_state_source {

@@ -1,0 +1,409 @@
+#include "map/window/list_map_commands.h"
+
+#include <QGuiApplication>
+
+#include "base/device_helpers/device_type_helpers.h"
+#include "base/logs/events_log.h"
+#include "base/state/global_state.h"
+#include "devices/blocks/control_block.h"
+#include "devices/blocks/file_parts.h"
+#include "devices/blocks/network_blocks.h"
+#include "devices/blocks/network_gates.h"
+#include "devices/defaults/defaults_unit.h"
+#include "devices/defaults/system_profiles.h"
+#include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
+#include "devices/requests/command_requests.h"
+#include "devices/requests/control_requests.h"
+
+namespace vz {
+
+namespace {
+
+constexpr uint8_t kMiscUploadMap = 19;
+constexpr uint8_t kMiscCancelMapUpload = 20;
+constexpr uint8_t kMiscSuperMapToBeacon = 43;
+constexpr uint8_t kMiscBeaconSearch = 55;
+constexpr uint8_t kMiscYawUpdate = 61;
+constexpr uint8_t kRobotResetLidars = 25;
+constexpr uint8_t kRobotReset = 26;
+constexpr int kPowerSleep = 0, kPowerWake = 2;
+
+bool misc_with_byte(trobot_vodudoduz_parameters& d, uint8_t code, int byte) {
+  uint8_t payload[1] = {uint8_t(byte)};
+  return send_misc_command(d, code, payload, byte < 0 ? 0 : 1, 0);
+}
+
+}  // namespace
+
+trobot_vodudoduz_parameters* list_map_commands::record(int32_t address) {
+  trobots_list* list = robots_list();
+  if (!list || address < 0 || address > 255) return nullptr;
+  return list->device(address);
+}
+
+bool list_map_commands::device_list_exists() { return robots_list() != nullptr; }
+
+bool list_map_commands::popup_facts(int32_t address, device_popup_facts& f) {
+  trobots_list* list = robots_list();
+  trobot_vodudoduz_parameters* d = record(address);
+  if (!d) return false;
+  trobot_vodudoduz_parameters* d0 = list->device0();
+  const uint32_t code = d->type_code;
+  f = {};
+  f.address = address;
+  f.active = d->active;
+  f.modem = device_type_is_modem(code) != 0;
+  f.beacon = device_type_is_beacon(code) != 0;
+  f.rovik = device_type_is_rovik(code) != 0;
+  f.robot_record = dynamic_cast<trobot_vodudoduz_parameters_robot*>(d) != nullptr;
+  f.new_gen = device_type_is_new_gen(code, d->variant);
+  f.hubrex_or_tarnex = device_type_is_hubrex_or_tarnex(code);
+  f.tarnex = device_type_is_tarnex(code);
+  f.odo_board = device_type_is_odo_board(code);
+  f.uwb_beacon = device_type_is_uwb_beacon(code);
+  f.modem_hw27 = device_type_is_modem_hw27(code);
+  f.device0_hubrex = d0 && device_type_is_hubrex(d0->type_code);
+  f.special_variant = (device_type_is_lumetor(code) && (d->variant == 27 || d->variant == 28)) ||
+                      (device_type_is_beacon_hw27(code) && d->variant == 27);
+  f.admin_mode = get_interface_mode() == 2;
+  f.sleeping = d->sleeping;
+  f.has_wake_all_box = d->use_checkbox != nullptr;
+  f.wake_all_checked = d->use_checkbox && d->use_checkbox->checked;
+  f.hardware_bit0 = (d->hardware_code & 1) != 0;
+  f.nailed_to_floorplan = d->is_nailed_to_floorplan();
+  f.mismatch = d->consistency_mark == 1;
+  f.may_request = d->may_request();
+  f.robot_show_track = f.robot_record && static_cast<trobot_vodudoduz_parameters_robot*>(d)->show_track;
+  f.calibration_row_on = d->rows.abs_calibration_on && d->rows.abs_calibration_on->is_enabled();
+  f.shown = d->track_visible;
+  f.reports_duplicates = false;
+  for (size_t k = 0; k < 4; ++k) {
+    f.duplicate_ids[k] = d->other_units[k];
+    if (d->other_units[k] != std::array<uint8_t, 3>{}) f.reports_duplicates = true;
+  }
+  if (f.rovik && f.active) {
+    list->for_each_device([&](trobot_vodudoduz_parameters& o) {
+      if (&o == d || !o.active || !o.is_radio_device() || !device_type_is_rovik(o.type_code)) return;
+      ++f.others;
+      if (o.track_visible) f.all_others_hidden = false;
+      else f.all_others_shown = false;
+    });
+  }
+  return true;
+}
+
+void list_map_commands::popup_command(int32_t address, popup_item item) {
+  trobots_list* list = robots_list();
+  trobot_vodudoduz_parameters* d = record(address);
+  if (!d) return;
+  trobot_vodudoduz_parameters* d0 = list->device0();
+  const bool modem0 = d0 && device_type_is_modem(d0->type_code);
+  auto set_shown = [&](bool on, bool others) { list->set_show_on_map(*d, on, others); };
+  switch (item) {
+    case popup_item::wake_sleep_all:
+      if (d->use_checkbox) d->set_use_checked(!d->use_checkbox->checked);
+      break;
+    case popup_item::remove_dev:
+      if (auto* robot = dynamic_cast<trobot_vodudoduz_parameters_robot*>(d)) {
+        if (trobot_vodudoduz_parameters* beacon = record(robot->beacon_address)) remove_from_network(*beacon);
+        robot->set_active(false);
+      } else {
+        remove_from_network(*d);
+      }
+      break;
+    case popup_item::upload_map:
+      if (modem0) misc_with_byte(*d0, kMiscUploadMap, address);
+      break;
+    case popup_item::upload_map_to_all:
+      if (modem0) misc_with_byte(*d0, kMiscUploadMap, 0);
+      break;
+    case popup_item::cancel_upload_map:
+      if (modem0) misc_with_byte(*d0, kMiscCancelMapUpload, -1);
+      break;
+    case popup_item::upload_super_map:
+      if (d0 && !device_type_is_hubrex_or_tarnex(d->type_code)) misc_with_byte(*d0, kMiscSuperMapToBeacon, address);
+      break;
+    case popup_item::imu_fusion_yaw_update:
+      if (device_type_is_rovik(d->type_code)) misc_with_byte(*d, kMiscYawUpdate, -1);
+      break;
+    case popup_item::nail_to_floorplan: {
+      d->nailed_to_floorplan = !d->is_nailed_to_floorplan();
+      write_routed_device_params(*d, d->is_nailed_to_floorplan() ? 2 : 4, true);
+      break;
+    }
+    case popup_item::switch_beacon_rovik:
+      if (d->rows.rovik_mode) {
+        d->rows.rovik_mode->set_enabled(!d->rows.rovik_mode->is_enabled());
+        write_control_params(*d);
+      }
+      break;
+    case popup_item::show_roviks_track:
+      if (auto* robot = dynamic_cast<trobot_vodudoduz_parameters_robot*>(d)) robot->show_track = !robot->show_track;
+      break;
+    case popup_item::reset_robot:
+      send_robot_command(*d, kRobotReset, nullptr, 0);
+      break;
+    case popup_item::reset_robot_lidars:
+      send_robot_command(*d, kRobotResetLidars, nullptr, 0);
+      break;
+    case popup_item::show_this_on_map: set_shown(true, false); break;
+    case popup_item::not_show_this_on_map: set_shown(false, false); break;
+    case popup_item::show_only_this_on_map: set_shown(true, true); break;
+    case popup_item::not_show_only_this_on_map: set_shown(false, true); break;
+    default: break;
+  }
+}
+
+bool list_map_commands::start_file_read(int32_t address, uint16_t file) {
+  trobot_vodudoduz_parameters* d = record(address);
+  if (!d || !netgate::link_ready()) return false;
+  auto& read = d->request<trobot_async_filet_read>();
+  if (read.is_queued()) return false;
+  const uint8_t tries = file == 128 || file == 129 ? 30 : 10;
+  return read.start(file, tries, 128);
+}
+
+bool list_map_commands::upload_configuration(int32_t address, const std::vector<uint8_t>& image) {
+  trobot_vodudoduz_parameters* d = record(address);
+  if (!d) return false;
+  const uint16_t file = device_type_is_odo_board(d->type_code) ? 5 : 4;
+  return upload_parts(address, file, device_file_parts(file, image));
+}
+
+bool list_map_commands::upload_parts(int32_t address, uint16_t file, const std::vector<filet_item>& parts) {
+  trobot_vodudoduz_parameters* d = record(address);
+  if (!d || !netgate::link_ready()) return false;
+  auto& write = d->request<trobot_async_filet_write>();
+  if (write.is_queued()) return false;
+  write.parts = parts;
+  return write.start(file, 1);
+}
+
+bool list_map_commands::is_tarnex(int32_t address) {
+  trobot_vodudoduz_parameters* d = record(address);
+  return d && device_type_is_tarnex(d->type_code);
+}
+
+bool list_map_commands::robot_movement_command(int32_t controlled, robot_movement mode, int32_t a, int32_t b) {
+  trobots_list* list = robots_list();
+  if (!list) return false;
+  trobot_vodudoduz_parameters* d = list->find_device_by_address(controlled);
+  if (!d) d = list->selected_device();
+  if (!d || !netgate::link_ready()) return false;
+  movement_control_command c{};
+  c.direction = uint8_t(mode);
+  if (mode == robot_movement::resume) {
+    c.values[0] = a;
+    c.values[1] = b;
+  } else if (mode == robot_movement::run_from_start) {
+    c.values[0] = a;
+  }
+  return d->request<trobot_async_write_movement_control>().start(c, false, 0, {}, nullptr);
+}
+
+std::vector<wake_device_facts> list_map_commands::wake_devices() {
+  std::vector<wake_device_facts> out;
+  trobots_list* list = robots_list();
+  if (!list) return out;
+  for (int a = 1; a <= 254; ++a) {
+    trobot_vodudoduz_parameters* d = list->device(a);
+    if (!d || !d->active || !device_type_is_beacon_or_rovik(d->type_code)) continue;
+    wake_device_facts f;
+    f.sleeping = d->sleeping;
+    f.answer_overdue = d->is_answer_overdue();
+    f.settled = !d->identification_reads_pending() && !d->is_lost() && d->init_confirmed() && d->is_awake();
+    f.name = display_name_of(*d);
+    out.push_back(f);
+  }
+  return out;
+}
+
+bool list_map_commands::sleep_map_broadcast() {
+  trobots_list* list = robots_list();
+  trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+  return d0 && force_sleep_wake(*d0, kPowerSleep, true);
+}
+
+int list_map_commands::wake_map_devices() {
+  trobots_list* list = robots_list();
+  if (!list || !list->device0()) return 0;
+  int sent = 0;
+  for (int a = 1; a <= 254; ++a) {
+    trobot_vodudoduz_parameters* d = list->device(a);
+    if (!d || !d->active || !device_type_is_beacon_or_rovik(d->type_code)) continue;
+    if (!device_type_is_rovik(d->type_code) && !positions_.beacon_in_any_submap(a)) continue;
+    if (force_sleep_wake(*d, kPowerWake, false)) ++sent;
+  }
+  return sent;
+}
+
+bool list_map_commands::search_beacons() {
+  trobots_list* list = robots_list();
+  trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+  return d0 && device_type_is_modem(d0->type_code) && misc_with_byte(*d0, kMiscBeaconSearch, -1);
+}
+
+void list_map_commands::journal(const std::string& text) { log_event("map", text); }
+
+bool list_map_commands::device_colour(int32_t address, uint32_t& colour, uint32_t& default_colour) {
+  trobot_vodudoduz_parameters* d = record(address);
+  if (!d) return false;
+  const bool robot = dynamic_cast<trobot_vodudoduz_parameters_robot*>(d) != nullptr;
+  colour = robot ? d->robot_colour() : d->device_colour();
+  default_colour = robot ? 0x00FF00 : d->default_colour();
+  return true;
+}
+
+uint32_t list_map_commands::set_device_colour(int32_t address, uint32_t colour, bool use_default) {
+  trobot_vodudoduz_parameters* d = record(address);
+  if (!d) return colour;
+  if (dynamic_cast<trobot_vodudoduz_parameters_robot*>(d)) {
+    d->set_robot_colour(colour);
+    return d->robot_colour();
+  }
+  if (use_default) d->clear_custom_colour();
+  else d->set_custom_colour(colour);
+  d->update_button();
+  return d->device_colour();
+}
+
+std::string list_map_commands::device_name(int32_t address) {
+  trobot_vodudoduz_parameters* d = record(address);
+  return d ? d->device_name : std::string();
+}
+
+void list_map_commands::set_device_name(int32_t address, const std::string& name) {
+  trobot_vodudoduz_parameters* d = record(address);
+  if (d && d->device_name != name) d->set_device_name(name);
+}
+
+bool list_map_commands::erase_map() {
+  trobots_list* list = robots_list();
+  if (!list) return false;
+  trobot_vodudoduz_parameters* d = list->selected_device();
+  if (!d) d = list->device0();
+  return d && vz::erase_map(*d, true, 0, nullptr, 0);
+}
+
+bool list_map_commands::robot_demo_ready() {
+  trobot_vodudoduz_parameters* d0 = record(0);
+  return d0 && d0->robot_mode_1_or_2();
+}
+
+void list_map_commands::select_device(int32_t address) {
+  if (trobot_vodudoduz_parameters* d = record(address)) d->select(false);
+}
+
+bool list_map_commands::robot_of(int32_t address) {
+  trobots_list* list = robots_list();
+  return list && list->robot_by_address(address) != nullptr;
+}
+
+bool list_map_commands::foreground() { return QGuiApplication::applicationState() == Qt::ApplicationActive; }
+
+trobot_vodudoduz_parameters* list_map_commands::motion_record(int32_t address) {
+  trobots_list* list = robots_list();
+  if (!list) return nullptr;
+  if (address == 255) {
+    trobot_vodudoduz_parameters* d0 = list->device0();
+    return d0 && device_type_is_odo_board(d0->type_code) ? d0 : nullptr;
+  }
+  return list->awake_device_by_address(address);
+}
+
+bool list_map_commands::target(int32_t address, int, motion_target& out) {
+  trobot_vodudoduz_parameters* d = motion_record(address);
+  if (!d) return false;
+  out = {};
+  out.device0 = address == 255;
+  if (d->rows.left_motor_power) out.left = out.power = d->rows.left_motor_power->value();
+  out.right = d->rows.right_motor_power ? d->rows.right_motor_power->value() : out.power;
+  return true;
+}
+
+bool list_map_commands::send(int32_t address, const movement_control_command& c) {
+  trobot_vodudoduz_parameters* d = motion_record(address);
+  if (!d || !netgate::link_ready()) return false;
+  auto& item = d->request<trobot_async_write_movement_control>();
+  item.start(c, false, 0, {}, nullptr);
+  return item.was_queued;
+}
+
+}  // namespace vz
+
+namespace vz {
+
+namespace {
+
+// The entry of a choice row whose caption is the text; -1 when none.
+int32_t entry_named(const tvodudoduz_parameter_enum* row, const std::string& text) {
+  if (!row || !row->values) return -1;
+  for (int32_t i = 0; i < row->entry_count(); ++i)
+    if (row->values->caption(i) == text) return i;
+  return -1;
+}
+
+}  // namespace
+
+bool list_map_commands::system_profile(int32_t number, int32_t band, std::string& name,
+                                       std::vector<std::pair<int32_t, std::string>>& channels) {
+  tsystem_profiles* profiles = system_profiles();
+  const tsystem_profile* p = profiles ? profiles->find(number, uint8_t(band)) : nullptr;
+  if (!p) return false;
+  name = p->name;
+  channels.clear();
+  for (const profile_channel& c : p->channels) channels.emplace_back(c.number, c.name);
+  return true;
+}
+
+bool list_map_commands::radio_profile_name(int32_t number, std::string& name) {
+  trobot_vodudoduz_parameters* d0 = record(0);
+  const tvodudoduz_parameter_enum* row = d0 ? d0->rows.radio_profile : nullptr;
+  if (!row || !row->values) return false;
+  // A row without a code table numbers its entries from 0; index_of_code answers 0 for an
+  // unknown code, so the table is searched here.
+  int32_t i = row->codes.empty() ? number : -1;
+  for (size_t k = 0; k < row->codes.size(); ++k)
+    if (row->codes[k] == number) i = int32_t(k);
+  if (i < 0 || i >= row->entry_count()) return false;
+  name = row->values->caption(i);
+  return true;
+}
+
+std::string list_map_commands::modem_profile_text() {
+  trobot_vodudoduz_parameters* d0 = record(0);
+  return d0 && d0->rows.system_profile ? d0->rows.system_profile->value_text() : std::string();
+}
+
+std::string list_map_commands::modem_radio_profile_text() {
+  trobot_vodudoduz_parameters* d0 = record(0);
+  return d0 && d0->rows.radio_profile ? d0->rows.radio_profile->value_text() : std::string();
+}
+
+bool list_map_commands::apply_system_profile(const std::string& name, int32_t) {
+  trobot_vodudoduz_parameters* d0 = record(0);
+  const int32_t entry = d0 ? entry_named(d0->rows.system_profile, name) : -1;
+  if (entry < 0) return false;
+  d0->rows.system_profile->set_value(entry);
+  write_control_params(*d0);
+  send_misc_36(*d0);
+  return true;
+}
+
+bool list_map_commands::apply_radio_profile(const std::string& name) {
+  trobot_vodudoduz_parameters* d0 = record(0);
+  if (!d0 || !d0->rows.radio_profile || d0->rows.radio_profile->value_text() == name) return false;
+  const int32_t entry = entry_named(d0->rows.radio_profile, name);
+  if (entry < 0) return false;
+  d0->rows.radio_profile->set_value(entry);
+  write_control_params(*d0);
+  send_misc_37(*d0, false);
+  return true;
+}
+
+void list_map_commands::use_and_wake(int32_t address) {
+  if (trobot_vodudoduz_parameters* d = record(address)) d->use_and_wake();
+}
+
+}  // namespace vz

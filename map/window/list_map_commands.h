@@ -1,0 +1,79 @@
+// The map window's commands carried out on the device list: the popup's facts and item
+// commands, the file transfers, the robot movement and the map's wake and sleep, each
+// queued through the device's own request (the library's queue takes it from there).
+#pragma once
+
+#include "map/control/robot_search.h"
+#include "map/view/map_view.h"
+#include "map/window/manual_motion.h"
+#include "map/window/map_commands_links.h"
+
+namespace vz {
+
+class trobots_list;
+class trobot_vodudoduz_parameters;
+
+class list_map_commands : public map_device_commands,
+                          public manual_motion_link,
+                          public robot_search_radio,
+                          public robot_search_device0 {
+ public:
+  // positions answers whether a beacon belongs to a submap (the wake of the map).
+  explicit list_map_commands(map_position_rules& positions) : positions_(positions) {}
+
+  // ---- map_device_commands ----
+  bool device_list_exists() override;
+  bool popup_facts(int32_t address, device_popup_facts& out) override;
+  void popup_command(int32_t address, popup_item item) override;
+  bool start_file_read(int32_t address, uint16_t file) override;
+  bool upload_configuration(int32_t address, const std::vector<uint8_t>& image) override;
+  bool upload_parts(int32_t address, uint16_t file, const std::vector<filet_item>& parts) override;
+  bool is_tarnex(int32_t address) override;
+  bool robot_movement_command(int32_t controlled, robot_movement mode, int32_t a, int32_t b) override;
+  std::vector<wake_device_facts> wake_devices() override;
+  bool sleep_map_broadcast() override;
+  int wake_map_devices() override;
+  bool search_beacons() override;
+  void journal(const std::string& text) override;
+  // The system check that raises the notification is not built: nothing to lock yet.
+  void lock_non_default_notification() override {}
+  bool robot_demo_ready() override;
+  bool device_colour(int32_t address, uint32_t& colour, uint32_t& default_colour) override;
+  uint32_t set_device_colour(int32_t address, uint32_t colour, bool use_default) override;
+  std::string device_name(int32_t address) override;
+  void set_device_name(int32_t address, const std::string& name) override;
+  bool erase_map() override;
+  void select_device(int32_t address) override;
+  bool robot_of(int32_t address) override;
+
+  // ---- manual_motion_link ----
+  bool foreground() override;
+  bool target(int32_t address, int direction, motion_target& out) override;
+  bool manual_box() override { return manual_box_ticked; }
+  bool send(int32_t address, const movement_control_command& c) override;
+  void end_manual_preview() override {}
+  bool manual_box_ticked = false;  // the robot window's "Manual" box, until that window is here
+
+  // ---- robot_search_radio: the system profiles and device 0's rows ----
+  bool system_profile(int32_t number, int32_t band, std::string& name,
+                      std::vector<std::pair<int32_t, std::string>>& channels) override;
+  bool radio_profile_name(int32_t number, std::string& name) override;
+  std::string modem_profile_text() override;
+  std::string modem_radio_profile_text() override;
+  // Device 0's channel row is not read yet: the channel always counts as to be set.
+  int32_t modem_channel_index() override { return -1; }
+
+  // ---- robot_search_device0 ----
+  bool apply_system_profile(const std::string& name, int32_t band) override;
+  bool apply_radio_profile(const std::string& name) override;
+  // Device 0's channel row is not reached from here yet: the step only clears its flag.
+  bool apply_radio_channel(const std::string&) override { return false; }
+  void use_and_wake(int32_t address) override;
+
+ private:
+  trobot_vodudoduz_parameters* record(int32_t address);
+  trobot_vodudoduz_parameters* motion_record(int32_t address);
+  map_position_rules& positions_;
+};
+
+}  // namespace vz

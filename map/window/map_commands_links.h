@@ -1,0 +1,115 @@
+// What the map window's popups, buttons and robot controls start in the device list: the
+// facts a device popup decides from, the item commands, the device file transfers, the
+// robot movement commands and the wake of the map's devices. Every command is queued
+// through the device's own request and not waited for. The stand-in answers that no
+// device exists and sends nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/state/stand_ins.h"
+#include "map/control/device_popup.h"
+#include "map/control/map_controls.h"
+
+namespace vz {
+
+// The movement commands of the controlled robot (the map's keys, demo buttons and robot
+// window): stop, pause, continue, run the program from its start, zero the IMU.
+enum class robot_movement : int { stop = 0, pause = 4, resume = 8, run_from_start = 9, zero_imu = 12 };
+
+class map_device_commands {
+ public:
+  virtual ~map_device_commands() = default;
+  virtual bool device_list_exists() = 0;
+  // False when the list holds no device of the address.
+  virtual bool popup_facts(int32_t address, device_popup_facts& out) = 0;
+  // The commands of the popup items that need nothing more than the device (the rest are
+  // the window's dialogs, which end in the operations below).
+  virtual void popup_command(int32_t address, popup_item item) = 0;
+  // The device file read of the id, with its two transfer values; false when it could not
+  // be started (a read of the device already waits).
+  virtual bool start_file_read(int32_t address, uint16_t file) = 0;
+  // A configuration image (file 4, 5 for an odometry board).
+  virtual bool upload_configuration(int32_t address, const std::vector<uint8_t>& image) = 0;
+  // The prepared parts of a log to play or a mobile-beacon list.
+  virtual bool upload_parts(int32_t address, uint16_t file, const std::vector<struct filet_item>& parts) = 0;
+  virtual bool is_tarnex(int32_t address) = 0;
+  // The movement command to the controlled robot, else the selected device.
+  virtual bool robot_movement_command(int32_t controlled, robot_movement mode, int32_t a, int32_t b) = 0;
+  // The map's beacons and mobile beacons as the wake button looks at them.
+  virtual std::vector<wake_device_facts> wake_devices() = 0;
+  // Device 0 puts the network to sleep by broadcast; false when it was not sent.
+  virtual bool sleep_map_broadcast() = 0;
+  // A targeted wake of every map device (mobile beacons, and beacons of some submap);
+  // answers how many were sent.
+  virtual int wake_map_devices() = 0;
+  // The beacon search of the modem (once).
+  virtual bool search_beacons() = 0;
+  // Into the events journal.
+  virtual void journal(const std::string& text) = 0;
+  // The system check raises the notification of beacons in and out of default settings
+  // no more, and its line goes.
+  virtual void lock_non_default_notification() = 0;
+  // The device's colour (a robot's own colour for a robot record) and its default.
+  virtual bool device_colour(int32_t address, uint32_t& colour, uint32_t& default_colour) = 0;
+  // Stores the colour (the default clears a device's own colour); answers the colour the
+  // device now shows.
+  virtual uint32_t set_device_colour(int32_t address, uint32_t colour, bool use_default) = 0;
+  virtual std::string device_name(int32_t address) = 0;
+  virtual void set_device_name(int32_t address, const std::string& name) = 0;
+  // Erases the map in the selected device, or in device 0 without a selection, after the
+  // operator confirmed it.
+  virtual bool erase_map() = 0;
+  // Device 0 reports robot state 1 or 2: the demo buttons act.
+  virtual bool robot_demo_ready() = 0;
+  // The device becomes the selected one.
+  virtual void select_device(int32_t address) = 0;
+  // A robot record of the address exists.
+  virtual bool robot_of(int32_t address) = 0;
+};
+
+class map_device_commands_stand_in : public map_device_commands, public stand_in {
+ public:
+  map_device_commands_stand_in() : stand_in("map window -> device commands of its popups and buttons") {}
+  bool device_list_exists() override { return false; }
+  bool popup_facts(int32_t, device_popup_facts&) override { return false; }
+  void popup_command(int32_t, popup_item) override {}
+  bool start_file_read(int32_t, uint16_t) override { return false; }
+  bool upload_configuration(int32_t, const std::vector<uint8_t>&) override { return false; }
+  bool upload_parts(int32_t, uint16_t, const std::vector<struct filet_item>&) override { return false; }
+  bool is_tarnex(int32_t) override { return false; }
+  bool robot_movement_command(int32_t, robot_movement, int32_t, int32_t) override { return false; }
+  std::vector<wake_device_facts> wake_devices() override { return {}; }
+  bool sleep_map_broadcast() override { return false; }
+  int wake_map_devices() override { return 0; }
+  bool search_beacons() override { return false; }
+  void journal(const std::string&) override {}
+  void lock_non_default_notification() override {}
+  bool robot_demo_ready() override { return false; }
+  bool device_colour(int32_t, uint32_t&, uint32_t&) override { return false; }
+  uint32_t set_device_colour(int32_t, uint32_t colour, bool) override { return colour; }
+  std::string device_name(int32_t) override { return {}; }
+  void set_device_name(int32_t, const std::string&) override {}
+  bool erase_map() override { return false; }
+  void select_device(int32_t) override {}
+  bool robot_of(int32_t) override { return false; }
+};
+
+// The main port's stream, switched by the window's stream capture.
+class map_stream_capture {
+ public:
+  virtual ~map_stream_capture() = default;
+  virtual void start() = 0;
+  virtual void stop() = 0;
+};
+
+class map_stream_capture_stand_in : public map_stream_capture, public stand_in {
+ public:
+  map_stream_capture_stand_in() : stand_in("map window -> main port's stream capture") {}
+  void start() override {}
+  void stop() override {}
+};
+
+}  // namespace vz

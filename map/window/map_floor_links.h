@@ -1,0 +1,47 @@
+// What the map window's floor-plan menu and floor buttons need of the floors and their
+// floor plans (the map data's). Until the floors model is plugged the stand-in answers
+// that no floor has a floor plan and does nothing.
+#pragma once
+
+#include <string>
+
+#include "base/state/stand_ins.h"
+
+namespace vz {
+
+class map_floor_plans {
+ public:
+  virtual ~map_floor_plans() = default;
+  // The floor whose check box opened the menu becomes the popup floor.
+  virtual void set_popup_floor(int floor) = 0;
+  virtual bool popup_floor_has_plan() = 0;
+  // A saved floor plan (.dsf) into the popup floor.
+  virtual void load_saved_floorplan(const std::string& path) = 0;
+  // A picture as the popup floor's floor plan: its image reset first, the plan unglued.
+  virtual void load_floorplan_picture(const std::string& path) = 0;
+  virtual void save_floorplan_as(const std::string& description) = 0;
+  virtual void remove_floorplan() = 0;
+  // Every floor's floor-plan image is freed.
+  virtual void remove_all_floorplans() = 0;
+  // The top floor plan's raster layer is rendered again and the floor's file written.
+  virtual void floorplan_changed() = 0;
+  virtual void set_all_floors_visible(bool visible) = 0;
+  virtual void full_view() = 0;
+};
+
+class map_floor_plans_stand_in : public map_floor_plans, public stand_in {
+ public:
+  map_floor_plans_stand_in() : stand_in("map window -> floors and their floor plans") {}
+  void set_popup_floor(int) override {}
+  bool popup_floor_has_plan() override { return false; }
+  void load_saved_floorplan(const std::string&) override {}
+  void load_floorplan_picture(const std::string&) override {}
+  void save_floorplan_as(const std::string&) override {}
+  void remove_floorplan() override {}
+  void remove_all_floorplans() override {}
+  void floorplan_changed() override {}
+  void set_all_floors_visible(bool) override {}
+  void full_view() override {}
+};
+
+}  // namespace vz

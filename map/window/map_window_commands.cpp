@@ -1,0 +1,621 @@
+// The map window's commands: the main port's stream capture, the device popup and the
+// commands it starts, the controlled robot and its manual motion, the wake and search of
+// the map's devices, and the screenshot.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <fstream>
+#include <iterator>
+
+#include "app/widgets/messages_panel.h"
+#include "base/settings/global_params.h"
+#include "base/strings/string_table.h"
+#include "base/util/data_folders.h"
+#include "base/util/date_time.h"
+#include "base/util/file_stamps.h"
+#include "base/util/message_dlg.h"
+#include "base/util/mono_clock.h"
+#include "base/util/program_folder.h"
+#include "devices/blocks/file_parts.h"
+#include "map/control/wake_leases.h"
+#include "map/view/track_dots.h"
+#include "map/window/map_window.h"
+
+namespace vz {
+
+namespace {
+
+constexpr uint32_t kOrange = 0x0158DC, kGreen = 0x008000, kRed = 0x0000FF, kBrown = 0x1158B8;
+constexpr double kWakeTransitionS = 90;
+
+std::string read_text_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A press on a device item of the map: its popup, its selection and the robot it drives.
+// The drags, the beacon pick and the robot short info belong to the map tools, not built
+// yet: they keep the neutral answers (the wiring names them among the stand-ins).
+class window_device_actions : public map_device_actions {
+ public:
+  window_device_actions(Tvodudoduz_graph_form& form, map_device_commands& commands)
+      : form_(form), commands_(commands) {}
+  void start_beacon_drag(int32_t, int32_t, int32_t) override {}
+  void remember_pressed(int32_t) override {}
+  void set_clicked(int32_t) override {}
+  bool map_move_pending() override { return false; }
+  bool map_edit_state() override { return false; }
+  void set_edit_address(int32_t) override {}
+  void note_device_press(int32_t) override {}
+  void select_device(int32_t address) override { commands_.select_device(address); }
+  void open_device_popup(int32_t address, int32_t x, int32_t y) override { form_.open_device_popup(address, x, y); }
+  bool robot_of(int32_t address) override { return commands_.robot_of(address); }
+  bool robot_selection_blocked() override { return false; }
+  void select_robot(int32_t robot_address) override { form_.set_controlled_robot(robot_address); }
+  void open_robot_popup(int32_t robot_address, int32_t x, int32_t y) override {
+    form_.open_device_popup(robot_address, x, y);
+  }
+  int32_t beacon_pick_state() override { return 0; }
+  void beacon_pick(int32_t) override {}
+  bool robot_short_info_held() override { return false; }
+  void show_robot_short_info(int32_t, int32_t, int32_t) override {}
+
+ private:
+  Tvodudoduz_graph_form& form_;
+  map_device_commands& commands_;
+};
+
+class window_control_actions : public map_control_actions {
+ public:
+  window_control_actions(Tvodudoduz_graph_form& form, map_device_commands& commands)
+      : form_(form), commands_(commands) {}
+  bool modem_on_port() override {
+    device_popup_facts f;
+    return commands_.popup_facts(0, f) && f.modem;
+  }
+  int wake_frame(int& transition, std::string& silent_name, int& silent_count) override {
+    const int state = form_.wake_frame(silent_name, silent_count);
+    transition = form_.wake_transition();
+    return state;
+  }
+  void wake_press() override { form_.wake_map_press(); }
+  void search_press() override { form_.search_beacons_press(); }
+
+ private:
+  Tvodudoduz_graph_form& form_;
+  map_device_commands& commands_;
+};
+
+}  // namespace
+
+void Tvodudoduz_graph_form::create_command_widgets(QWidget* left_panel, QLayout* left_layout) {
+  stream_capture_button_ = new QPushButton(QStringLiteral("Stream"), left_panel);
+  stream_capture_button_->setObjectName("stream_capture_button");
+  stream_capture_button_->setCheckable(true);
+  left_layout->addWidget(stream_capture_button_);
+  connect(stream_capture_button_, &QPushButton::clicked, this, [this] { stream_capture_button_click(); });
+  robot_ctrl_panel_main_ = new QWidget(left_panel);
+  robot_ctrl_panel_main_->setObjectName("robot_ctrl_panel_main");
+  auto* robot_layout = new QGridLayout(robot_ctrl_panel_main_);
+  robot_layout->setContentsMargins(0, 0, 0, 0);
+  robot_layout->setSpacing(1);
+  robot_select_label_ = new QLabel(robot_ctrl_panel_main_);
+  robot_select_label_->setObjectName("robot_select_label");
+  robot_select_label_->hide();
+  robot_layout->addWidget(robot_select_label_, 0, 0, 1, 3);
+  auto motion_button = [this, robot_layout](const char* name, const char* caption, int row, int column) {
+    auto* b = new QPushButton(QString::fromUtf8(caption), robot_ctrl_panel_main_);
+    b->setObjectName(name);
+    b->setFixedSize(30, 24);
+    robot_layout->addWidget(b, row, column);
+    connect(b, &QPushButton::pressed, this, [this, b] { motion_button_down(b); });
+    connect(b, &QPushButton::released, this, [this, b] { motion_button_up(b); });
+    return b;
+  };
+  rb_left90_ = motion_button("rb_left90_button", "\u21B6", 1, 0);
+  rb_forward_ = motion_button("rb_forward_button", "\u2191", 1, 1);
+  rb_right90_ = motion_button("rb_right90_button", "\u21B7", 1, 2);
+  rb_left_ = motion_button("rb_left_button", "\u2190", 2, 0);
+  rb_stop_ = motion_button("rb_stop_button", "\u25A0", 2, 1);
+  rb_right_ = motion_button("rb_right_button", "\u2192", 2, 2);
+  rb_backward_ = motion_button("rb_backward_button", "\u2193", 3, 1);
+  connect(rb_stop_, &QPushButton::clicked, this, [this] { robot_stop_click(); });
+  robot_run_button_ = new QPushButton(QStringLiteral("Run"), robot_ctrl_panel_main_);
+  robot_run_button_->setObjectName("robot_run_button");
+  robot_layout->addWidget(robot_run_button_, 4, 0, 1, 3);
+  connect(robot_run_button_, &QPushButton::clicked, this, [this] { robot_run_click(); });
+  left_layout->addWidget(robot_ctrl_panel_main_);
+  auto* erase = new QPushButton(QStringLiteral("Erase map"), left_panel);
+  erase->setObjectName("erase_map_button");
+  erase->setToolTip(QStringLiteral("Erase map in modem"));
+  left_layout->addWidget(erase);
+  connect(erase, &QPushButton::clicked, this, [this] { erase_map_button_click(); });
+  alarm_memo_left_->viewport()->installEventFilter(this);
+  alarm_memo_right_->viewport()->installEventFilter(this);
+  for (auto& slot : command_slots_) slot = std::make_unique<tmessages_list_item>(int32_t(&slot - &command_slots_[0]) + 3800, 0, false);
+  if (links_.motion) motion_ = std::make_unique<manual_motion>(*links_.motion);
+  device_actions_ = std::make_unique<window_device_actions>(*this, *links_.commands);
+  control_actions_ = std::make_unique<window_control_actions>(*this, *links_.commands);
+}
+
+// ---- Alarm lists ----
+
+QMenu* Tvodudoduz_graph_form::build_alarm_popup(bool left, int row) {
+  messages_panel* panel = left ? alarm_memo_left_ : alarm_memo_right_;
+  if (row < 0 || row >= panel->line_count()) return nullptr;
+  const std::string text = panel->line(row).toStdString();
+  if (text.empty()) return nullptr;
+  panel->select_line(row);
+  auto* menu = new QMenu(this);
+  menu->setObjectName(left ? "left_alarms_popup" : "right_alarms_popup");
+  if (left) {
+    const alarm_row_items items = left_alarm_items(text, ml_string(s_derf_address_duplicate));
+    if (items.placement_manual)
+      connect(menu->addAction("Show placement manual"), &QAction::triggered, this,
+              [this] { links_.shell->open_placement_manual(); });
+  } else {
+    const alarm_row_items items = right_alarm_items(text);
+    if (items.auto_search_disable)
+      connect(menu->addAction("Disable auto detect beacons"), &QAction::triggered, this, [] {
+        if (!gparams().auto_detecting_beacons) return;
+        gparams().auto_detecting_beacons = false;
+        save_global_params();
+      });
+    if (items.non_default_notify_lock)
+      connect(menu->addAction("Remove notification about non-default beacons"), &QAction::triggered, this,
+              [this] { links_.commands->lock_non_default_notification(); });
+  }
+  connect(menu->addAction("Copy to clipboard"), &QAction::triggered, this, [panel] {
+    const QString line = panel->selected_line();
+    if (!line.isEmpty()) QGuiApplication::clipboard()->setText(line);
+  });
+  return menu;
+}
+
+bool Tvodudoduz_graph_form::eventFilter(QObject* watched, QEvent* event) {
+  const bool left = watched == alarm_memo_left_->viewport();
+  const bool right = watched == alarm_memo_right_->viewport();
+  if ((left || right) && event->type() == QEvent::MouseButtonPress) {
+    auto* e = static_cast<QMouseEvent*>(event);
+    if (motion_) motion_->keys_focus = false;
+    if (e->button() != Qt::RightButton) return false;
+    messages_panel* panel = left ? alarm_memo_left_ : alarm_memo_right_;
+    const QModelIndex index = panel->indexAt(e->position().toPoint());
+    if (QMenu* menu = build_alarm_popup(left, index.isValid() ? index.row() : -1)) {
+      menu->setAttribute(Qt::WA_DeleteOnClose);
+      menu->popup(panel->viewport()->mapToGlobal(e->position().toPoint()));
+    }
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// ---- Messages ----
+
+void Tvodudoduz_graph_form::post_command_message(bool left, command_message kind, const std::string& text,
+                                                 double seconds, uint32_t colour) {
+  tmessages_list& list = left ? *messages_left_ : *messages_right_;
+  list.put_message(command_slots_[size_t(kind)].get(), text, seconds, colour);
+  repaint_requested = true;
+}
+
+std::vector<std::string> Tvodudoduz_graph_form::message_texts(bool left) const {
+  std::vector<std::string> out;
+  for (const tmessages_list_item* item : (left ? messages_left_ : messages_right_)->visible()) out.push_back(item->text);
+  return out;
+}
+
+// ---- Stream capture ----
+
+bool Tvodudoduz_graph_form::stream_capture_on() const { return stream_capture_button_->isChecked(); }
+
+void Tvodudoduz_graph_form::stream_capture_button_click() {
+  stream_auto_started = false;
+  const bool on = stream_capture_on();
+  if (on) {
+    links_.stream->start();
+    messages_right_->clear_message(command_slots_[size_t(command_message::stream_disabled)].get());
+  } else {
+    links_.stream->stop();
+  }
+  gparams().stream_capture = on;
+  save_global_params();
+  repaint_requested = true;
+}
+
+void Tvodudoduz_graph_form::stream_capture_off() {
+  if (!stream_capture_on()) return;
+  post_command_message(false, command_message::stream_disabled, " Stream capture mode was disabled", 10, kOrange);
+  links_.stream->stop();
+  gparams().stream_capture = false;
+  save_global_params();
+}
+
+void Tvodudoduz_graph_form::start_stream_capture() {
+  stream_capture_button_->setChecked(true);
+  stream_capture_button_click();
+}
+
+void Tvodudoduz_graph_form::stop_stream_capture() {
+  if (gparams().view_advanced || stream_auto_started || !stream_capture_on()) return;
+  stream_capture_button_->setChecked(false);
+  stream_capture_button_click();
+}
+
+// ---- Device popup ----
+
+QMenu* Tvodudoduz_graph_form::build_device_popup(int32_t address) {
+  device_popup_facts facts;
+  if (!links_.commands->popup_facts(address, facts)) return nullptr;
+  popup_device_ = address;
+  const device_popup_state state = decide_device_popup(facts);
+  auto* menu = new QMenu(this);
+  menu->setObjectName("buttons_popup_menu");
+  for (int i = 0; i < kPopupItemCount; ++i) {
+    const popup_item item = popup_item(i);
+    const popup_item_state& s = state[size_t(i)];
+    if (!s.visible) continue;
+    const std::string caption = s.caption.empty() ? popup_item_caption(item) : s.caption;
+    if (caption.empty()) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* a = menu->addAction(QString::fromStdString(caption));
+    a->setData(i);
+    a->setEnabled(s.enabled);
+    if (s.checked) {
+      a->setCheckable(true);
+      a->setChecked(true);
+    }
+    connect(a, &QAction::triggered, this, [this, address, item] { device_popup_click(address, item); });
+  }
+  return menu;
+}
+
+void Tvodudoduz_graph_form::open_device_popup(int32_t address, int x, int y) {
+  QMenu* menu = build_device_popup(address);
+  if (!menu) return;
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(map_image_->mapToGlobal(QPoint(x, y)));
+}
+
+void Tvodudoduz_graph_form::device_popup_click(int32_t address, popup_item item) {
+  map_device_commands& c = *links_.commands;
+  repaint_requested = true;
+  auto choose = [this](const char* title, const char* filter, const char* ext) -> std::string {
+    const QString name = QFileDialog::getOpenFileName(this, title, {}, filter);
+    if (name.isEmpty()) return {};
+    return add_ext_if_missing(name.toStdString(), ext);
+  };
+  switch (item) {
+    case popup_item::download_map: c.start_file_read(address, 128); return;
+    case popup_item::download_handover_log: c.start_file_read(address, 129); return;
+    case popup_item::download_settings_dump: c.start_file_read(address, 133); return;
+    case popup_item::download_imu_fusion_log: c.start_file_read(address, 135); return;
+    case popup_item::download_acc_log:
+      if (stream_capture_on()) {
+        stream_capture_button_->setChecked(false);
+        links_.stream->stop();
+      }
+      c.start_file_read(address, 136);
+      return;
+    case popup_item::upload_config_file: {
+      const std::string path = choose("Open config file", "*.ini (*.ini);;*.* (*)", ".ini");
+      if (!path.empty()) upload_file(address, item, path);
+      return;
+    }
+    case popup_item::upload_log: {
+      const std::string path = choose("Open log file to play", "Log file (*.csv);;*.* (*)", ".csv");
+      if (!path.empty()) upload_file(address, item, path);
+      return;
+    }
+    case popup_item::upload_mobile_beacons: {
+      if (!c.is_tarnex(address)) return;
+      const std::string path = choose("Open roviks list file", "Roviks list (*.ini);;*.* (*)", ".ini");
+      if (!path.empty()) upload_file(address, item, path);
+      return;
+    }
+    case popup_item::upload_super_map:
+      stream_capture_off();
+      c.popup_command(address, item);
+      return;
+    case popup_item::robot_clear_path:  // the robot window clears its path; it is not here yet
+      require_robot();
+      return;
+    case popup_item::robot_run:
+      robot_run_click();
+      return;
+    case popup_item::open_robot_config_file:
+      open_robot_config_file();
+      return;
+    case popup_item::device_color: {
+      uint32_t colour = 0, default_colour = 0;
+      if (!c.device_colour(address, colour, default_colour)) return;
+      const QColor chosen = QColorDialog::getColor(QColor(int(colour & 0xFF), int(colour >> 8 & 0xFF),
+                                                          int(colour >> 16 & 0xFF)),
+                                                   this, QString::fromStdString(popup_item_caption(item)));
+      if (chosen.isValid())
+        apply_device_colour(address, uint32_t(chosen.blue()) << 16 | uint32_t(chosen.green()) << 8 | uint32_t(chosen.red()),
+                            false);
+      return;
+    }
+    case popup_item::rovik_name: {
+      bool ok = false;
+      const QString name = QInputDialog::getText(this, "Rovik name: ", "Rovik name: ", QLineEdit::Normal,
+                                                 QString::fromStdString(c.device_name(address)), &ok);
+      if (ok) c.set_device_name(address, name.toStdString());
+      return;
+    }
+    case popup_item::movement_prog:
+      set_controlled_robot(address);
+      return;
+    default: c.popup_command(address, item); return;
+  }
+}
+
+void Tvodudoduz_graph_form::upload_file(int32_t address, popup_item item, const std::string& path) {
+  map_device_commands& c = *links_.commands;
+  if (!QFileInfo::exists(QString::fromStdString(path))) return;
+  std::vector<filet_item> parts;
+  std::string error;
+  switch (item) {
+    case popup_item::upload_config_file: {
+      const std::string text = read_text_file(path);
+      c.upload_configuration(address, std::vector<uint8_t>(text.begin(), text.end()));
+      break;
+    }
+    case popup_item::upload_log: {
+      const std::string bytes = read_text_file(path);
+      if (!log_file_parts(std::vector<uint8_t>(bytes.begin(), bytes.end()), parts, error)) {
+        post_command_message(true, command_message::file_refused, error, 10, kRed);
+        return;
+      }
+      c.upload_parts(address, kLogToPlayFile, parts);
+      break;
+    }
+    case popup_item::upload_mobile_beacons: {
+      if (!c.is_tarnex(address)) return;
+      stream_capture_off();
+      if (!line_file_parts(read_text_file(path), parts, error)) {
+        post_command_message(true, command_message::file_refused, error, 10, kRed);
+        return;
+      }
+      c.upload_parts(address, kMobileBeaconsFile, parts);
+      break;
+    }
+    default: return;
+  }
+  repaint_requested = true;
+}
+
+// ---- Robot control ----
+
+void Tvodudoduz_graph_form::set_controlled_robot(int32_t address) {
+  controlled_robot_ = address;
+  if (motion_) motion_->forget_direction();
+  robot_select_label_->setText(QString::fromStdString(ml_string(s_gdbf_bc_robot) + std::to_string(address)));
+  robot_select_label_->setVisible(address > 0);
+  repaint_requested = true;
+}
+
+void Tvodudoduz_graph_form::motion_button_down(QPushButton* b) {
+  require_robot();
+  if (b == rb_forward_ || b == rb_backward_ || b == rb_left_ || b == rb_right_) robot_manual_motor_control();
+}
+
+void Tvodudoduz_graph_form::motion_button_up(QPushButton* b) {
+  // The release of a move is sent at once; a turn's is seen by the next main tick.
+  if (b == rb_forward_ || b == rb_backward_ || b == rb_left_ || b == rb_right_) robot_manual_motor_control();
+}
+
+void Tvodudoduz_graph_form::robot_run_click() {
+  if (require_robot()) send_robot_movement(robot_movement::run_from_start);
+}
+
+void Tvodudoduz_graph_form::robot_stop_click() {
+  require_robot();
+  send_robot_movement(robot_movement::stop);
+}
+
+bool Tvodudoduz_graph_form::require_robot() {
+  if (controlled_robot_ >= 1 && controlled_robot_ <= 254) return true;
+  post_command_message(true, command_message::robot_not_selected, "Robot is not selected. Select the robot to control",
+                       5, kOrange);
+  return false;
+}
+
+void Tvodudoduz_graph_form::robot_manual_motor_control() {
+  if (!motion_) return;
+  motion_->keys_focus = motion_->keys_focus && keys_->foreground();
+  motion_inputs_.keys = {keys_->key_down(Qt::Key_Left), keys_->key_down(Qt::Key_Right), keys_->key_down(Qt::Key_Down),
+                         keys_->key_down(Qt::Key_Up)};
+  motion_inputs_.map_buttons = {rb_left_->isDown(),    rb_right_->isDown(),   rb_backward_->isDown(),
+                                rb_forward_->isDown(), rb_left90_->isDown(), rb_right90_->isDown()};
+  motion_->step(controlled_robot_, motion_inputs_);
+}
+
+bool Tvodudoduz_graph_form::send_robot_movement(robot_movement mode, int32_t a, int32_t b) {
+  repaint_requested = true;
+  return links_.commands->robot_movement_command(controlled_robot_, mode, a, b);
+}
+
+// ---- Robot demo ----
+
+void Tvodudoduz_graph_form::start_robot_demo_button_click() {
+  if (!links_.commands->robot_demo_ready()) return;
+  switch (demo_start(demo_, mono_now())) {
+    case demo_start_action::pause: send_robot_movement(robot_movement::pause); break;
+    case demo_start_action::resume: send_robot_movement(robot_movement::resume, 0, 0); break;
+    case demo_start_action::run: send_robot_movement(robot_movement::run_from_start); break;
+  }
+}
+
+void Tvodudoduz_graph_form::stop_robot_demo_button_click() {
+  if (!links_.commands->robot_demo_ready()) return;
+  send_robot_movement(robot_movement::stop);
+  demo_stop(demo_, mono_now());
+}
+
+// ---- Robot search ----
+
+bool Tvodudoduz_graph_form::read_robot_search(const std::string& path, std::vector<std::string>& report,
+                                              robot_search_plan& plan) {
+  plan = {};
+  robot_config_values values;
+  std::string error;
+  if (!read_robot_config(read_text_file(path), values, error)) {
+    report = {"Robot configuration " + path + ": " + error};
+    return false;
+  }
+  struct no_radio : robot_search_radio {
+    bool system_profile(int32_t, int32_t, std::string&, std::vector<std::pair<int32_t, std::string>>&) override {
+      return false;
+    }
+    bool radio_profile_name(int32_t, std::string&) override { return false; }
+    std::string modem_profile_text() override { return {}; }
+    std::string modem_radio_profile_text() override { return {}; }
+    int32_t modem_channel_index() override { return -1; }
+  } none;
+  report = robot_search_report(values, links_.radio ? *links_.radio : none, plan);
+  return true;
+}
+
+void Tvodudoduz_graph_form::open_robot_config_file() {
+  const QString name = QFileDialog::getOpenFileName(this, "Open robot config file", {}, "*.txt (*.txt);;*.* (*)");
+  if (name.isEmpty()) return;
+  const std::string path = add_ext_if_missing(name.toStdString(), ".txt");
+  if (!QFileInfo::exists(QString::fromStdString(path))) return;
+  std::vector<std::string> report;
+  robot_search_plan plan;
+  if (!read_robot_search(path, report, plan)) {
+    message_dlg(report.front(), dlg_error, btn_ok);
+    return;
+  }
+  if (report.size() == 1) return;  // no robot in the file: the report is not shown
+  std::string text;
+  for (const std::string& line : report) text += line + "\n";
+  const int answer = message_dlg(text, dlg_information, plan.complete ? btn_ok | btn_cancel : btn_ok);
+  if (plan.complete && answer == res_ok) search_.start(plan, mono_now());
+}
+
+// ---- Map control buttons ----
+
+int Tvodudoduz_graph_form::wake_frame(std::string& silent_name, int& silent_count) {
+  const wake_view v = links_.commands->device_list_exists() ? wake_map_state_of(links_.commands->wake_devices())
+                                                            : wake_view{};
+  silent_name = v.silent_name;
+  silent_count = v.silent_count;
+  if ((wake_transition_ == 1 && v.state == kMapAwake) || (wake_transition_ == 2 && v.state == kMapAsleep) ||
+      v.state == kMapSilent || mono_now() > wake_deadline_)
+    wake_transition_ = 0;
+  return v.state;
+}
+
+void Tvodudoduz_graph_form::wake_map_press() {
+  map_device_commands& c = *links_.commands;
+  if (!c.device_list_exists()) return;
+  if (wake_transition_ != 0 && mono_now() <= wake_deadline_) return;
+  wake_transition_ = 0;
+  const wake_view v = wake_map_state_of(c.wake_devices());
+  const global_params& g = gparams();
+  if (v.state == kMapAwake) {
+    if (c.sleep_map_broadcast()) {
+      wake_transition_ = 2;
+      wake_deadline_ = mono_now() + kWakeTransitionS;
+      write_wake_leases(g.wake_lease_files, exe_folder(), now_local_days(), -2);
+      c.journal("WAKE-MAP button: SLEEP MAP pressed - broadcast sleep sent, lease released");
+    }
+  } else {
+    const int n = c.wake_map_devices();
+    if (n > 0) {
+      wake_transition_ = 1;
+      wake_deadline_ = mono_now() + kWakeTransitionS;
+      write_wake_leases(g.wake_lease_files, exe_folder(), now_local_days(), 20);
+      c.journal("WAKE-MAP button: WAKE UP MAP pressed - targeted wake of " + std::to_string(n) +
+                " map devices (no broadcast), 20 min lease written");
+    }
+  }
+  repaint_requested = true;
+}
+
+void Tvodudoduz_graph_form::search_beacons_press() {
+  if (links_.commands->search_beacons())
+    show_notice("Beacon search sent (once)", 2, kGreen, 12);
+  else
+    show_notice("Beacon search: no modem", 2, kRed, 12);
+  repaint_requested = true;
+}
+
+// ---- Device colour ----
+
+void Tvodudoduz_graph_form::apply_device_colour(int32_t address, uint32_t colour, bool use_default) {
+  const uint32_t shown = links_.commands->set_device_colour(address, colour, use_default);
+  for (int i = 0; i < trobot_map_view::kDotPaths; ++i)
+    if (tdrawitem_dotted_path* path = view_.track_path(i)) path->set_source_colour(uint8_t(address), shown);
+  repaint_requested = true;
+}
+
+// ---- Map files ----
+
+void Tvodudoduz_graph_form::load_floorplan_file(const std::string& path) {
+  if (!QFileInfo::exists(QString::fromStdString(path))) {
+    message_dlg("File not found: " + path, dlg_error, btn_ok);
+    return;
+  }
+  map_floor_plans& floors = *links_.floors;
+  if (is_saved_floorplan_name(path)) {
+    floors.load_saved_floorplan(path);
+  } else {
+    floors.load_floorplan_picture(path);
+  }
+  floors.floorplan_changed();
+  repaint_requested = true;
+}
+
+void Tvodudoduz_graph_form::erase_map_button_click() {
+  stream_capture_off();
+  if (!links_.commands->erase_map()) return;
+  links_.floors->remove_all_floorplans();
+  view_.reset_map_view();
+  repaint_requested = true;
+}
+
+// ---- Screenshot ----
+
+void Tvodudoduz_graph_form::save_map_screenshot() {
+  const std::string proposed =
+      program_subfolder("screenshots") + screenshot_proposed_name(file_stamp_seconds());
+  const QString chosen = QFileDialog::getSaveFileName(this, "Save screenshot", QString::fromStdString(proposed),
+                                                      "PNG (*.png);;*.* (*)");
+  if (chosen.isEmpty()) return;
+  QApplication::processEvents();
+  write_screenshot(chosen.toStdString());
+}
+
+bool Tvodudoduz_graph_form::write_screenshot(const std::string& chosen) {
+  const std::string name = add_ext_if_missing(chosen, ".png");
+  QWidget* main = window();
+  const QPixmap shot = main->grab(QRect(0, 0, std::max(main->width() - 1, 1), std::max(main->height() - 1, 1)));
+  if (!shot.toImage().convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(name), "PNG")) {
+    show_notice("Screenshot not saved: " + name, 5, kRed, 12);
+    return false;
+  }
+  show_notice("Saved " + name, 5, kGreen, 12);
+  QApplication::processEvents();
+  return true;
+}
+
+}  // namespace vz

@@ -1,0 +1,164 @@
+// The map window's commands on the device list, through the program's queue and the
+// library to the simulated network: the manual motion of a robot's mobile beacon, the
+// map's sleep broadcast and targeted wake, the popup's map commands and the file parts.
+#include "map/window/list_map_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "devices/blocks/network_fixture.h"
+#include "support/fake_clock.h"
+#include "tools/devsim/command_registers.h"
+#include "wire/registers.h"
+
+using namespace vz;
+namespace proto = tessaro::protocol;
+
+namespace {
+
+constexpr uint8_t kBeaconType = 30;
+constexpr uint8_t kRovikType = 31;
+
+// Beacons 21 and 22 belong to a submap, 23 to none.
+struct submap_rules : map_position_rules_stand_in {
+  bool beacon_in_any_submap(int32_t a) override { return a == 21 || a == 22; }
+};
+
+int16_t word_at(const std::vector<uint8_t>& d, size_t at) { return int16_t(d[at] | d[at + 1] << 8); }
+
+class list_map_commands_test : public testsupport::network_test {
+ protected:
+  std::vector<devsim::command_registers::command> accepted(uint8_t address, uint16_t reg) {
+    std::vector<devsim::command_registers::command> out;
+    for (const auto& c : sim.net.behaviour<devsim::command_registers>()->accepted(address))
+      if (c.reg == reg) out.push_back(c);
+    return out;
+  }
+
+  // The test runs with no application in front: the motion is driven as if it were.
+  struct foreground_commands : list_map_commands {
+    using list_map_commands::list_map_commands;
+    bool foreground() override { return true; }
+  };
+  submap_rules rules;
+  foreground_commands commands{rules};
+};
+
+}  // namespace
+
+TEST_F(list_map_commands_test, forward_held_then_released_reaches_the_robot_as_three_commands_and_a_stop) {
+  testsupport::fake_clock clock;
+  auto* rovik = confirmed(7, kRovikType);
+  rovik->rows.left_motor_power->set_value(60);
+  manual_motion motion(commands);
+  manual_motion::inputs in;
+  in.map_buttons.forward = true;
+  const size_t before = sim.net.request_count();
+  // Evaluations as the press, two ticks just over a second apart and the release handler
+  // give them; each command goes out before the next evaluation.
+  for (double step : {0.0, 1.05, 1.05}) {
+    clock.advance(step);
+    motion.step(7, in);
+    drain();
+  }
+  clock.advance(0.25);
+  in.map_buttons = {};
+  motion.step(7, in);
+  drain();
+  const auto moves = seen(proto::kRegMoveControl, before);
+  ASSERT_EQ(moves.size(), 4u);
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(moves[k].address, 7) << k;
+    EXPECT_EQ(moves[k].data[0], 2) << k;   // a robot reached by radio
+    EXPECT_EQ(moves[k].data[1], 0) << k;   // forward
+    EXPECT_EQ(moves[k].data[2], 60) << k;  // its power
+  }
+  EXPECT_EQ(moves[3].data[0], 0);
+  EXPECT_EQ(word_at(moves[3].data, 3), 235);
+  EXPECT_EQ(word_at(moves[3].data, 6), 1);
+}
+
+TEST_F(list_map_commands_test, sleep_of_the_map_is_one_broadcast_from_device_0) {
+  for (uint8_t a : {21, 22, 23}) confirmed(a, kBeaconType);
+  const size_t before = sim.net.request_count();
+  EXPECT_TRUE(commands.sleep_map_broadcast());
+  drain();
+  // A broadcast has no answer: every try of the one request is addressed to all (0).
+  const auto sleeps = seen(proto::kRegSleep, before);
+  ASSERT_FALSE(sleeps.empty());
+  for (const auto& rq : sleeps) {
+    EXPECT_EQ(rq.address, 0);
+    EXPECT_EQ(rq.data, sleeps[0].data);
+  }
+  for (uint8_t a : {21, 22, 23}) EXPECT_TRUE(accepted(a, proto::kRegSleep).empty());
+}
+
+TEST_F(list_map_commands_test, the_targeted_wake_reaches_submap_beacons_and_mobile_beacons_only) {
+  for (uint8_t a : {21, 22, 23}) confirmed(a, kBeaconType)->sleeping = true;
+  confirmed(30, kRovikType)->sleeping = true;
+  EXPECT_EQ(commands.wake_map_devices(), 3);
+  drain();
+  for (uint8_t a : {21, 22, 30}) {
+    const auto wakes = accepted(a, proto::kRegSleep);
+    ASSERT_EQ(wakes.size(), 1u) << int(a);
+    EXPECT_EQ(wakes[0].code, 2) << int(a);
+  }
+  EXPECT_TRUE(accepted(23, proto::kRegSleep).empty());
+}
+
+TEST_F(list_map_commands_test, popup_map_commands_go_to_device_0) {
+  confirmed(12, kRovikType);
+  commands.popup_command(12, popup_item::upload_map);
+  drain();
+  commands.popup_command(12, popup_item::cancel_upload_map);
+  drain();
+  const auto misc = accepted(255, proto::kRegMisc);  // device 0, asked as the unit on the port
+  ASSERT_EQ(misc.size(), 2u);
+  EXPECT_EQ(misc[0].code, 19);
+  EXPECT_EQ(misc[0].args.at(0), 12);  // the target beacon
+  EXPECT_EQ(misc[1].code, 20);
+}
+
+TEST_F(list_map_commands_test, a_configuration_of_81_bytes_is_written_in_three_parts) {
+  confirmed(12, kRovikType);
+  const size_t before = sim.net.request_count();
+  ASSERT_TRUE(commands.upload_configuration(12, std::vector<uint8_t>(81, 0x33)));
+  drain();
+  const auto parts = seen(0xF004, before);
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_EQ(parts[0].data.size() - parts[2].data.size(), 39u);  // 40 data bytes, then 1
+}
+
+TEST_F(list_map_commands_test, popup_facts_of_device_0_and_of_an_unknown_address) {
+  device_popup_facts f;
+  ASSERT_TRUE(commands.popup_facts(0, f));
+  EXPECT_TRUE(f.modem);
+  EXPECT_TRUE(f.active);
+  EXPECT_FALSE(commands.popup_facts(300, f));
+}
+
+TEST_F(list_map_commands_test, colour_and_name_of_a_mobile_beacon) {
+  confirmed(12, kRovikType);
+  uint32_t colour = 0, default_colour = 0;
+  ASSERT_TRUE(commands.device_colour(12, colour, default_colour));
+  EXPECT_EQ(commands.set_device_colour(12, 0x123456, false), 0x123456u);
+  ASSERT_TRUE(commands.device_colour(12, colour, default_colour));
+  EXPECT_EQ(colour, 0x123456u);
+  EXPECT_EQ(commands.set_device_colour(12, 0x123456, true), default_colour);  // the default again
+  commands.set_device_name(12, "front");
+  EXPECT_EQ(commands.device_name(12), "front");
+}
+
+TEST_F(list_map_commands_test, erase_map_asks_first_and_goes_to_device_0_without_a_selection) {
+  std::vector<std::string> questions;
+  message_box_hook() = [&](const std::string& text, int, int) {
+    questions.push_back(text);
+    return questions.size() == 1 ? res_no : res_yes;
+  };
+  EXPECT_FALSE(commands.erase_map());  // refused: nothing sent
+  EXPECT_TRUE(commands.erase_map());
+  drain();
+  EXPECT_EQ(questions, (std::vector<std::string>{"Erase map in modem?", "Erase map in modem?"}));
+  const auto misc = accepted(255, proto::kRegMisc);
+  ASSERT_EQ(misc.size(), 1u);
+  EXPECT_EQ(misc[0].code, 6);
+}

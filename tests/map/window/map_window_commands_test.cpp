@@ -1,0 +1,405 @@
+// The map window's commands offscreen: the stream capture switch, the device popup and the
+// commands it starts, the robot guard, the wake button, the uploads' refusals and the
+// screenshot, with fake device commands and a fake stream.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <filesystem>
+#include <fstream>
+
+#include "base/settings/global_params.h"
+#include "base/strings/string_table.h"
+#include "base/util/program_folder.h"
+#include "map/window/map_window.h"
+#include "support/fake_clock.h"
+#include "support/qt_app.h"
+#include "support/temp_folder.h"
+#include "tessaro.h"
+
+namespace vz {
+namespace {
+
+struct fake_stream : map_stream_capture {
+  int starts = 0, stops = 0;
+  void start() override { ++starts; }
+  void stop() override { ++stops; }
+};
+
+struct fake_commands : map_device_commands_stand_in {
+  std::map<int32_t, device_popup_facts> devices;
+  std::vector<std::pair<int32_t, popup_item>> commands;
+  std::vector<std::pair<int32_t, uint16_t>> reads, uploads;
+  std::vector<wake_device_facts> wake;
+  int broadcasts = 0, wakes_sent = 0;
+  std::vector<std::string> journal_lines;
+  bool tarnex = false;
+  bool demo_ready = false;
+  std::vector<robot_movement> movements;
+  bool robot_demo_ready() override { return demo_ready; }
+  bool robot_movement_command(int32_t, robot_movement mode, int32_t, int32_t) override {
+    movements.push_back(mode);
+    return true;
+  }
+  bool device_list_exists() override { return true; }
+  bool popup_facts(int32_t a, device_popup_facts& out) override {
+    auto it = devices.find(a);
+    if (it == devices.end()) return false;
+    out = it->second;
+    return true;
+  }
+  void popup_command(int32_t a, popup_item item) override { commands.emplace_back(a, item); }
+  bool start_file_read(int32_t a, uint16_t file) override {
+    reads.emplace_back(a, file);
+    return true;
+  }
+  bool upload_parts(int32_t a, uint16_t file, const std::vector<filet_item>&) override {
+    uploads.emplace_back(a, file);
+    return true;
+  }
+  bool is_tarnex(int32_t) override { return tarnex; }
+  std::vector<wake_device_facts> wake_devices() override { return wake; }
+  bool sleep_map_broadcast() override {
+    ++broadcasts;
+    return true;
+  }
+  int wake_map_devices() override { return wakes_sent; }
+  void journal(const std::string& t) override { journal_lines.push_back(t); }
+};
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class MapWindowCommands : public ::testing::Test {
+ protected:
+  MapWindowCommands() {
+    testsupport::qt_app();
+    gparams() = global_params();
+    device_popup_facts modem;
+    modem.address = 0;
+    modem.active = modem.modem = true;
+    commands.devices[0] = modem;
+    device_popup_facts beacon;
+    beacon.address = 12;
+    beacon.active = beacon.beacon = true;
+    commands.devices[12] = beacon;
+    form = std::make_unique<Tvodudoduz_graph_form>(view, map_window_links{.commands = &commands, .stream = &stream});
+    form->resize(900, 600);
+  }
+
+  QAction* action(QMenu& menu, const std::string& caption) {
+    for (QAction* a : menu.actions())
+      if (a->text().toStdString() == caption) return a;
+    return nullptr;
+  }
+
+  trobot_map_view view;
+  fake_commands commands;
+  fake_stream stream;
+  std::unique_ptr<Tvodudoduz_graph_form> form;
+};
+
+TEST_F(MapWindowCommands, the_stream_button_starts_and_stops_the_main_ports_stream) {
+  form->stream_auto_started = true;
+  form->stream_capture_button()->click();
+  EXPECT_EQ(stream.starts, 1);
+  EXPECT_TRUE(gparams().stream_capture);
+  EXPECT_FALSE(form->stream_auto_started);  // a press clears the automatic start
+  form->stream_capture_button()->click();
+  EXPECT_EQ(stream.stops, 1);
+  EXPECT_FALSE(gparams().stream_capture);
+}
+
+TEST_F(MapWindowCommands, capture_switched_off_elsewhere_says_so_once) {
+  form->stream_capture_off();  // already off: nothing
+  EXPECT_EQ(stream.stops, 0);
+  EXPECT_TRUE(form->message_texts(false).empty());
+  form->start_stream_capture();
+  ASSERT_TRUE(gparams().stream_capture);
+  form->stream_capture_off();
+  EXPECT_EQ(stream.stops, 1);
+  EXPECT_FALSE(gparams().stream_capture);
+  EXPECT_TRUE(form->stream_capture_on());  // the button keeps its state
+  EXPECT_EQ(form->message_texts(false), std::vector<std::string>{" Stream capture mode was disabled"});
+}
+
+TEST_F(MapWindowCommands, stop_leaves_capture_started_for_a_usb_device) {
+  form->start_stream_capture();
+  form->stream_auto_started = true;
+  form->stop_stream_capture();
+  EXPECT_TRUE(form->stream_capture_on());
+  form->stream_auto_started = false;
+  form->stop_stream_capture();
+  EXPECT_FALSE(form->stream_capture_on());
+}
+
+TEST_F(MapWindowCommands, device_popup_of_the_modem_and_its_commands) {
+  std::unique_ptr<QMenu> menu(form->build_device_popup(0));
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(form->popup_device(), 0);
+  EXPECT_EQ(action(*menu, "Remove from network"), nullptr);
+  ASSERT_NE(action(*menu, "COM port"), nullptr);
+  QAction* all = action(*menu, "Upload map to all beacons");
+  ASSERT_NE(all, nullptr);
+  all->trigger();
+  ASSERT_EQ(commands.commands.size(), 1u);
+  EXPECT_EQ(commands.commands[0], std::make_pair(0, popup_item::upload_map_to_all));
+  EXPECT_EQ(form->build_device_popup(99), nullptr);  // no such device: no menu
+}
+
+TEST_F(MapWindowCommands, downloads_start_their_file_reads) {
+  form->device_popup_click(12, popup_item::download_settings_dump);
+  form->start_stream_capture();
+  form->device_popup_click(12, popup_item::download_acc_log);
+  EXPECT_EQ(commands.reads, (std::vector<std::pair<int32_t, uint16_t>>{{12, 133}, {12, 136}}));
+  EXPECT_FALSE(form->stream_capture_on());  // the accumulated log ends capture first
+  EXPECT_TRUE(form->message_texts(false).empty());  // without the notice
+}
+
+TEST_F(MapWindowCommands, uploads_refuse_what_one_part_cannot_carry) {
+  testsupport::temp_folder dir;
+  std::vector<uint8_t> log(262, 0);
+  log[5] = 200;
+  std::ofstream(dir.file("play.csv"), std::ios::binary).write(reinterpret_cast<const char*>(log.data()), 262);
+  form->upload_file(12, popup_item::upload_log, dir.file("play.csv"));
+  EXPECT_TRUE(commands.uploads.empty());
+  ASSERT_EQ(form->message_texts(true).size(), 1u);
+  EXPECT_EQ(form->message_texts(true)[0],
+            "Log record 1 needs 206 bytes, more than one part takes (120); the log was not sent");
+
+  std::ofstream(dir.file("roviks.ini")) << "12=a\n13=b\n";
+  form->upload_file(12, popup_item::upload_mobile_beacons, dir.file("roviks.ini"));
+  EXPECT_TRUE(commands.uploads.empty());  // only a tarnex modem takes the list
+  commands.tarnex = true;
+  form->upload_file(12, popup_item::upload_mobile_beacons, dir.file("roviks.ini"));
+  form->upload_file(12, popup_item::upload_mobile_beacons, dir.file("missing.ini"));
+  EXPECT_EQ(commands.uploads, (std::vector<std::pair<int32_t, uint16_t>>{{12, 6}}));
+}
+
+TEST_F(MapWindowCommands, robot_commands_need_a_controlled_robot) {
+  EXPECT_FALSE(form->require_robot());
+  EXPECT_EQ(form->message_texts(true), std::vector<std::string>{"Robot is not selected. Select the robot to control"});
+  form->set_controlled_robot(7);
+  EXPECT_TRUE(form->require_robot());
+}
+
+TEST_F(MapWindowCommands, sleep_of_an_awake_map_broadcasts_and_releases_the_leases) {
+  testsupport::fake_clock clock;
+  const std::string home = exe_folder();
+  gparams().wake_lease_files = "lease_a.txt;  ;lease_b.txt";
+  commands.wake = {{false, false, true, "B1"}, {false, false, true, "B2"}, {false, false, true, "B3"}};
+  form->wake_map_press();
+  EXPECT_EQ(commands.broadcasts, 1);
+  EXPECT_EQ(form->wake_transition(), 2);
+  EXPECT_EQ(read_all(home + "lease_a.txt").size(), 20u);
+  EXPECT_EQ(read_all(home + "lease_b.txt").size(), 20u);
+  ASSERT_EQ(commands.journal_lines.size(), 1u);
+  form->wake_map_press();  // ignored during the transition
+  EXPECT_EQ(commands.broadcasts, 1);
+  clock.advance(91);
+  commands.wake = {{true, false, false, "B1"}};
+  commands.wakes_sent = 1;
+  form->wake_map_press();
+  EXPECT_EQ(form->wake_transition(), 1);
+  std::filesystem::remove(home + "lease_a.txt");
+  std::filesystem::remove(home + "lease_b.txt");
+}
+
+TEST_F(MapWindowCommands, a_wake_that_reaches_nobody_starts_no_transition) {
+  commands.wake = {{true, false, false, "B1"}};
+  form->wake_map_press();
+  EXPECT_EQ(form->wake_transition(), 0);
+  EXPECT_TRUE(commands.journal_lines.empty());
+}
+
+TEST_F(MapWindowCommands, demo_buttons_act_only_for_a_robot_in_demo_mode) {
+  testsupport::fake_clock clock;
+  form->start_robot_demo_button_click();
+  EXPECT_TRUE(commands.movements.empty());
+  commands.demo_ready = true;
+  form->start_robot_demo_button_click();  // stopped: the program runs from its start
+  form->robot_demo().state = 1;
+  form->start_robot_demo_button_click();  // running: pause
+  form->robot_demo().state = 2;
+  form->start_robot_demo_button_click();  // paused: continue
+  form->stop_robot_demo_button_click();
+  EXPECT_EQ(commands.movements, (std::vector<robot_movement>{robot_movement::run_from_start, robot_movement::pause,
+                                                             robot_movement::resume, robot_movement::stop}));
+  EXPECT_EQ(form->robot_demo().message, "Robot is stopped");
+  EXPECT_FALSE(form->robot_demo().start_allowed);
+}
+
+TEST_F(MapWindowCommands, screenshot_gets_png_unless_its_name_has_a_dot) {
+  testsupport::temp_folder dir;
+  form->show();
+  QApplication::processEvents();
+  ASSERT_TRUE(form->write_screenshot(dir.file("shot")));
+  EXPECT_EQ(read_all(dir.file("shot.png")).substr(1, 3), "PNG");
+  ASSERT_TRUE(form->write_screenshot(dir.file("shot.bmp")));
+  EXPECT_EQ(read_all(dir.file("shot.bmp")).substr(1, 3), "PNG");
+  EXPECT_EQ(form->notice().line1, "Saved " + dir.file("shot.bmp"));
+  EXPECT_FALSE(form->write_screenshot(dir.file("no/such/folder/shot")));
+}
+
+}  // namespace
+}  // namespace vz
+
+namespace vz {
+namespace {
+
+struct manual_shell : map_window_shell {
+  int manuals = 0;
+  void show_request_counters(const std::string&) override {}
+  void open_product_site() override {}
+  void open_placement_manual() override { ++manuals; }
+};
+
+std::vector<std::string> captions(QMenu& menu) {
+  std::vector<std::string> out;
+  for (QAction* a : menu.actions()) out.push_back(a->text().toStdString());
+  return out;
+}
+
+TEST(MapWindowAlarms, row_popups_offer_what_the_row_speaks_of) {
+  testsupport::qt_app();
+  gparams() = global_params();
+  gparams().auto_detecting_beacons = true;
+  trobot_map_view view;
+  manual_shell shell;
+  Tvodudoduz_graph_form form(view, map_window_links{.shell = &shell});
+  form.resize(1900, 600);  // wide enough for the rows to stand on one line each
+  form.show();
+  QApplication::processEvents();
+  tmessages_list_item left_row(9001, 0, false), right_row(9002, 0, false);
+  form.messages_left().put_message(&left_row, "Read the placement manual", 60, 0);
+  form.messages_right().put_message(&right_row,
+                                    "Auto detecting beacons. Some beacons are in default settings and some are not",
+                                    60, 0);
+  form.timer_500ms_tick();  // the lists render into their boxes
+  std::unique_ptr<QMenu> left(form.build_alarm_popup(true, 0));
+  ASSERT_TRUE(left);
+  EXPECT_EQ(captions(*left), (std::vector<std::string>{"Show placement manual", "Copy to clipboard"}));
+  left->actions()[0]->trigger();
+  EXPECT_EQ(shell.manuals, 1);
+  std::unique_ptr<QMenu> right(form.build_alarm_popup(false, 0));
+  ASSERT_TRUE(right);
+  EXPECT_EQ(captions(*right), (std::vector<std::string>{"Disable auto detect beacons",
+                                                        "Remove notification about non-default beacons",
+                                                        "Copy to clipboard"}));
+  right->actions()[0]->trigger();
+  EXPECT_FALSE(gparams().auto_detecting_beacons);
+  EXPECT_EQ(form.build_alarm_popup(false, 5), nullptr);  // no such row: no popup
+}
+
+}  // namespace
+}  // namespace vz
+
+namespace vz {
+namespace {
+
+TEST(MapWindowRobotSearch, a_bad_number_is_reported_with_its_line_and_starts_nothing) {
+  testsupport::qt_app();
+  trobot_map_view view;
+  Tvodudoduz_graph_form form(view);
+  testsupport::temp_folder dir;
+  std::ofstream(dir.file("robot.txt")) << "Kubrel-2 config file\nMaster rovik:\nAddress: 1O\n";
+  std::vector<std::string> report;
+  robot_search_plan plan;
+  EXPECT_FALSE(form.read_robot_search(dir.file("robot.txt"), report, plan));
+  EXPECT_EQ(report, std::vector<std::string>{"Robot configuration " + dir.file("robot.txt") +
+                                             ": invalid value at line 3"});
+  EXPECT_FALSE(plan.complete);
+
+  // Without the radio profiles every setting is unknown: a report, and no search.
+  std::ofstream(dir.file("robot.txt")) << "Kubrel-2 config file\nMaster rovik:\nAddress: 10\n";
+  ASSERT_TRUE(form.read_robot_search(dir.file("robot.txt"), report, plan));
+  EXPECT_EQ(report.back(), "No enough data to search robot");
+  EXPECT_FALSE(form.search().running());
+}
+
+}  // namespace
+}  // namespace vz
+
+namespace vz {
+namespace {
+
+struct motion_log : manual_motion_link {
+  std::vector<movement_control_command> sent;
+  bool foreground() override { return true; }
+  bool device_list_exists() override { return true; }
+  bool target(int32_t address, int, motion_target& out) override {
+    out = {};
+    return address == 7;
+  }
+  bool manual_box() override { return false; }
+  bool send(int32_t, const movement_control_command& c) override {
+    sent.push_back(c);
+    return false;
+  }
+  void end_manual_preview() override {}
+};
+
+TEST(MapWindowRobotPanel, a_held_forward_button_drives_the_controlled_robot) {
+  testsupport::qt_app();
+  testsupport::fake_clock clock;
+  if (string_entry_count() == 0) build_string_table();
+  trobot_map_view view;
+  motion_log motion;
+  Tvodudoduz_graph_form form(view, map_window_links{.motion = &motion});
+  auto* forward = form.findChild<QPushButton*>("rb_forward_button");
+  ASSERT_NE(forward, nullptr);
+  forward->setDown(true);
+  emit forward->pressed();  // no robot yet: the message, and nothing sent
+  EXPECT_EQ(form.message_texts(true), std::vector<std::string>{"Robot is not selected. Select the robot to control"});
+  EXPECT_TRUE(motion.sent.empty());
+  form.set_controlled_robot(7);
+  EXPECT_EQ(form.robot_select_label()->text().toStdString(), "Robot7");
+  EXPECT_FALSE(form.robot_select_label()->isHidden());
+  emit forward->pressed();
+  ASSERT_EQ(motion.sent.size(), 1u);
+  EXPECT_EQ(motion.sent[0].direction, kMotionForward);
+  clock.advance(0.6);
+  forward->setDown(false);
+  emit forward->released();
+  ASSERT_EQ(motion.sent.size(), 2u);
+  EXPECT_EQ(motion.sent[1].command, 0);
+  EXPECT_EQ(motion.sent[1].values[0], 60);
+  form.set_controlled_robot(-1);
+  EXPECT_TRUE(form.robot_select_label()->isHidden());
+}
+
+}  // namespace
+}  // namespace vz
+
+namespace vz {
+namespace {
+
+struct floors_log : map_floor_plans_stand_in {
+  std::vector<std::string> log;
+  void load_saved_floorplan(const std::string&) override { log.push_back("saved"); }
+  void load_floorplan_picture(const std::string&) override { log.push_back("picture"); }
+  void floorplan_changed() override { log.push_back("changed"); }
+  void remove_all_floorplans() override { log.push_back("remove all"); }
+};
+
+TEST(MapWindowFloorPlans, saved_plans_by_their_extension_in_any_case_pictures_otherwise) {
+  testsupport::qt_app();
+  trobot_map_view view;
+  floors_log floors;
+  Tvodudoduz_graph_form form(view, map_window_links{.floors = &floors});
+  testsupport::temp_folder dir;
+  for (const char* name : {"plan.DSF", "plan.png"}) std::ofstream(dir.file(name)) << "x";
+  form.load_floorplan_file(dir.file("plan.DSF"));
+  form.load_floorplan_file(dir.file("plan.png"));
+  form.load_floorplan_file(dir.file("missing.dsf"));  // reported, nothing loaded
+  EXPECT_EQ(floors.log, (std::vector<std::string>{"saved", "changed", "picture", "changed"}));
+}
+
+}  // namespace
+}  // namespace vz
