@@ -1,11 +1,9 @@
 // Reading and writing global_params.ini: one "key= value" line per setting with CR LF ends,
 // no sections; the writer emits every key in the table's order, the loader applies each
 // key's rule to what the reader finds.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -17,6 +15,7 @@
 #include "base/settings/settings_readers.h"
 #include "base/settings/settings_writer.h"
 #include "base/strings/short_text.h"
+#include "base/util/replace_file.h"
 
 namespace vz {
 
@@ -331,43 +330,6 @@ void write_key(const global_params& p, const key_descriptor& k, line_writer& w) 
       if (k.rule == key_rule::timer_overrides) write_timer_overrides(p, w);
       if (k.rule == key_rule::address_records) write_address_records(p, w);
       break;
-  }
-}
-
-[[noreturn]] void throw_io(int err, const std::string& what) {
-  throw std::system_error(err, std::generic_category(), what);
-}
-
-// The text goes to a new file beside the old one, which replaces the old one only once it is
-// complete and on disk: an error part-way leaves the previous settings as they were.
-void replace_file(const std::string& path, const std::string& text) {
-  static std::atomic<unsigned> serial{0};
-  const std::string tmp = path + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(serial++);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw_io(errno, "cannot create " + tmp);
-  auto fail = [&](const char* what) {
-    int err = errno;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    throw_io(err, std::string(what) + " " + tmp);
-  };
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) fail("cannot write");
-    done += size_t(n);
-  }
-  if (::fdatasync(fd) != 0) fail("cannot flush");
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    throw_io(err, "cannot close " + tmp);
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    throw_io(err, "cannot replace " + path);
   }
 }
 

@@ -1,18 +1,16 @@
 #include "map/control/wake_leases.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <system_error>
 
 #include "base/logs/events_log.h"
 #include "base/settings/settings_readers.h"
 #include "base/util/date_time.h"
+#include "base/util/replace_file.h"
 
 namespace vz {
 
@@ -20,32 +18,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Writes the whole text into a fresh file beside the target and renames it over the
-// target; the rename replaces a link rather than writing through it.
+// The rename replaces a link rather than writing through it; a link already standing
+// there is refused all the same, so that the operator hears of it.
 bool write_whole(const std::string& path, const std::string& text, std::string& reason) {
   struct stat st{};
   if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     reason = "is a symbolic link";
     return false;
   }
-  const std::string temp = path + ".tmp" + std::to_string(getpid());
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    reason = std::strerror(errno);
+  try {
+    replace_file(path, text);
+  } catch (const std::system_error& e) {
+    reason = e.what();
     return false;
   }
-  bool ok = write(fd, text.data(), text.size()) == ssize_t(text.size());
-  if (!ok) reason = std::strerror(errno);
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    reason = std::strerror(errno);
-  }
-  if (ok && rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    reason = std::strerror(errno);
-  }
-  if (!ok) unlink(temp.c_str());
-  return ok;
+  return true;
 }
 
 }  // namespace
