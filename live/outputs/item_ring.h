@@ -3,14 +3,18 @@
 // take the lock; the one reader takes none. A producer fills a slot completely before it
 // publishes the advanced write index (release), and the reader reads the index before the
 // slot (acquire), so the reader never sees a half-written item. A full ring drops the new
-// item: queueing never waits for the network.
+// item: queueing never waits for the network. The reader sleeps on the ring between
+// items and a push wakes it, so an idle sender costs nothing and an item goes at once.
 #pragma once
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <utility>
 
 namespace vz {
@@ -28,7 +32,19 @@ class item_ring {
     if (next == read_.load(std::memory_order_acquire)) return false;
     slots_[w] = std::move(item);
     write_.store(next, std::memory_order_release);
+    pushed_.notify_one();
     return true;
+  }
+
+  // The reader: waits until an item is queued, a stop is requested or the time is up;
+  // true when an item is there. The check runs under the producers' lock, so a push made
+  // while the reader decides to sleep still wakes it.
+  template <typename Rep, typename Period>
+  bool wait_for_item(std::stop_token stop, std::chrono::duration<Rep, Period> limit) {
+    std::unique_lock lock(mutex_);
+    return pushed_.wait_for(lock, stop, limit, [this] {
+      return read_.load(std::memory_order_acquire) != write_.load(std::memory_order_acquire);
+    });
   }
 
   // The one reader: the oldest item, or nothing when the ring is empty.
@@ -48,6 +64,7 @@ class item_ring {
 
  private:
   std::mutex mutex_;
+  std::condition_variable_any pushed_;
   std::array<T, N> slots_{};
   std::atomic<size_t> write_{0};
   std::atomic<size_t> read_{0};

@@ -1,5 +1,7 @@
 #include "live/outputs/json_batch_sender.h"
 
+#include "base/util/stop_wait.h"
+
 namespace vz {
 
 namespace {
@@ -65,13 +67,15 @@ void json_batch_sender::hand_over(const json_batch& batch, std::stop_token stop)
 }
 
 void json_batch_sender::run(std::stop_token stop) {
-  constexpr auto kIdlePoll = std::chrono::milliseconds(1);
+  // An idle loop still makes a pass this often, for the watchdog and the open batch's
+  // time limit; items wake it at once.
+  constexpr auto kIdleWait = std::chrono::milliseconds(50);
   counters_.alive = false;
   if (!enabled_) {
     // Queued items are never sent; the watchdog still sees the passes.
     while (!stop.stop_requested()) {
       ++counters_.passes;
-      std::this_thread::sleep_for(kIdlePoll);
+      wait_for_stop(stop, kIdleWait);
     }
     return;
   }
@@ -85,7 +89,7 @@ void json_batch_sender::run(std::stop_token stop) {
       if (auto batch = batcher.idle(now))
         hand_over(*batch, stop);
       else
-        std::this_thread::sleep_for(kIdlePoll);
+        ring_.wait_for_item(stop, kIdleWait);
       continue;
     }
     if (auto batch = batcher.add(entry->item.dump(), entry->destination, now)) hand_over(*batch, stop);

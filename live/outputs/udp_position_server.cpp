@@ -4,12 +4,13 @@
 #include <chrono>
 
 #include "base/state/global_state.h"
+#include "base/util/stop_wait.h"
 #include "live/outputs/udp_socket.h"
 
 namespace vz {
 
 namespace {
-constexpr auto kIdlePoll = std::chrono::milliseconds(1);
+constexpr auto kIdleWait = std::chrono::milliseconds(200);
 constexpr auto kFirstBindRetry = std::chrono::milliseconds(10);
 constexpr auto kLastBindRetry = std::chrono::milliseconds(1000);
 // A stop is seen within one receive wait.
@@ -30,7 +31,8 @@ tudp_server_thread::~tudp_server_thread() {
 void tudp_server_thread::run(std::stop_token stop) {
   listening_ = false;
   if (port_ == 0) {
-    while (!stop.stop_requested()) std::this_thread::sleep_for(kIdlePoll);
+    while (!wait_for_stop(stop, kIdleWait)) {
+    }
     return;
   }
   auto retry = kFirstBindRetry;
@@ -39,9 +41,8 @@ void tudp_server_thread::run(std::stop_token stop) {
     socket = std::make_unique<udp_socket>();
     if (socket->valid() && socket->bind(bind_address_, port_)) break;
     socket.reset();
-    // Waits in small steps so that a stop is not held up by the pause.
-    const auto until = std::chrono::steady_clock::now() + retry;
-    while (!stop.stop_requested() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(kIdlePoll);
+    // A stop ends the pause at once.
+    if (wait_for_stop(stop, retry)) break;
     retry = std::min(retry * 2, kLastBindRetry);
   }
   if (!socket) return;

@@ -2,12 +2,14 @@
 
 #include <chrono>
 
+#include "base/util/stop_wait.h"
 #include "live/outputs/udp_socket.h"
 
 namespace vz {
 
 namespace {
-constexpr auto kIdlePoll = std::chrono::milliseconds(1);
+// Items and stops wake the sender at once; the limit only bounds one wait.
+constexpr auto kIdleWait = std::chrono::milliseconds(200);
 }
 
 tudp_stream_thread::tudp_stream_thread(std::string host, uint16_t port, bool enabled)
@@ -32,7 +34,8 @@ void tudp_stream_thread::set_quality_sent(int address, bool sent) {
 
 void tudp_stream_thread::run(std::stop_token stop) {
   if (!enabled_) {
-    while (!stop.stop_requested()) std::this_thread::sleep_for(kIdlePoll);
+    while (!wait_for_stop(stop, kIdleWait)) {
+    }
     return;
   }
   udp_socket socket;
@@ -44,7 +47,7 @@ void tudp_stream_thread::run(std::stop_token stop) {
   while (!stop.stop_requested()) {
     auto item = ring_.pop();
     if (!item) {
-      std::this_thread::sleep_for(kIdlePoll);
+      ring_.wait_for_item(stop, kIdleWait);
       continue;
     }
     const size_t length = encode_item(packet, *item);
