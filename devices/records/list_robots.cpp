@@ -1,6 +1,7 @@
 // Robots in the device list: a robot record comes to life when its mobile beacon is
 // seen, keeps in step with that beacon and its pair, takes its power state from the robot
-// payload and goes when the beacon goes.
+// payload and goes when the beacon goes. Devices heard only in the stream are made known
+// here too, with an identity borrowed from the unit on the main port.
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/util/date_time.h"
 #include "devices/params/group_rows.h"
@@ -14,6 +15,9 @@ namespace vz {
 namespace {
 
 constexpr uint8_t kRobotTypeCode = 100;
+// The identities a device heard only in the stream is given.
+constexpr uint8_t kStreamBeaconType = 30;
+constexpr uint8_t kStreamMobileType = 31;
 constexpr double kSleepConfirmDays = 3.0 / 86400.0;
 
 bool device0_is_modem(const trobots_list& list) {
@@ -72,6 +76,17 @@ void trobots_list::robot_seen(int32_t b, const robot_payload_version* payload) {
     answer.hw_variant = payload->hw_variant;
     r.apply_version_answer(answer, false, false);
   }
+}
+
+void trobots_list::declare_from_stream(int32_t address, bool mobile) {
+  if (address == 0) return;
+  trobot_vodudoduz_parameters* d = device_by_address(address);
+  const trobot_vodudoduz_parameters* d0 = device0();
+  if (!d || !d0 || d == d0) return;
+  auto answer = robot_answer(*d0, mobile ? kStreamMobileType : kStreamBeaconType, d0->firmware_major,
+                             d0->firmware_minor, d0->firmware_build);
+  answer.hw_variant = d->variant;
+  d->apply_version_answer(answer, false, false, true);
 }
 
 void trobots_list::robot_gone(int32_t a) {

@@ -212,6 +212,12 @@ class trobots_list : public tsymb_vodudoduz_devices_list {
 
   // ---- Robots ----
   void robot_seen(int32_t address, const robot_payload_version* payload);
+  // A device heard in the stream while not awake becomes known: the plain record of the
+  // address takes an identity made from the unit on the main port (its firmware and
+  // hardware bytes; type 31 for a mobile beacon, 30 for a stationary one). Address 0 is
+  // the unit on the main port itself and is left alone. The use box stays as it is: a
+  // device is admitted by the operator, never by being heard.
+  void declare_from_stream(int32_t address, bool mobile);
   void robot_gone(int32_t address);
   void set_robot_power_state(int32_t address, double voltage, double current, double capacity, uint8_t bits);
   void robot_sleep(trobot_vodudoduz_parameters_robot& robot);

@@ -590,6 +590,7 @@ void tstream_process_main::on_rovik_position(const rovik_coordinates& r, double 
   if (map.view_exists()) {
     trobot_vodudoduz_parameters* device = device_of(r.address);
     if (!device) return;  // an address without a device is not even logged
+    if (!device->is_awake()) robots_list()->declare_from_stream(r.address, true);
     const bool usable = modem_position_usable(r.address);
     const bool heading_valid = (r.yaw_and_flags & 0x1000) != 0;
     if (usable) map.set_heading(r.address, heading_valid, double(r.yaw_and_flags & 0x0FFF) / 10.0);
@@ -660,7 +661,9 @@ void tstream_process_main::on_beacons(const beacons_coordinates& r, double arriv
   const int count = std::min<int>(r.count, 16);
   for (int i = 0; i < count; ++i) {
     const stream_beacon_position& b = r.beacons[i];
-    if (!device_of(b.address)) break;
+    trobot_vodudoduz_parameters* device = device_of(b.address);
+    if (!device) break;
+    if (!device->is_awake()) robots_list()->declare_from_stream(b.address, false);
     map_position_update u;
     u.x = b.x_mm / 1000.0, u.y = b.y_mm / 1000.0, u.z = b.z_mm / 1000.0;
     u.style = 0;
@@ -695,10 +698,12 @@ void tstream_process_main::imu_fusion_map_step(const fusion_entry* batch, int32_
       trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
       address = d0 ? d0->radio_address : 0;
     }
-    if (!device_of(address)) {
+    trobot_vodudoduz_parameters* device = device_of(address);
+    if (!device) {
       ++c.no_device;
       continue;
     }
+    if (!device->is_awake()) robots_list()->declare_from_stream(address, true);
     const size_t a = size_t(address & 255);
     if (r.fusion_flags & 1) {
       ++c.invalid;

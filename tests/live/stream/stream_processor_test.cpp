@@ -234,3 +234,44 @@ TEST_F(held_positions, restored_fusion_points_need_a_live_track_of_the_last_two_
   p.drain();
   EXPECT_EQ(map.restored.size(), 1u);  // 2.5 s after the last live point: dropped
 }
+
+TEST_F(held_positions, devices_heard_only_in_the_stream_become_known_with_the_main_units_identity) {
+  trobot_vodudoduz_parameters& d0 = *devices.device0();
+  d0.firmware_major = 5;
+  d0.firmware_minor = 91;
+  d0.firmware_build = 8418;
+  d0.hardware_code = 0x0123;
+  trobot_vodudoduz_parameters& awake = *devices.device(20);
+  awake.apply_version_answer({.fw_major = 4, .fw_minor = 39, .fw_build = 100, .type_code = 46}, false, false);
+  ASSERT_TRUE(awake.is_awake());
+
+  feed(p, 0x0011, position(9, 1500));  // a mobile beacon's position
+  beacons_coordinates b{};
+  b.count = 2;
+  b.beacons[0].address = 12;  // a stationary beacon
+  b.beacons[1].address = 20;
+  feed(p, 0x0012, b);
+  p.drain();
+
+  struct expected {
+    int address;
+    uint8_t type;
+    uint8_t major, minor;
+    int32_t build;
+  };
+  for (const expected& e : {expected{9, 31, 5, 91, 8418}, expected{12, 30, 5, 91, 8418}, expected{20, 46, 4, 39, 100}}) {
+    SCOPED_TRACE(e.address);
+    const trobot_vodudoduz_parameters& d = *devices.device(e.address);
+    EXPECT_TRUE(d.active);
+    EXPECT_EQ(d.type_code, e.type);
+    EXPECT_EQ(d.firmware_major, e.major);
+    EXPECT_EQ(d.firmware_minor, e.minor);
+    EXPECT_EQ(d.firmware_build, e.build);
+  }
+  EXPECT_EQ(devices.device(9)->hardware_code & 0xFF, 0x23);
+  // Heard is not admitted: the use boxes stay unticked.
+  for (int a : {9, 12})
+    if (devices.device(a)->use_checkbox) EXPECT_FALSE(devices.device(a)->use_checkbox->checked) << a;
+  // The unit on the main port keeps its own identity.
+  EXPECT_NE(d0.type_code, 31);
+}
