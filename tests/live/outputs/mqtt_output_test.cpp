@@ -62,6 +62,9 @@ TEST_F(MqttOutput, SubscriberGetsBatchesOnTheTopicAndTopicChangesApplyToTheNextB
   EXPECT_EQ(items[2]["BeaconTelemetry"]["Vbat_mv"], 3650);
   EXPECT_EQ(got[0].payload.back(), '}') << "MQTT batches are not padded";
   EXPECT_EQ(got[1].topic, "korvane/other");
+  // The sender counts a batch once its publish call returns, which can be after the
+  // subscriber already has it.
+  for (int i = 0; i < 200 && mqtt.published() < 4u; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(mqtt.published(), 4u);
 }
 
