@@ -387,7 +387,7 @@ void Tvodudoduz_graph_form::paint_distance_table(QPainter& p) {
       if (white) fill = 0xFFFFFF;
       box(p, r, fill);
       if (!white && !info.no_text && !(info.old_data && odd_tick_)) {
-        const uint32_t ink = info.stale ? 0x707070 : fill == 0xFF || fill == 0x8080 ? 0xFFFFFF : kTBlack;
+        const uint32_t ink = info.stale ? 0x707070 : fill == kDistanceRed || fill == 0x8080 ? 0xFFFFFF : kTBlack;
         text_right(p, r.right - 4, r.top + 4, info.text, ink);
       }
       if (!info.has_distance) {
@@ -396,7 +396,7 @@ void Tvodudoduz_graph_form::paint_distance_table(QPainter& p) {
         p.drawLine(r.left + 2, r.bottom - 3, r.right - 3, r.top + 2);
       }
       if (rr.address != cr.address && !rr.mobile && !cr.mobile && !rr.receiver_only && !cr.receiver_only &&
-          info.empty_or_red)
+          (!info.has_distance || info.colour == kDistanceRed))
         incomplete = true;
     }
   if (tables_.notice_state == 0) tables_.notice_state = incomplete ? 2 : 1;

@@ -76,8 +76,8 @@ struct distance_cell_info {
   bool stale = false;   // no time stamp or older than 10 s
   bool old_data = false;  // either awake device's distances are over 40 s old: the text blinks
   bool no_text = false;   // the column device is a robot or hides its distances
-  bool empty_or_red = false;
 };
+constexpr uint32_t kDistanceRed = 0x0000FF;
 enum class no_service_flag { unknown, served, not_served };
 enum class distance_op { freeze, freeze_average, unfreeze, toggle_use, freeze_all, unfreeze_all, toggle_clear };
 struct noservice_cell_info {
