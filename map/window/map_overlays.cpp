@@ -250,12 +250,18 @@ void Tvodudoduz_graph_form::toolbar_hover(int x, int y) {
   h.no_track_hint = no_track_hint();
   // The cell under the cursor schedules its hint; every other cell's hint is withdrawn (the
   // curve rows share an id per column, so the one under the cursor wins).
+  // The ultrasound curve cells' hints are the curve windows' own.
+  const auto hint_of = [&](toolbar_cell c) -> std::optional<cell_hint> {
+    const int window = int(c) - int(toolbar_cell::curve_us0);
+    if (window >= 0 && window < 3) return cell_hint{45 + window, links_.toolbar->curve_cell_hint(window)};
+    return toolbar_cell_hint(c, h);
+  };
   std::optional<cell_hint> under;
   for (toolbar_cell c : toolbar_paint_order())
     if (layout.visible(c) && layout.hit(c, x, y))
-      if ((under = toolbar_cell_hint(c, h))) break;
+      if ((under = hint_of(c))) break;
   for (toolbar_cell c : toolbar_paint_order()) {
-    const std::optional<cell_hint> hint = toolbar_cell_hint(c, h);
+    const std::optional<cell_hint> hint = hint_of(c);
     if (hint && (!under || hint->id != under->id)) show_map_hint(false, "", hint->id);
   }
   show_map_hint(false, "", 50);
@@ -312,7 +318,7 @@ void Tvodudoduz_graph_form::open_distance_popup(int32_t row_address, int32_t col
   set(set_distance, ml_string(s_gdbf_dm_set_distance), true);
   a[set_distance]->setEnabled(items.set_distance_enabled);
   set(clear_cell, items.clear_caption, true);
-  if (isVisible()) distance_popup_->popup(map_image_->mapToGlobal(QPoint(x, y)));
+  if (isVisible()) distance_popup_->popup(map_point_to_screen(x, y));
 }
 
 void Tvodudoduz_graph_form::distance_popup_click(int item) {
@@ -605,13 +611,24 @@ void Tvodudoduz_graph_form::paint_channel_panel(QPainter& p) {
 
 namespace {
 
-void centred_line(QPainter& p, int map_width, int y, const overlay_text& t, uint32_t background_rgb) {
+// A text on a strip of the map's background, its top left corner at (x, y).
+void text_on_background(QPainter& p, int x, int y, const overlay_text& t, uint32_t background_rgb) {
   const QString text = QString::fromStdString(t.text);
   const QFontMetrics m = p.fontMetrics();
-  const int x = (map_width - m.horizontalAdvance(text)) / 2;
   p.fillRect(x, y, m.horizontalAdvance(text), m.height(), screen_colour(background_rgb));
   p.setPen(tcolour(t.colour));
   p.drawText(x, y + m.ascent(), text);
+}
+
+void centred_line(QPainter& p, int map_width, int y, const overlay_text& t, uint32_t background_rgb) {
+  const int x = (map_width - p.fontMetrics().horizontalAdvance(QString::fromStdString(t.text))) / 2;
+  text_on_background(p, x, y, t, background_rgb);
+}
+
+// A text centred on x, its top at y.
+void centred_at(QPainter& p, int x, int y, const std::string& text) {
+  const QString t = QString::fromStdString(text);
+  p.drawText(x - p.fontMetrics().horizontalAdvance(t) / 2, y + p.fontMetrics().ascent(), t);
 }
 
 }  // namespace
@@ -642,17 +659,82 @@ void Tvodudoduz_graph_form::paint_lidar_list(QPainter& p) {
   p.save();
   set_font(p, 22, true);
   const uint32_t bg = map_background_color(map_background_, view_plane_tint_) & 0xFFFFFF;
-  for (int i = 0; i < 12; ++i) {
-    const overlay_text t = lidar_line(i, distance[size_t(i)], status[size_t(i)]);
-    const QString text = QString::fromStdString(t.text);
-    const QFontMetrics m = p.fontMetrics();
-    const int y = 40 + 35 * i;
-    p.fillRect(130, y, m.horizontalAdvance(text), m.height(), screen_colour(bg));
-    p.setPen(tcolour(t.colour));
-    p.drawText(130, y + m.ascent(), text);
+  for (int i = 0; i < 12; ++i)
+    text_on_background(p, 130, 40 + 35 * i, lidar_line(i, distance[size_t(i)], status[size_t(i)]), bg);
+  p.restore();
+}
+
+void Tvodudoduz_graph_form::paint_readouts(QPainter& p) {
+  const uint32_t bg = map_background_color(map_background_, view_plane_tint_) & 0xFFFFFF;
+  const int h = map_image_->height();
+  constexpr uint32_t kTRed = 0x0000FF;
+  p.save();
+  double metres = 0;
+  if (links_.overlays->rovik_height(metres)) {
+    set_font(p, 24, true);
+    text_on_background(p, 160, h - 90, {rovik_height_text(metres), kTRed}, bg);
+  }
+  std::array<std::array<float, 3>, 4> points{};
+  if (links_.overlays->three_points(points)) {
+    set_font(p, 22, true);
+    for (size_t i = 0; i < points.size(); ++i)
+      text_on_background(p, 130, h - 180 + 35 * int(i),
+                         {three_points_line(points[i][0], points[i][1], points[i][2]), kTRed}, bg);
   }
   p.restore();
 }
+
+void Tvodudoduz_graph_form::set_diag_values(int amp, int threshold, int zero) {
+  diag_amp_ = amp, diag_threshold_ = threshold, diag_zero_ = zero;
+  diag_countdown_ = 10;
+}
+
+void Tvodudoduz_graph_form::paint_diag_values(QPainter& p) {
+  if (diag_countdown_ == 0 || get_interface_mode() != 2 || !links_.overlays->selected_awake()) return;
+  const std::array<std::string, 3> lines = diag_lines(diag_amp_, diag_threshold_, diag_zero_);
+  const uint32_t bg = map_background_color(map_background_, view_plane_tint_) & 0xFFFFFF;
+  const int h = map_image_->height();
+  p.save();
+  set_font(p, 18, true);
+  const int x = (map_image_->width() - p.fontMetrics().horizontalAdvance(QString::fromStdString(lines[0]))) / 2;
+  for (int i = 0; i < 3; ++i) text_on_background(p, x, h - 140 + 25 * i, {lines[size_t(i)], kTGreen}, bg);
+  p.restore();
+}
+
+void Tvodudoduz_graph_form::set_rovik_rate_info(int value) {
+  rate_cell_value_ = value;
+  rate_cell_toggle_ = !rate_cell_toggle_;
+}
+
+void Tvodudoduz_graph_form::paint_rate_and_track_record(QPainter& p) {
+  const toolbar_layout layout = toolbar();
+  if (!layout.visible(toolbar_cell::track_mode) || !links_.overlays->rate_cell_allowed()) {
+    rate_cell_rect_ = QRect();
+    return;
+  }
+  constexpr uint32_t kTBlue = 0xFF0000;
+  p.save();
+  if (layout.present(toolbar_cell::player)) {
+    const int y0 = layout.top(toolbar_cell::player) + 25;
+    rate_cell_rect_ = QRect(8, y0, 66, 18);
+    p.fillRect(rate_cell_rect_, tcolour(rate_cell_toggle_ ? kTGreen : kTBlue));
+    set_font(p, 8, true);
+    p.setPen(Qt::white);
+    centred_at(p, 40, y0 + 2, std::to_string(rate_cell_value_));
+  }
+  const int points = links_.overlays->track_record_points();
+  if (points >= 0) {
+    const int w = map_image_->width(), h = map_image_->height();
+    p.fillRect(QRect(QPoint(w - 130, h - 230), QPoint(w - 7, h - 171)), tcolour(points % 2 ? kTBlue : kTGreen));
+    set_font(p, 12, true);
+    p.setPen(Qt::white);
+    centred_at(p, w - 68, h - 220, "Track record");
+    centred_at(p, w - 68, h - 200, std::to_string(points));
+  }
+  p.restore();
+}
+
+QPoint Tvodudoduz_graph_form::map_point_to_screen(int x, int y) const { return map_image_->mapToGlobal(QPoint(x, y)); }
 
 void Tvodudoduz_graph_form::paint_scaling_marks(QPainter& p) {
   const int state = scaling_.state();

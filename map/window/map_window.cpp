@@ -371,6 +371,7 @@ void Tvodudoduz_graph_form::timer_500ms_tick() {
                                        0xFF0000);
   }
   if (notice_.count_down()) repaint_requested = true;
+  if (diag_countdown_ > 0) --diag_countdown_;
   if (odd_tick_) {
     repaint_requested = true;
     messages_left_->rebuild();
@@ -690,11 +691,14 @@ void Tvodudoduz_graph_form::paint_map(QPainter& p, const QRect& area) {
   if (!tables_on_top_) paint_tables(p);
   paint_channel_panel(p);
   paint_selected_alarm(p);
+  paint_readouts(p);
   paint_lidar_list(p);
   paint_toolbar_cells(p);
   if (tables_on_top_) paint_tables(p);
   paint_notice(p);
+  paint_diag_values(p);
   paint_scaling_marks(p);
+  paint_rate_and_track_record(p);
   paint_clock_line(p);
   paint_busy_ = false;
 }

@@ -285,6 +285,13 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   bool sensors_drawn() const { return sensors_drawn_; }
   // The clock line's box (top centre), kept for its own repaint.
   QRect clock_box() const { return clock_box_; }
+  // The device item's diagnostic values, shown to the administrator for 5 s.
+  void set_diag_values(int amp, int threshold, int zero);
+  // Each new value of the rate cell flips its colour.
+  void set_rovik_rate_info(int value);
+  QRect rate_cell_rect() const { return rate_cell_rect_; }
+  // A point of the map image on the screen (a popup opens there).
+  QPoint map_point_to_screen(int x, int y) const;
 
  protected:
   void resizeEvent(QResizeEvent*) override;
@@ -370,6 +377,9 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   void paint_lidar_list(QPainter& p);
   void paint_scaling_marks(QPainter& p);
   void paint_clock_line(QPainter& p);
+  void paint_readouts(QPainter& p);
+  void paint_diag_values(QPainter& p);
+  void paint_rate_and_track_record(QPainter& p);
   bool table_press(int x, int y, Qt::MouseButton button, Qt::KeyboardModifiers mods, bool& corner);
   bool sensor_panel_press(int x, int y, Qt::KeyboardModifiers mods);
   void save_distance_table_settings();
@@ -381,6 +391,10 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   QMenu* distance_popup_ = nullptr;
   std::pair<int32_t, int32_t> popup_pair_{0, 0};
   std::unique_ptr<tmessages_list_item> role_message_slot_;
+  int diag_countdown_ = 0, diag_amp_ = 0, diag_threshold_ = 0, diag_zero_ = 0;  // half seconds
+  int rate_cell_value_ = 0;
+  bool rate_cell_toggle_ = false;
+  QRect rate_cell_rect_;
 };
 
 }  // namespace vz

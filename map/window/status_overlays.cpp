@@ -120,6 +120,22 @@ overlay_text lidar_line(int index, int32_t distance_mm, int status) {
   return out;
 }
 
+std::string rovik_height_text(double metres) {
+  char b[64];
+  std::snprintf(b, sizeof b, "Z= %.2f", metres);
+  return b;
+}
+
+std::string three_points_line(float x, float y, float z) {
+  char b[128];
+  std::snprintf(b, sizeof b, "X= %.2f, Y= %.2f, Z= %.2f", double(x), double(y), double(z));
+  return b;
+}
+
+std::array<std::string, 3> diag_lines(int amp, int threshold, int zero) {
+  return {"AMP=" + std::to_string(amp), "TH=" + std::to_string(threshold), "ZERO=" + std::to_string(zero)};
+}
+
 int overlay_base_y(int map_height, bool super_map_bar, int map_bar_top, bool submap_bar_two_rows) {
   if (super_map_bar) return map_bar_top - 30;
   return map_height - 26 * (submap_bar_two_rows ? 2 : 1) - 38;

@@ -58,6 +58,14 @@ std::optional<overlay_text> radio_alarm(const device_alarm_facts& f);
 // ---- The lidar list ----
 overlay_text lidar_line(int index, int32_t distance_mm, int status);
 
+// ---- Readouts ----
+// "Z= " and the height in metres, two decimals.
+std::string rovik_height_text(double metres);
+// "X= x, Y= y, Z= z", two decimals each.
+std::string three_points_line(float x, float y, float z);
+// The administrator's diagnostic values of the selected device: "AMP=", "TH=", "ZERO=".
+std::array<std::string, 3> diag_lines(int amp, int threshold, int zero);
+
 // ---- Layout ----
 // The line above which the bottom texts sit.
 int overlay_base_y(int map_height, bool super_map_bar, int map_bar_top, bool submap_bar_two_rows);
@@ -74,6 +82,17 @@ class status_overlay_source {
   virtual void radio_alarm_shown() = 0;
   // Device 0 is a lidar unit: its twelve readings.
   virtual bool lidar_readings(std::array<int32_t, 12>& distance_mm, std::array<int, 12>& status) = 0;
+  // The height readout is ticked and the selected device is an awake mobile beacon.
+  virtual bool rovik_height(double& metres) = 0;
+  // The three-points readout is ticked: its four points (x, y, z in metres).
+  virtual bool three_points(std::array<std::array<float, 3>, 4>& points) = 0;
+  // The selected device is awake (the diagnostic values are its).
+  virtual bool selected_awake() = 0;
+  // The rate cell may show: outside player mode, device 0 an active modem other than the
+  // hw27 family.
+  virtual bool rate_cell_allowed() = 0;
+  // The map-build assistant records a track: its point count; -1 while it does not.
+  virtual int track_record_points() = 0;
 };
 
 class status_overlay_source_stand_in : public status_overlay_source, public stand_in {
@@ -84,6 +103,11 @@ class status_overlay_source_stand_in : public status_overlay_source, public stan
   bool device_alarm_of_selected(device_alarm_facts&) override { return false; }
   void radio_alarm_shown() override {}
   bool lidar_readings(std::array<int32_t, 12>&, std::array<int, 12>&) override { return false; }
+  bool rovik_height(double&) override { return false; }
+  bool three_points(std::array<std::array<float, 3>, 4>&) override { return false; }
+  bool selected_awake() override { return false; }
+  bool rate_cell_allowed() override { return false; }
+  int track_record_points() override { return -1; }
 };
 
 }  // namespace vz

@@ -9,6 +9,7 @@
 
 #include "base/logs/actions_log.h"
 #include "base/settings/global_params.h"
+#include "base/state/global_state.h"
 #include "base/strings/string_table.h"
 #include "map/window/map_window.h"
 #include "support/qt_app.h"
@@ -205,6 +206,56 @@ TEST_F(MapOverlaysTest, ChannelPanelSwitchesGoToTheDevice) {
   EXPECT_EQ(spy.presses, 1);
   picture();
   EXPECT_FALSE(form->sensors_drawn());
+}
+
+struct fake_overlays : status_overlay_source_stand_in {
+  bool awake = true;
+  bool selected_awake() override { return awake; }
+  bool rate_cell_allowed() override { return true; }
+  bool device_alarm_of_selected(device_alarm_facts& f) override {
+    f.request_address = 7;
+    f.sleeping = true;
+    return true;
+  }
+};
+
+TEST_F(MapOverlaysTest, DiagnosticValuesRateCellAndAlarm) {
+  fake_overlays overlays;
+  map_window_links links;
+  links.overlays = &overlays;
+  gparams().view_advanced = true;
+  open(links, 1000, 700);
+  const auto green_pixels = [&](const QImage& img, QRect r) {
+    int n = 0;
+    for (int x = r.left(); x <= r.right(); ++x)
+      for (int y = r.top(); y <= r.bottom(); ++y) n += img.pixelColor(x, y) == QColor(0, 0x80, 0);
+    return n;
+  };
+  const int h = form->map_image()->height();
+  const QRect diag(0, h - 140, form->map_image()->width(), 70);
+  // Only the administrator sees the values, for ten half seconds.
+  set_interface_mode_value(2);
+  form->set_diag_values(812, 40, 3);
+  EXPECT_GT(green_pixels(picture(), diag), 20);
+  for (int i = 0; i < 10; ++i) form->timer_500ms_tick();
+  EXPECT_EQ(green_pixels(picture(), diag), 0);
+  form->set_diag_values(812, 40, 3);
+  set_interface_mode_value(0);
+  EXPECT_EQ(green_pixels(picture(), diag), 0);
+  // The rate cell sits under the player cell and flips its colour with every value.
+  QImage img = picture();
+  const QRect rate = form->rate_cell_rect();
+  EXPECT_EQ(rate.top(), form->toolbar().top(toolbar_cell::player) + 25);
+  EXPECT_EQ(img.pixelColor(rate.left() + 2, rate.top() + 2), QColor(0, 0, 0xFF));
+  form->set_rovik_rate_info(12);
+  img = picture();
+  EXPECT_EQ(img.pixelColor(rate.left() + 2, rate.top() + 2), QColor(0, 0x80, 0));
+  // The sleeping selected device's alarm line, blue, above the bottom bars.
+  const int base = overlay_base_y(h, false, 0, false);
+  int blue = 0;
+  for (int x = 0; x < form->map_image()->width(); ++x)
+    for (int y = base - 8; y < base + 20; ++y) blue += img.pixelColor(x, y) == QColor(0, 0, 0xFF);
+  EXPECT_GT(blue, 20);
 }
 
 TEST_F(MapOverlaysTest, ClockLineSitsAtTheTopCentre) {

@@ -94,6 +94,13 @@ TEST(LidarLines, DistanceAndStatus) {
   }
 }
 
+TEST(Readouts, Texts) {
+  EXPECT_EQ(rovik_height_text(1.255), "Z= 1.25");  // 1.255 is a little below itself in binary
+  EXPECT_EQ(rovik_height_text(-0.5), "Z= -0.50");
+  EXPECT_EQ(three_points_line(1, -2.5f, 0.125f), "X= 1.00, Y= -2.50, Z= 0.12");
+  EXPECT_EQ(diag_lines(812, 40, -3), (std::array<std::string, 3>{"AMP=812", "TH=40", "ZERO=-3"}));
+}
+
 TEST(OverlayBase, AboveTheBars) {
   EXPECT_EQ(overlay_base_y(600, false, 0, false), 536);
   EXPECT_EQ(overlay_base_y(600, false, 0, true), 510);
