@@ -14,6 +14,7 @@
 #include "base/state/global_state.h"
 #include "base/strings/string_table.h"
 #include "base/util/mono_clock.h"
+#include "live/curves/track_curves.h"
 #include "map/window/map_window.h"
 
 namespace vz {
@@ -130,6 +131,8 @@ void Tvodudoduz_graph_form::paint_toolbar_cells(QPainter& p) {
                QString::fromStdString(look->text));
   }
   p.restore();
+  // The curve cells' settings reach the track curves with every paint of the cells.
+  track_curve_params_copy(gparams());
 }
 
 bool Tvodudoduz_graph_form::toolbar_press(int x, int y, int button) {

@@ -11,6 +11,7 @@
 #include "base/settings/global_params.h"
 #include "base/state/global_state.h"
 #include "base/strings/string_table.h"
+#include "live/curves/track_curves.h"
 #include "map/window/map_window.h"
 #include "support/qt_app.h"
 
@@ -150,6 +151,28 @@ TEST_F(MapOverlaysTest, CellsOfBothLayoutsActAndPaint) {
   EXPECT_EQ(spy.presses, 1);
   img = picture();
   EXPECT_NE(fill_of(img, toolbar_cell::clear_map), QColor(0x00, 0xD2, 0xFF));
+}
+
+TEST_F(MapOverlaysTest, CurveCellsSwitchTheirSettingsAndTheCurvesFollow) {
+  fake_view_links toolbar;
+  map_window_links links;
+  links.toolbar = &toolbar;
+  gparams().view_advanced = true;
+  open(links, 900, 700);
+  const QPoint rt0 = centre(toolbar_cell::curve_rt0), imu1 = centre(toolbar_cell::curve_imu1),
+               us2 = centre(toolbar_cell::curve_us2);
+  press(rt0.x(), rt0.y());
+  press(imu1.x(), imu1.y());
+  press(us2.x(), us2.y());
+  EXPECT_TRUE(gparams().cp_show_vl_1);
+  EXPECT_TRUE(gparams().cp_show_imu_mid);
+  EXPECT_EQ(toolbar.switched, std::vector<toolbar_cell>{toolbar_cell::curve_us2});
+  picture();
+  EXPECT_TRUE(track_curve_parameters().visible_vl[0]);
+  EXPECT_TRUE(track_curve_parameters().visible_imu[1]);
+  press(rt0.x(), rt0.y());
+  picture();
+  EXPECT_FALSE(track_curve_parameters().visible_vl[0]);
 }
 
 TEST_F(MapOverlaysTest, DistanceTablePaintsPressesAndOpensItsPopup) {
