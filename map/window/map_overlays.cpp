@@ -107,6 +107,17 @@ toolbar_facts Tvodudoduz_graph_form::gather_toolbar_facts() {
 
 void Tvodudoduz_graph_form::paint_toolbar_cells(QPainter& p) {
   if (progress_tree_visible()) return;
+  // The player moves on by the time since the last paint; its notice stays in the right list
+  // while it holds a moment.
+  const double now = mono_now();
+  const int64_t elapsed_ms = last_cells_paint_ > 0 ? int64_t((now - last_cells_paint_) * 1000) : 0;
+  last_cells_paint_ = now;
+  track_curve_pick_play(elapsed_ms);
+  if (!player_notice_slot_) player_notice_slot_ = std::make_unique<tmessages_list_item>(-4, 0, false);
+  if (const track_curve_pick& pick = track_curve_pick_state(); pick.active)
+    messages_right_->put_message(player_notice_slot_.get(), player_notice_text(pick.time), 2, 0x0000FF);
+  else
+    messages_right_->remove(player_notice_slot_.get());
   const toolbar_layout layout = toolbar();
   const toolbar_facts facts = gather_toolbar_facts();
   const uint32_t background = map_background_color(map_background_, view_plane_tint_) & 0xFFFFFF;

@@ -395,6 +395,8 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   int rate_cell_value_ = 0;
   bool rate_cell_toggle_ = false;
   QRect rate_cell_rect_;
+  std::unique_ptr<tmessages_list_item> player_notice_slot_;
+  double last_cells_paint_ = 0;  // mono seconds
 };
 
 }  // namespace vz

@@ -57,6 +57,14 @@ overlay_text clock_line(const clock_facts& f) {
   return out;
 }
 
+std::string player_notice_text(int64_t pick_ms) {
+  const int64_t day_ms = ((pick_ms % 86400000) + 86400000) % 86400000;
+  char b[96];
+  std::snprintf(b, sizeof b, "Player mode ON  %.2d:%.2d:%.2d.%.3d  (>| at the end = live)", int(day_ms / 3600000),
+                int(day_ms / 60000 % 60), int(day_ms / 1000 % 60), int(day_ms % 1000));
+  return b;
+}
+
 std::optional<overlay_text> robot_alarm(const robot_alarm_facts& f, double now, double& hold_until) {
   if (f.write_button_shown) {
     hold_until = now + 3;

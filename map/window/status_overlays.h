@@ -31,6 +31,10 @@ overlay_text clock_line(const clock_facts& f);
 // The widest clock text: the box is at least this wide.
 constexpr const char* kClockTemplate = "  0000Y_00M_00D_00h_00m_00s.000  ";
 
+// The right list's line while the player holds a moment: "Player mode ON  ", the pick time
+// of day "hh:nn:ss.zzz" (UTC) and how to get back to live.
+std::string player_notice_text(int64_t pick_ms);
+
 // ---- The alarm line ----
 struct beacon_facts {
   bool exists = false, active = false, sleeping = false;

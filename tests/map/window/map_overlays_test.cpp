@@ -175,6 +175,21 @@ TEST_F(MapOverlaysTest, CurveCellsSwitchTheirSettingsAndTheCurvesFollow) {
   EXPECT_FALSE(track_curve_parameters().visible_vl[0]);
 }
 
+TEST_F(MapOverlaysTest, PlayerNoticeWhileThePlayerHoldsAMoment) {
+  open({});
+  const auto notice_shown = [&] {
+    picture();
+    for (const std::string& t : form->message_texts(false))
+      if (t.rfind("Player mode ON  07:08:09.010", 0) == 0) return true;
+    return false;
+  };
+  EXPECT_FALSE(notice_shown());
+  track_curve_pick_set(5, 1714979289010);
+  EXPECT_TRUE(notice_shown());
+  track_curve_pick_clear();
+  EXPECT_FALSE(notice_shown());
+}
+
 TEST_F(MapOverlaysTest, DistanceTablePaintsPressesAndOpensItsPopup) {
   fake_tables tables;
   map_window_links links;

@@ -31,6 +31,11 @@ TEST(ClockLine, TextsAndColours) {
   }
 }
 
+TEST(PlayerNotice, TimeOfDayOfThePick) {
+  EXPECT_EQ(player_notice_text(1714979289010), "Player mode ON  07:08:09.010  (>| at the end = live)");
+  EXPECT_EQ(player_notice_text(0), "Player mode ON  00:00:00.000  (>| at the end = live)");
+}
+
 TEST(RobotAlarm, FirstThatAppliesAndTheHold) {
   robot_alarm_facts f;
   f.list_exists = f.device0_active = true;
