@@ -194,7 +194,9 @@ TEST_F(MapOverlaysTest, DistanceTablePaintsPressesAndOpensItsPopup) {
   fake_tables tables;
   map_window_links links;
   links.tables = &tables;
+  gparams().mode_distances = 500;  // no page mode: read as the first page
   open(links);
+  EXPECT_EQ(form->tables().distance_mode, 0);
   QImage img = picture();
   ASSERT_TRUE(form->tables().distance_shown);
   EXPECT_EQ(form->tables().row_address, (std::vector<int32_t>{0, 1, 2}));
