@@ -28,7 +28,6 @@ namespace vz {
 namespace {
 
 constexpr uint32_t kRed = 0x0000FF, kGreen = 0x008000;
-constexpr int kCellWidth = 66, kCellHeight = 18;
 
 QColor colour_word(uint32_t c) { return QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)); }
 
@@ -91,9 +90,9 @@ tmap_image::tmap_image(Tvodudoduz_graph_form& form, QWidget* parent) : QWidget(p
   setFocusPolicy(Qt::ClickFocus);
 }
 
-void tmap_image::paintEvent(QPaintEvent*) {
+void tmap_image::paintEvent(QPaintEvent* e) {
   QPainter p(this);
-  form_.paint_map(p);
+  form_.paint_map(p, e->rect());
 }
 
 void tmap_image::mousePressEvent(QMouseEvent* e) {
@@ -150,6 +149,10 @@ Tvodudoduz_graph_form::Tvodudoduz_graph_form(trobot_map_view& view, const map_wi
   slides_.top.set_shown(g.hide_panel_top);
   refresh_rate_ = std::clamp(int(g.map_refresh_rate), 1, 100);
   dots_timeout_ = std::clamp(int(g.dots_timeout), 1, 999);
+  tables_.distance_mode = g.mode_distances <= 25 || g.mode_distances == kDistanceHideMobile ||
+                                  g.mode_distances == kDistanceCollapsed
+                              ? g.mode_distances
+                              : 0;
   map_background_ = color_to_dib(color_t(g.background_color)) & 0xFFFFFF;
 
   auto* outer = new QVBoxLayout(this);
@@ -343,6 +346,7 @@ void Tvodudoduz_graph_form::timer_30ms_tick() {
 
 void Tvodudoduz_graph_form::timer_100ms_tick() {
   if (wake_transition_ != 0) repaint_requested = true;  // the wake button blinks
+  if (clock_shown_ && !clock_box_.isEmpty() && map_shown()) map_image_->update(clock_box_);
   if (auto text = hint_.tick(mono_now())) {
     if (!hint_window_) {
       hint_window_ = new QLabel(this, Qt::ToolTip);
@@ -367,6 +371,7 @@ void Tvodudoduz_graph_form::timer_500ms_tick() {
                                        0xFF0000);
   }
   if (notice_.count_down()) repaint_requested = true;
+  if (diag_countdown_ > 0) --diag_countdown_;
   if (odd_tick_) {
     repaint_requested = true;
     messages_left_->rebuild();
@@ -433,6 +438,7 @@ void Tvodudoduz_graph_form::map_resized_to(int width, int height) {
   }
   last_w_ = width;
   last_h_ = height;
+  clock_shown_ = true;  // every new placement of the cells shows the clock again
   request_map_resize();
 }
 
@@ -508,23 +514,6 @@ void Tvodudoduz_graph_form::poll_keyboard_shortcuts() {
 
 // ---- in-cell editor ----
 
-int Tvodudoduz_graph_form::cell_base() const { return std::max(map_image_->height() - 353, 29); }
-
-map_cell Tvodudoduz_graph_form::cell_at(int x, int y) const {
-  const int b = cell_base();
-  struct cell {
-    map_cell kind;
-    int left, row;
-  };
-  const cell cells[] = {{map_cell::clear_map, 8, b},
-                        {map_cell::dots_timeout, 81, b},
-                        {map_cell::refresh_rate, 8, b + 25},
-                        {map_cell::freeze, 81, b + 50}};
-  for (const cell& c : cells)
-    if (x > c.left && x < c.left + kCellWidth - 1 && y > c.row && y < c.row + kCellHeight) return c.kind;
-  return map_cell::none;
-}
-
 namespace {
 
 class cell_edit_keys : public QObject {
@@ -587,24 +576,22 @@ void Tvodudoduz_graph_form::cancel_cell_editor() {
 
 // ---- mouse ----
 
-void Tvodudoduz_graph_form::map_mouse_down(int x, int y, Qt::MouseButton button, Qt::KeyboardModifiers) {
+void Tvodudoduz_graph_form::map_mouse_down(int x, int y, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
   repaint_requested = true;
   click_consumed_ = false;
   click_taken_ = false;
   alarm_panel_->setFocus();
-  bool taken = false;
-  const map_cell cell = cell_at(x, y);
-  if (cell != map_cell::none) {
-    taken = true;
-    const int row = cell_base() + (cell == map_cell::refresh_rate ? 25 : cell == map_cell::freeze ? 50 : 0);
-    switch (cell) {
-      case map_cell::clear_map: clear_map(false); break;
-      case map_cell::dots_timeout: open_cell_editor(1, 81, row); break;
-      case map_cell::refresh_rate: open_cell_editor(2, 8, row); break;
-      case map_cell::freeze: toggle_screen_freeze(false); break;
-      case map_cell::none: break;
-    }
-  } else {
+  // Tables lying on top of the cells take the press first, then the channel panel, the
+  // toolbar cells and the tables under the cells; what none of them used goes to the map's
+  // items, else it pans.
+  bool taken = false, corner = false;
+  const bool tables_were_on_top = tables_on_top_;
+  if (tables_were_on_top) taken = table_press(x, y, button, mods, corner) || corner;
+  if (!taken) taken = sensor_panel_press(x, y, mods);
+  if (!taken) taken = toolbar_press(x, y, button == Qt::RightButton ? 1 : button == Qt::MiddleButton ? 2 : 0);
+  if (!taken && !tables_were_on_top) taken = table_press(x, y, button, mods, corner);
+  if (!taken) {
+    tables_on_top_ = false;
     const int b = button == Qt::LeftButton ? 1 : button == Qt::RightButton ? 2 : 3;
     const bool item_took = view_.mouse_down(x, y, b);
     const bool picked_up = view_.editors && view_.editors->anything_picked_up();
@@ -628,6 +615,7 @@ void Tvodudoduz_graph_form::map_mouse_move(int x, int y, Qt::MouseButtons button
     map_image_->unsetCursor();
   }
   if (view_.editors) view_.editors->mouse_move(x, y);
+  toolbar_hover(x, y);
   view_.hover(x, y, 0);
   if (panning_) {
     repaint_requested = true;
@@ -680,47 +668,39 @@ void Tvodudoduz_graph_form::map_wheel(int x, int y, int delta) {
 
 // ---- paint ----
 
-void Tvodudoduz_graph_form::paint_map(QPainter& p) {
+void Tvodudoduz_graph_form::paint_map(QPainter& p) { paint_map(p, map_image_->rect()); }
+
+void Tvodudoduz_graph_form::paint_map(QPainter& p, const QRect& area) {
   if (paint_busy_) return;
   paint_busy_ = true;
   const int w = map_image_->width(), h = map_image_->height();
-  if (!(freeze_.reuse_picture() && w == back_buffer_->width() && h == back_buffer_->height())) {
+  const bool same_size = w == back_buffer_->width() && h == back_buffer_->height();
+  // The clock's own repaint: the picture under it is still in the back buffer.
+  if (same_size && !clock_box_.isEmpty() && clock_box_.contains(area)) {
+    p.drawImage(area.topLeft(), back_buffer_->image(), area);
+    paint_clock_line(p);
+    paint_busy_ = false;
+    return;
+  }
+  if (!(freeze_.reuse_picture() && same_size)) {
     back_buffer_->resize(std::max(w, 1), std::max(h, 1));
     back_buffer_->fill(w, h, map_background_color(map_background_, view_plane_tint_) | 0xFF000000);
     view_.render_map_view(*back_buffer_, 0);
   }
   p.drawImage(0, 0, back_buffer_->image(), 0, 0, w, h);
-  paint_cells(p);
+  if (!tables_on_top_) paint_tables(p);
+  paint_channel_panel(p);
+  paint_selected_alarm(p);
+  paint_readouts(p);
+  paint_lidar_list(p);
+  paint_toolbar_cells(p);
+  if (tables_on_top_) paint_tables(p);
   paint_notice(p);
+  paint_diag_values(p);
+  paint_scaling_marks(p);
+  paint_rate_and_track_record(p);
+  paint_clock_line(p);
   paint_busy_ = false;
-}
-
-void Tvodudoduz_graph_form::paint_cells(QPainter& p) {
-  const int b = cell_base();
-  struct cell {
-    int left, row;
-    std::string text;
-    uint32_t fill;  // #RRGGBB
-  };
-  const uint32_t background = map_background_color(map_background_, view_plane_tint_) & 0xFFFFFF;
-  const cell cells[] = {{8, b, "Clear map", 0x00D2FF},
-                        {81, b, "T= " + std::to_string(dots_timeout_), 0x407040},
-                        {8, b + 25, "FPS " + std::to_string(refresh_rate_), 0x407040},
-                        {81, b + 50, freeze_.frozen() ? "Frozen" : "Freeze", freeze_.frozen() ? 0x0080C0u : background}};
-  p.save();
-  QFont f = p.font();
-  f.setPointSize(8);
-  p.setFont(f);
-  for (const cell& c : cells) {
-    const QColor fill(QRgb(c.fill));
-    p.fillRect(c.left, c.row, kCellWidth, kCellHeight, fill);
-    p.setPen(Qt::black);
-    p.drawRect(c.left, c.row, kCellWidth, kCellHeight);
-    p.setPen(fill.lightness() < 128 ? Qt::white : Qt::black);
-    p.drawText(QRect(c.left + 4, c.row + 2, kCellWidth - 6, kCellHeight - 3), Qt::AlignLeft | Qt::AlignVCenter,
-               QString::fromStdString(c.text));
-  }
-  p.restore();
 }
 
 void Tvodudoduz_graph_form::paint_notice(QPainter& p) {

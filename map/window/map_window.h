@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "map/control/robot_demo.h"
 #include "map/window/map_window_links.h"
 #include "map/window/map_window_logic.h"
+#include "map/window/toolbar_cells.h"
 
 class QLineEdit;
 class QMenu;
@@ -63,9 +65,6 @@ class key_state_source {
   virtual bool alt() = 0;
   virtual bool foreground() = 0;
 };
-
-// The value cells of the map's toolbar column that a press may hit.
-enum class map_cell { none, clear_map, dots_timeout, refresh_rate, freeze };
 
 // The message kinds the window's commands post, each with a slot of its own.
 enum class command_message : int {
@@ -132,7 +131,8 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   void set_map_background(pixel_t background);
 
   // ---- In-cell editor ----
-  map_cell cell_at(int x, int y) const;
+  // The visible toolbar cell whose press area holds the point.
+  std::optional<toolbar_cell> cell_at(int x, int y) const;
   void open_cell_editor(int kind, int x, int y);
   void commit_cell_editor();
   void cancel_cell_editor();
@@ -148,6 +148,8 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   void map_wheel(int x, int y, int delta);
   void map_resized_to(int width, int height);
   void paint_map(QPainter& p);
+  // A paint of part of the map image: the clock's own repaint draws only its line.
+  void paint_map(QPainter& p, const QRect& area);
   bool repaint_requested = false;
   bool click_taken() const { return click_taken_; }
   bool delayed_click_pending() const { return click_.pending(); }
@@ -267,6 +269,30 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
                             uint32_t colour);
   std::vector<std::string> message_texts(bool left) const;
 
+  // ---- Toolbar cells, tables, channel panel and status texts painted on the map ----
+  toolbar_layout toolbar() const;
+  toolbar_facts gather_toolbar_facts();
+  // A press on the cells (button 0 left, 1 right, 2 middle); true when a cell took it.
+  bool toolbar_press(int x, int y, int button);
+  void toolbar_hover(int x, int y);
+  bool clock_shown() const { return clock_shown_; }
+  // The window's part of the tables (pages, shown flags, who sits in the rows).
+  map_tables_state& tables() { return tables_; }
+  bool tables_on_top() const { return tables_on_top_; }
+  // The distance popup for a pair, as prepared; shown at a point of the map image.
+  QMenu* distance_popup() const { return distance_popup_; }
+  void open_distance_popup(int32_t row_address, int32_t column_address, int x, int y);
+  bool sensors_drawn() const { return sensors_drawn_; }
+  // The clock line's box (top centre), kept for its own repaint.
+  QRect clock_box() const { return clock_box_; }
+  // The device item's diagnostic values, shown to the administrator for 5 s.
+  void set_diag_values(int amp, int threshold, int zero);
+  // Each new value of the rate cell flips its colour.
+  void set_rovik_rate_info(int value);
+  QRect rate_cell_rect() const { return rate_cell_rect_; }
+  // A point of the map image on the screen (a popup opens there).
+  QPoint map_point_to_screen(int x, int y) const;
+
  protected:
   void resizeEvent(QResizeEvent*) override;
 
@@ -274,9 +300,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   void apply_slide(side_panel p);
   void check_device_state();
   void delayed_click_select();
-  void paint_cells(QPainter& p);
   void paint_notice(QPainter& p);
-  int cell_base() const;
 
   trobot_map_view& view_;
   map_window_links links_;
@@ -342,6 +366,37 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   robot_search search_;
   tdemo_robot_context demo_;
   std::array<std::unique_ptr<tmessages_list_item>, size_t(command_message::count)> command_slots_;
+
+  // Toolbar cells, tables, channel panel and status texts.
+  void paint_toolbar_cells(QPainter& p);
+  void paint_tables(QPainter& p);
+  void paint_distance_table(QPainter& p);
+  void paint_noservice_table(QPainter& p);
+  void paint_channel_panel(QPainter& p);
+  void paint_selected_alarm(QPainter& p);
+  void paint_lidar_list(QPainter& p);
+  void paint_scaling_marks(QPainter& p);
+  void paint_clock_line(QPainter& p);
+  void paint_readouts(QPainter& p);
+  void paint_diag_values(QPainter& p);
+  void paint_rate_and_track_record(QPainter& p);
+  bool table_press(int x, int y, Qt::MouseButton button, Qt::KeyboardModifiers mods, bool& corner);
+  bool sensor_panel_press(int x, int y, Qt::KeyboardModifiers mods);
+  void save_distance_table_settings();
+  void distance_popup_click(int item);
+  map_tables_state tables_;
+  bool tables_on_top_ = false, clock_shown_ = true, sensors_drawn_ = false;
+  double alarm_hold_until_ = 0;  // mono seconds
+  QRect clock_box_;
+  QMenu* distance_popup_ = nullptr;
+  std::pair<int32_t, int32_t> popup_pair_{0, 0};
+  std::unique_ptr<tmessages_list_item> role_message_slot_;
+  int diag_countdown_ = 0, diag_amp_ = 0, diag_threshold_ = 0, diag_zero_ = 0;  // half seconds
+  int rate_cell_value_ = 0;
+  bool rate_cell_toggle_ = false;
+  QRect rate_cell_rect_;
+  std::unique_ptr<tmessages_list_item> player_notice_slot_;
+  double last_cells_paint_ = 0;  // mono seconds
 };
 
 }  // namespace vz

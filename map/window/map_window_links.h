@@ -15,6 +15,10 @@
 #include "map/window/map_floor_links.h"
 #include "map/window/map_commands_links.h"
 #include "map/window/map_window_logic.h"
+#include "map/window/map_tables.h"
+#include "map/window/sensor_panel.h"
+#include "map/window/status_overlays.h"
+#include "map/window/toolbar_links.h"
 
 namespace vz {
 
@@ -78,6 +82,12 @@ struct map_window_links {
   robot_search_radio* radio = nullptr;
   robot_search_device0* modem = nullptr;
   map_floor_plans* floors = &shared_stand_in<map_floor_plans_stand_in>();
+  // The tables, the channel panel, the status texts and the toolbar cells painted on the map.
+  map_tables_data* tables = &shared_stand_in<map_tables_data_stand_in>();
+  sensor_panel_link* sensors = &shared_stand_in<sensor_panel_link_stand_in>();
+  status_overlay_source* overlays = &shared_stand_in<status_overlay_source_stand_in>();
+  map_toolbar_links* toolbar = &shared_stand_in<map_toolbar_links_stand_in>();
+  toolbar_player_cells* player_cells = &shared_stand_in<toolbar_player_cells_stand_in>();
 };
 
 }  // namespace vz

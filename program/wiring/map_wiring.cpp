@@ -386,6 +386,12 @@ void wire_map() {
   note_stand_in("map window -> device list: pressed-beacon selection, track clearing, robots' sleeping list");
   note_stand_in("map view -> map tools: beacon drags, beacon pick, robot short info");
   note_stand_in(shared_stand_in<map_floor_plans_stand_in>());
+  // What the map's painted tables, channel panel, status texts and toolbar cells read.
+  note_stand_in(shared_stand_in<map_tables_data_stand_in>());
+  note_stand_in(shared_stand_in<sensor_panel_link_stand_in>());
+  note_stand_in(shared_stand_in<status_overlay_source_stand_in>());
+  note_stand_in(shared_stand_in<map_toolbar_links_stand_in>());
+  note_stand_in(shared_stand_in<toolbar_player_cells_stand_in>());
 }
 
 }  // namespace vz

@@ -74,7 +74,7 @@ class MapWindowTest : public ::testing::Test {
   }
 
   // A point inside a toolbar cell: the cells sit in the map's top-left column.
-  QPoint cell_point(map_cell c) {
+  QPoint cell_point(toolbar_cell c) {
     for (int y = 0; y < form->map_image()->height(); ++y)
       for (int x = 0; x < 160; ++x)
         if (form->cell_at(x, y) == c) return {x + 3, y + 3};
@@ -104,7 +104,7 @@ TEST_F(MapWindowTest, RefreshRateTypedIntoItsCell) {
     int interval_ms;
   } cases[] = {{"3", 3, 333}, {"101", 3, 333}, {" 25 ", 25, 40}, {"abc", 25, 40}, {"100", 100, 10}};
   for (auto c : cases) {
-    QTest::mouseClick(form->map_image(), Qt::LeftButton, {}, cell_point(map_cell::refresh_rate));
+    QTest::mouseClick(form->map_image(), Qt::LeftButton, {}, cell_point(toolbar_cell::refresh_rate));
     QLineEdit* edit = form->cell_editor();
     ASSERT_TRUE(edit && edit->isVisible()) << c.typed;
     edit->setText(c.typed);
@@ -125,7 +125,7 @@ TEST_F(MapWindowTest, DotsTimeoutCellKeepsOldValueOnEscapeOrOutOfRange) {
   } cases[] = {{"0", Qt::Key_Return, 5}, {"1000", Qt::Key_Return, 5}, {"999", Qt::Key_Return, 999},
                {"7", Qt::Key_Escape, 999}};
   for (auto c : cases) {
-    QTest::mouseClick(form->map_image(), Qt::LeftButton, {}, cell_point(map_cell::dots_timeout));
+    QTest::mouseClick(form->map_image(), Qt::LeftButton, {}, cell_point(toolbar_cell::dots_timeout));
     form->cell_editor()->setText(c.typed);
     QTest::keyClick(form->cell_editor(), Qt::Key(c.key));
     EXPECT_EQ(form->dots_timeout(), c.timeout) << c.typed;
@@ -147,7 +147,7 @@ TEST_F(MapWindowTest, PressOutsideTheCellsReachesTheMapAndPans) {
 
 TEST_F(MapWindowTest, FreezeDrawsOnceMoreThenStaysPut) {
   EXPECT_TRUE(tick_invalidates());
-  QTest::mouseClick(form->map_image(), Qt::LeftButton, {}, cell_point(map_cell::freeze));
+  QTest::mouseClick(form->map_image(), Qt::LeftButton, {}, cell_point(toolbar_cell::freeze));
   ASSERT_TRUE(form->freeze().frozen());
   EXPECT_TRUE(tick_invalidates());
   EXPECT_EQ(form->notice().line1, "SCREEN IS FROZEN");
@@ -205,7 +205,7 @@ TEST_F(MapWindowTest, ShortcutsIgnoredWhileAnEditHasFocus) {
   form->poll_keyboard_shortcuts();
   EXPECT_EQ(devices.cleared, 1);
 
-  QTest::mouseClick(form->map_image(), Qt::LeftButton, {}, cell_point(map_cell::dots_timeout));
+  QTest::mouseClick(form->map_image(), Qt::LeftButton, {}, cell_point(toolbar_cell::dots_timeout));
   form->cell_editor()->setFocus();
   QApplication::processEvents();
   ASSERT_EQ(QApplication::focusWidget(), form->cell_editor());
