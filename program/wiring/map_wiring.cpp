@@ -29,6 +29,7 @@
 #include "map/view/polled_positions.h"
 #include "map/window/list_map_commands.h"
 #include "map/window/map_window.h"
+#include "program/wiring/track_curves_for_map.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -236,6 +237,8 @@ class map_startup : public startup_map_stand_in {
     note_if_stand_in(l.submap_links);
     note_if_stand_in(l.rovik_pictures);
     set_current_map_view(p.view);
+    // The curve item, made with the window's first showing, reads the live data's curves.
+    editor_links().curves = &curves_;
     static list_map_commands commands(*p.view->links().positions);
     p.form = new Tvodudoduz_graph_form(*p.view, map_window_links{&devices_, &shell_, &commands, &stream_, &commands, &commands, &commands});
     p.view->links().window = p.form;
@@ -263,6 +266,7 @@ class map_startup : public startup_map_stand_in {
   devices_for_map_view view_devices_;
   zone_links_for_map_window zone_links_;
   main_port_stream stream_;
+  track_curves_for_map curves_{&robots_list};
 };
 
 // The device code's link to the map view: the coordinates packs reach the map's device
