@@ -11,6 +11,7 @@
 
 #include "app/shell/main_window_links.h"
 #include "base/settings/global_params.h"
+#include "base/strings/string_table.h"
 #include "map/editors/map_editors.h"
 #include "support/fake_clock.h"
 #include "support/qt_app.h"
@@ -357,6 +358,7 @@ struct route_with_menu : waypoint_route_links_stand_in {
 }  // namespace
 
 TEST_F(MapWindowTest, ARightPressOnAWaypointOpensItsMenuWhoseItemsEditTheRoute) {
+  if (string_entry_count() == 0) build_string_table();
   route_with_menu route;
   map_editor_links links;
   links.route = &route;
