@@ -491,6 +491,8 @@ void tmain_menu::on_item(const std::string& name, bool checked) {
     write_settings_file();
   } else if (name == "radio_tx_auto_read_item") {
     links.devices->set_tx_radio_block_policy(checked, true, "menu checkbox");
+    // The tick shows the policy in force, not the click.
+    items_.at(name)->setChecked(p.radio_tx_auto_read);
   } else if (name == "flash_band_legacy_item") {
     p.flash_band_legacy = checked;
     links.firmware->set_flash_band_legacy(checked);

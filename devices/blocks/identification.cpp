@@ -5,6 +5,7 @@
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/settings/global_params.h"
+#include "devices/blocks/main_modem_guard.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
@@ -72,6 +73,8 @@ bool apply_version_answer(trobot_vodudoduz_parameters& d, const versions_and_id&
   // admits no unit either: the use box is the operator's, or the rule's above.
   d.apply_version_answer(identity, d.sleeping, false, true);
   d.version_requested_answered = true;
+  // The main-modem guard follows the unit on the main port (others are left alone there).
+  identity_changed_on_main_port(d);
   // Another unit now answers on the address: what was read of the old one is no longer
   // the device's, so its blocks are read again before any of them is written.
   if (changed && had_id) {

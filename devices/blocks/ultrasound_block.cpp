@@ -365,6 +365,8 @@ void apply_ultrasound_answer(trobot_vodudoduz_parameters& d, const ultrasound_pa
   if (!ultrasound_layout_of(d).new_family) d.set_channel_mask(s.channel_mask);
   d.ultrasound_read = true;
   note_block_read(d);
+  // Rows held read-only while the block was unread become editable now.
+  d.update_applicability();
 }
 
 void apply_uwb_answer(trobot_vodudoduz_parameters& d, const uwb_parameters& r) {
@@ -372,6 +374,7 @@ void apply_uwb_answer(trobot_vodudoduz_parameters& d, const uwb_parameters& r) {
   uwb_record_to_rows(r, d.rows);
   d.ultrasound_read = true;
   note_block_read(d);
+  d.update_applicability();
 }
 
 void apply_ultrasound_write_answer(trobot_vodudoduz_parameters& d, bool ok, bool uwb) {

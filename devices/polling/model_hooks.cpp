@@ -11,8 +11,10 @@ void device_model_hooks::on_port_opened(const std::string& port_name) {
   trobot_vodudoduz_parameters* d0 = list_.device0();
   if (!d0) return;
   if (gparams().bind_change_marks_stale && port_name != last_port_) {
-    d0->stale_mark = true;
-    journal("port " + port_name + " opened, the last one opened was " + (last_port_.empty() ? "none" : last_port_));
+    const std::string text =
+        "port " + port_name + " opened, the last one opened was " + (last_port_.empty() ? "none" : last_port_);
+    d0->mark_stale(text);
+    journal(text);
     last_port_ = port_name;
   }
   d0->reread_deadline = mono_now() + kReopenRereadSeconds;

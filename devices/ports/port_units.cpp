@@ -300,7 +300,7 @@ void tport_units::check_duplicated_addresses() {
   for (auto& u : units) {
     auto* usb = dynamic_cast<trobot_vodudoduz_parameters_ext_usb*>(u.get());
     if (!usb || !device_is_normal_modem(*usb)) continue;
-    d0->stale_mark = true;
+    d0->mark_stale("");
     list_.reconnect_time = 0;
     journal("EXT-USB port " + usb->port_name + ": a normal modem - it becomes the main unit");
     ports_.select_main_port(usb->port_name);

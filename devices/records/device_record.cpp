@@ -5,12 +5,14 @@
 #include <cmath>
 
 #include "base/device_helpers/device_type_helpers.h"
+#include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
 #include "base/settings/settings_writer.h"
 #include "base/state/busy_predicates.h"
 #include "base/strings/short_text.h"
 #include "base/util/date_time.h"
 #include "base/util/mono_clock.h"
+#include "devices/blocks/main_modem_guard.h"
 #include "devices/defaults/defaults_unit.h"
 #include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
@@ -426,6 +428,19 @@ void trobot_vodudoduz_parameters::mark_identification_unread() {
   if (is_imu_variant()) radio_tx_block.mark_unanswered();
   if (is_device0()) modem_mark_1 = modem_mark_2 = false;
   identification_pending = true;
+}
+
+void trobot_vodudoduz_parameters::mark_stale(const std::string& reason) {
+  stale_mark = true;
+  radio_block.mark_unanswered();
+  ultrasound_read = ekf_read = control_read = routed_read = routed_ext2_read = imu_read = false;
+  router_read = mask_read = zones_read = false;
+  ultrasound_write_pending = control_write_pending = routed_write_pending = false;
+  router_write_pending = ekf_write_pending = debug_write_pending = false;
+  const std::string why = reason.empty() ? "before the port switch" : "- " + reason;
+  log_event("BIND", "record of device 0 marked STALE " + why + " - no write / autosave until re-read");
+  // The next unit on the port is a newcomer, not a changed identity of the old one.
+  forget_main_port_identity();
 }
 
 void trobot_vodudoduz_parameters::mark_identification_read() {

@@ -229,6 +229,11 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev, 
   void restart_radio_clocks();
   void mark_identification_unread();
   void mark_identification_read();
+  // Device 0, before the program moves to another port: nothing read of the old unit may
+  // be written to the next one, so every block is read again and nothing waits to be
+  // written; router writes are refused until the next identification answer. The reason
+  // goes to the events log (empty: the port switch).
+  void mark_stale(const std::string& reason);
   // The version read (the identification); port units gate it.
   virtual void request_version();
   // ---- Polling: what the beats read once and how they ask the device ----

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/state/stand_ins.h"
@@ -52,6 +53,8 @@ class relay_links_stand_in : public relay_links, public stand_in {
  public:
   relay_links_stand_in()
       : stand_in("live data -> device list, IMU log window, distance table, track curves (radio relay)") {}
+  // For links that answer a part themselves and name what still stands in.
+  explicit relay_links_stand_in(std::string name) : stand_in(std::move(name)) {}
   bool device_exists(int32_t) override { return false; }
   void mark_heard(int32_t, bool) override {}
   void send_misc_command(uint8_t, const std::vector<uint8_t>&) override {}

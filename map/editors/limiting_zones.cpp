@@ -66,6 +66,15 @@ void tdrawitem_limiting_zones_points::delete_vertex(int index) {
   limiting_zone* z = model_.zone(target());
   if (!z || index < 0 || size_t(index) >= z->polygon.size()) return;
   z->polygon.erase(z->polygon.begin() + index);
+  // A press uploads the zone it edited; the vertex menu deletes after its press is over.
+  if (target_ < 0) model_.schedule_upload(target());
+}
+
+void tdrawitem_limiting_zones_points::clear() {
+  limiting_zone* z = model_.zone(target());
+  if (!z) return;
+  z->polygon.clear();
+  model_.schedule_upload(target());
 }
 
 bool tdrawitem_limiting_zones_points::try_zone(int index, const tvector_3d& world, int button, bool selected_flag) {

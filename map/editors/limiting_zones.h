@@ -99,6 +99,8 @@ class tdrawitem_limiting_zones_points : public tdrawitem_polygon_points {
   // limiting-zone mode with no zone selected makes a new zone.
   bool mouse_click(const tvector_3d& world, int button) override;
   void delete_vertex(int index) override;
+  // Every vertex of the selected zone.
+  void clear() override;
   // A double click on a vertex of the selected zone deselects the zone.
   void double_click(int x, int y, bool& taken) override;
   void draw(map_canvas& canvas, int draw_mode) override;

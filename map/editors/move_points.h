@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/state/stand_ins.h"
@@ -98,6 +99,8 @@ class waypoint_route_links {
 class waypoint_route_links_stand_in : public waypoint_route_links, public stand_in {
  public:
   waypoint_route_links_stand_in() : stand_in("waypoint editor -> robot window") {}
+  // For links that answer a part themselves and name what still stands in.
+  explicit waypoint_route_links_stand_in(std::string name) : stand_in(std::move(name)) {}
   bool robot_window_exists() override { return false; }
   bool route_editable() override { return false; }
   bool frozen() override { return false; }
@@ -155,6 +158,7 @@ class tdrawitem_move_points : public tdrawitem_map_object {
   void draw(map_canvas& canvas, int draw_mode) override;
   // Waypoint edit mode is on.
   bool editing() const;
+  waypoint_route_links& links() { return links_; }
 
   std::vector<tmove_program_item> points;
   int current_index = -1;

@@ -51,7 +51,7 @@ void tdrawitem_us_curves::draw_polyline(map_canvas& c, const std::vector<track_c
 
 void tdrawitem_us_curves::draw(map_canvas& c, int draw_mode) {
   if (draw_mode != 0 || !source_.curves_active()) return;
-  const track_curve_pick pick = source_.pick();
+  const map_curve_pick pick = source_.pick();
   for (int address : source_.tracked_devices()) {
     if (address < 0 || address > 255) continue;
     if (!(pick.active && pick.address == address) && !source_.shown_on_map(address)) continue;
@@ -59,7 +59,7 @@ void tdrawitem_us_curves::draw(map_canvas& c, int draw_mode) {
   }
 }
 
-void tdrawitem_us_curves::draw_device(map_canvas& c, int address, const track_curve_pick& pick) {
+void tdrawitem_us_curves::draw_device(map_canvas& c, int address, const map_curve_pick& pick) {
   const global_params& g = gparams();
   const int w = std::max(1, int(g.us_curves_line_px));
   const double scale = c.transform.scale();

@@ -35,7 +35,8 @@ struct track_curve_fix {
   bool valid_at_pick = true;            // ring 1: the live data marks it valid at the picked time
 };
 
-struct track_curve_pick {
+// The live data's pick cursor as the map reads it.
+struct map_curve_pick {
   bool active = false;
   int address = -1;
   double time_ms = 0;
@@ -49,7 +50,7 @@ class track_curve_source {
   virtual bool curves_active() = 0;
   // The tracked devices' addresses (at most four).
   virtual std::vector<int> tracked_devices() = 0;
-  virtual track_curve_pick pick() = 0;
+  virtual map_curve_pick pick() = 0;
   // The device list's two map flags of the address: device shown and track shown.
   virtual bool shown_on_map(int address) = 0;
   virtual double newest_fix_ms(int address) = 0;
@@ -75,7 +76,7 @@ class track_curve_source_stand_in : public track_curve_source, public stand_in {
   track_curve_source_stand_in() : stand_in("map track curves -> live-data curves") {}
   bool curves_active() override { return false; }
   std::vector<int> tracked_devices() override { return {}; }
-  track_curve_pick pick() override { return {}; }
+  map_curve_pick pick() override { return {}; }
   bool shown_on_map(int) override { return false; }
   double newest_fix_ms(int) override { return 0; }
   bool fix_fresh(int) override { return false; }
@@ -106,7 +107,7 @@ class tdrawitem_us_curves : public tdrawitem_robot_owned {
   int track_mode = 0;
 
  private:
-  void draw_device(map_canvas& c, int address, const track_curve_pick& pick);
+  void draw_device(map_canvas& c, int address, const map_curve_pick& pick);
   void draw_polyline(map_canvas& c, const std::vector<track_curve_point>& points, color_t colour, int width);
   void draw_picked(map_canvas& c, int address, double end, double window, double head);
   track_curve_source& source_;

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -578,6 +579,7 @@ void Tvodudoduz_graph_form::cancel_cell_editor() {
 
 void Tvodudoduz_graph_form::map_mouse_down(int x, int y, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
   repaint_requested = true;
+  point_popup_ = {};
   click_consumed_ = false;
   click_taken_ = false;
   alarm_panel_->setFocus();
@@ -606,6 +608,12 @@ void Tvodudoduz_graph_form::map_mouse_down(int x, int y, Qt::MouseButton button,
     taken = item_took && view_.pressed;
   }
   if (taken) click_taken_ = click_consumed_ = true;
+  if (button == Qt::RightButton) {
+    if (QMenu* menu = build_point_popup()) {
+      menu->setAttribute(Qt::WA_DeleteOnClose);
+      menu->popup(map_image_->mapToGlobal(QPoint(x, y)));
+    }
+  }
 }
 
 void Tvodudoduz_graph_form::map_mouse_move(int x, int y, Qt::MouseButtons buttons) {

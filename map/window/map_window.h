@@ -21,6 +21,7 @@
 #include "map/control/map_controls.h"
 #include "map/control/robot_demo.h"
 #include "map/window/map_window_links.h"
+#include "map/window/map_point_popup.h"
 #include "map/window/map_window_logic.h"
 #include "map/window/toolbar_cells.h"
 
@@ -198,6 +199,14 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   int32_t popup_device() const { return popup_device_; }
   // The uploads of the popup, once their file was chosen.
   void upload_file(int32_t address, popup_item item, const std::string& path);
+
+  // ---- Point popup ----
+  // The zone or waypoint editor that took a right press names the point; the press then
+  // opens that point's menu. Every press forgets the last one.
+  void set_point_popup(const point_popup_context& c) { point_popup_ = c; }
+  const point_popup_context& point_popup() const { return point_popup_; }
+  // The menu for the named point, without showing it; null when no point is named.
+  QMenu* build_point_popup();
 
   // What a press on a device item of the map starts in this window.
   map_device_actions& device_actions() { return *device_actions_; }
@@ -397,6 +406,8 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   QRect rate_cell_rect_;
   std::unique_ptr<tmessages_list_item> player_notice_slot_;
   double last_cells_paint_ = 0;  // mono seconds
+
+  point_popup_context point_popup_;
 };
 
 }  // namespace vz

@@ -11,6 +11,7 @@
 #include "app/shell/startup.h"
 #include "app/tools/distance_correction.h"
 #include "base/state/stand_ins.h"
+#include "devices/blocks/main_modem_guard.h"
 #include "devices/blocks/network_rows_link.h"
 #include "devices/blocks/block_operations.h"
 #include "devices/blocks/debug_block.h"
@@ -78,7 +79,7 @@ class device_list_connection : public connection_view {
 // rates and the list's switches answer as the stand-in does, named as such.
 class device_list_existence : public device_list_view_stand_in {
  public:
-  device_list_existence() : device_list_view_stand_in("shell -> device list (rates, autodetect, TX block policy)") {}
+  device_list_existence() : device_list_view_stand_in("shell -> device list (rates, autodetect)") {}
   bool exists() override { return robots_list() != nullptr; }
   void relayout_device_buttons() override {
     if (trobots_list* list = robots_list()) list->layout_device_buttons(0, true);
@@ -108,6 +109,9 @@ class device_list_existence : public device_list_view_stand_in {
   bool usb_ports_list_changed() override { return kv_ports_list_changed() != 0; }
   void refresh_ext_usb_units() override {
     if (tport_units* units = port_units()) units->refresh_ext_usb_units();
+  }
+  void set_tx_radio_block_policy(bool on, bool persist, const std::string& source) override {
+    vz::set_tx_radio_block_policy(on, persist, source);
   }
 };
 

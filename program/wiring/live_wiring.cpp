@@ -18,6 +18,7 @@
 #include "live/stream/radio_relay.h"
 #include "live/stream/stream_processor.h"
 #include "live/stream/stream_supervisors.h"
+#include "live/curves/track_curves.h"
 #include "live/trackers/comeback.h"
 #include "live/trackers/device_health.h"
 #include "program/wiring/wiring.h"
@@ -107,6 +108,15 @@ class list_comeback_reads final : public comeback_device_reads {
   }
 };
 
+// The radio relay stamps each fix batch with the device's newest fused frame time from the
+// track curves; its other needs (device list, IMU log window, distance table) still stand in.
+class relay_links_for_program final : public relay_links_stand_in {
+ public:
+  relay_links_for_program()
+      : relay_links_stand_in("live data -> device list, IMU log window, distance table (radio relay)") {}
+  int64_t newest_fix_ms(int32_t address) override { return track_curve_newest_fix_ms(address); }
+};
+
 }  // namespace
 
 void wire_live() {
@@ -146,6 +156,8 @@ void wire_live() {
   // The trackers' needs of the device list, the IMU log window and the track curves.
   static list_comeback_reads list_reads;
   comeback_reads() = &list_reads;
+  static relay_links_for_program relay_links;
+  relay().links = &relay_links;
   note_if_stand_in(relay().links);
   note_if_stand_in(reset_tracking().devices);
   note_if_stand_in(stream_diagnosis().devices);

@@ -29,6 +29,7 @@
 #include "map/view/polled_positions.h"
 #include "map/window/list_map_commands.h"
 #include "map/window/map_window.h"
+#include "program/wiring/track_curves_for_map.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -193,13 +194,28 @@ class zone_links_for_map_window : public zone_edit_links {
     if (!item) item = std::make_unique<tmessages_list_item>(-1, 0, false);
     form->messages_left().post_message(item.get(), text, seconds, colour);
   }
-  // The vertex menu is the map window's popup, which has no zone items yet.
-  void open_vertex_popup(tdrawitem_polygon_points&, int) override {}
+  // The vertex menu is the map window's popup on the pressed point.
+  void open_vertex_popup(tdrawitem_polygon_points& editor, int index) override {
+    if (form) form->set_point_popup(vertex_popup(editor, index));
+  }
   void release_ctrl_emulation() override {}
   color_t background_colour() override { return form ? form->background_colour() : 0xFFFFFF; }
 
  private:
   std::map<int, std::unique_ptr<tmessages_list_item>> slots_;
+};
+
+// The waypoint menu is the map window's popup on the pressed waypoint; the rest of what
+// the waypoint editor asks is the robot window's, which stands in.
+class route_links_for_map_window : public waypoint_route_links_stand_in {
+ public:
+  route_links_for_map_window() : waypoint_route_links_stand_in("waypoint editor -> robot window (all but its menu)") {}
+  Tvodudoduz_graph_form* form = nullptr;
+  trobot_map_view* view = nullptr;
+  void open_waypoint_popup(int index) override {
+    if (form && view && view->editors && view->editors->waypoints)
+      form->set_point_popup(waypoint_popup(*view->editors->waypoints, index));
+  }
 };
 
 // The start-up's map steps: the window is made and docked at the second one; the floors,
@@ -236,13 +252,18 @@ class map_startup : public startup_map_stand_in {
     note_if_stand_in(l.submap_links);
     note_if_stand_in(l.rovik_pictures);
     set_current_map_view(p.view);
+    // The curve item, made with the window's first showing, reads the live data's curves.
+    editor_links().curves = &curves_;
     static list_map_commands commands(*p.view->links().positions);
     p.form = new Tvodudoduz_graph_form(*p.view, map_window_links{&devices_, &shell_, &commands, &stream_, &commands, &commands, &commands});
     p.view->links().window = p.form;
     zone_links_.form = p.form;
     zone_links_.view = p.view;
+    route_links_.form = p.form;
+    route_links_.view = p.view;
     map_editor_links& e = editor_links();
     e.zones = &zone_links_;
+    e.route = &route_links_;
     note_if_stand_in(e.service_zones);
     note_if_stand_in(e.limiting_zones);
     note_if_stand_in(e.route);
@@ -263,6 +284,8 @@ class map_startup : public startup_map_stand_in {
   devices_for_map_view view_devices_;
   zone_links_for_map_window zone_links_;
   main_port_stream stream_;
+  track_curves_for_map curves_{&robots_list};
+  route_links_for_map_window route_links_;
 };
 
 // The device code's link to the map view: the coordinates packs reach the map's device

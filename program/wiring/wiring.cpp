@@ -68,6 +68,7 @@ void wire_program() {
   wire_devices();
   wire_map();
   wire_parameter_panel();
+  wire_test_panel_edit();
   wire_outputs();  // before the live data notes which of its links still stand in
   wire_live();
   // Every link still served by a stand-in is named once in the events log.

@@ -63,6 +63,9 @@ void wire_map();
 // The parameter panel: made with the main window's windows, docked at its right edge and
 // bound to the device list once the device model has started.
 void wire_parameter_panel();
+// For tests of the whole program: an edit in the parameter panel driven by the toolkit's
+// own events, when VODUDODUZ_TEST_PANEL_EDIT asks for one.
+void wire_test_panel_edit();
 // The map: what the device code asks of the map view, as far as the map serves it (the
 // coordinates packs reach the device items).
 class map_view_link;

@@ -13,10 +13,12 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/comma_locale.h"
 #include "support/devsim_process.h"
 #include "support/temp_folder.h"
+#include "wire/registers.h"
 
 namespace {
 
@@ -305,4 +307,32 @@ TEST(program_run, an_unreadable_settings_file_is_kept_aside) {
   EXPECT_EQ(testsupport::read_file(kept), garbage);
   EXPECT_NE(testsupport::read_file(home.file("global_params.ini")).find("mainwin_maximized= 1"), std::string::npos);
   EXPECT_NE(events_of(home.path()).find("SETTINGS,"), std::string::npos);
+}
+
+// The parameter panel run as the operator runs it, on the simulated network: a mobile
+// beacon's button clicked in the device bar, its "Duty, % (10..90)" row found in the panel
+// by opening its groups, a value typed into the row's editor. The beacon receives that
+// write, of the ultrasound block, carrying that value, and nothing else.
+TEST(program_run, a_setting_edited_in_the_panel_reaches_the_beacon_as_exactly_that_write) {
+  testsupport::devsim_process sim({"--type", "48", "--fw", "8.47.6", "--device", "4:57:8.47.6"});
+  ASSERT_TRUE(sim.serving());
+  testsupport::temp_folder home;
+  const run_result r = run_program(
+      home.path(), "VODUDODUZ_TEST_QUIT_MS=20000 VODUDODUZ_TEST_PANEL_EDIT='4:Duty, % (10..90):37'", "'" + sim.pty() + "'");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("vodudoduz test panel edit: selected typed"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(" value=37\n"), std::string::npos) << r.output;
+  const std::string writes = sim.ask("writes", "WRITES");
+  std::vector<std::string> to_beacon;
+  for (size_t at = writes.find(" 4:"); at != std::string::npos; at = writes.find(" 4:", at + 1))
+    to_beacon.push_back(writes.substr(at + 1, writes.find(' ', at + 1) - at - 1));
+  // A write whose exchange failed is sent again (seen once on a loaded machine): any second
+  // write must carry the same bytes.
+  ASSERT_FALSE(to_beacon.empty()) << writes;
+  for (const std::string& w : to_beacon) EXPECT_EQ(w, to_beacon[0]) << writes;
+  char reg[8];
+  std::snprintf(reg, sizeof reg, "%04X", unsigned(tessaro::protocol::kRegUltrasoundSettings));
+  EXPECT_EQ(to_beacon[0].substr(0, 7), std::string("4:") + reg + ":") << to_beacon[0];
+  // The duty's place in the block as this firmware lays it out: its third byte.
+  EXPECT_EQ(to_beacon[0].substr(7 + 2 * 2, 2), "25") << to_beacon[0];
 }

@@ -48,6 +48,23 @@ class devsim_process {
     proc_.waitForFinished(5000);
   }
 
+  // Sends a control line and answers the first line of its output that starts with
+  // prefix (empty when none came within 5 s).
+  std::string ask(const std::string& line, const std::string& prefix) {
+    proc_.write((line + "\n").c_str());
+    QByteArray pending;
+    while (proc_.waitForReadyRead(5000)) {
+      pending += proc_.readAllStandardOutput();
+      int end;
+      while ((end = pending.indexOf('\n')) >= 0) {
+        const std::string got = pending.left(end).toStdString();
+        pending.remove(0, end + 1);
+        if (got.rfind(prefix, 0) == 0) return got;
+      }
+    }
+    return {};
+  }
+
   // End of its input stops it: it closes its pseudo-terminal and removes its link.
   void stop() {
     if (proc_.state() == QProcess::NotRunning) return;

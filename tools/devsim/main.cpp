@@ -14,6 +14,8 @@
 //   fault NAME [COUNT [PARAM]]   the next COUNT requests get the fault
 //   send HEX                     writes raw bytes on the line
 //   packet CODE                  writes the sample packet of a stream type (hex code)
+//   writes                       prints "WRITES" and each write request kept so far, oldest
+//                                first, as " ADDRESS:REGISTER:DATA" (register and data in hex)
 //   quit                         stops (so does SIGTERM or SIGINT at any time)
 // The end of the input stops it too, unless --stay is given: a run in the background with
 // no control input (scripts/run) keeps serving until a signal ends it.
@@ -84,6 +86,21 @@ bool control_line(const std::string& line, devsim::sim_network& net, devsim::pty
     auto packet = devsim::fixture_packet(uint16_t(std::strtoul(code.c_str(), nullptr, 16)));
     if (!packet.empty()) link.send_raw(packet);
     else std::fprintf(stderr, "devsim: unknown packet type %s\n", code.c_str());
+  } else if (cmd == "writes") {
+    std::string text = "WRITES";
+    char part[16];
+    for (const auto& rq : net.requests()) {
+      const uint8_t fn = rq.function & ~0x20;
+      if (fn != 0x10 && fn != 0x11) continue;
+      std::snprintf(part, sizeof part, " %u:%04X:", unsigned(rq.address), unsigned(rq.reg));
+      text += part;
+      for (uint8_t b : rq.data) {
+        std::snprintf(part, sizeof part, "%02X", unsigned(b));
+        text += part;
+      }
+    }
+    std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
   } else if (!cmd.empty()) {
     std::fprintf(stderr, "devsim: unknown command %s\n", cmd.c_str());
   }

@@ -507,3 +507,34 @@ TEST_F(main_window, the_menu_bar_is_attached_again_once_the_view_menu_exists) {
   EXPECT_NE(events.find("VIEW MENU,menu bar rebuilt with View"), std::string::npos);
   form->hide();
 }
+
+namespace {
+
+// The device list's part of the menu item: the policy the devices take, or none at all.
+struct tx_policy_list : vz::device_list_view_stand_in {
+  bool takes = true;
+  std::vector<std::string> asked;
+  void set_tx_radio_block_policy(bool on, bool persist, const std::string& source) override {
+    asked.push_back(std::string(on ? "auto" : "manual") + (persist ? " saved " : " ") + source);
+    if (takes) vz::gparams().radio_tx_auto_read = on;
+  }
+};
+
+}  // namespace
+
+// The TX-block item asks the device list for the policy and ticks as the policy then is:
+// a list that did not take it leaves the tick where the policy stands.
+TEST_F(main_window, the_tx_block_item_ticks_as_the_policy_in_force) {
+  tx_policy_list list;
+  vz::window_links().devices = &list;
+  create();
+  QAction* tick = item("radio_tx_auto_read_item");
+  ASSERT_FALSE(tick->isChecked());
+  tick->trigger();
+  EXPECT_TRUE(tick->isChecked());
+  EXPECT_TRUE(vz::gparams().radio_tx_auto_read);
+  list.takes = false;
+  tick->trigger();
+  EXPECT_TRUE(tick->isChecked());
+  EXPECT_EQ(list.asked, (std::vector<std::string>{"auto saved menu checkbox", "manual saved menu checkbox"}));
+}

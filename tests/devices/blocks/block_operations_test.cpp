@@ -247,3 +247,15 @@ TEST_F(block_operations, the_coordinates_pack_waits_while_a_block_write_is_in_fl
   drain();
   EXPECT_FALSE(coordinates_read_held(*d));
 }
+
+// The ultrasound rows are held read-only while their block is unread (a device seen but not
+// read yet); the block's answer lets the operator edit them, without a change of identity.
+TEST_F(block_operations, the_ultrasound_answer_makes_the_rows_held_while_unread_editable) {
+  d->ultrasound_read = false;
+  d->update_row_read_only();
+  ASSERT_TRUE(d->rows.duty->is_read_only());
+  ASSERT_TRUE(read_ultrasound_params(*d));
+  drain();
+  EXPECT_TRUE(d->ultrasound_read);
+  EXPECT_FALSE(d->rows.duty->is_read_only());
+}

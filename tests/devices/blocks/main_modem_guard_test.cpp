@@ -11,6 +11,7 @@
 #include "base/settings/global_params.h"
 #include "base/util/date_time.h"
 #include "base/util/mono_clock.h"
+#include "devices/blocks/identification.h"
 #include "devices/blocks/main_modem_guard.h"
 #include "devices/blocks/network_fixture.h"
 
@@ -254,4 +255,40 @@ TEST_F(main_modem_guard_test, an_identity_change_on_the_main_port_drops_the_read
   identity_changed_on_main_port(*other);
   EXPECT_TRUE(d0->router_read);
   EXPECT_EQ(main_modem_guard().port_cpu, short_cpu(*d0));
+}
+
+// Device 0's identification answer keeps the main-port identity; a stale mark before a
+// port switch forgets it with every read of the old unit, so the unit that answers next is
+// a newcomer (not a changed identity) and takes no router write before it answered.
+TEST_F(main_modem_guard_test, the_identification_answer_keeps_the_port_identity_and_a_stale_mark_forgets_it) {
+  auto answer = [](uint8_t seed) {
+    versions_and_id v{};
+    v.fw_major = 8, v.fw_minor = 47, v.device_type = kModemType;
+    for (size_t i = 0; i < sizeof v.cpu_id; ++i) v.cpu_id[i] = uint8_t(seed + i);
+    return v;
+  };
+  apply_version_answer(*d0, answer(0x10));
+  const std::string first = short_cpu(*d0);
+  EXPECT_EQ(main_modem_guard().port_cpu, first);
+  d0->router_read = d0->mask_read = true;
+  apply_version_answer(*d0, answer(0x30));  // another unit, no port switch seen
+  EXPECT_EQ(journal_count("IDENTITY CHANGED on the main port"), 1);
+  EXPECT_FALSE(d0->router_read || d0->mask_read);
+
+  d0->ultrasound_read = d0->router_read = d0->zones_read = true;
+  d0->router_write_pending = d0->control_write_pending = true;
+  d0->mark_stale("port pts/9 opened, the last one opened was pts/3");
+  EXPECT_TRUE(main_modem_guard().port_cpu.empty());
+  EXPECT_FALSE(d0->ultrasound_read || d0->router_read || d0->zones_read);
+  EXPECT_FALSE(d0->router_write_pending || d0->control_write_pending);
+  EXPECT_FALSE(d0->radio_block.answered);
+  std::string reason;
+  EXPECT_FALSE(bound_unit_check(d0, false, reason));
+  EXPECT_EQ(reason, "the bound unit has not reported its cpu id since the port changed");
+  EXPECT_EQ(events_logged("record of device 0 marked STALE - port pts/9 opened, the last one opened was pts/3"), 1);
+
+  apply_version_answer(*d0, answer(0x10));
+  EXPECT_FALSE(d0->stale_mark);
+  EXPECT_EQ(journal_count("IDENTITY CHANGED"), 1);
+  EXPECT_EQ(main_modem_guard().port_cpu, first);
 }

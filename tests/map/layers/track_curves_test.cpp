@@ -16,12 +16,12 @@ constexpr pixel_t kWhite = 0xFFFFFFFF;
 struct fake_curves : track_curve_source {
   std::vector<int> tracked = {9};
   bool shown = true;
-  track_curve_pick the_pick;
+  map_curve_pick the_pick;
   track_curve_fix fix;
   std::vector<track_curve_point> post;
   bool curves_active() override { return true; }
   std::vector<int> tracked_devices() override { return tracked; }
-  track_curve_pick pick() override { return the_pick; }
+  map_curve_pick pick() override { return the_pick; }
   bool shown_on_map(int) override { return shown; }
   double newest_fix_ms(int) override { return 10000; }
   bool fix_fresh(int) override { return true; }

@@ -6,10 +6,12 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
 #include "app/shell/main_window_links.h"
 #include "base/settings/global_params.h"
+#include "base/strings/string_table.h"
 #include "map/editors/map_editors.h"
 #include "support/fake_clock.h"
 #include "support/qt_app.h"
@@ -301,6 +303,16 @@ struct editable_route : waypoint_route_links_stand_in {
   bool route_editable() override { return true; }
 };
 
+// A waypoint appended to the route at the map point under the panel pixel.
+void add_waypoint_under(trobot_map_view& view, const QPoint& p) {
+  const tvector_3d under = view.transform().back_point({double(p.x()), double(p.y()), 0});
+  tmove_program_item w{};
+  waypoint_init(w);
+  w.kind = kWaypointKind;
+  w.x = int(std::lround(under.x * 100)), w.y = int(std::lround(under.y * 100));
+  view.editors->waypoints->append_record(w, false);
+}
+
 }  // namespace
 
 TEST_F(MapWindowTest, APressThatPicksUpAWaypointDragsItInsteadOfPanning) {
@@ -309,12 +321,7 @@ TEST_F(MapWindowTest, APressThatPicksUpAWaypointDragsItInsteadOfPanning) {
   links.route = &route;
   view.editors = std::make_unique<map_editors>(view, view.items, links);
   const QPoint p(form->map_image()->width() / 2, 200);
-  const tvector_3d under = view.transform().back_point({double(p.x()), double(p.y()), 0});
-  tmove_program_item w{};
-  waypoint_init(w);
-  w.kind = kWaypointKind;
-  w.x = int(std::lround(under.x * 100)), w.y = int(std::lround(under.y * 100));
-  view.editors->waypoints->append_record(w, false);
+  add_waypoint_under(view, p);
   const double x0 = view.transform().offset().x;
 
   QTest::mousePress(form->map_image(), Qt::LeftButton, {}, p);
@@ -325,6 +332,60 @@ TEST_F(MapWindowTest, APressThatPicksUpAWaypointDragsItInsteadOfPanning) {
   const tvector_3d dropped = view.transform().back_point({double(p.x() + 60), double(p.y()), 0});
   EXPECT_EQ(view.editors->waypoints->points[0].x, int(std::lround(dropped.x * 100)));
   EXPECT_EQ(view.editors->waypoints->dragged_index, -1);
+  view.items.clear();
+  view.editors.reset();
+}
+
+}  // namespace vz
+
+namespace vz {
+namespace {
+
+// A route whose menu is the window's, as the program wires it; records what the robot
+// window is told.
+struct route_with_menu : waypoint_route_links_stand_in {
+  Tvodudoduz_graph_form* form = nullptr;
+  tdrawitem_move_points* editor = nullptr;
+  std::vector<std::string> told;
+  bool robot_window_exists() override { return true; }
+  bool route_editable() override { return true; }
+  void open_waypoint_popup(int index) override { form->set_point_popup(waypoint_popup(*editor, index)); }
+  void show_program(int) override { told.push_back("show"); }
+  void schedule_path_upload() override { told.push_back("schedule"); }
+  void upload_program() override { told.push_back("upload"); }
+};
+
+}  // namespace
+
+TEST_F(MapWindowTest, ARightPressOnAWaypointOpensItsMenuWhoseItemsEditTheRoute) {
+  if (string_entry_count() == 0) build_string_table();
+  route_with_menu route;
+  map_editor_links links;
+  links.route = &route;
+  view.editors = std::make_unique<map_editors>(view, view.items, links);
+  route.form = form.get();
+  route.editor = view.editors->waypoints.get();
+  const QPoint p(form->map_image()->width() / 2, 200);
+  add_waypoint_under(view, p);
+
+  // A press on empty map names no point and opens no menu.
+  QTest::mousePress(form->map_image(), Qt::RightButton, {}, p + QPoint(200, 100));
+  EXPECT_EQ(form->point_popup().mode, 0);
+  EXPECT_EQ(form->findChild<QMenu*>("map_popup_menu"), nullptr);
+
+  QTest::mousePress(form->map_image(), Qt::RightButton, {}, p);
+  QMenu* menu = form->findChild<QMenu*>("map_popup_menu");
+  ASSERT_NE(menu, nullptr);
+  QStringList captions;
+  for (QAction* a : menu->actions()) captions << a->text();
+  EXPECT_EQ(captions, (QStringList{"Clear point", "Clear all points", "Waypoint with direction"}));
+  menu->actions()[2]->trigger();
+  EXPECT_EQ(view.editors->waypoints->points[0].directed, 1);
+  // The last waypoint cleared: the robot gets the empty program at once.
+  menu->actions()[0]->trigger();
+  EXPECT_TRUE(view.editors->waypoints->points.empty());
+  EXPECT_EQ(route.told, (std::vector<std::string>{"show", "schedule", "show", "upload", "show"}));
+  menu->close();
   view.items.clear();
   view.editors.reset();
 }

@@ -1,0 +1,218 @@
+// For tests of the whole program only: VODUDODUZ_TEST_PANEL_EDIT="ADDRESS:CAPTION:VALUE"
+// edits one setting of a device in the parameter panel the way an operator does it, with
+// the toolkit's own mouse and key events: once the device's tree is filled, a click on its
+// button in the device bar selects it; clicks on the group headers above the row with the
+// caption open them; a click into the row's value cell opens its editor; the value is typed
+// and Enter pressed, and "Write changes" clicked where the row waits for it. At the close
+// one line tells how far it came ("vodudoduz test panel edit: ...").
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/panel/parameter_panel.h"
+#include "app/shell/main_window.h"
+#include "app/shell/startup.h"
+#include "app/widgets/device_bar_widget.h"
+#include "devices/params/group_rows.h"
+#include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
+#include "program/wiring/wiring.h"
+
+namespace vz {
+
+namespace {
+
+struct panel_edit_plan {
+  int32_t address = -1;
+  std::string caption;
+  std::string value;
+};
+
+std::optional<panel_edit_plan> plan_from_environment() {
+  const char* v = std::getenv("VODUDODUZ_TEST_PANEL_EDIT");
+  if (!v) return std::nullopt;
+  const std::string text = v;
+  const size_t first = text.find(':'), last = text.rfind(':');
+  if (first == std::string::npos || last == first) return std::nullopt;
+  panel_edit_plan plan;
+  plan.address = std::atoi(text.substr(0, first).c_str());
+  plan.caption = text.substr(first + 1, last - first - 1);
+  plan.value = text.substr(last + 1);
+  if (plan.address < 1 || plan.address > 254 || plan.caption.empty()) return std::nullopt;
+  return plan;
+}
+
+// The row as the operator reads its caption (the grid indents it by its depth).
+tvodudoduz_parameter* row_with_caption(tvodudoduz_parameters_group& group, const std::string& caption) {
+  for (const auto& child : group.children) {
+    auto* sub = dynamic_cast<tvodudoduz_parameters_group*>(child.row);
+    const std::string text = child.row->caption();
+    if (!sub && text.substr(std::min(text.find_first_not_of(' '), text.size())) == caption) return child.row;
+    if (sub)
+      if (tvodudoduz_parameter* found = row_with_caption(*sub, caption)) return found;
+  }
+  return nullptr;
+}
+
+// The widgets are found by their C++ class: they carry no meta-object of their own.
+template <class T>
+T* child_of(QWidget* top) {
+  for (QWidget* w : top->findChildren<QWidget*>())
+    if (auto* found = dynamic_cast<T*>(w)) return found;
+  return nullptr;
+}
+
+// A press and release of the left button at a point of the widget, after the pointer came
+// there.
+void click_at(QWidget* w, const QPoint& at) {
+  const QPointF local(at), global(w->mapToGlobal(at));
+  QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &move);
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &release);
+}
+
+void key_at(QWidget* w, int key, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QApplication::sendEvent(w, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QApplication::sendEvent(w, &release);
+}
+
+class panel_edit_driver : public QObject {
+ public:
+  explicit panel_edit_driver(panel_edit_plan plan) : QObject(qApp), plan_(std::move(plan)) {
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this, timer] {
+      if (!step()) timer->stop();
+    });
+    timer->start(100);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { report(); });
+  }
+
+ private:
+  // One step a tick; false once done or stuck for good.
+  bool step() {
+    trobots_list* list = robots_list();
+    Tmainform* main = main_form();
+    trobot_vodudoduz_parameters* d = list ? list->device(plan_.address) : nullptr;
+    auto* panel = main ? child_of<Tvodudoduz_symb_form>(main) : nullptr;
+    auto* bar = main ? child_of<device_bar_widget>(main) : nullptr;
+    if (!d || !panel || !bar) return true;
+    switch (stage_) {
+      case 0:  // the device found, its tree filled, its button on the bar
+        if (!d->active || d->identification_incomplete() || !d->button || !d->button->visible) return true;
+        click_button(bar, *d->button);
+        trace_ = "selected";
+        ++stage_;
+        return true;
+      case 1:  // the panel shows the device; the grid takes clicks from its second refresh on
+        if (list->shown_device() != d) {
+          // The bar may have been laid out anew since the click: the operator clicks again.
+          if (++retries_ % 10 == 0) click_button(bar, *d->button);
+          return true;
+        }
+        row_ = d->root ? row_with_caption(*d->root, plan_.caption) : nullptr;
+        if (!row_) {
+          trace_ += " no-row";
+          return false;
+        }
+        wait_ = 25;
+        ++stage_;
+        return true;
+      case 2:
+        if (--wait_ > 0) return true;
+        ++stage_;
+        return true;
+      case 3: {  // the closed groups above the row, outermost first, one a tick
+        if (row_->grid_row >= 0) {
+          ++stage_;
+          return true;
+        }
+        tvodudoduz_parameters_group* top = nullptr;
+        for (tvodudoduz_parameters_group* g = row_->parent; g; g = g->parent)
+          if (!g->expanded && g->grid_row >= 0) top = g;
+        if (!top || ++group_clicks_ > 10) {
+          trace_ += " groups-stuck";
+          return false;
+        }
+        click_cell(0, top->grid_row, panel);
+        return true;
+      }
+      case 4:
+        click_cell(1, row_->grid_row, panel);
+        ++stage_;
+        return true;
+      case 5: {
+        QLineEdit* box = nullptr;
+        for (QLineEdit* e : {panel->int_editor(), panel->float_editor(), panel->text_editor()})
+          if (e && e->isVisible()) box = e;
+        if (!box) {
+          trace_ += " no-editor";
+          return false;
+        }
+        box->selectAll();
+        key_at(box, Qt::Key_Delete, {});
+        for (QChar c : QString::fromStdString(plan_.value)) key_at(box, 0, c);
+        key_at(box, Qt::Key_Return, "\r");
+        trace_ += " typed";
+        ++stage_;
+        return true;
+      }
+      case 6:
+        if (row_->modified && !row_->commit_without_write && panel->write_modified_button()->isEnabled()) {
+          panel->write_modified_button()->click();
+          trace_ += " write-changes";
+        }
+        return false;
+      default: return false;
+    }
+  }
+
+  static void click_button(device_bar_widget* bar, const tbar_button& b) {
+    click_at(bar, {device_bar_widget::kSlotWidth + b.left + b.width / 2, b.top + b.height / 2});
+  }
+
+  void click_cell(int column, int row, Tvodudoduz_symb_form* panel) {
+    QTableView* grid = panel->grid();
+    const QModelIndex index = grid->model()->index(row, column);
+    grid->scrollTo(index);
+    click_at(grid->viewport(), grid->visualRect(index).center());
+  }
+
+  void report() {
+    std::string value = row_ ? row_->value_text() : "";
+    std::fprintf(stderr, "vodudoduz test panel edit: %s value=%s\n", trace_.empty() ? "nothing" : trace_.c_str(),
+                 value.c_str());
+  }
+
+  panel_edit_plan plan_;
+  int stage_ = 0;
+  int wait_ = 0;
+  int group_clicks_ = 0;
+  int retries_ = 0;
+  std::string trace_;
+  tvodudoduz_parameter* row_ = nullptr;
+};
+
+}  // namespace
+
+void wire_test_panel_edit() {
+  if (test_quit_after_ms() <= 0) return;
+  if (std::optional<panel_edit_plan> plan = plan_from_environment()) new panel_edit_driver(*plan);
+}
+
+}  // namespace vz
