@@ -143,6 +143,9 @@ Tvodudoduz_graph_form::Tvodudoduz_graph_form(trobot_map_view& view, const map_wi
   messages_right_->set_partner(messages_left_.get());
   status_slot_ = std::make_unique<tmessages_list_item>(-1, 0, false);
   view_plane_slot_ = std::make_unique<tmessages_list_item>(-2, 0, false);
+  // Player, recorder and curve cells.
+  player_cells_ = std::make_unique<map_player_cells>(*this, *links_.player, *links_.recorder, *links_.live);
+  recorder_slot_ = std::make_unique<tmessages_list_item>(-3, 0, false);
 
   slides_.left.set_shown(g.hide_panel_left);
   slides_.right.set_shown(g.hide_panel_right);
@@ -360,6 +363,7 @@ void Tvodudoduz_graph_form::timer_100ms_tick() {
 
 void Tvodudoduz_graph_form::timer_500ms_tick() {
   odd_tick_ = !odd_tick_;
+  player_cells_->refresh();
   if (links_.modem && search_.running()) {
     const robot_search_message m = search_.tick(mono_now(), *links_.modem);
     if (!m.text.empty())
@@ -587,14 +591,18 @@ void Tvodudoduz_graph_form::cancel_cell_editor() {
 
 // ---- mouse ----
 
-void Tvodudoduz_graph_form::map_mouse_down(int x, int y, Qt::MouseButton button, Qt::KeyboardModifiers) {
+void Tvodudoduz_graph_form::map_mouse_down(int x, int y, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
   repaint_requested = true;
   click_consumed_ = false;
   click_taken_ = false;
   alarm_panel_->setFocus();
   bool taken = false;
   const map_cell cell = cell_at(x, y);
-  if (cell != map_cell::none) {
+  // Player, recorder and curve cells.
+  const int cell_button = button == Qt::LeftButton ? 0 : button == Qt::RightButton ? 1 : 2;
+  if (player_cells_->press(x, y, cell_button, map_image_->width(), map_image_->height())) {
+    taken = true;
+  } else if (cell != map_cell::none) {
     taken = true;
     const int row = cell_base() + (cell == map_cell::refresh_rate ? 25 : cell == map_cell::freeze ? 50 : 0);
     switch (cell) {
@@ -608,6 +616,12 @@ void Tvodudoduz_graph_form::map_mouse_down(int x, int y, Qt::MouseButton button,
     const int b = button == Qt::LeftButton ? 1 : button == Qt::RightButton ? 2 : 3;
     const bool item_took = view_.mouse_down(x, y, b);
     const bool picked_up = view_.editors && view_.editors->anything_picked_up();
+    // Player, recorder and curve cells: Ctrl + a press on a recorded track dot opens the player.
+    if (!item_took && !picked_up && button == Qt::LeftButton &&
+        player_cells_->pick_track_dot(x, y, (mods & Qt::ControlModifier) != 0)) {
+      click_taken_ = click_consumed_ = true;
+      return;
+    }
     if (!item_took && !picked_up && button == Qt::LeftButton) {
       panning_ = true;
       map_image_->setCursor(Qt::PointingHandCursor);
@@ -628,6 +642,7 @@ void Tvodudoduz_graph_form::map_mouse_move(int x, int y, Qt::MouseButtons button
     map_image_->unsetCursor();
   }
   if (view_.editors) view_.editors->mouse_move(x, y);
+  player_cells_->hover(x, y, map_image_->height());  // player, recorder and curve cells
   view_.hover(x, y, 0);
   if (panning_) {
     repaint_requested = true;
@@ -691,6 +706,7 @@ void Tvodudoduz_graph_form::paint_map(QPainter& p) {
   }
   p.drawImage(0, 0, back_buffer_->image(), 0, 0, w, h);
   paint_cells(p);
+  player_cells_->paint(p, w, h, map_background_color(map_background_, view_plane_tint_) & 0xFFFFFF);
   paint_notice(p);
   paint_busy_ = false;
 }
@@ -798,6 +814,12 @@ void Tvodudoduz_graph_form::set_device_bar(QWidget* bar) {
   }
   bar->setParent(device_select_panel_);
   row->insertWidget(0, bar, 1);
+}
+
+// ---- Player, recorder and curve cells ----
+
+void Tvodudoduz_graph_form::post_recorder_message(const std::string& text, double seconds, uint32_t colour) {
+  messages_right_->post_message(recorder_slot_.get(), text, seconds, colour);
 }
 
 }  // namespace vz

@@ -267,6 +267,12 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
                             uint32_t colour);
   std::vector<std::string> message_texts(bool left) const;
 
+  // ---- Player, recorder and curve cells ----
+  map_player_cells& player_cells() { return *player_cells_; }
+  // A line in the right messages list's recorder slot (colour word).
+  void post_recorder_message(const std::string& text, double seconds, uint32_t colour);
+  taffine_transform_screen& map_transform() { return view_.transform(); }
+
  protected:
   void resizeEvent(QResizeEvent*) override;
 
@@ -342,6 +348,10 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   robot_search search_;
   tdemo_robot_context demo_;
   std::array<std::unique_ptr<tmessages_list_item>, size_t(command_message::count)> command_slots_;
+
+  // Player, recorder and curve cells.
+  std::unique_ptr<map_player_cells> player_cells_;
+  std::unique_ptr<tmessages_list_item> recorder_slot_;
 };
 
 }  // namespace vz

@@ -14,6 +14,7 @@
 #include "map/window/manual_motion.h"
 #include "map/window/map_floor_links.h"
 #include "map/window/map_commands_links.h"
+#include "map/window/map_player_cells.h"
 #include "map/window/map_window_logic.h"
 
 namespace vz {
@@ -78,6 +79,11 @@ struct map_window_links {
   robot_search_radio* radio = nullptr;
   robot_search_device0* modem = nullptr;
   map_floor_plans* floors = &shared_stand_in<map_floor_plans_stand_in>();
+  // The player, recorder and curve cells: the track curves' pick, the recorder, the live
+  // data's curve and real-time player settings.
+  player_track_store* player = &shared_stand_in<player_track_store_stand_in>();
+  recorder_cells_source* recorder = &shared_stand_in<recorder_cells_source_stand_in>();
+  map_live_settings* live = &shared_stand_in<map_live_settings_stand_in>();
 };
 
 }  // namespace vz

@@ -1,0 +1,92 @@
+// The player, recorder and curve cells of the map's toolbar in the advanced layout: the
+// transport row and the player cell, the three recorder cells, and the three curve rows
+// (ultrasound curve window, IMU curve and real-time player curve switches). They paint over
+// the map picture, take their presses and show their hints; the rules behind them are in
+// player_controls, recorder_cells and the live data, reached through the links below. The
+// simple layout collapses all of them.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "base/state/stand_ins.h"
+#include "map/window/player_controls.h"
+#include "map/window/recorder_cells.h"
+
+class QPainter;
+
+namespace vz {
+
+class Tvodudoduz_graph_form;
+
+// What the cells need of the live data's curves and real-time players.
+class map_live_settings {
+ public:
+  virtual ~map_live_settings() = default;
+  // The curve settings into the track curves' working parameters (every toolbar paint).
+  virtual void copy_curve_settings() = 0;
+  // The real-time players' counts and jump threshold from the settings (every 500 ms).
+  virtual void copy_player_settings() = 0;
+  // Ultrasound curve window 0..2 (short, mid, long).
+  virtual bool curve_window_visible(int window) = 0;
+  virtual void set_curve_window_visible(int window, bool on) = 0;
+  virtual std::string curve_window_name(int window) = 0;
+  virtual std::string curve_window_hint(int window) = 0;
+};
+
+class map_live_settings_stand_in : public map_live_settings, public stand_in {
+ public:
+  map_live_settings_stand_in() : stand_in("map curve and player cells -> live-data curves and real-time players") {}
+  void copy_curve_settings() override {}
+  void copy_player_settings() override {}
+  bool curve_window_visible(int) override { return false; }
+  void set_curve_window_visible(int, bool) override {}
+  std::string curve_window_name(int window) override {
+    static const char* const names[] = {"short", "mid", "long"};
+    return window >= 0 && window < 3 ? names[window] : "";
+  }
+  std::string curve_window_hint(int) override { return {}; }
+};
+
+// Rows of the advanced layout, as offsets from its base.
+struct player_cell_rows {
+  static constexpr int kRecorderStartStop = 200, kRecorderSwitch = 225, kRecorderTall = 250, kCurve0 = 325,
+                       kTransport = 400, kPlayer = 425;
+  static constexpr int kTallHeight = 68;
+  // The base of the advanced layout on a map `height` pixels high.
+  static int base(int height) { return std::max(height - 503, 4); }
+};
+
+class map_player_cells {
+ public:
+  map_player_cells(Tvodudoduz_graph_form& form, player_track_store& store, recorder_cells_source& recorder,
+                   map_live_settings& live);
+
+  // Every toolbar paint: the curve settings copy and the player's advance, then the cells.
+  void paint(QPainter& p, int width, int height, uint32_t background);
+  // True when a cell took the press (button 0 left, 1 right, 2 middle).
+  bool press(int x, int y, int button, int width, int height);
+  void hover(int x, int y, int height);
+  // The 500 ms timer: the recorder cells' refresh and the real-time players' settings.
+  void refresh();
+  // A left press on the map that nothing else took.
+  bool pick_track_dot(int x, int y, bool ctrl);
+  // A right press on the recorder's tall cell opens no popup menu: true once after it.
+  bool take_popup_detached();
+
+  player_controls& player() { return player_; }
+  recorder_cells& recorder() { return recorder_; }
+
+ private:
+  bool advanced() const;
+  bool transport_visible() const;
+
+  Tvodudoduz_graph_form& form_;
+  map_live_settings& live_;
+  player_controls player_;
+  recorder_cells recorder_;
+  bool popup_detached_ = false;
+};
+
+}  // namespace vz
