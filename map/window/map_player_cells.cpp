@@ -118,12 +118,12 @@ void map_player_cells::paint(QPainter& p, int, int height, uint32_t background) 
 
   if (transport_visible()) {
     const int row = a + player_cell_rows::kTransport;
-    for (int i = 0; i < player_controls::kButtons; ++i) {
+    for (int i = 0; i < map_player_controls::kButtons; ++i) {
       const transport_button_look l = player_.look(i, now_ms);
-      const int left = player_controls::button_left(i);
-      p.fillRect(left, row, player_controls::kButtonWidth, player_controls::kButtonHeight, screen_colour(l.fill));
+      const int left = map_player_controls::button_left(i);
+      p.fillRect(left, row, map_player_controls::kButtonWidth, map_player_controls::kButtonHeight, screen_colour(l.fill));
       p.setPen(screen_colour(l.pen));
-      p.drawRect(left, row, player_controls::kButtonWidth, player_controls::kButtonHeight);
+      p.drawRect(left, row, map_player_controls::kButtonWidth, map_player_controls::kButtonHeight);
       p.setPen(screen_colour(l.text_colour));
       const QString text = QString::fromStdString(l.text);
       const int tw = p.fontMetrics().horizontalAdvance(text);
@@ -132,7 +132,7 @@ void map_player_cells::paint(QPainter& p, int, int height, uint32_t background) 
   }
   if (g.view_left_visibility) {
     const bool on = player_.player_mode();
-    paint_cell(p, kColumn2, a + player_cell_rows::kPlayer, player_controls::cell_text(on), on ? 0x0000FF : background);
+    paint_cell(p, kColumn2, a + player_cell_rows::kPlayer, map_player_controls::cell_text(on), on ? 0x0000FF : background);
   }
 
   if (g.imurec_indicator_visible) {
@@ -204,7 +204,7 @@ bool map_player_cells::press(int x, int y, int button, int width, int height) {
     form_.repaint_requested = true;
     return true;
   }
-  const int button_index = player_controls::button_at(x, y, a + player_cell_rows::kTransport, transport_visible());
+  const int button_index = map_player_controls::button_at(x, y, a + player_cell_rows::kTransport, transport_visible());
   if (button_index >= 0) {
     if (player_.player_mode()) player_.action(button_index, mono_now() * 1000.0);
     form_.repaint_requested = true;
@@ -233,13 +233,13 @@ void map_player_cells::hover(int x, int y, int height) {
   const global_params& g = gparams();
   const int a = player_cell_rows::base(height);
   const bool adv = advanced();
-  const int transport = player_controls::button_at(x, y, a + player_cell_rows::kTransport, transport_visible());
+  const int transport = map_player_controls::button_at(x, y, a + player_cell_rows::kTransport, transport_visible());
   const bool on_player = adv && g.view_left_visibility && in_cell(x, y, kColumn2, a + player_cell_rows::kPlayer);
   // Both use one hint id: the one under the cursor speaks.
   if (on_player)
-    form_.show_map_hint(true, player_controls::cell_hint(), player_controls::kPlayHintId);
+    form_.show_map_hint(true, map_player_controls::cell_hint(), map_player_controls::kPlayHintId);
   else
-    form_.show_map_hint(transport >= 0, player_.row_hint(transport), player_controls::kPlayHintId);
+    form_.show_map_hint(transport >= 0, player_.row_hint(transport), map_player_controls::kPlayHintId);
 
   const bool curves = adv && g.view_left_curves;
   int rt_row = -1;

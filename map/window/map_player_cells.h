@@ -2,7 +2,7 @@
 // transport row and the player cell, the three recorder cells, and the three curve rows
 // (ultrasound curve window, IMU curve and real-time player curve switches). They paint over
 // the map picture, take their presses and show their hints; the rules behind them are in
-// player_controls, recorder_cells and the live data, reached through the links below. The
+// map_player_controls, recorder_cells and the live data, reached through the links below. The
 // simple layout collapses all of them.
 #pragma once
 
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "base/state/stand_ins.h"
-#include "map/window/player_controls.h"
+#include "map/window/map_player_controls.h"
 #include "map/window/recorder_cells.h"
 
 class QPainter;
@@ -75,7 +75,7 @@ class map_player_cells {
   // A right press on the recorder's tall cell opens no popup menu: true once after it.
   bool take_popup_detached();
 
-  player_controls& player() { return player_; }
+  map_player_controls& player() { return player_; }
   recorder_cells& recorder() { return recorder_; }
 
  private:
@@ -84,7 +84,7 @@ class map_player_cells {
 
   Tvodudoduz_graph_form& form_;
   map_live_settings& live_;
-  player_controls player_;
+  map_player_controls player_;
   recorder_cells recorder_;
   bool popup_detached_ = false;
 };

@@ -237,7 +237,9 @@ class map_startup : public startup_map_stand_in {
     note_if_stand_in(l.rovik_pictures);
     set_current_map_view(p.view);
     static list_map_commands commands(*p.view->links().positions);
-    p.form = new Tvodudoduz_graph_form(*p.view, map_window_links{&devices_, &shell_, &commands, &stream_, &commands, &commands, &commands});
+    map_window_links window_links{&devices_, &shell_, &commands, &stream_, &commands, &commands, &commands};
+    plug_map_player_links(window_links);
+    p.form = new Tvodudoduz_graph_form(*p.view, window_links);
     p.view->links().window = p.form;
     zone_links_.form = p.form;
     zone_links_.view = p.view;

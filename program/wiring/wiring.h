@@ -60,6 +60,10 @@ startup_live_steps& outputs_startup_steps();
 // docks the window into the main window's workspace and plugs it where the main window and
 // the start-up ask for it.
 void wire_map();
+// The map window's player, recorder and curve cells get the live data's pick, recorder and
+// curve settings (part of wire_map).
+struct map_window_links;
+void plug_map_player_links(map_window_links& links);
 // The parameter panel: made with the main window's windows, docked at its right edge and
 // bound to the device list once the device model has started.
 void wire_parameter_panel();

@@ -1,4 +1,4 @@
-#include "map/window/player_controls.h"
+#include "map/window/map_player_controls.h"
 
 #include <cmath>
 
@@ -12,7 +12,7 @@ struct button_def {
   const char* hint;
 };
 
-constexpr std::array<button_def, player_controls::kButtons> kButtonDefs{{
+constexpr std::array<button_def, map_player_controls::kButtons> kButtonDefs{{
     {"|<", 0, "|<  Player: to the start of the recording"},
     {"<<<", 2, "<<<  Player: previous ultrasound fix"},
     {"<<", 1, "<<  Player: previous IMU fusion frame"},
@@ -40,7 +40,7 @@ constexpr uint32_t kDisabledText = 0xA0A0A0, kDisabledFill = 0xE4E4E4, kGrey = 0
 
 }  // namespace
 
-int player_controls::button_at(int x, int y, int row, bool row_visible) {
+int map_player_controls::button_at(int x, int y, int row, bool row_visible) {
   if (!row_visible || y <= row || y >= row + kButtonHeight) return -1;
   for (int i = 0; i < kButtons; ++i) {
     const int left = button_left(i);
@@ -49,23 +49,23 @@ int player_controls::button_at(int x, int y, int row, bool row_visible) {
   return -1;
 }
 
-std::string player_controls::button_hint(int button) {
+std::string map_player_controls::button_hint(int button) {
   return button >= 0 && button < kButtons ? kButtonDefs[size_t(button)].hint : "";
 }
 
-std::string player_controls::row_hint(int button) {
+std::string map_player_controls::row_hint(int button) {
   if (!store_->pick_active())
     return "Player is off - these buttons work only in the player.\r\n"
            "Turn it on: the \"Player off\" cell below, or Ctrl + click a dot of the track.";
   return button_hint(button) + "\r\nClick a dot of the track = Player mode at that moment";
 }
 
-std::string player_controls::cell_hint() {
+std::string map_player_controls::cell_hint() {
   return "Player: ON = click to go back to live tracking (also: a click on the clock, or Esc).\r\n"
          "Off = click to open the player at the newest moment (or Ctrl + click a dot of the track).";
 }
 
-transport_button_look player_controls::look(int button, double now_ms) {
+transport_button_look map_player_controls::look(int button, double now_ms) {
   transport_button_look l;
   if (button < 0 || button >= kButtons) return l;
   const button_def& d = kButtonDefs[size_t(button)];
@@ -86,7 +86,7 @@ transport_button_look player_controls::look(int button, double now_ms) {
   return l;
 }
 
-void player_controls::action(int button, double now_ms) {
+void map_player_controls::action(int button, double now_ms) {
   if (button < 0 || button >= kButtons) return;
   pressed_ = button;
   pressed_until_ = now_ms + kPressedMs;
@@ -109,32 +109,32 @@ void player_controls::action(int button, double now_ms) {
   }
 }
 
-void player_controls::advance(double now_ms) {
+void map_player_controls::advance(double now_ms) {
   if (last_paint_ >= 0 && now_ms > last_paint_) store_->play_advance(int64_t(now_ms - last_paint_));
   last_paint_ = now_ms;
 }
 
-void player_controls::save(player_view_memory& m, const taffine_transform_map_view& view) {
+void map_player_controls::save(player_view_memory& m, const taffine_transform_map_view& view) {
   m.saved = true;
   m.scale = view.scale();
   m.offset_x = view.offset().x;
   m.offset_y = view.offset().y;
 }
 
-void player_controls::apply(const player_view_memory& m, taffine_transform_map_view& view) {
+void map_player_controls::apply(const player_view_memory& m, taffine_transform_map_view& view) {
   if (!m.saved || !(m.scale > 0)) return;
   view.set_scale(m.scale);
   view.set_offset_x(m.offset_x);
   view.set_offset_y(m.offset_y);
 }
 
-void player_controls::enter(int32_t device, int64_t time, bool restore_view, taffine_transform_map_view& view) {
+void map_player_controls::enter(int32_t device, int64_t time, bool restore_view, taffine_transform_map_view& view) {
   save(live_view_, view);
   store_->pick_set(device, time);
   if (restore_view) apply(player_view_, view);
 }
 
-void player_controls::leave(taffine_transform_map_view& view) {
+void map_player_controls::leave(taffine_transform_map_view& view) {
   if (!store_->pick_active()) return;
   save(player_view_, view);
   player_view_.device = store_->pick_device();
@@ -143,7 +143,7 @@ void player_controls::leave(taffine_transform_map_view& view) {
   apply(live_view_, view);
 }
 
-void player_controls::toggle(taffine_transform_map_view& view) {
+void map_player_controls::toggle(taffine_transform_map_view& view) {
   if (store_->pick_active()) {
     leave(view);
   } else if (player_view_.saved && player_view_.device >= 0) {
@@ -151,7 +151,7 @@ void player_controls::toggle(taffine_transform_map_view& view) {
   }
 }
 
-void player_controls::cell_press(taffine_transform_map_view& view) {
+void map_player_controls::cell_press(taffine_transform_map_view& view) {
   if (store_->pick_active()) {
     leave(view);
     return;
@@ -160,7 +160,7 @@ void player_controls::cell_press(taffine_transform_map_view& view) {
   if (device >= 0) enter(device, store_->newest_fix_ms(device), false, view);
 }
 
-bool player_controls::pick_track_dot(int x, int y, bool ctrl, taffine_transform_map_view& view) {
+bool map_player_controls::pick_track_dot(int x, int y, bool ctrl, taffine_transform_map_view& view) {
   if (!ctrl) return false;
   const int32_t device = store_->first_device();
   if (device < 0) return false;

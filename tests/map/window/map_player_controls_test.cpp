@@ -1,4 +1,4 @@
-#include "map/window/player_controls.h"
+#include "map/window/map_player_controls.h"
 
 #include <gtest/gtest.h>
 
@@ -65,13 +65,13 @@ TEST(PlayerTransportRow, ButtonsAreFoundInsideTheirPressAreaOnlyWhileTheRowShows
   } cases[] = {{9, 405, true, 0},     {29, 410, true, 0},  {30, 410, true, -1}, {36, 410, true, 1},
                {8 + 27 * 7 + 1, 421, true, 7}, {20, 404, true, -1}, {20, 422, true, -1}, {20, 410, false, -1},
                {300, 410, true, -1}};
-  for (auto c : cases) EXPECT_EQ(player_controls::button_at(c.x, c.y, row, c.visible), c.button) << c.x << "," << c.y;
+  for (auto c : cases) EXPECT_EQ(map_player_controls::button_at(c.x, c.y, row, c.visible), c.button) << c.x << "," << c.y;
 }
 
 TEST(PlayerTransportRow, OutsidePlayerModeEveryButtonIsGreyAndItsHintSaysHowToStart) {
   fake_store store;
-  player_controls pc(store);
-  for (int i = 0; i < player_controls::kButtons; ++i) {
+  map_player_controls pc(store);
+  for (int i = 0; i < map_player_controls::kButtons; ++i) {
     const transport_button_look l = pc.look(i, 0);
     EXPECT_EQ(l.fill, 0xE4E4E4u);
     EXPECT_EQ(l.text_colour, 0xA0A0A0u);
@@ -88,7 +88,7 @@ TEST(PlayerTransportRow, OutsidePlayerModeEveryButtonIsGreyAndItsHintSaysHowToSt
 TEST(PlayerTransportRow, PlayTogglesAndThePressedHighlightLasts300Ms) {
   fake_store store;
   store.active = true;
-  player_controls pc(store);
+  map_player_controls pc(store);
   // Stopped: the stop button is drawn pressed in its dark colour, play in the mean colour.
   EXPECT_EQ(pc.look(4, 0).fill, 0xC81E1Eu);
   EXPECT_EQ(pc.look(4, 0).text_colour, 0xFFFFFFu);
@@ -117,7 +117,7 @@ TEST(PlayerTransportRow, PlayTogglesAndThePressedHighlightLasts300Ms) {
 TEST(PlayerTransportRow, PlayStartsItsClockAtThePressNotAtThePreviousPaint) {
   fake_store store;
   store.active = true;
-  player_controls pc(store);
+  map_player_controls pc(store);
   pc.advance(1000);
   pc.action(3, 9000);
   pc.advance(9040);
@@ -127,7 +127,7 @@ TEST(PlayerTransportRow, PlayStartsItsClockAtThePressNotAtThePreviousPaint) {
 TEST(PlayerViews, EnteringKeepsTheViewLeavingRestoresLiveAndToggleReturnsToTheMoment) {
   fake_store store;
   store.fixes = {{1000, {1, 1}}, {2000, {2, 2}}};
-  player_controls pc(store);
+  map_player_controls pc(store);
   taffine_transform_map_view v = view_at(100, 10, 20);
 
   pc.toggle(v);  // never left: nothing
@@ -159,7 +159,7 @@ TEST(PlayerViews, EnteringKeepsTheViewLeavingRestoresLiveAndToggleReturnsToTheMo
 
 TEST(PlayerViews, ThePlayerCellDoesNothingWithoutRecordedFixes) {
   fake_store store;
-  player_controls pc(store);
+  map_player_controls pc(store);
   taffine_transform_map_view v = view_at(100, 0, 0);
   pc.cell_press(v);
   EXPECT_FALSE(store.active);
@@ -168,7 +168,7 @@ TEST(PlayerViews, ThePlayerCellDoesNothingWithoutRecordedFixes) {
 
 TEST(PickTrackDot, CtrlPressNearAFixOpensThePlayerThereOnlyWithCtrlAndFixes) {
   fake_store store;
-  player_controls pc(store);
+  map_player_controls pc(store);
   taffine_transform_map_view v = view_at(100, 0, 0);
   const tvector_3d fix = v.back_point(tvector_3d{200, 300, 0});
   const tvector_3d near_left = v.back_point(tvector_3d{196, 300, 0});
@@ -187,7 +187,7 @@ TEST(PickTrackDot, CtrlPressNearAFixOpensThePlayerThereOnlyWithCtrlAndFixes) {
 
 TEST(PickTrackDot, WithoutANearFixTheLaterOfEquallyNearCurvePointsWins) {
   fake_store store;
-  player_controls pc(store);
+  map_player_controls pc(store);
   taffine_transform_map_view v = view_at(100, 0, 0);
   const tvector_3d far_fix = v.back_point(tvector_3d{600, 300, 0});
   store.fixes = {{100, {far_fix.x, far_fix.y}}};

@@ -82,14 +82,14 @@ struct transport_button_look {
   uint32_t fill = 0, text_colour = 0, pen = 0;
 };
 
-class player_controls {
+class map_player_controls {
  public:
   static constexpr int kButtons = 8;
   static constexpr int kButtonWidth = 23, kButtonHeight = 18;
   static constexpr int kPressedMs = 300;
   static constexpr int kPlayHintId = 57;
 
-  explicit player_controls(player_track_store& store) : store_(&store) {}
+  explicit map_player_controls(player_track_store& store) : store_(&store) {}
   void set_store(player_track_store& store) { store_ = &store; }
   player_track_store& store() { return *store_; }
 

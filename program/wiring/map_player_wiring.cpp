@@ -1,0 +1,145 @@
+// The map window's player, recorder and curve cells: the track curves' pick cursor, the
+// on-device recorder with the device list, and the live data's curve windows and real-time
+// players. The device record has no fusion-block write yet, so every recorder command is
+// refused with the device's answer for that case; the modem's time synchronisation has no
+// event hook, so the "new record" event reaches nobody.
+
+#include "base/settings/global_params.h"
+#include "base/state/stand_ins.h"
+#include "devices/records/robots_list.h"
+#include "live/curves/curve_settings.h"
+#include "live/curves/track_curves.h"
+#include "live/realtime/realtime_player.h"
+#include "live/trackers/recorder.h"
+#include "map/window/map_window_links.h"
+#include "program/wiring/wiring.h"
+
+namespace vz {
+
+namespace {
+
+class track_curves_for_player : public player_track_store {
+ public:
+  bool pick_active() override { return track_curve_pick_state().active; }
+  int32_t pick_device() override { return track_curve_pick_state().device; }
+  int64_t pick_time() override { return track_curve_pick_state().time; }
+  bool playing() override { return track_curve_pick_state().playing; }
+  void set_playing(bool on) override { track_curve_pick_set_playing(on); }
+  void pick_set(int32_t device, int64_t time) override { track_curve_pick_set(device, time); }
+  void pick_clear() override { track_curve_pick_clear(); }
+  void step(int32_t ring, int32_t direction) override { track_curve_pick_step(ring, direction); }
+  void to_start() override { track_curve_pick_to_start(); }
+  void to_end() override { track_curve_pick_to_end(); }
+  void play_advance(int64_t elapsed_ms) override { track_curve_pick_play(elapsed_ms); }
+  int32_t first_device() override { return track_curve_first_device(); }
+  int64_t newest_fix_ms(int32_t device) override { return track_curve_newest_fix_ms(device); }
+  bool nearest_fix(int32_t device, double x, double y, double radius, int64_t& time) override {
+    return track_curve_nearest_fix(device, x, y, radius, time);
+  }
+  std::vector<curve_point> visible_curve(int32_t device, int32_t window) override {
+    std::vector<curve_point> out;
+    if (!us_curve_window_visible(window)) return out;
+    const int32_t n = us_curve_point_count(device, window);
+    for (int32_t i = 0; i < n; ++i) {
+      us_curve_point p;
+      if (us_curve_get_point(device, window, i, p)) out.push_back({p.x, p.y, p.time});
+    }
+    return out;
+  }
+};
+
+class fit_for_recorder : public recorder_fit_test {
+ public:
+  explicit fit_for_recorder(recorder_text_fit* fit) : fit_(fit) {}
+  bool fits(const std::string& text, bool big_line) override { return !fit_ || fit_->fits(text, big_line); }
+
+ private:
+  recorder_text_fit* fit_;
+};
+
+class recorder_for_map_cells : public recorder_cells_source, public stand_in {
+ public:
+  recorder_for_map_cells()
+      : stand_in("map recorder cells -> device record: fusion-block write, modem time sync's new-record event") {}
+  recorder_snapshot snapshot(recorder_text_fit* fit) override {
+    device_recorder& r = recorder();
+    const int32_t address = r.last_active_device();
+    recorder_snapshot s;
+    s.address = address;
+    const recorder_status st = address >= 0 ? r.get_status(address) : recorder_status{};
+    s.state = st.state;
+    s.state_name = recorder_state_name(st.state);
+    s.switch_read = st.switch_read;
+    s.switch_on = st.switch_on;
+    s.write_pending = st.write_pending;
+    s.write_timed_out = st.write_timed_out;
+    s.drain_measured = st.draining;
+    s.rows = st.rows;
+    s.last_drain_rows = st.last_drain_rows;
+    s.manual = st.manual;
+    s.elapsed_s = st.elapsed;
+    s.held_s = st.held_seconds;
+    s.start_armed = st.start_armed;
+    s.drain_bit = st.drain_bit;
+    s.pressed = st.pressed;
+    s.progress = st.fill;
+    s.blink = st.blink;
+    recorder_status shown = st;
+    shown.address = s.address;
+    fit_for_recorder measure(fit);
+    s.switch_caption = recorder_switch_caption(shown);
+    s.start_stop_caption = recorder_start_stop_caption(shown);
+    s.lines = recorder_button_texts(shown, &measure);
+    s.switch_hint = recorder_switch_hint(shown);
+    s.reset_hint = recorder_reset_hint(shown);
+    s.panel_hint = recorder_cell_hint(shown);
+    s.start_hint = recorder_start_hint(shown);
+    return s;
+  }
+  bool in_device_list(int32_t address) override {
+    trobots_list* list = robots_list();
+    return list && list->device_by_address(address) != nullptr;
+  }
+  bool set_fusion_block(int32_t address, bool, int32_t, int32_t, std::string& refusal) override {
+    refusal = "the fusion block is not available for device " + std::to_string(address);
+    return false;
+  }
+  void set_state(int32_t address, int32_t state) override { recorder().set_state(address, state); }
+  void arm_start(int32_t address) override { recorder().arm_start(address); }
+  void disarm_start(int32_t address) override { recorder().disarm_start(address); }
+  bool start_due(int32_t address) override { return recorder().start_due(address); }
+  void time_sync_event(const std::string&) override {}
+};
+
+class live_settings_for_map : public map_live_settings {
+ public:
+  void copy_curve_settings() override { track_curve_params_copy(gparams()); }
+  void copy_player_settings() override {
+    const global_params& g = gparams();
+    trealtime_player& first = rtp_player_1();
+    first.forward = g.realtime_player_forward;
+    first.backward = g.realtime_player_backward;
+    first.jump_percent = g.realtime_player2_jump_filter;
+    trealtime_player& second = rtp_player_2();
+    second.forward = g.realtime_player2_forward;
+    second.backward = g.realtime_player2_backward;
+  }
+  bool curve_window_visible(int window) override { return us_curve_window_visible(window); }
+  void set_curve_window_visible(int window, bool on) override { us_curve_window_set_visible(window, on); }
+  std::string curve_window_name(int window) override { return us_curve_window_name(window); }
+  std::string curve_window_hint(int window) override { return us_curve_cell_hint(window); }
+};
+
+}  // namespace
+
+void plug_map_player_links(map_window_links& links) {
+  static track_curves_for_player player;
+  static recorder_for_map_cells recorder_cells;
+  static live_settings_for_map live;
+  links.player = &player;
+  links.recorder = &recorder_cells;
+  links.live = &live;
+  note_stand_in(recorder_cells);
+}
+
+}  // namespace vz
