@@ -11,6 +11,7 @@
 #include "live/curves/track_curves.h"
 #include "live/realtime/realtime_player.h"
 #include "live/trackers/recorder.h"
+#include "map/view/map_view.h"
 #include "map/window/map_window_links.h"
 #include "program/wiring/wiring.h"
 
@@ -130,7 +131,24 @@ class live_settings_for_map : public map_live_settings {
   std::string curve_window_hint(int window) override { return us_curve_cell_hint(window); }
 };
 
+// Every fix the map view is offered is counted for the curve diagnostics; a fresh
+// ultrasound fix of a mobile beacon feeds the recorder's motion measure. The map loader is
+// not there yet, so no map file is ever being loaded.
+class feed_for_map_view : public map_position_feed {
+ public:
+  void count(bool mobile, bool ultrasound, bool inertial, bool status_bit3, bool not_current, int special) override {
+    us_curves_count_feed(mobile, ultrasound, inertial, status_bit3, not_current, special);
+  }
+  void motion_check(int32_t address, double x, double y) override { recorder().note_position(address, x, y); }
+  bool map_file_loading() override { return false; }
+};
+
 }  // namespace
+
+void plug_map_position_feed(map_view_links& links) {
+  static feed_for_map_view feed;
+  links.feed = &feed;
+}
 
 void plug_map_player_links(map_window_links& links) {
   static track_curves_for_player player;

@@ -64,6 +64,9 @@ void wire_map();
 // curve settings (part of wire_map).
 struct map_window_links;
 void plug_map_player_links(map_window_links& links);
+// The map view's fixes feed the curve counters and the recorder's motion measure.
+struct map_view_links;
+void plug_map_position_feed(map_view_links& links);
 // The parameter panel: made with the main window's windows, docked at its right edge and
 // bound to the device list once the device model has started.
 void wire_parameter_panel();
