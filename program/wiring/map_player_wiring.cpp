@@ -1,14 +1,17 @@
 // The map window's player, recorder and curve cells: the track curves' pick cursor, the
 // on-device recorder with the device list, and the live data's curve windows and real-time
-// players. The device record has no fusion-block write yet, so every recorder command is
+// players; the map view's fix counting and the real-time players' drawing target. The device record has no fusion-block write yet, so every recorder command is
 // refused with the device's answer for that case; the modem's time synchronisation has no
 // event hook, so the "new record" event reaches nobody.
+
+#include <algorithm>
 
 #include "base/settings/global_params.h"
 #include "base/state/stand_ins.h"
 #include "devices/records/robots_list.h"
 #include "live/curves/curve_settings.h"
 #include "live/curves/track_curves.h"
+#include "live/log/loggers.h"
 #include "live/realtime/realtime_player.h"
 #include "live/trackers/recorder.h"
 #include "map/view/map_view.h"
@@ -143,7 +146,56 @@ class feed_for_map_view : public map_position_feed {
   bool map_file_loading() override { return false; }
 };
 
+// Where a real-time player's flush draws: the map view's ultrasound track paths and the
+// device items' dot rings, and the CSV log.
+class map_rtp_target : public rtp_track_target {
+ public:
+  bool device_item(int32_t address) override { return item(address) != nullptr; }
+  void adjust_dots(int32_t address) override {
+    if (tdrawitem_ultrasound_beacon_calc* it = item(address))
+      it->dot_ring.check_capacity(it->fix_period, rtp_player_1().forward + rtp_player_2().forward + rtp_player_2().backward);
+  }
+  bool add_track_dot(int32_t path, int32_t address, const trealtime_player_log_item& p, int32_t colour, float dot_size,
+                     int64_t dot_time) override {
+    trobot_map_view* view = current_map_view();
+    tdrawitem_dotted_path* dots = view ? view->track_path(path) : nullptr;
+    last_dot_ = nullptr;
+    if (!dots || address < 0 || address > 255) return false;
+    last_dot_ = dots->add_dot(uint8_t(address), {p.x, p.y, p.z}, color_t(colour), kPlayerDotLifetime, kDotNormal, -1,
+                              kDotAlwaysShown, dot_size, uint64_t(std::max<int64_t>(dot_time, 0)), 0.0f);
+    return last_dot_ != nullptr;
+  }
+  void record_dot(int32_t address, int64_t time) override {
+    if (tdrawitem_ultrasound_beacon_calc* it = item(address)) it->dot_ring.add(time, last_dot_);
+  }
+  void restart_dot_search(int32_t address) override {
+    if (tdrawitem_ultrasound_beacon_calc* it = item(address)) it->dot_ring.start_match();
+  }
+  void move_dot(int32_t address, int64_t time, double x, double y, double z, bool coloured) override {
+    if (tdrawitem_ultrasound_beacon_calc* it = item(address)) {
+      it->dot_ring.coloured = coloured;
+      it->dot_ring.match(time, {x, y, z});
+    }
+  }
+  void log_point(double when, uint8_t address, int32_t second_source, double x, double y, double z) override {
+    log_rtp_rovik(when, address, second_source, x, y, z);
+  }
+
+ private:
+  static constexpr int32_t kPlayerDotLifetime = 999;
+  static tdrawitem_ultrasound_beacon_calc* item(int32_t address) {
+    trobot_map_view* view = current_map_view();
+    return view && address >= 0 && address <= 255 ? view->get_or_create_device_item(address, 0) : nullptr;
+  }
+  track_dot* last_dot_ = nullptr;
+};
+
 }  // namespace
+
+rtp_track_target& map_rtp_track_target() {
+  static map_rtp_target target;
+  return target;
+}
 
 void plug_map_position_feed(map_view_links& links) {
   static feed_for_map_view feed;

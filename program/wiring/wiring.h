@@ -67,6 +67,9 @@ void plug_map_player_links(map_window_links& links);
 // The map view's fixes feed the curve counters and the recorder's motion measure.
 struct map_view_links;
 void plug_map_position_feed(map_view_links& links);
+// Where the real-time players' flushes draw and log: the map's track paths and dot rings.
+class rtp_track_target;
+rtp_track_target& map_rtp_track_target();
 // The parameter panel: made with the main window's windows, docked at its right edge and
 // bound to the device list once the device model has started.
 void wire_parameter_panel();
