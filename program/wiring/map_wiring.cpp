@@ -223,6 +223,7 @@ class map_startup : public startup_map_stand_in {
     map_parts& p = parts();
     Tmainform* main = main_form();
     if (p.form || !main) return;
+    make_map_side_windows();
     p.view = new trobot_map_view();
     p.view->links().devices = &view_devices_;
     plug_map_position_feed(p.view->links());
@@ -257,6 +258,7 @@ class map_startup : public startup_map_stand_in {
     p.view->links().controls = &p.form->control_actions();
     main->dock_site()->dock(p.form);
     p.form->finish_creation();
+    bind_map_side_windows(*p.view, *p.form);
     if (trobots_list* devices = robots_list()) p.form->set_device_bar(new device_bar_widget(*devices));
   }
 

@@ -70,6 +70,12 @@ void plug_map_position_feed(map_view_links& links);
 // Where the real-time players' flushes draw and log: the map's track paths and dot rings.
 class rtp_track_target;
 rtp_track_target& map_rtp_track_target();
+// The small windows beside the map: made before the map view makes its items (the obstacle
+// set shows the obstacles window's selection), bound once the window and the items exist.
+class trobot_map_view;
+class Tvodudoduz_graph_form;
+void make_map_side_windows();
+void bind_map_side_windows(trobot_map_view& view, Tvodudoduz_graph_form& form);
 // The parameter panel: made with the main window's windows, docked at its right edge and
 // bound to the device list once the device model has started.
 void wire_parameter_panel();
