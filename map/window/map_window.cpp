@@ -146,6 +146,8 @@ Tvodudoduz_graph_form::Tvodudoduz_graph_form(trobot_map_view& view, const map_wi
   // Player, recorder and curve cells.
   player_cells_ = std::make_unique<map_player_cells>(*this, *links_.player, *links_.recorder, *links_.live);
   recorder_slot_ = std::make_unique<tmessages_list_item>(-3, 0, false);
+  // The bottom button rows and the top buttons.
+  rows_overlay_ = std::make_unique<map_rows_overlay>(*links_.rows, *links_.panels, demo_);
 
   slides_.left.set_shown(g.hide_panel_left);
   slides_.right.set_shown(g.hide_panel_right);
@@ -346,6 +348,7 @@ void Tvodudoduz_graph_form::timer_30ms_tick() {
 
 void Tvodudoduz_graph_form::timer_100ms_tick() {
   if (wake_transition_ != 0) repaint_requested = true;  // the wake button blinks
+  rows_blink_ = (rows_blink_ + 1) % 30;  // the selected submap's notice fades in and out
   if (auto text = hint_.tick(mono_now())) {
     if (!hint_window_) {
       hint_window_ = new QLabel(this, Qt::ToolTip);
@@ -600,7 +603,8 @@ void Tvodudoduz_graph_form::map_mouse_down(int x, int y, Qt::MouseButton button,
   const map_cell cell = cell_at(x, y);
   // Player, recorder and curve cells.
   const int cell_button = button == Qt::LeftButton ? 0 : button == Qt::RightButton ? 1 : 2;
-  if (player_cells_->press(x, y, cell_button, map_image_->width(), map_image_->height())) {
+  if (rows_overlay_->press(x, y) ||  // the top buttons
+      player_cells_->press(x, y, cell_button, map_image_->width(), map_image_->height())) {
     taken = true;
   } else if (cell != map_cell::none) {
     taken = true;
@@ -707,6 +711,7 @@ void Tvodudoduz_graph_form::paint_map(QPainter& p) {
   p.drawImage(0, 0, back_buffer_->image(), 0, 0, w, h);
   paint_cells(p);
   player_cells_->paint(p, w, h, map_background_color(map_background_, view_plane_tint_) & 0xFFFFFF);
+  rows_overlay_->paint(p, w, h, map_background_color(map_background_, view_plane_tint_) & 0xFFFFFF, 0, rows_blink_);
   paint_notice(p);
   paint_busy_ = false;
 }

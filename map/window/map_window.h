@@ -272,6 +272,8 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   // A line in the right messages list's recorder slot (colour word).
   void post_recorder_message(const std::string& text, double seconds, uint32_t colour);
   taffine_transform_screen& map_transform() { return view_.transform(); }
+  // The bottom button rows and the top buttons.
+  map_rows_overlay& rows_overlay() { return *rows_overlay_; }
 
  protected:
   void resizeEvent(QResizeEvent*) override;
@@ -352,6 +354,9 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   // Player, recorder and curve cells.
   std::unique_ptr<map_player_cells> player_cells_;
   std::unique_ptr<tmessages_list_item> recorder_slot_;
+  // The bottom button rows and the top buttons; the notice's blink counter 0..29.
+  std::unique_ptr<map_rows_overlay> rows_overlay_;
+  int rows_blink_ = 0;
 };
 
 }  // namespace vz

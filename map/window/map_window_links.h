@@ -15,6 +15,7 @@
 #include "map/window/map_floor_links.h"
 #include "map/window/map_commands_links.h"
 #include "map/window/map_player_cells.h"
+#include "map/window/map_rows_overlay.h"
 #include "map/window/map_window_logic.h"
 
 namespace vz {
@@ -84,6 +85,10 @@ struct map_window_links {
   player_track_store* player = &shared_stand_in<player_track_store_stand_in>();
   recorder_cells_source* recorder = &shared_stand_in<recorder_cells_source_stand_in>();
   map_live_settings* live = &shared_stand_in<map_live_settings_stand_in>();
+  // The bottom button rows and the top buttons: the submap list and super-map, the robot
+  // window and device 0.
+  map_rows_source* rows = &shared_stand_in<map_rows_source_stand_in>();
+  robot_panels_source* panels = &shared_stand_in<robot_panels_source_stand_in>();
 };
 
 }  // namespace vz

@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include "base/settings/global_params.h"
+#include "offscreen_form.h"
 #include "support/qt_app.h"
 
 namespace vz {
@@ -79,21 +80,11 @@ class MapPlayerCellsTest : public ::testing::Test {
     links.player = &pick;
     links.recorder = &recorder;
     links.live = &live;
-    form = std::make_unique<Tvodudoduz_graph_form>(view, links);
-    form->resize(1000, 700);
-    form->show();
-    QApplication::processEvents();
-    form->fit_map_image();
-    QApplication::processEvents();
+    form = maptest::offscreen_form(view, links);
     base = player_cell_rows::base(form->map_image()->height());
   }
   void press(int x, int y, Qt::MouseButton b = Qt::LeftButton) { form->map_mouse_down(x, y, b, Qt::NoModifier); }
-  QImage picture() {
-    QImage image(form->map_image()->size(), QImage::Format_RGB32);
-    QPainter p(&image);
-    form->paint_map(p);
-    return image;
-  }
+  QImage picture() { return maptest::map_picture(*form); }
 
   trobot_map_view view;
   fake_pick pick;
