@@ -1,12 +1,22 @@
 // The small windows beside the map, made once with the map window: the robot popup, the
 // obstacles window (the map view's obstacle set shows its selection), the button 1 action,
-// the forced beacon search and the hard hand-over grid. The device records have no misc
-// command with a payload, no devices/submaps mask write and no sleep command yet: the
-// search request and the end of "Wake selected" reach nobody.
+// the forced beacon search and the hard hand-over grid; and the automatic beacon detection.
+// The device records have no devices/submaps mask write and no sleep command yet: the end
+// of "Wake selected" reaches nobody.
 
 #include <memory>
+#include <optional>
+#include <random>
+
+#include "base/device_helpers/device_type_helpers.h"
+#include "tessaro.h"
+#include "base/settings/global_params.h"
+#include "base/settings/settings_writer.h"
+#include "base/state/build_profile.h"
+#include "base/timers/action_timers.h"
 
 #include "devices/records/device_record.h"
+#include "devices/requests/command_requests.h"
 #include "devices/records/radio_change_journal.h"
 #include "devices/records/robots_list.h"
 #include "map/editors/map_editors.h"
@@ -19,10 +29,18 @@ namespace vz {
 
 namespace {
 
+// A numbered command to device 0 through its command queue, with one argument byte.
+void send_device0_command(trobot_vodudoduz_parameters& d0, int32_t code, std::optional<uint8_t> arg) {
+  misc_command c{};
+  c.code = uint8_t(code);
+  if (arg) c.args[0] = *arg;
+  d0.request<trobot_async_write_misc_commands>().start(false, c);
+}
+
 class devices_for_side_windows : public map_side_devices, public stand_in {
  public:
   devices_for_side_windows()
-      : stand_in("map-side windows -> device records: beacon search request, mask write and wake command") {}
+      : stand_in("map-side windows -> device records: devices/submaps mask write and wake command") {}
   Tvodudoduz_graph_form* form = nullptr;
 
   bool robot_info(int32_t address, std::string& rssi_caption, std::string& rssi, std::string& address_caption,
@@ -46,7 +64,11 @@ class devices_for_side_windows : public map_side_devices, public stand_in {
       if (const trobot_vodudoduz_parameters* d = list->device_by_address(a); d && d->wake_countdown > 0) return true;
     return false;
   }
-  void send_beacon_search() override {}
+  void send_beacon_search() override {
+    trobots_list* list = robots_list();
+    if (trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr)
+      send_device0_command(*d0, kForcedSearchCommand, kForcedSearchPayload);
+  }
   std::vector<found_beacon> connected_beacons() override {
     std::vector<found_beacon> out;
     trobots_list* list = robots_list();
@@ -84,7 +106,45 @@ side_windows& windows() {
   return w;
 }
 
+constexpr int32_t kAutodetectTimer = 3;
+constexpr int32_t kAutodetectSubscriber = 13;
+bool autodetect_running = false;
+
+// Every 500 ms, while device 0 is an active resilient modem (not a HW v2.7 one) and the
+// setting asks for it: on one tick in two at random the modem is told to search for beacons.
+void beacons_autodetect_tick() {
+  trobots_list* list = robots_list();
+  trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+  beacons_autodetect_facts f;
+  f.profile_allows = current_profile().beacons_autodetect_allowed;
+  f.setting_on = gparams().auto_detecting_beacons;
+  if (d0) {
+    f.modem_active = d0->active;
+    f.is_modem = device_type_is_modem(d0->type_code) != 0;
+    f.is_modem_hw27 = device_type_is_modem_hw27(d0->type_code);
+    f.resiliency_mode = d0->rows.resiliency_mode && d0->rows.resiliency_mode->is_enabled();
+  }
+  static std::mt19937 random{std::random_device{}()};
+  const beacons_autodetect_step step = beacons_autodetect_tick(f, int(random() & 1));
+  autodetect_running = step.running;
+  if (step.send_search && d0) send_device0_command(*d0, kAutodetectSearchCommand, std::nullopt);
+}
+
 }  // namespace
+
+bool beacons_autodetect_enabled() { return gparams().auto_detecting_beacons; }
+
+void set_beacons_autodetect(bool on) {
+  if (gparams().auto_detecting_beacons == on) return;
+  gparams().auto_detecting_beacons = on;
+  save_global_params();
+}
+
+bool beacons_autodetect_status_text(std::string& text) {
+  if (!autodetect_running) return false;
+  text = "Auto detecting beacons";
+  return true;
+}
 
 void make_map_side_windows() {
   side_windows& w = windows();
@@ -96,6 +156,7 @@ void make_map_side_windows() {
   w.hard_handover = std::make_unique<Trovik_hard_handover_form>();
   editor_links().obstacles = w.obstacles.get();
   note_stand_in(w.devices);
+  action_timers().subscribe(kAutodetectTimer, &beacons_autodetect_tick, kAutodetectSubscriber, "Beacons autodetect");
 }
 
 void bind_map_side_windows(trobot_map_view& view, Tvodudoduz_graph_form& form) {

@@ -76,6 +76,11 @@ class trobot_map_view;
 class Tvodudoduz_graph_form;
 void make_map_side_windows();
 void bind_map_side_windows(trobot_map_view& view, Tvodudoduz_graph_form& form);
+// The automatic beacon detection: its setting (written at once when it changes) and, while
+// it runs, the text the map shows.
+bool beacons_autodetect_enabled();
+void set_beacons_autodetect(bool on);
+bool beacons_autodetect_status_text(std::string& text);
 // The parameter panel: made with the main window's windows, docked at its right edge and
 // bound to the device list once the device model has started.
 void wire_parameter_panel();
