@@ -402,12 +402,14 @@ void track_curve_pick_set(int32_t address, int64_t time) {
   p.device = address;
   p.time = time;
   p.playing = false;
+  p.end_reached = false;
 }
 
 void track_curve_pick_clear() {
   track_curve_pick& p = track_curve_pick_state();
   p.active = false;
   p.playing = false;
+  p.end_reached = false;
 }
 
 void track_curve_pick_step(int32_t ring, int32_t steps) {
@@ -467,6 +469,26 @@ void track_curve_pick_play(int64_t elapsed_ms) {
     p.time = r->newest().time;
     p.playing = false;
   }
+}
+
+void track_curve_pick_set_playing(bool on) {
+  track_curve_pick& p = track_curve_pick_state();
+  if (!p.active) return;
+  p.playing = on;
+  p.end_reached = false;
+}
+
+void track_curve_pick_to_end() {
+  track_curve_pick& p = track_curve_pick_state();
+  if (!p.active) return;
+  p.playing = false;
+  const track_fix_ring* r = ring_of(p.device, kRingFrames);
+  if (!p.end_reached && r && r->count > 0 && p.time < r->newest().time) {
+    p.time = r->newest().time;
+    p.end_reached = true;
+    return;
+  }
+  track_curve_pick_clear();
 }
 
 }  // namespace vz

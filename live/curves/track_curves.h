@@ -65,6 +65,7 @@ struct track_curve_pick {
   int32_t device = -1;
   int64_t time = 0;
   bool playing = false;  // set by the map window's play cell
+  bool end_reached = false;  // the last move to the end landed there; the next one leaves
 };
 track_curve_pick& track_curve_pick_state();
 
@@ -120,5 +121,10 @@ void track_curve_pick_clear();
 void track_curve_pick_step(int32_t ring, int32_t steps);
 void track_curve_pick_to_start();
 void track_curve_pick_play(int64_t elapsed_ms);
+// Play or pause the pick; either clears the end-reached mark.
+void track_curve_pick_set_playing(bool on);
+// Stops playing; moves the pick to the newest frame unless it was moved there already (the
+// end-reached mark) or lies there: then the player ends.
+void track_curve_pick_to_end();
 
 }  // namespace vz

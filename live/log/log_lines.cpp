@@ -365,6 +365,13 @@ bool build_log_item(const log_record& r, const log_line_context& c, log_item& ou
       return true;
     }
     case kLineGeneralEvent: return general_event(r, out);
+    case kLineRtpRovik: {
+      if (r.data.size() < 3 * sizeof(double)) return false;
+      double xyz[3];
+      std::memcpy(xyz, r.data.data(), sizeof xyz);
+      out = rtp_rovik_item(r.time, uint8_t(r.code), r.origin, xyz[0], xyz[1], xyz[2]);
+      return true;
+    }
     case kLineHubrexTelemetry:
     case kLineBeaconEvent:
     case kLineTarnexTelemetry:

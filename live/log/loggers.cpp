@@ -10,6 +10,7 @@
 #include "base/settings/global_params.h"
 #include "base/util/date_time.h"
 #include "devices/records/device_record.h"
+#include "live/log/log_lines.h"
 #include "devices/records/robots_list.h"
 #include "live/curves/track_curves.h"
 #include "live/live_links.h"
@@ -229,6 +230,13 @@ void log_debug_bytes(double t, const uint8_t* p, int n) {
   r.data.assign(p, p + n);
   live_links().log->insert_debug(std::move(r));
   loggers().debug_separator_pending = true;
+}
+
+void log_rtp_rovik(double when, uint8_t address, int32_t second_source, double x, double y, double z) {
+  const double xyz[3] = {x, y, z};
+  log_record r = make_log_record(kLineRtpRovik, address, when, xyz);
+  r.origin = second_source ? 1 : 0;
+  insert(std::move(r));
 }
 
 void log_empty_record() {

@@ -60,6 +60,9 @@ void log_tarnex_beacons_telemetry(double t, const uint8_t* payload, int n);
 void apply_position_report(const uint8_t* payload, int n);
 // One separator into the debugging log after a run of debug records (a failed request).
 void log_empty_record();
+// One point of a real-time player's smoothed track (line 44); `when` is a day-based
+// date-time, second_source marks the key's second source of positions.
+void log_rtp_rovik(double when, uint8_t address, int32_t second_source, double x, double y, double z);
 
 // The pump: slots of up to 16 records each; a nested call returns at once.
 void log_stream_records_pump(const stream_log* slots, int count);

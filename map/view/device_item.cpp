@@ -140,6 +140,10 @@ void tdrawitem_ultrasound_beacon_calc::update_device_position(float x, float y, 
   }
   const bool inertial = flags & kFixInertial;
   if (inertial && !rules.inertial_fixes_accepted()) accepted = false;
+  const bool ultrasound = flags & kFixStream;
+  links.feed->count(dev.rovik, ultrasound, inertial, status & 0x08, not_current, special);
+  if (dev.rovik && ultrasound && !inertial && !not_current && special == 0 && !links.feed->map_file_loading())
+    links.feed->motion_check(address_, x, y);
   if (dev.location_mode == 2) {
     fresh = false;
     return;

@@ -527,6 +527,28 @@ class map_control_actions_stand_in : public map_control_actions, public stand_in
   void search_press() override {}
 };
 
+// Where every fix offered to a device item is counted, and where a fresh ultrasound fix of a
+// mobile beacon feeds the on-device recorder's motion measure.
+class map_position_feed {
+ public:
+  virtual ~map_position_feed() = default;
+  // mobile: the item is a mobile beacon; ultrasound: a stream fix; status_bit3: bit 3 of
+  // its status byte; special: its special colour index (0 none).
+  virtual void count(bool mobile, bool ultrasound, bool inertial, bool status_bit3, bool not_current,
+                     int special) = 0;
+  virtual void motion_check(int32_t address, double x, double y) = 0;
+  // A map file is being loaded: its fixes feed no motion measure.
+  virtual bool map_file_loading() = 0;
+};
+
+class map_position_feed_stand_in : public map_position_feed, public stand_in {
+ public:
+  map_position_feed_stand_in() : stand_in("map view -> curve feed counters and recorder motion") {}
+  void count(bool, bool, bool, bool, bool, int) override {}
+  void motion_check(int32_t, double, double) override {}
+  bool map_file_loading() override { return false; }
+};
+
 // The map view's links; each holds its stand-in until the wiring plugs the real one.
 struct map_view_links {
   map_device_list* devices = &shared_stand_in<map_device_list_stand_in>();
@@ -542,6 +564,7 @@ struct map_view_links {
   map_device_actions* actions = &shared_stand_in<map_device_actions_stand_in>();
   map_rovik_pictures* rovik_pictures = &shared_stand_in<map_rovik_pictures_stand_in>();
   map_control_actions* controls = &shared_stand_in<map_control_actions_stand_in>();
+  map_position_feed* feed = &shared_stand_in<map_position_feed_stand_in>();
 };
 
 }  // namespace vz

@@ -143,6 +143,12 @@ Tvodudoduz_graph_form::Tvodudoduz_graph_form(trobot_map_view& view, const map_wi
   messages_right_->set_partner(messages_left_.get());
   status_slot_ = std::make_unique<tmessages_list_item>(-1, 0, false);
   view_plane_slot_ = std::make_unique<tmessages_list_item>(-2, 0, false);
+  // The toolbar's player and recorder cells.
+  player_cells_ = std::make_unique<map_player_cells>(*this, *links_.player, *links_.recorder, *links_.live);
+  links_.player_cells = player_cells_.get();
+  recorder_slot_ = std::make_unique<tmessages_list_item>(-3, 0, false);
+  // The bottom button rows and the top buttons.
+  rows_overlay_ = std::make_unique<map_rows_overlay>(*links_.rows, *links_.panels, demo_);
 
   slides_.left.set_shown(g.hide_panel_left);
   slides_.right.set_shown(g.hide_panel_right);
@@ -348,6 +354,7 @@ void Tvodudoduz_graph_form::timer_30ms_tick() {
 void Tvodudoduz_graph_form::timer_100ms_tick() {
   if (wake_transition_ != 0) repaint_requested = true;  // the wake button blinks
   if (clock_shown_ && !clock_box_.isEmpty() && map_shown()) map_image_->update(clock_box_);
+  rows_blink_ = (rows_blink_ + 1) % 30;  // the selected submap's notice fades in and out
   if (auto text = hint_.tick(mono_now())) {
     if (!hint_window_) {
       hint_window_ = new QLabel(this, Qt::ToolTip);
@@ -365,6 +372,7 @@ void Tvodudoduz_graph_form::timer_100ms_tick() {
 
 void Tvodudoduz_graph_form::timer_500ms_tick() {
   odd_tick_ = !odd_tick_;
+  player_cells_->refresh();
   if (links_.modem && search_.running()) {
     const robot_search_message m = search_.tick(mono_now(), *links_.modem);
     if (!m.text.empty())
@@ -589,6 +597,7 @@ void Tvodudoduz_graph_form::map_mouse_down(int x, int y, Qt::MouseButton button,
   bool taken = false, corner = false;
   const bool tables_were_on_top = tables_on_top_;
   if (tables_were_on_top) taken = table_press(x, y, button, mods, corner) || corner;
+  if (!taken) taken = rows_overlay_->press(x, y);  // the top buttons
   if (!taken) taken = sensor_panel_press(x, y, mods);
   if (!taken) taken = toolbar_press(x, y, button == Qt::RightButton ? 1 : button == Qt::MiddleButton ? 2 : 0);
   if (!taken && !tables_were_on_top) taken = table_press(x, y, button, mods, corner);
@@ -597,6 +606,12 @@ void Tvodudoduz_graph_form::map_mouse_down(int x, int y, Qt::MouseButton button,
     const int b = button == Qt::LeftButton ? 1 : button == Qt::RightButton ? 2 : 3;
     const bool item_took = view_.mouse_down(x, y, b);
     const bool picked_up = view_.editors && view_.editors->anything_picked_up();
+    // Player, recorder and curve cells: Ctrl + a press on a recorded track dot opens the player.
+    if (!item_took && !picked_up && button == Qt::LeftButton &&
+        player_cells_->pick_track_dot(x, y, (mods & Qt::ControlModifier) != 0)) {
+      click_taken_ = click_consumed_ = true;
+      return;
+    }
     if (!item_took && !picked_up && button == Qt::LeftButton) {
       panning_ = true;
       map_image_->setCursor(Qt::PointingHandCursor);
@@ -624,6 +639,7 @@ void Tvodudoduz_graph_form::map_mouse_move(int x, int y, Qt::MouseButtons button
   }
   if (view_.editors) view_.editors->mouse_move(x, y);
   toolbar_hover(x, y);
+  player_cells_->hover(x, y, toolbar());  // the transport buttons and recorder cells
   view_.hover(x, y, 0);
   if (panning_) {
     repaint_requested = true;
@@ -703,6 +719,7 @@ void Tvodudoduz_graph_form::paint_map(QPainter& p, const QRect& area) {
   paint_lidar_list(p);
   paint_toolbar_cells(p);
   if (tables_on_top_) paint_tables(p);
+  rows_overlay_->paint(p, w, h, map_background_rgb(), 0, rows_blink_);
   paint_notice(p);
   paint_diag_values(p);
   paint_scaling_marks(p);
@@ -786,6 +803,16 @@ void Tvodudoduz_graph_form::set_device_bar(QWidget* bar) {
   }
   bar->setParent(device_select_panel_);
   row->insertWidget(0, bar, 1);
+}
+
+// ---- Player, recorder and curve cells ----
+
+void Tvodudoduz_graph_form::post_recorder_message(const std::string& text, double seconds, uint32_t colour) {
+  messages_right_->post_message(recorder_slot_.get(), text, seconds, colour);
+}
+
+uint32_t Tvodudoduz_graph_form::map_background_rgb() const {
+  return map_background_color(map_background_, view_plane_tint_) & 0xFFFFFF;
 }
 
 }  // namespace vz

@@ -280,6 +280,8 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
 
   // ---- Toolbar cells, tables, channel panel and status texts painted on the map ----
   toolbar_layout toolbar() const;
+  // The map's background colour (#RRGGBB) under the cells.
+  uint32_t map_background_rgb() const;
   toolbar_facts gather_toolbar_facts();
   // A press on the cells (button 0 left, 1 right, 2 middle); true when a cell took it.
   bool toolbar_press(int x, int y, int button);
@@ -301,6 +303,13 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   QRect rate_cell_rect() const { return rate_cell_rect_; }
   // A point of the map image on the screen (a popup opens there).
   QPoint map_point_to_screen(int x, int y) const;
+  // ---- Player, recorder and curve cells ----
+  map_player_cells& player_cells() { return *player_cells_; }
+  // A line in the right messages list's recorder slot (colour word).
+  void post_recorder_message(const std::string& text, double seconds, uint32_t colour);
+  taffine_transform_screen& map_transform() { return view_.transform(); }
+  // The bottom button rows and the top buttons.
+  map_rows_overlay& rows_overlay() { return *rows_overlay_; }
 
  protected:
   void resizeEvent(QResizeEvent*) override;
@@ -408,6 +417,12 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   double last_cells_paint_ = 0;  // mono seconds
 
   point_popup_context point_popup_;
+  // Player, recorder and curve cells.
+  std::unique_ptr<map_player_cells> player_cells_;
+  std::unique_ptr<tmessages_list_item> recorder_slot_;
+  // The bottom button rows and the top buttons; the notice's blink counter 0..29.
+  std::unique_ptr<map_rows_overlay> rows_overlay_;
+  int rows_blink_ = 0;
 };
 
 }  // namespace vz

@@ -14,6 +14,8 @@
 #include "map/window/manual_motion.h"
 #include "map/window/map_floor_links.h"
 #include "map/window/map_commands_links.h"
+#include "map/window/map_player_cells.h"
+#include "map/window/map_rows_overlay.h"
 #include "map/window/map_window_logic.h"
 #include "map/window/map_tables.h"
 #include "map/window/sensor_panel.h"
@@ -87,7 +89,17 @@ struct map_window_links {
   sensor_panel_link* sensors = &shared_stand_in<sensor_panel_link_stand_in>();
   status_overlay_source* overlays = &shared_stand_in<status_overlay_source_stand_in>();
   map_toolbar_links* toolbar = &shared_stand_in<map_toolbar_links_stand_in>();
+  // The window puts its own player and recorder cells here when it is made.
   toolbar_player_cells* player_cells = &shared_stand_in<toolbar_player_cells_stand_in>();
+  // The player, recorder and curve cells: the track curves' pick, the recorder, the live
+  // data's curve and real-time player settings.
+  player_track_store* player = &shared_stand_in<player_track_store_stand_in>();
+  recorder_cells_source* recorder = &shared_stand_in<recorder_cells_source_stand_in>();
+  map_live_settings* live = &shared_stand_in<map_live_settings_stand_in>();
+  // The bottom button rows and the top buttons: the submap list and super-map, the robot
+  // window and device 0.
+  map_rows_source* rows = &shared_stand_in<map_rows_source_stand_in>();
+  robot_panels_source* panels = &shared_stand_in<robot_panels_source_stand_in>();
 };
 
 }  // namespace vz

@@ -79,8 +79,10 @@ class device_list_connection : public connection_view {
 // rates and the list's switches answer as the stand-in does, named as such.
 class device_list_existence : public device_list_view_stand_in {
  public:
-  device_list_existence() : device_list_view_stand_in("shell -> device list (rates, autodetect)") {}
+  device_list_existence() : device_list_view_stand_in("shell -> device list (rates)") {}
   bool exists() override { return robots_list() != nullptr; }
+  bool beacons_autodetect() override { return beacons_autodetect_enabled(); }
+  void set_beacons_autodetect(bool on) override { vz::set_beacons_autodetect(on); }
   void relayout_device_buttons() override {
     if (trobots_list* list = robots_list()) list->layout_device_buttons(0, true);
   }

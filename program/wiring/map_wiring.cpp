@@ -239,8 +239,10 @@ class map_startup : public startup_map_stand_in {
     map_parts& p = parts();
     Tmainform* main = main_form();
     if (p.form || !main) return;
+    make_map_side_windows();
     p.view = new trobot_map_view();
     p.view->links().devices = &view_devices_;
+    plug_map_position_feed(p.view->links());
     // What the map view still answers with its stand-ins.
     const map_view_links& l = p.view->links();
     note_if_stand_in(l.floors);
@@ -255,7 +257,9 @@ class map_startup : public startup_map_stand_in {
     // The curve item, made with the window's first showing, reads the live data's curves.
     editor_links().curves = &curves_;
     static list_map_commands commands(*p.view->links().positions);
-    p.form = new Tvodudoduz_graph_form(*p.view, map_window_links{&devices_, &shell_, &commands, &stream_, &commands, &commands, &commands});
+    map_window_links window_links{&devices_, &shell_, &commands, &stream_, &commands, &commands, &commands};
+    plug_map_player_links(window_links);
+    p.form = new Tvodudoduz_graph_form(*p.view, window_links);
     p.view->links().window = p.form;
     zone_links_.form = p.form;
     zone_links_.view = p.view;
@@ -275,6 +279,7 @@ class map_startup : public startup_map_stand_in {
     p.view->links().controls = &p.form->control_actions();
     main->dock_site()->dock(p.form);
     p.form->finish_creation();
+    bind_map_side_windows(*p.view, *p.form);
     if (trobots_list* devices = robots_list()) p.form->set_device_bar(new device_bar_widget(*devices));
   }
 
@@ -414,7 +419,6 @@ void wire_map() {
   note_stand_in(shared_stand_in<sensor_panel_link_stand_in>());
   note_stand_in(shared_stand_in<status_overlay_source_stand_in>());
   note_stand_in(shared_stand_in<map_toolbar_links_stand_in>());
-  note_stand_in(shared_stand_in<toolbar_player_cells_stand_in>());
 }
 
 }  // namespace vz

@@ -60,6 +60,27 @@ startup_live_steps& outputs_startup_steps();
 // docks the window into the main window's workspace and plugs it where the main window and
 // the start-up ask for it.
 void wire_map();
+// The map window's player, recorder and curve cells get the live data's pick, recorder and
+// curve settings (part of wire_map).
+struct map_window_links;
+void plug_map_player_links(map_window_links& links);
+// The map view's fixes feed the curve counters and the recorder's motion measure.
+struct map_view_links;
+void plug_map_position_feed(map_view_links& links);
+// Where the real-time players' flushes draw and log: the map's track paths and dot rings.
+class rtp_track_target;
+rtp_track_target& map_rtp_track_target();
+// The small windows beside the map: made before the map view makes its items (the obstacle
+// set shows the obstacles window's selection), bound once the window and the items exist.
+class trobot_map_view;
+class Tvodudoduz_graph_form;
+void make_map_side_windows();
+void bind_map_side_windows(trobot_map_view& view, Tvodudoduz_graph_form& form);
+// The automatic beacon detection: its setting (written at once when it changes) and, while
+// it runs, the text the map shows.
+bool beacons_autodetect_enabled();
+void set_beacons_autodetect(bool on);
+bool beacons_autodetect_status_text(std::string& text);
 // The parameter panel: made with the main window's windows, docked at its right edge and
 // bound to the device list once the device model has started.
 void wire_parameter_panel();

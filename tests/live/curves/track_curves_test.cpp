@@ -158,6 +158,31 @@ TEST_F(track_curves_test, the_pick_cursor_freezes_recording_and_steps_through_fr
   EXPECT_FALSE(track_curve_pick_state().playing);
 }
 
+TEST_F(track_curves_test, to_the_end_moves_to_the_newest_frame_once_and_then_back_to_live) {
+  for (int64_t t = 1000; t <= 2000; t += 100) frame(3, t);
+  track_curve_pick_set(3, 1200);
+  track_curve_pick_set_playing(true);
+  track_curve_pick_to_end();
+  EXPECT_TRUE(track_curve_pick_state().active);
+  EXPECT_EQ(track_curve_pick_state().time, 2000);
+  EXPECT_FALSE(track_curve_pick_state().playing);
+  track_curve_pick_to_end();  // pressed again at the end: live
+  EXPECT_FALSE(track_curve_pick_state().active);
+
+  // Play clears the mark, so the end is reached again before the player ends.
+  track_curve_pick_set(3, 1500);
+  track_curve_pick_to_end();
+  track_curve_pick_step(kRingUsFixes, -1);  // no fixes in ring 1: the pick stays
+  track_curve_pick_set_playing(true);
+  track_curve_pick_set_playing(false);
+  track_curve_pick_to_end();  // already at the newest frame: ends
+  EXPECT_FALSE(track_curve_pick_state().active);
+
+  track_curve_pick_set(9, 100);  // a device without frames: nothing to move to
+  track_curve_pick_to_end();
+  EXPECT_FALSE(track_curve_pick_state().active);
+}
+
 TEST_F(track_curves_test, the_frame_at_the_pick_prefers_the_newer_of_real_and_restored) {
   frame(2, 1000);
   frame(2, 1012);

@@ -1,0 +1,124 @@
+// The small map-side windows offscreen with a fake device list.
+#include "map/window/map_side_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include "base/settings/global_params.h"
+#include "map/view/map_view.h"
+#include "support/qt_app.h"
+
+namespace vz {
+namespace {
+
+struct fake_side_devices : map_side_devices {
+  int clears = 0, searches = 0;
+  bool exist = true, waking = false;
+  std::vector<found_beacon> connected, woken;
+  std::string rssi = "-61 dBm";
+  bool robot_info(int32_t address, std::string& rc, std::string& r, std::string& ac, std::string& a) override {
+    if (address != 9) return false;
+    rc = "RSSI", r = rssi, ac = "Device address", a = "9";
+    return true;
+  }
+  void clear_map() override { ++clears; }
+  bool devices_exist() override { return exist; }
+  bool wake_in_progress() override { return waking; }
+  void send_beacon_search() override { ++searches; }
+  std::vector<found_beacon> connected_beacons() override { return connected; }
+  void wake_beacons(const std::vector<found_beacon>& b) override { woken = b; }
+};
+
+class MapSideWindows : public ::testing::Test {
+ protected:
+  MapSideWindows() {
+    testsupport::qt_app();
+    gparams() = global_params();
+  }
+  fake_side_devices devices;
+};
+
+TEST_F(MapSideWindows, RobotPopupShowsTheRowsAndClosesFiveTicksAfterThePointerLeft) {
+  Trobot_shortinf_form popup(devices);
+  popup.show_for({100, 100}, 9);
+  EXPECT_EQ(popup.grid()->rowCount(), 2);
+  EXPECT_EQ(popup.grid()->item(0, 1)->text(), "-61 dBm");
+  devices.rssi = "-70 dBm";
+  popup.tick();
+  EXPECT_EQ(popup.grid()->item(0, 1)->text(), "-70 dBm");
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&popup, &leave);
+  for (int i = 0; i < 4; ++i) popup.tick();
+  EXPECT_TRUE(popup.isVisible());
+  popup.tick();
+  EXPECT_FALSE(popup.isVisible());
+}
+
+TEST_F(MapSideWindows, ObstacleOfSize35AtTheRovikIsListedWithItsRadius) {
+  trobot_map_view view;
+  Tobstacles_form form;
+  tdrawitem_obstacles_round set(&view, form);
+  form.set_obstacles(&set);
+  form.tick();
+  EXPECT_FALSE(form.at_rovik_button()->isEnabled());  // no rovik drawn yet
+  form.note_rovik_drawn(1.5, 2.0);
+  form.tick();
+  EXPECT_TRUE(form.at_rovik_button()->isEnabled());
+  form.size_edit()->setValue(35);
+  form.obstacle_at_rovik();
+  ASSERT_EQ(form.list()->count(), 1);
+  EXPECT_EQ(form.list()->item(0)->text(), "X= 1.50; Y= 2.00; R= 0.35");
+  form.begin_frame();
+  form.tick();
+  EXPECT_FALSE(form.at_rovik_button()->isEnabled());
+  form.list()->setCurrentRow(0);
+  form.size_edit()->setValue(120);  // the selected obstacle takes the new size
+  EXPECT_EQ(form.list()->item(0)->text(), "X= 1.50; Y= 2.00; R= 1.20");
+  form.remove_obstacle();
+  EXPECT_EQ(form.list()->count(), 0);
+  EXPECT_EQ(set.count(), 0);
+}
+
+TEST_F(MapSideWindows, ButtonOneHeldOverSeveralReportsClearsTheMapOnce) {
+  Trovik_buttons_form form(devices);
+  form.on_button1(true);
+  EXPECT_EQ(devices.clears, 0);  // no action chosen
+  form.action_combo()->setCurrentIndex(1);
+  EXPECT_EQ(gparams().rovik_but1, kRovikButtonClearMap);
+  form.on_button1(false);
+  for (int i = 0; i < 4; ++i) form.on_button1(true);
+  EXPECT_EQ(devices.clears, 1);
+}
+
+TEST_F(MapSideWindows, ForcedSearchListsEachBeaconOnceSortedAndWakesTheTicked) {
+  Tpreliminary_search_beacons_form form(devices);
+  form.open({0, 0});
+  EXPECT_EQ(devices.searches, 1);
+  form.add_beacon(12, -70, false);
+  form.add_beacon(5, -60, false);
+  form.add_beacon(7, -80, false);
+  EXPECT_FALSE(form.add_beacon(7, -55, false));
+  ASSERT_EQ(form.list()->count(), 3);
+  EXPECT_EQ(form.list()->item(1)->text(), "Beacon n007   RSSI:-55 dBm");
+  form.list()->item(0)->setCheckState(Qt::Unchecked);
+  devices.connected = {{12, -40, true, true}};
+  form.tick();
+  EXPECT_EQ(devices.searches, 2);
+  EXPECT_EQ(form.list()->item(2)->text(), "Beacon n012   RSSI:-40 dBm  Already connected");
+  devices.waking = true;  // no search while a wake-up counts down
+  form.tick();
+  EXPECT_EQ(devices.searches, 2);
+  form.wake_selected();
+  ASSERT_EQ(devices.woken.size(), 3u);
+  EXPECT_FALSE(devices.woken[0].selected);
+  EXPECT_TRUE(devices.woken[1].selected);
+}
+
+}  // namespace
+}  // namespace vz
