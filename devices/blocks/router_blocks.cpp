@@ -318,6 +318,7 @@ void router_write_done(trobot_vodudoduz_parameters& d, bool first_block, bool se
   if (first_block) {
     for (tvodudoduz_parameter* row : first_block_rows(d.rows)) settle(row);
     d.router_write_pending = false;
+    d.router_params_written = true;  // the system check compares the architecture once
     if (d.map_upload_mark) device_links().map_data->map_load_progress_step(d, "modem settings");
   }
   if (second_block)

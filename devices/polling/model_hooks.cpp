@@ -3,7 +3,6 @@
 #include "base/settings/global_params.h"
 #include "base/util/mono_clock.h"
 #include "devices/links/device_links.h"
-#include "devices/ports/port_units.h"
 
 namespace vz {
 
@@ -36,14 +35,6 @@ void device_model_hooks::apply_map_display_settings() {
   if (rows.axes_visible) rows.axes_visible->set_enabled(g.map_axes_visible);
   if (rows.pair_angle_visible) rows.pair_angle_visible->set_enabled(g.paired_beacon_angle_visible2);
   if (rows.beacons_view) rows.beacons_view->set_value(g.beacons_view_mode);
-}
-
-void device_model_hooks::system_check(tport_units* units) {
-  list_.for_each_device([](trobot_vodudoduz_parameters& d) { d.periodic_update(); });
-  if (units && list_.ext_usb_rescan_request) {
-    list_.ext_usb_rescan_request = false;
-    units->refresh_ext_usb_units();
-  }
 }
 
 }  // namespace vz

@@ -1,6 +1,5 @@
-// What the device model does when the shell reports on the main port, and the model's
-// share of the periodic system check. Ports are told apart by their own names (pts/3,
-// ttyACM0), never by a number. GUI thread only.
+// What the device model does when the shell reports on the main port. Ports are told
+// apart by their own names (pts/3, ttyACM0), never by a number. GUI thread only.
 #pragma once
 
 #include <string>
@@ -8,8 +7,6 @@
 #include "devices/records/robots_list.h"
 
 namespace vz {
-
-class tport_units;
 
 class device_model_hooks {
  public:
@@ -24,10 +21,6 @@ class device_model_hooks {
   // The port was found closed: the devices are let go, unless the stream is captured,
   // a log is played back or the modem is reached over UDP.
   void on_no_port(bool capture, bool playback, bool udp);
-  // The model's part of the 500 ms system check: each record's periodic update and a
-  // rescan of the port units that one of them asked for.
-  void system_check(tport_units* units);
-
   // The list's map-display rows take the settings file's values (at start-up).
   void apply_map_display_settings();
 

@@ -190,11 +190,12 @@ void tport_units::sort_units(int32_t duplicate_offset) {
   number_units();
 }
 
-void tport_units::refresh_ext_usb_units() {
-  if (list_.file_transfer_active) return;
+bool tport_units::refresh_ext_usb_units() {
+  if (list_.file_transfer_active) return false;
   auto& units = list_.unit_storage();
   std::vector<listed_port> ports;
-  if (ports_.read_ports(ports)) {
+  const bool listed = ports_.read_ports(ports);
+  if (listed) {
     trobot_vodudoduz_parameters* d0 = list_.device0();
     if (!d0 || !d0->active) {
       if (!units.empty()) {
@@ -247,6 +248,7 @@ void tport_units::refresh_ext_usb_units() {
   check_duplicated_addresses();
   list_.layout_device_buttons(0, true);
   list_.layout_robot_buttons(0, true);
+  return listed;
 }
 
 void tport_units::check_duplicated_addresses() {

@@ -62,8 +62,9 @@ class tport_units {
   tport_units(trobots_list& list, port_list_source& ports);
   ~tport_units();
 
-  // Rescans the port list: new ports get units, vanished ones lose theirs.
-  void refresh_ext_usb_units();
+  // Rescans the port list: new ports get units, vanished ones lose theirs. False when no
+  // rescan took place (a file transfer holds the ports, or the library gave no list).
+  bool refresh_ext_usb_units();
   // Flags units that share a radio address (all but the one that appeared first),
   // reports them and may make a normal modem on an extra port the main unit.
   void check_duplicated_addresses();

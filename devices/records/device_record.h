@@ -530,6 +530,29 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev, 
   void read_all_blocks(bool flag) override;
   void write_changed_blocks() override;
 
+  // ---- What the periodic checks keep per device (devices/checks) ----
+  // The state flags the device reports in its state data that the checks sort by.
+  bool duplicate_address_flag = false;
+  bool too_close_flag = false;
+  bool map_not_uploaded_flag = false;
+  bool radio_settings_invalid_flag = false;
+  bool router_params_written = false;  // device 0: set by each router parameters write
+  // 0 none, 1 the higher address of a pair that sends its centre, 2 the lower.
+  int32_t pair_side = 0;
+  double low_voltage_start = 0;  // day-based; 0 none
+  bool track_armed = false;      // a rovik seen in the normal state since its track ended
+  double tracking_hold_until = 0;  // day-based; positions wait until then (0 none)
+  // The IMU angle lock of a paired rovik: the angular difference to its partner in whole
+  // degrees, how long it has settled, and whether it locked.
+  int32_t angle_difference_deg = 0;
+  int32_t angle_settle_count = 0;
+  bool angle_locked = false;
+  void reset_angle_lock() {
+    angle_difference_deg = 0;
+    angle_settle_count = 0;
+    angle_locked = false;
+  }
+
   template <class T>
   T* find_request(int slot = 0) const {
     auto it = requests_.find({std::type_index(typeid(T)), slot});
@@ -643,6 +666,7 @@ class trobot_vodudoduz_parameters_robot : public trobot_vodudoduz_parameters {
   bool path_download = true;
   bool payload_sync = true;
   int32_t robot_commands_sent = 0;  // robot commands send_misc_command passed on
+  uint8_t component_missing_bits = 0;  // state data: LIDARs CPU, odometry CPU, master, slave rovik
 };
 
 bool is_ext_unit(const trobot_vodudoduz_parameters* d);

@@ -275,6 +275,19 @@ class trobots_list : public tsymb_vodudoduz_devices_list {
   // selection, the multi-selection, the last click and the commit queue forget it.
   void forget_port_unit(trobot_vodudoduz_parameters& unit);
 
+  // ---- What the periodic checks keep in the list (devices/checks) ----
+  uint32_t check_run_count = 0;
+  // The default-settings mix message may be posted once; a version answer re-arms it
+  // unless the operator locked it for the life of the list.
+  bool default_mix_armed = true;
+  bool default_mix_locked = false;
+  // The architecture of the awake devices, from the devices problems check.
+  int32_t ia_modem_count = 0;
+  int32_t nia_modem_count = 0;
+  std::string modem_kind_text;
+  std::string ia_list_text;
+  std::string nia_list_text;
+
  private:
   void create_buttons();
   void device_layout_pass(int32_t columns);

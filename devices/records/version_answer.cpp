@@ -72,6 +72,8 @@ void trobot_vodudoduz_parameters::apply_version_answer(const version_answer& a, 
   if (sleeping_now) set_init_confirmed(false);
   from_log = from_playback;
   last_version_answer = now_local_days();
+  // A version answer may end a default-settings mix: the check may tell of it once more.
+  if (owner && !owner->default_mix_locked) owner->default_mix_armed = true;
   if (device_type_is_modem_hw32_or_hubrex(type_code) && radio_address == 0) modem_state().apply_variant_flags(a.hw_variant);
   monitor_embedded_computer(*this, a);
 

@@ -137,8 +137,8 @@ Tvodudoduz_graph_form::Tvodudoduz_graph_form(trobot_map_view& view, const map_wi
   // The dock site paints its idle picture; the window covers it wholly.
   setAutoFillBackground(true);
   global_params& g = gparams();
-  messages_left_ = std::make_unique<tmessages_list>("left");
-  messages_right_ = std::make_unique<tmessages_list>("right");
+  messages_left_ = std::make_unique<tmessages_list>("");
+  messages_right_ = std::make_unique<tmessages_list>("");
   messages_left_->set_partner(messages_right_.get());
   messages_right_->set_partner(messages_left_.get());
   status_slot_ = std::make_unique<tmessages_list_item>(-1, 0, false);
@@ -484,6 +484,11 @@ void Tvodudoduz_graph_form::dots_timeout_change(int seconds) {
   dots_timeout_ = std::clamp(seconds, 1, 999);
   gparams().dots_timeout = dots_timeout_;
   write_settings_file();
+}
+
+void Tvodudoduz_graph_form::render_message_lists() {
+  messages_left_->render(*alarm_memo_left_, kMaxPanelLines - 1);
+  messages_right_->render(*alarm_memo_right_, kMaxPanelLines - 1);
 }
 
 tmessages_list& Tvodudoduz_graph_form::info_messages_list() {

@@ -1,6 +1,6 @@
 // The device model's beats and hooks once the device list exists: the polling beats on
-// the action timers (100 ms, 10 ms, 50 ms), the system check's share of the model and of
-// the live trackers (500 ms), the connection flags (500 ms), the port units on the
+// the action timers (100 ms, 10 ms, 50 ms), the devices problems check (1 s), the system
+// check with the live trackers' supervisors (500 ms), the connection flags (500 ms), the port units on the
 // library's port list, and the shell's port hooks (opened, closed, changed, devices came
 // or went).
 #include <QCoreApplication>
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/shell/gui_heartbeat.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_links.h"
 #include "app/shell/port_connection.h"
@@ -20,16 +21,21 @@
 #include "base/state/busy_predicates.h"
 #include "base/state/stand_ins.h"
 #include "base/timers/action_timers.h"
+#include "devices/checks/devices_problems.h"
+#include "devices/checks/system_check.h"
 #include "devices/links/device_links.h"
 #include "devices/polling/model_hooks.h"
 #include "devices/polling/poll_request_items.h"
 #include "devices/polling/polling_scheduler.h"
 #include "devices/ports/port_units.h"
 #include "devices/records/robots_list.h"
+#include "live/curves/track_curves.h"
 #include "live/live_links.h"
+#include "live/stream/time_sync.h"
 #include "live/stream/stream_supervisors.h"
 #include "live/trackers/comeback.h"
 #include "live/trackers/device_health.h"
+#include "map/view/map_view.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -65,6 +71,42 @@ class program_port_notices : public port_units_notices {
   void unit_came_back() override { reset_tracking().on_usb_units_refreshed(); }
 };
 
+// What the system check asks of the live data: the tracks of mobile beacons, the modem's
+// clock offset, and the two supervisors that share its tick (the device-reset tracking and
+// the rovik stream-channel diagnosis, run here only).
+class live_for_checks : public check_live {
+ public:
+  bool map_view_exists() override { return current_map_view() != nullptr; }
+  bool gui_stalled_recently() override { return vz::gui_stalled_recently(); }
+  bool track_fix_fresh(int32_t address) override { return track_curve_fix_fresh(address); }
+  void clear_track(int32_t address) override {
+    if (trobot_map_view* view = current_map_view())
+      for (int i = 0; i < trobot_map_view::kOdometryPath; ++i)
+        if (auto* path = view->track_path(i)) path->hide_source_dots(uint8_t(address));
+  }
+  void restart_heading(int32_t) override {}
+  bool time_sync_valid() override { return time_sync().time_sync_valid(); }
+  double time_sync_offset_ms() override { return time_sync().time_sync_offset_ms(); }
+  void time_sync_mark_clock_written() override {}
+  void run_supervisors() override {
+    reset_tracking().check();
+    stream_diagnosis().run();
+  }
+};
+
+check_links program_check_links() {
+  static live_for_checks live;
+  check_links links;
+  links.window = &map_window_checks();
+  links.live = &live;
+  note_if_stand_in(links.map_data);
+  note_if_stand_in(links.robots);
+  note_if_stand_in(links.environment);
+  note_stand_in(shared_stand_in<mismatch_window_stand_in>());
+  note_stand_in("device checks -> map window: robot panels, device counters, track clearing, heading restart");
+  return links;
+}
+
 struct model_beats {
   item_poll_requests requests;
   program_polling_host host;
@@ -73,8 +115,10 @@ struct model_beats {
   tpolling_scheduler scheduler;
   tport_units units;
   device_model_hooks hooks;
+  tsystem_check check;
 
-  explicit model_beats(trobots_list& list) : scheduler(list, requests, host), units(list, ports), hooks(list) {
+  explicit model_beats(trobots_list& list)
+      : scheduler(list, requests, host), units(list, ports), hooks(list), check(list, program_check_links(), &units) {
     units.notices = &notices;
   }
 };
@@ -91,10 +135,10 @@ void high_rate_beat() {
   if (beats && robots_list()) beats->scheduler.high_rate_tick();
 }
 void system_status_beat() {
-  if (!beats || !robots_list()) return;
-  beats->hooks.system_check(&beats->units);
-  reset_tracking().check();
-  stream_diagnosis().run();
+  if (beats && robots_list()) beats->check.run();
+}
+void devices_problems_beat() {
+  if (trobots_list* list = robots_list()) check_devices_problems(*list, shared_stand_in<mismatch_window_stand_in>());
 }
 void connection_flags_beat() {
   if (trobots_list* list = robots_list()) list->refresh_connection_flags();
@@ -109,6 +153,7 @@ struct subscriber {
 // 50 ms); the operator may move each to another timer.
 constexpr subscriber kSubscribers[] = {
     {10, 2, &medium_rate_beat},      // "Medium rate devices communication"
+    {23, 1, &devices_problems_beat}, // "Check devices problems"
     {33, 7, &max_rate_beat},         // "Maximum rate devices communication"
     {34, 8, &high_rate_beat},        // "High rate devices communication"
     {35, 3, &system_status_beat},    // "System status polling"
@@ -117,7 +162,7 @@ constexpr subscriber kSubscribers[] = {
 
 // For tests of the whole program: at the close, one line with every active record of the
 // list: address, type code, firmware, whether its identification reads are all answered
-// ("tree") and how many state answers it gave.
+// ("tree") and how many state answers it gave; then the texts of the two message lists.
 void print_test_devices() {
   trobots_list* list = robots_list();
   if (!list) return;
@@ -130,6 +175,13 @@ void print_test_devices() {
             std::to_string(d.state_answer_count);
   });
   std::fprintf(stderr, "vodudoduz test devices:%s\n", text.c_str());
+  // And the map window's two message lists, one line each, messages joined by " | ".
+  for (tmessages_list* l : {&map_window_checks().left(), &map_window_checks().right()}) {
+    std::string messages;
+    for (const tmessages_list_item* s : l->visible()) messages += (messages.empty() ? "" : " | ") + s->text;
+    std::fprintf(stderr, "vodudoduz test messages %s: %s\n", l == &map_window_checks().left() ? "left" : "right",
+                 messages.c_str());
+  }
 }
 
 }  // namespace

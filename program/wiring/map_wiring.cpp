@@ -17,6 +17,7 @@
 #include "base/state/stand_ins.h"
 #include "base/util/mono_clock.h"
 #include "base/util/open_hook.h"
+#include "devices/checks/check_links.h"
 #include "devices/links/map_links.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
@@ -388,7 +389,33 @@ class map_picture_for_player : public player_map_window {
   }
 };
 
+// The system check's view of the map window: its two message lists and its stream
+// capture. Until the window exists the stand-in's own lists take the messages. The robot
+// panels, the device counters and the track clearing have no place in the window yet.
+class map_window_for_checks : public check_window_stand_in {
+ public:
+  tmessages_list& left() override { return parts().form ? parts().form->messages_left() : check_window_stand_in::left(); }
+  tmessages_list& right() override {
+    return parts().form ? parts().form->messages_right() : check_window_stand_in::right();
+  }
+  tmessages_list& info() override {
+    return parts().form ? parts().form->info_messages_list() : check_window_stand_in::info();
+  }
+  void render_messages() override {
+    if (auto* f = parts().form) f->render_message_lists();
+  }
+  bool stream_capture_on() override { return parts().form && parts().form->stream_capture_on(); }
+  void show_notice(const std::string& text, int seconds, uint32_t colour, int size) override {
+    if (auto* f = parts().form) f->show_notice2(text, "", seconds, colour, size);
+  }
+};
+
 }  // namespace
+
+check_window& map_window_checks() {
+  static map_window_for_checks window;
+  return window;
+}
 
 player_map_window& map_window_for_player() {
   static map_picture_for_player picture;

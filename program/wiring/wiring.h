@@ -91,6 +91,10 @@ void wire_test_panel_edit();
 // coordinates packs reach the device items).
 class map_view_link;
 map_view_link& devices_map_view_link();
+// The map window as the device list's system check uses it: its message lists, its stream
+// capture and its notice.
+class check_window;
+check_window& map_window_checks();
 // The map window's picture, as the log player window saves it.
 class player_map_window;
 player_map_window& map_window_for_player();

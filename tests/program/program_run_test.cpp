@@ -336,3 +336,19 @@ TEST(program_run, a_setting_edited_in_the_panel_reaches_the_beacon_as_exactly_th
   // The duty's place in the block as this firmware lays it out: its third byte.
   EXPECT_EQ(to_beacon[0].substr(7 + 2 * 2, 2), "25") << to_beacon[0];
 }
+
+// The system check in the running program: a beacon with firmware older than its minimum
+// shows its warning in the map window's left messages list, the others none.
+TEST(program_run, an_old_firmware_shows_its_message) {
+  testsupport::devsim_process sim({"--type", "48", "--fw", "9.20.0", "--device", "3:56:9.20.0", "--device",
+                                   "4:56:6.50.0", "--device", "5:56:9.20.0"});
+  ASSERT_TRUE(sim.serving());
+  testsupport::temp_folder home;
+  const run_result r = run_program(home.path(), "VODUDODUZ_TEST_QUIT_MS=9000", "'" + sim.pty() + "'");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const auto at = r.output.find("vodudoduz test messages left:");
+  ASSERT_NE(at, std::string::npos) << r.output;
+  const std::string left = r.output.substr(at, r.output.find('\n', at) - at);
+  EXPECT_NE(left.find("  - too old. Update firmware"), std::string::npos) << r.output;
+  EXPECT_EQ(left.find("too old", left.find("too old") + 1), std::string::npos) << left;  // one device only
+}
