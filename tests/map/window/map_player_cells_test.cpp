@@ -81,7 +81,7 @@ class MapPlayerCellsTest : public ::testing::Test {
     links.recorder = &recorder;
     links.live = &live;
     form = maptest::offscreen_form(view, links);
-    base = player_cell_rows::base(form->map_image()->height());
+    base = form->toolbar().base();
   }
   void press(int x, int y, Qt::MouseButton b = Qt::LeftButton) { form->map_mouse_down(x, y, b, Qt::NoModifier); }
   QImage picture() { return maptest::map_picture(*form); }
