@@ -63,6 +63,15 @@ void wire_map();
 // The parameter panel: made with the main window's windows, docked at its right edge and
 // bound to the device list once the device model has started.
 void wire_parameter_panel();
+// The map data: the system's submap list, plugged into the submap rows, the modem's
+// devices/submaps mask, the modem state and the map view's submap plane; runs after
+// wire_devices. The device code's map data and the map view's submap list are taken from
+// here when those links are made.
+void wire_map_data();
+class map_data_link;
+map_data_link& devices_map_data_link();
+class map_submaps;
+map_submaps& map_view_submaps();
 // The map: what the device code asks of the map view, as far as the map serves it (the
 // coordinates packs reach the device items).
 class map_view_link;
