@@ -14,6 +14,8 @@
 #include "devices/links/map_links.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/device_record.h"
+#include "devices/records/list_rows.h"
+#include "devices/records/robots_list.h"
 #include "devices/requests/network_requests.h"
 
 namespace vz {
@@ -114,8 +116,9 @@ void apply_submap_answer(trobot_vodudoduz_parameters& d, const submap_params& re
 }
 
 void submap_params_written(trobot_vodudoduz_parameters& d, const submap_params& record, bool ok) {
-  (void)d;
-  if (ok) network_submaps_link()->params_written(record.number);
+  if (!ok) return;
+  if (trobots_list* list = list_of(d)) list->list_rows().settle_submap_rows();
+  network_submaps_link()->params_written(record.number);
 }
 
 }  // namespace vz

@@ -9,6 +9,7 @@
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/util/mono_clock.h"
+#include "devices/records/list_rows.h"
 #include "tests/devices/blocks/network_fixture.h"
 
 using namespace vz;
@@ -78,6 +79,29 @@ TEST_F(submap_params_blocks, the_current_submap_is_written_with_its_angle_normal
   EXPECT_EQ(b[20] | b[21] << 8, 35000);
   EXPECT_EQ(model.written, (std::vector<uint8_t>{5}));
   EXPECT_EQ(journal_lines("DEVICE-WRITE submap parameters: cpu=" + d0->mask_read_cpu + " submap=5"), 1);
+}
+
+TEST_F(submap_params_blocks, a_written_submap_leaves_no_submap_row_modified) {
+  model.order = {5};
+  model.current = 5;
+  tlist_rows& rows = list.list_rows();
+  ASSERT_NE(rows.max_range_limit, nullptr);
+  ASSERT_NE(rows.x_shift, nullptr);
+  rows.max_range_limit->modified = true;
+  rows.x_shift->modified = true;
+  rows.x_shift->device_value = 3;
+  ASSERT_TRUE(rows.submap_rows_modified());
+  sim.net.inject(devsim::fault::silence, 100);  // a write that fails changes nothing
+  ASSERT_TRUE(write_submap_params(*d0, 0, false, 0));
+  drain();
+  sim.net.clear_faults();
+  EXPECT_TRUE(rows.submap_rows_modified());
+  EXPECT_TRUE(model.written.empty());
+  ASSERT_TRUE(write_submap_params(*d0, 0, false, 0));
+  drain();
+  EXPECT_FALSE(rows.submap_rows_modified());
+  EXPECT_EQ(rows.x_shift->device_value, rows.x_shift->value());
+  EXPECT_EQ(model.written, (std::vector<uint8_t>{5}));
 }
 
 TEST_F(submap_params_blocks, an_apply_writes_every_submap_one_after_the_other) {
