@@ -2,6 +2,7 @@
 // the time sync, the submap commands, and reset, map erase, sleep and wake with their
 // guards, journal lines and follow-ups.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "base/device_helpers/device_type_helpers.h"
@@ -20,6 +21,7 @@
 #include "devices/requests/control_requests.h"
 #include "devices/requests/modem_requests.h"
 #include "devices/requests/network_requests.h"
+#include "wire/bytes.h"
 
 namespace vz {
 
@@ -72,7 +74,23 @@ bool send_misc_37(trobot_vodudoduz_parameters& d, bool for_stream) { return send
 // The request fills in the PC time when it sends, so the hundredths are those of the send.
 bool send_time_sync(trobot_vodudoduz_parameters& d) { return send_zeroed(d, 29); }
 
-bool send_submap_command(trobot_vodudoduz_parameters& d, uint8_t command, uint8_t submap) {
+submap_command_block_bytes submap_command_bytes(uint8_t command, uint8_t submap, const submap_rotation* rotation) {
+  submap_command_block_bytes b{};
+  b[0] = command;
+  b[1] = submap;
+  if (command == 2 && rotation) {
+    tessaro::byte_span out(b.data(), b.size());
+    for (int p = 0; p < 2; ++p)
+      for (int k = 0; k < 3; ++k) out.put<int32_t>(size_t(2 + 4 * (3 * p + k)), rotation->points_mm[p][k]);
+    // Hundredths of a degree in 16 bits: an angle beyond their range is clamped, not wrapped.
+    const double centideg = std::isfinite(rotation->angle_deg) ? std::round(rotation->angle_deg * 100.0) : 0.0;
+    out.put<int16_t>(26, int16_t(std::clamp(centideg, -32768.0, 32767.0)));
+  }
+  return b;
+}
+
+bool send_submap_command(trobot_vodudoduz_parameters& d, uint8_t command, uint8_t submap,
+                         const submap_rotation* rotation) {
   if (!link_ready() || !is_device0_record(d) || !device_type_is_modem(d.type_code)) return false;
   if (d.mask_read_cpu != cpu_text(d)) {
     d.mask_read = false;  // the mask came from another unit: read it again first
@@ -80,10 +98,14 @@ bool send_submap_command(trobot_vodudoduz_parameters& d, uint8_t command, uint8_
   }
   journal("DEVICE-WRITE submap command: cpu=" + d.mask_read_cpu + " cmd=" + std::to_string(command) +
           " submap=" + std::to_string(submap));
+  const submap_command_block_bytes bytes = submap_command_bytes(command, submap, rotation);
   submap_command_block block{};
-  block.bytes[0] = command;
-  block.bytes[1] = submap;
-  return d.request<trobot_async_submap_command_write>().start_with(block);
+  std::memcpy(block.bytes, bytes.data(), bytes.size());
+  if (!d.request<trobot_async_submap_command_write>().start_with(block)) return false;
+  // A manual update starts the map's state history afresh.
+  if (command == 3) device_links().map_data->set_map_state_flag(false);
+  network_submaps_link()->submap_command_sent(command, submap);
+  return true;
 }
 
 bool force_reset(trobot_vodudoduz_parameters& d, bool all) {

@@ -67,8 +67,4 @@ void apply_ext2_answer(trobot_vodudoduz_parameters& device, const uint8_t* block
   write_routed_device_ext2_params(device);
 }
 
-// Submap parameters need the map's submap model, which is not plugged in here yet:
-// nothing is written.
-bool write_submap_params(trobot_vodudoduz_parameters&, int32_t, bool, uint8_t) { return false; }
-
 }  // namespace vz

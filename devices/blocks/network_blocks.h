@@ -19,6 +19,7 @@ namespace vz {
 
 class trobot_vodudoduz_parameters;
 struct tradio_settings_set;
+using submap_command_block_bytes = std::array<uint8_t, 32>;
 
 // ---- Radio register blocks ----
 // Starts the set's read item (the main block or the second, TX, block).
@@ -48,10 +49,20 @@ bool write_routed_device_ext2_params(trobot_vodudoduz_parameters& device);
 void apply_ext2_answer(trobot_vodudoduz_parameters& device, const uint8_t* block128);
 
 // ---- Submap parameters (device 0) ----
-// mode 0 the current submap, 1 apply, 3 as the submap Part of the model gives;
-// skip_while_saving leaves a map being saved alone.
+// mode 0 the current submap; 1 and 3 start a write of the whole list (3 the apply variant
+// of the modem), 2 and 4 continue it at the list's write index; skip_while_saving leaves a
+// map being saved alone.
 bool write_submap_params(trobot_vodudoduz_parameters& device, int32_t mode, bool skip_while_saving,
                          uint8_t snapshot);
+// The map's changes go to the modem: every submap, one after the other.
+bool apply_map_changes(trobot_vodudoduz_parameters& device);
+// Device 0's 50 ms steps: the next submap the map asks to read, and the next submap of a
+// whole-list write once the previous one is done.
+bool submap_read_poll(trobot_vodudoduz_parameters& device);
+bool submap_write_pump(trobot_vodudoduz_parameters& device);
+// A submap block read or written (the request items' finishes).
+void apply_submap_answer(trobot_vodudoduz_parameters& device, const submap_params& record);
+void submap_params_written(trobot_vodudoduz_parameters& device, const submap_params& record, bool ok);
 
 // ---- Miscellaneous commands ----
 // False without sending unless the port is open, the modem version known and the device
@@ -87,6 +98,35 @@ class network_submaps {
   virtual bool params_write_in_progress() = 0;
   // The submap with this number is to be read again.
   virtual void mark_submap_for_read(uint8_t number) = 0;
+  // A submap command went to the modem (add and delete change the list at the next mask
+  // read).
+  virtual void submap_command_sent(uint8_t command, uint8_t number) { (void)command, (void)number; }
+
+  // ---- The submap parameter blocks (device 0), one submap at a time ----
+  virtual int32_t count() { return 0; }
+  virtual int32_t number_at(int32_t index) { return (void)index, -1; }
+  virtual int32_t current_number() { return -1; }  // -1 none
+  // The whole-list write's position, -1 outside one.
+  virtual int32_t write_index() { return -1; }
+  virtual void set_write_index(int32_t index) { (void)index; }
+  // The first submap that waits to be read, -1 none.
+  virtual int32_t next_to_read() { return -1; }
+  virtual bool write_pending(uint8_t number) { return (void)number, false; }
+  // A move of the whole map waits to be applied: answers keep the submaps' positions.
+  virtual bool whole_map_move_pending() { return false; }
+  // Fills the record's data bytes from the submap; false when there is no such submap.
+  virtual bool pack_params(uint8_t number, submap_params& record) { return (void)number, (void)record, false; }
+  struct answer_result {
+    bool found = false;             // the map has the submap
+    bool zone_kept = false;         // a hand-set service zone was kept against the modem's
+    bool tracking_changed = false;  // the modem's "not used for tracking" state changed
+    std::string zone_owner;         // who set the kept zone
+  };
+  virtual answer_result apply_params(const submap_params& record) { return (void)record, answer_result{}; }
+  // The modem took the submap's parameters.
+  virtual void params_written(uint8_t number) { (void)number; }
+  // After a whole-list write of the apply kind: every submap's members are sent again.
+  virtual void mark_all_members_changed() {}
 };
 network_submaps*& network_submaps_link();
 
@@ -102,7 +142,16 @@ void routed_write_done(trobot_vodudoduz_parameters& device, bool ok);
 
 // ---- Submap commands (device 0) ----
 // command 0 add, 1 delete, 2 rotate, 3 manual update, 4 mirror, 5 temperature.
-bool send_submap_command(trobot_vodudoduz_parameters& device, uint8_t command, uint8_t submap);
+// A rotation (command 2) turns the submap about the line through two points picked on the
+// map (millimetres) by the angle the operator entered.
+struct submap_rotation {
+  int32_t points_mm[2][3] = {};
+  double angle_deg = 0;
+};
+bool send_submap_command(trobot_vodudoduz_parameters& device, uint8_t command, uint8_t submap,
+                         const submap_rotation* rotation = nullptr);
+// The 32 bytes of a submap command as the modem takes them; the rotation only with command 2.
+submap_command_block_bytes submap_command_bytes(uint8_t command, uint8_t submap, const submap_rotation* rotation);
 
 // ---- Commands of the record ----
 // Code 29: the PC time (Unix seconds) and the hundredths of the second, never above 99.

@@ -125,7 +125,8 @@ router_params pack_router_params(const trobot_vodudoduz_parameters& d) {
   p.update_rate = is_tarnex(d) ? uint8_t(scaled(float_of(r.location_update_rate_hz), 10))
                                : uint8_t(int_of(r.location_update_rate));
   p.air_temperature_c = int_of(r.air_temperature);
-  p.byte47 = 255;  // no current submap known here
+  const int32_t current = network_submaps_link()->current_number();
+  p.byte47 = current >= 0 && current <= 254 ? uint8_t(current) : 255;  // the map's current submap
   p.byte18 = uint8_t(int_of(r.window_of_averaging));
   p.value25 = uint8_t(int_of(r.distance_filter));
   p.byte0 = uint8_t(int_of(r.tracking_quality_threshold));

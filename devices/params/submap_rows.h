@@ -7,30 +7,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/state/submap_settings.h"
 #include "devices/params/number_rows.h"
 
 namespace vz {
-
-// The settings of one submap that the rows edit.
-struct tsubmap_settings {
-  int32_t trilat_start = 0;
-  int32_t max_range = 10;
-  float x_shift = 0;
-  float y_shift = 0;
-  float z_shift = 0;
-  int32_t rotation_centideg = 0;  // 1/100 degree
-  double roll = 0;                // the plane orientation, radians
-  double pitch = 0;
-  double yaw = 0;
-  float zone_top = 0;
-  float zone_bottom = 0;
-  float roviks_height = 1.85f;
-  int32_t helper_beacon = 0;
-  float helper_deviation = 0.4f;
-  int32_t attach_rovik = 0;
-  int32_t measure_interval = 5;
-  int32_t temperature_source_submap = 0;
-};
 
 // What the rows need of the map's submaps; the map data plugs its list in.
 class tsubmap_store {

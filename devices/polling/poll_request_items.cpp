@@ -126,9 +126,8 @@ void item_poll_requests::start(trobot_vodudoduz_parameters& d, poll_request what
       break;
     case poll_request::gyro_read: read_gyroscope(d); break;
     case poll_request::routed_devices_list: start_unless_queued<trobot_async_read_routed_devices_list>(d); break;
-    // The submap parameter steps belong to the submaps of the map data, not built yet.
-    case poll_request::submap_read_step:
-    case poll_request::submap_write_step: break;
+    case poll_request::submap_read_step: submap_read_poll(d); break;
+    case poll_request::submap_write_step: submap_write_pump(d); break;
   }
 }
 

@@ -453,6 +453,8 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev, 
   bool router_write_pending = false;
   bool mask_read = false;         // the devices/submaps mask, likewise
   std::string mask_read_cpu;
+  int32_t submap_write_state = 0;  // a whole-list submap write: 0 none, 1 apply, 2 the modem's apply
+  double zone_owner_journal_time = -1e9;  // mono seconds of the last kept-zone journal line
   uint8_t robot_command_sent = 0;   // the last robot command the robot confirmed
   double robot_command_hold_off = 0;  // mono seconds: no robot command before this time
   // The first set of submaps without service this mobile beacon reported: a later answer

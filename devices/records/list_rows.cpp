@@ -201,18 +201,30 @@ void tlist_rows::build(tsymb_vodudoduz_devices_list* list) {
   build_rows<tlist_rows>(holder_.get(), kMapBuildRows, *this, context);
 }
 
+std::array<tvodudoduz_parameter*, 29> tlist_rows::submap_rows() const {
+  return {trilat_start_adr, tril4first,    extra_beacons,       dimension_2d3d,   dimension_view,
+          thickness_mode,   use_for_z,     max_range_mode,      max_range_limit,  x_shift,
+          y_shift,          z_shift,       zone_top,            zone_bottom,      angle_rot,
+          plane_rot_x,      plane_rot_y,   plane_rot_z,         roviks_height,    helper_beacon,
+          helper_deviation, attach_rovik,  measure_temperature, measure_interval, temperature_source,
+          temperature_source_submap, calibrating_beacons, submap_beacons_visible, submap_zone_visible};
+}
+
 bool tlist_rows::submap_rows_modified() const {
-  const std::array<const tvodudoduz_parameter*, 29> rows = {
-      trilat_start_adr, tril4first,    extra_beacons,       dimension_2d3d,   dimension_view,
-      thickness_mode,   use_for_z,     max_range_mode,      max_range_limit,  x_shift,
-      y_shift,          z_shift,       zone_top,            zone_bottom,      angle_rot,
-      plane_rot_x,      plane_rot_y,   plane_rot_z,         roviks_height,    helper_beacon,
-      helper_deviation, attach_rovik,  measure_temperature, measure_interval, temperature_source,
-      temperature_source_submap, calibrating_beacons, submap_beacons_visible, submap_zone_visible};
-  for (const tvodudoduz_parameter* r : rows) {
+  for (const tvodudoduz_parameter* r : submap_rows()) {
     if (r && r->modified) return true;
   }
   return false;
+}
+
+void tlist_rows::settle_submap_rows() {
+  for (tvodudoduz_parameter* r : submap_rows())
+    if (r) r->modified = false;
+  // The shifts keep what the modem now holds as the value the operator's changes start from.
+  for (tvodudoduz_parameter_float_abstract* r : {static_cast<tvodudoduz_parameter_float_abstract*>(x_shift),
+                                                 static_cast<tvodudoduz_parameter_float_abstract*>(y_shift),
+                                                 static_cast<tvodudoduz_parameter_float_abstract*>(z_shift)})
+    if (r) r->device_value = r->value();
 }
 
 }  // namespace vz

@@ -4,6 +4,7 @@
 // so a change made through one device's tree shows in every other.
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "devices/params/row_table.h"
@@ -21,6 +22,8 @@ struct tlist_rows {
   void build(tsymb_vodudoduz_devices_list* list);
   // A submap row holds a change that is not written yet.
   bool submap_rows_modified() const;
+  // The modem took the submap's parameters: no submap row holds a change any more.
+  void settle_submap_rows();
 
   // The value lists of the list's choice rows.
   tenumsvals dimension_2d3d_values;
@@ -108,6 +111,7 @@ struct tlist_rows {
  private:
   // Owns every row above (the player rows through the player group); never shown.
   std::unique_ptr<tvodudoduz_parameters_group> holder_;
+  std::array<tvodudoduz_parameter*, 29> submap_rows() const;
 };
 
 }  // namespace vz

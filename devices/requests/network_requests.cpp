@@ -32,6 +32,10 @@ uint8_t trobot_async_submap_parameters_read::call(uint8_t address) {
   return ok_of(mb_read_submap_params, address, &record);
 }
 
+void trobot_async_submap_parameters_read::answered() {
+  if (ok && device) apply_submap_answer(*device, record);
+}
+
 bool trobot_async_submap_parameters_write::start_params(const submap_params& parameters) {
   record = parameters;
   with_mask = false;
@@ -65,6 +69,7 @@ uint8_t trobot_async_submap_parameters_write::call(uint8_t address) {
 }
 
 void trobot_async_submap_parameters_write::answered() {
+  if (device) submap_params_written(*device, record, ok);
   if (!pending_rewrite) return;
   pending_rewrite = false;
   ok = false;

@@ -46,6 +46,7 @@ class trobot_async_submap_parameters_read : public record_request<submap_params>
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;  // the map's submap takes the answer
 };
 
 // A write started while the previous one waits or runs is written once more, right

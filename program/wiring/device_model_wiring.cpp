@@ -20,6 +20,7 @@
 #include "base/queue/async_queue_db.h"
 #include "base/state/busy_predicates.h"
 #include "base/state/stand_ins.h"
+#include "map/data/submap_model.h"
 #include "base/timers/action_timers.h"
 #include "devices/checks/devices_problems.h"
 #include "devices/checks/system_check.h"
@@ -49,7 +50,10 @@ class program_polling_host : public polling_host {
   bool map_window_exists() override { return device_links().shell->main_window_exists(); }
   bool capture_hold() override { return device_links().map_view->stream_capture_on(); }
   bool all_submaps_frozen() override { return device_links().map_data->submaps_all_frozen(); }
-  int32_t current_submap() override { return -1; }
+  int32_t current_submap() override {
+    const tsubmap* s = main_submaps().current_submap();
+    return s ? s->id() : -1;
+  }
   bool busy() override { return busy_any(); }
   bool polling_held() override { return stream_playback_or_update_active(); }
   bool firmware_job_busy() override { return window_links().firmware->busy(); }

@@ -167,7 +167,7 @@ void wire_devices() {
   links.port = &library_port;
   links.shell = &desktop;
   links.map_view = &devices_map_view_link();
-  plug_stand_in<map_data_stand_in>(links.map_data);
+  links.map_data = &devices_map_data_link();
   plug_stand_in<firmware_stand_in>(links.firmware);
   plug_stand_in<diagnostics_stand_in>(links.diagnostics);
   plug_stand_in<robots_stand_in>(links.robots);

@@ -244,6 +244,7 @@ class map_startup : public startup_map_stand_in {
     p.view = new trobot_map_view();
     p.view->links().devices = &view_devices_;
     plug_map_position_feed(p.view->links());
+    p.view->links().submaps = &map_view_submaps();
     // What the map view still answers with its stand-ins.
     const map_view_links& l = p.view->links();
     note_if_stand_in(l.floors);

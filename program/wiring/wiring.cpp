@@ -66,6 +66,7 @@ void wire_program() {
   wire_port_connection();
   wire_shell_periphery();
   wire_devices();
+  wire_map_data();
   wire_map();
   wire_parameter_panel();
   wire_test_panel_edit();

@@ -87,6 +87,15 @@ void wire_parameter_panel();
 // For tests of the whole program: an edit in the parameter panel driven by the toolkit's
 // own events, when VODUDODUZ_TEST_PANEL_EDIT asks for one.
 void wire_test_panel_edit();
+// The map data: the system's submap list, plugged into the submap rows, the modem's
+// devices/submaps mask, the modem state and the map view's submap plane; runs after
+// wire_devices. The device code's map data and the map view's submap list are taken from
+// here when those links are made.
+void wire_map_data();
+class map_data_link;
+map_data_link& devices_map_data_link();
+class map_submaps;
+map_submaps& map_view_submaps();
 // The map: what the device code asks of the map view, as far as the map serves it (the
 // coordinates packs reach the device items).
 class map_view_link;

@@ -1,0 +1,124 @@
+// The submap parameter blocks of device 0: a write of the current submap or of the whole
+// list one submap after the other, the read of the next submap the map asks for, and
+// what their answers do. The map's submap list packs and takes the block's bytes.
+#include <cstring>
+
+#include "base/device_helpers/device_type_helpers.h"
+#include "base/settings/global_params.h"
+#include "base/state/global_state.h"
+#include "base/util/mono_clock.h"
+#include "devices/blocks/main_modem_guard.h"
+#include "devices/blocks/network_blocks.h"
+#include "devices/blocks/network_gates.h"
+#include "devices/links/device_links.h"
+#include "devices/links/map_links.h"
+#include "devices/records/device_identity_texts.h"
+#include "devices/records/device_record.h"
+#include "devices/records/list_rows.h"
+#include "devices/records/robots_list.h"
+#include "devices/requests/network_requests.h"
+
+namespace vz {
+
+using namespace netgate;
+
+namespace {
+
+constexpr double kZoneOwnerJournalS = 5.0;
+
+bool device0_modem(const trobot_vodudoduz_parameters& d) {
+  return is_device0_record(d) && device_type_is_modem(d.type_code);
+}
+
+// Ends a whole-list write: the state and the index go back to rest.
+void end_list_write(trobot_vodudoduz_parameters& d, network_submaps& submaps, int32_t mode) {
+  d.submap_write_state = 0;
+  submaps.set_write_index(-1);
+  if (mode == 4) submaps.mark_all_members_changed();
+}
+
+}  // namespace
+
+bool write_submap_params(trobot_vodudoduz_parameters& d, int32_t mode, bool skip_while_saving, uint8_t snapshot) {
+  (void)snapshot;  // the map's state snapshots are taken by the map files
+  if (!app_running() || !link_ready() || !device0_modem(d)) return false;
+  if (!check_block_cpu_before_write(d, "submap parameters", d.mask_read_cpu)) {
+    d.mask_read = false;  // read from another unit: the mask is read again first
+    return false;
+  }
+  if (skip_while_saving && device_links().map_data->map_loader_busy()) return false;
+  network_submaps& submaps = *network_submaps_link();
+  int32_t number = -1;
+  if (mode == 0) {
+    number = submaps.current_number();
+  } else {
+    if (mode == 1 || mode == 3) {
+      d.submap_write_state = mode == 1 ? 1 : 2;
+      submaps.set_write_index(0);
+    }
+    const int32_t index = submaps.write_index();
+    if (index < 0 || index >= submaps.count()) {
+      end_list_write(d, submaps, mode);
+      return false;
+    }
+    number = submaps.number_at(index);
+  }
+  if (number < 0 || number > 254) return false;
+  submap_params record{};
+  record.number = uint8_t(number);
+  record.extended = d.submap_params_extended() ? 1 : 0;
+  if (!submaps.pack_params(uint8_t(number), record)) return false;
+  journal("DEVICE-WRITE submap parameters: cpu=" + d.mask_read_cpu + " submap=" + std::to_string(number));
+  return d.request<trobot_async_submap_parameters_write>().start_params(record);
+}
+
+bool apply_map_changes(trobot_vodudoduz_parameters& d) { return write_submap_params(d, 1, false, 0); }
+
+bool submap_write_pump(trobot_vodudoduz_parameters& d) {
+  if (d.submap_write_state == 0) return false;
+  auto* write = d.find_request<trobot_async_submap_parameters_write>();
+  if (write && write->is_queued()) return false;
+  network_submaps& submaps = *network_submaps_link();
+  submaps.set_write_index(submaps.write_index() + 1);
+  return write_submap_params(d, d.submap_write_state == 1 ? 2 : 4, false, 0);
+}
+
+bool submap_read_poll(trobot_vodudoduz_parameters& d) {
+  if (!device0_modem(d) || !device_is_normal_modem(d) || d.is_in_bootloader() || !link_ready()) return false;
+  if (d.submap_write_state != 0) return false;
+  network_submaps& submaps = *network_submaps_link();
+  if (submaps.whole_map_move_pending() || device_links().map_data->map_loader_busy()) return false;
+  auto& read = d.request<trobot_async_submap_parameters_read>();
+  auto* write = d.find_request<trobot_async_submap_parameters_write>();
+  if (read.is_queued() || (write && write->is_queued())) return false;
+  const int32_t number = submaps.next_to_read();
+  if (number < 0 || number > 254 || submaps.write_pending(uint8_t(number))) return false;
+  return read.start_submap(uint8_t(number), d.submap_params_extended() ? 1 : 0);
+}
+
+void apply_submap_answer(trobot_vodudoduz_parameters& d, const submap_params& record) {
+  auto* write = d.find_request<trobot_async_submap_parameters_write>();
+  if ((write && write->is_queued()) || d.submap_write_state != 0) return;
+  network_submaps& submaps = *network_submaps_link();
+  const network_submaps::answer_result r = submaps.apply_params(record);
+  if (!r.found) return;
+  if (r.zone_kept) {
+    const double now = mono_now();
+    if (now - d.zone_owner_journal_time >= kZoneOwnerJournalS) {
+      d.zone_owner_journal_time = now;
+      journal("ZONE OWNER: submap " + std::to_string(record.number) +
+              " - the modem's zone differs from the one set by " + r.zone_owner +
+              "; keeping the hand-set zone and writing it back");
+    }
+    write_submap_params(d, 0, true, 1);
+  }
+  if (r.tracking_changed) write_devices_submaps_mask(d);
+}
+
+void submap_params_written(trobot_vodudoduz_parameters& d, const submap_params& record, bool ok) {
+  if (!ok) return;
+  if (trobots_list* list = list_of(d)) list->list_rows().settle_submap_rows();
+  network_submaps_link()->params_written(record.number);
+}
+
+}  // namespace vz

@@ -1,0 +1,440 @@
+// The submaps of the installation: groups of up to four stationary beacons that the modem
+// uses together to locate mobile beacons, with the settings that tell the modem how to
+// use each group. The list keeps every submap of the system, remembers the operator's
+// selection and offers the selected submap's settings to the modem tree's rows. The modem
+// holds the authoritative copy; the list is filled from its answers and written back.
+// GUI thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/state/submap_settings.h"
+#include "map/engine/map_view_transform.h"
+#include "map/engine/vector_3d.h"
+
+namespace vz {
+
+class tsubmaps_list;
+
+constexpr uint8_t kNoSubmap = 255;
+constexpr int kMaxSubmaps = 255;
+constexpr size_t kMaxSubmapMembers = 4;
+constexpr size_t kMaxNearbySubmaps = 8;
+constexpr size_t kMaxExtraBeacons = 8;
+
+struct tsubmap_distance {
+  uint8_t other = 0;
+  int32_t distance_mm = 0;
+  double time = 0;
+  bool pending = false;
+};
+
+// One member beacon; z of the position is its height in the submap.
+struct tsubmap_member {
+  uint8_t address = 0;
+  tvector_3d position;
+  uint8_t height_source = 0;  // 1: read from the device
+  bool height_read_pending = true;
+  bool height_write_pending = false;
+  bool with_position = false;
+  int32_t frequency_index = -1;
+  std::vector<tsubmap_distance> frozen_distances;
+  std::vector<tsubmap_distance> measured_distances;
+};
+
+// A pair of members the calibrating beacons may use.
+struct tsubmap_pair {
+  uint8_t first_index = 0, second_index = 0;
+  uint8_t first_address = 0, second_address = 0;
+};
+
+struct tsubmap_rect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The bytes of the modem's submap block that the map does not interpret: kept as the modem
+// gave them and written back unchanged.
+struct tsubmap_modem_bytes {
+  uint8_t byte0 = 0;
+  uint8_t option_bits = 0;  // bits 1, 2, 4, 5 and 6 of the flags byte
+  uint8_t count_value = 0;  // bits 6..0 of byte 2
+  std::array<uint8_t, 4> options{};
+  uint16_t option_word = 0;  // without the scale bit
+  uint8_t byte65 = 0;
+  std::array<uint8_t, 3> bytes76{};
+  std::array<uint8_t, 8> further_beacons{};
+};
+
+// A move of the whole map the operator has started but not applied.
+struct tpending_map_move {
+  int32_t drag_x = 0, drag_y = 0;  // screen pixels
+  float offset_x = 0, offset_y = 0;  // committed, metres
+  float shift_x = 0, shift_y = 0, shift_z = 0;
+  int32_t rotation_step = 0, rotation = 0;  // 1/100 degree
+  float saved_x = 0, saved_y = 0;
+  bool pending() const {
+    return drag_x || drag_y || offset_x || offset_y || shift_x || shift_y || shift_z || rotation;
+  }
+};
+
+class tsubmap {
+ public:
+  tsubmap(tsubmaps_list* owner, int32_t id, bool write_pending);
+  tsubmap(const tsubmap&) = delete;
+  tsubmap& operator=(const tsubmap&) = delete;
+
+  int32_t id() const { return id_; }
+  tsubmaps_list* owner() const { return owner_; }
+
+  // ---- members ----
+  const std::vector<tsubmap_member>& members() const { return members_; }
+  tsubmap_member* find_beacon(uint8_t address);
+  const tsubmap_member* find_beacon(uint8_t address) const;
+  bool has_beacon(uint8_t address) const { return find_beacon(address) != nullptr; }
+  // A member already present is reset; a fifth address is ignored.
+  void add_beacon(uint8_t address);
+  void remove_beacon(uint8_t address);
+  void clear_beacons();
+  // Moves every member's height by dz metres.
+  void shift_member_heights(double dz);
+
+  const std::vector<uint8_t>& nearby() const { return nearby_; }
+  bool is_nearby_submap(uint8_t id) const;
+  bool add_nearby(uint8_t id);  // true when present already or appended
+  bool remove_nearby(uint8_t id);
+
+  const std::vector<uint8_t>& extra_beacons() const { return extra_beacons_; }  // ascending
+  bool has_extra_beacon(uint8_t address) const;
+  bool add_extra_beacon(uint8_t address);
+  bool remove_extra_beacon(uint8_t address);
+
+  const std::vector<tsubmap_pair>& calibration_pairs() const { return pairs_; }
+
+  // ---- byte lists the modem's submap block carries ----
+  std::array<uint8_t, 4> members_to_bytes() const;
+  void set_members_from_bytes(const std::array<uint8_t, 4>& bytes);
+  std::array<uint8_t, 8> nearby_to_bytes() const;
+  void set_nearby_from_bytes(const std::array<uint8_t, 8>& bytes);
+  std::array<uint8_t, 8> extra_beacons_to_bytes() const;
+  void set_extra_beacons_from_bytes(const std::array<uint8_t, 8>& bytes);
+
+  // ---- before a write ----
+  // A service area of three or more points limits the distances by the area (mode 2).
+  void prepare_write();
+  // 2 when a shift or a service-area point lies more than 270 m out, else 1: the block
+  // carries them in units of that many centimetres.
+  float coordinate_scale() const;
+
+  // ---- flags with side effects ----
+  bool frozen() const { return frozen_; }
+  void set_frozen(bool on) { frozen_ = on; }
+  bool locked() const { return locked_; }
+  void set_locked(bool on);
+  bool clicked() const { return clicked_; }
+  void mark_clicked(bool on = true) { clicked_ = on; }
+
+  // The plane of the submap, turned about its shift by the plane angles of its settings.
+  taffine_transform_submap_plane& plane();
+
+  // ---- map display queries (no change to the model) ----
+  // State 2 sleeping, 1 not used for tracking, else 0; emphasis 2 when the submap stands
+  // out (selected, the selected device is a member or tracked in it), else 1.
+  void get_draw_state(uint8_t& state, int32_t& emphasis) const;
+  bool is_tracking() const { return !not_used_for_tracking && !sleeping; }
+  bool has_sleeping_beacon() const;
+  bool any_member_asleep() const;
+  bool beacon_present(uint8_t address, bool include_sleeping) const;
+  int32_t channel_count(bool include_sleeping) const;
+  int32_t awake_channel_count() const { return channel_count(false); }
+
+  // The settings the modem tree's rows edit.
+  tsubmap_settings settings;
+
+  bool beacons_on_top = true;
+  bool mirror = false;
+  bool service_area_mirror = false;  // the map's service-zone mirror button
+  bool navigation_3d = true;
+  int32_t thickness_mode = 1;
+  bool only_for_z = false;
+  int32_t limitation_distances_mode = 2;
+  int32_t calibration_pair_index = 0;
+  bool helper_height_pending = false;
+  bool stat_beacons_visible = true;
+  bool service_areas_visible = true;
+  bool measure_temperature = false;
+  uint8_t temperature_source = 0;
+  std::array<uint8_t, 4> starting_beacons{};
+  bool removed = false;
+  tvector_3d_array service_area;  // x, y of the corners in map coordinates
+  bool service_area_owner_user = false;
+  double owner_time = 0;
+  std::string owner_source;
+  tvector_3d_array outline_points;
+  bool position_edited = false;
+  int32_t colour = 0xFF0000;
+  bool write_pending = false;
+  bool read_pending = true;
+  bool service_area_changed = true;
+  bool not_used_for_tracking = false;
+  bool sleeping = false;
+  bool manual_build = false;
+  std::array<bool, 2> modem_flags{};  // carried as the modem gives them
+  tsubmap_modem_bytes modem_bytes;
+  bool modem_reread_flag = false;
+  bool visited = false, visited2 = false;
+  int32_t depth = 0;
+  bool pairs_known = true;
+  double next_move_check = 0;
+  bool moved = false;
+  tsubmap_rect tab;
+
+ private:
+  void members_changed();
+
+  tsubmaps_list* owner_;
+  int32_t id_;
+  bool locked_ = false;
+  bool clicked_ = false;
+  bool frozen_ = false;
+  std::vector<tsubmap_member> members_;
+  std::vector<uint8_t> nearby_;
+  std::vector<uint8_t> extra_beacons_;
+  std::vector<tsubmap_pair> pairs_;
+  tvector_3d shift_;
+  taffine_transform_submap_plane plane_{shift_};
+};
+
+// What the submaps ask of the rest of the program: the device list, the map view, the
+// distance table and the parameter grid. The wiring plugs the program's; alone the list
+// has no devices and tells nobody.
+class submaps_links {
+ public:
+  virtual ~submaps_links() = default;
+  // The selection changed (or was set again): the rows, buttons, grid and map follow it.
+  virtual void selection_changed(tsubmap* selected) = 0;
+  // The map's submap rows turn read-only while the map is frozen or the submap locked.
+  virtual void lock_submap_rows() = 0;
+  // Members changed: the distance table re-evaluates every row.
+  virtual void members_changed() = 0;
+  // A state snapshot of the map (after a mask change that followed an add or delete command).
+  virtual void save_state_snapshot() = 0;
+  virtual void scroll_tabs(int32_t step) = 0;
+
+  // ---- the device list, for the display queries ----
+  struct device_facts {
+    bool present = false;  // the list holds an active record of the address
+    bool robot = false;
+    bool sleeping = false;
+    bool beacon = false;  // a stationary beacon
+    int32_t channel_count = 0;
+  };
+  virtual bool devices_exist() = 0;
+  virtual device_facts device(uint8_t address) = 0;
+  // The selected device's address, -1 for none; whether it is a mobile beacon and the
+  // submap it is tracked in (-1 unknown).
+  virtual int32_t selected_device() = 0;
+  virtual bool selected_is_rovik() = 0;
+  virtual int32_t selected_rovik_submap() = 0;
+  virtual int32_t interface_mode() = 0;
+  // The device list's own answer whether a beacon is shown (no submap selected).
+  virtual bool device_shown(uint8_t address) = 0;
+  virtual double now_days() = 0;
+};
+
+class tsubmaps_list {
+ public:
+  tsubmaps_list();
+  ~tsubmaps_list();
+  tsubmaps_list(const tsubmaps_list&) = delete;
+  tsubmaps_list& operator=(const tsubmaps_list&) = delete;
+
+  // Nothing plugged: the list's own neutral links.
+  void set_links(submaps_links* links);
+  submaps_links& links() const { return *links_; }
+
+  // ---- creation and destruction ----
+  // None when the list is full, holds the number already, or the number comes out as 255.
+  // A number outside 0..255 becomes the last submap's number plus one.
+  tsubmap* add_submap(int32_t id, bool write_pending);
+  void remove_submap(tsubmap* submap);
+  void clear(bool deselect);
+  void sort_by_number();
+
+  // ---- lookups ----
+  int32_t count() const { return int32_t(submaps_.size()); }
+  tsubmap* at(int32_t index) const { return submaps_.at(size_t(index)).get(); }
+  tsubmap* find_submap(int32_t id) const;
+  int32_t index_of_submap(int32_t id) const;
+  int32_t max_submap_number() const;
+  // The selection, or the only submap when none is selected.
+  tsubmap* current_submap() const;
+  tsubmap* selected() const { return selected_; }
+  tsubmap* first_submap_with_beacon(uint8_t address) const;
+  tsubmap* other_submap_with_beacon(uint8_t address, const tsubmap* excluded) const;
+  tsubmap* submap_with_both(uint8_t a, uint8_t b) const;
+  int32_t count_submaps_with_beacon(uint8_t address) const;
+  bool beacon_in_any_submap(uint8_t address, bool include_helper) const;
+  bool is_helper_beacon(uint8_t address) const;
+  tsubmap* find_attached_submap(uint8_t address) const;
+  tsubmap* submap_attached_to(uint8_t rovik) const;
+  bool all_frozen() const;
+  tsubmap* single_unfrozen_submap() const;
+  tsubmap* first_without_service_area() const;
+  bool current_submap_has_beacon(uint8_t address) const;
+  float distance_range_factor() const;
+  bool limits_below(double distance) const;
+
+  // ---- membership across the list ----
+  void remove_beacon_everywhere(uint8_t address);
+  void link_nearby(uint8_t a, uint8_t b);
+  void unlink_nearby(uint8_t a, uint8_t b);
+
+  // ---- selection ----
+  void select_submap(tsubmap* submap);
+  void deselect_submap();
+  tsubmap* menu_submap = nullptr;
+
+  // ---- the selected submap's settings (defaults without a selection) ----
+  bool get_2d3dnav() const;
+  void set_2d3dnav(bool on);
+  int32_t get_thickness_mode() const;
+  void set_thickness_mode(int32_t v);
+  bool get_use_for_z() const;
+  void set_use_for_z(bool on);
+  int32_t get_trilat_start_adr() const;
+  void set_trilat_start_adr(int32_t v);
+  int32_t get_max_range_mode() const;
+  void set_max_range_mode(int32_t v);
+  int32_t get_calibrating_beacons() const;
+  void set_calibrating_beacons(int32_t v);
+  int32_t get_max_range_limit() const;
+  void set_max_range_limit(int32_t v);
+  float get_x_shift() const;
+  void set_x_shift(float v);
+  float get_y_shift() const;
+  void set_y_shift(float v);
+  float get_z_shift() const;
+  void set_z_shift(float v);
+  int32_t get_angle_rot() const;
+  void set_angle_rot(int32_t centideg);
+  double get_service_zone_top_height() const;
+  void set_service_zone_top_height(double v);
+  double get_service_zone_bottom_height() const;
+  void set_service_zone_bottom_height(double v);
+  double get_default_roviks_height() const;
+  void set_default_roviks_height(double v);
+  int32_t get_helper_beacon() const;
+  void set_helper_beacon(int32_t v);
+  // Metres, kept as whole centimetres.
+  double get_helper_beacon_max_deviation() const;
+  void set_helper_beacon_max_deviation(double metres);
+  int32_t get_attach_rovik() const;
+  void set_attach_rovik(int32_t v);
+  bool get_measure_temperature() const;
+  void set_measure_temperature(bool on);
+  int32_t get_measure_temperature_interval() const;
+  void set_measure_temperature_interval(int32_t v);
+  int32_t get_temperature_source() const;
+  void set_temperature_source(int32_t v);
+  int32_t get_measure_temperature_source_submap() const;
+  void set_measure_temperature_source_submap(int32_t v);
+  bool get_stat_beacons_visible() const;
+  void set_stat_beacons_visible(bool on);
+  bool get_service_areas_visible() const;
+  void set_service_areas_visible(bool on);
+  bool current_frozen() const;
+  void set_current_frozen(bool on);
+  bool current_beacons_on_top() const;
+  void set_beacons_on_top(bool on);
+  bool current_mirror() const;
+  void set_mirror(bool on);
+  void mark_position_edited();
+  void set_all_stat_beacons_visible(bool on);
+  void set_all_service_areas_visible(bool on);
+  // What the rows show without a selected submap.
+  static const tsubmap_settings& settings_without_selection();
+
+  bool map_frozen() const { return map_frozen_; }
+  void set_map_frozen_flag(bool on);
+
+  // ---- reads and writes with the modem ----
+  int32_t first_pending_read() const;
+  void request_read_all(bool drop_writes);
+  void clear_pending_device_writes();
+  // The existence mask (8 words) and the state words (16 words, two bits a number: not
+  // used for tracking, sleeping) of the list.
+  std::array<uint32_t, 8> pack_submap_mask() const;
+  std::array<uint32_t, 16> pack_submap_states() const;
+  // After the modem's mask changed the list: a snapshot when an add or delete command
+  // asked for one, the tabs scrolled to a submap the add command made. True in that case.
+  bool after_modem_mask_change(bool created);
+  bool snapshot_due = false;  // set by the add and delete commands
+  double add_command_time = 0;
+  bool add_command_sent = false;
+
+  // ---- map display queries ----
+  tsubmap* single_channel_submap_of(uint8_t address, bool include_sleeping) const;
+  bool beacon_shown(uint8_t address) const;
+  bool pressed_beacon_check(uint8_t address) const;
+  std::string frozen_submaps_text(uint8_t address);
+  std::string submaps_text(uint8_t address);
+  const std::vector<uint8_t>& result_ids() const { return result_ids_; }
+  void rebuild_pair_index();
+  // The two-member submaps whose first member is the address (at most four).
+  const std::array<tsubmap*, 4>& pair_index(uint8_t address) const { return pair_index_[address]; }
+  taffine_transform_submap_plane* current_plane();
+  void clear_frame_latch() { frame_latch = false; }
+
+  bool positions_changed = false;
+  bool frame_latch = false;
+  tsubmap_rect head_tabs[2];
+  tpending_map_move pending_move;
+  std::array<uint8_t, 2> router_submaps{kNoSubmap, kNoSubmap};
+  int32_t router_slot = 0;
+  int32_t write_index = -1;
+  double member_write_time = 0;
+  double height_edit_time = 0;
+  double height_edit_delta = 0;
+
+ private:
+  std::string beacon_submaps_text(uint8_t address, bool frozen_only, const char* none);
+
+  bool map_frozen_ = false;
+  std::vector<std::unique_ptr<tsubmap>> submaps_;
+  tsubmap* selected_ = nullptr;
+  submaps_links* links_;
+  std::vector<uint8_t> result_ids_;
+  std::array<std::array<tsubmap*, 4>, 256> pair_index_{};
+};
+
+// The system's submaps and those the automatic map build produces.
+tsubmaps_list& main_submaps();
+tsubmaps_list& auto_build_submaps();
+
+// The rows' check whether a submap has a beacon; false for none.
+bool submap_has_beacon(const tsubmap* submap, uint8_t address);
+
+// The set of submaps in which a mobile beacon is not served, as each device record keeps
+// it twice (as read, as edited).
+class tNoServiceSubmaps {
+ public:
+  // Byte 0 the number of 32-bit words up to the highest flag, then a 256-bit mask.
+  std::array<uint8_t, 33> pack();
+  void unpack(const std::array<uint8_t, 33>& record);
+  bool no_service(int32_t n) const;
+  bool changed(int32_t n) const;
+  bool known(int32_t n) const;
+  void toggle(int32_t n);
+  bool any_changed() const;
+  void assign_flags(const tNoServiceSubmaps* source);
+  bool same_flags(const tNoServiceSubmaps* other) const;
+
+ private:
+  std::array<bool, 256> no_service_{}, changed_{}, known_{};
+};
+
+}  // namespace vz

@@ -1,0 +1,194 @@
+// Submap parameter blocks of device 0 through the queue and the library to the simulated
+// modem: a write of the current submap, an apply that writes every submap one after the
+// other, the read poll that follows the map's pending reads, and a hand-set zone that is
+// written back with its journal line at most once in 5 s.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "base/device_helpers/device_type_helpers.h"
+#include "base/util/mono_clock.h"
+#include "devices/records/list_rows.h"
+#include "tests/devices/blocks/network_fixture.h"
+
+using namespace vz;
+
+namespace {
+
+constexpr uint16_t kSubmapRegister = 0x6000;
+
+// Submaps as numbered records: packing writes the number and a marker, answers are kept.
+struct record_submaps : testsupport::fake_submaps {
+  std::vector<uint8_t> order;  // the list's order
+  int32_t current = -1;
+  int32_t index = -1;
+  std::map<uint8_t, int32_t> rotation;  // 1/100 degree
+  std::vector<uint8_t> reads_pending, written, answered;
+  bool keep_zone = false;
+  int members_marked = 0;
+
+  int32_t count() override { return int32_t(order.size()); }
+  int32_t number_at(int32_t i) override { return i >= 0 && i < count() ? order[size_t(i)] : -1; }
+  int32_t current_number() override { return current; }
+  int32_t write_index() override { return index; }
+  void set_write_index(int32_t i) override { index = i; }
+  int32_t next_to_read() override { return reads_pending.empty() ? -1 : reads_pending.front(); }
+  bool pack_params(uint8_t n, submap_params& r) override {
+    if (std::find(order.begin(), order.end(), n) == order.end()) return false;
+    r.bytes0[0] = uint8_t(0xA0 + n);
+    r.angle = rotation[n];
+    return true;
+  }
+  answer_result apply_params(const submap_params& r) override {
+    answered.push_back(r.number);
+    reads_pending.erase(std::remove(reads_pending.begin(), reads_pending.end(), r.number), reads_pending.end());
+    return {.found = true, .zone_kept = keep_zone, .tracking_changed = false, .zone_owner = "mouse"};
+  }
+  void params_written(uint8_t n) override { written.push_back(n); }
+  void mark_all_members_changed() override { ++members_marked; }
+};
+
+}  // namespace
+
+class submap_params_blocks : public testsupport::network_test {
+ protected:
+  void SetUp() override {
+    network_test::SetUp();
+    vz::network_submaps_link() = &model;
+    d0->mask_read = true;
+    d0->mask_read_cpu = uid_short_hex(d0->cpu_id.data());
+  }
+  std::vector<uint8_t> block(uint8_t n) { return sim.net.modem().get_register(uint16_t(kSubmapRegister + n)); }
+  int journal_lines(const std::string& start) {
+    return int(std::count_if(journal.begin(), journal.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; }));
+  }
+
+  record_submaps model;
+};
+
+TEST_F(submap_params_blocks, the_current_submap_is_written_with_its_angle_normalised) {
+  model.order = {2, 5};
+  model.current = 5;
+  model.rotation[5] = -1000;  // -10 degrees
+  ASSERT_TRUE(write_submap_params(*d0, 0, false, 0));
+  drain();
+  const std::vector<uint8_t> b = block(5);
+  ASSERT_GE(b.size(), 22u);
+  EXPECT_EQ(b[0], 0xA5);
+  EXPECT_EQ(b[20] | b[21] << 8, 35000);
+  EXPECT_EQ(model.written, (std::vector<uint8_t>{5}));
+  EXPECT_EQ(journal_lines("DEVICE-WRITE submap parameters: cpu=" + d0->mask_read_cpu + " submap=5"), 1);
+}
+
+TEST_F(submap_params_blocks, a_written_submap_leaves_no_submap_row_modified) {
+  model.order = {5};
+  model.current = 5;
+  tlist_rows& rows = list.list_rows();
+  ASSERT_NE(rows.max_range_limit, nullptr);
+  ASSERT_NE(rows.x_shift, nullptr);
+  rows.max_range_limit->modified = true;
+  rows.x_shift->modified = true;
+  rows.x_shift->device_value = 3;
+  ASSERT_TRUE(rows.submap_rows_modified());
+  sim.net.inject(devsim::fault::silence, 100);  // a write that fails changes nothing
+  ASSERT_TRUE(write_submap_params(*d0, 0, false, 0));
+  drain();
+  sim.net.clear_faults();
+  EXPECT_TRUE(rows.submap_rows_modified());
+  EXPECT_TRUE(model.written.empty());
+  ASSERT_TRUE(write_submap_params(*d0, 0, false, 0));
+  drain();
+  EXPECT_FALSE(rows.submap_rows_modified());
+  EXPECT_EQ(rows.x_shift->device_value, rows.x_shift->value());
+  EXPECT_EQ(model.written, (std::vector<uint8_t>{5}));
+}
+
+TEST_F(submap_params_blocks, an_apply_writes_every_submap_one_after_the_other) {
+  model.order = {4, 1, 9};
+  ASSERT_TRUE(apply_map_changes(*d0));
+  EXPECT_EQ(d0->submap_write_state, 1);
+  // The pump waits while a write is queued, then moves on.
+  EXPECT_FALSE(submap_write_pump(*d0));
+  drain();
+  for (int step = 0; step < 5; ++step) {
+    submap_write_pump(*d0);
+    drain();
+  }
+  EXPECT_EQ(model.written, (std::vector<uint8_t>{4, 1, 9}));
+  for (uint8_t n : model.order) EXPECT_EQ(block(n).at(0), 0xA0 + n);
+  EXPECT_EQ(d0->submap_write_state, 0);
+  EXPECT_EQ(model.index, -1);
+  EXPECT_EQ(model.members_marked, 0);
+
+  // The modem's own apply (mode 3) marks the members once the list is through.
+  ASSERT_TRUE(write_submap_params(*d0, 3, false, 0));
+  EXPECT_EQ(d0->submap_write_state, 2);
+  for (int step = 0; step < 5; ++step) {
+    drain();
+    submap_write_pump(*d0);
+  }
+  EXPECT_EQ(model.members_marked, 1);
+  EXPECT_EQ(d0->submap_write_state, 0);
+}
+
+TEST_F(submap_params_blocks, the_read_poll_reads_what_the_map_asks_and_waits_for_writes) {
+  model.order = {1, 2};
+  sim.net.modem().set_register(kSubmapRegister + 2, std::vector<uint8_t>(80, 0));
+  model.reads_pending = {2};
+  ASSERT_TRUE(apply_map_changes(*d0));
+  EXPECT_FALSE(submap_read_poll(*d0));  // a whole-list write runs
+  for (int step = 0; step < 4; ++step) {
+    drain();
+    submap_write_pump(*d0);
+  }
+  ASSERT_EQ(d0->submap_write_state, 0);
+  ASSERT_TRUE(submap_read_poll(*d0));
+  EXPECT_FALSE(submap_read_poll(*d0));  // one read at a time
+  drain();
+  EXPECT_EQ(model.answered, (std::vector<uint8_t>{2}));
+  EXPECT_FALSE(submap_read_poll(*d0));  // nothing more to read
+}
+
+TEST_F(submap_params_blocks, a_kept_zone_is_written_back_and_journalled_at_most_once_in_five_seconds) {
+  model.order = {3};
+  model.current = 3;
+  model.keep_zone = true;
+  sim.net.modem().set_register(kSubmapRegister + 3, std::vector<uint8_t>(80, 0));
+  for (int round = 0; round < 2; ++round) {
+    model.reads_pending = {3};
+    ASSERT_TRUE(submap_read_poll(*d0));
+    drain();
+  }
+  EXPECT_EQ(model.answered.size(), 2u);
+  EXPECT_EQ(model.written, (std::vector<uint8_t>{3, 3}));
+  EXPECT_EQ(journal_lines("ZONE OWNER: submap 3 - the modem's zone differs from the one set by mouse; keeping the "
+                          "hand-set zone and writing it back"),
+            1);
+  d0->zone_owner_journal_time = mono_now() - 5.1;
+  model.reads_pending = {3};
+  ASSERT_TRUE(submap_read_poll(*d0));
+  drain();
+  EXPECT_EQ(journal_lines("ZONE OWNER: "), 2);
+}
+
+TEST_F(submap_params_blocks, writes_are_refused_without_the_mask_of_this_unit) {
+  model.order = {1};
+  model.current = 1;
+  d0->mask_read_cpu = "ABCDEF";
+  EXPECT_FALSE(write_submap_params(*d0, 0, false, 0));
+  EXPECT_FALSE(d0->mask_read);
+  model.current = -1;
+  d0->mask_read_cpu = uid_short_hex(d0->cpu_id.data());
+  d0->mask_read = true;
+  EXPECT_FALSE(write_submap_params(*d0, 0, false, 0));  // no current submap
+  drain();
+  EXPECT_TRUE(model.written.empty());
+}
+
+TEST_F(submap_params_blocks, the_router_block_names_the_maps_current_submap) {
+  for (const auto& [current, expected] : {std::pair{7, 7}, std::pair{-1, 255}, std::pair{254, 254}}) {
+    model.current = current;
+    EXPECT_EQ(pack_router_params(*d0).byte47, expected);
+  }
+}
