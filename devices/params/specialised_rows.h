@@ -70,6 +70,28 @@ class tvodudoduz_parameter_coordinates_m2 : public tvodudoduz_parameter {
   int32_t y_mm = 0;
 };
 
+// The device's time since its reset, "h:m:s", followed by when the PC last saw it change
+// and how many whole seconds ago. A device whose counter stands still shows that age
+// growing.
+class tvodudoduz_parameter_time : public tvodudoduz_parameter {
+ public:
+  tvodudoduz_parameter_time(tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device);
+  const char* kind_name() const override { return "device_time"; }
+  std::string value_text() const override;
+  // A new count (seconds) notes the change's wall time and mono stamp, and tells the
+  // record that the device was heard.
+  void set_device_time(int32_t seconds);
+  void set_state_flag(bool flag);
+  // Whole seconds (nearest) since the count last changed.
+  int32_t seconds_since_change() const;
+  bool changed_over_40s() const;
+
+  int32_t device_seconds = 0;
+  bool state_flag = false;
+  double changed_at = 0;    // mono seconds
+  std::string change_text;  // " / " and the wall time of the change
+};
+
 // ---- Hook rows ----
 
 // The rows whose set changes other rows of the same device.
@@ -84,6 +106,7 @@ enum class row_hook {
   threshold_mode,     // the threshold to noise only in automatic mode
   pairing,            // the pair rows only while paired
   rovik_mode,         // the device button shows the mode
+  device_time,        // the device's time moved: it was heard
 };
 
 // The device record applies a hook row's side effect once the row took a value (for the

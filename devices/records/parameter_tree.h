@@ -57,7 +57,7 @@ struct tdevice_rows {
   tvodudoduz_parameters_group_with_checkbox* sound = nullptr;
   tvodudoduz_parameters_group* leds = nullptr;
   tvodudoduz_parameters_group* buttons = nullptr;
-  tvodudoduz_parameter_text* time_from_reset = nullptr;
+  tvodudoduz_parameter_time* time_from_reset = nullptr;
   tvodudoduz_parameter_int* rssi = nullptr;
   tvodudoduz_parameter_int* rssi_to = nullptr;
   tvodudoduz_parameter_int* rssi_to_rhu = nullptr;

@@ -92,6 +92,9 @@ void trobot_vodudoduz_parameters::hook_row_set(row_hook hook, int32_t index) {
     case row_hook::rovik_mode:
       update_button();
       return;
+    case row_hook::device_time:
+      record_good_exchange();
+      return;
   }
   if (!devices_list || !devices_list->presenter || devices_list->shown_device() != this) return;
   tparameter_grid_sink& panel = *devices_list->presenter;
