@@ -6,6 +6,7 @@
 
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_gates.h"
+#include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
 #include "devices/requests/command_requests.h"
 
@@ -16,6 +17,15 @@ using namespace netgate;
 namespace {
 
 constexpr uint16_t kByteArrayFile = 4;
+constexpr uint16_t kImuFusionLog = 135;
+constexpr int kProgressSeconds = 5;
+constexpr uint32_t kProgressColour = 0xFF0000;  // 0x00BBGGRR
+
+class imu_fusion_log_stand_in final : public imu_fusion_log_viewer, public stand_in {
+ public:
+  imu_fusion_log_stand_in() : stand_in("devices -> IMU fusion log window") {}
+  void imu_fusion_log_show(int32_t, const std::vector<filet_item>&) override {}
+};
 
 }  // namespace
 
@@ -73,6 +83,27 @@ bool read_device_file(trobot_vodudoduz_parameters& d, uint16_t file_id) {
   auto& read = d.request<trobot_async_filet_read>();
   if (read.is_queued()) return false;
   return read.start(file_id, 10, 128);
+}
+
+imu_fusion_log_viewer*& imu_fusion_log_link() {
+  static imu_fusion_log_viewer* link = &shared_stand_in<imu_fusion_log_stand_in>();
+  return link;
+}
+
+void device_file_part_read(trobot_vodudoduz_parameters& d, uint16_t file_id, int taken, int reported) {
+  if (file_id != kImuFusionLog) return;
+  device_links().map_view->info_message("Loading IMU fusion log from n" + std::to_string(d.radio_address) + " " +
+                                            std::to_string(taken) + "/" + std::to_string(reported),
+                                        kProgressSeconds, kProgressColour);
+}
+
+void device_file_read_done(trobot_vodudoduz_parameters& d, uint16_t file_id, const std::vector<filet_item>& parts,
+                           int reported, bool ok) {
+  if (!ok || file_id != kImuFusionLog) return;
+  // A device that reports an empty file still answers the first part's read; that answer
+  // is no sample.
+  const size_t n = std::min(parts.size(), size_t(std::max(reported, 0)));
+  imu_fusion_log_link()->imu_fusion_log_show(d.radio_address, std::vector<filet_item>(parts.begin(), parts.begin() + long(n)));
 }
 
 }  // namespace vz

@@ -180,6 +180,19 @@ struct device_file_store {
   int parts_taken = 0;
 };
 bool take_file_part(device_file_store& store, const filet_item& part, int index, int reported_parts);
+// The window that shows a received IMU fusion log (file 135), the parts in order. The
+// wiring plugs it; the stand-in the link starts with drops the log.
+class imu_fusion_log_viewer {
+ public:
+  virtual ~imu_fusion_log_viewer() = default;
+  virtual void imu_fusion_log_show(int32_t address, const std::vector<filet_item>& parts) = 0;
+};
+imu_fusion_log_viewer*& imu_fusion_log_link();
+// A read's progress after each part (the notifications list) and its end: the parts
+// the device reported, handed on by file id.
+void device_file_part_read(trobot_vodudoduz_parameters& device, uint16_t file_id, int taken, int reported);
+void device_file_read_done(trobot_vodudoduz_parameters& device, uint16_t file_id,
+                           const std::vector<filet_item>& parts, int reported, bool ok);
 
 // ---- Robots ----
 std::array<uint8_t, 32> pack_robot_parameter_frame(const trobot_vodudoduz_parameters& device);

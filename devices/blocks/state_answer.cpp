@@ -23,12 +23,6 @@ bool is_beacon_or_rovik(const trobot_vodudoduz_parameters& d) { return device_ty
 
 }  // namespace
 
-std::string uptime_text(uint32_t seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
-  return text;
-}
-
 state_fields decode_state_fields(const uint8_t raw[36], state_layout layout) {
   const tessaro::byte_view v(raw, 36);
   state_fields f;
@@ -194,7 +188,8 @@ void apply_state_answer(trobot_vodudoduz_parameters& d, const robot_state_data& 
       if (row) row->value_known = true;
     }
   }
-  if (!d.device_time_known || f.uptime != d.device_time) rows.time_from_reset->set_text(uptime_text(f.uptime));
+  rows.time_from_reset->set_device_time(int32_t(f.uptime));
+  rows.time_from_reset->set_state_flag(bit(raw[29], 1));
   d.device_time = f.uptime;
   d.device_time_known = true;
 

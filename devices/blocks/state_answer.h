@@ -39,8 +39,6 @@ struct state_fields {
   bool network_a = false, network_b = false, flag_c = false;  // short layout
 };
 state_fields decode_state_fields(const uint8_t raw[36], state_layout layout);
-// A device's time from reset as "h:mm:ss".
-std::string uptime_text(uint32_t seconds);
 
 // The supply voltage in millivolts as shown: scaled by 4 for the device types that report
 // a quarter, a fixed 4000 for a kubrel-2 master beacon.

@@ -149,8 +149,8 @@ class tsymb_vodudoduz_processor : public tparameter_grid_sink {
   void set_editing(bool on) { editing_ = on; }
   void combo_closed_up() { combo_closed_up_ = true; }
   void set_editor_lock(bool locked) { editor_lock_ = locked; }
-  void relayout_on_refresh() { relayout_at_refresh_ = true; }
-  void relayout_on_tick() { relayout_at_tick_ = true; }
+  void relayout_on_refresh() override { relayout_at_refresh_ = true; }
+  void relayout_on_tick() override { relayout_at_tick_ = true; }
   void clear_commit_countdown() { commit_countdown_ = 0; }
   int32_t commit_countdown() const { return commit_countdown_; }
   int32_t edit_row() const { return edit_row_; }

@@ -50,6 +50,10 @@ class tparameter_grid_sink {
   virtual void start_commit_countdown(int32_t ticks) = 0;
   // Lays the grid out again (a group opened or closed).
   virtual void relayout() {}
+  // A relayout at the presenter's next 100 ms tick or next 1 s refresh; a sink without
+  // them lays out at once.
+  virtual void relayout_on_tick() { relayout(); }
+  virtual void relayout_on_refresh() { relayout(); }
   // The Write changes and Cancel buttons.
   virtual void set_write_buttons(bool enabled) { (void)enabled; }
   virtual void update_copy_button() {}

@@ -109,6 +109,20 @@ T* create(const trow_spec<Rows>& s, const Rows& rows, const tree_context& c) {
     return new T(l, d, s.caption, s.flags);
   } else if constexpr (std::is_same_v<T, tvodudoduz_parameters_cpu_id>) {
     return new T(l, d);
+  } else if constexpr (std::is_base_of_v<tvodudoduz_parameter_enabling, T> &&
+                       std::is_constructible_v<T, tsymb_vodudoduz_devices_list*, trobot_vodudoduz_parameters_basedev*,
+                                               tmystrings_index, int32_t, int32_t, bool>) {
+    // A specialised on/off row that takes the on/off row's arguments.
+    return new T(l, d, s.caption, s.flags, int32_t(default_of(s)), !(s.notes & rn_no_mark_on_change));
+  } else if constexpr (std::is_base_of_v<tvodudoduz_parameter_enum, T> &&
+                       std::is_constructible_v<T, tsymb_vodudoduz_devices_list*, trobot_vodudoduz_parameters_basedev*,
+                                               tmystrings_index, int32_t, const tenumsvals*, int32_t, bool>) {
+    // A specialised choice row that takes the choice row's arguments.
+    return new T(l, d, s.caption, s.flags, s.values ? s.values(rows) : nullptr, int32_t(default_of(s)),
+                 !(s.notes & rn_no_mark_on_change));
+  } else if constexpr (std::is_constructible_v<T, tsymb_vodudoduz_devices_list*, trobot_vodudoduz_parameters_basedev*>) {
+    // A specialised row that sets its own caption and flags.
+    return new T(l, d);
   } else if constexpr (std::is_constructible_v<T, tsymb_vodudoduz_devices_list*, trobot_vodudoduz_parameters_basedev*,
                                                tmystrings_index, int32_t, tmystrings_index, double, double, double,
                                                int32_t>) {

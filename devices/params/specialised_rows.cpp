@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "base/strings/short_text.h"
+#include "base/util/date_time.h"
+#include "base/util/mono_clock.h"
 #include "base/util/text_format.h"
 #include "devices/params/devices_list_base.h"
 
@@ -130,5 +132,44 @@ void tvodudoduz_parameter_coordinates_m2::set_y_millimetres(int32_t value) {
   no_data = false;
   refresh_value_cell();
 }
+
+// ---- device time ----
+
+tvodudoduz_parameter_time::tvodudoduz_parameter_time(tsymb_vodudoduz_devices_list* list,
+                                                     trobot_vodudoduz_parameters_basedev* device)
+    : tvodudoduz_parameter(list, device, s_dbparam_worktime, prf_read_only | prf_no_caption_notify),
+      changed_at(mono_now()) {}
+
+std::string tvodudoduz_parameter_time::value_text() const {
+  if (reserved) return kTextNotApplicable;
+  if (no_data && show_no_data) return kTextNoData;
+  const int32_t s = device_seconds < 0 ? 0 : device_seconds;
+  const int32_t age = int32_t(mono_now() - changed_at);  // truncated
+  return (s / 3600 < 10 ? "0" : "") + std::to_string(s / 3600) + ":" + int_to_str_pad2(s / 60 % 60) + ":" +
+         int_to_str_pad2(s % 60) + change_text + " / " + std::to_string(age == 1 ? 0 : age);
+}
+
+void tvodudoduz_parameter_time::set_device_time(int32_t seconds) {
+  if (seconds != device_seconds) {
+    change_text = " / " + time_ms_text(now_local_days()).substr(0, 8);
+    changed_at = mono_now();
+    if (auto* target = dynamic_cast<row_hook_target*>(device)) target->hook_row_set(row_hook::device_time, 0);
+  }
+  device_seconds = seconds;
+  no_data = false;
+  refresh_value_cell();
+}
+
+void tvodudoduz_parameter_time::set_state_flag(bool flag) {
+  if (flag == state_flag) return;
+  state_flag = flag;
+  refresh_value_cell();
+}
+
+int32_t tvodudoduz_parameter_time::seconds_since_change() const {
+  return int32_t(std::lround(mono_now() - changed_at));
+}
+
+bool tvodudoduz_parameter_time::changed_over_40s() const { return mono_now() - changed_at > 40; }
 
 }  // namespace vz

@@ -1,9 +1,11 @@
 // Rows whose value is more than a stored number or text: a geographic coordinate typed
 // as a lettered text, the power-save switch with the reason that keeps the device awake,
-// and the device's position in metres. Texts the operator types are checked before they
-// reach the row: a text that does not read leaves the row as it was.
+// the device's position in metres, and the hook rows whose value shows, hides or greys
+// other rows of their device. Texts the operator types are checked before they reach the
+// row: a text that does not read leaves the row as it was.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -67,5 +69,101 @@ class tvodudoduz_parameter_coordinates_m2 : public tvodudoduz_parameter {
   int32_t x_mm = 0;
   int32_t y_mm = 0;
 };
+
+// The device's time since its reset, "h:m:s", followed by when the PC last saw it change
+// and how many whole seconds ago. A device whose counter stands still shows that age
+// growing.
+class tvodudoduz_parameter_time : public tvodudoduz_parameter {
+ public:
+  tvodudoduz_parameter_time(tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device);
+  const char* kind_name() const override { return "device_time"; }
+  std::string value_text() const override;
+  // A new count (seconds) notes the change's wall time and mono stamp, and tells the
+  // record that the device was heard.
+  void set_device_time(int32_t seconds);
+  void set_state_flag(bool flag);
+  // Whole seconds (nearest) since the count last changed.
+  int32_t seconds_since_change() const;
+  bool changed_over_40s() const;
+
+  int32_t device_seconds = 0;
+  bool state_flag = false;
+  double changed_at = 0;    // mono seconds
+  std::string change_text;  // " / " and the wall time of the change
+};
+
+// ---- Hook rows ----
+
+// The rows whose set changes other rows of the same device.
+enum class row_hook {
+  wifi,               // the Wi-Fi/UDP rows apply only while Wi-Fi is on
+  telemetry_stream,   // the telemetry interval follows the stream
+  stationary_stream,  // the stationary beacons' interval follows their stream
+  output_mode,        // fusion or raw IMU output rows
+  serial_mode,        // the NMEA rows and the hubrex's RX state
+  sleep_timeout,      // sleep with external power only with the timeout
+  amplifier_mode,     // the manual amplifier only in manual mode
+  threshold_mode,     // the threshold to noise only in automatic mode
+  pairing,            // the pair rows only while paired
+  rovik_mode,         // the device button shows the mode
+  device_time,        // the device's time moved: it was heard
+};
+
+// The device record applies a hook row's side effect once the row took a value (for the
+// pairing row: before, with the new entry). A device that is no record gets none.
+class row_hook_target {
+ public:
+  virtual ~row_hook_target() = default;
+  virtual void hook_row_set(row_hook hook, int32_t index) = 0;
+};
+
+// An on/off or enumerated row with a hook. Every set runs it, the device's answers as much
+// as the operator's changes.
+template <class Base, row_hook Hook, bool Before = false>
+class thook_row : public Base {
+ public:
+  using Base::Base;
+  void set_value(int32_t new_index) override {
+    if (this->busy) return;
+    if constexpr (Before) {
+      const int32_t n = this->entry_count();
+      fire(n > 0 ? std::clamp(new_index, 0, n - 1) : 0);
+      Base::set_value(new_index);
+    } else {
+      Base::set_value(new_index);
+      fire(this->index);
+    }
+  }
+
+ private:
+  void fire(int32_t index) {
+    if (auto* target = dynamic_cast<row_hook_target*>(this->device)) target->hook_row_set(Hook, index);
+  }
+};
+
+#define VZ_HOOK_ROW(name, base, hook, before, kind)                \
+  class name : public thook_row<base, hook, before> {              \
+   public:                                                          \
+    using thook_row<base, hook, before>::thook_row;                 \
+    const char* kind_name() const override { return kind; }        \
+  };
+VZ_HOOK_ROW(tvodudoduz_parameter_wifi_enabled, tvodudoduz_parameter_enabling, row_hook::wifi, false, "wifi_enabled")
+VZ_HOOK_ROW(tvodudoduz_parameter_stream_telemetry, tvodudoduz_parameter_enabling, row_hook::telemetry_stream, false,
+            "stream_telemetry")
+VZ_HOOK_ROW(tvodudoduz_parameter_stationary_stream, tvodudoduz_parameter_enabling, row_hook::stationary_stream,
+            false, "stationary_stream")
+VZ_HOOK_ROW(tvodudoduz_parameter_rovik, tvodudoduz_parameter_enabling, row_hook::rovik_mode, false, "rovik")
+VZ_HOOK_ROW(tvodudoduz_parameter_imu2mode_mode, tvodudoduz_parameter_enum, row_hook::output_mode, false,
+            "imu_output_mode")
+VZ_HOOK_ROW(tvodudoduz_parameter_serial_mode, tvodudoduz_parameter_enum, row_hook::serial_mode, false, "serial_mode")
+VZ_HOOK_ROW(tvodudoduz_parameter_sleep_timeout, tvodudoduz_parameter_enum, row_hook::sleep_timeout, false,
+            "sleep_timeout")
+VZ_HOOK_ROW(tvodudoduz_parameter_usound_amplifier_mode, tvodudoduz_parameter_enum, row_hook::amplifier_mode, false,
+            "amplifier_mode")
+VZ_HOOK_ROW(tvodudoduz_parameter_usound_threshold_mode, tvodudoduz_parameter_enum, row_hook::threshold_mode, false,
+            "threshold_mode")
+VZ_HOOK_ROW(tvodudoduz_parameter_rovik_pairing_mode, tvodudoduz_parameter_enum, row_hook::pairing, true,
+            "pairing_mode")
+#undef VZ_HOOK_ROW
 
 }  // namespace vz

@@ -296,9 +296,7 @@ void trobot_vodudoduz_parameters::update_applicability(bool relayout) {
           r.telemetry_stream, r.locations_of_other_roviks, r.stream_realtime_timestamps, r.use_rs485,
           r.rovik_for_streaming},
          user);
-  // The telemetry interval goes with a shown telemetry stream on modems.
-  set_vis(r.telemetry_interval, r.telemetry_stream && r.telemetry_stream->visible && in.is_modem);
-  set_na(r.telemetry_interval, !on(r.telemetry_stream));
+  update_telemetry_stream_rows();
   set_ro({r.telemetry_interval, r.output_mode, r.imu_fusion_location, r.imu_fusion_quaternion,
           r.imu_fusion_velocity, r.imu_fusion_acceleration, r.imu_raw_acceleration, r.imu_raw_gyroscope,
           r.imu_raw_compass, r.user_payload_packets_from_device, r.user_payload_packets_to_device,
@@ -519,10 +517,7 @@ void trobot_vodudoduz_parameters::update_applicability(bool relayout) {
   update_row_read_only();
   update_control_rows_state();
   hide_stale_link_values();
-  const int output = entry(r.output_mode);
-  set_vis({r.imu_fusion_location, r.imu_fusion_quaternion, r.imu_fusion_velocity, r.imu_fusion_acceleration},
-          output == 1);
-  set_vis({r.imu_raw_acceleration, r.imu_raw_gyroscope, r.imu_raw_compass}, output == 2);
+  update_output_mode_rows();
   apply_rhu_rules(r, in);
   if (!relayout || !owner) return;
   if (devices_list && devices_list->presenter && devices_list->shown_device() == this)

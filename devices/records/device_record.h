@@ -31,7 +31,9 @@ class trobots_list;
 class trobot_vodudoduz_parameters_robot;
 class tvodudoduz_profile;
 
-class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev, public tgroup_expand_listener {
+class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
+                                    public tgroup_expand_listener,
+                                    public row_hook_target {
  public:
   // Builds the record's whole parameter tree, placing the list's shared rows in it.
   explicit trobot_vodudoduz_parameters(int32_t address = 0, trobots_list* list = nullptr);
@@ -346,6 +348,15 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev, 
   // them again is always safe. relayout false leaves the panel's relayout to a caller
   // that runs them over many records.
   void update_applicability(bool relayout = true);
+  // A hook row took a value: its side effect on the other rows, then the panel's relayout
+  // (at once, at its next tick or at its next refresh, as each hook needs).
+  void hook_row_set(row_hook hook, int32_t index) override;
+  // The IMU output rows by the output mode: fusion rows at 1, raw rows at 2.
+  void update_output_mode_rows();
+  // The telemetry interval: shown with a shown stream on a modem, n/a while the stream is off.
+  void update_telemetry_stream_rows();
+  // The stationary beacons' interval: shown with its stream row, n/a while the stream is.
+  void sync_stationary_stream_rows();
   // What the device's state adds at run time: sleep, unread blocks and profile locks.
   void update_radio_rows_state();
   void update_row_read_only();

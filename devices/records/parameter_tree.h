@@ -9,6 +9,7 @@
 
 #include "devices/params/radio_register_rows.h"
 #include "devices/params/row_table.h"
+#include "devices/params/specialised_rows.h"
 
 namespace vz {
 
@@ -35,14 +36,14 @@ struct tdevice_rows {
   tvodudoduz_parameter_float* sensor_fusion_rate = nullptr;
   tvodudoduz_parameter_int* tracking_quality_threshold = nullptr;
   tvodudoduz_parameter_enum* track_show_mode = nullptr;
-  tvodudoduz_parameter_enabling* power_save_functions = nullptr;
-  tvodudoduz_parameter_enabling* rovik_mode = nullptr;
+  tvodudoduz_parameter_power_save* power_save_functions = nullptr;
+  tvodudoduz_parameter_rovik* rovik_mode = nullptr;
   tvodudoduz_parameter_enabling* imu_sensor_fusion_master = nullptr;  // switches the "Sensor fusion" group
   tvodudoduz_parameter_float* supply_voltage = nullptr;
   tvodudoduz_parameter_float* power_voltage_3v3 = nullptr;
   tvodudoduz_parameter_float* supply_current = nullptr;
   tvodudoduz_parameter_float* battery_capacity = nullptr;
-  tvodudoduz_parameter_text* coordinates = nullptr;
+  tvodudoduz_parameter_coordinates_m2* coordinates = nullptr;
   tvodudoduz_parameter_float* robot_speed = nullptr;
   tvodudoduz_parameter_float* acceleration_time = nullptr;
   tvodudoduz_parameters_group* main_computer = nullptr;
@@ -56,7 +57,7 @@ struct tdevice_rows {
   tvodudoduz_parameters_group_with_checkbox* sound = nullptr;
   tvodudoduz_parameters_group* leds = nullptr;
   tvodudoduz_parameters_group* buttons = nullptr;
-  tvodudoduz_parameter_text* time_from_reset = nullptr;
+  tvodudoduz_parameter_time* time_from_reset = nullptr;
   tvodudoduz_parameter_int* rssi = nullptr;
   tvodudoduz_parameter_int* rssi_to = nullptr;
   tvodudoduz_parameter_int* rssi_to_rhu = nullptr;
@@ -451,9 +452,9 @@ struct tdevice_rows {
   tvodudoduz_parameter_enabling* filter_45khz = nullptr;
   // "Sunset features"
   tvodudoduz_parameter_enum* power_after_transmission = nullptr;
-  tvodudoduz_parameter_enum* mode_of_threshold = nullptr;
+  tvodudoduz_parameter_usound_threshold_mode* mode_of_threshold = nullptr;
   tvodudoduz_parameter_enum* signal_detection = nullptr;
-  tvodudoduz_parameter_enum* amplification = nullptr;
+  tvodudoduz_parameter_usound_amplifier_mode* amplification = nullptr;
   // "Ultrasound" (the system group)
   tvodudoduz_parameter_enum* us_frequencies_count = nullptr;
   tvodudoduz_parameter_enum* tdma_type = nullptr;
@@ -464,7 +465,7 @@ struct tdevice_rows {
   // "Interfaces"
   tvodudoduz_parameter_enum* streaming_output = nullptr;
   tvodudoduz_parameter_enum* uart_speed = nullptr;
-  tvodudoduz_parameter_enum* protocol_on_uart_usb_output = nullptr;
+  tvodudoduz_parameter_serial_mode* protocol_on_uart_usb_output = nullptr;
   tvodudoduz_parameter_enum* rx_state = nullptr;
   tvodudoduz_parameter_int* rovik_for_streaming = nullptr;
   tvodudoduz_parameter_enabling* rovik_address_in_gpgga = nullptr;
@@ -485,9 +486,9 @@ struct tdevice_rows {
   tvodudoduz_parameter_enabling* processed_imu_data = nullptr;
   tvodudoduz_parameter_enabling* raw_distances_data = nullptr;
   tvodudoduz_parameter_enabling* quality_and_extended_location_data = nullptr;
-  tvodudoduz_parameter_enabling* telemetry_stream = nullptr;
+  tvodudoduz_parameter_stream_telemetry* telemetry_stream = nullptr;
   tvodudoduz_parameter_int* telemetry_interval = nullptr;
-  tvodudoduz_parameter_enabling* stationary_beacons_location_stream = nullptr;
+  tvodudoduz_parameter_stationary_stream* stationary_beacons_location_stream = nullptr;
   tvodudoduz_parameter_float* stationary_beacons_interval = nullptr;
   tvodudoduz_parameter_enabling* locations_of_other_roviks = nullptr;
   tvodudoduz_parameters_group* imu_via_modem = nullptr;
@@ -503,7 +504,7 @@ struct tdevice_rows {
   tvodudoduz_parameter_enabling* use_rs485 = nullptr;
   tvodudoduz_parameter_enabling* discrete_input_instead_of_uart_tx = nullptr;
   // "IMU via modem"
-  tvodudoduz_parameter_enum* output_mode = nullptr;
+  tvodudoduz_parameter_imu2mode_mode* output_mode = nullptr;
   tvodudoduz_parameter_enabling* imu_fusion_location = nullptr;
   tvodudoduz_parameter_enabling* imu_fusion_quaternion = nullptr;
   tvodudoduz_parameter_enabling* imu_fusion_velocity = nullptr;
@@ -517,7 +518,7 @@ struct tdevice_rows {
   // "Sleep"
   tvodudoduz_parameter_enabling* sleep_with_usb_host_connected = nullptr;
   // "Misc. settings"
-  tvodudoduz_parameter_enum* sleep_by_timeout = nullptr;
+  tvodudoduz_parameter_sleep_timeout* sleep_by_timeout = nullptr;
   tvodudoduz_parameter_enum* sleep_with_external_power = nullptr;
   tvodudoduz_parameter_enabling* monitor_external_power = nullptr;
   tvodudoduz_parameter_enabling* status_led = nullptr;
@@ -537,7 +538,7 @@ struct tdevice_rows {
   tvodudoduz_parameter_int* address_of_beacon_for_z = nullptr;
   tvodudoduz_parameter_enabling* show_location_before_remapping = nullptr;
   // "Roviks pairing"
-  tvodudoduz_parameter_enum* pairing_mode = nullptr;
+  tvodudoduz_parameter_rovik_pairing_mode* pairing_mode = nullptr;
   tvodudoduz_parameter_int* address_of_paired_rovik = nullptr;
   tvodudoduz_parameter_enum* location_against_center = nullptr;
   tvodudoduz_parameter_float* pairing_pair_base = nullptr;
@@ -555,7 +556,7 @@ struct tdevice_rows {
   tvodudoduz_parameter_float* turn_on_alarm_time = nullptr;
   tvodudoduz_parameter_float* turn_off_alarm_time = nullptr;
   // "Wi-Fi/UDP settings"
-  tvodudoduz_parameter_enabling* wifi = nullptr;
+  tvodudoduz_parameter_wifi_enabled* wifi = nullptr;
   tvodudoduz_parameter_text* wifi_network_name = nullptr;
   tvodudoduz_parameter_masked_text* wifi_password = nullptr;
   tvodudoduz_parameter_enabling* show_password = nullptr;

@@ -142,7 +142,7 @@ void show_value(tvodudoduz_parameter* row) {
 void fill_demo_common(trobot_vodudoduz_parameters& d, bool with_time) {
   tdevice_rows& r = d.rows;
   if (r.time_from_reset) {
-    r.time_from_reset->set_text(uptime_text(with_time ? 1234 : 0));
+    r.time_from_reset->set_device_time(with_time ? 1234 : 0);
     if (with_time) {
       show_value(r.time_from_reset);
     } else {

@@ -115,6 +115,7 @@ void trobot_async_filet_read::run() {
 
 void trobot_async_filet_read::answer() {
   tasync_queue& q = *get_async_queue();
+  if (ok && device) device_file_part_read(*device, file, int(parts.size()), reported_parts);
   if (ok && int(parts.size()) < int(reported_parts)) {
     q.exclusive = false;
     if (submit_again()) {
@@ -124,6 +125,7 @@ void trobot_async_filet_read::answer() {
     ok = false;
   }
   q.exclusive = false;
+  if (device) device_file_read_done(*device, file, parts, reported_parts, ok);
 }
 
 // ---- Robot parameter blocks ----

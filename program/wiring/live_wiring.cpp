@@ -1,10 +1,14 @@
+#include <QPointer>
+
 #include "app/shell/main_window_links.h"
 #include "app/shell/startup.h"
 #include "app/shell/window_registry.h"
 #include "base/state/message_router.h"
 #include "base/timers/action_timers.h"
+#include "devices/blocks/network_blocks.h"
 #include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
+#include "live/imu_log/window/imu_fusion_log_window.h"
 #include "live/live_links.h"
 #include "live/live_service.h"
 #include "live/log/csv_log.h"
@@ -117,6 +121,15 @@ class relay_links_for_program final : public relay_links_stand_in {
   int64_t newest_fix_ms(int32_t address) override { return track_curve_newest_fix_ms(address); }
 };
 
+// The device record's received IMU fusion log, for as long as the window lives.
+class imu_fusion_log_to_window final : public imu_fusion_log_viewer {
+ public:
+  void imu_fusion_log_show(int32_t address, const std::vector<filet_item>& parts) override {
+    if (window) window->imu_fusion_log_show(address, parts);
+  }
+  QPointer<Timu_fusion_log_graph_form> window;
+};
+
 }  // namespace
 
 void wire_live() {
@@ -145,6 +158,13 @@ void wire_live() {
   static live_startup startup;
   start_links().live = &startup;
   wire_log_player();
+  // A received IMU fusion log (device file 135) goes to its window (73), created hidden.
+  static imu_fusion_log_to_window imu_fusion_log;
+  imu_fusion_log_link() = &imu_fusion_log;
+  register_window("Timu_fusion_log_graph_form", [](QWidget* main) -> QWidget* {
+    imu_fusion_log.window = new Timu_fusion_log_graph_form(main);
+    return imu_fusion_log.window;
+  });
 
   const live_link_set& l = live_links();
   note_if_stand_in(l.map);

@@ -32,6 +32,7 @@
 #include <sstream>
 #include <string>
 
+#include "tools/devsim/imu_fusion_log.h"
 #include "tools/devsim/pty_link.h"
 #include "tools/devsim/sim_network.h"
 #include "tools/devsim/udp_link.h"
@@ -158,6 +159,8 @@ int main(int argc, char** argv) {
       std::vector<uint8_t> radio(48, 0);
       radio[9] = uint8_t(addr);
       device.set_register(0x0102, std::move(radio));
+      // A mobile beacon has an IMU fusion log to download.
+      if (devsim::kind_of_type(id.type_code) == devsim::kRovik) devsim::install_imu_fusion_log(net, uint8_t(addr));
     } else if (a == "--stream") {
       std::istringstream list(value());
       std::string name;

@@ -110,7 +110,7 @@ TEST_F(state_answers, unchanged_uptime_blanks_the_state_rows_after_30_s) {
   EXPECT_TRUE(d.rows.supply_voltage->value_known);
   EXPECT_TRUE(d.rows.rssi->value_known);
   EXPECT_FALSE(d.rows.supply_voltage->no_data);
-  EXPECT_EQ(d.rows.time_from_reset->value_text(), "0:01:42");
+  EXPECT_EQ(d.rows.time_from_reset->value_text().substr(0, 11), "00:01:42 / ");
 
   clock.advance(29);
   answer(d, {.supply = 3700, .uptime = 102});

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "row_fixture.h"
+#include "support/fake_clock.h"
 
 namespace {
 
@@ -83,6 +84,38 @@ TEST_F(specialised_rows, coordinates_in_metres) {
   row->set_y_millimetres(-5);
   EXPECT_EQ(row->value_text(), "1.234 ; -0.005");
   EXPECT_EQ(grid.values[row->grid_row], "1.234 ; -0.005");
+}
+
+// The device's time: hours in at least two digits, the wall time of the last change and
+// its age in whole seconds, where one second still reads 0; the same count again is no
+// change, and a device that keeps counting is heard.
+TEST_F(specialised_rows, device_time_shows_the_age_of_its_last_change) {
+  testsupport::fake_clock clock;
+  auto* row = add<tvodudoduz_parameter_time>();
+  EXPECT_EQ(row->value_text(), "No data");
+  row->no_data = false;
+  row->set_device_time(3 * 3600 + 25 * 60 + 7);
+  const std::string stamp = row->change_text;
+  ASSERT_EQ(stamp.size(), 11u);  // " / hh:mm:ss"
+  struct age_case {
+    double after;
+    const char* age;
+  };
+  for (const age_case& c : {age_case{0, "0"}, age_case{1, "0"}, age_case{1.9, "0"}, age_case{2, "2"},
+                            age_case{41, "41"}}) {
+    clock.advance(c.after - (clock.now() - 1000.0));
+    EXPECT_EQ(row->value_text(), "03:25:07" + stamp + " / " + c.age) << c.after;
+  }
+  EXPECT_TRUE(row->changed_over_40s());
+  EXPECT_EQ(row->seconds_since_change(), 41);
+  row->set_device_time(3 * 3600 + 25 * 60 + 7);  // the same count: the age goes on
+  EXPECT_EQ(row->seconds_since_change(), 41);
+  row->set_device_time(100 * 3600);
+  EXPECT_EQ(row->value_text(), "100:00:00" + row->change_text + " / 0");
+  EXPECT_FALSE(row->changed_over_40s());
+  EXPECT_EQ(grid.values[row->grid_row], row->value_text());
+  row->reserved = true;
+  EXPECT_EQ(row->value_text(), "n/a");
 }
 
 }  // namespace

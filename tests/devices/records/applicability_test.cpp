@@ -428,7 +428,7 @@ TEST(applicability, demonstration_records) {
   beacon.fill_demo_beacon();
   EXPECT_EQ(beacon.type_code, 42);
   EXPECT_DOUBLE_EQ(beacon.rows.supply_voltage->value(), 4.05);
-  EXPECT_EQ(beacon.rows.time_from_reset->text, "0:20:34");
+  EXPECT_EQ(beacon.rows.time_from_reset->value_text().substr(0, 11), "00:20:34 / ");
   EXPECT_FALSE(beacon.rows.time_from_reset->no_data);
   EXPECT_TRUE(shown(beacon.rows.ultrasound));
 }
