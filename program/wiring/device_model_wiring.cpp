@@ -103,7 +103,7 @@ check_links program_check_links() {
   check_links links;
   links.window = &map_window_checks();
   links.live = &live;
-  note_if_stand_in(links.map_data);
+  links.map_data = &checks_map_data();
   note_if_stand_in(links.robots);
   note_if_stand_in(links.environment);
   note_stand_in(shared_stand_in<mismatch_window_stand_in>());

@@ -96,6 +96,9 @@ class map_data_link;
 map_data_link& devices_map_data_link();
 class map_submaps;
 map_submaps& map_view_submaps();
+class check_map_data;
+// The submaps as the system check reads them.
+check_map_data& checks_map_data();
 // The map: what the device code asks of the map view, as far as the map serves it (the
 // coordinates packs reach the device items).
 class map_view_link;
