@@ -208,10 +208,15 @@ bool Tvodudoduz_graph_form::toolbar_press(int x, int y, int button) {
     case C::beacons_view:
     case C::robots_view:
     case C::robots_sound:
-    case C::new_log:
+    case C::new_log: links_.toolbar->switch_cell(c); break;
     case C::curve_us0:
     case C::curve_us1:
-    case C::curve_us2: links_.toolbar->switch_cell(c); break;
+    case C::curve_us2: {
+      // The ultrasound curve cells show and hide the curve windows of the live data.
+      const int window = int(c) - int(C::curve_us0);
+      links_.live->set_curve_window_visible(window, !links_.live->curve_window_visible(window));
+      break;
+    }
     case C::waypoints:
       g.waypoints_visible_b = !g.waypoints_visible_b;
       write_settings_file();
@@ -267,7 +272,7 @@ void Tvodudoduz_graph_form::toolbar_hover(int x, int y) {
   // The ultrasound curve cells' hints are the curve windows' own.
   const auto hint_of = [&](toolbar_cell c) -> std::optional<cell_hint> {
     const int window = int(c) - int(toolbar_cell::curve_us0);
-    if (window >= 0 && window < 3) return cell_hint{45 + window, links_.toolbar->curve_cell_hint(window)};
+    if (window >= 0 && window < 3) return cell_hint{45 + window, links_.live->curve_window_hint(window)};
     return toolbar_cell_hint(c, h);
   };
   std::optional<cell_hint> under;

@@ -23,8 +23,6 @@ class Tvodudoduz_graph_form;
 class map_live_settings {
  public:
   virtual ~map_live_settings() = default;
-  // The curve settings into the track curves' working parameters (every toolbar paint).
-  virtual void copy_curve_settings() = 0;
   // The real-time players' counts and jump threshold from the settings (every 500 ms).
   virtual void copy_player_settings() = 0;
   // Ultrasound curve window 0..2 (short, mid, long).
@@ -37,7 +35,6 @@ class map_live_settings {
 class map_live_settings_stand_in : public map_live_settings, public stand_in {
  public:
   map_live_settings_stand_in() : stand_in("map curve and player cells -> live-data curves and real-time players") {}
-  void copy_curve_settings() override {}
   void copy_player_settings() override {}
   bool curve_window_visible(int) override { return false; }
   void set_curve_window_visible(int, bool) override {}

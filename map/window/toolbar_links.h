@@ -23,10 +23,8 @@ class map_toolbar_links {
   virtual void view_facts(toolbar_facts& f) = 0;
   // The view switches of the cells that change the device list's rows and modes: service
   // zones, floor plan, beacons, grid, axes, angle, beacons view, robots view, robots sound,
-  // new log and the ultrasound curve windows (curve_us0..2).
+  // new log (the ultrasound curve windows are the live data's: map_live_settings).
   virtual void switch_cell(toolbar_cell c) = 0;
-  // The hint of an ultrasound curve window's cell (window 0 short, 1 mid, 2 long).
-  virtual std::string curve_cell_hint(int window) = 0;
   // The track-dot sizes of the dots' size list and the selected one (-1: none).
   virtual std::vector<std::string> dot_sizes() = 0;
   virtual int dot_size_index() = 0;
@@ -42,7 +40,6 @@ class map_toolbar_links_stand_in : public map_toolbar_links, public stand_in {
   map_toolbar_links_stand_in() : stand_in("map toolbar -> view switches and dot sizes") {}
   void view_facts(toolbar_facts&) override {}
   void switch_cell(toolbar_cell) override {}
-  std::string curve_cell_hint(int) override { return ""; }
   std::vector<std::string> dot_sizes() override { return {}; }
   int dot_size_index() override { return -1; }
   void select_dot_size(int) override {}

@@ -117,7 +117,6 @@ class recorder_for_map_cells : public recorder_cells_source, public stand_in {
 
 class live_settings_for_map : public map_live_settings {
  public:
-  void copy_curve_settings() override { track_curve_params_copy(gparams()); }
   void copy_player_settings() override {
     const global_params& g = gparams();
     trealtime_player& first = rtp_player_1();

@@ -166,7 +166,7 @@ TEST_F(MapOverlaysTest, CurveCellsSwitchTheirSettingsAndTheCurvesFollow) {
   press(us2.x(), us2.y());
   EXPECT_TRUE(gparams().cp_show_vl_1);
   EXPECT_TRUE(gparams().cp_show_imu_mid);
-  EXPECT_EQ(toolbar.switched, std::vector<toolbar_cell>{toolbar_cell::curve_us2});
+  EXPECT_TRUE(toolbar.switched.empty());  // the curve windows are the live data's
   picture();
   EXPECT_TRUE(track_curve_parameters().visible_vl[0]);
   EXPECT_TRUE(track_curve_parameters().visible_imu[1]);

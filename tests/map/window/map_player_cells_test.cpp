@@ -60,9 +60,8 @@ struct fake_recorder : recorder_cells_source {
 };
 
 struct fake_live : map_live_settings {
-  int curve_copies = 0, player_copies = 0;
+  int player_copies = 0;
   bool visible[3] = {false, false, false};
-  void copy_curve_settings() override { ++curve_copies; }
   void copy_player_settings() override { ++player_copies; }
   bool curve_window_visible(int w) override { return visible[w]; }
   void set_curve_window_visible(int w, bool on) override { visible[w] = on; }
@@ -122,6 +121,8 @@ TEST_F(MapPlayerCellsTest, RecorderAndCurveCellsActAndTheTimerCopiesThePlayerSet
   press(81 + 10, base + 250 + 30);  // the tall cell of a held manual record: drain
   EXPECT_EQ(recorder.writes, 1);
   EXPECT_EQ(recorder.s.state, 4);
+  press(8 + 10, base + 325 + 5);  // the short curve window on
+  EXPECT_TRUE(live.visible[0]);
   press(154 + 10, base + 350 + 5);  // the mid real-time player curve on, saved
   EXPECT_TRUE(gparams().cp_show_vl_2);
   form->timer_500ms_tick();
