@@ -117,6 +117,9 @@ class row_hook_target {
   virtual void hook_row_set(row_hook hook, int32_t index) = 0;
 };
 
+// Hands a hook row's set to its device when the device is a record that takes hooks.
+void run_row_hook(trobot_vodudoduz_parameters_basedev* device, row_hook hook, int32_t index);
+
 // An on/off or enumerated row with a hook. Every set runs it, the device's answers as much
 // as the operator's changes.
 template <class Base, row_hook Hook, bool Before = false>
@@ -137,7 +140,7 @@ class thook_row : public Base {
 
  private:
   void fire(int32_t index) {
-    if (auto* target = dynamic_cast<row_hook_target*>(this->device)) target->hook_row_set(Hook, index);
+    run_row_hook(this->device, Hook, index);
   }
 };
 

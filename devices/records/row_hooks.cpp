@@ -37,6 +37,10 @@ void trobot_vodudoduz_parameters::sync_stationary_stream_rows() {
   set_na(r.stationary_beacons_interval, !stream || stream->not_applicable || !stream->is_enabled());
 }
 
+void run_row_hook(trobot_vodudoduz_parameters_basedev* device, row_hook hook, int32_t index) {
+  if (auto* target = dynamic_cast<row_hook_target*>(device)) target->hook_row_set(hook, index);
+}
+
 void trobot_vodudoduz_parameters::hook_row_set(row_hook hook, int32_t index) {
   tdevice_rows& r = rows;
   relayout_when when = relayout_when::now;
