@@ -28,7 +28,6 @@ class map_live_settings {
   // Ultrasound curve window 0..2 (short, mid, long).
   virtual bool curve_window_visible(int window) = 0;
   virtual void set_curve_window_visible(int window, bool on) = 0;
-  virtual std::string curve_window_name(int window) = 0;
   virtual std::string curve_window_hint(int window) = 0;
 };
 
@@ -38,10 +37,6 @@ class map_live_settings_stand_in : public map_live_settings, public stand_in {
   void copy_player_settings() override {}
   bool curve_window_visible(int) override { return false; }
   void set_curve_window_visible(int, bool) override {}
-  std::string curve_window_name(int window) override {
-    static const char* const names[] = {"short", "mid", "long"};
-    return window >= 0 && window < 3 ? names[window] : "";
-  }
   std::string curve_window_hint(int) override { return {}; }
 };
 

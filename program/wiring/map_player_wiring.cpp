@@ -129,7 +129,6 @@ class live_settings_for_map : public map_live_settings {
   }
   bool curve_window_visible(int window) override { return us_curve_window_visible(window); }
   void set_curve_window_visible(int window, bool on) override { us_curve_window_set_visible(window, on); }
-  std::string curve_window_name(int window) override { return us_curve_window_name(window); }
   std::string curve_window_hint(int window) override { return us_curve_cell_hint(window); }
 };
 

@@ -65,7 +65,6 @@ struct fake_live : map_live_settings {
   void copy_player_settings() override { ++player_copies; }
   bool curve_window_visible(int w) override { return visible[w]; }
   void set_curve_window_visible(int w, bool on) override { visible[w] = on; }
-  std::string curve_window_name(int w) override { return w == 0 ? "short" : w == 1 ? "mid" : "long"; }
   std::string curve_window_hint(int) override { return "curve"; }
 };
 
