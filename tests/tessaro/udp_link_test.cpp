@@ -184,6 +184,10 @@ TEST_F(udp_link_test, a_silent_link_refuses_requests_probes_and_reopens_its_sock
   EXPECT_TRUE(logged("UDP link down: no datagrams for the whole window; requests are refused, "
                      "probe every 200 ms"));
   const auto down_at = std::chrono::steady_clock::now();
+  // On a loaded machine the simulator's receive thread may not have taken the datagrams
+  // in yet; reading back() of an empty list crashed this test once.
+  for (int i = 0; i < 200 && link.arrivals().empty(); ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_FALSE(link.arrivals().empty());
   const size_t sent = link.arrivals().size();
   const int32_t total = st.rq_total;
   const size_t lines = udp_lines().size();
