@@ -253,8 +253,7 @@ tsubmap* tsubmaps_list::add_submap(int32_t id, bool write_pending) {
   if (id < 0 || id > 255) id = submaps_.empty() ? 0 : submaps_.back()->id() + 1;
   if (id >= kNoSubmap || find_submap(id)) return nullptr;
   tsubmap* s = submaps_.emplace_back(std::make_unique<tsubmap>(this, id, write_pending)).get();
-  head_tabs[0] = head_tabs[1] = {};
-  for (auto& other : submaps_) other->tab = {};
+  clear_tab_rects();
   const double since = links_->now_days() - add_command_time;
   if (add_command_time > 0 && since >= 0 && since < kAddSelectsWithinS / kSecondsPerDay) select_submap(s);
   return s;
@@ -567,6 +566,52 @@ std::array<uint32_t, 16> tsubmaps_list::pack_submap_states() const {
     words[size_t(2 * s->id() / 32)] |= bits << (2 * s->id() % 32);
   }
   return words;
+}
+
+void tsubmaps_list::clear_tab_rects() {
+  head_tabs[0] = head_tabs[1] = {};
+  for (auto& s : submaps_) s->tab = {};
+}
+
+bool tsubmaps_list::scroll_tab_range(int32_t command, int32_t per, bool map_button_shown) {
+  const int32_t n = count();
+  int32_t& first = first_visible_tab;
+  int32_t& last = last_visible_tab;
+  first = std::min(first, n - 1);
+  last = std::min(last, n - 1);
+  const int32_t visible = last + 1 - first;
+  const int32_t room = per - (map_button_shown ? 1 : 0);
+  const int32_t over = std::max(visible - std::min(visible, room), 0);
+  const int32_t was_first = first, was_last = last;
+  switch (command) {
+    case 1:
+    case 2:
+      if (over < per - 1 || last >= n - 1) return false;
+      first = command == 1 ? first + room : last + 1;
+      last = first + visible - 1;
+      break;
+    case 100:
+      if (over < per - 1) return false;
+      last = n - 1;
+      first = last - room - per + 2;
+      break;
+    case -2:
+      if (first <= 0) return false;
+      last = first - 1;
+      first = last - room - per + 2;
+      break;
+    case -1:
+      if (first <= 0) return false;
+      last -= over > 0 ? over : room;
+      first = last - room - per + 2;
+      break;
+    default: return false;
+  }
+  if (first < 0) {
+    last -= first;
+    first = 0;
+  }
+  return first != was_first || last != was_last;
 }
 
 bool tsubmaps_list::after_modem_mask_change(bool created) {

@@ -230,6 +230,7 @@ class submaps_links {
     bool robot = false;
     bool sleeping = false;
     bool beacon = false;  // a stationary beacon
+    bool rovik = false;   // a mobile beacon
     int32_t channel_count = 0;
   };
   virtual bool devices_exist() = 0;
@@ -391,7 +392,14 @@ class tsubmaps_list {
 
   bool positions_changed = false;
   bool frame_latch = false;
-  tsubmap_rect head_tabs[2];
+  tsubmap_rect head_tabs[2];  // the add button and the Map button
+  // ---- the tab strip ----
+  int32_t first_visible_tab = 0, last_visible_tab = 0;
+  // Moves the visible range: 1 page right, 2 next page, 100 to the end, -1 page left,
+  // -2 one back; per_row tabs fit a row, one of them the Map button when it is shown.
+  // True when the range changed.
+  bool scroll_tab_range(int32_t command, int32_t per_row, bool map_button_shown);
+  void clear_tab_rects();
   tpending_map_move pending_move;
   std::array<uint8_t, 2> router_submaps{kNoSubmap, kNoSubmap};
   int32_t router_slot = 0;

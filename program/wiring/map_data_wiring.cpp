@@ -49,6 +49,7 @@ class devices_for_submaps : public submaps_links {
             .robot = device_type_is_robot(d->type_code) != 0,
             .sleeping = d->sleeping,
             .beacon = device_type_is_beacon(d->type_code) != 0,
+            .rovik = device_type_is_rovik(d->type_code) != 0,
             .channel_count = d->channel_count()};
   }
   int32_t selected_device() override {

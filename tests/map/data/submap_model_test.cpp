@@ -462,6 +462,36 @@ TEST_F(submap_list_test, the_plane_of_the_selected_submap_turns_about_its_shift)
   EXPECT_NEAR(turned.x, std::cos(0.5), 1e-9);
 }
 
+TEST_F(submap_list_test, the_tab_range_scrolls_by_pages_and_stays_in_the_list) {
+  for (int i = 0; i < 10; ++i) add(i);
+  struct row {
+    int first, last, command;
+    int per;
+    bool map_button;
+    int new_first, new_last;
+    bool changed;
+  };
+  const row rows[] = {
+      {0, 9, 1, 4, true, 0, 9, false},    // the last tab is shown already
+      {0, 2, 1, 4, true, 0, 2, false},    // not enough over the row
+      {0, 6, 1, 4, true, 3, 9, true},     // two rows: Map and seven tabs
+      {0, 6, 2, 4, true, 7, 13, true},    // the next page starts after the last tab
+      {0, 6, 100, 4, true, 4, 9, true},   // to the end
+      {4, 9, -2, 4, true, 0, 5, true},    // one back, pulled in at the front
+      {4, 9, -1, 4, true, 1, 6, true},    // a page left by what was over
+      {0, 6, -1, 4, true, 0, 6, false},   // at the front already
+      {0, 6, 7, 4, true, 0, 6, false},    // no such command
+      {0, 15, 1, 4, false, 0, 9, false},  // the range is first limited to the list
+  };
+  for (const row& r : rows) {
+    list.first_visible_tab = r.first;
+    list.last_visible_tab = r.last;
+    EXPECT_EQ(list.scroll_tab_range(r.command, r.per, r.map_button), r.changed) << r.first << ".." << r.last << " " << r.command;
+    EXPECT_EQ(list.first_visible_tab, r.new_first) << r.first << ".." << r.last << " " << r.command;
+    EXPECT_EQ(list.last_visible_tab, r.new_last) << r.first << ".." << r.last << " " << r.command;
+  }
+}
+
 TEST(no_service_submaps, records_and_flags) {
   tNoServiceSubmaps set;
   std::array<uint8_t, 33> zero{};
