@@ -5,10 +5,15 @@
 
 #include <cmath>
 
+#include "base/device_helpers/device_type_helpers.h"
 #include "base/device_helpers/shared_objects.h"
+#include "base/logs/events_log.h"
+#include "base/state/busy_predicates.h"
 #include "base/state/global_state.h"
 #include "base/util/date_time.h"
 #include "devices/blocks/network_blocks.h"
+#include "devices/blocks/network_gates.h"
+#include "devices/requests/modem_requests.h"
 #include "devices/checks/check_links.h"
 #include "devices/links/device_links.h"
 #include "devices/links/map_links.h"
@@ -18,7 +23,11 @@
 #include "base/settings/global_params.h"
 #include "map/data/submap_block.h"
 #include "map/data/submap_model.h"
+#include "map/editors/map_editors.h"
+#include "map/view/map_view.h"
 #include "map/view/map_view_links.h"
+#include "map/window/map_window_links.h"
+#include "program/wiring/map_data_views.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -186,16 +195,75 @@ class modem_state_submaps : public modem_submaps {
   int submap_count() override { return main_submaps().count(); }
 };
 
-// What the device code asks of the map data: the submaps from the list; the distance
-// table, frozen distances, map upload and super-map still stand in.
+// The distance table's view of the device list.
+class devices_for_ranges : public range_matrix_devices {
+ public:
+  range_device_info device_info(uint8_t address, bool) override {
+    trobots_list* list = robots_list();
+    const trobot_vodudoduz_parameters* d = list ? list->device(address) : nullptr;
+    if (!d) return {};
+    return {.found = true,
+            .active = d->active,
+            .sleeping = d->sleeping,
+            .is_rovik = device_type_is_rovik(d->type_code) != 0};
+  }
+  // The pair distance filters belong to the IMU windows, not built yet: distances pass.
+  float filter_distance(float d, uint8_t, uint8_t, int32_t) override { return d; }
+  double now_days() override { return now_local_days(); }
+};
+
+// A frozen pair distance goes to the modem, which holds it for its submaps.
+class modem_frozen_ranges : public frozen_range_writer {
+ public:
+  void write(uint8_t row_address, uint8_t row_sub, uint8_t column_address, uint8_t column_sub,
+             int32_t distance_mm) override {
+    trobots_list* list = robots_list();
+    trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+    if (!d0 || !netgate::port_open() || !netgate::modem_version_known()) return;
+    frozen_us_range r{};
+    r.first = row_address;
+    r.reserved1 = row_sub;
+    r.second = column_address;
+    r.reserved3 = column_sub;
+    r.distance = uint32_t(distance_mm);
+    r.byte8 = 0;
+    r.byte9 = kNoSubmap;
+    d0->request<trobot_async_write_frozen_ultrasound_range>().start_with(r);
+  }
+  bool busy() override {
+    trobots_list* list = robots_list();
+    trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+    const auto* item = d0 ? d0->find_request<trobot_async_write_frozen_ultrasound_range>() : nullptr;
+    return item && item->is_queued();
+  }
+};
+
+std::vector<range_pack_record> pack_records(const distance_entry* entries, size_t count) {
+  std::vector<range_pack_record> out;
+  out.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    const distance_entry& e = entries[i];
+    out.push_back({.rx = e.first, .rx_sub = e.first_channel, .tx = e.second, .tx_sub = e.second_channel,
+                   .distance_mm = e.distance, .mode = e.zero});
+  }
+  return out;
+}
+
+// What the device code asks of the map data: the submaps from the list, the distances into
+// the distance table; the map upload and super-map still stand in.
 class map_data_for_devices : public map_data_link {
  public:
-  void range_channel_in_use(int32_t a, int c, bool on) override { rest_.range_channel_in_use(a, c, on); }
-  bool frozen_ranges_busy() override { return rest_.frozen_ranges_busy(); }
-  bool apply_next_frozen_range() override { return rest_.apply_next_frozen_range(); }
-  void store_pack_ranges(const pack_ultrasound_ranges& p) override { rest_.store_pack_ranges(p); }
+  // A device's ranging channels are the table's rows of that device.
+  void range_channel_in_use(int32_t a, int c, bool on) override {
+    if (a > 0 && a < 256 && c >= 0 && c < 4) main_range_matrix().set_device_present(uint8_t(a), uint8_t(c), on);
+  }
+  bool frozen_ranges_busy() override { return main_frozen_ranges().busy(); }
+  bool apply_next_frozen_range() override { return main_frozen_ranges().apply_next(); }
+  void store_pack_ranges(const pack_ultrasound_ranges& p) override {
+    main_range_matrix().store_ultrasound_pack(pack_records(p.entries, std::size(p.entries)));
+  }
   void store_coordinates_pack_ranges(const last_ultrasound_ranges& r, bool all_frozen) override {
-    rest_.store_coordinates_pack_ranges(r, all_frozen);
+    main_range_matrix().store_coordinates_pack(pack_records(r.entries, std::size(r.entries)), all_frozen, 0);
   }
   bool submaps_all_frozen() override { return main_submaps().all_frozen(); }
   // The map window keeps no copy of its own: it draws the list.
@@ -213,6 +281,60 @@ class map_data_for_devices : public map_data_link {
 
  private:
   map_data_stand_in rest_;
+};
+
+trobot_vodudoduz_parameters* modem0() {
+  trobots_list* list = robots_list();
+  trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+  return d0 && device_type_is_modem_or_tarnex(d0->type_code) ? d0 : nullptr;
+}
+
+// The distance table shows over a modem.
+class tables_for_map_window : public map_tables_view {
+ public:
+  tables_for_map_window() : map_tables_view(main_submaps(), main_range_matrix(), main_frozen_ranges()) {}
+  bool distance_table_enabled() override { return modem0() != nullptr; }
+  bool compact_table() override { return false; }
+  bool device0_streams_positions() override { return false; }
+  bool busy() override { return busy_any(); }
+};
+
+// The submap buttons show over a modem when the setting asks for them.
+class rows_for_map_window : public submap_rows_view {
+ public:
+  rows_for_map_window() : submap_rows_view(main_submaps(), main_range_matrix()) {}
+  bool submap_bar_shown() override { return gparams().view_submap_buttons && modem0() != nullptr; }
+  bool tarnex_modem() override {
+    const trobot_vodudoduz_parameters* d0 = modem0();
+    return d0 && device_type_is_tarnex(d0->type_code);
+  }
+  void post_submap_message(const std::string& text) override {
+    device_links().map_view->left_panel_message(text, 5, 0x0040FF);
+  }
+  // The window does not tell where its page control stands: room for five buttons.
+  int submap_page_left() override { return kBarLeft + 5 * kBarButtonPitch + 2; }
+  int map_page_left() override { return submap_page_left(); }
+};
+
+class zones_for_map_editor : public service_zones_view {
+ public:
+  zones_for_map_editor() : service_zones_view(main_submaps()) {}
+  // The floors are not built yet: every floor is visible.
+  bool on_visible_floor(int) override { return true; }
+  // The view looks along the submap's normal in its own plane, or from above on a submap
+  // not turned out of the horizontal.
+  bool plane_parallel_to_view(int index) override {
+    tsubmap* s = at(index);
+    if (!s) return false;
+    const int32_t plane = screen_transform().view_plane();
+    return plane == kViewPlaneSubmap ? s == list_.selected() : plane == kViewPlaneXY && !s->plane().has_rotation();
+  }
+  void write_submap_params() override {
+    if (trobot_vodudoduz_parameters* d0 = modem0()) vz::write_submap_params(*d0, 0, false, 0);
+  }
+  bool zones_active() override { return true; }
+  void journal(const std::string& line) override { events_logger().log_event("service zone", line); }
+  bool assistant_visible() override { return false; }
 };
 
 // The map view's buttons and double click.
@@ -325,7 +447,25 @@ map_data_link& devices_map_data_link() {
   return link;
 }
 
+void plug_map_data_view_links(map_view_links& links) {
+  static submap_links_view submap_links(main_submaps());
+  links.submap_links = &submap_links;
+}
+
+void plug_map_data_window_links(map_window_links& links) {
+  static tables_for_map_window tables;
+  static rows_for_map_window rows;
+  static zones_for_map_editor zones;
+  links.tables = &tables;
+  links.rows = &rows;
+  editor_links().service_zones = &zones;
+}
+
 void wire_map_data() {
+  static devices_for_ranges range_devices;
+  main_range_matrix().set_devices(&range_devices);
+  static modem_frozen_ranges frozen_writer;
+  main_frozen_ranges().set_writer(&frozen_writer);
   static devices_for_submaps devices;
   main_submaps().set_links(&devices);
   auto_build_submaps().set_links(&devices);
@@ -337,7 +477,7 @@ void wire_map_data() {
   modem_state().submaps = &modem;
   static selected_plane plane;
   set_submap_plane_source(&plane);
-  note_stand_in("devices -> map data: distance table, frozen distances, map upload, super-map");
+  note_stand_in("devices -> map data: map upload, super-map");
 }
 
 }  // namespace vz
