@@ -374,7 +374,7 @@ tsubmap* tsubmaps_list::first_without_service_area() const {
 }
 
 bool tsubmaps_list::current_submap_has_beacon(uint8_t address) const {
-  return submap_has_beacon(main_submaps().selected(), address);
+  return submap_has_beacon(selected_, address);
 }
 
 float tsubmaps_list::distance_range_factor() const {
