@@ -573,6 +573,27 @@ void tsubmaps_list::clear_tab_rects() {
   for (auto& s : submaps_) s->tab = {};
 }
 
+namespace {
+
+bool inside(const tsubmap_rect& r, int32_t x, int32_t y) {
+  return x > r.left && x < r.right && y > r.top && y < r.bottom;
+}
+
+}  // namespace
+
+tsubmaps_list::tab_press tsubmaps_list::tab_press_at(int32_t x, int32_t y, int32_t kind) const {
+  if (inside(head_tabs[0], x, y)) return {kind == 0 ? tab_action::add_submap : tab_action::none, nullptr};
+  if (inside(head_tabs[1], x, y)) return {tab_action::select_modem, nullptr};
+  for (const auto& s : submaps_)
+    if (inside(s->tab, x, y)) return {kind == 0 ? tab_action::select_submap : tab_action::submap_menu, s.get()};
+  return {};
+}
+
+int32_t tsubmaps_list::next_submap_number() const {
+  const int32_t n = submaps_.empty() ? 0 : submaps_.back()->id() + 1;
+  return n > 254 ? -1 : n;
+}
+
 bool tsubmaps_list::scroll_tab_range(int32_t command, int32_t per, bool map_button_shown) {
   const int32_t n = count();
   int32_t& first = first_visible_tab;

@@ -400,6 +400,15 @@ class tsubmaps_list {
   // True when the range changed.
   bool scroll_tab_range(int32_t command, int32_t per_row, bool map_button_shown);
   void clear_tab_rects();
+  // What a press on the strip asks for (kind 0 left, 1 right); the caller carries it out.
+  enum class tab_action { none, add_submap, select_modem, select_submap, submap_menu };
+  struct tab_press {
+    tab_action action = tab_action::none;
+    tsubmap* submap = nullptr;
+  };
+  tab_press tab_press_at(int32_t x, int32_t y, int32_t kind) const;
+  // The number an added submap gets (after the last one), -1 past 254.
+  int32_t next_submap_number() const;
   tpending_map_move pending_move;
   std::array<uint8_t, 2> router_submaps{kNoSubmap, kNoSubmap};
   int32_t router_slot = 0;

@@ -7,6 +7,7 @@
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/device_helpers/shared_objects.h"
+#include "base/logs/actions_log.h"
 #include "base/logs/events_log.h"
 #include "base/state/busy_predicates.h"
 #include "base/state/global_state.h"
@@ -310,6 +311,28 @@ class rows_for_map_window : public submap_rows_view {
   }
   void post_submap_message(const std::string& text) override {
     device_links().map_view->left_panel_message(text, 5, 0x0040FF);
+  }
+  // Presses on the submap row: the add button asks the modem for the next submap, the Map
+  // button selects the modem, a tab its submap.
+  bool bar_press(int x, int y, int kind) override {
+    trobot_vodudoduz_parameters* d0 = modem0();
+    if (!d0 || !submap_bar_shown()) return false;
+    tsubmaps_list& l = main_submaps();
+    const tsubmaps_list::tab_press p = l.tab_press_at(x, y, kind);
+    switch (p.action) {
+      case tsubmaps_list::tab_action::none: return false;
+      case tsubmaps_list::tab_action::add_submap:
+        // The submap appears with the next mask read, which then selects it.
+        if (const int32_t n = l.next_submap_number(); n >= 0 && send_submap_command(*d0, 0, uint8_t(n)))
+          log_action_add_submap(n);
+        if (l.map_frozen()) l.set_map_frozen_flag(false);
+        return true;
+      case tsubmaps_list::tab_action::select_modem: d0->select(false); return true;
+      // The submap menu is the map window's; the press selects the submap meanwhile.
+      case tsubmaps_list::tab_action::select_submap:
+      case tsubmaps_list::tab_action::submap_menu: l.select_submap(p.submap); return true;
+    }
+    return false;
   }
   // The window does not tell where its page control stands: room for five buttons.
   int submap_page_left() override { return kBarLeft + 5 * kBarButtonPitch + 2; }

@@ -492,6 +492,37 @@ TEST_F(submap_list_test, the_tab_range_scrolls_by_pages_and_stays_in_the_list) {
   }
 }
 
+TEST_F(submap_list_test, presses_on_the_strip_hit_the_drawn_rectangles_only) {
+  tsubmap* a = add(3);
+  tsubmap* b = add(8);
+  list.head_tabs[0] = {258, 300, 338, 324};
+  list.head_tabs[1] = {90, 300, 170, 324};
+  a->tab = {174, 300, 254, 324};
+  using act = tsubmaps_list::tab_action;
+  struct row {
+    int x, y, kind;
+    act action;
+    tsubmap* submap;
+  };
+  const row rows[] = {
+      {300, 310, 0, act::add_submap, nullptr}, {300, 310, 1, act::none, nullptr},
+      {100, 310, 1, act::select_modem, nullptr}, {200, 310, 0, act::select_submap, a},
+      {200, 310, 1, act::submap_menu, a},       {174, 310, 0, act::none, nullptr},  // on the edge
+      {200, 324, 0, act::none, nullptr},        {600, 310, 0, act::none, nullptr},  // b not drawn
+  };
+  for (const row& r : rows) {
+    const auto p = list.tab_press_at(r.x, r.y, r.kind);
+    EXPECT_EQ(p.action, r.action) << r.x << "," << r.y << " kind " << r.kind;
+    EXPECT_EQ(p.submap, r.submap) << r.x << "," << r.y;
+  }
+  EXPECT_EQ(list.next_submap_number(), 9);
+  list.remove_submap(b);
+  add(254);
+  EXPECT_EQ(list.next_submap_number(), -1);
+  list.clear(false);
+  EXPECT_EQ(list.next_submap_number(), 0);
+}
+
 TEST(no_service_submaps, records_and_flags) {
   tNoServiceSubmaps set;
   std::array<uint8_t, 33> zero{};
