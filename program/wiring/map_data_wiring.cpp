@@ -22,6 +22,7 @@
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "base/settings/global_params.h"
+#include "map/data/map_freeze.h"
 #include "map/data/submap_block.h"
 #include "map/data/submap_model.h"
 #include "map/editors/map_editors.h"
@@ -453,6 +454,46 @@ class submaps_for_checks : public check_map_data {
   std::vector<check_submap> view_;
 };
 
+// The freeze and build buttons act through device 0 and tell the map window.
+class freeze_for_program : public map_freeze_links {
+ public:
+  bool device_list() override { return robots_list() != nullptr; }
+  bool modem() override {
+    const trobot_vodudoduz_parameters* d0 = device0();
+    return d0 && device_type_is_modem(d0->type_code);
+  }
+  bool modem_hw27() override {
+    const trobot_vodudoduz_parameters* d0 = device0();
+    return d0 && device_type_is_modem_hw27(d0->type_code);
+  }
+  // The limiting zones' writes belong to the zones window, not built yet.
+  bool zones_write_busy() override { return false; }
+  void write_submap_params(int32_t mode) override {
+    if (trobot_vodudoduz_parameters* d0 = device0()) vz::write_submap_params(*d0, mode, true, 1);
+  }
+  void write_router_params() override {
+    if (trobot_vodudoduz_parameters* d0 = device0()) vz::write_router_params(*d0, false, false);
+  }
+  bool send_submap_command(uint8_t command, uint8_t submap) override {
+    trobot_vodudoduz_parameters* d0 = device0();
+    return d0 && vz::send_submap_command(*d0, command, submap);
+  }
+  void notice(const std::string& text, double seconds, uint32_t colour) override {
+    device_links().map_view->info_message(text, int(seconds), colour);
+  }
+  void left_message(const std::string& text) override {
+    device_links().map_view->left_panel_message(text, 3, 0x1158B8);
+  }
+  void log_map_freeze(bool on) override { log_action_map_freeze(on); }
+  void log_submap_freeze(int32_t submap, bool on) override { log_action_submap_freeze(submap, on); }
+
+ private:
+  static trobot_vodudoduz_parameters* device0() {
+    trobots_list* list = robots_list();
+    return list ? list->device0() : nullptr;
+  }
+};
+
 }  // namespace
 
 check_map_data& checks_map_data() {
@@ -485,6 +526,8 @@ void plug_map_data_window_links(map_window_links& links) {
 }
 
 void wire_map_data() {
+  static freeze_for_program freeze;
+  set_freeze_links(&freeze);
   static devices_for_ranges range_devices;
   main_range_matrix().set_devices(&range_devices);
   static modem_frozen_ranges frozen_writer;
