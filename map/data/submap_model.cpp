@@ -26,6 +26,7 @@ class no_links : public submaps_links {
   int32_t interface_mode() override { return 0; }
   bool device_shown(uint8_t) override { return true; }
   double now_days() override { return now_local_days(); }
+  bool map_position(uint8_t, tvector_3d&) override { return false; }
 };
 
 no_links& neutral_links() {
@@ -36,6 +37,8 @@ no_links& neutral_links() {
 constexpr double kSecondsPerDay = 86400.0;
 constexpr double kAddSelectsWithinS = 2.0;
 constexpr double kLargeCoordinateM = 270.0;
+constexpr double kDefaultMaxDistanceM = 30.0;
+constexpr double kMaxAutoDistanceM = 120.0;
 
 template <class T>
 bool erase_value(std::vector<T>& v, T value) {
@@ -169,7 +172,36 @@ void tsubmap::set_extra_beacons_from_bytes(const std::array<uint8_t, 8>& bytes) 
 void tsubmap::prepare_write() {
   if (limitation_distances_mode != 2 && service_area.size() > 2) limitation_distances_mode = 2;
   if (owner_) owner_->links().lock_submap_rows();
+  auto_maximum_distance();
+}
+
+double tsubmap::max_service_distance() const {
+  double best = 0;
+  if (!owner_) return best;
+  // The zone's corners out of the plane at both heights of the tracking range.
+  const double z = settings.z_shift;
+  const double heights[] = {z + settings.zone_bottom, z + settings.zone_top};
+  taffine_transform_submap_plane& p = const_cast<tsubmap*>(this)->plane();
+  for (const tsubmap_member& m : members_) {
+    tvector_3d at;
+    if (!owner_->links().map_position(m.address, at)) continue;
+    for (const tvector_3d& corner : service_area)
+      for (double h : heights) best = std::max(best, vector_3d_distance(at, p.forward_point({corner.x, corner.y, h}), kDistance3d));
+  }
+  return best;
+}
+
+void tsubmap::auto_maximum_distance() {
   service_area_changed = false;
+  if (limitation_distances_mode != 2) return;
+  double d = kDefaultMaxDistanceM;
+  if (service_area.size() > 2 && !members_.empty() && owner_ && owner_->links().devices_exist())
+    d = max_service_distance();
+  // No member on the map measures nothing: a maximum of 0 would stop all tracking.
+  if (d <= 0) d = kDefaultMaxDistanceM;
+  d = std::min(d, kMaxAutoDistanceM);
+  const double whole = std::floor(d);
+  settings.max_range = int32_t(whole) + (d - whole > 0.0001 ? 1 : 0);
 }
 
 float tsubmap::coordinate_scale() const {
@@ -392,6 +424,11 @@ void tsubmaps_list::remove_beacon_everywhere(uint8_t address) {
   for (auto& s : submaps_) s->remove_beacon(address);
 }
 
+void tsubmaps_list::auto_maximum_distances() {
+  positions_changed = false;
+  for (auto& s : submaps_) s->auto_maximum_distance();
+}
+
 void tsubmaps_list::link_nearby(uint8_t a, uint8_t b) {
   tsubmap* sa = find_submap(a);
   tsubmap* sb = find_submap(b);
@@ -410,6 +447,19 @@ void tsubmaps_list::select_submap(tsubmap* submap) {
   selected_ = submap;
   links_->selection_changed(submap);
   set_map_edit_mode(submap ? kEditServiceZone : kEditLimitingZones);
+}
+
+int32_t tsubmaps_list::member_device_to_select() const {
+  if (!selected_) return kKeepDevice;
+  const int32_t device = links_->selected_device();
+  if (device >= 0 && device < 256 && (links_->device(uint8_t(device)).robot || selected_->has_beacon(uint8_t(device))))
+    return kKeepDevice;
+  int32_t best = -1;
+  for (const tsubmap_member& m : selected_->members()) {
+    const submaps_links::device_facts d = links_->device(m.address);
+    if (d.present && !d.robot && (best < 0 || m.address < best)) best = m.address;
+  }
+  return best;
 }
 
 void tsubmaps_list::deselect_submap() {

@@ -123,8 +123,14 @@ class tsubmap {
   void set_extra_beacons_from_bytes(const std::array<uint8_t, 8>& bytes);
 
   // ---- before a write ----
-  // A service area of three or more points limits the distances by the area (mode 2).
+  // A service area of three or more points limits the distances by the area (mode 2), and
+  // the maximum distance follows the area.
   void prepare_write();
+  // In mode 2 the maximum distance is the farthest service-area corner (at the zone's
+  // bottom and top) from a member on the map, rounded up, 30 without an area or a member
+  // on the map, at most 120.
+  void auto_maximum_distance();
+  double max_service_distance() const;
   // 2 when a shift or a service-area point lies more than 270 m out, else 1: the block
   // carries them in units of that many centimetres.
   float coordinate_scale() const;
@@ -244,6 +250,8 @@ class submaps_links {
   // The device list's own answer whether a beacon is shown (no submap selected).
   virtual bool device_shown(uint8_t address) = 0;
   virtual double now_days() = 0;
+  // Where the map shows a device; false when it has no map item.
+  virtual bool map_position(uint8_t address, tvector_3d& out) = 0;
 };
 
 class tsubmaps_list {
@@ -292,11 +300,18 @@ class tsubmaps_list {
   // ---- membership across the list ----
   void remove_beacon_everywhere(uint8_t address);
   void link_nearby(uint8_t a, uint8_t b);
+  // The positions changed: every submap's maximum distance follows them.
+  void auto_maximum_distances();
   void unlink_nearby(uint8_t a, uint8_t b);
 
   // ---- selection ----
   void select_submap(tsubmap* submap);
   void deselect_submap();
+  // Which device the selection of a submap leaves selected: the selected device when it is
+  // a member or a robot (kKeepDevice), else the member with the lowest address that is
+  // present and no robot, or none (-1).
+  static constexpr int32_t kKeepDevice = -2;
+  int32_t member_device_to_select() const;
   tsubmap* menu_submap = nullptr;
 
   // ---- the selected submap's settings (defaults without a selection) ----

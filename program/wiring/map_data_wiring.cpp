@@ -26,6 +26,7 @@
 #include "map/data/submap_block.h"
 #include "map/data/submap_model.h"
 #include "map/editors/map_editors.h"
+#include "map/view/device_item.h"
 #include "map/view/map_view.h"
 #include "map/view/map_view_links.h"
 #include "map/window/map_window_links.h"
@@ -40,15 +41,22 @@ namespace {
 class devices_for_submaps : public submaps_links {
  public:
   // The modem's router block carries the selected submap; the grid shows its rows.
-  void selection_changed(tsubmap*) override {
+  void selection_changed(tsubmap* submap) override {
+    main_range_matrix().show_all();
     trobots_list* list = robots_list();
     if (!list) return;
+    // A member of the submap becomes the selected device; the members come to the front.
+    if (const int32_t a = submap ? submap->owner()->member_device_to_select() : tsubmaps_list::kKeepDevice;
+        a != tsubmaps_list::kKeepDevice)
+      list->set_selected_device(a >= 0 ? list->device(uint8_t(a)) : nullptr);
+    if (trobot_map_view* view = current_map_view(); view && submap)
+      for (const tsubmap_member& m : submap->members()) view->bring_device_to_front(m.address);
     if (trobot_vodudoduz_parameters* d0 = list->device0(); d0 && device_type_is_modem(d0->type_code))
       write_router_params(*d0, false, false);
     if (list->presenter) list->presenter->relayout();
   }
   void lock_submap_rows() override {}
-  void members_changed() override {}
+  void members_changed() override { main_range_matrix().show_all(); }
   void save_state_snapshot() override {}
   void scroll_tabs(int32_t) override {}
   bool devices_exist() override { return robots_list() != nullptr; }
@@ -79,6 +87,13 @@ class devices_for_submaps : public submaps_links {
   int32_t interface_mode() override { return get_interface_mode(); }
   bool device_shown(uint8_t) override { return true; }
   double now_days() override { return now_local_days(); }
+  bool map_position(uint8_t address, tvector_3d& out) override {
+    trobot_map_view* view = current_map_view();
+    tdrawitem_ultrasound_beacon_calc* item = view ? view->find_device_item(address) : nullptr;
+    if (!item) return false;
+    out = item->map_position();
+    return true;
+  }
 };
 
 // The modem tree's submap rows edit the selected submap's settings in place.
@@ -441,7 +456,10 @@ class submaps_for_checks : public check_map_data {
   void create_first_submap() override {}
   int32_t m2_submap(int) override { return kNoSubmap; }
   void apply_pending_beacon_settings() override {}
-  void refresh_if_flagged() override {}
+  // Moved beacons: every maximum distance follows them.
+  void refresh_if_flagged() override {
+    if (main_submaps().positions_changed) main_submaps().auto_maximum_distances();
+  }
   int32_t selected_submap() override {
     const tsubmap* s = main_submaps().selected();
     return s ? s->id() : -1;

@@ -38,6 +38,12 @@ struct recording_links : submaps_links {
   int32_t interface_mode() override { return mode; }
   bool device_shown(uint8_t) override { return false; }
   double now_days() override { return now; }
+  bool map_position(uint8_t a, tvector_3d& out) override {
+    if (!positions.count(a)) return false;
+    out = positions[a];
+    return true;
+  }
+  std::map<uint8_t, tvector_3d> positions;
 
   void beacon(uint8_t a, bool sleeping = false, int channels = 1) {
     devices[a] = {.present = true, .robot = false, .sleeping = sleeping, .beacon = true, .channel_count = channels};
@@ -521,6 +527,72 @@ TEST_F(submap_list_test, presses_on_the_strip_hit_the_drawn_rectangles_only) {
   EXPECT_EQ(list.next_submap_number(), -1);
   list.clear(false);
   EXPECT_EQ(list.next_submap_number(), 0);
+}
+
+TEST_F(submap_list_test, selecting_a_submap_selects_a_member_unless_a_member_or_robot_is_selected) {
+  tsubmap* s = add(2, {30, 12, 20});
+  links.beacon(12, false);
+  links.beacon(20);
+  links.devices[40] = {.present = true, .robot = true};
+  links.beacon(50);
+  struct row {
+    int32_t selected;
+    bool present12;
+    int32_t expected;
+  };
+  const row rows[] = {
+      {50, false, 20},                           // 30 is not in the list, 12 gone: the next present member
+      {50, true, 12},                            // the lowest present member
+      {-1, true, 12},                            // nothing selected
+      {20, true, tsubmaps_list::kKeepDevice},    // a member stays selected
+      {40, true, tsubmaps_list::kKeepDevice},    // a robot stays selected
+  };
+  list.select_submap(s);
+  for (const row& r : rows) {
+    links.selected = r.selected;
+    links.devices[12].present = r.present12;
+    EXPECT_EQ(list.member_device_to_select(), r.expected) << r.selected;
+  }
+  s->clear_beacons();
+  links.selected = 50;
+  EXPECT_EQ(list.member_device_to_select(), -1);
+  list.select_submap(nullptr);
+  EXPECT_EQ(list.member_device_to_select(), tsubmaps_list::kKeepDevice);
+}
+
+TEST_F(submap_list_test, the_maximum_distance_follows_the_service_area) {
+  tsubmap* s = add(1, {10, 11});
+  links.positions[10] = {0, 0, 0};
+  // Corner (40, 9.3) at 1.2 m: 41.2 m from beacon 10.
+  s->settings.zone_top = 1.2f;
+  struct row {
+    const char* name;
+    tvector_3d_array area;
+    int mode;
+    int32_t expected;
+  };
+  const row rows[] = {
+      {"triangle", {{0, 0, 0}, {40, 9.3, 0}, {10, 0, 0}}, 2, 42},
+      {"two points", {{0, 0, 0}, {40, 9.3, 0}}, 2, 30},
+      {"far away", {{0, 0, 0}, {130, 0, 0}, {0, 10, 0}}, 2, 120},
+      {"whole metres stay", {{0, 0, 0}, {24, 0, 0}, {0, 0.1, 0}}, 2, 25},
+      {"not limited by the area", {{0, 0, 0}, {130, 0, 0}, {0, 10, 0}}, 0, 7},
+  };
+  for (const row& r : rows) {
+    s->settings.max_range = 7;
+    s->service_area = r.area;
+    s->limitation_distances_mode = r.mode;
+    s->service_area_changed = true;
+    s->auto_maximum_distance();
+    EXPECT_EQ(s->settings.max_range, r.expected) << r.name;
+    EXPECT_FALSE(s->service_area_changed) << r.name;
+  }
+  // No member on the map: the default, not a distance of 0.
+  links.positions.clear();
+  s->service_area = rows[0].area;
+  s->limitation_distances_mode = 2;
+  list.auto_maximum_distances();
+  EXPECT_EQ(s->settings.max_range, 30);
 }
 
 TEST(no_service_submaps, records_and_flags) {
