@@ -424,6 +424,18 @@ void tsubmaps_list::remove_beacon_everywhere(uint8_t address) {
   for (auto& s : submaps_) s->remove_beacon(address);
 }
 
+void tsubmaps_list::fill_router_submaps() {
+  router_slot = 0;
+  for (uint8_t& slot : router_submaps) {
+    if (slot != kNoSubmap) continue;
+    for (const auto& s : submaps_)
+      if (s->id() != router_submaps[0]) {
+        slot = uint8_t(s->id());
+        break;
+      }
+  }
+}
+
 void tsubmaps_list::auto_maximum_distances() {
   positions_changed = false;
   for (auto& s : submaps_) s->auto_maximum_distance();

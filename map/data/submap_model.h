@@ -425,8 +425,12 @@ class tsubmaps_list {
   // The number an added submap gets (after the last one), -1 past 254.
   int32_t next_submap_number() const;
   tpending_map_move pending_move;
+  // The modem's two router submaps (the pair shown in two-submap mode), 255 empty, and
+  // the slot a new one replaces.
   std::array<uint8_t, 2> router_submaps{kNoSubmap, kNoSubmap};
   int32_t router_slot = 0;
+  // Each empty slot takes the first submap whose number differs from slot 0's.
+  void fill_router_submaps();
   int32_t write_index = -1;
   double member_write_time = 0;
   double height_edit_time = 0;

@@ -141,6 +141,7 @@ submap_bar_facts submap_rows_view::submaps() {
     b.nearby_of_selected = selected && selected != &s && selected->is_nearby_submap(uint8_t(s.id()));
     b.has_selected_device = device >= 0 && device < 256 && s.has_beacon(uint8_t(device));
     b.used_for_tracking = !s.not_used_for_tracking;
+    b.current_pair = s.id() == list_.router_submaps[0] || s.id() == list_.router_submaps[1];
     b.selected = selected == &s;
     f.submaps.push_back(b);
   }

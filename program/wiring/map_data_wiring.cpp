@@ -413,8 +413,7 @@ class view_submaps : public map_submaps {
   void set_beacons_on_top(int number, bool on) override {
     if (tsubmap* s = main_submaps().find_submap(number)) s->beacons_on_top = on;
   }
-  // The pair of submaps shown in two-submap mode belongs to the submap tabs, not built yet.
-  void fill_shown_pair() override {}
+  void fill_shown_pair() override { main_submaps().fill_router_submaps(); }
   void select_submap(uint8_t number) override {
     if (tsubmap* s = main_submaps().find_submap(number)) main_submaps().select_submap(s);
   }

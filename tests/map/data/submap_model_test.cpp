@@ -595,6 +595,28 @@ TEST_F(submap_list_test, the_maximum_distance_follows_the_service_area) {
   EXPECT_EQ(s->settings.max_range, 30);
 }
 
+TEST_F(submap_list_test, the_shown_pair_fills_its_empty_slots_with_other_submaps) {
+  add(4);
+  add(6);
+  add(9);
+  struct row {
+    std::array<uint8_t, 2> before, after;
+  };
+  const row rows[] = {
+      {{255, 255}, {4, 6}},
+      {{6, 255}, {6, 4}},
+      {{255, 9}, {4, 9}},
+      {{9, 4}, {9, 4}},
+  };
+  for (const row& r : rows) {
+    list.router_submaps = r.before;
+    list.router_slot = 1;
+    list.fill_router_submaps();
+    EXPECT_EQ(list.router_submaps, r.after) << int(r.before[0]) << "," << int(r.before[1]);
+    EXPECT_EQ(list.router_slot, 0);
+  }
+}
+
 TEST(no_service_submaps, records_and_flags) {
   tNoServiceSubmaps set;
   std::array<uint8_t, 33> zero{};
