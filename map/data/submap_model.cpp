@@ -26,6 +26,7 @@ class no_links : public submaps_links {
   int32_t interface_mode() override { return 0; }
   bool device_shown(uint8_t) override { return true; }
   double now_days() override { return now_local_days(); }
+  bool map_position(uint8_t, tvector_3d&) override { return false; }
 };
 
 no_links& neutral_links() {
@@ -36,6 +37,8 @@ no_links& neutral_links() {
 constexpr double kSecondsPerDay = 86400.0;
 constexpr double kAddSelectsWithinS = 2.0;
 constexpr double kLargeCoordinateM = 270.0;
+constexpr double kDefaultMaxDistanceM = 30.0;
+constexpr double kMaxAutoDistanceM = 120.0;
 
 template <class T>
 bool erase_value(std::vector<T>& v, T value) {
@@ -169,7 +172,36 @@ void tsubmap::set_extra_beacons_from_bytes(const std::array<uint8_t, 8>& bytes) 
 void tsubmap::prepare_write() {
   if (limitation_distances_mode != 2 && service_area.size() > 2) limitation_distances_mode = 2;
   if (owner_) owner_->links().lock_submap_rows();
+  auto_maximum_distance();
+}
+
+double tsubmap::max_service_distance() const {
+  double best = 0;
+  if (!owner_) return best;
+  // The zone's corners out of the plane at both heights of the tracking range.
+  const double z = settings.z_shift;
+  const double heights[] = {z + settings.zone_bottom, z + settings.zone_top};
+  taffine_transform_submap_plane& p = const_cast<tsubmap*>(this)->plane();
+  for (const tsubmap_member& m : members_) {
+    tvector_3d at;
+    if (!owner_->links().map_position(m.address, at)) continue;
+    for (const tvector_3d& corner : service_area)
+      for (double h : heights) best = std::max(best, vector_3d_distance(at, p.forward_point({corner.x, corner.y, h}), kDistance3d));
+  }
+  return best;
+}
+
+void tsubmap::auto_maximum_distance() {
   service_area_changed = false;
+  if (limitation_distances_mode != 2) return;
+  double d = kDefaultMaxDistanceM;
+  if (service_area.size() > 2 && !members_.empty() && owner_ && owner_->links().devices_exist())
+    d = max_service_distance();
+  // No member on the map measures nothing: a maximum of 0 would stop all tracking.
+  if (d <= 0) d = kDefaultMaxDistanceM;
+  d = std::min(d, kMaxAutoDistanceM);
+  const double whole = std::floor(d);
+  settings.max_range = int32_t(whole) + (d - whole > 0.0001 ? 1 : 0);
 }
 
 float tsubmap::coordinate_scale() const {
@@ -253,8 +285,7 @@ tsubmap* tsubmaps_list::add_submap(int32_t id, bool write_pending) {
   if (id < 0 || id > 255) id = submaps_.empty() ? 0 : submaps_.back()->id() + 1;
   if (id >= kNoSubmap || find_submap(id)) return nullptr;
   tsubmap* s = submaps_.emplace_back(std::make_unique<tsubmap>(this, id, write_pending)).get();
-  head_tabs[0] = head_tabs[1] = {};
-  for (auto& other : submaps_) other->tab = {};
+  clear_tab_rects();
   const double since = links_->now_days() - add_command_time;
   if (add_command_time > 0 && since >= 0 && since < kAddSelectsWithinS / kSecondsPerDay) select_submap(s);
   return s;
@@ -375,7 +406,7 @@ tsubmap* tsubmaps_list::first_without_service_area() const {
 }
 
 bool tsubmaps_list::current_submap_has_beacon(uint8_t address) const {
-  return submap_has_beacon(main_submaps().selected(), address);
+  return submap_has_beacon(selected_, address);
 }
 
 float tsubmaps_list::distance_range_factor() const {
@@ -391,6 +422,23 @@ bool tsubmaps_list::limits_below(double distance) const {
 
 void tsubmaps_list::remove_beacon_everywhere(uint8_t address) {
   for (auto& s : submaps_) s->remove_beacon(address);
+}
+
+void tsubmaps_list::fill_router_submaps() {
+  router_slot = 0;
+  for (uint8_t& slot : router_submaps) {
+    if (slot != kNoSubmap) continue;
+    for (const auto& s : submaps_)
+      if (s->id() != router_submaps[0]) {
+        slot = uint8_t(s->id());
+        break;
+      }
+  }
+}
+
+void tsubmaps_list::auto_maximum_distances() {
+  positions_changed = false;
+  for (auto& s : submaps_) s->auto_maximum_distance();
 }
 
 void tsubmaps_list::link_nearby(uint8_t a, uint8_t b) {
@@ -411,6 +459,19 @@ void tsubmaps_list::select_submap(tsubmap* submap) {
   selected_ = submap;
   links_->selection_changed(submap);
   set_map_edit_mode(submap ? kEditServiceZone : kEditLimitingZones);
+}
+
+int32_t tsubmaps_list::member_device_to_select() const {
+  if (!selected_) return kKeepDevice;
+  const int32_t device = links_->selected_device();
+  if (device >= 0 && device < 256 && (links_->device(uint8_t(device)).robot || selected_->has_beacon(uint8_t(device))))
+    return kKeepDevice;
+  int32_t best = -1;
+  for (const tsubmap_member& m : selected_->members()) {
+    const submaps_links::device_facts d = links_->device(m.address);
+    if (d.present && !d.robot && (best < 0 || m.address < best)) best = m.address;
+  }
+  return best;
 }
 
 void tsubmaps_list::deselect_submap() {
@@ -567,6 +628,73 @@ std::array<uint32_t, 16> tsubmaps_list::pack_submap_states() const {
     words[size_t(2 * s->id() / 32)] |= bits << (2 * s->id() % 32);
   }
   return words;
+}
+
+void tsubmaps_list::clear_tab_rects() {
+  head_tabs[0] = head_tabs[1] = {};
+  for (auto& s : submaps_) s->tab = {};
+}
+
+namespace {
+
+bool inside(const tsubmap_rect& r, int32_t x, int32_t y) {
+  return x > r.left && x < r.right && y > r.top && y < r.bottom;
+}
+
+}  // namespace
+
+tsubmaps_list::tab_press tsubmaps_list::tab_press_at(int32_t x, int32_t y, int32_t kind) const {
+  if (inside(head_tabs[0], x, y)) return {kind == 0 ? tab_action::add_submap : tab_action::none, nullptr};
+  if (inside(head_tabs[1], x, y)) return {tab_action::select_modem, nullptr};
+  for (const auto& s : submaps_)
+    if (inside(s->tab, x, y)) return {kind == 0 ? tab_action::select_submap : tab_action::submap_menu, s.get()};
+  return {};
+}
+
+int32_t tsubmaps_list::next_submap_number() const {
+  const int32_t n = submaps_.empty() ? 0 : submaps_.back()->id() + 1;
+  return n > 254 ? -1 : n;
+}
+
+bool tsubmaps_list::scroll_tab_range(int32_t command, int32_t per, bool map_button_shown) {
+  const int32_t n = count();
+  int32_t& first = first_visible_tab;
+  int32_t& last = last_visible_tab;
+  first = std::min(first, n - 1);
+  last = std::min(last, n - 1);
+  const int32_t visible = last + 1 - first;
+  const int32_t room = per - (map_button_shown ? 1 : 0);
+  const int32_t over = std::max(visible - std::min(visible, room), 0);
+  const int32_t was_first = first, was_last = last;
+  switch (command) {
+    case 1:
+    case 2:
+      if (over < per - 1 || last >= n - 1) return false;
+      first = command == 1 ? first + room : last + 1;
+      last = first + visible - 1;
+      break;
+    case 100:
+      if (over < per - 1) return false;
+      last = n - 1;
+      first = last - room - per + 2;
+      break;
+    case -2:
+      if (first <= 0) return false;
+      last = first - 1;
+      first = last - room - per + 2;
+      break;
+    case -1:
+      if (first <= 0) return false;
+      last -= over > 0 ? over : room;
+      first = last - room - per + 2;
+      break;
+    default: return false;
+  }
+  if (first < 0) {
+    last -= first;
+    first = 0;
+  }
+  return first != was_first || last != was_last;
 }
 
 bool tsubmaps_list::after_modem_mask_change(bool created) {

@@ -123,8 +123,14 @@ class tsubmap {
   void set_extra_beacons_from_bytes(const std::array<uint8_t, 8>& bytes);
 
   // ---- before a write ----
-  // A service area of three or more points limits the distances by the area (mode 2).
+  // A service area of three or more points limits the distances by the area (mode 2), and
+  // the maximum distance follows the area.
   void prepare_write();
+  // In mode 2 the maximum distance is the farthest service-area corner (at the zone's
+  // bottom and top) from a member on the map, rounded up, 30 without an area or a member
+  // on the map, at most 120.
+  void auto_maximum_distance();
+  double max_service_distance() const;
   // 2 when a shift or a service-area point lies more than 270 m out, else 1: the block
   // carries them in units of that many centimetres.
   float coordinate_scale() const;
@@ -230,6 +236,7 @@ class submaps_links {
     bool robot = false;
     bool sleeping = false;
     bool beacon = false;  // a stationary beacon
+    bool rovik = false;   // a mobile beacon
     int32_t channel_count = 0;
   };
   virtual bool devices_exist() = 0;
@@ -243,6 +250,8 @@ class submaps_links {
   // The device list's own answer whether a beacon is shown (no submap selected).
   virtual bool device_shown(uint8_t address) = 0;
   virtual double now_days() = 0;
+  // Where the map shows a device; false when it has no map item.
+  virtual bool map_position(uint8_t address, tvector_3d& out) = 0;
 };
 
 class tsubmaps_list {
@@ -291,11 +300,18 @@ class tsubmaps_list {
   // ---- membership across the list ----
   void remove_beacon_everywhere(uint8_t address);
   void link_nearby(uint8_t a, uint8_t b);
+  // The positions changed: every submap's maximum distance follows them.
+  void auto_maximum_distances();
   void unlink_nearby(uint8_t a, uint8_t b);
 
   // ---- selection ----
   void select_submap(tsubmap* submap);
   void deselect_submap();
+  // Which device the selection of a submap leaves selected: the selected device when it is
+  // a member or a robot (kKeepDevice), else the member with the lowest address that is
+  // present and no robot, or none (-1).
+  static constexpr int32_t kKeepDevice = -2;
+  int32_t member_device_to_select() const;
   tsubmap* menu_submap = nullptr;
 
   // ---- the selected submap's settings (defaults without a selection) ----
@@ -391,10 +407,30 @@ class tsubmaps_list {
 
   bool positions_changed = false;
   bool frame_latch = false;
-  tsubmap_rect head_tabs[2];
+  tsubmap_rect head_tabs[2];  // the add button and the Map button
+  // ---- the tab strip ----
+  int32_t first_visible_tab = 0, last_visible_tab = 0;
+  // Moves the visible range: 1 page right, 2 next page, 100 to the end, -1 page left,
+  // -2 one back; per_row tabs fit a row, one of them the Map button when it is shown.
+  // True when the range changed.
+  bool scroll_tab_range(int32_t command, int32_t per_row, bool map_button_shown);
+  void clear_tab_rects();
+  // What a press on the strip asks for (kind 0 left, 1 right); the caller carries it out.
+  enum class tab_action { none, add_submap, select_modem, select_submap, submap_menu };
+  struct tab_press {
+    tab_action action = tab_action::none;
+    tsubmap* submap = nullptr;
+  };
+  tab_press tab_press_at(int32_t x, int32_t y, int32_t kind) const;
+  // The number an added submap gets (after the last one), -1 past 254.
+  int32_t next_submap_number() const;
   tpending_map_move pending_move;
+  // The modem's two router submaps (the pair shown in two-submap mode), 255 empty, and
+  // the slot a new one replaces.
   std::array<uint8_t, 2> router_submaps{kNoSubmap, kNoSubmap};
   int32_t router_slot = 0;
+  // Each empty slot takes the first submap whose number differs from slot 0's.
+  void fill_router_submaps();
   int32_t write_index = -1;
   double member_write_time = 0;
   double height_edit_time = 0;

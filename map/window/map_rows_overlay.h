@@ -46,6 +46,8 @@ class map_rows_source {
   virtual notice_facts notice() = 0;
   // The left messages list's submap slot.
   virtual void post_submap_message(const std::string& text) = 0;
+  // A press on the bottom rows (kind 0 left, 1 right); true when taken.
+  virtual bool bar_press(int x, int y, int kind) { return false; }
   // The page control's left edge (pixels of the map image).
   virtual int submap_page_left() = 0;
   virtual int map_page_left() = 0;

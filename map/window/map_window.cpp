@@ -603,6 +603,7 @@ void Tvodudoduz_graph_form::map_mouse_down(int x, int y, Qt::MouseButton button,
   const bool tables_were_on_top = tables_on_top_;
   if (tables_were_on_top) taken = table_press(x, y, button, mods, corner) || corner;
   if (!taken) taken = rows_overlay_->press(x, y);  // the top buttons
+  if (!taken) taken = links_.rows->bar_press(x, y, button == Qt::RightButton ? 1 : 0);  // the bottom rows
   if (!taken) taken = sensor_panel_press(x, y, mods);
   if (!taken) taken = toolbar_press(x, y, button == Qt::RightButton ? 1 : button == Qt::MiddleButton ? 2 : 0);
   if (!taken && !tables_were_on_top) taken = table_press(x, y, button, mods, corner);

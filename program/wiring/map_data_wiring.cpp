@@ -5,10 +5,16 @@
 
 #include <cmath>
 
+#include "base/device_helpers/device_type_helpers.h"
 #include "base/device_helpers/shared_objects.h"
+#include "base/logs/actions_log.h"
+#include "base/logs/events_log.h"
+#include "base/state/busy_predicates.h"
 #include "base/state/global_state.h"
 #include "base/util/date_time.h"
 #include "devices/blocks/network_blocks.h"
+#include "devices/blocks/network_gates.h"
+#include "devices/requests/modem_requests.h"
 #include "devices/checks/check_links.h"
 #include "devices/links/device_links.h"
 #include "devices/links/map_links.h"
@@ -16,9 +22,15 @@
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "base/settings/global_params.h"
+#include "map/data/map_freeze.h"
 #include "map/data/submap_block.h"
 #include "map/data/submap_model.h"
+#include "map/editors/map_editors.h"
+#include "map/view/device_item.h"
+#include "map/view/map_view.h"
 #include "map/view/map_view_links.h"
+#include "map/window/map_window_links.h"
+#include "program/wiring/map_data_views.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -29,15 +41,22 @@ namespace {
 class devices_for_submaps : public submaps_links {
  public:
   // The modem's router block carries the selected submap; the grid shows its rows.
-  void selection_changed(tsubmap*) override {
+  void selection_changed(tsubmap* submap) override {
+    main_range_matrix().show_all();
     trobots_list* list = robots_list();
     if (!list) return;
+    // A member of the submap becomes the selected device; the members come to the front.
+    if (const int32_t a = submap ? submap->owner()->member_device_to_select() : tsubmaps_list::kKeepDevice;
+        a != tsubmaps_list::kKeepDevice)
+      list->set_selected_device(a >= 0 ? list->device(uint8_t(a)) : nullptr);
+    if (trobot_map_view* view = current_map_view(); view && submap)
+      for (const tsubmap_member& m : submap->members()) view->bring_device_to_front(m.address);
     if (trobot_vodudoduz_parameters* d0 = list->device0(); d0 && device_type_is_modem(d0->type_code))
       write_router_params(*d0, false, false);
     if (list->presenter) list->presenter->relayout();
   }
   void lock_submap_rows() override {}
-  void members_changed() override {}
+  void members_changed() override { main_range_matrix().show_all(); }
   void save_state_snapshot() override {}
   void scroll_tabs(int32_t) override {}
   bool devices_exist() override { return robots_list() != nullptr; }
@@ -49,6 +68,7 @@ class devices_for_submaps : public submaps_links {
             .robot = device_type_is_robot(d->type_code) != 0,
             .sleeping = d->sleeping,
             .beacon = device_type_is_beacon(d->type_code) != 0,
+            .rovik = device_type_is_rovik(d->type_code) != 0,
             .channel_count = d->channel_count()};
   }
   int32_t selected_device() override {
@@ -67,6 +87,13 @@ class devices_for_submaps : public submaps_links {
   int32_t interface_mode() override { return get_interface_mode(); }
   bool device_shown(uint8_t) override { return true; }
   double now_days() override { return now_local_days(); }
+  bool map_position(uint8_t address, tvector_3d& out) override {
+    trobot_map_view* view = current_map_view();
+    tdrawitem_ultrasound_beacon_calc* item = view ? view->find_device_item(address) : nullptr;
+    if (!item) return false;
+    out = item->map_position();
+    return true;
+  }
 };
 
 // The modem tree's submap rows edit the selected submap's settings in place.
@@ -185,16 +212,75 @@ class modem_state_submaps : public modem_submaps {
   int submap_count() override { return main_submaps().count(); }
 };
 
-// What the device code asks of the map data: the submaps from the list; the distance
-// table, frozen distances, map upload and super-map still stand in.
+// The distance table's view of the device list.
+class devices_for_ranges : public range_matrix_devices {
+ public:
+  range_device_info device_info(uint8_t address, bool) override {
+    trobots_list* list = robots_list();
+    const trobot_vodudoduz_parameters* d = list ? list->device(address) : nullptr;
+    if (!d) return {};
+    return {.found = true,
+            .active = d->active,
+            .sleeping = d->sleeping,
+            .is_rovik = device_type_is_rovik(d->type_code) != 0};
+  }
+  // The pair distance filters belong to the IMU windows, not built yet: distances pass.
+  float filter_distance(float d, uint8_t, uint8_t, int32_t) override { return d; }
+  double now_days() override { return now_local_days(); }
+};
+
+// A frozen pair distance goes to the modem, which holds it for its submaps.
+class modem_frozen_ranges : public frozen_range_writer {
+ public:
+  void write(uint8_t row_address, uint8_t row_sub, uint8_t column_address, uint8_t column_sub,
+             int32_t distance_mm) override {
+    trobots_list* list = robots_list();
+    trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+    if (!d0 || !netgate::port_open() || !netgate::modem_version_known()) return;
+    frozen_us_range r{};
+    r.first = row_address;
+    r.reserved1 = row_sub;
+    r.second = column_address;
+    r.reserved3 = column_sub;
+    r.distance = uint32_t(distance_mm);
+    r.byte8 = 0;
+    r.byte9 = kNoSubmap;
+    d0->request<trobot_async_write_frozen_ultrasound_range>().start_with(r);
+  }
+  bool busy() override {
+    trobots_list* list = robots_list();
+    trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+    const auto* item = d0 ? d0->find_request<trobot_async_write_frozen_ultrasound_range>() : nullptr;
+    return item && item->is_queued();
+  }
+};
+
+std::vector<range_pack_record> pack_records(const distance_entry* entries, size_t count) {
+  std::vector<range_pack_record> out;
+  out.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    const distance_entry& e = entries[i];
+    out.push_back({.rx = e.first, .rx_sub = e.first_channel, .tx = e.second, .tx_sub = e.second_channel,
+                   .distance_mm = e.distance, .mode = e.zero});
+  }
+  return out;
+}
+
+// What the device code asks of the map data: the submaps from the list, the distances into
+// the distance table; the map upload and super-map still stand in.
 class map_data_for_devices : public map_data_link {
  public:
-  void range_channel_in_use(int32_t a, int c, bool on) override { rest_.range_channel_in_use(a, c, on); }
-  bool frozen_ranges_busy() override { return rest_.frozen_ranges_busy(); }
-  bool apply_next_frozen_range() override { return rest_.apply_next_frozen_range(); }
-  void store_pack_ranges(const pack_ultrasound_ranges& p) override { rest_.store_pack_ranges(p); }
+  // A device's ranging channels are the table's rows of that device.
+  void range_channel_in_use(int32_t a, int c, bool on) override {
+    if (a > 0 && a < 256 && c >= 0 && c < 4) main_range_matrix().set_device_present(uint8_t(a), uint8_t(c), on);
+  }
+  bool frozen_ranges_busy() override { return main_frozen_ranges().busy(); }
+  bool apply_next_frozen_range() override { return main_frozen_ranges().apply_next(); }
+  void store_pack_ranges(const pack_ultrasound_ranges& p) override {
+    main_range_matrix().store_ultrasound_pack(pack_records(p.entries, std::size(p.entries)));
+  }
   void store_coordinates_pack_ranges(const last_ultrasound_ranges& r, bool all_frozen) override {
-    rest_.store_coordinates_pack_ranges(r, all_frozen);
+    main_range_matrix().store_coordinates_pack(pack_records(r.entries, std::size(r.entries)), all_frozen, 0);
   }
   bool submaps_all_frozen() override { return main_submaps().all_frozen(); }
   // The map window keeps no copy of its own: it draws the list.
@@ -212,6 +298,82 @@ class map_data_for_devices : public map_data_link {
 
  private:
   map_data_stand_in rest_;
+};
+
+trobot_vodudoduz_parameters* modem0() {
+  trobots_list* list = robots_list();
+  trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+  return d0 && device_type_is_modem_or_tarnex(d0->type_code) ? d0 : nullptr;
+}
+
+// The distance table shows over a modem.
+class tables_for_map_window : public map_tables_view {
+ public:
+  tables_for_map_window() : map_tables_view(main_submaps(), main_range_matrix(), main_frozen_ranges()) {}
+  bool distance_table_enabled() override { return modem0() != nullptr; }
+  bool compact_table() override { return false; }
+  bool device0_streams_positions() override { return false; }
+  bool busy() override { return busy_any(); }
+};
+
+// The submap buttons show over a modem when the setting asks for them.
+class rows_for_map_window : public submap_rows_view {
+ public:
+  rows_for_map_window() : submap_rows_view(main_submaps(), main_range_matrix()) {}
+  bool submap_bar_shown() override { return gparams().view_submap_buttons && modem0() != nullptr; }
+  bool tarnex_modem() override {
+    const trobot_vodudoduz_parameters* d0 = modem0();
+    return d0 && device_type_is_tarnex(d0->type_code);
+  }
+  void post_submap_message(const std::string& text) override {
+    device_links().map_view->left_panel_message(text, 5, 0x0040FF);
+  }
+  // Presses on the submap row: the add button asks the modem for the next submap, the Map
+  // button selects the modem, a tab its submap.
+  bool bar_press(int x, int y, int kind) override {
+    trobot_vodudoduz_parameters* d0 = modem0();
+    if (!d0 || !submap_bar_shown()) return false;
+    tsubmaps_list& l = main_submaps();
+    const tsubmaps_list::tab_press p = l.tab_press_at(x, y, kind);
+    switch (p.action) {
+      case tsubmaps_list::tab_action::none: return false;
+      case tsubmaps_list::tab_action::add_submap:
+        // The submap appears with the next mask read, which then selects it.
+        if (const int32_t n = l.next_submap_number(); n >= 0 && send_submap_command(*d0, 0, uint8_t(n)))
+          log_action_add_submap(n);
+        if (l.map_frozen()) l.set_map_frozen_flag(false);
+        return true;
+      case tsubmaps_list::tab_action::select_modem: d0->select(false); return true;
+      // The submap menu is the map window's; the press selects the submap meanwhile.
+      case tsubmaps_list::tab_action::select_submap:
+      case tsubmaps_list::tab_action::submap_menu: l.select_submap(p.submap); return true;
+    }
+    return false;
+  }
+  // The window does not tell where its page control stands: room for five buttons.
+  int submap_page_left() override { return kBarLeft + 5 * kBarButtonPitch + 2; }
+  int map_page_left() override { return submap_page_left(); }
+};
+
+class zones_for_map_editor : public service_zones_view {
+ public:
+  zones_for_map_editor() : service_zones_view(main_submaps()) {}
+  // The floors are not built yet: every floor is visible.
+  bool on_visible_floor(int) override { return true; }
+  // The view looks along the submap's normal in its own plane, or from above on a submap
+  // not turned out of the horizontal.
+  bool plane_parallel_to_view(int index) override {
+    tsubmap* s = at(index);
+    if (!s) return false;
+    const int32_t plane = screen_transform().view_plane();
+    return plane == kViewPlaneSubmap ? s == list_.selected() : plane == kViewPlaneXY && !s->plane().has_rotation();
+  }
+  void write_submap_params() override {
+    if (trobot_vodudoduz_parameters* d0 = modem0()) vz::write_submap_params(*d0, 0, false, 0);
+  }
+  bool zones_active() override { return true; }
+  void journal(const std::string& line) override { events_logger().log_event("service zone", line); }
+  bool assistant_visible() override { return false; }
 };
 
 // The map view's buttons and double click.
@@ -251,8 +413,7 @@ class view_submaps : public map_submaps {
   void set_beacons_on_top(int number, bool on) override {
     if (tsubmap* s = main_submaps().find_submap(number)) s->beacons_on_top = on;
   }
-  // The pair of submaps shown in two-submap mode belongs to the submap tabs, not built yet.
-  void fill_shown_pair() override {}
+  void fill_shown_pair() override { main_submaps().fill_router_submaps(); }
   void select_submap(uint8_t number) override {
     if (tsubmap* s = main_submaps().find_submap(number)) main_submaps().select_submap(s);
   }
@@ -294,7 +455,10 @@ class submaps_for_checks : public check_map_data {
   void create_first_submap() override {}
   int32_t m2_submap(int) override { return kNoSubmap; }
   void apply_pending_beacon_settings() override {}
-  void refresh_if_flagged() override {}
+  // Moved beacons: every maximum distance follows them.
+  void refresh_if_flagged() override {
+    if (main_submaps().positions_changed) main_submaps().auto_maximum_distances();
+  }
   int32_t selected_submap() override {
     const tsubmap* s = main_submaps().selected();
     return s ? s->id() : -1;
@@ -305,6 +469,46 @@ class submaps_for_checks : public check_map_data {
 
  private:
   std::vector<check_submap> view_;
+};
+
+// The freeze and build buttons act through device 0 and tell the map window.
+class freeze_for_program : public map_freeze_links {
+ public:
+  bool device_list() override { return robots_list() != nullptr; }
+  bool modem() override {
+    const trobot_vodudoduz_parameters* d0 = device0();
+    return d0 && device_type_is_modem(d0->type_code);
+  }
+  bool modem_hw27() override {
+    const trobot_vodudoduz_parameters* d0 = device0();
+    return d0 && device_type_is_modem_hw27(d0->type_code);
+  }
+  // The limiting zones' writes belong to the zones window, not built yet.
+  bool zones_write_busy() override { return false; }
+  void write_submap_params(int32_t mode) override {
+    if (trobot_vodudoduz_parameters* d0 = device0()) vz::write_submap_params(*d0, mode, true, 1);
+  }
+  void write_router_params() override {
+    if (trobot_vodudoduz_parameters* d0 = device0()) vz::write_router_params(*d0, false, false);
+  }
+  bool send_submap_command(uint8_t command, uint8_t submap) override {
+    trobot_vodudoduz_parameters* d0 = device0();
+    return d0 && vz::send_submap_command(*d0, command, submap);
+  }
+  void notice(const std::string& text, double seconds, uint32_t colour) override {
+    device_links().map_view->info_message(text, int(seconds), colour);
+  }
+  void left_message(const std::string& text) override {
+    device_links().map_view->left_panel_message(text, 3, 0x1158B8);
+  }
+  void log_map_freeze(bool on) override { log_action_map_freeze(on); }
+  void log_submap_freeze(int32_t submap, bool on) override { log_action_submap_freeze(submap, on); }
+
+ private:
+  static trobot_vodudoduz_parameters* device0() {
+    trobots_list* list = robots_list();
+    return list ? list->device0() : nullptr;
+  }
 };
 
 }  // namespace
@@ -324,7 +528,27 @@ map_data_link& devices_map_data_link() {
   return link;
 }
 
+void plug_map_data_view_links(map_view_links& links) {
+  static submap_links_view submap_links(main_submaps());
+  links.submap_links = &submap_links;
+}
+
+void plug_map_data_window_links(map_window_links& links) {
+  static tables_for_map_window tables;
+  static rows_for_map_window rows;
+  static zones_for_map_editor zones;
+  links.tables = &tables;
+  links.rows = &rows;
+  editor_links().service_zones = &zones;
+}
+
 void wire_map_data() {
+  static freeze_for_program freeze;
+  set_freeze_links(&freeze);
+  static devices_for_ranges range_devices;
+  main_range_matrix().set_devices(&range_devices);
+  static modem_frozen_ranges frozen_writer;
+  main_frozen_ranges().set_writer(&frozen_writer);
   static devices_for_submaps devices;
   main_submaps().set_links(&devices);
   auto_build_submaps().set_links(&devices);
@@ -336,7 +560,7 @@ void wire_map_data() {
   modem_state().submaps = &modem;
   static selected_plane plane;
   set_submap_plane_source(&plane);
-  note_stand_in("devices -> map data: distance table, frozen distances, map upload, super-map");
+  note_stand_in("devices -> map data: map upload, super-map");
 }
 
 }  // namespace vz

@@ -245,6 +245,7 @@ class map_startup : public startup_map_stand_in {
     p.view->links().devices = &view_devices_;
     plug_map_position_feed(p.view->links());
     p.view->links().submaps = &map_view_submaps();
+    plug_map_data_view_links(p.view->links());
     // What the map view still answers with its stand-ins.
     const map_view_links& l = p.view->links();
     note_if_stand_in(l.floors);
@@ -261,6 +262,7 @@ class map_startup : public startup_map_stand_in {
     static list_map_commands commands(*p.view->links().positions);
     map_window_links window_links{&devices_, &shell_, &commands, &stream_, &commands, &commands, &commands};
     plug_map_player_links(window_links);
+    plug_map_data_window_links(window_links);
     p.form = new Tvodudoduz_graph_form(*p.view, window_links);
     p.view->links().window = p.form;
     zone_links_.form = p.form;
@@ -443,7 +445,6 @@ void wire_map() {
   note_stand_in("map view -> map tools: beacon drags, beacon pick, robot short info");
   note_stand_in(shared_stand_in<map_floor_plans_stand_in>());
   // What the map's painted tables, channel panel, status texts and toolbar cells read.
-  note_stand_in(shared_stand_in<map_tables_data_stand_in>());
   note_stand_in(shared_stand_in<sensor_panel_link_stand_in>());
   note_stand_in(shared_stand_in<status_overlay_source_stand_in>());
   note_stand_in(shared_stand_in<map_toolbar_links_stand_in>());

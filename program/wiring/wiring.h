@@ -64,6 +64,11 @@ void wire_map();
 // curve settings (part of wire_map).
 struct map_window_links;
 void plug_map_player_links(map_window_links& links);
+struct map_view_links;
+// The map data's views: the submap links of the map view; the distance table, the submap
+// buttons and the service-zone editor of the map window.
+void plug_map_data_view_links(map_view_links& links);
+void plug_map_data_window_links(map_window_links& links);
 // The map view's fixes feed the curve counters and the recorder's motion measure.
 struct map_view_links;
 void plug_map_position_feed(map_view_links& links);

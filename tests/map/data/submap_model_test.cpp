@@ -38,6 +38,12 @@ struct recording_links : submaps_links {
   int32_t interface_mode() override { return mode; }
   bool device_shown(uint8_t) override { return false; }
   double now_days() override { return now; }
+  bool map_position(uint8_t a, tvector_3d& out) override {
+    if (!positions.count(a)) return false;
+    out = positions[a];
+    return true;
+  }
+  std::map<uint8_t, tvector_3d> positions;
 
   void beacon(uint8_t a, bool sleeping = false, int channels = 1) {
     devices[a] = {.present = true, .robot = false, .sleeping = sleeping, .beacon = true, .channel_count = channels};
@@ -460,6 +466,155 @@ TEST_F(submap_list_test, the_plane_of_the_selected_submap_turns_about_its_shift)
   EXPECT_TRUE(list.current_plane()->has_rotation());
   const tvector_3d turned = list.current_plane()->back_direction({1, 0, 0});
   EXPECT_NEAR(turned.x, std::cos(0.5), 1e-9);
+}
+
+TEST_F(submap_list_test, the_tab_range_scrolls_by_pages_and_stays_in_the_list) {
+  for (int i = 0; i < 10; ++i) add(i);
+  struct row {
+    int first, last, command;
+    int per;
+    bool map_button;
+    int new_first, new_last;
+    bool changed;
+  };
+  const row rows[] = {
+      {0, 9, 1, 4, true, 0, 9, false},    // the last tab is shown already
+      {0, 2, 1, 4, true, 0, 2, false},    // not enough over the row
+      {0, 6, 1, 4, true, 3, 9, true},     // two rows: Map and seven tabs
+      {0, 6, 2, 4, true, 7, 13, true},    // the next page starts after the last tab
+      {0, 6, 100, 4, true, 4, 9, true},   // to the end
+      {4, 9, -2, 4, true, 0, 5, true},    // one back, pulled in at the front
+      {4, 9, -1, 4, true, 1, 6, true},    // a page left by what was over
+      {0, 6, -1, 4, true, 0, 6, false},   // at the front already
+      {0, 6, 7, 4, true, 0, 6, false},    // no such command
+      {0, 15, 1, 4, false, 0, 9, false},  // the range is first limited to the list
+  };
+  for (const row& r : rows) {
+    list.first_visible_tab = r.first;
+    list.last_visible_tab = r.last;
+    EXPECT_EQ(list.scroll_tab_range(r.command, r.per, r.map_button), r.changed) << r.first << ".." << r.last << " " << r.command;
+    EXPECT_EQ(list.first_visible_tab, r.new_first) << r.first << ".." << r.last << " " << r.command;
+    EXPECT_EQ(list.last_visible_tab, r.new_last) << r.first << ".." << r.last << " " << r.command;
+  }
+}
+
+TEST_F(submap_list_test, presses_on_the_strip_hit_the_drawn_rectangles_only) {
+  tsubmap* a = add(3);
+  tsubmap* b = add(8);
+  list.head_tabs[0] = {258, 300, 338, 324};
+  list.head_tabs[1] = {90, 300, 170, 324};
+  a->tab = {174, 300, 254, 324};
+  using act = tsubmaps_list::tab_action;
+  struct row {
+    int x, y, kind;
+    act action;
+    tsubmap* submap;
+  };
+  const row rows[] = {
+      {300, 310, 0, act::add_submap, nullptr}, {300, 310, 1, act::none, nullptr},
+      {100, 310, 1, act::select_modem, nullptr}, {200, 310, 0, act::select_submap, a},
+      {200, 310, 1, act::submap_menu, a},       {174, 310, 0, act::none, nullptr},  // on the edge
+      {200, 324, 0, act::none, nullptr},        {600, 310, 0, act::none, nullptr},  // b not drawn
+  };
+  for (const row& r : rows) {
+    const auto p = list.tab_press_at(r.x, r.y, r.kind);
+    EXPECT_EQ(p.action, r.action) << r.x << "," << r.y << " kind " << r.kind;
+    EXPECT_EQ(p.submap, r.submap) << r.x << "," << r.y;
+  }
+  EXPECT_EQ(list.next_submap_number(), 9);
+  list.remove_submap(b);
+  add(254);
+  EXPECT_EQ(list.next_submap_number(), -1);
+  list.clear(false);
+  EXPECT_EQ(list.next_submap_number(), 0);
+}
+
+TEST_F(submap_list_test, selecting_a_submap_selects_a_member_unless_a_member_or_robot_is_selected) {
+  tsubmap* s = add(2, {30, 12, 20});
+  links.beacon(12, false);
+  links.beacon(20);
+  links.devices[40] = {.present = true, .robot = true};
+  links.beacon(50);
+  struct row {
+    int32_t selected;
+    bool present12;
+    int32_t expected;
+  };
+  const row rows[] = {
+      {50, false, 20},                           // 30 is not in the list, 12 gone: the next present member
+      {50, true, 12},                            // the lowest present member
+      {-1, true, 12},                            // nothing selected
+      {20, true, tsubmaps_list::kKeepDevice},    // a member stays selected
+      {40, true, tsubmaps_list::kKeepDevice},    // a robot stays selected
+  };
+  list.select_submap(s);
+  for (const row& r : rows) {
+    links.selected = r.selected;
+    links.devices[12].present = r.present12;
+    EXPECT_EQ(list.member_device_to_select(), r.expected) << r.selected;
+  }
+  s->clear_beacons();
+  links.selected = 50;
+  EXPECT_EQ(list.member_device_to_select(), -1);
+  list.select_submap(nullptr);
+  EXPECT_EQ(list.member_device_to_select(), tsubmaps_list::kKeepDevice);
+}
+
+TEST_F(submap_list_test, the_maximum_distance_follows_the_service_area) {
+  tsubmap* s = add(1, {10, 11});
+  links.positions[10] = {0, 0, 0};
+  // Corner (40, 9.3) at 1.2 m: 41.2 m from beacon 10.
+  s->settings.zone_top = 1.2f;
+  struct row {
+    const char* name;
+    tvector_3d_array area;
+    int mode;
+    int32_t expected;
+  };
+  const row rows[] = {
+      {"triangle", {{0, 0, 0}, {40, 9.3, 0}, {10, 0, 0}}, 2, 42},
+      {"two points", {{0, 0, 0}, {40, 9.3, 0}}, 2, 30},
+      {"far away", {{0, 0, 0}, {130, 0, 0}, {0, 10, 0}}, 2, 120},
+      {"whole metres stay", {{0, 0, 0}, {24, 0, 0}, {0, 0.1, 0}}, 2, 25},
+      {"not limited by the area", {{0, 0, 0}, {130, 0, 0}, {0, 10, 0}}, 0, 7},
+  };
+  for (const row& r : rows) {
+    s->settings.max_range = 7;
+    s->service_area = r.area;
+    s->limitation_distances_mode = r.mode;
+    s->service_area_changed = true;
+    s->auto_maximum_distance();
+    EXPECT_EQ(s->settings.max_range, r.expected) << r.name;
+    EXPECT_FALSE(s->service_area_changed) << r.name;
+  }
+  // No member on the map: the default, not a distance of 0.
+  links.positions.clear();
+  s->service_area = rows[0].area;
+  s->limitation_distances_mode = 2;
+  list.auto_maximum_distances();
+  EXPECT_EQ(s->settings.max_range, 30);
+}
+
+TEST_F(submap_list_test, the_shown_pair_fills_its_empty_slots_with_other_submaps) {
+  add(4);
+  add(6);
+  add(9);
+  struct row {
+    std::array<uint8_t, 2> before, after;
+  };
+  const row rows[] = {
+      {{255, 255}, {4, 6}},
+      {{6, 255}, {6, 4}},
+      {{255, 9}, {4, 9}},
+      {{9, 4}, {9, 4}},
+  };
+  for (const row& r : rows) {
+    list.router_submaps = r.before;
+    list.router_slot = 1;
+    list.fill_router_submaps();
+    EXPECT_EQ(list.router_submaps, r.after) << int(r.before[0]) << "," << int(r.before[1]);
+    EXPECT_EQ(list.router_slot, 0);
+  }
 }
 
 TEST(no_service_submaps, records_and_flags) {

@@ -1,0 +1,109 @@
+#include "map/data/frozen_ranges.h"
+
+#include <algorithm>
+#include <cmath>
+
+
+namespace vz {
+
+bool frozen_ranges::select(int row, int column) {
+  const int n = std::min(matrix_.row_count(), kRangeCells);
+  if (row < 0 || column < 0 || row >= n || column >= n) {
+    row_ = column_ = -1;
+    return false;
+  }
+  row_ = row, column_ = column;
+  return true;
+}
+
+void frozen_ranges::set_frozen_both(bool on) {
+  if (range_pair_state* p = matrix_.pair_at(row_, column_)) p->frozen = on;
+  if (range_pair_state* p = matrix_.pair_at(column_, row_)) p->frozen = on;
+}
+
+void frozen_ranges::freeze_with(double distance_mm) {
+  if (!valid()) return;
+  set_frozen_both(true);
+  const range_matrix_row r = matrix_.row(row_), c = matrix_.row(column_);
+  if (writer_) writer_->write(r.address, r.sub_key, c.address, c.sub_key, int32_t(std::lround(distance_mm)));
+  matrix_.set_distance(row_, column_, distance_mm / 1000);
+  matrix_.set_distance(column_, row_, distance_mm / 1000);
+}
+
+void frozen_ranges::freeze_pair() {
+  if (!valid()) return;
+  queue_.clear(), index_ = 0;
+  freeze_with(double(matrix_.distance_cell(row_, column_).distance) * 1000);
+}
+
+void frozen_ranges::freeze_average(bool queue) {
+  if (!valid()) return;
+  const double mm =
+      (double(matrix_.distance_cell(row_, column_).distance) + matrix_.distance_cell(column_, row_).distance) / 2 * 1000;
+  if (!queue) {
+    queue_.clear(), index_ = 0;
+    freeze_with(mm);
+    return;
+  }
+  if (queue_.size() >= kQueueCapacity) return;
+  const range_matrix_row r = matrix_.row(row_), c = matrix_.row(column_);
+  queue_.push_back({r.address, r.sub_key, c.address, c.sub_key, int32_t(std::lround(mm))});
+}
+
+void frozen_ranges::unfreeze_pair() {
+  if (valid()) set_frozen_both(false);
+}
+
+void frozen_ranges::freeze_all(frozen_range_filter* filter) {
+  queue_.clear(), index_ = 0;
+  const int n = std::min(matrix_.row_count(), kRangeCells);
+  for (int c = 0; c < n; ++c)
+    for (int r = 0; r < n; ++r) {
+      if (r == c || !select(r, c)) continue;
+      if (!filter || filter->accepts(matrix_.row(r).address)) freeze_average(true);
+    }
+  apply_next();
+}
+
+void frozen_ranges::unfreeze_all(frozen_range_filter* filter) {
+  const int n = std::min(matrix_.row_count(), kRangeCells);
+  for (int c = 0; c < n; ++c)
+    for (int r = 0; r < n; ++r) {
+      if (r == c || !select(r, c)) continue;
+      if (!filter || filter->accepts(matrix_.row(r).address)) unfreeze_pair();
+    }
+}
+
+void frozen_ranges::toggle_use() {
+  if (range_pair_state* p = valid() ? matrix_.pair_at(row_, column_) : nullptr) p->use = !p->use;
+}
+
+void frozen_ranges::toggle_cleared() {
+  if (range_pair_state* p = valid() ? matrix_.pair_at(row_, column_) : nullptr) p->cleared = !p->cleared;
+}
+
+void frozen_ranges::set_distance(double metres) {
+  if (!valid() || !std::isfinite(metres)) return;
+  queue_.clear(), index_ = 0;
+  freeze_with(std::clamp(metres, 0.01, 65.0) * 1000);
+}
+
+bool frozen_ranges::apply_next() {
+  if (index_ >= queue_.size()) {
+    queue_.clear(), index_ = 0;
+    return false;
+  }
+  const entry e = queue_[index_];
+  // The rows may have moved since the entry was queued: find its devices again.
+  const int r = matrix_.find_row(e.row_address, e.row_sub), c = matrix_.find_row(e.column_address, e.column_sub);
+  if (select(r, c)) freeze_with(e.distance_mm);
+  if (++index_ >= queue_.size()) queue_.clear(), index_ = 0;
+  return true;
+}
+
+frozen_ranges& main_frozen_ranges() {
+  static frozen_ranges f(main_range_matrix());
+  return f;
+}
+
+}  // namespace vz

@@ -1,0 +1,116 @@
+// The map data as the map window and the map view read it: the distance table and its
+// popup's commands, the submap button row with its notice, the submaps' service zones and
+// the links drawn between the beacons of two-beacon submaps. Each view reads the submap
+// list and the distance table it is given; what only the running program knows (the device
+// list, settings, device 0's writes) is left to the wiring's subclasses.
+#pragma once
+
+#include "map/data/frozen_ranges.h"
+#include "map/data/range_matrix.h"
+#include "map/data/submap_model.h"
+#include "map/editors/service_zones.h"
+#include "map/view/map_view_links.h"
+#include "map/window/map_rows_overlay.h"
+#include "map/window/map_tables.h"
+
+namespace vz {
+
+// The distance table of the current submap. Devices are read through the list's links.
+class map_tables_view : public map_tables_data {
+ public:
+  map_tables_view(tsubmaps_list& list, range_matrix& matrix, frozen_ranges& frozen)
+      : list_(list), matrix_(matrix), frozen_(frozen) {}
+
+  bool current_submap() override { return list_.current_submap() != nullptr; }
+  bool current_submap_frozen() override;
+  bool device_exists(int32_t address) override;
+  bool is_mobile_beacon(int32_t address) override;
+  distance_pair_state select_pair(int32_t row_address, int32_t column_address) override;
+  void show_all() override { matrix_.show_all(); }
+  // The mobile beacons keep no set of unserved submaps yet.
+  bool toggle_no_service(int32_t, int) override { return false; }
+  std::vector<distance_table_row> distance_rows() override;
+  distance_cell_info distance_cell(int32_t row_address, int32_t column_address) override;
+  bool noservice_enabled() override { return false; }
+  std::vector<int32_t> noservice_devices() override { return {}; }
+  std::vector<int> submaps() override;
+  noservice_cell_info noservice_cell(int32_t, int) override { return {}; }
+  void pair_operation(distance_op op) override;
+  void set_pair_distance(double metres) override { frozen_.set_distance(metres); }
+
+ protected:
+  // Beacons of two submaps that are neither one nor neighbours have no distance to show.
+  bool foreign_pair(uint8_t a, uint8_t b) const;
+
+  tsubmaps_list& list_;
+  range_matrix& matrix_;
+  frozen_ranges& frozen_;
+};
+
+// The submap button row and the selected submap's notice.
+class submap_rows_view : public map_rows_source {
+ public:
+  explicit submap_rows_view(tsubmaps_list& list, range_matrix& matrix) : list_(list), matrix_(matrix) {}
+
+  submap_bar_facts submaps() override;
+  // Where the buttons landed: the list hit-tests its presses there.
+  void submap_bar_drawn(const bar_layout& layout) override;
+  supermap_bar_facts supermap() override { return {}; }
+  void map_bar_drawn(const bar_layout&) override {}
+  notice_facts notice() override;
+
+ protected:
+  // All distances between the submap's members are there and the two directions agree.
+  bool distances_good(const tsubmap& s) const;
+
+  tsubmaps_list& list_;
+  range_matrix& matrix_;
+  int complete_ticks_ = 0;
+};
+
+// The service zones of the list's submaps, in the submaps' planes.
+class service_zones_view : public service_zone_model {
+ public:
+  explicit service_zones_view(tsubmaps_list& list) : list_(list) {}
+
+  int submap_count() override { return list_.count(); }
+  int selected_index() override;
+  void select(int index) override;
+  int submap_id(int index) override;
+  bool active(int index) override { return at(index) != nullptr; }
+  tvector_3d_array& polygon(int index) override;
+  tvector_3d to_plane(int index, const tvector_3d& world) override;
+  tvector_3d vertex_world(int index, const tvector_3d& vertex) override;
+  tvector_3d plane_to_world(int index, const tvector_3d& p) override;
+  service_zone_look look(int index) override;
+  service_zone_coverage coverage(int index) override;
+  void mark_changed(int index) override;
+  void set_owner_mouse(int index) override;
+  bool zones_visible() override { return list_.get_service_areas_visible(); }
+  void show_zones() override { list_.set_service_areas_visible(true); }
+
+ protected:
+  tsubmap* at(int index) const { return index >= 0 && index < list_.count() ? list_.at(index) : nullptr; }
+
+  tsubmaps_list& list_;
+  tvector_3d_array empty_;
+};
+
+// The submaps of one or two beacons as links on the map.
+class submap_links_view : public map_submap_links {
+ public:
+  explicit submap_links_view(tsubmaps_list& list) : list_(list) {}
+
+  int32_t link_count() override { return list_.count(); }
+  bool link(int32_t index, map_submap_link& out) override;
+  void store_to_position(uint8_t number, const tvector_3d& p) override;
+  tvector_3d to_position(uint8_t number) override;
+  // The arrowheads the view keeps serve its double click; the anchor is not needed here.
+  void set_label_anchor(uint8_t, float, float) override {}
+
+ private:
+  tsubmaps_list& list_;
+  std::array<tvector_3d, 256> to_ends_{};
+};
+
+}  // namespace vz

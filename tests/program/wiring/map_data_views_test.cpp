@@ -1,0 +1,214 @@
+// The map data as the map window and view read it: which beacons' distances the table
+// shows and which it leaves white, the popup's freeze reaching the pair, the submap
+// buttons' notice and rectangles, the links of two-beacon submaps and the service zones'
+// heights.
+#include "program/wiring/map_data_views.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace vz;
+
+namespace {
+
+struct fake_devices : submaps_links, range_matrix_devices {
+  std::map<uint8_t, device_facts> facts;
+  int32_t selected = -1;
+
+  void selection_changed(tsubmap*) override {}
+  void lock_submap_rows() override {}
+  void members_changed() override {}
+  void save_state_snapshot() override {}
+  void scroll_tabs(int32_t) override {}
+  bool devices_exist() override { return true; }
+  device_facts device(uint8_t a) override { return facts.count(a) ? facts[a] : device_facts{}; }
+  int32_t selected_device() override { return selected; }
+  bool selected_is_rovik() override { return false; }
+  int32_t selected_rovik_submap() override { return -1; }
+  int32_t interface_mode() override { return 0; }
+  bool device_shown(uint8_t) override { return true; }
+  double now_days() override { return 500; }
+  bool map_position(uint8_t, tvector_3d&) override { return false; }
+
+  range_device_info device_info(uint8_t a, bool) override {
+    const device_facts f = device(a);
+    return {.found = f.present, .active = f.present, .sleeping = f.sleeping, .is_rovik = f.rovik};
+  }
+  float filter_distance(float d, uint8_t, uint8_t, int32_t) override { return d; }
+
+  void beacon(uint8_t a, bool sleeping = false) {
+    facts[a] = {.present = true, .sleeping = sleeping, .beacon = true, .channel_count = 1};
+  }
+  void rovik(uint8_t a) { facts[a] = {.present = true, .rovik = true}; }
+};
+
+class tables : public map_tables_view {
+ public:
+  using map_tables_view::map_tables_view;
+  bool distance_table_enabled() override { return true; }
+  bool compact_table() override { return false; }
+  bool device0_streams_positions() override { return false; }
+  bool busy() override { return false; }
+};
+
+class rows : public submap_rows_view {
+ public:
+  using submap_rows_view::submap_rows_view;
+  bool submap_bar_shown() override { return true; }
+  bool tarnex_modem() override { return false; }
+  void post_submap_message(const std::string&) override {}
+  int submap_page_left() override { return 600; }
+  int map_page_left() override { return 600; }
+};
+
+class zones : public service_zones_view {
+ public:
+  using service_zones_view::service_zones_view;
+  bool on_visible_floor(int) override { return true; }
+  bool plane_parallel_to_view(int) override { return true; }
+  void write_submap_params() override {}
+  bool zones_active() override { return true; }
+  void journal(const std::string&) override {}
+  bool assistant_visible() override { return false; }
+};
+
+class map_data_views_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    list.set_links(&dev);
+    matrix.set_devices(&dev);
+    for (uint8_t a : {1, 2, 3, 4, 5}) dev.beacon(a);
+    dev.rovik(9);
+    matrix.sync_devices({{1}, {2}, {3}, {4}, {5}, {9}});
+    a = list.add_submap(0, false);
+    b = list.add_submap(1, false);
+    c = list.add_submap(2, false);
+    for (uint8_t m : {1, 2}) a->add_beacon(m);
+    for (uint8_t m : {3, 4}) b->add_beacon(m);
+    c->add_beacon(5);
+  }
+  void store_both(uint8_t x, uint8_t y, double mm) {
+    matrix.store_range(matrix.find_row(x, 0), matrix.find_row(y, 0), mm, false, false);
+    matrix.store_range(matrix.find_row(y, 0), matrix.find_row(x, 0), mm, false, false);
+  }
+
+  fake_devices dev;
+  tsubmaps_list list;
+  range_matrix matrix;
+  frozen_ranges frozen{matrix};
+  tsubmap *a = nullptr, *b = nullptr, *c = nullptr;
+};
+
+TEST_F(map_data_views_test, the_distance_table_shows_members_and_whites_out_foreign_pairs) {
+  tables t(list, matrix, frozen);
+  list.select_submap(a);
+  const std::vector<distance_table_row> r = t.distance_rows();
+  ASSERT_EQ(r.size(), 6u);
+  EXPECT_TRUE(r[0].member && r[1].member && !r[2].member);
+  EXPECT_TRUE(r[5].mobile);
+  EXPECT_EQ(matrix.row(5).is_rovik, true);
+
+  store_both(1, 3, 6000);
+  store_both(1, 2, 5000);
+  store_both(1, 9, 2000);
+  struct {
+    uint8_t row, column;
+    bool foreign;
+  } cases[] = {{1, 2, false}, {1, 3, true}, {1, 9, false}};
+  for (const auto& k : cases) EXPECT_EQ(t.distance_cell(k.row, k.column).foreign, k.foreign) << int(k.column);
+  // Neighbouring submaps share their distances.
+  list.link_nearby(0, 1);
+  EXPECT_FALSE(t.distance_cell(1, 3).foreign);
+  EXPECT_EQ(t.distance_cell(1, 2).text, "5.000");
+  EXPECT_EQ(t.distance_cell(1, 99).text, "");
+
+  // The popup's freeze-all takes the current submap's rows only.
+  t.select_pair(1, 2);
+  t.pair_operation(distance_op::freeze_all);
+  while (frozen.apply_next()) {
+  }
+  EXPECT_TRUE(t.select_pair(1, 2).frozen);
+  EXPECT_TRUE(t.select_pair(2, 1).frozen);
+  EXPECT_FALSE(t.select_pair(3, 4).frozen);
+  t.select_pair(2, 1);
+  t.pair_operation(distance_op::toggle_use);
+  EXPECT_TRUE(t.select_pair(2, 1).excluded);
+  EXPECT_FALSE(t.select_pair(1, 2).excluded);
+}
+
+TEST_F(map_data_views_test, the_notice_follows_the_selected_submaps_members_and_distances) {
+  rows r(list, matrix);
+  EXPECT_FALSE(r.notice().selected_unfrozen);
+  list.select_submap(a);
+  EXPECT_EQ(r.notice().state, submap_notice_state::bad_distances);
+  store_both(1, 2, 5000);
+  EXPECT_EQ(r.notice().state, submap_notice_state::complete);
+  EXPECT_EQ(r.notice().state1_ticks, 2);
+  dev.beacon(2, true);
+  const auto n = r.notice();
+  EXPECT_EQ(n.state, submap_notice_state::sleeping);
+  EXPECT_EQ(n.sleeping_members, "2");
+  list.select_submap(c);
+  EXPECT_EQ(r.notice().state, submap_notice_state::one_member);
+  c->remove_beacon(5);
+  EXPECT_EQ(r.notice().state, submap_notice_state::no_members);
+  c->set_frozen(true);
+  EXPECT_FALSE(r.notice().selected_unfrozen);
+}
+
+TEST_F(map_data_views_test, drawn_buttons_become_the_lists_tab_rectangles) {
+  rows r(list, matrix);
+  list.select_submap(b);
+  dev.selected = 3;
+  const submap_bar_facts f = r.submaps();
+  ASSERT_EQ(f.submaps.size(), 3u);
+  EXPECT_TRUE(f.submaps[1].selected && f.submaps[1].has_selected_device);
+  EXPECT_FALSE(f.submaps[0].distances_good);
+
+  bar_layout l;
+  l.buttons = {{.index = kMapButton, .x = 90, .y = 300}, {.index = 1, .x = 174, .y = 300},
+               {.index = kAddButton, .x = 258, .y = 300}};
+  l.last_visible = 1;
+  a->tab = {1, 1, 2, 2};
+  r.submap_bar_drawn(l);
+  EXPECT_EQ(a->tab.right, 0);  // not drawn this time
+  EXPECT_EQ(b->tab.left, 174);
+  EXPECT_EQ(b->tab.bottom, 324);
+  EXPECT_EQ(list.head_tabs[0].left, 258);
+  EXPECT_EQ(list.head_tabs[1].left, 90);
+  EXPECT_EQ(list.last_visible_tab, 1);
+}
+
+TEST_F(map_data_views_test, links_count_present_beacons_and_zones_sit_at_their_heights) {
+  submap_links_view links(list);
+  dev.beacon(4, true);
+  map_submap_link l;
+  ASSERT_TRUE(links.link(1, l));
+  EXPECT_EQ(l.number, 1);
+  EXPECT_EQ(l.from, 3);
+  EXPECT_EQ(l.to, 4);
+  EXPECT_EQ(l.beacon_units, 2);
+  EXPECT_EQ(l.awake_beacons, 1);
+  EXPECT_FALSE(links.link(3, l));
+  links.store_to_position(1, {1, 2, 3});
+  EXPECT_EQ(links.to_position(1).y, 2);
+
+  zones z(list);
+  b->settings.z_shift = 2;
+  b->settings.zone_bottom = 0.5f;
+  EXPECT_DOUBLE_EQ(z.vertex_world(1, {4, 5, 0}).z, 2.5);
+  service_zone_look look = z.look(1);
+  EXPECT_DOUBLE_EQ(look.z_low, 2.5);
+  EXPECT_DOUBLE_EQ(look.z_high, 2);
+  b->settings.zone_bottom = 0;
+  look = z.look(1);
+  EXPECT_DOUBLE_EQ(look.z_low, -58);
+  EXPECT_DOUBLE_EQ(look.z_high, 62);
+  EXPECT_EQ(z.polygon(7).size(), 0u);
+  z.set_owner_mouse(1);
+  EXPECT_TRUE(b->service_area_owner_user);
+  EXPECT_DOUBLE_EQ(b->owner_time, 500);
+}
+
+}  // namespace
