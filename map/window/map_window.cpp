@@ -15,6 +15,7 @@
 #include <ctime>
 
 #include "app/shell/modifier_keys.h"
+#include "app/widgets/edit_wrappers.h"
 #include "app/widgets/messages_panel.h"
 #include "base/settings/global_params.h"
 #include "base/settings/settings_writer.h"
@@ -22,6 +23,7 @@
 #include "base/strings/string_table.h"
 #include "base/util/mono_clock.h"
 #include "map/editors/map_editors.h"
+#include "map/view/map_buttons.h"
 #include "tessaro.h"
 
 namespace vz {
@@ -122,7 +124,7 @@ void tmap_image::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void tmap_image::wheelEvent(QWheelEvent* e) {
   const QPoint pt = e->position().toPoint();
-  form_.map_wheel(pt.x(), pt.y(), e->angleDelta().y());
+  form_.map_wheel(pt.x(), pt.y(), e->angleDelta().y(), e->modifiers());
 }
 
 void tmap_image::leaveEvent(QEvent*) { form_.cancel_map_hint(); }
@@ -193,6 +195,7 @@ Tvodudoduz_graph_form::Tvodudoduz_graph_form(trobot_map_view& view, const map_wi
   left_layout->addWidget(clear_button);
   left_layout->addWidget(freeze_button_);
   create_command_widgets(reserved_panel_, left_layout);
+  create_value_edits(reserved_panel_, left_layout);
   left_layout->addStretch(1);
   left_layout->addWidget(logo);
   connect(clear_button, &QPushButton::clicked, this, [this] { clear_map(false); });
@@ -261,6 +264,7 @@ void Tvodudoduz_graph_form::finish_creation() {
     set_map_background(map_background_);
   }
   for (QTimer* t : {timer_main_, timer_30ms_, timer_100ms_, timer_500ms_, timer_3s_}) t->start();
+  warn_second_instance();
 }
 
 // ---- timers ----
@@ -352,6 +356,12 @@ void Tvodudoduz_graph_form::timer_30ms_tick() {
 }
 
 void Tvodudoduz_graph_form::timer_100ms_tick() {
+  check_value_edit(false);
+  if (undo_requested_) {
+    undo_requested_ = false;
+    links_.edits->history_undo();
+    repaint_requested = true;
+  }
   if (wake_transition_ != 0) repaint_requested = true;  // the wake button blinks
   if (clock_shown_ && !clock_box_.isEmpty() && map_shown()) map_image_->update(clock_box_);
   rows_blink_ = (rows_blink_ + 1) % 30;  // the selected submap's notice fades in and out
@@ -398,6 +408,7 @@ void Tvodudoduz_graph_form::timer_500ms_tick() {
 }
 
 void Tvodudoduz_graph_form::timer_3s_tick() {
+  warn_second_instance();
   const int32_t total = get_modbus_rq_total();
   const int32_t failed = get_modbus_rq_failed();
   links_.shell->show_request_counters(request_counters_text(total, failed));
@@ -475,6 +486,7 @@ void Tvodudoduz_graph_form::show_notice2(const std::string& line1, const std::st
 
 void Tvodudoduz_graph_form::map_refresh_change(int rate) {
   refresh_rate_ = std::clamp(rate, 1, 100);
+  if (auto& w = value_wraps_[refresh_rate_box]) w->set_value(refresh_rate_);
   gparams().map_refresh_rate = uint8_t(refresh_rate_);
   write_settings_file();
   map_refresh_set();
@@ -482,6 +494,7 @@ void Tvodudoduz_graph_form::map_refresh_change(int rate) {
 
 void Tvodudoduz_graph_form::dots_timeout_change(int seconds) {
   dots_timeout_ = std::clamp(seconds, 1, 999);
+  if (auto& w = value_wraps_[dots_timeout_box]) w->set_value(dots_timeout_);
   gparams().dots_timeout = dots_timeout_;
   write_settings_file();
 }
@@ -511,19 +524,49 @@ void Tvodudoduz_graph_form::set_map_background(pixel_t background) {
 // ---- keyboard shortcuts ----
 
 void Tvodudoduz_graph_form::poll_keyboard_shortcuts() {
-  if (!keys_ || editing_text(QApplication::focusWidget())) return;
-  if (!keys_->foreground()) return;
-  const bool ctrl = keys_->ctrl(), shift = keys_->shift(), alt = keys_->alt();
-  if (keys_->key_down(Qt::Key_Escape)) cancel_cell_editor();
-  if (keys_->key_down(Qt::Key_M) && !ctrl && !shift && !alt) clear_map(false);
-  if (!ctrl) {
-    ctrl_space_latch_ = false;
-    return;
+  if (!keys_ || !links_.devices->exists() || editing_text(QApplication::focusWidget())) return;
+  map_submaps& submaps = *view_.links().submaps;
+  const shortcut_context c{.foreground = keys_->foreground(),
+                           .player_mode = links_.player_cells->player_mode(),
+                           .submap_selected = submaps.exists() && submaps.selected() >= 0,
+                           .now = mono_now()};
+  for (shortcut s : shortcuts_.poll(*keys_, c)) run_shortcut(s);
+}
+
+void Tvodudoduz_graph_form::run_shortcut(shortcut s) {
+  map_player_controls& player = player_cells_->player();
+  const double now_ms = mono_now() * 1000;
+  switch (s) {
+    // The transport buttons: 1 previous fix, 2 previous frame, 5 next frame, 6 next fix.
+    case shortcut::player_previous_fix: player.action(1, now_ms); break;
+    case shortcut::player_previous_frame: player.action(2, now_ms); break;
+    case shortcut::player_next_frame: player.action(5, now_ms); break;
+    case shortcut::player_next_fix: player.action(6, now_ms); break;
+    case shortcut::toggle_player: player.toggle(view_.transform()); break;
+    case shortcut::escape:
+      cancel_cell_editor();
+      if (player.player_mode()) player.leave(view_.transform());
+      if (links_.edits->map_changed()) links_.edits->history_revert();
+      if (scaling_.state() >= 0) {
+        scaling_.escape();
+        messages_left_->clear_message(command_slots_[size_t(command_message::scaling)].get());
+      }
+      break;
+    case shortcut::continue_movement: send_robot_movement(robot_movement::resume, 0, 0); break;
+    case shortcut::clear_map: clear_map(false); break;
+    case shortcut::stop_robot: send_robot_movement(robot_movement::stop); break;
+    case shortcut::pause_movement: send_robot_movement(robot_movement::pause); break;
+    case shortcut::dots_timeout_enter: dots_timeout_enter(); break;
+    case shortcut::screenshot: save_map_screenshot(); break;
+    // The history's undo runs on the next 100 ms tick, outside the key poll.
+    case shortcut::undo: undo_requested_ = true; break;
+    case shortcut::redo: links_.edits->history_redo(); break;
+    case shortcut::rotate_submap_back: links_.edits->rotate_current_submap(-1); break;
+    case shortcut::rotate_submap_on: links_.edits->rotate_current_submap(1); break;
+    case shortcut::full_map_switch: full_map_switch(); break;
+    case shortcut::release_ctrl_emulation: break;  // the parameter panels hold no Ctrl emulation
   }
-  if (keys_->key_down(Qt::Key_M)) clear_map(false);
-  const bool space = keys_->key_down(Qt::Key_Space);
-  if (space && !ctrl_space_latch_) full_map_switch();
-  ctrl_space_latch_ = space;
+  repaint_requested = true;
 }
 
 // ---- in-cell editor ----
@@ -687,8 +730,17 @@ void Tvodudoduz_graph_form::map_double_click(int x, int y, Qt::KeyboardModifiers
   if (!used) full_map_switch();
 }
 
-void Tvodudoduz_graph_form::map_wheel(int x, int y, int delta) {
+void Tvodudoduz_graph_form::map_wheel(int x, int y, int delta, Qt::KeyboardModifiers mods) {
   if (main_timer_busy_) return;
+  // Ctrl turns the current submap instead of zooming (unless the map may not be edited).
+  map_submaps& submaps = *view_.links().submaps;
+  const bool current_submap = submaps.exists() && (submaps.selected() >= 0 || submaps.count() == 1);
+  if (current_submap && (mods & Qt::ControlModifier)) {
+    if (!map_edit_locked(view_))
+      links_.edits->rotate_current_submap(submap_wheel_turn(delta, (mods & Qt::ShiftModifier) != 0));
+    repaint_requested = true;
+    return;
+  }
   main_timer_busy_ = true;
   view_.wheel(x, y, delta);
   main_timer_busy_ = false;

@@ -217,4 +217,33 @@ std::string request_counters_text(int64_t total, int64_t failed) {
   return std::to_string(total) + " total, " + std::to_string(failed) + " failed (" + std::to_string(percent) + "%)";
 }
 
+void typed_value_commit::track(int box, const std::string& text, double now) {
+  box_ = box;
+  initial_ = last_ = text;
+  changed_ = now;
+}
+
+typed_value_commit::verdict typed_value_commit::check(const std::string& text, bool has_focus, bool force,
+                                                      double now) {
+  if (box_ < 0) return verdict::none;
+  if (!has_focus || force) {
+    box_ = -1;
+    return force ? verdict::apply_and_move : verdict::apply;
+  }
+  if (text != last_) {
+    last_ = text;
+    changed_ = now;
+  }
+  if (text != initial_ && now - changed_ > kQuiet) {
+    box_ = -1;
+    return verdict::apply_and_move;
+  }
+  return verdict::none;
+}
+
+int32_t submap_wheel_turn(int delta, bool shift) {
+  const int32_t step = shift ? 10 : 100;
+  return delta > 0 ? step : -step;
+}
+
 }  // namespace vz

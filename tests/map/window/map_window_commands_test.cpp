@@ -258,6 +258,7 @@ struct manual_shell : map_window_shell {
   void show_request_counters(const std::string&) override {}
   void open_product_site() override {}
   void open_placement_manual() override { ++manuals; }
+  bool another_instance_running() override { return false; }
 };
 
 std::vector<std::string> captions(QMenu& menu) {

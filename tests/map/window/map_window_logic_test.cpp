@@ -182,5 +182,44 @@ TEST(RequestCounters, StatusText) {
   EXPECT_EQ(request_counters_text(3, 1), "3 total, 1 failed (33%)");
 }
 
+TEST(TypedValueCommit, AppliedOnLeavingOrThreeSecondsAfterTheLastKeystroke) {
+  using V = typed_value_commit::verdict;
+  // One box followed from t = 0 with the text "5"; each step is a look of the 100 ms tick.
+  struct step {
+    double at;
+    const char* text;
+    bool focus, force;
+    V verdict;
+  };
+  struct {
+    const char* name;
+    std::vector<step> steps;
+  } cases[] = {
+      {"untouched text is never applied while focused", {{1, "5", true, false, V::none}, {9, "5", true, false, V::none}}},
+      {"quiet 3 s after the last change",
+       {{1, "50", true, false, V::none}, {2, "500", true, false, V::none}, {4.9, "500", true, false, V::none},
+        {5.1, "500", true, false, V::apply_and_move}, {6, "500", true, false, V::none}}},
+      {"typed back to the first text stays", {{1, "7", true, false, V::none}, {2, "5", true, false, V::none},
+                                              {6, "5", true, false, V::none}}},
+      {"leaving the box applies at once", {{0.5, "9", false, false, V::apply}, {0.6, "9", false, false, V::none}}},
+      {"force applies and moves on", {{0.5, "5", true, true, V::apply_and_move}}},
+  };
+  for (const auto& c : cases) {
+    typed_value_commit t;
+    EXPECT_EQ(t.check("5", true, false, 0), V::none) << c.name;  // nothing followed yet
+    t.track(1, "5", 0);
+    for (const step& s : c.steps) EXPECT_EQ(t.check(s.text, s.focus, s.force, s.at), s.verdict) << c.name << " @" << s.at;
+  }
+}
+
+TEST(SubmapWheelTurn, OneDegreeOrATenthWithShift) {
+  struct {
+    int delta;
+    bool shift;
+    int32_t turn;
+  } cases[] = {{120, false, 100}, {-120, false, -100}, {120, true, 10}, {-120, true, -10}, {0, false, -100}};
+  for (auto c : cases) EXPECT_EQ(submap_wheel_turn(c.delta, c.shift), c.turn) << c.delta << c.shift;
+}
+
 }  // namespace
 }  // namespace vz
