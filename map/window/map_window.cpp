@@ -22,6 +22,7 @@
 #include "base/state/build_profile.h"
 #include "base/strings/string_table.h"
 #include "base/util/mono_clock.h"
+#include "base/util/program_folder.h"
 #include "map/editors/map_editors.h"
 #include "map/view/map_buttons.h"
 #include "tessaro.h"
@@ -30,7 +31,7 @@ namespace vz {
 
 namespace {
 
-constexpr uint32_t kRed = 0x0000FF, kGreen = 0x008000;
+constexpr uint32_t kRed = 0x0000FF, kGreen = 0x008000, kOrange = 0x0158DC, kBrown = 0x1158B8;
 
 QColor colour_word(uint32_t c) { return QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)); }
 
@@ -391,7 +392,15 @@ void Tvodudoduz_graph_form::timer_500ms_tick() {
   }
   if (notice_.count_down()) repaint_requested = true;
   if (diag_countdown_ > 0) --diag_countdown_;
+  if (stream_resume_ > 0 && mono_now() >= stream_resume_) {
+    stream_resume_ = 0;
+    if (!stream_capture_button_->isChecked()) {
+      stream_capture_button_->setChecked(true);
+      stream_capture_button_click();
+    }
+  }
   if (odd_tick_) {
+    once_a_second_checks();
     repaint_requested = true;
     messages_left_->rebuild();
     messages_right_->rebuild();
@@ -405,6 +414,42 @@ void Tvodudoduz_graph_form::timer_500ms_tick() {
   if (sleeping_divider_) return;
   if (dynamic_cast<const tvodudoduz_profile_kubrel2*>(&current_profile()) && links_.devices->modem_active())
     links_.devices->write_robots_sleeping(robots_sleeping_bits(links_.devices->robots()));
+}
+
+void Tvodudoduz_graph_form::once_a_second_checks() {
+  const global_params& g = gparams();
+  const auto slot = [this](command_message m) { return command_slots_[size_t(m)].get(); };
+  if (exe_folder().size() > kMaxProgramPath)
+    messages_left_->post_message(slot(command_message::long_path),
+                                 "Path to vodudoduz is too long - some functions cannot work. Copy the vodudoduz to "
+                                 "shorter path.",
+                                 3, kRed);
+  // A motion button whose release was lost (the pointer let go outside it) is released.
+  if (!left_mouse_down())
+    for (QPushButton* b : {rb_forward_, rb_backward_, rb_left_, rb_right_})
+      if (b->isDown()) {
+        b->setDown(false);
+        motion_button_up(b);
+      }
+  if (const std::string prompt = scaling_.prompt(); !prompt.empty()) {
+    messages_left_->post_message(slot(command_message::scaling), prompt, 3, kOrange);
+    repaint_requested = true;
+  }
+  std::string rate;
+  if (g.update_rate_mismatch_message) {
+    const location_rate_facts r = links_.status->location_rates();
+    if (r.present) rate = location_rate_text(r.index, r.actual_hz, g.update_rate_mismatch_tolerance_pct);
+  }
+  if (rate.empty())
+    messages_right_->clear_message(slot(command_message::rate_check));
+  else
+    messages_right_->post_message(slot(command_message::rate_check), rate, 3, kBrown);
+  const std::optional<double> d = links_.status->clock_difference_ms();
+  const std::string clocks = d ? clock_mismatch_text(*d, g.clock_axes_alarm_ms) : "";
+  if (clocks.empty())
+    messages_right_->clear_message(slot(command_message::clock_check));
+  else
+    messages_right_->post_message(slot(command_message::clock_check), clocks, 3, kBrown);
 }
 
 void Tvodudoduz_graph_form::timer_3s_tick() {

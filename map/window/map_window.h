@@ -67,6 +67,9 @@ enum class command_message : int {
   scaling,
   robot_search,
   second_instance,
+  rate_check,
+  clock_check,
+  long_path,
   count
 };
 
@@ -198,6 +201,9 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   // Does nothing while the advanced view is on, capture was started for a device on USB, or
   // capture is off.
   void stop_stream_capture();
+  // Capture off for a while: the 500 ms tick turns it on again once the seconds have passed
+  // (nothing while capture is off).
+  void pause_stream_capture(double seconds);
   bool stream_auto_started = false;  // capture started for a device detected on USB
   QPushButton* stream_capture_button() const { return stream_capture_button_; }
 
@@ -378,6 +384,9 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   bool odd_tick_ = false, sleeping_divider_ = false;
   keyboard_shortcuts shortcuts_;
   bool undo_requested_ = false, dots_box_open_ = false;
+  double stream_resume_ = 0;  // mono seconds; 0: nothing due
+  // The once-a-second checks of the 500 ms tick.
+  void once_a_second_checks();
   pixel_t map_background_ = kDefaultMapBackground, view_plane_tint_ = 0;
   std::string device_label_;
   bool paint_busy_ = false;

@@ -255,6 +255,13 @@ void Tvodudoduz_graph_form::stop_stream_capture() {
   stream_capture_button_click();
 }
 
+void Tvodudoduz_graph_form::pause_stream_capture(double seconds) {
+  if (!stream_capture_on()) return;
+  stream_resume_ = mono_now() + seconds;
+  stream_capture_button_->setChecked(false);
+  stream_capture_button_click();
+}
+
 // ---- Device popup ----
 
 QMenu* Tvodudoduz_graph_form::build_device_popup(int32_t address) {

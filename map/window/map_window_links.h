@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,28 @@ class map_window_map_edits_stand_in : public map_window_map_edits, public stand_
   void history_redo() override {}
 };
 
+// What the window's once-a-second checks read: device 0's location update rates and the
+// stream's two clocks.
+struct location_rate_facts {
+  bool present = false;  // device 0 is present
+  int index = -1;        // its "Location update rate" choice
+  double actual_hz = 0;  // its "System update rate, Hz"
+};
+class map_window_status {
+ public:
+  virtual ~map_window_status() = default;
+  virtual location_rate_facts location_rates() = 0;
+  // Rovik frames minus modem fixes (ms), when the stream saw both clocks in the last 5 s.
+  virtual std::optional<double> clock_difference_ms() = 0;
+};
+
+class map_window_status_stand_in : public map_window_status, public stand_in {
+ public:
+  map_window_status_stand_in() : stand_in("map window -> device 0's update rates, stream clocks") {}
+  location_rate_facts location_rates() override { return {}; }
+  std::optional<double> clock_difference_ms() override { return std::nullopt; }
+};
+
 class map_window_devices_stand_in : public map_window_devices, public stand_in {
  public:
   map_window_devices_stand_in() : stand_in("map window -> device list") {}
@@ -113,6 +136,7 @@ struct map_window_links {
   robot_search_device0* modem = nullptr;
   map_floor_plans* floors = &shared_stand_in<map_floor_plans_stand_in>();
   map_window_map_edits* edits = &shared_stand_in<map_window_map_edits_stand_in>();
+  map_window_status* status = &shared_stand_in<map_window_status_stand_in>();
   // The tables, the channel panel, the status texts and the toolbar cells painted on the map.
   map_tables_data* tables = &shared_stand_in<map_tables_data_stand_in>();
   sensor_panel_link* sensors = &shared_stand_in<sensor_panel_link_stand_in>();

@@ -246,4 +246,30 @@ int32_t submap_wheel_turn(int delta, bool shift) {
   return delta > 0 ? step : -step;
 }
 
+std::string location_rate_text(int index, double actual_hz, int tolerance_pct) {
+  static constexpr double kRequested[] = {0.5, 1, 2, 4, 8, 12, 16};
+  if (!(actual_hz > 0)) return "";
+  char text[160];
+  if (index == 7) {
+    if (actual_hz >= 12) return "";
+    std::snprintf(text, sizeof text, "Location update rate 16+: as fast as content allows, actual %.1f Hz", actual_hz);
+    return text;
+  }
+  if (index < 0 || index > 6) return "";
+  const double requested = kRequested[index];
+  if (std::abs(actual_hz - requested) <= requested * tolerance_pct / 100.0) return "";
+  std::snprintf(text, sizeof text,
+                "Location update rate: requested %.1f Hz, actual %.1f Hz - rounded to the fusion cycle (see Help)",
+                requested, actual_hz);
+  return text;
+}
+
+std::string clock_mismatch_text(double difference_ms, int alarm_ms) {
+  if (alarm_ms <= 0 || std::abs(difference_ms) <= alarm_ms) return "";
+  char text[128];
+  std::snprintf(text, sizeof text, "Clock mismatch: rovik frames vs modem fixes %s%.2f s - curves and player invalid",
+                difference_ms >= 0 ? "+" : "-", std::abs(difference_ms) / 1000);
+  return text;
+}
+
 }  // namespace vz

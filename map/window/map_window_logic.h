@@ -188,6 +188,19 @@ class typed_value_commit {
 // 1 degree, 0.1 with Shift; forward for a positive delta, back otherwise.
 int32_t submap_wheel_turn(int delta, bool shift);
 
+// The location update rate check: the requested rate by its index (0..6: 0.5, 1, 2, 4, 8,
+// 12, 16 Hz; 7: "16+") against the actual system rate. The message, or empty when the
+// rates agree within the tolerance (percent of the requested rate), the index is unknown
+// or no actual rate is known.
+std::string location_rate_text(int index, double actual_hz, int tolerance_pct);
+
+// The clock check of the stream: rovik frames minus modem fixes (ms) against the alarm
+// limit; the message, or empty within the limit or with the check off (limit 0).
+std::string clock_mismatch_text(double difference_ms, int alarm_ms);
+
+// Beyond this many characters of the program's folder path some functions cannot work.
+constexpr size_t kMaxProgramPath = 205;
+
 // A value typed into a map cell: the trimmed text as a whole number, -1 when it is none.
 int parse_cell_value(const std::string& text);
 

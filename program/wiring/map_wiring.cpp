@@ -119,6 +119,21 @@ class map_edits_for_window : public map_window_map_edits {
   void history_redo() override {}
 };
 
+// Device 0's update rates for the window's rate check; the stream keeps no comparison of
+// the rovik frames' and the modem fixes' clocks yet.
+class status_for_map_window : public map_window_status {
+ public:
+  location_rate_facts location_rates() override {
+    trobots_list* list = robots_list();
+    trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+    if (!d0 || !list->modem_present() || !d0->rows.location_update_rate || !d0->rows.system_update_rate) return {};
+    return {.present = true,
+            .index = d0->rows.location_update_rate->value(),
+            .actual_hz = d0->rows.system_update_rate->value()};
+  }
+  std::optional<double> clock_difference_ms() override { return std::nullopt; }
+};
+
 // What the main window asks of the map window; what the window has not yet (stream
 // capture, the curve buttons, robot control, the virtual pen) keeps the stand-in's answer.
 class map_window_for_shell : public map_window_stand_in {
@@ -291,6 +306,7 @@ class map_startup : public startup_map_stand_in {
     plug_map_player_links(window_links);
     window_links.toolbar = &toolbar_;
     window_links.edits = &edits_;
+    window_links.status = &status_;
     p.form = new Tvodudoduz_graph_form(*p.view, window_links);
     p.view->links().window = p.form;
     zone_links_.form = p.form;
@@ -325,6 +341,7 @@ class map_startup : public startup_map_stand_in {
   route_links_for_map_window route_links_;
   toolbar_switches_for_map toolbar_{&robots_list, &current_map_view};
   map_edits_for_window edits_;
+  status_for_map_window status_;
 };
 
 // The device code's link to the map view: the coordinates packs reach the map's device
@@ -474,6 +491,7 @@ void wire_map() {
   note_stand_in("map window -> device list: pressed-beacon selection, track clearing, robots' sleeping list");
   note_stand_in("map view -> map tools: beacon drags, beacon pick, robot short info");
   note_stand_in("map window -> map data: state history (undo, redo, revert)");
+  note_stand_in("map window -> live data: the stream's clock comparison");
   note_stand_in(shared_stand_in<map_floor_plans_stand_in>());
   // What the map's painted tables, channel panel and status texts read.
   note_stand_in(shared_stand_in<map_tables_data_stand_in>());

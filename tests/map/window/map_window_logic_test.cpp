@@ -221,5 +221,40 @@ TEST(SubmapWheelTurn, OneDegreeOrATenthWithShift) {
   for (auto c : cases) EXPECT_EQ(submap_wheel_turn(c.delta, c.shift), c.turn) << c.delta << c.shift;
 }
 
+TEST(LocationRateCheck, MessageOnlyBeyondTheTolerance) {
+  struct {
+    int index;
+    double actual;
+    int tolerance;
+    const char* text;
+  } cases[] = {
+      {2, 2.1, 10, ""},
+      {2, 2.3, 10,
+       "Location update rate: requested 2.0 Hz, actual 2.3 Hz - rounded to the fusion cycle (see Help)"},
+      {2, 1.79, 10, "Location update rate: requested 2.0 Hz, actual 1.8 Hz - rounded to the fusion cycle (see Help)"},
+      {0, 0.5, 0, ""},
+      {7, 12.0, 10, ""},
+      {7, 11.9, 10, "Location update rate 16+: as fast as content allows, actual 11.9 Hz"},
+      {8, 3, 10, ""},   // an unknown choice
+      {-1, 3, 10, ""},  // no choice read yet
+      {2, 0, 10, ""},   // no actual rate known
+  };
+  for (auto c : cases) EXPECT_EQ(location_rate_text(c.index, c.actual, c.tolerance), c.text) << c.index << " " << c.actual;
+}
+
+TEST(ClockMismatchCheck, SignedSecondsBeyondTheAlarm) {
+  struct {
+    double d;
+    int alarm;
+    const char* text;
+  } cases[] = {
+      {500, 500, ""},
+      {501, 500, "Clock mismatch: rovik frames vs modem fixes +0.50 s - curves and player invalid"},
+      {-1234, 500, "Clock mismatch: rovik frames vs modem fixes -1.23 s - curves and player invalid"},
+      {99999, 0, ""},  // the check is off
+  };
+  for (auto c : cases) EXPECT_EQ(clock_mismatch_text(c.d, c.alarm), c.text) << c.d;
+}
+
 }  // namespace
 }  // namespace vz

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -72,6 +74,13 @@ struct fake_submaps : map_submaps_stand_in {
   bool frozen() override { return map_frozen; }
 };
 
+struct fake_status : map_window_status {
+  location_rate_facts rates;
+  std::optional<double> clocks;
+  location_rate_facts location_rates() override { return rates; }
+  std::optional<double> clock_difference_ms() override { return clocks; }
+};
+
 // Records every press the map view hands to its items.
 struct press_spy : tdrawitem {
   press_spy() : tdrawitem(nullptr) {}
@@ -91,7 +100,7 @@ class MapWindowTest : public ::testing::Test {
     view.items.add(&spy);
     view.links().submaps = &submaps;
     form = std::make_unique<Tvodudoduz_graph_form>(view,
-                                                   map_window_links{.devices = &devices, .shell = &shell, .edits = &edits});
+                                                   map_window_links{.devices = &devices, .shell = &shell, .edits = &edits, .status = &status});
     form->set_keys(&keys);
     form->resize(1000, 700);
     form->show();
@@ -122,6 +131,7 @@ class MapWindowTest : public ::testing::Test {
   fake_shell shell;
   fake_keys keys;
   fake_edits edits;
+  fake_status status;
   fake_submaps submaps;
   std::unique_ptr<Tvodudoduz_graph_form> form;
 };
@@ -415,6 +425,33 @@ TEST_F(MapWindowTest, EscapeRevertsAChangedMapAndCtrlZUndoesOnTheNextTick) {
   form->poll_keyboard_shortcuts();  // still held: no second undo
   form->timer_100ms_tick();
   EXPECT_EQ(edits.undos, 1);
+}
+
+TEST_F(MapWindowTest, RateAndClockChecksPostTheirLinesOnceASecondAndClearThem) {
+  const auto right = [&] {  // in text order: the list's own order is not the point here
+    form->messages_right().rebuild();
+    std::vector<std::string> lines = form->message_texts(false);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  const auto second = [&] {  // two 500 ms ticks hold one once-a-second tick
+    form->timer_500ms_tick();
+    form->timer_500ms_tick();
+  };
+  status.rates = {.present = true, .index = 2, .actual_hz = 2.3};
+  status.clocks = -1234;
+  second();
+  EXPECT_EQ(right(), (std::vector<std::string>{
+                         "Clock mismatch: rovik frames vs modem fixes -1.23 s - curves and player invalid",
+                         "Location update rate: requested 2.0 Hz, actual 2.3 Hz - rounded to the fusion cycle (see Help)"}));
+  status.rates.actual_hz = 2.05;
+  status.clocks.reset();
+  second();
+  EXPECT_TRUE(right().empty());
+  gparams().update_rate_mismatch_message = false;  // the rate check switched off
+  status.rates.actual_hz = 9;
+  second();
+  EXPECT_TRUE(right().empty());
 }
 
 }  // namespace
