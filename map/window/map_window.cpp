@@ -716,6 +716,12 @@ void Tvodudoduz_graph_form::map_mouse_down(int x, int y, Qt::MouseButton button,
     taken = item_took && view_.pressed;
   }
   if (taken) click_taken_ = click_consumed_ = true;
+  if (button == Qt::RightButton && tables_.distance_shown && links_.tables->current_submap() &&
+      in_distance_corner(x, y, tables_.compact)) {
+    // The corner cell of the distance table chooses its page.
+    build_distance_page_popup()->popup(map_point_to_screen(x, y));
+    return;
+  }
   if (button == Qt::RightButton) {
     if (QMenu* menu = build_point_popup()) {
       menu->setAttribute(Qt::WA_DeleteOnClose);

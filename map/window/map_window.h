@@ -310,6 +310,10 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   // The distance popup for a pair, as prepared; shown at a point of the map image.
   QMenu* distance_popup() const { return distance_popup_; }
   void open_distance_popup(int32_t row_address, int32_t column_address, int x, int y);
+  // The page menu of the distance table, as it would open now; its items are "Page 1" ..,
+  // "Hide mobile" and "Hide all". The choice is stored in the settings.
+  QMenu* build_distance_page_popup();
+  void distance_page_click(int mode);
   bool sensors_drawn() const { return sensors_drawn_; }
   // The clock line's box (top centre), kept for its own repaint.
   QRect clock_box() const { return clock_box_; }
@@ -431,6 +435,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   double alarm_hold_until_ = 0;  // mono seconds
   QRect clock_box_;
   QMenu* distance_popup_ = nullptr;
+  QMenu* distance_page_popup_ = nullptr;
   std::pair<int32_t, int32_t> popup_pair_{0, 0};
   std::unique_ptr<tmessages_list_item> role_message_slot_;
   int diag_countdown_ = 0, diag_amp_ = 0, diag_threshold_ = 0, diag_zero_ = 0;  // half seconds
