@@ -225,6 +225,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   // The menu for the named point, without showing it; null when no point is named.
   QMenu* build_point_popup();
 
+  Trobot_shortinf_form* robot_info() const { return links_.robot_info; }
   // What a press on a device item of the map starts in this window.
   map_device_actions& device_actions() { return *device_actions_; }
   // What the map's wake and search buttons start and read.

@@ -137,6 +137,8 @@ struct map_window_links {
   map_floor_plans* floors = &shared_stand_in<map_floor_plans_stand_in>();
   map_window_map_edits* edits = &shared_stand_in<map_window_map_edits_stand_in>();
   map_window_status* status = &shared_stand_in<map_window_status_stand_in>();
+  // The robot short-info popup that the map shows over a robot; none: no popup.
+  class Trobot_shortinf_form* robot_info = nullptr;
   // The tables, the channel panel, the status texts and the toolbar cells painted on the map.
   map_tables_data* tables = &shared_stand_in<map_tables_data_stand_in>();
   sensor_panel_link* sensors = &shared_stand_in<sensor_panel_link_stand_in>();
