@@ -190,6 +190,7 @@ bool Tvodudoduz_graph_form::toolbar_press(int x, int y, int button) {
     case C::realtime_player:
       g.realtime_player = !g.realtime_player;
       write_settings_file();
+      links_.toolbar->realtime_player_switched(g.realtime_player);
       break;
     case C::heading_look: {
       g.rovik_look = 1 - g.rovik_look;

@@ -330,6 +330,8 @@ class map_startup : public startup_map_stand_in {
     p.form->finish_creation();
     bind_map_side_windows(*p.view, *p.form);
     if (trobots_list* devices = robots_list()) p.form->set_device_bar(new device_bar_widget(*devices));
+    // The player rows' read-only states start from the setting.
+    toolbar_.realtime_player_switched(gparams().realtime_player);
   }
 
  private:

@@ -1,5 +1,6 @@
 #include "program/wiring/toolbar_switches_for_map.h"
 
+#include <initializer_list>
 #include <string>
 
 #include "base/settings/global_params.h"
@@ -119,6 +120,23 @@ void toolbar_switches_for_map::switch_cell(toolbar_cell c) {
       break;
     default: break;
   }
+}
+
+void toolbar_switches_for_map::realtime_player_switched(bool on) {
+  trobots_list* list = list_();
+  if (!list) return;
+  tlist_rows& r = list->list_rows();
+  if (!r.player1_on || !r.player2_on || !r.player2_auto) return;
+  r.player1_on->set_enabled(on);
+  const player_rows_access ro = player_rows_read_only(on, r.player2_on->is_enabled(), r.player2_auto->is_enabled());
+  const auto set = [](bool read_only, std::initializer_list<tvodudoduz_parameter*> rows) {
+    for (tvodudoduz_parameter* row : rows)
+      if (row) row->set_read_only(read_only);
+  };
+  set(ro.first_rows, {r.player1_forward, r.player1_backward, r.player_direction, r.player_raw_track, r.player2_on});
+  set(ro.auto_and_tmin, {r.player2_auto, r.player2_min_time});
+  set(ro.second_direction, {r.player2_forward, r.player2_backward});
+  set(ro.curve_rows, {r.player2_colored, r.player2_sigmoid, r.player2_jump_filter});
 }
 
 void toolbar_switches_for_map::robots_sound_switch() {

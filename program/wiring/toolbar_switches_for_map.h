@@ -32,6 +32,7 @@ class toolbar_switches_for_map final : public map_toolbar_links {
 
   void view_facts(toolbar_facts& f) override;
   void switch_cell(toolbar_cell c) override;
+  void realtime_player_switched(bool on) override;
   std::vector<std::string> dot_sizes() override;
   int dot_size_index() override { return dot_index_; }
   void select_dot_size(int index) override;

@@ -158,4 +158,22 @@ TEST_F(toolbar_switches, DotSizeChoiceReachesEveryTrackPath) {
   }
 }
 
+TEST_F(toolbar_switches, RealTimePlayerRowsFollowTheSwitch) {
+  tlist_rows& r = list.list_rows();
+  r.player2_on->set_enabled(true);
+  r.player2_auto->set_enabled(false);
+  links.realtime_player_switched(true);
+  EXPECT_TRUE(r.player1_on->is_enabled());
+  EXPECT_FALSE(r.player1_forward->read_only);
+  EXPECT_FALSE(r.player2_forward->read_only);  // the second player's direction rows: on, not automatic
+  EXPECT_FALSE(r.player2_colored->read_only);
+  EXPECT_TRUE(r.player2_min_time->read_only);  // always
+  links.realtime_player_switched(false);
+  EXPECT_FALSE(r.player1_on->is_enabled());
+  for (tvodudoduz_parameter* row : {static_cast<tvodudoduz_parameter*>(r.player1_forward),
+                                    static_cast<tvodudoduz_parameter*>(r.player2_forward),
+                                    static_cast<tvodudoduz_parameter*>(r.player2_colored)})
+    EXPECT_TRUE(row->read_only);
+}
+
 }  // namespace
