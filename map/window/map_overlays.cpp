@@ -190,6 +190,7 @@ bool Tvodudoduz_graph_form::toolbar_press(int x, int y, int button) {
     case C::realtime_player:
       g.realtime_player = !g.realtime_player;
       write_settings_file();
+      links_.toolbar->realtime_player_switched(g.realtime_player);
       break;
     case C::heading_look: {
       g.rovik_look = 1 - g.rovik_look;
@@ -338,6 +339,37 @@ void Tvodudoduz_graph_form::open_distance_popup(int32_t row_address, int32_t col
   a[set_distance]->setEnabled(items.set_distance_enabled);
   set(clear_cell, items.clear_caption, true);
   if (isVisible()) distance_popup_->popup(map_point_to_screen(x, y));
+}
+
+QMenu* Tvodudoduz_graph_form::build_distance_page_popup() {
+  constexpr int kPageItems = 26;
+  if (!distance_page_popup_) {
+    distance_page_popup_ = new QMenu(this);
+    distance_page_popup_->setObjectName("distance_table_mode_popup_menu");
+    for (int i = 0; i < kPageItems; ++i)
+      distance_page_popup_->addAction(QStringLiteral("Page %1").arg(i + 1), this, [this, i] { distance_page_click(i); });
+    distance_page_popup_->addAction(QStringLiteral("Hide mobile"), this,
+                                    [this] { distance_page_click(kDistanceHideMobile); });
+    distance_page_popup_->addAction(QStringLiteral("Hide all"), this,
+                                    [this] { distance_page_click(kDistanceCollapsed); });
+    for (QAction* a : distance_page_popup_->actions()) a->setCheckable(true);
+  }
+  const distance_page_menu m = distance_page_menu_for(tables_.distance_mode, tables_.distance_rows);
+  const QList<QAction*> a = distance_page_popup_->actions();
+  for (int i = 0; i < kPageItems; ++i) {
+    a[i]->setVisible(i < m.pages);
+    a[i]->setChecked(i == m.checked_page);
+  }
+  a[kPageItems]->setChecked(m.hide_mobile);
+  a[kPageItems + 1]->setChecked(m.hide_all);
+  return distance_page_popup_;
+}
+
+void Tvodudoduz_graph_form::distance_page_click(int mode) {
+  tables_.distance_mode = mode;
+  links_.tables->show_all();
+  save_distance_table_settings();
+  repaint_requested = true;
 }
 
 void Tvodudoduz_graph_form::distance_popup_click(int item) {

@@ -1,5 +1,7 @@
 #include "map/window/map_tables.h"
 
+#include <algorithm>
+
 #include <cstdio>
 
 #include "base/strings/string_table.h"
@@ -7,6 +9,16 @@
 namespace vz {
 
 int distance_page_count(int rows) { return rows > 0 ? (rows + 9) / 10 : 0; }
+
+distance_page_menu distance_page_menu_for(int mode, int rows) {
+  constexpr int kMaxPageItems = 26;
+  distance_page_menu m;
+  m.pages = std::min(distance_page_count(rows), kMaxPageItems);
+  if (mode >= 0 && mode < kMaxPageItems) m.checked_page = mode;
+  m.hide_mobile = mode == kDistanceHideMobile;
+  m.hide_all = mode == kDistanceCollapsed;
+  return m;
+}
 
 int next_distance_mode(int mode, int rows) {
   if (mode == kDistanceHideMobile) return kDistanceCollapsed;

@@ -21,6 +21,14 @@ constexpr int kDistanceHideMobile = 1000, kDistanceCollapsed = 1001;
 int distance_page_count(int rows);
 // The corner press: next page, from the last page to 1000, then 1001, then page 0.
 int next_distance_mode(int mode, int rows);
+// The distance table's page menu (a right press on its corner cell): the page items shown
+// (at most 26) and which item is checked.
+struct distance_page_menu {
+  int pages = 0;
+  int checked_page = -1;  // -1: no page item checked
+  bool hide_mobile = false, hide_all = false;
+};
+distance_page_menu distance_page_menu_for(int mode, int rows);
 // A mobile-beacon row numbered k (1-based) is on page p when 10p < k <= 10p + 10.
 bool on_distance_page(int k, int page);
 // The corner cell's text: "HMOB" while mobile beacons are hidden, else "P" and the page in

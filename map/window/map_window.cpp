@@ -15,20 +15,23 @@
 #include <ctime>
 
 #include "app/shell/modifier_keys.h"
+#include "app/widgets/edit_wrappers.h"
 #include "app/widgets/messages_panel.h"
 #include "base/settings/global_params.h"
 #include "base/settings/settings_writer.h"
 #include "base/state/build_profile.h"
 #include "base/strings/string_table.h"
 #include "base/util/mono_clock.h"
+#include "base/util/program_folder.h"
 #include "map/editors/map_editors.h"
+#include "map/view/map_buttons.h"
 #include "tessaro.h"
 
 namespace vz {
 
 namespace {
 
-constexpr uint32_t kRed = 0x0000FF, kGreen = 0x008000;
+constexpr uint32_t kRed = 0x0000FF, kGreen = 0x008000, kOrange = 0x0158DC, kBrown = 0x1158B8;
 
 QColor colour_word(uint32_t c) { return QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)); }
 
@@ -122,7 +125,7 @@ void tmap_image::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void tmap_image::wheelEvent(QWheelEvent* e) {
   const QPoint pt = e->position().toPoint();
-  form_.map_wheel(pt.x(), pt.y(), e->angleDelta().y());
+  form_.map_wheel(pt.x(), pt.y(), e->angleDelta().y(), e->modifiers());
 }
 
 void tmap_image::leaveEvent(QEvent*) { form_.cancel_map_hint(); }
@@ -193,6 +196,7 @@ Tvodudoduz_graph_form::Tvodudoduz_graph_form(trobot_map_view& view, const map_wi
   left_layout->addWidget(clear_button);
   left_layout->addWidget(freeze_button_);
   create_command_widgets(reserved_panel_, left_layout);
+  create_value_edits(reserved_panel_, left_layout);
   left_layout->addStretch(1);
   left_layout->addWidget(logo);
   connect(clear_button, &QPushButton::clicked, this, [this] { clear_map(false); });
@@ -261,6 +265,7 @@ void Tvodudoduz_graph_form::finish_creation() {
     set_map_background(map_background_);
   }
   for (QTimer* t : {timer_main_, timer_30ms_, timer_100ms_, timer_500ms_, timer_3s_}) t->start();
+  warn_second_instance();
 }
 
 // ---- timers ----
@@ -352,6 +357,12 @@ void Tvodudoduz_graph_form::timer_30ms_tick() {
 }
 
 void Tvodudoduz_graph_form::timer_100ms_tick() {
+  check_value_edit(false);
+  if (undo_requested_) {
+    undo_requested_ = false;
+    links_.edits->history_undo();
+    repaint_requested = true;
+  }
   if (wake_transition_ != 0) repaint_requested = true;  // the wake button blinks
   if (clock_shown_ && !clock_box_.isEmpty() && map_shown()) map_image_->update(clock_box_);
   rows_blink_ = (rows_blink_ + 1) % 30;  // the selected submap's notice fades in and out
@@ -381,7 +392,15 @@ void Tvodudoduz_graph_form::timer_500ms_tick() {
   }
   if (notice_.count_down()) repaint_requested = true;
   if (diag_countdown_ > 0) --diag_countdown_;
+  if (stream_resume_ > 0 && mono_now() >= stream_resume_) {
+    stream_resume_ = 0;
+    if (!stream_capture_button_->isChecked()) {
+      stream_capture_button_->setChecked(true);
+      stream_capture_button_click();
+    }
+  }
   if (odd_tick_) {
+    once_a_second_checks();
     repaint_requested = true;
     messages_left_->rebuild();
     messages_right_->rebuild();
@@ -397,7 +416,44 @@ void Tvodudoduz_graph_form::timer_500ms_tick() {
     links_.devices->write_robots_sleeping(robots_sleeping_bits(links_.devices->robots()));
 }
 
+void Tvodudoduz_graph_form::once_a_second_checks() {
+  const global_params& g = gparams();
+  const auto slot = [this](command_message m) { return command_slots_[size_t(m)].get(); };
+  if (exe_folder().size() > kMaxProgramPath)
+    messages_left_->post_message(slot(command_message::long_path),
+                                 "Path to vodudoduz is too long - some functions cannot work. Copy the vodudoduz to "
+                                 "shorter path.",
+                                 3, kRed);
+  // A motion button whose release was lost (the pointer let go outside it) is released.
+  if (!left_mouse_down())
+    for (QPushButton* b : {rb_forward_, rb_backward_, rb_left_, rb_right_})
+      if (b->isDown()) {
+        b->setDown(false);
+        motion_button_up(b);
+      }
+  if (const std::string prompt = scaling_.prompt(); !prompt.empty()) {
+    messages_left_->post_message(slot(command_message::scaling), prompt, 3, kOrange);
+    repaint_requested = true;
+  }
+  std::string rate;
+  if (g.update_rate_mismatch_message) {
+    const location_rate_facts r = links_.status->location_rates();
+    if (r.present) rate = location_rate_text(r.index, r.actual_hz, g.update_rate_mismatch_tolerance_pct);
+  }
+  if (rate.empty())
+    messages_right_->clear_message(slot(command_message::rate_check));
+  else
+    messages_right_->post_message(slot(command_message::rate_check), rate, 3, kBrown);
+  const std::optional<double> d = links_.status->clock_difference_ms();
+  const std::string clocks = d ? clock_mismatch_text(*d, g.clock_axes_alarm_ms) : "";
+  if (clocks.empty())
+    messages_right_->clear_message(slot(command_message::clock_check));
+  else
+    messages_right_->post_message(slot(command_message::clock_check), clocks, 3, kBrown);
+}
+
 void Tvodudoduz_graph_form::timer_3s_tick() {
+  warn_second_instance();
   const int32_t total = get_modbus_rq_total();
   const int32_t failed = get_modbus_rq_failed();
   links_.shell->show_request_counters(request_counters_text(total, failed));
@@ -475,6 +531,7 @@ void Tvodudoduz_graph_form::show_notice2(const std::string& line1, const std::st
 
 void Tvodudoduz_graph_form::map_refresh_change(int rate) {
   refresh_rate_ = std::clamp(rate, 1, 100);
+  if (auto& w = value_wraps_[refresh_rate_box]) w->set_value(refresh_rate_);
   gparams().map_refresh_rate = uint8_t(refresh_rate_);
   write_settings_file();
   map_refresh_set();
@@ -482,6 +539,7 @@ void Tvodudoduz_graph_form::map_refresh_change(int rate) {
 
 void Tvodudoduz_graph_form::dots_timeout_change(int seconds) {
   dots_timeout_ = std::clamp(seconds, 1, 999);
+  if (auto& w = value_wraps_[dots_timeout_box]) w->set_value(dots_timeout_);
   gparams().dots_timeout = dots_timeout_;
   write_settings_file();
 }
@@ -511,19 +569,49 @@ void Tvodudoduz_graph_form::set_map_background(pixel_t background) {
 // ---- keyboard shortcuts ----
 
 void Tvodudoduz_graph_form::poll_keyboard_shortcuts() {
-  if (!keys_ || editing_text(QApplication::focusWidget())) return;
-  if (!keys_->foreground()) return;
-  const bool ctrl = keys_->ctrl(), shift = keys_->shift(), alt = keys_->alt();
-  if (keys_->key_down(Qt::Key_Escape)) cancel_cell_editor();
-  if (keys_->key_down(Qt::Key_M) && !ctrl && !shift && !alt) clear_map(false);
-  if (!ctrl) {
-    ctrl_space_latch_ = false;
-    return;
+  if (!keys_ || !links_.devices->exists() || editing_text(QApplication::focusWidget())) return;
+  map_submaps& submaps = *view_.links().submaps;
+  const shortcut_context c{.foreground = keys_->foreground(),
+                           .player_mode = links_.player_cells->player_mode(),
+                           .submap_selected = submaps.exists() && submaps.selected() >= 0,
+                           .now = mono_now()};
+  for (shortcut s : shortcuts_.poll(*keys_, c)) run_shortcut(s);
+}
+
+void Tvodudoduz_graph_form::run_shortcut(shortcut s) {
+  map_player_controls& player = player_cells_->player();
+  const double now_ms = mono_now() * 1000;
+  switch (s) {
+    // The transport buttons: 1 previous fix, 2 previous frame, 5 next frame, 6 next fix.
+    case shortcut::player_previous_fix: player.action(1, now_ms); break;
+    case shortcut::player_previous_frame: player.action(2, now_ms); break;
+    case shortcut::player_next_frame: player.action(5, now_ms); break;
+    case shortcut::player_next_fix: player.action(6, now_ms); break;
+    case shortcut::toggle_player: player.toggle(view_.transform()); break;
+    case shortcut::escape:
+      cancel_cell_editor();
+      if (player.player_mode()) player.leave(view_.transform());
+      if (links_.edits->map_changed()) links_.edits->history_revert();
+      if (scaling_.state() >= 0) {
+        scaling_.escape();
+        messages_left_->clear_message(command_slots_[size_t(command_message::scaling)].get());
+      }
+      break;
+    case shortcut::continue_movement: send_robot_movement(robot_movement::resume, 0, 0); break;
+    case shortcut::clear_map: clear_map(false); break;
+    case shortcut::stop_robot: send_robot_movement(robot_movement::stop); break;
+    case shortcut::pause_movement: send_robot_movement(robot_movement::pause); break;
+    case shortcut::dots_timeout_enter: dots_timeout_enter(); break;
+    case shortcut::screenshot: save_map_screenshot(); break;
+    // The history's undo runs on the next 100 ms tick, outside the key poll.
+    case shortcut::undo: undo_requested_ = true; break;
+    case shortcut::redo: links_.edits->history_redo(); break;
+    case shortcut::rotate_submap_back: links_.edits->rotate_current_submap(-1); break;
+    case shortcut::rotate_submap_on: links_.edits->rotate_current_submap(1); break;
+    case shortcut::full_map_switch: full_map_switch(); break;
+    case shortcut::release_ctrl_emulation: break;  // the parameter panels hold no Ctrl emulation
   }
-  if (keys_->key_down(Qt::Key_M)) clear_map(false);
-  const bool space = keys_->key_down(Qt::Key_Space);
-  if (space && !ctrl_space_latch_) full_map_switch();
-  ctrl_space_latch_ = space;
+  repaint_requested = true;
 }
 
 // ---- in-cell editor ----
@@ -629,6 +717,12 @@ void Tvodudoduz_graph_form::map_mouse_down(int x, int y, Qt::MouseButton button,
     taken = item_took && view_.pressed;
   }
   if (taken) click_taken_ = click_consumed_ = true;
+  if (button == Qt::RightButton && tables_.distance_shown && links_.tables->current_submap() &&
+      in_distance_corner(x, y, tables_.compact)) {
+    // The corner cell of the distance table chooses its page.
+    build_distance_page_popup()->popup(map_point_to_screen(x, y));
+    return;
+  }
   if (button == Qt::RightButton) {
     if (QMenu* menu = build_point_popup()) {
       menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -688,8 +782,17 @@ void Tvodudoduz_graph_form::map_double_click(int x, int y, Qt::KeyboardModifiers
   if (!used) full_map_switch();
 }
 
-void Tvodudoduz_graph_form::map_wheel(int x, int y, int delta) {
+void Tvodudoduz_graph_form::map_wheel(int x, int y, int delta, Qt::KeyboardModifiers mods) {
   if (main_timer_busy_) return;
+  // Ctrl turns the current submap instead of zooming (unless the map may not be edited).
+  map_submaps& submaps = *view_.links().submaps;
+  const bool current_submap = submaps.exists() && (submaps.selected() >= 0 || submaps.count() == 1);
+  if (current_submap && (mods & Qt::ControlModifier)) {
+    if (!map_edit_locked(view_))
+      links_.edits->rotate_current_submap(submap_wheel_turn(delta, (mods & Qt::ShiftModifier) != 0));
+    repaint_requested = true;
+    return;
+  }
   main_timer_busy_ = true;
   view_.wheel(x, y, delta);
   main_timer_busy_ = false;

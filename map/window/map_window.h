@@ -20,6 +20,7 @@
 #include "map/view/map_view_links.h"
 #include "map/control/map_controls.h"
 #include "map/control/robot_demo.h"
+#include "map/window/keyboard_shortcuts.h"
 #include "map/window/map_window_links.h"
 #include "map/window/map_point_popup.h"
 #include "map/window/map_window_logic.h"
@@ -34,6 +35,7 @@ class QLabel;
 namespace vz {
 
 class messages_panel;
+class tintedit_wrap;
 class Tvodudoduz_graph_form;
 
 // The widget the map is painted on; its input goes to the window.
@@ -56,17 +58,6 @@ class tmap_image : public QWidget {
   bool moved_since_press_ = false;
 };
 
-// Keys held down, as the shortcut poll reads them (the toolkit has no query of one key).
-class key_state_source {
- public:
-  virtual ~key_state_source() = default;
-  virtual bool key_down(int qt_key) = 0;
-  virtual bool ctrl() = 0;
-  virtual bool shift() = 0;
-  virtual bool alt() = 0;
-  virtual bool foreground() = 0;
-};
-
 // The message kinds the window's commands post, each with a slot of its own.
 enum class command_message : int {
   robot_not_selected,
@@ -75,6 +66,10 @@ enum class command_message : int {
   file_refused,
   scaling,
   robot_search,
+  second_instance,
+  rate_check,
+  clock_check,
+  long_path,
   count
 };
 
@@ -116,6 +111,23 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   void set_panel_hidden(side_panel p, bool hidden);
   bool full_map_switch();
   void poll_keyboard_shortcuts();
+  void run_shortcut(shortcut s);
+  // Ctrl+T: the dots timeout asked for in an input box (one box at a time).
+  void dots_timeout_enter();
+  // The box's answer: a whole number 1..999 becomes the dots timeout; anything else is
+  // ignored. True when it was taken.
+  bool dots_timeout_answer(const std::string& text);
+  // "Another vodudoduz instance executing" in the left list while another copy runs.
+  void warn_second_instance();
+
+  // ---- The left panel's value boxes: dots timeout, refresh rate, robot power ----
+  enum value_box { dots_timeout_box, refresh_rate_box, robot_power_box, value_box_count };
+  QLineEdit* value_edit(value_box b) const;
+  // The box took the focus (its typed value is then followed by the 100 ms tick).
+  void track_value_edit(value_box b);
+  // The 100 ms look at the followed box; force applies it at once.
+  void check_value_edit(bool force);
+  int robot_power() const;
   void map_refresh_change(int rate);
   void dots_timeout_change(int seconds);
   int map_refresh_rate() const { return refresh_rate_; }
@@ -148,7 +160,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   void map_mouse_up(int x, int y);
   void map_click(Qt::KeyboardModifiers mods);
   void map_double_click(int x, int y, Qt::KeyboardModifiers mods);
-  void map_wheel(int x, int y, int delta);
+  void map_wheel(int x, int y, int delta, Qt::KeyboardModifiers mods = Qt::NoModifier);
   void map_resized_to(int width, int height);
   void paint_map(QPainter& p);
   // A paint of part of the map image: the clock's own repaint draws only its line.
@@ -189,6 +201,9 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   // Does nothing while the advanced view is on, capture was started for a device on USB, or
   // capture is off.
   void stop_stream_capture();
+  // Capture off for a while: the 500 ms tick turns it on again once the seconds have passed
+  // (nothing while capture is off).
+  void pause_stream_capture(double seconds);
   bool stream_auto_started = false;  // capture started for a device detected on USB
   QPushButton* stream_capture_button() const { return stream_capture_button_; }
 
@@ -210,6 +225,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   // The menu for the named point, without showing it; null when no point is named.
   QMenu* build_point_popup();
 
+  Trobot_shortinf_form* robot_info() const { return links_.robot_info; }
   // What a press on a device item of the map starts in this window.
   map_device_actions& device_actions() { return *device_actions_; }
   // What the map's wake and search buttons start and read.
@@ -295,6 +311,10 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   // The distance popup for a pair, as prepared; shown at a point of the map image.
   QMenu* distance_popup() const { return distance_popup_; }
   void open_distance_popup(int32_t row_address, int32_t column_address, int x, int y);
+  // The page menu of the distance table, as it would open now; its items are "Page 1" ..,
+  // "Hide mobile" and "Hide all". The choice is stored in the settings.
+  QMenu* build_distance_page_popup();
+  void distance_page_click(int mode);
   bool sensors_drawn() const { return sensors_drawn_; }
   // The clock line's box (top centre), kept for its own repaint.
   QRect clock_box() const { return clock_box_; }
@@ -367,13 +387,20 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   int refresh_rate_ = 10, dots_timeout_ = 5;
   int cell_edit_kind_ = 0;
   bool odd_tick_ = false, sleeping_divider_ = false;
-  bool ctrl_space_latch_ = false;
+  keyboard_shortcuts shortcuts_;
+  bool undo_requested_ = false, dots_box_open_ = false;
+  double stream_resume_ = 0;  // mono seconds; 0: nothing due
+  // The once-a-second checks of the 500 ms tick.
+  void once_a_second_checks();
   pixel_t map_background_ = kDefaultMapBackground, view_plane_tint_ = 0;
   std::string device_label_;
   bool paint_busy_ = false;
 
   // Commands of the popups and buttons.
   void create_command_widgets(QWidget* left_panel, QLayout* left_layout);
+  void create_value_edits(QWidget* left_panel, QLayout* left_layout);
+  std::array<std::unique_ptr<tintedit_wrap>, value_box_count> value_wraps_;
+  typed_value_commit typed_;
   int32_t popup_device_ = -1;
   std::unique_ptr<map_device_actions> device_actions_;
   std::unique_ptr<map_control_actions> control_actions_;
@@ -409,6 +436,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   double alarm_hold_until_ = 0;  // mono seconds
   QRect clock_box_;
   QMenu* distance_popup_ = nullptr;
+  QMenu* distance_page_popup_ = nullptr;
   std::pair<int32_t, int32_t> popup_pair_{0, 0};
   std::unique_ptr<tmessages_list_item> role_message_slot_;
   int diag_countdown_ = 0, diag_amp_ = 0, diag_threshold_ = 0, diag_zero_ = 0;  // half seconds

@@ -32,6 +32,7 @@
 #include "devices/blocks/file_parts.h"
 #include "map/control/wake_leases.h"
 #include "map/view/track_dots.h"
+#include "map/window/map_side_windows.h"
 #include "map/window/map_window.h"
 
 namespace vz {
@@ -70,8 +71,11 @@ class window_device_actions : public map_device_actions {
   }
   int32_t beacon_pick_state() override { return 0; }
   void beacon_pick(int32_t) override {}
-  bool robot_short_info_held() override { return false; }
-  void show_robot_short_info(int32_t, int32_t, int32_t) override {}
+  // The popup stays where it was shown until the pointer has left it.
+  bool robot_short_info_held() override { return form_.robot_info() && form_.robot_info()->isVisible(); }
+  void show_robot_short_info(int32_t address, int32_t x, int32_t y) override {
+    if (Trobot_shortinf_form* info = form_.robot_info()) info->show_for(form_.map_point_to_screen(x, y), address);
+  }
 
  private:
   Tvodudoduz_graph_form& form_;
@@ -251,6 +255,13 @@ void Tvodudoduz_graph_form::start_stream_capture() {
 
 void Tvodudoduz_graph_form::stop_stream_capture() {
   if (gparams().view_advanced || stream_auto_started || !stream_capture_on()) return;
+  stream_capture_button_->setChecked(false);
+  stream_capture_button_click();
+}
+
+void Tvodudoduz_graph_form::pause_stream_capture(double seconds) {
+  if (!stream_capture_on()) return;
+  stream_resume_ = mono_now() + seconds;
   stream_capture_button_->setChecked(false);
   stream_capture_button_click();
 }

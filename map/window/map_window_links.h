@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,55 @@ class map_window_shell {
   virtual void open_product_site() = 0;
   // The placement manual on the maker's site, likewise fixed in the program.
   virtual void open_placement_manual() = 0;
+  // Another copy of the program runs on this machine (asked anew at every call).
+  virtual bool another_instance_running() = 0;
+};
+
+// The map data's edits the window's keys and wheel start: the current submap's turn and
+// the map's state history.
+class map_window_map_edits {
+ public:
+  virtual ~map_window_map_edits() = default;
+  // Turns the current submap by hundredths of a degree and sends it to the modem.
+  virtual void rotate_current_submap(int32_t centideg) = 0;
+  // The map holds changes that were not applied to the modem.
+  virtual bool map_changed() = 0;
+  // Back to the last applied state; the changed mark is cleared.
+  virtual void history_revert() = 0;
+  virtual void history_undo() = 0;
+  virtual void history_redo() = 0;
+};
+
+class map_window_map_edits_stand_in : public map_window_map_edits, public stand_in {
+ public:
+  map_window_map_edits_stand_in() : stand_in("map window -> map data: submap turn, state history") {}
+  void rotate_current_submap(int32_t) override {}
+  bool map_changed() override { return false; }
+  void history_revert() override {}
+  void history_undo() override {}
+  void history_redo() override {}
+};
+
+// What the window's once-a-second checks read: device 0's location update rates and the
+// stream's two clocks.
+struct location_rate_facts {
+  bool present = false;  // device 0 is present
+  int index = -1;        // its "Location update rate" choice
+  double actual_hz = 0;  // its "System update rate, Hz"
+};
+class map_window_status {
+ public:
+  virtual ~map_window_status() = default;
+  virtual location_rate_facts location_rates() = 0;
+  // Rovik frames minus modem fixes (ms), when the stream saw both clocks in the last 5 s.
+  virtual std::optional<double> clock_difference_ms() = 0;
+};
+
+class map_window_status_stand_in : public map_window_status, public stand_in {
+ public:
+  map_window_status_stand_in() : stand_in("map window -> device 0's update rates, stream clocks") {}
+  location_rate_facts location_rates() override { return {}; }
+  std::optional<double> clock_difference_ms() override { return std::nullopt; }
 };
 
 class map_window_devices_stand_in : public map_window_devices, public stand_in {
@@ -71,6 +121,7 @@ class map_window_shell_stand_in : public map_window_shell, public stand_in {
   void show_request_counters(const std::string&) override {}
   void open_product_site() override {}
   void open_placement_manual() override {}
+  bool another_instance_running() override { return false; }
 };
 
 struct map_window_links {
@@ -84,6 +135,10 @@ struct map_window_links {
   robot_search_radio* radio = nullptr;
   robot_search_device0* modem = nullptr;
   map_floor_plans* floors = &shared_stand_in<map_floor_plans_stand_in>();
+  map_window_map_edits* edits = &shared_stand_in<map_window_map_edits_stand_in>();
+  map_window_status* status = &shared_stand_in<map_window_status_stand_in>();
+  // The robot short-info popup that the map shows over a robot; none: no popup.
+  class Trobot_shortinf_form* robot_info = nullptr;
   // The tables, the channel panel, the status texts and the toolbar cells painted on the map.
   map_tables_data* tables = &shared_stand_in<map_tables_data_stand_in>();
   sensor_panel_link* sensors = &shared_stand_in<sensor_panel_link_stand_in>();

@@ -217,4 +217,59 @@ std::string request_counters_text(int64_t total, int64_t failed) {
   return std::to_string(total) + " total, " + std::to_string(failed) + " failed (" + std::to_string(percent) + "%)";
 }
 
+void typed_value_commit::track(int box, const std::string& text, double now) {
+  box_ = box;
+  initial_ = last_ = text;
+  changed_ = now;
+}
+
+typed_value_commit::verdict typed_value_commit::check(const std::string& text, bool has_focus, bool force,
+                                                      double now) {
+  if (box_ < 0) return verdict::none;
+  if (!has_focus || force) {
+    box_ = -1;
+    return force ? verdict::apply_and_move : verdict::apply;
+  }
+  if (text != last_) {
+    last_ = text;
+    changed_ = now;
+  }
+  if (text != initial_ && now - changed_ > kQuiet) {
+    box_ = -1;
+    return verdict::apply_and_move;
+  }
+  return verdict::none;
+}
+
+int32_t submap_wheel_turn(int delta, bool shift) {
+  const int32_t step = shift ? 10 : 100;
+  return delta > 0 ? step : -step;
+}
+
+std::string location_rate_text(int index, double actual_hz, int tolerance_pct) {
+  static constexpr double kRequested[] = {0.5, 1, 2, 4, 8, 12, 16};
+  if (!(actual_hz > 0)) return "";
+  char text[160];
+  if (index == 7) {
+    if (actual_hz >= 12) return "";
+    std::snprintf(text, sizeof text, "Location update rate 16+: as fast as content allows, actual %.1f Hz", actual_hz);
+    return text;
+  }
+  if (index < 0 || index > 6) return "";
+  const double requested = kRequested[index];
+  if (std::abs(actual_hz - requested) <= requested * tolerance_pct / 100.0) return "";
+  std::snprintf(text, sizeof text,
+                "Location update rate: requested %.1f Hz, actual %.1f Hz - rounded to the fusion cycle (see Help)",
+                requested, actual_hz);
+  return text;
+}
+
+std::string clock_mismatch_text(double difference_ms, int alarm_ms) {
+  if (alarm_ms <= 0 || std::abs(difference_ms) <= alarm_ms) return "";
+  char text[128];
+  std::snprintf(text, sizeof text, "Clock mismatch: rovik frames vs modem fixes %s%.2f s - curves and player invalid",
+                difference_ms >= 0 ? "+" : "-", std::abs(difference_ms) / 1000);
+  return text;
+}
+
 }  // namespace vz

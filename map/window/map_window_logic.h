@@ -162,6 +162,45 @@ struct robot_sleep_facts {
 // and the device at its own radio address both sleep (least significant bit first).
 std::array<uint8_t, 32> robots_sleeping_bits(const std::vector<robot_sleep_facts>& robots);
 
+// A value typed into one of the left panel's boxes is applied when the box loses the focus,
+// and at the latest 3 s after the last keystroke while it differs from the text the box
+// had when it took the focus. Times are monotonic seconds.
+class typed_value_commit {
+ public:
+  static constexpr double kQuiet = 3.0;
+  enum class verdict { none, apply, apply_and_move };
+  // The box took the focus with this text.
+  void track(int box, const std::string& text, double now);
+  bool tracking() const { return box_ >= 0; }
+  int box() const { return box_; }
+  // One look at the tracked box: apply (the box lost the focus), apply and move the focus
+  // on (forced, or quiet for long enough after a change), or nothing yet. Forgets the box
+  // once it applies.
+  verdict check(const std::string& text, bool has_focus, bool force, double now);
+
+ private:
+  int box_ = -1;
+  std::string initial_, last_;
+  double changed_ = 0;
+};
+
+// The turn of the current submap by one Ctrl + wheel notch, in hundredths of a degree:
+// 1 degree, 0.1 with Shift; forward for a positive delta, back otherwise.
+int32_t submap_wheel_turn(int delta, bool shift);
+
+// The location update rate check: the requested rate by its index (0..6: 0.5, 1, 2, 4, 8,
+// 12, 16 Hz; 7: "16+") against the actual system rate. The message, or empty when the
+// rates agree within the tolerance (percent of the requested rate), the index is unknown
+// or no actual rate is known.
+std::string location_rate_text(int index, double actual_hz, int tolerance_pct);
+
+// The clock check of the stream: rovik frames minus modem fixes (ms) against the alarm
+// limit; the message, or empty within the limit or with the check off (limit 0).
+std::string clock_mismatch_text(double difference_ms, int alarm_ms);
+
+// Beyond this many characters of the program's folder path some functions cannot work.
+constexpr size_t kMaxProgramPath = 205;
+
 // A value typed into a map cell: the trimmed text as a whole number, -1 when it is none.
 int parse_cell_value(const std::string& text);
 

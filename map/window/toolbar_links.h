@@ -25,6 +25,9 @@ class map_toolbar_links {
   // zones, floor plan, beacons, grid, axes, angle, beacons view, robots view, robots sound,
   // new log (the ultrasound curve windows are the live data's: map_live_settings).
   virtual void switch_cell(toolbar_cell c) = 0;
+  // The real-time player was switched (the setting holds the new state): the device list's
+  // player rows follow it, with their read-only states.
+  virtual void realtime_player_switched(bool on) = 0;
   // The track-dot sizes of the dots' size list and the selected one (-1: none).
   virtual std::vector<std::string> dot_sizes() = 0;
   virtual int dot_size_index() = 0;
@@ -40,6 +43,7 @@ class map_toolbar_links_stand_in : public map_toolbar_links, public stand_in {
   map_toolbar_links_stand_in() : stand_in("map toolbar -> view switches and dot sizes") {}
   void view_facts(toolbar_facts&) override {}
   void switch_cell(toolbar_cell) override {}
+  void realtime_player_switched(bool) override {}
   std::vector<std::string> dot_sizes() override { return {}; }
   int dot_size_index() override { return -1; }
   void select_dot_size(int) override {}

@@ -15,6 +15,8 @@
 #include "base/state/build_profile.h"
 #include "base/timers/action_timers.h"
 
+#include "app/shell/main_window.h"
+#include "app/shell/main_window_links.h"
 #include "devices/records/device_record.h"
 #include "devices/requests/command_requests.h"
 #include "devices/records/radio_change_journal.h"
@@ -155,9 +157,24 @@ void make_map_side_windows() {
   w.beacon_search = std::make_unique<Tpreliminary_search_beacons_form>(w.devices);
   w.hard_handover = std::make_unique<Trovik_hard_handover_form>();
   editor_links().obstacles = w.obstacles.get();
+  // The menu items that open them; each is placed from the main window's corner.
+  const auto main_corner = [] {
+    Tmainform* main = main_form();
+    return main ? main->frameGeometry().topLeft() : QPoint(0, 0);
+  };
+  window_links().open_window["menu_obstacles_item"] = [main_corner] { windows().obstacles->open(main_corner()); };
+  window_links().open_window["preliminary_search_beacons_item"] = [main_corner] {
+    windows().beacon_search->open(main_corner());
+  };
+  window_links().open_window["rovik_buttons_item"] = [] {
+    windows().rovik_buttons->show();
+    windows().rovik_buttons->raise();
+  };
   note_stand_in(w.devices);
   action_timers().subscribe(kAutodetectTimer, &beacons_autodetect_tick, kAutodetectSubscriber, "Beacons autodetect");
 }
+
+Trobot_shortinf_form* map_robot_short_info() { return windows().robot_popup.get(); }
 
 void bind_map_side_windows(trobot_map_view& view, Tvodudoduz_graph_form& form) {
   side_windows& w = windows();

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "app/shell/instance_slots.h"
 #include "app/shell/main_menu.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_links.h"
@@ -19,17 +20,20 @@
 #include "base/util/open_hook.h"
 #include "devices/checks/check_links.h"
 #include "devices/links/map_links.h"
+#include "devices/blocks/network_blocks.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "live/live_links.h"
 #include "live/playback/log_player.h"
 #include "live/player/player_window.h"
+#include "map/data/submap_model.h"
 #include "map/editors/map_editors.h"
 #include "live/stream/stream_processor.h"
 #include "map/view/map_view.h"
 #include "map/view/polled_positions.h"
 #include "map/window/list_map_commands.h"
 #include "map/window/map_window.h"
+#include "program/wiring/toolbar_switches_for_map.h"
 #include "program/wiring/track_curves_for_map.h"
 #include "program/wiring/wiring.h"
 
@@ -89,6 +93,45 @@ class shell_for_map_window : public map_window_shell {
   void open_placement_manual() override {
     if (open_document_hook()) open_document_hook()(help_page_address("menu_help_placement_manual_item"));
   }
+  bool another_instance_running() override { return vz::another_instance_running(); }
+};
+
+// The map window's keys and wheel turn the current submap and send it to the modem. The
+// map's state history is not kept yet: nothing is changed, undone or redone.
+class map_edits_for_window : public map_window_map_edits {
+ public:
+  void rotate_current_submap(int32_t centideg) override {
+    tsubmaps_list& list = main_submaps();
+    tsubmap* s = list.current_submap();
+    if (!s) return;
+    int32_t& angle = s->settings.rotation_centideg;
+    angle += centideg;
+    // The rows show -360..360 degrees: a turn past either end comes back by a full turn.
+    if (angle > 36000) angle -= 36000;
+    if (angle < -36000) angle += 36000;
+    trobots_list* list_of_devices = robots_list();
+    if (trobot_vodudoduz_parameters* d0 = list_of_devices ? list_of_devices->device0() : nullptr)
+      write_submap_params(*d0, 0, false, 0);
+  }
+  bool map_changed() override { return false; }
+  void history_revert() override {}
+  void history_undo() override {}
+  void history_redo() override {}
+};
+
+// Device 0's update rates for the window's rate check; the stream keeps no comparison of
+// the rovik frames' and the modem fixes' clocks yet.
+class status_for_map_window : public map_window_status {
+ public:
+  location_rate_facts location_rates() override {
+    trobots_list* list = robots_list();
+    trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+    if (!d0 || !list->modem_present() || !d0->rows.location_update_rate || !d0->rows.system_update_rate) return {};
+    return {.present = true,
+            .index = d0->rows.location_update_rate->value(),
+            .actual_hz = d0->rows.system_update_rate->value()};
+  }
+  std::optional<double> clock_difference_ms() override { return std::nullopt; }
 };
 
 // What the main window asks of the map window; what the window has not yet (stream
@@ -263,6 +306,10 @@ class map_startup : public startup_map_stand_in {
     map_window_links window_links{&devices_, &shell_, &commands, &stream_, &commands, &commands, &commands};
     plug_map_player_links(window_links);
     plug_map_data_window_links(window_links);
+    window_links.toolbar = &toolbar_;
+    window_links.edits = &edits_;
+    window_links.status = &status_;
+    window_links.robot_info = map_robot_short_info();
     p.form = new Tvodudoduz_graph_form(*p.view, window_links);
     p.view->links().window = p.form;
     zone_links_.form = p.form;
@@ -285,6 +332,8 @@ class map_startup : public startup_map_stand_in {
     p.form->finish_creation();
     bind_map_side_windows(*p.view, *p.form);
     if (trobots_list* devices = robots_list()) p.form->set_device_bar(new device_bar_widget(*devices));
+    // The player rows' read-only states start from the setting.
+    toolbar_.realtime_player_switched(gparams().realtime_player);
   }
 
  private:
@@ -295,6 +344,9 @@ class map_startup : public startup_map_stand_in {
   main_port_stream stream_;
   track_curves_for_map curves_{&robots_list};
   route_links_for_map_window route_links_;
+  toolbar_switches_for_map toolbar_{&robots_list, &current_map_view};
+  map_edits_for_window edits_;
+  status_for_map_window status_;
 };
 
 // The device code's link to the map view: the coordinates packs reach the map's device
@@ -443,11 +495,12 @@ void wire_map() {
   // The window's own links still standing in (the two above are noted with the others).
   note_stand_in("map window -> device list: pressed-beacon selection, track clearing, robots' sleeping list");
   note_stand_in("map view -> map tools: beacon drags, beacon pick, robot short info");
+  note_stand_in("map window -> map data: state history (undo, redo, revert)");
+  note_stand_in("map window -> live data: the stream's clock comparison");
   note_stand_in(shared_stand_in<map_floor_plans_stand_in>());
-  // What the map's painted tables, channel panel, status texts and toolbar cells read.
+  // What the map's channel panel and status texts read.
   note_stand_in(shared_stand_in<sensor_panel_link_stand_in>());
   note_stand_in(shared_stand_in<status_overlay_source_stand_in>());
-  note_stand_in(shared_stand_in<map_toolbar_links_stand_in>());
 }
 
 }  // namespace vz

@@ -79,6 +79,9 @@ rtp_track_target& map_rtp_track_target();
 // set shows the obstacles window's selection), bound once the window and the items exist.
 class trobot_map_view;
 class Tvodudoduz_graph_form;
+class Trobot_shortinf_form;
+// The robot short-info popup of the map (made by make_map_side_windows).
+Trobot_shortinf_form* map_robot_short_info();
 void make_map_side_windows();
 void bind_map_side_windows(trobot_map_view& view, Tvodudoduz_graph_form& form);
 // The automatic beacon detection: its setting (written at once when it changes) and, while

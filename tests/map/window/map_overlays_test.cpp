@@ -222,6 +222,42 @@ TEST_F(MapOverlaysTest, DistanceTablePaintsPressesAndOpensItsPopup) {
   EXPECT_NE(at(img, data.left + 3, data.bottom - 3), QColor(0, 0xFF, 0));
 }
 
+TEST_F(MapOverlaysTest, DistanceTableCornerRightPressChoosesThePage) {
+  fake_tables tables;
+  map_window_links links;
+  links.tables = &tables;
+  open(links);
+  picture();
+  ASSERT_TRUE(form->tables().distance_shown);
+  press(20, 20, Qt::RightButton);
+  QMenu* menu = form->findChild<QMenu*>("distance_table_mode_popup_menu");
+  ASSERT_TRUE(menu);
+  EXPECT_TRUE(menu->isVisible());
+  menu->close();
+  EXPECT_EQ(spy.presses, 0);
+  const auto shown = [&] {
+    std::vector<std::string> out;
+    for (QAction* a : form->build_distance_page_popup()->actions())
+      if (a->isVisible()) out.push_back(a->text().toStdString() + (a->isChecked() ? "*" : ""));
+    return out;
+  };
+  form->tables().distance_rows = 25;  // three pages
+  form->tables().distance_mode = 1;
+  EXPECT_EQ(shown(), (std::vector<std::string>{"Page 1", "Page 2*", "Page 3", "Hide mobile", "Hide all"}));
+  form->tables().distance_rows = 300;  // thirty pages: 26 items
+  form->tables().distance_mode = kDistanceHideMobile;
+  const std::vector<std::string> many = shown();
+  ASSERT_EQ(many.size(), 28u);
+  EXPECT_EQ(many[25], "Page 26");
+  EXPECT_EQ(many[26], "Hide mobile*");
+  // A page item: the page is stored in the settings.
+  form->build_distance_page_popup()->actions()[4]->trigger();
+  EXPECT_EQ(form->tables().distance_mode, 4);
+  EXPECT_EQ(gparams().mode_distances, 4);
+  form->build_distance_page_popup()->actions()[27]->trigger();
+  EXPECT_EQ(gparams().mode_distances, kDistanceCollapsed);
+}
+
 TEST_F(MapOverlaysTest, ChannelPanelSwitchesGoToTheDevice) {
   actions_log_suspension quiet;
   fake_sensors sensors;

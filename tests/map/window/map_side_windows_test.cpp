@@ -12,6 +12,7 @@
 
 #include "base/settings/global_params.h"
 #include "map/view/map_view.h"
+#include "map/window/map_window.h"
 #include "support/qt_app.h"
 
 namespace vz {
@@ -118,6 +119,35 @@ TEST_F(MapSideWindows, ForcedSearchListsEachBeaconOnceSortedAndWakesTheTicked) {
   ASSERT_EQ(devices.woken.size(), 3u);
   EXPECT_FALSE(devices.woken[0].selected);
   EXPECT_TRUE(devices.woken[1].selected);
+}
+
+}  // namespace
+}  // namespace vz
+
+namespace vz {
+namespace {
+
+// The map shows the popup over a robot through the window's device actions; while it is
+// shown, a second hover leaves it where it is.
+TEST_F(MapSideWindows, RobotPopupOpensFromTheMapWindowAndStaysWhileShown) {
+  Trobot_shortinf_form popup(devices);
+  trobot_map_view view;
+  map_window_links links;
+  links.robot_info = &popup;
+  Tvodudoduz_graph_form form(view, links);
+  form.resize(800, 600);
+  form.show();
+  QApplication::processEvents();
+  map_device_actions& actions = form.device_actions();
+  EXPECT_FALSE(actions.robot_short_info_held());
+  actions.show_robot_short_info(9, 50, 60);
+  ASSERT_TRUE(popup.isVisible());
+  EXPECT_EQ(popup.device_shown(), 9);
+  EXPECT_EQ(popup.pos(), form.map_point_to_screen(50, 60) + QPoint(0, 20));
+  EXPECT_TRUE(actions.robot_short_info_held());
+  popup.hide();
+  actions.show_robot_short_info(4, 10, 10);  // no record at 4: shown without a device
+  EXPECT_EQ(popup.device_shown(), -1);
 }
 
 }  // namespace

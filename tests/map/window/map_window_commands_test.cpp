@@ -116,6 +116,26 @@ TEST_F(MapWindowCommands, the_stream_button_starts_and_stops_the_main_ports_stre
   EXPECT_FALSE(gparams().stream_capture);
 }
 
+TEST_F(MapWindowCommands, a_paused_capture_comes_back_once_its_seconds_have_passed) {
+  testsupport::fake_clock clock;
+  form->pause_stream_capture(5);  // off: nothing to pause, nothing to resume
+  form->start_stream_capture();
+  ASSERT_EQ(stream.starts, 1);
+  form->pause_stream_capture(5);
+  EXPECT_EQ(stream.stops, 1);
+  EXPECT_FALSE(form->stream_capture_on());
+  clock.advance(4.9);
+  form->timer_500ms_tick();
+  EXPECT_EQ(stream.starts, 1);
+  clock.advance(0.2);
+  form->timer_500ms_tick();
+  EXPECT_EQ(stream.starts, 2);
+  EXPECT_TRUE(form->stream_capture_on());
+  clock.advance(10);
+  form->timer_500ms_tick();  // resumed once only
+  EXPECT_EQ(stream.starts, 2);
+}
+
 TEST_F(MapWindowCommands, capture_switched_off_elsewhere_says_so_once) {
   form->stream_capture_off();  // already off: nothing
   EXPECT_EQ(stream.stops, 0);
@@ -258,6 +278,7 @@ struct manual_shell : map_window_shell {
   void show_request_counters(const std::string&) override {}
   void open_product_site() override {}
   void open_placement_manual() override { ++manuals; }
+  bool another_instance_running() override { return false; }
 };
 
 std::vector<std::string> captions(QMenu& menu) {

@@ -182,5 +182,79 @@ TEST(RequestCounters, StatusText) {
   EXPECT_EQ(request_counters_text(3, 1), "3 total, 1 failed (33%)");
 }
 
+TEST(TypedValueCommit, AppliedOnLeavingOrThreeSecondsAfterTheLastKeystroke) {
+  using V = typed_value_commit::verdict;
+  // One box followed from t = 0 with the text "5"; each step is a look of the 100 ms tick.
+  struct step {
+    double at;
+    const char* text;
+    bool focus, force;
+    V verdict;
+  };
+  struct {
+    const char* name;
+    std::vector<step> steps;
+  } cases[] = {
+      {"untouched text is never applied while focused", {{1, "5", true, false, V::none}, {9, "5", true, false, V::none}}},
+      {"quiet 3 s after the last change",
+       {{1, "50", true, false, V::none}, {2, "500", true, false, V::none}, {4.9, "500", true, false, V::none},
+        {5.1, "500", true, false, V::apply_and_move}, {6, "500", true, false, V::none}}},
+      {"typed back to the first text stays", {{1, "7", true, false, V::none}, {2, "5", true, false, V::none},
+                                              {6, "5", true, false, V::none}}},
+      {"leaving the box applies at once", {{0.5, "9", false, false, V::apply}, {0.6, "9", false, false, V::none}}},
+      {"force applies and moves on", {{0.5, "5", true, true, V::apply_and_move}}},
+  };
+  for (const auto& c : cases) {
+    typed_value_commit t;
+    EXPECT_EQ(t.check("5", true, false, 0), V::none) << c.name;  // nothing followed yet
+    t.track(1, "5", 0);
+    for (const step& s : c.steps) EXPECT_EQ(t.check(s.text, s.focus, s.force, s.at), s.verdict) << c.name << " @" << s.at;
+  }
+}
+
+TEST(SubmapWheelTurn, OneDegreeOrATenthWithShift) {
+  struct {
+    int delta;
+    bool shift;
+    int32_t turn;
+  } cases[] = {{120, false, 100}, {-120, false, -100}, {120, true, 10}, {-120, true, -10}, {0, false, -100}};
+  for (auto c : cases) EXPECT_EQ(submap_wheel_turn(c.delta, c.shift), c.turn) << c.delta << c.shift;
+}
+
+TEST(LocationRateCheck, MessageOnlyBeyondTheTolerance) {
+  struct {
+    int index;
+    double actual;
+    int tolerance;
+    const char* text;
+  } cases[] = {
+      {2, 2.1, 10, ""},
+      {2, 2.3, 10,
+       "Location update rate: requested 2.0 Hz, actual 2.3 Hz - rounded to the fusion cycle (see Help)"},
+      {2, 1.79, 10, "Location update rate: requested 2.0 Hz, actual 1.8 Hz - rounded to the fusion cycle (see Help)"},
+      {0, 0.5, 0, ""},
+      {7, 12.0, 10, ""},
+      {7, 11.9, 10, "Location update rate 16+: as fast as content allows, actual 11.9 Hz"},
+      {8, 3, 10, ""},   // an unknown choice
+      {-1, 3, 10, ""},  // no choice read yet
+      {2, 0, 10, ""},   // no actual rate known
+  };
+  for (auto c : cases) EXPECT_EQ(location_rate_text(c.index, c.actual, c.tolerance), c.text) << c.index << " " << c.actual;
+}
+
+TEST(ClockMismatchCheck, SignedSecondsBeyondTheAlarm) {
+  struct {
+    double d;
+    int alarm;
+    const char* text;
+  } cases[] = {
+      {500, 500, ""},
+      {501, 500, "Clock mismatch: rovik frames vs modem fixes +0.50 s - curves and player invalid"},
+      {-1234, 500, "Clock mismatch: rovik frames vs modem fixes -1.23 s - curves and player invalid"},
+      {99999, 0, ""},  // the check is off
+  };
+  for (auto c : cases) EXPECT_EQ(clock_mismatch_text(c.d, c.alarm), c.text) << c.d;
+}
+
 }  // namespace
 }  // namespace vz

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -37,6 +39,8 @@ struct fake_shell : map_window_shell {
   void show_request_counters(const std::string& text) override { counters = text; }
   void open_product_site() override {}
   void open_placement_manual() override {}
+  bool another_instance_running() override { return other_instance; }
+  bool other_instance = false;
 };
 
 struct fake_keys : key_state_source {
@@ -47,6 +51,34 @@ struct fake_keys : key_state_source {
   bool shift() override { return false; }
   bool alt() override { return false; }
   bool foreground() override { return true; }
+};
+
+struct fake_edits : map_window_map_edits {
+  std::vector<int32_t> turns;
+  bool changed = false;
+  int reverts = 0, undos = 0, redos = 0;
+  void rotate_current_submap(int32_t centideg) override { turns.push_back(centideg); }
+  bool map_changed() override { return changed; }
+  void history_revert() override { ++reverts, changed = false; }
+  void history_undo() override { ++undos; }
+  void history_redo() override { ++redos; }
+};
+
+// One submap, selected or not; the map frozen or not.
+struct fake_submaps : map_submaps_stand_in {
+  int selection = -1, submaps = 0;
+  bool map_frozen = false;
+  bool exists() override { return true; }
+  int selected() override { return selection; }
+  int count() override { return submaps; }
+  bool frozen() override { return map_frozen; }
+};
+
+struct fake_status : map_window_status {
+  location_rate_facts rates;
+  std::optional<double> clocks;
+  location_rate_facts location_rates() override { return rates; }
+  std::optional<double> clock_difference_ms() override { return clocks; }
 };
 
 // Records every press the map view hands to its items.
@@ -66,7 +98,9 @@ class MapWindowTest : public ::testing::Test {
     testsupport::qt_app();
     gparams() = global_params();
     view.items.add(&spy);
-    form = std::make_unique<Tvodudoduz_graph_form>(view, map_window_links{&devices, &shell});
+    view.links().submaps = &submaps;
+    form = std::make_unique<Tvodudoduz_graph_form>(view,
+                                                   map_window_links{.devices = &devices, .shell = &shell, .edits = &edits, .status = &status});
     form->set_keys(&keys);
     form->resize(1000, 700);
     form->show();
@@ -96,6 +130,9 @@ class MapWindowTest : public ::testing::Test {
   fake_devices devices;
   fake_shell shell;
   fake_keys keys;
+  fake_edits edits;
+  fake_status status;
+  fake_submaps submaps;
   std::unique_ptr<Tvodudoduz_graph_form> form;
 };
 
@@ -290,6 +327,131 @@ TEST(MapWindowStandIns, ViewAndMainWindowKeepTheirOwn) {
   ASSERT_TRUE(for_view && for_shell);
   EXPECT_EQ(for_view->stand_in_name(), "map view -> map window");
   EXPECT_EQ(for_shell->stand_in_name(), "shell -> map window");
+}
+
+TEST_F(MapWindowTest, DotsTimeoutBoxTakesWholeNumbersFromOneTo999Only) {
+  struct {
+    const char* typed;
+    bool taken;
+    int timeout;
+  } cases[] = {{"0", false, 5}, {"1000", false, 5}, {"", false, 5}, {"abc", false, 5}, {"12", true, 12}, {" 7 ", true, 7}};
+  for (auto c : cases) {
+    EXPECT_EQ(form->dots_timeout_answer(c.typed), c.taken) << c.typed;
+    EXPECT_EQ(form->dots_timeout(), c.timeout) << c.typed;
+    EXPECT_EQ(gparams().dots_timeout, c.timeout) << c.typed;
+    EXPECT_EQ(form->value_edit(Tvodudoduz_graph_form::dots_timeout_box)->text().toStdString(),
+              std::to_string(c.timeout));
+  }
+}
+
+TEST_F(MapWindowTest, TypedRefreshRateIsAppliedThreeSecondsAfterTheLastKeystroke) {
+  QApplication::setActiveWindow(form.get());
+  QLineEdit* box = form->value_edit(Tvodudoduz_graph_form::refresh_rate_box);
+  box->setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), box);
+  box->setText("2");
+  form->timer_100ms_tick();
+  clock.advance(2);
+  box->setText("25");  // a second keystroke starts the wait again
+  form->timer_100ms_tick();
+  clock.advance(2.9);
+  form->timer_100ms_tick();
+  EXPECT_EQ(form->map_refresh_rate(), 10);
+  clock.advance(0.2);
+  form->timer_100ms_tick();
+  EXPECT_EQ(form->map_refresh_rate(), 25);
+  EXPECT_EQ(form->main_interval_ms(), 40);
+  EXPECT_EQ(gparams().map_refresh_rate, 25);
+}
+
+TEST_F(MapWindowTest, SecondInstanceIsWarnedInTheLeftListEveryThreeSeconds) {
+  const std::string warning = "Another vodudoduz instance executing";
+  // The warning is posted: the list shows it from its next rebuild on.
+  const auto warned = [&] {
+    form->messages_left().rebuild();
+    const std::vector<std::string> left = form->message_texts(true);
+    return std::find(left.begin(), left.end(), warning) != left.end();
+  };
+  form->timer_3s_tick();
+  EXPECT_FALSE(warned());
+  shell.other_instance = true;
+  form->timer_3s_tick();
+  EXPECT_TRUE(warned());
+  form->timer_3s_tick();  // the same slot: one line, not two
+  form->messages_left().rebuild();
+  const std::vector<std::string> left = form->message_texts(true);
+  EXPECT_EQ(std::count(left.begin(), left.end(), warning), 1);
+}
+
+TEST_F(MapWindowTest, CtrlWheelTurnsTheCurrentSubmap) {
+  struct {
+    int selection, count;
+    bool frozen;
+    Qt::KeyboardModifiers mods;
+    int delta;
+    std::vector<int32_t> turns;
+  } cases[] = {
+      {2, 3, false, Qt::ControlModifier, 120, {100}},
+      {2, 3, false, Qt::ControlModifier | Qt::ShiftModifier, -120, {-10}},
+      {-1, 1, false, Qt::ControlModifier, -120, {-100}},  // the only submap is the current one
+      {2, 3, true, Qt::ControlModifier, 120, {}},          // frozen: the notice, no turn
+      {-1, 3, false, Qt::ControlModifier, 120, {}},        // no current submap: the view's wheel
+      {2, 3, false, Qt::NoModifier, 120, {}},
+  };
+  for (auto& c : cases) {
+    edits.turns.clear();
+    submaps.selection = c.selection;
+    submaps.submaps = c.count;
+    submaps.map_frozen = c.frozen;
+    form->map_wheel(100, 100, c.delta, c.mods);
+    EXPECT_EQ(edits.turns, c.turns) << c.selection << " " << c.count << " " << c.frozen;
+  }
+}
+
+TEST_F(MapWindowTest, EscapeRevertsAChangedMapAndCtrlZUndoesOnTheNextTick) {
+  QApplication::setActiveWindow(form.get());
+  edits.changed = true;
+  keys.down = {Qt::Key_Escape};
+  form->poll_keyboard_shortcuts();
+  form->poll_keyboard_shortcuts();
+  EXPECT_EQ(edits.reverts, 1);  // reverted once: the map is no longer changed
+  keys.down = {Qt::Key_Z};
+  keys.ctrl_down = true;
+  form->poll_keyboard_shortcuts();
+  EXPECT_EQ(edits.undos, 0);
+  form->timer_100ms_tick();
+  EXPECT_EQ(edits.undos, 1);
+  form->poll_keyboard_shortcuts();  // still held: no second undo
+  form->timer_100ms_tick();
+  EXPECT_EQ(edits.undos, 1);
+}
+
+TEST_F(MapWindowTest, RateAndClockChecksPostTheirLinesOnceASecondAndClearThem) {
+  const auto right = [&] {  // in text order: the list's own order is not the point here
+    form->messages_right().rebuild();
+    std::vector<std::string> lines = form->message_texts(false);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  const auto second = [&] {  // two 500 ms ticks hold one once-a-second tick
+    form->timer_500ms_tick();
+    form->timer_500ms_tick();
+  };
+  status.rates = {.present = true, .index = 2, .actual_hz = 2.3};
+  status.clocks = -1234;
+  second();
+  EXPECT_EQ(right(), (std::vector<std::string>{
+                         "Clock mismatch: rovik frames vs modem fixes -1.23 s - curves and player invalid",
+                         "Location update rate: requested 2.0 Hz, actual 2.3 Hz - rounded to the fusion cycle (see Help)"}));
+  status.rates.actual_hz = 2.05;
+  status.clocks.reset();
+  second();
+  EXPECT_TRUE(right().empty());
+  gparams().update_rate_mismatch_message = false;  // the rate check switched off
+  status.rates.actual_hz = 9;
+  second();
+  EXPECT_TRUE(right().empty());
 }
 
 }  // namespace

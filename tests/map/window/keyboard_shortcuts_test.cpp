@@ -1,0 +1,109 @@
+// The shortcut poll: which actions each poll runs for the keys held and the time, with
+// the once-per-press keys, the repeating keys and the keys that act while held.
+#include "map/window/keyboard_shortcuts.h"
+
+#include <gtest/gtest.h>
+
+#include <qnamespace.h>
+
+#include <set>
+
+namespace vz {
+namespace {
+
+struct held_keys : key_state_source {
+  std::set<int> down;
+  bool ctrl_down = false, shift_down = false, alt_down = false, front = true;
+  bool key_down(int k) override { return down.count(k) > 0; }
+  bool ctrl() override { return ctrl_down; }
+  bool shift() override { return shift_down; }
+  bool alt() override { return alt_down; }
+  bool foreground() override { return front; }
+};
+
+using S = shortcut;
+using actions = std::vector<shortcut>;
+
+struct poll_step {
+  double at;
+  std::set<int> keys;
+  bool ctrl, shift;
+  actions expected;
+};
+
+void run(const char* name, const std::vector<poll_step>& steps, bool player_mode = false, bool submap = false) {
+  keyboard_shortcuts k;
+  held_keys keys;
+  for (const poll_step& s : steps) {
+    keys.down = s.keys;
+    keys.ctrl_down = s.ctrl;
+    keys.shift_down = s.shift;
+    const shortcut_context c{.player_mode = player_mode, .submap_selected = submap, .now = s.at};
+    EXPECT_EQ(k.poll(keys, c), s.expected) << name << " @" << s.at;
+  }
+}
+
+TEST(KeyboardShortcuts, HeldKeysActOnEveryPollAndEdgesOncePerPress) {
+  run("M alone clears on every poll; with Shift it does not",
+      {{0, {Qt::Key_M}, false, false, {S::clear_map}},
+       {0.1, {Qt::Key_M}, false, false, {S::clear_map}},
+       {0.2, {Qt::Key_M}, false, true, {}}});
+  run("Ctrl+Z toggles the player and undoes once per press",
+      {{0, {Qt::Key_Z}, true, false, {S::toggle_player, S::undo, S::release_ctrl_emulation}},
+       {0.1, {Qt::Key_Z}, true, false, {}},
+       {0.2, {}, true, false, {}},
+       {0.3, {Qt::Key_Z}, true, false, {S::toggle_player, S::undo, S::release_ctrl_emulation}}});
+  run("Z held before Ctrl comes down does not undo",
+      {{0, {Qt::Key_Z}, false, false, {}}, {0.1, {Qt::Key_Z}, true, false, {S::toggle_player}}});
+  run("Ctrl+Y redoes once per press",
+      {{0, {Qt::Key_Y}, true, false, {S::redo, S::release_ctrl_emulation}}, {0.1, {Qt::Key_Y}, true, false, {}}});
+  run("Escape acts while held",
+      {{0, {Qt::Key_Escape}, false, false, {S::escape}}, {0.1, {Qt::Key_Escape}, false, false, {S::escape}}});
+  run("Ctrl letters act while held",
+      {{0, {Qt::Key_S, Qt::Key_W}, true, false, {S::stop_robot, S::screenshot, S::release_ctrl_emulation}},
+       {0.1, {Qt::Key_P, Qt::Key_T, Qt::Key_M}, true, false,
+        {S::clear_map, S::pause_movement, S::dots_timeout_enter, S::release_ctrl_emulation}}});
+  run("Shift+P continues the robot", {{0, {Qt::Key_P}, false, true, {S::continue_movement}}});
+  run("Ctrl+Space switches once per press",
+      {{0, {Qt::Key_Space}, true, false, {S::full_map_switch, S::release_ctrl_emulation}},
+       {0.1, {Qt::Key_Space}, true, false, {}},
+       {0.2, {}, true, false, {}},
+       {0.3, {Qt::Key_Space}, true, false, {S::full_map_switch, S::release_ctrl_emulation}}});
+}
+
+TEST(KeyboardShortcuts, PlayerArrowsStepThenRepeatAfterTheirDelay) {
+  run("Right held in player mode",
+      {{0, {Qt::Key_Right}, false, false, {S::player_next_frame}},
+       {0.2, {Qt::Key_Right}, false, false, {}},
+       {0.41, {Qt::Key_Right}, false, false, {S::player_next_frame}},
+       {0.5, {Qt::Key_Right}, false, false, {S::player_next_frame}},
+       {0.6, {}, false, false, {}},
+       {0.7, {Qt::Key_Down, Qt::Key_Up}, false, false, {S::player_previous_fix, S::player_next_fix}}},
+      true);
+  run("the arrows do nothing outside player mode", {{0, {Qt::Key_Left, Qt::Key_Right}, false, false, {}}});
+}
+
+TEST(KeyboardShortcuts, CtrlArrowsTurnTheSelectedSubmapAndRepeatAfterHalfASecond) {
+  const std::vector<poll_step> steps{
+      {0, {Qt::Key_Up}, true, false, {S::rotate_submap_back, S::release_ctrl_emulation}},
+      {0.3, {Qt::Key_Up}, true, false, {}},
+      {0.51, {Qt::Key_Up}, true, false, {S::rotate_submap_back, S::release_ctrl_emulation}},
+      {0.6, {}, true, false, {}},
+      {0.7, {Qt::Key_Down}, true, false, {S::rotate_submap_on, S::release_ctrl_emulation}},
+      {0.8, {Qt::Key_Down}, true, false, {}},
+  };
+  run("with a submap selected", steps, false, true);
+  run("without a selected submap", {{0, {Qt::Key_Up}, true, false, {}}, {0.6, {Qt::Key_Down}, true, false, {}}});
+}
+
+TEST(KeyboardShortcuts, NothingWhileTheProgramIsInTheBackground) {
+  keyboard_shortcuts k;
+  held_keys keys;
+  keys.front = false;
+  keys.ctrl_down = true;
+  keys.down = {Qt::Key_M, Qt::Key_Z, Qt::Key_Escape};
+  EXPECT_TRUE(k.poll(keys, {.foreground = false}).empty());
+}
+
+}  // namespace
+}  // namespace vz
