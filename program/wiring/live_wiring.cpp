@@ -1,4 +1,8 @@
 #include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdlib>
 
 #include <map>
 #include <memory>
@@ -186,6 +190,18 @@ class readouts_for_program final : public live_readouts {
   }
 };
 
+// For tests of the whole program only: VODUDODUZ_TEST_STREAM_MS=N presses the map window's
+// "Stream" button N ms after start, as the operator does to start the main port's stream.
+void press_stream_button_for_test() {
+  const char* v = std::getenv("VODUDODUZ_TEST_STREAM_MS");
+  if (test_quit_after_ms() <= 0 || !v) return;
+  QTimer::singleShot(std::atoi(v), [] {
+    QWidget* main = main_form();
+    auto* button = main ? main->findChild<QPushButton*>("stream_capture_button") : nullptr;
+    if (button && !button->isChecked()) button->click();
+  });
+}
+
 }  // namespace
 
 void wire_live() {
@@ -214,6 +230,7 @@ void wire_live() {
   static live_startup startup;
   start_links().live = &startup;
   wire_log_player();
+  press_stream_button_for_test();
   // A received IMU fusion log (device file 135) goes to its window (73), created hidden.
   static imu_fusion_log_to_window imu_fusion_log;
   imu_fusion_log_link() = &imu_fusion_log;

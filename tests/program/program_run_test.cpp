@@ -87,18 +87,22 @@ std::string connected_to(const std::string& pty) {
   return "Connected: Modem (" + pty.substr(std::string("/dev/").size()) + ")";
 }
 
-// The program run against a devsim started with these arguments for `quit_ms`, and the
-// test-run line that starts with `head` (empty when the run printed none).
+// The program run against a devsim started with these arguments for `quit_ms` (in the
+// given program folder, else in one of its own), and the test-run line that starts with
+// `head` (empty when the run printed none).
 struct sim_run {
   run_result result;
   std::string line;
 };
-sim_run run_against_devsim(const QStringList& sim_args, int quit_ms, const std::string& head) {
+sim_run run_against_devsim(const QStringList& sim_args, int quit_ms, const std::string& head,
+                           const std::string& extra_env = "", const testsupport::temp_folder* in_home = nullptr) {
   testsupport::devsim_process sim(sim_args);
   sim_run out;
   if (!sim.serving()) return out;
-  testsupport::temp_folder home;
-  out.result = run_program(home.path(), "VODUDODUZ_TEST_QUIT_MS=" + std::to_string(quit_ms), "'" + sim.pty() + "'");
+  testsupport::temp_folder own_home;
+  const std::string& home = in_home ? in_home->path() : own_home.path();
+  out.result = run_program(home, "VODUDODUZ_TEST_QUIT_MS=" + std::to_string(quit_ms) + " " + extra_env,
+                           "'" + sim.pty() + "'");
   const auto at = out.result.output.find(head);
   if (at != std::string::npos) out.line = out.result.output.substr(at, out.result.output.find('\n', at) - at);
   return out;
@@ -375,4 +379,22 @@ TEST(program_run, a_low_battery_beacon_shows_its_message) {
   const std::string& left = run.line;
   EXPECT_NE(left.find("Discharged devices: n4"), std::string::npos) << run.result.output;
   EXPECT_EQ(left.find("n3"), std::string::npos) << left;
+}
+
+// The operator starts the main port's stream with the map window's "Stream" button: the
+// modem's stream reaches the CSV log, every kind of record it streams as its own line.
+TEST(program_run, the_stream_started_from_the_map_window_reaches_the_csv_log) {
+  testsupport::temp_folder home;
+  const sim_run run = run_against_devsim({"--type", "48", "--fw", "9.20.0", "--device", "3:56:9.20.0", "--device",
+                                           "7:43:9.20.0", "--stream", "all"},
+                                          9000, "vodudoduz test messages right:", "VODUDODUZ_TEST_STREAM_MS=4000", &home);
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+  EXPECT_NE(run.line.find("Stream capture mode enabled"), std::string::npos) << run.result.output;
+  std::string log;
+  for (const auto& e : std::filesystem::directory_iterator(home.path() + "/logs"))
+    log += testsupport::read_file(e.path().string());
+  // Line type 41 with the stream code: extended positions, beacons, raw and fused inertial
+  // data, distances, telemetry and quality.
+  for (const char* kind : {",41,17,", ",41,18,", ",41,3,", ",41,5,", ",41,4,", ",41,6,", ",41,7,"})
+    EXPECT_NE(log.find(kind), std::string::npos) << kind;
 }
