@@ -134,11 +134,30 @@ class live_journal_stand_in : public live_journal, public stand_in {
   void journal(const std::string&) override {}
 };
 
+// The readouts that the stream's telemetry reaches outside the device records: the map
+// item's own telemetry (its label shows it where the records have none) and the main
+// window's system rate.
+class live_readouts {
+ public:
+  virtual ~live_readouts() = default;
+  // The item of the address (got or created) takes the supply (mV) and signal level (dBm).
+  virtual void set_item_telemetry(int32_t address, uint16_t vcc_mv, int8_t rssi_dbm) = 0;
+  virtual void set_system_rate(double hz) = 0;
+};
+
+class live_readouts_stand_in : public live_readouts, public stand_in {
+ public:
+  live_readouts_stand_in() : stand_in("live data -> map item telemetry, main window system rate") {}
+  void set_item_telemetry(int32_t, uint16_t, int8_t) override {}
+  void set_system_rate(double) override {}
+};
+
 struct live_link_set {
   live_map* map = &shared_stand_in<live_map_stand_in>();
   live_log_cache* log = &shared_stand_in<live_log_cache_stand_in>();
   live_outputs* outputs = &shared_stand_in<live_outputs_stand_in>();
   live_journal* journal = &shared_stand_in<live_journal_stand_in>();
+  live_readouts* readouts = &shared_stand_in<live_readouts_stand_in>();
 };
 
 // The program's links; tests plug fakes and put them back with reset_live_links.

@@ -18,6 +18,7 @@
 #include "devices/requests/block_requests.h"
 #include "devices/requests/modem_requests.h"
 #include "devices/requests/network_requests.h"
+#include "wire/bytes.h"
 
 namespace vz {
 
@@ -46,6 +47,38 @@ double age_of(const trobot_vodudoduz_parameters& d) {
 
 // ---- Short telemetry ----
 
+void short_telemetry_answer_bytes(robot_state_data& r) {
+  // The library hands the short telemetry over as decoded fields; the state answer reads
+  // the device's answer bytes, so they are laid out again where the device sent them. Bit 0
+  // of byte 13 is the one bit the fields do not carry.
+  uint8_t* raw = r.raw_state;
+  std::memset(raw, 0, sizeof r.raw_state);
+  tessaro::store_le<uint32_t>(raw, r.time_since_reset);
+  raw[4] = r.status_a;
+  raw[5] = r.status_b;
+  raw[6] = uint8_t(r.temperature_c - 23);
+  tessaro::store_le<uint16_t>(raw + 7, uint16_t((r.supply_voltage_raw & 0x3FFF) | (r.supply_flag_high ? 0x8000 : 0) |
+                                                (r.supply_flag_low ? 0x4000 : 0)));
+  const bool second_form = r.telemetry_flags[0] != 0;
+  tessaro::store_le<uint32_t>(raw + 9, second_form ? r.telemetry_long9_alt : r.telemetry_long9);
+  raw[13] = uint8_t((r.telemetry_flags[0] ? 0x02 : 0) | (r.telemetry_flags[1] ? 0x04 : 0) |
+                    (r.telemetry_flags[2] ? 0x08 : 0) | (r.telemetry_flag4 ? 0x10 : 0) | (r.shared_flag ? 0x20 : 0) |
+                    (r.flag_c ? 0x40 : 0) | (r.telemetry_flag7 ? 0x80 : 0));
+  raw[14] = r.telemetry_byte14;
+  raw[15] = r.telemetry_byte15;
+  tessaro::store_le<uint16_t>(raw + 16, r.telemetry_word16);
+  tessaro::store_le<uint16_t>(raw + 18, uint16_t(r.telemetry_value18));
+  raw[19] = r.telemetry_byte19;
+  tessaro::store_le<uint16_t>(raw + 20, r.word_g);
+  raw[22] = r.power_save;
+  raw[23] = r.telemetry_byte23;
+  tessaro::store_le<uint32_t>(raw + 24, r.telemetry_long24);
+  raw[28] = r.telemetry_byte28;
+  raw[29] = r.telemetry_byte29;
+  raw[30] = r.telemetry_byte30;
+  raw[31] = r.telemetry_byte31;
+}
+
 const request_traits& trobot_async_read_short_telemetry::traits() const {
   static const request_traits t{.state_read = true, .own_port_on_ext_usb = true};
   return t;
@@ -54,6 +87,7 @@ const request_traits& trobot_async_read_short_telemetry::traits() const {
 uint8_t trobot_async_read_short_telemetry::call(uint8_t address) {
   robot_state_data answer{};
   const uint8_t ok_byte = ok_of(mb_read_beacon_short_telemetry, address, &answer);
+  short_telemetry_answer_bytes(answer);
   std::memcpy(record.bytes, &answer, sizeof answer);
   return ok_byte;
 }

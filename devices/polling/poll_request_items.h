@@ -21,6 +21,10 @@ class trobot_async_read_short_telemetry : public record_request<raw_block<sizeof
   void answered() override;
 };
 
+// The answer bytes of a short telemetry read, laid out again from the library's decoded
+// fields (the library leaves the record's raw bytes to the state read).
+void short_telemetry_answer_bytes(robot_state_data& r);
+
 class item_poll_requests : public poll_requests {
  public:
   void start(trobot_vodudoduz_parameters& d, poll_request what, int32_t arg, int32_t arg2) override;

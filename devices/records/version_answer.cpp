@@ -109,6 +109,10 @@ void trobot_vodudoduz_parameters::apply_version_answer(const version_answer& a, 
     }
     update_button();
     mark_identification_unread();
+    // A radio beacon, mobile beacon or odometer behind the modem gets no state read: its
+    // supply, temperature and signal come with the short telemetry read.
+    short_telemetry = is_radio_device() && !is_device0() &&
+                      (device_type_is_beacon_or_rovik(type_code) || device_type_is_odometer(type_code));
   }
   if (a.embedded_reported) {
     embedded_major = a.embedded_major;

@@ -289,6 +289,7 @@ void log_hubrex_telemetry(double t, const uint8_t* p, int n) {
 
 void log_tarnex_beacons_telemetry(double t, const uint8_t* p, int n) {
   insert(payload_record(kLineTarnexTelemetry, n > 0 ? p[0] : 0, t, p, n));
+  if (n >= 4) live_links().readouts->set_item_telemetry(p[0], uint16_t(p[2] * 256 + p[1]), int8_t(p[3]));
 }
 
 namespace {

@@ -636,6 +636,16 @@ void tstream_process_main::on_telemetry(const telemetry& r, double arrival) {
       log_event("rssi", text);
     }
   }
+  live_links().readouts->set_item_telemetry(r.address, r.supply_mv, r.rssi_dbm);
+  // The unit on the main port reports its own supply and signal when it is no modem; its
+  // rate word sets the system rate shown in the main window.
+  trobots_list* list = robots_list();
+  trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+  if (!d0) return;
+  if (r.value_4 != 0) live_links().readouts->set_system_rate(100000.0 / r.value_4);
+  if (device_type_is_modem(d0->type_code)) return;
+  if (d0->rows.supply_voltage) d0->rows.supply_voltage->set_value(r.supply_mv / 1000.0);
+  if (d0->rows.rssi) d0->rows.rssi->set_value(r.rssi_dbm);
 }
 
 void tstream_process_main::on_quality(const quality& r, double arrival) {

@@ -1,11 +1,20 @@
 #include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 
+#include <cstdlib>
+
+#include <map>
+#include <memory>
+
+#include "app/shell/main_window.h"
 #include "app/shell/main_window_links.h"
 #include "app/shell/startup.h"
 #include "app/shell/window_registry.h"
 #include "base/state/message_router.h"
 #include "base/timers/action_timers.h"
 #include "devices/blocks/network_blocks.h"
+#include "devices/checks/check_links.h"
 #include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
 #include "live/imu_log/window/imu_fusion_log_window.h"
@@ -25,6 +34,8 @@
 #include "live/curves/track_curves.h"
 #include "live/trackers/comeback.h"
 #include "live/trackers/device_health.h"
+#include "map/view/device_item.h"
+#include "map/view/map_view.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -130,6 +141,67 @@ class imu_fusion_log_to_window final : public imu_fusion_log_viewer {
   QPointer<Timu_fusion_log_graph_form> window;
 };
 
+// The live data's messages go to the map window's lists, each into a slot of its own per
+// list and slot number, made when first used; everything else reaches the map as the map's
+// wiring plugged it.
+class live_map_with_messages final : public live_map {
+ public:
+  explicit live_map_with_messages(live_map& map) : map_(map) {}
+  bool view_exists() override { return map_.view_exists(); }
+  bool update_device_position(int32_t address, const map_position_update& u) override {
+    return map_.update_device_position(address, u);
+  }
+  void set_heading(int32_t address, bool valid, double degrees) override { map_.set_heading(address, valid, degrees); }
+  void add_restored_point(int32_t address, double x, double y, double z, int64_t stamp) override {
+    map_.add_restored_point(address, x, y, z, stamp);
+  }
+  void apply_position_report(int32_t address, double x, double y, double z) override {
+    map_.apply_position_report(address, x, y, z);
+  }
+  void apply_own_fix(const own_fix& fix) override { map_.apply_own_fix(fix); }
+  void mark_repaint() override { map_.mark_repaint(); }
+  void post_message(message_list list, int32_t slot, const std::string& text, int32_t seconds,
+                    uint32_t colour) override {
+    check_window& window = map_window_checks();
+    tmessages_list& target = list == message_list::left    ? window.left()
+                             : list == message_list::right ? window.right()
+                                                           : window.info();
+    std::unique_ptr<tmessages_list_item>& item = slots_[{int(list), slot}];
+    if (!item) item = std::make_unique<tmessages_list_item>(kSlotKindBase + slot, 0, false);
+    target.post_message(item.get(), text, seconds, colour);
+  }
+
+ private:
+  static constexpr int32_t kSlotKindBase = 2000;  // clear of the system check's kinds
+  live_map& map_;
+  std::map<std::pair<int, int32_t>, std::unique_ptr<tmessages_list_item>> slots_;
+};
+
+// The stream's telemetry on the map item of its address and the main window's system rate.
+class readouts_for_program final : public live_readouts {
+ public:
+  void set_item_telemetry(int32_t address, uint16_t vcc_mv, int8_t rssi_dbm) override {
+    trobot_map_view* view = current_map_view();
+    if (!view || address < 0 || address > 255) return;
+    if (auto* item = view->get_or_create_device_item(address, 0)) item->set_telemetry(vcc_mv, rssi_dbm);
+  }
+  void set_system_rate(double hz) override {
+    if (Tmainform* f = main_form()) f->set_system_rate(hz);
+  }
+};
+
+// For tests of the whole program only: VODUDODUZ_TEST_STREAM_MS=N presses the map window's
+// "Stream" button N ms after start, as the operator does to start the main port's stream.
+void press_stream_button_for_test() {
+  const char* v = std::getenv("VODUDODUZ_TEST_STREAM_MS");
+  if (test_quit_after_ms() <= 0 || !v) return;
+  QTimer::singleShot(std::atoi(v), [] {
+    QWidget* main = main_form();
+    auto* button = main ? main->findChild<QPushButton*>("stream_capture_button") : nullptr;
+    if (button && !button->isChecked()) button->click();
+  });
+}
+
 }  // namespace
 
 void wire_live() {
@@ -158,6 +230,7 @@ void wire_live() {
   static live_startup startup;
   start_links().live = &startup;
   wire_log_player();
+  press_stream_button_for_test();
   // A received IMU fusion log (device file 135) goes to its window (73), created hidden.
   static imu_fusion_log_to_window imu_fusion_log;
   imu_fusion_log_link() = &imu_fusion_log;
@@ -166,11 +239,17 @@ void wire_live() {
     return imu_fusion_log.window;
   });
 
+  static live_map_with_messages map_with_messages(*live_links().map);
+  live_links().map = &map_with_messages;
+  static readouts_for_program readouts;
+  live_links().readouts = &readouts;
+
   const live_link_set& l = live_links();
   note_if_stand_in(l.map);
   note_if_stand_in(l.log);
   note_if_stand_in(l.outputs);
   note_if_stand_in(l.journal);
+  note_if_stand_in(l.readouts);
   note_if_stand_in(&csv_log().stream_log.host());
 
   // The trackers' needs of the device list, the IMU log window and the track curves.

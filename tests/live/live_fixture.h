@@ -86,6 +86,22 @@ class fake_journal : public vz::live_journal {
   std::vector<std::string> lines;
 };
 
+struct item_telemetry {
+  int32_t address;
+  uint16_t vcc_mv;
+  int8_t rssi;
+};
+
+class fake_readouts : public vz::live_readouts {
+ public:
+  void set_item_telemetry(int32_t address, uint16_t vcc_mv, int8_t rssi_dbm) override {
+    telemetry.push_back({address, vcc_mv, rssi_dbm});
+  }
+  void set_system_rate(double hz) override { rates.push_back(hz); }
+  std::vector<item_telemetry> telemetry;
+  std::vector<double> rates;
+};
+
 class counting_wakeup : public vz::stream_wakeup {
  public:
   void request_drain() override { ++count; }
@@ -121,6 +137,7 @@ class live_test : public ::testing::Test {
     l.log = &log;
     l.outputs = &outputs;
     l.journal = &journal;
+    l.readouts = &readouts;
     vz::reset_loggers();
     vz::time_sync().reset();
     vz::fix_rates().clear();
@@ -137,6 +154,7 @@ class live_test : public ::testing::Test {
   fake_log log;
   fake_outputs outputs;
   fake_journal journal;
+  fake_readouts readouts;
 };
 
 // Hands one record to the processor as the reader thread does.

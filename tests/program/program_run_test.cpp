@@ -87,6 +87,27 @@ std::string connected_to(const std::string& pty) {
   return "Connected: Modem (" + pty.substr(std::string("/dev/").size()) + ")";
 }
 
+// The program run against a devsim started with these arguments for `quit_ms` (in the
+// given program folder, else in one of its own), and the test-run line that starts with
+// `head` (empty when the run printed none).
+struct sim_run {
+  run_result result;
+  std::string line;
+};
+sim_run run_against_devsim(const QStringList& sim_args, int quit_ms, const std::string& head,
+                           const std::string& extra_env = "", const testsupport::temp_folder* in_home = nullptr) {
+  testsupport::devsim_process sim(sim_args);
+  sim_run out;
+  if (!sim.serving()) return out;
+  testsupport::temp_folder own_home;
+  const std::string& home = in_home ? in_home->path() : own_home.path();
+  out.result = run_program(home, "VODUDODUZ_TEST_QUIT_MS=" + std::to_string(quit_ms) + " " + extra_env,
+                           "'" + sim.pty() + "'");
+  const auto at = out.result.output.find(head);
+  if (at != std::string::npos) out.line = out.result.output.substr(at, out.result.output.find('\n', at) - at);
+  return out;
+}
+
 std::string events_of(const std::string& home) {
   std::string all;
   for (const auto& e : std::filesystem::directory_iterator(home + "/events"))
@@ -174,16 +195,13 @@ TEST(program_run, connects_to_the_modem_named_on_the_command_line_and_reads_its_
 // from its answers (the test-run line at close lists the active records: address, type,
 // firmware, "tree" once no identification read is pending, and device 0's state answers).
 TEST(program_run, finds_the_simulated_network_and_fills_every_tree) {
-  testsupport::devsim_process sim({"--type", "48", "--fw", "8.47.6", "--device", "3:56:8.47.6", "--device",
-                                   "4:56:8.47.6", "--device", "5:56:8.47.6", "--device", "6:56:8.47.6", "--device",
-                                   "7:57:8.47.6", "--device", "8:57:8.47.6"});
-  ASSERT_TRUE(sim.serving());
-  testsupport::temp_folder home;
-  const run_result r = run_program(home.path(), "VODUDODUZ_TEST_QUIT_MS=9000", "'" + sim.pty() + "'");
-  EXPECT_EQ(r.exit_code, 0) << r.output;
-  const auto line_start = r.output.find("vodudoduz test devices:");
-  ASSERT_NE(line_start, std::string::npos) << r.output;
-  const std::string line = r.output.substr(line_start, r.output.find('\n', line_start) - line_start);
+  const sim_run run = run_against_devsim({"--type", "48", "--fw", "8.47.6", "--device", "3:56:8.47.6", "--device",
+                                           "4:56:8.47.6", "--device", "5:56:8.47.6", "--device", "6:56:8.47.6",
+                                           "--device", "7:57:8.47.6", "--device", "8:57:8.47.6"},
+                                          9000, "vodudoduz test devices:");
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+  ASSERT_FALSE(run.line.empty()) << run.result.output;
+  const std::string& line = run.line;
   for (const char* device : {" 3:56:8.47:tree:", " 4:56:8.47:tree:", " 5:56:8.47:tree:", " 6:56:8.47:tree:",
                              " 7:57:8.47:tree:", " 8:57:8.47:tree:"})
     EXPECT_NE(line.find(device), std::string::npos) << device << " in " << line;
@@ -341,15 +359,42 @@ TEST(program_run, a_setting_edited_in_the_panel_reaches_the_beacon_as_exactly_th
 // The system check in the running program: a beacon with firmware older than its minimum
 // shows its warning in the map window's left messages list, the others none.
 TEST(program_run, an_old_firmware_shows_its_message) {
-  testsupport::devsim_process sim({"--type", "48", "--fw", "9.20.0", "--device", "3:56:9.20.0", "--device",
-                                   "4:56:6.50.0", "--device", "5:56:9.20.0"});
-  ASSERT_TRUE(sim.serving());
-  testsupport::temp_folder home;
-  const run_result r = run_program(home.path(), "VODUDODUZ_TEST_QUIT_MS=9000", "'" + sim.pty() + "'");
-  EXPECT_EQ(r.exit_code, 0) << r.output;
-  const auto at = r.output.find("vodudoduz test messages left:");
-  ASSERT_NE(at, std::string::npos) << r.output;
-  const std::string left = r.output.substr(at, r.output.find('\n', at) - at);
-  EXPECT_NE(left.find("  - too old. Update firmware"), std::string::npos) << r.output;
+  const sim_run run = run_against_devsim({"--type", "48", "--fw", "9.20.0", "--device", "3:56:9.20.0", "--device",
+                                           "4:56:6.50.0", "--device", "5:56:9.20.0"},
+                                          9000, "vodudoduz test messages left:");
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+  const std::string& left = run.line;
+  EXPECT_NE(left.find("  - too old. Update firmware"), std::string::npos) << run.result.output;
   EXPECT_EQ(left.find("too old", left.find("too old") + 1), std::string::npos) << left;  // one device only
+}
+
+// A beacon whose battery runs low: its short telemetry brings the supply into its record,
+// and the system check lists it as discharged in the left messages list; the beacon with a
+// good supply is not listed.
+TEST(program_run, a_low_battery_beacon_shows_its_message) {
+  const sim_run run = run_against_devsim({"--type", "48", "--fw", "9.20.0", "--device", "3:56:9.20.0", "--device",
+                                           "4:56:9.20.0", "--supply", "3:4100", "--supply", "4:3400"},
+                                          12000, "vodudoduz test messages left:");
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+  const std::string& left = run.line;
+  EXPECT_NE(left.find("Discharged devices: n4"), std::string::npos) << run.result.output;
+  EXPECT_EQ(left.find("n3"), std::string::npos) << left;
+}
+
+// The operator starts the main port's stream with the map window's "Stream" button: the
+// modem's stream reaches the CSV log, every kind of record it streams as its own line.
+TEST(program_run, the_stream_started_from_the_map_window_reaches_the_csv_log) {
+  testsupport::temp_folder home;
+  const sim_run run = run_against_devsim({"--type", "48", "--fw", "9.20.0", "--device", "3:56:9.20.0", "--device",
+                                           "7:43:9.20.0", "--stream", "all"},
+                                          9000, "vodudoduz test messages right:", "VODUDODUZ_TEST_STREAM_MS=4000", &home);
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+  EXPECT_NE(run.line.find("Stream capture mode enabled"), std::string::npos) << run.result.output;
+  std::string log;
+  for (const auto& e : std::filesystem::directory_iterator(home.path() + "/logs"))
+    log += testsupport::read_file(e.path().string());
+  // Line type 41 with the stream code: extended positions, beacons, raw and fused inertial
+  // data, distances, telemetry and quality.
+  for (const char* kind : {",41,17,", ",41,18,", ",41,3,", ",41,5,", ",41,4,", ",41,6,", ",41,7,"})
+    EXPECT_NE(log.find(kind), std::string::npos) << kind;
 }

@@ -3,7 +3,7 @@
 //
 //   devsim [--type CODE] [--fw MAJOR.MINOR.BUILD] [--cpu-id HEX24]
 //          [--device ADDR:TYPE[:MAJOR.MINOR.BUILD]]... [--link PATH] [--udp PORT] [--stay]
-//          [--stream KIND[,KIND...]] [--burst] [--baud RATE]
+//          [--stream KIND[,KIND...]] [--burst] [--baud RATE] [--supply ADDR:MILLIVOLTS]...
 //
 // --stream streams packets of these kinds (positions, positions_ext, beacons, telemetry,
 // quality, imu, pimu, distances; "all" for every one) at their own rates; with --burst
@@ -32,6 +32,7 @@
 #include <sstream>
 #include <string>
 
+#include "tools/devsim/beacon_supply.h"
 #include "tools/devsim/imu_fusion_log.h"
 #include "tools/devsim/pty_link.h"
 #include "tools/devsim/sim_network.h"
@@ -112,7 +113,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: devsim [--type CODE] [--fw MAJOR.MINOR.BUILD] [--cpu-id HEX24] "
                "[--device ADDR:TYPE[:MAJOR.MINOR.BUILD]]... [--link PATH] [--udp PORT] [--stay] "
-               "[--stream KIND[,KIND...]] [--burst] [--baud RATE]\n");
+               "[--stream KIND[,KIND...]] [--burst] [--baud RATE] [--supply ADDR:MILLIVOLTS]...\n");
   return 2;
 }
 
@@ -186,6 +187,11 @@ int main(int argc, char** argv) {
       long p = std::strtol(v.c_str(), &end, 10);
       if (v.empty() || *end || p < 0 || p > 65535) return usage();
       udp_port = int(p);
+    } else if (a == "--supply") {
+      // A beacon's supply in its short telemetry, with an uptime that runs.
+      unsigned addr = 0, mv = 0;
+      if (std::sscanf(value().c_str(), "%u:%u", &addr, &mv) != 2 || addr > 254 || mv > 0x3FFF) return usage();
+      devsim::set_beacon_supply(net, uint8_t(addr), uint16_t(mv));
     } else if (a == "--link") {
       link_path = value();
     } else {

@@ -175,3 +175,25 @@ TEST(version_answer, intermediate_firmware_is_reported_while_awake) {
   ASSERT_EQ(messages.panel.size(), 1u);
   EXPECT_EQ(messages.panel[0].text, "Device with INTERMEDIATE firmware, flash the full firmware: address 12");
 }
+
+// Radio beacons, mobile beacons and odometers behind the modem are polled with the short
+// telemetry read (they get no state read): their identity sets the flag, any other clears it.
+TEST(version_answer, beacons_behind_the_modem_are_polled_with_the_short_telemetry) {
+  trobots_list list;
+  struct flag_case {
+    int address;
+    uint8_t type;
+    bool polled;
+  };
+  for (const flag_case& c : {flag_case{3, 56, true}, flag_case{4, 43, true}, flag_case{5, 40, true},
+                             flag_case{6, 48, false}, flag_case{0, 43, false}}) {
+    SCOPED_TRACE(c.address);
+    trobot_vodudoduz_parameters& d = c.address == 0 ? *list.device0() : *list.device(c.address);
+    d.apply_version_answer(identity(c.type), false, false);
+    EXPECT_EQ(d.short_telemetry, c.polled);
+  }
+  // A beacon whose address turns out to hold a modem stops being polled so.
+  trobot_vodudoduz_parameters& d = *list.device(3);
+  d.apply_version_answer(identity(48), false, false);
+  EXPECT_FALSE(d.short_telemetry);
+}

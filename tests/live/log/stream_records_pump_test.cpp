@@ -167,3 +167,18 @@ TEST_F(pump_test, a_nested_pump_returns_at_once) {
   EXPECT_TRUE(outputs.packets.empty());
   loggers().pump_running = false;
 }
+
+// A tarnex modem's beacon telemetry: the line, then the beacon's map item takes its supply
+// (little-endian millivolts) and signed signal level; a record too short for them gives the
+// line alone.
+TEST_F(pump_test, beacon_telemetry_reaches_the_map_item) {
+  add(0, '7', {12, 0x8E, 0x0D, uint8_t(int8_t(-88)), 0});  // 3470 mV, -88 dBm
+  add(0, '7', {13, 0x8E, 0x0D});
+  pump();
+  ASSERT_EQ(log.records.size(), 2u);
+  EXPECT_EQ(log.records[0].line_type, kLineTarnexTelemetry);
+  ASSERT_EQ(readouts.telemetry.size(), 1u);
+  EXPECT_EQ(readouts.telemetry[0].address, 12);
+  EXPECT_EQ(readouts.telemetry[0].vcc_mv, 3470);
+  EXPECT_EQ(readouts.telemetry[0].rssi, -88);
+}

@@ -275,3 +275,38 @@ TEST_F(held_positions, devices_heard_only_in_the_stream_become_known_with_the_ma
   // The unit on the main port keeps its own identity.
   EXPECT_NE(d0.type_code, 31);
 }
+
+// The stream's telemetry: every record reaches the map item of its address; the unit on the
+// main port takes its own supply and signal into its rows only when it is no modem, and
+// the rate word sets the system rate.
+TEST_F(held_positions, telemetry_reaches_the_item_and_a_main_unit_that_is_no_modem) {
+  struct telemetry_case {
+    uint8_t main_type;
+    uint16_t rate_word;
+    bool rows_taken;
+    std::vector<double> rates;
+  };
+  for (const telemetry_case& c : {telemetry_case{48, 500, false, {200.0}},  // a modem: its rows stay
+                                  telemetry_case{43, 0, true, {}}}) {          // a rovik on the port
+    SCOPED_TRACE(int(c.main_type));
+    readouts = fake_readouts{};
+    trobot_vodudoduz_parameters& d0 = *devices.device0();
+    d0.type_code = c.main_type;
+    d0.rows.supply_voltage->set_value(4.2);
+    d0.rows.rssi->set_value(-40);
+    telemetry t{};
+    t.supply_mv = 3470;
+    t.rssi_dbm = -71;
+    t.address = 9;
+    t.value_4 = c.rate_word;
+    feed(p, 0x0006, t);
+    p.drain();
+    ASSERT_EQ(readouts.telemetry.size(), 1u);
+    EXPECT_EQ(readouts.telemetry[0].address, 9);
+    EXPECT_EQ(readouts.telemetry[0].vcc_mv, 3470);
+    EXPECT_EQ(readouts.telemetry[0].rssi, -71);
+    EXPECT_EQ(readouts.rates, c.rates);
+    EXPECT_DOUBLE_EQ(d0.rows.supply_voltage->value(), c.rows_taken ? 3.47 : 4.2);
+    EXPECT_EQ(d0.rows.rssi->value(), c.rows_taken ? -71 : -40);
+  }
+}
