@@ -3,6 +3,7 @@
 #include "base/device_helpers/device_type_helpers.h"
 #include "devices/blocks/block_gates.h"
 #include "devices/blocks/row_fields.h"
+#include "devices/blocks/system_profile.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
@@ -49,6 +50,13 @@ void warn_user_payload(const trobot_vodudoduz_parameters& d) {
   device_links().map_view->info_message("Mobile beacon n" + std::to_string(d.radio_address) +
                                             " has user payload enabled. This will reduce the update rate",
                                         10, 0x0158DC);
+}
+
+// The radio rows follow the profile the block selects, the rules follow the rows, and
+// device 0's snapshot follows its "Resiliency mode".
+void after_control_block(trobot_vodudoduz_parameters& d) {
+  if (!apply_system_profile(d)) d.update_applicability();
+  if (d.is_device0() && d.owner) d.owner->publish_modem_snapshot();
 }
 
 }  // namespace
@@ -245,6 +253,7 @@ bool read_control_params(trobot_vodudoduz_parameters& d) {
 
 bool write_control_params(trobot_vodudoduz_parameters& d) {
   if (!block_write_allowed(d, d.control_read) || !d.radio_block.answered) return false;
+  if (d.rows.system_profile && d.rows.system_profile->modified) apply_system_profile(d);
   d.control_write_pending = true;
   if (!d.init_confirmed()) return false;
   if (d.map_upload_mark) device_links().map_data->map_load_progress_text(d, "general settings");
@@ -272,6 +281,7 @@ void apply_control_answer(trobot_vodudoduz_parameters& d, const control_paramete
   warn_user_payload(d);
   d.control_read = true;
   note_block_read(d);
+  after_control_block(d);
 }
 
 void apply_control_write_answer(trobot_vodudoduz_parameters& d, bool ok) {
@@ -284,6 +294,7 @@ void apply_control_write_answer(trobot_vodudoduz_parameters& d, bool ok) {
     device_links().map_data->map_load_progress_step(d, "general settings");
     d.map_upload_mark = false;
   }
+  after_control_block(d);
 }
 
 bool control_rows_changed(const trobot_vodudoduz_parameters& d) {

@@ -10,6 +10,8 @@
 #include "base/util/mono_clock.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_gates.h"
+#include "devices/blocks/system_profile.h"
+#include "devices/defaults/defaults_unit.h"
 #include "devices/links/device_links.h"
 #include "devices/params/radio_chip.h"
 #include "devices/records/device_record.h"
@@ -176,7 +178,7 @@ void apply_radio_regs(trobot_vodudoduz_parameters& d, tradio_settings_set& set) 
   const uint8_t* img = set.registers.data();
   const int32_t chip = chip_of_image(img);
   const bool chip_changed = chip != d.radio_chip_kind;
-  d.radio_chip_kind = chip;
+  set_chip_kind(d, chip);
   show_power_rows(d, rows, chip);
   if (set.block_selector == 0 && d.rows.device_address) {
     const int32_t address = chip == chip_cc1101 ? img[0x09] : img[2];
@@ -189,7 +191,9 @@ void apply_radio_regs(trobot_vodudoduz_parameters& d, tradio_settings_set& set) 
     decode_cc1101(d, rows, img);
   } else {
     decode_cc1200_cc1120(rows, img, chip);
+    apply_system_profile(d);
   }
+  apply_tx_power_limit(d, true);
   set.mark_answered();
   // The control block's layout follows the chip: it is read again.
   if (chip_changed) d.control_read = false;

@@ -172,7 +172,7 @@ std::vector<std::string> system_profile_names() {
 
 const tenumsvals& system_profile_values() { return profile_values_slot(); }
 
-void system_profile_filter(trobot_vodudoduz_parameters& record, int32_t chip) {
+void set_chip_kind(trobot_vodudoduz_parameters& record, int32_t chip) {
   record.radio_chip_kind = chip;
   tvodudoduz_parameter_enum* row = record.rows.system_profile;
   const tsystem_profiles* profiles = system_profiles();

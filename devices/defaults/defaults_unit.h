@@ -61,6 +61,6 @@ const tenumsvals& system_profile_values();
 // "Profile" row offers: every one for the CC1200 and CC1120; for the CC1101 only those with
 // id 0, or for the newer device family only those that allow CC1101 DSP beacons. Each entry
 // stands for its profile's band id.
-void system_profile_filter(trobot_vodudoduz_parameters& record, int32_t chip);
+void set_chip_kind(trobot_vodudoduz_parameters& record, int32_t chip);
 
 }  // namespace vz

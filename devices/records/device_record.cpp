@@ -40,7 +40,7 @@ trobot_vodudoduz_parameters::trobot_vodudoduz_parameters(int32_t address, trobot
   make_radio_rows(*this, list);
   build_device_tree(*this, list, list ? &list->list_rows() : nullptr, rows, unplaced_rows);
   rows.radio_stream->on_expand = this;
-  system_profile_filter(*this, chip_cc1101);
+  set_chip_kind(*this, chip_cc1101);
   if (radio_address != 0) use_checkbox = std::make_unique<use_box>();
   copy_address_settings();
 }

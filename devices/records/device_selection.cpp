@@ -7,6 +7,7 @@
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/util/mono_clock.h"
 #include "base/util/switches.h"
+#include "devices/blocks/network_blocks.h"
 #include "devices/links/device_links.h"
 #include "devices/params/choice_rows.h"
 #include "devices/params/number_rows.h"
@@ -153,6 +154,15 @@ void trobots_list::publish_modem_snapshot() const {
     s.address = uint8_t(d0->rows.device_address ? d0->rows.device_address->value() : 0);
     s.type_code = d0->type_code;
   }
+  s.resiliency_mode = d0 && d0->rows.resiliency_mode ? d0->rows.resiliency_mode->value() : 0;
+  // The sender finds device 0 when it is called: the snapshot outlives any one list.
+  s.send_misc_55 = nullptr;
+  if (d0 && ::device_type_is_modem(d0->type_code))
+    s.send_misc_55 = [] {
+      trobots_list* list = robots_list();
+      if (trobot_vodudoduz_parameters* modem = list ? list->device0() : nullptr)
+        send_misc_command(*modem, 55, nullptr, 0, 0);
+    };
   store_modem_snapshot(s);
 }
 

@@ -14,10 +14,11 @@ class trecord_radio_facts : public tradio_row_device {
   explicit trecord_radio_facts(const trobot_vodudoduz_parameters& d) : d_(d) {}
   int32_t radio_chip() const override;
   bool old_gen_beacon_or_rovik() const override;
-  // No radio system profiles are loaded yet: no channel list, every frequency allowed.
-  int32_t profile_channel_code(int32_t) const override { return -1; }
-  int32_t profile_channel_entry(int32_t) const override { return -1; }
-  bool profile_allows_frequency(double) const override { return true; }
+  // From the profile the record's "Profile" row selects: its named channels (none: -1)
+  // and its frequency range (every frequency without a profile).
+  int32_t profile_channel_code(int32_t entry) const override;
+  int32_t profile_channel_entry(int32_t code) const override;
+  bool profile_allows_frequency(double mhz) const override;
   bool channel_shows_hopping() const override { return false; }
 
  private:

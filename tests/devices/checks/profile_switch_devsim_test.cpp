@@ -56,6 +56,7 @@ class profile_switch_devsim : public testsupport::sim_request_test {
 
 TEST_F(profile_switch_devsim, beacons_first_then_the_modem_then_the_transaction_closes) {
   create_message_slots();
+  const auto kept_folder = radio_change_logger().links().folder;
   radio_change_logger().links().folder = [this] { return dir.path() + "/"; };
   gparams().time_sync_period_sec = 0;
   radio_portions portions;
@@ -132,7 +133,9 @@ TEST_F(profile_switch_devsim, beacons_first_then_the_modem_then_the_transaction_
        at = text.find("radio.stored_default_profile_id", at + 1))
     ++rows;
   EXPECT_EQ(rows, 4u);  // three devices and the modem
-  radio_change_logger().links().folder = {};
+  // Later tests write rows through the same logger: it gets its folder back.
+  radio_change_logger().close();
+  radio_change_logger().links().folder = kept_folder;
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ TEST_F(apply_defaults_devsim, a_loaded_file_is_taken_by_the_device_under_code_41
 // The upload ends with the radio channel's data-rate slot of the selected profile.
 TEST_F(apply_defaults_devsim, the_upload_ends_with_the_profiles_data_rate) {
   testsupport::start_cc1200_profile();
-  system_profile_filter(*device, chip_cc1200);
+  set_chip_kind(*device, chip_cc1200);
   device->beacon_defaults.bytes[kBeaconChannel1] = 2;      // not in the profile
   device->beacon_defaults.bytes[kBeaconChannel1 + 1] = 3;  // the fallback is
   device->beacon_defaults.bytes[kBeaconChannel1 + 2] = 255;  // no channel from the list

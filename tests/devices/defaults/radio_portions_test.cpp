@@ -28,7 +28,7 @@ class radio_portions : public ::testing::Test {
   // A CC1200 modem on the test profile whose first radio channel names these bytes.
   static void cc1200_modem(trobot_vodudoduz_parameters& modem, uint8_t rate, uint8_t fallback, uint8_t list_index) {
     modem.type_code = 48;
-    system_profile_filter(modem, chip_cc1200);
+    set_chip_kind(modem, chip_cc1200);
     uint8_t* channel = modem.modem_defaults.bytes.data() + kModemChannel1;
     channel[0] = rate;
     channel[1] = fallback;
@@ -60,7 +60,7 @@ TEST_F(radio_portions, a_beacon_channel_goes_out_as_its_data_rate_slot) {
     SCOPED_TRACE(c.what);
     trobot_vodudoduz_parameters beacon;
     beacon.type_code = 42;
-    system_profile_filter(beacon, chip_cc1200);
+    set_chip_kind(beacon, chip_cc1200);
     uint8_t* channel = beacon.beacon_defaults.bytes.data() + (c.block == 0 ? kBeaconChannel1 : kBeaconChannel2);
     channel[0] = c.rate;
     channel[1] = c.fallback;

@@ -343,7 +343,7 @@ TEST_F(parameter_tree, the_profile_row_offers_the_profiles_that_suit_the_chip) {
   for (const offer_case& c : cases) {
     trobot_vodudoduz_parameters* d = list.device(5);
     d->type_code = c.type_code;
-    system_profile_filter(*d, c.chip);
+    set_chip_kind(*d, c.chip);
     tvodudoduz_parameter_enum& row = *d->rows.system_profile;
     SCOPED_TRACE(std::to_string(c.type_code) + " chip " + std::to_string(c.chip));
     EXPECT_EQ(d->radio_chip_kind, c.chip);
