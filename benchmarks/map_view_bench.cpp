@@ -50,6 +50,7 @@ struct bench_devices : vz::map_device_list {
   }
   bool selected_is_modem() override { return true; }
   void device_left_map(int32_t) override {}
+  void set_fail_marks(int32_t, bool, int) override {}
   bool grid_visible() override { return true; }
   bool axes_visible() override { return true; }
 };

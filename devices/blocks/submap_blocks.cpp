@@ -39,6 +39,11 @@ void end_list_write(trobot_vodudoduz_parameters& d, network_submaps& submaps, in
 
 }  // namespace
 
+namespace {
+// System checks that pass before position packs are applied again after a submap write.
+constexpr int32_t kSubmapWriteCountdown = 6;
+}  // namespace
+
 bool write_submap_params(trobot_vodudoduz_parameters& d, int32_t mode, bool skip_while_saving, uint8_t snapshot) {
   (void)snapshot;  // the map's state snapshots are taken by the map files
   if (!app_running() || !link_ready() || !device0_modem(d)) return false;
@@ -69,6 +74,8 @@ bool write_submap_params(trobot_vodudoduz_parameters& d, int32_t mode, bool skip
   record.extended = d.submap_params_extended() ? 1 : 0;
   if (!submaps.pack_params(uint8_t(number), record)) return false;
   journal("DEVICE-WRITE submap parameters: cpu=" + d.mask_read_cpu + " submap=" + std::to_string(number));
+  // Positions the modem computed with the old submap would jump the devices back.
+  device_links().device_list->set_submap_countdown(kSubmapWriteCountdown);
   return d.request<trobot_async_submap_parameters_write>().start_params(record);
 }
 

@@ -7,6 +7,7 @@
 #include "base/strings/string_table.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/checks/check_helpers.h"
+#include "devices/links/device_links.h"
 #include "devices/defaults/supported_versions.h"
 #include "devices/ports/port_units.h"
 #include "devices/records/device_identity_texts.h"
@@ -85,7 +86,8 @@ void tsystem_check::post_address_list_notice(tmessages_list_item* slot, problem 
 }
 
 void tsystem_check::run() {
-  if (map_write_settle > 0) --map_write_settle;
+  // The position packs held back by a map edit come back after a few checks.
+  device_links().device_list->lower_submap_countdown();
   ++list_.check_run_count;
   left().rebuild();
   right().rebuild();

@@ -146,7 +146,6 @@ class tsystem_check {
   void request_profile_switch(int32_t profile) { beacons_target = modem_target = profile; }
   double last_time_write = 0;   // day-based
   double last_track_kept_line = 0;
-  int32_t map_write_settle = 0;  // set by submap writes and moves; lowered per run
   double coordinates_hold = 0;
   int32_t duplicated_count = 0;  // published for the map window's re-address action
   std::array<int32_t, 4> duplicated_addresses{};

@@ -25,8 +25,11 @@ class device_list_link {
   // Device 0's version read starts again (a failed exchange with another device re-checks
   // the modem).
   virtual void restart_modem_version_read() = 0;
-  // A submap change awaits the modem while this is above 0.
+  // A submap change awaits the modem while this is above 0: the position packs are not
+  // applied. Map edits set it; every system check lowers it by one.
   virtual int32_t submap_countdown() = 0;
+  virtual void set_submap_countdown(int32_t checks) = 0;
+  virtual void lower_submap_countdown() = 0;
   virtual void reset_submap_state() = 0;
   // The IMU record that came with a position pack.
   virtual void coordinates_pack_imu_answer(const imu_via_modem& imu) = 0;
@@ -68,6 +71,8 @@ class device_list_stand_in : public device_list_link, public stand_in {
       : stand_in("devices -> device list handling (submaps, modem re-check, map-erase marks)") {}
   void restart_modem_version_read() override {}
   int32_t submap_countdown() override { return 0; }
+  void set_submap_countdown(int32_t) override {}
+  void lower_submap_countdown() override {}
   void reset_submap_state() override {}
   void coordinates_pack_imu_answer(const imu_via_modem&) override {}
   bool device_is_lost(const trobot_vodudoduz_parameters*) override { return false; }

@@ -46,6 +46,16 @@ void tdrawitem_ultrasound_beacon_calc::prepare_frame(map_canvas& canvas) {
   if (!gliding) set_position(map_position());
   map_view_links& links = owner()->links();
   if (!links.floors->z_range_visible(int32_t(std::lround(map_position().z * 1000)))) return;
+  // The beacons of a submap carried by a mobile beacon vanish with that beacon.
+  map_device_state dev;
+  if (links.devices->device_state(address(), dev) && !dev.rovik) {
+    const int32_t carrier = links.submaps->attached_rovik_of(address());
+    tdrawitem_ultrasound_beacon_calc* carrier_item = carrier != 0 ? owner()->find_device_item(carrier) : nullptr;
+    if (carrier_item && carrier_item->position_hidden) {
+      visible_in_frame = false;
+      return;
+    }
+  }
   draw_pair_picture(canvas);
   draw_single_beacon_line(canvas);
 }
@@ -70,10 +80,15 @@ void tdrawitem_ultrasound_beacon_calc::draw_single_beacon_line(map_canvas& canva
 bool tdrawitem_ultrasound_beacon_calc::drawn_at_all(const map_device_state& dev) {
   map_view_links& links = owner()->links();
   const bool tarnex = links.draw_rules->tarnex_system();
+  if (required_awake_address != 0) {
+    map_device_state required;
+    if (!links.devices->device_state(required_awake_address, required) || required.sleeping) return false;
+  }
   if (!dev.active && !tarnex) return false;
   if (dev.rovik && !tarnex) {
     const double now = owner()->frame_time;
-    if (!dev.identified && !capture_or_busy()) return false;
+    if (!dev.init_confirmed && !capture_or_busy()) return false;
+    if (!dev.ready || dev.no_connection || dev.answer_overdue) return false;
     if (last_update_time != 0 && now - last_update_time > kStaleAfter && !capture_or_busy()) return false;
     if (!dev.imu_drawing && position_hidden && !gparams().stream_capture) {
       bool partner_shows = false;
@@ -90,6 +105,9 @@ bool tdrawitem_ultrasound_beacon_calc::drawn_at_all(const map_device_state& dev)
   if (dev.rovik && dev.sleeping && !links.draw_rules->show_sleeping_roviks()) return false;
   if (dev.robot) return false;
   if (dev.channel_mask_capable && !(key() < 8 && (dev.channel_mask >> key() & 1))) return false;
+  // The submap filter, unless a stream or the modem's own map build decides what is shown.
+  if (dev.beacon && !links.draw_rules->serial_stream_active() && !links.submaps->beacon_passes_filter(address()))
+    return false;
   if (dev.rovik && !tarnex && !busy_any() && (dev.first_fail_level == 3 || dev.second_fail_level == 3)) {
     bool external = false;
     if (dev.pairing_mode != 0) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/settings/global_params.h"
 #include "base/util/mono_clock.h"
 #include "map/view/map_view.h"
 
@@ -18,6 +19,9 @@ constexpr color_t kGreen = 0x00FF00;
 constexpr color_t kRed = 0x0000FF;
 constexpr color_t kBlue = 0xFF0000;
 constexpr color_t kInertialColour = 0xA0209A;
+constexpr color_t kOliveColour = 0x008080;
+// The robot display level from which a robot's own device leaves no track.
+constexpr int32_t kRobotOnlyLevel = 3;
 constexpr double kDaySeconds = 86400;
 
 // Dot reach of a fix: a normal dot, a low-quality dot, none.
@@ -173,25 +177,15 @@ void tdrawitem_ultrasound_beacon_calc::update_device_position(float x, float y, 
   if (dev.rovik && dot_wanted && rules.ultrasound_sand() && !dev.imu_sensor && !not_current && reach != kReachNone) {
     color_t colour = dot_colour;
     if (inertial) {
-      colour = kInertialColour;
+      colour = gparams().imu_track_olive ? kOliveColour : kInertialColour;
       if (rules.track_colour_by_profile() && profile_index >= 1 && profile_index != 16)
         colour = profile_colour(profile_index - 1);
     }
     if (position_flags & kStatusBadPosition) colour = kRed;
     colour = special_colour(special, colour, rules);
-    if (!(flags & kFixNoDot)) {
-      // The stamp of the dot is the fix's own clock when it came with one.
-      uint64_t stamp = 0;
-      if (device_clock_stamp != 0)
-        stamp = uint64_t(device_clock_stamp);
-      else if (stream_kind == 1 && stream_time != 0)
-        stamp = uint64_t(stream_time);
-      int32_t dot_flags = inertial ? kDotInertialLayer : kDotUltrasoundLayer;
-      if (flags & kFixPermanentDot) dot_flags += kDotNeverAges;
-      if (gap_filled) dot_flags += kDotRestored, stamp = uint64_t(gap_fill_stamp);
-      if (tdrawitem_dotted_path* path = view->track_path())
-        path->add_dot(uint8_t(address_), p, colour, kDotLifetime, kDotNormal, -1, dot_flags, 0, stamp, 0);
-    }
+    // A device that drives a robot leaves no dots while the map shows robots only.
+    const bool robot_hides = dev.drives_robot && links.draw_rules->robot_display_level() >= kRobotOnlyLevel;
+    if (!(flags & kFixNoDot) && !robot_hides) add_track_dot(dev, p, inertial, colour, flags, stream_time, stream_kind);
   }
 
   map_position_outputs& out = *links.outputs;
@@ -203,6 +197,70 @@ void tdrawitem_ultrasound_beacon_calc::update_device_position(float x, float y, 
     last_output_time = now;
     out.beacon_position(address_, x, y, z, output_status_word());
   }
+}
+
+void tdrawitem_ultrasound_beacon_calc::add_track_dot(const map_device_state& dev, const tvector_3d& p, bool inertial,
+                                                     color_t colour, uint32_t flags, int64_t stream_time,
+                                                     int32_t stream_kind) {
+  trobot_map_view* view = owner();
+  tdrawitem_dotted_path* path = view ? view->track_path() : nullptr;
+  if (!path) return;
+  map_view_links& links = view->links();
+  if (links.positions->ai_track_window_blocks()) return;
+  const int32_t kind_flag = inertial ? kDotInertialLayer : kDotUltrasoundLayer;
+  if (links.track_facts->log_player_active()) {
+    path->add_dot(uint8_t(address_), p, colour, kDotLifetime, kDotNormal, -1, kDotNeverAges, 0, 0, 0);
+    return;
+  }
+  float size = 0;
+  if (dev.imu_draw_mode != 0 && dev.imu_drawing) {
+    // The virtual pen draws by itself; its erasing mode wipes this device's dots under it.
+    if (dev.imu_draw_mode == 1) return;
+    path->hide_dots_near(uint8_t(address_), p, dev.imu_erase_rad_cm / 100.0, dev.imu_draw_rad_cm / 200.0);
+    return;
+  }
+  if (dev.imu_drawing) {
+    size = float(dev.imu_draw_rad_cm / 200.0);
+  } else if (map_device_state d0; links.devices->device_state(0, d0) && d0.quality_dot_size) {
+    size = float(quality_dot_size(d0, colour));
+  }
+  int32_t dot_flags = kind_flag;
+  if (flags & kFixPermanentDot) dot_flags += kDotNeverAges;
+  uint64_t stamp = 0;
+  const global_params& g = gparams();
+  if (gap_filled) {
+    dot_flags += kDotRestored;
+    stamp = uint64_t(gap_fill_stamp);
+  } else {
+    // The stamp is the fix's own clock when the map's dots keep the device clock.
+    if (g.map_dot_clock == "device") {
+      if (device_clock_stamp != 0)
+        stamp = uint64_t(device_clock_stamp);
+      else if (stream_kind == 1 && stream_time != 0)
+        stamp = uint64_t(stream_time);
+    }
+    if (g.us_fallback_stamp && kind_flag == kDotUltrasoundLayer && path->note_position_update(address_))
+      dot_flags += kDotFallbackStamp;
+  }
+  path->add_dot(uint8_t(address_), p, colour, kDotLifetime, kDotNormal, -1, dot_flags, size, stamp, 0);
+}
+
+double tdrawitem_ultrasound_beacon_calc::quality_dot_size(const map_device_state& d0, color_t& colour) {
+  constexpr double kMinSize = 0.02;
+  const double m = d0.quality_dot_max_cm / 200.0;
+  const double t = std::min(m, m + (kMinSize - m * std::log10(quality / 11.0 + 1)));
+  const double k = d0.quality_dot_size_coef;
+  double size = k * t + (1 - k) * smoothed_dot_size;
+  smoothed_dot_size = size;
+  const double scale = owner()->transform().scale();
+  // Dots smaller than the path's own radius are left to it.
+  if (scale > 0 && 128 / scale * kMinSize > size) size = 0;
+  if (size > 0 && size < kMinSize) size = kMinSize;
+  if (size > 0) {
+    const double f = std::max(0.025, std::pow(kMinSize / size, d0.quality_dot_colour_coef));
+    colour = color_blend(colour, owner()->links().window->background_colour(), float(f));
+  }
+  return size;
 }
 
 void tdrawitem_ultrasound_beacon_calc::update_device_position_clocked(float x, float y, float z,
@@ -247,8 +305,11 @@ void tdrawitem_ultrasound_beacon_calc::update_submap_position(float x, float y, 
   position_hidden = false;
   trobot_map_view* view = owner();
   if (!view || !view->links().positions->submap_mode_on()) return;
+  // The dot takes the colour of the submap that computed it.
+  color_t colour = kBlue;
+  if (submap != 0 && !view->links().submaps->submap_colour(submap - 1, colour)) colour = kBlue;
   if (tdrawitem_dotted_path* path = view->track_path())
-    path->add_dot(0, p, kBlue, kDotLifetime, kDotNormal, -1, 0, 0, 0, 0);
+    path->add_dot(0, p, colour, kDotLifetime, kDotNormal, -1, 0, 0, 0, 0);
 }
 
 void tdrawitem_ultrasound_beacon_calc::update_from_player(float x, float y, float z, uint32_t flags,

@@ -258,6 +258,10 @@ class tdrawitem_ultrasound_beacon_calc : public tdrawitem_map_object {
 
   // The item's ring of its recent track dots.
   tflexible_dots_buffer dot_ring;
+  // The smoothed radius (metres) of the quality-dependent dot size.
+  double smoothed_dot_size = 0;
+  // When not 0 the item is drawn only while that device is awake.
+  int32_t required_awake_address = 0;
 
  private:
   int32_t address_;
@@ -270,7 +274,13 @@ class tdrawitem_ultrasound_beacon_calc : public tdrawitem_map_object {
   bool drawn_at_all(const map_device_state& dev);
   // The line of a one-beacon submap from an awake stationary beacon.
   void draw_single_beacon_line(map_canvas& canvas);
-  void add_track_dot(const tvector_3d& p, bool inertial, color_t colour, uint32_t flags);
+  // A live fix's dot on the view's track path, after the AI-window, log-player, virtual-pen
+  // and quality-size rules.
+  void add_track_dot(const map_device_state& dev, const tvector_3d& p, bool inertial, color_t colour, uint32_t flags,
+                     int64_t stream_time, int32_t stream_kind);
+  // The quality-dependent dot radius (0: the path's own) with its colour faded towards the
+  // background for large dots.
+  double quality_dot_size(const map_device_state& d0, color_t& colour);
 };
 
 }  // namespace vz

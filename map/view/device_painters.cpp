@@ -6,6 +6,7 @@
 #include "base/settings/global_params.h"
 #include "base/state/busy_predicates.h"
 #include "base/util/mono_clock.h"
+#include "map/view/polled_positions.h"
 
 namespace vz {
 
@@ -250,7 +251,13 @@ void tdraw_device_types::paint_device(int mode, map_canvas& canvas, tdrawitem_ma
     colour = dev.device_colour;
     if (dev.rotation_deg < 360) code = kRobotIconCode;
   }
+  if (dev.beacon && links.submaps->attached_rovik_of(address) != 0) {
+    flags |= kPaintAttachedSubmap;
+    colour = kBlue;
+  }
   if (dev.sleeping) flags |= kPaintSleeping;
+  if (pack_mark_shown(address, mono_now())) flags |= kPaintPackMark;
+  if (dev.reference_beacon) flags |= kPaintReference;
   if (dev.nailed_to_floorplan) flags |= kPaintNailedFloorplan;
   if (dev.nailed_to_ether) flags |= kPaintNailedEther;
   if (dev.controls_robot) {

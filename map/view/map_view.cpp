@@ -254,6 +254,24 @@ void trobot_map_view::forget_dot(uint8_t source, const track_dot* dot) {
     if (item->address() == source) item->dot_ring.forget_dot(dot);
 }
 
+bool trobot_map_view::z_visible(int32_t z_mm) { return links_.floors->z_range_visible(z_mm); }
+uint64_t trobot_map_view::tick_ms() { return links_.track_facts->tick_ms(); }
+bool trobot_map_view::curve_pick_active() { return links_.track_facts->curve_pick_active(); }
+bool trobot_map_view::log_player_active() { return links_.track_facts->log_player_active(); }
+bool trobot_map_view::last_track_fix(uint8_t address, int64_t& device_time, uint64_t& arrival_tick) {
+  return links_.track_facts->last_track_fix(address, device_time, arrival_tick);
+}
+bool trobot_map_view::track_fix_fresh(uint8_t address) { return links_.track_facts->track_fix_fresh(address); }
+bool trobot_map_view::post_processing_enabled() { return links_.track_facts->post_processing_enabled(); }
+bool trobot_map_view::post_processed_track(uint8_t address, uint64_t& newest_fix) {
+  return links_.track_facts->post_processed_track(address, newest_fix);
+}
+bool trobot_map_view::fix_buffer_covers(uint8_t address, uint64_t fix_time) {
+  return links_.track_facts->fix_buffer_covers(address, fix_time);
+}
+
+uint64_t map_track_facts_stand_in::tick_ms() { return uint64_t(std::llround(mono_now() * 1000.0)); }
+
 // ---- Render pass ----
 
 void trobot_map_view::render_map_view(tbmp_buf& buf, int mode) {

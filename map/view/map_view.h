@@ -158,6 +158,15 @@ class trobot_map_view : public view_change_listener, public track_dot_host {
   color_t background_colour() override;
   double dots_timeout() override;
   void forget_dot(uint8_t source, const track_dot* dot) override;
+  bool z_visible(int32_t z_mm) override;
+  uint64_t tick_ms() override;
+  bool curve_pick_active() override;
+  bool log_player_active() override;
+  bool last_track_fix(uint8_t address, int64_t& device_time, uint64_t& arrival_tick) override;
+  bool track_fix_fresh(uint8_t address) override;
+  bool post_processing_enabled() override;
+  bool post_processed_track(uint8_t address, uint64_t& newest_fix) override;
+  bool fix_buffer_covers(uint8_t address, uint64_t fix_time) override;
 
   // Creates the device item; a subclass may make another kind.
   virtual std::unique_ptr<tdrawitem_ultrasound_beacon_calc> create_device_item(int32_t address, uint8_t key,

@@ -75,6 +75,25 @@ struct map_device_state {
   bool ctrl_rovik = false;  // a robot's row: it is driven through a mobile beacon
   // The receiver's amplitude, threshold and zero level (admin texts).
   int32_t rx_amplitude = 0, rx_threshold = 0, rx_zero = 0;
+
+  // Pairs: the pair base (metres), the newer device family, and whether a tarnex modem
+  // reported the device.
+  double pair_base = 0;
+  bool new_gen = false;
+  bool tarnex_report = false;
+  // Whether a mobile beacon may be drawn: its initialisation is confirmed, it is ready, it
+  // has a connection and no answer is overdue.
+  bool init_confirmed = true;
+  bool ready = true;
+  bool no_connection = false;
+  bool answer_overdue = false;
+  // The beacon is the reference of a cluster of the map-build assistant.
+  bool reference_beacon = false;
+  // Device 0's rows of the quality-dependent track dot size: on, the largest radius (cm),
+  // the size and the colour coefficients.
+  bool quality_dot_size = false;
+  int32_t quality_dot_max_cm = 0;
+  double quality_dot_size_coef = 0, quality_dot_colour_coef = 0;
 };
 
 class map_device_list {
@@ -88,6 +107,9 @@ class map_device_list {
   virtual bool selected_is_modem() = 0;
   // The device's item left the map: the device counts as inactive and its button is hidden.
   virtual void device_left_map(int32_t address) = 0;
+  // A position pack's verdict on the device's two fail states (the second only for
+  // beacons and mobile beacons, -1 otherwise): true is a good mark.
+  virtual void set_fail_marks(int32_t address, bool first_good, int second_good) = 0;
   // The device list's map rows.
   virtual bool grid_visible() = 0;
   virtual bool axes_visible() = 0;
@@ -139,6 +161,12 @@ class map_submaps {
   virtual void fill_shown_pair() = 0;
   // Nothing when the list holds no submap of the number.
   virtual void select_submap(uint8_t number) = 0;
+  // The submap's colour word; false when the list holds no submap of the number.
+  virtual bool submap_colour(int number, color_t& out) = 0;
+  // The mobile beacon a submap holding the beacon is attached to; 0 none.
+  virtual int32_t attached_rovik_of(int32_t beacon) = 0;
+  // The submap filter of the list lets the beacon show.
+  virtual bool beacon_passes_filter(int32_t address) = 0;
 };
 
 // The modem on the port (device 0) as the map's buttons change it, and the action log.
@@ -216,6 +244,8 @@ class map_position_rules {
   virtual color_t smooth_track_colour() = 0;
   // Inertial tracks are coloured by the profile of the fix.
   virtual bool track_colour_by_profile() = 0;
+  // The AI track-record window is shown and does not record: live fixes leave no dots.
+  virtual bool ai_track_window_blocks() = 0;
 };
 
 // Where a fix goes besides the map: the position outputs and the user payload monitor.
@@ -341,6 +371,7 @@ class map_device_list_stand_in : public map_device_list, public stand_in {
   bool device_state(int32_t, map_device_state&) override { return false; }
   bool selected_is_modem() override { return false; }
   void device_left_map(int32_t) override {}
+  void set_fail_marks(int32_t, bool, int) override {}
   bool grid_visible() override { return false; }
   bool axes_visible() override { return false; }
 };
@@ -390,6 +421,9 @@ class map_submaps_stand_in : public map_submaps, public stand_in {
   void set_beacons_on_top(int, bool) override {}
   void fill_shown_pair() override {}
   void select_submap(uint8_t) override {}
+  bool submap_colour(int, color_t&) override { return false; }
+  int32_t attached_rovik_of(int32_t) override { return 0; }
+  bool beacon_passes_filter(int32_t) override { return true; }
 };
 
 class map_modem_stand_in : public map_modem, public stand_in {
@@ -426,6 +460,7 @@ class map_position_rules_stand_in : public map_position_rules, public stand_in {
   int32_t track_mode() override { return 0; }
   color_t smooth_track_colour() override { return 0x808080; }
   bool track_colour_by_profile() override { return false; }
+  bool ai_track_window_blocks() override { return false; }
 };
 
 class map_position_outputs_stand_in : public map_position_outputs, public stand_in {
@@ -549,6 +584,37 @@ class map_position_feed_stand_in : public map_position_feed, public stand_in {
   bool map_file_loading() override { return false; }
 };
 
+// What the track dots read of the live tracks: their fixes, the curve pick and the log
+// player that interrupt the live drawing, and the inertial post-processing. Ticks are the
+// live data's millisecond ticks, fix times the modem clock's milliseconds.
+class map_track_facts {
+ public:
+  virtual ~map_track_facts() = default;
+  virtual uint64_t tick_ms() = 0;
+  virtual bool curve_pick_active() = 0;
+  virtual bool log_player_active() = 0;
+  // The newest track fix of the address: its modem time (0 unknown) and arrival tick.
+  virtual bool last_track_fix(int32_t address, int64_t& device_time, uint64_t& arrival_tick) = 0;
+  virtual bool track_fix_fresh(int32_t address) = 0;
+  virtual bool post_processing_enabled() = 0;
+  // The address has post-processed samples; the newest fix time among them.
+  virtual bool post_processed_track(int32_t address, uint64_t& newest_fix) = 0;
+  virtual bool fix_buffer_covers(int32_t address, uint64_t fix_time) = 0;
+};
+
+class map_track_facts_stand_in : public map_track_facts, public stand_in {
+ public:
+  map_track_facts_stand_in() : stand_in("map view -> live tracks for the track dots") {}
+  uint64_t tick_ms() override;
+  bool curve_pick_active() override { return false; }
+  bool log_player_active() override { return false; }
+  bool last_track_fix(int32_t, int64_t&, uint64_t&) override { return false; }
+  bool track_fix_fresh(int32_t) override { return false; }
+  bool post_processing_enabled() override { return false; }
+  bool post_processed_track(int32_t, uint64_t&) override { return false; }
+  bool fix_buffer_covers(int32_t, uint64_t) override { return false; }
+};
+
 // The map view's links; each holds its stand-in until the wiring plugs the real one.
 struct map_view_links {
   map_device_list* devices = &shared_stand_in<map_device_list_stand_in>();
@@ -565,6 +631,7 @@ struct map_view_links {
   map_rovik_pictures* rovik_pictures = &shared_stand_in<map_rovik_pictures_stand_in>();
   map_control_actions* controls = &shared_stand_in<map_control_actions_stand_in>();
   map_position_feed* feed = &shared_stand_in<map_position_feed_stand_in>();
+  map_track_facts* track_facts = &shared_stand_in<map_track_facts_stand_in>();
 };
 
 }  // namespace vz

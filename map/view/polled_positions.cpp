@@ -1,7 +1,9 @@
 #include "map/view/polled_positions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "base/util/mono_clock.h"
 #include "map/engine/repaint_request.h"
@@ -16,6 +18,8 @@ constexpr uint8_t kStatusSubmapRecord = 0x40;
 constexpr uint8_t kQualityMask = 0x7F;
 constexpr uint8_t kNotCurrentMark = 0x80;
 constexpr uint16_t kHeadingMask = 0x0FFF;
+constexpr uint16_t kPackMarkBit = 0x8000;
+constexpr uint8_t kStatusFailedBit = 0x01;
 constexpr double kSlotsAgeSeconds = 5;
 constexpr double kSubmapSilenceSeconds = 2;
 constexpr int kExpiredSlots = 8;
@@ -34,6 +38,12 @@ void lower_coordinates_pack_hold() {
   if (hold > 0) --hold;
 }
 
+bool pack_mark_shown(int32_t address, double now) {
+  if (address < 0 || address > 255) return false;
+  const double t = coordinates_pack_state().pack_mark_time[size_t(address)];
+  return t != 0 && now - t < kPackMarkSeconds;
+}
+
 size_t pack_payload_length(const devices_coordinates_pack& pack, size_t received) {
   const size_t arrived = received > kPackPayloadOffset ? received - kPackPayloadOffset : 0;
   return std::min({size_t(pack.payload_length), kPackPayloadMax, arrived});
@@ -41,13 +51,55 @@ size_t pack_payload_length(const devices_coordinates_pack& pack, size_t received
 
 namespace {
 
-// The heading record step: what a pack record says of the device's heading.
-void take_heading(tdrawitem_ultrasound_beacon_calc& item, uint16_t word) {
-  const float h = float(word & kHeadingMask) / 10.0f;
+// The pair step of one record: the heading it carries, and for a paired mobile beacon
+// where the pair puts the record's point (and, for the newer family reported by a tarnex
+// modem, its partner's). True when the record needs no update of its own.
+struct pack_fix {
+  float x, y, z;
+  uint8_t status, quality;
+  uint32_t flags;
+  bool not_current;
+};
+
+bool pair_step(trobot_map_view& view, tdrawitem_ultrasound_beacon_calc& item, const map_device_state& dev,
+               const device_coordinates& r, pack_fix& fix) {
+  const float h = float(r.word16 & kHeadingMask) / 10.0f;
   item.heading_valid = item.heading_seen || item.has_heading();
   uint32_t bits = 0;
   std::memcpy(&bits, &h, sizeof bits);
   item.output_angle = bits;
+  if (dev.pairing_mode != 1) return false;
+  const int32_t partner = dev.paired_address;
+  item.set_heading(h, false);
+  tdrawitem_ultrasound_beacon_calc* partner_item =
+      partner >= 0 && partner <= 255 ? view.find_device_item_by_key(partner) : nullptr;
+  if (partner_item) partner_item->set_heading(h, false);
+  if (int32_t(r.address) == partner) {
+    item.set_heading(h, true);
+    return false;
+  }
+  if (item.pair_drawn) {
+    float px = item.pack_position[0], py = item.pack_position[1];
+    if (partner_item && !partner_item->position_hidden && !dev.tarnex_report) {
+      px = (px + partner_item->pack_position[0]) / 2;
+      py = (py + partner_item->pack_position[1]) / 2;
+    }
+    item.update_device_position(px, py, fix.z, fix.status, fix.quality, fix.flags, fix.not_current);
+    return true;
+  }
+  if (!dev.new_gen || !dev.tarnex_report) return false;
+  // Of the two beacons the higher address places both.
+  if (int32_t(r.address) <= partner) return true;
+  const double half = dev.pair_base / 2, a = (double(h) + 90) * std::numbers::pi / 180;
+  const float plus_x = float(fix.x + half * std::cos(a)), plus_y = float(fix.y + half * std::sin(a));
+  const float minus_x = float(fix.x - half * std::cos(a)), minus_y = float(fix.y - half * std::sin(a));
+  const bool own_minus = !dev.loc_against_center;
+  if (tdrawitem_ultrasound_beacon_calc* other = view.get_or_create_device_item(partner, uint8_t(r.channel)))
+    other->update_device_position(own_minus ? plus_x : minus_x, own_minus ? plus_y : minus_y, fix.z, fix.status,
+                                  fix.quality, fix.flags, fix.not_current);
+  fix.x = own_minus ? minus_x : plus_x;
+  fix.y = own_minus ? minus_y : plus_y;
+  return false;
 }
 
 }  // namespace
@@ -102,6 +154,9 @@ void apply_devices_coordinates_pack(trobot_map_view& view, const devices_coordin
       not_current = !rules.beacon_in_any_submap(r.address);
     }
     const bool sleeping_report = (r.byte13 & kStatusSleepingBit) && !dev.sleeping;
+    links.devices->set_fail_marks(r.address, !sleeping_report,
+                                  dev.beacon || dev.rovik ? int(!(r.byte13 & kStatusFailedBit)) : -1);
+    if (r.word16 & kPackMarkBit) values.pack_mark_time[r.address] = now;
     if (!dev.beacon && !dev.rovik) continue;
     if (!item || sleeping_report || item->external_position) continue;
     if (dev.rovik && !rules.position_usable(r.address)) continue;
@@ -114,16 +169,16 @@ void apply_devices_coordinates_pack(trobot_map_view& view, const devices_coordin
       values.last_submap_record_time = now;
       continue;
     }
-    bool handled = false;
-    take_heading(*item, r.word16);
+    pack_fix fix{x, y, z, r.byte13, uint8_t(r.byte15 & kQualityMask), 1u << (uint32_t(r.flag14_7) % 32),
+                  not_current};
+    bool handled = pair_step(view, *item, dev, r, fix);
     if (assistant) {
       handled = true;
       item->position_hidden = false;
     }
     if (item->no_fix_yet) centre = true;
     if (!handled)
-      item->update_device_position(x, y, z, r.byte13, r.byte15 & kQualityMask, 1u << (uint32_t(r.flag14_7) % 32),
-                                   not_current);
+      item->update_device_position(fix.x, fix.y, fix.z, fix.status, fix.quality, fix.flags, fix.not_current);
     item->awaiting_first_poll = false;
   }
   if (!assistant && centre && !links.submaps->frozen()) view.center_map_view();

@@ -28,7 +28,14 @@ struct coordinates_pack_values {
     uint8_t submap = 0;
   };
   std::array<point, 4> three_points{};
+  // Per address: when a pack last carried the device's mark (mono_now() seconds; 0 never).
+  std::array<double, 256> pack_mark_time{};
 };
+
+// The device painter shows a pack's mark this long.
+inline constexpr double kPackMarkSeconds = 2;
+// Whether a pack marked the address less than kPackMarkSeconds ago.
+bool pack_mark_shown(int32_t address, double now);
 
 coordinates_pack_values& coordinates_pack_state();
 // A map edit holds the packs back for this many device-list checks.

@@ -1,8 +1,11 @@
 #include "map/view/track_dots.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <string>
 
+#include "base/settings/global_params.h"
 #include "base/util/mono_clock.h"
 #include "map/engine/map_canvas.h"
 
@@ -20,6 +23,8 @@ constexpr double kLabelDropPx = 0.08 * 128;
 }  // namespace
 
 double plain_track_dot_host::dot_clock_now() { return mono_now(); }
+
+uint64_t track_dot_host::tick_ms() { return uint64_t(std::llround(mono_now() * 1000.0)); }
 
 tdrawitem_dotted_path::tdrawitem_dotted_path(trobot_map_view* owner, track_dot_host& host, size_t max_dots)
     : tdrawitem(owner), host_(host), max_dots_(std::max<size_t>(max_dots, 1)) {}
@@ -50,25 +55,12 @@ track_dot* tdrawitem_dotted_path::add_dot(uint8_t source, const tvector_3d& posi
     const uint32_t after = records_[newest_].next;
     // The record after the newest is the oldest: reused once it has expired, and taken
     // from its owner when the ring is full.
-    if (records_[after].expires <= now || records_.size() >= max_dots_) {
+    if (records_[after].expires <= now || records_.size() - free_.size() >= max_dots_) {
       at = after;
       host_.forget_dot(records_[at].source, &records_[at]);
     }
   }
-  if (at == kNone) {
-    at = uint32_t(records_.size());
-    records_.emplace_back();
-    track_dot& d = records_.back();
-    if (newest_ == kNone) {
-      d.next = d.prev = at;
-    } else {
-      track_dot& n = records_[newest_];
-      d.prev = newest_;
-      d.next = n.next;
-      records_[n.next].prev = at;
-      n.next = at;
-    }
-  }
+  if (at == kNone) at = link_new_record();
   newest_ = at;
   track_dot& d = records_[at];
   d.source = source;
@@ -80,17 +72,54 @@ track_dot* tdrawitem_dotted_path::add_dot(uint8_t source, const tvector_3d& posi
   d.fix_time = fix_time;
   d.fade_in = fade_in;
   d.flags = flags;
-  d.stamp = ++tick_;
+  d.stamp = host_.tick_ms();
   d.animation_end = 0;
   d.created = (flags & kDotNeverAges) ? now + kDotLongLife * 86400.0 : now;
   d.expires = now + (lifetime_s < 0 ? kDotLongLife : double(lifetime_s));
   return &d;
 }
 
+uint32_t tdrawitem_dotted_path::link_new_record() {
+  uint32_t at;
+  if (!free_.empty()) {
+    at = free_.back();
+    free_.pop_back();
+    records_[at] = {};
+  } else {
+    at = uint32_t(records_.size());
+    records_.emplace_back();
+  }
+  track_dot& d = records_[at];
+  if (newest_ == kNone) {
+    d.next = d.prev = at;
+    anchor_ = at;
+  } else {
+    track_dot& n = records_[newest_];
+    d.prev = newest_;
+    d.next = n.next;
+    records_[n.next].prev = at;
+    n.next = at;
+  }
+  return at;
+}
+
 void tdrawitem_dotted_path::clear_locked() {
-  for (auto& d : records_) host_.forget_dot(d.source, &d);
+  // The live tracks' newest fixes become the first-seen ticks, so that the dots after the
+  // clear are stamped from where the tracks stand, not from the clear.
+  if (gparams().us_fallback_keep_on_clear) {
+    for (size_t a = 0; a < first_seen_.size(); ++a) {
+      int64_t device_time = 0;
+      uint64_t tick = 0;
+      if (host_.last_track_fix(uint8_t(a), device_time, tick) && tick != 0) first_seen_[a] = tick;
+    }
+  } else {
+    first_seen_.fill(0);
+  }
+  last_stamped_.fill(0);
+  each_dot([&](track_dot& d) { host_.forget_dot(d.source, &d); });
   records_.clear();
-  newest_ = kNone;
+  free_.clear();
+  newest_ = anchor_ = kNone;
   suspended_ = false;
 }
 
@@ -124,6 +153,7 @@ void tdrawitem_dotted_path::set_source_colour(uint8_t source, color_t colour) {
 
 void tdrawitem_dotted_path::hide_source_dots(uint8_t source) {
   std::lock_guard lock(lock_);
+  first_seen_[source] = last_stamped_[source] = 0;
   each_dot([&](track_dot& d) {
     if (d.source == source) d.kind = kDotRemoved;
   });
@@ -142,6 +172,25 @@ void tdrawitem_dotted_path::hide_dots_near(uint8_t source, const tvector_3d& poi
 void tdrawitem_dotted_path::flag_all_dots(int32_t mask) {
   std::lock_guard lock(lock_);
   each_dot([&](track_dot& d) { d.flags |= mask; });
+}
+
+void tdrawitem_dotted_path::remove_flagged_dots(int32_t mask) {
+  std::lock_guard lock(lock_);
+  if (newest_ == kNone) return;
+  std::vector<uint32_t> doomed;
+  for (uint32_t i = 0; i < records_.size(); ++i)
+    if (!records_[i].freed && i != anchor_ && (records_[i].flags & mask)) doomed.push_back(i);
+  for (uint32_t i : doomed) {
+    track_dot& d = records_[i];
+    host_.forget_dot(d.source, &d);
+    records_[d.prev].next = d.next;
+    records_[d.next].prev = d.prev;
+    // The cursor steps back to the record before the one it pointed at.
+    if (newest_ == i) newest_ = d.prev;
+    d.freed = true;
+    d.flags = 0;
+    free_.push_back(i);
+  }
 }
 
 bool tdrawitem_dotted_path::move_fix_dot(uint8_t source, uint64_t fix_time, const tvector_3d& position) {
@@ -177,7 +226,63 @@ void tdrawitem_dotted_path::set_suspended(bool on) {
 
 size_t tdrawitem_dotted_path::record_count() {
   std::lock_guard lock(lock_);
-  return records_.size();
+  return records_.size() - free_.size();
+}
+
+bool tdrawitem_dotted_path::drawing_live_locked(uint64_t tick) {
+  const bool live = !host_.curve_pick_active() && !host_.log_player_active();
+  if (!live) {
+    interrupted_ = true;
+  } else if (interrupted_) {
+    interrupted_ = false;
+    tick_base_ = tick;
+  }
+  return live;
+}
+
+bool tdrawitem_dotted_path::track_silent(uint8_t address, uint64_t tick) {
+  int64_t device_time = 0;
+  uint64_t arrival = 0;
+  if (!host_.last_track_fix(address, device_time, arrival) || arrival == 0) return true;
+  const global_params& g = gparams();
+  const int64_t limit = g.us_fallback_no_rhu ? g.rhu_silence_ms : g.cp_live_timeout_ms;
+  return tick > arrival && int64_t(tick - arrival) > limit;
+}
+
+bool tdrawitem_dotted_path::stamp_pass_locked(uint8_t address, uint64_t tick) {
+  const uint64_t q = first_seen_[address];
+  if (q == 0) return false;
+  int64_t fix_time = 0;
+  uint64_t fix_tick = 0;
+  const bool has_fix = host_.last_track_fix(address, fix_time, fix_tick) && fix_tick != 0;
+  const uint64_t T = std::max(has_fix ? fix_tick : q, tick_base_);
+  if (!(T < tick) || !track_silent(address, tick)) return false;
+  if (T == last_stamped_[address]) return true;
+  last_stamped_[address] = T;
+  each_dot([&](track_dot& d) {
+    if (d.source != address || d.kind == kDotRemoved) return;
+    if (!(d.flags & kDotUltrasoundLayer) || (d.flags & kDotAlwaysShown)) return;
+    if (d.stamp < q || d.stamp < tick_base_) return;
+    bool newer;
+    if (!has_fix)
+      newer = true;
+    else if (fix_time != 0 && d.fix_time != 0)
+      newer = int64_t(d.fix_time) > fix_time && d.stamp >= fix_tick;
+    else
+      newer = d.stamp > fix_tick;
+    if (newer) d.flags |= kDotFallbackStamp;
+  });
+  return true;
+}
+
+bool tdrawitem_dotted_path::note_position_update(int32_t address) {
+  if (address < 0 || address > 255) return false;
+  const uint64_t tick = host_.tick_ms();
+  std::lock_guard lock(lock_);
+  if (!drawing_live_locked(tick)) return false;
+  uint64_t& first = first_seen_[size_t(address)];
+  if (first == 0) first = tick;
+  return stamp_pass_locked(uint8_t(address), tick);
 }
 
 const track_dot* tdrawitem_dotted_path::newest_dot() {
@@ -187,13 +292,41 @@ const track_dot* tdrawitem_dotted_path::newest_dot() {
 
 void tdrawitem_dotted_path::draw(map_canvas& canvas, int draw_mode) {
   if (draw_mode != 0 || !visible_flag) return;
+  const global_params& g = gparams();
+  if (host_.curve_pick_active()) {
+    // The map shows the picked moment; the live stamps wait for the pick to end.
+    if (g.us_fallback_stamp) {
+      std::lock_guard lock(lock_);
+      interrupted_ = true;
+    }
+    return;
+  }
   const color_t background = host_.background_colour();
   const int mode = host_.track_mode();
   const double timeout = host_.dots_timeout();
+  const bool inertial_hidden = mode == 1 || mode == 3, ultrasound_hidden = mode == 2 || mode == 3;
+  // The post-processed inertial track decides over inertial dots unless it keeps them.
+  const bool postproc_check = !(g.postproc_keeps_imu_track && (mode == 0 || mode == 2));
+  const bool postproc_on = host_.post_processing_enabled();
   std::array<int8_t, 256> shown;
   shown.fill(-1);
+  // Per address: the fallback verdict (stamp setting 0) and the post-processed track.
+  std::array<int8_t, 256> fallback;
+  fallback.fill(-1);
+  struct postproc_entry {
+    int8_t known = -1;
+    uint64_t newest = 0;
+  };
+  std::array<postproc_entry, 256> postproc{};
+  const uint64_t tick = host_.tick_ms();
   std::lock_guard lock(lock_);
   if (newest_ == kNone) return;
+  const bool live = drawing_live_locked(tick);
+  int32_t last_z_mm = INT32_MIN;
+  bool last_z_shown = true;
+  if (g.us_fallback_stamp && live)
+    for (size_t a = 0; a < first_seen_.size(); ++a)
+      if (first_seen_[a] != 0) stamp_pass_locked(uint8_t(a), tick);
   const double now = host_.dot_clock_now();
   const double window_start = now - timeout;
   const double scale = canvas.transform.scale();
@@ -248,9 +381,39 @@ void tdrawitem_dotted_path::draw(map_canvas& canvas, int draw_mode) {
       int8_t& s = shown[d.source];
       if (s < 0) s = host_.track_shown(d.source) ? 1 : 0;
       if (!s) continue;
-      if ((d.flags & kDotInertialLayer) && (mode == 1 || mode == 3)) continue;
-      if ((d.flags & kDotUltrasoundLayer) && (mode == 2 || mode == 3)) continue;
+      bool visible = true;
+      if ((d.flags & kDotInertialLayer) && inertial_hidden) visible = false;
+      if ((d.flags & kDotUltrasoundLayer) && ultrasound_hidden) visible = false;
+      // A hidden ultrasound dot comes back while the device's inertial track is missing.
+      if (!visible && (d.flags & kDotUltrasoundLayer) && g.layers_us_fallback) {
+        if (g.us_fallback_stamp) {
+          visible = d.flags & kDotFallbackStamp;
+        } else {
+          int8_t& f = fallback[d.source];
+          if (f < 0)
+            f = (g.us_fallback_no_rhu ? track_silent(d.source, tick) : !host_.track_fix_fresh(d.source)) ? 1 : 0;
+          visible = f != 0;
+        }
+      }
+      if (g.post_head_imu_dots && postproc_check && (d.flags & kDotInertialLayer) &&
+          (!(d.flags & kDotRestored) || g.fusion_restored_as_real) && d.fix_time != 0) {
+        postproc_entry& pe = postproc[d.source];
+        if (pe.known < 0)
+          pe.known = postproc_on && g.rhu_layers_view == 1 && host_.post_processed_track(d.source, pe.newest) ? 1 : 0;
+        if (pe.known)
+          visible = d.fix_time > pe.newest || (g.erase_only_covered && !host_.fix_buffer_covers(d.source, d.fix_time));
+        else
+          visible = g.erase_only_covered && postproc_on;
+      }
+      if (!visible) continue;
     }
+    // Tracks keep their height for long stretches: the floors are asked once per height.
+    const int32_t z_mm = int32_t(std::lround(p.z * 1000));
+    if (z_mm != last_z_mm) {
+      last_z_mm = z_mm;
+      last_z_shown = host_.z_visible(z_mm);
+    }
+    if (!last_z_shown) continue;
     color_t colour = d.colour;
     if (a < 1) colour = color_blend(colour, background, float(std::max(a, 0.0)));
     float radius = d.size > 0 ? d.size : float(r);  // metres

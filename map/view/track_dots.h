@@ -57,6 +57,7 @@ struct track_dot {
   uint64_t stamp = 0;
   // Ring links, as indexes into the path's records.
   uint32_t next = 0, prev = 0;
+  bool freed = false;  // unlinked, waiting to be taken again
 };
 
 // What a path needs of the map around it.
@@ -74,6 +75,26 @@ class track_dot_host {
   virtual double dots_timeout() = 0;
   // The device item of the source drops its pointer to the record.
   virtual void forget_dot(uint8_t source, const track_dot* dot) = 0;
+
+  // What the filters of the draw and the fallback stamps read of the floors and of the live
+  // tracks. A host that knows none of it shows every floor and has no track fixes.
+  // The floors filter shows a height (millimetres).
+  virtual bool z_visible(int32_t /*z_mm*/) { return true; }
+  // Milliseconds of the tick the live tracks stamp their fixes' arrivals with.
+  virtual uint64_t tick_ms();
+  // A point pick on the track curves / the log player interrupts the live drawing.
+  virtual bool curve_pick_active() { return false; }
+  virtual bool log_player_active() { return false; }
+  // The newest track fix of the address: its modem-clock time (0 unknown) and arrival tick.
+  virtual bool last_track_fix(uint8_t /*address*/, int64_t& /*device_time*/, uint64_t& /*arrival_tick*/) {
+    return false;
+  }
+  virtual bool track_fix_fresh(uint8_t /*address*/) { return false; }
+  // Inertial post-processing is on; the address has a post-processed track (newest fix
+  // time, modem clock); its fix buffer covers a fix time.
+  virtual bool post_processing_enabled() { return false; }
+  virtual bool post_processed_track(uint8_t /*address*/, uint64_t& /*newest_fix*/) { return false; }
+  virtual bool fix_buffer_covers(uint8_t /*address*/, uint64_t /*fix_time*/) { return false; }
 };
 
 // A host that shows every track on a white map with the PC's monotonic clock and nothing
@@ -105,10 +126,16 @@ class tdrawitem_dotted_path : public tdrawitem {
   void hide_source_dots(uint8_t source);
   void hide_dots_near(uint8_t source, const tvector_3d& point, double radius, double margin);
   void flag_all_dots(int32_t mask);
+  // Unlinks and frees every dot but the ring's first whose flags share a bit with the mask.
+  void remove_flagged_dots(int32_t mask);
   // Moves the restored dot of the source with the fix time; false when none is recent.
   bool move_fix_dot(uint8_t source, uint64_t fix_time, const tvector_3d& position);
   void request_clear();
   void set_suspended(bool on);
+  // A position update of the address: its first-seen tick is noted and its ultrasound dots
+  // newer than its newest track fix are stamped for the fallback once the track fell
+  // silent. True when the address's track is silent and its dots stamped.
+  bool note_position_update(int32_t address);
 
   bool visible() override { return visible_flag; }
   void draw(map_canvas& canvas, int draw_mode) override;
@@ -137,7 +164,16 @@ class tdrawitem_dotted_path : public tdrawitem {
   uint32_t newest_ = kNone;
   bool clear_pending_ = false;
   bool suspended_ = false;
-  uint64_t tick_ = 0;
+  // Where the ring starts; the record before it is the oldest.
+  uint32_t anchor_ = kNone;
+  // Records freed by remove_flagged_dots, taken again before the deque grows.
+  std::vector<uint32_t> free_;
+  // Per address: the tick of the first update since the last reset, and the fix tick the
+  // last stamping pass used.
+  std::array<uint64_t, 256> first_seen_{};
+  std::array<uint64_t, 256> last_stamped_{};
+  bool interrupted_ = false;
+  uint64_t tick_base_ = 0;
   // The contrast of the last colour on the last background.
   color_t contrast_in_ = 0, contrast_bg_ = 0, contrast_out_ = 0;
   bool contrast_cached_ = false;
@@ -154,9 +190,17 @@ class tdrawitem_dotted_path : public tdrawitem {
 
   void clear_locked();
   color_t contrasted(color_t colour, color_t background);
+  // Whether drawing is live (no curve pick, no log player); the tick base follows the
+  // return to live.
+  bool drawing_live_locked(uint64_t tick);
+  bool track_silent(uint8_t address, uint64_t tick);
+  bool stamp_pass_locked(uint8_t address, uint64_t tick);
+  // A new record linked in after the newest (or the first of an empty ring).
+  uint32_t link_new_record();
   template <typename F>
   void each_dot(F&& f) {
-    for (auto& d : records_) f(d);
+    for (auto& d : records_)
+      if (!d.freed) f(d);
   }
 };
 

@@ -817,6 +817,8 @@ void Tvodudoduz_graph_form::paint_map(QPainter& p, const QRect& area) {
   }
   if (!(freeze_.reuse_picture() && same_size)) {
     back_buffer_->resize(std::max(w, 1), std::max(h, 1));
+    // The map's pixels are clipped to the visible panel; without a clip nothing is plotted.
+    back_buffer_->set_clip(w, h);
     back_buffer_->fill(w, h, map_background_color(map_background_, view_plane_tint_) | 0xFF000000);
     view_.render_map_view(*back_buffer_, 0);
   }

@@ -23,6 +23,7 @@
 #include "devices/records/applicability.h"
 #include "devices/ports/port_units.h"
 #include "devices/records/robots_list.h"
+#include "map/view/polled_positions.h"
 #include "program/wiring/wiring.h"
 #include "tessaro.h"
 
@@ -132,6 +133,10 @@ class device_list_services : public device_list_stand_in {
   void cpu_gated_command_done(uint8_t address) override {
     if (trobots_list* list = robots_list()) list->schedule_wake(address);
   }
+  // The hold of the position packs is the map's: the packs' applier reads the same count.
+  int32_t submap_countdown() override { return coordinates_pack_state().hold; }
+  void set_submap_countdown(int32_t checks) override { hold_coordinates_packs(checks); }
+  void lower_submap_countdown() override { lower_coordinates_pack_hold(); }
 };
 
 // Of the start-up's device steps only the model start is built; the defaults (shipped

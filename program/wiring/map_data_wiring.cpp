@@ -417,6 +417,20 @@ class view_submaps : public map_submaps {
   void select_submap(uint8_t number) override {
     if (tsubmap* s = main_submaps().find_submap(number)) main_submaps().select_submap(s);
   }
+  bool submap_colour(int number, color_t& out) override {
+    const tsubmap* s = main_submaps().find_submap(number);
+    if (!s) return false;
+    out = color_t(s->colour);
+    return true;
+  }
+  int32_t attached_rovik_of(int32_t beacon) override {
+    if (beacon < 0 || beacon > 255) return 0;
+    const tsubmap* s = main_submaps().find_attached_submap(uint8_t(beacon));
+    return s ? s->settings.attach_rovik : 0;
+  }
+  bool beacon_passes_filter(int32_t address) override {
+    return address < 0 || address > 255 || main_submaps().beacon_shown(uint8_t(address));
+  }
 };
 
 // The map view's submap plane.

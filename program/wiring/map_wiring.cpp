@@ -204,7 +204,15 @@ class devices_for_map_view : public map_device_list {
     out.robot_colour = d->robot_colour();
     out.name = d->device_name;
     out.selected = list->is_selected(d);
+    fill_pair_and_drawing_rows(*d, out);
     return true;
+  }
+  void set_fail_marks(int32_t address, bool first_good, int second_good) override {
+    trobots_list* list = robots_list();
+    trobot_vodudoduz_parameters* d = list ? list->device(address) : nullptr;
+    if (!d) return;
+    d->communication_status.set(first_good);
+    if (second_good >= 0) d->location_status.set(second_good != 0);
   }
   bool selected_is_modem() override {
     trobots_list* list = robots_list();
@@ -215,6 +223,27 @@ class devices_for_map_view : public map_device_list {
   void device_left_map(int32_t) override {}
   bool grid_visible() override { return gparams().map_grid_visible; }
   bool axes_visible() override { return gparams().map_axes_visible; }
+
+ private:
+  // The rows of pairs, the virtual pen and the dot size, the readiness of a mobile beacon.
+  static void fill_pair_and_drawing_rows(trobot_vodudoduz_parameters& d, map_device_state& out) {
+    const tdevice_rows& r = d.rows;
+    if (r.pairing_mode) out.pairing_mode = r.pairing_mode->value();
+    if (r.address_of_paired_rovik) out.paired_address = r.address_of_paired_rovik->value();
+    if (r.location_against_center) out.loc_against_center = r.location_against_center->value() != 0;
+    if (r.pairing_pair_base) out.pair_base = r.pairing_pair_base->value();
+    out.new_gen = device_type_is_new_gen(d.type_code, d.variant);
+    if (r.virtual_pen_drawing) out.imu_drawing = r.virtual_pen_drawing->value() != 0;
+    if (r.virtual_pen_draw_diameter) out.imu_draw_rad_cm = r.virtual_pen_draw_diameter->value();
+    if (r.virtual_pen_erase_diameter) out.imu_erase_rad_cm = r.virtual_pen_erase_diameter->value();
+    if (r.quality_dependent_track_dots_size) out.quality_dot_size = r.quality_dependent_track_dots_size->value() != 0;
+    if (r.maximum_track_dot_radius) out.quality_dot_max_cm = r.maximum_track_dot_radius->value();
+    if (r.track_dot_size_change_coef) out.quality_dot_size_coef = r.track_dot_size_change_coef->value();
+    if (r.track_dot_color_change_coef) out.quality_dot_colour_coef = r.track_dot_color_change_coef->value();
+    out.init_confirmed = d.init_confirmed();
+    out.no_connection = d.no_connection_state();
+    out.answer_overdue = d.is_answer_overdue();
+  }
 };
 
 // The zone editors' link to the map window: its keys, its notice, its background and the
@@ -287,6 +316,7 @@ class map_startup : public startup_map_stand_in {
     p.view = new trobot_map_view();
     p.view->links().devices = &view_devices_;
     plug_map_position_feed(p.view->links());
+    plug_map_track_facts(p.view->links());
     p.view->links().submaps = &map_view_submaps();
     plug_map_data_view_links(p.view->links());
     // What the map view still answers with its stand-ins.
@@ -382,8 +412,12 @@ class map_for_live : public live_map, public playback_map {
     if (!item) return false;
     if (u.stamp != 0) item->set_pending_stream_time(u.stamp, u.kind);
     const uint32_t flags = uint32_t(u.kind) | (u.invalid ? kFixNotNew : 0);
+    const bool first = item->no_fix_yet;
     item->update_device_position(float(u.x), float(u.y), float(u.z), uint8_t(u.style),
                                  uint8_t(std::clamp(u.quality, 0, 100)), flags, false);
+    // A device's first fix brings the map to it, unless the map is frozen.
+    trobot_map_view* view = current_map_view();
+    if (first && !item->no_fix_yet && view && !view->links().submaps->frozen()) view->center_map_view();
     return true;
   }
   void set_heading(int32_t address, bool valid, double degrees) override {

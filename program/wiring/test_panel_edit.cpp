@@ -5,6 +5,7 @@
 // caption open them; a click into the row's value cell opens its editor; the value is typed
 // and Enter pressed, and "Write changes" clicked where the row waits for it. At the close
 // one line tells how far it came ("vodudoduz test panel edit: ...").
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -208,11 +209,33 @@ class panel_edit_driver : public QObject {
   tvodudoduz_parameter* row_ = nullptr;
 };
 
+// VODUDODUZ_TEST_PRESS=<object name>@<ms>: a left click on the named button that long
+// after the start, as the operator's pointer would give it.
+void press_from_environment() {
+  const char* v = std::getenv("VODUDODUZ_TEST_PRESS");
+  if (!v) return;
+  const std::string text = v;
+  const size_t at = text.rfind('@');
+  if (at == std::string::npos || at == 0) return;
+  const QString name = QString::fromStdString(text.substr(0, at));
+  const int delay = std::max(0, std::atoi(text.substr(at + 1).c_str()));
+  QTimer::singleShot(delay, qApp, [name] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* button = top->findChild<QAbstractButton*>(name)) {
+        click_at(button, button->rect().center());
+        std::fprintf(stderr, "vodudoduz test press: %s\n", name.toStdString().c_str());
+        return;
+      }
+    std::fprintf(stderr, "vodudoduz test press: no %s\n", name.toStdString().c_str());
+  });
+}
+
 }  // namespace
 
 void wire_test_panel_edit() {
   if (test_quit_after_ms() <= 0) return;
   if (std::optional<panel_edit_plan> plan = plan_from_environment()) new panel_edit_driver(*plan);
+  press_from_environment();
 }
 
 }  // namespace vz

@@ -72,6 +72,8 @@ void plug_map_data_window_links(map_window_links& links);
 // The map view's fixes feed the curve counters and the recorder's motion measure.
 struct map_view_links;
 void plug_map_position_feed(map_view_links& links);
+// The map view's track dots read the live tracks.
+void plug_map_track_facts(map_view_links& links);
 // Where the real-time players' flushes draw and log: the map's track paths and dot rings.
 class rtp_track_target;
 rtp_track_target& map_rtp_track_target();
@@ -93,7 +95,8 @@ bool beacons_autodetect_status_text(std::string& text);
 // bound to the device list once the device model has started.
 void wire_parameter_panel();
 // For tests of the whole program: an edit in the parameter panel driven by the toolkit's
-// own events, when VODUDODUZ_TEST_PANEL_EDIT asks for one.
+// own events, when VODUDODUZ_TEST_PANEL_EDIT asks for one; a press of a named button when
+// VODUDODUZ_TEST_PRESS asks for one.
 void wire_test_panel_edit();
 // The map data: the system's submap list, plugged into the submap rows, the modem's
 // devices/submaps mask, the modem state and the map view's submap plane; runs after

@@ -22,6 +22,17 @@ class plugged {
   Link* before_;
 };
 
+// The device list's count of checks that hold the position packs back.
+class countdown_device_list : public vz::device_list_stand_in {
+ public:
+  int32_t countdown = 0;
+  int32_t submap_countdown() override { return countdown; }
+  void set_submap_countdown(int32_t checks) override { countdown = checks; }
+  void lower_submap_countdown() override {
+    if (countdown > 0) --countdown;
+  }
+};
+
 class journal_capture : public vz::automation_stand_in {
  public:
   explicit journal_capture(std::vector<std::string>& lines) : lines_(lines) {}

@@ -26,6 +26,7 @@ struct fuzz_devices : vz::map_device_list {
   }
   bool selected_is_modem() override { return true; }
   void device_left_map(int32_t) override {}
+  void set_fail_marks(int32_t, bool, int) override {}
   bool grid_visible() override { return false; }
   bool axes_visible() override { return false; }
 };

@@ -11,6 +11,7 @@
 #include "base/util/mono_clock.h"
 #include "devices/records/list_rows.h"
 #include "tests/devices/blocks/network_fixture.h"
+#include "tests/devices/link_fakes.h"
 
 using namespace vz;
 
@@ -79,6 +80,22 @@ TEST_F(submap_params_blocks, the_current_submap_is_written_with_its_angle_normal
   EXPECT_EQ(b[20] | b[21] << 8, 35000);
   EXPECT_EQ(model.written, (std::vector<uint8_t>{5}));
   EXPECT_EQ(journal_lines("DEVICE-WRITE submap parameters: cpu=" + d0->mask_read_cpu + " submap=5"), 1);
+}
+
+// Packs the modem computed with the old submap would throw the devices back: a write holds
+// them for six system checks.
+TEST_F(submap_params_blocks, a_submap_write_holds_the_position_packs_for_six_checks) {
+  testsupport::countdown_device_list counts;
+  testsupport::plugged<device_list_link> plug(device_links().device_list, counts);
+  model.order = {5};
+  model.current = 5;
+  ASSERT_TRUE(write_submap_params(*d0, 0, false, 0));
+  EXPECT_EQ(counts.countdown, 6);
+  model.current = 77;  // not in the list: nothing written, nothing held
+  counts.countdown = 0;
+  EXPECT_FALSE(write_submap_params(*d0, 0, false, 0));
+  EXPECT_EQ(counts.countdown, 0);
+  drain();
 }
 
 TEST_F(submap_params_blocks, a_written_submap_leaves_no_submap_row_modified) {

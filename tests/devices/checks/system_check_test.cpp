@@ -14,6 +14,7 @@
 #include "devices/ports/port_units.h"
 #include "devices/checks/check_fixture.h"
 #include "support/temp_folder.h"
+#include "tests/devices/link_fakes.h"
 
 using namespace vz;
 
@@ -64,6 +65,18 @@ class system_check_test : public testsupport::check_test {
   testsupport::temp_folder dir_;
   std::unique_ptr<tdevice_supported_versions> versions_;
 };
+
+TEST_F(system_check_test, each_run_lowers_the_hold_of_the_position_packs) {
+  testsupport::countdown_device_list counts;
+  testsupport::plugged<device_list_link> plug(device_links().device_list, counts);
+  device(0, kModem);
+  tsystem_check check = make_check();
+  counts.countdown = 2;
+  for (int32_t expected : {1, 0, 0}) {
+    check.run();
+    EXPECT_EQ(counts.countdown, expected);
+  }
+}
 
 // A message not posted again goes at the first rebuild after its lifetime; one posted again
 // with the same text keeps its place, one whose text changed moves to the front of its order.

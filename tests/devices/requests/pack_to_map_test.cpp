@@ -36,6 +36,7 @@ struct records_for_map : map_device_list {
   }
   bool selected_is_modem() override { return true; }
   void device_left_map(int32_t) override {}
+  void set_fail_marks(int32_t, bool, int) override {}
   bool grid_visible() override { return false; }
   bool axes_visible() override { return false; }
 };

@@ -231,10 +231,17 @@ TEST_F(DeviceDrawing, WhichItemsAreDrawn) {
     bool controls_robot = false;
     int32_t robot_level = 0;
     bool robot = false;
+    bool filtered_out = false, stream = false;
+    int32_t required_awake = 0;  // 8 awake, 9 asleep, 10 unknown
     bool drawn = true;
   };
   const row rows[] = {
       {.name = "a beacon in a submap"},
+      {.name = "a beacon the submap filter hides", .filtered_out = true, .drawn = false},
+      {.name = "a beacon the submap filter hides while a stream runs", .filtered_out = true, .stream = true},
+      {.name = "a beacon that needs an awake device", .required_awake = 8},
+      {.name = "a beacon that needs a sleeping device", .required_awake = 9, .drawn = false},
+      {.name = "a beacon that needs an unknown device", .required_awake = 10, .drawn = false},
       {.name = "a beacon in no submap", .in_submap = false, .drawn = false},
       {.name = "a beacon in no submap of a tarnex system", .in_submap = false, .tarnex = true},
       {.name = "a stale item", .fresh = false, .drawn = false},
@@ -261,10 +268,15 @@ TEST_F(DeviceDrawing, WhichItemsAreDrawn) {
     position_rules.in_submap = r.in_submap;
     rules.tarnex = r.tarnex;
     rules.robot_level = r.robot_level;
+    rules.stream = r.stream;
+    submaps.filtered_out.assign(r.filtered_out ? 1 : 0, 5);
+    beacon(8);
+    beacon(9).sleeping = true;
     floors.z_visible = r.z_visible;
     auto* item = place(5, -5, 0);
     item->fresh = r.fresh;
     item->position_hidden = r.hidden;
+    item->required_awake_address = r.required_awake;
     render();
     EXPECT_EQ(item->drawn_in_frame, r.drawn);
     view->remove_all_device_items();
@@ -631,6 +643,87 @@ TEST_F(DeviceDrawing, AMobileBeaconStaleForEightAndAHalfSecondsDisappears) {
   item->update_device_position(-5, 0, 0, 0, 100, vz::kFixStream, false);
   render();
   EXPECT_TRUE(item->drawn_in_frame);
+}
+
+TEST_F(DeviceDrawing, AMobileBeaconIsDrawnOnlyWhileItsLinkIsInOrder) {
+  struct row {
+    const char* name;
+    bool init_confirmed = true, ready = true, no_connection = false, overdue = false, capture = false;
+    bool drawn = true;
+  };
+  const row rows[] = {
+      {.name = "in order"},
+      {.name = "initialisation not confirmed", .init_confirmed = false, .drawn = false},
+      {.name = "initialisation not confirmed, stream capture on", .init_confirmed = false, .capture = true},
+      {.name = "not ready", .ready = false, .drawn = false},
+      {.name = "no connection", .no_connection = true, .drawn = false},
+      {.name = "an answer overdue", .overdue = true, .drawn = false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    vz::map_device_state& m = rovik(7);
+    m.init_confirmed = r.init_confirmed;
+    m.ready = r.ready;
+    m.no_connection = r.no_connection;
+    m.answer_overdue = r.overdue;
+    vz::gparams().stream_capture = r.capture;
+    auto* item = view->get_or_create_device_item(7, 0);
+    item->update_device_position(-5, 0, 0, 0, 100, vz::kFixStream, false);
+    render();
+    EXPECT_EQ(item->drawn_in_frame, r.drawn);
+    view->remove_all_device_items();
+  }
+}
+
+TEST_F(DeviceDrawing, IconsOfMarkedReferenceAndCarriedBeacons) {
+  struct row {
+    const char* name;
+    bool pack_mark, reference, carried;
+    color_t at_8px;
+  };
+  const row rows[] = {
+      {"plain beacon", false, false, false, kGreen},
+      {"marked by the last pack", true, false, false, 0xFF00FF},
+      {"reference of the assistant", false, true, false, 0x800080},
+      {"in a submap a mobile beacon carries", false, false, true, kBlue},
+  };
+  rovik(9);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    beacon(5).reference_beacon = r.reference;
+    submaps.attached.clear();
+    if (r.carried) submaps.attached[5] = 9;
+    vz::coordinates_pack_state().pack_mark_time[5] = r.pack_mark ? clock.now() : 0;
+    place(5, -5, 0)->position_flags = 0;
+    render();
+    EXPECT_EQ(colour_at({-5, 0, 0}, -8, 0), r.at_8px);
+    view->remove_all_device_items();
+  }
+  // The mark shows for two seconds.
+  submaps.attached.clear();
+  vz::coordinates_pack_state().pack_mark_time[5] = clock.now();
+  place(5, -5, 0)->position_flags = 0;
+  clock.advance(2);
+  render();
+  EXPECT_EQ(colour_at({-5, 0, 0}, -8, 0), kGreen);
+  vz::coordinates_pack_state() = {};
+}
+
+TEST_F(DeviceDrawing, BeaconsOfASubmapCarriedByAHiddenMobileBeaconVanish) {
+  beacon(5);
+  rovik(9);
+  submaps.attached[5] = 9;
+  auto* beacon_item = place(5, -5, 0);
+  render();
+  EXPECT_TRUE(beacon_item->drawn_in_frame);  // the carrier has no item yet
+  auto* carrier = view->get_or_create_device_item(9, 0);
+  carrier->position_hidden = true;
+  render();
+  EXPECT_FALSE(beacon_item->visible_in_frame);
+  EXPECT_FALSE(beacon_item->drawn_in_frame);
+  carrier->position_hidden = false;
+  render();
+  EXPECT_TRUE(beacon_item->drawn_in_frame);
 }
 
 // ---- Heading and pairs ----

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,6 +48,9 @@ struct fake_devices : vz::map_device_list {
   }
   bool selected_is_modem() override { return selected_modem; }
   void device_left_map(int32_t a) override { left_map.push_back(a); }
+  // Fail marks of the position packs: address, first good, second good (-1 none).
+  std::vector<std::array<int32_t, 3>> fail_marks;
+  void set_fail_marks(int32_t a, bool first, int second) override { fail_marks.push_back({a, first, second}); }
   bool grid_visible() override { return grid; }
   bool axes_visible() override { return axes; }
   // A stationary beacon of a type the beacon painter draws.
@@ -134,6 +139,19 @@ struct fake_submaps : vz::map_submaps {
   void set_beacons_on_top(int n, bool on) override { list[n].on_top = on; }
   void fill_shown_pair() override { ++pairs_filled; }
   void select_submap(uint8_t n) override { selected_by_click.push_back(n); }
+  std::map<int, vz::color_t> colours;
+  std::map<int32_t, int32_t> attached;  // beacon -> mobile beacon its submap is attached to
+  std::vector<int32_t> filtered_out;
+  bool submap_colour(int n, vz::color_t& out) override {
+    auto it = colours.find(n);
+    if (it == colours.end()) return false;
+    out = it->second;
+    return true;
+  }
+  int32_t attached_rovik_of(int32_t b) override { return attached.count(b) ? attached[b] : 0; }
+  bool beacon_passes_filter(int32_t a) override {
+    return std::find(filtered_out.begin(), filtered_out.end(), a) == filtered_out.end();
+  }
 };
 
 struct fake_modem : vz::map_modem {

@@ -37,6 +37,8 @@ struct fake_rules : vz::map_position_rules {
   vz::color_t smooth_track_colour() override { return 0x123456; }
   bool by_profile = false;
   bool track_colour_by_profile() override { return by_profile; }
+  bool ai_blocks = false;
+  bool ai_track_window_blocks() override { return ai_blocks; }
 };
 
 struct output_line {
@@ -57,11 +59,18 @@ struct fake_outputs : vz::map_position_outputs {
   void user_payload(const uint8_t* d, int32_t n) override { payloads.emplace_back(d, d + n); }
 };
 
+// The live tracks as the dots see them: a log player that may play, no fixes.
+struct fake_track_facts : vz::map_track_facts_stand_in {
+  bool player = false;
+  bool log_player_active() override { return player; }
+};
+
 class Positions : public maptest::map_view_test {
  protected:
   Positions() {
     links.positions = &rules;
     links.outputs = &outputs;
+    links.track_facts = &facts;
     make_view();
     vz::coordinates_pack_state() = {};
     vz::take_map_repaint_request();
@@ -84,6 +93,7 @@ class Positions : public maptest::map_view_test {
   }
   fake_rules rules;
   fake_outputs outputs;
+  fake_track_facts facts;
 };
 
 // ---- Live fixes ----
@@ -412,6 +422,178 @@ TEST_F(Positions, StreamPositions) {
   vz::apply_stream_position(*view, bad);
   EXPECT_FLOAT_EQ(float(item(40)->map_position().x), 2.5f);
   EXPECT_TRUE(item(40)->position_hidden);
+}
+
+// ---- Track dots of live fixes ----
+
+TEST_F(Positions, DotRulesOfTheAiWindowThePlayerAndTheVirtualPen) {
+  struct row {
+    const char* name;
+    bool ai_blocks, player;
+    bool pen;
+    int32_t pen_mode;
+    bool dot;
+    int32_t flags;  // of the new dot
+    float size;
+    bool old_dot_erased;
+  } rows[] = {
+      {"plain", false, false, false, 0, true, vz::kDotUltrasoundLayer, 0, false},
+      {"AI window waiting", true, false, false, 0, false, 0, 0, false},
+      {"log player", false, true, false, 0, true, vz::kDotNeverAges, 0, false},
+      {"pen row only", false, false, true, 0, true, vz::kDotUltrasoundLayer, 0.1f, false},
+      {"pen drawing itself", false, false, true, 1, false, 0, 0, false},
+      {"pen erasing", false, false, true, 2, false, 0, 0, true},
+  };
+  vz::gparams().us_fallback_stamp = 0;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    view->remove_all_device_items();
+    view->track_path()->clear();
+    add_rovik(50);
+    vz::map_device_state& d = devices.states[50];
+    d.imu_drawing = r.pen;
+    d.imu_draw_mode = r.pen_mode;
+    d.imu_draw_rad_cm = 20;
+    d.imu_erase_rad_cm = 10;
+    // An older dot 5 cm away: inside the eraser's 10 cm + 10 cm margin.
+    const vz::track_dot* old = view->track_path()->add_dot(50, {1.05, 1, 0}, 0xFF0000, 999, vz::kDotNormal, -1,
+                                                            vz::kDotUltrasoundLayer, 0, 0, 0);
+    rules.ai_blocks = r.ai_blocks;
+    facts.player = r.player;
+    item(50)->update_device_position(1, 1, 0, 0, 100, vz::kFixStream, false);
+    EXPECT_EQ(old->kind == vz::kDotRemoved, r.old_dot_erased);
+    const vz::track_dot* dot = newest_dot();
+    ASSERT_EQ(dot != old, r.dot);
+    if (!r.dot) continue;
+    EXPECT_EQ(dot->flags, r.flags);
+    EXPECT_FLOAT_EQ(dot->size, r.size);
+  }
+  rules.ai_blocks = false;
+  facts.player = false;
+}
+
+TEST_F(Positions, QualitySetsTheDotSizeAndFadesLargeDots) {
+  vz::gparams().us_fallback_stamp = 0;
+  transform.set_scale(200);  // the path's own radius is 1.28 cm here
+  devices.add_modem(0);
+  vz::map_device_state& d0 = devices.states[0];
+  d0.quality_dot_size = true;
+  d0.quality_dot_max_cm = 10;  // at most 5 cm
+  d0.quality_dot_size_coef = 1;
+  d0.quality_dot_colour_coef = 1;
+  struct row {
+    uint8_t quality;
+    float size;
+    float fade;  // the share of the dot's own colour
+  } rows[] = {
+      // A good fix gives the smallest dot, 2 cm, in its own colour.
+      {100, 0.02f, 1.0f},
+      // A bad one the largest, faded to 2 / 5 of its colour.
+      {0, 0.05f, 0.4f},
+  };
+  add_rovik(51);
+  for (const row& r : rows) {
+    item(51)->update_device_position(1, 1, 0, 0, r.quality, vz::kFixStream, false);
+    const vz::track_dot* dot = newest_dot();
+    ASSERT_NE(dot, nullptr);
+    EXPECT_NEAR(dot->size, r.size, 1e-6) << int(r.quality);
+    EXPECT_EQ(dot->colour, vz::color_ensure_contrast(vz::color_blend(0xFF0000, 0xFFFFFF, r.fade), 0xFFFFFF, 3))
+        << int(r.quality);
+  }
+  // Zoomed out the quality dots are smaller than the path's own and leave it the size.
+  transform.set_scale(50);
+  item(51)->update_device_position(1, 1, 0, 0, 0, vz::kFixStream, false);
+  EXPECT_EQ(newest_dot()->size, 0);
+}
+
+// ---- What the packs tell besides the positions ----
+
+TEST_F(Positions, PacksMarkTheFailStatesAndThePackMark) {
+  add_rovik(60);
+  devices.add_beacon(61);
+  devices.add_modem(62);
+  devices_coordinates_pack pack{};
+  put_record(pack, 0, 60, 1000, 1000, 0x01);  // a failed position
+  put_record(pack, 1, 61, 1000, 1000, 0x20);  // reports sleeping while awake
+  put_record(pack, 2, 62, 1000, 1000, 0x00);
+  pack.devices[0].word16 = 0x8000;  // the pack marks the mobile beacon
+  vz::apply_devices_coordinates_pack(*view, pack);
+  const std::vector<std::array<int32_t, 3>> expected = {{60, 1, 0}, {61, 0, 1}, {62, 1, -1}};
+  EXPECT_EQ(devices.fail_marks, expected);
+  EXPECT_TRUE(vz::pack_mark_shown(60, clock.now() + 1.9));
+  EXPECT_FALSE(vz::pack_mark_shown(60, clock.now() + 2.0));
+  EXPECT_FALSE(vz::pack_mark_shown(61, clock.now()));
+  EXPECT_FALSE(vz::pack_mark_shown(300, clock.now()));
+}
+
+TEST_F(Positions, SubmapDotsTakeTheColourOfTheirSubmap) {
+  rules.submap_mode = true;
+  submaps.colours[2] = 0x00AA00;
+  add_rovik(63);
+  struct row {
+    uint8_t submap;  // 1-based
+    double x;
+    vz::color_t colour;
+  } rows[] = {{3, 1, 0x00AA00}, {5, 1, 0xFF0000}, {3, 0, 0xFF0000}};  // unknown; freed slot
+  for (const row& r : rows) {
+    item(63)->update_submap_position(float(r.x), 0, 0, r.submap, 0, 0);
+    ASSERT_NE(newest_dot(), nullptr);
+    EXPECT_EQ(newest_dot()->colour, vz::color_ensure_contrast(r.colour, 0xFFFFFF, 3)) << int(r.submap) << " " << r.x;
+    EXPECT_EQ(newest_dot()->source, 0);
+  }
+}
+
+TEST_F(Positions, PairedBeaconsOfTheNewerFamilyArePlacedByTheHigherAddress) {
+  for (int32_t a : {20, 21}) {
+    add_rovik(a);
+    vz::map_device_state& d = devices.states[a];
+    d.pairing_mode = 1;
+    d.paired_address = a == 20 ? 21 : 20;
+    d.new_gen = d.tarnex_report = true;
+    d.pair_base = 0.4;
+  }
+  devices_coordinates_pack pack{};
+  put_record(pack, 0, 20, 5000, 5000);
+  vz::apply_devices_coordinates_pack(*view, pack);
+  EXPECT_TRUE(item(20)->no_fix_yet);  // the lower address waits for its partner's record
+  put_record(pack, 0, 21, 1000, 1000);
+  pack.devices[0].word16 = 0;  // heading 0: the pair lies across it, along y
+  vz::apply_devices_coordinates_pack(*view, pack);
+  EXPECT_NEAR(item(21)->map_position().x, 1, 1e-6);
+  EXPECT_NEAR(item(21)->map_position().y, 0.8, 1e-6);
+  EXPECT_NEAR(item(20)->map_position().x, 1, 1e-6);
+  EXPECT_NEAR(item(20)->map_position().y, 1.2, 1e-6);
+  // Against the centre the two sides swap.
+  devices.states[21].loc_against_center = true;
+  vz::apply_devices_coordinates_pack(*view, pack);
+  EXPECT_NEAR(item(21)->map_position().y, 1.2, 1e-6);
+  EXPECT_NEAR(item(20)->map_position().y, 0.8, 1e-6);
+}
+
+TEST_F(Positions, ADrawnPairMovesToTheMiddleOfItsPackPositions) {
+  for (int32_t a : {22, 23}) {
+    add_rovik(a);
+    devices.states[a].pairing_mode = 1;
+    devices.states[a].paired_address = a == 22 ? 23 : 22;
+  }
+  item(23)->pack_position[0] = 4;
+  item(23)->position_hidden = false;
+  item(22)->pair_drawn = true;
+  devices_coordinates_pack pack{};
+  put_record(pack, 0, 22, 2000, 0);
+  pack.devices[0].word16 = 900;  // 90 degrees
+  vz::apply_devices_coordinates_pack(*view, pack);
+  EXPECT_NEAR(item(22)->map_position().x, 3, 1e-6);
+  EXPECT_FLOAT_EQ(item(22)->heading, 90);
+  EXPECT_FLOAT_EQ(item(23)->heading, 90);  // the partner takes the heading too
+  EXPECT_FALSE(item(22)->heading_valid);
+  // A beacon paired with itself shows its first heading at once.
+  add_rovik(24);
+  devices.states[24].pairing_mode = 1;
+  devices.states[24].paired_address = 24;
+  put_record(pack, 0, 24, 2000, 0);
+  vz::apply_devices_coordinates_pack(*view, pack);
+  EXPECT_TRUE(item(24)->heading_valid);
 }
 
 }  // namespace

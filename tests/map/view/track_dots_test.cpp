@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <vector>
 
+#include "base/settings/global_params.h"
 #include "map/engine/bmp_buf.h"
 #include "map/engine/map_canvas.h"
 #include "map/engine/map_view_transform.h"
@@ -28,6 +30,38 @@ struct fake_host : vz::track_dot_host {
   vz::color_t background_colour() override { return 0xFFFFFF; }
   double dots_timeout() override { return 0; }
   void forget_dot(uint8_t, const track_dot* d) override { forgotten.push_back(d); }
+  // The floors and the live tracks.
+  bool floor_shown = true;
+  bool z_visible(int32_t) override { return floor_shown; }
+  uint64_t tick = 5000000;
+  uint64_t tick_ms() override { return tick; }
+  bool pick = false;
+  bool curve_pick_active() override { return pick; }
+  struct fix {
+    int64_t device_time;
+    uint64_t tick;
+  };
+  std::map<uint8_t, fix> fixes;
+  bool last_track_fix(uint8_t a, int64_t& device_time, uint64_t& arrival) override {
+    auto it = fixes.find(a);
+    if (it == fixes.end()) return false;
+    device_time = it->second.device_time;
+    arrival = it->second.tick;
+    return true;
+  }
+  std::set<uint8_t> fresh;
+  bool track_fix_fresh(uint8_t a) override { return fresh.count(a) > 0; }
+  bool postproc = false;
+  std::map<uint8_t, uint64_t> postproc_newest;
+  uint64_t covered_until = 0;
+  bool post_processing_enabled() override { return postproc; }
+  bool post_processed_track(uint8_t a, uint64_t& newest) override {
+    auto it = postproc_newest.find(a);
+    if (it == postproc_newest.end()) return false;
+    newest = it->second;
+    return true;
+  }
+  bool fix_buffer_covers(uint8_t, uint64_t t) override { return t <= covered_until; }
 };
 
 constexpr vz::pixel_t kWhite = 0xFFFFFFFF;
@@ -170,6 +204,141 @@ TEST_F(TrackDots, HiddenDotsAreNotDrawnAndSuspendedPathsTakeNone) {
   path.request_clear();
   EXPECT_NE(add(1, 0, 10), nullptr);
   EXPECT_EQ(path.record_count(), 1u);
+}
+
+TEST_F(TrackDots, RemovedFlaggedDotsLeaveTheRingAndTheirRecordsAreTakenAgain) {
+  track_dot* first = add(1, 0, 999, vz::kDotRestored);
+  track_dot* second = add(1, 0.1, 999, vz::kDotRestored);
+  track_dot* kept = add(1, 0.2, 999);
+  track_dot* newest = add(1, 0.3, 999, vz::kDotRestored);
+  path.remove_flagged_dots(vz::kDotRestored);
+  // The ring's first record stays; the cursor steps back to the dot before the newest.
+  EXPECT_EQ(path.record_count(), 2u);
+  EXPECT_EQ(path.newest_dot(), kept);
+  EXPECT_EQ(host.forgotten, (std::vector<const track_dot*>{second, newest}));
+  track_dot* next = add(1, 0.4, 999);
+  EXPECT_TRUE(next == second || next == newest);
+  EXPECT_EQ(path.record_count(), 3u);
+  EXPECT_EQ(path.newest_dot(), next);
+  (void)first;
+  // The ring still closes: every kept dot is drawn.
+  host.hidden.clear();
+  EXPECT_GT(drawn_pixels(), 0);
+  path.remove_flagged_dots(0);
+  EXPECT_EQ(path.record_count(), 3u);
+}
+
+TEST_F(TrackDots, DotsOffTheShownFloorsAreNotDrawn) {
+  add(1, 0, 10);
+  host.floor_shown = false;
+  EXPECT_EQ(drawn_pixels(), 0);
+  host.floor_shown = true;
+  EXPECT_GT(drawn_pixels(), 0);
+}
+
+// Ultrasound dots hidden by the layer mode come back while the device's inertial track is
+// missing: by their fallback stamp, or by the track's silence or staleness.
+TEST_F(TrackDots, HiddenUltrasoundDotsFallBack) {
+  struct row {
+    const char* name;
+    bool fallback;
+    int32_t stamp_setting;
+    bool no_rhu;
+    int32_t dot_flags;
+    uint64_t fix_age_ms;  // 0: no fix
+    bool fresh;
+    bool drawn;
+  } rows[] = {
+      {"stamped", true, 1, true, vz::kDotFallbackStamp, 50, true, true},
+      {"not stamped", true, 1, true, 0, 50, false, false},
+      {"track silent", true, 0, true, 0, 20000, true, true},
+      {"no track at all", true, 0, true, 0, 0, true, true},
+      {"track speaks", true, 0, true, 0, 50, false, false},
+      {"fix stale", true, 0, false, 0, 50, false, true},
+      {"fix fresh", true, 0, false, 0, 50, true, false},
+      {"fallback off", false, 0, true, vz::kDotFallbackStamp, 0, false, false},
+  };
+  host.mode = 2;
+  for (const row& r : rows) {
+    vz::global_params& g = vz::gparams();
+    g.layers_us_fallback = r.fallback;
+    g.us_fallback_stamp = r.stamp_setting;
+    g.us_fallback_no_rhu = r.no_rhu;
+    host.fixes.clear();
+    if (r.fix_age_ms) host.fixes[5] = {0, host.tick - r.fix_age_ms};
+    host.fresh.clear();
+    if (r.fresh) host.fresh.insert(5);
+    path.clear();
+    add(5, 0, 10, vz::kDotUltrasoundLayer | r.dot_flags);
+    EXPECT_EQ(drawn_pixels() > 0, r.drawn) << r.name;
+  }
+  vz::set_global_params_defaults();
+}
+
+// Once the track of an address falls silent, its ultrasound dots newer than its newest
+// fix are stamped for the fallback, once per fix.
+TEST_F(TrackDots, TheStampingPassMarksDotsNewerThanTheLastFix) {
+  vz::set_global_params_defaults();
+  const uint64_t silence = uint64_t(vz::gparams().rhu_silence_ms);
+  host.fixes[6] = {1000, host.tick};
+  EXPECT_FALSE(path.note_position_update(6));  // first seen now: nothing lies in the past
+  EXPECT_FALSE(path.note_position_update(300));
+  track_dot* before = path.add_dot(6, {0, 0, 0}, 0xFF0000, 999, 0, -1, vz::kDotUltrasoundLayer, 0, 900, 0);
+  track_dot* after = path.add_dot(6, {0.1, 0, 0}, 0xFF0000, 999, 0, -1, vz::kDotUltrasoundLayer, 0, 1100, 0);
+  track_dot* inertial = path.add_dot(6, {0.2, 0, 0}, 0xFF0000, 999, 0, -1, vz::kDotInertialLayer, 0, 1100, 0);
+  track_dot* other = path.add_dot(7, {0.3, 0, 0}, 0xFF0000, 999, 0, -1, vz::kDotUltrasoundLayer, 0, 1100, 0);
+  host.tick += silence / 2;
+  EXPECT_FALSE(path.note_position_update(6));  // the track still speaks
+  host.tick += silence;
+  EXPECT_TRUE(path.note_position_update(6));
+  EXPECT_FALSE(before->flags & vz::kDotFallbackStamp);
+  EXPECT_TRUE(after->flags & vz::kDotFallbackStamp);
+  EXPECT_FALSE(inertial->flags & vz::kDotFallbackStamp);
+  EXPECT_FALSE(other->flags & vz::kDotFallbackStamp);
+  // The same fix is not stamped twice.
+  after->flags &= ~vz::kDotFallbackStamp;
+  EXPECT_TRUE(path.note_position_update(6));
+  EXPECT_FALSE(after->flags & vz::kDotFallbackStamp);
+}
+
+// While the operator picks a moment on the track curves the live dots are not drawn.
+TEST_F(TrackDots, ACurvePickInterruptsTheLiveDots) {
+  add(1, 0, 10);
+  host.pick = true;
+  EXPECT_EQ(drawn_pixels(), 0);
+  EXPECT_FALSE(path.note_position_update(1));
+  host.pick = false;
+  EXPECT_GT(drawn_pixels(), 0);
+}
+
+// Inertial dots give way to the post-processed inertial track where it covers them.
+TEST_F(TrackDots, ThePostProcessedTrackDecidesOverInertialDots) {
+  struct row {
+    const char* name;
+    bool postproc;
+    bool has_track;
+    uint64_t fix_time;
+    uint64_t covered_until;
+    bool drawn;
+  } rows[] = {
+      {"newer than the processed track", true, true, 1500, 2000, true},
+      {"covered by it", true, true, 500, 2000, false},
+      {"older but not covered", true, true, 500, 400, true},
+      {"no processed track yet", true, false, 500, 0, true},
+      {"processing off", false, false, 500, 0, false},
+      {"no fix time", true, true, 0, 2000, false},  // left to the layer mode, which hides it
+  };
+  vz::set_global_params_defaults();
+  host.mode = 3;
+  for (const row& r : rows) {
+    host.postproc = r.postproc;
+    host.postproc_newest.clear();
+    if (r.has_track) host.postproc_newest[8] = 1000;
+    host.covered_until = r.covered_until;
+    path.clear();
+    path.add_dot(8, {0, 0, 0}, 0xFF0000, 10, 0, -1, vz::kDotInertialLayer, 0, r.fix_time, 0);
+    EXPECT_EQ(drawn_pixels() > 0, r.drawn) << r.name;
+  }
 }
 
 // ---- The device's ring of recent dots ----
