@@ -87,6 +87,9 @@ class devices_for_submaps : public submaps_links {
   int32_t interface_mode() override { return get_interface_mode(); }
   bool device_shown(uint8_t) override { return true; }
   double now_days() override { return now_local_days(); }
+  void heights_message(const std::string& text) override {
+    device_links().map_view->left_panel_message(text, 5, 0x0040FF);
+  }
   bool map_position(uint8_t address, tvector_3d& out) override {
     trobot_map_view* view = current_map_view();
     tdrawitem_ultrasound_beacon_calc* item = view ? view->find_device_item(address) : nullptr;
@@ -540,6 +543,9 @@ void plug_map_data_window_links(map_window_links& links) {
   links.tables = &tables;
   links.rows = &rows;
   editor_links().service_zones = &zones;
+  // What these views still answer neutrally.
+  note_stand_in("map tables -> device records: no-service table, distance filters");
+  note_stand_in("map button rows -> super-map: maps and modems row, page control position");
 }
 
 void wire_map_data() {
