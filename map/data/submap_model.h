@@ -394,6 +394,7 @@ class tsubmaps_list {
   bool snapshot_due = false;  // set by the add and delete commands
   double add_command_time = 0;
   bool add_command_sent = false;
+  int32_t manual_update_submap = -1;  // the submap the last manual update asked for
 
   // ---- map display queries ----
   tsubmap* single_channel_submap_of(uint8_t address, bool include_sleeping) const;

@@ -150,8 +150,9 @@ class mask_submaps : public network_submaps {
   }
   // Add and delete show at the next mask read, which then takes a snapshot; a submap the
   // add made becomes the selection.
-  void submap_command_sent(uint8_t command, uint8_t) override {
+  void submap_command_sent(uint8_t command, uint8_t submap) override {
     tsubmaps_list& l = main_submaps();
+    if (command == 3) l.manual_update_submap = submap;
     if (command > 1) return;
     l.snapshot_due = true;
     if (command == 0) {
@@ -195,10 +196,15 @@ class mask_submaps : public network_submaps {
             .zone_owner = s->owner_source};
   }
   void params_written(uint8_t number) override {
-    if (tsubmap* s = main_submaps().find_submap(number)) {
-      s->write_pending = false;
-      s->position_edited = false;
-    }
+    tsubmap* s = main_submaps().find_submap(number);
+    if (!s) return;
+    s->write_pending = false;
+    s->position_edited = false;
+    // After a manual update the members' routed parameters are read again.
+    trobots_list* list = robots_list();
+    if (!list || number != main_submaps().manual_update_submap) return;
+    for (const tsubmap_member& m : s->members())
+      if (trobot_vodudoduz_parameters* d = list->device(m.address)) d->routed_read = false;
   }
   // The members' heights go to their devices again.
   void mark_all_members_changed() override {
