@@ -27,6 +27,7 @@ class no_links : public submaps_links {
   bool device_shown(uint8_t) override { return true; }
   double now_days() override { return now_local_days(); }
   bool map_position(uint8_t, tvector_3d&) override { return false; }
+  void heights_message(const std::string&) override {}
 };
 
 no_links& neutral_links() {
@@ -38,6 +39,7 @@ constexpr double kSecondsPerDay = 86400.0;
 constexpr double kAddSelectsWithinS = 2.0;
 constexpr double kLargeCoordinateM = 270.0;
 constexpr double kDefaultMaxDistanceM = 30.0;
+constexpr double kMinHeightShiftM = 0.001;
 constexpr double kMaxAutoDistanceM = 120.0;
 
 template <class T>
@@ -98,7 +100,13 @@ void tsubmap::clear_beacons() {
 }
 
 void tsubmap::shift_member_heights(double dz) {
-  for (auto& m : members_) m.position.z += dz;
+  if (!std::isfinite(dz) || std::fabs(dz) < kMinHeightShiftM) return;
+  for (auto& m : members_) {
+    m.position.z += dz;
+    m.height_write_pending = true;
+  }
+  if (owner_ && !owner_->map_frozen())
+    owner_->links().heights_message("Changed heights of beacons in submap " + std::to_string(id_));
 }
 
 bool tsubmap::is_nearby_submap(uint8_t id) const {

@@ -99,7 +99,8 @@ class tsubmap {
   void add_beacon(uint8_t address);
   void remove_beacon(uint8_t address);
   void clear_beacons();
-  // Moves every member's height by dz metres.
+  // Moves every member's height by dz metres (nothing below a millimetre); the heights go
+  // to the devices and the operator is told.
   void shift_member_heights(double dz);
 
   const std::vector<uint8_t>& nearby() const { return nearby_; }
@@ -250,6 +251,8 @@ class submaps_links {
   // The device list's own answer whether a beacon is shown (no submap selected).
   virtual bool device_shown(uint8_t address) = 0;
   virtual double now_days() = 0;
+  // The map window's message slot for member heights (shown 5 s).
+  virtual void heights_message(const std::string& text) = 0;
   // Where the map shows a device; false when it has no map item.
   virtual bool map_position(uint8_t address, tvector_3d& out) = 0;
 };
@@ -391,6 +394,7 @@ class tsubmaps_list {
   bool snapshot_due = false;  // set by the add and delete commands
   double add_command_time = 0;
   bool add_command_sent = false;
+  int32_t manual_update_submap = -1;  // the submap the last manual update asked for
 
   // ---- map display queries ----
   tsubmap* single_channel_submap_of(uint8_t address, bool include_sleeping) const;

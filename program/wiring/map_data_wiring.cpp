@@ -87,6 +87,9 @@ class devices_for_submaps : public submaps_links {
   int32_t interface_mode() override { return get_interface_mode(); }
   bool device_shown(uint8_t) override { return true; }
   double now_days() override { return now_local_days(); }
+  void heights_message(const std::string& text) override {
+    device_links().map_view->left_panel_message(text, 5, 0x0040FF);
+  }
   bool map_position(uint8_t address, tvector_3d& out) override {
     trobot_map_view* view = current_map_view();
     tdrawitem_ultrasound_beacon_calc* item = view ? view->find_device_item(address) : nullptr;
@@ -147,8 +150,9 @@ class mask_submaps : public network_submaps {
   }
   // Add and delete show at the next mask read, which then takes a snapshot; a submap the
   // add made becomes the selection.
-  void submap_command_sent(uint8_t command, uint8_t) override {
+  void submap_command_sent(uint8_t command, uint8_t submap) override {
     tsubmaps_list& l = main_submaps();
+    if (command == 3) l.manual_update_submap = submap;
     if (command > 1) return;
     l.snapshot_due = true;
     if (command == 0) {
@@ -192,10 +196,15 @@ class mask_submaps : public network_submaps {
             .zone_owner = s->owner_source};
   }
   void params_written(uint8_t number) override {
-    if (tsubmap* s = main_submaps().find_submap(number)) {
-      s->write_pending = false;
-      s->position_edited = false;
-    }
+    tsubmap* s = main_submaps().find_submap(number);
+    if (!s) return;
+    s->write_pending = false;
+    s->position_edited = false;
+    // After a manual update the members' routed parameters are read again.
+    trobots_list* list = robots_list();
+    if (!list || number != main_submaps().manual_update_submap) return;
+    for (const tsubmap_member& m : s->members())
+      if (trobot_vodudoduz_parameters* d = list->device(m.address)) d->routed_read = false;
   }
   // The members' heights go to their devices again.
   void mark_all_members_changed() override {
@@ -554,6 +563,9 @@ void plug_map_data_window_links(map_window_links& links) {
   links.tables = &tables;
   links.rows = &rows;
   editor_links().service_zones = &zones;
+  // What these views still answer neutrally.
+  note_stand_in("map tables -> device records: no-service table, distance filters");
+  note_stand_in("map button rows -> super-map: maps and modems row, page control position");
 }
 
 void wire_map_data() {

@@ -44,6 +44,8 @@ struct recording_links : submaps_links {
     return true;
   }
   std::map<uint8_t, tvector_3d> positions;
+  std::vector<std::string> messages;
+  void heights_message(const std::string& t) override { messages.push_back(t); }
 
   void beacon(uint8_t a, bool sleeping = false, int channels = 1) {
     devices[a] = {.present = true, .robot = false, .sleeping = sleeping, .beacon = true, .channel_count = channels};
@@ -615,6 +617,24 @@ TEST_F(submap_list_test, the_shown_pair_fills_its_empty_slots_with_other_submaps
     EXPECT_EQ(list.router_submaps, r.after) << int(r.before[0]) << "," << int(r.before[1]);
     EXPECT_EQ(list.router_slot, 0);
   }
+}
+
+TEST_F(submap_list_test, shifting_member_heights_marks_them_for_writing_and_tells_the_operator) {
+  tsubmap* s = add(3, {10, 11});
+  s->find_beacon(10)->position.z = 2.0;
+  for (const auto& m : s->members()) s->find_beacon(m.address)->height_write_pending = false;
+  s->shift_member_heights(0.0005);  // below a millimetre: nothing
+  EXPECT_DOUBLE_EQ(s->find_beacon(10)->position.z, 2.0);
+  EXPECT_FALSE(s->find_beacon(10)->height_write_pending);
+  EXPECT_TRUE(links.messages.empty());
+  s->shift_member_heights(-0.5);  // the Z shift went from 1.0 to 1.5
+  EXPECT_DOUBLE_EQ(s->find_beacon(10)->position.z, 1.5);
+  EXPECT_TRUE(s->find_beacon(11)->height_write_pending);
+  EXPECT_EQ(links.messages, std::vector<std::string>{"Changed heights of beacons in submap 3"});
+  list.set_map_frozen_flag(true);
+  s->shift_member_heights(0.25);
+  EXPECT_DOUBLE_EQ(s->find_beacon(10)->position.z, 1.75);
+  EXPECT_EQ(links.messages.size(), 1u);
 }
 
 TEST(no_service_submaps, records_and_flags) {

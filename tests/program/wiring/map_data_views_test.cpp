@@ -30,6 +30,7 @@ struct fake_devices : submaps_links, range_matrix_devices {
   bool device_shown(uint8_t) override { return true; }
   double now_days() override { return 500; }
   bool map_position(uint8_t, tvector_3d&) override { return false; }
+  void heights_message(const std::string&) override {}
 
   range_device_info device_info(uint8_t a, bool) override {
     const device_facts f = device(a);
