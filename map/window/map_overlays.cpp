@@ -381,7 +381,7 @@ void Tvodudoduz_graph_form::distance_popup_click(int item) {
     bool ok = false;
     const double metres = QInputDialog::getDouble(
         this, QString(),
-        QString::fromStdString(enter_distance_prompt(popup_pair_.first, popup_pair_.second)), 0, 0, 1000, 3, &ok);
+        QString::fromStdString(enter_distance_prompt(popup_pair_.first, popup_pair_.second)), 0.01, 0.01, 200, 3, &ok);
     if (ok) links_.tables->set_pair_distance(metres);
   } else if (item >= 0 && item < 8) {
     links_.tables->pair_operation(kOps[item]);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/strings/string_table.h"
+#include "base/util/text_format.h"
 
 namespace vz {
 
@@ -173,7 +174,7 @@ distance_popup_items prepare_distance_popup(map_tables_data& data, int32_t row_a
 }
 
 std::string enter_distance_prompt(int32_t row_address, int32_t column_address) {
-  return "Enter distance " + std::to_string(row_address) + "==>" + std::to_string(column_address) + " (meters)";
+  return "Enter distance " + int_to_str_pad3(row_address) + "==>" + int_to_str_pad3(column_address) + " (meters)";
 }
 
 }  // namespace vz

@@ -193,7 +193,8 @@ TEST(DistancePopup, CaptionsAndItemsFollowThePair) {
   EXPECT_EQ(p.clear_caption, "Cancel clearing cell");
   EXPECT_TRUE(p.unfreeze_visible);
   EXPECT_FALSE(p.freeze_visible || p.use_visible || p.set_distance_enabled);
-  EXPECT_EQ(enter_distance_prompt(3, 12), "Enter distance 3==>12 (meters)");
+  EXPECT_EQ(enter_distance_prompt(3, 12), "Enter distance 003==>012 (meters)");
+  EXPECT_EQ(enter_distance_prompt(12, 34), "Enter distance 012==>034 (meters)");
 }
 
 }  // namespace
