@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -77,6 +78,31 @@ tracked_keys& application_keys() {
   static tracked_keys keys;
   return keys;
 }
+
+// The bar under the messages lists: dragging it sets their height.
+class top_splitter : public QWidget {
+ public:
+  top_splitter(Tvodudoduz_graph_form& form, QWidget* parent) : QWidget(parent), form_(form) {
+    setObjectName("Splitter_top");
+    setFixedHeight(5);
+    setCursor(Qt::SizeVerCursor);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override { dragging_ = e->button() == Qt::LeftButton; }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (dragging_) form_.splitter_drag(mapTo(&form_, e->position().toPoint()).y());
+  }
+  void mouseReleaseEvent(QMouseEvent*) override {
+    if (!dragging_) return;
+    dragging_ = false;
+    form_.splitter_moved();
+  }
+
+ private:
+  Tvodudoduz_graph_form& form_;
+  bool dragging_ = false;
+};
 
 QTimer* make_timer(QObject* owner, int ms) {
   auto* t = new QTimer(owner);
@@ -181,6 +207,8 @@ Tvodudoduz_graph_form::Tvodudoduz_graph_form(trobot_map_view& view, const map_wi
   alarm_layout->addWidget(alarm_memo_left_, 1);
   alarm_layout->addWidget(alarm_memo_right_, 1);
   outer->addWidget(alarm_panel_);
+  splitter_top_ = new top_splitter(*this, this);
+  outer->addWidget(splitter_top_);
 
   auto* middle = new QHBoxLayout;
   middle->setContentsMargins(0, 0, 0, 0);
@@ -279,7 +307,10 @@ void Tvodudoduz_graph_form::apply_slide(side_panel p) {
   switch (p) {
     case side_panel::left: reserved_panel_->setFixedWidth(size); break;
     case side_panel::bottom: device_select_panel_->setFixedHeight(size); break;
-    case side_panel::top: alarm_panel_->setFixedHeight(size); break;
+    case side_panel::top:
+      alarm_panel_->setFixedHeight(size);
+      if (splitter_top_) splitter_top_->setVisible(size != 0);
+      break;
     case side_panel::right: break;  // the parameter panel is the device windows' own
   }
 }
@@ -564,6 +595,23 @@ void Tvodudoduz_graph_form::logo_click() { links_.shell->open_product_site(); }
 void Tvodudoduz_graph_form::set_map_background(pixel_t background) {
   map_background_ = background;
   repaint_requested = true;
+}
+
+// ---- the splitter under the messages lists ----
+
+void Tvodudoduz_graph_form::splitter_drag(int y) {
+  // The lists' height follows the pointer (y in the window), never below nothing nor so far
+  // down that the map would vanish.
+  const int top = alarm_panel_->geometry().top();
+  const int limit = std::max(0, height() - top - 60);
+  full_size_[size_t(side_panel::top)] = std::clamp(y - top - 2, 0, limit);
+  apply_slide(side_panel::top);
+  request_map_resize();
+}
+
+void Tvodudoduz_graph_form::splitter_moved() {
+  gparams().messages_panel_height = full_size_[size_t(side_panel::top)];
+  write_settings_file();
 }
 
 // ---- keyboard shortcuts ----

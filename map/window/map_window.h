@@ -110,6 +110,10 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   // Sets a panel's slide and keeps the four in the settings.
   void set_panel_hidden(side_panel p, bool hidden);
   bool full_map_switch();
+  // The splitter under the messages lists: a drag to y (window pixels) sets their height;
+  // the end of the drag keeps it in the settings.
+  void splitter_drag(int y);
+  void splitter_moved();
   void poll_keyboard_shortcuts();
   void run_shortcut(shortcut s);
   // Ctrl+T: the dots timeout asked for in an input box (one box at a time).
@@ -351,6 +355,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
 
   // Widgets.
   QWidget* alarm_panel_ = nullptr;
+  QWidget* splitter_top_ = nullptr;
   messages_panel* alarm_memo_left_ = nullptr;
   messages_panel* alarm_memo_right_ = nullptr;
   QWidget* reserved_panel_ = nullptr;

@@ -454,6 +454,28 @@ TEST_F(MapWindowTest, RateAndClockChecksPostTheirLinesOnceASecondAndClearThem) {
   EXPECT_TRUE(right().empty());
 }
 
+TEST_F(MapWindowTest, SplitterSetsTheMessagesHeightAndTheSettingKeepsIt) {
+  QWidget* splitter = form->findChild<QWidget*>("Splitter_top");
+  ASSERT_TRUE(splitter);
+  EXPECT_TRUE(splitter->isVisible());
+  const int top = form->findChild<QWidget*>("alarm_panel")->geometry().top();
+  // Pressed on the bar and dragged 40 pixels lower.
+  QTest::mousePress(splitter, Qt::LeftButton, {}, QPoint(10, 2));
+  form->splitter_drag(top + 53 + 40 + 2);
+  QTest::mouseRelease(splitter, Qt::LeftButton, {}, QPoint(10, 2));
+  EXPECT_EQ(form->panel_size(side_panel::top), 93);
+  EXPECT_EQ(gparams().messages_panel_height, 93);
+  form->splitter_drag(top - 100);  // above the panel: no lists at all
+  EXPECT_EQ(form->panel_size(side_panel::top), 0);
+  form->splitter_drag(top + 5000);  // never so low that the map would vanish
+  EXPECT_LT(form->panel_size(side_panel::top), form->height() - top);
+  // The hidden top panel takes its bar with it.
+  form->splitter_drag(top + 60);
+  form->set_panel_hidden(side_panel::top, true);
+  for (int i = 0; i < 4; ++i) form->timer_main_tick();
+  EXPECT_FALSE(splitter->isVisible());
+}
+
 }  // namespace
 }  // namespace vz
 
