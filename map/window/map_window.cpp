@@ -413,6 +413,7 @@ void Tvodudoduz_graph_form::timer_100ms_tick() {
 }
 
 void Tvodudoduz_graph_form::timer_500ms_tick() {
+  preview_background_colour();
   odd_tick_ = !odd_tick_;
   player_cells_->refresh();
   if (links_.modem && search_.running()) {
@@ -771,7 +772,9 @@ void Tvodudoduz_graph_form::map_mouse_down(int x, int y, Qt::MouseButton button,
     return;
   }
   if (button == Qt::RightButton) {
-    if (QMenu* menu = build_point_popup()) {
+    QMenu* menu = build_point_popup();
+    if (!menu && !taken) menu = build_map_popup();
+    if (menu) {
       menu->setAttribute(Qt::WA_DeleteOnClose);
       menu->popup(map_image_->mapToGlobal(QPoint(x, y)));
     }
