@@ -24,6 +24,7 @@
 #include "base/strings/string_table.h"
 #include "base/util/mono_clock.h"
 #include "base/util/program_folder.h"
+#include "base/util/switches.h"
 #include "map/editors/map_editors.h"
 #include "map/view/map_buttons.h"
 #include "tessaro.h"
@@ -658,7 +659,8 @@ void Tvodudoduz_graph_form::run_shortcut(shortcut s) {
     case shortcut::rotate_submap_back: links_.edits->rotate_current_submap(-1); break;
     case shortcut::rotate_submap_on: links_.edits->rotate_current_submap(1); break;
     case shortcut::full_map_switch: full_map_switch(); break;
-    case shortcut::release_ctrl_emulation: break;  // the parameter panels hold no Ctrl emulation
+    // A Ctrl shortcut acted: the parameter panels' Ctrl buttons go up.
+    case shortcut::release_ctrl_emulation: switches_links().panels->release_ctrl_emulation(); break;
   }
   repaint_requested = true;
 }
@@ -840,6 +842,7 @@ void Tvodudoduz_graph_form::map_wheel(int x, int y, int delta, Qt::KeyboardModif
   if (current_submap && (mods & Qt::ControlModifier)) {
     if (!map_edit_locked(view_))
       links_.edits->rotate_current_submap(submap_wheel_turn(delta, (mods & Qt::ShiftModifier) != 0));
+    switches_links().panels->release_ctrl_emulation();
     repaint_requested = true;
     return;
   }
