@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include "base/strings/string_table.h"
 #include "base/util/mono_clock.h"
 #include "base/util/program_folder.h"
+#include "base/util/switches.h"
 #include "map/editors/map_editors.h"
 #include "map/view/map_buttons.h"
 #include "tessaro.h"
@@ -77,6 +79,31 @@ tracked_keys& application_keys() {
   static tracked_keys keys;
   return keys;
 }
+
+// The bar under the messages lists: dragging it sets their height.
+class top_splitter : public QWidget {
+ public:
+  top_splitter(Tvodudoduz_graph_form& form, QWidget* parent) : QWidget(parent), form_(form) {
+    setObjectName("Splitter_top");
+    setFixedHeight(5);
+    setCursor(Qt::SizeVerCursor);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override { dragging_ = e->button() == Qt::LeftButton; }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (dragging_) form_.splitter_drag(mapTo(&form_, e->position().toPoint()).y());
+  }
+  void mouseReleaseEvent(QMouseEvent*) override {
+    if (!dragging_) return;
+    dragging_ = false;
+    form_.splitter_moved();
+  }
+
+ private:
+  Tvodudoduz_graph_form& form_;
+  bool dragging_ = false;
+};
 
 QTimer* make_timer(QObject* owner, int ms) {
   auto* t = new QTimer(owner);
@@ -181,6 +208,8 @@ Tvodudoduz_graph_form::Tvodudoduz_graph_form(trobot_map_view& view, const map_wi
   alarm_layout->addWidget(alarm_memo_left_, 1);
   alarm_layout->addWidget(alarm_memo_right_, 1);
   outer->addWidget(alarm_panel_);
+  splitter_top_ = new top_splitter(*this, this);
+  outer->addWidget(splitter_top_);
 
   auto* middle = new QHBoxLayout;
   middle->setContentsMargins(0, 0, 0, 0);
@@ -279,7 +308,10 @@ void Tvodudoduz_graph_form::apply_slide(side_panel p) {
   switch (p) {
     case side_panel::left: reserved_panel_->setFixedWidth(size); break;
     case side_panel::bottom: device_select_panel_->setFixedHeight(size); break;
-    case side_panel::top: alarm_panel_->setFixedHeight(size); break;
+    case side_panel::top:
+      alarm_panel_->setFixedHeight(size);
+      if (splitter_top_) splitter_top_->setVisible(size != 0);
+      break;
     case side_panel::right: break;  // the parameter panel is the device windows' own
   }
 }
@@ -382,6 +414,7 @@ void Tvodudoduz_graph_form::timer_100ms_tick() {
 }
 
 void Tvodudoduz_graph_form::timer_500ms_tick() {
+  preview_background_colour();
   odd_tick_ = !odd_tick_;
   player_cells_->refresh();
   if (links_.modem && search_.running()) {
@@ -566,6 +599,23 @@ void Tvodudoduz_graph_form::set_map_background(pixel_t background) {
   repaint_requested = true;
 }
 
+// ---- the splitter under the messages lists ----
+
+void Tvodudoduz_graph_form::splitter_drag(int y) {
+  // The lists' height follows the pointer (y in the window), never below nothing nor so far
+  // down that the map would vanish.
+  const int top = alarm_panel_->geometry().top();
+  const int limit = std::max(0, height() - top - 60);
+  full_size_[size_t(side_panel::top)] = std::clamp(y - top - 2, 0, limit);
+  apply_slide(side_panel::top);
+  request_map_resize();
+}
+
+void Tvodudoduz_graph_form::splitter_moved() {
+  gparams().messages_panel_height = full_size_[size_t(side_panel::top)];
+  write_settings_file();
+}
+
 // ---- keyboard shortcuts ----
 
 void Tvodudoduz_graph_form::poll_keyboard_shortcuts() {
@@ -609,7 +659,8 @@ void Tvodudoduz_graph_form::run_shortcut(shortcut s) {
     case shortcut::rotate_submap_back: links_.edits->rotate_current_submap(-1); break;
     case shortcut::rotate_submap_on: links_.edits->rotate_current_submap(1); break;
     case shortcut::full_map_switch: full_map_switch(); break;
-    case shortcut::release_ctrl_emulation: break;  // the parameter panels hold no Ctrl emulation
+    // A Ctrl shortcut acted: the parameter panels' Ctrl buttons go up.
+    case shortcut::release_ctrl_emulation: switches_links().panels->release_ctrl_emulation(); break;
   }
   repaint_requested = true;
 }
@@ -724,7 +775,9 @@ void Tvodudoduz_graph_form::map_mouse_down(int x, int y, Qt::MouseButton button,
     return;
   }
   if (button == Qt::RightButton) {
-    if (QMenu* menu = build_point_popup()) {
+    QMenu* menu = build_point_popup();
+    if (!menu && !taken) menu = build_map_popup();
+    if (menu) {
       menu->setAttribute(Qt::WA_DeleteOnClose);
       menu->popup(map_image_->mapToGlobal(QPoint(x, y)));
     }
@@ -790,6 +843,7 @@ void Tvodudoduz_graph_form::map_wheel(int x, int y, int delta, Qt::KeyboardModif
   if (current_submap && (mods & Qt::ControlModifier)) {
     if (!map_edit_locked(view_))
       links_.edits->rotate_current_submap(submap_wheel_turn(delta, (mods & Qt::ShiftModifier) != 0));
+    switches_links().panels->release_ctrl_emulation();
     repaint_requested = true;
     return;
   }

@@ -110,6 +110,10 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   // Sets a panel's slide and keeps the four in the settings.
   void set_panel_hidden(side_panel p, bool hidden);
   bool full_map_switch();
+  // The splitter under the messages lists: a drag to y (window pixels) sets their height;
+  // the end of the drag keeps it in the settings.
+  void splitter_drag(int y);
+  void splitter_moved();
   void poll_keyboard_shortcuts();
   void run_shortcut(shortcut s);
   // Ctrl+T: the dots timeout asked for in an input box (one box at a time).
@@ -224,6 +228,12 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   const point_popup_context& point_popup() const { return point_popup_; }
   // The menu for the named point, without showing it; null when no point is named.
   QMenu* build_point_popup();
+  // The menu of the empty map (a right press that nothing took), without showing it.
+  QMenu* build_map_popup();
+  // "Background color": the colour dialog, the map previewing the colour being picked; saved,
+  // it becomes the map's background and the setting.
+  void background_colour_click();
+  void preview_background_colour();
 
   Trobot_shortinf_form* robot_info() const { return links_.robot_info; }
   // What a press on a device item of the map starts in this window.
@@ -351,6 +361,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
 
   // Widgets.
   QWidget* alarm_panel_ = nullptr;
+  QWidget* splitter_top_ = nullptr;
   messages_panel* alarm_memo_left_ = nullptr;
   messages_panel* alarm_memo_right_ = nullptr;
   QWidget* reserved_panel_ = nullptr;
@@ -390,6 +401,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   keyboard_shortcuts shortcuts_;
   bool undo_requested_ = false, dots_box_open_ = false;
   double stream_resume_ = 0;  // mono seconds; 0: nothing due
+  bool colour_preview_ = false;  // the background colour dialog is open
   // The once-a-second checks of the 500 ms tick.
   void once_a_second_checks();
   pixel_t map_background_ = kDefaultMapBackground, view_plane_tint_ = 0;

@@ -129,6 +129,8 @@ class map_hint_service {
 // when one is set (pixels 0xAARRGGBB).
 pixel_t map_background_color(pixel_t background, pixel_t tint);
 constexpr pixel_t kDefaultMapBackground = 0xE0E0E0;
+// The same light grey as a colour word (0x00BBGGRR), the colour dialog's default.
+constexpr uint32_t kDefaultMapBackgroundColour = 0xE0E0E0;
 
 // How far the view's offset moves when the map image is resized: half the change, so the
 // map's middle stays put; none when either size is 50 pixels or less, or nothing changed.

@@ -1,10 +1,46 @@
-// The map window's menu on a zone vertex or a waypoint.
+// The map window's menu on the map: on a zone vertex or a waypoint the point's items, on the
+// empty map the background colour.
 #include <QAction>
 #include <QMenu>
 
+#include "app/tools/color_dialog_form.h"
+#include "base/settings/global_params.h"
+#include "base/settings/settings_writer.h"
 #include "map/window/map_window.h"
 
 namespace vz {
+
+QMenu* Tvodudoduz_graph_form::build_map_popup() {
+  auto* menu = new QMenu(this);
+  menu->setObjectName("map_popup_menu");
+  connect(menu->addAction(QStringLiteral("Background color")), &QAction::triggered, this,
+          [this] { background_colour_click(); });
+  return menu;
+}
+
+void Tvodudoduz_graph_form::background_colour_click() {
+  Tmy_color_dialog_form* dialog = my_color_dialog_form();
+  if (!dialog || colour_preview_) return;
+  // The map shows the colour being picked (the 500 ms tick applies it) until the dialog ends.
+  const pixel_t initial = map_background_;
+  colour_preview_ = true;
+  const bool saved = dialog->execute(tcolor(color_to_dib(initial)), kDefaultMapBackgroundColour);
+  colour_preview_ = false;
+  if (!saved) {
+    set_map_background(initial);
+    return;
+  }
+  const tcolor chosen = dialog->selected_color();
+  set_map_background(color_to_dib(chosen) & 0xFFFFFF);
+  gparams().background_color = int32_t(chosen);
+  write_settings_file();
+}
+
+void Tvodudoduz_graph_form::preview_background_colour() {
+  if (!colour_preview_) return;
+  if (Tmy_color_dialog_form* dialog = my_color_dialog_form())
+    set_map_background(color_to_dib(dialog->selected_color()) & 0xFFFFFF);
+}
 
 QMenu* Tvodudoduz_graph_form::build_point_popup() {
   const std::vector<point_popup_entry> entries = point_popup_entries(point_popup_);

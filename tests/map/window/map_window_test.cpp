@@ -10,10 +10,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
+#include <QColorDialog>
+#include <QPushButton>
 
 #include "app/shell/main_window_links.h"
 #include "base/settings/global_params.h"
 #include "base/strings/string_table.h"
+#include "app/tools/color_dialog_form.h"
 #include "map/editors/map_editors.h"
 #include "support/fake_clock.h"
 #include "support/qt_app.h"
@@ -454,6 +458,56 @@ TEST_F(MapWindowTest, RateAndClockChecksPostTheirLinesOnceASecondAndClearThem) {
   EXPECT_TRUE(right().empty());
 }
 
+TEST_F(MapWindowTest, SplitterSetsTheMessagesHeightAndTheSettingKeepsIt) {
+  QWidget* splitter = form->findChild<QWidget*>("Splitter_top");
+  ASSERT_TRUE(splitter);
+  EXPECT_TRUE(splitter->isVisible());
+  const int top = form->findChild<QWidget*>("alarm_panel")->geometry().top();
+  // Pressed on the bar and dragged 40 pixels lower.
+  QTest::mousePress(splitter, Qt::LeftButton, {}, QPoint(10, 2));
+  form->splitter_drag(top + 53 + 40 + 2);
+  QTest::mouseRelease(splitter, Qt::LeftButton, {}, QPoint(10, 2));
+  EXPECT_EQ(form->panel_size(side_panel::top), 93);
+  EXPECT_EQ(gparams().messages_panel_height, 93);
+  form->splitter_drag(top - 100);  // above the panel: no lists at all
+  EXPECT_EQ(form->panel_size(side_panel::top), 0);
+  form->splitter_drag(top + 5000);  // never so low that the map would vanish
+  EXPECT_LT(form->panel_size(side_panel::top), form->height() - top);
+  // The hidden top panel takes its bar with it.
+  form->splitter_drag(top + 60);
+  form->set_panel_hidden(side_panel::top, true);
+  for (int i = 0; i < 4; ++i) form->timer_main_tick();
+  EXPECT_FALSE(splitter->isVisible());
+}
+
+TEST_F(MapWindowTest, BackgroundColourIsPreviewedWhilePickedAndKeptOnlyWhenSaved) {
+  create_my_color_dialog_form();
+  Tmy_color_dialog_form* dialog = my_color_dialog_form();
+  ASSERT_TRUE(dialog);
+  const pixel_t before = form->map_background();
+  struct {
+    QColor picked;
+    bool save;
+    pixel_t previewed, kept;
+  } cases[] = {{QColor(10, 20, 30), true, 0x0A141E, 0x0A141E}, {QColor(200, 0, 0), false, 0xC80000, 0x0A141E}};
+  for (auto& c : cases) {
+    pixel_t previewed = 0;
+    QTimer::singleShot(0, [&] {
+      dialog->HexaColorPicker1->setCurrentColor(c.picked);
+      form->timer_500ms_tick();  // the open dialog's colour shows on the map
+      previewed = form->map_background();
+      (c.save ? dialog->Button1 : dialog->Button2)->click();
+    });
+    form->background_colour_click();
+    EXPECT_EQ(previewed, c.previewed);
+    EXPECT_EQ(form->map_background(), c.kept);
+  }
+  EXPECT_NE(before, form->map_background());
+  EXPECT_EQ(gparams().background_color, 0x1E140A);  // the colour word of the saved colour
+  form->timer_500ms_tick();  // the dialog closed: no more preview
+  EXPECT_EQ(form->map_background(), 0x0A141E);
+}
+
 }  // namespace
 }  // namespace vz
 
@@ -530,10 +584,14 @@ TEST_F(MapWindowTest, ARightPressOnAWaypointOpensItsMenuWhoseItemsEditTheRoute) 
   const QPoint p(form->map_image()->width() / 2, 200);
   add_waypoint_under(view, p);
 
-  // A press on empty map names no point and opens no menu.
+  // A press on empty map names no point: the menu holds the map's own item only.
   QTest::mousePress(form->map_image(), Qt::RightButton, {}, p + QPoint(200, 100));
   EXPECT_EQ(form->point_popup().mode, 0);
-  EXPECT_EQ(form->findChild<QMenu*>("map_popup_menu"), nullptr);
+  QMenu* plain = form->findChild<QMenu*>("map_popup_menu");
+  ASSERT_NE(plain, nullptr);
+  ASSERT_EQ(plain->actions().size(), 1);
+  EXPECT_EQ(plain->actions()[0]->text(), "Background color");
+  delete plain;
 
   QTest::mousePress(form->map_image(), Qt::RightButton, {}, p);
   QMenu* menu = form->findChild<QMenu*>("map_popup_menu");
