@@ -2,10 +2,16 @@
 // parts of a read taken in order, with a cap on the parts a file id may have so that a
 // device reporting a wild part count cannot keep the link (and the memory) forever.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_gates.h"
+#include "base/device_helpers/device_type_helpers.h"
+#include "base/util/file_stamps.h"
+#include "base/util/program_folder.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
 #include "devices/requests/command_requests.h"
@@ -17,9 +23,69 @@ using namespace netgate;
 namespace {
 
 constexpr uint16_t kByteArrayFile = 4;
+constexpr uint16_t kMobileMap = 128;
+constexpr uint16_t kHandoverLog = 129;
+constexpr uint16_t kSettingsDump = 133;
 constexpr uint16_t kImuFusionLog = 135;
+constexpr uint16_t kAccumulatedLog = 136;
 constexpr int kProgressSeconds = 5;
 constexpr uint32_t kProgressColour = 0xFF0000;  // 0x00BBGGRR
+constexpr uint32_t kFailureColour = 0x0000FF;
+
+// What a file read says while it runs, by file id; nullptr for ids that say nothing.
+const char* progress_text(uint16_t file_id) {
+  switch (file_id) {
+    case kMobileMap: return "Loading map from n";
+    case kHandoverLog: return "Loading handover log from n";
+    case kSettingsDump: return "Loading settings from n";
+    case kImuFusionLog: return "Loading IMU fusion log from n";
+    case kAccumulatedLog: return "Loading accumulated log from n";
+    default: return nullptr;
+  }
+}
+
+// What a finished upload says, by file id: the success and failure texts and whether the
+// target ("modem" or "n" + address) follows them. Files with windows of their own (the
+// super-map, the byte arrays, robot files) and the files that are read say nothing here.
+struct upload_texts {
+  const char* done;
+  const char* failed;
+  bool with_target;
+};
+bool upload_texts_of(uint16_t file_id, upload_texts& t) {
+  switch (file_id) {
+    case 3: case 4: case 5: case 9:
+    case kMobileMap: case kHandoverLog: case kSettingsDump: case kImuFusionLog: case kAccumulatedLog:
+      return false;
+    case 6: t = {"Roviks list uploaded successfully", "Roviks list uploading failed", false}; return true;
+    case 10: t = {"Gates config file uploaded successfully", "Gates config file uploading failed", false}; return true;
+    case 130:
+      t = {"Absolute calibration file successfully loaded to ", "Failed to load absolute calibration file to ", true};
+      return true;
+    case 132: t = {" Log file successfully loaded to ", "Failed to load log file to ", true}; return true;
+    case 134:
+      t = {"Simulation log file successfully loaded to ", "Failed to load simulation log file to ", true};
+      return true;
+    default: t = {"Config file successfully loaded to ", "Failed to load config file to ", true}; return true;
+  }
+}
+
+std::string target_text(const trobot_vodudoduz_parameters& d) {
+  return ::device_type_is_modem(d.type_code) ? "modem" : "n" + std::to_string(d.radio_address);
+}
+
+// One part as a text line: decimal bytes for a map, two hexadecimal digits otherwise.
+std::string part_line(const filet_item& part, bool hex) {
+  std::string line;
+  const size_t n = std::min<size_t>(part.length, sizeof part.data);
+  for (size_t i = 0; i < n; ++i) {
+    char cell[4];
+    std::snprintf(cell, sizeof cell, hex ? "%02X" : "%u", unsigned(part.data[i]));
+    if (i) line += ' ';
+    line += cell;
+  }
+  return line;
+}
 
 class imu_fusion_log_stand_in final : public imu_fusion_log_viewer, public stand_in {
  public:
@@ -90,15 +156,56 @@ imu_fusion_log_viewer*& imu_fusion_log_link() {
   return link;
 }
 
-void device_file_part_read(trobot_vodudoduz_parameters& d, uint16_t file_id, int taken, int reported) {
-  if (file_id != kImuFusionLog) return;
-  device_links().map_view->info_message("Loading IMU fusion log from n" + std::to_string(d.radio_address) + " " +
-                                            std::to_string(taken) + "/" + std::to_string(reported),
-                                        kProgressSeconds, kProgressColour);
+std::string device_file_text_name(const trobot_vodudoduz_parameters& d, uint16_t file_id) {
+  switch (file_id) {
+    case kMobileMap: return program_file("read_map.txt");
+    case kHandoverLog: return program_file("read_handover_log.txt");
+    case kSettingsDump: return program_file(file_stamp_seconds() + "_" + cpu_text(d) + "_settings_dump.txt");
+    default: return {};
+  }
+}
+
+void device_file_part_read(trobot_vodudoduz_parameters& d, uint16_t file_id, const filet_item& part, int taken,
+                           int reported) {
+  if (const char* text = progress_text(file_id))
+    device_links().map_view->info_message(text + std::to_string(d.radio_address) + " " + std::to_string(taken) +
+                                              "/" + std::to_string(reported),
+                                          kProgressSeconds, kProgressColour);
+  if (file_id != kMobileMap && file_id != kHandoverLog && file_id != kSettingsDump) return;
+  const bool first = taken == 1;
+  std::string& name = d.settings_dump_file;
+  const std::string file = file_id != kSettingsDump ? device_file_text_name(d, file_id)
+                           : first || name.empty() ? (name = device_file_text_name(d, file_id))
+                                                   : name;
+  std::ofstream out(file, first ? std::ios::trunc : std::ios::app);
+  out << part_line(part, file_id == kSettingsDump) << '\n';
+}
+
+void device_file_write_done(trobot_vodudoduz_parameters& d, uint16_t file_id, bool ok) {
+  upload_texts t;
+  if (!upload_texts_of(file_id, t)) return;
+  const std::string text = std::string(ok ? t.done : t.failed) + (t.with_target ? target_text(d) : "");
+  if (ok) {
+    device_links().map_view->info_message(text, kProgressSeconds, kProgressColour);
+  } else {
+    device_links().map_view->left_panel_message(text, kProgressSeconds, kFailureColour);
+  }
 }
 
 void device_file_read_done(trobot_vodudoduz_parameters& d, uint16_t file_id, const std::vector<filet_item>& parts,
                            int reported, bool ok) {
+  if (file_id == kSettingsDump) {
+    if (ok && !d.settings_dump_file.empty()) {
+      device_links().map_view->info_message(
+          "Settings dump file loaded: " + std::filesystem::path(d.settings_dump_file).filename().string(),
+          kProgressSeconds, kProgressColour);
+    } else {
+      device_links().map_view->left_panel_message("Failed to load settings dump from " + target_text(d),
+                                                  kProgressSeconds, kFailureColour);
+    }
+    d.settings_dump_file.clear();
+    return;
+  }
   if (!ok || file_id != kImuFusionLog) return;
   // A device that reports an empty file still answers the first part's read; that answer
   // is no sample.

@@ -9,7 +9,10 @@
 #include "devices/blocks/network_blocks.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
+#include "devices/records/device_identity_texts.h"
 #include "devices/records/robots_list.h"
+#include "devices/requests/async_items.h"
+#include "base/util/mono_clock.h"
 
 namespace vz {
 
@@ -39,7 +42,31 @@ void address_by_cpu_rule(trobot_vodudoduz_parameters& d, bool changed, bool had_
   if (d.owner && d.owner->device0()) write_devices_submaps_mask(*d.owner->device0());
 }
 
+bool journal_milestone(int32_t count) {
+  return count == 1 || count == 10 || count == 100 || count == 1000 || count == 10000;
+}
+
+// A unit on a port of its own answers for the first time: the journal names it with the
+// version it reported and what its identification cost.
+void journal_first_identification(trobot_vodudoduz_parameters_ext& unit) {
+  unit.first_identified_at = mono_now();
+  journal("IDENT " + device_port_text(&unit) + ": named \"" + display_name_of(unit) +
+          "\" type=" + std::to_string(unit.type_code) + " usecase=" + std::to_string(unit.variant) + " raw " +
+          firmware_version_text(unit.firmware_major, unit.firmware_minor, unit.firmware_build) + " shown " +
+          firmware_version_status_text(unit) + " (asked=" + std::to_string(unit.ident_asked) +
+          " failed=" + std::to_string(unit.ident_failed) + ")");
+}
+
 }  // namespace
+
+void version_read_failed(trobot_vodudoduz_parameters& d) {
+  auto* unit = dynamic_cast<trobot_vodudoduz_parameters_ext_usb*>(&d);
+  if (!unit || unit->firmware_major != 0) return;
+  ++unit->ident_failed;
+  if (!journal_milestone(unit->ident_failed)) return;
+  journal("IDENT " + device_port_text(unit) + ": identification read NOT answered (failed=" +
+          std::to_string(unit->ident_failed) + " of asked=" + std::to_string(unit->ident_asked) + ")");
+}
 
 short_cpu_id short_id_of(const std::array<uint8_t, 12>& cpu_id) { return {cpu_id[0], cpu_id[2], cpu_id[4]}; }
 
@@ -69,10 +96,13 @@ bool apply_version_answer(trobot_vodudoduz_parameters& d, const versions_and_id&
   identity.embedded_major = a.sbc_fw_major;
   identity.embedded_minor = a.sbc_fw_minor;
   identity.embedded_build = a.sbc_fw_build;
+  auto* unit = dynamic_cast<trobot_vodudoduz_parameters_ext*>(&d);
+  const bool first_identification = unit && d.firmware_major == 0;
   // The read reports no sleeping state of its own: the routed list's stands. The read
   // admits no unit either: the use box is the operator's, or the rule's above.
   d.apply_version_answer(identity, d.sleeping, false, true);
   d.version_requested_answered = true;
+  if (first_identification) journal_first_identification(*unit);
   // The main-modem guard follows the unit on the main port (others are left alone there).
   identity_changed_on_main_port(d);
   // Another unit now answers on the address: what was read of the old one is no longer

@@ -21,6 +21,9 @@ short_cpu_id short_id_of(const std::array<uint8_t, 12>& cpu_id);
 // The answer of a good version read (nothing for a failed one). Returns whether the CPU
 // identifier changed.
 bool apply_version_answer(trobot_vodudoduz_parameters& d, const versions_and_id& answer);
+// A version read that went unanswered: a unit on a USB port of its own that was never
+// identified counts it, and the journal tells at the 1st, 10th, 100th... time.
+void version_read_failed(trobot_vodudoduz_parameters& d);
 
 // The unit letter of a short identifier among the units seen on the record's address
 // ("a" for the lowest); the record's own letter, empty while its short identifier is 0.

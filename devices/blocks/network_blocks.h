@@ -127,6 +127,11 @@ class network_submaps {
   virtual void params_written(uint8_t number) { (void)number; }
   // After a whole-list write of the apply kind: every submap's members are sent again.
   virtual void mark_all_members_changed() {}
+  // A device's submap-related block as the modem keeps it: the submap it belongs to and
+  // its height there (metres); a locked submap keeps its own.
+  virtual void device_submap_height(uint8_t address, uint8_t number, double height_m) {
+    (void)address, (void)number, (void)height_m;
+  }
 };
 network_submaps*& network_submaps_link();
 
@@ -136,6 +141,8 @@ void apply_devices_submaps_mask(trobot_vodudoduz_parameters& device, const mask_
 void apply_updates_mask(trobot_vodudoduz_parameters& device, const updates_mask& m);
 
 bool read_routed_device_params(trobot_vodudoduz_parameters& device);
+// The routed "ext" block answered: the device's submap and height go to the submap model.
+void apply_routed_ext_answer(trobot_vodudoduz_parameters& device, const ext_routed_device_params& r);
 routed_device_params pack_routed_device_params(const trobot_vodudoduz_parameters& device, uint8_t flags);
 void apply_routed_answer(trobot_vodudoduz_parameters& device, const routed_device_params& r);
 void routed_write_done(trobot_vodudoduz_parameters& device, bool ok);
@@ -189,10 +196,19 @@ class imu_fusion_log_viewer {
 };
 imu_fusion_log_viewer*& imu_fusion_log_link();
 // A read's progress after each part (the notifications list) and its end: the parts
-// the device reported, handed on by file id.
-void device_file_part_read(trobot_vodudoduz_parameters& device, uint16_t file_id, int taken, int reported);
+// the device reported, handed on by file id. A mobile beacon's map (128) and handover log
+// (129) and a settings dump (133) go to text files beside the program, one line per part:
+// the first part creates the file, later parts append.
+void device_file_part_read(trobot_vodudoduz_parameters& device, uint16_t file_id, const filet_item& part, int taken,
+                           int reported);
 void device_file_read_done(trobot_vodudoduz_parameters& device, uint16_t file_id,
                            const std::vector<filet_item>& parts, int reported, bool ok);
+// A file write's end: the operator is told by file id (success on the notifications
+// list, failure on the warnings list).
+void device_file_write_done(trobot_vodudoduz_parameters& device, uint16_t file_id, bool ok);
+// The text file a received part is written to ("" for file ids kept elsewhere); a
+// settings dump's name carries the date stamp and the unit's CPU id.
+std::string device_file_text_name(const trobot_vodudoduz_parameters& device, uint16_t file_id);
 
 // ---- Robots ----
 std::array<uint8_t, 32> pack_robot_parameter_frame(const trobot_vodudoduz_parameters& device);

@@ -236,4 +236,8 @@ void routed_write_done(trobot_vodudoduz_parameters& d, bool ok) {
   if (d.map_upload_mark) device_links().map_data->map_load_progress_step(d, "general settings");
 }
 
+void apply_routed_ext_answer(trobot_vodudoduz_parameters& d, const ext_routed_device_params& r) {
+  network_submaps_link()->device_submap_height(uint8_t(d.radio_address), r.selector, r.long21 / 1000.0);
+}
+
 }  // namespace vz

@@ -92,14 +92,20 @@ void lock_radio_rows(tradio_set_rows& b, const tsystem_profile& p) {
 }
 
 // The channel rows name the profile's channels; the entry shown follows the channel the
-// device runs, which is the device's value and stays unmodified.
-void offer_channels(tvodudoduz_parameter_channel* row, const tenumsvals& values) {
-  if (!row) return;
-  row->values = &values;
-  row->reset_entries();
-  const bool was_modified = row->modified;
-  row->set_channel(row->raw);
-  if (!was_modified) settle(row);
+// device runs, which is the device's value and stays unmodified. A second channel row
+// that shows the first one's channel follows it.
+void offer_channels(tradio_set_rows& b, const tenumsvals& values) {
+  for (tvodudoduz_parameter_channel* row : {b.channel, b.channel2}) {
+    if (!row) continue;
+    row->values = &values;
+    row->reset_entries();
+  }
+  for (tvodudoduz_parameter_channel* row : {b.channel, b.channel2}) {
+    if (!row || (row == b.channel2 && b.channel && row->linked_row == b.channel)) continue;
+    const bool was_modified = row->modified;
+    row->set_channel(row->raw);
+    if (!was_modified) settle(row);
+  }
 }
 
 }  // namespace
@@ -123,8 +129,7 @@ bool apply_system_profile(trobot_vodudoduz_parameters& d) {
   const tenumsvals& channels = channel_values_of(*p);
   for (tradio_set_rows* set : profiled_sets(d)) {
     lock_radio_rows(*set, *p);
-    offer_channels(set->channel, channels);
-    offer_channels(set->channel2, channels);
+    offer_channels(*set, channels);
   }
   if (tvodudoduz_parameter_enum* hopping = d.rows.hopping_mode) {
     hopping->profile_lock = p->hopping_mode_read_only;
@@ -164,15 +169,17 @@ bool set_fusion_block(trobot_vodudoduz_parameters& d, bool on, std::string& refu
     refusal = "the fusion block is not available for device " + address;
     return false;
   }
+  // A program change that counts as modified, whatever the row held.
+  const auto set_modified_value = [](tvodudoduz_parameter_enum* row, int32_t value) {
+    if (!row) return;
+    row->set_value(value);
+    row->force_modified = true;
+    row->set_modified(true);
+    row->force_modified = false;
+  };
   tdevice_rows& r = d.rows;
-  if (r.imu_recorder_on) {
-    r.imu_recorder_on->set_value(on ? 1 : 0);
-    r.imu_recorder_on->set_modified(true);
-  }
-  if (mode >= 0 && r.imu_recorder_mode) {
-    r.imu_recorder_mode->set_value(mode);
-    r.imu_recorder_mode->set_modified(true);
-  }
+  set_modified_value(r.imu_recorder_on, on ? 1 : 0);
+  if (mode >= 0) set_modified_value(r.imu_recorder_mode, mode);
   // The stop and drain flags have no rows: they travel in the block's word as read.
   if (flags >= 0) {
     constexpr uint32_t kStop = 1u << 22, kDrain = 1u << 21;

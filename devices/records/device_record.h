@@ -538,6 +538,7 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   bool rhu_pp_deferred = false;
   double rhu_pp_deferred_time = 0;
   double last_defaults_check = 0;     // mono seconds; at most one defaults check a minute
+  std::string settings_dump_file;     // the settings dump a file read is writing (file 133)
   bool battery_router_write_asked = false;  // the battery test asked for a router write
   // The whole-device reads and writes (bodies in devices/blocks/block_operations.cpp).
   void read_all_blocks(bool flag) override;
@@ -610,6 +611,7 @@ class trobot_vodudoduz_parameters_ext : public trobot_vodudoduz_parameters {
   double last_version_answer_at = 0;
   double came_back_at = 0;  // 0: the port never came back
   float gone_seconds = 0;
+  double first_identified_at = 0;  // mono seconds of the first good version answer; 0 none
 };
 
 // A unit on a USB port of its own: addressed as the unit on the port.

@@ -102,6 +102,8 @@ void trobot_async_getversion::answered() {
   if (!device) return;
   if (ok) {
     if (const auto answer = device->kept_answer<versions_and_id>()) apply_version_answer(*device, *answer);
+  } else {
+    version_read_failed(*device);
   }
   if (pack_ok) device_links().map_view->apply_devices_coordinates_pack(pack);
 }
@@ -346,6 +348,10 @@ const request_traits& trobot_async_routed_device_ext_params_read::traits() const
 
 uint8_t trobot_async_routed_device_ext_params_read::call(uint8_t address) {
   return ok_of(mb_read_ext_routed_device_params, address, &record);
+}
+
+void trobot_async_routed_device_ext_params_read::answered() {
+  if (ok && device) apply_routed_ext_answer(*device, record);
 }
 
 const request_traits& trobot_async_routed_device_ext_params_write::traits() const { return routed_write_traits(); }

@@ -231,6 +231,7 @@ class trobot_async_routed_device_ext_params_read : public record_request<ext_rou
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;
 };
 
 class trobot_async_routed_device_ext_params_write : public record_request<ext_routed_device_params> {

@@ -74,6 +74,8 @@ void trobot_async_filet_write::answer() {
   }
   q.exclusive = false;
   if (ok) progress = 100.0f;
+  // A transfer its part step stopped is no finished upload.
+  if (device) device_file_write_done(*device, file, ok && !stopped);
 }
 
 bool trobot_async_filet_read::start(uint16_t file_id, uint8_t tries_mode, uint8_t third_value) {
@@ -115,7 +117,8 @@ void trobot_async_filet_read::run() {
 
 void trobot_async_filet_read::answer() {
   tasync_queue& q = *get_async_queue();
-  if (ok && device) device_file_part_read(*device, file, int(parts.size()), reported_parts);
+  if (ok && device && !parts.empty())
+    device_file_part_read(*device, file, parts.back(), int(parts.size()), reported_parts);
   if (ok && int(parts.size()) < int(reported_parts)) {
     q.exclusive = false;
     if (submit_again()) {

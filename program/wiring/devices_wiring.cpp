@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include <QCursor>
+
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_links.h"
 #include "app/shell/modifier_keys.h"
@@ -10,7 +12,9 @@
 #include "app/shell/shell_stand_ins.h"
 #include "app/shell/startup.h"
 #include "app/tools/distance_correction.h"
+#include "app/tools/input_box_form.h"
 #include "base/state/stand_ins.h"
+#include "devices/blocks/address_dialogs.h"
 #include "devices/blocks/main_modem_guard.h"
 #include "devices/blocks/network_rows_link.h"
 #include "devices/blocks/block_operations.h"
@@ -37,6 +41,21 @@ class shell_desktop : public shell_link {
   bool main_window_exists() override { return main_form() != nullptr; }
   bool left_mouse_held() override { return left_mouse_down(); }
   bool right_mouse_held() override { return right_mouse_down(); }
+};
+
+// The address dialogs ask through the shell's input box, placed beside the pointer.
+class shell_integer_box : public integer_input_box {
+ public:
+  void ask_int(const std::string& caption, int32_t value, int32_t min, int32_t max,
+               std::function<void(int32_t)> confirmed) override {
+    Tinputbox_adv_form* box = inputbox_adv_form();
+    if (!box) return;
+    const QPoint at = QCursor::pos();
+    form_set_pos(box, pack_point(at.x() + 2, at.y() + 2));
+    box->ask_int(QString::fromStdString(caption), value, min, max, [box, confirmed = std::move(confirmed)] {
+      if (box->confirmed) confirmed(box->int_value());
+    });
+  }
 };
 
 // A link whose area is not built yet gets the area's stand-in.
@@ -188,6 +207,8 @@ void wire_devices() {
   links.defaults = &loaded_defaults;
   static program_grad_fit grad_fit;
   defaults_settings().grad_builder = &grad_fit;
+  static shell_integer_box integer_box;
+  integer_input_box_link() = &integer_box;
   // Every link still served by a stand-in, including one this file forgot to plug, is
   // named in the events log at start-up. The live data's link is plugged by wire_live,
   // which runs next.

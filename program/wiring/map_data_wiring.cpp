@@ -148,6 +148,16 @@ class mask_submaps : public network_submaps {
   void mark_submap_for_read(uint8_t number) override {
     if (tsubmap* s = main_submaps().find_submap(number)) s->read_pending = true;
   }
+  // The height the modem keeps for a member is the device's own, unless the submap is
+  // locked against the modem's values.
+  void device_submap_height(uint8_t address, uint8_t number, double height_m) override {
+    tsubmap* s = main_submaps().find_submap(number);
+    tsubmap_member* m = s && !s->locked() ? s->find_beacon(address) : nullptr;
+    if (!m) return;
+    m->position.z = height_m;
+    m->height_source = 1;
+    m->height_read_pending = false;
+  }
   // Add and delete show at the next mask read, which then takes a snapshot; a submap the
   // add made becomes the selection.
   void submap_command_sent(uint8_t command, uint8_t submap) override {

@@ -1,13 +1,14 @@
 // The map window's player, recorder and curve cells: the track curves' pick cursor, the
 // on-device recorder with the device list, and the live data's curve windows and real-time
-// players; the map view's fix counting and the real-time players' drawing target. The device record has no fusion-block write yet, so every recorder command is
-// refused with the device's answer for that case; the modem's time synchronisation has no
-// event hook, so the "new record" event reaches nobody.
+// players; the map view's fix counting and the real-time players' drawing target. The
+// recorder commands go to the device record's fusion-block write; the modem's time
+// synchronisation has no event hook, so the "new record" event reaches nobody.
 
 #include <algorithm>
 
 #include "base/settings/global_params.h"
 #include "base/state/stand_ins.h"
+#include "devices/blocks/system_profile.h"
 #include "devices/records/robots_list.h"
 #include "live/curves/curve_settings.h"
 #include "live/curves/track_curves.h"
@@ -64,7 +65,7 @@ class fit_for_recorder : public recorder_fit_test {
 class recorder_for_map_cells : public recorder_cells_source, public stand_in {
  public:
   recorder_for_map_cells()
-      : stand_in("map recorder cells -> device record: fusion-block write, modem time sync's new-record event") {}
+      : stand_in("map recorder cells -> modem time sync's new-record event") {}
   recorder_snapshot snapshot(recorder_text_fit* fit) override {
     device_recorder& r = recorder();
     const int32_t address = r.last_active_device();
@@ -104,9 +105,16 @@ class recorder_for_map_cells : public recorder_cells_source, public stand_in {
     trobots_list* list = robots_list();
     return list && list->device_by_address(address) != nullptr;
   }
-  bool set_fusion_block(int32_t address, bool, int32_t, int32_t, std::string& refusal) override {
-    refusal = "the fusion block is not available for device " + std::to_string(address);
-    return false;
+  bool set_fusion_block(int32_t address, bool on, int32_t mode, int32_t bits, std::string& refusal) override {
+    trobots_list* list = robots_list();
+    trobot_vodudoduz_parameters* d = list ? list->device_by_address(address) : nullptr;
+    if (!d) {
+      refusal = "device " + std::to_string(address) + " is not active";
+      return false;
+    }
+    if (!vz::set_fusion_block(*d, on, refusal, mode, bits)) return false;
+    recorder().note_write(address);  // the switch row goes out changed
+    return true;
   }
   void set_state(int32_t address, int32_t state) override { recorder().set_state(address, state); }
   void arm_start(int32_t address) override { recorder().arm_start(address); }

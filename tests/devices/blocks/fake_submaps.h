@@ -24,11 +24,21 @@ class fake_submaps : public vz::network_submaps {
   void submaps_changed(bool added) override { added_reported |= added; }
   bool params_write_in_progress() override { return writing; }
   void mark_submap_for_read(uint8_t n) override { to_read.push_back(n); }
+  void device_submap_height(uint8_t address, uint8_t n, double height_m) override {
+    heights.push_back({address, n, height_m});
+  }
 
   std::map<uint8_t, uint8_t> states;
   bool writing = false;
   bool added_reported = false;
   std::vector<uint8_t> to_read;
+  struct device_height {
+    uint8_t address;
+    uint8_t submap;
+    double metres;
+    bool operator==(const device_height&) const = default;
+  };
+  std::vector<device_height> heights;
 };
 
 }  // namespace testsupport

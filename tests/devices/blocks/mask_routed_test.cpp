@@ -9,6 +9,8 @@
 #include "devices/blocks/network_fixture.h"
 #include "devices/requests/modem_requests.h"
 #include "devices/requests/network_requests.h"
+#include "wire/bytes.h"
+#include "wire/registers.h"
 
 using namespace vz;
 
@@ -250,4 +252,17 @@ TEST_F(routed_blocks, a_changed_ext2_set_is_overwritten_by_the_first_one) {
   EXPECT_EQ(sim.net.device(kRovik)->get_register(kExt2Register), first);
   EXPECT_GE(seen(kExt2Register, before).size(), 3u);  // read, write back, read again
   EXPECT_EQ(rovik->ext2_reference, first);
+}
+
+// The routed "ext" block names the device's submap and its height there: both reach the
+// submap model.
+TEST_F(routed_blocks, the_ext_block_gives_the_submap_model_the_devices_height) {
+  std::vector<uint8_t> ext(32, 0);
+  ext[12] = 7;                                        // submap 7
+  tessaro::store_le<int32_t>(ext.data() + 21, -1250);  // 1.25 m below the submap's origin
+  sim.net.device(kRovik)->set_register(tessaro::protocol::kRegRoutedLocation, ext);
+  ASSERT_TRUE(read_routed_device_ext_params(*rovik, 7));
+  drain();
+  const std::vector<testsupport::fake_submaps::device_height> expected = {{kRovik, 7, -1.25}};
+  EXPECT_EQ(submaps.heights, expected);
 }

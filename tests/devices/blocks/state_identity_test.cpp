@@ -275,6 +275,38 @@ TEST_F(identification, address_by_cpu_admits_a_new_unit_only_when_allowed) {
   }
 }
 
+// A unit on a USB port of its own that does not answer its identification is counted and
+// journalled at the 1st, 10th, 100th... failure; its first answer is journalled once with
+// what it reported and what it cost. Other records journal neither.
+TEST_F(identification, a_port_units_identification_is_journalled_at_its_milestones_and_first_answer) {
+  auto& unit = list.add_unit(std::make_unique<trobot_vodudoduz_parameters_ext_usb>(1, &list, "ttyACM7"));
+  unit.ident_asked = 12;
+  for (int i = 0; i < 12; ++i) version_read_failed(unit);
+  EXPECT_EQ(unit.ident_failed, 12);
+  const std::vector<std::string> failed = {
+      "IDENT ttyACM7: identification read NOT answered (failed=1 of asked=12)",
+      "IDENT ttyACM7: identification read NOT answered (failed=10 of asked=12)"};
+  EXPECT_EQ(journal, failed);
+
+  journal.clear();
+  apply_version_answer(unit, version({0x11, 0, 0x22, 0, 0x33}));
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].rfind("IDENT ttyACM7: named \"", 0), 0u) << journal[0];
+  EXPECT_NE(journal[0].find("\" type=57 usecase=2 raw "), std::string::npos) << journal[0];
+  EXPECT_NE(journal[0].find(" (asked=12 failed=12)"), std::string::npos) << journal[0];
+  EXPECT_GT(unit.first_identified_at, 0);
+
+  // Identified now: neither a failure nor a further answer is journalled.
+  journal.clear();
+  version_read_failed(unit);
+  apply_version_answer(unit, version({0x11, 0, 0x22, 0, 0x33}));
+  EXPECT_EQ(unit.ident_failed, 12);
+  trobot_vodudoduz_parameters& plain = *list.device(9);
+  version_read_failed(plain);
+  apply_version_answer(plain, version({0x44}));
+  EXPECT_TRUE(journal.empty());
+}
+
 // Through the library and the queue: the state read and the version read hand their
 // answers to the record.
 class state_identity_devsim : public testsupport::sim_request_test {};
