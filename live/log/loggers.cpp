@@ -421,6 +421,31 @@ void log_pack_stream_packet(double t, const uint8_t* p, int n) {
   }
 }
 
+void log_map_file_link() {
+  const std::string name = live_links().map_files->current_map_file().substr(0, 255);
+  logger_state& L = loggers();
+  if (name.empty() || name == L.last_linked_map_file) return;
+  L.last_linked_map_file = name;
+  if (name != L.last_split_map_file) {
+    L.last_split_map_file = name;
+    live_links().log->split();
+  }
+  log_record r;
+  r.line_type = kLineMapFileLink;
+  r.time = live_now();
+  r.text = name;
+  insert(std::move(r));
+}
+
+void check_map_link_due() {
+  logger_state& L = loggers();
+  if (L.map_link_due == 0 || live_now() <= L.map_link_due) return;
+  L.map_link_due = 0;
+  log_map_file_link();
+}
+
+void set_map_link_due_in_a_second() { loggers().map_link_due = live_now() + 1.0 / 86400.0; }
+
 void log_stream_records_pump(const stream_log* slots, int count) {
   logger_state& L = loggers();
   if (L.pump_running || !slots) return;
@@ -433,6 +458,7 @@ void log_stream_records_pump(const stream_log* slots, int count) {
   } guard{L};
   L.pump_running = true;
   L.pack_arrival_ms = pc_clock_ms();
+  check_map_link_due();
   for (int s = 0; s < count; ++s) {
     const stream_log& slot = slots[s];
     const int records = std::min<int>(slot.entry_count, kPumpRecordsPerSlot);

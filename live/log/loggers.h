@@ -64,6 +64,14 @@ void log_empty_record();
 // date-time, second_source marks the key's second source of positions.
 void log_rtp_rovik(double when, uint8_t address, int32_t second_source, double x, double y, double z);
 
+// The link of the current map file (line 1): a map file other than the one that last split
+// the stream log starts a new file first.
+void log_map_file_link();
+// Writes the link once the time set by a new stream log file has passed.
+void check_map_link_due();
+// A new stream log file asks for the link one second after it was created.
+void set_map_link_due_in_a_second();
+
 // The pump: slots of up to 16 records each; a nested call returns at once.
 void log_stream_records_pump(const stream_log* slots, int count);
 
@@ -84,6 +92,9 @@ struct logger_state {
   std::array<std::string, 256> duplicate_list;
   std::array<double, 256> duplicate_time{};
   bool debug_separator_pending = false;
+  double map_link_due = 0;           // date-time; 0 = none
+  std::string last_linked_map_file;  // cleared at every open of the stream log
+  std::string last_split_map_file;   // never cleared
 };
 logger_state& loggers();
 void reset_loggers();

@@ -11,6 +11,7 @@
 #include "app/shell/main_window_links.h"
 #include "app/shell/startup.h"
 #include "app/shell/window_registry.h"
+#include "base/settings/global_params.h"
 #include "base/state/message_router.h"
 #include "base/timers/action_timers.h"
 #include "devices/blocks/network_blocks.h"
@@ -21,6 +22,7 @@
 #include "live/live_links.h"
 #include "live/live_service.h"
 #include "live/log/csv_log.h"
+#include "live/log/loggers.h"
 #include "live/log/window/log_settings_window.h"
 #include "live/playback/log_player.h"
 #include "live/player/play_log_form.h"
@@ -190,6 +192,28 @@ class readouts_for_program final : public live_readouts {
   }
 };
 
+// The stream log's host: the map file the header copies (the map saver's current file
+// while there is no map to save first), the notice at the bottom of the map, the PC time
+// written to the modem at every new file, and the loggers' memory of the linked map file.
+class csv_log_host_for_program final : public csv_log_host {
+ public:
+  std::string map_file_for_header(const std::string& wish) override {
+    return wish.empty() ? live_links().map_files->current_map_file() : wish;
+  }
+  void map_notice(const std::string& text, int32_t seconds, uint32_t colour, int32_t font_size) override {
+    map_window_checks().show_notice(text, seconds, colour, font_size);
+  }
+  void new_log_event() override {
+    trobots_list* list = robots_list();
+    trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+    if (!gparams().modem_time_sync_pc || !d0 || !d0->active || !device_type_is_modem(d0->type_code)) return;
+    send_time_sync(*d0);
+  }
+  std::string last_linked_map_file() override { return loggers().last_linked_map_file; }
+  void clear_last_linked_map_file() override { loggers().last_linked_map_file.clear(); }
+  void map_link_due_in_a_second() override { set_map_link_due_in_a_second(); }
+};
+
 // For tests of the whole program only: VODUDODUZ_TEST_STREAM_MS=N presses the map window's
 // "Stream" button N ms after start, as the operator does to start the main port's stream.
 void press_stream_button_for_test() {
@@ -219,6 +243,8 @@ void wire_live() {
   device_links().live = &service;
 
   live_links().log = &csv_log();
+  static csv_log_host_for_program log_host;
+  csv_log().stream_log.set_host(&log_host);
   csv_log_start();
   register_window("Tlog_beacon_pos_form", [](QWidget* main) -> QWidget* {
     log_window = new log_settings_window(csv_log(), main);
@@ -250,7 +276,7 @@ void wire_live() {
   note_if_stand_in(l.outputs);
   note_if_stand_in(l.journal);
   note_if_stand_in(l.readouts);
-  note_if_stand_in(&csv_log().stream_log.host());
+  note_if_stand_in(l.map_files);
 
   // The trackers' needs of the device list, the IMU log window and the track curves.
   static list_comeback_reads list_reads;
