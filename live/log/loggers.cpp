@@ -263,6 +263,44 @@ void log_network_status2(double t, const uint8_t* p, int n) {
   insert(std::move(r));
 }
 
+namespace {
+
+// The map window's own message slots of the modem's general events (the stream errors
+// have 300, the devices their addresses).
+constexpr int32_t kSuperMapUploadSlot = 301;
+constexpr int32_t kCalibrationClearedSlot = 302;
+constexpr int32_t kAnotherModemSlot = 303;
+
+// What a general event of the modem does (event bytes 1 to 6 at p[1..6]); only while the
+// device list has its unit on the main port.
+void general_event_action(uint8_t code, const uint8_t* p) {
+  trobots_list* list = robots_list();
+  if (!list || !list->device0()) return;
+  live_map& map = *live_links().map;
+  switch (code) {
+    case 2: {
+      const std::string to = std::to_string(p[3]);
+      const std::string text = p[2] == 1 ? "Super-map successfully loaded to n" + to
+                                         : "Super-map loading to n" + to + ": " + std::to_string(p[1]) +
+                                               "%.  Status=" + std::to_string(p[4]);
+      map.post_message(message_list::info, kSuperMapUploadSlot, text, 5, kInfoColour);
+      break;
+    }
+    case 3:
+      map.post_message(message_list::left, kCalibrationClearedSlot, "Map changed. Calibration was cleared.", 10,
+                       kWarningColour);
+      break;
+    case 4: map.mark_repaint(); break;
+    case 5:
+      map.post_message(message_list::left, kAnotherModemSlot,
+                       "Another modem detected. Don't use multiple modems on the same radio channel.", 5, 0x0000FF);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
 void log_general_event(double t, const uint8_t* p, int n) {
   if (n < 8) return;
   const uint8_t code = p[0];
@@ -280,7 +318,9 @@ void log_general_event(double t, const uint8_t* p, int n) {
     return;
   }
   if (code != 4 && n < 16) return;
+  // These events never reach the file (the line builder writes none): they act.
   insert(payload_record(kLineGeneralEvent, code, t, p + 1, 6));
+  general_event_action(code, p);
 }
 
 void log_hubrex_telemetry(double t, const uint8_t* p, int n) {
