@@ -134,7 +134,20 @@ void log_beacon_positions(double t, uint16_t code, const beacons_coordinates& r)
   for (int i = 0; i < count; ++i) insert(make_log_record(kLineStream, code, t, r.beacons[i]));
 }
 
+void raw_distances_to_table(const raw_distances& r) {
+  if (gparams().us_table_from_stream == 0 || r.address == 0) return;
+  std::vector<distance_pair> pairs;
+  const int count = std::min<int>(r.count, 16);
+  for (int i = 0; i < count; ++i) {
+    const raw_distance& e = r.distances[i];
+    if (e.address == 0 || (e.flags & 1) || e.distance_mm <= 0) continue;
+    pairs.push_back({e.address, r.address, float(e.distance_mm)});
+  }
+  if (!pairs.empty()) relay().links->store_distance_pack(pairs);
+}
+
 void log_raw_distances(double t, uint16_t code, const raw_distances& r) {
+  raw_distances_to_table(r);
   insert(make_log_record(kLineStream, code, t, r));
 }
 

@@ -40,6 +40,8 @@ constexpr int kPumpPayloadMax = 128;
 int32_t log_rovik_position(double t, uint16_t code, const rovik_coordinates& r);
 void log_beacon_positions(double t, uint16_t code, const beacons_coordinates& r);
 void log_raw_distances(double t, uint16_t code, const raw_distances& r);
+// The valid distances of a mobile beacon's record into the distance table as one pack.
+void raw_distances_to_table(const raw_distances& r);
 void log_raw_imu(double t, uint16_t code, const raw_imu& r);
 void log_imu_fusion(double t, uint16_t code, const processed_imu& r, int32_t origin,
                     int64_t arrival_ms, int64_t stamp, int32_t guard);
