@@ -4,8 +4,6 @@
 
 #include <cstdlib>
 
-#include <map>
-#include <memory>
 
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_links.h"
@@ -38,6 +36,7 @@
 #include "live/trackers/device_health.h"
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
+#include "program/wiring/live_map_messages.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -143,42 +142,6 @@ class imu_fusion_log_to_window final : public imu_fusion_log_viewer {
   QPointer<Timu_fusion_log_graph_form> window;
 };
 
-// The live data's messages go to the map window's lists, each into a slot of its own per
-// list and slot number, made when first used; everything else reaches the map as the map's
-// wiring plugged it.
-class live_map_with_messages final : public live_map {
- public:
-  explicit live_map_with_messages(live_map& map) : map_(map) {}
-  bool view_exists() override { return map_.view_exists(); }
-  bool update_device_position(int32_t address, const map_position_update& u) override {
-    return map_.update_device_position(address, u);
-  }
-  void set_heading(int32_t address, bool valid, double degrees) override { map_.set_heading(address, valid, degrees); }
-  void add_restored_point(int32_t address, double x, double y, double z, int64_t stamp) override {
-    map_.add_restored_point(address, x, y, z, stamp);
-  }
-  void apply_position_report(int32_t address, double x, double y, double z) override {
-    map_.apply_position_report(address, x, y, z);
-  }
-  void apply_own_fix(const own_fix& fix) override { map_.apply_own_fix(fix); }
-  void mark_repaint() override { map_.mark_repaint(); }
-  void post_message(message_list list, int32_t slot, const std::string& text, int32_t seconds,
-                    uint32_t colour) override {
-    check_window& window = map_window_checks();
-    tmessages_list& target = list == message_list::left    ? window.left()
-                             : list == message_list::right ? window.right()
-                                                           : window.info();
-    std::unique_ptr<tmessages_list_item>& item = slots_[{int(list), slot}];
-    if (!item) item = std::make_unique<tmessages_list_item>(kSlotKindBase + slot, 0, false);
-    target.post_message(item.get(), text, seconds, colour);
-  }
-
- private:
-  static constexpr int32_t kSlotKindBase = 2000;  // clear of the system check's kinds
-  live_map& map_;
-  std::map<std::pair<int, int32_t>, std::unique_ptr<tmessages_list_item>> slots_;
-};
-
 // The stream's telemetry on the map item of its address and the main window's system rate.
 class readouts_for_program final : public live_readouts {
  public:
@@ -265,7 +228,7 @@ void wire_live() {
     return imu_fusion_log.window;
   });
 
-  static live_map_with_messages map_with_messages(*live_links().map);
+  static live_map_with_messages map_with_messages(*live_links().map, map_window_checks());
   live_links().map = &map_with_messages;
   static readouts_for_program readouts;
   live_links().readouts = &readouts;
