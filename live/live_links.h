@@ -69,6 +69,9 @@ class live_log_cache {
   virtual ~live_log_cache() = default;
   virtual void insert(log_record&& record) = 0;
   virtual void insert_debug(log_record&& record) = 0;
+  // Starts a new stream log file: what waits is written out first. Not while a new file
+  // starts already, nor within 5 s of the open of the current one.
+  virtual void split() = 0;
 };
 
 class live_log_cache_stand_in : public live_log_cache, public stand_in {
@@ -76,6 +79,7 @@ class live_log_cache_stand_in : public live_log_cache, public stand_in {
   live_log_cache_stand_in() : stand_in("live data -> CSV log cache") {}
   void insert(log_record&&) override {}
   void insert_debug(log_record&&) override {}
+  void split() override {}
 };
 
 // A mobile beacon's position as the data outputs take it.
@@ -152,12 +156,26 @@ class live_readouts_stand_in : public live_readouts, public stand_in {
   void set_system_rate(double) override {}
 };
 
+// The map project file in force, which the stream log links (empty: none).
+class live_map_files {
+ public:
+  virtual ~live_map_files() = default;
+  virtual std::string current_map_file() = 0;
+};
+
+class live_map_files_stand_in : public live_map_files, public stand_in {
+ public:
+  live_map_files_stand_in() : stand_in("live data -> map saver: the current map file") {}
+  std::string current_map_file() override { return {}; }
+};
+
 struct live_link_set {
   live_map* map = &shared_stand_in<live_map_stand_in>();
   live_log_cache* log = &shared_stand_in<live_log_cache_stand_in>();
   live_outputs* outputs = &shared_stand_in<live_outputs_stand_in>();
   live_journal* journal = &shared_stand_in<live_journal_stand_in>();
   live_readouts* readouts = &shared_stand_in<live_readouts_stand_in>();
+  live_map_files* map_files = &shared_stand_in<live_map_files_stand_in>();
 };
 
 // The program's links; tests plug fakes and put them back with reset_live_links.

@@ -18,6 +18,13 @@ void csv_log_unit::insert_debug(log_record&& record) {
   if (build_log_item(record, current_log_line_context(), item)) debug_cache.insert(std::move(item));
 }
 
+void csv_log_unit::split() {
+  if (stream_log.in_new_file()) return;
+  if (stream_log.is_open() && (live_now() - stream_log.opened_time()) * 86400.0 < 5.0) return;
+  stream_cache.write_out(0);
+  stream_log.new_file();
+}
+
 void csv_log_unit::write_out(double hold_seconds) {
   stream_cache.write_out(hold_seconds);
   debug_cache.write_out(hold_seconds);

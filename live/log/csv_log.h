@@ -21,6 +21,7 @@ class csv_log_unit : public live_log_cache {
 
   void insert(log_record&& record) override;
   void insert_debug(log_record&& record) override;
+  void split() override;
 
   // A line built elsewhere (map links, player points ...).
   void insert_item(log_item&& item) { stream_cache.insert(std::move(item)); }

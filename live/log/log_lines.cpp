@@ -9,6 +9,7 @@
 #include "base/util/text_format.h"
 #include "live/log/loggers.h"
 #include "live/log/tr_diag.h"
+#include "live/stream/gap_fill.h"
 #include "live/stream/live_clock.h"
 #include "live/stream/stream_state.h"
 #include "wire/bytes.h"
@@ -283,6 +284,8 @@ log_line_context current_log_line_context() {
   c.rhu_counters = {s.last_hears_byte, s.last_status[0], s.last_status[1], s.last_status[2]};
   c.rhu_extra_valid = s.extra_valid;
   c.rhu_extra = s.extra;
+  const tfill_counters fill = stream_gap_fill().last_second_totals();
+  c.fill_totals = {fill.real, fill.filled, fill.lost};
   return c;
 }
 

@@ -134,7 +134,20 @@ void log_beacon_positions(double t, uint16_t code, const beacons_coordinates& r)
   for (int i = 0; i < count; ++i) insert(make_log_record(kLineStream, code, t, r.beacons[i]));
 }
 
+void raw_distances_to_table(const raw_distances& r) {
+  if (gparams().us_table_from_stream == 0 || r.address == 0) return;
+  std::vector<distance_pair> pairs;
+  const int count = std::min<int>(r.count, 16);
+  for (int i = 0; i < count; ++i) {
+    const raw_distance& e = r.distances[i];
+    if (e.address == 0 || (e.flags & 1) || e.distance_mm <= 0) continue;
+    pairs.push_back({e.address, r.address, float(e.distance_mm)});
+  }
+  if (!pairs.empty()) relay().links->store_distance_pack(pairs);
+}
+
 void log_raw_distances(double t, uint16_t code, const raw_distances& r) {
+  raw_distances_to_table(r);
   insert(make_log_record(kLineStream, code, t, r));
 }
 
@@ -263,6 +276,44 @@ void log_network_status2(double t, const uint8_t* p, int n) {
   insert(std::move(r));
 }
 
+namespace {
+
+// The map window's own message slots of the modem's general events (the stream errors
+// have 300, the devices their addresses).
+constexpr int32_t kSuperMapUploadSlot = 301;
+constexpr int32_t kCalibrationClearedSlot = 302;
+constexpr int32_t kAnotherModemSlot = 303;
+
+// What a general event of the modem does (event bytes 1 to 6 at p[1..6]); only while the
+// device list has its unit on the main port.
+void general_event_action(uint8_t code, const uint8_t* p) {
+  trobots_list* list = robots_list();
+  if (!list || !list->device0()) return;
+  live_map& map = *live_links().map;
+  switch (code) {
+    case 2: {
+      const std::string to = std::to_string(p[3]);
+      const std::string text = p[2] == 1 ? "Super-map successfully loaded to n" + to
+                                         : "Super-map loading to n" + to + ": " + std::to_string(p[1]) +
+                                               "%.  Status=" + std::to_string(p[4]);
+      map.post_message(message_list::info, kSuperMapUploadSlot, text, 5, kInfoColour);
+      break;
+    }
+    case 3:
+      map.post_message(message_list::left, kCalibrationClearedSlot, "Map changed. Calibration was cleared.", 10,
+                       kWarningColour);
+      break;
+    case 4: map.mark_repaint(); break;
+    case 5:
+      map.post_message(message_list::left, kAnotherModemSlot,
+                       "Another modem detected. Don't use multiple modems on the same radio channel.", 5, 0x0000FF);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
 void log_general_event(double t, const uint8_t* p, int n) {
   if (n < 8) return;
   const uint8_t code = p[0];
@@ -280,7 +331,9 @@ void log_general_event(double t, const uint8_t* p, int n) {
     return;
   }
   if (code != 4 && n < 16) return;
+  // These events never reach the file (the line builder writes none): they act.
   insert(payload_record(kLineGeneralEvent, code, t, p + 1, 6));
+  general_event_action(code, p);
 }
 
 void log_hubrex_telemetry(double t, const uint8_t* p, int n) {
@@ -421,6 +474,31 @@ void log_pack_stream_packet(double t, const uint8_t* p, int n) {
   }
 }
 
+void log_map_file_link() {
+  const std::string name = live_links().map_files->current_map_file().substr(0, 255);
+  logger_state& L = loggers();
+  if (name.empty() || name == L.last_linked_map_file) return;
+  L.last_linked_map_file = name;
+  if (name != L.last_split_map_file) {
+    L.last_split_map_file = name;
+    live_links().log->split();
+  }
+  log_record r;
+  r.line_type = kLineMapFileLink;
+  r.time = live_now();
+  r.text = name;
+  insert(std::move(r));
+}
+
+void check_map_link_due() {
+  logger_state& L = loggers();
+  if (L.map_link_due == 0 || live_now() <= L.map_link_due) return;
+  L.map_link_due = 0;
+  log_map_file_link();
+}
+
+void set_map_link_due_in_a_second() { loggers().map_link_due = live_now() + 1.0 / 86400.0; }
+
 void log_stream_records_pump(const stream_log* slots, int count) {
   logger_state& L = loggers();
   if (L.pump_running || !slots) return;
@@ -433,6 +511,7 @@ void log_stream_records_pump(const stream_log* slots, int count) {
   } guard{L};
   L.pump_running = true;
   L.pack_arrival_ms = pc_clock_ms();
+  check_map_link_due();
   for (int s = 0; s < count; ++s) {
     const stream_log& slot = slots[s];
     const int records = std::min<int>(slot.entry_count, kPumpRecordsPerSlot);

@@ -40,6 +40,8 @@ constexpr int kPumpPayloadMax = 128;
 int32_t log_rovik_position(double t, uint16_t code, const rovik_coordinates& r);
 void log_beacon_positions(double t, uint16_t code, const beacons_coordinates& r);
 void log_raw_distances(double t, uint16_t code, const raw_distances& r);
+// The valid distances of a mobile beacon's record into the distance table as one pack.
+void raw_distances_to_table(const raw_distances& r);
 void log_raw_imu(double t, uint16_t code, const raw_imu& r);
 void log_imu_fusion(double t, uint16_t code, const processed_imu& r, int32_t origin,
                     int64_t arrival_ms, int64_t stamp, int32_t guard);
@@ -64,6 +66,14 @@ void log_empty_record();
 // date-time, second_source marks the key's second source of positions.
 void log_rtp_rovik(double when, uint8_t address, int32_t second_source, double x, double y, double z);
 
+// The link of the current map file (line 1): a map file other than the one that last split
+// the stream log starts a new file first.
+void log_map_file_link();
+// Writes the link once the time set by a new stream log file has passed.
+void check_map_link_due();
+// A new stream log file asks for the link one second after it was created.
+void set_map_link_due_in_a_second();
+
 // The pump: slots of up to 16 records each; a nested call returns at once.
 void log_stream_records_pump(const stream_log* slots, int count);
 
@@ -84,6 +94,9 @@ struct logger_state {
   std::array<std::string, 256> duplicate_list;
   std::array<double, 256> duplicate_time{};
   bool debug_separator_pending = false;
+  double map_link_due = 0;           // date-time; 0 = none
+  std::string last_linked_map_file;  // cleared at every open of the stream log
+  std::string last_split_map_file;   // never cleared
 };
 logger_state& loggers();
 void reset_loggers();

@@ -4,13 +4,12 @@
 
 #include <cstdlib>
 
-#include <map>
-#include <memory>
 
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_links.h"
 #include "app/shell/startup.h"
 #include "app/shell/window_registry.h"
+#include "base/settings/global_params.h"
 #include "base/state/message_router.h"
 #include "base/timers/action_timers.h"
 #include "devices/blocks/network_blocks.h"
@@ -21,6 +20,7 @@
 #include "live/live_links.h"
 #include "live/live_service.h"
 #include "live/log/csv_log.h"
+#include "live/log/loggers.h"
 #include "live/log/window/log_settings_window.h"
 #include "live/playback/log_player.h"
 #include "live/player/play_log_form.h"
@@ -36,6 +36,7 @@
 #include "live/trackers/device_health.h"
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
+#include "program/wiring/live_map_messages.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -141,42 +142,6 @@ class imu_fusion_log_to_window final : public imu_fusion_log_viewer {
   QPointer<Timu_fusion_log_graph_form> window;
 };
 
-// The live data's messages go to the map window's lists, each into a slot of its own per
-// list and slot number, made when first used; everything else reaches the map as the map's
-// wiring plugged it.
-class live_map_with_messages final : public live_map {
- public:
-  explicit live_map_with_messages(live_map& map) : map_(map) {}
-  bool view_exists() override { return map_.view_exists(); }
-  bool update_device_position(int32_t address, const map_position_update& u) override {
-    return map_.update_device_position(address, u);
-  }
-  void set_heading(int32_t address, bool valid, double degrees) override { map_.set_heading(address, valid, degrees); }
-  void add_restored_point(int32_t address, double x, double y, double z, int64_t stamp) override {
-    map_.add_restored_point(address, x, y, z, stamp);
-  }
-  void apply_position_report(int32_t address, double x, double y, double z) override {
-    map_.apply_position_report(address, x, y, z);
-  }
-  void apply_own_fix(const own_fix& fix) override { map_.apply_own_fix(fix); }
-  void mark_repaint() override { map_.mark_repaint(); }
-  void post_message(message_list list, int32_t slot, const std::string& text, int32_t seconds,
-                    uint32_t colour) override {
-    check_window& window = map_window_checks();
-    tmessages_list& target = list == message_list::left    ? window.left()
-                             : list == message_list::right ? window.right()
-                                                           : window.info();
-    std::unique_ptr<tmessages_list_item>& item = slots_[{int(list), slot}];
-    if (!item) item = std::make_unique<tmessages_list_item>(kSlotKindBase + slot, 0, false);
-    target.post_message(item.get(), text, seconds, colour);
-  }
-
- private:
-  static constexpr int32_t kSlotKindBase = 2000;  // clear of the system check's kinds
-  live_map& map_;
-  std::map<std::pair<int, int32_t>, std::unique_ptr<tmessages_list_item>> slots_;
-};
-
 // The stream's telemetry on the map item of its address and the main window's system rate.
 class readouts_for_program final : public live_readouts {
  public:
@@ -188,6 +153,28 @@ class readouts_for_program final : public live_readouts {
   void set_system_rate(double hz) override {
     if (Tmainform* f = main_form()) f->set_system_rate(hz);
   }
+};
+
+// The stream log's host: the map file the header copies (the map saver's current file
+// while there is no map to save first), the notice at the bottom of the map, the PC time
+// written to the modem at every new file, and the loggers' memory of the linked map file.
+class csv_log_host_for_program final : public csv_log_host {
+ public:
+  std::string map_file_for_header(const std::string& wish) override {
+    return wish.empty() ? live_links().map_files->current_map_file() : wish;
+  }
+  void map_notice(const std::string& text, int32_t seconds, uint32_t colour, int32_t font_size) override {
+    map_window_checks().show_notice(text, seconds, colour, font_size);
+  }
+  void new_log_event() override {
+    trobots_list* list = robots_list();
+    trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+    if (!gparams().modem_time_sync_pc || !d0 || !d0->active || !device_type_is_modem(d0->type_code)) return;
+    send_time_sync(*d0);
+  }
+  std::string last_linked_map_file() override { return loggers().last_linked_map_file; }
+  void clear_last_linked_map_file() override { loggers().last_linked_map_file.clear(); }
+  void map_link_due_in_a_second() override { set_map_link_due_in_a_second(); }
 };
 
 // For tests of the whole program only: VODUDODUZ_TEST_STREAM_MS=N presses the map window's
@@ -219,6 +206,8 @@ void wire_live() {
   device_links().live = &service;
 
   live_links().log = &csv_log();
+  static csv_log_host_for_program log_host;
+  csv_log().stream_log.set_host(&log_host);
   csv_log_start();
   register_window("Tlog_beacon_pos_form", [](QWidget* main) -> QWidget* {
     log_window = new log_settings_window(csv_log(), main);
@@ -239,7 +228,7 @@ void wire_live() {
     return imu_fusion_log.window;
   });
 
-  static live_map_with_messages map_with_messages(*live_links().map);
+  static live_map_with_messages map_with_messages(*live_links().map, map_window_checks());
   live_links().map = &map_with_messages;
   static readouts_for_program readouts;
   live_links().readouts = &readouts;
@@ -250,7 +239,7 @@ void wire_live() {
   note_if_stand_in(l.outputs);
   note_if_stand_in(l.journal);
   note_if_stand_in(l.readouts);
-  note_if_stand_in(&csv_log().stream_log.host());
+  note_if_stand_in(l.map_files);
 
   // The trackers' needs of the device list, the IMU log window and the track curves.
   static list_comeback_reads list_reads;

@@ -23,6 +23,7 @@ struct touching_log final : vz::live_log_cache {
         if (c == '\r' || c == '\n') std::abort();
   }
   void insert(vz::log_record&& r) override { touch(r); }
+  void split() override {}
   void insert_debug(vz::log_record&& r) override { touch(r); }
 };
 

@@ -66,8 +66,16 @@ class fake_log : public vz::live_log_cache {
  public:
   void insert(vz::log_record&& r) override { records.push_back(std::move(r)); }
   void insert_debug(vz::log_record&& r) override { debug.push_back(std::move(r)); }
+  void split() override { ++splits; }
   std::vector<vz::log_record> records;
   std::vector<vz::log_record> debug;
+  int splits = 0;
+};
+
+class fake_map_files : public vz::live_map_files {
+ public:
+  std::string current_map_file() override { return name; }
+  std::string name;
 };
 
 class fake_outputs : public vz::live_outputs {
@@ -138,6 +146,7 @@ class live_test : public ::testing::Test {
     l.outputs = &outputs;
     l.journal = &journal;
     l.readouts = &readouts;
+    l.map_files = &map_files;
     vz::reset_loggers();
     vz::time_sync().reset();
     vz::fix_rates().clear();
@@ -155,6 +164,7 @@ class live_test : public ::testing::Test {
   fake_outputs outputs;
   fake_journal journal;
   fake_readouts readouts;
+  fake_map_files map_files;
 };
 
 // Hands one record to the processor as the reader thread does.

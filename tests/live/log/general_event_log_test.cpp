@@ -1,10 +1,13 @@
 // The modem's general events in a pack: the time diagnostics reach the log as their
-// switches say; a deferral event updates the router read-back whatever its switch says.
+// switches say; a deferral event updates the router read-back whatever its switch says;
+// the other events act on the map window's lists.
 #include <gtest/gtest.h>
 
+#include "devices/records/robots_list.h"
 #include "live/live_fixture.h"
 #include "live/log/log_lines.h"
 #include "live/log/tr_diag.h"
+#include "support/qt_core_app.h"
 
 using namespace vz;
 using namespace livetest;
@@ -61,4 +64,40 @@ TEST_F(general_event_log, short_or_foreign_payloads_log_nothing_and_leave_the_re
   log_general_event(46000.5, four, 8);  // constructed for its action, never written
   EXPECT_TRUE(lines().empty());
   EXPECT_FALSE(tr_defer_readback_get().present);
+}
+
+// The modem's general events act on the map window's lists; without a device list they
+// do nothing, and none of them writes a line to the file.
+TEST_F(general_event_log, general_events_post_their_messages) {
+  struct event_case {
+    std::vector<uint8_t> payload;
+    message_list list;
+    std::string text;
+    uint32_t colour;
+  };
+  const event_case cases[] = {
+      {{2, 40, 0, 7, 3, 0, 0, 0}, message_list::info, "Super-map loading to n7: 40%.  Status=3", 0xFF0000},
+      {{2, 100, 1, 7, 0, 0, 0, 0}, message_list::info, "Super-map successfully loaded to n7", 0xFF0000},
+      {{3, 0, 0, 0, 0, 0, 0, 0}, message_list::left, "Map changed. Calibration was cleared.", 0x1158B8},
+      {{5, 0, 0, 0, 0, 0, 0, 0}, message_list::left,
+       "Another modem detected. Don't use multiple modems on the same radio channel.", 0x0000FF},
+  };
+  std::vector<uint8_t> p = cases[2].payload;
+  p.resize(16);
+  log_general_event(1.0, p.data(), 16);
+  EXPECT_TRUE(map.messages.empty());  // no device list
+
+  testsupport::qt_core_app();
+  trobots_list devices;
+  for (const event_case& c : cases) {
+    SCOPED_TRACE(c.text);
+    map.messages.clear();
+    std::vector<uint8_t> payload = c.payload;
+    payload.resize(16);
+    log_general_event(1.0, payload.data(), 16);
+    ASSERT_EQ(map.messages.size(), 1u);
+    EXPECT_EQ(map.messages[0].list, c.list);
+    EXPECT_EQ(map.messages[0].text, c.text);
+    EXPECT_EQ(map.messages[0].colour, c.colour);
+  }
 }

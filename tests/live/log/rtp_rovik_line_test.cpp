@@ -14,6 +14,7 @@ struct captured_log : live_log_cache {
   std::vector<log_record> records;
   void insert(log_record&& r) override { records.push_back(std::move(r)); }
   void insert_debug(log_record&&) override {}
+  void split() override {}
 };
 
 TEST(rtp_rovik_line, a_player_point_is_written_as_line_44) {

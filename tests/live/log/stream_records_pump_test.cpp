@@ -6,6 +6,7 @@
 
 #include "tools/devsim/stream_source.h"
 #include "live/live_fixture.h"
+#include "live/stream/radio_relay.h"
 #include "wire/bytes.h"
 
 using namespace vz;
@@ -181,4 +182,46 @@ TEST_F(pump_test, beacon_telemetry_reaches_the_map_item) {
   EXPECT_EQ(readouts.telemetry[0].address, 12);
   EXPECT_EQ(readouts.telemetry[0].vcc_mv, 3470);
   EXPECT_EQ(readouts.telemetry[0].rssi, -88);
+}
+
+namespace {
+class pack_capture : public relay_links_stand_in {
+ public:
+  void store_distance_pack(const std::vector<distance_pair>& pairs) override { packs.push_back(pairs); }
+  std::vector<std::vector<distance_pair>> packs;
+};
+}  // namespace
+
+// A mobile beacon's logged distances feed the distance table as one pack of its valid
+// entries: no beacon address, an unavailable or a non-positive distance is left out, and
+// a record of address 0 or the switch off gives no pack.
+TEST_F(pump_test, logged_distances_feed_the_distance_table) {
+  pack_capture capture;
+  relay_links* saved = relay().links;
+  relay().links = &capture;
+  raw_distances r{};
+  r.address = 9;
+  r.count = 5;
+  r.distances[0] = {3, 4250, 0};
+  r.distances[1] = {0, 1000, 0};  // no beacon
+  r.distances[2] = {4, 3000, 1};  // unavailable
+  r.distances[3] = {5, 0, 0};     // no distance
+  r.distances[4] = {6, 5120, 0};
+  log_raw_distances(1.0, 4, r);
+  ASSERT_EQ(capture.packs.size(), 1u);
+  ASSERT_EQ(capture.packs[0].size(), 2u);
+  EXPECT_EQ(capture.packs[0][0].beacon, 3);
+  EXPECT_EQ(capture.packs[0][0].mobile, 9);
+  EXPECT_FLOAT_EQ(capture.packs[0][0].distance, 4250.0f);
+  EXPECT_EQ(capture.packs[0][1].beacon, 6);
+  EXPECT_EQ(log.records.size(), 1u);  // the line all the same
+
+  r.address = 0;
+  log_raw_distances(1.0, 4, r);
+  r.address = 9;
+  gparams().us_table_from_stream = 0;
+  log_raw_distances(1.0, 4, r);
+  EXPECT_EQ(capture.packs.size(), 1u);
+  EXPECT_EQ(log.records.size(), 3u);
+  relay().links = saved;
 }

@@ -3,6 +3,7 @@
 // period, the per-second roll and the status text.
 #include <gtest/gtest.h>
 
+#include "live/log/log_lines.h"
 #include "live/stream/gap_fill.h"
 #include "live/stream/stream_supervisors.h"
 #include "live/live_fixture.h"
@@ -204,3 +205,18 @@ TEST(stamp_guard_test, with_the_guard_off_every_stamp_is_kept_as_received) {
 }
 
 }  // namespace
+
+// The fused-track line of the CSV log carries the program's fill totals of the last
+// completed second.
+TEST_F(gap_fill_test, the_log_lines_take_the_totals_of_the_last_second) {
+  gap_fill& program = stream_gap_fill();
+  program.reset();
+  program.note_frame(owner, "", frame(5, 1000), livetest::stepped_clock::days());
+  program.note_frame(owner, "", frame(5, 1036), livetest::stepped_clock::days());
+  advance_ms(1000);
+  program.tick(owner, livetest::stepped_clock::days());
+  const tfill_counters totals = program.last_second_totals();
+  ASSERT_EQ(totals.real, 2);
+  EXPECT_EQ(current_log_line_context().fill_totals, (std::array<int32_t, 3>{totals.real, totals.filled, totals.lost}));
+  program.drop_processor(owner);
+}

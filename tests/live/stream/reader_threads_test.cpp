@@ -101,6 +101,7 @@ class stream_over_pty : public testsupport::stream_over_pty_test {
     struct distances_log : live_log_cache {
       void insert(log_record&& r) override { distances += r.code == 0x0004; }
       void insert_debug(log_record&&) override {}
+      void split() override {}
       int64_t distances = 0;
     } log;
     live_links().log = &log;
