@@ -1,13 +1,20 @@
 #include "app/panel/main_presenter.h"
 
 #include <array>
+#include <filesystem>
 
 #include "base/logs/actions_log.h"
 #include "base/settings/global_params.h"
+#include "base/device_helpers/device_type_helpers.h"
+#include "devices/blocks/block_operations.h"
 #include "devices/blocks/network_blocks.h"
+#include "devices/defaults/defaults_unit.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
+#include "devices/records/radio_change_journal.h"
 #include "devices/records/robots_list.h"
+#include "devices/requests/async_items.h"
+#include "tessaro.h"
 
 namespace vz {
 
@@ -16,7 +23,11 @@ namespace {
 constexpr uint8_t kMiscZeroImu = 3;
 constexpr size_t kZeroImuPayload = 100;
 
+constexpr int kNotFoundSeconds = 10;
+constexpr uint32_t kNotFoundColour = 0x0000FF;
+
 void stream_capture_off() { device_links().map_view->stream_capture_off(); }
+const char* truth(bool value) { return value ? "True" : "False"; }
 
 }  // namespace
 
@@ -72,6 +83,46 @@ bool tsymb_vodudoduz_processor_main::shows_foreign_rows(const trobot_vodudoduz_p
   return dynamic_cast<const trobot_vodudoduz_parameters_robot*>(device) != nullptr;
 }
 
+void tsymb_vodudoduz_processor_main::default_click() {
+  if (trobot_vodudoduz_parameters* d = robots_ ? robots_->selected_device() : nullptr) apply_defaults(*d);
+}
+
+void tsymb_vodudoduz_processor_main::apply_defaults(trobot_vodudoduz_parameters& d) {
+  hide_editors();
+  stream_capture_off();
+  const bool via_radio = main_view_.upload_via_radio_ticked();
+  // Device 0 is on the cable: its file always goes. Units that cannot take a file over
+  // the radio get the built-in command instead.
+  bool upload = d.is_device0() || (via_radio && !(robots_ && robots_->port_unit_type_51_53_or_bit5()));
+  def_trace("click_main dev " + std::to_string(d.radio_address) + " chb=True uplr=" + truth(via_radio) +
+            " upload=" + truth(upload));
+  d.select_usa_profile_for_defaults();
+  std::string file;
+  if (upload) {
+    bool found = false;
+    file = defaults_template_name(d, found);
+    def_trace(std::string("find_defaults_file: found=") + truth(found) + " fn=" + file);
+    if (!found && !file.empty()) {
+      device_links().map_view->left_panel_message(
+          "Defaults file not found: " + std::filesystem::path(file).filename().string(), kNotFoundSeconds,
+          kNotFoundColour);
+      return;
+    }
+    upload = found;
+  }
+  if (upload) {
+    const bool started = apply_defaults_template(d, file);
+    def_trace(std::string("upload_defaults_start=") + truth(started));
+    if (started && (device_type_is_beacon(d.type_code) || device_type_is_modem(d.type_code)))
+      device_links().firmware->rearm_default_after_update(uid_short_hex(d.cpu_id.data()));
+  } else {
+    def_trace("simple write_misc_command_default");
+    set_radio_profile(d, 0);
+  }
+  journal_defaults_apply(&d, "GUI Default button");
+  log_action_device_default(d.radio_address);
+}
+
 void tsymb_vodudoduz_processor_main::copy_cpu_id() {
   trobot_vodudoduz_parameters* d = robots_ ? robots_->selected_device() : nullptr;
   if (d && d->rows.cpu_id) main_view_.copy_to_clipboard(d->rows.cpu_id->value_text());
@@ -93,6 +144,8 @@ void tsymb_vodudoduz_processor_main::upload_via_radio_changed(bool ticked) {
   gparams().upload_defaults_via_radio = ticked;
   save_global_params();
 }
+
+void tsymb_vodudoduz_processor_main::keep_radio_changed(bool ticked) { keep_radio() = ticked; }
 
 void tsymb_vodudoduz_processor_main::apply_default_after_update_changed(bool ticked) {
   if (applying_) return;

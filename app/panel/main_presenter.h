@@ -1,5 +1,5 @@
 // The parameter panel's own presenter: the grid presenter with the panel's extra actions
-// (copy the CPU id, zero the IMU), the check boxes bound to program settings, and the map's
+// (Default, copy the CPU id, zero the IMU), the check boxes bound to program settings, and the map's
 // stream capture switched off by every device action. GUI thread only.
 #pragma once
 
@@ -10,6 +10,7 @@
 namespace vz {
 
 class trobots_list;
+class trobot_vodudoduz_parameters;
 
 // What the main presenter needs of the panel beyond the grid.
 class main_panel_view {
@@ -18,6 +19,7 @@ class main_panel_view {
   virtual void copy_to_clipboard(const std::string& text) = 0;
   virtual void set_upload_via_radio(bool checked, bool enabled) = 0;
   virtual void set_apply_default_after_update(bool checked) = 0;
+  virtual bool upload_via_radio_ticked() const = 0;
 };
 
 class tsymb_vodudoduz_processor_main : public tsymb_vodudoduz_processor {
@@ -40,10 +42,16 @@ class tsymb_vodudoduz_processor_main : public tsymb_vodudoduz_processor {
   void time_sync() override;
   bool shows_foreign_rows(const trobot_vodudoduz_parameters_basedev* device) const override;
 
+  // The Default button: the selected device's defaults file when it is device 0 or the
+  // upload via radio is ticked (and the port unit allows it), else the device's built-in
+  // defaults command.
+  void default_click();
+  void apply_defaults(trobot_vodudoduz_parameters& device);
   void copy_cpu_id();
   void zero_imu();
   void upload_via_radio_changed(bool ticked);
   void apply_default_after_update_changed(bool ticked);
+  void keep_radio_changed(bool ticked);
 
  private:
   main_panel_view& main_view_;

@@ -259,13 +259,13 @@ void Tvodudoduz_symb_form::build_lower_bar(QWidget* bar) {
           [this](bool on) { presenter_->upload_via_radio_changed(on); });
   connect(apply_default_check_, &QCheckBox::toggled, this,
           [this](bool on) { presenter_->apply_default_after_update_changed(on); });
+  connect(keep_radio_check_, &QCheckBox::toggled, this, [this](bool on) { presenter_->keep_radio_changed(on); });
 
   default_button_ = speed_button(bar, "", "Reset all device settings to default state");
   bind_caption(default_button_, s_sdbf_default);
   QPalette p = default_button_->palette();
   p.setColor(QPalette::Button, to_qcolor(kDefaultFace));
   default_button_->setPalette(p);
-  default_button_->setEnabled(false);  // the defaults loader is not part of this panel yet
   reset_button_ = speed_button(bar, "", "Software reset selected device");
   bind_caption(reset_button_, s_sdbf_reset);
   sleep_button_ = speed_button(bar, "", "Send to sleep selected device (with ctrl key - all checked devices)");
@@ -291,6 +291,7 @@ void Tvodudoduz_symb_form::build_lower_bar(QWidget* bar) {
   add_proxy_button(ctrl_button_, 1, 2, "", "");
   add_proxy_button(tutorial_button_, 2, 2, "Deep sleep", "");
   add_proxy_button(zero_imu_button_, 3, 2, "", "");
+  connect(default_button_, &QToolButton::clicked, this, [this] { presenter_->default_click(); });
   connect(reset_button_, &QToolButton::clicked, this, [this] { presenter_->reset_device(); });
   connect(sleep_button_, &QToolButton::clicked, this, [this] { presenter_->sleep_device(); });
   connect(wakeup_button_, &QToolButton::clicked, this, [this] { presenter_->wake_device(); });
@@ -649,5 +650,7 @@ void Tvodudoduz_symb_form::set_upload_via_radio(bool checked, bool enabled) {
 }
 
 void Tvodudoduz_symb_form::set_apply_default_after_update(bool checked) { apply_default_check_->setChecked(checked); }
+
+bool Tvodudoduz_symb_form::upload_via_radio_ticked() const { return upload_via_radio_check_->isChecked(); }
 
 }  // namespace vz

@@ -103,6 +103,7 @@ class Tvodudoduz_symb_form : public QDockWidget, public parameter_grid_view, pub
   void copy_to_clipboard(const std::string& text) override;
   void set_upload_via_radio(bool checked, bool enabled) override;
   void set_apply_default_after_update(bool checked) override;
+  bool upload_via_radio_ticked() const override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -29,13 +29,6 @@ bool demo_device_ready(const trobot_vodudoduz_parameters* d) {
   return d && d->active && d->init_confirmed() && !d->identification_reads_pending();
 }
 
-// Whether the fusion of a paired mobile beacon is still to complete; nothing when the
-// beacon is not paired.
-std::optional<bool> pair_fusion_incomplete(const trobot_vodudoduz_parameters& d) {
-  if (row_value(d.rows.pairing_mode) != 1) return std::nullopt;
-  return d.angle_difference_deg >= 11 && !d.angle_locked;
-}
-
 }  // namespace
 
 void tsystem_check::robots_check() {
@@ -87,7 +80,7 @@ void tsystem_check::robots_check() {
           }
         left().put_message(message_slot(93, b), text, 2, check_colour::red);
       }
-      if (const std::optional<bool> incomplete = pair_fusion_incomplete(*beacon))
+      if (const std::optional<bool> incomplete = beacon->pair_fusion_incomplete())
         robots.send_pair_command(r, *incomplete);
       robots.publish_track_visibility(b, robot->show_track);
       robots.publish_track_visibility(row_value(robot->rows.imu_sensor), robot->show_track);

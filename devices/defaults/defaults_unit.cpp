@@ -145,6 +145,12 @@ void defaults_unit_start() {
   profile_values_slot().set_captions(profiles_slot()->names());
   versions_slot() = std::make_unique<tdevice_supported_versions>(program_file("versions_table.ini"));
   global_distance_calibration() = {};
+  keep_radio() = false;
+}
+
+bool& keep_radio() {
+  static bool keep = false;
+  return keep;
 }
 
 tdefaults_settings& defaults_settings() {

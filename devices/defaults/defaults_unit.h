@@ -30,6 +30,9 @@ std::string shipped_defaults_folder();
 void defaults_unit_start();
 
 tdefaults_settings& defaults_settings();
+// Defaults keep the devices' radio settings: the parameter panel's "Keep radio" box; false
+// at start and never saved.
+bool& keep_radio();
 // Null before defaults_unit_start.
 tsystem_profiles* system_profiles();
 tdevice_supported_versions* supported_versions();

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "base/state/stand_ins.h"
 
@@ -22,6 +23,9 @@ class firmware_link {
   virtual void clear_keep_radio_after_update_once() = 0;
   // The defaults reached the unit with this CPU id.
   virtual void defaults_applied_to_cpu(const std::array<uint8_t, 12>& cpu_id) = 0;
+  // The operator sent a defaults file to the unit with this short CPU-id text: the
+  // Default that follows its next update is armed again.
+  virtual void rearm_default_after_update(const std::string& cpu_text) = 0;
 };
 
 class firmware_stand_in : public firmware_link, public stand_in {
@@ -31,6 +35,7 @@ class firmware_stand_in : public firmware_link, public stand_in {
   bool keep_radio_after_update_once() override { return false; }
   void clear_keep_radio_after_update_once() override {}
   void defaults_applied_to_cpu(const std::array<uint8_t, 12>&) override {}
+  void rearm_default_after_update(const std::string&) override {}
 };
 
 }  // namespace vz

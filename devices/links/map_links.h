@@ -39,6 +39,16 @@ class map_view_link {
   virtual void info_message(const std::string& text, int seconds, uint32_t colour) = 0;
   virtual void left_panel_message(const std::string& text, int seconds, uint32_t colour) = 0;
   virtual void right_panel_message(const std::string& text, int seconds, uint32_t colour) = 0;
+  // A stationary beacon finished identifying: the window holds beacons back until this
+  // time (mono seconds).
+  virtual void set_beacon_hold_off(double until) = 0;
+  // The modem runs a robot program: the window shows its top panel only (unless the
+  // operator keeps the robot demo panels).
+  virtual void lock_side_panels() = 0;
+  // Device 0 finished identifying with the stream capture setting on: the capture starts.
+  virtual void start_stream_capture() = 0;
+  // The device went inactive: its map item hides and forgets its track.
+  virtual void hide_device_item(int32_t address) = 0;
 };
 
 class map_data_link {
@@ -68,6 +78,10 @@ class map_data_link {
   // The map-build assistant is open; the submap-by-rovik window is shown.
   virtual bool map_build_assistant_open() { return false; }
   virtual bool submap_by_rovik_shown() { return false; }
+  // Some submap holds the beacon (as a member, or as its helper beacon when asked).
+  virtual bool beacon_in_any_submap(int32_t address, bool include_helper) = 0;
+  // The beacon-pair distance table forgets every distance of the address.
+  virtual void reset_address_distances(int32_t address) = 0;
 };
 
 class map_view_stand_in : public map_view_link, public stand_in {
@@ -85,6 +99,10 @@ class map_view_stand_in : public map_view_link, public stand_in {
   void info_message(const std::string&, int, uint32_t) override {}
   void left_panel_message(const std::string&, int, uint32_t) override {}
   void right_panel_message(const std::string&, int, uint32_t) override {}
+  void set_beacon_hold_off(double) override {}
+  void lock_side_panels() override {}
+  void start_stream_capture() override {}
+  void hide_device_item(int32_t) override {}
 };
 
 class map_data_stand_in : public map_data_link, public stand_in {
@@ -103,6 +121,8 @@ class map_data_stand_in : public map_data_link, public stand_in {
   void map_load_progress_text(trobot_vodudoduz_parameters&, const std::string&) override {}
   void map_load_progress_step(trobot_vodudoduz_parameters&, const std::string&) override {}
   void supermap_command_completed(bool) override {}
+  bool beacon_in_any_submap(int32_t, bool) override { return false; }
+  void reset_address_distances(int32_t) override {}
 };
 
 }  // namespace vz

@@ -5,6 +5,7 @@
 // record derive from these two and give the abstract operations their bodies.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -121,6 +122,8 @@ class trobot_vodudoduz_parameters_basedev {
   void toggle_flag_pair(tflag_pair& pair);
 
   int32_t address;  // index in the list; the radio address for radio records
+  // While either is set the record's identification clock keeps restarting.
+  std::array<bool, 2> identification_hold{};
   tsymb_vodudoduz_devices_list* devices_list;
   std::unique_ptr<tvodudoduz_parameters_group> root;  // the parameter tree
 };

@@ -39,6 +39,7 @@ void trobot_vodudoduz_parameters::set_active(bool value) {
   if (!value) activation_time = 0;
 
   if (!value) {
+    if (is_radio_device() && rows.device_address) device_links().map_view->hide_device_item(radio_address);
     device_links().live->reset_player_streams(radio_address);
     set_init_confirmed(false);
     set_settings_default_state(0);

@@ -265,6 +265,9 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   // The state data arrived at this time (mono seconds; 0 none); it expires after 30 s.
   double state_data_time = 0;
   void note_state_data();
+  uint8_t previous_robot_state = 0;        // modems: the robot-state byte the last update saw
+  bool in_submap = true;                   // stationary beacons: some submap holds the beacon
+  bool distances_reset_request = false;    // mobile beacons: the next update resets the address's pair distances
 
   // The "use" box beside the device's button: every device but device 0 has one.
   struct use_box {
@@ -432,6 +435,11 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   // that of its pair partner when the partner has the control; nullptr for none.
   trobot_vodudoduz_parameters_robot* controlled_robot();
   void count_robot_hours(double time, int32_t drive_mode);
+  // Whether the fusion of this mobile beacon's pair still runs (either unit's heading has
+  // not locked to its partner's); nothing when the question does not apply: device 0 lacks
+  // the capability, the beacon is not paired as "pair", it or its partner is still
+  // identifying, or the partner is unknown.
+  std::optional<bool> pair_fusion_incomplete() const;
 
   // ---- Copied from the per-address settings at construction ----
   void copy_address_settings();

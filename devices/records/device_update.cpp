@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/device_helpers/device_type_helpers.h"
+#include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
 #include "base/util/mono_clock.h"
 #include "devices/links/device_links.h"
@@ -20,6 +21,11 @@ constexpr double kStateDataLifetime = 30.0;  // seconds
 constexpr double kStreamSeenLifetime = 3.0;  // seconds
 constexpr color_t kSupplyAlarmColour = 0x00FFFF;
 constexpr int32_t kGeneralRobotControl = 1;
+constexpr double kBeaconHoldOff = 3.0;       // seconds
+constexpr int32_t kPairingPair = 1;          // "Pairing mode": pair
+// A paired unit whose heading differs from its partner's by this much or more, and has
+// not locked, is still fusing.
+constexpr int32_t kFusionLockDegrees = 11;
 
 }  // namespace
 
@@ -29,7 +35,9 @@ void trobot_vodudoduz_parameters::periodic_update() {
     return;
   }
   const bool modem_or_tarnex = device_type_is_modem_or_tarnex(type_code);
+  const bool modem = device_type_is_modem(type_code);
   const bool rovik = device_type_is_rovik(type_code);
+  map_view_link& map_view = *device_links().map_view;
 
   // Modems have none of these blocks: nothing is left to read of them.
   if (modem_or_tarnex) routed_read = routed_ext2_read = ultrasound_read = imu_read = true;
@@ -41,7 +49,7 @@ void trobot_vodudoduz_parameters::periodic_update() {
   if (!identification_incomplete()) {
     activation_time = 0;
   } else if (activation_time == 0 || mask != last_identification_mask || sleeping ||
-             stream_playback_or_update_active()) {
+             stream_playback_or_update_active() || identification_hold[0] || identification_hold[1]) {
     activation_time = mono_now();
   }
   last_identification_mask = mask;
@@ -55,6 +63,12 @@ void trobot_vodudoduz_parameters::periodic_update() {
 
   const bool pending_changed = pending != pending_memory;
   pending_memory = pending;
+  // A beacon that has just been identified behind a modem: the map holds beacons back a
+  // moment so that its place settles first.
+  const trobot_vodudoduz_parameters* d0 = owner ? owner->device0() : nullptr;
+  if (pending_changed && !pending && device_type_is_beacon(type_code) && !is_device0() && d0 &&
+      !device_type_is_beacon(d0->type_code))
+    map_view.set_beacon_hold_off(mono_now() + kBeaconHoldOff);
 
   // Supply voltage: a minute of low passes puts the device in the long-low state; one
   // pass at or above the low bound ends it.
@@ -71,6 +85,11 @@ void trobot_vodudoduz_parameters::periodic_update() {
   }
   supply.custom_colour = alarm;
 
+  if (modem) {
+    previous_robot_state = robot_state;
+    if (robot_mode_1_or_2()) map_view.lock_side_panels();
+  }
+
   const int32_t code = communication_status.status();
   if (!is_device0()) {
     bool refresh = pending_changed || button_refresh_request || button_refresh_request2 ||
@@ -84,12 +103,23 @@ void trobot_vodudoduz_parameters::periodic_update() {
   }
   last_failure_code = code;
 
-  if (identification_unread && !pending) identification_unread = false;
+  if (identification_unread && !pending) {
+    identification_unread = false;
+    if (is_device0() && gparams().stream_capture && gparams().view_advanced) map_view.start_stream_capture();
+  }
+
+  if (!sleeping) events_logger().log_no_telemetry(rows.device_address->value());
+
+  if (!rovik && !modem) in_submap = device_links().map_data->beacon_in_any_submap(radio_address, true);
+  if (rovik && distances_reset_request) {
+    distances_reset_request = false;
+    device_links().map_data->reset_address_distances(radio_address);
+  }
 
   // A mobile beacon that drives no robot keeps its track shown; the robot check decides
   // for the others.
   if (rovik && rows.external_device_control->value() != kGeneralRobotControl)
-    device_links().map_view->show_on_map_flag(radio_address, true);
+    map_view.show_on_map_flag(radio_address, true);
 
   // State data older than 30 s no longer stands for the device.
   if (state_data_time != 0 && mono_now() - state_data_time > kStateDataLifetime &&
@@ -149,6 +179,19 @@ trobot_vodudoduz_parameters_robot* trobot_vodudoduz_parameters::controlled_robot
     robot_address = partner->request_address();
   }
   return robot_address < 0 ? nullptr : owner->robot(robot_address);
+}
+
+std::optional<bool> trobot_vodudoduz_parameters::pair_fusion_incomplete() const {
+  const trobot_vodudoduz_parameters* d0 = owner ? owner->device0() : nullptr;
+  if (!d0 || !d0->channel_mask_capable || rows.pairing_mode->value() != kPairingPair ||
+      identification_reads_pending())
+    return std::nullopt;
+  const trobot_vodudoduz_parameters* partner = owner->device(rows.address_of_paired_rovik->value());
+  if (!partner || partner->identification_reads_pending()) return std::nullopt;
+  auto fusing = [](const trobot_vodudoduz_parameters& d) {
+    return d.angle_difference_deg >= kFusionLockDegrees && !d.angle_locked;
+  };
+  return fusing(*this) || fusing(*partner);
 }
 
 void trobot_vodudoduz_parameters::reset_robot_hours() {

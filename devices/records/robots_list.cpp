@@ -227,6 +227,8 @@ bool trobots_list::any_channel_capable_device() const {
 // ---- Bulk operations ----
 
 void trobots_list::deactivate_all() {
+  // The panel shows made-up modem values until a unit answers again.
+  if (trobot_vodudoduz_parameters* d0 = device0()) d0->fill_demo_modem(false);
   for_each_device([](trobot_vodudoduz_parameters& d) {
     if (d.active) {
       d.set_active(false);

@@ -3,6 +3,7 @@
 // check with the live trackers' supervisors (500 ms), the connection flags (500 ms), the port units on the
 // library's port list, and the shell's port hooks (opened, closed, changed, devices came
 // or went).
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTimer>
 #include <QWidget>
@@ -37,6 +38,7 @@
 #include "live/trackers/comeback.h"
 #include "live/trackers/device_health.h"
 #include "map/view/map_view.h"
+#include "program/wiring/supervisor_devices.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -96,6 +98,13 @@ class live_for_checks : public check_live {
     reset_tracking().check();
     stream_diagnosis().run();
   }
+};
+
+// The reset tracking beeps as a reset goes out.
+class program_reset_devices final : public list_reset_devices {
+ public:
+  program_reset_devices() : list_reset_devices(&robots_list) {}
+  void beep() override { QApplication::beep(); }
 };
 
 check_links program_check_links() {
@@ -208,6 +217,13 @@ void start_device_model_beats() {
       });
     }
   }
+}
+
+void plug_supervisor_devices() {
+  static program_reset_devices reset_devices;
+  static list_stream_diagnosis_devices diagnosis(&robots_list);
+  reset_tracking().devices = &reset_devices;
+  stream_diagnosis().devices = &diagnosis;
 }
 
 void wire_device_model_hooks() {

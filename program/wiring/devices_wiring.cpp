@@ -66,7 +66,7 @@ void plug_stand_in(Link*& slot) {
 }
 
 // What the connection text says of the units: device 0 on the main port and the units
-// on ports of their own, by their model captions.
+// on ports of their own, by their model captions, and whether device 0 is the main modem.
 void fill_connection_facts(connection_facts& facts) {
   facts.port_open = robot_port_opened() != 0;
   trobots_list* list = robots_list();
@@ -77,6 +77,8 @@ void fill_connection_facts(connection_facts& facts) {
   facts.device0_caption = device_button_caption(*main_unit);
   facts.device0_type = main_unit->type_code;
   facts.modem_port_name = modem_port_name();
+  facts.not_main_modem = !check_main_modem_changed();
+  facts.main_modem_id = main_modem_guard().main_modem_cpu;
   for (const auto& unit : list->units()) {
     const auto* usb = dynamic_cast<const trobot_vodudoduz_parameters_ext_usb*>(unit.get());
     if (!usb) continue;
@@ -137,8 +139,9 @@ class device_list_existence : public device_list_view_stand_in {
   }
 };
 
-// The device list takes the IMU records of the position pack and the wake that an
-// address change gated by CPU id asks for; the rest of its handling still stands in.
+// The device list takes the IMU records of the position pack, the wake that an
+// address change gated by CPU id asks for and the panel's "Keep radio" box; the rest of its
+// handling still stands in.
 class device_list_services : public device_list_stand_in {
  public:
   void coordinates_pack_imu_answer(const imu_via_modem& imu) override {
@@ -156,6 +159,7 @@ class device_list_services : public device_list_stand_in {
   int32_t submap_countdown() override { return coordinates_pack_state().hold; }
   void set_submap_countdown(int32_t checks) override { hold_coordinates_packs(checks); }
   void lower_submap_countdown() override { lower_coordinates_pack_hold(); }
+  bool keep_radio_option() override { return keep_radio(); }
 };
 
 // Of the start-up's device steps only the model start is built; the defaults (shipped
@@ -209,6 +213,7 @@ void wire_devices() {
   defaults_settings().grad_builder = &grad_fit;
   static shell_integer_box integer_box;
   integer_input_box_link() = &integer_box;
+  plug_supervisor_devices();
   // Every link still served by a stand-in, including one this file forgot to plug, is
   // named in the events log at start-up. The live data's link is plugged by wire_live,
   // which runs next.

@@ -314,6 +314,10 @@ class map_data_for_devices : public map_data_link {
     rest_.map_load_progress_step(d, s);
   }
   void supermap_command_completed(bool ok) override { rest_.supermap_command_completed(ok); }
+  bool beacon_in_any_submap(int32_t address, bool include_helper) override {
+    return address >= 0 && address <= 255 && main_submaps().beacon_in_any_submap(uint8_t(address), include_helper);
+  }
+  void reset_address_distances(int32_t address) override { rest_.reset_address_distances(address); }
 
  private:
   map_data_stand_in rest_;

@@ -29,6 +29,7 @@
 #include "map/data/submap_model.h"
 #include "map/editors/map_editors.h"
 #include "live/stream/stream_processor.h"
+#include "map/view/device_item.h"
 #include "map/view/map_view.h"
 #include "map/view/polled_positions.h"
 #include "map/window/list_map_commands.h"
@@ -298,6 +299,7 @@ class route_links_for_map_window : public waypoint_route_links_stand_in {
 class main_port_stream : public map_stream_capture {
  public:
   void start() override {
+    clear_commit_countdowns();
     if (tstream_process_main* p = main_stream_processor()) p->resume();
   }
   void stop() override {
@@ -397,6 +399,24 @@ class map_view_for_devices : public map_view_stand_in {
   }
   void apply_devices_coordinates_pack(const devices_coordinates_pack& pack) override {
     if (trobot_map_view* view = current_map_view()) vz::apply_devices_coordinates_pack(*view, pack);
+  }
+  // The window has no robot demo panels option yet: a modem in robot mode keeps the top
+  // panel only.
+  void lock_side_panels() override {
+    if (auto* f = parts().form) {
+      for (side_panel p : {side_panel::left, side_panel::right, side_panel::bottom}) f->set_panel_hidden(p, true);
+      f->set_panel_hidden(side_panel::top, false);
+    }
+  }
+  void start_stream_capture() override {
+    if (auto* f = parts().form) f->start_stream_capture();
+  }
+  void hide_device_item(int32_t address) override {
+    trobot_map_view* view = current_map_view();
+    tdrawitem_ultrasound_beacon_calc* item = view ? view->find_device_item(address) : nullptr;
+    if (!item) return;
+    item->position_hidden = true;
+    item->dot_ring.clear();
   }
 };
 

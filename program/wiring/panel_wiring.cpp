@@ -64,6 +64,10 @@ class panels_for_mode : public interface_mode_panels {
 
 }  // namespace
 
+void clear_commit_countdowns() {
+  if (panel()) panel()->presenter().clear_commit_countdown();
+}
+
 void wire_parameter_panel() {
   static panel_startup startup;
   static panels_for_main_window for_main_window;

@@ -94,6 +94,10 @@ bool beacons_autodetect_status_text(std::string& text);
 // The parameter panel: made with the main window's windows, docked at its right edge and
 // bound to the device list once the device model has started.
 void wire_parameter_panel();
+// The stream capture starts: a pending commit of the panel is dropped without writing.
+void clear_commit_countdowns();
+// The live data's reset tracking and silent-stream diagnosis read the device list.
+void plug_supervisor_devices();
 // For tests of the whole program: an edit in the parameter panel driven by the toolkit's
 // own events, when VODUDODUZ_TEST_PANEL_EDIT asks for one; a press of a named button when
 // VODUDODUZ_TEST_PRESS asks for one.

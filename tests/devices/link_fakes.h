@@ -1,5 +1,6 @@
 // Fakes in place of the device code's links: one plugged for as long as it lives (the
-// link it replaced comes back afterwards), and the event journal caught in a list.
+// link it replaced comes back afterwards), the map window's left panel and the event
+// journal caught in lists.
 #pragma once
 
 #include <string>
@@ -31,6 +32,15 @@ class countdown_device_list : public vz::device_list_stand_in {
   void lower_submap_countdown() override {
     if (countdown > 0) --countdown;
   }
+};
+
+// The map window's left messages panel, caught as "text /seconds colour".
+class left_panel_capture : public vz::map_view_stand_in {
+ public:
+  void left_panel_message(const std::string& text, int seconds, uint32_t colour) override {
+    lines.push_back(text + " /" + std::to_string(seconds) + " " + std::to_string(colour));
+  }
+  std::vector<std::string> lines;
 };
 
 class journal_capture : public vz::automation_stand_in {

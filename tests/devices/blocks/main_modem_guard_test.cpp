@@ -14,19 +14,13 @@
 #include "devices/blocks/identification.h"
 #include "devices/blocks/main_modem_guard.h"
 #include "devices/blocks/network_fixture.h"
+#include "devices/link_fakes.h"
 
 using namespace vz;
 
 namespace {
 
-// The map window's left messages panel, caught.
-class left_panel_capture : public map_view_stand_in {
- public:
-  void left_panel_message(const std::string& text, int seconds, uint32_t colour) override {
-    lines.push_back(text + " /" + std::to_string(seconds) + " " + std::to_string(colour));
-  }
-  std::vector<std::string> lines;
-};
+using testsupport::left_panel_capture;
 
 void set_cpu(trobot_vodudoduz_parameters& d, uint8_t seed) {
   for (size_t i = 0; i < d.cpu_id.size(); ++i) d.cpu_id[i] = uint8_t(seed + i);

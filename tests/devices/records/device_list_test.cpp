@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "base/util/switches.h"
+#include "devices/link_fakes.h"
 #include "devices/params/choice_rows.h"
 #include "devices/params/number_rows.h"
 #include "devices/request_fixture.h"
@@ -198,6 +200,31 @@ TEST_F(device_list, deactivation_forgets_the_identity_and_greys_the_button) {
   EXPECT_FALSE(d->button->enabled);
   EXPECT_EQ(d->face_colour, 0xFCF7F4u);
   EXPECT_TRUE(d->rows.duty->no_data);
+}
+
+// The map forgets a device that went away; robots have no map item of their own.
+class hidden_items : public map_view_stand_in {
+ public:
+  void hide_device_item(int32_t address) override { hidden.push_back(address); }
+  std::vector<int32_t> hidden;
+};
+
+TEST_F(device_list, deactivation_hides_the_map_item_and_deactivate_all_shows_the_demonstration_modem) {
+  hidden_items map;
+  testsupport::plugged<map_view_link> plug(device_links().map_view, map);
+  awake(9, kBeacon)->set_active(false);
+  EXPECT_EQ(map.hidden, std::vector<int32_t>{9});
+
+  list.device0()->set_active(false);
+  map.hidden.clear();
+  awake(4, kRovik);
+  list.robot(3)->set_active(true);
+  list.deactivate_all();
+  EXPECT_EQ(map.hidden, std::vector<int32_t>{4});  // the robot's record hides nothing
+  const trobot_vodudoduz_parameters& d0 = *list.device0();
+  EXPECT_TRUE(d0.demo_mark);
+  EXPECT_EQ(d0.type_code, kModem);
+  EXPECT_FALSE(d0.active);
 }
 
 // A selection that takes more than 300 ms is journalled with its stages of 20 ms or more.

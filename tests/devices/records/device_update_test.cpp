@@ -3,8 +3,11 @@
 // data and of the stream-seen flag, robot hours, the use box and the per-address settings.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "base/settings/global_params.h"
 #include "base/util/date_time.h"
+#include "devices/link_fakes.h"
 #include "devices/records/robots_list.h"
 #include "support/fake_clock.h"
 #include "tests/devices/params/row_fixture.h"
@@ -277,6 +280,207 @@ TEST_F(device_update, the_per_address_settings_are_copied_at_construction) {
     EXPECT_EQ(r.rovik_list_flag, c.listed);
   }
   stored = saved;
+}
+
+// What the update asks of the map window and the map data.
+class map_recorder : public map_view_stand_in {
+ public:
+  void set_beacon_hold_off(double until) override { hold_offs.push_back(until); }
+  void lock_side_panels() override { ++locks; }
+  void start_stream_capture() override { ++captures; }
+  std::vector<double> hold_offs;
+  int locks = 0;
+  int captures = 0;
+};
+
+class submaps_fake : public map_data_stand_in {
+ public:
+  bool beacon_in_any_submap(int32_t address, bool) override { return address == member; }
+  void reset_address_distances(int32_t address) override { resets.push_back(address); }
+  int32_t member = -1;
+  std::vector<int32_t> resets;
+};
+
+class device_update_links : public device_update {
+ protected:
+  // Every identification block read and the device confirmed.
+  static void identified(trobot_vodudoduz_parameters& r) {
+    r.ultrasound_read = r.control_read = r.routed_read = r.routed_ext2_read = r.imu_read = true;
+    r.radio_block.answered = true;
+    r.set_init_confirmed(true);
+  }
+  map_recorder map;
+  submaps_fake submaps;
+  testsupport::plugged<map_view_link> plug_map{device_links().map_view, map};
+  testsupport::plugged<map_data_link> plug_data{device_links().map_data, submaps};
+};
+
+struct hold_off_case {
+  const char* name;
+  uint8_t type;     // of device 12
+  uint8_t modem;    // device 0's type
+  bool hold_off;
+};
+
+TEST_F(device_update_links, an_identified_beacon_behind_a_modem_holds_the_map_back_3_seconds) {
+  const hold_off_case cases[] = {
+      {"stationary beacon behind a modem", 30, 24, true},
+      {"mobile beacon", 43, 24, false},
+      {"device 0 is itself a beacon", 30, 30, false},
+  };
+  for (const hold_off_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    trobot_vodudoduz_parameters& r = *list.device(int(20 + (&c - cases)));  // a fresh record each
+    r.active = true;
+    r.type_code = c.type;
+    list.device0()->type_code = c.modem;
+    map.hold_offs.clear();
+    r.periodic_update();  // reads pending
+    identified(r);
+    r.periodic_update();  // they have just finished
+    r.periodic_update();  // and stay finished: no second hold-off
+    if (c.hold_off) {
+      ASSERT_EQ(map.hold_offs.size(), 1u);
+      EXPECT_DOUBLE_EQ(map.hold_offs[0], clock.now() + 3);
+    } else {
+      EXPECT_TRUE(map.hold_offs.empty());
+    }
+  }
+}
+
+TEST_F(device_update_links, a_modem_in_robot_mode_locks_the_side_panels) {
+  d.type_code = 24;
+  for (uint8_t state : {0, 1, 2, 3}) {
+    SCOPED_TRACE(int(state));
+    map.locks = 0;
+    d.robot_state = state;
+    passes(2);
+    EXPECT_EQ(map.locks, state == 1 || state == 2 ? 2 : 0);
+    EXPECT_EQ(d.previous_robot_state, state);
+  }
+  d.type_code = 43;  // not a modem: its robot state locks nothing
+  d.robot_state = 1;
+  map.locks = 0;
+  passes(1);
+  EXPECT_EQ(map.locks, 0);
+}
+
+struct capture_case {
+  const char* name;
+  int address;
+  bool capture_setting;
+  bool advanced;
+  int captures;
+};
+
+TEST_F(device_update_links, device_0_starts_the_stream_capture_once_identified) {
+  const capture_case cases[] = {
+      {"device 0, both settings on", 0, true, true, 1},
+      {"capture setting off", 0, false, true, 0},
+      {"plain view", 0, true, false, 0},
+      {"another device", 12, true, true, 0},
+  };
+  const bool capture_before = gparams().stream_capture, advanced_before = gparams().view_advanced;
+  for (const capture_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    trobot_vodudoduz_parameters& r = *list.device(c.address);
+    r.active = true;
+    r.type_code = 24;
+    r.identification_unread = true;
+    gparams().stream_capture = c.capture_setting;
+    gparams().view_advanced = c.advanced;
+    map.captures = 0;
+    r.periodic_update();
+    identified(r);
+    r.periodic_update();
+    r.periodic_update();
+    EXPECT_EQ(map.captures, c.captures);
+  }
+  gparams().stream_capture = capture_before;
+  gparams().view_advanced = advanced_before;
+}
+
+TEST_F(device_update_links, beacons_learn_their_submap_and_mobile_beacons_reset_their_distances) {
+  submaps.member = 12;
+  d.type_code = 30;
+  d.in_submap = false;
+  d.distances_reset_request = true;  // a stationary beacon keeps the request
+  passes(1);
+  EXPECT_TRUE(d.in_submap);
+  EXPECT_TRUE(d.distances_reset_request);
+  EXPECT_TRUE(submaps.resets.empty());
+
+  submaps.member = -1;
+  passes(1);
+  EXPECT_FALSE(d.in_submap);
+
+  d.type_code = 43;  // a mobile beacon: one reset, then the request is gone
+  d.in_submap = true;
+  passes(2);
+  EXPECT_EQ(submaps.resets, std::vector<int32_t>{12});
+  EXPECT_FALSE(d.distances_reset_request);
+  EXPECT_TRUE(d.in_submap);  // not a stationary beacon: left alone
+}
+
+TEST_F(device_update_links, either_hold_flag_keeps_the_identification_clock_restarting) {
+  for (int flag : {0, 1}) {
+    SCOPED_TRACE(flag);
+    trobot_vodudoduz_parameters& r = *list.device(30 + flag);
+    r.active = true;
+    r.type_code = 43;
+    r.identification_hold[size_t(flag)] = true;
+    r.periodic_update();
+    clock.advance(6);
+    r.periodic_update();
+    EXPECT_EQ(r.activation_time, clock.now());
+    EXPECT_FALSE(r.identification_overdue());
+    r.identification_hold[size_t(flag)] = false;
+    clock.advance(6);
+    r.periodic_update();
+    EXPECT_TRUE(r.identification_overdue());
+  }
+}
+
+struct fusion_case {
+  const char* name;
+  bool capable;          // device 0 has the capability (hardware bit 1)
+  int32_t pairing;       // "Pairing mode" of device 12
+  int32_t partner;       // "Address of paired rovik"
+  bool own_pending;      // device 12 still identifying
+  bool partner_pending;
+  int32_t own_angle;     // heading differences to the partner, degrees
+  int32_t partner_angle;
+  bool partner_locked;
+  std::optional<bool> incomplete;
+};
+
+TEST_F(device_update_links, the_fusion_of_a_pair_is_incomplete_until_both_headings_lock) {
+  const fusion_case cases[] = {
+      {"both settled", true, 1, 20, false, false, 3, 2, false, false},
+      {"this one still turning", true, 1, 20, false, false, 11, 0, false, true},
+      {"the partner still turning", true, 1, 20, false, false, 0, 30, false, true},
+      {"the partner turned but locked", true, 1, 20, false, false, 0, 30, true, false},
+      {"device 0 without the capability", false, 1, 20, false, false, 30, 30, false, std::nullopt},
+      {"not paired", true, 0, 20, false, false, 30, 30, false, std::nullopt},
+      {"still identifying", true, 1, 20, true, false, 30, 30, false, std::nullopt},
+      {"partner still identifying", true, 1, 20, false, true, 30, 30, false, std::nullopt},
+      {"no such partner", true, 1, 255, false, false, 30, 30, false, std::nullopt},
+  };
+  trobot_vodudoduz_parameters& partner = *list.device(20);
+  for (const fusion_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list.device0()->channel_mask_capable = c.capable;
+    d.rows.pairing_mode->set_value(c.pairing);
+    d.rows.address_of_paired_rovik->set_value(c.partner);
+    identified(d);
+    identified(partner);
+    d.imu_read = !c.own_pending;
+    partner.imu_read = !c.partner_pending;
+    d.angle_difference_deg = c.own_angle;
+    partner.angle_difference_deg = c.partner_angle;
+    partner.angle_locked = c.partner_locked;
+    EXPECT_EQ(d.pair_fusion_incomplete(), c.incomplete);
+  }
 }
 
 }  // namespace
