@@ -52,6 +52,17 @@ class profile_switch_devsim : public testsupport::sim_request_test {
     return all;
   }
   testsupport::temp_folder dir;
+  // The journal's folder and the defaults link go back as they were, whatever the test
+  // ends with: a later test in the same run writes journal rows through them.
+  struct restore {
+    ~restore() {
+      radio_change_logger().close();
+      radio_change_logger().links().folder = folder;
+      device_links().defaults = defaults;
+    }
+    decltype(radio_change_logger().links().folder) folder = radio_change_logger().links().folder;
+    decltype(device_links().defaults) defaults = device_links().defaults;
+  } restore_links;
 };
 
 TEST_F(profile_switch_devsim, beacons_first_then_the_modem_then_the_transaction_closes) {
@@ -132,7 +143,6 @@ TEST_F(profile_switch_devsim, beacons_first_then_the_modem_then_the_transaction_
        at = text.find("radio.stored_default_profile_id", at + 1))
     ++rows;
   EXPECT_EQ(rows, 4u);  // three devices and the modem
-  radio_change_logger().links().folder = {};
 }
 
 }  // namespace
