@@ -2,7 +2,10 @@
 
 #include "live/log/loggers.h"
 #include "live/realtime/realtime_player.h"
+#include "live/stream/fix_rate.h"
 #include "live/stream/stream_processor.h"
+#include "live/stream/stream_state.h"
+#include "live/stream/stream_supervisors.h"
 #include "live/trackers/device_health.h"
 
 namespace vz {
@@ -24,6 +27,22 @@ void live_service::reset_tracker_register(int32_t address, const std::string& na
 
 void live_service::reset_player_streams(int32_t key) {
   for (trealtime_player* p : {&rtp_player_1(), &rtp_player_imu(), &rtp_player_2()}) p->reset_stream(key);
+}
+
+void live_service::debug_regs_log_close() { debug_regs_logger().close(); }
+
+int32_t live_service::modem_stream_state(int32_t& last_level) {
+  last_level = stream_status().last_rssi_dbm;
+  return int32_t(stream_status().modem_stream_state());
+}
+
+bool live_service::rovik_heard_within(int32_t address, bool usable_fix, int32_t ms) {
+  return fix_rates().rovik_heard_within(address, usable_fix, ms);
+}
+
+bool live_service::radio_level(int32_t device, int32_t n, int32_t& peer, int32_t& dbm) {
+  double age_s = 0;
+  return radio_levels().get(device, n, peer, dbm, age_s);
 }
 
 }  // namespace vz

@@ -137,6 +137,7 @@ void apply_state_answer(trobot_vodudoduz_parameters& d, const robot_state_data& 
 
   if (modem && layout == state_layout::robot) {
     d.robot_state = f.robot_state;
+    d.reported_address = f.reported_address;
     if (f.reported_address == 0 && !is_ext_unit(&d)) rows.rssi->set_no_data();
     if (f.no_rebuild != 0) {
       device_links().map_view->left_panel_message(

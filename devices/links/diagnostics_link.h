@@ -9,6 +9,8 @@
 
 namespace vz {
 
+class trobot_vodudoduz_parameters;
+
 // What the ultrasound self-test window has chosen for its next dump.
 struct selftest_window_options {
   uint8_t mode = 0;
@@ -28,6 +30,8 @@ class diagnostics_link {
   virtual void receive_window_lost_frames(int32_t lost) = 0;
   virtual selftest_window_options selftest_window() = 0;
   virtual void radio_scan_started(bool ok) = 0;
+  // Opens the ultrasound self-calibration window on the device, in the given mode.
+  virtual void open_selfcal_window(const trobot_vodudoduz_parameters& device, int32_t mode) = 0;
 };
 
 class diagnostics_stand_in : public diagnostics_link, public stand_in {
@@ -38,6 +42,7 @@ class diagnostics_stand_in : public diagnostics_link, public stand_in {
   void receive_window_lost_frames(int32_t) override {}
   selftest_window_options selftest_window() override { return {}; }
   void radio_scan_started(bool) override {}
+  void open_selfcal_window(const trobot_vodudoduz_parameters&, int32_t) override {}
 };
 
 }  // namespace vz

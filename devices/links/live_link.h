@@ -28,6 +28,16 @@ class live_link {
   virtual void reset_tracker_register(int32_t address, const std::string& name, bool ext_usb) = 0;
   // A device record became inactive: the real-time players forget the track of its key.
   virtual void reset_player_streams(int32_t key) = 0;
+  // The operator switched the register log off: "debug_regs.log" is closed.
+  virtual void debug_regs_log_close() = 0;
+  // The modem's stream as the RHU hears it: 0 silent, 1 hears nothing, 2 hears, 3 paused
+  // for the oscilloscope, 4 listening, 5 no awake mobile beacon, 6 paused for a firmware
+  // update; and the level it last heard, dBm.
+  virtual int32_t modem_stream_state(int32_t& last_level) = 0;
+  // The n-th freshest level (at most 5 s old, by peer address) the device heard of a peer.
+  virtual bool radio_level(int32_t device, int32_t n, int32_t& peer, int32_t& dbm) = 0;
+  // The mobile beacon's own stream gave a fix (a usable one when asked) within ms.
+  virtual bool rovik_heard_within(int32_t address, bool usable_fix, int32_t ms) = 0;
 };
 
 class live_stand_in : public live_link, public stand_in {
@@ -39,6 +49,13 @@ class live_stand_in : public live_link, public stand_in {
   void log_stream_records_pump(const stream_log*, int) override {}
   void reset_tracker_register(int32_t, const std::string&, bool) override {}
   void reset_player_streams(int32_t) override {}
+  void debug_regs_log_close() override {}
+  int32_t modem_stream_state(int32_t& last_level) override {
+    last_level = 0;
+    return 0;
+  }
+  bool radio_level(int32_t, int32_t, int32_t&, int32_t&) override { return false; }
+  bool rovik_heard_within(int32_t, bool, int32_t) override { return false; }
 };
 
 }  // namespace vz

@@ -5,6 +5,7 @@
 
 #include "base/strings/string_table.h"
 #include "base/util/message_dlg.h"
+#include "base/util/text_format.h"
 #include "devices/params/value_lists.h"
 
 namespace vz {
@@ -716,10 +717,20 @@ tvodudoduz_parameter_rssi::tvodudoduz_parameter_rssi(tsymb_vodudoduz_devices_lis
                                                      trobot_vodudoduz_parameters_basedev* device,
                                                      const tradio_row_device* facts)
     : tvodudoduz_parameter_int(list, device, s_dbparam_radio_rssi, prf_read_only | prf_no_caption_notify, s_rp_num,
-                               std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), 0),
+                               -std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(), 0),
       facts(facts) {
   show_range = false;
   set_raw_rssi(0);
+}
+
+std::string tvodudoduz_parameter_rssi::caption() {
+  if (!caption_override.empty()) return caption_override;
+  if (reserved) return kTextReserved;
+  std::string text;
+  for (int32_t d = depth(); d > 1; --d) text += "  ";
+  if (!facts || !facts->is_modem()) return text + "RSSI from modem, dBm";
+  const int32_t from = facts->reported_address();
+  return text + (from != 0 ? "RSSI from n" + int_to_str_pad3(from) + ", dBm" : "RSSI from device, dBm");
 }
 
 void tvodudoduz_parameter_rssi::set_raw_rssi(uint8_t raw_byte) {

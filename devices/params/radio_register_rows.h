@@ -110,6 +110,9 @@ class tradio_row_device {
   virtual bool profile_allows_frequency(double mhz) const = 0;
   // The channel shows its hopping number (device 0 with hopping on).
   virtual bool channel_shows_hopping() const = 0;
+  // A modem names the device its RSSI row speaks of (0: none reported).
+  virtual bool is_modem() const { return false; }
+  virtual int32_t reported_address() const { return 0; }
 };
 
 class tradio_set_rows;
@@ -312,6 +315,8 @@ class tvodudoduz_parameter_rssi : public tvodudoduz_parameter_int {
   tvodudoduz_parameter_rssi(tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device,
                             const tradio_row_device* facts);
   const char* kind_name() const override { return "rssi"; }
+  // "RSSI from n012, dBm" on a modem, "RSSI from modem, dBm" elsewhere.
+  std::string caption() override;
   void set_raw_rssi(uint8_t raw_byte);
   const tradio_row_device* facts;
   uint8_t raw = 0;

@@ -107,6 +107,11 @@ T* create(const trow_spec<Rows>& s, const Rows& rows, const tree_context& c) {
   } else if constexpr (std::is_same_v<T, tvodudoduz_parameter_text> ||
                        std::is_same_v<T, tvodudoduz_parameter_masked_text>) {
     return new T(l, d, s.caption, s.flags);
+  } else if constexpr (std::is_base_of_v<tvodudoduz_parameter_text, T> &&
+                       std::is_constructible_v<T, tsymb_vodudoduz_devices_list*, trobot_vodudoduz_parameters_basedev*,
+                                               tmystrings_index, int32_t>) {
+    // A specialised text row that takes the text row's arguments.
+    return new T(l, d, s.caption, s.flags);
   } else if constexpr (std::is_same_v<T, tvodudoduz_parameters_cpu_id>) {
     return new T(l, d);
   } else if constexpr (std::is_base_of_v<tvodudoduz_parameter_enabling, T> &&

@@ -88,6 +88,50 @@ bool tvodudoduz_parameter_geopos::take_editor_text(const std::string& new_text) 
   return true;
 }
 
+// ---- Wi-Fi/UDP ----
+
+tvodudoduz_parameters_group_wifi_udp::tvodudoduz_parameters_group_wifi_udp(tsymb_vodudoduz_devices_list* list,
+                                                                           trobot_vodudoduz_parameters_basedev* device)
+    : tvodudoduz_parameters_group(list, device, s_dbparam_wifi_udp_params) {}
+
+std::string tvodudoduz_parameters_group_wifi_udp::value_text() const {
+  if (not_applicable || reserved || !summary_valid) return tvodudoduz_parameters_group::value_text();
+  return (expanded ? "(-) " : "(+) ") + summary;
+}
+
+bool tvodudoduz_parameters_group_wifi_udp::colours(int32_t row, color_t& background, color_t& font) {
+  if (!tvodudoduz_parameters_group::colours(row, background, font)) return false;
+  if (row == grid_row && !not_applicable && !reserved && summary_valid) {
+    background = 0x00FF00;
+    font = kRowText;
+  }
+  return true;
+}
+
+void tvodudoduz_parameters_group_wifi_udp::set_summary(const std::string& text, bool valid) {
+  summary = cut_text(text);
+  summary_valid = valid;
+  refresh_value_cell();
+}
+
+tvodudoduz_parameter_wifi_pwd_masked_text::tvodudoduz_parameter_wifi_pwd_masked_text(
+    tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device, tmystrings_index caption_id,
+    int32_t flags)
+    : tvodudoduz_parameter_masked_text(list, device, caption_id, flags) {}
+
+bool tvodudoduz_parameter_wifi_pwd_masked_text::is_masked() const {
+  return !(show_password && show_password->is_enabled());
+}
+
+// ---- radio system profile ----
+
+void tvodudoduz_parameter_system_profile::set_value(int32_t new_index) {
+  if (busy) return;
+  tvodudoduz_parameter_enum::set_value(new_index);
+  if (index >= 0 && index < int32_t(codes.size())) band = codes[size_t(index)];
+  run_row_hook(device, row_hook::system_profile, band);
+}
+
 // ---- power save ----
 
 tvodudoduz_parameter_power_save::tvodudoduz_parameter_power_save(tsymb_vodudoduz_devices_list* list,

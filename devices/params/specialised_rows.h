@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "devices/params/choice_rows.h"
+#include "devices/params/group_rows.h"
 #include "devices/params/text_rows.h"
 
 namespace vz {
@@ -92,6 +93,45 @@ class tvodudoduz_parameter_time : public tvodudoduz_parameter {
   std::string change_text;  // " / " and the wall time of the change
 };
 
+// The Wi-Fi/UDP group: while the device reports its Wi-Fi state, the header shows that
+// state in green in place of "expand"/"collapse".
+class tvodudoduz_parameters_group_wifi_udp : public tvodudoduz_parameters_group {
+ public:
+  tvodudoduz_parameters_group_wifi_udp(tsymb_vodudoduz_devices_list* list,
+                                       trobot_vodudoduz_parameters_basedev* device);
+  const char* kind_name() const override { return "group_wifi"; }
+  std::string value_text() const override;
+  bool colours(int32_t row, color_t& background, color_t& font) override;
+  // The Wi-Fi status the stream reports (at most 255 characters are kept).
+  void set_summary(const std::string& text, bool valid);
+
+  std::string summary;
+  bool summary_valid = false;
+};
+
+// The Wi-Fi password shows in clear only while the device's "Show password" row is on.
+class tvodudoduz_parameter_wifi_pwd_masked_text : public tvodudoduz_parameter_masked_text {
+ public:
+  tvodudoduz_parameter_wifi_pwd_masked_text(tsymb_vodudoduz_devices_list* list,
+                                            trobot_vodudoduz_parameters_basedev* device,
+                                            tmystrings_index caption_id, int32_t flags);
+  const char* kind_name() const override { return "wifi_password"; }
+  bool is_masked() const override;
+  // The device's "Show password" row; without one the password stays masked.
+  const tvodudoduz_parameter_enabling* show_password = nullptr;
+};
+
+// The radio system profile: each entry stands for its profile's band (the entry's code);
+// the row keeps the band of the profile it selects, and the device's transmit power
+// captions follow it.
+class tvodudoduz_parameter_system_profile : public tvodudoduz_parameter_enum {
+ public:
+  using tvodudoduz_parameter_enum::tvodudoduz_parameter_enum;
+  const char* kind_name() const override { return "system_profile"; }
+  void set_value(int32_t new_index) override;
+  int32_t band = 0;  // Band_Id of the selected profile
+};
+
 // ---- Hook rows ----
 
 // The rows whose set changes other rows of the same device.
@@ -107,6 +147,9 @@ enum class row_hook {
   pairing,            // the pair rows only while paired
   rovik_mode,         // the device button shows the mode
   device_time,        // the device's time moved: it was heard
+  debug_regs_log,     // off closes the register log file
+  system_profile,     // the transmit power captions follow the profile's band
+  selfcal_window,     // the calibrated amplifier limit was clicked: the window opens
 };
 
 // The device record applies a hook row's side effect once the row took a value (for the

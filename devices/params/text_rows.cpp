@@ -59,7 +59,7 @@ tvodudoduz_parameter_masked_text::tvodudoduz_parameter_masked_text(
 
 std::string tvodudoduz_parameter_masked_text::value_text() const {
   if (not_applicable || reserved) return kTextNotApplicable;
-  if (masked && !text.empty()) return std::string(text.size(), '*');
+  if (is_masked() && !text.empty()) return std::string(text.size(), '*');
   return text;
 }
 
@@ -67,7 +67,7 @@ bool tvodudoduz_parameter_masked_text::begin_edit(int32_t row, editor_setup& edi
   const bool here = tvodudoduz_parameter_text::begin_edit(row, editor);
   if (!here || read_only || !sink()) return here;
   editor.kind = editor_kind::masked_text;
-  editor.password = masked;
+  editor.password = is_masked();
   return here;
 }
 

@@ -37,6 +37,7 @@ class tvodudoduz_parameter_masked_text : public tvodudoduz_parameter_text {
 
   std::string value_text() const override;
   bool begin_edit(int32_t row, editor_setup& editor) override;
+  virtual bool is_masked() const { return masked; }
 
   bool masked = true;
 };

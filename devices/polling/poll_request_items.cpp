@@ -117,7 +117,7 @@ void item_poll_requests::start(trobot_vodudoduz_parameters& d, poll_request what
     case poll_request::version: d.request_version(); break;
     case poll_request::read_all: d.read_all_blocks(false); break;
     case poll_request::radio_read:
-      set.restart_clock();
+      set.start_second_timer();
       read_radio_block(d, set);
       break;
     case poll_request::radio_write: write_radio_block(d, set, false); break;

@@ -417,8 +417,8 @@ std::string trobot_vodudoduz_parameters::radio_block_pending_reason() const {
 }
 
 void trobot_vodudoduz_parameters::restart_radio_clocks() {
-  radio_block.restart_clock();
-  radio_tx_block.restart_clock();
+  radio_block.restart_timers();
+  radio_tx_block.restart_timers();
 }
 
 void trobot_vodudoduz_parameters::mark_identification_unread() {
@@ -466,7 +466,7 @@ namespace {
 void arm_tx_one_shot(tradio_settings_set& tx) {
   tx.one_shot = true;
   tx.blocked = false;
-  tx.restart_clock();
+  tx.restart_timers();
 }
 
 }  // namespace
@@ -479,7 +479,7 @@ void trobot_vodudoduz_parameters::radio_tx_block_one_shot() {
   if (tx_radio_block_policy_auto()) {
     if (tx.blocked) {
       tx.blocked = false;
-      tx.restart_clock();
+      tx.restart_timers();
     }
     return;
   }

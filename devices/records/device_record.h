@@ -61,6 +61,7 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   bool modem_lost_mark = false;
   bool modem_searching_mark = false;
   uint8_t channel_mask = 0;
+  uint8_t reported_address = 0;  // a modem's state data: the device its RSSI speaks of
   std::array<uint8_t, 12> cpu_id{};
   bool stale_mark = false;  // device 0: set before a port switch
   bool demo_mark = false;   // device 0 holds demonstration values

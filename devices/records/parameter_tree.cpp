@@ -125,6 +125,23 @@ constexpr const char* kImuProfileHint =
     "Greyed while the NIA core is active - the value is kept, switch core to IA to edit it.";
 constexpr const char* kSpiHint = "Send the fused position out of the rovik over SPI as well.";
 
+// The `make` of a latitude or longitude row: a text row over the axis' letters and limit.
+template <auto M, const geo_axis& Axis>
+tvodudoduz_parameter* geo_row(const spec& s, tdevice_rows& rows, const tree_context& context) {
+  auto* made = new tvodudoduz_parameter_geopos(context.list, context.device, s.caption, Axis);
+  rows.*M = made;
+  return made;
+}
+
+// The `make` of the device's own RSSI row: it converts by the chip of the main radio block.
+template <auto M>
+tvodudoduz_parameter* rssi_row(const spec&, tdevice_rows& rows, const tree_context& context) {
+  auto* made = new tvodudoduz_parameter_rssi(context.list, context.device,
+                                             rows.radio_rows[0] ? rows.radio_rows[0]->facts : nullptr);
+  rows.*M = made;
+  return made;
+}
+
 double stream_fill_setting() { return gparams().stream_fill_enabled ? 1 : 0; }
 
 // The groups' contents, each table before the group that holds it.
@@ -202,7 +219,7 @@ const spec kTopLevel[] = {
     {.make = row<&tdevice_rows::buttons>, .caption = s_dbparam_robot_buttons},
     {.make = row<&tdevice_rows::time_from_reset>, .caption = s_dbparam_worktime, .flags = kShown,
      .notes = rn_value_unknown},
-    {.make = row<&tdevice_rows::rssi>, .caption = s_dbparam_radio_rssi, .flags = kShown,
+    {.make = rssi_row<&tdevice_rows::rssi>, .caption = s_dbparam_radio_rssi, .flags = kShown,
      .notes = rn_unbounded | rn_value_unknown},
     {.make = row<&tdevice_rows::rssi_to>, .caption = s_dbparam_radio_rssi, .flags = kShown, .notes = rn_unbounded},
     {.make = row<&tdevice_rows::rssi_to_rhu>, .caption = s_dbparam_radio_rssi, .flags = kShown,
@@ -399,6 +416,9 @@ void build_device_tree(trobot_vodudoduz_parameters_basedev& device, tsymb_vodudo
     rows.abs_calibration_on->set_enabled(stored->abs_calibration);
     rows.distance_sliding_window->set_value(stored->sliding_window);
   }
+  rows.wifi_password->show_password = rows.show_password;
+  for (size_t slot = 0; slot < rows.rssi_from_beacon.size(); ++slot)
+    rows.rssi_from_beacon[slot]->slot = int32_t(slot);
   device.root->expanded = true;
   rows.device_address->set_value(device.address);
   device.root->set_no_data();

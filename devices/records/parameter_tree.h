@@ -7,9 +7,11 @@
 #include <array>
 #include <memory>
 
+#include "devices/params/identity_rows.h"
 #include "devices/params/radio_register_rows.h"
 #include "devices/params/row_table.h"
 #include "devices/params/specialised_rows.h"
+#include "devices/records/rssi_rows.h"
 
 namespace vz {
 
@@ -18,9 +20,9 @@ struct tlist_rows;
 struct tdevice_rows {
   // ---- Top level, in display order ----
   tvodudoduz_parameters_cpu_id* cpu_id = nullptr;
-  tvodudoduz_parameter_text* firmware_version = nullptr;
-  tvodudoduz_parameter_text* high_level_software_version = nullptr;
-  tvodudoduz_parameter_enum* architecture = nullptr;
+  tvodudoduz_parameters_version* firmware_version = nullptr;
+  tvodudoduz_parameters_version_rpi* high_level_software_version = nullptr;
+  tvodudoduz_parameters_architecture* architecture = nullptr;
   tvodudoduz_parameter_enabling* imu_sensor_fusion = nullptr;
   tvodudoduz_parameter_enabling* advanced_nia_mode = nullptr;
   tvodudoduz_parameter_int* max_deviation_for_case = nullptr;
@@ -58,11 +60,11 @@ struct tdevice_rows {
   tvodudoduz_parameters_group* leds = nullptr;
   tvodudoduz_parameters_group* buttons = nullptr;
   tvodudoduz_parameter_time* time_from_reset = nullptr;
-  tvodudoduz_parameter_int* rssi = nullptr;
-  tvodudoduz_parameter_int* rssi_to = nullptr;
-  tvodudoduz_parameter_int* rssi_to_rhu = nullptr;
-  std::array<tvodudoduz_parameter_int*, 4> rssi_from_beacon{};  // beacon slots 0..3
-  tvodudoduz_parameter_enum* system_profile = nullptr;
+  tvodudoduz_parameter_rssi* rssi = nullptr;
+  tvodudoduz_parameter_rssi_to* rssi_to = nullptr;
+  tvodudoduz_parameter_rssi_to_rhu* rssi_to_rhu = nullptr;
+  std::array<tvodudoduz_parameter_rssi_from_beacon*, 4> rssi_from_beacon{};  // beacon slots 0..3
+  tvodudoduz_parameter_system_profile* system_profile = nullptr;
   tvodudoduz_parameter_int* device_address = nullptr;
   tvodudoduz_parameter_enabling* long_time_sleep = nullptr;
   tvodudoduz_parameter_int* window_of_averaging = nullptr;
@@ -79,7 +81,7 @@ struct tdevice_rows {
   tvodudoduz_parameter_enabling* all_roviks_every_cycle = nullptr;
   tvodudoduz_parameter_int* address_of_rovik_on_robot = nullptr;
   tvodudoduz_parameter_int* imu_sensor = nullptr;
-  tvodudoduz_parameter_int* ultrasonic_frequency = nullptr;
+  tvodudoduz_parameter_usound_frequency* ultrasonic_frequency = nullptr;
   tvodudoduz_parameters_group* advanced_settings = nullptr;
   tvodudoduz_parameters_group* realtime_player = nullptr;
   tvodudoduz_parameters_group_with_checkbox* spot_filtering = nullptr;
@@ -100,7 +102,7 @@ struct tdevice_rows {
   tvodudoduz_parameters_group* rovik_location_shift = nullptr;
   tvodudoduz_parameters_group* roviks_pairing = nullptr;
   tvodudoduz_parameters_group* alarm_settings = nullptr;
-  tvodudoduz_parameters_group* wifi_udp = nullptr;
+  tvodudoduz_parameters_group_wifi_udp* wifi_udp = nullptr;
   tvodudoduz_parameters_group* debugging = nullptr;
 
   // ---- Created but never shown (the request code reaches them here) ----
@@ -361,7 +363,7 @@ struct tdevice_rows {
   tvodudoduz_parameter_enum* mode_of_work = nullptr;
   tvodudoduz_parameter_enum* analog_power = nullptr;
   tvodudoduz_parameter_enabling* analog_power_in_sleep = nullptr;
-  tvodudoduz_parameter_int* ultrasound_frequency = nullptr;
+  tvodudoduz_parameter_usound_frequency* ultrasound_frequency = nullptr;
   tvodudoduz_parameter_int* duty = nullptr;
   tvodudoduz_parameter_int* number_of_periods = nullptr;
   tvodudoduz_parameter_enabling* use_distance_correction = nullptr;
@@ -369,7 +371,7 @@ struct tdevice_rows {
   tvodudoduz_parameter_int* number_of_tdma_slots = nullptr;
   tvodudoduz_parameter_int* tdma_slot = nullptr;
   tvodudoduz_parameters_group* handover = nullptr;
-  tvodudoduz_parameter_int* amplifier_limitation_calibrated = nullptr;
+  tvodudoduz_parameters_amplifier_limit* amplifier_limitation_calibrated = nullptr;
   tvodudoduz_parameter_int* receiver_amplifier = nullptr;
   tvodudoduz_parameter_int* minimum_signal_level = nullptr;
   tvodudoduz_parameter_int* periods_for_detector = nullptr;
@@ -513,8 +515,8 @@ struct tdevice_rows {
   tvodudoduz_parameter_enabling* imu_raw_gyroscope = nullptr;
   tvodudoduz_parameter_enabling* imu_raw_compass = nullptr;
   // "Georeferencing"
-  tvodudoduz_parameter_text* latitude = nullptr;
-  tvodudoduz_parameter_text* longitude = nullptr;
+  tvodudoduz_parameter_geopos* latitude = nullptr;
+  tvodudoduz_parameter_geopos* longitude = nullptr;
   // "Sleep"
   tvodudoduz_parameter_enabling* sleep_with_usb_host_connected = nullptr;
   // "Misc. settings"
@@ -558,7 +560,7 @@ struct tdevice_rows {
   // "Wi-Fi/UDP settings"
   tvodudoduz_parameter_wifi_enabled* wifi = nullptr;
   tvodudoduz_parameter_text* wifi_network_name = nullptr;
-  tvodudoduz_parameter_masked_text* wifi_password = nullptr;
+  tvodudoduz_parameter_wifi_pwd_masked_text* wifi_password = nullptr;
   tvodudoduz_parameter_enabling* show_password = nullptr;
   tvodudoduz_parameter_int_with_checkbox* wifi_reconnect_timeout = nullptr;
   tvodudoduz_parameter_enabling* static_ip = nullptr;
@@ -571,7 +573,7 @@ struct tdevice_rows {
   tvodudoduz_parameter_int* udp_port_for_api = nullptr;
   // "Debugging"
   tvodudoduz_parameter_enabling* read_registers = nullptr;
-  tvodudoduz_parameter_enabling* save_debug_regs_log = nullptr;
+  tvodudoduz_parameter_debug_regs_log_enabled* save_debug_regs_log = nullptr;
   tvodudoduz_parameter_enum* debugging_payload = nullptr;
   tvodudoduz_parameters_group* rf_group_0 = nullptr;
   tvodudoduz_parameters_group* rf_group_1 = nullptr;

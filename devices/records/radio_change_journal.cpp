@@ -3,7 +3,9 @@
 #include <cctype>
 #include <optional>
 
+#include "base/settings/global_params.h"
 #include "base/util/radio_change_log.h"
+#include "devices/links/device_links.h"
 #include "devices/params/radio_register_rows.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
@@ -81,7 +83,7 @@ defaults_apply_values defaults_apply_values_of(const trobot_vodudoduz_parameters
     v.channel = main->channel->raw;
     v.base_freq_text = main->fbase->value_text();
   }
-  if (d.rows.system_profile) v.band = d.rows.system_profile->code();
+  if (d.rows.system_profile) v.band = d.rows.system_profile->band;
   if (d.rows.location_update_rate_hz) v.update_rate_text = d.rows.location_update_rate_hz->value_text();
   return v;
 }
@@ -132,6 +134,34 @@ bool below_tracking_quality_threshold(trobots_list* list, int32_t quality) {
   trobot_vodudoduz_parameters* zero = list ? list->device0() : nullptr;
   if (!zero || !zero->rows.tracking_quality_threshold) return false;
   return quality < zero->rows.tracking_quality_threshold->value();
+}
+
+bool service_zones_active(trobots_list* list) {
+  return list && list->list_rows().zones_active && list->list_rows().zones_active->is_enabled();
+}
+
+namespace {
+
+int32_t failure_code(const trobot_vodudoduz_parameters* d, const tdevice_fail_status& status, bool usable_fix) {
+  const int32_t code = status.status();
+  if (code == 0 || !gparams().rovik_alive_from_own_stream) return code;
+  const bool heard =
+      device_links().live->rovik_heard_within(d->radio_address, usable_fix, gparams().rovik_own_stream_alive_ms);
+  return heard ? 0 : code;
+}
+
+}  // namespace
+
+int32_t link_failure_code(const trobot_vodudoduz_parameters* d) {
+  return d ? failure_code(d, d->communication_status, false) : 0;
+}
+
+int32_t fix_failure_code(const trobot_vodudoduz_parameters* d) {
+  return d ? failure_code(d, d->location_status, true) : 0;
+}
+
+trobot_vodudoduz_parameters* as_device_record(trobot_vodudoduz_parameters_basedev* device) {
+  return dynamic_cast<trobot_vodudoduz_parameters*>(device);
 }
 
 bool rovik_mode_or_robot(const trobot_vodudoduz_parameters& d) {

@@ -11,6 +11,7 @@
 
 namespace vz {
 
+class trobot_vodudoduz_parameters_basedev;
 class trobot_vodudoduz_parameters;
 class trobots_list;
 class tradio_change_logger;
@@ -52,5 +53,15 @@ int32_t wake_countdown_start(trobots_list* list);
 bool below_tracking_quality_threshold(trobots_list* list, int32_t quality);
 // The device's rovik-mode row is on, or it is a robot type.
 bool rovik_mode_or_robot(const trobot_vodudoduz_parameters& d);
+// The list's "Service zones active" row is on; false without a list.
+bool service_zones_active(trobots_list* list);
+// The code of the device's link (first) and position (second) failure status, 0 without
+// a device. A mobile beacon whose own stream was heard lately (an own fix for the link, a
+// usable fix for the position, within `rovik_own_stream_alive_ms`) is not reported failing
+// while `rovik_alive_from_own_stream` is on.
+int32_t link_failure_code(const trobot_vodudoduz_parameters* d);
+int32_t fix_failure_code(const trobot_vodudoduz_parameters* d);
+// The device when it is a device record, else nullptr.
+trobot_vodudoduz_parameters* as_device_record(trobot_vodudoduz_parameters_basedev* device);
 
 }  // namespace vz

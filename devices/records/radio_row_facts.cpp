@@ -33,6 +33,10 @@ bool trecord_radio_facts::profile_allows_frequency(double mhz) const {
   return !p || p->frequency_in_range(float(mhz));
 }
 
+bool trecord_radio_facts::is_modem() const { return ::device_type_is_modem(d_.type_code); }
+
+int32_t trecord_radio_facts::reported_address() const { return d_.reported_address; }
+
 void make_radio_rows(trobot_vodudoduz_parameters& d, tsymb_vodudoduz_devices_list* list) {
   size_t i = 0;
   for (tradio_settings_set* block : {&d.radio_block, &d.radio_tx_block}) {

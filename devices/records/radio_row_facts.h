@@ -20,6 +20,8 @@ class trecord_radio_facts : public tradio_row_device {
   int32_t profile_channel_entry(int32_t code) const override;
   bool profile_allows_frequency(double mhz) const override;
   bool channel_shows_hopping() const override { return false; }
+  bool is_modem() const override;
+  int32_t reported_address() const override;
 
  private:
   const trobot_vodudoduz_parameters& d_;

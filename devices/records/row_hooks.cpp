@@ -2,7 +2,10 @@
 // to the row's new value every time, so a device's answer and the operator's change leave
 // the same picture; the panel is laid out again only for the record it shows.
 #include "base/device_helpers/device_type_helpers.h"
+#include "devices/links/device_links.h"
+#include "devices/params/identity_rows.h"
 #include "devices/records/applicability_inputs.h"
+#include "devices/records/device_identity_texts.h"
 #include "devices/records/device_record.h"
 #include "tessaro.h"
 
@@ -35,6 +38,20 @@ void trobot_vodudoduz_parameters::sync_stationary_stream_rows() {
   tvodudoduz_parameter_enabling* stream = r.stationary_beacons_location_stream;
   set_vis(r.stationary_beacons_interval, stream && stream->visible);
   set_na(r.stationary_beacons_interval, !stream || stream->not_applicable || !stream->is_enabled());
+}
+
+std::optional<row_record_facts> record_facts(const trobot_vodudoduz_parameters_basedev* device) {
+  const auto* d = dynamic_cast<const trobot_vodudoduz_parameters*>(device);
+  if (!d) return std::nullopt;
+  row_record_facts f;
+  f.identified = d->version_known;
+  f.firmware_text = firmware_version_status_text(*d) + model_text(*d);
+  f.intermediate = d->hardware_code & 0x80;
+  f.embedded_text = embedded_version_text(*d);
+  f.rhu = device_is_rhu(d);
+  f.ia = d->ia_flag;
+  f.hubrex_or_tarnex = device_type_is_hubrex_or_tarnex(d->type_code);
+  return f;
 }
 
 void run_row_hook(trobot_vodudoduz_parameters_basedev* device, row_hook hook, int32_t index) {
@@ -98,6 +115,15 @@ void trobot_vodudoduz_parameters::hook_row_set(row_hook hook, int32_t index) {
       return;
     case row_hook::device_time:
       record_good_exchange();
+      return;
+    case row_hook::system_profile:
+      if (radio_block.rows && radio_block.rows->patable) radio_block.rows->patable->set_band_captions(index);
+      return;
+    case row_hook::debug_regs_log:
+      if (index == 0) device_links().live->debug_regs_log_close();
+      return;
+    case row_hook::selfcal_window:
+      device_links().diagnostics->open_selfcal_window(*this, 0);
       return;
   }
   if (!devices_list || !devices_list->presenter || devices_list->shown_device() != this) return;

@@ -31,10 +31,7 @@ constexpr uint32_t kMessageRed = 0x0000FF;
 // counted down in the information list, then reported missing.
 void monitor_embedded_computer(trobot_vodudoduz_parameters& d, const trobot_vodudoduz_parameters::version_answer& a) {
   const double now = mono_now();
-  if (d.rows.high_level_software_version) {
-    d.rows.high_level_software_version->set_text("0");
-    d.rows.high_level_software_version->clear_no_data();
-  }
+  if (d.rows.high_level_software_version) d.rows.high_level_software_version->clear_no_data();
   d.embedded_absent = false;
   if (d.embedded_last_seen < 0) d.embedded_last_seen = now;
   const bool silent = a.embedded_reported && device_type_is_hubrex_or_tarnex(a.type_code) &&
@@ -44,10 +41,7 @@ void monitor_embedded_computer(trobot_vodudoduz_parameters& d, const trobot_vodu
     return;
   }
   d.embedded_absent = true;
-  if (d.rows.high_level_software_version) {
-    d.rows.high_level_software_version->set_text("255");
-    d.rows.high_level_software_version->set_no_data();
-  }
+  if (d.rows.high_level_software_version) d.rows.high_level_software_version->set_no_data();
   const long seconds = std::lround(now - d.embedded_last_seen);
   if (seconds < kEmbeddedBootSeconds)
     device_links().map_view->info_message(
@@ -81,7 +75,7 @@ void trobot_vodudoduz_parameters::apply_version_answer(const version_answer& a, 
       (sleeping_now && version_known && rows.cpu_id && !rows.cpu_id->no_data))
     journal("DEVICE IDENTITY: address " + std::to_string(radio_address) + " cpu " +
             (rows.cpu_id ? rows.cpu_id->cpu_id_text() : std::string()) + " version " +
-            (rows.firmware_version ? rows.firmware_version->text : std::string()) +
+            (rows.firmware_version ? rows.firmware_version->value_text() : std::string()) +
             " sleeping=" + (sleeping_now ? "1" : "0"));
   if (a.hw_code >= 0 && (a.hw_code & 0x80) && !sleeping_now)
     device_links().map_view->left_panel_message(

@@ -145,7 +145,7 @@ TEST_F(routed_blocks, rows_round_trip_through_the_modem) {
   r.shift_y->set_value(0.25);
   r.y_remapping_mode->set_value(1);
   r.address_of_beacon_for_y->set_value(33);
-  r.latitude->set_text("N33.0688197");
+  r.latitude->set_degrees_e7(330688197);
   ASSERT_TRUE(write_routed_device_params(*rovik, 1, true));
   EXPECT_TRUE(rovik->routed_write_pending);
   drain();
@@ -165,7 +165,7 @@ TEST_F(routed_blocks, rows_round_trip_through_the_modem) {
   r.shift_y->set_value(0.0);
   r.y_remapping_mode->set_value(0);
   r.address_of_beacon_for_y->set_value(0);
-  r.latitude->set_text("");
+  r.latitude->set_degrees_e7(0);
   for (tvodudoduz_parameter* row : std::initializer_list<tvodudoduz_parameter*>{
            r.height, r.heading_shift, r.pairing_pair_base, r.shift_y, r.y_remapping_mode, r.address_of_beacon_for_y})
     row->set_modified(false);

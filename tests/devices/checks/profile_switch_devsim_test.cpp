@@ -52,11 +52,21 @@ class profile_switch_devsim : public testsupport::sim_request_test {
     return all;
   }
   testsupport::temp_folder dir;
+  // The journal's folder and the defaults link go back as they were, whatever the test
+  // ends with: a later test in the same run writes journal rows through them.
+  struct restore {
+    ~restore() {
+      radio_change_logger().close();
+      radio_change_logger().links().folder = folder;
+      device_links().defaults = defaults;
+    }
+    decltype(radio_change_logger().links().folder) folder = radio_change_logger().links().folder;
+    decltype(device_links().defaults) defaults = device_links().defaults;
+  } restore_links;
 };
 
 TEST_F(profile_switch_devsim, beacons_first_then_the_modem_then_the_transaction_closes) {
   create_message_slots();
-  const auto kept_folder = radio_change_logger().links().folder;
   radio_change_logger().links().folder = [this] { return dir.path() + "/"; };
   gparams().time_sync_period_sec = 0;
   radio_portions portions;
@@ -133,9 +143,6 @@ TEST_F(profile_switch_devsim, beacons_first_then_the_modem_then_the_transaction_
        at = text.find("radio.stored_default_profile_id", at + 1))
     ++rows;
   EXPECT_EQ(rows, 4u);  // three devices and the modem
-  // Later tests write rows through the same logger: it gets its folder back.
-  radio_change_logger().close();
-  radio_change_logger().links().folder = kept_folder;
 }
 
 }  // namespace

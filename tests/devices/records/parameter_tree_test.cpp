@@ -139,6 +139,10 @@ TEST_F(parameter_tree, every_row_starts_without_data_except_where_it_shows_its_v
         EXPECT_EQ(row.grid_value_text(), "") << caption;
       } else if (!row.show_no_data) {
         shown.push_back(caption);
+      } else if (dynamic_cast<tvodudoduz_parameters_version*>(&row)) {
+        EXPECT_EQ(row.value_text(), "not read yet");
+      } else if (dynamic_cast<tvodudoduz_parameters_version_rpi*>(&row)) {
+        EXPECT_EQ(row.value_text(), "Embedded computer not found");
       } else if (!dynamic_cast<tvodudoduz_parameter_masked_text*>(&row)) {
         EXPECT_EQ(row.value_text(), "No data") << caption;
       }
@@ -154,6 +158,23 @@ TEST_F(parameter_tree, every_row_starts_without_data_except_where_it_shows_its_v
     EXPECT_FALSE(d.root->needs_write());
   }
   EXPECT_EQ(list.device(17)->rows.device_address->value_text(), "17");
+}
+
+// The record's own rows: everything below its root that no other object owns, and the
+// rows it keeps but never shows. The list's rows (submap settings, the real-time player
+// group with its 13 rows) and the radio blocks' rows belong to their owners.
+TEST_F(parameter_tree, a_record_owns_497_rows_and_61_groups) {
+  for (trobot_vodudoduz_parameters* d : {list.device(0), list.device(17)}) {
+    int rows = 0, groups = 1;  // the root
+    auto count = [&](tvodudoduz_parameter& row, bool shared) {
+      if (shared) return;
+      ++(dynamic_cast<tvodudoduz_parameters_group*>(&row) ? groups : rows);
+    };
+    each_row(*d->root, count);
+    each_row(*d->unplaced_rows, count);
+    EXPECT_EQ(rows, 497);
+    EXPECT_EQ(groups, 61);
+  }
 }
 
 TEST_F(parameter_tree, the_lists_rows_are_one_object_in_every_tree) {

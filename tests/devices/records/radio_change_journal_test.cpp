@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/settings/global_params.h"
 #include "base/strings/string_table.h"
 #include "base/util/radio_change_log.h"
+#include "devices/link_fakes.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "support/temp_folder.h"
@@ -132,6 +134,61 @@ TEST(radio_change_journal, waking_countdown_follows_device0_improved_sleep) {
   EXPECT_FALSE(rovik_mode_or_robot(*zero));
   zero->rows.rovik_mode->set_enabled(true);
   EXPECT_TRUE(rovik_mode_or_robot(*zero));
+}
+
+}  // namespace
+
+namespace {
+
+// A mobile beacon whose own stream was heard lately is not reported failing while the
+// setting says so; what counts as heard differs for the link (any own fix) and the
+// position (a usable fix).
+TEST(radio_change_journal, failure_codes_and_the_mobile_beacons_own_stream) {
+  struct heard_stream : vz::live_stand_in {
+    bool rovik_heard_within(int32_t address, bool usable_fix, int32_t ms) override {
+      asked_ms = ms;
+      return address == 9 && (!usable_fix || usable);
+    }
+    bool usable = false;
+    int32_t asked_ms = 0;
+  } live;
+  testsupport::plugged<vz::live_link> plug(vz::device_links().live, live);
+  vz::global_params& p = vz::gparams();
+  const bool saved_on = p.rovik_alive_from_own_stream;
+  const int32_t saved_ms = p.rovik_own_stream_alive_ms;
+  p.rovik_own_stream_alive_ms = 1500;
+  trobots_list list;
+  trobot_vodudoduz_parameters& heard = *list.device(9);
+  trobot_vodudoduz_parameters& silent = *list.device(10);
+  for (trobot_vodudoduz_parameters* d : {&heard, &silent}) {
+    d->communication_status.set(false);  // failing
+    d->location_status.set(false);
+  }
+  struct code_case {
+    bool setting;
+    bool usable;
+    trobot_vodudoduz_parameters* d;
+    bool link_fine;
+    bool fix_fine;
+  };
+  const code_case cases[] = {
+      {true, false, &heard, true, false}, {true, true, &heard, true, true},
+      {true, true, &silent, false, false}, {false, true, &heard, false, false},
+  };
+  for (const code_case& c : cases) {
+    p.rovik_alive_from_own_stream = c.setting;
+    live.usable = c.usable;
+    EXPECT_EQ(link_failure_code(c.d) == 0, c.link_fine);
+    EXPECT_EQ(fix_failure_code(c.d) == 0, c.fix_fine);
+  }
+  EXPECT_EQ(live.asked_ms, 1500);
+  EXPECT_EQ(link_failure_code(nullptr), 0);
+  EXPECT_EQ(as_device_record(&heard), &heard);
+  EXPECT_FALSE(service_zones_active(nullptr));
+  list.list_rows().zones_active->set_enabled(true);
+  EXPECT_TRUE(service_zones_active(&list));
+  p.rovik_alive_from_own_stream = saved_on;
+  p.rovik_own_stream_alive_ms = saved_ms;
 }
 
 }  // namespace
