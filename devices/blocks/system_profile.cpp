@@ -209,10 +209,10 @@ uint8_t selfcal_sensor_mask(const trobot_vodudoduz_parameters& d) {
 }
 
 void sync_selfcal_sensor_mask(trobot_vodudoduz_parameters& d) {
-  tvodudoduz_parameter_int* row = d.rows.amplifier_limitation_calibrated;
+  tvodudoduz_parameters_amplifier_limit* row = d.rows.amplifier_limitation_calibrated;
   if (!row) return;
   const int32_t limit = combination_limit(selfcal_sensor_mask(d), d.selfcal_state);
-  if (limit != row->value()) take(row, limit);
+  if (limit != row->limit) row->set_limit(limit);
 }
 
 }  // namespace vz

@@ -346,9 +346,9 @@ TEST_F(system_profile_rows, the_calibrated_limit_follows_the_current_sensor_set)
   beacon->us_sensor[1] = beacon->us_sensor[3] = 1;  // normal set: sensors 1 and 3
   beacon->us_sensor[7] = 1;                         // submap set: sensor 2
   sync_selfcal_sensor_mask(*beacon);
-  EXPECT_EQ(beacon->rows.amplifier_limitation_calibrated->value(), 7 * 50);
+  EXPECT_EQ(beacon->rows.amplifier_limitation_calibrated->limit, 7 * 50);
   EXPECT_FALSE(beacon->rows.amplifier_limitation_calibrated->modified);
   map.frozen = true;
   sync_selfcal_sensor_mask(*beacon);
-  EXPECT_EQ(beacon->rows.amplifier_limitation_calibrated->value(), 2 * 50);
+  EXPECT_EQ(beacon->rows.amplifier_limitation_calibrated->limit, 2 * 50);
 }
