@@ -5,7 +5,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/logs/actions_log.h"
@@ -379,9 +381,14 @@ void Tvodudoduz_graph_form::distance_popup_click(int item) {
   links_.tables->select_pair(popup_pair_.first, popup_pair_.second);
   if (item == 6) {
     bool ok = false;
+    // The dialog starts from the cell's distance in metres, as the table shows it.
+    const distance_cell_info cell = links_.tables->distance_cell(popup_pair_.first, popup_pair_.second);
+    const double shown = cell.has_distance ? std::strtod(cell.text.c_str(), nullptr) : 0.0;
+    const double initial = std::isfinite(shown) ? std::clamp(shown, 0.01, 200.0) : 0.01;
     const double metres = QInputDialog::getDouble(
         this, QString(),
-        QString::fromStdString(enter_distance_prompt(popup_pair_.first, popup_pair_.second)), 0.01, 0.01, 200, 3, &ok);
+        QString::fromStdString(enter_distance_prompt(popup_pair_.first, popup_pair_.second)), initial, 0.01, 200, 3,
+        &ok);
     if (ok) links_.tables->set_pair_distance(metres);
   } else if (item >= 0 && item < 8) {
     links_.tables->pair_operation(kOps[item]);

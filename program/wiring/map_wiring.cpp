@@ -540,7 +540,7 @@ void wire_map() {
   static map_for_live live_positions;
   live_links().map = &live_positions;
   playback_links().map = &live_positions;
-  note_stand_in("live data -> map window: message lists, modem position reports, own fixes");
+  note_stand_in("live data -> map window: modem position reports, own fixes");
   note_stand_in("log player -> map window and map data: back-buffer fading, a log's floor plans and map file");
   static map_window_for_shell window;
   static map_startup startup;
