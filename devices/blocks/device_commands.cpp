@@ -57,7 +57,8 @@ bool send_misc_command(trobot_vodudoduz_parameters& d, uint8_t code, const uint8
   misc_command command{};
   command.code = code;
   uint8_t padded[sizeof command.args] = {};
-  std::memcpy(padded, payload, std::min(payload_size, sizeof padded));
+  // A command without arguments may come with no payload at all.
+  if (payload && payload_size) std::memcpy(padded, payload, std::min(payload_size, sizeof padded));
   const size_t length = std::min(copied_length(code, padded), sizeof command.args);
   std::memcpy(command.args, padded, length);
   command.args_length = uint8_t(length);
