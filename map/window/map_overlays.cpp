@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/logs/actions_log.h"
@@ -381,9 +380,8 @@ void Tvodudoduz_graph_form::distance_popup_click(int item) {
   links_.tables->select_pair(popup_pair_.first, popup_pair_.second);
   if (item == 6) {
     bool ok = false;
-    // The dialog starts from the cell's distance in metres, as the table shows it.
-    const distance_cell_info cell = links_.tables->distance_cell(popup_pair_.first, popup_pair_.second);
-    const double shown = cell.has_distance ? std::strtod(cell.text.c_str(), nullptr) : 0.0;
+    // The dialog starts from the cell's distance.
+    const double shown = links_.tables->distance_cell(popup_pair_.first, popup_pair_.second).metres;
     const double initial = std::isfinite(shown) ? std::clamp(shown, 0.01, 200.0) : 0.01;
     const double metres = QInputDialog::getDouble(
         this, QString(),

@@ -80,6 +80,7 @@ struct distance_pair_state {
 struct distance_cell_info {
   uint32_t colour = 0xFFFFFF;
   std::string text;
+  double metres = 0;  // 0: no distance
   bool has_distance = false, excluded = false, foreign = false;  // foreign: different, not neighbouring submaps
   bool stale = false;   // no time stamp or older than 10 s
   bool old_data = false;  // either awake device's distances are over 40 s old: the text blinks

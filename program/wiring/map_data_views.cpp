@@ -78,7 +78,8 @@ distance_cell_info map_tables_view::distance_cell(int32_t row_address, int32_t c
   distance_cell_info info;
   info.colour = matrix_.cell_color(r, c);
   info.text = matrix_.cell_text(r + 1, c + 1);
-  info.has_distance = matrix_.distance_cell(r, c).distance != 0;
+  info.metres = matrix_.distance_cell(r, c).distance;
+  info.has_distance = info.metres != 0;
   info.excluded = !matrix_.pair_state(r, c).use;
   info.foreign = !rd.rovik && !cd.rovik && foreign_pair(uint8_t(row_address), uint8_t(column_address));
   info.stale = matrix_.cell_stale(r + 1, c + 1);
