@@ -161,6 +161,8 @@ class live_map_files {
  public:
   virtual ~live_map_files() = default;
   virtual std::string current_map_file() = 0;
+  // Saves the map for a new log's header (no link lines); its path, empty when none.
+  virtual std::string save_map_for_log() { return {}; }
 };
 
 class live_map_files_stand_in : public live_map_files, public stand_in {

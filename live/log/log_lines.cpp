@@ -389,6 +389,12 @@ bool build_log_item(const log_record& r, const log_line_context& c, log_item& ou
     }
     case kLineEmpty: out = empty_item(r.time); return true;
     case kLineMapFileLink: out = map_file_link_item(r.time, r.text); return true;
+    case kLineFloorplanLink: {
+      float v[3] = {0, 0, 0};
+      std::memcpy(v, r.data.data(), std::min(r.data.size(), sizeof v));
+      out = floorplan_link_item(r.time, r.code, r.text, v[0], v[1], v[2]);
+      return true;
+    }
     default: return false;
   }
 }

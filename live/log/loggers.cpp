@@ -490,6 +490,18 @@ void log_map_file_link() {
   insert(std::move(r));
 }
 
+void log_floorplan_file_link(int32_t floor, const std::string& file, float shift_x, float shift_y, float scale) {
+  log_record r;
+  r.line_type = kLineFloorplanLink;
+  r.code = floor;
+  r.time = live_now();
+  r.text = file.substr(0, 255);
+  const float values[3] = {shift_x, shift_y, scale};
+  const auto* p = reinterpret_cast<const uint8_t*>(values);
+  r.data.assign(p, p + sizeof values);
+  insert(std::move(r));
+}
+
 void check_map_link_due() {
   logger_state& L = loggers();
   if (L.map_link_due == 0 || live_now() <= L.map_link_due) return;

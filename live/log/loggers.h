@@ -69,6 +69,9 @@ void log_rtp_rovik(double when, uint8_t address, int32_t second_source, double x
 // The link of the current map file (line 1): a map file other than the one that last split
 // the stream log starts a new file first.
 void log_map_file_link();
+// The link of one floor plan of the saved map (line 2): floor id, picture file, shift (m)
+// and scale (pixels per metre).
+void log_floorplan_file_link(int32_t floor, const std::string& file, float shift_x, float shift_y, float scale);
 // Writes the link once the time set by a new stream log file has passed.
 void check_map_link_due();
 // A new stream log file asks for the link one second after it was created.

@@ -224,6 +224,7 @@ Tvodudoduz_graph_form::Tvodudoduz_graph_form(trobot_map_view& view, const map_wi
   logo->setFlat(true);
   left_layout->addWidget(clear_button);
   left_layout->addWidget(freeze_button_);
+  create_map_file_buttons(reserved_panel_, left_layout);
   create_command_widgets(reserved_panel_, left_layout);
   create_value_edits(reserved_panel_, left_layout);
   left_layout->addStretch(1);
@@ -284,6 +285,20 @@ Tvodudoduz_graph_form::~Tvodudoduz_graph_form() {
   // The view outlives the window: it must not keep pointing at it.
   if (view_.panel() == this) view_.set_panel(nullptr);
   if (view_.links().window == this) view_.links().window = &shared_stand_in<map_view_window_stand_in>();
+}
+
+void Tvodudoduz_graph_form::create_map_file_buttons(QWidget* parent, QVBoxLayout* layout) {
+  auto* save = new QPushButton(QString::fromStdString(ml_string(s_gdbf_save_map)), parent);
+  auto* load = new QPushButton(QString::fromStdString(ml_string(s_gdbf_load_map)), parent);
+  save->setObjectName("save_map_button");
+  load->setObjectName("load_map_button");
+  layout->addWidget(save);
+  layout->addWidget(load);
+  connect(save, &QPushButton::clicked, this, [this] { links_.map_files->save_map(); });
+  connect(load, &QPushButton::clicked, this, [this] {
+    stream_capture_off();
+    links_.map_files->load_map();
+  });
 }
 
 void Tvodudoduz_graph_form::finish_creation() {

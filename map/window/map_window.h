@@ -32,6 +32,8 @@ class QPushButton;
 class QTimer;
 class QLabel;
 
+class QVBoxLayout;
+
 namespace vz {
 
 class messages_panel;
@@ -292,6 +294,8 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   void floors_full_view_click() { links_.floors->full_view(), repaint_requested = true; }
   // Asks for the file, then writes it.
   void save_map_screenshot();
+  // "Save map" and "Load map" under the freeze button.
+  void create_map_file_buttons(QWidget* parent, QVBoxLayout* layout);
   // The main window's picture into the file (".png" added when the name has no dot).
   bool write_screenshot(const std::string& chosen);
   floorplan_scaling& scaling() { return scaling_; }

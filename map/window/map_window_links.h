@@ -12,6 +12,7 @@
 
 #include "base/state/stand_ins.h"
 #include "map/control/robot_search.h"
+#include "map/window/map_file_commands.h"
 #include "map/window/manual_motion.h"
 #include "map/window/map_floor_links.h"
 #include "map/window/map_commands_links.h"
@@ -137,6 +138,7 @@ struct map_window_links {
   map_floor_plans* floors = &shared_stand_in<map_floor_plans_stand_in>();
   map_window_map_edits* edits = &shared_stand_in<map_window_map_edits_stand_in>();
   map_window_status* status = &shared_stand_in<map_window_status_stand_in>();
+  map_file_commands* map_files = &shared_stand_in<map_file_commands_stand_in>();
   // The robot short-info popup that the map shows over a robot; none: no popup.
   class Trobot_shortinf_form* robot_info = nullptr;
   // The tables, the channel panel, the status texts and the toolbar cells painted on the map.

@@ -161,7 +161,10 @@ class readouts_for_program final : public live_readouts {
 class csv_log_host_for_program final : public csv_log_host {
  public:
   std::string map_file_for_header(const std::string& wish) override {
-    return wish.empty() ? live_links().map_files->current_map_file() : wish;
+    if (!wish.empty()) return wish;
+    // The map is saved as the log starts; without a map to save, the file in force.
+    const std::string saved = live_links().map_files->save_map_for_log();
+    return saved.empty() ? live_links().map_files->current_map_file() : saved;
   }
   void map_notice(const std::string& text, int32_t seconds, uint32_t colour, int32_t font_size) override {
     map_window_checks().show_notice(text, seconds, colour, font_size);

@@ -341,6 +341,7 @@ class map_startup : public startup_map_stand_in {
     window_links.toolbar = &toolbar_;
     window_links.edits = &edits_;
     window_links.status = &status_;
+    window_links.map_files = &map_file_commands_for_window();
     window_links.robot_info = map_robot_short_info();
     p.form = new Tvodudoduz_graph_form(*p.view, window_links);
     p.view->links().window = p.form;

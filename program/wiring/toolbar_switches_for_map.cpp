@@ -9,6 +9,8 @@
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "live/log/csv_log.h"
+#include "map/data/map_project_file.h"
+#include "map/engine/repaint_request.h"
 #include "map/control/robot_demo.h"
 #include "map/view/map_view.h"
 #include "tessaro.h"
@@ -117,6 +119,9 @@ void toolbar_switches_for_map::switch_cell(toolbar_cell c) {
       // What the cache holds goes to the old file before the new one opens.
       csv_log().stream_cache.write_out_all();
       csv_log().stream_log.new_file();
+      // The map project is saved beside the new log.
+      map_saver().save_map(false, "", 0);
+      request_map_repaint();
       break;
     default: break;
   }

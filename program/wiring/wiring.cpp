@@ -67,6 +67,7 @@ void wire_program() {
   wire_shell_periphery();
   wire_devices();
   wire_map_data();
+  wire_map_project();
   wire_map();
   wire_parameter_panel();
   wire_test_panel_edit();

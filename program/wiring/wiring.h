@@ -126,4 +126,11 @@ check_window& map_window_checks();
 class player_map_window;
 player_map_window& map_window_for_player();
 
+// The map project file: the map saver's device keys, dialogs, journal, log links and modem
+// upload; the zone editor's zones; the live data's map file; the map window's save and
+// load buttons. Runs after the map data is wired.
+void wire_map_project();
+class limiting_zone_model& zones_model_for_editor();
+class map_file_commands& map_file_commands_for_window();
+
 }  // namespace vz

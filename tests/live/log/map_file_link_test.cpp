@@ -78,3 +78,16 @@ TEST_F(csv_log_test, a_split_waits_until_the_file_is_five_seconds_old) {
   EXPECT_EQ(tags(lines_of(all[0])), (std::vector<std::string>{"7"}));
   EXPECT_EQ(tags(lines_of(all[1])), (std::vector<std::string>{"8"}));
 }
+
+// A saved map's floor plan reaches the log as line 2: floor, picture, shift and scale,
+// as the record's own line builds it (a "," in the name cannot forge a field).
+TEST_F(map_file_link, a_floor_plan_link_becomes_line_two) {
+  log_floorplan_file_link(3, "plans/hall,west.png", 1.5f, -2.25f, 40.0f);
+  ASSERT_EQ(log.records.size(), 1u);
+  const log_record& r = log.records.back();
+  EXPECT_EQ(r.line_type, kLineFloorplanLink);
+  log_item built, direct = floorplan_link_item(r.time, 3, "plans/hall,west.png", 1.5f, -2.25f, 40.0f);
+  ASSERT_TRUE(build_log_item(r, log_line_context{}, built));
+  EXPECT_EQ(built.csv_line(), direct.csv_line());
+  EXPECT_NE(built.csv_line().find("plans/hall;west.png"), std::string::npos);
+}

@@ -1,0 +1,23 @@
+// The map window's save and load buttons: the whole map saved to a file the operator
+// picks, or a map file read back (stream capture is switched off first).
+#pragma once
+
+#include "base/state/stand_ins.h"
+
+namespace vz {
+
+class map_file_commands {
+ public:
+  virtual ~map_file_commands() = default;
+  virtual void save_map() = 0;
+  virtual void load_map() = 0;
+};
+
+class map_file_commands_stand_in : public map_file_commands, public stand_in {
+ public:
+  map_file_commands_stand_in() : stand_in("map window -> map project file: save and load") {}
+  void save_map() override {}
+  void load_map() override {}
+};
+
+}  // namespace vz
