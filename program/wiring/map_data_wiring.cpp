@@ -23,6 +23,7 @@
 #include "devices/records/robots_list.h"
 #include "base/settings/global_params.h"
 #include "map/data/map_freeze.h"
+#include "map/data/map_project_file.h"
 #include "map/data/submap_block.h"
 #include "map/data/submap_model.h"
 #include "map/editors/map_editors.h"
@@ -57,7 +58,7 @@ class devices_for_submaps : public submaps_links {
   }
   void lock_submap_rows() override {}
   void members_changed() override { main_range_matrix().show_all(); }
-  void save_state_snapshot() override {}
+  void save_state_snapshot() override { map_saver().save_state_snapshot(true); }
   void scroll_tabs(int32_t) override {}
   bool devices_exist() override { return robots_list() != nullptr; }
   device_facts device(uint8_t address) override {

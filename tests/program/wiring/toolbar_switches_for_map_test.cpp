@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "base/settings/global_params.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
+#include "live/log/csv_log.h"
+#include "map/data/map_project_file.h"
 #include "map/view/map_view.h"
 #include "support/qt_gui_app.h"
 
@@ -174,6 +178,17 @@ TEST_F(toolbar_switches, RealTimePlayerRowsFollowTheSwitch) {
                                     static_cast<tvodudoduz_parameter*>(r.player2_forward),
                                     static_cast<tvodudoduz_parameter*>(r.player2_colored)})
     EXPECT_TRUE(row->read_only);
+}
+
+// A new log saves the map project beside it: an automatic save in the maps folder.
+TEST_F(toolbar_switches, NewLogSavesTheMapProject) {
+  const std::string before = map_saver().last_map_file();
+  links.switch_cell(toolbar_cell::new_log);
+  const std::string saved = map_saver().last_map_file();
+  ASSERT_NE(saved, before);
+  EXPECT_NE(saved.find("_autosave.ini"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_regular_file(saved));
+  csv_log().stream_log.close();
 }
 
 }  // namespace
