@@ -210,6 +210,11 @@ std::optional<double> list_map_file_devices::value(uint8_t a, std::string_view k
   if (key == "Device_is_sleeping") return d->sleeping;
   auto it = key_rows().find(key);
   if (it == key_rows().end()) return std::nullopt;
+  // The radio profile is named by its device code, not by its place in the list.
+  if (key == "Radio_profile") {
+    const auto* e = dynamic_cast<const tvodudoduz_parameter_enum*>(it->second(d->rows));
+    return e ? std::optional<double>(e->code()) : std::nullopt;
+  }
   std::optional<double> v = row_value(it->second(d->rows));
   // The pair's base travels in whole centimetres.
   if (v && key == "Pair_Base_of_the_pair") v = std::round(*v * 100);
@@ -231,6 +236,11 @@ bool list_map_file_devices::set_value(uint8_t a, std::string_view key, double v)
   trobot_vodudoduz_parameters* d = record(a);
   auto it = key_rows().find(key);
   if (!d || it == key_rows().end()) return false;
+  if (key == "Radio_profile") {
+    auto* e = dynamic_cast<tvodudoduz_parameter_enum*>(it->second(d->rows));
+    if (e) e->set_by_code(int32_t(v));
+    return e != nullptr;
+  }
   if (key == "Pair_Base_of_the_pair") v /= 100;
   return set_row_value(it->second(d->rows), v);
 }
