@@ -506,3 +506,35 @@ TEST_F(map_project_file_test, a_map_name_resolves_beside_the_program_then_in_the
 
 }  // namespace
 }  // namespace vz
+
+namespace vz {
+namespace {
+
+// A save started while another runs (the dialog's message loop) writes nothing; a folder
+// that cannot take the file fails the save without leaving it locked.
+struct reentering_links : recording_links {
+  std::string inner;
+  std::optional<std::string> choose_save_file(const std::string&, const std::string&) override {
+    inner = map_saver().save_map(false, "inner", 0);
+    return chosen;
+  }
+};
+
+TEST_F(map_project_file_test, a_save_within_a_save_and_an_unwritable_folder_write_nothing) {
+  reentering_links re;
+  re.chosen = folder_ + "outer.ini";
+  map_saver().set_links(&re);
+  EXPECT_EQ(map_saver().save_map(true, "", 0), folder_ + "outer.ini");
+  EXPECT_TRUE(re.inner.empty());
+
+  map_saver().set_links(&links_);
+  map_saver().set_map_folder(folder_ + "outer.ini/below");  // a file where a folder should be
+  EXPECT_TRUE(map_saver().save_map(false, "", 0).empty());
+  ASSERT_FALSE(links_.refusals.empty());
+  EXPECT_FALSE(map_saver().writing());
+  map_saver().set_map_folder(folder_);
+  EXPECT_FALSE(map_saver().save_map(false, "", 0).empty()) << "later saves still work";
+}
+
+}  // namespace
+}  // namespace vz
