@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <initializer_list>
 #include <system_error>
 
 #include "base/settings/settings_readers.h"
@@ -119,12 +120,20 @@ class map_file_reader {
     return read_table(a, r, keys, modem);
   }
 
+  // Reads every key of the tables without applying any: a malformed one marks the reader.
+  static void check_tables(map_key_reader& r, std::initializer_list<std::span<const map_keys::line>> tables) {
+    for (std::string_view key : {"Radio_settings_available", "US_settings_available", "COMM_settings_available"})
+      r.integer(key);
+    for (const auto& keys : tables)
+      for (const map_keys::line& k : keys)
+        if (k.type == map_keys::kFloat) r.number(k.key);
+        else if (k.type != map_keys::kBlank && k.type != map_keys::kComment) r.integer(k.key);
+  }
+
   void read_modem_section(uint8_t a, bool with_radio) {
     map_key_reader r(ini_, "modem " + n(a));
     // Checked whole before anything of it is applied.
-    for (const map_keys::line& k : map_keys::modem_block())
-      if (k.type == map_keys::kFloat) r.number(k.key);
-      else if (k.type != map_keys::kBlank && k.type != map_keys::kComment) r.integer(k.key);
+    check_tables(r, {map_keys::modem_block(), map_keys::radio_block(), map_keys::comm_block()});
     if (!r.ok()) return refuse(r.error());
     m_.devices_->set_value(a, "Device_address", a);
     std::vector<map_keys::line> keys;
@@ -146,6 +155,9 @@ class map_file_reader {
     std::vector<uint8_t> no_service;
     for (int i = 0; i <= 255; ++i)
       if (auto v = r.integer("Rovik_No_Service_Submap" + n(i)); v && *v != 0) no_service.push_back(uint8_t(i));
+    if (with_settings)
+      check_tables(r, {map_keys::radio_block(), map_keys::ultrasound_block(), map_keys::beacon_extra_block(),
+                       map_keys::comm_block()});
     if (!r.ok()) {
       refuse(r.error());
       return 0;
@@ -166,9 +178,8 @@ class map_file_reader {
     int mask = 0;
     if (read_block(a, r, "Radio_settings_available", map_keys::radio_block(), false)) mask |= 1;
     if (read_block(a, r, "US_settings_available", map_keys::ultrasound_block(), false)) mask |= 2;
-    if (r.ok()) read_table(a, r, map_keys::beacon_extra_block(), false);
+    read_table(a, r, map_keys::beacon_extra_block(), false);
     if (read_block(a, r, "COMM_settings_available", map_keys::comm_block(), false)) mask |= 4;
-    if (!r.ok()) refuse(r.error());
     return mask;
   }
 

@@ -1,5 +1,6 @@
 #include "map/data/map_project_file.h"
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <system_error>

@@ -424,6 +424,7 @@ TEST_F(map_project_file_test, malformed_sections_are_refused_and_leave_the_rest)
        "submap 4: beacon6"},
       {"beacon position", "Position_X= 10.000", "Position_X= ten", "beacon 3: Position_X"},
       {"modem key", "Max_deviation_for_case= 25", "Max_deviation_for_case= 2 5", "modem 1: Max_deviation_for_case"},
+      {"beacon setting", "COMM_Streaming_dest= 1", "COMM_Streaming_dest= 1x", "beacon 2: COMM_Streaming_dest"},
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.what);
@@ -446,6 +447,8 @@ TEST_F(map_project_file_test, malformed_sections_are_refused_and_leave_the_rest)
     EXPECT_EQ(zones_list().count(), w.find("zone") == 0 || w.find("repeated") == 0 ? 1 : 3);
     EXPECT_EQ(main_submaps().count(), w.find("submap") == 0 ? 2 : 3);
     EXPECT_DOUBLE_EQ(devices_.list[3].item->x, w == "beacon position" ? -7 : 10);
+    // A refused beacon takes nothing of its section, not even what came before the fault.
+    EXPECT_DOUBLE_EQ(devices_.list[2].item->x, w == "beacon setting" ? -7 : 0);
     EXPECT_EQ(devices_.list[1].keys["Max_deviation_for_case"], w == "modem key" ? 3 : 25);
   }
   EXPECT_FALSE(map_saver().load_map_file(folder_ + "no_such_map.ini", false));
