@@ -34,9 +34,30 @@ const char* truth(bool value) { return value ? "True" : "False"; }
 tsymb_vodudoduz_processor_main::tsymb_vodudoduz_processor_main(parameter_grid_view& view, main_panel_view& main_view)
     : tsymb_vodudoduz_processor(view), main_view_(main_view) {}
 
+tsymb_vodudoduz_processor_main::~tsymb_vodudoduz_processor_main() {
+  if (robots_ && robots_->row_controls == this) robots_->row_controls = nullptr;
+}
+
+main_panel_links*& main_panel_link() {
+  static main_panel_links* link = &shared_stand_in<main_panel_links_stand_in>();
+  return link;
+}
+
 void tsymb_vodudoduz_processor_main::bind_robots_list(trobots_list* list) {
+  if (robots_ && robots_->row_controls == this) robots_->row_controls = nullptr;
   robots_ = list;
+  if (list) list->row_controls = this;
   bind_devices_list(list);
+}
+
+void tsymb_vodudoduz_processor_main::activate_update_rate_boost() {
+  if (!robots_) return;
+  hide_editors();
+  robots_->activate_update_rate_boost();
+}
+
+void tsymb_vodudoduz_processor_main::location_update_trigger() {
+  if (main_panel_link()->location_update_now()) main_view_.location_trigger_sent();
 }
 
 void tsymb_vodudoduz_processor_main::create_editors() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "devices/params/grid_presenter.h"
+#include "devices/records/list_links.h"
 
 namespace vz {
 
@@ -20,11 +21,33 @@ class main_panel_view {
   virtual void set_upload_via_radio(bool checked, bool enabled) = 0;
   virtual void set_apply_default_after_update(bool checked) = 0;
   virtual bool upload_via_radio_ticked() const = 0;
+  // Puts a control on a grid row (at the caption column's right edge); -1 hides it.
+  virtual void place_row_control(row_control control, int32_t grid_row) = 0;
+  // The location-update trigger was sent: its button shows green for a few ticks.
+  virtual void location_trigger_sent() = 0;
 };
 
-class tsymb_vodudoduz_processor_main : public tsymb_vodudoduz_processor {
+// What the panel's buttons start in the map window.
+class main_panel_links {
+ public:
+  virtual ~main_panel_links() = default;
+  // Device 0, a modem updating locations on request, is asked for a location update
+  // now; false when nothing was sent.
+  virtual bool location_update_now() = 0;
+};
+
+class main_panel_links_stand_in : public main_panel_links, public stand_in {
+ public:
+  main_panel_links_stand_in() : stand_in("parameter panel -> map window's manual location update") {}
+  bool location_update_now() override { return false; }
+};
+
+main_panel_links*& main_panel_link();
+
+class tsymb_vodudoduz_processor_main : public tsymb_vodudoduz_processor, public panel_row_controls {
  public:
   tsymb_vodudoduz_processor_main(parameter_grid_view& view, main_panel_view& main_view);
+  ~tsymb_vodudoduz_processor_main() override;
 
   // The check boxes take their settings without running their change handlers.
   void create_editors();
@@ -52,6 +75,12 @@ class tsymb_vodudoduz_processor_main : public tsymb_vodudoduz_processor {
   void upload_via_radio_changed(bool ticked);
   void apply_default_after_update_changed(bool ticked);
   void keep_radio_changed(bool ticked);
+  // The row controls: the update-rate boost's Activate and the manual location update.
+  void activate_update_rate_boost();
+  void location_update_trigger();
+  void place_row_control(row_control control, int32_t grid_row) override {
+    main_view_.place_row_control(control, grid_row);
+  }
 
  private:
   main_panel_view& main_view_;

@@ -32,6 +32,8 @@
 #include "base/strings/string_table.h"
 #include "base/util/switches.h"
 #include "base/util/message_dlg.h"
+#include "devices/params/group_rows.h"
+#include "devices/params/number_rows.h"
 #include "devices/records/robots_list.h"
 
 namespace vz {
@@ -50,6 +52,13 @@ constexpr double kOpenFloatBound = 1e9;
 constexpr int32_t kOpenIntBound = 1000000000;
 constexpr color_t kWriteFrame = 0x1EDCF7;
 constexpr color_t kDefaultFace = 0xFF80FF;
+constexpr int kRowControlWidth = 95;
+constexpr int kRowControlHeight = 19;
+constexpr int kRowControlTop = 2;  // below the row's top
+// Ticks the location trigger stays green after it was sent.
+constexpr int32_t kTriggerBlinkTicks = 3;
+constexpr color_t kTriggerSent = 0x00FF00;
+constexpr color_t kTriggerIdle = 0xC0C0C0;
 const char* const kWriteCaption = "Write changes";
 const char* const kWriteProxyCaption = "Write";
 const char* const kWriteHint = "Write all changed settings to the device";
@@ -170,6 +179,7 @@ Tvodudoduz_symb_form::Tvodudoduz_symb_form(QMainWindow* host) : QDockWidget(host
   layout->addWidget(lower);
   setWidget(body);
   build_editors();
+  build_row_controls();
 
   tick_timer_ = new QTimer(this);
   tick_timer_->setInterval(kTickMs);
@@ -346,9 +356,74 @@ void Tvodudoduz_symb_form::build_editors() {
 void Tvodudoduz_symb_form::on_tick() {
   presenter_->tick();
   press_feedback_tick();
+  if (location_trigger_blink_ > 0) {
+    --location_trigger_blink_;
+    paint_location_trigger();
+  }
 }
 
-void Tvodudoduz_symb_form::on_refresh() { presenter_->refresh(); }
+void Tvodudoduz_symb_form::build_row_controls() {
+  QWidget* cells = grid_->viewport();
+  boost_button_ = new QPushButton("Activate", cells);
+  boost_button_->resize(kRowControlWidth, kRowControlHeight);
+  boost_button_->hide();
+  connect(boost_button_, &QPushButton::clicked, this, [this] { presenter_->activate_update_rate_boost(); });
+  location_trigger_panel_ = new QFrame(cells);
+  location_trigger_panel_->resize(kRowControlWidth, kRowControlHeight);
+  location_trigger_panel_->hide();
+  location_trigger_button_ = new QToolButton(location_trigger_panel_);
+  location_trigger_button_->setText("Update");
+  location_trigger_button_->setAutoRaise(true);
+  location_trigger_button_->setGeometry(1, 1, kRowControlWidth - 2, kRowControlHeight - 2);
+  location_trigger_button_->setAutoFillBackground(true);
+  location_trigger_button_->raise();
+  connect(location_trigger_button_, &QToolButton::clicked, this, [this] { presenter_->location_update_trigger(); });
+  paint_location_trigger();
+}
+
+void Tvodudoduz_symb_form::paint_location_trigger() {
+  QPalette p = location_trigger_button_->palette();
+  p.setColor(QPalette::Button, to_qcolor(location_trigger_blink_ > 0 ? kTriggerSent : kTriggerIdle));
+  p.setColor(QPalette::Window, p.color(QPalette::Button));
+  location_trigger_button_->setPalette(p);
+  location_trigger_button_->update();
+}
+
+void Tvodudoduz_symb_form::location_trigger_sent() {
+  location_trigger_blink_ = kTriggerBlinkTicks;
+  paint_location_trigger();
+}
+
+// A control on a row: its right edge on the caption column's right edge, 2 pixels below
+// the row's top; hidden for no row and for a row scrolled out of the visible cells.
+void Tvodudoduz_symb_form::place_row_control(row_control control, int32_t grid_row) {
+  QWidget* w = nullptr;
+  switch (control) {
+    case row_control::boost_activate: w = boost_button_; break;
+    case row_control::location_trigger: w = location_trigger_panel_; break;
+    case row_control::wifi_write: return;  // the network settings' write is the robots area's
+  }
+  if (!w) return;
+  if (grid_row < 0 || grid_row >= model_->rowCount()) {
+    w->hide();
+    return;
+  }
+  const int left = grid_->columnViewportPosition(0) + grid_->columnWidth(0) - w->width();
+  const int row_top = grid_->rowViewportPosition(grid_row);
+  const int top = row_top + kRowControlTop;
+  if (row_top < 0 || top + w->height() > grid_->viewport()->height()) {
+    w->hide();
+    return;
+  }
+  if (w->pos() != QPoint(left, top)) w->move(left, top);
+  w->show();
+  w->raise();
+}
+
+void Tvodudoduz_symb_form::on_refresh() {
+  presenter_->refresh();
+  sync_caption_boxes();
+}
 
 void Tvodudoduz_symb_form::enable_write_all(bool above_user) { write_all_button_->setEnabled(above_user); }
 
@@ -404,6 +479,9 @@ bool Tvodudoduz_symb_form::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::Leave:
         pointer_ = {-1, -1};
         presenter_->grid_mouse_move(-1, -1);
+        return false;
+      case QEvent::Resize:  // rows came into or went out of the visible cells
+        sync_caption_boxes();
         return false;
       case QEvent::MouseButtonPress: {
         pointer_ = static_cast<QMouseEvent*>(event)->position().toPoint();
@@ -474,6 +552,7 @@ void Tvodudoduz_symb_form::set_row_count(int32_t rows) {
   moving_current_ = true;
   model_->resize(rows);
   moving_current_ = false;
+  sync_caption_boxes();
 }
 
 int32_t Tvodudoduz_symb_form::row_count() const { return int32_t(model_->texts.size()); }
@@ -498,7 +577,10 @@ int32_t Tvodudoduz_symb_form::row_under_pointer() const {
 
 int32_t Tvodudoduz_symb_form::top_row() const { return std::max(grid_->rowAt(0), 0); }
 
-void Tvodudoduz_symb_form::repaint_cells() { grid_->viewport()->update(); }
+void Tvodudoduz_symb_form::repaint_cells() {
+  grid_->viewport()->update();
+  sync_caption_boxes();
+}
 
 void Tvodudoduz_symb_form::set_hint(const std::string& text, bool text_cursor) {
   grid_->viewport()->setToolTip(QString::fromStdString(text));
@@ -605,7 +687,69 @@ void Tvodudoduz_symb_form::set_combo_dropped(bool down) {
 bool Tvodudoduz_symb_form::combo_dropped() const { return combo_edit_->view()->isVisible(); }
 
 void Tvodudoduz_symb_form::show_check_box(tvodudoduz_parameter& row, const row_check_box& box) {
-  (void)row, (void)box;  // the rows' caption check boxes are drawn by the rows that own them
+  caption_box& entry = caption_boxes_[&row];
+  entry.state = box;
+  if (!entry.widget) {
+    entry.widget = new QCheckBox(grid_->viewport());
+    entry.widget->hide();
+    const tvodudoduz_parameter* key = &row;
+    connect(entry.widget, &QCheckBox::clicked, this, [this, key] { caption_box_clicked(key); });
+  }
+  place_caption_box(&row, entry);
+}
+
+QCheckBox* Tvodudoduz_symb_form::caption_check_box(const tvodudoduz_parameter& row) const {
+  const auto at = caption_boxes_.find(&row);
+  return at == caption_boxes_.end() ? nullptr : at->second.widget;
+}
+
+// The row the shown tree has at a grid row, when it is the expected one. The pointer is
+// only compared, never followed, until the tree has vouched for it.
+tvodudoduz_parameter* Tvodudoduz_symb_form::live_row_at(int32_t grid_row, const tvodudoduz_parameter* expected) const {
+  tsymb_vodudoduz_devices_list* list = presenter_->devices_list();
+  trobot_vodudoduz_parameters_basedev* d = list ? list->shown_device() : nullptr;
+  if (!d || !d->root || grid_row < 0 || grid_row >= row_count()) return nullptr;
+  tvodudoduz_parameter* found = d->root->find_row(grid_row);
+  return found == expected ? found : nullptr;
+}
+
+// Over the caption cell of its row, the row's caption as its text.
+void Tvodudoduz_symb_form::place_caption_box(const tvodudoduz_parameter* row, caption_box& box) {
+  const row_check_box& st = box.state;
+  if (!st.visible || !live_row_at(st.top_row, row)) {
+    box.widget->hide();
+    return;
+  }
+  const int top = grid_->rowViewportPosition(st.top_row);
+  if (top < 0 || top >= grid_->viewport()->height()) {
+    box.widget->hide();
+    return;
+  }
+  box.widget->setGeometry(grid_->columnViewportPosition(0) + kCellPadding, top, grid_->columnWidth(0) - kCellPadding,
+                          grid_->rowHeight(st.top_row));
+  const QString text = QString::fromStdString(st.text);
+  if (box.widget->text() != text) box.widget->setText(text);
+  if (box.widget->isChecked() != st.checked) box.widget->setChecked(st.checked);
+  box.widget->show();
+}
+
+void Tvodudoduz_symb_form::sync_caption_boxes() {
+  for (auto& [row, box] : caption_boxes_) place_caption_box(row, box);
+}
+
+void Tvodudoduz_symb_form::caption_box_clicked(const tvodudoduz_parameter* key) {
+  const auto at = caption_boxes_.find(key);
+  if (at == caption_boxes_.end()) return;
+  tvodudoduz_parameter* row = live_row_at(at->second.state.top_row, key);
+  if (auto* number = dynamic_cast<tvodudoduz_parameter_int_with_checkbox*>(row)) {
+    number->operator_click_check_box();
+  } else if (auto* group = dynamic_cast<tvodudoduz_parameters_group_with_checkbox*>(row)) {
+    group->operator_click_check_box();
+  } else {
+    at->second.widget->hide();  // the row is gone from the shown tree
+    return;
+  }
+  presenter_->relayout();
 }
 
 void Tvodudoduz_symb_form::set_write_buttons(bool enabled) {

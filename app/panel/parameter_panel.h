@@ -8,6 +8,7 @@
 
 #include <QDockWidget>
 #include <QPoint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,6 +105,14 @@ class Tvodudoduz_symb_form : public QDockWidget, public parameter_grid_view, pub
   void set_upload_via_radio(bool checked, bool enabled) override;
   void set_apply_default_after_update(bool checked) override;
   bool upload_via_radio_ticked() const override;
+  void place_row_control(row_control control, int32_t grid_row) override;
+  void location_trigger_sent() override;
+
+  // The controls that sit on rows of the tree.
+  QPushButton* boost_button() const { return boost_button_; }
+  QFrame* location_trigger_panel() const { return location_trigger_panel_; }
+  QToolButton* location_trigger_button() const { return location_trigger_button_; }
+  int32_t location_trigger_blink() const { return location_trigger_blink_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -150,6 +159,28 @@ class Tvodudoduz_symb_form : public QDockWidget, public parameter_grid_view, pub
   QCheckBox* upload_via_radio_check_ = nullptr;
   QCheckBox* keep_radio_check_ = nullptr;
   QCheckBox* apply_default_check_ = nullptr;
+  QPushButton* boost_button_ = nullptr;
+  QFrame* location_trigger_panel_ = nullptr;
+  QToolButton* location_trigger_button_ = nullptr;
+  int32_t location_trigger_blink_ = 0;  // 100 ms ticks left of the green face
+  void build_row_controls();
+  void paint_location_trigger();
+  // The check boxes of rows' caption cells, by row: shown only over a row that the shown
+  // tree still has at that grid row (a row of another tree, a closed group or a freed
+  // tree never gets a click).
+  struct caption_box {
+    QCheckBox* widget = nullptr;
+    row_check_box state;
+  };
+  std::map<const tvodudoduz_parameter*, caption_box> caption_boxes_;
+  tvodudoduz_parameter* live_row_at(int32_t grid_row, const tvodudoduz_parameter* expected) const;
+  void place_caption_box(const tvodudoduz_parameter* row, caption_box& box);
+  void sync_caption_boxes();
+  void caption_box_clicked(const tvodudoduz_parameter* row);
+
+ public:
+  // The caption check box shown for a row (tests); nullptr when it has none.
+  QCheckBox* caption_check_box(const tvodudoduz_parameter& row) const;
   QTimer* tick_timer_ = nullptr;     // 100 ms
   QTimer* refresh_timer_ = nullptr;  // 1 s
   QPoint pointer_{-1, -1};           // in the grid's viewport; (-1, -1) off the grid

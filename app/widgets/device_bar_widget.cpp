@@ -37,6 +37,7 @@ static bool paint_record_button(QPainter& p, trobots_list& list, trobot_vodudodu
 device_bar_widget::device_bar_widget(trobots_list& list, QWidget* parent) : QWidget(parent), list_(list) {
   list_.bars_view = this;
   setMinimumHeight(2 * 25 + 9);
+  setMouseTracking(true);  // a sleeping device's button hints how to wake it
 }
 
 device_bar_widget::~device_bar_widget() {
@@ -158,6 +159,12 @@ void device_bar_widget::mousePressEvent(QMouseEvent* e) {
 void device_bar_widget::mouseDoubleClickEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton) click(int(e->position().x()), int(e->position().y()), true);
 }
+
+void device_bar_widget::mouseMoveEvent(QMouseEvent* e) {
+  list_.device_bar_hover(int(e->position().x()) - kSlotWidth, int(e->position().y()));
+}
+
+void device_bar_widget::leaveEvent(QEvent*) { list_.device_bar_hover(-1, -1); }
 
 // ---- The robot bar ----
 

@@ -24,6 +24,8 @@ class device_bar_widget : public QWidget, public device_bars_view {
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void mouseDoubleClickEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  void leaveEvent(QEvent*) override;
   void resizeEvent(QResizeEvent*) override;
 
  private:

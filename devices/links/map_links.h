@@ -49,6 +49,12 @@ class map_view_link {
   virtual void start_stream_capture() = 0;
   // The device went inactive: its map item hides and forgets its track.
   virtual void hide_device_item(int32_t address) = 0;
+  // The window's notice over the map (seconds, 0x00BBGGRR, font size); a frozen screen
+  // thaws (the modem it showed went away). Without a map window nothing happens.
+  virtual void show_notice(const std::string& text, int seconds, uint32_t colour, int size) {
+    (void)text, (void)seconds, (void)colour, (void)size;
+  }
+  virtual void unfreeze_screen() {}
 };
 
 class map_data_link {

@@ -20,6 +20,10 @@ namespace vz {
 
 namespace {
 
+constexpr int kSleepingHintSeconds = 5;
+constexpr uint32_t kSleepingHintColour = 0xFF0000;
+constexpr int kSleepingHintFontSize = 12;
+
 // Everything that waits in the queue for its start leaves it: no device answers while
 // the unit on the main port is gone, and an item left behind as "started" with no start
 // time would never time out, so its record could never send it again. Items that run
@@ -39,6 +43,9 @@ void trobot_vodudoduz_parameters::set_active(bool value) {
   if (!value) activation_time = 0;
 
   if (!value) {
+    // A screen frozen on the modem's picture would keep showing a network that is gone.
+    if (changed && !dynamic_cast<const trobot_vodudoduz_parameters_robot*>(this) && ::device_type_is_modem(type_code))
+      device_links().map_view->unfreeze_screen();
     if (is_radio_device() && rows.device_address) device_links().map_view->hide_device_item(radio_address);
     device_links().live->reset_player_streams(radio_address);
     set_init_confirmed(false);
@@ -124,6 +131,13 @@ void trobot_vodudoduz_parameters::check_use_box() {
 void trobot_vodudoduz_parameters::use_and_wake() {
   check_use_box();
   sleep_wake(2, false);
+}
+
+void trobot_vodudoduz_parameters::hover_hint() {
+  if (!active || !sleeping || !::device_type_is_beacon_or_rovik(type_code)) return;
+  device_links().map_view->show_notice(
+      "Beacon n" + std::to_string(request_address()) + " is sleeping. Double click to wake up", kSleepingHintSeconds,
+      kSleepingHintColour, kSleepingHintFontSize);
 }
 
 void trobot_vodudoduz_parameters::double_click() {

@@ -288,12 +288,23 @@ void trobots_list::modem_slot_update() {
   }
 }
 
-void trobots_list::device_bar_mouse_down(int32_t x, int32_t y, bool double_click) {
-  trobot_vodudoduz_parameters* hit = nullptr;
-  for (size_t a = 1; a < devices_.size() && !hit; ++a) {
+trobot_vodudoduz_parameters* trobots_list::device_at_bar_point(int32_t x, int32_t y) const {
+  for (size_t a = 1; a < devices_.size(); ++a) {
     trobot_vodudoduz_parameters& d = *devices_[a];
-    if (!is_ext_unit(&d) && d.button && d.button->visible && d.button->contains(x, y)) hit = &d;
+    if (!is_ext_unit(&d) && d.button && d.button->visible && d.button->contains(x, y)) return &d;
   }
+  return nullptr;
+}
+
+void trobots_list::device_bar_hover(int32_t x, int32_t y) {
+  trobot_vodudoduz_parameters* hit = device_at_bar_point(x, y);
+  if (hit == hovered_device_) return;
+  hovered_device_ = hit;
+  if (hit) hit->hover_hint();
+}
+
+void trobots_list::device_bar_mouse_down(int32_t x, int32_t y, bool double_click) {
+  trobot_vodudoduz_parameters* hit = device_at_bar_point(x, y);
   if (!hit) return;
   if (!double_click) {
     last_clicked = hit;

@@ -1,5 +1,9 @@
 #include "devices/records/device_model.h"
 
+#include <memory>
+
+#include "base/strings/string_table.h"
+
 #include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/block_requests.h"
@@ -7,10 +11,25 @@
 
 namespace vz {
 
+namespace {
+
+// Device captions and hints follow the language. The updater asks for the program's list
+// when the language changes instead of keeping one: the global updater list outlives
+// any list.
+class trobots_list_lang_updator : public tlang_updator {
+ public:
+  void update() override {
+    if (trobots_list* list = robots_list()) list->refresh_all_buttons();
+  }
+};
+
+}  // namespace
+
 trobots_list& device_model_start() {
   // Never destroyed: request items and windows refer to the records until exit.
   static trobots_list* list = [] {
     auto* made = new trobots_list();
+    language_updaters().add(std::make_unique<trobots_list_lang_updator>());
     trobot_vodudoduz_parameters* main_unit = made->device0();
     main_unit->retranslator_mode = true;
     main_unit->active = true;

@@ -387,6 +387,8 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   // The button's click: the record becomes the selected device.
   void select(bool from_bar, bool multi = false);
   void double_click();
+  // The pointer entered the device's button: a sleeping beacon says how to wake it.
+  void hover_hint();
   void check_use_box();
   void use_and_wake();
   // The use box's click handler: device 0's router parameters and mask are written.

@@ -51,7 +51,6 @@ void trobots_list::stage(const char* name) {
 }
 
 void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool multi, bool follow) {
-  (void)follow;  // the follower windows are not built yet
   if (!selection_timing) start_selection_timing();
   selection_stages.clear();
   // However the selection ends, the editor lock goes and the snapshot is published.
@@ -110,6 +109,15 @@ void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool m
   }
   stage("ssd_imu_buttons");
   stage("ssd_amplifier");
+
+  // The submaps follow a newly selected device (the submap selection may select a member
+  // in turn; the device stays the one chosen here).
+  if (changed && follow && next) {
+    stage("ssd_map_move_payload");
+    map_data->select_submap_of_device(next->radio_address);
+    stage("ssd_reselect_submap");
+    selected_ = next;
+  }
 
   if (!multi) {
     multi_selection_.clear();

@@ -2,6 +2,7 @@
 // devices list makes a listed device present, with the version, flags and sleeping state
 // the modem reports, and takes out a device it no longer lists.
 #include <array>
+#include <vector>
 
 #include "base/state/busy_predicates.h"
 #include "base/util/date_time.h"
@@ -24,6 +25,9 @@ void trobots_list::modem_verdict(const routed_devices_list2& list) {
   *last_routed_list_ = list;
   ++verdict_count;
   if (device_links().live->stream_or_playback_active() || busy_any()) return;
+  // Submap writes under way would be undone by devices coming and going.
+  if (map_data->height_writes_pending()) return;
+  if (const trobot_vodudoduz_parameters* d0 = device0(); d0 && d0->submap_write_state != 0) return;
 
   const int n = list.count > kMaxRoutedEntries ? kMaxRoutedEntries : list.count;
   // The first entry of each address, as a search of the entries in order would find it.
@@ -71,14 +75,20 @@ void trobots_list::modem_verdict(const routed_devices_list2& list) {
       }
     } else if (!d.from_log) {
       if (d.active) {
+        map_data->remove_beacon_everywhere(d.request_address());
         d.set_active(false);
         map_touched = true;
       }
       if (selected_ == &d && last_clicked != &d) set_selected_device(device0(), false, true);
     }
   }
-  (void)map_touched;  // the map's changes are applied by the map data once it is built
+  (void)map_touched;  // applying unapplied map changes waits for the map's changed flag
   auto_select_device0();
+  std::vector<list_map_data::listed_device> listed;
+  listed.reserve(size_t(n));
+  for (int i = 0; i < n; ++i)
+    listed.push_back({list.entries[i].byte0, ::device_type_is_robot(list.entries[i].byte3_low) != 0});
+  map_data->devices_listed(listed);
   if (candidate && now - last_auto_selection > kAutoSelectPause) {
     last_auto_selection = now;
     set_selected_device(candidate, false, true);

@@ -15,6 +15,7 @@
 #include "devices/records/bar_button.h"
 #include "devices/records/device_record.h"
 #include "devices/records/imu_pack_record.h"
+#include "devices/records/list_links.h"
 #include "devices/records/list_rows.h"
 #include "tessaro.h"
 
@@ -167,6 +168,23 @@ class trobots_list : public tsymb_vodudoduz_devices_list {
   void journal_value_change(trobot_vodudoduz_parameters_basedev* device, int32_t category, const std::string& key,
                             const std::string& old_text, const std::string& new_text) override;
   void refresh_multi_selection_buttons();
+  // The rules of the list's own rows, run before every relayout of the grid: the submap
+  // rows show only while a submap is selected and no device is, the player rows also for
+  // a selected device that is no beacon.
+  void prepare_relayout() override;
+  // Places the panel's row controls after every refresh of the grid.
+  void after_refresh(trobot_vodudoduz_parameters_basedev* device) override;
+  // The submap geometry rows are read-only while the map or the selected submap is frozen
+  // against change; device 0's rovik readout while the map is frozen.
+  void refresh_geometry_lock();
+  // Device 0's update-rate boost applies only on a frozen map and not to the modem of
+  // hardware version 2.7.
+  void refresh_boost_row();
+  // The panel's Activate button: device 0 takes the boost and writes its router block.
+  void activate_update_rate_boost();
+  double boost_activated_at = 0;  // day-based; 0 never
+  list_map_data* map_data = &shared_stand_in<list_map_data_stand_in>();
+  panel_row_controls* row_controls = nullptr;  // the main panel's; none without it
   // Copies the settings that write_all(true) spreads from one device to another.
   void copy_settings(trobot_vodudoduz_parameters& from, trobot_vodudoduz_parameters& to);
 
@@ -192,6 +210,8 @@ class trobots_list : public tsymb_vodudoduz_devices_list {
   void modem_slot_update();
   void device_bar_mouse_down(int32_t x, int32_t y, bool double_click);
   void robot_bar_mouse_down(int32_t x, int32_t y, bool double_click);
+  // The pointer moved over the device bar: entering a device's button runs its hover hint.
+  void device_bar_hover(int32_t x, int32_t y);
   bool waking_devices_pending() const;
   void collect_excluded_mask(address_mask& mask) const;
   void apply_excluded_mask(const address_mask& mask);
@@ -291,6 +311,9 @@ class trobots_list : public tsymb_vodudoduz_devices_list {
  private:
   void create_buttons();
   void device_layout_pass(int32_t columns);
+  // The device record (1 and above, no port unit) whose shown button holds the point.
+  trobot_vodudoduz_parameters* device_at_bar_point(int32_t x, int32_t y) const;
+  const trobot_vodudoduz_parameters* hovered_device_ = nullptr;
   void restore_modem_slot();
   void dress_empty_slot(tbar_button& b);
   void set_button_owner(trobot_vodudoduz_parameters& d, tbar_button* b);

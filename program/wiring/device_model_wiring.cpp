@@ -148,7 +148,9 @@ void high_rate_beat() {
   if (beats && robots_list()) beats->scheduler.high_rate_tick();
 }
 void system_status_beat() {
-  if (beats && robots_list()) beats->check.run();
+  if (!beats || !robots_list()) return;
+  beats->check.run();
+  robots_list()->refresh_boost_row();
 }
 void devices_problems_beat() {
   if (trobots_list* list = robots_list()) check_devices_problems(*list, shared_stand_in<mismatch_window_stand_in>());
@@ -203,6 +205,7 @@ void start_device_model_beats() {
   trobots_list* list = robots_list();
   if (!list || beats) return;
   beats = new model_beats(*list);
+  plug_device_list_links(*list);
   set_port_units(&beats->units);
   beats->hooks.apply_map_display_settings();
   for (const subscriber& s : kSubscribers)

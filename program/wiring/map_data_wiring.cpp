@@ -56,7 +56,9 @@ class devices_for_submaps : public submaps_links {
       write_router_params(*d0, false, false);
     if (list->presenter) list->presenter->relayout();
   }
-  void lock_submap_rows() override {}
+  void lock_submap_rows() override {
+    if (trobots_list* list = robots_list()) list->refresh_geometry_lock();
+  }
   void members_changed() override { main_range_matrix().show_all(); }
   void save_state_snapshot() override { map_saver().save_state_snapshot(true); }
   void scroll_tabs(int32_t) override {}

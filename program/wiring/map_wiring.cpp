@@ -412,6 +412,12 @@ class map_view_for_devices : public map_view_stand_in {
   void start_stream_capture() override {
     if (auto* f = parts().form) f->start_stream_capture();
   }
+  void show_notice(const std::string& text, int seconds, uint32_t colour, int size) override {
+    if (auto* f = parts().form) f->show_notice2(text, "", seconds, colour, size);
+  }
+  void unfreeze_screen() override {
+    if (auto* f = parts().form; f && f->freeze().frozen()) f->toggle_screen_freeze(f->freeze().zoomable());
+  }
   void hide_device_item(int32_t address) override {
     trobot_map_view* view = current_map_view();
     tdrawitem_ultrasound_beacon_calc* item = view ? view->find_device_item(address) : nullptr;

@@ -41,6 +41,9 @@ void wire_devices();
 // The device model's beats, made with the device list by its start-up step: the polling
 // beats and the system check's share on the action timers, the port units.
 void start_device_model_beats();
+// The device list's links to the map data and the panel's row controls' map action.
+class trobots_list;
+void plug_device_list_links(trobots_list& list);
 // The device model's answers to the port hooks (opened, closed, changed, devices came or
 // went); part of wire_devices.
 void wire_device_model_hooks();
