@@ -6,6 +6,7 @@
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "devices/blocks/block_gates.h"
+#include "devices/blocks/fusion_params.h"
 #include "devices/blocks/scaled_fields.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
@@ -64,6 +65,22 @@ std::array<tvodudoduz_parameter_enabling*, 8> fusion_switches(const tdevice_rows
 }
 
 constexpr uint32_t kLoopValues[5] = {20, 19, 11, 18, 21};
+
+// The record's fusion blocks in block order (2..12): the two extra blocks, then the tables.
+template <class Record, class Byte>
+std::array<Byte*, kFparamBlocks> fusion_images(Record& r) {
+  std::array<Byte*, kFparamBlocks> images{};
+  images[0] = r.extra_a;
+  images[1] = r.extra_b;
+  for (int32_t k = 0; k < kFparamBlocks - 2; ++k) images[size_t(k) + 2] = r.tables[k].data;
+  return images;
+}
+
+std::array<bool, kFparamBlocks> fusion_present(const imu_parameters& r) {
+  std::array<bool, kFparamBlocks> present{r.extra_a_present != 0, r.extra_b_present != 0};
+  for (int32_t k = 0; k < kFparamBlocks - 2; ++k) present[size_t(k) + 2] = r.tables[k].present != 0;
+  return present;
+}
 
 }  // namespace
 
@@ -191,6 +208,20 @@ bool write_imu_params(trobot_vodudoduz_parameters& d, uint8_t mode) {
   for (auto& t : r.tables) t.changed = 0;
   r.extra_a_changed = r.extra_b_changed = 0;
   imu_rows_to_record(d.rows, r, mode, d.fusion_block_available() && mode == 0, d.imu_word84);
+  // A fusion block goes out only when it answered at the last read and one of its rows waits.
+  const auto images = fusion_images<imu_parameters, uint8_t>(r);
+  for (int32_t b = kFparamFirstBlock; b <= kFparamLastBlock; ++b) {
+    fparam_rows_store_block(d.fusion_params, b, images[size_t(b - kFparamFirstBlock)]);
+    const bool write = d.fusion_blocks_valid[size_t(b - kFparamFirstBlock)] &&
+                       fparam_rows_block_pending(d.fusion_params, b);
+    if (b == 2) {
+      r.extra_a_changed = write;
+    } else if (b == 3) {
+      r.extra_b_changed = write;
+    } else {
+      r.tables[b - 4].changed = write;
+    }
+  }
   return d.request<trobot_async_imu_params_write>().start_with(r);
 }
 
@@ -210,6 +241,8 @@ void apply_imu_answer(trobot_vodudoduz_parameters& d, const imu_parameters& r) {
   }
   put(d.rows.imu_type, entry);
   update_fusion_rows_state(d, d.stream_seen);
+  load_fusion_blocks(d, fusion_images<const imu_parameters, const uint8_t>(r).data(), fusion_present(r));
+  apply_recorder_parameters(d);
   d.imu_read = true;
   note_block_read(d);
 }
@@ -218,12 +251,13 @@ void apply_imu_write_answer(trobot_vodudoduz_parameters& d, bool ok) {
   if (!ok) return;
   d.imu_read = false;  // the polling tick reads the block again
   for (auto* row : imu_block_rows(d.rows)) unmodify(row);
+  fparam_rows_clear_modified(d.fusion_params);
 }
 
 bool imu_rows_changed(const trobot_vodudoduz_parameters& d) {
   for (auto* row : imu_block_rows(d.rows))
     if (waits(row)) return true;
-  return false;
+  return fparam_rows_any_pending(d.fusion_params);
 }
 
 void update_fusion_rows_state(trobot_vodudoduz_parameters& d, bool seen_in_stream) {

@@ -201,6 +201,12 @@ bool write_router_params(trobot_vodudoduz_parameters& d, bool allow_tarnex, bool
     d.router_read = false;
     return refuse("router params read from another unit - re-read");
   }
+  // The router block names the current submap: while device 0 takes the whole submap
+  // list it waits, and the end of the list write sends it.
+  if (d.submap_write_state != 0) {
+    d.router_write_after_submaps = true;
+    return refuse("deferred until the submap list is written");
+  }
   auto& write = d.request<trobot_async_router_params_write>();
   if (write.is_queued()) return refuse("write already queued");
   refusal_text().clear();

@@ -10,6 +10,7 @@
 #include "devices/blocks/main_modem_guard.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_gates.h"
+#include "devices/blocks/submap_map_state.h"
 #include "devices/links/device_links.h"
 #include "devices/links/map_links.h"
 #include "devices/records/device_identity_texts.h"
@@ -30,11 +31,16 @@ bool device0_modem(const trobot_vodudoduz_parameters& d) {
   return is_device0_record(d) && device_type_is_modem(d.type_code);
 }
 
-// Ends a whole-list write: the state and the index go back to rest.
+// Ends a whole-list write: the state and the index go back to rest, and a router write
+// asked for while the submaps went out follows them now.
 void end_list_write(trobot_vodudoduz_parameters& d, network_submaps& submaps, int32_t mode) {
   d.submap_write_state = 0;
   submaps.set_write_index(-1);
   if (mode == 4) submaps.mark_all_members_changed();
+  if (d.router_write_after_submaps) {
+    d.router_write_after_submaps = false;
+    write_router_params(d, false, false);
+  }
 }
 
 }  // namespace
@@ -45,7 +51,6 @@ constexpr int32_t kSubmapWriteCountdown = 6;
 }  // namespace
 
 bool write_submap_params(trobot_vodudoduz_parameters& d, int32_t mode, bool skip_while_saving, uint8_t snapshot) {
-  (void)snapshot;  // the map's state snapshots are taken by the map files
   if (!app_running() || !link_ready() || !device0_modem(d)) return false;
   if (!check_block_cpu_before_write(d, "submap parameters", d.mask_read_cpu)) {
     d.mask_read = false;  // read from another unit: the mask is read again first
@@ -69,6 +74,11 @@ bool write_submap_params(trobot_vodudoduz_parameters& d, int32_t mode, bool skip
     number = submaps.number_at(index);
   }
   if (number < 0 || number > 254) return false;
+  if (snapshot == 1) {
+    // Every write but the current submap's belongs to an apply, which saves the map itself.
+    submap_map_state_link()->save_state_snapshot();
+    if (mode == 0) submap_map_state_link()->autosave_map();
+  }
   submap_params record{};
   record.number = uint8_t(number);
   record.extended = d.submap_params_extended() ? 1 : 0;
@@ -95,6 +105,9 @@ bool submap_read_poll(trobot_vodudoduz_parameters& d) {
   if (d.submap_write_state != 0) return false;
   network_submaps& submaps = *network_submaps_link();
   if (submaps.whole_map_move_pending() || device_links().map_data->map_loader_busy()) return false;
+  // A read would overwrite what the operator changed, built or is playing back.
+  submap_map_state& map = *submap_map_state_link();
+  if (map.unsaved_changes() || map.automatic_build_mode() || device_links().live->log_player_active()) return false;
   auto& read = d.request<trobot_async_submap_parameters_read>();
   auto* write = d.find_request<trobot_async_submap_parameters_write>();
   if (read.is_queued() || (write && write->is_queued())) return false;
@@ -104,6 +117,7 @@ bool submap_read_poll(trobot_vodudoduz_parameters& d) {
 }
 
 void apply_submap_answer(trobot_vodudoduz_parameters& d, const submap_params& record) {
+  if (submap_map_state_link()->automatic_build_mode()) return;
   auto* write = d.find_request<trobot_async_submap_parameters_write>();
   if ((write && write->is_queued()) || d.submap_write_state != 0) return;
   network_submaps& submaps = *network_submaps_link();
@@ -126,6 +140,12 @@ void submap_params_written(trobot_vodudoduz_parameters& d, const submap_params& 
   if (!ok) return;
   if (trobots_list* list = list_of(d)) list->list_rows().settle_submap_rows();
   network_submaps_link()->params_written(record.number);
+}
+
+submap_map_state*& submap_map_state_link() {
+  static submap_map_state_stand_in stand_in;
+  static submap_map_state* link = &stand_in;
+  return link;
 }
 
 }  // namespace vz

@@ -39,6 +39,7 @@ trobot_vodudoduz_parameters::trobot_vodudoduz_parameters(int32_t address, trobot
     : trobot_vodudoduz_parameters_basedev(address, list), radio_address(address), owner(list) {
   make_radio_rows(*this, list);
   build_device_tree(*this, list, list ? &list->list_rows() : nullptr, rows, unplaced_rows);
+  fusion_params = build_fparam_rows(list, this, rows.profiles);
   rows.radio_stream->on_expand = this;
   set_chip_kind(*this, chip_cc1101);
   if (radio_address != 0) use_checkbox = std::make_unique<use_box>();
@@ -437,6 +438,10 @@ void trobot_vodudoduz_parameters::mark_stale(const std::string& reason) {
   router_read = mask_read = zones_read = false;
   ultrasound_write_pending = control_write_pending = routed_write_pending = false;
   router_write_pending = ekf_write_pending = debug_write_pending = false;
+  // A whole submap-list write cut off by the switch would otherwise hold the submap reads
+  // (and the router write waiting for it) for good.
+  submap_write_state = 0;
+  router_write_after_submaps = false;
   const std::string why = reason.empty() ? "before the port switch" : "- " + reason;
   log_event("BIND", "record of device 0 marked STALE " + why + " - no write / autosave until re-read");
   // The next unit on the port is a newcomer, not a changed identity of the old one.

@@ -22,6 +22,7 @@
 #include "devices/defaults/defaults_records.h"
 #include "devices/records/device_fail_status.h"
 #include "devices/params/devices_list_base.h"
+#include "devices/blocks/fusion_params.h"
 #include "devices/records/parameter_tree.h"
 #include "devices/records/radio_settings_set.h"
 
@@ -476,6 +477,7 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   bool mask_read = false;         // the devices/submaps mask, likewise
   std::string mask_read_cpu;
   int32_t submap_write_state = 0;  // a whole-list submap write: 0 none, 1 apply, 2 the modem's apply
+  bool router_write_after_submaps = false;  // a router write asked for during that write
   double zone_owner_journal_time = -1e9;  // mono seconds of the last kept-zone journal line
   uint8_t robot_command_sent = 0;   // the last robot command the robot confirmed
   double robot_command_hold_off = 0;  // mono seconds: no robot command before this time
@@ -542,6 +544,10 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   // loop setting go back unchanged.
   uint32_t imu_word84 = 0;
   uint8_t imu_accel_calibration = 0;  // byte 28, for the accelerometer calibration window
+  // The IMU-fusion settings (blocks 0x1323..0x132D) as rows, and which blocks answered at
+  // the last IMU read (only those are written back).
+  tfparam_rows fusion_params;
+  std::array<bool, kFparamBlocks> fusion_blocks_valid{};
   // RHU post-processing rows (units on their own port): the 96-byte block as last read,
   // whether the rows hold it, and a read deferred from Read all (mono seconds).
   std::array<uint8_t, 96> rhu_pp_block{};

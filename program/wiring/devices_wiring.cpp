@@ -19,6 +19,8 @@
 #include "devices/blocks/network_rows_link.h"
 #include "devices/blocks/block_operations.h"
 #include "devices/blocks/debug_block.h"
+#include "devices/blocks/fusion_params.h"
+#include "devices/blocks/submap_map_state.h"
 #include "devices/defaults/defaults_unit.h"
 #include "devices/defaults/loaded_defaults_portions.h"
 #include "devices/links/device_links.h"
@@ -27,6 +29,7 @@
 #include "devices/records/applicability.h"
 #include "devices/ports/port_units.h"
 #include "devices/records/robots_list.h"
+#include "live/trackers/recorder.h"
 #include "map/view/polled_positions.h"
 #include "program/wiring/wiring.h"
 #include "tessaro.h"
@@ -34,6 +37,15 @@
 namespace vz {
 
 namespace {
+
+// A mobile beacon's IMU answer gives the on-device recorder its episode settings. The
+// recorder has no use for the shortest episode, so it is not passed on.
+class live_recorder_episodes : public fusion_recorder_link {
+ public:
+  void set_episode_params(int32_t address, double move_m, double quiet_s, double, double margin_s) override {
+    recorder().set_device_params(address, move_m, quiet_s, margin_s);
+  }
+};
 
 // The pen of a device driven by the mouse follows the main window's mouse buttons.
 class shell_desktop : public shell_link {
@@ -222,6 +234,10 @@ void wire_devices() {
   // The block answers' diagnostic windows and the RHU post-processing rows.
   note_if_stand_in(block_windows_link());
   note_if_stand_in(rhu_rows());
+  static live_recorder_episodes recorder_episodes;
+  fusion_recorder() = &recorder_episodes;
+  // Unsaved map changes, state snapshots and autosave wait for the map's state history.
+  note_if_stand_in(submap_map_state_link());
 
   static device_model_start_step model_start;
   start_links().devices = &model_start;

@@ -1,5 +1,5 @@
 // A device's answers decoded into its rows: the state data (both layouts), the version
-// and identity, the IMU block, the gyroscope samples, the debug registers and the
+// and identity, the IMU block with its fusion blocks, the gyroscope samples, the debug registers and the
 // ultrasound, control and EKF blocks. The first byte picks the answer, the rest is its
 // record (short input is zero-filled). Whatever the bytes, decoding stays in bounds, the
 // rows hold finite numbers, and a parameter block that went through the rows comes back
@@ -18,6 +18,7 @@
 #include "devices/blocks/debug_block.h"
 #include "devices/blocks/ekf_block.h"
 #include "devices/blocks/identification.h"
+#include "devices/blocks/fusion_params.h"
 #include "devices/blocks/imu_block.h"
 #include "devices/blocks/state_answer.h"
 #include "devices/blocks/ultrasound_block.h"
@@ -90,6 +91,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       vz::imu_rows_to_record(e.rows, second, 0, true, e.imu_word84);
       first.second_done = 0;
       if (bytes_of(first) != bytes_of(second)) std::abort();
+      // The fusion blocks: the rows keep each raw value as the device sent it, so storing
+      // them over the same image gives the image back.
+      vz::fparam_rows_complete(d.fusion_params);
+      for (int32_t b = vz::kFparamFirstBlock; b <= vz::kFparamLastBlock; ++b) {
+        const uint8_t* in = b == 2 ? r.extra_a : b == 3 ? r.extra_b : r.tables[b - 4].data;
+        vz::fparam_rows_load_block(d.fusion_params, b, in);
+        uint8_t out[vz::kFparamBlockSize];
+        std::memcpy(out, in, sizeof out);
+        vz::fparam_rows_store_block(d.fusion_params, b, out);
+        if (std::memcmp(out, in, sizeof out) != 0) std::abort();
+      }
       break;
     }
     case 4: {

@@ -123,6 +123,7 @@ size_t ultrasound_settings_length(uint8_t version) {
 uint8_t device_registers::kind() const { return kind_of_type(owner_.id().type_code); }
 
 register_reply device_registers::read(uint16_t reg, uint8_t mode, uint8_t sub) {
+  if (is_absent(reg)) return reply(outcome::refuse);
   const uint8_t k = kind();
   if (const register_row* row = plain_row(reg)) {
     if (!row->read || !(row->kinds & k)) return reply(outcome::refuse);
@@ -173,6 +174,7 @@ register_reply device_registers::read_dump(uint16_t reg, size_t length) {
 }
 
 register_reply device_registers::write(uint16_t reg, uint8_t, uint8_t sub, const uint8_t* data, size_t length) {
+  if (is_absent(reg)) return reply(outcome::refuse);
   const uint8_t k = kind();
   if (const register_row* row = plain_row(reg)) {
     if (!(row->kinds & k) || row->write == 0 || row->write != length) return reply(outcome::refuse);
@@ -282,6 +284,17 @@ void device_registers::set_ultrasound_version(uint8_t version) {
 void device_registers::set_short_control_form(bool on) {
   std::lock_guard<std::mutex> g(lock_);
   short_control_form_ = on;
+}
+
+void device_registers::set_absent(uint16_t reg, bool absent) {
+  std::lock_guard<std::mutex> g(lock_);
+  absent_.erase(std::remove(absent_.begin(), absent_.end(), reg), absent_.end());
+  if (absent) absent_.push_back(reg);
+}
+
+bool device_registers::is_absent(uint16_t reg) const {
+  std::lock_guard<std::mutex> g(lock_);
+  return std::find(absent_.begin(), absent_.end(), reg) != absent_.end();
 }
 
 void device_registers::set_dump_page(uint16_t page_register, std::vector<uint8_t> page) {

@@ -46,6 +46,9 @@ class device_registers {
   void set_ultrasound_version(uint8_t version);
   // An older unit that knows only the 8-byte control parameters.
   void set_short_control_form(bool on);
+  // A register this unit's firmware lacks although its kind holds it: reads and writes
+  // of it are refused (e.g. a fusion table block an older firmware does not carry).
+  void set_absent(uint16_t reg, bool absent);
 
   // One page of a captured signal: the whole answer of its page register (samples,
   // extra byte, sequence byte). A page that was not set is missing: reading it fails.
@@ -68,11 +71,13 @@ class device_registers {
   register_reply write_tx_block(const uint8_t* data, size_t length);
   register_reply write_control(uint8_t sub, const uint8_t* data, size_t length);
   uint8_t kind() const;
+  bool is_absent(uint16_t reg) const;
 
   sim_device& owner_;
   mutable std::mutex lock_;
   uint8_t ultrasound_version_ = 2;
   bool short_control_form_ = false;
+  std::vector<uint16_t> absent_;
   std::map<uint16_t, std::vector<uint8_t>> dump_pages_;
   std::map<std::pair<uint8_t, uint8_t>, uint32_t> radio_items_;
   std::vector<int16_t> tx_waveform_;

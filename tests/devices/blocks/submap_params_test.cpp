@@ -9,6 +9,7 @@
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/util/mono_clock.h"
+#include "devices/blocks/submap_map_state.h"
 #include "devices/records/list_rows.h"
 #include "tests/devices/blocks/network_fixture.h"
 #include "tests/devices/link_fakes.h"
@@ -208,4 +209,120 @@ TEST_F(submap_params_blocks, the_router_block_names_the_maps_current_submap) {
     model.current = current;
     EXPECT_EQ(pack_router_params(*d0).byte47, expected);
   }
+}
+
+namespace {
+
+// The map's state as the submap exchange asks it, with the snapshots and autosaves counted.
+struct map_state_fake : submap_map_state {
+  bool unsaved = false, automatic = false;
+  int snapshots = 0, autosaves = 0;
+  bool unsaved_changes() override { return unsaved; }
+  bool automatic_build_mode() override { return automatic; }
+  void save_state_snapshot() override { ++snapshots; }
+  void autosave_map() override { ++autosaves; }
+};
+
+struct player_fake : live_stand_in {
+  bool playing = false;
+  bool log_player_active() override { return playing; }
+};
+
+}  // namespace
+
+TEST_F(submap_params_blocks, a_snapshot_write_saves_the_map_state_and_autosaves_only_outside_an_apply) {
+  map_state_fake map;
+  testsupport::plugged<submap_map_state> plug(submap_map_state_link(), map);
+  model.order = {2};
+  model.current = 2;
+  struct snapshot_case {
+    int32_t mode;
+    uint8_t snapshot;
+    int snapshots, autosaves;
+  };
+  for (const snapshot_case c : {snapshot_case{0, 1, 1, 1}, snapshot_case{0, 0, 0, 0}, snapshot_case{1, 1, 1, 0},
+                                snapshot_case{3, 1, 1, 0}}) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + " snapshot " + std::to_string(c.snapshot));
+    map.snapshots = map.autosaves = 0;
+    ASSERT_TRUE(write_submap_params(*d0, c.mode, false, c.snapshot));
+    EXPECT_EQ(map.snapshots, c.snapshots);
+    EXPECT_EQ(map.autosaves, c.autosaves);
+    drain();
+    d0->submap_write_state = 0;
+    model.index = -1;
+  }
+}
+
+// A read would overwrite the operator's unapplied changes, an automatic build's submaps or
+// what a played-back log shows.
+TEST_F(submap_params_blocks, the_read_poll_waits_for_unsaved_changes_an_automatic_build_and_playback) {
+  map_state_fake map;
+  testsupport::plugged<submap_map_state> plug(submap_map_state_link(), map);
+  player_fake player;
+  testsupport::plugged<live_link> plug_player(device_links().live, player);
+  model.order = {2};
+  sim.net.modem().set_register(kSubmapRegister + 2, std::vector<uint8_t>(80, 0));
+  model.reads_pending = {2};
+  struct hold_case {
+    const char* name;
+    bool* flag;
+  };
+  for (const hold_case c : {hold_case{"unsaved changes", &map.unsaved}, hold_case{"automatic build", &map.automatic},
+                            hold_case{"playback", &player.playing}}) {
+    SCOPED_TRACE(c.name);
+    *c.flag = true;
+    EXPECT_FALSE(submap_read_poll(*d0));
+    *c.flag = false;
+  }
+  ASSERT_TRUE(submap_read_poll(*d0));
+  map.automatic = true;  // switched on while the read was under way: its answer is not taken
+  drain();
+  EXPECT_TRUE(model.answered.empty());
+  map.automatic = false;
+  ASSERT_TRUE(submap_read_poll(*d0));
+  drain();
+  EXPECT_EQ(model.answered, (std::vector<uint8_t>{2}));
+}
+
+// The router block names the current submap; asked for while the modem takes the whole
+// list it follows the last submap instead of going out between them.
+TEST_F(submap_params_blocks, a_router_write_asked_during_an_apply_follows_the_last_submap) {
+  sim.net.modem().set_register(0x5000, std::vector<uint8_t>(48));
+  ASSERT_TRUE(read_router_params(*d0));
+  drain();
+  ASSERT_TRUE(d0->router_read);
+  model.order = {4, 1, 9};
+  const size_t before = sim.net.request_count();
+  ASSERT_TRUE(apply_map_changes(*d0));
+  drain();
+  EXPECT_FALSE(write_router_params(*d0, false, false));
+  EXPECT_EQ(router_write_refusal(), "deferred until the submap list is written");
+  for (int step = 0; step < 5; ++step) {
+    submap_write_pump(*d0);
+    drain();
+  }
+  std::vector<uint16_t> writes;
+  for (const auto& rq : sim.net.requests_since(before)) {
+    const uint8_t fn = rq.function & ~0x20;
+    if (fn == 0x10 || fn == 0x11) writes.push_back(rq.reg);
+  }
+  EXPECT_EQ(writes, (std::vector<uint16_t>{kSubmapRegister + 4, kSubmapRegister + 1, kSubmapRegister + 9, 0x5000}));
+  EXPECT_FALSE(d0->router_write_after_submaps);
+  EXPECT_EQ(d0->submap_write_state, 0);
+}
+
+// A port switch in the middle of an apply: the list write ends with the stale mark, so the
+// submap reads (which wait for it) start again once the new unit's blocks are read.
+TEST_F(submap_params_blocks, a_stale_mark_ends_a_list_write_cut_off_by_a_port_switch) {
+  model.order = {4, 1};
+  ASSERT_TRUE(apply_map_changes(*d0));
+  drain();
+  d0->router_write_after_submaps = true;
+  d0->mark_stale("test");
+  EXPECT_EQ(d0->submap_write_state, 0);
+  EXPECT_FALSE(d0->router_write_after_submaps);
+  sim.net.modem().set_register(kSubmapRegister + 1, std::vector<uint8_t>(80, 0));
+  model.reads_pending = {1};
+  EXPECT_TRUE(submap_read_poll(*d0));
+  drain();
 }

@@ -163,7 +163,7 @@ TEST_F(parameter_tree, every_row_starts_without_data_except_where_it_shows_its_v
 // The record's own rows: everything below its root that no other object owns, and the
 // rows it keeps but never shows. The list's rows (submap settings, the real-time player
 // group with its 13 rows) and the radio blocks' rows belong to their owners.
-TEST_F(parameter_tree, a_record_owns_497_rows_and_61_groups) {
+TEST_F(parameter_tree, a_record_owns_512_rows_and_66_groups) {
   for (trobot_vodudoduz_parameters* d : {list.device(0), list.device(17)}) {
     int rows = 0, groups = 1;  // the root
     auto count = [&](tvodudoduz_parameter& row, bool shared) {
@@ -172,8 +172,8 @@ TEST_F(parameter_tree, a_record_owns_497_rows_and_61_groups) {
     };
     each_row(*d->root, count);
     each_row(*d->unplaced_rows, count);
-    EXPECT_EQ(rows, 497);
-    EXPECT_EQ(groups, 61);
+    EXPECT_EQ(rows, 512);  // with the fifteen fusion settings shown under "Profiles"
+    EXPECT_EQ(groups, 66);
   }
 }
 
