@@ -51,7 +51,6 @@ void trobots_list::stage(const char* name) {
 }
 
 void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool multi, bool follow) {
-  (void)follow;  // the follower windows are not built yet
   if (!selection_timing) start_selection_timing();
   selection_stages.clear();
   // However the selection ends, the editor lock goes and the snapshot is published.
@@ -110,6 +109,11 @@ void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool m
   }
   stage("ssd_imu_buttons");
   stage("ssd_amplifier");
+  // The follower windows are not built yet; the submaps follow a followed selection.
+  if (changed && follow && next) {
+    device_links().map_data->select_submap_of_device(*next);
+    stage("ssd_reselect_submap");
+  }
 
   if (!multi) {
     multi_selection_.clear();
