@@ -141,19 +141,35 @@ class live_journal_stand_in : public live_journal, public stand_in {
 // The readouts that the stream's telemetry reaches outside the device records: the map
 // item's own telemetry (its label shows it where the records have none) and the main
 // window's system rate.
+// What an IMU fusion record tells the item of its address beyond the position.
+struct fusion_attitude {
+  bool reverse = false;  // the device runs backwards: the heading is its reverse heading
+  double heading = 0;    // degrees
+  bool moving = false;   // the record's horizontal speed reached the nose-after-motion speed
+};
+
 class live_readouts {
  public:
   virtual ~live_readouts() = default;
   // The item of the address (got or created) takes the supply (mV) and signal level (dBm).
   virtual void set_item_telemetry(int32_t address, uint16_t vcc_mv, int8_t rssi_dbm) = 0;
   virtual void set_system_rate(double hz) = 0;
+  // The main window's mobile-beacon rate display (its status-bar text and device 0's row).
+  virtual void set_rovik_rate(double hz) = 0;
+  // The item of the address (got or created) takes the fusion mode number and whether the
+  // record came as radio kind 135 / the attitude.
+  virtual void set_item_fusion_mode(int32_t address, int32_t mode, uint8_t from_kind_135) = 0;
+  virtual void set_item_attitude(int32_t address, const fusion_attitude& a) = 0;
 };
 
 class live_readouts_stand_in : public live_readouts, public stand_in {
  public:
-  live_readouts_stand_in() : stand_in("live data -> map item telemetry, main window system rate") {}
+  live_readouts_stand_in() : stand_in("live data -> map item telemetry and attitude, main window system rate") {}
   void set_item_telemetry(int32_t, uint16_t, int8_t) override {}
   void set_system_rate(double) override {}
+  void set_rovik_rate(double) override {}
+  void set_item_fusion_mode(int32_t, int32_t, uint8_t) override {}
+  void set_item_attitude(int32_t, const fusion_attitude&) override {}
 };
 
 // The map project file in force, which the stream log links (empty: none).

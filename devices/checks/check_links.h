@@ -34,6 +34,10 @@ class check_window {
   virtual void show_notice(const std::string& text, int seconds, uint32_t colour, int size) = 0;
   // No device has been awake for a while: the map's tracks and device marks go.
   virtual void clear_tracks_and_marks() = 0;
+  // When the map's view last moved (day-based date-time, 0 none); the modem's second router
+  // block carries the view, and its write clears the time.
+  virtual double view_change_time() = 0;
+  virtual void clear_view_change_time() = 0;
 };
 
 class check_window_stand_in : public check_window, public stand_in {
@@ -49,6 +53,8 @@ class check_window_stand_in : public check_window, public stand_in {
   void device_counters(const std::string&, const std::string&) override {}
   void show_notice(const std::string&, int, uint32_t, int) override {}
   void clear_tracks_and_marks() override {}
+  double view_change_time() override { return 0; }
+  void clear_view_change_time() override {}
 
  private:
   tmessages_list left_{""};

@@ -232,16 +232,20 @@ void tsystem_check::frozen_map_messages() {
 }
 
 void tsystem_check::select_submap_of_device(const trobot_vodudoduz_parameters& d) {
+  vz::select_submap_of_device(*links_.map_data, d);
+}
+
+void select_submap_of_device(check_map_data& map, const trobot_vodudoduz_parameters& d) {
   const int32_t a = d.request_address();
-  const int32_t selected = links_.map_data->selected_submap();
+  const int32_t selected = map.selected_submap();
   int32_t first = -1;
-  for (const check_submap& s : links_.map_data->submaps())
+  for (const check_submap& s : map.submaps())
     for (const check_submap_member& m : s.members)
       if (m.address == a) {
         if (s.number == selected) return;
         if (first < 0) first = s.number;
       }
-  if (first >= 0) links_.map_data->select_submap(first);
+  if (first >= 0) map.select_submap(first);
 }
 
 }  // namespace vz

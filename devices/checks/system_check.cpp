@@ -163,6 +163,7 @@ void tsystem_check::run() {
   links_.window->render_messages();
   device_counters();
   links_.map_data->refresh_if_flagged();
+  second_router_block();
 
   if (trobot_vodudoduz_parameters* shown = list_.shown_device()) shown->notify_write_state();
 
@@ -174,6 +175,14 @@ void tsystem_check::run() {
   default_mix_message();
   scheduled_wake();
   wakeup_sync_notice();
+}
+
+void tsystem_check::second_router_block() {
+  trobot_vodudoduz_parameters* d0 = device0();
+  const double changed = links_.window->view_change_time();
+  if (!d0 || !flags_.modem || changed == 0 || (now_ - changed) * 86400.0 <= 10.0 || !d0->router_read) return;
+  // A write the gates refuse leaves the time set: the next run tries again.
+  if (write_router_params2(*d0, false, false)) links_.window->clear_view_change_time();
 }
 
 void tsystem_check::ext_usb_rescan() {

@@ -87,6 +87,10 @@ struct check_run_flags {
 int32_t fw_version_status(const tdevice_supported_versions& table, uint8_t type_code, uint8_t hw_variant, uint8_t major, uint8_t minor, int32_t build,
                           int32_t key_variant);
 
+// A device became the selected one: when the selected submap holds its request address
+// nothing changes, else the first submap that holds it is selected.
+void select_submap_of_device(check_map_data& map, const trobot_vodudoduz_parameters& d);
+
 class tsystem_check {
  public:
   static constexpr int32_t kApiVersion = 67;
@@ -186,6 +190,8 @@ class tsystem_check {
   void default_mix_message();
   void scheduled_wake();
   void ext_usb_rescan();
+  // The map's view moved more than 10 s ago: device 0's second router block takes it.
+  void second_router_block();
   void post_version_warning(const trobot_vodudoduz_parameters& d, const std::string& text);
   void profile_journal_row(trobot_vodudoduz_parameters& d, const std::string& kind, uint8_t previous, int32_t target);
   void demo_beacon_not_ready(int index);

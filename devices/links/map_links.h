@@ -88,6 +88,8 @@ class map_data_link {
   virtual bool beacon_in_any_submap(int32_t address, bool include_helper) = 0;
   // The beacon-pair distance table forgets every distance of the address.
   virtual void reset_address_distances(int32_t address) = 0;
+  // The operator selected the device: the submaps follow it (nothing without submaps).
+  virtual void select_submap_of_device(const trobot_vodudoduz_parameters&) {}
 };
 
 class map_view_stand_in : public map_view_link, public stand_in {

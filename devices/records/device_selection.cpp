@@ -109,6 +109,11 @@ void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool m
   }
   stage("ssd_imu_buttons");
   stage("ssd_amplifier");
+  // The follower windows are not built yet; the submaps follow a followed selection.
+  if (changed && follow && next) {
+    device_links().map_data->select_submap_of_device(*next);
+    stage("ssd_reselect_submap");
+  }
 
   // The submaps follow a newly selected device (the submap selection may select a member
   // in turn; the device stays the one chosen here).

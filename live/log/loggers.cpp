@@ -303,7 +303,11 @@ void general_event_action(uint8_t code, const uint8_t* p) {
       map.post_message(message_list::left, kCalibrationClearedSlot, "Map changed. Calibration was cleared.", 10,
                        kWarningColour);
       break;
-    case 4: map.mark_repaint(); break;
+    case 4:
+      map.mark_repaint();
+      // Bytes 5 and 6: the mobile beacons' rate in tenths of a hertz.
+      live_links().readouts->set_rovik_rate(float((p[5] + 256 * p[6]) / 10.0));
+      break;
     case 5:
       map.post_message(message_list::left, kAnotherModemSlot,
                        "Another modem detected. Don't use multiple modems on the same radio channel.", 5, 0x0000FF);

@@ -694,6 +694,21 @@ bool tstream_process_main::on_imu_fusion(const fusion_entry* batch, int32_t coun
   return result;
 }
 
+int32_t fusion_mode_number(uint16_t w) {
+  if (w & 0x8000) return int32_t((w >> 4) & 31) * 32 + 1000 + int32_t((w >> 9) & 31);
+  return int32_t((w >> 11) & 15) + 1;
+}
+
+fusion_attitude fusion_attitude_of(const processed_imu& r) {
+  fusion_attitude a;
+  a.reverse = (r.fusion_flags & 0x10) != 0;
+  a.heading = int16_t(r.heading_tenths_deg) / 10.0 + 90.0;
+  const double vx = r.velocity_mm_s[0] * 0.001, vy = r.velocity_mm_s[1] * 0.001;
+  // Compared as the setting is kept (single precision): 0.2 m/s reaches a setting of 0.2.
+  a.moving = !(r.fusion_flags & 1) && float(std::sqrt(vx * vx + vy * vy)) >= gparams().nose_after_motion_mps;
+  return a;
+}
+
 void tstream_process_main::imu_fusion_map_step(const fusion_entry* batch, int32_t count) {
   live_map& map = *live_links().map;
   if (!map.view_exists()) return;
@@ -717,6 +732,10 @@ void tstream_process_main::imu_fusion_map_step(const fusion_entry* batch, int32_
     const size_t a = size_t(address & 255);
     if (r.fusion_flags & 1) {
       ++c.invalid;
+      if (!e.restored && e.origin == 1) {
+        live_links().readouts->set_item_attitude(address, fusion_attitude_of(r));
+        map.mark_repaint();
+      }
       continue;
     }
     const double x = r.x_mm / 1000.0, y = r.y_mm / 1000.0, z = r.z_mm / 1000.0;
@@ -733,12 +752,15 @@ void tstream_process_main::imu_fusion_map_step(const fusion_entry* batch, int32_
     ++c.live;
     c.live_points[a] = std::min(c.live_points[a] + 1, 1000000);
     c.last_live_tick[a] = tick;
+    live_readouts& readouts = *live_links().readouts;
+    readouts.set_item_fusion_mode(address, fusion_mode_number(uint16_t(r.accel_mm_s2[2])), e.spare);
     map_position_update u;
     u.x = x, u.y = y, u.z = z;
     u.quality = 100;
     u.kind = 2;
     if (gparams().map_dot_clock == "device" && r.realtime_stamp) u.stamp = int64_t(r.timestamp_ms);
     map.update_device_position(address, u);
+    if (e.origin == 1) readouts.set_item_attitude(address, fusion_attitude_of(r));
     map.mark_repaint();
   }
 }

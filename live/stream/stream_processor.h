@@ -52,6 +52,16 @@ struct raw_imu_entry {
   double time = 0;
 };
 
+struct fusion_attitude;
+
+// The fusion mode number of an IMU fusion record's mode word (the 16 bits of its vertical
+// acceleration): with bit 15 set ((w >> 4) & 31) * 32 + 1000 + ((w >> 9) & 31), else
+// ((w >> 11) & 15) + 1.
+int32_t fusion_mode_number(uint16_t w);
+// The attitude an IMU fusion record gives its map item: reverse flag (bit 4 of the flags),
+// heading (tenths of a degree + 90), moving (a valid record at the nose-after-motion speed).
+fusion_attitude fusion_attitude_of(const processed_imu& r);
+
 struct fusion_entry {
   uint32_t origin = 0;  // 0 received in the port's stream, 1 relayed
   processed_imu record;

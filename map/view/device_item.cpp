@@ -424,6 +424,29 @@ void tdrawitem_ultrasound_beacon_calc::set_heading(float degrees, bool show) {
   if (show) heading_valid = true;
 }
 
+void tdrawitem_ultrasound_beacon_calc::take_imu_attitude(bool reverse, float heading_degrees, bool moving,
+                                                         int32_t control_returns) {
+  imu_heading_available = imu_fresh = true;
+  imu_time = mono_now();
+  imu_reverse = reverse;
+  if (control_returns != control_returns_seen) {
+    control_returns_seen = control_returns;
+    if (gparams().ctl_heading_from_rovik && control_returns > 0 && !reverse) moved = true;
+  }
+  if (moving) moved = true;
+  if (reverse)
+    reverse_heading = heading_degrees;
+  else
+    set_heading(heading_degrees, false);
+}
+
+void tdrawitem_ultrasound_beacon_calc::restart_heading() {
+  heading_valid = heading_seen = heading_waiting = moved = false;
+  heading_time = 0;
+  heading_turn_start = heading_turn_end = 0;
+  imu_heading_available = imu_fresh = false;
+}
+
 void tdrawitem_ultrasound_beacon_calc::glide_to(const tvector_3d& target, double seconds, double threshold) {
   const tvector_3d m = map_position();
   if (std::hypot(target.x - m.x, target.y - m.y) < threshold) return;

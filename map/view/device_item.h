@@ -95,6 +95,22 @@ class tdrawitem_ultrasound_beacon_calc : public tdrawitem_map_object {
   // Status bits for the position outputs.
   uint32_t output_status_word() const;
 
+  // ---- What the IMU fusion tells ----
+  // A fusion record's attitude: the IMU heading is there and fresh from now; the reverse
+  // flag says whether the heading is the reverse heading; a changed count of control
+  // returns from the 3D viewer (unless reversed, with ctl_heading_from_rovik on) or a
+  // record at walking speed marks the device as moving.
+  void take_imu_attitude(bool reverse, float heading_degrees, bool moving, int32_t control_returns);
+  // The device's track ended: the heading is forgotten and waits for a new one (and for
+  // the device to move again).
+  void restart_heading();
+  int32_t fusion_mode = 0;
+  uint8_t from_kind_135 = 0;
+  bool imu_heading_available = false, imu_fresh = false, imu_reverse = false;
+  double imu_time = 0;  // mono_now() seconds
+  float reverse_heading = 0;
+  int32_t control_returns_seen = 0;
+
   // ---- Timed marks ----
   static constexpr int kTimedMarks = 10;
   static constexpr size_t kMarkTextMax = 255;

@@ -30,13 +30,16 @@
 #include "devices/polling/poll_request_items.h"
 #include "devices/polling/polling_scheduler.h"
 #include "devices/ports/port_units.h"
+#include "devices/records/device_state.h"
 #include "devices/records/robots_list.h"
 #include "live/curves/track_curves.h"
 #include "live/live_links.h"
+#include "live/stream/live_clock.h"
 #include "live/stream/time_sync.h"
 #include "live/stream/stream_supervisors.h"
 #include "live/trackers/comeback.h"
 #include "live/trackers/device_health.h"
+#include "map/view/device_item.h"
 #include "map/view/map_view.h"
 #include "program/wiring/supervisor_devices.h"
 #include "program/wiring/wiring.h"
@@ -90,10 +93,14 @@ class live_for_checks : public check_live {
       for (int i = 0; i < trobot_map_view::kOdometryPath; ++i)
         if (auto* path = view->track_path(i)) path->hide_source_dots(uint8_t(address));
   }
-  void restart_heading(int32_t) override {}
+  void restart_heading(int32_t address) override {
+    trobot_map_view* view = current_map_view();
+    if (!view || address < 0 || address > 255) return;
+    if (auto* item = view->get_or_create_device_item(address, 0)) item->restart_heading();
+  }
   bool time_sync_valid() override { return time_sync().time_sync_valid(); }
   double time_sync_offset_ms() override { return time_sync().time_sync_offset_ms(); }
-  void time_sync_mark_clock_written() override {}
+  void time_sync_mark_clock_written() override { clock_drift().mark_written(pc_clock_ms()); }
   void run_supervisors() override {
     reset_tracking().check();
     stream_diagnosis().run();
@@ -116,7 +123,7 @@ check_links program_check_links() {
   note_if_stand_in(links.robots);
   note_if_stand_in(links.environment);
   note_stand_in(shared_stand_in<mismatch_window_stand_in>());
-  note_stand_in("device checks -> map window: robot panels, device counters, track clearing, heading restart");
+  note_stand_in("device checks -> map window: robot panels, device counters, track clearing");
   return links;
 }
 
@@ -190,6 +197,16 @@ void print_test_devices() {
             std::to_string(d.state_answer_count);
   });
   std::fprintf(stderr, "vodudoduz test devices:%s\n", text.c_str());
+  // The active records whose state is not the normal one, with the state line their
+  // buttons' hints show, joined by " | ".
+  std::string states;
+  list->for_each_device([&](const trobot_vodudoduz_parameters& d) {
+    const int32_t code = d.active ? d.state_code() : kStateNormal;
+    if (code == kStateNormal) return;
+    states += std::string(states.empty() ? " " : " | ") + std::to_string(d.radio_address) + ":" +
+              device_state_text(code, &d);
+  });
+  std::fprintf(stderr, "vodudoduz test states:%s\n", states.c_str());
   // And the map window's two message lists, one line each, messages joined by " | ".
   for (tmessages_list* l : {&map_window_checks().left(), &map_window_checks().right()}) {
     std::string messages;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 
+#include "app/shell/control_handover.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_links.h"
 #include "app/shell/startup.h"
@@ -142,16 +143,35 @@ class imu_fusion_log_to_window final : public imu_fusion_log_viewer {
   QPointer<Timu_fusion_log_graph_form> window;
 };
 
-// The stream's telemetry on the map item of its address and the main window's system rate.
+// The stream's telemetry and IMU attitude on the map item of its address, and the main
+// window's system rate. The attitude counts the control returns from the 3D viewer.
 class readouts_for_program final : public live_readouts {
  public:
   void set_item_telemetry(int32_t address, uint16_t vcc_mv, int8_t rssi_dbm) override {
-    trobot_map_view* view = current_map_view();
-    if (!view || address < 0 || address > 255) return;
-    if (auto* item = view->get_or_create_device_item(address, 0)) item->set_telemetry(vcc_mv, rssi_dbm);
+    if (auto* item = item_of(address)) item->set_telemetry(vcc_mv, rssi_dbm);
   }
   void set_system_rate(double hz) override {
     if (Tmainform* f = main_form()) f->set_system_rate(hz);
+  }
+  void set_rovik_rate(double hz) override {
+    if (Tmainform* f = main_form()) f->set_rovik_rate(hz);
+  }
+  void set_item_fusion_mode(int32_t address, int32_t mode, uint8_t from_kind_135) override {
+    if (auto* item = item_of(address)) {
+      item->fusion_mode = mode;
+      item->from_kind_135 = from_kind_135;
+    }
+  }
+  void set_item_attitude(int32_t address, const fusion_attitude& a) override {
+    if (auto* item = item_of(address))
+      item->take_imu_attitude(a.reverse, float(a.heading), a.moving, control_handover().control_returns_count());
+  }
+
+ private:
+  static tdrawitem_ultrasound_beacon_calc* item_of(int32_t address) {
+    trobot_map_view* view = current_map_view();
+    if (!view || address < 0 || address > 255) return nullptr;
+    return view->get_or_create_device_item(address, 0);
   }
 };
 

@@ -16,6 +16,7 @@
 #include "devices/blocks/network_gates.h"
 #include "devices/requests/modem_requests.h"
 #include "devices/checks/check_links.h"
+#include "devices/checks/system_check.h"
 #include "devices/links/device_links.h"
 #include "devices/links/map_links.h"
 #include "devices/params/submap_rows.h"
@@ -292,6 +293,9 @@ std::vector<range_pack_record> pack_records(const distance_entry* entries, size_
 // the distance table; the map upload and super-map still stand in.
 class map_data_for_devices : public map_data_link {
  public:
+  void select_submap_of_device(const trobot_vodudoduz_parameters& d) override {
+    vz::select_submap_of_device(checks_map_data(), d);
+  }
   // A device's ranging channels are the table's rows of that device.
   void range_channel_in_use(int32_t a, int c, bool on) override {
     if (a > 0 && a < 256 && c >= 0 && c < 4) main_range_matrix().set_device_present(uint8_t(a), uint8_t(c), on);

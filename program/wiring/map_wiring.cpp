@@ -19,6 +19,7 @@
 #include "base/util/mono_clock.h"
 #include "base/util/open_hook.h"
 #include "devices/checks/check_links.h"
+#include "map/engine/map_view_transform.h"
 #include "devices/links/map_links.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/records/device_record.h"
@@ -524,6 +525,8 @@ class map_window_for_checks : public check_window_stand_in {
   void show_notice(const std::string& text, int seconds, uint32_t colour, int size) override {
     if (auto* f = parts().form) f->show_notice2(text, "", seconds, colour, size);
   }
+  double view_change_time() override { return screen_transform().change_stamp(); }
+  void clear_view_change_time() override { screen_transform().clear_change_stamp(); }
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tessaro/requests/map_requests.h"
 #include "tessaro/transport/frame.h"
 #include "tools/devsim/command_registers.h"
 #include "tools/devsim/sim_network.h"
@@ -148,4 +149,56 @@ TEST(sim_network, guarded_commands_with_a_wrong_guard_or_complement_are_refused)
   EXPECT_EQ(commands->accepted(255).size(), accepted);
   EXPECT_EQ(commands->refused(), refused);
   EXPECT_EQ(commands->accepted(255)[1].code, 2);  // the sleep's power kind
+}
+
+// A device that stops answering (here at once after it was first asked) answers nothing
+// (the other devices still do), the modem's routed list reports it lost, and the next pack
+// announces a stream-log block carrying one beacon-lost event, which the library's decoder
+// reads back. The event is announced once.
+TEST(sim_network, a_device_that_falls_silent_is_reported_lost_once) {
+  namespace proto = tessaro::protocol;
+  sim_network net;
+  identity beacon;
+  beacon.type_code = 56;
+  net.add_device(3, beacon);
+  net.add_device(4, beacon);
+  // The data bytes of a read's answer (empty when nothing answered).
+  auto ask = [&](uint8_t address, uint16_t reg, size_t length) {
+    uint8_t data[256] = {};
+    uint8_t frame[tessaro::kFrameBufferSize];
+    const auto r = tessaro::request_template::read(reg, uint8_t(length), 0);
+    const auto out = net.handle(frame, tessaro::build_request_frame(address, r, data, false, frame));
+    if (out.empty()) return std::vector<uint8_t>{};
+    const auto& b = out.back().bytes;
+    return std::vector<uint8_t>(b.begin() + 3, b.end() - 2);
+  };
+  constexpr uint16_t kListPage = 0x3100;  // 16 entries of 7 bytes behind the count
+  constexpr uint16_t kPack = 0x4110;      // its status byte at 96; bit 6: a stream log waits
+  ASSERT_EQ(ask(3, proto::kRegVersion, 32).size(), 32u);
+  EXPECT_EQ(ask(proto::kAddressOnPort, kListPage, 114)[1 + 6] & 0x03, 0x01);
+  EXPECT_EQ(ask(proto::kAddressOnPort, kPack, 100)[96] & 0x40, 0);
+
+  // Silent from the first request on: before it, the modem knows nothing of it.
+  net.go_silent(3, 0);
+  EXPECT_FALSE(net.silent(3));
+  EXPECT_EQ(ask(proto::kAddressOnPort, kPack, 100)[96] & 0x40, 0);
+  EXPECT_TRUE(ask(3, proto::kRegVersion, 32).empty());
+  EXPECT_EQ(ask(4, proto::kRegVersion, 32).size(), 32u);
+  const auto list = ask(proto::kAddressOnPort, kListPage, 114);
+  EXPECT_EQ(list[1 + 6] & 0x03, 0x03);      // device 3: initialised, lost
+  EXPECT_EQ(list[1 + 7 + 6] & 0x03, 0x01);  // device 4: initialised
+
+  EXPECT_EQ(ask(proto::kAddressOnPort, kPack, 100)[96] & 0x40, 0x40);
+  const auto block = ask(proto::kAddressOnPort, proto::kRegStreamLog, 128);
+  ASSERT_EQ(block.size(), 128u);
+  stream_log log{};
+  tessaro::decode_stream_log(tessaro::byte_view(block.data(), block.size()), &log);
+  EXPECT_EQ(log.bytes4[0] & 1, 1);  // the last block
+  ASSERT_EQ(log.entry_count, 1);
+  EXPECT_EQ(log.entries[0].kind, '3');
+  ASSERT_EQ(log.entries[0].length, 2);
+  EXPECT_EQ(log.entries[0].payload[0], 3);
+  EXPECT_EQ(log.entries[0].payload[1], 1);
+  // Announced once: the next pack has nothing waiting.
+  EXPECT_EQ(ask(proto::kAddressOnPort, kPack, 100)[96] & 0x40, 0);
 }

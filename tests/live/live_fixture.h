@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -106,8 +107,16 @@ class fake_readouts : public vz::live_readouts {
     telemetry.push_back({address, vcc_mv, rssi_dbm});
   }
   void set_system_rate(double hz) override { rates.push_back(hz); }
+  void set_rovik_rate(double hz) override { rovik_rates.push_back(hz); }
+  void set_item_fusion_mode(int32_t address, int32_t mode, uint8_t from_kind_135) override {
+    modes.push_back({address, mode, from_kind_135});
+  }
+  void set_item_attitude(int32_t address, const vz::fusion_attitude& a) override { attitudes.push_back({address, a}); }
   std::vector<item_telemetry> telemetry;
   std::vector<double> rates;
+  std::vector<double> rovik_rates;
+  std::vector<std::array<int32_t, 3>> modes;  // address, mode, from kind 135
+  std::vector<std::pair<int32_t, vz::fusion_attitude>> attitudes;
 };
 
 class counting_wakeup : public vz::stream_wakeup {

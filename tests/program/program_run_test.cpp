@@ -381,6 +381,27 @@ TEST(program_run, a_low_battery_beacon_shows_its_message) {
   EXPECT_EQ(left.find("n3"), std::string::npos) << left;
 }
 
+// A beacon that stops answering while the program runs (devsim: five seconds after it was
+// first asked): the modem lists it as lost, so its record's state line says so, and the
+// modem's stream-log event puts "Beacon n4 lost" on the left messages list. The beacon that
+// still answers shows neither.
+TEST(program_run, a_beacon_that_stops_answering_shows_its_message) {
+  const sim_run run = run_against_devsim({"--type", "48", "--fw", "9.20.0", "--device", "3:56:9.20.0", "--device",
+                                           "4:56:9.20.0", "--silent", "4:5"},
+                                          10000, "vodudoduz test messages left:");
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+  EXPECT_NE(run.line.find("Beacon n4 lost"), std::string::npos) << run.result.output;
+  EXPECT_EQ(run.line.find("n3"), std::string::npos) << run.line;
+  const std::string& out = run.result.output;
+  const size_t at = out.find("vodudoduz test states:");
+  ASSERT_NE(at, std::string::npos) << out;
+  const std::string states = out.substr(at, out.find('\n', at) - at);
+  EXPECT_NE(states.find(" 4:state: LOST - the modem itself reports no answer from this unit on the radio"),
+            std::string::npos)
+      << states;
+  EXPECT_EQ(states.find(" 3:"), std::string::npos) << states;
+}
+
 // The operator starts the main port's stream with the map window's "Stream" button: the
 // modem's stream reaches the CSV log, every kind of record it streams as its own line.
 TEST(program_run, the_stream_started_from_the_map_window_reaches_the_csv_log) {

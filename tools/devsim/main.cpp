@@ -4,10 +4,13 @@
 //   devsim [--type CODE] [--fw MAJOR.MINOR.BUILD] [--cpu-id HEX24]
 //          [--device ADDR:TYPE[:MAJOR.MINOR.BUILD]]... [--link PATH] [--udp PORT] [--stay]
 //          [--stream KIND[,KIND...]] [--burst] [--baud RATE] [--supply ADDR:MILLIVOLTS]...
+//          [--silent ADDR:SECONDS]...
 //
 // --stream streams packets of these kinds (positions, positions_ext, beacons, telemetry,
 // quality, imu, pimu, distances; "all" for every one) at their own rates; with --burst
 // they go back-to-back at the line's rate (RATE baud, 115200 unless given).
+// --silent makes the device at ADDR stop answering SECONDS after it was first asked: the
+// modem then lists it as lost and announces it once in its stream log (a beacon-lost event).
 //
 // Prints "PTY <slave path>" once it serves (and "UDP 127.0.0.1 <port>" with --udp; port 0
 // lets the system choose), then reads control lines on standard input:
@@ -113,7 +116,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: devsim [--type CODE] [--fw MAJOR.MINOR.BUILD] [--cpu-id HEX24] "
                "[--device ADDR:TYPE[:MAJOR.MINOR.BUILD]]... [--link PATH] [--udp PORT] [--stay] "
-               "[--stream KIND[,KIND...]] [--burst] [--baud RATE] [--supply ADDR:MILLIVOLTS]...\n");
+               "[--stream KIND[,KIND...]] [--burst] [--baud RATE] [--supply ADDR:MILLIVOLTS]... "
+               "[--silent ADDR:SECONDS]...\n");
   return 2;
 }
 
@@ -192,6 +196,14 @@ int main(int argc, char** argv) {
       unsigned addr = 0, mv = 0;
       if (std::sscanf(value().c_str(), "%u:%u", &addr, &mv) != 2 || addr > 254 || mv > 0x3FFF) return usage();
       devsim::set_beacon_supply(net, uint8_t(addr), uint16_t(mv));
+    } else if (a == "--silent") {
+      // A device that stops answering a while after it was first asked.
+      unsigned addr = 0;
+      double seconds = 0;
+      if (std::sscanf(value().c_str(), "%u:%lf", &addr, &seconds) != 2 || addr > 254 || !(seconds >= 0) ||
+          seconds > 86400)
+        return usage();
+      net.go_silent(uint8_t(addr), uint32_t(seconds * 1000));
     } else if (a == "--link") {
       link_path = value();
     } else {

@@ -1,6 +1,7 @@
 #include "tools/devsim/map_registers.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "tools/devsim/sim_network.h"
 #include "wire/bytes.h"
@@ -19,6 +20,8 @@ constexpr size_t kPayloadAnswer = 132;
 constexpr size_t kZoneAnswer = 42;
 constexpr size_t kZonePart = 37;
 constexpr uint8_t kPayloadQueued = 0x04;  // bit 2 of a position pack's status byte
+constexpr uint8_t kStreamLogQueued = 0x40;  // bit 6: stream-log blocks wait
+constexpr uint8_t kBeaconLost = 1;          // beacon event code: no answer on the radio
 
 struct pack_shape {
   uint16_t reg;
@@ -34,7 +37,7 @@ constexpr std::pair<uint16_t, size_t> kFixedLengths[] = {
 };
 }  // namespace
 
-map_registers::map_registers(sim_network& net) {
+map_registers::map_registers(sim_network& net) : net_(net) {
   net.set_read_lengths(kFixedLengths);
 }
 
@@ -78,6 +81,25 @@ void map_registers::queue_stream_log(uint8_t address, std::vector<uint8_t> block
   states_[address].stream_log.push_back(std::move(block));
 }
 
+std::vector<uint8_t> map_registers::beacon_event_block(uint8_t address, uint8_t event, uint32_t time_ms) {
+  // Header: the modem's clock, the last-block bit, the entry count; each entry: length,
+  // kind, time, payload and a checksum over all of them.
+  std::vector<uint8_t> b(kStreamLogBlock, 0);
+  tessaro::store_le<uint32_t>(b.data(), time_ms);
+  b[4] = 0x01;
+  b[7] = 1;
+  const uint8_t payload[] = {address, event};
+  uint8_t* e = b.data() + 8;
+  e[0] = sizeof payload;
+  e[1] = '3';
+  tessaro::store_le<uint32_t>(e + 2, time_ms);
+  std::copy(std::begin(payload), std::end(payload), e + 6);
+  uint8_t sum = 0;
+  for (size_t k = 0; k < sizeof payload + 6; ++k) sum = uint8_t(sum + e[k]);
+  e[6 + sizeof payload] = sum;
+  return b;
+}
+
 std::vector<std::vector<uint8_t>> map_registers::zone_parts(uint8_t address) const {
   std::lock_guard<std::mutex> g(lock_);
   auto it = states_.find(address);
@@ -116,6 +138,13 @@ std::optional<std::vector<uint8_t>> map_registers::read(sim_device& dev, const r
     if (rq.reg != p.reg) continue;
     auto a = dev.read(rq.reg, rq.mode, rq.sub, p.length);
     if (!s.queued.empty()) a[p.status] |= kPayloadQueued;
+    // The modem logs each device that stopped answering, and the pack announces its log.
+    if (dev.address() == 255) {
+      const auto up = std::chrono::steady_clock::now() - start_;
+      const uint32_t ms = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(up).count());
+      for (uint8_t lost : net_.take_newly_silent()) s.stream_log.push_back(beacon_event_block(lost, kBeaconLost, ms));
+    }
+    if (!s.stream_log.empty()) a[p.status] |= kStreamLogQueued;
     return a;
   }
   return std::nullopt;

@@ -3,6 +3,7 @@
 // the position packs announce.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -34,6 +35,8 @@ class map_registers : public register_behaviour {
   // per read, oldest first; an empty block is answered too short to be taken. Without
   // queued blocks the register answers what was stored.
   void queue_stream_log(uint8_t address, std::vector<uint8_t> block);
+  // A stream-log block of one beacon event (kind '3': address, event code), the last block.
+  static std::vector<uint8_t> beacon_event_block(uint8_t address, uint8_t event, uint32_t time_ms);
 
   std::optional<std::vector<uint8_t>> read(sim_device& dev, const request_info& rq) override;
   std::optional<write_outcome> write(sim_device& dev, const request_info& rq) override;
@@ -48,6 +51,8 @@ class map_registers : public register_behaviour {
   };
   std::vector<uint8_t> zone_answer(device_state& s, bool first);
 
+  sim_network& net_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   mutable std::mutex lock_;
   std::map<uint8_t, device_state> states_;
 };

@@ -22,7 +22,8 @@ class router_registers : public register_behaviour {
   explicit router_registers(sim_network& net);
 
   // The list the modem reports; until set, one entry per device of the network:
-  // address, firmware major, minor, type code (bits 0-5), build, option 0, flags 0.
+  // address, firmware major, minor, type code (bits 0-5), build, hardware code, flags
+  // (bit 0 initialised, bit 1 lost: the device stopped answering, bits 3-7 the variant).
   void set_routed_devices(std::vector<list_entry> entries);
 
   std::optional<std::vector<uint8_t>> read(sim_device& dev, const request_info& rq) override;

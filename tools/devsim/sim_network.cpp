@@ -275,6 +275,7 @@ std::vector<output_chunk> sim_network::handle(const uint8_t* frame, size_t lengt
 
   sim_device* dev = device(rq.address);
   if (!dev) return {};  // nobody at that radio address: the modem says nothing
+  if (silent_after_request(rq.address)) return {};  // nor for a device that stopped answering
 
   bool known = true;
   uint8_t exc = 0;
@@ -333,6 +334,39 @@ std::vector<output_chunk> sim_network::handle(const uint8_t* frame, size_t lengt
     return out;
   }
   out.push_back({out.empty() ? delay : 0, answer});
+  return out;
+}
+
+void sim_network::go_silent(uint8_t address, uint32_t after_ms) {
+  if (address == proto::kAddressOnPort) return;
+  std::lock_guard<std::mutex> g(silence_lock_);
+  silences_[address] = {after_ms, std::nullopt, false};
+}
+
+bool sim_network::silent(uint8_t address) const {
+  std::lock_guard<std::mutex> g(silence_lock_);
+  const auto it = silences_.find(address);
+  return it != silences_.end() && it->second.from && std::chrono::steady_clock::now() >= *it->second.from;
+}
+
+bool sim_network::silent_after_request(uint8_t address) {
+  std::lock_guard<std::mutex> g(silence_lock_);
+  const auto it = silences_.find(address);
+  if (it == silences_.end()) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (!it->second.from) it->second.from = now + std::chrono::milliseconds(it->second.after_ms);
+  return now >= *it->second.from;
+}
+
+std::vector<uint8_t> sim_network::take_newly_silent() {
+  std::lock_guard<std::mutex> g(silence_lock_);
+  std::vector<uint8_t> out;
+  const auto now = std::chrono::steady_clock::now();
+  for (auto& [address, s] : silences_)
+    if (!s.announced && s.from && now >= *s.from) {
+      s.announced = true;
+      out.push_back(address);
+    }
   return out;
 }
 

@@ -2,6 +2,7 @@
 // devices it relays to by radio address, with named faults switched per request.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -121,6 +122,14 @@ class sim_network {
   // The requests seen after the first `count` ones (a request_count() taken before).
   std::vector<request_info> requests_since(size_t count) const;
 
+  // A device that stops answering `after_ms` after it was first asked: from then on nothing
+  // it is asked gets an answer, the modem's routed list reports it lost and the modem's
+  // stream log announces it once. The unit on the port cannot fall silent.
+  void go_silent(uint8_t address, uint32_t after_ms);
+  bool silent(uint8_t address) const;
+  // The devices that fell silent since the last call, each once.
+  std::vector<uint8_t> take_newly_silent();
+
  private:
   struct pending_fault {
     fault f;
@@ -140,6 +149,16 @@ class sim_network {
   std::deque<pending_fault> faults_;
   bounded_log<request_info> seen_{kKeptRequests};
   std::vector<std::shared_ptr<register_behaviour>> behaviours_;
+
+  struct silence {
+    uint32_t after_ms = 0;
+    std::optional<std::chrono::steady_clock::time_point> from;  // set by the first request
+    bool announced = false;
+  };
+  // A request to the address starts its silence clock; whether it is silent now.
+  bool silent_after_request(uint8_t address);
+  mutable std::mutex silence_lock_;  // guards silences_ only; nothing is locked under it
+  std::map<uint8_t, silence> silences_;
 };
 
 // Adds the behaviours of the router, map, command and firmware registers.

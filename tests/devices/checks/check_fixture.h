@@ -34,6 +34,8 @@ class fake_check_window : public vz::check_window {
   void device_counters(const std::string& a, const std::string& b) override { counters = a + " " + b; }
   void show_notice(const std::string& text, int, uint32_t, int) override { notices.push_back(text); }
   void clear_tracks_and_marks() override { ++track_clears; }
+  double view_change_time() override { return view_changed; }
+  void clear_view_change_time() override { view_changed = 0; }
 
   // The texts of a list, top to bottom.
   static std::vector<std::string> texts(const vz::tmessages_list& l) {
@@ -44,6 +46,7 @@ class fake_check_window : public vz::check_window {
   bool capture = false;
   int renders = 0;
   int track_clears = 0;
+  double view_changed = 0;
   std::string counters;
   std::vector<std::string> notices;
 
@@ -57,8 +60,11 @@ class fake_check_map_data : public vz::check_map_data_stand_in {
   const std::vector<vz::check_submap>& submaps() override { return list; }
   bool map_frozen() override { return frozen; }
   bool all_frozen() override { return frozen; }
+  int32_t selected_submap() override { return selected; }
+  void select_submap(int32_t number) override { selected = number; }
   std::vector<vz::check_submap> list;
   bool frozen = false;
+  int32_t selected = -1;
 };
 
 class fake_check_live : public vz::check_live_stand_in {

@@ -91,3 +91,27 @@ TEST_F(submap_checks_test, submaps_not_frozen_with_a_rovik_active) {
 }
 
 }  // namespace
+
+// A selected device brings the submaps along: the selected submap stays while it holds the
+// device, else the first submap holding it is selected; a device in no submap changes
+// nothing.
+TEST_F(submap_checks_test, the_selected_device_selects_a_submap_that_holds_it) {
+  struct select_case {
+    const char* name;
+    int address;
+    int32_t selected_before, selected_after;
+  };
+  const select_case cases[] = {
+      {"the selected submap holds it", 5, 3, 3},
+      {"another selection: the first holding it", 5, 7, 2},
+      {"nothing selected", 5, -1, 2},
+      {"in no submap", 9, 7, 7},
+  };
+  map.list = {submap(1, {3, 4}), submap(2, {5, 6}), submap(3, {5, 7}), submap(7, {8})};
+  for (const select_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    map.selected = c.selected_before;
+    select_submap_of_device(map, device(c.address, kBeacon));
+    EXPECT_EQ(map.selected, c.selected_after);
+  }
+}

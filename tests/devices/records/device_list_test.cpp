@@ -227,6 +227,25 @@ TEST_F(device_list, deactivation_hides_the_map_item_and_deactivate_all_shows_the
   EXPECT_FALSE(d0.active);
 }
 
+// A followed selection of another device asks the map data for the device's submap; the
+// same device again, or a selection not followed, does not.
+TEST_F(device_list, a_followed_selection_takes_the_submaps_along) {
+  struct submap_follower : map_data_stand_in {
+    void select_submap_of_device(const trobot_vodudoduz_parameters& d) override { asked.push_back(d.radio_address); }
+    std::vector<int32_t> asked;
+  } map;
+  testsupport::plugged<map_data_link> plug(device_links().map_data, map);
+  auto* a = awake(3, kBeacon);
+  auto* b = awake(4, kBeacon);
+  list.set_selected_device(a, false, true);
+  list.set_selected_device(a, false, true);
+  list.set_selected_device(b);
+  list.set_selected_device(a, false, true);
+  EXPECT_EQ(map.asked, (std::vector<int32_t>{3, 3}));
+  EXPECT_NE(std::find(list.selection_stages.begin(), list.selection_stages.end(), "ssd_reselect_submap"),
+            list.selection_stages.end());
+}
+
 // A selection that takes more than 300 ms is journalled with its stages of 20 ms or more.
 TEST_F(device_list, a_slow_selection_is_journalled_with_its_slow_stages) {
   struct slow_editors : tparameter_grid_sink {

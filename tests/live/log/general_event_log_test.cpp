@@ -101,3 +101,20 @@ TEST_F(general_event_log, general_events_post_their_messages) {
     EXPECT_EQ(map.messages[0].colour, c.colour);
   }
 }
+
+// Code 4 repaints the map and gives the main window the mobile beacons' rate from bytes 5
+// and 6 (tenths of a hertz); an eight-byte event is enough. Nothing without a device list.
+TEST_F(general_event_log, code_four_shows_the_mobile_beacon_rate) {
+  const uint8_t four[8] = {4, 1, 2, 3, 4, 0x2C, 0x01, 0};  // 300: 30 Hz
+  log_general_event(1.0, four, 8);
+  EXPECT_TRUE(readouts.rovik_rates.empty());
+
+  testsupport::qt_core_app();
+  trobots_list devices;
+  const int repaints = map.repaints;
+  log_general_event(1.0, four, 8);
+  ASSERT_EQ(readouts.rovik_rates.size(), 1u);
+  EXPECT_DOUBLE_EQ(readouts.rovik_rates[0], 30.0);
+  EXPECT_EQ(map.repaints, repaints + 1);
+  EXPECT_TRUE(map.messages.empty());
+}

@@ -235,6 +235,72 @@ TEST_F(held_positions, restored_fusion_points_need_a_live_track_of_the_last_two_
   EXPECT_EQ(map.restored.size(), 1u);  // 2.5 s after the last live point: dropped
 }
 
+// The fusion mode number of the record's mode word, of both forms.
+TEST(fusion_mode_number, both_forms_of_the_mode_word) {
+  struct mode_case {
+    uint16_t word;
+    int32_t mode;
+  };
+  for (const mode_case& c : {mode_case{0x0000, 1}, mode_case{0x2800, 6}, mode_case{0x7800, 16}, mode_case{0x07FF, 1},
+                             mode_case{0x8000, 1000}, mode_case{0x8000 | (3 << 4) | (5 << 9), 3 * 32 + 1000 + 5},
+                             mode_case{0xFFFF, 31 * 32 + 1000 + 31}}) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(fusion_mode_number(c.word), c.mode);
+  }
+}
+
+// A live fusion record gives its item the fusion mode and the spare byte (kind 135); the
+// attitude comes only with records relayed by radio (origin 1), an invalid one included;
+// restored records give neither. Heading: tenths + 90, the reverse heading when bit 4 of
+// the flags is set; moving from 0.2 m/s of a valid record.
+TEST_F(held_positions, relayed_fusion_records_give_the_item_its_mode_and_attitude) {
+  struct attitude_case {
+    const char* name;
+    uint32_t origin;
+    uint8_t restored, flags;
+    int16_t heading, vx, vy;
+    size_t modes, attitudes;
+    bool reverse;
+    double heading_deg;
+    bool moving;
+  };
+  const attitude_case cases[] = {
+      {"from the port's stream", 0, 0, 0, 100, 0, 0, 1, 0, false, 0, false},
+      {"relayed, standing", 1, 0, 0, 100, 0, 0, 1, 1, false, 100.0, false},
+      {"relayed, at 0.2 m/s", 1, 0, 0, -900, 120, 160, 1, 1, false, 0.0, true},
+      {"relayed, just slower", 1, 0, 0, -900, 120, 159, 1, 1, false, 0.0, false},
+      {"relayed, reversed", 1, 0, 0x10, 450, 0, 0, 1, 1, true, 135.0, false},
+      {"relayed, invalid and fast", 1, 0, 0x01, 0, 3000, 0, 0, 1, false, 90.0, false},
+      {"restored", 1, 1, 0, 100, 0, 0, 0, 0, false, 0, false},
+  };
+  for (const attitude_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    readouts = fake_readouts{};
+    fusion_entry e;
+    e.record = processed_imu{};
+    e.record.address = 4;
+    e.record.fusion_flags = c.flags;
+    e.record.heading_tenths_deg = uint16_t(c.heading);
+    e.record.velocity_mm_s[0] = c.vx;
+    e.record.velocity_mm_s[1] = c.vy;
+    e.record.accel_mm_s2[2] = int16_t(0x2800);  // mode 6
+    e.origin = c.origin;
+    e.restored = c.restored;
+    e.spare = 1;
+    p.append_fusion(e);
+    p.drain();
+    ASSERT_EQ(readouts.modes.size(), c.modes);
+    if (c.modes) EXPECT_EQ(readouts.modes[0], (std::array<int32_t, 3>{4, 6, 1}));
+    ASSERT_EQ(readouts.attitudes.size(), c.attitudes);
+    if (!c.attitudes) continue;
+    const fusion_attitude& a = readouts.attitudes[0].second;
+    EXPECT_EQ(readouts.attitudes[0].first, 4);
+    EXPECT_EQ(a.reverse, c.reverse);
+    EXPECT_DOUBLE_EQ(a.heading, c.heading_deg);
+    EXPECT_EQ(a.moving, c.moving);
+  }
+}
+
 TEST_F(held_positions, devices_heard_only_in_the_stream_become_known_with_the_main_units_identity) {
   trobot_vodudoduz_parameters& d0 = *devices.device0();
   d0.firmware_major = 5;

@@ -275,6 +275,56 @@ TEST_F(Positions, TimedMarksAndHeadingTurns) {
   EXPECT_EQ(it->heading_turn_end, 0);
 }
 
+// A fusion record's attitude: the heading or the reverse heading by the reverse flag; the
+// device counts as moving at walking speed, or when control came back from the 3D viewer
+// again (not while reversed, and only with ctl_heading_from_rovik on).
+TEST_F(Positions, ImuAttitudeSetsTheHeadingsAndTheMovingFlag) {
+  struct attitude_case {
+    const char* name;
+    bool reverse;
+    bool fast;
+    int32_t returns;  // control returns counted so far (the item saw 0)
+    bool from_rovik;  // ctl_heading_from_rovik
+    float heading, reverse_heading;
+    bool moved;
+  };
+  const attitude_case cases[] = {
+      {"standing", false, false, 0, true, 120, 0, false},
+      {"walking", false, true, 0, true, 120, 0, true},
+      {"reversed", true, false, 0, true, 0, 120, false},
+      {"control came back", false, false, 1, true, 120, 0, true},
+      {"control came back, reversed", true, false, 1, true, 0, 120, false},
+      {"control came back, setting off", false, false, 1, false, 120, 0, false},
+  };
+  for (const attitude_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vz::gparams().ctl_heading_from_rovik = c.from_rovik;
+    vz::tdrawitem_ultrasound_beacon_calc fresh(nullptr, 15, 0, 0);
+    fresh.take_imu_attitude(c.reverse, 120, c.fast, c.returns);
+    EXPECT_TRUE(fresh.imu_heading_available && fresh.imu_fresh);
+    EXPECT_EQ(fresh.imu_reverse, c.reverse);
+    EXPECT_EQ(fresh.heading, c.heading);
+    EXPECT_EQ(fresh.reverse_heading, c.reverse_heading);
+    EXPECT_EQ(fresh.has_heading(), !c.reverse);
+    EXPECT_EQ(fresh.moved, c.moved);
+    EXPECT_EQ(fresh.control_returns_seen, c.returns);
+  }
+  // The same count again marks nothing.
+  vz::gparams().ctl_heading_from_rovik = true;
+  vz::tdrawitem_ultrasound_beacon_calc seen(nullptr, 15, 0, 0);
+  seen.take_imu_attitude(false, 10, false, 2);
+  seen.moved = false;
+  seen.take_imu_attitude(false, 10, false, 2);
+  EXPECT_FALSE(seen.moved);
+
+  // A track that ended restarts the heading: none until the next one, and not moving.
+  seen.take_imu_attitude(false, 10, true, 2);
+  seen.heading_valid = true;
+  seen.restart_heading();
+  EXPECT_FALSE(seen.has_heading() || seen.heading_valid || seen.moved || seen.imu_heading_available);
+  EXPECT_EQ(seen.heading_state(), 0);
+}
+
 TEST_F(Positions, GlidesRunHalfWayAtHalfTime) {
   add_rovik(16);
   auto* it = item(16);
