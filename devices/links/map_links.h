@@ -82,6 +82,8 @@ class map_data_link {
   virtual bool beacon_in_any_submap(int32_t address, bool include_helper) = 0;
   // The beacon-pair distance table forgets every distance of the address.
   virtual void reset_address_distances(int32_t address) = 0;
+  // The map's mark of changes waiting to be applied (cleared when every device goes).
+  virtual void set_map_changed(bool changed) = 0;
 };
 
 class map_view_stand_in : public map_view_link, public stand_in {
@@ -123,6 +125,7 @@ class map_data_stand_in : public map_data_link, public stand_in {
   void supermap_command_completed(bool) override {}
   bool beacon_in_any_submap(int32_t, bool) override { return false; }
   void reset_address_distances(int32_t) override {}
+  void set_map_changed(bool) override {}
 };
 
 }  // namespace vz
