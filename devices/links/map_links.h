@@ -90,6 +90,8 @@ class map_data_link {
   virtual void reset_address_distances(int32_t address) = 0;
   // The operator selected the device: the submaps follow it (nothing without submaps).
   virtual void select_submap_of_device(const trobot_vodudoduz_parameters&) {}
+  // The map's mark of changes waiting to be applied (cleared when every device goes).
+  virtual void set_map_changed(bool changed) = 0;
 };
 
 class map_view_stand_in : public map_view_link, public stand_in {
@@ -131,6 +133,7 @@ class map_data_stand_in : public map_data_link, public stand_in {
   void supermap_command_completed(bool) override {}
   bool beacon_in_any_submap(int32_t, bool) override { return false; }
   void reset_address_distances(int32_t) override {}
+  void set_map_changed(bool) override {}
 };
 
 }  // namespace vz

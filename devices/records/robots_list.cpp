@@ -253,6 +253,8 @@ void trobots_list::deactivate_all() {
     }
     r->payload_counter = 3;
   }
+  // With no device left nothing waits to be applied.
+  device_links().map_data->set_map_changed(false);
 }
 
 void trobots_list::read_tx_blocks_once() {

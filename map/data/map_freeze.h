@@ -33,6 +33,17 @@ class map_freeze_links {
   // The actions log's "map freeze" / "submap freeze" lines.
   virtual void log_map_freeze(bool on) = 0;
   virtual void log_submap_freeze(int32_t submap, bool on) = 0;
+  // The robot the robot window shows stops for the frozen map.
+  virtual void freeze_robot() = 0;
+  // The position log goes on in a new file.
+  virtual void start_new_position_log() = 0;
+  // A submap unfrozen by the operator: the axes frame is pinned before the modem solves it
+  // again, and the answer to the submap write knows which submap it was.
+  virtual void submap_unfrozen(int32_t submap) = 0;
+  // The position log's submap-freeze record; incomplete: some member pair lacks a good distance.
+  virtual void log_freeze_submap(int32_t submap, bool incomplete) = 0;
+  // The selected device's submap-height and read-only rows follow the freeze.
+  virtual void refresh_selected_device_rows() = 0;
 };
 
 // The program's links (plugged by the wiring); without them there is no device list and
@@ -41,8 +52,13 @@ map_freeze_links& freeze_links();
 void set_freeze_links(map_freeze_links* links);
 
 // Stores the map-frozen flag; a change is logged and goes to the modem with the router
-// parameters.
+// parameters. Every freeze, even of a frozen map, stops the shown robot, is an entry of the
+// map's state history and starts a new position log file.
 void set_map_frozen(tsubmaps_list& list, map_freeze_links& links, bool on);
+
+// The submap's members take their pair distances (millimetres) from the distance table;
+// false when some pair has no distance or a bad one.
+bool reload_pair_distances(tsubmap& submap, double now_days);
 
 // The freeze button: the selected submap, else the map.
 void freeze_press(tsubmaps_list& list, map_freeze_links& links);

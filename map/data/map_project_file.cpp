@@ -417,6 +417,12 @@ std::string tsave_map::save_map(bool ask, const std::string& name, int32_t flags
 }
 
 std::string tsave_map::save_state_snapshot(bool record) {
+  const std::string path = write_state_snapshot();
+  if (!path.empty()) links_->record_map_state(path, record);
+  return path;
+}
+
+std::string tsave_map::write_state_snapshot() {
   if (writing_) return {};
   writing_ = true;
   struct release {
@@ -425,7 +431,6 @@ std::string tsave_map::save_state_snapshot(bool record) {
   } guard{writing_};
   const std::string path = map_build_folder() + "map_state_" + file_stamp_ms(now_local_days()) + ".ini";
   if (write_file(path, true).empty()) return {};
-  links_->record_map_state(path, record);
   return path;
 }
 

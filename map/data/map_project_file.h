@@ -189,6 +189,8 @@ class tsave_map {
   // A numbered state snapshot in the map-build folder, recorded in the state history.
   // Answers the written path, empty when nothing was written.
   std::string save_state_snapshot(bool record);
+  // The same snapshot written without a history entry (the history records it itself).
+  std::string write_state_snapshot();
   // The file's text as a save or a snapshot writes it.
   std::string map_text(bool snapshot);
 

@@ -113,6 +113,20 @@ enum class map_picture : int {
   submap_m2,
   submap_m1_grey,
   submap_m2_grey,
+  freeze_map,
+  freeze_map_frozen,
+  freeze_submap,
+  freeze_submap_frozen,
+  freeze_zones,
+  unfreeze_zones,
+  update,
+  update_grey,
+  build_auto,
+  build_auto_grey,
+  build_manual,
+  build_manual_grey,
+  apply,
+  apply_grey,
 };
 
 // Where the items find the map window's pictures; none while there is no such picture.

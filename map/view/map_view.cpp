@@ -12,6 +12,7 @@
 #include "map/engine/pixel_round.h"
 #include "map/engine/repaint_request.h"
 #include "map/view/map_controls.h"
+#include "map/view/map_freeze_buttons.h"
 #include "map/engine/view_moves.h"
 #include "map/engine/view_plane_ops.h"
 #include "map/editors/map_editors.h"
@@ -202,13 +203,22 @@ void trobot_map_view::create_map_items() {
   minimap = own(std::make_unique<tdrawitem_minimap>(this));
   search_beacons = own(std::make_unique<tdrawitem_search_beacons>(this));
   wake_map = own(std::make_unique<tdrawitem_wake_map>(this));
+  constexpr int kFullFreezeFeature = 15;
+  if (current_profile().feature(kFullFreezeFeature)) freeze_map = own(std::make_unique<tdrawitem_freeze_map>(this));
+  freeze_map_short = own(std::make_unique<tdrawitem_freeze_map_short>(this));
+  freeze_interface = own(std::make_unique<tdrawitem_freeze_interface>(this));
+  build_mode = own(std::make_unique<tdrawitem_submap_build_mode>(this));
+  submaps_apply = own(std::make_unique<tdrawitem_submaps_apply>(this));
+  manual_update = own(std::make_unique<tdrawitem_submap_manual_update_request>(this));
   // Editions without the map's editing switch show no view or submap buttons.
   constexpr int kMapEditingFeature = 3;
   if (!current_profile().feature(kMapEditingFeature))
     for (tdrawitem_sprite* b : {static_cast<tdrawitem_sprite*>(center_map), static_cast<tdrawitem_sprite*>(plus_scale),
                                 static_cast<tdrawitem_sprite*>(minus_scale), static_cast<tdrawitem_sprite*>(mirror_beac),
                                 static_cast<tdrawitem_sprite*>(mirror_sz), static_cast<tdrawitem_sprite*>(updown),
-                                static_cast<tdrawitem_sprite*>(submap_m1m2)})
+                                static_cast<tdrawitem_sprite*>(submap_m1m2), static_cast<tdrawitem_sprite*>(manual_update),
+                                static_cast<tdrawitem_sprite*>(build_mode), static_cast<tdrawitem_sprite*>(submaps_apply),
+                                static_cast<tdrawitem_sprite*>(freeze_interface)})
       b->set_enabled(false);
   items_created = true;
 }

@@ -34,6 +34,12 @@ class tdrawitem_submap_m1m2;
 class tdrawitem_view3d_selector;
 class tdrawitem_search_beacons;
 class tdrawitem_wake_map;
+class tdrawitem_freeze_map;
+class tdrawitem_freeze_map_short;
+class tdrawitem_freeze_interface;
+class tdrawitem_submap_manual_update_request;
+class tdrawitem_submap_build_mode;
+class tdrawitem_submaps_apply;
 class tdrawitem_view_logo;
 class tdrawitem_minimap;
 class map_editors;
@@ -225,6 +231,13 @@ class trobot_map_view : public view_change_listener, public track_dot_host {
   tdrawitem_minimap* minimap = nullptr;
   tdrawitem_search_beacons* search_beacons = nullptr;
   tdrawitem_wake_map* wake_map = nullptr;
+  // The freeze block; the full-size freeze button only in editions that list it.
+  tdrawitem_freeze_map* freeze_map = nullptr;
+  tdrawitem_freeze_map_short* freeze_map_short = nullptr;
+  tdrawitem_freeze_interface* freeze_interface = nullptr;
+  tdrawitem_submap_build_mode* build_mode = nullptr;
+  tdrawitem_submaps_apply* submaps_apply = nullptr;
+  tdrawitem_submap_manual_update_request* manual_update = nullptr;
   // The robot at the origin that owns the items placed on a moving body; not in the list.
   std::unique_ptr<tdrawitem_robot_main> main_robot;
   // The zone and waypoint editors, the set-up items and the track curves (in the list).

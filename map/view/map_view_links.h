@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "map/view/map_freeze_actions.h"
 #include "base/state/stand_ins.h"
 #include "base/util/colors.h"
 #include "map/engine/vector_3d.h"
@@ -632,6 +633,7 @@ struct map_view_links {
   map_control_actions* controls = &shared_stand_in<map_control_actions_stand_in>();
   map_position_feed* feed = &shared_stand_in<map_position_feed_stand_in>();
   map_track_facts* track_facts = &shared_stand_in<map_track_facts_stand_in>();
+  map_freeze_actions* freeze = &shared_stand_in<map_freeze_actions_stand_in>();
 };
 
 }  // namespace vz

@@ -430,6 +430,7 @@ void Tvodudoduz_graph_form::timer_100ms_tick() {
 
 void Tvodudoduz_graph_form::timer_500ms_tick() {
   preview_background_colour();
+  links_.edits->settle_path_snapshot(false);
   odd_tick_ = !odd_tick_;
   player_cells_->refresh();
   if (links_.modem && search_.running()) {
@@ -669,7 +670,10 @@ void Tvodudoduz_graph_form::run_shortcut(shortcut s) {
     case shortcut::dots_timeout_enter: dots_timeout_enter(); break;
     case shortcut::screenshot: save_map_screenshot(); break;
     // The history's undo runs on the next 100 ms tick, outside the key poll.
-    case shortcut::undo: undo_requested_ = true; break;
+    case shortcut::undo:
+      links_.edits->settle_path_snapshot(true);
+      undo_requested_ = true;
+      break;
     case shortcut::redo: links_.edits->history_redo(); break;
     case shortcut::rotate_submap_back: links_.edits->rotate_current_submap(-1); break;
     case shortcut::rotate_submap_on: links_.edits->rotate_current_submap(1); break;

@@ -72,6 +72,7 @@ enum class command_message : int {
   rate_check,
   clock_check,
   long_path,
+  state_history,
   count
 };
 
@@ -242,6 +243,8 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   map_device_actions& device_actions() { return *device_actions_; }
   // What the map's wake and search buttons start and read.
   map_control_actions& control_actions() { return *control_actions_; }
+  // What the map's freeze, update, build-mode and apply buttons start and read.
+  map_freeze_actions& freeze_actions();
   // The wake state of this frame; ends the running transition once its goal is seen.
   int wake_frame(std::string& silent_name, int& silent_count);
 
@@ -420,6 +423,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   int32_t popup_device_ = -1;
   std::unique_ptr<map_device_actions> device_actions_;
   std::unique_ptr<map_control_actions> control_actions_;
+  std::unique_ptr<map_freeze_actions> freeze_actions_;
   int32_t controlled_robot_ = -1;
   std::unique_ptr<manual_motion> motion_;
   manual_motion::inputs motion_inputs_;

@@ -70,6 +70,9 @@ class map_window_map_edits {
   virtual void history_revert() = 0;
   virtual void history_undo() = 0;
   virtual void history_redo() = 0;
+  // A waypoint snapshot held back after a drag is recorded once its time has passed, or at
+  // once (before an undo).
+  virtual void settle_path_snapshot(bool at_once) = 0;
 };
 
 class map_window_map_edits_stand_in : public map_window_map_edits, public stand_in {
@@ -80,6 +83,7 @@ class map_window_map_edits_stand_in : public map_window_map_edits, public stand_
   void history_revert() override {}
   void history_undo() override {}
   void history_redo() override {}
+  void settle_path_snapshot(bool) override {}
 };
 
 // What the window's once-a-second checks read: device 0's location update rates and the

@@ -25,6 +25,7 @@
 #include "base/settings/global_params.h"
 #include "map/data/map_freeze.h"
 #include "map/data/map_project_file.h"
+#include "map/data/map_state_history.h"
 #include "map/data/submap_block.h"
 #include "map/data/submap_model.h"
 #include "map/editors/map_editors.h"
@@ -33,6 +34,7 @@
 #include "map/view/map_view_links.h"
 #include "map/window/map_window_links.h"
 #include "program/wiring/map_data_views.h"
+#include "program/wiring/map_freeze_for_program.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -61,7 +63,7 @@ class devices_for_submaps : public submaps_links {
     if (trobots_list* list = robots_list()) list->refresh_geometry_lock();
   }
   void members_changed() override { main_range_matrix().show_all(); }
-  void save_state_snapshot() override { map_saver().save_state_snapshot(true); }
+  void save_state_snapshot() override { map_state_history().save_state_snapshot(true); }
   void scroll_tabs(int32_t) override {}
   bool devices_exist() override { return robots_list() != nullptr; }
   device_facts device(uint8_t address) override {
@@ -313,7 +315,7 @@ class map_data_for_devices : public map_data_link {
   void refresh_submaps_copy() override {}
   void clear_submaps_list() override { main_submaps().clear(true); }
   bool map_loader_busy() override { return rest_.map_loader_busy(); }
-  void set_map_state_flag(bool on) override { rest_.set_map_state_flag(on); }
+  void set_map_state_flag(bool on) override { map_state_history().map_state_flag = on; }
   void map_load_progress_text(trobot_vodudoduz_parameters& d, const std::string& s) override {
     rest_.map_load_progress_text(d, s);
   }
@@ -325,6 +327,7 @@ class map_data_for_devices : public map_data_link {
     return address >= 0 && address <= 255 && main_submaps().beacon_in_any_submap(uint8_t(address), include_helper);
   }
   void reset_address_distances(int32_t address) override { rest_.reset_address_distances(address); }
+  void set_map_changed(bool changed) override { vz::set_map_changed(changed); }
 
  private:
   map_data_stand_in rest_;
@@ -515,46 +518,6 @@ class submaps_for_checks : public check_map_data {
   std::vector<check_submap> view_;
 };
 
-// The freeze and build buttons act through device 0 and tell the map window.
-class freeze_for_program : public map_freeze_links {
- public:
-  bool device_list() override { return robots_list() != nullptr; }
-  bool modem() override {
-    const trobot_vodudoduz_parameters* d0 = device0();
-    return d0 && device_type_is_modem(d0->type_code);
-  }
-  bool modem_hw27() override {
-    const trobot_vodudoduz_parameters* d0 = device0();
-    return d0 && device_type_is_modem_hw27(d0->type_code);
-  }
-  // The limiting zones' writes belong to the zones window, not built yet.
-  bool zones_write_busy() override { return false; }
-  void write_submap_params(int32_t mode) override {
-    if (trobot_vodudoduz_parameters* d0 = device0()) vz::write_submap_params(*d0, mode, true, 1);
-  }
-  void write_router_params() override {
-    if (trobot_vodudoduz_parameters* d0 = device0()) vz::write_router_params(*d0, false, false);
-  }
-  bool send_submap_command(uint8_t command, uint8_t submap) override {
-    trobot_vodudoduz_parameters* d0 = device0();
-    return d0 && vz::send_submap_command(*d0, command, submap);
-  }
-  void notice(const std::string& text, double seconds, uint32_t colour) override {
-    device_links().map_view->info_message(text, int(seconds), colour);
-  }
-  void left_message(const std::string& text) override {
-    device_links().map_view->left_panel_message(text, 3, 0x1158B8);
-  }
-  void log_map_freeze(bool on) override { log_action_map_freeze(on); }
-  void log_submap_freeze(int32_t submap, bool on) override { log_action_submap_freeze(submap, on); }
-
- private:
-  static trobot_vodudoduz_parameters* device0() {
-    trobots_list* list = robots_list();
-    return list ? list->device0() : nullptr;
-  }
-};
-
 }  // namespace
 
 check_map_data& checks_map_data() {
@@ -590,8 +553,10 @@ void plug_map_data_window_links(map_window_links& links) {
 }
 
 void wire_map_data() {
-  static freeze_for_program freeze;
+  static map_freeze_for_program freeze;
   set_freeze_links(&freeze);
+  note_stand_in("map freeze -> robot window, axes guard: the shown robot's stop, the unfrozen submap's axes");
+  note_stand_in("map state history -> map project file: snapshots");
   static devices_for_ranges range_devices;
   main_range_matrix().set_devices(&range_devices);
   static modem_frozen_ranges frozen_writer;

@@ -5,6 +5,7 @@
 // the file last saved or loaded and saves the map into a new log's header.
 
 #include <QFileDialog>
+#include <filesystem>
 #include <QString>
 
 #include "base/device_helpers/device_type_helpers.h"
@@ -21,6 +22,7 @@
 #include "live/log/loggers.h"
 #include "map/data/limiting_zone_model.h"
 #include "map/data/map_project_file.h"
+#include "map/data/map_state_history.h"
 #include "map/data/submap_model.h"
 #include "map/editors/map_editors.h"
 #include "map/engine/repaint_request.h"
@@ -55,8 +57,11 @@ class saver_links_for_program final : public map_saver_links {
   void log_floorplan_link(const map_floorplan_link& l) override {
     log_floorplan_file_link(l.floor, l.file, l.shift_x, l.shift_y, l.scale);
   }
-  void record_map_state(const std::string&, bool) override {}
-  void record_map_load(const std::string&) override {}
+  // The history keeps a snapshot by its name inside the map-build folder.
+  void record_map_state(const std::string& file, bool record) override {
+    map_state_history().record_map_state(std::filesystem::path(file).filename().string(), record);
+  }
+  void record_map_load(const std::string& file) override { map_state_history().record_map_load(file); }
   void upload_submaps(bool from_history) override {
     trobots_list* list = robots_list();
     trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
@@ -64,8 +69,24 @@ class saver_links_for_program final : public map_saver_links {
     write_submap_params(*d0, from_history ? 1 : 3, false, 0);
     write_devices_submaps_mask(*d0);
   }
-  void map_state_applied(bool) override { request_map_repaint(); }
+  // A recorded state is back: nothing waits to be applied any more.
+  void map_state_applied(bool) override {
+    set_map_changed(false);
+    request_map_repaint();
+  }
   void report_refusal(const std::string& text) override { message_dlg(text, dlg_warning, btn_ok); }
+};
+
+// The history's snapshots are the map file's; it records them itself.
+class state_files_for_history final : public map_state_files {
+ public:
+  std::string save_state_snapshot() override {
+    const std::string path = map_saver().write_state_snapshot();
+    return path.empty() ? std::string() : std::filesystem::path(path).filename().string();
+  }
+  bool switch_to_map_state(const std::string& path, bool upload) override {
+    return map_saver().switch_to_map_state(path, upload);
+  }
 };
 
 // The zone editor edits the zones list; zone points are map coordinates.
@@ -152,7 +173,8 @@ void wire_map_project() {
   editor_links().limiting_zones = &zones_model_for_editor();
   note_stand_in(shared_stand_in<map_file_floors_stand_in>());
   note_stand_in(shared_stand_in<zones_window_link_stand_in>());
-  note_stand_in("map saver -> state history: snapshots and loads recorded");
+  static state_files_for_history state_files;
+  map_state_history().set_files(&state_files);
 }
 
 }  // namespace vz

@@ -16,6 +16,7 @@
 #include "base/settings/global_params.h"
 #include "app/widgets/device_bar_widget.h"
 #include "base/state/stand_ins.h"
+#include "base/util/data_folders.h"
 #include "base/util/mono_clock.h"
 #include "base/util/open_hook.h"
 #include "devices/checks/check_links.h"
@@ -27,9 +28,11 @@
 #include "live/live_links.h"
 #include "live/playback/log_player.h"
 #include "live/player/player_window.h"
+#include "map/data/map_state_history.h"
 #include "map/data/submap_model.h"
 #include "map/editors/map_editors.h"
 #include "live/stream/stream_processor.h"
+#include "map/engine/repaint_request.h"
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
 #include "map/view/polled_positions.h"
@@ -98,8 +101,8 @@ class shell_for_map_window : public map_window_shell {
   bool another_instance_running() override { return vz::another_instance_running(); }
 };
 
-// The map window's keys and wheel turn the current submap and send it to the modem. The
-// map's state history is not kept yet: nothing is changed, undone or redone.
+// The map window's keys and wheel turn the current submap and send it to the modem, and
+// step through the map's state history.
 class map_edits_for_window : public map_window_map_edits {
  public:
   void rotate_current_submap(int32_t centideg) override {
@@ -115,10 +118,34 @@ class map_edits_for_window : public map_window_map_edits {
     if (trobot_vodudoduz_parameters* d0 = list_of_devices ? list_of_devices->device0() : nullptr)
       write_submap_params(*d0, 0, false, 0);
   }
-  bool map_changed() override { return false; }
-  void history_revert() override {}
-  void history_undo() override {}
-  void history_redo() override {}
+  bool map_changed() override { return vz::map_changed(); }
+  void history_revert() override {
+    map_state_history().revert();
+    set_map_changed(false);
+    request_map_repaint();
+  }
+  void history_undo() override { map_state_history().undo(); }
+  void history_redo() override { map_state_history().redo(); }
+  void settle_path_snapshot(bool at_once) override { map_state_history().settle_path_snapshot(mono_now(), at_once); }
+};
+
+// What the state history brings back onto the map: the waypoint path of the map view (the
+// robot window, which would show its program again, does not exist yet) and its message.
+class history_view_for_map : public map_state_view {
+ public:
+  Tvodudoduz_graph_form* form = nullptr;
+  trobot_map_view* view = nullptr;
+  std::vector<tmove_program_item> waypoint_path() override {
+    return view && view->editors && view->editors->waypoints ? view->editors->waypoints->points
+                                                              : std::vector<tmove_program_item>{};
+  }
+  void set_waypoint_path(const std::vector<tmove_program_item>& points) override {
+    if (view && view->editors && view->editors->waypoints) view->editors->waypoints->points = points;
+  }
+  void post_message(const std::string& text, double seconds) override {
+    if (form) form->post_command_message(true, command_message::state_history, text, seconds, 0xFF0000);
+  }
+  void repaint() override { request_map_repaint(); }
 };
 
 // Device 0's update rates for the window's rate check; the stream keeps no comparison of
@@ -291,6 +318,9 @@ class route_links_for_map_window : public waypoint_route_links_stand_in {
     if (form && view && view->editors && view->editors->waypoints)
       form->set_point_popup(waypoint_popup(*view->editors->waypoints, index));
   }
+  void record_path_snapshot() override { map_state_history().record_path_snapshot(); }
+  // After a drag the snapshot waits a second, so one drag is one entry.
+  void delay_next_snapshot() override { map_state_history().path_snapshot_due = mono_now() + 1; }
 };
 
 // The start-up's map steps: the window is made and docked at the second one; the floors,
@@ -345,6 +375,10 @@ class map_startup : public startup_map_stand_in {
     window_links.map_files = &map_file_commands_for_window();
     window_links.robot_info = map_robot_short_info();
     p.form = new Tvodudoduz_graph_form(*p.view, window_links);
+    history_view_.form = p.form;
+    history_view_.view = p.view;
+    map_state_history().set_view(&history_view_);
+    map_state_history().start(map_build_folder());
     p.view->links().window = p.form;
     zone_links_.form = p.form;
     zone_links_.view = p.view;
@@ -362,6 +396,7 @@ class map_startup : public startup_map_stand_in {
     note_if_stand_in(e.curves);
     p.view->links().actions = &p.form->device_actions();
     p.view->links().controls = &p.form->control_actions();
+    p.view->links().freeze = &p.form->freeze_actions();
     main->dock_site()->dock(p.form);
     p.form->finish_creation();
     bind_map_side_windows(*p.view, *p.form);
@@ -380,6 +415,7 @@ class map_startup : public startup_map_stand_in {
   route_links_for_map_window route_links_;
   toolbar_switches_for_map toolbar_{&robots_list, &current_map_view};
   map_edits_for_window edits_;
+  history_view_for_map history_view_;
   status_for_map_window status_;
 };
 

@@ -212,6 +212,11 @@ class hidden_items : public map_view_stand_in {
 TEST_F(device_list, deactivation_hides_the_map_item_and_deactivate_all_shows_the_demonstration_modem) {
   hidden_items map;
   testsupport::plugged<map_view_link> plug(device_links().map_view, map);
+  struct changes : map_data_stand_in {
+    std::vector<bool> set;
+    void set_map_changed(bool on) override { set.push_back(on); }
+  } map_data;
+  testsupport::plugged<map_data_link> plug_data(device_links().map_data, map_data);
   awake(9, kBeacon)->set_active(false);
   EXPECT_EQ(map.hidden, std::vector<int32_t>{9});
 
@@ -225,6 +230,7 @@ TEST_F(device_list, deactivation_hides_the_map_item_and_deactivate_all_shows_the
   EXPECT_TRUE(d0.demo_mark);
   EXPECT_EQ(d0.type_code, kModem);
   EXPECT_FALSE(d0.active);
+  EXPECT_EQ(map_data.set, std::vector<bool>{false});  // nothing waits to be applied any more
 }
 
 // A followed selection of another device asks the map data for the device's submap; the

@@ -4,6 +4,8 @@
 // refuse.
 #include "map/data/map_freeze.h"
 
+#include "map/data/map_state_history.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -32,6 +34,13 @@ struct recording_links : map_freeze_links {
   void log_submap_freeze(int32_t s, bool on) override {
     said.push_back("log submap " + std::to_string(s) + (on ? " frozen" : " unfrozen"));
   }
+  void freeze_robot() override { said.push_back("freeze robot"); }
+  void start_new_position_log() override { said.push_back("new log"); }
+  void submap_unfrozen(int32_t s) override { said.push_back("unfrozen " + std::to_string(s)); }
+  void log_freeze_submap(int32_t s, bool incomplete) override {
+    said.push_back("csv freeze " + std::to_string(s) + (incomplete ? " incomplete" : " complete"));
+  }
+  void refresh_selected_device_rows() override { said.push_back("rows"); }
 };
 
 class map_freeze_test : public ::testing::Test {
@@ -57,12 +66,16 @@ TEST_F(map_freeze_test, the_map_freezes_only_over_frozen_submaps) {
   };
   const row rows[] = {
       {"a single submap freezes with the map", {false}, false, false, true,
-       {"submap params 1", "log map frozen", "router params", "log submap 0 frozen"}},
-      {"all frozen: the map freezes", {true, true}, false, false, true, {"log map frozen", "router params"}},
-      {"all frozen: the map unfreezes", {true, true}, true, false, false, {"log map unfrozen", "router params"}},
+       {"submap params 1", "log map frozen", "freeze robot", "router params", "new log", "csv freeze 0 complete",
+        "rows"}},
+      {"all frozen: the map freezes", {true, true}, false, false, true,
+       {"log map frozen", "freeze robot", "router params", "new log", "rows"}},
+      {"all frozen: the map unfreezes", {true, true}, true, false, false, {"log map unfrozen", "router params", "rows"}},
       {"zones being written drop the press", {true, true}, false, true, false, {}},
-      {"two unfrozen", {false, false, true}, false, false, false, {"notice Some submaps not frozen. Cannot freeze the map."}},
-      {"one unfrozen of several", {true, false}, false, false, false, {"notice Submap 1 not frozen. Cannot freeze the map"}},
+      {"two unfrozen", {false, false, true}, false, false, false,
+       {"notice Some submaps not frozen. Cannot freeze the map.", "rows"}},
+      {"one unfrozen of several", {true, false}, false, false, false,
+       {"notice Submap 1 not frozen. Cannot freeze the map", "rows"}},
   };
   for (const row& r : rows) {
     list.clear(false);
@@ -84,7 +97,7 @@ TEST_F(map_freeze_test, a_selected_submap_freezes_alone_and_unfreezing_it_unfree
   freeze_press(list, links);
   EXPECT_TRUE(a->frozen());
   EXPECT_TRUE(a->manual_build);
-  EXPECT_EQ(links.said, (lines{"submap params 0", "log submap 3 frozen"}));
+  EXPECT_EQ(links.said, (lines{"submap params 0", "log submap 3 frozen", "csv freeze 3 complete", "rows"}));
   EXPECT_EQ(freeze_hint(list), "Click to unfreeze the submap 03");
 
   // The short button freezes the map now that every submap is frozen.
@@ -97,11 +110,38 @@ TEST_F(map_freeze_test, a_selected_submap_freezes_alone_and_unfreezing_it_unfree
   EXPECT_FALSE(a->frozen());
   EXPECT_FALSE(a->manual_build);  // back to automatic
   EXPECT_FALSE(list.map_frozen());
-  EXPECT_EQ(links.said, (lines{"submap params 0", "log submap 3 unfrozen", "log map unfrozen", "router params"}));
+  EXPECT_EQ(links.said, (lines{"unfrozen 3", "submap params 0", "log submap 3 unfrozen", "log map unfrozen",
+                                "router params", "rows"}));
 
   list.select_submap(nullptr);
   EXPECT_FALSE(short_freeze_press(list, links));
   EXPECT_EQ(freeze_hint(list), "Click to freeze the map");
+}
+
+TEST_F(map_freeze_test, every_freeze_is_a_history_entry_and_a_new_log_but_only_a_change_reaches_the_modem) {
+  const size_t before = map_state_history().entries().size();
+  set_map_frozen(list, links, true);
+  set_map_frozen(list, links, true);
+  set_map_frozen(list, links, false);
+  EXPECT_EQ(links.said, (lines{"log map frozen", "freeze robot", "router params", "new log", "freeze robot", "new log",
+                               "log map unfrozen", "router params"}));
+  ASSERT_EQ(map_state_history().entries().size(), before + 2);
+  EXPECT_EQ(map_state_history().entries().back().kind, kStateFrozen);
+}
+
+TEST_F(map_freeze_test, members_without_table_distances_freeze_as_incomplete_and_unfreeze_to_missing_distances) {
+  tsubmap* s = add(2, false);
+  s->add_beacon(21);
+  s->add_beacon(22);
+  list.select_submap(s);
+  freeze_press(list, links);
+  EXPECT_EQ(links.said, (lines{"submap params 0", "log submap 2 frozen", "csv freeze 2 incomplete", "rows"}));
+  freeze_press(list, links);
+  for (const tsubmap_member& m : s->members()) {
+    ASSERT_EQ(m.measured_distances.size(), 1u);
+    EXPECT_EQ(m.measured_distances[0].other, m.address == 21 ? 22 : 21);
+    EXPECT_EQ(m.measured_distances[0].distance_mm, -1000);
+  }
 }
 
 TEST_F(map_freeze_test, update_and_build_mode_explain_their_refusals) {

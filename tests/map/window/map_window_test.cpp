@@ -66,6 +66,8 @@ struct fake_edits : map_window_map_edits {
   void history_revert() override { ++reverts, changed = false; }
   void history_undo() override { ++undos; }
   void history_redo() override { ++redos; }
+  std::vector<bool> settles;  // at once, in call order
+  void settle_path_snapshot(bool at_once) override { settles.push_back(at_once); }
 };
 
 // One submap, selected or not; the map frozen or not.
@@ -422,13 +424,19 @@ TEST_F(MapWindowTest, EscapeRevertsAChangedMapAndCtrlZUndoesOnTheNextTick) {
   EXPECT_EQ(edits.reverts, 1);  // reverted once: the map is no longer changed
   keys.down = {Qt::Key_Z};
   keys.ctrl_down = true;
+  edits.settles.clear();
   form->poll_keyboard_shortcuts();
   EXPECT_EQ(edits.undos, 0);
+  EXPECT_EQ(edits.settles, std::vector<bool>{true});  // a held-back waypoint snapshot first
   form->timer_100ms_tick();
   EXPECT_EQ(edits.undos, 1);
   form->poll_keyboard_shortcuts();  // still held: no second undo
   form->timer_100ms_tick();
   EXPECT_EQ(edits.undos, 1);
+  // The half-second tick records a held-back snapshot once its time has come.
+  edits.settles.clear();
+  form->timer_500ms_tick();
+  EXPECT_EQ(edits.settles, std::vector<bool>{false});
 }
 
 TEST_F(MapWindowTest, RateAndClockChecksPostTheirLinesOnceASecondAndClearThem) {

@@ -1,0 +1,29 @@
+// The map's freeze and build buttons act through device 0 of the device list, tell the map
+// window and write the actions and position logs.
+#pragma once
+
+#include "map/data/map_freeze.h"
+
+namespace vz {
+
+class map_freeze_for_program : public map_freeze_links {
+ public:
+  bool device_list() override;
+  bool modem() override;
+  bool modem_hw27() override;
+  bool zones_write_busy() override;
+  void write_submap_params(int32_t mode) override;
+  void write_router_params() override;
+  bool send_submap_command(uint8_t command, uint8_t submap) override;
+  void notice(const std::string& text, double seconds, uint32_t colour) override;
+  void left_message(const std::string& text) override;
+  void log_map_freeze(bool on) override;
+  void log_submap_freeze(int32_t submap, bool on) override;
+  void freeze_robot() override;
+  void start_new_position_log() override;
+  void submap_unfrozen(int32_t submap) override;
+  void log_freeze_submap(int32_t submap, bool incomplete) override;
+  void refresh_selected_device_rows() override;
+};
+
+}  // namespace vz
