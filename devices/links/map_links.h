@@ -82,6 +82,10 @@ class map_data_link {
   virtual bool beacon_in_any_submap(int32_t address, bool include_helper) = 0;
   // The beacon-pair distance table forgets every distance of the address.
   virtual void reset_address_distances(int32_t address) = 0;
+  // A device reported its range adjustment table (partner address and flags, 32 entries).
+  virtual void device_range_pairs(int32_t, const uint8_t (&)[64]) {}
+  // A map erase was sent: no pair of the distance table keeps a setting.
+  virtual void reset_pair_settings() {}
 };
 
 class map_view_stand_in : public map_view_link, public stand_in {
