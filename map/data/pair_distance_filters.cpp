@@ -1,13 +1,18 @@
 #include "map/data/pair_distance_filters.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vz {
 
 float pair_distance_filters::add(float distance_mm, uint8_t tx, uint8_t rx, int32_t window) {
   const size_t n = size_t(std::clamp<int32_t>(window, 1, kMaxWindow));
   auto it = std::find_if(filters_.begin(), filters_.end(), [&](const filter& f) { return f.tx == tx && f.rx == rx; });
-  if (it == filters_.end()) it = filters_.insert(filters_.end(), filter{.tx = tx, .rx = rx});
+  if (it == filters_.end()) {
+    filter f;
+    f.tx = tx, f.rx = rx;
+    it = filters_.insert(filters_.end(), std::move(f));
+  }
   recent_ = int(it - filters_.begin());
   filter& f = *it;
   if (f.samples.size() != n) {

@@ -118,8 +118,8 @@ void range_matrix::pair_settings_put(int row_a, int row_b, bool use, bool frozen
 }
 
 void range_matrix::commit_pair(int row, int column, bool both) {
-  const range_pair_state p = pair_state(row, column);
   if (!in_cells(row, column)) return;
+  const range_pair_state p = pair_state(row, column);
   pair_settings_put(row, column, p.use, p.frozen);
   if (both) pair_settings_put(column, row, p.use, p.frozen);
   send_pair_list(row);

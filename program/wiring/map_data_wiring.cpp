@@ -631,7 +631,7 @@ void wire_map_data() {
   static device_pair_lists pair_lists;
   main_range_matrix().set_pair_lists(&pair_lists);
   main_range_matrix().subscribe(&pair_lists);
-  main_range_matrix().set_ranges_file(distances_folder() + "/ranges.txt");
+  main_range_matrix().set_ranges_file(distances_folder() + "ranges.txt");
   main_range_matrix().read_ranges_file();
   static modem_frozen_ranges frozen_writer;
   main_frozen_ranges().set_writer(&frozen_writer);

@@ -24,8 +24,10 @@ class sensors_for_map : public sensor_panel_link {
   static void store(trobot_vodudoduz_parameters& d, const sensor_press_result& r, double now_mono);
 };
 
-class overlays_for_map : public status_overlay_source {
+class overlays_for_map : public status_overlay_source, public stand_in {
  public:
+  overlays_for_map()
+      : stand_in("map overlays -> robot payload lidar readings, admin readout check boxes, map-build track record") {}
   clock_facts clock() override;
   bool robot_alarm_of_selected(robot_alarm_facts& out) override;
   bool device_alarm_of_selected(device_alarm_facts& out) override;

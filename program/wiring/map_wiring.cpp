@@ -345,6 +345,7 @@ class map_startup : public startup_map_stand_in {
     static overlays_for_map overlays;
     window_links.sensors = &sensors;
     window_links.overlays = &overlays;
+    note_stand_in(overlays);
     window_links.toolbar = &toolbar_;
     window_links.edits = &edits_;
     window_links.status = &status_;
