@@ -128,6 +128,7 @@ bool erase_map(trobot_vodudoduz_parameters& d, bool confirm, uint8_t mode, const
   payload[0] = mode;
   if (data) std::memcpy(payload + 1, data, std::min(length, sizeof payload - 1));
   if (!send_misc_command(d, 6, payload, sizeof payload, 0)) return false;
+  device_links().map_data->reset_pair_settings();
   log_action_erase_map();
   return true;
 }

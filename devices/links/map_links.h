@@ -92,6 +92,10 @@ class map_data_link {
   virtual void select_submap_of_device(const trobot_vodudoduz_parameters&) {}
   // The map's mark of changes waiting to be applied (cleared when every device goes).
   virtual void set_map_changed(bool changed) = 0;
+  // A device reported its range adjustment table (partner address and flags, 32 entries).
+  virtual void device_range_pairs(int32_t, const uint8_t (&)[64]) {}
+  // A map erase was sent: no pair of the distance table keeps a setting.
+  virtual void reset_pair_settings() {}
 };
 
 class map_view_stand_in : public map_view_link, public stand_in {

@@ -2,6 +2,7 @@
 
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/debug_block.h"
+#include "devices/links/device_links.h"
 
 #include "devices/records/robots_list.h"
 
@@ -156,6 +157,12 @@ const request_traits& trobot_async_ranges_adj_read::traits() const {
 
 uint8_t trobot_async_ranges_adj_read::call(uint8_t address) {
   return ok_of(mb_read_ranges_measure_adj, address, record.bytes);
+}
+
+void trobot_async_ranges_adj_read::answered() {
+  if (!ok || !device) return;
+  if (const auto answer = device->kept_answer<ranges_adjust_block>())
+    device_links().map_data->device_range_pairs(device->radio_address, answer->bytes);
 }
 
 const request_traits& trobot_async_ranges_adj_write::traits() const {

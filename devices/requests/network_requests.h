@@ -172,6 +172,7 @@ class trobot_async_ranges_adj_read : public record_request<ranges_adjust_block> 
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;  // the distance table takes the device's pair flags
 };
 
 class trobot_async_ranges_adj_write : public record_request<ranges_adjust_block> {

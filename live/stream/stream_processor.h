@@ -162,6 +162,9 @@ class tstream_process_class {
 
   // For tests and the status texts.
   int32_t error_count() const { return error_count_.load(); }
+  // Position records of this port have been handed over (the distance table then shows
+  // mobile-beacon columns).
+  bool positions_reported() const { return last_position_code() != 0; }
   int32_t sniffer_write_index();
   // Single records (beacons, telemetry, quality ...) that a newer one of their kind
   // replaced before a drain took them: a slot keeps only the newest.

@@ -24,6 +24,8 @@ void frozen_ranges::set_frozen_both(bool on) {
 void frozen_ranges::freeze_with(double distance_mm) {
   if (!valid()) return;
   set_frozen_both(true);
+  // The settings and the ranges file keep the flags; both devices get their pair lists.
+  matrix_.commit_pair(row_, column_, true);
   const range_matrix_row r = matrix_.row(row_), c = matrix_.row(column_);
   if (writer_) writer_->write(r.address, r.sub_key, c.address, c.sub_key, int32_t(std::lround(distance_mm)));
   matrix_.set_distance(row_, column_, distance_mm / 1000);
@@ -51,7 +53,9 @@ void frozen_ranges::freeze_average(bool queue) {
 }
 
 void frozen_ranges::unfreeze_pair() {
-  if (valid()) set_frozen_both(false);
+  if (!valid()) return;
+  set_frozen_both(false);
+  matrix_.commit_pair(row_, column_, true);
 }
 
 void frozen_ranges::freeze_all(frozen_range_filter* filter) {
@@ -75,7 +79,10 @@ void frozen_ranges::unfreeze_all(frozen_range_filter* filter) {
 }
 
 void frozen_ranges::toggle_use() {
-  if (range_pair_state* p = valid() ? matrix_.pair_at(row_, column_) : nullptr) p->use = !p->use;
+  range_pair_state* p = valid() ? matrix_.pair_at(row_, column_) : nullptr;
+  if (!p) return;
+  p->use = !p->use;
+  matrix_.commit_pair(row_, column_, false);
 }
 
 void frozen_ranges::toggle_cleared() {

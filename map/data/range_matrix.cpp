@@ -93,6 +93,7 @@ void range_matrix::store_coordinates_pack(const std::vector<range_pack_record>& 
   pack_time_[size_t(source)] = devices_ ? devices_->now_days() : 0;
   std::array<bool, 256> first_time;
   first_time.fill(true);
+  for (range_matrix_listener* l : listeners_) l->pack_start();
   for (const range_pack_record& rec : records) {
     if ((rec.tx == 0 && rec.rx == 0) || (rec.tx == rec.rx && rec.tx_sub == rec.rx_sub) || !devices_) continue;
     float d = rec.distance_mm;
@@ -119,10 +120,18 @@ void range_matrix::store_coordinates_pack(const std::vector<range_pack_record>& 
       continue;
     }
     if (tx.filter_on) d = devices_->filter_distance(d, rec.tx, rec.rx, tx.filter_window);
+    if (rx.is_rovik)
+      for (range_matrix_listener* l : listeners_) l->mobile_distance(rec.rx, rec.tx, d / 1000);
+    else if (tx.is_rovik)
+      for (range_matrix_listener* l : listeners_) l->mobile_distance(rec.tx, rec.rx, d / 1000);
     const int row = find_row(rec.rx, rec.rx_sub), column = find_row(rec.tx, rec.tx_sub);
     if (tx.is_rovik && first_time[rec.tx]) clear_column(column, true);
     if (rx.is_rovik && first_time[rec.rx]) clear_row(row, true);
     first_time[rec.tx] = first_time[rec.rx] = false;
+    const range_pair_distance heard{.tx = rec.tx, .tx_sub = rec.tx_sub, .tx_rovik = tx.is_rovik, .rx = rec.rx,
+                                    .rx_sub = rec.rx_sub, .rx_rovik = rx.is_rovik, .metres = d / 1000,
+                                    .mode = rec.mode};
+    for (range_matrix_listener* l : listeners_) l->pair_distance(heard);
     if (row < 0 || column < 0) {
       trace(source, rec, d,
             "DROP: no table row (gravik_rx=" + std::to_string(row) + " gravik_tx=" + std::to_string(column) + ")");
@@ -134,6 +143,7 @@ void range_matrix::store_coordinates_pack(const std::vector<range_pack_record>& 
                   tx.is_lumetor || rx.is_lumetor);
     }
   }
+  for (range_matrix_listener* l : listeners_) l->pack_end();
 }
 
 void range_matrix::store_ultrasound_pack(const std::vector<range_pack_record>& records) {
@@ -167,19 +177,20 @@ void range_matrix::add_row(uint8_t address, uint8_t sub_key) {
 
 void range_matrix::sync_devices(const std::vector<routed_device>& devices) {
   take_snapshot();
-  bool changed = false;
+  std::vector<range_matrix_row> added;
   for (const routed_device& d : devices) {
     if (d.robot || find_row(d.address, 0) >= 0) continue;
     add_row(d.address, 0);
-    changed = true;
+    added.push_back(rows_.back());
   }
+  bool changed = !added.empty();
   const auto listed = [&](uint8_t a) {
     return std::any_of(devices.begin(), devices.end(), [&](const routed_device& d) { return d.address == a; });
   };
   const auto gone = std::remove_if(rows_.begin(), rows_.end(), [&](const range_matrix_row& r) { return !listed(r.address); });
   changed |= gone != rows_.end();
   rows_.erase(gone, rows_.end());
-  if (changed) rebuild();
+  if (changed) rebuild(added);
 }
 
 void range_matrix::set_device_present(uint8_t address, uint8_t sub_key, bool present) {
@@ -187,11 +198,14 @@ void range_matrix::set_device_present(uint8_t address, uint8_t sub_key, bool pre
   const int i = find_row(address, sub_key);
   if (present == (i >= 0)) return;
   take_snapshot();
-  if (present)
+  std::vector<range_matrix_row> added;
+  if (present) {
     add_row(address, sub_key);
-  else
+    added.push_back(rows_.back());
+  } else {
     rows_.erase(rows_.begin() + i);
-  rebuild();
+  }
+  rebuild(added);
 }
 
 range_matrix_row range_matrix::row(int index) const {
@@ -212,7 +226,7 @@ void range_matrix::show_all() {
   for (size_t i = 0; i < rows_.size() && i < size_t(kRangeCells); ++i) rows_[i].row_wanted = rows_[i].column_wanted = true;
 }
 
-void range_matrix::rebuild() {
+void range_matrix::rebuild(const std::vector<range_matrix_row>& added) {
   std::stable_sort(rows_.begin(), rows_.end(), [](const range_matrix_row& a, const range_matrix_row& b) {
     return a.address * 256 + a.sub_key < b.address * 256 + b.sub_key;
   });
@@ -235,9 +249,14 @@ void range_matrix::rebuild() {
       t_->pairs[i][j] = t_->snapshot_pairs[a][b];
       if (i == j) t_->cells[i][j].distance = 0;
     }
+  apply_pair_settings();
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) set_text(i, j, t_->cells[i][j].distance);
   snapshot_rows_.clear();
+  // A new row takes what its device last reported of its pairs (the table above would
+  // otherwise have reset them).
+  for (const range_matrix_row& r : added) apply_device_pairs(find_row(r.address, r.sub_key));
+  for (range_matrix_listener* l : listeners_) l->rows_rebuilt();
 }
 
 // ---- reading ----

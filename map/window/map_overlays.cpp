@@ -152,6 +152,11 @@ bool Tvodudoduz_graph_form::toolbar_press(int x, int y, int button) {
   const toolbar_layout layout = toolbar();
   global_params& g = gparams();
   const bool right = button == 1;
+  if (layout.location_press(links_.toolbar->location_update_mode(), x, y)) {
+    links_.toolbar->update_location_manual();
+    repaint_requested = true;
+    return true;
+  }
   std::optional<toolbar_cell> cell = layout.press_at(x, y);
   const bool recorder = cell && (*cell == toolbar_cell::recorder_start || *cell == toolbar_cell::recorder_switch ||
                                  *cell == toolbar_cell::recorder_tall);
@@ -703,7 +708,7 @@ void Tvodudoduz_graph_form::paint_selected_alarm(QPainter& p) {
   if (!alarm) return;
   p.save();
   set_font(p, 16, true);
-  const int base = overlay_base_y(map_image_->height(), false, 0, false);
+  const int base = rows_overlay_->base_line(map_image_->height());
   centred_line(p, map_image_->width(), base - 8, *alarm, map_background_color(map_background_, view_plane_tint_));
   p.restore();
 }

@@ -5,6 +5,7 @@
 
 #include "base/util/colors.h"
 #include "base/util/switches.h"
+#include "map/window/status_overlays.h"
 
 namespace vz {
 
@@ -63,6 +64,7 @@ void map_rows_overlay::paint_bar(QPainter& p, const bar_layout& l) {
 void map_rows_overlay::paint(QPainter& p, int width, int height, uint32_t background, int clock_height, int blink) {
   p.save();
   const QFont base = p.font();
+  submap_two_rows_ = map_bar_drawn_ = false;
   if (rows_.submap_bar_shown()) {
     submap_bar_facts f = rows_.submaps();
     f.tarnex_style = rows_.tarnex_modem();
@@ -71,6 +73,7 @@ void map_rows_overlay::paint(QPainter& p, int width, int height, uint32_t backgr
     const bar_layout l = layout_submap_bar(f);
     paint_bar(p, l);
     rows_.submap_bar_drawn(l);
+    submap_two_rows_ = l.page_shown || bar_rows(int(f.submaps.size()), f.per_row) > 1;
     if (rows_.tarnex_modem()) {
       supermap_bar_facts m = rows_.supermap();
       m.per_row = bar_buttons_per_row(rows_.map_page_left());
@@ -78,6 +81,8 @@ void map_rows_overlay::paint(QPainter& p, int width, int height, uint32_t backgr
       const bar_layout ml = layout_map_bar(m);
       paint_bar(p, ml);
       rows_.map_bar_drawn(ml);
+      map_bar_drawn_ = true;
+      map_bar_top_ = m.top;
     }
   }
   const map_rows_source::notice_facts n = rows_.notice();
@@ -98,6 +103,10 @@ void map_rows_overlay::paint(QPainter& p, int width, int height, uint32_t backgr
   p.setFont(base);
   paint_panels(p, width, clock_height, background);
   p.restore();
+}
+
+int map_rows_overlay::base_line(int height) const {
+  return overlay_base_y(height, map_bar_drawn_, map_bar_top_, submap_two_rows_);
 }
 
 void map_rows_overlay::paint_panels(QPainter& p, int width, int clock_height, uint32_t background) {

@@ -123,6 +123,8 @@ class map_rows_overlay {
   bool press(int x, int y);
   int panel_mode() const { return layout_.mode; }
   const robot_panels_layout& panels() const { return layout_; }
+  // The line above which the bottom texts sit, from the bars of the last paint.
+  int base_line(int height) const;
 
  private:
   void paint_bar(QPainter& p, const bar_layout& l);
@@ -133,6 +135,9 @@ class map_rows_overlay {
   tdemo_robot_context& demo_;
   robot_panels_layout layout_;
   std::vector<tvector_3d> zone_points_;
+  // What the last paint drew of the bottom bars.
+  bool submap_two_rows_ = false, map_bar_drawn_ = false;
+  int map_bar_top_ = 0;
 };
 
 }  // namespace vz

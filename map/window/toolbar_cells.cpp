@@ -123,6 +123,11 @@ bool toolbar_layout::hit(toolbar_cell c, int x, int y) const {
   return x > l && x < l + kCellWidth - 1 && y > t && y < t + height(c);
 }
 
+bool toolbar_layout::location_press(int mode, int x, int y) const {
+  const int row = location_row();
+  return (mode == 1 || mode == 2) && x > 81 && x <= 128 && y > row - 4 && y < row + 22;
+}
+
 std::optional<toolbar_cell> toolbar_layout::press_at(int x, int y) const {
   using C = toolbar_cell;
   static constexpr C kOrder[] = {

@@ -91,6 +91,9 @@ class toolbar_layout {
   std::optional<toolbar_cell> press_at(int x, int y) const;
   // The row of the location-update switch (no cell is drawn on it).
   int location_row() const { return base_ + (advanced() ? 0 : -25); }
+  // A press on the location-update switch: only while the location update is by request
+  // (mode 1) or triggered (mode 2).
+  bool location_press(int mode, int x, int y) const;
   const toolbar_switches& switches() const { return sw_; }
 
  private:

@@ -36,6 +36,10 @@ class map_toolbar_links {
   virtual bool handover_active() = 0;
   virtual void handover_press() = 0;
   virtual std::string handover_hint() = 0;
+  // Device 0's location update: -1 not available, 0 automatic, 1 by request, 2 triggered;
+  // and the manual update the location-update switch asks for.
+  virtual int location_update_mode() { return -1; }
+  virtual void update_location_manual() {}
 };
 
 class map_toolbar_links_stand_in : public map_toolbar_links, public stand_in {

@@ -3,6 +3,7 @@
 // state, the device code's map data, the map view's buttons), and given the device list
 // it reads for the map display.
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/device_helpers/device_type_helpers.h"
@@ -11,10 +12,12 @@
 #include "base/logs/events_log.h"
 #include "base/state/busy_predicates.h"
 #include "base/state/global_state.h"
+#include "base/util/data_folders.h"
 #include "base/util/date_time.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_gates.h"
 #include "devices/requests/modem_requests.h"
+#include "devices/requests/network_requests.h"
 #include "devices/checks/check_links.h"
 #include "devices/checks/system_check.h"
 #include "devices/links/device_links.h"
@@ -23,9 +26,11 @@
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "base/settings/global_params.h"
+#include "live/stream/stream_processor.h"
 #include "map/data/map_freeze.h"
 #include "map/data/map_project_file.h"
 #include "map/data/map_state_history.h"
+#include "map/data/pair_distance_filters.h"
 #include "map/data/submap_block.h"
 #include "map/data/submap_model.h"
 #include "map/editors/map_editors.h"
@@ -244,14 +249,37 @@ class devices_for_ranges : public range_matrix_devices {
     trobots_list* list = robots_list();
     const trobot_vodudoduz_parameters* d = list ? list->device(address) : nullptr;
     if (!d) return {};
+    const tdevice_rows& r = d->rows;
+    // The table only tells 45 kHz from the rest: the nearest whole kilohertz will do.
+    const int32_t hz = r.ultrasound_frequency ? r.ultrasound_frequency->value() : 0;
     return {.found = true,
             .active = d->active,
             .sleeping = d->sleeping,
-            .is_rovik = device_type_is_rovik(d->type_code) != 0};
+            .is_rovik = device_type_is_rovik(d->type_code) != 0,
+            .is_lumetor = device_type_is_gravik_lumetor(d->type_code),
+            .filter_on = r.abs_calibration_on && r.abs_calibration_on->value() != 0,
+            .filter_window = r.distance_sliding_window ? r.distance_sliding_window->value() : 1,
+            .frequency_hz = int32_t(std::lround(hz / 1000.0)) * 1000};
   }
-  // The pair distance filters belong to the IMU windows, not built yet: distances pass.
-  float filter_distance(float d, uint8_t, uint8_t, int32_t) override { return d; }
+  float filter_distance(float d, uint8_t tx, uint8_t rx, int32_t window) override {
+    return main_pair_distance_filters().add(d, tx, rx, window);
+  }
   double now_days() override { return now_local_days(); }
+};
+
+// A device whose pairs changed is sent its pair list; the ranges file's problems go to
+// the events log.
+class device_pair_lists : public range_pair_lists, public range_matrix_listener {
+ public:
+  void send_pair_list(uint8_t address, const range_adjust_table& list) override {
+    trobots_list* devices = robots_list();
+    trobot_vodudoduz_parameters* d = devices ? devices->device(address) : nullptr;
+    if (!d || !netgate::port_open()) return;
+    ranges_adjust_block block{};
+    std::copy(list.begin(), list.end(), block.bytes);
+    d->request<trobot_async_ranges_adj_write>().start_with(block);
+  }
+  void ranges_file_problem(const std::string& text) override { events_logger().log_event("distance table", text); }
 };
 
 // A frozen pair distance goes to the modem, which holds it for its submaps.
@@ -326,7 +354,16 @@ class map_data_for_devices : public map_data_link {
   bool beacon_in_any_submap(int32_t address, bool include_helper) override {
     return address >= 0 && address <= 255 && main_submaps().beacon_in_any_submap(uint8_t(address), include_helper);
   }
-  void reset_address_distances(int32_t address) override { rest_.reset_address_distances(address); }
+  void reset_address_distances(int32_t address) override {
+    if (address >= 0 && address < 256) main_range_matrix().clear_device_distances(uint8_t(address), false);
+  }
+  void device_range_pairs(int32_t address, const uint8_t (&table)[64]) override {
+    if (address < 0 || address > 255) return;
+    range_adjust_table t;
+    std::copy(std::begin(table), std::end(table), t.begin());
+    main_range_matrix().set_device_pairs(uint8_t(address), t);
+  }
+  void reset_pair_settings() override { main_range_matrix().reset_pair_settings(); }
   void set_map_changed(bool changed) override { vz::set_map_changed(changed); }
 
  private:
@@ -344,8 +381,12 @@ class tables_for_map_window : public map_tables_view {
  public:
   tables_for_map_window() : map_tables_view(main_submaps(), main_range_matrix(), main_frozen_ranges()) {}
   bool distance_table_enabled() override { return modem0() != nullptr; }
+  // No row of device 0 is named for the compact table: the wide cells.
   bool compact_table() override { return false; }
-  bool device0_streams_positions() override { return false; }
+  bool device0_streams_positions() override {
+    const tstream_process_main* main = main_stream_processor();
+    return main && main->positions_reported();
+  }
   bool busy() override { return busy_any(); }
 };
 
@@ -548,7 +589,7 @@ void plug_map_data_window_links(map_window_links& links) {
   links.rows = &rows;
   editor_links().service_zones = &zones;
   // What these views still answer neutrally.
-  note_stand_in("map tables -> device records: no-service table, distance filters");
+  note_stand_in("map tables -> device records: no-service table (no set kept), compact-table and no-service view rows");
   note_stand_in("map button rows -> super-map: maps and modems row, page control position");
 }
 
@@ -556,9 +597,13 @@ void wire_map_data() {
   static map_freeze_for_program freeze;
   set_freeze_links(&freeze);
   note_stand_in("map freeze -> robot window, axes guard: the shown robot's stop, the unfrozen submap's axes");
-  note_stand_in("map state history -> map project file: snapshots");
   static devices_for_ranges range_devices;
   main_range_matrix().set_devices(&range_devices);
+  static device_pair_lists pair_lists;
+  main_range_matrix().set_pair_lists(&pair_lists);
+  main_range_matrix().subscribe(&pair_lists);
+  main_range_matrix().set_ranges_file(distances_folder() + "ranges.txt");
+  main_range_matrix().read_ranges_file();
   static modem_frozen_ranges frozen_writer;
   main_frozen_ranges().set_writer(&frozen_writer);
   static devices_for_submaps devices;

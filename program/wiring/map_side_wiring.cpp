@@ -1,8 +1,6 @@
 // The small windows beside the map, made once with the map window: the robot popup, the
 // obstacles window (the map view's obstacle set shows its selection), the button 1 action,
 // the forced beacon search and the hard hand-over grid; and the automatic beacon detection.
-// The device records have no devices/submaps mask write and no sleep command yet: the end
-// of "Wake selected" reaches nobody.
 
 #include <memory>
 #include <optional>
@@ -17,6 +15,7 @@
 
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_links.h"
+#include "devices/blocks/network_blocks.h"
 #include "devices/records/device_record.h"
 #include "devices/requests/command_requests.h"
 #include "devices/records/radio_change_journal.h"
@@ -31,6 +30,8 @@ namespace vz {
 
 namespace {
 
+constexpr int32_t kWakeMode = 2;
+
 // A numbered command to device 0 through its command queue, with one argument byte.
 void send_device0_command(trobot_vodudoduz_parameters& d0, int32_t code, std::optional<uint8_t> arg) {
   misc_command c{};
@@ -39,10 +40,8 @@ void send_device0_command(trobot_vodudoduz_parameters& d0, int32_t code, std::op
   d0.request<trobot_async_write_misc_commands>().start(false, c);
 }
 
-class devices_for_side_windows : public map_side_devices, public stand_in {
+class devices_for_side_windows : public map_side_devices {
  public:
-  devices_for_side_windows()
-      : stand_in("map-side windows -> device records: devices/submaps mask write and wake command") {}
   Tvodudoduz_graph_form* form = nullptr;
 
   bool robot_info(int32_t address, std::string& rssi_caption, std::string& rssi, std::string& address_caption,
@@ -90,6 +89,11 @@ class devices_for_side_windows : public map_side_devices, public stand_in {
       if (!d) break;
       d->set_use_checked(b.selected);
       d->wake_countdown = uint16_t(wake_countdown_start(list));
+    }
+    // The modem takes the new "use" marks, then wakes the system.
+    if (trobot_vodudoduz_parameters* d0 = list->device0()) {
+      write_devices_submaps_mask(*d0);
+      d0->sleep_wake(kWakeMode, true);
     }
   }
 };
@@ -170,7 +174,6 @@ void make_map_side_windows() {
     windows().rovik_buttons->show();
     windows().rovik_buttons->raise();
   };
-  note_stand_in(w.devices);
   action_timers().subscribe(kAutodetectTimer, &beacons_autodetect_tick, kAutodetectSubscriber, "Beacons autodetect");
 }
 

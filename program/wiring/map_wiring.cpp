@@ -38,6 +38,7 @@
 #include "map/view/polled_positions.h"
 #include "map/window/list_map_commands.h"
 #include "map/window/map_window.h"
+#include "program/wiring/map_overlay_devices.h"
 #include "program/wiring/toolbar_switches_for_map.h"
 #include "program/wiring/track_curves_for_map.h"
 #include "program/wiring/wiring.h"
@@ -352,6 +353,8 @@ class map_startup : public startup_map_stand_in {
     plug_map_track_facts(p.view->links());
     p.view->links().submaps = &map_view_submaps();
     plug_map_data_view_links(p.view->links());
+    static draw_rules_for_map draw_rules;
+    p.view->links().draw_rules = &draw_rules;
     // What the map view still answers with its stand-ins.
     const map_view_links& l = p.view->links();
     note_if_stand_in(l.floors);
@@ -369,6 +372,11 @@ class map_startup : public startup_map_stand_in {
     map_window_links window_links{&devices_, &shell_, &commands, &stream_, &commands, &commands, &commands};
     plug_map_player_links(window_links);
     plug_map_data_window_links(window_links);
+    static sensors_for_map sensors;
+    static overlays_for_map overlays;
+    window_links.sensors = &sensors;
+    window_links.overlays = &overlays;
+    note_stand_in(overlays);
     window_links.toolbar = &toolbar_;
     window_links.edits = &edits_;
     window_links.status = &status_;
@@ -598,9 +606,6 @@ void wire_map() {
   note_stand_in("map window -> map data: state history (undo, redo, revert)");
   note_stand_in("map window -> live data: the stream's clock comparison");
   note_stand_in(shared_stand_in<map_floor_plans_stand_in>());
-  // What the map's channel panel and status texts read.
-  note_stand_in(shared_stand_in<sensor_panel_link_stand_in>());
-  note_stand_in(shared_stand_in<status_overlay_source_stand_in>());
 }
 
 }  // namespace vz

@@ -188,4 +188,19 @@ void toolbar_switches_for_map::select_dot_size(int index) {
   if (trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr) write_router_params(*d0, false, false);
 }
 
+int toolbar_switches_for_map::location_update_mode() {
+  trobots_list* list = list_();
+  const trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+  if (!d0 || !d0->active || !device_type_is_modem(d0->type_code) || !d0->rows.location_update_mode) return -1;
+  // The row's second choice is the triggered update.
+  return d0->rows.location_update_mode->value() == 1 ? 2 : 0;
+}
+
+void toolbar_switches_for_map::update_location_manual() {
+  trobots_list* list = list_();
+  trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+  constexpr uint8_t kLocationUpdateCommand = 18;
+  if (d0 && device_type_is_modem(d0->type_code)) send_misc_command(*d0, kLocationUpdateCommand, nullptr, 0, 0);
+}
+
 }  // namespace vz

@@ -40,6 +40,10 @@ class toolbar_switches_for_map final : public map_toolbar_links {
   bool handover_active() override { return false; }
   void handover_press() override {}
   std::string handover_hint() override { return ""; }
+  // The mode follows device 0's "Location update mode" row (triggered, or automatic).
+  int location_update_mode() override;
+  // Misc command 18 to device 0, a modem.
+  void update_location_manual() override;
 
  private:
   void robots_sound_switch();

@@ -136,6 +136,7 @@ TEST_F(range_matrix_test, pairs_follow_their_devices_when_rows_change) {
   m.store_range(row(20), row(30), 7000, false, false);
   m.store_range(row(30), row(20), 9000, false, false);
   m.pair_at(row(20), row(30))->frozen = true;
+  m.commit_pair(row(20), row(30), false);  // a rebuild takes the flags from the pair settings
   m.sync_devices({{5}, {10}, {20}, {30}, {40}, {7, true}});  // 5 new, 7 a robot
   EXPECT_EQ(m.row_count(), 5);
   EXPECT_EQ(m.find_row(7, 0), -1);

@@ -21,11 +21,13 @@ struct fake_rows : map_rows_source {
   bar_layout drawn;
   std::vector<std::string> messages;
   notice_facts n;
-  bool submap_bar_shown() override { return true; }
-  bool tarnex_modem() override { return false; }
+  bool shown = true, tarnex = false;
+  supermap_bar_facts maps;
+  bool submap_bar_shown() override { return shown; }
+  bool tarnex_modem() override { return tarnex; }
   submap_bar_facts submaps() override { return facts; }
   void submap_bar_drawn(const bar_layout& l) override { drawn = l; }
-  supermap_bar_facts supermap() override { return {}; }
+  supermap_bar_facts supermap() override { return maps; }
   void map_bar_drawn(const bar_layout&) override {}
   notice_facts notice() override { return n; }
   void post_submap_message(const std::string& t) override { messages.push_back(t); }
@@ -82,6 +84,29 @@ TEST_F(MapRowsOverlayTest, TheSubmapBarIsPaintedAndItsRectanglesHandedToTheList)
   EXPECT_EQ(image.pixelColor(empty.x + 3, empty.y + 20), QColor(0xB2, 0xD9, 0xB2));
   EXPECT_EQ(image.pixelColor(90 + 3, empty.y + 20), QColor(0x00, 0x80, 0x00));
   EXPECT_EQ(rows.drawn.buttons[2].index, kAddButton);
+}
+
+TEST_F(MapRowsOverlayTest, TheBottomTextsSitAboveTheBarsOfTheLastPaint) {
+  struct {
+    const char* name;
+    bool shown, tarnex;
+    int submaps;
+    int above_bottom;  // the base line's distance from the map's bottom
+  } const cases[] = {
+      {"no bar", false, false, 0, 26 + 38},
+      {"one row", true, false, 3, 26 + 38},
+      {"two rows", true, false, 20, 52 + 38},
+      // The super-map bar stands on one submap row: its top 35 above the submap row's.
+      {"super-map bar", true, true, 3, 35 + 35 + 30},
+  };
+  for (const auto& c : cases) {
+    rows.shown = c.shown, rows.tarnex = c.tarnex;
+    rows.facts.submaps.assign(size_t(c.submaps), submap_button_facts{});
+    rows.maps.maps.assign(c.tarnex ? 2 : 0, {});
+    picture();
+    const int h = form->map_image()->height();
+    EXPECT_EQ(form->rows_overlay().base_line(h), h - c.above_bottom) << c.name;
+  }
 }
 
 TEST_F(MapRowsOverlayTest, TheNoticeOfBadDistancesPostsItsMessageEveryPaint) {

@@ -73,6 +73,20 @@ TEST(ToolbarLayout, PressAreaIsTheCellsInsideOnly) {
   EXPECT_EQ(a.press_at(100, a.top(C::recorder_tall) + 60), C::recorder_tall);
 }
 
+TEST(ToolbarLayout, LocationSwitchActsOnlyForUpdatesByRequestOrTriggered) {
+  const toolbar_layout a(1000, layout_a()), b(1000, toolbar_switches{});
+  EXPECT_EQ(a.location_row(), 497);
+  EXPECT_EQ(b.location_row(), 647 - 25);
+  struct {
+    int mode, x, dy;
+    bool taken;
+  } cases[] = {{2, 82, 0, true},   {1, 128, 21, true}, {2, 81, 0, false}, {2, 129, 0, false},
+               {2, 100, -4, false}, {2, 100, 22, false}, {0, 100, 0, false}, {-1, 100, 0, false}};
+  for (auto c : cases)
+    for (const toolbar_layout* l : {&a, &b})
+      EXPECT_EQ(l->location_press(c.mode, c.x, l->location_row() + c.dy), c.taken) << c.mode << " " << c.x << " " << c.dy;
+}
+
 TEST(ToolbarLayout, SwitchesHideTheirGroups) {
   toolbar_switches s;
   s.all = false;

@@ -106,6 +106,23 @@ TEST_F(toolbar_switches, ServiceZonesSwitchOnlyWithAModemOnThePort) {
   EXPECT_TRUE(facts().service_zones_on);
 }
 
+TEST_F(toolbar_switches, LocationUpdateModeFollowsTheActiveModemsRow) {
+  trobot_vodudoduz_parameters& d0 = *list.device0();
+  ASSERT_NE(d0.rows.location_update_mode, nullptr);
+  struct {
+    uint8_t type;
+    bool active;
+    int32_t row;
+    int mode;
+  } const cases[] = {{24, true, 1, 2}, {24, true, 0, 0}, {24, false, 1, -1}, {43, true, 1, -1}};
+  for (const auto& c : cases) {
+    d0.type_code = c.type;
+    d0.active = c.active;
+    d0.rows.location_update_mode->set_value(c.row);
+    EXPECT_EQ(links.location_update_mode(), c.mode) << int(c.type) << " " << c.active << " " << c.row;
+  }
+}
+
 TEST_F(toolbar_switches, RobotsSoundStepsEveryActiveRobotFromTheFirstOnesLevel) {
   trobot_vodudoduz_parameters_robot* first = list.robot(2);
   trobot_vodudoduz_parameters_robot* second = list.robot(7);

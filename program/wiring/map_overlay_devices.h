@@ -1,0 +1,64 @@
+// The device side of the channel panel and the status texts painted on the map: the selected
+// device's ultrasound switches read from and written into its record, its alarms, and the
+// modem's and the track player's clocks.
+#pragma once
+
+#include "base/state/stand_ins.h"
+#include "map/engine/map_view_transform.h"
+#include "map/view/map_view_links.h"
+#include "map/window/sensor_panel.h"
+#include "map/window/status_overlays.h"
+
+namespace vz {
+
+class trobot_vodudoduz_parameters;
+
+class sensors_for_map : public sensor_panel_link {
+ public:
+  sensor_device selected() override;
+  void apply(const sensor_press_result& r) override;
+
+  // The record's switches as the panel reads them, and a press's result put into the record:
+  // each changed switch marked for the next ultrasound write.
+  static sensor_device read(const trobot_vodudoduz_parameters& d, bool busy);
+  static void store(trobot_vodudoduz_parameters& d, const sensor_press_result& r, double now_mono);
+};
+
+class overlays_for_map : public status_overlay_source, public stand_in {
+ public:
+  overlays_for_map()
+      : stand_in("map overlays -> robot payload lidar readings, admin readout check boxes, map-build track record") {}
+  clock_facts clock() override;
+  bool robot_alarm_of_selected(robot_alarm_facts& out) override;
+  bool device_alarm_of_selected(device_alarm_facts& out) override;
+  void radio_alarm_shown() override;
+  // No robot payload hands lidar readings over yet.
+  bool lidar_readings(std::array<int32_t, 12>&, std::array<int, 12>&) override { return false; }
+  // The window has no height and three-points check boxes yet: neither readout is ticked.
+  bool rovik_height(double&) override { return false; }
+  bool three_points(std::array<std::array<float, 3>, 4>&) override { return false; }
+  bool selected_awake() override;
+  bool rate_cell_allowed() override;
+  // The map-build assistant does not exist: it records no track.
+  int track_record_points() override { return -1; }
+};
+
+// The drawing modes the map window and device 0 decide; what no window keeps yet gives the
+// neutral answer.
+class draw_rules_for_map : public map_draw_rules, public stand_in {
+ public:
+  draw_rules_for_map()
+      : stand_in("map view -> drawing modes: coordinate decimals, triple cases, hidden addresses, RHU, "
+                 "serial stream, robot display level") {}
+  bool tarnex_system() override;
+  bool highres_mode() override { return false; }
+  bool triple_cases_on() override { return false; }
+  bool hidden_by_window(int32_t) override { return false; }
+  bool rhu_active() override { return false; }
+  // The map window's mobile-beacon view 2 shows the sleeping ones.
+  bool show_sleeping_roviks() override;
+  bool serial_stream_active() override { return false; }
+  int32_t robot_display_level() override { return 0; }
+};
+
+}  // namespace vz
