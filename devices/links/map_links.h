@@ -49,6 +49,11 @@ class map_view_link {
   virtual void start_stream_capture() = 0;
   // The device went inactive: its map item hides and forgets its track.
   virtual void hide_device_item(int32_t address) = 0;
+  // The map window's current robot (its robot address, -1 for none) and the address whose
+  // button or map item opened its device popup (-1 when no device opened it).
+  virtual int32_t current_robot_number() { return -1; }
+  virtual void set_current_robot_number(int32_t robot_address) { (void)robot_address; }
+  virtual int32_t popup_device_address() { return -1; }
 };
 
 class map_data_link {
@@ -82,6 +87,8 @@ class map_data_link {
   virtual bool beacon_in_any_submap(int32_t address, bool include_helper) = 0;
   // The beacon-pair distance table forgets every distance of the address.
   virtual void reset_address_distances(int32_t address) = 0;
+  // The decimals of the distance table's cells.
+  virtual void set_distance_decimals(int decimals) { (void)decimals; }
 };
 
 class map_view_stand_in : public map_view_link, public stand_in {

@@ -122,6 +122,11 @@ void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool m
   if (relayout_on_select && presenter) presenter->relayout();
   if (remembered) remembered->update_button();
   scroll_into_view(selected_);
+  // A selected robot becomes the map window's robot; its configuration read starts afresh.
+  if (auto* robot = dynamic_cast<trobot_vodudoduz_parameters_robot*>(selected_)) {
+    robot->config_retries = 0;
+    robot->update_current_robot();
+  }
 
   const bool normal_modem = selected_ && device_is_normal_modem(*selected_);
   tlist_rows& r = list_rows_;

@@ -3,7 +3,6 @@
 // the modem reports, and takes out a device it no longer lists.
 #include <array>
 
-#include "base/state/busy_predicates.h"
 #include "base/util/date_time.h"
 #include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
@@ -23,7 +22,7 @@ void trobots_list::modem_verdict(const routed_devices_list2& list) {
   if (!last_routed_list_) last_routed_list_ = std::make_unique<routed_devices_list2>();
   *last_routed_list_ = list;
   ++verdict_count;
-  if (device_links().live->stream_or_playback_active() || busy_any()) return;
+  if (stream_or_playback_active()) return;
 
   const int n = list.count > kMaxRoutedEntries ? kMaxRoutedEntries : list.count;
   // The first entry of each address, as a search of the entries in order would find it.

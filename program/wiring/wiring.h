@@ -41,6 +41,8 @@ void wire_devices();
 // The device model's beats, made with the device list by its start-up step: the polling
 // beats and the system check's share on the action timers, the port units.
 void start_device_model_beats();
+// One system check now, outside its beat (nothing before the beats are made).
+void run_system_check_now();
 // The device model's answers to the port hooks (opened, closed, changed, devices came or
 // went); part of wire_devices.
 void wire_device_model_hooks();
