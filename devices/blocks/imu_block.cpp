@@ -92,6 +92,10 @@ int32_t fusion_loop_entry(uint32_t value) {
   return 5;
 }
 
+uint32_t imu_fusion_loopset_value(int32_t entry, uint32_t word84) {
+  return entry >= 0 && entry < 5 ? kLoopValues[entry] : (word84 >> 24) & 31;
+}
+
 int32_t imu_hardware_entry(uint8_t type_code) { return type_code <= 3 ? type_code + 1 : 0; }
 
 void imu_record_to_rows(const imu_parameters& r, tdevice_rows& rows, uint32_t& word84) {
@@ -173,7 +177,7 @@ void imu_rows_to_record(const tdevice_rows& rows, imu_parameters& r, uint8_t mod
   b(77, get(rows.imu_streaming_rate));
   b(78, get(rows.initial_heading));
   const int32_t loop = get(rows.fusion_loop_profile);
-  const uint32_t loop_value = loop >= 0 && loop < 5 ? kLoopValues[loop] : (word84 >> 24) & 31;
+  const uint32_t loop_value = imu_fusion_loopset_value(loop, word84);
   uint32_t w84 = uint32_t(u8_of(get(rows.trust_time_imu_ultrasound), 100));
   w84 |= word84 & ((1u << 21) | (1u << 22));
   w84 |= bit_if(get(rows.imu_recorder_mode) != 0, 23) | loop_value << 24 | bit_if(get(rows.imu_recorder_on) != 0, 29) |

@@ -24,6 +24,9 @@ void imu_rows_to_record(const tdevice_rows& rows, imu_parameters& base, uint8_t 
 double trust_time_of(uint8_t low_byte);
 // The fusion loop setting's entry: 20, 19, 11, 18, 21 are entries 0..4, any other 5.
 int32_t fusion_loop_entry(uint32_t value);
+// The fusion loop setting the "Profile" entry stands for; entry 5 keeps the one last read
+// (bits 24..28 of the block's word at 84).
+uint32_t imu_fusion_loopset_value(int32_t entry, uint32_t word84);
 // "IMU type" entry from the IMU type code: 0..3 are entries 1..4, anything else 0.
 int32_t imu_hardware_entry(uint8_t type_code);
 

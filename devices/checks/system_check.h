@@ -208,11 +208,6 @@ class tsystem_check {
   bool mf_just_chosen_ = false;
   bool mf_modified_at_start_ = false;
   bool mf_previous_chosen_ = false;
-  bool mf_refused_mark_ = false;
-
- public:
-  // The Architecture row's refused mark (painted yellow while set).
-  bool mf_nia_refused() const { return mf_refused_mark_; }
 };
 
 }  // namespace vz

@@ -72,14 +72,14 @@ void tsystem_check::single_messages() {
 void tsystem_check::mf_nia_check() {
   trobot_vodudoduz_parameters* d0 = device0();
   if (!d0 || d0->ia_flag || !d0->rows.architecture) return;
-  tvodudoduz_parameter_enum& row = *d0->rows.architecture;
+  tvodudoduz_parameters_architecture& row = *d0->rows.architecture;
   const bool chosen = row.value() == kArchitectureMfNia;
   mf_modified_at_start_ = row.modified;
   mf_just_chosen_ = chosen && row.modified && !mf_previous_chosen_;
-  if (mf_just_chosen_) mf_refused_mark_ = false;
+  if (mf_just_chosen_) row.mf_nia_refused = false;
   auto refusal = [&] {
     if (mf_just_chosen_) {
-      mf_refused_mark_ = true;
+      row.mf_nia_refused = true;
       mf_nia_refusal_until = 0;
     }
     if (mf_nia_refusal_until == 0 && mf_modified_at_start_) mf_nia_refusal_until = messages_clock()() + 15.0 / 86400.0;
@@ -99,6 +99,8 @@ void tsystem_check::mf_nia_check() {
     left().remove(slot);
     if (mf_nia_refusal_until != 0) refusal();
   }
+  // The check has judged the choice: the row no longer waits for it.
+  row.mf_nia_confirmed = chosen;
   mf_previous_chosen_ = chosen;
 }
 

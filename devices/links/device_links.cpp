@@ -58,8 +58,8 @@ std::vector<const stand_in*> device_stand_ins_in_use() {
 
 void journal(const std::string& text) { device_links().automation->journal_write(text); }
 
-bool stream_playback_or_update_active() {
-  return fw_job_busy_any() || device_links().live->stream_or_playback_active();
-}
+bool stream_or_playback_active() { return busy_any() || device_links().live->stream_or_playback_active(); }
+
+bool stream_playback_or_update_active() { return fw_job_busy_any() || stream_or_playback_active(); }
 
 }  // namespace vz

@@ -45,6 +45,8 @@ std::vector<const stand_in*> device_stand_ins_in_use();
 
 // One line of the event journal.
 void journal(const std::string& text);
+// A registered busy predicate holds (log playback, map build) or the main port streams.
+bool stream_or_playback_active();
 // Device polling waits: a firmware update, a data stream or a log playback holds the link.
 bool stream_playback_or_update_active();
 

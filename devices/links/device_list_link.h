@@ -45,6 +45,9 @@ class device_list_link {
   virtual void submap_pending_clear() = 0;
   virtual void map_erase_command_done(bool mode_one) = 0;
   virtual void map_erase_pending_clear() = 0;
+  // The periodic system check runs at once (the operator has just chosen MF NIA and the
+  // architecture row waits for the check's verdict before it is painted).
+  virtual void run_system_check() {}
 };
 
 class record_rows_link {

@@ -17,6 +17,8 @@ class live_link {
 
   // A data stream or a log playback holds the link (device polling waits).
   virtual bool stream_or_playback_active() = 0;
+  // The high-resolution mode of the running stream (millimetre coordinates).
+  virtual bool stream_high_resolution() { return true; }
   // A log is played back.
   virtual bool log_player_active() = 0;
   // An empty record into the position log (device 0 did not answer).

@@ -55,6 +55,11 @@ class map_view_link {
     (void)text, (void)seconds, (void)colour, (void)size;
   }
   virtual void unfreeze_screen() {}
+  // The map window's current robot (its robot address, -1 for none) and the address whose
+  // button or map item opened its device popup (-1 when no device opened it).
+  virtual int32_t current_robot_number() { return -1; }
+  virtual void set_current_robot_number(int32_t robot_address) { (void)robot_address; }
+  virtual int32_t popup_device_address() { return -1; }
 };
 
 class map_data_link {
@@ -96,6 +101,8 @@ class map_data_link {
   virtual void device_range_pairs(int32_t, const uint8_t (&)[64]) {}
   // A map erase was sent: no pair of the distance table keeps a setting.
   virtual void reset_pair_settings() {}
+  // The decimals of the distance table's cells.
+  virtual void set_distance_decimals(int decimals) { (void)decimals; }
 };
 
 class map_view_stand_in : public map_view_link, public stand_in {

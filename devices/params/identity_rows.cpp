@@ -105,6 +105,13 @@ bool tvodudoduz_parameters_architecture::colours(int32_t row, color_t& backgroun
     }
     if (mf_nia_pending()) {
       background = kWhite;
+      // The check paints nothing here; the guard only keeps a repaint it causes from
+      // running it again.
+      if (devices_list && !checking_) {
+        checking_ = true;
+        run_row_hook(device, row_hook::system_check, index);
+        checking_ = false;
+      }
       if (mf_nia_refused) {
         background = kYellow;
       } else if (modified) {

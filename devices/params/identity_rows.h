@@ -67,6 +67,9 @@ class tvodudoduz_parameters_architecture : public tvodudoduz_parameter_enum {
   bool mf_nia_refused = false;    // set by the system check
   bool mf_nia_confirmed = false;  // set by the system check
   bool warning_shown = false;
+
+ private:
+  bool checking_ = false;
 };
 
 // The limit the receiver's self-calibration found for the sensors in use; only the device

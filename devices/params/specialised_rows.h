@@ -150,6 +150,7 @@ enum class row_hook {
   debug_regs_log,     // off closes the register log file
   system_profile,     // the transmit power captions follow the profile's band
   selfcal_window,     // the calibrated amplifier limit was clicked: the window opens
+  system_check,       // MF NIA waits for the system check's verdict: it runs at once
 };
 
 // The device record applies a hook row's side effect once the row took a value (for the

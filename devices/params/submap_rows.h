@@ -4,13 +4,32 @@
 // and a set changes nothing but the row. GUI thread only.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 #include "base/state/submap_settings.h"
+#include "devices/params/choice_rows.h"
 #include "devices/params/number_rows.h"
+#include "devices/params/text_rows.h"
 
 namespace vz {
+
+// The selected submap's settings that choice and on/off rows edit: an entry index, or 1/0.
+enum class submap_choice : uint8_t {
+  navigation_3d,
+  thickness_mode,
+  use_for_z,
+  max_range_mode,
+  measure_temperature,
+  temperature_source,
+  calibrating_beacons,
+  stat_beacons_visible,
+  service_areas_visible,
+};
 
 // What the rows need of the map's submaps; the map data plugs its list in.
 class tsubmap_store {
@@ -26,6 +45,34 @@ class tsubmap_store {
   virtual void mark_position_edited() = 0;
   // The plane angles changed: the orientation follows them.
   virtual void orientation_changed() = 0;
+
+  // The selected submap's entry, the list's default without a selected submap.
+  virtual int32_t choice(submap_choice which) = 0;
+  // Nothing is stored without a selected submap.
+  virtual void set_choice(submap_choice which, int32_t value) = 0;
+  // Every submap of the list shows or hides its beacons (stat_beacons_visible) or its
+  // service area (service_areas_visible).
+  virtual void set_all(submap_choice which, bool on) = 0;
+  // The selected submap's four starting beacons and its extra beacons, in the submap's
+  // order; false without a selected submap.
+  virtual bool beacon_sets(std::array<uint8_t, 4>& starting, std::vector<uint8_t>& extra) = 0;
+
+  // ---- A beacon's height in the selected submap ----
+  // The selected submap's number, -1 without one.
+  virtual int32_t selected_number() = 0;
+  // False without a selected submap or when the beacon is not one of its members.
+  virtual bool member_height(int32_t address, double& metres) = 0;
+  // Stores a member's height (nothing for a beacon that is no member); a height that
+  // differs from the member's becomes an edit the devices are sent.
+  virtual void set_member_height(int32_t address, double metres) = 0;
+  // The selected submap's service zone top follows its beacons; true when it moved.
+  virtual bool fit_service_top() = 0;
+  // The map holds changes not applied to the modem yet.
+  virtual bool map_changed() = 0;
+  // Device 0 commits the pending submap changes to the modem.
+  virtual void apply_map_changes() = 0;
+  // The map-build assistant is open: heights are the assistant's, not a submap's.
+  virtual bool assistant_open() = 0;
 };
 
 // The store the rows use; until the map plugs its own, no submap is ever selected.
@@ -114,6 +161,153 @@ class tvodudoduz_parameter_submap_plane_rot : public tvodudoduz_parameter_float_
 
  protected:
   void store(double x) override;
+};
+
+// A choice of the selected submap (2D/3D, thickness mode, limitation distances, calibration
+// source, calibrating beacons): the entry shown is always the submap's.
+class tvodudoduz_parameter_submap_choice : public tvodudoduz_parameter_enum {
+ public:
+  tvodudoduz_parameter_submap_choice(tsymb_vodudoduz_devices_list* list,
+                                     trobot_vodudoduz_parameters_basedev* device, tmystrings_index caption_id,
+                                     int32_t flags, const tenumsvals* values, int32_t default_index,
+                                     bool mark_on_change, submap_choice which)
+      : tvodudoduz_parameter_enum(list, device, caption_id, flags, values, default_index, mark_on_change),
+        which(which) {}
+  const char* kind_name() const override { return "submap_choice"; }
+  int32_t value() const override { return submap_store().choice(which); }
+  std::string value_text() const override;
+  bool click(int32_t column, int32_t row, bool& relayout) override;
+  bool begin_edit(int32_t row, editor_setup& editor) override;
+  bool step(int32_t row, bool up) override;
+  // A value that differs from the submap's marks the row; stored into the selected submap.
+  void set_value(int32_t new_index) override;
+
+  const submap_choice which;
+  bool differs = false;  // set while a set carries a value the submap does not hold
+
+ private:
+  // The row's own entry follows the submap before the kind's rules work from it.
+  void follow_submap() { index = value(); }
+};
+
+// An on/off setting of the selected submap (only for Z, self-calibration, and the
+// submap's own beacons and service-zone visibility).
+class tvodudoduz_parameter_submap_switch : public tvodudoduz_parameter_enabling {
+ public:
+  tvodudoduz_parameter_submap_switch(tsymb_vodudoduz_devices_list* list,
+                                     trobot_vodudoduz_parameters_basedev* device, tmystrings_index caption_id,
+                                     int32_t flags, int32_t default_index, bool mark_on_change,
+                                     submap_choice which)
+      : tvodudoduz_parameter_enabling(list, device, caption_id, flags, default_index, mark_on_change),
+        which(which) {}
+  const char* kind_name() const override { return "submap_switch"; }
+  int32_t value() const override { return submap_store().choice(which) != 0 ? 1 : 0; }
+  std::string value_text() const override;
+  bool click(int32_t column, int32_t row, bool& relayout) override;
+  bool step(int32_t row, bool up) override;
+  void set_value(int32_t new_index) override;
+
+  const submap_choice which;
+  bool differs = false;
+};
+
+// Each choice and switch row names the setting it edits by its type.
+template <class Kind, submap_choice Which>
+class tsubmap_row_of : public Kind {
+ public:
+  tsubmap_row_of(tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device,
+                 tmystrings_index caption_id, int32_t flags, const tenumsvals* values, int32_t default_index,
+                 bool mark_on_change) requires std::is_same_v<Kind, tvodudoduz_parameter_submap_choice>
+      : Kind(list, device, caption_id, flags, values, default_index, mark_on_change, Which) {}
+  tsubmap_row_of(tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device,
+                 tmystrings_index caption_id, int32_t flags, int32_t default_index,
+                 bool mark_on_change) requires std::is_same_v<Kind, tvodudoduz_parameter_submap_switch>
+      : Kind(list, device, caption_id, flags, default_index, mark_on_change, Which) {}
+};
+
+using tvodudoduz_parameter_submap_2d3dnav =
+    tsubmap_row_of<tvodudoduz_parameter_submap_choice, submap_choice::navigation_3d>;
+using tvodudoduz_parameter_submap_thickness_mode =
+    tsubmap_row_of<tvodudoduz_parameter_submap_choice, submap_choice::thickness_mode>;
+using tvodudoduz_parameter_submap_max_range_mode =
+    tsubmap_row_of<tvodudoduz_parameter_submap_choice, submap_choice::max_range_mode>;
+using tvodudoduz_parameter_submap_temperature_source =
+    tsubmap_row_of<tvodudoduz_parameter_submap_choice, submap_choice::temperature_source>;
+using tvodudoduz_parameter_submap_calibrating_beacons =
+    tsubmap_row_of<tvodudoduz_parameter_submap_choice, submap_choice::calibrating_beacons>;
+using tvodudoduz_parameter_submap_use_for_z =
+    tsubmap_row_of<tvodudoduz_parameter_submap_switch, submap_choice::use_for_z>;
+using tvodudoduz_parameter_submap_measure_temperature =
+    tsubmap_row_of<tvodudoduz_parameter_submap_switch, submap_choice::measure_temperature>;
+using tvodudoduz_parameter_submap_stat_beacons_visible =
+    tsubmap_row_of<tvodudoduz_parameter_submap_switch, submap_choice::stat_beacons_visible>;
+using tvodudoduz_parameter_submap_service_areas_visible =
+    tsubmap_row_of<tvodudoduz_parameter_submap_switch, submap_choice::service_areas_visible>;
+
+// The switches of every submap at once: the row keeps its own state and passes it to each
+// submap of the list.
+template <submap_choice Which>
+class tvodudoduz_parameter_all_submaps_switch : public tvodudoduz_parameter_enabling {
+ public:
+  using tvodudoduz_parameter_enabling::tvodudoduz_parameter_enabling;
+  const char* kind_name() const override { return "all_submaps_switch"; }
+  void set_value(int32_t new_index) override {
+    if (busy) return;
+    submap_store().set_all(Which, new_index != 0);
+    tvodudoduz_parameter_enabling::set_value(new_index);
+  }
+};
+using tvodudoduz_parameter_stat_beacons_visible =
+    tvodudoduz_parameter_all_submaps_switch<submap_choice::stat_beacons_visible>;
+using tvodudoduz_parameter_service_areas_visible =
+    tvodudoduz_parameter_all_submaps_switch<submap_choice::service_areas_visible>;
+
+// The selected submap's beacons as text, never edited in place: the four starting beacons
+// ("a;  b;c;d") and the extra beacons ("a;b;..."); empty without a selected submap.
+class tvodudoduz_parameter_submap_tril4first : public tvodudoduz_parameter_text {
+ public:
+  using tvodudoduz_parameter_text::tvodudoduz_parameter_text;
+  const char* kind_name() const override { return "submap_beacons"; }
+  std::string value_text() const override;
+  bool begin_edit(int32_t row, editor_setup& editor) override {
+    return tvodudoduz_parameter::begin_edit(row, editor);
+  }
+};
+class tvodudoduz_parameter_submap_extra_beacons : public tvodudoduz_parameter_text {
+ public:
+  using tvodudoduz_parameter_text::tvodudoduz_parameter_text;
+  const char* kind_name() const override { return "submap_extra_beacons"; }
+  std::string value_text() const override;
+  bool begin_edit(int32_t row, editor_setup& editor) override {
+    return tvodudoduz_parameter::begin_edit(row, editor);
+  }
+};
+
+// A beacon's height in the selected submap (a row of the beacon's own tree). While the
+// map-build assistant is open the row keeps the height it is given, for the assistant.
+class tvodudoduz_parameter_beacon_submap_height : public tvodudoduz_parameter_float_abstract {
+ public:
+  tvodudoduz_parameter_beacon_submap_height(tsymb_vodudoduz_devices_list* list,
+                                            trobot_vodudoduz_parameters_basedev* device,
+                                            tmystrings_index caption_id, int32_t flags,
+                                            tmystrings_index entry_name_id, double min, double max,
+                                            double default_value, int32_t decimals);
+  const char* kind_name() const override { return "submap_height"; }
+  std::string caption() override;
+  // "No data" while the beacon is no member of the selected submap (or none is selected).
+  std::string value_text() const override;
+  bool is_read_only() const override;
+  double value() const override;
+  // Refused while the beacon is no member of the selected submap.
+  void set_value(double x) override;
+
+  double assistant_height = 0;
+
+ protected:
+  void store(double x) override;
+
+ private:
+  bool has_member_height() const;
 };
 
 using tvodudoduz_parameter_submap_x_shift = tvodudoduz_parameter_submap_float<&tsubmap_settings::x_shift>;

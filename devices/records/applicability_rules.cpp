@@ -8,6 +8,7 @@
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/settings/global_params.h"
 #include "base/util/switches.h"
+#include "devices/blocks/imu_block.h"
 #include "devices/links/device_links.h"
 #include "devices/params/choice_rows.h"
 #include "devices/params/group_rows.h"
@@ -16,6 +17,7 @@
 #include "devices/records/applicability_inputs.h"
 #include "devices/records/device_record.h"
 #include "devices/records/list_rows.h"
+#include "devices/records/radio_change_journal.h"
 #include "devices/records/robots_list.h"
 
 namespace vz {
@@ -198,6 +200,8 @@ void trobot_vodudoduz_parameters::update_applicability(bool relayout) {
   set_na({r.no_data_alarm_timeout, r.no_data_beacon_remove_timeout, r.cc1200_distance_offset,
           r.duplicated_address_timeout, r.stationary_beacons_location_stream},
          in.is_modem_hw27 || !in.handover_fw);
+  // The interval follows its stream row, whose state the rules just set.
+  sync_stationary_stream_rows();
   apply_track_dot_rules(*this, in);
   if (r.list_rows) set_ro({r.list_rows->max_range_mode, r.list_rows->max_range_limit}, user);
 
@@ -369,6 +373,11 @@ void trobot_vodudoduz_parameters::update_applicability(bool relayout) {
   set_na(r.sensor_fusion_core, !(fusion_ok && !in.bit0));
   set_na(r.predefined_yaw_offset, !(fusion_ok && heading == 1));
   set_na(r.calibration_movement_length, !(fusion_ok && heading == 2));
+  // The crossover time belongs to the complementary loop (setting 21) only.
+  constexpr uint32_t kComplementaryLoop = 21;
+  set_na(r.trust_time_imu_ultrasound,
+         !(fusion_ok &&
+           imu_fusion_loopset_value(entry(r.fusion_loop_profile), imu_word84) == kComplementaryLoop));
   set_vis(r.usb_is_directed_to_floor, !in.is_modem_x);
   set_na(r.usb_is_directed_to_floor, !(in.is_lumetor && !in.is_rovik));
   set_vis(r.imu_filter_samples, in.new_gen);
@@ -449,8 +458,8 @@ void trobot_vodudoduz_parameters::update_applicability(bool relayout) {
   if (r.filtering_during_tracking) r.filtering_during_tracking->mark_on_change = mark_tracking;
   if (r.track_show_mode) r.track_show_mode->mark_on_change = in.is_modem;
   if (r.auto_upload_map_to_roviks) r.auto_upload_map_to_roviks->mark_on_change = in.is_modem;
-  set_ro(r.automatic_map_build_enabled, user || device_links().map_data->submaps_all_frozen() ||
-                                            device_links().map_data->map_build_assistant_open());
+  set_ro(r.automatic_map_build_enabled,
+         user || device_links().map_data->submaps_all_frozen() || auto_map_build_active());
   if (r.list_rows) set_ro({r.list_rows->beacons_visible, r.list_rows->zones_visible, r.list_rows->zones_active}, user);
 
   // ---- Groups, versions, architecture, reserved rows and captions ----

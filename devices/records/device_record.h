@@ -347,6 +347,15 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   // first part runs and the answer is false; otherwise the answer is true (the rules must
   // run) and payload_rebind tells whether the user payload handler is bound afresh.
   bool update_hw_applicability(bool unchanged, bool* payload_rebind = nullptr);
+  // The ultrasonic, control and IMU settings blocks are read again for a new identity:
+  // their rows show no data until then.
+  void mark_settings_blocks_unread();
+  // The map window's current robot follows a selected robot, or the mobile beacon a robot
+  // carries; a record that is neither gives it up if it was the current one.
+  void update_current_robot();
+  // Writes of the ultrasound, control and routed-device blocks still waiting are settled
+  // as if the device had taken them: pending flags cleared, rows unmodified.
+  void drop_pending_block_writes();
   void update_rovik_mode_read_only();
   void update_height_rows(bool assistant_counts);
   // The rules, from identity, interface mode, settings and a few rows' values. Running

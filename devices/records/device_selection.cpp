@@ -109,17 +109,11 @@ void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool m
   }
   stage("ssd_imu_buttons");
   stage("ssd_amplifier");
-  // The follower windows are not built yet; the submaps follow a followed selection.
-  if (changed && follow && next) {
-    device_links().map_data->select_submap_of_device(*next);
-    stage("ssd_reselect_submap");
-  }
-
   // The submaps follow a newly selected device (the submap selection may select a member
   // in turn; the device stays the one chosen here).
   if (changed && follow && next) {
     stage("ssd_map_move_payload");
-    map_data->select_submap_of_device(next->radio_address);
+    device_links().map_data->select_submap_of_device(*next);
     stage("ssd_reselect_submap");
     selected_ = next;
   }
@@ -135,6 +129,11 @@ void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool m
   if (relayout_on_select && presenter) presenter->relayout();
   if (remembered) remembered->update_button();
   scroll_into_view(selected_);
+  // A selected robot becomes the map window's robot; its configuration read starts afresh.
+  if (auto* robot = dynamic_cast<trobot_vodudoduz_parameters_robot*>(selected_)) {
+    robot->config_retries = 0;
+    robot->update_current_robot();
+  }
 
   const bool normal_modem = selected_ && device_is_normal_modem(*selected_);
   tlist_rows& r = list_rows_;

@@ -4,8 +4,12 @@
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/settings/global_params.h"
 #include "base/state/build_profile.h"
-#include "base/strings/enum_values.h"
 #include "base/state/global_state.h"
+#include "base/strings/enum_values.h"
+#include "devices/blocks/control_block.h"
+#include "devices/blocks/imu_block.h"
+#include "devices/blocks/network_blocks.h"
+#include "devices/blocks/ultrasound_block.h"
 #include "devices/links/device_links.h"
 #include "devices/params/choice_rows.h"
 #include "devices/params/group_rows.h"
@@ -188,6 +192,26 @@ void trobot_vodudoduz_parameters::update_height_rows(bool assistant_counts) {
   set_vis(rows.beacon_submap_height, beacon && !a && radio_address != 0);
 }
 
+void trobot_vodudoduz_parameters::mark_settings_blocks_unread() {
+  ultrasound_read = control_read = imu_read = false;
+  for (const tvodudoduz_parameter* row : ultrasound_block_rows(rows))
+    if (row) const_cast<tvodudoduz_parameter*>(row)->set_no_data();
+  for (tvodudoduz_parameter* row : control_block_rows(rows))
+    if (row) row->set_no_data();
+  for (tvodudoduz_parameter* row : imu_block_rows(rows))
+    if (row) row->set_no_data();
+}
+
+void trobot_vodudoduz_parameters::drop_pending_block_writes() {
+  // A dropped write is no step of a running map upload: its progress is not claimed.
+  // Only blocks with a write under way have one to settle.
+  const bool upload_mark = map_upload_mark;
+  if (ultrasound_write_pending) apply_ultrasound_write_answer(*this, true, false);
+  if (control_write_pending) apply_control_write_answer(*this, true);
+  if (routed_write_pending) routed_write_done(*this, true);
+  map_upload_mark = upload_mark;
+}
+
 bool trobot_vodudoduz_parameters::update_hw_applicability(bool unchanged, bool* payload_rebind) {
   const applicability_inputs in = applicability_inputs_of(*this);
   tdevice_rows& r = rows;
@@ -220,8 +244,8 @@ bool trobot_vodudoduz_parameters::update_hw_applicability(bool unchanged, bool* 
   beacon_family_flag = f.beacon_family;
   modem_blocks_flag = f.modem_blocks;
   hw_rovik_mode = f.rovik_mode;
-  // The settings blocks are read again for the new identity.
-  ultrasound_read = control_read = imu_read = false;
+  mark_settings_blocks_unread();
+  drop_pending_block_writes();
 
   const supply_bounds bounds = supply_bounds_of(in);
   supply_low_threshold = bounds.low;
@@ -291,6 +315,7 @@ bool trobot_vodudoduz_parameters::update_hw_applicability(bool unchanged, bool* 
   set_na({r.no_data_alarm_timeout, r.no_data_beacon_remove_timeout, r.cc1200_distance_offset,
           r.duplicated_address_timeout, r.stationary_beacons_location_stream},
          hw27 || !in.handover_fw);
+  sync_stationary_stream_rows();
   set_reserved({r.us_frequencies_count, r.tdma_type}, t == 51 || in.cap5);
   set_vis(r.power_save_functions, !in.is_modem_x);
   set_vis({r.high_resolution_mode, r.detect_new_beacons, r.beacons_auto_join}, m);

@@ -30,9 +30,6 @@ class list_map_data {
   virtual bool map_frozen() = 0;
   // Submap heights still wait to be written to the devices.
   virtual bool height_writes_pending() = 0;
-  // A submap holding the device becomes the selected one unless the selected submap
-  // already holds it.
-  virtual void select_submap_of_device(int32_t address) = 0;
   // The modem no longer lists the beacon: no submap keeps it.
   virtual void remove_beacon_everywhere(int32_t address) = 0;
   // The beacon-pair distance table keeps rows for the devices the modem lists (robots
@@ -50,7 +47,6 @@ class list_map_data_stand_in : public list_map_data, public stand_in {
   selected_submap_facts selected_submap() override { return {}; }
   bool map_frozen() override { return false; }
   bool height_writes_pending() override { return false; }
-  void select_submap_of_device(int32_t) override {}
   void remove_beacon_everywhere(int32_t) override {}
   void devices_listed(const std::vector<listed_device>&) override {}
 };

@@ -17,6 +17,8 @@ constexpr auto own = own_list<M, tlist_rows>;
 
 // Rows of the whole system: they commit without the Write button and never read "No data".
 constexpr int32_t kListFlags = prf_commit_without_write | prf_value_before_data;
+// Rows that only show what the submap holds.
+constexpr int32_t kShownOnly = prf_read_only | prf_no_caption_notify;
 
 template <auto Key>
 double setting() {
@@ -27,8 +29,8 @@ double setting() {
 const spec kSubmapRows[] = {
     {.make = row<&tlist_rows::trilat_start_adr>, .caption = s_dbparam_router_trilat_start, .flags = kListFlags,
      .min = 0, .max = 255, .prompt = s_rp_address},
-    {.make = row<&tlist_rows::tril4first>, .caption = s_dbparam_router_trilat_4first, .flags = kListFlags},
-    {.make = row<&tlist_rows::extra_beacons>, .caption = s_dbparam_router_extra_set_b, .flags = kListFlags},
+    {.make = row<&tlist_rows::tril4first>, .caption = s_dbparam_router_trilat_4first, .flags = kShownOnly},
+    {.make = row<&tlist_rows::extra_beacons>, .caption = s_dbparam_router_extra_set_b, .flags = kShownOnly},
     {.make = row<&tlist_rows::dimension_2d3d>, .caption = s_dbparam_router_3dnav, .flags = kListFlags, .def = 1,
      .values = own<&tlist_rows::dimension_2d3d_values>},
     {.make = row<&tlist_rows::dimension_view>, .caption = s_dbparam_router_1d2d3dnav,

@@ -36,13 +36,13 @@ struct tlist_rows {
 
   // Submap settings of the selected submap.
   tvodudoduz_parameter_submap_trilat_start_adr* trilat_start_adr = nullptr;
-  tvodudoduz_parameter_text* tril4first = nullptr;
-  tvodudoduz_parameter_text* extra_beacons = nullptr;
-  tvodudoduz_parameter_enum* dimension_2d3d = nullptr;
+  tvodudoduz_parameter_submap_tril4first* tril4first = nullptr;
+  tvodudoduz_parameter_submap_extra_beacons* extra_beacons = nullptr;
+  tvodudoduz_parameter_submap_2d3dnav* dimension_2d3d = nullptr;
   tvodudoduz_parameter_enum* dimension_view = nullptr;
-  tvodudoduz_parameter_enum* thickness_mode = nullptr;
-  tvodudoduz_parameter_enabling* use_for_z = nullptr;
-  tvodudoduz_parameter_enum* max_range_mode = nullptr;
+  tvodudoduz_parameter_submap_thickness_mode* thickness_mode = nullptr;
+  tvodudoduz_parameter_submap_use_for_z* use_for_z = nullptr;
+  tvodudoduz_parameter_submap_max_range_mode* max_range_mode = nullptr;
   tvodudoduz_parameter_submap_max_range_limit* max_range_limit = nullptr;
   tvodudoduz_parameter_submap_x_shift* x_shift = nullptr;
   tvodudoduz_parameter_submap_y_shift* y_shift = nullptr;
@@ -57,17 +57,17 @@ struct tlist_rows {
   tvodudoduz_parameter_submap_helper_beacon* helper_beacon = nullptr;
   tvodudoduz_parameter_submap_helper_beacon_max_deviation* helper_deviation = nullptr;
   tvodudoduz_parameter_submap_attach_rovik* attach_rovik = nullptr;
-  tvodudoduz_parameter_enabling* measure_temperature = nullptr;
+  tvodudoduz_parameter_submap_measure_temperature* measure_temperature = nullptr;
   tvodudoduz_parameter_submap_measure_temperature_interval* measure_interval = nullptr;
-  tvodudoduz_parameter_enum* temperature_source = nullptr;
+  tvodudoduz_parameter_submap_temperature_source* temperature_source = nullptr;
   tvodudoduz_parameter_submap_measure_temperature_source_submap* temperature_source_submap = nullptr;
-  tvodudoduz_parameter_enum* calibrating_beacons = nullptr;
-  tvodudoduz_parameter_enabling* submap_beacons_visible = nullptr;
-  tvodudoduz_parameter_enabling* submap_zone_visible = nullptr;
+  tvodudoduz_parameter_submap_calibrating_beacons* calibrating_beacons = nullptr;
+  tvodudoduz_parameter_submap_stat_beacons_visible* submap_beacons_visible = nullptr;
+  tvodudoduz_parameter_submap_service_areas_visible* submap_zone_visible = nullptr;
 
   // Map visibility switches (hidden rows; the map window's keys toggle them).
-  tvodudoduz_parameter_enabling* beacons_visible = nullptr;
-  tvodudoduz_parameter_enabling* zones_visible = nullptr;
+  tvodudoduz_parameter_stat_beacons_visible* beacons_visible = nullptr;
+  tvodudoduz_parameter_service_areas_visible* zones_visible = nullptr;
   tvodudoduz_parameter_enabling* zones_active = nullptr;
   tvodudoduz_parameter_enabling* grid_visible = nullptr;
   tvodudoduz_parameter_enabling* axes_visible = nullptr;

@@ -4,7 +4,6 @@
 #include <array>
 #include <vector>
 
-#include "base/state/busy_predicates.h"
 #include "base/util/date_time.h"
 #include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
@@ -24,7 +23,7 @@ void trobots_list::modem_verdict(const routed_devices_list2& list) {
   if (!last_routed_list_) last_routed_list_ = std::make_unique<routed_devices_list2>();
   *last_routed_list_ = list;
   ++verdict_count;
-  if (device_links().live->stream_or_playback_active() || busy_any()) return;
+  if (stream_or_playback_active()) return;
   // Submap writes under way would be undone by devices coming and going.
   if (map_data->height_writes_pending()) return;
   if (const trobot_vodudoduz_parameters* d0 = device0(); d0 && d0->submap_write_state != 0) return;

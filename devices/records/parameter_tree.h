@@ -11,6 +11,7 @@
 #include "devices/params/radio_register_rows.h"
 #include "devices/params/row_table.h"
 #include "devices/params/specialised_rows.h"
+#include "devices/params/submap_rows.h"
 #include "devices/records/rssi_rows.h"
 
 namespace vz {
@@ -73,7 +74,7 @@ struct tdevice_rows {
   tvodudoduz_parameter_enabling* high_resolution_mode = nullptr;
   tvodudoduz_parameter_enabling* detect_new_beacons = nullptr;
   tvodudoduz_parameter_enabling* beacons_auto_join = nullptr;
-  tvodudoduz_parameter_float* beacon_submap_height = nullptr;
+  tvodudoduz_parameter_beacon_submap_height* beacon_submap_height = nullptr;
   tvodudoduz_parameter_float* height = nullptr;
   tvodudoduz_parameter_int* air_temperature = nullptr;
   tvodudoduz_parameter_int* measured_temperature = nullptr;

@@ -168,4 +168,29 @@ bool rovik_mode_or_robot(const trobot_vodudoduz_parameters& d) {
   return (d.rows.rovik_mode && d.rows.rovik_mode->is_enabled()) || device_type_is_robot(d.type_code);
 }
 
+trobot_vodudoduz_parameters* current_robot(trobots_list* list) {
+  return list ? list->robot_by_address(device_links().map_view->current_robot_number()) : nullptr;
+}
+
+trobot_vodudoduz_parameters* popup_device(trobots_list* list) {
+  const int32_t address = device_links().map_view->popup_device_address();
+  return list && address >= 0 ? list->device_by_address(address) : nullptr;
+}
+
+bool high_resolution_mode(trobots_list* list) {
+  if (device_links().live->stream_or_playback_active()) return device_links().live->stream_high_resolution();
+  if (!list) return true;
+  const trobot_vodudoduz_parameters* zero = list->device0();
+  const tvodudoduz_parameter_enabling* row = zero ? zero->rows.high_resolution_mode : nullptr;
+  return !row || row->is_enabled();
+}
+
+bool apply_high_resolution_mode(trobots_list* list) {
+  const bool on = high_resolution_mode(list);
+  device_links().map_data->set_distance_decimals(on ? 3 : 2);
+  return on;
+}
+
+bool auto_map_build_active() { return device_links().map_data->map_build_assistant_open(); }
+
 }  // namespace vz

@@ -64,4 +64,17 @@ int32_t fix_failure_code(const trobot_vodudoduz_parameters* d);
 // The device when it is a device record, else nullptr.
 trobot_vodudoduz_parameters* as_device_record(trobot_vodudoduz_parameters_basedev* device);
 
+// The robot record of the map window's current robot; nullptr when none.
+trobot_vodudoduz_parameters* current_robot(trobots_list* list);
+// The device record whose button or map item opened the map window's device popup;
+// nullptr when no device opened it or there is no list.
+trobot_vodudoduz_parameters* popup_device(trobots_list* list);
+// Millimetre coordinates: the running stream's mode while the main port streams, else
+// device 0's "High resolution mode (mm)" row; true without a list.
+bool high_resolution_mode(trobots_list* list);
+// The same, and the distance table shows 3 decimals in it, else 2.
+bool apply_high_resolution_mode(trobots_list* list);
+// The map-build assistant is shown or building: rows it uses stay read-only meanwhile.
+bool auto_map_build_active();
+
 }  // namespace vz

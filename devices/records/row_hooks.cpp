@@ -125,6 +125,9 @@ void trobot_vodudoduz_parameters::hook_row_set(row_hook hook, int32_t index) {
     case row_hook::selfcal_window:
       device_links().diagnostics->open_selfcal_window(*this, 0);
       return;
+    case row_hook::system_check:
+      device_links().device_list->run_system_check();
+      return;
   }
   if (!devices_list || !devices_list->presenter || devices_list->shown_device() != this) return;
   tparameter_grid_sink& panel = *devices_list->presenter;

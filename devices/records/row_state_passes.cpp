@@ -12,13 +12,14 @@
 #include "devices/records/applicability_inputs.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/device_record.h"
+#include "devices/records/radio_change_journal.h"
 #include "devices/records/robots_list.h"
 
 namespace vz {
 
 namespace {
 
-bool assistant_open() { return device_links().map_data->map_build_assistant_open(); }
+bool assistant_open() { return auto_map_build_active(); }
 
 // The one step every row of these passes takes.
 struct row_step {

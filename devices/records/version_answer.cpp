@@ -188,6 +188,24 @@ void trobot_vodudoduz_parameters::fill_demo_beacon() {
   update_applicability();
 }
 
+void trobot_vodudoduz_parameters::update_current_robot() {
+  map_view_link& window = *device_links().map_view;
+  int32_t robot_address = -1;
+  if (!is_radio_device() && !is_ext_unit(this)) {
+    robot_address = radio_address;
+  } else if (owner && device_type_is_rovik(type_code)) {
+    for (int a = 1; a <= trobots_list::kRobotCount && robot_address < 0; ++a)
+      if (const trobot_vodudoduz_parameters_robot* r = owner->robot(a);
+          r && r->active && r->beacon_address == radio_address)
+        robot_address = r->radio_address;
+  }
+  if (robot_address >= 0) {
+    window.set_current_robot_number(robot_address);
+  } else if (window.current_robot_number() == radio_address) {
+    window.set_current_robot_number(-1);
+  }
+}
+
 void refresh_applicability_of_all(trobots_list& list) {
   list.for_each_device([](trobot_vodudoduz_parameters& d) {
     if (d.active) d.update_applicability(false);

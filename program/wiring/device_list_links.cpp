@@ -43,12 +43,6 @@ class map_data_for_list : public list_map_data {
     }
     return false;
   }
-  void select_submap_of_device(int32_t address) override {
-    if (address < 0 || address > 254) return;
-    tsubmaps_list& l = main_submaps();
-    if (const tsubmap* sel = l.selected(); sel && sel->has_beacon(uint8_t(address))) return;
-    if (tsubmap* first = l.first_submap_with_beacon(uint8_t(address))) l.select_submap(first);
-  }
   void remove_beacon_everywhere(int32_t address) override {
     if (address >= 0 && address <= 254) main_submaps().remove_beacon_everywhere(uint8_t(address));
   }

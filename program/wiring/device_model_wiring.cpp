@@ -218,6 +218,8 @@ void print_test_devices() {
 
 }  // namespace
 
+void run_system_check_now() { system_status_beat(); }
+
 void start_device_model_beats() {
   trobots_list* list = robots_list();
   if (!list || beats) return;

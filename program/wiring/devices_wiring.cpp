@@ -15,19 +15,19 @@
 #include "app/tools/input_box_form.h"
 #include "base/state/stand_ins.h"
 #include "devices/blocks/address_dialogs.h"
-#include "devices/blocks/main_modem_guard.h"
-#include "devices/blocks/network_rows_link.h"
 #include "devices/blocks/block_operations.h"
 #include "devices/blocks/debug_block.h"
 #include "devices/blocks/fusion_params.h"
-#include "devices/blocks/submap_map_state.h"
+#include "devices/blocks/main_modem_guard.h"
+#include "devices/blocks/network_rows_link.h"
 #include "devices/defaults/defaults_unit.h"
 #include "devices/defaults/loaded_defaults_portions.h"
 #include "devices/links/device_links.h"
+#include "devices/ports/port_units.h"
+#include "devices/records/applicability.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/device_model.h"
-#include "devices/records/applicability.h"
-#include "devices/ports/port_units.h"
+#include "devices/records/radio_change_journal.h"
 #include "devices/records/robots_list.h"
 #include "live/trackers/recorder.h"
 #include "map/view/polled_positions.h"
@@ -115,6 +115,7 @@ class device_list_existence : public device_list_view_stand_in {
  public:
   device_list_existence() : device_list_view_stand_in("shell -> device list (rates)") {}
   bool exists() override { return robots_list() != nullptr; }
+  bool high_resolution_mode() override { return vz::high_resolution_mode(robots_list()); }
   bool beacons_autodetect() override { return beacons_autodetect_enabled(); }
   void set_beacons_autodetect(bool on) override { vz::set_beacons_autodetect(on); }
   void relayout_device_buttons() override {
@@ -172,6 +173,7 @@ class device_list_services : public device_list_stand_in {
   void set_submap_countdown(int32_t checks) override { hold_coordinates_packs(checks); }
   void lower_submap_countdown() override { lower_coordinates_pack_hold(); }
   bool keep_radio_option() override { return keep_radio(); }
+  void run_system_check() override { run_system_check_now(); }
 };
 
 // Of the start-up's device steps only the model start is built; the defaults (shipped
@@ -236,8 +238,8 @@ void wire_devices() {
   note_if_stand_in(rhu_rows());
   static live_recorder_episodes recorder_episodes;
   fusion_recorder() = &recorder_episodes;
-  // Unsaved map changes, state snapshots and autosave wait for the map's state history.
-  note_if_stand_in(submap_map_state_link());
+  // The stream carries no high-resolution mode yet: while it runs, coordinates keep 3 decimals.
+  note_stand_in("devices -> live data: the stream's high-resolution mode");
 
   static device_model_start_step model_start;
   start_links().devices = &model_start;

@@ -124,6 +124,123 @@ class submap_rows_store : public tsubmap_store {
   void mark_position_edited() override { main_submaps().mark_position_edited(); }
   // The plane follows the angles whenever it is asked for.
   void orientation_changed() override {}
+
+  int32_t choice(submap_choice which) override {
+    const tsubmaps_list& l = main_submaps();
+    switch (which) {
+      case submap_choice::navigation_3d:
+        return l.get_2d3dnav() ? 1 : 0;
+      case submap_choice::thickness_mode:
+        return l.get_thickness_mode();
+      case submap_choice::use_for_z:
+        return l.get_use_for_z() ? 1 : 0;
+      case submap_choice::max_range_mode:
+        return l.get_max_range_mode();
+      case submap_choice::measure_temperature:
+        return l.get_measure_temperature() ? 1 : 0;
+      case submap_choice::temperature_source:
+        return l.get_temperature_source();
+      case submap_choice::calibrating_beacons:
+        return l.get_calibrating_beacons();
+      case submap_choice::stat_beacons_visible:
+        return l.get_stat_beacons_visible() ? 1 : 0;
+      case submap_choice::service_areas_visible:
+        return l.get_service_areas_visible() ? 1 : 0;
+    }
+    return 0;
+  }
+  void set_choice(submap_choice which, int32_t v) override {
+    tsubmaps_list& l = main_submaps();
+    switch (which) {
+      case submap_choice::navigation_3d:
+        l.set_2d3dnav(v != 0);
+        break;
+      case submap_choice::thickness_mode:
+        l.set_thickness_mode(v);
+        break;
+      case submap_choice::use_for_z:
+        l.set_use_for_z(v != 0);
+        break;
+      case submap_choice::max_range_mode:
+        l.set_max_range_mode(v);
+        break;
+      case submap_choice::measure_temperature:
+        l.set_measure_temperature(v != 0);
+        break;
+      case submap_choice::temperature_source:
+        l.set_temperature_source(v);
+        break;
+      case submap_choice::calibrating_beacons:
+        l.set_calibrating_beacons(v);
+        break;
+      case submap_choice::stat_beacons_visible:
+        l.set_stat_beacons_visible(v != 0);
+        break;
+      case submap_choice::service_areas_visible:
+        l.set_service_areas_visible(v != 0);
+        break;
+    }
+  }
+  void set_all(submap_choice which, bool on) override {
+    if (which == submap_choice::stat_beacons_visible) main_submaps().set_all_stat_beacons_visible(on);
+    if (which == submap_choice::service_areas_visible) main_submaps().set_all_service_areas_visible(on);
+  }
+  bool beacon_sets(std::array<uint8_t, 4>& starting, std::vector<uint8_t>& extra) override {
+    const tsubmap* s = main_submaps().selected();
+    if (!s) return false;
+    starting = s->members_to_bytes();
+    extra = s->extra_beacons();
+    return true;
+  }
+  int32_t selected_number() override {
+    const tsubmap* s = main_submaps().selected();
+    return s ? s->id() : -1;
+  }
+  bool member_height(int32_t address, double& metres) override {
+    const tsubmap_member* m = member(address);
+    if (m) metres = m->position.z;
+    return m != nullptr;
+  }
+  // The edit goes to the beacon with the next write; the list keeps the last change for
+  // the map's height notice.
+  void set_member_height(int32_t address, double metres) override {
+    tsubmap_member* m = member(address);
+    if (!m || !std::isfinite(metres)) return;
+    tsubmaps_list& l = main_submaps();
+    const bool differs = m->position.z != metres;
+    l.height_edit_delta = metres - m->position.z;
+    m->position.z = metres;
+    m->height_read_pending = false;
+    if (!differs) return;
+    m->height_write_pending = true;
+    m->height_source = 0;
+    l.height_edit_time = now_local_days();
+  }
+  // With the beacons on top and the zone thickness automatic, the zone's top is the highest
+  // member (at least 0); it moved when that changed it by more than 5 cm.
+  bool fit_service_top() override {
+    tsubmap* s = main_submaps().selected();
+    if (!s || s->thickness_mode == 1 || !s->beacons_on_top) return false;
+    double top = 0;
+    for (const tsubmap_member& m : s->members()) top = std::max(top, m.position.z);
+    const bool moved = std::fabs(top - s->settings.zone_top) > 0.05;
+    s->settings.zone_top = float(top);
+    return moved;
+  }
+  // The map state history keeps no changed flag yet: nothing waits to be applied.
+  bool map_changed() override { return false; }
+  void apply_map_changes() override {
+    trobots_list* list = robots_list();
+    trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+    if (d0 && device_type_is_modem(d0->type_code)) vz::apply_map_changes(*d0);
+  }
+  bool assistant_open() override { return device_links().map_data->map_build_assistant_open(); }
+
+ private:
+  static tsubmap_member* member(int32_t address) {
+    tsubmap* s = main_submaps().selected();
+    return s && address >= 0 && address < 256 ? s->find_beacon(uint8_t(address)) : nullptr;
+  }
 };
 
 // The modem's devices/submaps mask mirrors the list.
@@ -365,6 +482,7 @@ class map_data_for_devices : public map_data_link {
   }
   void reset_pair_settings() override { main_range_matrix().reset_pair_settings(); }
   void set_map_changed(bool changed) override { vz::set_map_changed(changed); }
+  void set_distance_decimals(int decimals) override { main_range_matrix().set_decimals(decimals); }
 
  private:
   map_data_stand_in rest_;

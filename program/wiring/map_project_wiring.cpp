@@ -15,8 +15,10 @@
 #include "base/util/message_dlg.h"
 #include "devices/blocks/main_modem_guard.h"
 #include "devices/blocks/network_blocks.h"
+#include "devices/blocks/submap_map_state.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
+#include "devices/records/radio_change_journal.h"
 #include "devices/records/robots_list.h"
 #include "live/live_links.h"
 #include "live/log/loggers.h"
@@ -87,6 +89,17 @@ class state_files_for_history final : public map_state_files {
   bool switch_to_map_state(const std::string& path, bool upload) override {
     return map_saver().switch_to_map_state(path, upload);
   }
+};
+
+// Device 0's submap exchange asks the map's own state: a read waits while changes are not
+// applied or the map builds its submaps itself; a write is preceded by a snapshot and, outside
+// an apply, an automatic save of the map.
+class submap_state_for_devices final : public submap_map_state {
+ public:
+  bool unsaved_changes() override { return map_changed(); }
+  bool automatic_build_mode() override { return auto_map_build_active(); }
+  void save_state_snapshot() override { map_state_history().save_state_snapshot(true); }
+  void autosave_map() override { map_saver().save_map(false, std::string(), 0); }
 };
 
 // The zone editor edits the zones list; zone points are map coordinates.
@@ -175,6 +188,8 @@ void wire_map_project() {
   note_stand_in(shared_stand_in<zones_window_link_stand_in>());
   static state_files_for_history state_files;
   map_state_history().set_files(&state_files);
+  static submap_state_for_devices submap_state;
+  submap_map_state_link() = &submap_state;
 }
 
 }  // namespace vz

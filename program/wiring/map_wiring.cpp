@@ -463,6 +463,11 @@ class map_view_for_devices : public map_view_stand_in {
   void unfreeze_screen() override {
     if (auto* f = parts().form; f && f->freeze().frozen()) f->toggle_screen_freeze(f->freeze().zoomable());
   }
+  int32_t current_robot_number() override { return parts().form ? parts().form->controlled_robot() : -1; }
+  void set_current_robot_number(int32_t robot_address) override {
+    if (auto* f = parts().form) f->set_controlled_robot(robot_address);
+  }
+  int32_t popup_device_address() override { return parts().form ? parts().form->popup_device() : -1; }
   void hide_device_item(int32_t address) override {
     trobot_map_view* view = current_map_view();
     tdrawitem_ultrasound_beacon_calc* item = view ? view->find_device_item(address) : nullptr;

@@ -44,6 +44,8 @@ void start_device_model_beats();
 // The device list's links to the map data and the panel's row controls' map action.
 class trobots_list;
 void plug_device_list_links(trobots_list& list);
+// One system check now, outside its beat (nothing before the beats are made).
+void run_system_check_now();
 // The device model's answers to the port hooks (opened, closed, changed, devices came or
 // went); part of wire_devices.
 void wire_device_model_hooks();

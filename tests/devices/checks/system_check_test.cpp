@@ -8,13 +8,14 @@
 
 #include "base/util/mono_clock.h"
 #include "devices/checks/address_list.h"
+#include "devices/checks/check_fixture.h"
 #include "devices/defaults/supported_versions.h"
 #include "devices/params/choice_rows.h"
 #include "devices/params/number_rows.h"
 #include "devices/ports/port_units.h"
-#include "devices/checks/check_fixture.h"
 #include "support/temp_folder.h"
 #include "tests/devices/link_fakes.h"
+#include "tests/devices/params/row_fixture.h"
 
 using namespace vz;
 
@@ -323,6 +324,76 @@ TEST_F(system_check_test, an_old_device_still_identifying_is_warned) {
   check.run();
   EXPECT_TRUE(contains(left_texts(), "  - too old. Update firmware"));
   EXPECT_FALSE(contains(left_texts(), "Beacons too close"));
+}
+
+// MF NIA chosen on device 0: the architecture row paints only after the check judged the
+// choice, which it runs at once; too few beacons or a v2.7 modem refuse it (yellow).
+TEST_F(system_check_test, a_fresh_mf_nia_choice_is_judged_before_it_is_painted) {
+  struct case_row {
+    const char* name;
+    uint8_t modem_type;
+    int beacons;
+    bool refused;
+    const char* message;
+  } cases[] = {
+      {"enough beacons", kModem, 3, false, nullptr},
+      {"two beacons", kModem, 2, true, "You need at least 3 beacons for MF NIA. Add beacons."},
+      {"modem v2.7", 24, 3, true, "Modem HW v2.7 doesn't support MF NIA"},
+  };
+  for (const case_row& c : cases) {
+    SCOPED_TRACE(c.name);
+    trobots_list fresh;
+    testsupport::recording_grid grid;
+    fresh.attach_to_presenter(&grid);
+    trobot_vodudoduz_parameters& d0 = *fresh.device(0);
+    d0.active = true;
+    d0.type_code = c.modem_type;
+    d0.set_init_confirmed(true);
+    for (int a = 1; a <= c.beacons; ++a) {
+      trobot_vodudoduz_parameters& b = *fresh.device(a);
+      b.active = true;
+      b.type_code = kBeacon;
+      b.set_init_confirmed(true);
+      b.mark_identification_read();
+    }
+    tsystem_check check(fresh, links());
+    check.run();  // MF NIA not chosen yet
+    struct check_now : device_list_stand_in {
+      void run_system_check() override { ++runs, check->run(); }
+      tsystem_check* check = nullptr;
+      int runs = 0;
+    } link;
+    link.check = &check;
+    testsupport::plugged<device_list_link> plug(device_links().device_list, link);
+    fresh.set_selected_device(&d0);
+    tvodudoduz_parameters_architecture& row = *d0.rows.architecture;
+    row.set_visible(true);
+    row.read_only = row.not_applicable = row.reserved = false;
+    row.clear_no_data();
+    row.set_modified_as(true, true);
+    row.set_value(tvodudoduz_parameters_architecture::kMfNia);
+    row.set_modified_as(true, true);
+    ASSERT_TRUE(row.mf_nia_pending());
+    d0.root->expanded = true;
+    for (auto& slot : d0.root->children)
+      if (auto* g = dynamic_cast<tvodudoduz_parameters_group*>(slot.row)) g->expanded = true;
+    d0.root->layout(0, true);
+    color_t background = 0, font = 0;
+    ASSERT_TRUE(row.colours(row.grid_row, background, font));
+    EXPECT_EQ(link.runs, 1);
+    EXPECT_EQ(row.mf_nia_refused, c.refused);
+    EXPECT_TRUE(row.mf_nia_confirmed);
+    EXPECT_EQ(background, c.refused ? color_t(0x00FFFF) : kRowQueued);
+    EXPECT_EQ(contains(left_texts(), c.message ? c.message : "MF NIA"), c.message != nullptr);
+    // Judged once: the next paint does not run the check again.
+    ASSERT_TRUE(row.colours(row.grid_row, background, font));
+    EXPECT_EQ(link.runs, 1);
+    // Another choice leaves nothing to judge.
+    row.set_value(0);
+    check.run();
+    EXPECT_FALSE(row.mf_nia_confirmed);
+    window.left().remove(message_slot(7));
+  }
 }
 
 }  // namespace

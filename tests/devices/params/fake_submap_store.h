@@ -2,6 +2,7 @@
 // and the calls the rows made; installed for the life of the object.
 #pragma once
 
+#include <map>
 #include <vector>
 
 #include "devices/params/submap_rows.h"
@@ -22,6 +23,33 @@ class fake_submap_store : public vz::tsubmap_store {
   }
   void mark_position_edited() override { ++position_edits; }
   void orientation_changed() override { ++orientation_changes; }
+  int32_t choice(vz::submap_choice which) override {
+    return is_selected ? choices[which] : default_choices[which];
+  }
+  void set_choice(vz::submap_choice which, int32_t v) override {
+    if (is_selected) choices[which] = v;
+  }
+  void set_all(vz::submap_choice which, bool on) override { all_set[which] = on; }
+  bool beacon_sets(std::array<uint8_t, 4>& s, std::vector<uint8_t>& e) override {
+    if (!is_selected) return false;
+    s = starting;
+    e = extra;
+    return true;
+  }
+  int32_t selected_number() override { return is_selected ? number : -1; }
+  bool member_height(int32_t address, double& metres) override {
+    auto it = heights.find(address);
+    if (!is_selected || it == heights.end()) return false;
+    metres = it->second;
+    return true;
+  }
+  void set_member_height(int32_t address, double metres) override {
+    if (is_selected && heights.count(address)) heights[address] = metres;
+  }
+  bool fit_service_top() override { return top_moves; }
+  bool map_changed() override { return changed_map; }
+  void apply_map_changes() override { ++applies; }
+  bool assistant_open() override { return assistant; }
 
   bool is_selected = true;
   vz::tsubmap_settings submap;
@@ -29,6 +57,16 @@ class fake_submap_store : public vz::tsubmap_store {
   std::vector<double> member_heights;
   int position_edits = 0;
   int orientation_changes = 0;
+  std::map<vz::submap_choice, int32_t> choices, default_choices;
+  std::map<vz::submap_choice, bool> all_set;
+  std::array<uint8_t, 4> starting{};
+  std::vector<uint8_t> extra;
+  int32_t number = 3;
+  std::map<int32_t, double> heights;  // members of the selected submap by address
+  bool top_moves = false;
+  bool changed_map = false;
+  bool assistant = false;
+  int applies = 0;
 };
 
 }  // namespace testsupport

@@ -432,3 +432,102 @@ TEST(applicability, demonstration_records) {
   EXPECT_FALSE(beacon.rows.time_from_reset->no_data);
   EXPECT_TRUE(shown(beacon.rows.ultrasound));
 }
+
+// A new identity: the settings blocks are read again (their rows show no data meanwhile)
+// and their writes still waiting are settled, as if the device had taken them.
+TEST(applicability, a_new_identity_rereads_the_settings_blocks_and_settles_their_writes) {
+  interface_mode mode(1);
+  trobots_list list;
+  trobot_vodudoduz_parameters& d = *list.device(8);
+  d.apply_version_answer(identity(43), false, false);
+  mark_blocks_read(d);
+  d.update_applicability();
+  tvodudoduz_parameter* ultrasound_row = d.rows.duty;
+  tvodudoduz_parameter* control_row = d.rows.status_led;
+  for (tvodudoduz_parameter* row : {ultrasound_row, control_row}) {
+    row->clear_no_data();
+    row->set_modified_as(true, true);
+  }
+  d.ultrasound_write_pending = d.control_write_pending = true;
+  d.map_upload_mark = true;  // a map upload waits for these blocks
+
+  d.apply_version_answer(identity(43, 22), false, false);  // another variant
+  EXPECT_FALSE(d.ultrasound_read);
+  EXPECT_FALSE(d.control_read);
+  EXPECT_FALSE(d.imu_read);
+  for (tvodudoduz_parameter* row : {ultrasound_row, control_row}) {
+    SCOPED_TRACE(row->caption());
+    EXPECT_TRUE(row->no_data);
+    EXPECT_FALSE(row->modified);
+  }
+  EXPECT_FALSE(d.ultrasound_write_pending);
+  EXPECT_FALSE(d.control_write_pending);
+  EXPECT_TRUE(d.map_upload_mark);  // a dropped write is no upload step
+
+  // The same identity again settles nothing more and marks nothing unread.
+  mark_blocks_read(d);
+  d.apply_version_answer(identity(43, 22), false, false);
+  EXPECT_TRUE(d.ultrasound_read);
+}
+
+// "Trust time IMU / ultrasound" belongs to the complementary fusion loop (setting 21),
+// whether chosen as an entry or kept as read; the interval row follows its stream row.
+TEST(applicability, fusion_loop_and_stationary_stream_rows) {
+  interface_mode mode(2);
+  trobots_list list;
+  trobot_vodudoduz_parameters& d = *list.device(7);
+  d.apply_version_answer(identity(57), false, false);  // a fusion-capable mobile beacon
+  mark_blocks_read(d);
+  struct loop_case {
+    int32_t entry;
+    uint32_t word84_loop;  // bits 24..28 as last read
+    bool applies;
+  } cases[] = {{4, 0, true}, {0, 21, false}, {5, 21, true}, {5, 19, false}};
+  for (const loop_case& c : cases) {
+    d.rows.fusion_loop_profile->set_value(c.entry);
+    d.imu_word84 = c.word84_loop << 24;
+    d.update_applicability();
+    EXPECT_EQ(d.rows.trust_time_imu_ultrasound->not_applicable, !c.applies)
+        << c.entry << " " << c.word84_loop;
+  }
+
+  trobot_vodudoduz_parameters& modem = *list.device(0);
+  modem.apply_version_answer(identity(48), false, false);
+  mark_blocks_read(modem);
+  tvodudoduz_parameter_enabling& stream = *modem.rows.stationary_beacons_location_stream;
+  for (bool on : {true, false}) {
+    stream.set_enabled(on);
+    modem.update_applicability();
+    EXPECT_EQ(modem.rows.stationary_beacons_interval->visible, stream.visible);
+    EXPECT_EQ(modem.rows.stationary_beacons_interval->not_applicable, stream.not_applicable || !on);
+  }
+}
+
+// The map window's current robot follows a selected robot and the mobile beacon a robot
+// carries; a record that is neither gives it up only when it was the current one.
+TEST(applicability, the_current_robot_follows_the_selection) {
+  struct window : map_view_stand_in {
+    int32_t current_robot_number() override { return robot; }
+    void set_current_robot_number(int32_t a) override { robot = a; }
+    int32_t robot = -1;
+  } map_window;
+  testsupport::plugged<map_view_link> plug(device_links().map_view, map_window);
+  trobots_list list;
+  trobot_vodudoduz_parameters_robot& robot = *list.robot(4);
+  robot.active = true;
+  robot.beacon_address = 9;
+  list.set_selected_device(&robot);
+  EXPECT_EQ(map_window.robot, 4);
+  trobot_vodudoduz_parameters& carrier = *list.device(9);
+  carrier.type_code = 31;  // a mobile beacon
+  map_window.robot = -1;
+  carrier.update_current_robot();
+  EXPECT_EQ(map_window.robot, 4);
+  trobot_vodudoduz_parameters& beacon = *list.device(4);  // same number as the robot
+  beacon.type_code = 30;
+  beacon.update_current_robot();
+  EXPECT_EQ(map_window.robot, -1);
+  map_window.robot = 2;
+  beacon.update_current_robot();
+  EXPECT_EQ(map_window.robot, 2);
+}

@@ -9,6 +9,7 @@
 #include "devices/params/choice_rows.h"
 #include "devices/params/group_rows.h"
 #include "devices/params/number_rows.h"
+#include "devices/link_fakes.h"
 #include "devices/request_fixture.h"
 
 using namespace vz;
@@ -25,14 +26,12 @@ class fake_map_data : public list_map_data {
   selected_submap_facts selected_submap() override { return submap; }
   bool map_frozen() override { return frozen; }
   bool height_writes_pending() override { return heights_pending; }
-  void select_submap_of_device(int32_t address) override { followed.push_back(address); }
   void remove_beacon_everywhere(int32_t address) override { removed.push_back(address); }
   void devices_listed(const std::vector<listed_device>& devices) override { listed = devices; }
 
   selected_submap_facts submap;
   bool frozen = false;
   bool heights_pending = false;
-  std::vector<int32_t> followed;
   std::vector<int32_t> removed;
   std::vector<listed_device> listed;
 };
@@ -280,14 +279,27 @@ TEST_F(list_row_rules, the_verdict_waits_for_submap_writes_and_keeps_the_map_dat
   EXPECT_TRUE(map.listed[1].robot);
 }
 
+// The submap selection may select a member device in turn; the device chosen stays.
 TEST_F(list_row_rules, a_newly_selected_device_takes_its_submap_along_when_followed) {
   trobot_vodudoduz_parameters* a = awake(4);
   trobot_vodudoduz_parameters* b = awake(7);
+  struct follower : map_data_stand_in {
+    trobots_list* list = nullptr;
+    trobot_vodudoduz_parameters* member = nullptr;
+    std::vector<int32_t> followed;
+    void select_submap_of_device(const trobot_vodudoduz_parameters& d) override {
+      followed.push_back(d.radio_address);
+      list->set_selected_device(member);
+    }
+  } data;
+  data.list = &list;
+  data.member = a;
+  testsupport::plugged<map_data_link> plug(device_links().map_data, data);
   list.set_selected_device(a, false, false);  // no follow
   list.set_selected_device(a, false, true);   // the same device again
-  EXPECT_TRUE(map.followed.empty());
+  EXPECT_TRUE(data.followed.empty());
   list.set_selected_device(b, false, true);
-  EXPECT_EQ(map.followed, std::vector<int32_t>{7});
+  EXPECT_EQ(data.followed, std::vector<int32_t>{7});
   EXPECT_EQ(list.selected_device(), b);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/settings/global_params.h"
+#include "base/state/busy_predicates.h"
 #include "base/strings/string_table.h"
 #include "base/util/radio_change_log.h"
 #include "devices/link_fakes.h"
@@ -189,6 +190,78 @@ TEST(radio_change_journal, failure_codes_and_the_mobile_beacons_own_stream) {
   EXPECT_TRUE(service_zones_active(&list));
   p.rovik_alive_from_own_stream = saved_on;
   p.rovik_own_stream_alive_ms = saved_ms;
+}
+
+}  // namespace
+
+namespace {
+
+// The unit lookups that ask other areas: the map window's current robot and popup device,
+// the high-resolution mode of the stream or of device 0, the map build, the busy holds.
+TEST(radio_change_journal, lookups_of_the_map_window_the_stream_and_the_busy_holds) {
+  if (string_entry_count() == 0) build_string_table();
+  struct window : vz::map_view_stand_in {
+    int32_t current_robot_number() override { return robot; }
+    int32_t popup_device_address() override { return popup; }
+    int32_t robot = -1, popup = -1;
+  } map_view;
+  struct table : vz::map_data_stand_in {
+    void set_distance_decimals(int n) override { decimals = n; }
+    bool map_build_assistant_open() override { return assistant; }
+    int decimals = 0;
+    bool assistant = false;
+  } map_data;
+  struct stream : vz::live_stand_in {
+    bool stream_or_playback_active() override { return streaming; }
+    bool stream_high_resolution() override { return high; }
+    bool streaming = false, high = false;
+  } live;
+  testsupport::plugged<vz::map_view_link> plug_view(vz::device_links().map_view, map_view);
+  testsupport::plugged<vz::map_data_link> plug_data(vz::device_links().map_data, map_data);
+  testsupport::plugged<vz::live_link> plug_live(vz::device_links().live, live);
+  trobots_list list;
+
+  EXPECT_EQ(current_robot(&list), nullptr);
+  map_view.robot = 3;
+  EXPECT_EQ(current_robot(&list), list.robot(3));
+  EXPECT_EQ(current_robot(nullptr), nullptr);
+  EXPECT_EQ(popup_device(&list), nullptr);
+  map_view.popup = 12;
+  EXPECT_EQ(popup_device(&list), list.device(12));
+  EXPECT_EQ(popup_device(nullptr), nullptr);
+
+  // Device 0's row while nothing streams; the stream's own mode while it does.
+  EXPECT_TRUE(high_resolution_mode(nullptr));
+  list.device0()->rows.high_resolution_mode->set_enabled(false);
+  EXPECT_FALSE(apply_high_resolution_mode(&list));
+  EXPECT_EQ(map_data.decimals, 2);
+  live.streaming = live.high = true;
+  EXPECT_TRUE(apply_high_resolution_mode(&list));
+  EXPECT_EQ(map_data.decimals, 3);
+
+  EXPECT_FALSE(auto_map_build_active());
+  map_data.assistant = true;
+  EXPECT_TRUE(auto_map_build_active());
+
+  // Polling waits for a stream, a registered busy predicate or a firmware job.
+  struct hold_case {
+    bool streaming, busy, firmware;
+    bool stream_or_playback, any;
+  } cases[] = {{false, false, false, false, false},
+               {true, false, false, true, true},
+               {false, true, false, true, true},
+               {false, false, true, false, true}};
+  bool busy = false, firmware = false;
+  busy_register([&] { return busy; });
+  fw_job_busy_register([&] { return firmware; });
+  for (const hold_case& c : cases) {
+    live.streaming = c.streaming;
+    busy = c.busy;
+    firmware = c.firmware;
+    EXPECT_EQ(stream_or_playback_active(), c.stream_or_playback);
+    EXPECT_EQ(stream_playback_or_update_active(), c.any);
+  }
+  busy_lists_init();
 }
 
 }  // namespace

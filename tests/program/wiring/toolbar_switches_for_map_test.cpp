@@ -50,27 +50,30 @@ TEST_F(toolbar_switches, OnOffSwitchesChangeTheSettingAndTheListRowTogether) {
   struct row {
     toolbar_cell cell;
     bool global_params::*key;
-    tvodudoduz_parameter_enabling* tlist_rows::*list_row;
+    tvodudoduz_parameter_enabling* (*list_row)(tlist_rows&);
     bool toolbar_facts::*fact;
   } const rows[] = {
-      {toolbar_cell::beacons, &global_params::stat_beacons_visible, &tlist_rows::beacons_visible,
+      {toolbar_cell::beacons, &global_params::stat_beacons_visible,
+       [](tlist_rows& l) -> tvodudoduz_parameter_enabling* { return l.beacons_visible; },
        &toolbar_facts::beacons_on},
-      {toolbar_cell::grid, &global_params::map_grid_visible, &tlist_rows::grid_visible, &toolbar_facts::grid_on},
-      {toolbar_cell::axes, &global_params::map_axes_visible, &tlist_rows::axes_visible, &toolbar_facts::axes_on},
-      {toolbar_cell::angle, &global_params::paired_beacon_angle_visible2, &tlist_rows::pair_angle_visible,
-       &toolbar_facts::angle_on},
+      {toolbar_cell::grid, &global_params::map_grid_visible, [](tlist_rows& l) { return l.grid_visible; },
+       &toolbar_facts::grid_on},
+      {toolbar_cell::axes, &global_params::map_axes_visible, [](tlist_rows& l) { return l.axes_visible; },
+       &toolbar_facts::axes_on},
+      {toolbar_cell::angle, &global_params::paired_beacon_angle_visible2,
+       [](tlist_rows& l) { return l.pair_angle_visible; }, &toolbar_facts::angle_on},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(int(r.cell));
     const bool before = gparams().*r.key;
-    (list.list_rows().*r.list_row)->set_enabled(before);
+    r.list_row(list.list_rows())->set_enabled(before);
     links.switch_cell(r.cell);
     EXPECT_EQ(gparams().*r.key, !before);
-    EXPECT_EQ((list.list_rows().*r.list_row)->is_enabled(), !before);
+    EXPECT_EQ(r.list_row(list.list_rows())->is_enabled(), !before);
     EXPECT_EQ(facts().*r.fact, !before);
     links.switch_cell(r.cell);
     EXPECT_EQ(gparams().*r.key, before);
-    EXPECT_EQ((list.list_rows().*r.list_row)->is_enabled(), before);
+    EXPECT_EQ(r.list_row(list.list_rows())->is_enabled(), before);
   }
 }
 
