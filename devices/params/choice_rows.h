@@ -75,7 +75,8 @@ class tvodudoduz_parameter_enabling : public tvodudoduz_parameter_enum {
 
   const char* kind_name() const override { return "enabling"; }
 
-  bool is_enabled() const { return index != 0; }
+  // What the row shows: a row that mirrors a submap answers the submap's switch.
+  bool is_enabled() const { return value() != 0; }
   void set_enabled(bool on) { set_value(on ? 1 : 0); }
   // A row made read-only is switched off.
   void set_read_only_off(bool value);

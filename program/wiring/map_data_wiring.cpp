@@ -227,8 +227,8 @@ class submap_rows_store : public tsubmap_store {
     s->settings.zone_top = float(top);
     return moved;
   }
-  // The map state history keeps no changed flag yet: nothing waits to be applied.
-  bool map_changed() override { return false; }
+  // Changes the operator has not applied yet.
+  bool map_changed() override { return vz::map_changed(); }
   void apply_map_changes() override {
     trobots_list* list = robots_list();
     trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;

@@ -10,6 +10,7 @@
 #include "devices/params/group_rows.h"
 #include "devices/params/number_rows.h"
 #include "devices/link_fakes.h"
+#include "devices/params/fake_submap_store.h"
 #include "devices/request_fixture.h"
 
 using namespace vz;
@@ -146,14 +147,16 @@ TEST_F(list_row_rules, submap_rows_apply_as_the_submap_and_the_modem_allow) {
       {"the 2.7 modem has no helper and no attached rovik", two_upright, true, kModemHw27, 1, false, 0,
        false, false, false, false, false, true, true, true, false, true, true},
   };
+  testsupport::fake_submap_store store;
   for (const rule_case& c : cases) {
     SCOPED_TRACE(c.name);
     map.submap = c.submap;
     list.device0()->ia_flag = c.ia;
     list.device0()->type_code = c.modem_type;
-    r().max_range_mode->index = c.range_mode;
-    r().measure_temperature->index = c.measuring ? 1 : 0;
-    r().temperature_source->index = c.temperature_source;
+    // The submap's own choices are what these rows show.
+    store.choices[submap_choice::max_range_mode] = c.range_mode;
+    store.choices[submap_choice::measure_temperature] = c.measuring ? 1 : 0;
+    store.choices[submap_choice::temperature_source] = c.temperature_source;
     list.prepare_relayout();
     EXPECT_EQ(r().max_range_limit->not_applicable, c.limit_na);
     EXPECT_EQ(r().max_range_limit->read_only, c.limit_ro);
