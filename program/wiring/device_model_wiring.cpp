@@ -67,7 +67,8 @@ class program_polling_host : public polling_host {
     comeback().configure(mode, quiet_s);
     comeback().tick(datetime_now_ms(), comeback_reads(), live_links().journal);
   }
-  bool firmware_window_idle() override { return false; }
+  // The program's firmware window exists from start-up; it is idle unless a write runs.
+  bool firmware_window_idle() override { return !window_links().firmware->busy(); }
 };
 
 // The duplicated-addresses line goes to the map's messages; a unit back on its port
