@@ -234,13 +234,22 @@ fw_write_mode fw_write_mode_for_file(const std::string& path) {
 
 namespace {
 
-// One line as the reader takes it: without its line end, cut to 255 characters.
+// One line as the reader takes it: without its line end, cut to 255 characters. The rest
+// of a longer line is skipped, never held: a file of one endless line costs no memory.
 bool next_line(std::istream& in, std::string& line, size_t& raw_length) {
-  if (!std::getline(in, line)) return false;
-  raw_length = line.size();
+  line.clear();
+  raw_length = 0;
+  std::streambuf* buf = in.rdbuf();
+  bool any = false;
+  for (int c = buf->sbumpc(); c != std::char_traits<char>::eof(); c = buf->sbumpc()) {
+    any = true;
+    if (c == '\n') break;
+    ++raw_length;
+    if (line.size() <= kMaxLineLength) line.push_back(static_cast<char>(c));
+  }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.size() > kMaxLineLength) line.resize(kMaxLineLength);
-  return true;
+  return any;
 }
 
 int32_t percent_of(int64_t done, int64_t size) {

@@ -138,4 +138,9 @@ void wire_map_project();
 class limiting_zone_model& zones_model_for_editor();
 class map_file_commands& map_file_commands_for_window();
 
+// The firmware update's flash indicator: its messages on the map window's lists, its tick
+// in the main window's periodic refresh, the main window's flash journal; wraps the
+// shell's firmware link, so it runs after whatever plugs that link.
+void wire_firmware();
+
 }  // namespace vz

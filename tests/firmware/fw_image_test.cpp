@@ -100,6 +100,8 @@ TEST_F(fw_image_test, malformed_files_are_refused_with_their_reason_and_leave_no
       {"checksum", {data(0x20, 4), bad_sum, kEof}, "Error of checksum in line 2"},
       {"digits missing", {cut, kEof}, "Error of checksum in line 1"},
       {"characters after the checksum", {data(0, 4) + "0", kEof}, "Error of checksum in line 1"},
+      {"record longer than a line", {data(0, 123), kEof}, "Error of checksum in line 1"},
+      {"one endless line", {":" + std::string(100000, 'F')}, "Error of checksum in line 1"},
       {"non-hex digit", {data(0, 4).replace(9, 1, "G"), kEof}, "Error of checksum in line 1"},
       {"end record with another checksum", {data(0, 4), ":00000001FE"}, "Strange end-file record: :00000001FE"},
       {"end record with a byte", {data(0, 4), ":01000001FF00"}, "Strange end-file record: :01000001FF00"},

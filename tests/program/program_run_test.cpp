@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -418,4 +419,20 @@ TEST(program_run, the_stream_started_from_the_map_window_reaches_the_csv_log) {
   // data, distances, telemetry and quality.
   for (const char* kind : {",41,17,", ",41,18,", ",41,3,", ",41,5,", ",41,4,", ",41,6,", ",41,7,"})
     EXPECT_NE(log.find(kind), std::string::npos) << kind;
+}
+
+// A firmware write cut short leaves its marker beside the program: the next start reports
+// the update that did not finish, and keeps the marker until the operator acknowledges it.
+TEST(program_run, an_unfinished_firmware_update_is_reported_at_start) {
+  testsupport::temp_folder home;
+  const std::string marker = home.path() + "/_fw_flash_in_progress.txt";
+  { std::ofstream(marker) << "2026-12-14 19:55:35 | Beacon12 | beacon_hw27.hex\n"; }
+  const run_result r = run_program(home.path(), "", "");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(events_of(home.path())
+                .find(",fw flash indicator failure,startup: previous firmware update did not finish: 2026-12-14 "
+                      "19:55:35 | Beacon12 | beacon_hw27.hex\r\n"),
+            std::string::npos)
+      << events_of(home.path());
+  EXPECT_TRUE(std::filesystem::exists(marker));
 }
