@@ -81,7 +81,7 @@ struct version3 {
 };
 
 struct confirm_watch {
-  fw_confirm_state state = fw_confirm_idle;
+  fw_confirm_state_value state = fw_confirm_idle;
   std::string banner, short_text;
   std::string cpu_id;
   std::string device_name;
@@ -110,7 +110,7 @@ uint64_t tick_ms() { return uint64_t(mono_now() * 1000.0); }
 
 std::string version_of(const version3& v) { return version_text_or_unknown(v.major, v.minor, v.build); }
 
-void set_verdict(fw_confirm_state state, const std::string& text, const std::string& short_text) {
+void set_verdict(fw_confirm_state_value state, const std::string& text, const std::string& short_text) {
   confirm_watch& w = watch();
   const std::string suffix =
       w.multi ? "  |  MULTI-DEVICE RUN - this verdict covers ONLY " + w.device_name +
@@ -505,7 +505,7 @@ void fw_confirm_tick() {
   }
 }
 
-fw_confirm_state fw_confirm_current_state() { return watch().state; }
+fw_confirm_state_value fw_confirm_current_state() { return watch().state; }
 std::string fw_confirm_banner() { return watch().banner; }
 std::string fw_confirm_short_text() { return watch().short_text; }
 
@@ -522,7 +522,7 @@ void fw_confirm_clear_if_confirmed() {
 }
 
 void fw_confirm_clear_if_failed() {
-  const fw_confirm_state s = watch().state;
+  const fw_confirm_state_value s = watch().state;
   if (s == fw_confirm_failed || s == fw_confirm_no_answer || s == fw_confirm_not_confirmed) fw_confirm_clear();
 }
 

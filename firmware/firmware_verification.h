@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "firmware/fw_flash_indicator.h"
+
 namespace vz {
 
 class trobot_vodudoduz_parameters;
@@ -44,15 +46,6 @@ std::string fw_verify_short_text();
 
 // ---- The restart watch ----
 
-enum fw_confirm_state : int32_t {
-  fw_confirm_idle = 0,
-  fw_confirm_waiting = 1,
-  fw_confirm_confirmed = 2,
-  fw_confirm_failed = 3,
-  fw_confirm_no_answer = 4,
-  fw_confirm_not_confirmed = 5,
-};
-
 // Seconds the watch waits before its no-answer verdict.
 constexpr int32_t kFwConfirmWindowS = 900;
 
@@ -61,7 +54,8 @@ void fw_confirm_arm(trobot_vodudoduz_parameters* device, bool committed, bool mu
                     const std::string& image_name, const std::string& device_name);
 // One step of the watch (every tick of the flash indicator).
 void fw_confirm_tick();
-fw_confirm_state fw_confirm_current_state();
+// fw_confirm_state_value (the flash indicator names the states).
+fw_confirm_state_value fw_confirm_current_state();
 std::string fw_confirm_banner();
 std::string fw_confirm_short_text();
 void fw_confirm_clear();

@@ -1,8 +1,9 @@
 // What the firmware write asks of the parts around it: the firmware window (its stage,
 // file, check box, cancel flag and progress controls), the flash indicator (start, steps,
 // refusals, the commit's result, its message-pumping wait) and the network's wake and
-// quiet around a write. The program plugs the real ones in its wiring; until then each
-// link is a named stand-in with the neutral answer: no window, nothing shown, no wake.
+// quiet around a write, and the file checks. The indicator and the checks are this area's
+// own; the window and the network wake are named stand-ins with the neutral answer (no
+// window, no wake) until the program plugs them.
 #pragma once
 
 #include <cstdint>
@@ -113,15 +114,21 @@ class fw_window_stand_in : public fw_window_link, public stand_in {
   void update_done(bool) override {}
 };
 
-// Without the indicator the wait still lets messages through.
-class fw_flash_stand_in : public fw_flash_link, public stand_in {
+// The program's own: the flash indicator and the file checks of this area.
+class fw_flash_of_indicator : public fw_flash_link {
  public:
-  fw_flash_stand_in() : stand_in("firmware -> flash indicator") {}
-  void flash_start(const std::string&, const std::string&, const std::string&) override {}
-  void flash_refused(const std::string&, const std::string&) override {}
-  void flash_commit(bool, bool, const std::string&, int32_t) override {}
-  void flash_start_step(const std::string&) override {}
+  void flash_start(const std::string& device_name, const std::string& port_text,
+                   const std::string& file_name) override;
+  void flash_refused(const std::string& device_name, const std::string& text) override;
+  void flash_commit(bool commit_sent, bool accepted, const std::string& port_text, int32_t address) override;
+  void flash_start_step(const std::string& text) override;
   void wait_ms(int32_t ms) override;
+};
+
+class fw_checks_of_program : public fw_checks_link {
+ public:
+  bool image_window_ok(int32_t start, int32_t end, std::string& reason) override;
+  bool file_name_matches_device(const std::string& path, const trobot_vodudoduz_parameters& device) override;
 };
 
 class fw_network_stand_in : public fw_network_link, public stand_in {
@@ -131,17 +138,6 @@ class fw_network_stand_in : public fw_network_link, public stand_in {
   void wake_network(trobot_async_firmware_update&, bool) override {}
   void resleep_devices(trobot_async_firmware_update&) override {}
   void wake_roviks_after_rhu(trobot_async_firmware_update&) override {}
-};
-
-// Without the checks nothing is written: an unchecked image never reaches a device.
-class fw_checks_stand_in : public fw_checks_link, public stand_in {
- public:
-  fw_checks_stand_in() : stand_in("firmware -> file checks") {}
-  bool image_window_ok(int32_t, int32_t, std::string& reason) override {
-    reason = "the firmware file checks are not available";
-    return false;
-  }
-  bool file_name_matches_device(const std::string&, const trobot_vodudoduz_parameters&) override { return false; }
 };
 
 struct fw_link_set {

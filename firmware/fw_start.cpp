@@ -114,7 +114,10 @@ void fw_start_write(bool) {
   st.job_file_name = fw_file_short_name();
   st.job_file_path = cut(window.file_path());
   fw_links().flash->flash_start(st.job_device_name, device_port_text(target), st.job_file_name);
-  target->request<trobot_async_firmware_update>().start(start, end, version, st.write_mode);
+  // A queue that does not take the job (a stream on the main port, a busy predicate)
+  // would leave the window waiting for a write that never runs.
+  if (!target->request<trobot_async_firmware_update>().start(start, end, version, st.write_mode))
+    refuse_start("the request queue did not take the write - nothing was written");
 }
 
 bool fw_update_start_for_device(trobot_vodudoduz_parameters* device, const std::string& path, std::string& reason) {

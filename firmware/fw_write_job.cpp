@@ -161,6 +161,17 @@ void trobot_async_firmware_update::write_single() {
   if (device_is_rhu(device)) fw_links().network->quiet_roviks_for_rhu(*this);
   const bool reader_was_running = !own_port.empty() && is_serial_stream_active_name(own_port.c_str());
   fw_port_hold_begin(own_port);
+  // Whatever ends the write, even an exception thrown on the way, gives back the port,
+  // the reader and the queue: a queue left exclusive would never start a request again.
+  struct release_guard {
+    trobot_async_firmware_update& job;
+    const std::string& port;
+    bool reader;
+    bool armed = true;
+    ~release_guard() {
+      if (armed) job.release_after_write(port, reader);
+    }
+  } release{*this, own_port, reader_was_running};
   if (reader_was_running) serial_stream_read_pause_name(own_port.c_str());
   if (!own_port.empty())
     log_event("firmware port hold", own_port + "," + device_name + "," +
@@ -251,6 +262,7 @@ void trobot_async_firmware_update::write_single() {
   }
   show_devices_list();
   flash.wait_ms(kReleaseWaitMs);
+  release.armed = false;
   release_after_write(own_port, reader_was_running);
 }
 

@@ -87,9 +87,7 @@ TEST_F(fw_start, refusals_name_the_current_target_and_write_nothing) {
 }
 
 TEST_F(fw_start, the_file_checks_refuse_before_anything_is_sent) {
-  reset_fw_links();
-  fw_links().window = &window;
-  fw_links().flash = &flash;
+  checks.window_refusal = "the image reaches into the bootloader";
   trobot_vodudoduz_parameters* d = add(5, 30);
   choose_hex("a.hex", kBase, image_bytes(32));
   const size_t before = writes_seen();
@@ -98,7 +96,10 @@ TEST_F(fw_start, the_file_checks_refuse_before_anything_is_sent) {
   EXPECT_EQ(window.stage_now, fw_stage_file_select);
   EXPECT_EQ(window.errors, std::vector<std::string>{"Firmware image refused"});
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].rfind("Firmware image REFUSED - nothing was written.\n\n", 0), 0u);
+  EXPECT_EQ(boxes[0].rfind("Firmware image REFUSED - nothing was written.\n\nthe image reaches into the bootloader\n\n", 0),
+            0u);
+  EXPECT_EQ(fw_start_state().refusal_text, "the image reaches into the bootloader");
+  EXPECT_EQ(flash.refusals.back(), device_display_name(d) + "|the image reaches into the bootloader");
   EXPECT_LE(boxes[0].size(), 255u);
 }
 

@@ -142,11 +142,15 @@ class recording_flash : public vz::fw_flash_link {
 
 class accepting_checks : public vz::fw_checks_link {
  public:
-  bool image_window_ok(int32_t, int32_t, std::string&) override { return true; }
+  bool image_window_ok(int32_t, int32_t, std::string& reason) override {
+    reason = window_refusal;
+    return window_refusal.empty();
+  }
   bool file_name_matches_device(const std::string&, const vz::trobot_vodudoduz_parameters&) override {
     return name_matches;
   }
   bool name_matches = true;
+  std::string window_refusal;  // refuses the image with this reason when not empty
 };
 
 class fw_write_test : public sim_request_test {

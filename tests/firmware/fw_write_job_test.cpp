@@ -194,3 +194,32 @@ TEST_F(fw_write_job, the_restart_watch_confirms_the_version_the_device_comes_bac
   EXPECT_EQ(fw_confirm_current_state(), fw_confirm_confirmed);
   EXPECT_EQ(fw_confirm_short_text(), "CONFIRMED v8.44.1");
 }
+
+TEST_F(fw_write_job, an_exception_during_the_write_still_gives_back_the_port_and_the_queue) {
+  struct throwing_window : testsupport::recording_window {
+    void show_block_progress(const std::string&, int32_t) override { throw std::runtime_error("window gone"); }
+  } broken;
+  fw_links().window = &broken;
+  trobot_vodudoduz_parameters_ext_usb unit(0, &list, "ttySIM0");
+  unit.active = true;
+  unit.type_code = 30;
+  choose_hex("unit.hex", kBase, image_bytes(64));
+  broken.file = window.file;
+  broken.target_device = &unit;
+  broken.enter_stage(fw_stage_update);
+  drain();
+  EXPECT_FALSE(fw_port_hold_active());
+  EXPECT_FALSE(get_async_queue()->exclusive);
+  EXPECT_FALSE(firmware_write_running());
+  EXPECT_EQ(target().commits(255, firmware_target::image::main), 0);
+}
+
+TEST_F(fw_write_job, a_write_the_queue_does_not_take_is_refused_not_left_waiting) {
+  busy_register([] { return true; });  // a log playback holds the link
+  trobot_vodudoduz_parameters* d = add(5, 30);
+  choose_hex("beacon.hex", kBase, image_bytes(32));
+  start_and_run(d);
+  EXPECT_EQ(fw_start_state().refusal_text, "the request queue did not take the write - nothing was written");
+  EXPECT_EQ(window.stage_now, fw_stage_file_select);
+  EXPECT_EQ(target().commits(5, firmware_target::image::main), 0);
+}

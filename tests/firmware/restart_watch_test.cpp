@@ -25,7 +25,7 @@ struct watch_case {
   bool stated;       // 8.44.1 stated for the arm
   v3 before;
   v3 after;
-  fw_confirm_state state;
+  fw_confirm_state_value state;
   std::string banner_start;
   std::string short_text;
 };
