@@ -1,5 +1,5 @@
 // What the device code asks of the firmware update: whether its window is writing an
-// image, the one-shot option that keeps the radio settings when the defaults follow an
+// image, whether a write holds a port, the one-shot option that keeps the radio settings when the defaults follow an
 // update, and the news that the defaults reached a unit.
 #pragma once
 
@@ -26,6 +26,8 @@ class firmware_link {
   // The operator sent a defaults file to the unit with this short CPU-id text: the
   // Default that follows its next update is armed again.
   virtual void rearm_default_after_update(const std::string& cpu_text) = 0;
+  // A firmware write holds a port: the scan of USB units leaves the ports alone.
+  virtual bool port_hold_active() = 0;
 };
 
 class firmware_stand_in : public firmware_link, public stand_in {
@@ -36,6 +38,7 @@ class firmware_stand_in : public firmware_link, public stand_in {
   void clear_keep_radio_after_update_once() override {}
   void defaults_applied_to_cpu(const std::array<uint8_t, 12>&) override {}
   void rearm_default_after_update(const std::string&) override {}
+  bool port_hold_active() override { return false; }
 };
 
 }  // namespace vz

@@ -191,7 +191,8 @@ void tport_units::sort_units(int32_t duplicate_offset) {
 }
 
 bool tport_units::refresh_ext_usb_units() {
-  if (list_.file_transfer_active) return false;
+  // A unit taking a firmware image must not be probed, dropped or found again meanwhile.
+  if (list_.file_transfer_active || device_links().firmware->port_hold_active()) return false;
   auto& units = list_.unit_storage();
   std::vector<listed_port> ports;
   const bool listed = ports_.read_ports(ports);

@@ -92,6 +92,16 @@ std::vector<uint8_t> firmware_target::file_part(uint8_t address, uint16_t reg, u
   return p == st->second.file_parts.end() ? std::vector<uint8_t>{} : p->second;
 }
 
+void firmware_target::spoil_echo_at(uint32_t offset) {
+  std::lock_guard<std::mutex> g(lock_);
+  spoiled_offsets_.insert(offset);
+}
+
+void firmware_target::set_version_after_commit(uint8_t address, uint8_t major, uint8_t minor, uint8_t build) {
+  std::lock_guard<std::mutex> g(lock_);
+  states_[address].version_after_commit = std::array<uint8_t, 3>{major, minor, build};
+}
+
 write_outcome firmware_target::store_block(device_state& s, image which, uint32_t offset,
                                            const std::vector<uint8_t>& data) {
   auto& im = s.images[which];
@@ -99,10 +109,12 @@ write_outcome firmware_target::store_block(device_state& s, image which, uint32_
   for (size_t i = kBlockHeader; i < data.size(); ++i) {
     im[uint32_t(offset + i - kBlockHeader)] = data[i];
     sum += data[i];
+    s.running_xor ^= data[i];
   }
   // The device answers with the sum of what it stored, so the host can tell a block
-  // that arrived spoiled.
-  const uint16_t echo = uint16_t((sum + (wrong_sum_echo ? 1 : 0)) & 0xFF);
+  // that arrived spoiled, and with its running XOR over the whole image.
+  const bool spoiled = wrong_sum_echo || (which == image::main && spoiled_offsets_.count(offset));
+  const uint16_t echo = uint16_t(((sum + (spoiled ? 1 : 0)) & 0xFF) | s.running_xor << 8);
   return write_outcome{0, echo};
 }
 
@@ -131,6 +143,7 @@ std::optional<write_outcome> firmware_target::write(sim_device& dev, const reque
   switch (rq.reg) {
     case kRegFlashAddress:
       s.flash_address = head;
+      s.running_xor = 0;
       return write_outcome{};
     case kRegBlock: {
       const uint32_t offset = head;
@@ -147,6 +160,11 @@ std::optional<write_outcome> firmware_target::write(sim_device& dev, const reque
       else if (guard == proto::kStartGuardFile) which = image::file;
       else return write_outcome{kRefused, std::nullopt};
       ++s.commits[which];
+      if (which == image::main && s.version_after_commit) {
+        dev.id().fw_major = (*s.version_after_commit)[0];
+        dev.id().fw_minor = (*s.version_after_commit)[1];
+        dev.id().fw_build = (*s.version_after_commit)[2];
+      }
       return write_outcome{};
     }
     case kRegFlashDump: {

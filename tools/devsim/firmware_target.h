@@ -4,11 +4,13 @@
 // part by part.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "tools/devsim/register_behaviour.h"
@@ -27,6 +29,13 @@ class firmware_target : public register_behaviour {
 
   // While set, block answers echo a sum one off: the device claims it stored other bytes.
   std::atomic<bool> wrong_sum_echo{false};
+
+  // Blocks written at these offsets (of the main image) echo a sum one off, the others
+  // their true sum: a device that received some blocks spoiled.
+  void spoil_echo_at(uint32_t offset);
+  // A commit of the main image makes the device report this version from then on, as a
+  // device restarted on its new firmware does.
+  void set_version_after_commit(uint8_t address, uint8_t major, uint8_t minor, uint8_t build);
 
   // Bytes written to an image (0xFF where nothing was), and how often it was committed.
   std::vector<uint8_t> image_bytes(uint8_t address, image which, uint32_t offset, size_t length) const;
@@ -50,9 +59,13 @@ class firmware_target : public register_behaviour {
     std::map<image, int> commits;
     std::vector<uint8_t> dump = std::vector<uint8_t>(kDumpSpan, 0xFF);
     std::map<std::pair<uint16_t, uint16_t>, std::vector<uint8_t>> file_parts;
+    // XOR of every data byte since the flash address, echoed in the answer's high byte.
+    uint8_t running_xor = 0;
+    std::optional<std::array<uint8_t, 3>> version_after_commit;
   };
   write_outcome store_block(device_state& s, image which, uint32_t offset, const std::vector<uint8_t>& data);
 
+  std::set<uint32_t> spoiled_offsets_;
   mutable std::mutex lock_;
   std::map<uint8_t, device_state> states_;
 };

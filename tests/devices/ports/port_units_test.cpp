@@ -165,3 +165,22 @@ TEST_F(port_units, a_normal_modem_on_an_extra_port_becomes_the_main_unit_when_th
   units.check_duplicated_addresses();
   EXPECT_TRUE(ports.selected.empty());
 }
+
+TEST_F(port_units, nothing_is_scanned_while_a_firmware_write_holds_a_port) {
+  struct holding : firmware_stand_in {
+    bool port_hold_active() override { return held; }
+    bool held = true;
+  } firmware;
+  testsupport::plugged<firmware_link> plug_firmware(device_links().firmware, firmware);
+  ports.set({"ttyACM1"});
+  EXPECT_FALSE(units.refresh_ext_usb_units());
+  EXPECT_TRUE(list.units().empty());
+  firmware.held = false;
+  units.refresh_ext_usb_units();
+  ASSERT_EQ(unit_ports(), std::vector<std::string>{"ttyACM1"});
+  // The unit under the write stays, though its port drops out of the list meanwhile.
+  firmware.held = true;
+  ports.set({});
+  units.refresh_ext_usb_units();
+  EXPECT_EQ(unit_ports(), std::vector<std::string>{"ttyACM1"});
+}

@@ -1,0 +1,160 @@
+// What the firmware write asks of the parts around it: the firmware window (its stage,
+// file, check box, cancel flag and progress controls), the flash indicator (start, steps,
+// refusals, the commit's result, its message-pumping wait) and the network's wake and
+// quiet around a write, and the file checks. The indicator and the checks are this area's
+// own; the window and the network wake are named stand-ins with the neutral answer (no
+// window, no wake) until the program plugs them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/state/stand_ins.h"
+
+namespace vz {
+
+class trobot_vodudoduz_parameters;
+class trobot_async_firmware_update;
+
+enum fw_update_stage : int32_t { fw_stage_file_select = 0, fw_stage_update = 1, fw_stage_done = 2 };
+
+class fw_window_link {
+ public:
+  virtual ~fw_window_link() = default;
+  virtual bool exists() = 0;
+  virtual bool visible() = 0;
+  virtual fw_update_stage stage() = 0;
+  // The device the window flashes; none without one.
+  virtual trobot_vodudoduz_parameters* target() = 0;
+  virtual bool update_all_checked() = 0;
+  virtual bool cancel_requested() = 0;
+  // The file field (full path) and its change.
+  virtual std::string file_path() = 0;
+  virtual void set_file(const std::string& path) = 0;
+  // Enters a stage; false when the window refused (it may also throw).
+  virtual bool enter_stage(fw_update_stage stage) = 0;
+  // A refused start: the window goes back to file selection.
+  virtual void back_to_file_select() = 0;
+  virtual void show_short_error(const std::string& text) = 0;
+  // The note under the file field: its text, an informative note, an error note.
+  virtual std::string note_text() = 0;
+  virtual void show_note(const std::string& text) = 0;
+  virtual void show_error_note(const std::string& text) = 0;
+  virtual void clear_note() = 0;
+  virtual void set_stage_caption(const std::string& text) = 0;
+  virtual void set_update_label(const std::string& text) = 0;
+  // A command file flashes this device with this file: the window takes it as its target
+  // with the file set, the box unchecked and the flags of the last run cleared.
+  virtual void prepare_command_run(trobot_vodudoduz_parameters& device, const std::string& path) = 0;
+  // Progress of the plain write: the one bar shown, the strips hidden; the block text and
+  // bar position (percent, or below 0 to leave it); the devices list lines.
+  virtual void show_plain_progress() = 0;
+  virtual void show_block_progress(const std::string& label, int32_t percent) = 0;
+  virtual void show_devices_list(const std::string& lines) = 0;
+  // The write job ended (ok: it succeeded).
+  virtual void update_done(bool ok) = 0;
+};
+
+class fw_flash_link {
+ public:
+  virtual ~fw_flash_link() = default;
+  virtual void flash_start(const std::string& device_name, const std::string& port_text,
+                           const std::string& file_name) = 0;
+  virtual void flash_refused(const std::string& device_name, const std::string& text) = 0;
+  virtual void flash_commit(bool commit_sent, bool accepted, const std::string& port_text, int32_t address) = 0;
+  // The current start step ("" clears it).
+  virtual void flash_start_step(const std::string& text) = 0;
+  // Waits while letting the window process its messages.
+  virtual void wait_ms(int32_t ms) = 0;
+};
+
+class fw_network_link {
+ public:
+  virtual ~fw_network_link() = default;
+  virtual void quiet_roviks_for_rhu(trobot_async_firmware_update& job) = 0;
+  // The flash address got no answer: wake the network (when allowed) or wait.
+  virtual void wake_network(trobot_async_firmware_update& job, bool wake_allowed) = 0;
+  virtual void resleep_devices(trobot_async_firmware_update& job) = 0;
+  virtual void wake_roviks_after_rhu(trobot_async_firmware_update& job) = 0;
+};
+
+// The file checks a start runs before anything is sent: the image's structure against its
+// window, and the file name against the target's family.
+class fw_checks_link {
+ public:
+  virtual ~fw_checks_link() = default;
+  virtual bool image_window_ok(int32_t start, int32_t end, std::string& reason) = 0;
+  virtual bool file_name_matches_device(const std::string& path, const trobot_vodudoduz_parameters& device) = 0;
+};
+
+class fw_window_stand_in : public fw_window_link, public stand_in {
+ public:
+  fw_window_stand_in() : stand_in("firmware -> firmware window") {}
+  bool exists() override { return false; }
+  bool visible() override { return false; }
+  fw_update_stage stage() override { return fw_stage_file_select; }
+  trobot_vodudoduz_parameters* target() override { return nullptr; }
+  bool update_all_checked() override { return false; }
+  bool cancel_requested() override { return false; }
+  std::string file_path() override { return {}; }
+  void set_file(const std::string&) override {}
+  bool enter_stage(fw_update_stage) override { return false; }
+  void back_to_file_select() override {}
+  void show_short_error(const std::string&) override {}
+  std::string note_text() override { return {}; }
+  void show_note(const std::string&) override {}
+  void show_error_note(const std::string&) override {}
+  void clear_note() override {}
+  void set_stage_caption(const std::string&) override {}
+  void set_update_label(const std::string&) override {}
+  void prepare_command_run(trobot_vodudoduz_parameters&, const std::string&) override {}
+  void show_plain_progress() override {}
+  void show_block_progress(const std::string&, int32_t) override {}
+  void show_devices_list(const std::string&) override {}
+  void update_done(bool) override {}
+};
+
+// The program's own: the flash indicator and the file checks of this area.
+class fw_flash_of_indicator : public fw_flash_link {
+ public:
+  void flash_start(const std::string& device_name, const std::string& port_text,
+                   const std::string& file_name) override;
+  void flash_refused(const std::string& device_name, const std::string& text) override;
+  void flash_commit(bool commit_sent, bool accepted, const std::string& port_text, int32_t address) override;
+  void flash_start_step(const std::string& text) override;
+  void wait_ms(int32_t ms) override;
+};
+
+class fw_checks_of_program : public fw_checks_link {
+ public:
+  bool image_window_ok(int32_t start, int32_t end, std::string& reason) override;
+  bool file_name_matches_device(const std::string& path, const trobot_vodudoduz_parameters& device) override;
+};
+
+class fw_network_stand_in : public fw_network_link, public stand_in {
+ public:
+  fw_network_stand_in() : stand_in("firmware -> network wake") {}
+  void quiet_roviks_for_rhu(trobot_async_firmware_update&) override {}
+  void wake_network(trobot_async_firmware_update&, bool) override {}
+  void resleep_devices(trobot_async_firmware_update&) override {}
+  void wake_roviks_after_rhu(trobot_async_firmware_update&) override {}
+};
+
+struct fw_link_set {
+  fw_window_link* window;
+  fw_flash_link* flash;
+  fw_network_link* network;
+  fw_checks_link* checks;
+};
+
+fw_link_set& fw_links();
+// Every link back to its stand-in.
+void reset_fw_links();
+
+// Lets the application process its pending messages, at most every 30 ms and never
+// while the program closes.
+void fw_pump_messages();
+// Lets them through now (after each block of the plain write).
+void fw_process_messages();
+
+}  // namespace vz

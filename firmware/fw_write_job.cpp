@@ -1,0 +1,294 @@
+#include "firmware/fw_write_job.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "base/device_helpers/device_type_helpers.h"
+#include "base/logs/events_log.h"
+#include "base/queue/async_queue_db.h"
+#include "base/settings/global_params.h"
+#include "base/strings/string_table.h"
+#include "devices/params/specialised_rows.h"
+#include "devices/records/device_identity_texts.h"
+#include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
+#include "firmware/firmware_verification.h"
+#include "firmware/fw_links.h"
+#include "firmware/fw_port_hold.h"
+#include "firmware/fw_start.h"
+#include "firmware/fw_write_progress.h"
+#include "tessaro.h"
+
+namespace vz {
+
+namespace {
+
+constexpr int32_t kBlockBytes = 32;
+constexpr uint32_t kGzAddressBit = 0x80000000u;
+constexpr uint32_t kNamedFileAddressByte = 0xA5000000u;
+constexpr int32_t kRoundsFromVersion = 6260;  // 6.26.0
+constexpr int32_t kReleaseWaitMs = 2000;
+
+std::string digits4(int32_t n) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d", n);
+  return buf;
+}
+
+// 32 bytes of the program's image from offset (0xFF past its end).
+void copy_image_block(int32_t offset, uint8_t* block) {
+  const auto image = program_fw_image().main_image();
+  for (int32_t i = 0; i < kBlockBytes; ++i) {
+    const int64_t at = int64_t(offset) + i;
+    block[i] = at >= 0 && at < int64_t(image.size()) ? image[size_t(at)] : 0xFF;
+  }
+}
+
+// The device's own port for the next exchange, nothing when it has none.
+void select_own_port(const std::string& own_port) { select_port_single_exchange(own_port); }
+
+}  // namespace
+
+fw_write_path fw_choose_path(const trobot_vodudoduz_parameters& device, bool group_box_checked, bool relay_mode) {
+  const bool hubrex_group = device_type_is_hubrex(device.type_code) && relay_mode && group_box_checked;
+  const bool round_capable = hubrex_group || (device_type_is_new_gen(device.type_code, device.variant) &&
+                                              device.firmware_version_number() >= kRoundsFromVersion);
+  if (!round_capable) return fw_write_path::plain;
+  if (!group_box_checked) return fw_write_path::rounds;
+  return hubrex_group ? fw_write_path::broadcast_hubrex : fw_write_path::broadcast;
+}
+
+std::string fw_block_label(int32_t current_block, int32_t block_count) {
+  return ml_string(s_fwuf_writing_buffer) + digits4(current_block + 1) + "/" + digits4(block_count);
+}
+
+int32_t fw_block_percent(int32_t current_block, int32_t block_count, uint32_t target_address) {
+  if (block_count <= 0) return -1;
+  double percent = double(current_block) / block_count * 100.0;
+  if (target_address == 255) percent *= 0.9;
+  if (percent == 0) return -1;
+  return int32_t(std::lround(percent));
+}
+
+trobot_async_firmware_update::trobot_async_firmware_update(trobot_vodudoduz_parameters* device)
+    : trobot_async_any_modbus_item(device, false) {
+  timeout_s = kQueueTimeoutS;
+}
+
+const request_traits& trobot_async_firmware_update::traits() const {
+  static const request_traits t = [] {
+    request_traits r;
+    r.firmware_update = true;
+    r.own_port_on_ext_usb = true;
+    return r;
+  }();
+  return t;
+}
+
+bool trobot_async_firmware_update::start(int32_t start, int32_t end, uint16_t version, int32_t mode) {
+  image_start = start;
+  image_end = end;
+  target_version = version;
+  write_mode = mode;
+  return submit();
+}
+
+void trobot_async_firmware_update::run() {
+  if (!device) {
+    fail(false);
+    done = true;
+    return;
+  }
+  fw_write_progress().round = -1;
+  fw_write_progress().group_run = false;
+  fw_window_link& window = *fw_links().window;
+  // The round-based and broadcast paths are not part of this program yet: every target
+  // takes the plain write, which every device accepts.
+  window.show_plain_progress();
+  fw_process_messages();
+  write_single();
+}
+
+void trobot_async_firmware_update::answer() { fw_links().window->update_done(ok); }
+
+void trobot_async_firmware_update::show_devices_list() {
+  std::string lines;
+  const auto& states = fw_write_progress().device_state;
+  for (int a = 0; a <= 254; ++a) {
+    if (states[size_t(a)] == fw_device_not_involved) continue;
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%03d", a);
+    lines += buf;
+    if (states[size_t(a)] == fw_device_written) lines += " OK";
+    lines += "\n";
+  }
+  fw_links().window->show_devices_list(lines);
+  fw_process_messages();
+}
+
+bool trobot_async_firmware_update::write_flash_address(const std::string& own_port) {
+  select_own_port(own_port);
+  com_timeouts_fwupd(1);
+  uint8_t ok_byte = 0;
+  const uint8_t address = uint8_t(target_address);
+  switch (write_mode) {
+    case fw_mode_hex:
+      mb_write_flash_adr(address, uint32_t(image_start), &ok_byte);
+      break;
+    case fw_mode_gz_package:
+      mb_write_flash_adr_file(address, uint32_t(image_start) | kGzAddressBit, &ok_byte);
+      break;
+    case fw_mode_named_file:
+      mb_write_flash_adr_file(address, uint32_t(image_start) | kNamedFileAddressByte, &ok_byte);
+      break;
+    default:
+      return false;
+  }
+  return ok_byte != 0;
+}
+
+void trobot_async_firmware_update::write_single() {
+  fw_window_link& window = *fw_links().window;
+  fw_flash_link& flash = *fw_links().flash;
+  fw_write_progress_record& progress = fw_write_progress();
+  const std::string device_name = fw_job_device_name();
+
+  // 1-3: the own port, quiet roviks for an RHU, the hold and the paused reader.
+  const std::string own_port = device_port_name(device);
+  network_woken = false;
+  asleep_before_wake.clear();
+  roviks_put_to_sleep.clear();
+  if (device_is_rhu(device)) fw_links().network->quiet_roviks_for_rhu(*this);
+  const bool reader_was_running = !own_port.empty() && is_serial_stream_active_name(own_port.c_str());
+  fw_port_hold_begin(own_port);
+  // Whatever ends the write, even an exception thrown on the way, gives back the port,
+  // the reader and the queue: a queue left exclusive would never start a request again.
+  struct release_guard {
+    trobot_async_firmware_update& job;
+    const std::string& port;
+    bool reader;
+    bool armed = true;
+    ~release_guard() {
+      if (armed) job.release_after_write(port, reader);
+    }
+  } release{*this, own_port, reader_was_running};
+  if (reader_was_running) serial_stream_read_pause_name(own_port.c_str());
+  if (!own_port.empty())
+    log_event("firmware port hold", own_port + "," + device_name + "," +
+                                        (reader_was_running ? "reader was ON - paused" : "reader was already off"));
+  // 4: no other request starts while the write runs.
+  get_async_queue()->exclusive = true;
+  target_address = device->request_address();
+  requests_state().firmware_job_device = int32_t(target_address);
+
+  // 5: the devices list shows the target as being written.
+  progress.clear_device_states();
+  progress.device_state[target_address & 0xFF] = fw_device_being_written;
+  show_devices_list();
+
+  // 6-8: the flash address, once more after a wake or a wait.
+  bool written = write_flash_address(own_port);
+  if (!written && gparams().fw_adr_retry_ms > 0 && (write_mode == fw_mode_hex || write_mode == fw_mode_gz_package ||
+                                                    write_mode == fw_mode_named_file)) {
+    fw_links().network->wake_network(*this, own_port.empty() && target_address != 255);
+    written = write_flash_address(own_port);
+  }
+  if (gparams().fw_start_steps)
+    flash.flash_start_step(written ? std::string() : "no answer from " + device_name + " - update stopped");
+
+  // 9-10: the block count and the verification run.
+  const bool file_mode = write_mode == fw_mode_gz_package || write_mode == fw_mode_named_file;
+  int32_t block_count = (image_end - image_start) / kBlockBytes;
+  if (file_mode && image_end != block_count * kBlockBytes) ++block_count;
+  if (block_count < 0) block_count = 0;
+  progress.set_block_count(block_count);
+  fw_verify_begin(device_name, fw_file_short_name(), block_count, true, std::string());
+
+  // 11: the blocks, up to the first that fails.
+  const uint8_t address = uint8_t(target_address);
+  for (int32_t i = 0; written && i < block_count; ++i) {
+    current_block = i;
+    progress.current_block = i;
+    uint8_t block[kBlockBytes];
+    const int32_t offset = i * kBlockBytes;
+    copy_image_block(image_start + offset, block);
+    if (window.cancel_requested()) {
+      written = false;
+      break;
+    }
+    uint8_t ok_byte = 0;
+    int32_t length = kBlockBytes;
+    if (write_mode == fw_mode_hex) {
+      select_own_port(own_port);
+      mb_fw_write_buf32(address, target_version, offset, block, kBlockBytes - 1, &ok_byte);
+    } else if (file_mode) {
+      if (offset + kBlockBytes > image_end) length = image_end - offset;
+      select_own_port(own_port);
+      com_timeouts_fwupd(1);
+      mb_fw_write_buf32_file(address, target_version, offset, block, kBlockBytes - 1, uint8_t(length), &ok_byte);
+    }
+    if (!ok_byte) {
+      written = false;
+      break;
+    }
+    fw_verify_block(i, uint32_t(image_start + offset), block, length);
+    window.show_block_progress(fw_block_label(i, block_count), fw_block_percent(i, block_count, target_address));
+    fw_process_messages();
+  }
+
+  // 12-13: the commit, only when every block went and the echoes allow it.
+  fw_verify_settle();
+  if (written && !fw_verify_commit_allowed()) written = false;
+  if (!written) {
+    fw_report_commit(false, false, target_address, own_port, device);
+  } else {
+    select_own_port(own_port);
+    com_timeouts_fwupd(1);
+    uint8_t ok_byte = 0;
+    if (write_mode == fw_mode_hex) mb_start_fw_update(address, &ok_byte);
+    else mb_start_fw_update_file(address, &ok_byte);
+    written = ok_byte != 0;
+    fw_report_commit(true, written, target_address, own_port, device);
+  }
+
+  // 14-17: verdict, result, the wait, and the release of all that was taken.
+  fw_verify_finish();
+  if (written) {
+    succeed(false, true);
+    progress.device_state[target_address & 0xFF] = fw_device_written;
+  } else {
+    fail(false);
+    progress.device_state[target_address & 0xFF] = fw_device_failed;
+  }
+  show_devices_list();
+  flash.wait_ms(kReleaseWaitMs);
+  release.armed = false;
+  release_after_write(own_port, reader_was_running);
+}
+
+void trobot_async_firmware_update::release_after_write(const std::string& own_port, bool reader_was_running) {
+  done = true;
+  get_async_queue()->exclusive = false;
+  requests_state().firmware_job_device = -1;
+  if (reader_was_running) serial_stream_read_start_name(own_port.c_str());
+  if (!own_port.empty())
+    log_event("firmware port release", own_port + "," + fw_job_device_name() + "," +
+                                           (reader_was_running ? "reader restarted" : "reader left off as found"));
+  fw_port_hold_end();
+  fw_links().network->resleep_devices(*this);
+  fw_links().network->wake_roviks_after_rhu(*this);
+}
+
+void fw_report_commit(bool commit_sent, bool accepted, uint32_t address, const std::string& own_port,
+                      trobot_vodudoduz_parameters* device) {
+  const std::string port_text = own_port.empty() ? device_port_text(device) : own_port;
+  fw_links().flash->flash_commit(commit_sent, accepted, port_text, int32_t(address));
+  if (!commit_sent) return;
+  std::string uptime = "?";
+  if (device && device->rows.time_from_reset) uptime = std::to_string(device->rows.time_from_reset->device_seconds);
+  log_event("firmware commit", port_text + ",adr=" + std::to_string(address) + "," +
+                                   (accepted ? "ACCEPTED" : "REFUSED") + ",device_uptime_sec_before_reset=" + uptime +
+                                   "," + fw_job_device_name());
+}
+
+}  // namespace vz

@@ -1,0 +1,214 @@
+// A firmware write through the program's queue and the library to devsim on a pty: the
+// firmware window, the flash indicator and the file checks are small recording fakes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/strings/string_table.h"
+#include "base/util/date_time.h"
+#include "base/logs/events_log.h"
+#include "devices/sim_request_fixture.h"
+#include "firmware/firmware_verification.h"
+#include "firmware/fw_image.h"
+#include "firmware/fw_links.h"
+#include "firmware/fw_port_hold.h"
+#include "firmware/fw_start.h"
+#include "firmware/fw_two_stage.h"
+#include "firmware/fw_write_job.h"
+#include "firmware/fw_write_progress.h"
+#include "support/temp_folder.h"
+#include "tools/devsim/firmware_target.h"
+
+namespace testsupport {
+
+// Intel HEX text of bytes placed at base (16 data bytes a record, one extended linear
+// address record in front).
+inline std::string hex_text(uint32_t base, const std::vector<uint8_t>& bytes) {
+  auto record = [](uint8_t type, uint16_t address, const uint8_t* data, size_t n) {
+    char buf[16];
+    uint32_t sum = uint32_t(n) + (address >> 8) + (address & 0xFF) + type;
+    std::snprintf(buf, sizeof buf, ":%02X%04X%02X", unsigned(n), unsigned(address), unsigned(type));
+    std::string line = buf;
+    for (size_t i = 0; i < n; ++i) {
+      std::snprintf(buf, sizeof buf, "%02X", data[i]);
+      line += buf;
+      sum += data[i];
+    }
+    std::snprintf(buf, sizeof buf, "%02X\r\n", unsigned((0x100 - (sum & 0xFF)) & 0xFF));
+    return line + buf;
+  };
+  std::string text;
+  uint32_t upper = 0xFFFFFFFF;
+  for (size_t i = 0; i < bytes.size(); i += 16) {
+    const uint32_t at = base + uint32_t(i);
+    if ((at >> 16) != upper) {
+      upper = at >> 16;
+      const uint8_t u[2] = {uint8_t(upper >> 8), uint8_t(upper)};
+      text += record(4, 0, u, 2);
+    }
+    text += record(0, uint16_t(at & 0xFFFF), bytes.data() + i, std::min<size_t>(16, bytes.size() - i));
+  }
+  return text + ":00000001FF\r\n";
+}
+
+// Bytes that differ block to block, so a block written at the wrong place shows.
+inline std::vector<uint8_t> image_bytes(size_t n, uint8_t seed = 1) {
+  std::vector<uint8_t> out(n);
+  for (size_t i = 0; i < n; ++i) out[i] = uint8_t(seed + i * 13 + (i >> 5));
+  return out;
+}
+
+// What the write shows in the window, and what it can see at each block.
+class recording_window : public vz::fw_window_link {
+ public:
+  bool exists() override { return true; }
+  bool visible() override { return true; }
+  vz::fw_update_stage stage() override { return stage_now; }
+  vz::trobot_vodudoduz_parameters* target() override { return target_device; }
+  bool update_all_checked() override { return update_all; }
+  bool cancel_requested() override { return cancel_at_block >= 0 && labels.size() >= size_t(cancel_at_block); }
+  std::string file_path() override { return file; }
+  void set_file(const std::string& path) override { file = path; }
+  bool enter_stage(vz::fw_update_stage s) override {
+    stage_now = s;
+    if (s == vz::fw_stage_update) vz::fw_start_write(false);
+    return true;
+  }
+  void back_to_file_select() override {
+    stage_now = vz::fw_stage_file_select;
+    ++backs;
+  }
+  void show_short_error(const std::string& text) override { errors.push_back(text); }
+  std::string note_text() override { return note; }
+  void show_note(const std::string& text) override { note = text; }
+  void show_error_note(const std::string& text) override { note = text; }
+  void clear_note() override { note.clear(); }
+  void set_stage_caption(const std::string& text) override { caption = text; }
+  void set_update_label(const std::string& text) override { label = text; }
+  void prepare_command_run(vz::trobot_vodudoduz_parameters& device, const std::string& path) override {
+    target_device = &device;
+    file = path;
+    update_all = false;
+  }
+  void show_plain_progress() override { ++plain_progress; }
+  void show_block_progress(const std::string& text, int32_t percent) override {
+    labels.push_back(text);
+    percents.push_back(percent);
+    held_during.push_back(vz::fw_port_hold_is_port(held_port_to_check));
+    exclusive_during.push_back(vz::get_async_queue()->exclusive);
+  }
+  void show_devices_list(const std::string& lines) override { device_lists.push_back(lines); }
+  void update_done(bool ok) override {
+    done.push_back(ok);
+    stage_now = vz::fw_stage_done;
+  }
+
+  vz::fw_update_stage stage_now = vz::fw_stage_file_select;
+  vz::trobot_vodudoduz_parameters* target_device = nullptr;
+  bool update_all = false;
+  int cancel_at_block = -1;
+  std::string file, note, caption, label;
+  std::string held_port_to_check;
+  int backs = 0, plain_progress = 0;
+  std::vector<std::string> errors, labels, device_lists;
+  std::vector<int32_t> percents;
+  std::vector<bool> held_during, exclusive_during, done;
+};
+
+class recording_flash : public vz::fw_flash_link {
+ public:
+  void flash_start(const std::string& device, const std::string& port, const std::string& file) override {
+    starts.push_back(device + "|" + port + "|" + file);
+  }
+  void flash_refused(const std::string& device, const std::string& text) override {
+    refusals.push_back(device + "|" + text);
+  }
+  void flash_commit(bool sent, bool accepted, const std::string&, int32_t address) override {
+    commits.push_back(std::string(sent ? "sent" : "not sent") + (accepted ? " accepted" : "") + " adr=" +
+                      std::to_string(address));
+  }
+  void flash_start_step(const std::string& text) override { steps.push_back(text); }
+  void wait_ms(int32_t ms) override { waited_ms += ms; }
+
+  std::vector<std::string> starts, refusals, commits, steps;
+  int waited_ms = 0;
+};
+
+class accepting_checks : public vz::fw_checks_link {
+ public:
+  bool image_window_ok(int32_t, int32_t, std::string& reason) override {
+    reason = window_refusal;
+    return window_refusal.empty();
+  }
+  bool file_name_matches_device(const std::string&, const vz::trobot_vodudoduz_parameters&) override {
+    return name_matches;
+  }
+  bool name_matches = true;
+  std::string window_refusal;  // refuses the image with this reason when not empty
+};
+
+class fw_write_test : public sim_request_test {
+ protected:
+  void SetUp() override {
+    sim_request_test::SetUp();
+    vz::strings_init();
+    vz::fw_links() = {&window, &flash, vz::fw_links().network, &checks};
+    vz::fw_verification_reset();
+    vz::fw_port_hold_end();
+    vz::fw_start_state() = {};
+    vz::fw_two_stage() = {};
+    vz::fw_write_progress() = {};
+    vz::program_fw_image().reset();
+    vz::gparams().fw_adr_retry_ms = 0;
+  }
+  void TearDown() override {
+    vz::reset_fw_links();
+    vz::fw_port_hold_end();
+    vz::program_fw_image().reset();
+    sim_request_test::TearDown();
+  }
+
+  devsim::firmware_target& target() { return *sim.net.behaviour<devsim::firmware_target>(); }
+
+  std::string write_file(const std::string& name, const std::string& text) {
+    const std::string path = dir.file(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  // A HEX file of bytes at base, chosen in the window and loaded.
+  std::string choose_hex(const std::string& name, uint32_t base, const std::vector<uint8_t>& bytes) {
+    const std::string path = write_file(name, hex_text(base, bytes));
+    const vz::fw_load_result loaded = vz::fw_hex_load(vz::program_fw_image(), path);
+    EXPECT_TRUE(loaded.ok) << loaded.refusal;
+    window.file = path;
+    vz::fw_start_state().write_mode = vz::fw_mode_hex;
+    return path;
+  }
+  // The operator presses Next: the window enters its update stage and the job runs.
+  void start_and_run(vz::trobot_vodudoduz_parameters* device) {
+    window.target_device = device;
+    window.enter_stage(vz::fw_stage_update);
+    drain();
+  }
+  // Lines of the events log of this run with this kind.
+  static std::vector<std::string> event_lines(const std::string& kind) {
+    std::ifstream in(vz::events_file_name(vz::now_local_days()));
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);)
+      if (line.find("," + kind + ",") != std::string::npos) out.push_back(line);
+    return out;
+  }
+
+  temp_folder dir;
+  recording_window window;
+  recording_flash flash;
+  accepting_checks checks;
+};
+
+}  // namespace testsupport
