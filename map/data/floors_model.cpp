@@ -79,11 +79,12 @@ bool read_plan_keys(const tlstring_inifile& ini, map_key_reader& r, const std::s
 
 void apply_plan_keys(tfloorplan_item& item, const plan_keys& k) {
   item.version = k.version;
-  if (k.file.empty() || !item.load_image(k.file)) return;
+  if (k.file.empty()) return item.free_image();  // no usable name: no picture
+  if (!item.load_image(k.file)) return;
   tdrawitem_raster_layer& layer = *item.layer();
-  if (k.shift_x) layer.shift_x_m = *k.shift_x;
-  if (k.shift_y) layer.shift_y_m = *k.shift_y;
-  if (k.scale && *k.scale > 0) layer.pixels_per_m = *k.scale;
+  if (k.shift_x && std::isfinite(*k.shift_x)) layer.shift_x_m = *k.shift_x;
+  if (k.shift_y && std::isfinite(*k.shift_y)) layer.shift_y_m = *k.shift_y;
+  if (k.scale && std::isfinite(*k.scale) && *k.scale > 0) layer.pixels_per_m = *k.scale;
   if (item.version > 1) layer.reference_scale = 1;
   layer.update_transform();
 }
@@ -95,14 +96,34 @@ std::string section_text(const tfloor& f) {
   return out.text();
 }
 
-bool same_content(const std::string& a, const std::string& b) {
-  std::ifstream fa(fs::u8path(a), std::ios::binary), fb(fs::u8path(b), std::ios::binary);
+bool same_content(const fs::path& a, const fs::path& b) {
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
   if (!fa || !fb) return false;
   return std::equal(std::istreambuf_iterator<char>(fa), std::istreambuf_iterator<char>(),
                     std::istreambuf_iterator<char>(fb), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
+
+std::string floorplan_picture_in_folder(const std::string& path, std::string& error) {
+  const fs::path source = fs::u8path(path);
+  const fs::path folder = fs::u8path(floorplans_folder());
+  std::error_code ec;
+  if (!file_exists(path)) {
+    error = "File not found: " + path;
+    return {};
+  }
+  if (fs::equivalent(source.parent_path(), folder, ec)) return path;
+  fs::create_directories(folder, ec);
+  fs::path target = folder / source.filename();
+  for (int n = 1; fs::exists(target, ec) && !same_content(source, target); ++n)
+    target = folder / (source.stem().string() + "_" + std::to_string(n) + source.extension().string());
+  if (!fs::exists(target, ec) && !fs::copy_file(source, target, ec)) {
+    error = "The picture " + path + " could not be copied to the floor plans folder: " + ec.message();
+    return {};
+  }
+  return target.string();
+}
 
 std::unique_ptr<tdrawitem_raster_layer> floor_plan_host_stand_in::make_layer(QImage, int) { return nullptr; }
 
@@ -246,6 +267,19 @@ std::string tfloor::save_floorplan_as(const std::string& description) const {
     owner_.host().report("The floor plan file " + path + " could not be written: " + e.what());
     return {};
   }
+}
+
+bool tfloor::load_floorplan_picture(const std::string& path) {
+  std::string error;
+  const std::string inside = floorplan_picture_in_folder(path, error);
+  if (inside.empty()) {
+    owner_.host().report(error);
+    return false;
+  }
+  plan_->free_image();
+  plan_->set_current_version();
+  plan_->glued = false;
+  return plan_->load_image(inside);
 }
 
 std::string tfloor::load_floorplan_file(const std::string& path) {
@@ -439,6 +473,18 @@ std::vector<map_floorplan_link> tfloors::floorplan_links() const {
   return out;
 }
 
+void tfloors::place_logged_floorplan(int32_t id, const std::string& file, double shift_x, double shift_y,
+                                     double scale) {
+  tfloor* f = floor(id);
+  if (!f) return;
+  plan_keys k;
+  k.file = floorplan_path_in_folder(trimmed(file));
+  k.version = f->plan().version;
+  k.shift_x = shift_x, k.shift_y = shift_y, k.scale = scale;
+  apply_plan_keys(f->plan(), k);
+  host_->redraw();
+}
+
 void tfloors::floors_changed() {
   if (!loading_) schedule_.request_write(kWriteDelayS);
 }
@@ -518,6 +564,7 @@ void tfloors::tick_100ms() {
   rescale_requested_ = false;
   view_key_ = key;
   top->layer()->update_transform();
+  host_->redraw();
 }
 
 void tfloors::tick_500ms(double mono_now) {

@@ -145,6 +145,10 @@ class tfloor {
   // A dated copy in the floor's own folder under the floor-plans folder; the description
   // must be a plain name. Answers the path, empty when refused or not written.
   std::string save_floorplan_as(const std::string& description) const;
+  // A picture the operator picked, anywhere, as the floor plan: copied into the floor-plans
+  // folder first (files name their pictures there only), placed anew, unglued. False, with
+  // the reason reported, when it cannot be copied or used.
+  bool load_floorplan_picture(const std::string& path);
   // A .dsf file's floor plan into this floor; an error text when its lines are malformed.
   std::string load_floorplan_file(const std::string& path);
   std::string last_file_path() const;
@@ -220,6 +224,9 @@ class tfloors {
   void write_floorplan_section(map_file_lines& out) const;
   std::string read_floorplan_section(const tlstring_inifile& ini);
   std::vector<map_floorplan_link> floorplan_links() const;
+  // A floor plan a position log names: its picture (kept inside the floor-plans folder)
+  // placed by the log's values; nothing for a floor that does not exist.
+  void place_logged_floorplan(int32_t id, const std::string& file, double shift_x, double shift_y, double scale);
 
   // ---- the modem's copy ----
   void floors_changed();
@@ -257,6 +264,11 @@ class tfloors {
   tfloor* popup_ = nullptr;
   std::string modem_identity_;
 };
+
+// The picture's path inside the floor-plans folder, copied there when it lies elsewhere; a
+// different file of that name already there is kept and the copy takes a numbered name.
+// Empty, with the reason, when the copy cannot be made.
+std::string floorplan_picture_in_folder(const std::string& path, std::string& error);
 
 // The program's floors, created with sixteen floors on first use.
 tfloors& floors_list();

@@ -201,6 +201,40 @@ TEST_F(floors_test, a_floor_plan_file_keeps_placement_and_version_and_stays_in_i
   EXPECT_FALSE(plan.loaded());
 }
 
+TEST_F(floors_test, a_picture_picked_elsewhere_is_copied_into_the_folder_without_overwriting_another) {
+  testsupport::temp_folder elsewhere;
+  auto picture = [&](const std::string& name, int w) {
+    QImage p(w, 10, QImage::Format_RGB32);
+    p.fill(0xFF112233);
+    p.save(QString::fromStdString(elsewhere.file(name)), "PNG");
+    return elsewhere.file(name);
+  };
+  tfloor& f = *list.floor(2);
+  f.plan().glued = true;
+  f.plan().version = 0;
+  ASSERT_TRUE(f.load_floorplan_picture(picture("plan.png", 30)));
+  EXPECT_EQ(f.plan().file(), floorplans_folder() + "plan.png");
+  EXPECT_EQ(f.plan().version, 2);
+  EXPECT_FALSE(f.plan().glued);
+
+  struct row {
+    int width;  // the picked picture's width: the same file again, or another of that name
+    const char* kept_as;
+  };
+  for (const row& r : {row{30, "plan.png"}, row{31, "plan_1.png"}, row{32, "plan_2.png"}, row{31, "plan_1.png"}}) {
+    SCOPED_TRACE(r.kept_as);
+    ASSERT_TRUE(f.load_floorplan_picture(picture("plan.png", r.width)));
+    EXPECT_EQ(f.plan().file(), floorplans_folder() + r.kept_as);
+    EXPECT_EQ(f.plan().layer()->picture_width(), r.width);
+  }
+  // A picture in the folder itself is used where it is; a missing one is reported.
+  ASSERT_TRUE(f.load_floorplan_picture(floor_picture("inside.png")));
+  EXPECT_EQ(f.plan().file(), floorplans_folder() + "inside.png");
+  EXPECT_FALSE(f.load_floorplan_picture(elsewhere.file("gone.png")));
+  ASSERT_FALSE(host.reports.empty());
+  EXPECT_EQ(host.reports.back(), "File not found: " + elsewhere.file("gone.png"));
+}
+
 TEST_F(floors_test, the_map_file_sections_read_back_and_refuse_malformed_keys_whole) {
   list.set_show_all(true);
   list.floor(2)->set_base_level(-1200);
