@@ -510,7 +510,7 @@ floors tfloors::pack() const {
 void tfloors::apply(const floors& record) {
   loading_ = true;
   set_show_all((record.bytes0[1] & 1) != 0);
-  for (int i = 0; i < count() && i < kFloorCount; ++i) {
+  for (int i = 0; i < count() && i < record.bytes0[0]; ++i) {
     tfloor& f = *floors_[size_t(i)];
     f.set_base_level(record.floor[i].value0);
     f.set_height(record.floor[i].value4);
@@ -539,7 +539,11 @@ void tfloors::read_confirm(bool ok, const floors& record) {
   // written) would overwrite the operator's floors: only a running read is applied.
   const bool running = schedule_.read_state() == 2;
   schedule_.read_done(ok);
-  if (ok && running && schedule_.write_state() == 0) apply(record);
+  if (!ok || !running || schedule_.write_state() != 0) return;
+  // A modem that never had a table answers zeros: applied, it would hide every floor (and
+  // everything on the map). It gets the program's table instead.
+  if (record.bytes0[0] == 0 || record.bytes0[0] > kFloorCount) return schedule_.request_write(kWriteDelayS);
+  apply(record);
 }
 
 void tfloors::poll_modem() {

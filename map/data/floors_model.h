@@ -231,6 +231,8 @@ class tfloors {
   // ---- the modem's copy ----
   void floors_changed();
   floors pack() const;
+  // The modem's table: the show-all switch and the floors it holds (its first byte counts
+  // them); applied without scheduling a write back.
   void apply(const floors& record);
   void write_to_modem();
   void read_from_modem();

@@ -361,6 +361,28 @@ TEST_F(floors_test, a_change_is_written_to_the_modem_two_seconds_later_and_its_a
   list.read_confirm(true, answer);
   EXPECT_TRUE(list.floor(2)->visible());  // the modem's table
   EXPECT_FALSE(list.floor(1)->visible());
+
+  // A modem without a table answers zeros: nothing is hidden, the program's table goes out.
+  modem.identity = "F0F0F0";
+  run_for(0.1);
+  EXPECT_EQ(modem.reads, 4);
+  list.read_confirm(true, floors{});
+  EXPECT_TRUE(list.floor(2)->visible());
+  EXPECT_EQ(list.floor(2)->height(), 3000);
+  const size_t writes = modem.writes.size();
+  run_for(2.1);
+  ASSERT_EQ(modem.writes.size(), writes + 1);
+  EXPECT_EQ(modem.writes.back().bytes0[0], 16);
+  // A table of fewer floors sets only those.
+  list.write_confirm(true);
+  modem.identity = "0F0F0F";
+  run_for(0.1);
+  floors three = answer;
+  three.bytes0[0] = 3;
+  three.floor[3].value0 = -5;
+  list.read_confirm(true, three);
+  EXPECT_EQ(list.floor(3)->base_level(), 6000);
+  EXPECT_EQ(list.floor(4)->base_level(), 9000) << "floor 4 is not in the modem's table";
 }
 
 }  // namespace

@@ -45,7 +45,6 @@ class floors_through_modem : public testsupport::network_test {
     saved_ = device_links().map_data;
     device_links().map_data = &answers;
     list.set_modem(&modem);
-    sim.net.modem().set_register(kFloorsRegister, modem_table(true, 7777, false));
   }
   void TearDown() override {
     device_links().map_data = saved_;
@@ -70,6 +69,7 @@ class floors_through_modem : public testsupport::network_test {
 }  // namespace
 
 TEST_F(floors_through_modem, the_modem_table_is_read_then_a_change_is_written_two_seconds_later) {
+  sim.net.modem().set_register(kFloorsRegister, modem_table(true, 7777, false));
   const size_t start = sim.net.request_count();
   run_for(0.1);
   EXPECT_EQ(seen(kFloorsRegister, start).size(), 1u);
@@ -103,4 +103,17 @@ TEST_F(floors_through_modem, the_modem_table_is_read_then_a_change_is_written_tw
   const size_t later = sim.net.request_count();
   run_for(3);
   EXPECT_TRUE(seen(kFloorsRegister, later).empty());
+}
+
+TEST_F(floors_through_modem, a_modem_without_a_table_is_given_the_program_s) {
+  const size_t start = sim.net.request_count();
+  run_for(2.5);  // the read answers zeros; the program's floors go out instead
+  ASSERT_EQ(seen(kFloorsRegister, start).size(), 2u);
+  EXPECT_TRUE(list.floor(7)->visible());
+  const std::vector<uint8_t> held = sim.net.modem().get_register(kFloorsRegister);
+  ASSERT_EQ(held.size(), 168u);
+  EXPECT_EQ(held[0], 16);
+  EXPECT_EQ(tessaro::load_le<int32_t>(held.data() + 8 + 10 * 15), 52500);
+  EXPECT_EQ(tessaro::load_le<int32_t>(held.data() + 8 + 10 * 15 + 4), 3500);
+  EXPECT_EQ(held[8 + 10 * 15 + 8], 1);
 }
