@@ -103,6 +103,9 @@ class map_data_link {
   virtual void reset_pair_settings() {}
   // The decimals of the distance table's cells.
   virtual void set_distance_decimals(int decimals) { (void)decimals; }
+  // The main unit answered a write or a read of the floors table.
+  virtual void floors_written(bool ok) { (void)ok; }
+  virtual void floors_read(bool ok, const floors& record) { (void)ok, (void)record; }
 };
 
 class map_view_stand_in : public map_view_link, public stand_in {

@@ -127,6 +127,14 @@ uint8_t trobot_async_floors_read::call(uint8_t address) {
   return ok_of(mb_read_floors, address, &record);
 }
 
+void trobot_async_floors_write::answered() {
+  if (device && device->is_device0()) device_links().map_data->floors_written(ok);
+}
+
+void trobot_async_floors_read::answered() {
+  if (device && device->is_device0()) device_links().map_data->floors_read(ok, record);
+}
+
 uint8_t trobot_async_rf_scan_cmd_write::call(uint8_t address) {
   return ok_of(mb_write_radio_scan_freq, address, &record);
 }

@@ -129,6 +129,8 @@ class trobot_async_floors_write : public record_request<floors> {
 
  protected:
   uint8_t call(uint8_t address) override;
+  // The main unit's answer reaches the map's floors.
+  void answered() override;
 };
 
 class trobot_async_floors_read : public record_request<floors> {
@@ -138,6 +140,8 @@ class trobot_async_floors_read : public record_request<floors> {
 
  protected:
   uint8_t call(uint8_t address) override;
+  // The main unit's answer reaches the map's floors.
+  void answered() override;
 };
 
 class trobot_async_rf_scan_cmd_write : public record_request<radio_scan_freq> {

@@ -27,6 +27,31 @@ class map_floor_plans {
   virtual void floorplan_changed() = 0;
   virtual void set_all_floors_visible(bool visible) = 0;
   virtual void full_view() = 0;
+  // The window's 100 ms and 500 ms timers: the top floor plan follows the view, then turns
+  // sharp once it has been still.
+  virtual void tick_100ms() {}
+  virtual void tick_500ms() {}
+
+  // ---- The floor panel: one check box per floor, floor 1 at the bottom ----
+  struct floor_look {
+    bool visible = true, selected = false;
+    std::string hint;
+  };
+  virtual int floor_count() { return 0; }
+  virtual floor_look floor_state(int floor) {
+    (void)floor;
+    return {};
+  }
+  // A click toggles the floor's visibility (on the selected floor: ends the selection); a
+  // double click selects the floor.
+  virtual void floor_click(int floor) { (void)floor; }
+  virtual void floor_double_click(int floor) { (void)floor; }
+  // The floor settings window's values in metres; false for a floor that does not exist.
+  virtual bool floor_levels(int floor, double& base_m, double& height_m) {
+    (void)floor, (void)base_m, (void)height_m;
+    return false;
+  }
+  virtual void set_floor_levels(int floor, double base_m, double height_m) { (void)floor, (void)base_m, (void)height_m; }
 };
 
 class map_floor_plans_stand_in : public map_floor_plans, public stand_in {

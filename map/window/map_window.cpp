@@ -225,6 +225,7 @@ Tvodudoduz_graph_form::Tvodudoduz_graph_form(trobot_map_view& view, const map_wi
   left_layout->addWidget(clear_button);
   left_layout->addWidget(freeze_button_);
   create_map_file_buttons(reserved_panel_, left_layout);
+  create_floor_panel(reserved_panel_, left_layout);
   create_command_widgets(reserved_panel_, left_layout);
   create_value_edits(reserved_panel_, left_layout);
   left_layout->addStretch(1);
@@ -426,10 +427,13 @@ void Tvodudoduz_graph_form::timer_100ms_tick() {
       hint_window_->show();
     }
   }
+  links_.floors->tick_100ms();
 }
 
 void Tvodudoduz_graph_form::timer_500ms_tick() {
   preview_background_colour();
+  links_.floors->tick_500ms();
+  refresh_floor_panel();
   links_.edits->settle_path_snapshot(false);
   odd_tick_ = !odd_tick_;
   player_cells_->refresh();

@@ -297,6 +297,12 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   void floors_full_view_click() { links_.floors->full_view(), repaint_requested = true; }
   // Asks for the file, then writes it.
   void save_map_screenshot();
+  // The floor panel: a check box per floor with its popup menu (floor plans, settings), and
+  // the all / none / full-view buttons.
+  void create_floor_panel(QWidget* parent, QVBoxLayout* layout);
+  void refresh_floor_panel();
+  void open_floor_menu(int floor, const QPoint& at);
+  void open_floor_settings(int floor, const QPoint& at);
   // "Save map" and "Load map" under the freeze button.
   void create_map_file_buttons(QWidget* parent, QVBoxLayout* layout);
   // The main window's picture into the file (".png" added when the name has no dot).
@@ -377,6 +383,8 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   tmap_image* map_image_ = nullptr;
   QLabel* nocon_label_ = nullptr;
   QPushButton* freeze_button_ = nullptr;
+  QWidget* floor_panel_ = nullptr;
+  std::string floorplan_folder_;  // where the floor-plan dialog opened last
   QPushButton* stream_capture_button_ = nullptr;
   // The robot control panel: the robot's caption, the nine motion buttons, run and power.
   QWidget* robot_ctrl_panel_main_ = nullptr;

@@ -41,6 +41,7 @@
 #include "live/trackers/device_health.h"
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
+#include "program/wiring/floors_for_program.h"
 #include "program/wiring/supervisor_devices.h"
 #include "program/wiring/wiring.h"
 
@@ -148,6 +149,7 @@ model_beats* beats = nullptr;  // made with the device list, kept until exit
 
 void medium_rate_beat() {
   if (beats && robots_list()) beats->scheduler.medium_rate_tick();
+  poll_floors_table();
 }
 void max_rate_beat() {
   if (beats && robots_list()) beats->scheduler.max_rate_tick();

@@ -27,6 +27,7 @@
 #include "devices/records/robots_list.h"
 #include "base/settings/global_params.h"
 #include "live/stream/stream_processor.h"
+#include "map/data/floors_model.h"
 #include "map/data/map_freeze.h"
 #include "map/data/map_project_file.h"
 #include "map/data/map_state_history.h"
@@ -483,6 +484,8 @@ class map_data_for_devices : public map_data_link {
   void reset_pair_settings() override { main_range_matrix().reset_pair_settings(); }
   void set_map_changed(bool changed) override { vz::set_map_changed(changed); }
   void set_distance_decimals(int decimals) override { main_range_matrix().set_decimals(decimals); }
+  void floors_written(bool ok) override { floors_list().write_confirm(ok); }
+  void floors_read(bool ok, const floors& record) override { floors_list().read_confirm(ok, record); }
 
  private:
   map_data_stand_in rest_;
@@ -550,8 +553,19 @@ class rows_for_map_window : public submap_rows_view {
 class zones_for_map_editor : public service_zones_view {
  public:
   zones_for_map_editor() : service_zones_view(main_submaps()) {}
-  // The floors are not built yet: every floor is visible.
-  bool on_visible_floor(int) override { return true; }
+  // A member's height on a visible floor, else the submap's own height when no member is
+  // placed.
+  bool on_visible_floor(int index) override {
+    tsubmap* s = at(index);
+    if (!s) return false;
+    const tfloors& floors = floors_list();
+    if (floors.show_all()) return true;
+    trobot_map_view* view = current_map_view();
+    for (const tsubmap_member& m : s->members())
+      if (tdrawitem_ultrasound_beacon_calc* item = view ? view->find_device_item(m.address) : nullptr)
+        return floors.z_range_visible(std::llround(item->map_position().z * 1000), 0);
+    return floors.z_range_visible(std::llround(double(s->settings.z_shift) * 1000), 0);
+  }
   // The view looks along the submap's normal in its own plane, or from above on a submap
   // not turned out of the horizontal.
   bool plane_parallel_to_view(int index) override {

@@ -184,7 +184,6 @@ void wire_map_project() {
   map_saver().set_map_folder(maps_folder());
   live_links().map_files = &files;
   editor_links().limiting_zones = &zones_model_for_editor();
-  note_stand_in(shared_stand_in<map_file_floors_stand_in>());
   note_stand_in(shared_stand_in<zones_window_link_stand_in>());
   static state_files_for_history state_files;
   map_state_history().set_files(&state_files);

@@ -38,6 +38,7 @@
 #include "map/view/polled_positions.h"
 #include "map/window/list_map_commands.h"
 #include "map/window/map_window.h"
+#include "program/wiring/floors_for_program.h"
 #include "program/wiring/map_overlay_devices.h"
 #include "program/wiring/toolbar_switches_for_map.h"
 #include "program/wiring/track_curves_for_map.h"
@@ -353,6 +354,7 @@ class map_startup : public startup_map_stand_in {
     plug_map_track_facts(p.view->links());
     p.view->links().submaps = &map_view_submaps();
     plug_map_data_view_links(p.view->links());
+    plug_floors_view_links(p.view->links());
     static draw_rules_for_map draw_rules;
     p.view->links().draw_rules = &draw_rules;
     // What the map view still answers with its stand-ins.
@@ -372,6 +374,7 @@ class map_startup : public startup_map_stand_in {
     map_window_links window_links{&devices_, &shell_, &commands, &stream_, &commands, &commands, &commands};
     plug_map_player_links(window_links);
     plug_map_data_window_links(window_links);
+    plug_floors_window_links(window_links);
     static sensors_for_map sensors;
     static overlays_for_map overlays;
     window_links.sensors = &sensors;
@@ -383,6 +386,7 @@ class map_startup : public startup_map_stand_in {
     window_links.map_files = &map_file_commands_for_window();
     window_links.robot_info = map_robot_short_info();
     p.form = new Tvodudoduz_graph_form(*p.view, window_links);
+    plug_floors_map(*p.view, *p.form);
     history_view_.form = p.form;
     history_view_.view = p.view;
     map_state_history().set_view(&history_view_);
@@ -432,6 +436,8 @@ class map_startup : public startup_map_stand_in {
 // is plugged.
 class map_view_for_devices : public map_view_stand_in {
  public:
+  // A visible floor has a floor plan.
+  bool floor_plan_shown() override { return floors_list().has_floorplan(); }
   bool stream_capture_on() override { return parts().form && parts().form->stream_capture_on(); }
   bool robot_control_on() override { return parts().form && parts().form->controlled_robot() > 0; }
   void set_robot_demo_state(int state) override {
@@ -478,9 +484,9 @@ class map_view_for_devices : public map_view_stand_in {
 };
 
 // The live data's positions and the log player's samples reach the map view's device
-// items. The window's message lists, the modem's position reports, the own fixes, the back
-// buffer's fading and the floor plans and map files a log names (the map data's) keep the
-// stand-ins' answers.
+// items; the floor plans a log names reach the floors. The window's message lists, the
+// modem's position reports, the own fixes, the back buffer's fading and the map file a log
+// names keep the stand-ins' answers.
 class map_for_live : public live_map, public playback_map {
  public:
   bool view_exists() override { return current_map_view() != nullptr; }
@@ -535,7 +541,9 @@ class map_for_live : public live_map, public playback_map {
     if (trobot_map_view* view = current_map_view()) view->center_view_on_devices();
   }
   void set_fade(bool, int32_t) override {}
-  void load_floor_plan(int32_t, const std::string&, double, double, double) override {}
+  void load_floor_plan(int32_t floor, const std::string& file, double a, double b, double c) override {
+    floors_list().place_logged_floorplan(floor, file, a, b, c);
+  }
   void load_map_offline(const std::string&) override {}
 
  private:
@@ -600,7 +608,7 @@ void wire_map() {
   live_links().map = &live_positions;
   playback_links().map = &live_positions;
   note_stand_in("live data -> map window: modem position reports, own fixes");
-  note_stand_in("log player -> map window and map data: back-buffer fading, a log's floor plans and map file");
+  note_stand_in("log player -> map window and map data: back-buffer fading, a log's map file");
   static map_window_for_shell window;
   static map_startup startup;
   window_links().map = &window;
@@ -610,7 +618,6 @@ void wire_map() {
   note_stand_in("map view -> map tools: beacon drags, beacon pick, robot short info");
   note_stand_in("map window -> map data: state history (undo, redo, revert)");
   note_stand_in("map window -> live data: the stream's clock comparison");
-  note_stand_in(shared_stand_in<map_floor_plans_stand_in>());
 }
 
 }  // namespace vz

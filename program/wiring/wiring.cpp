@@ -11,6 +11,7 @@
 #include "base/state/stand_ins.h"
 #include "base/util/switches.h"
 #include "devices/params/grid_presenter.h"
+#include "program/wiring/floors_for_program.h"
 
 namespace vz {
 
@@ -68,6 +69,7 @@ void wire_program() {
   wire_devices();
   wire_map_data();
   wire_map_project();
+  wire_floors();
   wire_map();
   wire_parameter_panel();
   wire_test_panel_edit();

@@ -10,8 +10,11 @@
 
 #include "base/settings/settings_readers.h"
 #include "base/util/data_folders.h"
+#include "map/data/floors_model.h"
 #include "map/data/limiting_zone_model.h"
 #include "map/data/submap_model.h"
+#include "map/layers/floor_plan_layer.h"
+#include "tests/map/data/floors_fixture.h"
 
 namespace vz {
 namespace {
@@ -81,6 +84,7 @@ struct recording_links : map_saver_links_stand_in {
   std::vector<std::string> journal_lines, refusals, loads;
   std::vector<std::pair<std::string, bool>> states;
   int map_links = 0;
+  std::vector<map_floorplan_link> floorplan_links;
   bool guard = false, confirmed = true;
   std::optional<std::string> chosen;
   bool overwrite = false;
@@ -90,6 +94,7 @@ struct recording_links : map_saver_links_stand_in {
   bool identity_guard_on() override { return guard; }
   void journal(const std::string& l) override { journal_lines.push_back(l); }
   void log_map_file_link() override { ++map_links; }
+  void log_floorplan_link(const map_floorplan_link& l) override { floorplan_links.push_back(l); }
   void record_map_state(const std::string& f, bool r) override { states.emplace_back(f, r); }
   void record_map_load(const std::string& f) override { loads.push_back(f); }
   void report_refusal(const std::string& t) override { refusals.push_back(t); }
@@ -109,9 +114,11 @@ class map_project_file_test : public ::testing::Test {
     map_saver().set_devices(&devices_);
     map_saver().set_links(&links_);
     map_saver().set_map_folder(folder_);
+    use_floors();
   }
   void TearDown() override {
     reset_all();
+    floors_->free_floorplans();
     map_saver().set_devices(nullptr);
     map_saver().set_links(nullptr);
     map_saver().set_floors(nullptr);
@@ -122,7 +129,17 @@ class map_project_file_test : public ::testing::Test {
     zones_list().clear();
   }
 
-  // A modem, six stationary beacons and a mobile beacon; three submaps, three zones.
+  // A fresh floors list (as the program starts with) for the file to write or read.
+  void use_floors() {
+    if (floors_) floors_->free_floorplans();
+    floors_ = std::make_unique<tfloors>();
+    floors_->set_host(&floors_host_);
+    floors_link_ = std::make_unique<floors_file_link>(*floors_);
+    map_saver().set_floors(floors_link_.get());
+  }
+
+  // A modem, six stationary beacons and a mobile beacon; three submaps, three zones; two
+  // floors with floor plans, floors moved and hidden.
   void build_site() {
     auto& modem = devices_.add(1, false);
     modem.keys = {{"FW_Version_major", 7}, {"FW_Version_minor", 12}, {"Channel", 3}, {"Radio_base_frequency", 868.35},
@@ -180,11 +197,27 @@ class map_project_file_test : public ::testing::Test {
     z = zones_list().add_zone();
     z->kind = kZoneLidarTrack;
     z->add_point(0, 0), z->add_point(30, 0);
+
+    floors_->set_show_all(true);
+    floors_->floor(1)->set_base_level(-2500);
+    floors_->floor(1)->set_height(2400);
+    floors_->floor(12)->set_visible(false);
+    const double placements[2][3] = {{-3.5, 7.25, 42.5}, {10, -1.125, 18}};
+    for (int k = 0; k < 2; ++k) {
+      tfloorplan_item& plan = floors_->floor(2 + 3 * k)->plan();
+      ASSERT_TRUE(plan.load_image(testsupport::floor_picture("site" + std::to_string(k) + ".png", 60 + 10 * k, 30)));
+      plan.layer()->shift_x_m = placements[k][0];
+      plan.layer()->shift_y_m = placements[k][1];
+      plan.layer()->pixels_per_m = placements[k][2];
+    }
   }
 
   fake_devices devices_;
   recording_links links_;
   std::string folder_ = maps_folder();
+  testsupport::floors_host floors_host_;
+  std::unique_ptr<tfloors> floors_;
+  std::unique_ptr<floors_file_link> floors_link_;
 };
 
 TEST_F(map_project_file_test, a_realistic_map_reads_back_as_it_was_written) {
@@ -242,9 +275,45 @@ TEST_F(map_project_file_test, a_realistic_map_reads_back_as_it_was_written) {
     d.no_service.clear();
   }
 
+  // The CSV log links each floor plan of the saved map (its line 2).
+  ASSERT_EQ(links_.floorplan_links.size(), 2u);
+  EXPECT_EQ(links_.floorplan_links[1].floor, 5);
+  EXPECT_EQ(links_.floorplan_links[1].file, floorplans_folder() + "site1.png");
+  EXPECT_FLOAT_EQ(links_.floorplan_links[1].shift_y, -1.125f);
+  EXPECT_FLOAT_EQ(links_.floorplan_links[1].scale, 18);
+  std::unique_ptr<tfloors> floors_before = std::move(floors_);
+  use_floors();
+
   ASSERT_TRUE(map_saver().load_map_file(path, false));
   EXPECT_TRUE(map_saver().refusals().empty());
   EXPECT_TRUE(main_submaps().map_frozen());
+
+  EXPECT_TRUE(floors_->show_all());
+  for (int id = 1; id <= 16; ++id) {
+    SCOPED_TRACE("floor " + std::to_string(id));
+    const tfloor& was = *floors_before->floor(id);
+    const tfloor& now = *floors_->floor(id);
+    EXPECT_EQ(now.base_level(), was.base_level());
+    EXPECT_EQ(now.height(), was.height());
+    EXPECT_EQ(now.visible(), was.visible());
+    ASSERT_EQ(now.plan().loaded(), was.plan().loaded());
+    if (!was.plan().loaded()) continue;
+    EXPECT_EQ(now.plan().file(), was.plan().file());
+    EXPECT_EQ(now.plan().version, was.plan().version);
+    EXPECT_EQ(now.plan().layer()->picture_width(), was.plan().layer()->picture_width());
+    EXPECT_NEAR(now.plan().layer()->shift_x_m, was.plan().layer()->shift_x_m, 5e-4);
+    EXPECT_NEAR(now.plan().layer()->shift_y_m, was.plan().layer()->shift_y_m, 5e-4);
+    EXPECT_NEAR(now.plan().layer()->pixels_per_m, was.plan().layer()->pixels_per_m, 5e-4);
+  }
+  // Each floor's last floor-plan file now holds what the map brought.
+  tfloors restarted;
+  restarted.set_host(&floors_host_);
+  restarted.schedule_last_files();
+  restarted.load_pending_files();
+  ASSERT_TRUE(restarted.floor(5)->plan().loaded());
+  EXPECT_DOUBLE_EQ(restarted.floor(5)->plan().layer()->shift_x_m, 10);
+  restarted.free_floorplans();
+  floors_before->free_floorplans();
   EXPECT_EQ(links_.loads, std::vector<std::string>{path});
 
   const std::vector<submap_view> read = views();
@@ -425,6 +494,8 @@ TEST_F(map_project_file_test, malformed_sections_are_refused_and_leave_the_rest)
       {"beacon position", "Position_X= 10.000", "Position_X= ten", "beacon 3: Position_X"},
       {"modem key", "Max_deviation_for_case= 25", "Max_deviation_for_case= 2 5", "modem 1: Max_deviation_for_case"},
       {"beacon setting", "COMM_Streaming_dest= 1", "COMM_Streaming_dest= 1x", "beacon 2: COMM_Streaming_dest"},
+      {"floor level", "Floor1_BaseLevel= -2500", "Floor1_BaseLevel= low", "floors: Floor1_BaseLevel"},
+      {"floor plan", "Floor5_shift_x_m= 10.000", "Floor5_shift_x_m= x1", "floorplan: Floor5_shift_x_m"},
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.what);
@@ -437,6 +508,7 @@ TEST_F(map_project_file_test, malformed_sections_are_refused_and_leave_the_rest)
     zones_list().add_zone_with_id(42);
     for (auto& [a, d] : devices_.list) d.item = tvector_3d{-7, -7, 0};
     devices_.list[1].keys["Max_deviation_for_case"] = 3;
+    use_floors();
 
     ASSERT_TRUE(map_saver().load_map_from(tlstring_inifile::from_text("bad.ini", text), "bad.ini", false));
     ASSERT_EQ(map_saver().refusals().size(), 1u);
@@ -450,6 +522,8 @@ TEST_F(map_project_file_test, malformed_sections_are_refused_and_leave_the_rest)
     // A refused beacon takes nothing of its section, not even what came before the fault.
     EXPECT_DOUBLE_EQ(devices_.list[2].item->x, w == "beacon setting" ? -7 : 0);
     EXPECT_EQ(devices_.list[1].keys["Max_deviation_for_case"], w == "modem key" ? 3 : 25);
+    EXPECT_EQ(floors_->floor(1)->base_level(), w == "floor level" ? 0 : -2500);
+    EXPECT_EQ(floors_->floor(2)->plan().loaded(), w != "floor plan");
   }
   EXPECT_FALSE(map_saver().load_map_file(folder_ + "no_such_map.ini", false));
 }
