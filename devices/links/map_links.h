@@ -103,6 +103,8 @@ class map_data_link {
   virtual void reset_pair_settings() {}
   // The decimals of the distance table's cells.
   virtual void set_distance_decimals(int decimals) { (void)decimals; }
+  // A frozen-distance write ended and the freeze queue had nothing more to apply.
+  virtual void frozen_range_written() {}
 };
 
 class map_view_stand_in : public map_view_link, public stand_in {

@@ -96,6 +96,7 @@ void frozen_ranges::set_distance(double metres) {
 }
 
 bool frozen_ranges::apply_next() {
+  if (index_ < queue_.size() && writer_ && writer_->waiting()) return true;
   if (index_ >= queue_.size()) {
     queue_.clear(), index_ = 0;
     return false;

@@ -21,6 +21,8 @@ class frozen_range_writer {
                      int32_t distance_mm) = 0;
   // Writes still under way.
   virtual bool busy() = 0;
+  // A written distance still waits its turn: the next one must not take its place.
+  virtual bool waiting() { return false; }
 };
 
 // Which row devices the freeze-all and unfreeze-all commands take.
@@ -53,7 +55,8 @@ class frozen_ranges {
   // A distance entered by hand, limited to 0.01..65 m.
   void set_distance(double metres);
 
-  // The next queue entry; false when the queue is exhausted.
+  // The next queue entry; false when the queue is exhausted. While the last entry's write
+  // still waits its turn nothing is applied (true while entries remain).
   bool apply_next();
   bool pending() const { return index_ < queue_.size(); }
   bool busy() { return pending() || (writer_ && writer_->busy()); }
