@@ -429,8 +429,8 @@ class map_data_for_devices : public map_data_link {
   void range_channel_in_use(int32_t a, int c, bool on) override {
     if (a > 0 && a < 256 && c >= 0 && c < 4) main_range_matrix().set_device_present(uint8_t(a), uint8_t(c), on);
   }
-  bool frozen_ranges_busy() override { return main_frozen_ranges().busy(); }
-  bool apply_next_frozen_range() override { return main_frozen_ranges().apply_next(); }
+  bool frozen_ranges_busy() override { return main_distance_popup().frozen_ranges_busy(); }
+  bool apply_next_frozen_range() override { return main_distance_popup().apply_next_frozen_range(); }
   void store_pack_ranges(const pack_ultrasound_ranges& p) override {
     main_range_matrix().store_ultrasound_pack(pack_records(p.entries, std::size(p.entries)));
   }
@@ -480,7 +480,7 @@ trobot_vodudoduz_parameters* modem0() {
 // The distance table shows over a modem.
 class tables_for_map_window : public map_tables_view {
  public:
-  tables_for_map_window() : map_tables_view(main_submaps(), main_range_matrix(), main_frozen_ranges()) {}
+  tables_for_map_window() : map_tables_view(main_submaps(), main_range_matrix(), main_distance_popup()) {}
   bool distance_table_enabled() override { return modem0() != nullptr; }
   // No row of device 0 is named for the compact table: the wide cells.
   bool compact_table() override { return false; }
@@ -728,7 +728,7 @@ void wire_map_data() {
   main_range_matrix().set_ranges_file(distances_folder() + "ranges.txt");
   main_range_matrix().read_ranges_file();
   static device0_frozen_ranges frozen_writer(&robots_list);
-  main_frozen_ranges().set_writer(&frozen_writer);
+  main_distance_popup().set_frozen_range_hook(&frozen_writer);
   static devices_for_submaps devices;
   main_submaps().set_links(&devices);
   static list_submap_devices submap_writes(&robots_list);

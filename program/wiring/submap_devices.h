@@ -39,7 +39,7 @@ class list_submap_devices final : public submap_devices {
 };
 
 // A pair frozen from the distance table goes to device 0 as it is, for no submap.
-class device0_frozen_ranges final : public frozen_range_writer {
+class device0_frozen_ranges final : public frozen_range_hook {
  public:
   explicit device0_frozen_ranges(trobots_list* (*list)()) : list_(list) {}
   void write(uint8_t row_address, uint8_t row_sub, uint8_t column_address, uint8_t column_sub,

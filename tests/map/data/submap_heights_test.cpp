@@ -468,7 +468,7 @@ TEST_F(submap_heights_test, pairs_known_and_frequencies) {
 }
 
 TEST(frozen_ranges_waiting, a_waiting_write_holds_the_next_entry_back) {
-  struct waiting_writer : frozen_range_writer {
+  struct waiting_writer : frozen_range_hook {
     int writes = 0;
     bool wait = false;
     void write(uint8_t, uint8_t, uint8_t, uint8_t, int32_t) override { ++writes; }
@@ -479,15 +479,15 @@ TEST(frozen_ranges_waiting, a_waiting_write_holds_the_next_entry_back) {
   range_matrix m;
   m.set_devices(&dev);
   m.sync_devices({{1}, {2}, {3}});
-  frozen_ranges f(m);
-  f.set_writer(&w);
+  tdistance_popup_class f(m);
+  f.set_frozen_range_hook(&w);
   f.freeze_all(nullptr);
   ASSERT_EQ(w.writes, 1);
   w.wait = true;
-  for (int i = 0; i < 5; ++i) EXPECT_TRUE(f.apply_next());
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(f.apply_next_frozen_range());
   EXPECT_EQ(w.writes, 1) << "the tick must not replace the write that waits";
   w.wait = false;
-  while (f.apply_next()) {
+  while (f.apply_next_frozen_range()) {
   }
   EXPECT_EQ(w.writes, 6);
 }

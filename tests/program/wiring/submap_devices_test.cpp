@@ -70,8 +70,8 @@ struct submaps_for_devices : testsupport::main_submaps_for_modem {
 // A frozen-distance write that completes hands over to the freeze queue under test, then
 // to the submaps.
 struct frozen_completion : map_data_stand_in {
-  frozen_ranges* queue = nullptr;
-  bool apply_next_frozen_range() override { return queue && queue->apply_next(); }
+  tdistance_popup_class* queue = nullptr;
+  bool apply_next_frozen_range() override { return queue && queue->apply_next_frozen_range(); }
   void frozen_range_written() override { main_submaps().frozen_distance_written(); }
 };
 
@@ -245,18 +245,18 @@ TEST_F(submap_devices_test, a_frozen_submaps_distances_follow_its_write_one_requ
 
 TEST_F(submap_devices_test, the_freeze_all_queue_loses_no_distance_to_the_polling_tick) {
   fill_table();
-  frozen_ranges queue(table);
+  tdistance_popup_class queue(table);
   device0_frozen_ranges writer(&list_of_test);
-  queue.set_writer(&writer);
+  queue.set_frozen_range_hook(&writer);
   completion.queue = &queue;
 
   const size_t before = sim.net.request_count();
   queue.freeze_all(nullptr);
   // The device list's periodic tick comes round before the first write ran.
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(queue.apply_next());
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(queue.apply_next_frozen_range());
   drain();
   expect_each_pair_once(frozen_writes(before), 0, kNoSubmap);
-  EXPECT_FALSE(queue.pending());
+  EXPECT_FALSE(queue.frozen_ranges_pending());
 }
 
 TEST_F(submap_devices_test, the_submap_menu_commands_reach_the_modem_and_the_beacons) {
