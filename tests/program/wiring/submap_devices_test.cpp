@@ -196,6 +196,20 @@ TEST_F(submap_devices_test, an_edited_height_reaches_the_beacon_and_follows_it_i
   EXPECT_FALSE(main_submaps().height_writes_pending());
   EXPECT_FALSE(first->find_beacon(5)->height_write_pending) << "carried once, not back again";
 
+  // Heights not known are read back, each submap's from the beacon's block of that submap.
+  for (tsubmap* s : {first, second}) {
+    s->find_beacon(5)->position.z = -9;
+    s->find_beacon(5)->height_read_pending = true;
+  }
+  main_submaps().write_member_heights();
+  drain();
+  main_submaps().write_member_heights();  // one read per device at a time
+  drain();
+  EXPECT_NEAR(first->find_beacon(5)->position.z, 1.25, 1e-9);
+  EXPECT_NEAR(second->find_beacon(5)->position.z, 1.75, 1e-9);
+  EXPECT_EQ(second->find_beacon(5)->height_source, 1) << "read from the device";
+  EXPECT_FALSE(second->find_beacon(5)->height_read_pending);
+
   // A beacon that does not answer keeps its height pending for the next tick.
   tsubmap_member& silent = *first->find_beacon(6);
   silent.position.z = 3.0;
