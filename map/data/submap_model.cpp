@@ -98,6 +98,8 @@ void tsubmap::clear_beacons() {
 
 void tsubmap::shift_member_heights(double dz) {
   if (!std::isfinite(dz) || std::fabs(dz) < kMinHeightShiftM) return;
+  // A map being loaded sets the heights the file gives.
+  if (owner_ && owner_->links().loading_wizard_shown()) return;
   for (auto& m : members_) {
     m.position.z += dz;
     m.height_write_pending = true;

@@ -347,6 +347,19 @@ TEST_F(submap_heights_test, a_confirmed_height_edit_follows_the_beacon_into_its_
   EXPECT_FALSE(a->helper_height_pending);
 }
 
+TEST_F(submap_heights_test, a_z_shift_moves_no_height_while_a_map_is_being_loaded) {
+  tsubmap* s = add(1, {10});
+  s->find_beacon(10)->position.z = 2.0;
+  links.wizard = true;
+  s->shift_member_heights(-0.5);
+  EXPECT_DOUBLE_EQ(s->find_beacon(10)->position.z, 2.0);
+  EXPECT_FALSE(list.height_writes_pending());
+  links.wizard = false;
+  s->shift_member_heights(-0.5);
+  EXPECT_DOUBLE_EQ(s->find_beacon(10)->position.z, 1.5);
+  EXPECT_TRUE(list.height_writes_pending());
+}
+
 TEST_F(submap_heights_test, a_frozen_submap_sends_each_member_distance_once_one_per_write) {
   range_matrix table;
   fill_table(table, {10, 20, 30});
