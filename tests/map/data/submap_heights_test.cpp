@@ -321,7 +321,9 @@ TEST_F(submap_heights_test, a_confirmed_height_edit_follows_the_beacon_into_its_
     EXPECT_EQ(other.height_write_pending, c.carried);
     EXPECT_EQ(other.height_read_pending, c.reread);
     EXPECT_NEAR(other.position.z, c.carried ? 2.75 : 7.0, 1e-6);
-    if (c.carried) EXPECT_EQ(other.height_source, 0);
+    if (c.carried) {
+      EXPECT_EQ(other.height_source, 0);
+    }
     if (c.carried || c.reread) {
       ASSERT_EQ(links.messages.size(), 1u);
       EXPECT_EQ(links.messages[0].text, "Changed height of beacon n10 in submap 2");
@@ -399,16 +401,32 @@ TEST_F(submap_heights_test, a_frozen_submap_sends_each_member_distance_once_one_
 }
 
 TEST_F(submap_heights_test, self_calibration_results_tell_the_operator_what_changed) {
+  // The program's table holds the reference distance of the pair: 4 m from 10 to 20.
   range_matrix& table = main_range_matrix();
+  table.set_devices(&table_devices);
+  table.sync_devices({{10}, {20}});
+  table.store_range(table.find_row(20, 0), table.find_row(10, 0), 4000, false, true);
+  struct empty_table {
+    range_matrix& t;
+    ~empty_table() {
+      t.sync_devices({});
+      t.set_devices(nullptr);
+    }
+  } restore{table};
+  ASSERT_NEAR(table.distance_between(10, 20), 4.0, 1e-6);
+
   tsubmap* s = add(3, {10, 20});
-  const double r = table.distance_between(10, 20);  // -1 when the program's table lacks them
   s->self_calibration_message(1.0);  // the first result
   EXPECT_EQ(s->last_calibration_coefficient, 1.0);
+  EXPECT_EQ(s->calibration_ratio, 1.0);
   links.messages.clear();
   s->self_calibration_message(1.1);
   EXPECT_NEAR(s->calibration_ratio, 1.1, 1e-9);
   EXPECT_NEAR(s->calibration_message_time, links.now + 5 * kSecond, 1e-9);
-  if (r >= 0) ASSERT_EQ(links.messages.size(), 1u);
+  ASSERT_EQ(links.messages.size(), 1u);
+  EXPECT_EQ(links.messages[0].text,
+            "Calibration updated in submap 3. Measured distance 4.400 m, reference distance 4.000 m, coef. 1.100");
+  EXPECT_EQ(links.messages[0].seconds, 100500);
   links.messages.clear();
   s->calibration_message_pending = true;
   list.self_calibration_result(3, 1.1);
