@@ -32,6 +32,16 @@ bool read_routed_device_ext_params(trobot_vodudoduz_parameters& device, int32_t 
   return device.request<trobot_async_routed_device_ext_params_read>().start_with(r);
 }
 
+bool write_routed_device_ext_params(trobot_vodudoduz_parameters& device, const ext_routed_device_params& block) {
+  if (!link_ready() || block.selector > 254) return false;
+  return device.request<trobot_async_routed_device_ext_params_write>().start_with(block);
+}
+
+void routed_ext_write_done(trobot_vodudoduz_parameters& device, const ext_routed_device_params& block) {
+  if (!(block.write_kind & 0x01)) read_routed_device_ext_params(device, block.selector);
+  network_submaps_link()->ext_params_written(uint8_t(device.radio_address), block.selector);
+}
+
 // The set of submaps without service exists on modems of the hw32 and hubrex kinds from
 // firmware 7.08; elsewhere the block counts as read.
 static bool ext2_available(const trobot_vodudoduz_parameters& device) {

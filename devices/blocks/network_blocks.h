@@ -42,6 +42,11 @@ bool write_devices_submaps_mask(trobot_vodudoduz_parameters& device);
 // also travel as command bits. mark_pending marks the record's routed write pending.
 bool write_routed_device_params(trobot_vodudoduz_parameters& device, uint8_t flags, bool mark_pending);
 bool read_routed_device_ext_params(trobot_vodudoduz_parameters& device, int32_t submap);
+// A beacon's position and height in one submap (the block's selector is the submap); once
+// written, a block without the position bit is read back to learn the height the device
+// took.
+bool write_routed_device_ext_params(trobot_vodudoduz_parameters& device, const ext_routed_device_params& block);
+void routed_ext_write_done(trobot_vodudoduz_parameters& device, const ext_routed_device_params& block);
 bool read_routed_device_ext2_params(trobot_vodudoduz_parameters& device);
 bool write_routed_device_ext2_params(trobot_vodudoduz_parameters& device);
 // The first answer becomes the reference; a later one that differs is overwritten on the
@@ -132,6 +137,8 @@ class network_submaps {
   virtual void device_submap_height(uint8_t address, uint8_t number, double height_m) {
     (void)address, (void)number, (void)height_m;
   }
+  // A device took the position and height block of a submap.
+  virtual void ext_params_written(uint8_t address, uint8_t number) { (void)address, (void)number; }
 };
 network_submaps*& network_submaps_link();
 

@@ -106,6 +106,8 @@ class map_data_link {
   // The main unit answered a write or a read of the floors table.
   virtual void floors_written(bool ok) { (void)ok; }
   virtual void floors_read(bool ok, const floors& record) { (void)ok, (void)record; }
+  // A frozen-distance write ended and the freeze queue had nothing more to apply.
+  virtual void frozen_range_written() {}
 };
 
 class map_view_stand_in : public map_view_link, public stand_in {

@@ -360,6 +360,10 @@ uint8_t trobot_async_routed_device_ext_params_write::call(uint8_t address) {
   return ok_of(mb_write_ext_routed_device_params, address, &record);
 }
 
+void trobot_async_routed_device_ext_params_write::answered() {
+  if (ok && device) routed_ext_write_done(*device, record);
+}
+
 const request_traits& trobot_async_routed_device_ext2_params_read::traits() const {
   return routed_read_traits();
 }

@@ -242,6 +242,7 @@ class trobot_async_routed_device_ext_params_write : public record_request<ext_ro
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;
 };
 
 class trobot_async_routed_device_ext2_params_read : public record_request<ext2_routed_block> {

@@ -62,6 +62,7 @@ void trobot_async_write_frozen_ultrasound_range::answered() {
   map_data_link& map = *device_links().map_data;
   if (map.apply_next_frozen_range()) return;
   map.refresh_submaps_copy();
+  map.frozen_range_written();
 }
 
 // ---- Position packs ----

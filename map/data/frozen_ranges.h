@@ -14,13 +14,15 @@
 namespace vz {
 
 // Writes a frozen pair distance into the network; the wiring plugs the modem's write.
-class frozen_range_writer {
+class frozen_range_hook {
  public:
-  virtual ~frozen_range_writer() = default;
+  virtual ~frozen_range_hook() = default;
   virtual void write(uint8_t row_address, uint8_t row_sub, uint8_t column_address, uint8_t column_sub,
                      int32_t distance_mm) = 0;
   // Writes still under way.
   virtual bool busy() = 0;
+  // A written distance still waits its turn: the next one must not take its place.
+  virtual bool waiting() { return false; }
 };
 
 // Which row devices the freeze-all and unfreeze-all commands take.
@@ -30,12 +32,12 @@ class frozen_range_filter {
   virtual bool accepts(uint8_t row_address) = 0;
 };
 
-class frozen_ranges {
+class tdistance_popup_class {
  public:
   static constexpr size_t kQueueCapacity = 999;
 
-  explicit frozen_ranges(range_matrix& matrix) : matrix_(matrix) {}
-  void set_writer(frozen_range_writer* writer) { writer_ = writer; }
+  explicit tdistance_popup_class(range_matrix& matrix) : matrix_(matrix) {}
+  void set_frozen_range_hook(frozen_range_hook* hook) { hook_ = hook; }
 
   // The current cell by 0-based table row and column; false when either is outside.
   bool select(int row, int column);
@@ -53,10 +55,11 @@ class frozen_ranges {
   // A distance entered by hand, limited to 0.01..65 m.
   void set_distance(double metres);
 
-  // The next queue entry; false when the queue is exhausted.
-  bool apply_next();
-  bool pending() const { return index_ < queue_.size(); }
-  bool busy() { return pending() || (writer_ && writer_->busy()); }
+  // The next queue entry; false when the queue is exhausted. While the last entry's write
+  // still waits its turn nothing is applied (true while entries remain).
+  bool apply_next_frozen_range();
+  bool frozen_ranges_pending() const { return index_ < queue_.size(); }
+  bool frozen_ranges_busy() { return frozen_ranges_pending() || (hook_ && hook_->busy()); }
   size_t queued() const { return queue_.size(); }
 
  private:
@@ -69,13 +72,13 @@ class frozen_ranges {
   void set_frozen_both(bool on);
 
   range_matrix& matrix_;
-  frozen_range_writer* writer_ = nullptr;
+  frozen_range_hook* hook_ = nullptr;
   int row_ = -1, column_ = -1;
   std::vector<entry> queue_;
   size_t index_ = 0;
 };
 
 // The program's one set of commands, on the program's table.
-frozen_ranges& main_frozen_ranges();
+tdistance_popup_class& main_distance_popup();
 
 }  // namespace vz

@@ -115,6 +115,8 @@ bool reload_pair_distances(tsubmap& submap, double now_days) {
 void freeze_press(tsubmaps_list& list, map_freeze_links& links) {
   if (tsubmap* s = list.selected()) {
     const bool freeze = !s->frozen();
+    // A frozen submap keeps its members' distances as the table holds them now.
+    if (freeze) s->snapshot_frozen_distances(main_range_matrix());
     list.set_current_frozen(freeze);
     if (!freeze) {
       // An unfrozen submap is rebuilt from every measurement again.

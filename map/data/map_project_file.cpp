@@ -192,20 +192,8 @@ void tsave_map::write_modem_section(map_file_lines& out, uint8_t a) {
 }
 
 void tsave_map::write_submap_section(map_file_lines& out, tsubmap& s, bool snapshot) {
-  if (snapshot) {
-    // A snapshot keeps the distances the table holds now.
-    for (const tsubmap_member& m : s.members()) {
-      std::vector<tsubmap_distance> items;
-      for (const tsubmap_member& o : s.members()) {
-        tsubmap_distance d;
-        d.other = o.address;
-        d.distance_mm =
-            o.address == m.address ? 0 : int32_t(std::lround(main_range_matrix().distance_between(o.address, m.address) * 1000));
-        items.push_back(d);
-      }
-      s.find_beacon(m.address)->frozen_distances = std::move(items);
-    }
-  }
+  // A snapshot keeps the distances the table holds now.
+  if (snapshot) s.snapshot_frozen_distances(main_range_matrix());
   const tsubmap_settings& st = s.settings;
   out.write_section("submap " + std::to_string(s.id()));
   out.write_comment("List of beacons in the submap");

@@ -69,10 +69,7 @@ const tsubmap_member* tsubmap::find_beacon(uint8_t address) const {
 }
 
 void tsubmap::members_changed() {
-  pairs_.clear();
-  for (size_t i = 0; i < members_.size(); ++i)
-    for (size_t j = i + 1; j < members_.size(); ++j)
-      pairs_.push_back({uint8_t(i), uint8_t(j), members_[i].address, members_[j].address});
+  rebuild_calibration_pairs();
   if (owner_) owner_->links().members_changed();
 }
 
@@ -101,6 +98,8 @@ void tsubmap::clear_beacons() {
 
 void tsubmap::shift_member_heights(double dz) {
   if (!std::isfinite(dz) || std::fabs(dz) < kMinHeightShiftM) return;
+  // A map being loaded sets the heights the file gives.
+  if (owner_ && owner_->links().loading_wizard_shown()) return;
   for (auto& m : members_) {
     m.position.z += dz;
     m.height_write_pending = true;

@@ -19,6 +19,7 @@
 namespace vz {
 
 class tsubmaps_list;
+class range_matrix;
 
 constexpr uint8_t kNoSubmap = 255;
 constexpr int kMaxSubmaps = 255;
@@ -199,6 +200,34 @@ class tsubmap {
   bool moved = false;
   tsubmap_rect tab;
 
+  // ---- heights, frozen distances and calibration pairs (submap_heights.cpp) ----
+  // The member pairs the self-calibration uses; the chosen pair index is kept while the
+  // new list still has it.
+  void rebuild_calibration_pairs();
+  // Member index of the chosen pair's first (0) or second (1) beacon.
+  int32_t pair_member_index(int32_t which) const;
+  uint8_t calibration_pair_flags(const range_matrix& table) const;
+  // "n012, n034" per pair, given to the calibration-pair row.
+  void refresh_pair_captions();
+  void self_calibration_message(double coefficient);
+  double last_calibration_coefficient = 0;
+  double calibration_ratio = 1;
+  double calibration_message_time = 0;  // days
+  bool calibration_message_pending = false;
+  // The service area's top follows the highest member; true when it moved over 5 cm.
+  bool fit_service_top_to_beacons();
+  // The member's (or helper beacon's) position and height to its device; false when its
+  // previous write still waits or the write could not be queued.
+  bool write_member_ext_params(uint8_t address, const tvector_3d& position, bool with_position);
+  // Each member keeps the table's distance to every member (0 to itself).
+  void snapshot_frozen_distances(const range_matrix& table);
+  bool mark_frozen_distances_for_write();
+  // One pending frozen distance to the modem; false when none was left.
+  bool write_next_frozen_distance();
+  void check_pairs_known(const range_matrix& table);
+  // The members' ultrasound frequencies in kHz, "19-25-31".
+  std::string frequencies_text() const;
+
  private:
   void members_changed();
 
@@ -213,6 +242,79 @@ class tsubmap {
   std::vector<tsubmap_pair> pairs_;
   tvector_3d shift_;
   taffine_transform_submap_plane plane_{shift_};
+};
+
+// ---- member heights, frozen distances and calibration pairs (submap_heights.cpp) ----
+
+// A member's position and height in one submap as the beacon is told them: where the map
+// shows the device and where the submap places it, both in millimetres.
+struct tsubmap_ext_params {
+  uint8_t address = 0;
+  uint8_t submap = kNoSubmap;
+  std::array<int32_t, 3> device_mm{};
+  std::array<int32_t, 3> member_mm{};
+  uint8_t flags = 0;  // kExtWithPosition | kExtAsleep | kExtNailed
+  std::array<uint8_t, 6> settings{};  // the record's own bytes, sent with kExtAsleep only
+  static constexpr uint8_t kExtWithPosition = 0x01;
+  static constexpr uint8_t kExtAsleep = 0x04;
+  static constexpr uint8_t kExtNailed = 0x10;
+};
+
+// Bits of tsubmap::calibration_pair_flags.
+enum : uint8_t { kCalPairUse = 1, kCalPairCleared = 2, kCalPairFrozen = 4, kCalPairAsymmetric = 8 };
+
+// The map window's message slots the submaps write into; a slot is kept per key (a submap
+// number, a beacon address, 0 for the single slots).
+enum class submap_message_slot { self_calibration, heights, beacon, pair_check };
+
+// What the submaps write into the devices: the members' positions and heights, frozen
+// distances, and the facts those writes need. The wiring plugs the device list's; alone the
+// list writes nothing.
+class submap_devices {
+ public:
+  virtual ~submap_devices() = default;
+  struct ext_device_facts {
+    bool record = false;          // the list holds a record of the address
+    bool asleep_or_inactive = false;
+    bool nailed = false;          // nailed to the ether
+    std::array<uint8_t, 6> settings{};
+    bool in_loaded_map = false;   // the last loaded map file lists the beacon
+    tvector_3d loaded_position;   // its position there, metres
+  };
+  virtual ext_device_facts ext_device(uint8_t address) = 0;
+  // The device's ext-params write or read waits in the queue.
+  virtual bool ext_params_write_queued(uint8_t address) = 0;
+  virtual bool ext_params_read_queued(uint8_t address) = 0;
+  // False when the write could not be queued.
+  virtual bool write_ext_params(const tsubmap_ext_params& block) = 0;
+  virtual void read_ext_params(uint8_t address, uint8_t submap) = 0;
+  // One frozen pair distance of a submap to the modem.
+  virtual void write_frozen_distance(uint8_t other, uint8_t member, int32_t distance_mm, uint8_t submap) = 0;
+  // The modem is of hardware version 2.7 (it keeps one height per beacon).
+  virtual bool modem_hw27() = 0;
+  // Device 0 writes every submap that waits for it.
+  virtual void apply_map_changes() = 0;
+  // The ultrasound frequency of a beacon in whole kHz, -1 without a record.
+  virtual int32_t frequency_khz(uint8_t address) = 0;
+
+  // ---- the submap commands of the map (submap_commands.cpp) ----
+  // Submap command to the modem: 0 add, 1 delete, 5 self-calibration; false when refused.
+  virtual bool send_submap_command(uint8_t code, uint8_t number) = 0;
+  virtual void write_devices_submaps_mask() = 0;
+  virtual void write_router_params() = 0;
+  // 0 sleep, 2 wake.
+  virtual void set_power_state(uint8_t address, uint8_t state) = 0;
+};
+
+// The submap menu the map window shows over a tab: which items show, which are checked
+// and enabled, and their captions.
+struct tsubmap_menu {
+  enum item { use_this, not_use_this, track_single, track_all_except, sleep, wake, self_calibration, remove, count };
+  struct entry {
+    bool visible = true, enabled = true, checked = false;
+    std::string caption;
+  };
+  std::array<entry, count> items{};
 };
 
 // What the submaps ask of the rest of the program: the device list, the map view, the
@@ -255,6 +357,18 @@ class submaps_links {
   virtual void heights_message(const std::string& text) = 0;
   // Where the map shows a device; false when it has no map item.
   virtual bool map_position(uint8_t address, tvector_3d& out) = 0;
+
+  // ---- heights, self-calibration and pair checks (neutral without a map window) ----
+  virtual bool loading_wizard_shown() { return false; }
+  // Self-calibration results count only when positive while the first read is trusted.
+  virtual bool startup_read_first() { return false; }
+  // The calibration-pair row of the modem's tree takes one caption per pair.
+  virtual void calibration_pair_captions(const std::vector<std::string>& captions) { (void)captions; }
+  // A map window message: empty text clears the slot.
+  virtual void post_message(submap_message_slot slot, int32_t key, const std::string& text, double seconds,
+                            uint32_t colour) {
+    (void)slot, (void)key, (void)text, (void)seconds, (void)colour;
+  }
 };
 
 class tsubmaps_list {
@@ -439,6 +553,60 @@ class tsubmaps_list {
   double member_write_time = 0;
   double height_edit_time = 0;
   double height_edit_delta = 0;
+
+  // ---- heights, frozen distances and calibration pairs (submap_heights.cpp) ----
+  void self_calibration_result(int32_t id, double coefficient);
+  // After a submap read: the first submap whose top moves applies the map changes.
+  bool fit_service_tops();
+  bool height_writes_pending() const;
+  // The 500 ms step: heights waiting for their devices are written, heights not read are
+  // asked for.
+  void write_member_heights();
+  // A device took the height of a submap; an edit under 10 s old follows the beacon into
+  // its other submaps.
+  void confirm_member_height(int32_t id, uint8_t address);
+  void clear_height_read_request(int32_t id, uint8_t address);
+  // A measured distance between two beacons shorter than their heights' difference.
+  void check_pair_heights(uint8_t rx, uint8_t tx, double distance_m);
+  // The 500 ms check: pairs known of the submaps that are not frozen.
+  void submap_check_tick(const range_matrix& table);
+  // A frozen-distance write ended with nothing else queued: the selected submap's next
+  // distance follows on the 100 ms step.
+  void frozen_distance_written();
+  void frozen_distance_step();
+  int32_t pending_distance_submap = -1;
+  // Nothing plugged: no device hears of the heights and distances.
+  void set_devices(submap_devices* devices) { devices_ = devices; }
+  submap_devices& devices() const;
+  submap_devices* devices_ = nullptr;
+
+  // ---- the tab strip and the submap commands (submap_commands.cpp) ----
+  static constexpr int32_t kTabLeft = 90, kTabWidth = 84, kTabStripHeight = 52;
+  // Whole tabs in a row of a panel that wide (5 without a map window: width below 0).
+  static int32_t tabs_per_row(int32_t panel_width);
+  int32_t tab_rows(int32_t panel_width) const;
+  // The strip's top as the window drew it; false while no strip is shown.
+  bool tab_strip_shown = false;
+  int32_t tab_strip_top = 0;
+  bool in_tab_strip(int32_t x, int32_t y, int32_t panel_width) const;
+  bool in_add_button(int32_t x, int32_t y) const;
+  bool in_map_button(int32_t x, int32_t y) const;
+  tsubmap* submap_at(int32_t x, int32_t y) const;
+  // The wheel over the strip pages the tabs; false elsewhere.
+  bool wheel_over_tabs(int32_t x, int32_t y, int32_t delta, int32_t panel_width, bool map_button_shown);
+  // Asks the modem for the next submap (it appears with the next mask read).
+  bool send_add_submap();
+  // Into the first empty router slot, else over the slot whose turn it is.
+  void assign_router_submap(int32_t id);
+  // The menu over a tab; the submap becomes the menu submap.
+  tsubmap_menu show_submap_menu(tsubmap* submap);
+  // The operator chose an item of the menu opened last.
+  void submap_menu_chosen(tsubmap_menu::item item);
+  void set_tracking_use(int32_t id, bool not_used, bool others_opposite);
+  void send_submap_to_sleep(int32_t id);
+  void wake_submap(int32_t id);
+  // The double click on a tab: a sleeping submap wakes, another one goes to sleep.
+  bool toggle_sleep(tsubmap* submap);
 
  private:
   std::string beacon_submaps_text(uint8_t address, bool frozen_only, const char* none);

@@ -12,6 +12,7 @@
 
 #include "base/state/stand_ins.h"
 #include "map/control/robot_demo.h"
+#include "map/data/submap_model.h"
 #include "map/window/map_button_rows.h"
 #include "map/window/robot_panels.h"
 
@@ -48,6 +49,12 @@ class map_rows_source {
   virtual void post_submap_message(const std::string& text) = 0;
   // A press on the bottom rows (kind 0 left, 1 right); true when taken.
   virtual bool bar_press(int x, int y, int kind) { return false; }
+  // The submap menu the last press asked for (once), and the operator's choice in it.
+  virtual std::optional<tsubmap_menu> take_submap_menu() { return std::nullopt; }
+  virtual void submap_menu_chosen(tsubmap_menu::item item) { (void)item; }
+  // A double click and the wheel over the submap tabs; true when taken.
+  virtual bool bar_double_click(int x, int y) { return (void)x, (void)y, false; }
+  virtual bool bar_wheel(int x, int y, int delta) { return (void)x, (void)y, (void)delta, false; }
   // The page control's left edge (pixels of the map image).
   virtual int submap_page_left() = 0;
   virtual int map_page_left() = 0;

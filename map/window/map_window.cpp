@@ -406,6 +406,7 @@ void Tvodudoduz_graph_form::timer_30ms_tick() {
 
 void Tvodudoduz_graph_form::timer_100ms_tick() {
   check_value_edit(false);
+  links_.edits->tick_100ms();
   if (undo_requested_) {
     undo_requested_ = false;
     links_.edits->history_undo();
@@ -435,6 +436,7 @@ void Tvodudoduz_graph_form::timer_500ms_tick() {
   links_.floors->tick_500ms();
   refresh_floor_panel();
   links_.edits->settle_path_snapshot(false);
+  links_.edits->tick_500ms();
   odd_tick_ = !odd_tick_;
   player_cells_->refresh();
   if (links_.modem && search_.running()) {
@@ -765,7 +767,14 @@ void Tvodudoduz_graph_form::map_mouse_down(int x, int y, Qt::MouseButton button,
   const bool tables_were_on_top = tables_on_top_;
   if (tables_were_on_top) taken = table_press(x, y, button, mods, corner) || corner;
   if (!taken) taken = rows_overlay_->press(x, y);  // the top buttons
-  if (!taken) taken = links_.rows->bar_press(x, y, button == Qt::RightButton ? 1 : 0);  // the bottom rows
+  if (!taken) {
+    taken = links_.rows->bar_press(x, y, button == Qt::RightButton ? 1 : 0);  // the bottom rows
+    if (const auto menu = links_.rows->take_submap_menu()) {
+      open_submap_menu(*menu, x, y);
+      click_taken_ = click_consumed_ = true;
+      return;
+    }
+  }
   if (!taken) taken = sensor_panel_press(x, y, mods);
   if (!taken) taken = toolbar_press(x, y, button == Qt::RightButton ? 1 : button == Qt::MiddleButton ? 2 : 0);
   if (!taken && !tables_were_on_top) taken = table_press(x, y, button, mods, corner);
@@ -848,6 +857,11 @@ void Tvodudoduz_graph_form::delayed_click_select() {
 
 void Tvodudoduz_graph_form::map_double_click(int x, int y, Qt::KeyboardModifiers mods) {
   click_.cancel();
+  if (links_.rows->bar_double_click(x, y)) {  // a submap tab: sleep or wake
+    click_taken_ = false;
+    repaint_requested = true;
+    return;
+  }
   if (click_taken_) {
     click_taken_ = false;
     return;
@@ -860,6 +874,10 @@ void Tvodudoduz_graph_form::map_double_click(int x, int y, Qt::KeyboardModifiers
 
 void Tvodudoduz_graph_form::map_wheel(int x, int y, int delta, Qt::KeyboardModifiers mods) {
   if (main_timer_busy_) return;
+  if (links_.rows->bar_wheel(x, y, delta)) {  // the submap tabs page
+    repaint_requested = true;
+    return;
+  }
   // Ctrl turns the current submap instead of zooming (unless the map may not be edited).
   map_submaps& submaps = *view_.links().submaps;
   const bool current_submap = submaps.exists() && (submaps.selected() >= 0 || submaps.count() == 1);

@@ -333,6 +333,9 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   bool tables_on_top() const { return tables_on_top_; }
   // The distance popup for a pair, as prepared; shown at a point of the map image.
   QMenu* distance_popup() const { return distance_popup_; }
+  // The submap menu over a tab (none until first opened).
+  QMenu* submap_popup_menu() const { return submap_popup_; }
+  void open_submap_menu(const tsubmap_menu& menu, int x, int y);
   void open_distance_popup(int32_t row_address, int32_t column_address, int x, int y);
   // The page menu of the distance table, as it would open now; its items are "Page 1" ..,
   // "Hide mobile" and "Hide all". The choice is stored in the settings.
@@ -464,6 +467,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   double alarm_hold_until_ = 0;  // mono seconds
   QRect clock_box_;
   QMenu* distance_popup_ = nullptr;
+  QMenu* submap_popup_ = nullptr;
   QMenu* distance_page_popup_ = nullptr;
   std::pair<int32_t, int32_t> popup_pair_{0, 0};
   std::unique_ptr<tmessages_list_item> role_message_slot_;

@@ -73,6 +73,9 @@ class map_window_map_edits {
   // A waypoint snapshot held back after a drag is recorded once its time has passed, or at
   // once (before an undo).
   virtual void settle_path_snapshot(bool at_once) = 0;
+  // The map data's share of the window's 100 ms and 500 ms timers.
+  virtual void tick_100ms() {}
+  virtual void tick_500ms() {}
 };
 
 class map_window_map_edits_stand_in : public map_window_map_edits, public stand_in {

@@ -33,16 +33,7 @@ class map_data_for_list : public list_map_data {
             .plane_vertical = std::fabs(normal.z) < kVerticalNormalZ};
   }
   bool map_frozen() override { return main_submaps().map_frozen(); }
-  bool height_writes_pending() override {
-    const tsubmaps_list& l = main_submaps();
-    for (int32_t i = 0; i < l.count(); ++i) {
-      const tsubmap* s = l.at(i);
-      if (s->helper_height_pending) return true;
-      for (const tsubmap_member& m : s->members())
-        if (m.height_write_pending) return true;
-    }
-    return false;
-  }
+  bool height_writes_pending() override { return main_submaps().height_writes_pending(); }
   void remove_beacon_everywhere(int32_t address) override {
     if (address >= 0 && address <= 254) main_submaps().remove_beacon_everywhere(uint8_t(address));
   }

@@ -161,6 +161,11 @@ void submap_rows_view::submap_bar_drawn(const bar_layout& layout) {
       list_.at(b.index)->tab = r;
   }
   list_.last_visible_tab = layout.last_visible;
+  list_.tab_strip_shown = !layout.buttons.empty();
+  if (!layout.buttons.empty())
+    list_.tab_strip_top = std::min_element(layout.buttons.begin(), layout.buttons.end(), [](const bar_button& a, const bar_button& b) {
+                            return a.y < b.y;
+                          })->y;
 }
 
 map_rows_source::notice_facts submap_rows_view::notice() {

@@ -18,7 +18,7 @@ namespace vz {
 // The distance table of the current submap. Devices are read through the list's links.
 class map_tables_view : public map_tables_data {
  public:
-  map_tables_view(tsubmaps_list& list, range_matrix& matrix, frozen_ranges& frozen)
+  map_tables_view(tsubmaps_list& list, range_matrix& matrix, tdistance_popup_class& frozen)
       : list_(list), matrix_(matrix), frozen_(frozen) {}
 
   bool current_submap() override { return list_.current_submap() != nullptr; }
@@ -44,7 +44,7 @@ class map_tables_view : public map_tables_data {
 
   tsubmaps_list& list_;
   range_matrix& matrix_;
-  frozen_ranges& frozen_;
+  tdistance_popup_class& frozen_;
 };
 
 // The submap button row and the selected submap's notice.

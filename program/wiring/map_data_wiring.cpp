@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/device_helpers/shared_objects.h"
@@ -41,6 +43,7 @@
 #include "map/window/map_window_links.h"
 #include "program/wiring/map_data_views.h"
 #include "program/wiring/map_freeze_for_program.h"
+#include "program/wiring/submap_devices.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -61,6 +64,7 @@ class devices_for_submaps : public submaps_links {
       list->set_selected_device(a >= 0 ? list->device(uint8_t(a)) : nullptr);
     if (trobot_map_view* view = current_map_view(); view && submap)
       for (const tsubmap_member& m : submap->members()) view->bring_device_to_front(m.address);
+    if (submap) submap->refresh_pair_captions();
     if (trobot_vodudoduz_parameters* d0 = list->device0(); d0 && device_type_is_modem(d0->type_code))
       write_router_params(*d0, false, false);
     if (list->presenter) list->presenter->relayout();
@@ -102,6 +106,12 @@ class devices_for_submaps : public submaps_links {
   void heights_message(const std::string& text) override {
     device_links().map_view->left_panel_message(text, 5, 0x0040FF);
   }
+  // The window keeps no slot per submap or beacon yet: each message goes to its left list,
+  // where it runs out by itself.
+  void post_message(submap_message_slot, int32_t, const std::string& text, double seconds, uint32_t colour) override {
+    if (!text.empty()) device_links().map_view->left_panel_message(text, int(std::lround(seconds)), colour);
+  }
+  bool startup_read_first() override { return gparams().startup_read_first; }
   bool map_position(uint8_t address, tvector_3d& out) override {
     trobot_map_view* view = current_map_view();
     tdrawitem_ultrasound_beacon_calc* item = view ? view->find_device_item(address) : nullptr;
@@ -221,12 +231,7 @@ class submap_rows_store : public tsubmap_store {
   // member (at least 0); it moved when that changed it by more than 5 cm.
   bool fit_service_top() override {
     tsubmap* s = main_submaps().selected();
-    if (!s || s->thickness_mode == 1 || !s->beacons_on_top) return false;
-    double top = 0;
-    for (const tsubmap_member& m : s->members()) top = std::max(top, m.position.z);
-    const bool moved = std::fabs(top - s->settings.zone_top) > 0.05;
-    s->settings.zone_top = float(top);
-    return moved;
+    return s && s->fit_service_top_to_beacons();
   }
   // Changes the operator has not applied yet.
   bool map_changed() override { return vz::map_changed(); }
@@ -280,12 +285,10 @@ class mask_submaps : public network_submaps {
   // The height the modem keeps for a member is the device's own, unless the submap is
   // locked against the modem's values.
   void device_submap_height(uint8_t address, uint8_t number, double height_m) override {
-    tsubmap* s = main_submaps().find_submap(number);
-    tsubmap_member* m = s && !s->locked() ? s->find_beacon(address) : nullptr;
-    if (!m) return;
-    m->position.z = height_m;
-    m->height_source = 1;
-    m->height_read_pending = false;
+    submap_height_answer(main_submaps(), address, number, height_m);
+  }
+  void ext_params_written(uint8_t address, uint8_t number) override {
+    main_submaps().confirm_member_height(number, address);
   }
   // Add and delete show at the next mask read, which then takes a snapshot; a submap the
   // add made becomes the selection.
@@ -323,7 +326,7 @@ class mask_submaps : public network_submaps {
   bool pack_params(uint8_t number, submap_params& record) override {
     tsubmap* s = main_submaps().find_submap(number);
     if (!s) return false;
-    pack_submap_params(*s, record);
+    pack_submap_for_write(*s, record);
     return true;
   }
   answer_result apply_params(const submap_params& record) override {
@@ -331,6 +334,7 @@ class mask_submaps : public network_submaps {
     if (!s) return {};
     const submap_answer a = apply_submap_params(*s, record, whole_map_move_pending(), gparams().zone_owner_guard);
     if (a.tracking_changed) main_submaps().request_read_all(false);
+    main_submaps().fit_service_tops();
     return {.found = true, .zone_kept = a.zone_kept, .tracking_changed = a.tracking_changed,
             .zone_owner = s->owner_source};
   }
@@ -398,31 +402,9 @@ class device_pair_lists : public range_pair_lists, public range_matrix_listener 
     d->request<trobot_async_ranges_adj_write>().start_with(block);
   }
   void ranges_file_problem(const std::string& text) override { events_logger().log_event("distance table", text); }
-};
-
-// A frozen pair distance goes to the modem, which holds it for its submaps.
-class modem_frozen_ranges : public frozen_range_writer {
- public:
-  void write(uint8_t row_address, uint8_t row_sub, uint8_t column_address, uint8_t column_sub,
-             int32_t distance_mm) override {
-    trobots_list* list = robots_list();
-    trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-    if (!d0 || !netgate::port_open() || !netgate::modem_version_known()) return;
-    frozen_us_range r{};
-    r.first = row_address;
-    r.reserved1 = row_sub;
-    r.second = column_address;
-    r.reserved3 = column_sub;
-    r.distance = uint32_t(distance_mm);
-    r.byte8 = 0;
-    r.byte9 = kNoSubmap;
-    d0->request<trobot_async_write_frozen_ultrasound_range>().start_with(r);
-  }
-  bool busy() override {
-    trobots_list* list = robots_list();
-    trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-    const auto* item = d0 ? d0->find_request<trobot_async_write_frozen_ultrasound_range>() : nullptr;
-    return item && item->is_queued();
+  // Two beacons closer than their heights differ: one of the heights is wrong.
+  void pair_distance(const range_pair_distance& p) override {
+    if (!p.tx_rovik && !p.rx_rovik) main_submaps().check_pair_heights(p.rx, p.tx, p.metres);
   }
 };
 
@@ -448,8 +430,8 @@ class map_data_for_devices : public map_data_link {
   void range_channel_in_use(int32_t a, int c, bool on) override {
     if (a > 0 && a < 256 && c >= 0 && c < 4) main_range_matrix().set_device_present(uint8_t(a), uint8_t(c), on);
   }
-  bool frozen_ranges_busy() override { return main_frozen_ranges().busy(); }
-  bool apply_next_frozen_range() override { return main_frozen_ranges().apply_next(); }
+  bool frozen_ranges_busy() override { return main_distance_popup().frozen_ranges_busy(); }
+  bool apply_next_frozen_range() override { return main_distance_popup().apply_next_frozen_range(); }
   void store_pack_ranges(const pack_ultrasound_ranges& p) override {
     main_range_matrix().store_ultrasound_pack(pack_records(p.entries, std::size(p.entries)));
   }
@@ -459,6 +441,7 @@ class map_data_for_devices : public map_data_link {
   bool submaps_all_frozen() override { return main_submaps().all_frozen(); }
   // The map window keeps no copy of its own: it draws the list.
   void refresh_submaps_copy() override {}
+  void frozen_range_written() override { main_submaps().frozen_distance_written(); }
   void clear_submaps_list() override { main_submaps().clear(true); }
   bool map_loader_busy() override { return rest_.map_loader_busy(); }
   void set_map_state_flag(bool on) override { map_state_history().map_state_flag = on; }
@@ -500,7 +483,7 @@ trobot_vodudoduz_parameters* modem0() {
 // The distance table shows over a modem.
 class tables_for_map_window : public map_tables_view {
  public:
-  tables_for_map_window() : map_tables_view(main_submaps(), main_range_matrix(), main_frozen_ranges()) {}
+  tables_for_map_window() : map_tables_view(main_submaps(), main_range_matrix(), main_distance_popup()) {}
   bool distance_table_enabled() override { return modem0() != nullptr; }
   // No row of device 0 is named for the compact table: the wide cells.
   bool compact_table() override { return false; }
@@ -534,20 +517,42 @@ class rows_for_map_window : public submap_rows_view {
       case tsubmaps_list::tab_action::none: return false;
       case tsubmaps_list::tab_action::add_submap:
         // The submap appears with the next mask read, which then selects it.
-        if (const int32_t n = l.next_submap_number(); n >= 0 && send_submap_command(*d0, 0, uint8_t(n)))
-          log_action_add_submap(n);
+        l.send_add_submap();
         if (l.map_frozen()) l.set_map_frozen_flag(false);
         return true;
       case tsubmaps_list::tab_action::select_modem: d0->select(false); return true;
-      // The submap menu is the map window's; the press selects the submap meanwhile.
-      case tsubmaps_list::tab_action::select_submap:
-      case tsubmaps_list::tab_action::submap_menu: l.select_submap(p.submap); return true;
+      case tsubmaps_list::tab_action::select_submap: l.select_submap(p.submap); return true;
+      case tsubmaps_list::tab_action::submap_menu:
+        l.select_submap(p.submap);
+        menu_ = l.show_submap_menu(p.submap);
+        return true;
     }
     return false;
+  }
+  std::optional<tsubmap_menu> take_submap_menu() override { return std::exchange(menu_, std::nullopt); }
+  void submap_menu_chosen(tsubmap_menu::item item) override { main_submaps().submap_menu_chosen(item); }
+  bool bar_double_click(int x, int y) override {
+    if (!modem0() || !submap_bar_shown()) return false;
+    tsubmap* s = main_submaps().submap_at(x, y);
+    if (!s) return false;
+    main_submaps().toggle_sleep(s);
+    return true;
+  }
+  // The wheel over the row's buttons pages the submaps.
+  bool bar_wheel(int x, int y, int delta) override {
+    tsubmaps_list& l = main_submaps();
+    if (!submap_bar_shown() || !(l.submap_at(x, y) || l.in_add_button(x, y) || l.in_map_button(x, y))) return false;
+    const tsubmap_rect& map_button = l.head_tabs[1];
+    l.scroll_tab_range(delta <= 0 ? 1 : -1, bar_buttons_per_row(submap_page_left(), true),
+                       map_button.right > map_button.left);
+    return true;
   }
   // The window does not tell where its page control stands: room for five buttons.
   int submap_page_left() override { return kBarLeft + 5 * kBarButtonPitch + 2; }
   int map_page_left() override { return submap_page_left(); }
+
+ private:
+  std::optional<tsubmap_menu> menu_;
 };
 
 class zones_for_map_editor : public service_zones_view {
@@ -736,10 +741,12 @@ void wire_map_data() {
   main_range_matrix().subscribe(&pair_lists);
   main_range_matrix().set_ranges_file(distances_folder() + "ranges.txt");
   main_range_matrix().read_ranges_file();
-  static modem_frozen_ranges frozen_writer;
-  main_frozen_ranges().set_writer(&frozen_writer);
+  static device0_frozen_ranges frozen_writer(&robots_list);
+  main_distance_popup().set_frozen_range_hook(&frozen_writer);
   static devices_for_submaps devices;
   main_submaps().set_links(&devices);
+  static list_submap_devices submap_writes(&robots_list);
+  main_submaps().set_devices(&submap_writes);
   auto_build_submaps().set_links(&devices);
   static submap_rows_store rows;
   set_submap_store(&rows);

@@ -29,6 +29,7 @@
 #include "live/playback/log_player.h"
 #include "live/player/player_window.h"
 #include "map/data/map_state_history.h"
+#include "map/data/range_matrix.h"
 #include "map/data/submap_model.h"
 #include "map/editors/map_editors.h"
 #include "live/stream/stream_processor.h"
@@ -129,6 +130,13 @@ class map_edits_for_window : public map_window_map_edits {
   void history_undo() override { map_state_history().undo(); }
   void history_redo() override { map_state_history().redo(); }
   void settle_path_snapshot(bool at_once) override { map_state_history().settle_path_snapshot(mono_now(), at_once); }
+  // A frozen submap's next distance; the members' heights to their devices and the
+  // submaps' pair check.
+  void tick_100ms() override { main_submaps().frozen_distance_step(); }
+  void tick_500ms() override {
+    main_submaps().write_member_heights();
+    main_submaps().submap_check_tick(main_range_matrix());
+  }
 };
 
 // What the state history brings back onto the map: the waypoint path of the map view (the

@@ -12,6 +12,8 @@ constexpr uint16_t kRegMasks = 0x5001;
 constexpr uint16_t kRegRoutedDevice = 0x5002;
 constexpr uint16_t kRegListPages = 0x3000;
 constexpr uint16_t kRegListPagesLong = 0x3100;
+constexpr uint16_t kRegLocation = 0x5003;
+constexpr size_t kLocationLength = 32, kLocationSubmap = 12;
 constexpr size_t kPagesPerList = 0x100;
 
 // Router registers of one length, answered from what was written.
@@ -59,7 +61,27 @@ std::vector<uint8_t> router_registers::list_page(size_t page, size_t per_page, s
   return out;
 }
 
+std::optional<write_outcome> router_registers::write(sim_device& dev, const request_info& rq) {
+  if (rq.reg != kRegLocation || rq.data.size() <= kLocationSubmap) return std::nullopt;
+  dev.set_page(kRegLocation, rq.data[kLocationSubmap], rq.data);
+  std::lock_guard<std::mutex> g(lock_);
+  located_.emplace(rq.address, rq.data[kLocationSubmap]);
+  return std::nullopt;  // the register keeps the last block as well
+}
+
 std::optional<std::vector<uint8_t>> router_registers::read(sim_device& dev, const request_info& rq) {
+  if (rq.reg == kRegLocation) {
+    // Asked for a submap it holds no block of, the device reports zeros for that submap.
+    bool known = false;
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      known = located_.count({rq.address, rq.sub}) > 0;
+    }
+    if (known) return dev.read(rq.reg, rq.mode, rq.sub, kLocationLength);
+    std::vector<uint8_t> none(kLocationLength, 0);
+    none[kLocationSubmap] = rq.sub;
+    return none;
+  }
   if (rq.reg == kRegRoutedDevice) return dev.read(rq.reg, rq.mode, rq.sub, rq.sub ? 45 : 28);
   if (rq.reg == kRegMasks) return dev.read(rq.reg, rq.mode, rq.sub, rq.sub ? 128 : 64);
   if (rq.reg >= kRegListPages && rq.reg < kRegListPages + kPagesPerList)

@@ -5,6 +5,8 @@
 #include <array>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "tools/devsim/register_behaviour.h"
@@ -27,6 +29,8 @@ class router_registers : public register_behaviour {
   void set_routed_devices(std::vector<list_entry> entries);
 
   std::optional<std::vector<uint8_t>> read(sim_device& dev, const request_info& rq) override;
+  // A device keeps its location block once per submap (byte 12 of the block).
+  std::optional<write_outcome> write(sim_device& dev, const request_info& rq) override;
 
  private:
   std::vector<list_entry> entries() const;
@@ -35,6 +39,7 @@ class router_registers : public register_behaviour {
   sim_network& net_;
   mutable std::mutex lock_;
   std::optional<std::vector<list_entry>> entries_;
+  std::set<std::pair<uint8_t, uint8_t>> located_;  // device address, submap
 };
 
 }  // namespace devsim

@@ -19,7 +19,7 @@ class all_beacons : public range_matrix_devices {
   double now_days() override { return 100; }
 };
 
-class recorded_writes : public frozen_range_writer {
+class recorded_writes : public frozen_range_hook {
  public:
   void write(uint8_t ra, uint8_t rs, uint8_t ca, uint8_t cs, int32_t mm) override { writes.emplace_back(ra, rs, ca, cs, mm); }
   bool busy() override { return false; }
@@ -40,26 +40,26 @@ class frozen_ranges_test : public ::testing::Test {
     std::vector<range_matrix::routed_device> d;
     for (uint8_t a = 1; a <= 4; ++a) d.push_back({a});
     m.sync_devices(d);
-    f.set_writer(&w);
+    f.set_frozen_range_hook(&w);
     m.store_range(0, 1, 4000, false, false);
     m.store_range(1, 0, 4100, false, false);
   }
   all_beacons dev;
   range_matrix m;
   recorded_writes w;
-  frozen_ranges f{m};
+  tdistance_popup_class f{m};
 };
 
 TEST_F(frozen_ranges_test, freezing_a_pair_writes_it_and_sets_both_ways) {
   struct {
     const char* name;
-    void (*op)(frozen_ranges&);
+    void (*op)(tdistance_popup_class&);
     int32_t mm;
   } cases[] = {
-      {"as measured", [](frozen_ranges& f) { f.freeze_pair(); }, 4000},
-      {"mean of both ways", [](frozen_ranges& f) { f.freeze_average(false); }, 4050},
-      {"entered 100 m", [](frozen_ranges& f) { f.set_distance(100); }, 65000},
-      {"entered 0", [](frozen_ranges& f) { f.set_distance(0); }, 10},
+      {"as measured", [](tdistance_popup_class& f) { f.freeze_pair(); }, 4000},
+      {"mean of both ways", [](tdistance_popup_class& f) { f.freeze_average(false); }, 4050},
+      {"entered 100 m", [](tdistance_popup_class& f) { f.set_distance(100); }, 65000},
+      {"entered 0", [](tdistance_popup_class& f) { f.set_distance(0); }, 10},
   };
   for (const auto& c : cases) {
     w.writes.clear();
@@ -90,12 +90,12 @@ TEST_F(frozen_ranges_test, freeze_all_goes_one_write_per_completion) {
   EXPECT_EQ(f.queued(), 6u);
   ASSERT_EQ(w.writes.size(), 1u);
   EXPECT_EQ(w.writes[0], std::make_tuple(2, 0, 1, 0, 4050));
-  EXPECT_TRUE(f.busy());
+  EXPECT_TRUE(f.frozen_ranges_busy());
   int more = 0;
-  while (f.apply_next()) ++more;
+  while (f.apply_next_frozen_range()) ++more;
   EXPECT_EQ(more, 5);
   EXPECT_EQ(w.writes.size(), 6u);
-  EXPECT_FALSE(f.busy());
+  EXPECT_FALSE(f.frozen_ranges_busy());
   // Both ways where a row of the filter takes part; devices 3 and 4 alone stay measured.
   EXPECT_TRUE(m.pair_state(3, 0).frozen);
   EXPECT_TRUE(m.pair_state(0, 3).frozen);
@@ -118,7 +118,7 @@ TEST_F(frozen_ranges_test, the_queue_holds_at_most_999_and_follows_moved_rows) {
   w.writes.clear();
   d.insert(d.begin(), {0});
   m.sync_devices(d);
-  ASSERT_TRUE(f.apply_next());
+  ASSERT_TRUE(f.apply_next_frozen_range());
   ASSERT_EQ(w.writes.size(), 1u);
   const auto [ra, rs, ca, cs, mm] = w.writes[0];
   EXPECT_TRUE(m.pair_state(m.find_row(uint8_t(ra), 0), m.find_row(uint8_t(ca), 0)).frozen);

@@ -133,7 +133,7 @@ TEST(ranges_text, any_text_is_read_without_throwing) {
 
 TEST_F(range_pairs_test, the_file_follows_every_change_and_comes_back_at_start) {
   // Toggling use twice writes the list each time and ends where it began.
-  frozen_ranges popup(m);
+  tdistance_popup_class popup(m);
   ASSERT_TRUE(popup.select(row(12), row(34)));
   popup.toggle_use();
   EXPECT_EQ(file(), "12,34,1,0\n");

@@ -97,7 +97,7 @@ class map_data_views_test : public ::testing::Test {
   fake_devices dev;
   tsubmaps_list list;
   range_matrix matrix;
-  frozen_ranges frozen{matrix};
+  tdistance_popup_class frozen{matrix};
   tsubmap *a = nullptr, *b = nullptr, *c = nullptr;
 };
 
@@ -127,7 +127,7 @@ TEST_F(map_data_views_test, the_distance_table_shows_members_and_whites_out_fore
   // The popup's freeze-all takes the current submap's rows only.
   t.select_pair(1, 2);
   t.pair_operation(distance_op::freeze_all);
-  while (frozen.apply_next()) {
+  while (frozen.apply_next_frozen_range()) {
   }
   EXPECT_TRUE(t.select_pair(1, 2).frozen);
   EXPECT_TRUE(t.select_pair(2, 1).frozen);
