@@ -137,5 +137,8 @@ player_map_window& map_window_for_player();
 void wire_map_project();
 class limiting_zone_model& zones_model_for_editor();
 class map_file_commands& map_file_commands_for_window();
+// The super-map of a tarnex main modem: device 0's files and commands, the map view, the
+// map window's messages and menus, the stream's status reports. Runs after the map data.
+void wire_supermap();
 
 }  // namespace vz
