@@ -133,11 +133,19 @@ void tsupermap::menu_action(supermap_menu_action action, int32_t tag) {
   switch (action) {
     case supermap_menu_action::delete_map:
       if (popup_map && delete_map(popup_map)) popup_map = nullptr;
+      links_->repaint();
       break;
     case supermap_menu_action::upload: upload_to_modem(popup_modem ? popup_modem : map_modem); break;
     case supermap_menu_action::download: download_map_from_modem(map_modem, popup_map); break;
-    case supermap_menu_action::unassign: unassign_map(popup_map); break;
-    case supermap_menu_action::assign: assign_modem(popup_map, tag); break;
+    // The strip shows which modems are free: it is painted again.
+    case supermap_menu_action::unassign:
+      unassign_map(popup_map);
+      links_->repaint();
+      break;
+    case supermap_menu_action::assign:
+      assign_modem(popup_map, tag);
+      links_->repaint();
+      break;
     case supermap_menu_action::remove_modem: remove_modem(popup_modem); break;
     case supermap_menu_action::download_to_map:
       if (popup_modem && tag >= 0 && tag < kSupermapNoMap) download_map_from_modem(popup_modem, find_map(uint8_t(tag)));

@@ -12,6 +12,7 @@
 #include "base/util/mono_clock.h"
 #include "devices/blocks/network_settings.h"
 #include "devices/links/device_links.h"
+#include "devices/records/device_identity_texts.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "live/live_links.h"
@@ -120,6 +121,17 @@ class supermap_files_for_devices : public supermap_files_link {
   void state_flags(uint8_t flags) override { current_supermap().apply_state_flags(flags); }
 };
 
+// A member modem's pseudo device has radio address index + 1: its name shows the modem's
+// CPU id.
+class supermap_units : public tsupermap_units_view {
+ public:
+  std::optional<uint32_t> unit_identifier(int32_t address) const override {
+    const tsupermap& s = current_supermap();
+    if (address < 1 || address > int32_t(s.modems.size())) return std::nullopt;
+    return s.modems[size_t(address - 1)]->cpu_id;
+  }
+};
+
 class supermap_status_from_stream : public live_supermap {
  public:
   void modem_status(const uint8_t* payload, int length) override {
@@ -162,6 +174,8 @@ void wire_supermap() {
   current_supermap().set_links(&links);
   static supermap_files_for_devices files;
   supermap_files() = &files;
+  static supermap_units units;
+  supermap_units_view() = &units;
   static supermap_status_from_stream status;
   live_links().supermap = &status;
   note_stand_in("super-map -> device list: member modems as pseudo devices (buttons, telemetry rows, relay "

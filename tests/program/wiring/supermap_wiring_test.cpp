@@ -8,6 +8,7 @@
 
 #include "devices/blocks/network_fixture.h"
 #include "devices/blocks/network_settings.h"
+#include "devices/records/device_identity_texts.h"
 #include "devices/requests/command_requests.h"
 #include "live/live_links.h"
 #include "map/data/submap_model.h"
@@ -40,6 +41,7 @@ class supermap_on_tarnex : public testsupport::network_test {
   }
   void TearDown() override {
     current_supermap().set_links(nullptr);
+    supermap_units_view() = nullptr;
     supermap_files() = &shared_stand_in<supermap_files_stand_in>();
     reset_live_links();
     clear_supermap();
@@ -173,4 +175,14 @@ TEST_F(supermap_on_tarnex, files_are_written_only_over_a_hubrex_or_tarnex) {
   EXPECT_TRUE(sim.net.behaviour<devsim::firmware_target>()
                   ->file_part(sim.net.modem().address(), 0xF000 + kSupermapMapsFile, 0)
                   .empty());
+}
+
+// A member modem's pseudo device (radio address index + 1) is named by the modem's CPU id.
+TEST_F(supermap_on_tarnex, member_modems_name_their_pseudo_devices) {
+  fill(current_supermap());
+  const tsupermap_units_view* units = supermap_units_view();
+  ASSERT_TRUE(units);
+  const std::pair<int32_t, std::optional<uint32_t>> cases[] = {
+      {0, std::nullopt}, {1, 0x0A1B2C}, {3, 0xFFFFFE}, {4, std::nullopt}, {-1, std::nullopt}};
+  for (const auto& [address, id] : cases) EXPECT_EQ(units->unit_identifier(address), id) << address;
 }
