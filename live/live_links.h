@@ -187,6 +187,19 @@ class live_map_files_stand_in : public live_map_files, public stand_in {
   std::string current_map_file() override { return {}; }
 };
 
+// The super-map takes the status reports a tarnex streams about its member modems.
+class live_supermap {
+ public:
+  virtual ~live_supermap() = default;
+  virtual void modem_status(const uint8_t* payload, int length) = 0;
+};
+
+class live_supermap_stand_in : public live_supermap, public stand_in {
+ public:
+  live_supermap_stand_in() : stand_in("live data -> super-map: member modems' status reports") {}
+  void modem_status(const uint8_t*, int) override {}
+};
+
 struct live_link_set {
   live_map* map = &shared_stand_in<live_map_stand_in>();
   live_log_cache* log = &shared_stand_in<live_log_cache_stand_in>();
@@ -194,6 +207,7 @@ struct live_link_set {
   live_journal* journal = &shared_stand_in<live_journal_stand_in>();
   live_readouts* readouts = &shared_stand_in<live_readouts_stand_in>();
   live_map_files* map_files = &shared_stand_in<live_map_files_stand_in>();
+  live_supermap* supermap = &shared_stand_in<live_supermap_stand_in>();
 };
 
 // The program's links; tests plug fakes and put them back with reset_live_links.

@@ -9,6 +9,7 @@
 
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_gates.h"
+#include "devices/blocks/network_settings.h"
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/util/file_stamps.h"
 #include "base/util/program_folder.h"
@@ -96,13 +97,19 @@ class imu_fusion_log_stand_in final : public imu_fusion_log_viewer, public stand
 }  // namespace
 
 std::vector<filet_item> device_file_parts(uint16_t file_kind, const std::vector<uint8_t>& data) {
+  return device_file_parts(file_kind, data, kFilePartBytes, file_kind == kByteArrayFile ? 1 : 0);
+}
+
+std::vector<filet_item> device_file_parts(uint16_t file_kind, const std::vector<uint8_t>& data, size_t part_bytes,
+                                          uint8_t flag) {
   std::vector<filet_item> parts;
-  for (size_t at = 0; at < data.size(); at += kFilePartBytes) {
+  part_bytes = std::clamp<size_t>(part_bytes, 1, sizeof(filet_item::data));
+  for (size_t at = 0; at < data.size(); at += part_bytes) {
     filet_item part{};
     part.file_code = file_kind;
     part.part = uint16_t(parts.size());
-    part.length = uint8_t(std::min(kFilePartBytes, data.size() - at));
-    part.header[0] = file_kind == kByteArrayFile ? 1 : 0;
+    part.length = uint8_t(std::min(part_bytes, data.size() - at));
+    part.header[0] = flag;
     std::memcpy(part.data, data.data() + at, part.length);
     parts.push_back(part);
   }
@@ -130,6 +137,9 @@ int max_file_parts(uint16_t file_id) {
     case 130:  // absolute calibration file
     case 133:  // settings dump
       return 512;
+    case 4:  // the super-map's maps and modems streams: 255 full submaps fit
+    case 5:
+      return 4096;
     default:
       return 256;
   }
@@ -194,6 +204,7 @@ void device_file_write_done(trobot_vodudoduz_parameters& d, uint16_t file_id, bo
 
 void device_file_read_done(trobot_vodudoduz_parameters& d, uint16_t file_id, const std::vector<filet_item>& parts,
                            int reported, bool ok) {
+  if (d.network_settings) d.network_settings->on_read_done(file_id, parts, reported, ok);
   if (file_id == kSettingsDump) {
     if (ok && !d.settings_dump_file.empty()) {
       device_links().map_view->info_message(

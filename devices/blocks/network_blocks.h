@@ -183,6 +183,9 @@ constexpr size_t kFilePartBytes = 40;
 bool write_device_bytes(trobot_vodudoduz_parameters& device, const std::vector<uint8_t>& data);
 // The parts of a byte-array file as the write sends them.
 std::vector<filet_item> device_file_parts(uint16_t file_kind, const std::vector<uint8_t>& data);
+// The same in parts of part_bytes (at most 120), every part's first header byte the flag.
+std::vector<filet_item> device_file_parts(uint16_t file_kind, const std::vector<uint8_t>& data, size_t part_bytes,
+                                          uint8_t flag);
 // The most parts a read of this file id takes, whatever part count the device reports.
 int max_file_parts(uint16_t file_id);
 // Starts a file read; the parts land in the record's file store.

@@ -6,9 +6,11 @@
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/util/mono_clock.h"
 #include "devices/blocks/block_operations.h"
+#include "devices/blocks/network_settings.h"
 #include "devices/blocks/row_fields.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
+#include "devices/requests/command_requests.h"
 
 namespace vz {
 
@@ -170,6 +172,12 @@ void apply_state_answer(trobot_vodudoduz_parameters& d, const robot_state_data& 
     }
     d.draw_byte = f.draw_byte;
   }
+
+  // A tarnex on the port reports its super-map's frozen state and asks to be read; a read
+  // under way answers that ask already.
+  if (layout == state_layout::robot && d.is_device0() && device_type_is_tarnex(d.type_code) &&
+      !d.request<trobot_async_filet_read>().is_queued())
+    supermap_files()->state_flags(raw[27]);
 
   // Uptime: an unchanged counter says nothing new about the link.
   if (d.device_time_known && f.uptime == d.device_time) {

@@ -1,5 +1,7 @@
 #include "devices/polling/polling_scheduler.h"
 
+#include "devices/blocks/network_settings.h"
+
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/settings/global_params.h"
 #include "base/util/mono_clock.h"
@@ -120,6 +122,10 @@ void tpolling_scheduler::polling_tick() {
   list_.for_each_device([&](trobot_vodudoduz_parameters& d) {
     const int32_t i = index++;
     if (d.active) poll_device(d, i, count, modem_in_charge, capture_hold);
+  });
+  // Each record's device files move one transfer at a time.
+  list_.for_each_device([&](trobot_vodudoduz_parameters& d) {
+    if (d.network_settings) d.network_settings->tick();
   });
 }
 

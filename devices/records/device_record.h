@@ -29,6 +29,7 @@
 namespace vz {
 
 class trobots_list;
+class tnetwork_device_settings;
 class trobot_vodudoduz_parameters_robot;
 class tvodudoduz_profile;
 
@@ -565,6 +566,10 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   double rhu_pp_deferred_time = 0;
   double last_defaults_check = 0;     // mono seconds; at most one defaults check a minute
   std::string settings_dump_file;     // the settings dump a file read is writing (file 133)
+  // The device files moved one transfer at a time by the polling tick (the super-map files
+  // of a hubrex or tarnex modem); none until first asked for (devices/blocks/network_settings).
+  std::shared_ptr<tnetwork_device_settings> network_settings;
+  tnetwork_device_settings& ensure_network_settings();
   bool battery_router_write_asked = false;  // the battery test asked for a router write
   // The whole-device reads and writes (bodies in devices/blocks/block_operations.cpp).
   void read_all_blocks(bool flag) override;

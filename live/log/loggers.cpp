@@ -342,6 +342,7 @@ void log_general_event(double t, const uint8_t* p, int n) {
 
 void log_hubrex_telemetry(double t, const uint8_t* p, int n) {
   insert(payload_record(kLineHubrexTelemetry, 0, t, p, n));
+  live_links().supermap->modem_status(p, n);
 }
 
 void log_tarnex_beacons_telemetry(double t, const uint8_t* p, int n) {

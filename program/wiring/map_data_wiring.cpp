@@ -37,6 +37,7 @@
 #include "map/data/submap_block.h"
 #include "map/data/submap_model.h"
 #include "map/editors/map_editors.h"
+#include "map/files/supermap.h"
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
 #include "map/view/map_view_links.h"
@@ -44,6 +45,7 @@
 #include "program/wiring/map_data_views.h"
 #include "program/wiring/map_freeze_for_program.h"
 #include "program/wiring/submap_devices.h"
+#include "program/wiring/supermap_wiring.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -420,7 +422,8 @@ std::vector<range_pack_record> pack_records(const distance_entry* entries, size_
 }
 
 // What the device code asks of the map data: the submaps from the list, the distances into
-// the distance table; the map upload and super-map still stand in.
+// the distance table, the super-map's command ends to the super-map; the map upload still
+// stands in.
 class map_data_for_devices : public map_data_link {
  public:
   void select_submap_of_device(const trobot_vodudoduz_parameters& d) override {
@@ -451,7 +454,7 @@ class map_data_for_devices : public map_data_link {
   void map_load_progress_step(trobot_vodudoduz_parameters& d, const std::string& s) override {
     rest_.map_load_progress_step(d, s);
   }
-  void supermap_command_completed(bool ok) override { rest_.supermap_command_completed(ok); }
+  void supermap_command_completed(bool) override { current_supermap().on_misc_command_done(); }
   bool beacon_in_any_submap(int32_t address, bool include_helper) override {
     return address >= 0 && address <= 255 && main_submaps().beacon_in_any_submap(uint8_t(address), include_helper);
   }
@@ -494,6 +497,16 @@ class tables_for_map_window : public map_tables_view {
   bool busy() override { return busy_any(); }
 };
 
+// A submap pressed over a tarnex: the super-map's map that holds it becomes the selected
+// map when none is selected, or on a left press when the selected map lacks it.
+void select_supermap_map_of(const tsubmap* submap, int kind) {
+  tsupermap& s = current_supermap();
+  if (!submap || !s.links().main_is_tarnex()) return;
+  const uint8_t n = uint8_t(submap->id());
+  tsupermap_map* holder = s.find_map_of_submap(n);
+  if (holder && (!s.selected_map || (kind == 0 && !s.selected_map->has_submap(n)))) s.select_map(holder, false);
+}
+
 // The submap buttons show over a modem when the setting asks for them.
 class rows_for_map_window : public submap_rows_view {
  public:
@@ -511,6 +524,7 @@ class rows_for_map_window : public submap_rows_view {
   bool bar_press(int x, int y, int kind) override {
     trobot_vodudoduz_parameters* d0 = modem0();
     if (!d0 || !submap_bar_shown()) return false;
+    if (current_supermap().mouse_down(x, y, kind)) return true;
     tsubmaps_list& l = main_submaps();
     const tsubmaps_list::tab_press p = l.tab_press_at(x, y, kind);
     switch (p.action) {
@@ -521,8 +535,12 @@ class rows_for_map_window : public submap_rows_view {
         if (l.map_frozen()) l.set_map_frozen_flag(false);
         return true;
       case tsubmaps_list::tab_action::select_modem: d0->select(false); return true;
-      case tsubmaps_list::tab_action::select_submap: l.select_submap(p.submap); return true;
+      case tsubmaps_list::tab_action::select_submap:
+        select_supermap_map_of(p.submap, kind);
+        l.select_submap(p.submap);
+        return true;
       case tsubmaps_list::tab_action::submap_menu:
+        select_supermap_map_of(p.submap, kind);
         l.select_submap(p.submap);
         menu_ = l.show_submap_menu(p.submap);
         return true;
@@ -550,6 +568,18 @@ class rows_for_map_window : public submap_rows_view {
   // The window does not tell where its page control stands: room for five buttons.
   int submap_page_left() override { return kBarLeft + 5 * kBarButtonPitch + 2; }
   int map_page_left() override { return submap_page_left(); }
+  // Over a tarnex the submaps not in the selected map of the super-map are greyed.
+  submap_bar_facts submaps() override {
+    submap_bar_facts f = submap_rows_view::submaps();
+    const tsupermap_map* map = current_supermap().selected_map;
+    if (map && tarnex_modem())
+      for (submap_button_facts& b : f.submaps) b.outside_current_map = !map->has_submap(uint8_t(b.number));
+    return f;
+  }
+  supermap_bar_facts supermap() override { return supermap_bar_of(current_supermap()); }
+  void map_bar_drawn(const bar_layout& layout) override {
+    supermap_bar_drawn(current_supermap(), layout, bar_buttons_per_row(map_page_left()));
+  }
 
  private:
   std::optional<tsubmap_menu> menu_;
@@ -727,7 +757,7 @@ void plug_map_data_window_links(map_window_links& links) {
   editor_links().service_zones = &zones;
   // What these views still answer neutrally.
   note_stand_in("map tables -> device records: no-service table (no set kept), compact-table and no-service view rows");
-  note_stand_in("map button rows -> super-map: maps and modems row, page control position");
+  note_stand_in("map button rows -> the maps row's page control (the window has none to place)");
 }
 
 void wire_map_data() {
@@ -756,7 +786,7 @@ void wire_map_data() {
   modem_state().submaps = &modem;
   static selected_plane plane;
   set_submap_plane_source(&plane);
-  note_stand_in("devices -> map data: map upload, super-map");
+  note_stand_in("devices -> map data: map upload");
 }
 
 }  // namespace vz

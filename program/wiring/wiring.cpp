@@ -70,6 +70,7 @@ void wire_program() {
   wire_map_data();
   wire_map_project();
   wire_floors();
+  wire_supermap();
   wire_map();
   wire_parameter_panel();
   wire_test_panel_edit();

@@ -137,6 +137,9 @@ player_map_window& map_window_for_player();
 void wire_map_project();
 class limiting_zone_model& zones_model_for_editor();
 class map_file_commands& map_file_commands_for_window();
+// The super-map of a tarnex main modem: device 0's files and commands, the map view, the
+// map window's messages and menus, the stream's status reports. Runs after the map data.
+void wire_supermap();
 
 // The firmware update's flash indicator: its messages on the map window's lists, its tick
 // in the main window's periodic refresh, the main window's flash journal; wraps the
