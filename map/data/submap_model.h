@@ -227,6 +227,36 @@ class tsubmap {
   void check_pairs_known(const range_matrix& table);
   // The members' ultrasound frequencies in kHz, "19-25-31".
   std::string frequencies_text() const;
+  // ---- geometry: moves, turns, the service area and its reach ----
+  // Turns (x, y) by degrees, clockwise for positive angles in a y-up frame.
+  static void rotate_point(double& x, double& y, double degrees);
+  // The point a turn of the submap pivots on, in the submap's plane.
+  void rotation_centre(double& x, double& y);
+  // The mean of the members' channels on the map, in the plane; false when none counts.
+  bool channel_centre(double& x, double& y);
+  // The saved shift and the pending turn of the list applied to the service area.
+  void apply_pending_to_service_area();
+  void shift_service_area(double dx, double dy);
+  void mark_service_area_changed();
+  // The operator (or a command) set the service area: it is kept against the modem's.
+  void set_service_area_owner(const std::string& source);
+  void add_outline_point(const tvector_3d& p);
+  // The service area's extent out of the plane; into bounds as well.
+  struct extent {
+    double min_x = 100500, min_y = 100500, max_x = -100500, max_y = -100500;
+    void take(double x, double y);
+    bool contains(double x, double y) const { return x >= min_x && x <= max_x && y >= min_y && y <= max_y; }
+  };
+  extent service_area_bounds();
+  extent bounds;
+  void update_frequency_indexes();
+  bool on_visible_floor();
+  // Chain marks: submaps sharing a member with a marked one are marked one level deeper.
+  void mark_chain(int32_t depth);
+  // The same through tracking, awake submaps only.
+  void mark_tracking_chain(int32_t depth);
+  // The tracking chain on the second mark.
+  void mark_follow_chain();
 
  private:
   void members_changed();
@@ -607,6 +637,40 @@ class tsubmaps_list {
   void wake_submap(int32_t id);
   // The double click on a tab: a sleeping submap wakes, another one goes to sleep.
   bool toggle_sleep(tsubmap* submap);
+  // ---- geometry: the pending whole-map move, turns and chains of shared beacons ----
+  bool has_pending_map_move() const;
+  void reset_pending_move();
+  // Before a write of the selected submap: its service area takes the pending move.
+  void apply_pending_rotation();
+  // The end of a drag of the whole map: the selected submap and its chain take the
+  // pending shift.
+  void apply_pending_shift();
+  // The map window's Ctrl-drag of the selected submap ends: the pending drag (pixels)
+  // becomes a shift of its chain and the submaps go to the modem. False without a drag.
+  bool commit_submap_drag();
+  // A turn of the current submap by a step in 1/100 degree (wheel, keys).
+  void rotate_current_submap(int32_t step);
+  void rotate_step(bool large);
+  // Where a point of the submap shows with the pending move (screen pixels).
+  void submap_point_to_screen(tsubmap* submap, const tvector_3d& point, double extra_degrees, double& x, double& y);
+  int32_t max_frequencies_in_service_areas();
+  tsubmap::extent bounds;
+  bool rotation_edited = false;  // a turn waits for the next submap write
+  void clear_chain_marks();
+  // Bits of the nail kinds a chain is searched for.
+  static constexpr int32_t kNailFloorPlan = 1, kNailEther = 2;
+  std::vector<uint8_t> collect_nailed_in_chain(uint8_t address, int32_t kinds);
+  std::vector<uint8_t> collect_nailed_for_rotation(tsubmap* submap, uint8_t pivot, int32_t kinds);
+  bool chain_has_nailed(tsubmap* submap, int32_t kinds);
+  // The chain of the first submap holding the address moves by a screen offset; false
+  // when no submap holds it.
+  bool move_chain(uint8_t address, double dx_px, double dy_px);
+  // The marked submaps and their members' items move by metres.
+  void shift_marked_submaps(float dx, float dy, float dz);
+  // A floor plan was dragged by (dx, dy) pixels: the submaps nailed to it follow.
+  void follow_floorplan_drag(double dx_px, double dy_px);
+  // After a write of the selected submap: the submaps sharing its members follow it.
+  void follow_selected_submap();
 
  private:
   std::string beacon_submaps_text(uint8_t address, bool frozen_only, const char* none);
