@@ -89,7 +89,7 @@ constexpr curve_row kKubrel2Battery[] = {
 
 }  // namespace
 
-std::vector<distance_correction_point> fit_distance_correction(const std::vector<distance_pair>& pairs,
+std::vector<distance_correction_point> fit_distance_correction(const std::vector<correction_pair>& pairs,
                                                                int32_t deviation_lo_mm,
                                                                int32_t deviation_hi_mm) {
   std::vector<distance_correction_point> out;
@@ -196,7 +196,7 @@ bool tdistance_correction_file::refresh(const std::vector<uint8_t>& packed_table
   return true;
 }
 
-std::vector<uint8_t> distance_correction_fit(const std::vector<distance_pair>& pairs) {
+std::vector<uint8_t> distance_correction_fit(const std::vector<correction_pair>& pairs) {
   static tdistance_correction_file file(config_folder() + "distance_correction.csv");
   const auto& p = gparams();
   auto table = pack_distance_correction(fit_distance_correction(

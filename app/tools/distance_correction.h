@@ -14,7 +14,9 @@
 
 namespace vz {
 
-struct distance_pair {
+// Named apart from the stream's distance pair (live/stream): two types of one name in the
+// namespace share their vectors' out-of-line functions across the program.
+struct correction_pair {
   float reference = 0;  // m
   float measured = 0;   // m
 };
@@ -31,7 +33,7 @@ struct distance_correction_point {
 // The kept points of pairs sorted by measured distance (the caller sorts them), with the
 // deviation limits in millimetres. One pair or none gives no point; two give their raw
 // corrections.
-std::vector<distance_correction_point> fit_distance_correction(const std::vector<distance_pair>& pairs,
+std::vector<distance_correction_point> fit_distance_correction(const std::vector<correction_pair>& pairs,
                                                                int32_t deviation_lo_mm,
                                                                int32_t deviation_hi_mm);
 
@@ -56,7 +58,7 @@ class tdistance_correction_file {
 
 // The program's fit: limits from the settings; with three pairs or more it also refreshes
 // the program's distance_correction.csv. Called by the beacon-defaults loader.
-std::vector<uint8_t> distance_correction_fit(const std::vector<distance_pair>& pairs);
+std::vector<uint8_t> distance_correction_fit(const std::vector<correction_pair>& pairs);
 
 // ---- Battery curve ----
 

@@ -132,7 +132,7 @@ void Tvodudoduz_graph_form::paint_toolbar_cells(QPainter& p) {
       links_.player_cells->paint_cell(p, c, left, top);
       continue;
     }
-    const std::optional<cell_look> look = toolbar_cell_look(c, facts);
+    const std::optional<toolbar_look> look = toolbar_cell_look(c, facts);
     if (!look) continue;
     const uint32_t fill = look->fill == kBackgroundFill ? background : look->fill;
     p.fillRect(left, top, kCellWidth, kCellHeight, screen_colour(fill));

@@ -198,44 +198,44 @@ std::string location_update_mode_text(bool modem_active, int mode) {
 
 bool text_on_dark(uint32_t rgb) { return int(rgb >> 16 & 0xFF) + int(rgb >> 8 & 0xFF) + int(rgb & 0xFF) < 384; }
 
-std::optional<cell_look> toolbar_cell_look(toolbar_cell c, const toolbar_facts& f) {
+std::optional<toolbar_look> toolbar_cell_look(toolbar_cell c, const toolbar_facts& f) {
   using C = toolbar_cell;
   constexpr uint32_t kGreen = 0x008000, kBg = kBackgroundFill, kOlive = 0x407040, kLeaf = 0x60A010;
   const auto on = [](bool b, const char* yes, const char* no) { return std::string(b ? yes : no); };
   switch (c) {
-    case C::clear_map: return cell_look{"Clear map", 0x00D2FF};
-    case C::dots_timeout: return cell_look{"T= " + std::to_string(f.dots_timeout), kOlive};
-    case C::shot: return cell_look{"Shot", 0x5030B0};
-    case C::service_zones: return cell_look{"Serv. zones", f.service_zones_on ? kGreen : kBg};
+    case C::clear_map: return toolbar_look{"Clear map", 0x00D2FF};
+    case C::dots_timeout: return toolbar_look{"T= " + std::to_string(f.dots_timeout), kOlive};
+    case C::shot: return toolbar_look{"Shot", 0x5030B0};
+    case C::service_zones: return toolbar_look{"Serv. zones", f.service_zones_on ? kGreen : kBg};
     case C::floor_plan:
       if (!f.device_list || !f.floors_exist) return std::nullopt;
-      return cell_look{"Floorplan", f.floor_plan_shown ? kGreen : kBg};
-    case C::beacons: return cell_look{"Beacons", f.beacons_on ? kGreen : kBg};
-    case C::grid: return cell_look{on(f.grid_on, "Grid on", "Grid off"), f.grid_on ? kGreen : kBg};
-    case C::axes: return cell_look{on(f.axes_on, "Axes on", "Axes off"), f.axes_on ? kGreen : kBg};
-    case C::angle: return cell_look{on(f.angle_on, "Angle on", "Angle off"), f.angle_on ? kGreen : kBg};
+      return toolbar_look{"Floorplan", f.floor_plan_shown ? kGreen : kBg};
+    case C::beacons: return toolbar_look{"Beacons", f.beacons_on ? kGreen : kBg};
+    case C::grid: return toolbar_look{on(f.grid_on, "Grid on", "Grid off"), f.grid_on ? kGreen : kBg};
+    case C::axes: return toolbar_look{on(f.axes_on, "Axes on", "Axes off"), f.axes_on ? kGreen : kBg};
+    case C::angle: return toolbar_look{on(f.angle_on, "Angle on", "Angle off"), f.angle_on ? kGreen : kBg};
     case C::robots_view: {
       static const char* const kText[] = {"Rob norm", "Rob n/sens", "Rob n/beac", "Rob off"};
-      return cell_look{f.robots_view >= 0 && f.robots_view < 4 ? kText[f.robots_view] : "RV?", kLeaf};
+      return toolbar_look{f.robots_view >= 0 && f.robots_view < 4 ? kText[f.robots_view] : "RV?", kLeaf};
     }
-    case C::heading_look: return cell_look{f.rovik_look == 1 ? "Classic" : "Arrow", kLeaf};
+    case C::heading_look: return toolbar_look{f.rovik_look == 1 ? "Classic" : "Arrow", kLeaf};
     case C::beacons_view: {
       static const char* const kText[] = {"Beac. norm",  "Beac. tele",  "Beac. extra",
                                           "Beac. short", "Beac. n/loc", "Beac. small"};
-      return cell_look{f.beacons_view >= 0 && f.beacons_view < 6 ? kText[f.beacons_view] : "", kLeaf};
+      return toolbar_look{f.beacons_view >= 0 && f.beacons_view < 6 ? kText[f.beacons_view] : "", kLeaf};
     }
     case C::curve_us0:
     case C::curve_us1:
     case C::curve_us2: {
       // This program computes no track of its own: the curve cells always read " off".
       static const char* const kText[] = {"Short off", "Mid off", "Long off"};
-      return cell_look{kText[int(c) - int(C::curve_us0)], kBg};
+      return toolbar_look{kText[int(c) - int(C::curve_us0)], kBg};
     }
     case C::curve_imu0:
     case C::curve_imu1:
     case C::curve_imu2: {
       static const char* const kText[] = {"IMU S off", "IMU M off", "IMU L off"};
-      return cell_look{kText[int(c) - int(C::curve_imu0)], kBg};
+      return toolbar_look{kText[int(c) - int(C::curve_imu0)], kBg};
     }
     case C::curve_rt0:
     case C::curve_rt1:
@@ -244,35 +244,35 @@ std::optional<cell_look> toolbar_cell_look(toolbar_cell c, const toolbar_facts& 
       const size_t i = size_t(c) - size_t(C::curve_rt0);
       std::string t = "V " + std::to_string(f.rt_curve_back[i]) + "+" + std::to_string(f.rt_curve_forward[i]);
       if (!f.rt_curve_on[i]) t += " off";
-      return cell_look{t, f.rt_curve_on[i] ? kFill[i] : kBg};
+      return toolbar_look{t, f.rt_curve_on[i] ? kFill[i] : kBg};
     }
-    case C::refresh_rate: return cell_look{"FPS " + std::to_string(f.refresh_rate), kOlive};
-    case C::dot_size: return cell_look{dot_size_text(f.dot_items, f.dot_index), kOlive};
-    case C::freeze: return cell_look{f.frozen ? "Frozen" : "Freeze", f.frozen ? 0x0080C0u : kBg};
+    case C::refresh_rate: return toolbar_look{"FPS " + std::to_string(f.refresh_rate), kOlive};
+    case C::dot_size: return toolbar_look{dot_size_text(f.dot_items, f.dot_index), kOlive};
+    case C::freeze: return toolbar_look{f.frozen ? "Frozen" : "Freeze", f.frozen ? 0x0080C0u : kBg};
     case C::waypoints:
       if (!f.device_list) return std::nullopt;
-      return cell_look{"Waypoints", f.waypoints_visible ? kGreen : kBg};
-    case C::clock: return cell_look{on(f.clock_shown, "Clock on", "Clock off"), f.clock_shown ? kGreen : kBg};
+      return toolbar_look{"Waypoints", f.waypoints_visible ? kGreen : kBg};
+    case C::clock: return toolbar_look{on(f.clock_shown, "Clock on", "Clock off"), f.clock_shown ? kGreen : kBg};
     case C::robots_sound: {
       static const char* const kText[] = {"Snd full", "Snd n/motor", "Snd n/beep", "Snd n/alarm", "Sound off"};
-      return cell_look{kText[robots_sound_mode(f.sound)], f.sound.active_robot ? kGreen : kBg};
+      return toolbar_look{kText[robots_sound_mode(f.sound)], f.sound.active_robot ? kGreen : kBg};
     }
-    case C::stream: return cell_look{on(f.stream_on, "Stream on", "Stream off"), f.stream_on ? 0x208020u : kBg};
-    case C::realtime_player: return cell_look{"RT player", f.realtime_player ? 0x203070u : kBg};
-    case C::new_log: return cell_look{"New log", 0x204090};
+    case C::stream: return toolbar_look{on(f.stream_on, "Stream on", "Stream off"), f.stream_on ? 0x208020u : kBg};
+    case C::realtime_player: return toolbar_look{"RT player", f.realtime_player ? 0x203070u : kBg};
+    case C::new_log: return toolbar_look{"New log", 0x204090};
     case C::track_mode: {
       static const char* const kText[] = {"Track: both", "Track: US", "Track: IMU", "Track: none"};
       static constexpr uint32_t kFill[] = {0x0064A0, 0x008000, 0x783CB4, kBg};
       const int m = ((f.track_mode % 4) + 4) % 4;
-      return cell_look{kText[m], kFill[m]};
+      return toolbar_look{kText[m], kFill[m]};
     }
-    case C::player: return cell_look{f.player_mode ? "Player ON" : "Player off", f.player_mode ? 0x0000FFu : kBg};
-    case C::post_processing: return cell_look{"Post-proc", f.post_track ? 0xB8860Bu : kBg};
+    case C::player: return toolbar_look{f.player_mode ? "Player ON" : "Player off", f.player_mode ? 0x0000FFu : kBg};
+    case C::post_processing: return toolbar_look{"Post-proc", f.post_track ? 0xB8860Bu : kBg};
     case C::handover: {
       uint32_t fill = 0x2060C0;
       if (f.handover_state == 0) fill = 0x506482;
       if (f.handover_state == 1) fill = (f.now_ms / 400) % 2 ? 0xFFFF00 : 0xFFF8C0;
-      return cell_look{f.handover_caption, fill};
+      return toolbar_look{f.handover_caption, fill};
     }
     case C::recorder_start:
     case C::recorder_switch:

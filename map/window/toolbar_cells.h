@@ -128,8 +128,10 @@ std::string paired_mics_text(int mode);
 std::string location_update_mode_text(bool modem_active, int mode);
 
 // A cell's look: text and fill (#RRGGBB); a fill of kBackgroundFill means the map background.
+// Named apart from the parameter grid's cell look: two types of one name in the namespace
+// give the program one of their inline destructors for both.
 constexpr uint32_t kBackgroundFill = 0xFFFFFFFFu;
-struct cell_look {
+struct toolbar_look {
   std::string text;
   uint32_t fill = kBackgroundFill;
 };
@@ -161,7 +163,7 @@ struct toolbar_facts {
 // A cell's text and fill; none for a cell that draws nothing now (the floor plan without
 // its lists, the waypoints without the device list, the tall recorder cell and the transport
 // row, which draw themselves).
-std::optional<cell_look> toolbar_cell_look(toolbar_cell c, const toolbar_facts& f);
+std::optional<toolbar_look> toolbar_cell_look(toolbar_cell c, const toolbar_facts& f);
 
 // The hint of a cell and its id; none for a cell without one.
 struct cell_hint {

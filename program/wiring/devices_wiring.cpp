@@ -193,7 +193,7 @@ class device_model_start_step : public startup_device_stand_in {
 class program_grad_fit : public grad_table_builder {
  public:
   std::vector<uint8_t> build(const std::vector<tcal_line>& sorted_points) override {
-    std::vector<distance_pair> pairs;
+    std::vector<correction_pair> pairs;
     pairs.reserve(sorted_points.size());
     for (const auto& p : sorted_points) pairs.push_back({p.value, p.distance});
     return distance_correction_fit(pairs);

@@ -10,11 +10,11 @@
 
 namespace {
 
-using vz::distance_pair;
+using vz::correction_pair;
 
 // Pairs at the given measured distances whose reference is the distance plus an offset.
-std::vector<distance_pair> on_line(const std::vector<float>& measured, float offset) {
-  std::vector<distance_pair> pairs;
+std::vector<correction_pair> on_line(const std::vector<float>& measured, float offset) {
+  std::vector<correction_pair> pairs;
   for (float m : measured) pairs.push_back({m + offset, m});
   return pairs;
 }
