@@ -1,6 +1,7 @@
 // Intel HEX records, line by line, into the firmware image: whatever the lines say, every
 // filled range lies inside the 4 MiB window, no range is empty or backwards, the range
 // count stays within the table, and a refusal always says why and ends the section.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
