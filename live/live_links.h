@@ -200,6 +200,19 @@ class live_supermap_stand_in : public live_supermap, public stand_in {
   void modem_status(const uint8_t*, int) override {}
 };
 
+// The port a firmware write holds: its stream reader stays paused until the write ends.
+class live_port_holds {
+ public:
+  virtual ~live_port_holds() = default;
+  virtual bool port_held(const std::string& port) = 0;
+};
+
+class live_port_holds_stand_in : public live_port_holds, public stand_in {
+ public:
+  live_port_holds_stand_in() : stand_in("live -> firmware port hold") {}
+  bool port_held(const std::string&) override { return false; }
+};
+
 struct live_link_set {
   live_map* map = &shared_stand_in<live_map_stand_in>();
   live_log_cache* log = &shared_stand_in<live_log_cache_stand_in>();
@@ -208,6 +221,7 @@ struct live_link_set {
   live_readouts* readouts = &shared_stand_in<live_readouts_stand_in>();
   live_map_files* map_files = &shared_stand_in<live_map_files_stand_in>();
   live_supermap* supermap = &shared_stand_in<live_supermap_stand_in>();
+  live_port_holds* port_holds = &shared_stand_in<live_port_holds_stand_in>();
 };
 
 // The program's links; tests plug fakes and put them back with reset_live_links.

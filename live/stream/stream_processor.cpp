@@ -575,6 +575,7 @@ void tstream_process_class::on_quality(const quality& r, double arrival) {
 }
 
 void tstream_process_class::resume() {
+  if (live_links().port_holds->port_held(port_)) return;
   deadline_ = live_now() + 5 * kSecond;
   serial_stream_read_start_name(port_.c_str());
 }

@@ -50,6 +50,12 @@ void run_system_check_now();
 // went); part of wire_devices.
 void wire_device_model_hooks();
 
+// The firmware write: its answers to the device code (update running, port held), to the
+// stream restart and to the main window (busy, the port time-outs on timer 1), and its
+// busy predicates; what the flash indicator reads of the write and its restart watch.
+// Runs after the areas whose links it takes over, before the indicator's wiring.
+void wire_firmware_write();
+
 // The live data: makes the main stream processor, registers its stream callbacks, drains
 // it every 10 ms ("Stream polling") and at once on the stream-data message, and serves what
 // the device code asks of the live data (plugged over the device model's default).

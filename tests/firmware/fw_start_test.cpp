@@ -132,7 +132,9 @@ TEST_P(fw_command_entry, flashes_or_says_why_not) {
   EXPECT_EQ(target().commits(5, firmware_target::image::main), c.ok ? 1 : 0);
   // Only a started update stays pending until the window finishes it.
   EXPECT_EQ(fw_start_state().cmd_update_pending, c.ok);
-  if (!c.name_matches) EXPECT_GE(fw_start_state().last_cmd_failure_time, before);
+  if (!c.name_matches) {
+    EXPECT_GE(fw_start_state().last_cmd_failure_time, before);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

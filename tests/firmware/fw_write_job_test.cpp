@@ -130,7 +130,9 @@ TEST_F(fw_write_job, the_units_port_is_held_for_the_write_and_given_back_after_s
     EXPECT_FALSE(get_async_queue()->exclusive);
     EXPECT_EQ(window.done, std::vector<bool>{cancel_at < 0});
     EXPECT_EQ(target().commits(255, firmware_target::image::main), commits_before + (cancel_at < 0 ? 1 : 0));
-    if (cancel_at >= 0) EXPECT_EQ(window.labels.size(), size_t(cancel_at));
+    if (cancel_at >= 0) {
+      EXPECT_EQ(window.labels.size(), size_t(cancel_at));
+    }
   }
   // The unit on the port stops the bar at 90 % while its blocks go.
   EXPECT_EQ(fw_block_percent(3, 4, 255), 68);

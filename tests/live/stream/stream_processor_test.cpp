@@ -376,3 +376,19 @@ TEST_F(held_positions, telemetry_reaches_the_item_and_a_main_unit_that_is_no_mod
     EXPECT_EQ(d0.rows.rssi->value(), c.rows_taken ? -71 : -40);
   }
 }
+
+TEST_F(stream_processor, the_reader_of_a_port_under_a_firmware_write_is_not_restarted) {
+  struct holding : live_port_holds {
+    bool port_held(const std::string& port) override { return held && port == "ttyFW9"; }
+    bool held = true;
+  } holds;
+  live_links().port_holds = &holds;
+  trobots_list list;
+  trobot_vodudoduz_parameters_ext_usb unit(0, &list, "ttyFW9");
+  recording_processor p(&unit);
+  p.resume();
+  EXPECT_EQ(p.stream_deadline(), 0);
+  holds.held = false;
+  p.resume();
+  EXPECT_GT(p.stream_deadline(), 0);
+}

@@ -1,0 +1,110 @@
+// The firmware write in the program: what the device code, the live data and the main
+// window ask of it, and the busy predicates it registers. The window-side answers (busy,
+// the port time-out check on timer 1) are put over the main window's firmware link; its
+// other answers (the flash band, the window itself) stay with whatever was plugged there.
+#include <QFont>
+
+#include "app/shell/main_window_links.h"
+#include "devices/links/device_links.h"
+#include "firmware/firmware_verification.h"
+#include "firmware/fw_file_checks.h"
+#include "firmware/fw_flash_indicator.h"
+#include "firmware/fw_links.h"
+#include "firmware/fw_port_hold.h"
+#include "firmware/fw_start.h"
+#include "firmware/fw_two_stage.h"
+#include "live/live_links.h"
+#include "program/wiring/wiring.h"
+
+namespace vz {
+
+namespace {
+
+// The post-update defaults are not part of the program yet: their answers stay neutral.
+class program_firmware_link : public firmware_link {
+ public:
+  bool update_stage_is_update() override { return fw_update_is_running(); }
+  bool keep_radio_after_update_once() override { return false; }
+  void clear_keep_radio_after_update_once() override {}
+  void defaults_applied_to_cpu(const std::array<uint8_t, 12>&) override {}
+  void rearm_default_after_update(const std::string&) override {}
+  bool port_hold_active() override { return fw_port_hold_active(); }
+};
+
+class program_port_holds : public live_port_holds {
+ public:
+  bool port_held(const std::string& port) override { return fw_port_hold_is_port(port); }
+};
+
+class firmware_write_view : public firmware_update_view {
+ public:
+  explicit firmware_write_view(firmware_update_view& rest) : rest_(rest) {}
+  bool busy() override { return fw_update_busy(); }
+  void com_timeouts_check() override { fw_com_timeouts_check(); }
+  void flash_tick() override { rest_.flash_tick(); }
+  std::string flash_band_text(const QFont& font, int width) override { return rest_.flash_band_text(font, width); }
+  std::string flash_banner_text() override { return rest_.flash_banner_text(); }
+  void set_flash_band_legacy(bool on) override { rest_.set_flash_band_legacy(on); }
+  void flash_journal(const std::string& tag, const std::string& text) override { rest_.flash_journal(tag, text); }
+  void open_for_selected(QWidget* main_window) override { rest_.open_for_selected(main_window); }
+  bool window_shown() override { return rest_.window_shown(); }
+  QWidget* window() override { return rest_.window(); }
+
+ private:
+  firmware_update_view& rest_;
+};
+
+// What the flash indicator reads of the write and of its restart watch.
+class write_for_indicator : public fw_write_watch {
+ public:
+  bool update_busy() override { return fw_update_busy(); }
+  bool progress_known() override { return fw_progress_known(); }
+  std::string block_fraction_text() override { return fw_block_fraction_text(); }
+  int32_t progress_percent() override { return fw_progress_percent(); }
+  bool write_ok() override { return fw_write_ok_flag(); }
+  std::string job_file_name() override { return fw_job_file_name(); }
+  std::string job_device_name() override { return fw_job_device_name(); }
+  bool two_stage_active() override { return fw_two_stage_active(); }
+  std::string target_cpu_id() override { return fw_target_cpu_id(); }
+};
+
+class confirm_for_indicator : public fw_confirm_watch {
+ public:
+  void tick() override { fw_confirm_tick(); }
+  int32_t state() override { return fw_confirm_current_state(); }
+  std::string banner() override { return fw_confirm_banner(); }
+  std::string verify_short_text() override { return fw_verify_short_text(); }
+  void clear_if_failed() override { fw_confirm_clear_if_failed(); }
+  void clear_if_confirmed() override { fw_confirm_clear_if_confirmed(); }
+};
+
+class command_file_start : public fw_command_file_watch {
+ public:
+  bool update_pending() override { return fw_start_state().cmd_update_pending; }
+};
+
+}  // namespace
+
+void wire_firmware_write() {
+  static write_for_indicator write;
+  static confirm_for_indicator confirm;
+  flash_links().write = &write;
+  flash_links().confirm = &confirm;
+  static command_file_start command_file;
+  fw_command_file_link() = &command_file;
+  static program_firmware_link devices_side;
+  device_links().firmware = &devices_side;
+  note_stand_in("devices -> firmware update: post-update defaults");
+  static program_port_holds holds;
+  live_links().port_holds = &holds;
+  static firmware_write_view view(*window_links().firmware);
+  window_links().firmware = &view;
+  fw_register_busy_predicates();
+  const fw_link_set& links = fw_links();
+  note_if_stand_in(links.window);
+  note_if_stand_in(links.flash);
+  note_if_stand_in(links.network);
+  note_if_stand_in(links.checks);
+}
+
+}  // namespace vz
