@@ -21,6 +21,7 @@ namespace {
 constexpr color_t kRed = 0x0000FF;
 constexpr color_t kYellow = 0x00FFFF;
 constexpr color_t kOrange = 0x0158DC;
+constexpr color_t kDraggedGreen = 0x00FF00;
 // A mobile beacon whose last current fix is older than this is not drawn.
 constexpr double kStaleAfter = 8;
 // Only the first seven per-submap positions are painted.
@@ -198,6 +199,17 @@ bool tdrawitem_ultrasound_beacon_calc::draw_details(map_canvas& canvas, int draw
   labels_done = false;
   is_helper_beacon = dev.helper_beacon;
   hit_position = get_position();
+  // A device that a pending drag or turn of submaps moves shows where it is going, with
+  // its labels there.
+  double pending_x = 0, pending_y = 0;
+  if (links.actions->pending_screen_point(address(), get_position(), pending_x, pending_y)) {
+    const tvector_3d screen = canvas.transform.forward_point(get_position());
+    label_anchor = canvas.transform.back_point({pending_x, pending_y, screen.z});
+    labels_done = true;
+    hit_position = label_anchor;
+    paint_icon_at(canvas, label_anchor, 0, icon_colour, true);
+    draw_labels(canvas, draw_mode, dev);
+  }
   if (get_interface_mode() == 2) draw_admin_telemetry(canvas, draw_mode, dev);
   if (!labels_done) {
     if (dev.rovik) icon_colour = dev.device_colour;
@@ -216,6 +228,7 @@ bool tdrawitem_ultrasound_beacon_calc::draw_details(map_canvas& canvas, int draw
     paint_flags = kept_flags;
     set_position(here);
   }
+  if (links.actions->dragged_item(address(), key())) paint_icon_at(canvas, drag_position, 0, kDraggedGreen, false);
   set_position(map_position());
   return true;
 }

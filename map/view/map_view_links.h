@@ -363,6 +363,14 @@ class map_device_actions {
   // The robot short-info popup: held open by the operator; shown for a robot's record.
   virtual bool robot_short_info_held() = 0;
   virtual void show_robot_short_info(int32_t address, int32_t x, int32_t y) = 0;
+  // ---- drags of beacons and submaps, as the device items draw them ----
+  // The item is the beacon being dragged: it is drawn green at its drag position.
+  virtual bool dragged_item(int32_t address, int32_t key) { return (void)address, (void)key, false; }
+  // Where a device moved by a pending drag or turn of submaps shows (screen pixels);
+  // false when it does not move.
+  virtual bool pending_screen_point(int32_t address, const tvector_3d& map_point, double& x, double& y) {
+    return (void)address, (void)map_point, (void)x, (void)y, false;
+  }
 };
 
 class map_device_list_stand_in : public map_device_list, public stand_in {

@@ -1,6 +1,9 @@
 #include "map/window/list_map_commands.h"
 
 #include <QGuiApplication>
+#include <array>
+#include <climits>
+#include <cmath>
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/logs/events_log.h"
@@ -15,6 +18,7 @@
 #include "devices/records/robots_list.h"
 #include "devices/requests/command_requests.h"
 #include "devices/requests/control_requests.h"
+#include "wire/bytes.h"
 
 namespace vz {
 
@@ -25,6 +29,7 @@ constexpr uint8_t kMiscCancelMapUpload = 20;
 constexpr uint8_t kMiscSuperMapToBeacon = 43;
 constexpr uint8_t kMiscBeaconSearch = 55;
 constexpr uint8_t kMiscYawUpdate = 61;
+constexpr uint8_t kMiscMapOrigin = 35;
 constexpr uint8_t kRobotResetLidars = 25;
 constexpr uint8_t kRobotReset = 26;
 constexpr int kPowerSleep = 0, kPowerWake = 2;
@@ -153,6 +158,24 @@ void list_map_commands::popup_command(int32_t address, popup_item item) {
     case popup_item::not_show_only_this_on_map: set_shown(false, true); break;
     default: break;
   }
+}
+
+bool list_map_commands::set_map_origin(int32_t view_plane, double x, double y, double z) {
+  trobots_list* list = robots_list();
+  trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+  if (!d0) return false;
+  // Millimetres, halves to even; a point no 32-bit millimetre count can hold is refused.
+  std::array<int32_t, 3> mm{};
+  const double metres[3] = {x, y, z};
+  for (size_t i = 0; i < 3; ++i) {
+    const double v = std::nearbyint(metres[i] * 1000.0);
+    if (!std::isfinite(v) || v < double(INT32_MIN) || v > double(INT32_MAX)) return false;
+    mm[i] = int32_t(v);
+  }
+  uint8_t payload[13] = {uint8_t(view_plane == 1 || view_plane == 2 ? view_plane : 0)};
+  const tessaro::byte_span out(payload, sizeof payload);
+  for (size_t i = 0; i < 3; ++i) out.put<int32_t>(1 + 4 * i, mm[i]);
+  return send_misc_command(*d0, kMiscMapOrigin, payload, sizeof payload, 0);
 }
 
 bool list_map_commands::start_file_read(int32_t address, uint16_t file) {

@@ -25,6 +25,7 @@ class list_map_commands : public map_device_commands,
   bool device_list_exists() override;
   bool popup_facts(int32_t address, device_popup_facts& out) override;
   void popup_command(int32_t address, popup_item item) override;
+  bool set_map_origin(int32_t view_plane, double x, double y, double z) override;
   bool start_file_read(int32_t address, uint16_t file) override;
   bool upload_configuration(int32_t address, const std::vector<uint8_t>& image) override;
   bool upload_parts(int32_t address, uint16_t file, const std::vector<filet_item>& parts) override;

@@ -68,6 +68,9 @@ class map_device_commands {
   virtual void select_device(int32_t address) = 0;
   // A robot record of the address exists.
   virtual bool robot_of(int32_t address) = 0;
+  // Device 0 makes the map point (metres) the origin of the map, for the view plane the
+  // map shows; false when it was not sent.
+  virtual bool set_map_origin(int32_t view_plane, double x, double y, double z) = 0;
 };
 
 class map_device_commands_stand_in : public map_device_commands, public stand_in {
@@ -95,6 +98,7 @@ class map_device_commands_stand_in : public map_device_commands, public stand_in
   bool erase_map() override { return false; }
   void select_device(int32_t) override {}
   bool robot_of(int32_t) override { return false; }
+  bool set_map_origin(int32_t, double, double, double) override { return false; }
 };
 
 // The main port's stream, switched by the window's stream capture.

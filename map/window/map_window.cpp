@@ -25,6 +25,7 @@
 #include "base/util/mono_clock.h"
 #include "base/util/program_folder.h"
 #include "base/util/switches.h"
+#include "map/data/beacon_drag.h"
 #include "map/editors/map_editors.h"
 #include "map/view/map_buttons.h"
 #include "tessaro.h"
@@ -407,6 +408,7 @@ void Tvodudoduz_graph_form::timer_30ms_tick() {
 void Tvodudoduz_graph_form::timer_100ms_tick() {
   check_value_edit(false);
   links_.edits->tick_100ms();
+  beacon_drag_tick();
   if (undo_requested_) {
     undo_requested_ = false;
     links_.edits->history_undo();
@@ -758,6 +760,9 @@ void Tvodudoduz_graph_form::map_mouse_down(int x, int y, Qt::MouseButton button,
   repaint_requested = true;
   point_popup_ = {};
   click_consumed_ = false;
+  last_press_x_ = x;
+  last_press_y_ = y;
+  ctrl_at_press_ = (mods & Qt::ControlModifier) != 0;
   click_taken_ = false;
   alarm_panel_->setFocus();
   // Tables lying on top of the cells take the press first, then the channel panel, the
@@ -789,7 +794,7 @@ void Tvodudoduz_graph_form::map_mouse_down(int x, int y, Qt::MouseButton button,
       click_taken_ = click_consumed_ = true;
       return;
     }
-    if (!item_took && !picked_up && button == Qt::LeftButton) {
+    if (!item_took && !picked_up && button == Qt::LeftButton && !start_submap_drag(x, y, mods)) {
       panning_ = true;
       map_image_->setCursor(Qt::PointingHandCursor);
       press_x_ = x;
@@ -826,6 +831,7 @@ void Tvodudoduz_graph_form::map_mouse_move(int x, int y, Qt::MouseButtons button
   toolbar_hover(x, y);
   player_cells_->hover(x, y, toolbar());  // the transport buttons and recorder cells
   view_.hover(x, y, 0);
+  drag_mouse_move(x, y, buttons);
   if (panning_) {
     repaint_requested = true;
     taffine_transform_screen& t = view_.transform();
@@ -838,6 +844,7 @@ void Tvodudoduz_graph_form::map_mouse_up(int x, int y) {
   panning_ = false;
   map_image_->unsetCursor();
   if (view_.editors) view_.editors->mouse_up(x, y);
+  drag_mouse_up(x, y);
 }
 
 void Tvodudoduz_graph_form::map_click(Qt::KeyboardModifiers mods) {
@@ -851,8 +858,9 @@ void Tvodudoduz_graph_form::map_click(Qt::KeyboardModifiers mods) {
 }
 
 void Tvodudoduz_graph_form::delayed_click_select() {
-  if (!links_.devices->exists()) return;
+  if (!links_.devices->exists() || beacon_drag().is_dragging()) return;
   links_.devices->select_pressed_device();
+  beacon_drag().stop();  // the press was a click
 }
 
 void Tvodudoduz_graph_form::map_double_click(int x, int y, Qt::KeyboardModifiers mods) {
@@ -868,6 +876,7 @@ void Tvodudoduz_graph_form::map_double_click(int x, int y, Qt::KeyboardModifiers
   }
   repaint_requested = true;
   if (mods & (Qt::ShiftModifier | Qt::ControlModifier)) return;
+  beacon_drag().stop();
   const bool used = view_.double_click(x, y);
   if (!used) full_map_switch();
 }
@@ -882,7 +891,12 @@ void Tvodudoduz_graph_form::map_wheel(int x, int y, int delta, Qt::KeyboardModif
   map_submaps& submaps = *view_.links().submaps;
   const bool current_submap = submaps.exists() && (submaps.selected() >= 0 || submaps.count() == 1);
   if (current_submap && (mods & Qt::ControlModifier)) {
-    if (!map_edit_locked(view_))
+    // A submap being dragged is put down where it is and picked up again at the wheel.
+    if (submap_dragging_) {
+      commit_submap_drag();
+      start_submap_drag(x, y, mods);
+    }
+    if (!map_edit_locked(view_) && !beacon_drag().is_dragging())
       links_.edits->rotate_current_submap(submap_wheel_turn(delta, (mods & Qt::ShiftModifier) != 0));
     switches_links().panels->release_ctrl_emulation();
     repaint_requested = true;
@@ -900,6 +914,7 @@ void Tvodudoduz_graph_form::paint_map(QPainter& p) { paint_map(p, map_image_->re
 
 void Tvodudoduz_graph_form::paint_map(QPainter& p, const QRect& area) {
   if (paint_busy_) return;
+  if (submap_commit_due_) commit_submap_drag();
   paint_busy_ = true;
   const int w = map_image_->width(), h = map_image_->height();
   const bool same_size = w == back_buffer_->width() && h == back_buffer_->height();

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/messages/messages_list.h"
+#include "map/data/submap_geometry.h"
 #include "map/engine/bmp_buf.h"
 #include "map/engine/map_panel.h"
 #include "map/view/map_view.h"
@@ -73,6 +74,8 @@ enum class command_message : int {
   clock_check,
   long_path,
   state_history,
+  beacon_drag,
+  map_origin,
   count
 };
 
@@ -243,6 +246,20 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   map_device_actions& device_actions() { return *device_actions_; }
   // What the map's wake and search buttons start and read.
   map_control_actions& control_actions() { return *control_actions_; }
+
+  // ---- Drags of beacons and submaps ----
+  // What the submap moves and beacon drags do with the view, the devices and this window.
+  submap_moves_links& submap_moves();
+  // A press on a device item (mode 0) or on one of its per-submap positions (mode 1, the
+  // submap's number) may become a beacon drag.
+  void beacon_press(int32_t address, int32_t mode, int32_t submap);
+  // Where a device moved by the pending drag or turn of the current submap shows.
+  bool pending_screen_point(int32_t address, const tvector_3d& map_point, double& x, double& y);
+  bool submap_dragging() const { return submap_dragging_; }
+  // Ctrl was held at the last press on the map.
+  bool ctrl_at_press() const { return ctrl_at_press_; }
+  // The Ctrl-drag of the current submap ends: its chain moves and goes to the modem.
+  void commit_submap_drag();
   // What the map's freeze, update, build-mode and apply buttons start and read.
   map_freeze_actions& freeze_actions();
   // The wake state of this frame; ends the running transition once its goal is seen.
@@ -444,6 +461,17 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   robot_search search_;
   tdemo_robot_context demo_;
   std::array<std::unique_ptr<tmessages_list_item>, size_t(command_message::count)> command_slots_;
+
+  // Drags of beacons and submaps.
+  bool start_submap_drag(int x, int y, Qt::KeyboardModifiers mods);
+  void drag_mouse_move(int x, int y, Qt::MouseButtons buttons);
+  void drag_mouse_up(int x, int y);
+  void beacon_drag_tick();
+  std::unique_ptr<submap_moves_links> submap_moves_;
+  bool submap_dragging_ = false, submap_commit_due_ = false, ctrl_at_press_ = false;
+  int submap_drag_x_ = 0, submap_drag_y_ = 0, last_press_x_ = 0, last_press_y_ = 0;
+  double beacon_drop_time_ = 0;  // mono seconds; 0: no drop waiting
+  int beacon_drop_x_ = 0, beacon_drop_y_ = 0;
 
   // Toolbar cells, tables, channel panel and status texts.
   void paint_toolbar_cells(QPainter& p);

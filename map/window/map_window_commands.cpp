@@ -31,6 +31,9 @@
 #include "base/util/program_folder.h"
 #include "devices/blocks/file_parts.h"
 #include "map/control/wake_leases.h"
+#include "map/data/beacon_drag.h"
+#include "map/data/submap_model.h"
+#include "map/view/device_item.h"
 #include "map/view/track_dots.h"
 #include "map/window/map_side_windows.h"
 #include "map/window/map_window.h"
@@ -48,16 +51,18 @@ std::string read_text_file(const std::string& path) {
 }
 
 // A press on a device item of the map: its popup, its selection and the robot it drives.
-// The drags, the beacon pick and the robot short info belong to the map tools, not built
-// yet: they keep the neutral answers (the wiring names them among the stand-ins).
+// The beacon pick belongs to the map tools, not built yet: it keeps the neutral answers
+// (the wiring names it among the stand-ins).
 class window_device_actions : public map_device_actions {
  public:
   window_device_actions(Tvodudoduz_graph_form& form, map_device_commands& commands)
       : form_(form), commands_(commands) {}
-  void start_beacon_drag(int32_t, int32_t, int32_t) override {}
+  void start_beacon_drag(int32_t address, int32_t mode, int32_t submap) override {
+    form_.beacon_press(address, mode, submap);
+  }
   void remember_pressed(int32_t) override {}
   void set_clicked(int32_t) override {}
-  bool map_move_pending() override { return false; }
+  bool map_move_pending() override { return main_submaps().has_pending_map_move(); }
   bool map_edit_state() override { return false; }
   void set_edit_address(int32_t) override {}
   void note_device_press(int32_t) override {}
@@ -75,6 +80,12 @@ class window_device_actions : public map_device_actions {
   bool robot_short_info_held() override { return form_.robot_info() && form_.robot_info()->isVisible(); }
   void show_robot_short_info(int32_t address, int32_t x, int32_t y) override {
     if (Trobot_shortinf_form* info = form_.robot_info()) info->show_for(form_.map_point_to_screen(x, y), address);
+  }
+  bool dragged_item(int32_t address, int32_t key) override {
+    return beacon_drag().dragged == address && beacon_drag().dragged_key == key;
+  }
+  bool pending_screen_point(int32_t address, const tvector_3d& map_point, double& x, double& y) override {
+    return form_.pending_screen_point(address, map_point, x, y);
   }
 
  private:
@@ -373,6 +384,15 @@ void Tvodudoduz_graph_form::device_popup_click(int32_t address, popup_item item)
     case popup_item::movement_prog:
       set_controlled_robot(address);
       return;
+    case popup_item::set_beacon_to_zero: {
+      // The device's place on the map becomes the map's (0,0).
+      tdrawitem_ultrasound_beacon_calc* item = view_.find_device_item(address);
+      if (!item) return;
+      const tvector_3d at = item->map_position();
+      if (c.set_map_origin(view_.transform().view_plane(), at.x, at.y, at.z))
+        post_command_message(false, command_message::map_origin, "Map (0,0) point was changed", 10, 0xFF0000);
+      return;
+    }
     default: c.popup_command(address, item); return;
   }
 }

@@ -328,6 +328,8 @@ class mask_submaps : public network_submaps {
   bool pack_params(uint8_t number, submap_params& record) override {
     tsubmap* s = main_submaps().find_submap(number);
     if (!s) return false;
+    // A pending move or turn of the selected submap goes out with it.
+    if (s == main_submaps().current_submap()) main_submaps().apply_pending_rotation();
     pack_submap_for_write(*s, record);
     return true;
   }

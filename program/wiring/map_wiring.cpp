@@ -28,8 +28,10 @@
 #include "live/live_links.h"
 #include "live/playback/log_player.h"
 #include "live/player/player_window.h"
+#include "map/data/beacon_drag.h"
 #include "map/data/map_state_history.h"
 #include "map/data/range_matrix.h"
+#include "map/data/submap_geometry.h"
 #include "map/data/submap_model.h"
 #include "map/editors/map_editors.h"
 #include "live/stream/stream_processor.h"
@@ -110,13 +112,9 @@ class map_edits_for_window : public map_window_map_edits {
  public:
   void rotate_current_submap(int32_t centideg) override {
     tsubmaps_list& list = main_submaps();
-    tsubmap* s = list.current_submap();
-    if (!s) return;
-    int32_t& angle = s->settings.rotation_centideg;
-    angle += centideg;
-    // The rows show -360..360 degrees: a turn past either end comes back by a full turn.
-    if (angle > 36000) angle -= 36000;
-    if (angle < -36000) angle += 36000;
+    if (!list.current_submap() || beacon_drag().refuse_submap_rotation()) return;
+    // The turn's step takes the angle; the service area follows it with the write.
+    list.rotate_current_submap(centideg);
     trobots_list* list_of_devices = robots_list();
     if (trobot_vodudoduz_parameters* d0 = list_of_devices ? list_of_devices->device0() : nullptr)
       write_submap_params(*d0, 0, false, 0);
@@ -415,6 +413,7 @@ class map_startup : public startup_map_stand_in {
     note_if_stand_in(e.obstacles);
     note_if_stand_in(e.curves);
     p.view->links().actions = &p.form->device_actions();
+    submap_moves_link() = &p.form->submap_moves();
     p.view->links().controls = &p.form->control_actions();
     p.view->links().freeze = &p.form->freeze_actions();
     main->dock_site()->dock(p.form);
@@ -623,7 +622,8 @@ void wire_map() {
   start_links().map = &startup;
   // The window's own links still standing in (the two above are noted with the others).
   note_stand_in("map window -> device list: pressed-beacon selection, track clearing, robots' sleeping list");
-  note_stand_in("map view -> map tools: beacon drags, beacon pick, robot short info");
+  note_stand_in("map view -> map tools: beacon pick");
+  note_stand_in("beacon drags -> map build assistant, coordinates dialog, nails to the ether");
   note_stand_in("map window -> map data: state history (undo, redo, revert)");
   note_stand_in("map window -> live data: the stream's clock comparison");
 }

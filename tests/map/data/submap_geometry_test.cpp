@@ -14,6 +14,7 @@
 #include "map/data/submap_model.h"
 #include "map/view/polled_positions.h"
 #include "support/fake_clock.h"
+#include "tests/map/data/quiet_submaps_links.h"
 
 using namespace vz;
 
@@ -21,7 +22,7 @@ namespace {
 
 // A map of a few beacons at fixed places, a view of 10 pixels a metre with y up, and what
 // the moves told the program.
-struct fake_map : submaps_links, submap_moves_links {
+struct fake_map : testsupport::quiet_submaps_links, submap_moves_links {
   std::map<uint8_t, device_facts> devices;
   std::map<uint8_t, tvector_3d> positions;
   std::map<uint8_t, int32_t> nails, hz;
@@ -31,21 +32,7 @@ struct fake_map : submaps_links, submap_moves_links {
   std::vector<std::string> messages, notices;
   std::vector<std::pair<uint8_t, tvector_3d>> placed;
 
-  // submaps_links
-  void selection_changed(tsubmap*) override {}
-  void lock_submap_rows() override {}
-  void members_changed() override {}
-  void save_state_snapshot() override {}
-  void scroll_tabs(int32_t) override {}
-  bool devices_exist() override { return true; }
   device_facts device(uint8_t a) override { return devices.count(a) ? devices[a] : device_facts{}; }
-  int32_t selected_device() override { return -1; }
-  bool selected_is_rovik() override { return false; }
-  int32_t selected_rovik_submap() override { return -1; }
-  int32_t interface_mode() override { return 0; }
-  bool device_shown(uint8_t) override { return true; }
-  double now_days() override { return 45000; }
-  void heights_message(const std::string&) override {}
   bool map_position(uint8_t a, tvector_3d& out) override {
     if (!positions.count(a)) return false;
     out = positions[a];

@@ -162,3 +162,38 @@ TEST_F(list_map_commands_test, erase_map_asks_first_and_goes_to_device_0_without
   ASSERT_EQ(misc.size(), 1u);
   EXPECT_EQ(misc[0].code, 6);
 }
+
+TEST_F(list_map_commands_test, a_map_origin_goes_to_device_0_in_millimetres_rounded_to_even) {
+  struct row {
+    int32_t plane;
+    double x, y, z;
+    uint8_t plane_sent;
+    int32_t x_mm, y_mm, z_mm;
+  } rows[] = {
+      {0, 1.25, -0.5, 0, 0, 1250, -500, 0},
+      {1, 0.0025, 0.0035, -0.0025, 1, 2, 4, -2},  // halves to the even millimetre
+      {2, 3, 4, 5, 2, 3000, 4000, 5000},
+      {3, 1, 1, 1, 0, 1000, 1000, 1000},  // the submap plane goes out as 0
+  };
+  for (const row& r : rows) {
+    const size_t before = accepted(255, proto::kRegMisc).size();
+    ASSERT_TRUE(commands.set_map_origin(r.plane, r.x, r.y, r.z));
+    drain();
+    const auto misc = accepted(255, proto::kRegMisc);
+    ASSERT_EQ(misc.size(), before + 1) << r.x;
+    const auto& c = misc.back();
+    EXPECT_EQ(c.code, 35);
+    ASSERT_GE(c.args.size(), 13u);
+    EXPECT_EQ(c.args[0], r.plane_sent);
+    auto at = [&](size_t i) { return int32_t(c.args[i] | c.args[i + 1] << 8 | c.args[i + 2] << 16 | uint32_t(c.args[i + 3]) << 24); };
+    EXPECT_EQ(at(1), r.x_mm) << r.x;
+    EXPECT_EQ(at(5), r.y_mm) << r.y;
+    EXPECT_EQ(at(9), r.z_mm) << r.z;
+  }
+  // A point out of reach of the record is not sent.
+  const size_t sent = accepted(255, proto::kRegMisc).size();
+  EXPECT_FALSE(commands.set_map_origin(0, 3e6, 0, 0));
+  EXPECT_FALSE(commands.set_map_origin(0, std::nan(""), 0, 0));
+  drain();
+  EXPECT_EQ(accepted(255, proto::kRegMisc).size(), sent);
+}

@@ -69,6 +69,11 @@ struct fake_commands : map_device_commands_stand_in {
   }
   int wake_map_devices() override { return wakes_sent; }
   void journal(const std::string& t) override { journal_lines.push_back(t); }
+  std::vector<std::array<double, 4>> origins;  // plane, x, y, z
+  bool set_map_origin(int32_t plane, double x, double y, double z) override {
+    origins.push_back({double(plane), x, y, z});
+    return true;
+  }
 };
 
 std::string read_all(const std::string& path) {
@@ -420,6 +425,17 @@ TEST(MapWindowFloorPlans, saved_plans_by_their_extension_in_any_case_pictures_ot
   form.load_floorplan_file(dir.file("plan.png"));
   form.load_floorplan_file(dir.file("missing.dsf"));  // reported, nothing loaded
   EXPECT_EQ(floors.log, (std::vector<std::string>{"saved", "changed", "picture", "changed"}));
+}
+
+TEST_F(MapWindowCommands, set_to_zero_makes_the_beacons_place_the_maps_origin) {
+  form->device_popup_click(12, popup_item::set_beacon_to_zero);  // not on the map: nothing
+  EXPECT_TRUE(commands.origins.empty());
+  view.get_or_create_device_item(12, 0)->set_map_position({1.25, -0.5, 2});
+  form->device_popup_click(12, popup_item::set_beacon_to_zero);
+  ASSERT_EQ(commands.origins.size(), 1u);
+  EXPECT_EQ(commands.origins[0], (std::array<double, 4>{0, 1.25, -0.5, 2}));
+  const std::vector<std::string> right = form->message_texts(false);
+  EXPECT_NE(std::find(right.begin(), right.end(), "Map (0,0) point was changed"), right.end());
 }
 
 }  // namespace

@@ -1,0 +1,256 @@
+// Drags on the offscreen map window, through the program's queue and the library to the
+// simulated modem: a beacon held and dragged moves the submaps that share it and every one
+// of them is written to the modem; Ctrl and a drag on the map move the current submap's
+// chain; the Ctrl-wheel leaves a submap alone while a beacon is dragged.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPainter>
+#include <QTest>
+
+#include "base/device_helpers/device_type_helpers.h"
+#include "devices/blocks/network_blocks.h"
+#include "map/data/beacon_drag.h"
+#include "map/data/submap_block.h"
+#include "map/data/submap_geometry.h"
+#include "map/data/submap_model.h"
+#include "map/view/device_item.h"
+#include "map/view/polled_positions.h"
+#include "map/window/map_window.h"
+#include "support/fake_clock.h"
+#include "support/qt_app.h"
+#include "tests/devices/blocks/network_fixture.h"
+#include "tests/map/data/quiet_submaps_links.h"
+
+using namespace vz;
+
+namespace {
+
+constexpr uint8_t kBeaconType = 30;
+constexpr uint16_t kSubmapRegister = 0x6000;
+
+// Every address of the test is an active stationary beacon on the map.
+struct beacons_on_map : map_device_list_stand_in {
+  bool exists() override { return true; }
+  bool device_state(int32_t, map_device_state& out) override {
+    out = {};
+    out.active = out.beacon = out.identified = true;
+    out.init_confirmed = out.ready = true;
+    out.type_code = kBeaconType;
+    return true;
+  }
+};
+
+// The main submap list as the modem's blocks see it: numbers in list order, packed as the
+// program packs them.
+struct main_list_blocks : testsupport::fake_submaps {
+  int32_t count() override { return main_submaps().count(); }
+  int32_t number_at(int32_t i) override { return i >= 0 && i < count() ? main_submaps().at(i)->id() : -1; }
+  int32_t current_number() override {
+    const tsubmap* s = main_submaps().current_submap();
+    return s ? s->id() : -1;
+  }
+  int32_t write_index() override { return main_submaps().write_index; }
+  void set_write_index(int32_t i) override { main_submaps().write_index = i; }
+  bool pack_params(uint8_t n, submap_params& r) override {
+    tsubmap* s = main_submaps().find_submap(n);
+    if (!s) return false;
+    if (s == main_submaps().current_submap()) main_submaps().apply_pending_rotation();
+    pack_submap_params(*s, r);
+    return true;
+  }
+};
+
+// The device facts the submaps read, and the map items' places.
+struct list_and_view : testsupport::quiet_submaps_links {
+  trobot_map_view* view = nullptr;
+  device_facts device(uint8_t) override {
+    return {.present = true, .robot = false, .sleeping = false, .beacon = true, .channel_count = 1};
+  }
+  bool map_position(uint8_t a, tvector_3d& out) override {
+    tdrawitem_ultrasound_beacon_calc* item = view ? view->find_device_item(a) : nullptr;
+    if (!item) return false;
+    out = item->map_position();
+    return true;
+  }
+};
+
+int16_t word_at(const std::vector<uint8_t>& d, size_t at) {
+  return d.size() < at + 2 ? int16_t(-32768) : int16_t(d[at] | d[at + 1] << 8);
+}
+
+class map_window_drags : public testsupport::network_test {
+ protected:
+  void SetUp() override {
+    network_test::SetUp();
+    testsupport::qt_app();
+    vz::network_submaps_link() = &blocks;
+    d0->mask_read = true;
+    d0->mask_read_cpu = uid_short_hex(d0->cpu_id.data());
+    view.links().devices = &devices;
+    form = std::make_unique<Tvodudoduz_graph_form>(view);
+    view.links().actions = &form->device_actions();
+    saved_moves = submap_moves_link();
+    submap_moves_link() = &form->submap_moves();
+    form->resize(1000, 700);
+    form->show();
+    QApplication::processEvents();
+    form->fit_map_image();
+    QApplication::processEvents();
+    view.transform().set_scale(20);  // pixels a metre
+    links.view = &view;
+    main_submaps().clear(false);
+    main_submaps().set_links(&links);
+    coordinates_pack_state() = {};
+    beacon_drag().stop();
+    // Beacons 21..24 on a line 2 m apart, 200 pixels in from the map's corner; submaps 1
+    // and 2 share 22, submap 3 stands apart.
+    for (uint8_t a = 21; a <= 24; ++a) {
+      confirmed(a, kBeaconType);
+      tdrawitem_ultrasound_beacon_calc* item = view.get_or_create_device_item(a, 0);
+      item->set_map_position({10 + double(a - 21) * 2, -10, 0});
+      item->set_position(item->map_position());
+      item->hit_position = item->map_position();
+      item->icon_size = 0.5;  // metres
+      item->fresh = true;
+      item->position_hidden = false;
+    }
+    submap(1, {21, 22});
+    submap(2, {22, 23});
+    submap(3, {24});
+  }
+  void TearDown() override {
+    beacon_drag().stop();
+    form.reset();
+    main_submaps().clear(false);
+    main_submaps().set_links(nullptr);
+    submap_moves_link() = saved_moves;
+    coordinates_pack_state() = {};
+    network_test::TearDown();
+  }
+  void submap(int32_t id, std::initializer_list<uint8_t> members) {
+    tsubmap* s = main_submaps().add_submap(id, false);
+    for (uint8_t a : members) s->add_beacon(a);
+    s->read_pending = false;
+  }
+  QPoint screen_of(uint8_t a) {
+    const tvector_3d s = view.transform().forward_point(view.find_device_item(a)->map_position());
+    return {int(std::lround(s.x)), int(std::lround(s.y))};
+  }
+  // The writes the drop queued, the apply pump stepping through every submap.
+  void write_everything() {
+    for (int step = 0; step < 8; ++step) {
+      drain();
+      submap_write_pump(*d0);
+    }
+    drain();
+  }
+  std::vector<uint8_t> block(uint8_t n) { return sim.net.modem().get_register(uint16_t(kSubmapRegister + n)); }
+  // Pixels of the painted map within 12 pixels of a point (about an icon): pure green ones,
+  // or any but the background's.
+  int pixels_near(QPoint c, bool green) {
+    QImage picture(form->map_image()->size(), QImage::Format_RGB32);
+    QPainter painter(&picture);
+    form->paint_map(painter);
+    const QRgb background = picture.pixel(picture.width() - 2, picture.height() - 2);
+    int n = 0;
+    for (int y = c.y() - 12; y <= c.y() + 12; ++y)
+      for (int x = c.x() - 12; x <= c.x() + 12; ++x) {
+        if (!picture.rect().contains(x, y)) continue;
+        const QRgb px = picture.pixel(x, y);
+        n += green ? (px & 0xFFFFFF) == 0x00FF00 : px != background;
+      }
+    return n;
+  }
+
+  testsupport::fake_clock clock{500.0};
+  beacons_on_map devices;
+  main_list_blocks blocks;
+  list_and_view links;
+  trobot_map_view view;
+  std::unique_ptr<Tvodudoduz_graph_form> form;
+  submap_moves_links* saved_moves = nullptr;
+};
+
+}  // namespace
+
+TEST_F(map_window_drags, a_held_beacon_dragged_moves_the_submaps_sharing_it_on_the_modem) {
+  const QPoint p = screen_of(23);
+  QTest::mousePress(form->map_image(), Qt::LeftButton, {}, p);
+  ASSERT_EQ(beacon_drag().pressed, 23);
+  clock.advance(0.35);
+  const QPoint to = p + QPoint(40, -20);  // 2 m right, 1 m up
+  form->map_mouse_move(to.x(), to.y(), Qt::LeftButton);
+  ASSERT_TRUE(beacon_drag().is_dragging());
+  // The dragged beacon shows green under the pointer.
+  EXPECT_GT(pixels_near(to, true), 0);
+  EXPECT_EQ(pixels_near(screen_of(21), true), 0);
+  form->map_mouse_up(to.x(), to.y());
+  form->timer_100ms_tick();  // the drop waits a moment after the release
+  EXPECT_TRUE(beacon_drag().is_dragging());
+  clock.advance(0.35);
+  form->timer_100ms_tick();
+  EXPECT_FALSE(beacon_drag().is_dragging());
+  EXPECT_EQ(coordinates_pack_state().hold, kChainMoveHoldChecks);
+  write_everything();
+  for (uint8_t n : {1, 2}) {
+    EXPECT_EQ(word_at(block(n), 16), 200) << "submap " << int(n) << " x shift, cm";
+    EXPECT_EQ(word_at(block(n), 18), 100) << "submap " << int(n) << " y shift, cm";
+  }
+  EXPECT_EQ(word_at(block(3), 16), 0);  // written with the others, not moved
+  EXPECT_NEAR(view.find_device_item(21)->map_position().x, 12, 1e-6);
+  EXPECT_NEAR(view.find_device_item(21)->map_position().y, -9, 1e-6);
+  EXPECT_NEAR(view.find_device_item(24)->map_position().x, 16, 1e-6);
+}
+
+TEST_F(map_window_drags, ctrl_and_a_drag_on_the_map_move_the_current_submaps_chain) {
+  main_submaps().select_submap(main_submaps().find_submap(2));
+  const QPoint p(500, 500);  // away from every beacon
+  QTest::mousePress(form->map_image(), Qt::LeftButton, Qt::ControlModifier, p);
+  ASSERT_TRUE(form->submap_dragging());
+  form->map_mouse_move(p.x() + 200, p.y(), Qt::LeftButton);  // 10 m right
+  EXPECT_EQ(main_submaps().pending_move.drag_x, 200);
+  // Until the commit the chain's devices show where they are going,
+  double x = 0, y = 0;
+  ASSERT_TRUE(form->pending_screen_point(21, view.find_device_item(21)->map_position(), x, y));
+  EXPECT_NEAR(x, screen_of(21).x() + 200, 1);
+  EXPECT_FALSE(form->pending_screen_point(24, view.find_device_item(24)->map_position(), x, y));
+  // and are drawn there, not where they stand.
+  const QPoint was = screen_of(21);
+  EXPECT_GT(pixels_near(was + QPoint(200, 0), false), 0);
+  EXPECT_EQ(pixels_near(was, false), 0);
+  form->map_mouse_up(p.x() + 200, p.y());
+  EXPECT_TRUE(form->submap_dragging());  // committed by the next paint
+  pixels_near(p, false);
+  EXPECT_FALSE(form->submap_dragging());
+  write_everything();
+  for (uint8_t n : {1, 2}) EXPECT_EQ(word_at(block(n), 16), 1000) << "submap " << int(n);
+  EXPECT_EQ(word_at(block(3), 16), 0);
+  EXPECT_NEAR(view.find_device_item(23)->map_position().x, 24, 1e-6);
+  EXPECT_NEAR(view.find_device_item(24)->map_position().x, 16, 1e-6);
+}
+
+TEST_F(map_window_drags, the_ctrl_wheel_leaves_the_submap_alone_while_a_beacon_is_dragged) {
+  struct turns : map_window_map_edits_stand_in {
+    std::vector<int32_t> steps;
+    void rotate_current_submap(int32_t step) override { steps.push_back(step); }
+  } edits;
+  struct one_submap : map_submaps_stand_in {
+    bool exists() override { return true; }
+    int selected() override { return 1; }
+    int count() override { return 3; }
+  } view_submaps;
+  form.reset();
+  view.links().submaps = &view_submaps;
+  form = std::make_unique<Tvodudoduz_graph_form>(view, map_window_links{.edits = &edits});
+  view.links().actions = &form->device_actions();
+  submap_moves_link() = &form->submap_moves();
+  main_submaps().select_submap(main_submaps().find_submap(1));
+  beacon_drag().dragged = 21;
+  form->map_wheel(10, 10, 120, Qt::ControlModifier);
+  EXPECT_TRUE(edits.steps.empty());
+  beacon_drag().stop();
+  form->map_wheel(10, 10, 120, Qt::ControlModifier);
+  EXPECT_EQ(edits.steps.size(), 1u);
+  view.links().submaps = &shared_stand_in<map_submaps_stand_in>();
+}
