@@ -13,28 +13,13 @@
 #include "map/data/map_state_history.h"
 #include "map/data/submap_block.h"
 #include "map/data/submap_model.h"
+#include "tests/program/wiring/main_submaps_for_modem.h"
 
 using namespace vz;
 
 namespace {
 
 constexpr uint16_t kSubmapRegister = 0x6000;
-
-// The program's submaps as the modem's blocks carry them.
-struct main_submaps_for_modem : testsupport::fake_submaps {
-  int32_t count() override { return main_submaps().count(); }
-  int32_t number_at(int32_t i) override { return i >= 0 && i < count() ? main_submaps().at(i)->id() : -1; }
-  int32_t current_number() override {
-    const tsubmap* s = main_submaps().current_submap();
-    return s ? s->id() : -1;
-  }
-  bool pack_params(uint8_t n, submap_params& r) override {
-    tsubmap* s = main_submaps().find_submap(n);
-    if (!s) return false;
-    pack_submap_params(*s, r);
-    return true;
-  }
-};
 
 class map_freeze_through_modem : public testsupport::network_test {
  protected:
@@ -54,7 +39,7 @@ class map_freeze_through_modem : public testsupport::network_test {
   int journal_lines(const std::string& start) {
     return int(std::count_if(journal.begin(), journal.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; }));
   }
-  main_submaps_for_modem model;
+  testsupport::main_submaps_for_modem model;
   map_freeze_for_program links;
 };
 
