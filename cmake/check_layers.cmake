@@ -19,7 +19,7 @@ set(_forbidden_devices app program ${_areas} tools)
 set(_forbidden_app program ${_areas} tools)
 set(_forbidden_area program tools)
 set(_model_layers base devices)
-set(_gui_only_folders map/engine map/view map/data)
+set(_gui_only_folders map/engine map/view map/data map/files)
 
 if(NOT ROOT)
   message(FATAL_ERROR "check_layers: ROOT not given")

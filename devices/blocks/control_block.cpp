@@ -256,7 +256,7 @@ bool write_control_params(trobot_vodudoduz_parameters& d) {
   if (d.rows.system_profile && d.rows.system_profile->modified) apply_system_profile(d);
   d.control_write_pending = true;
   if (!d.init_confirmed()) return false;
-  if (d.map_upload_mark) device_links().map_data->map_load_progress_text(d, "general settings");
+  if (d.map_upload_mark & d.kMapLoadControl) device_links().map_data->map_load_progress_text(d, "general settings");
   return d.request<trobot_async_control_params_write>().start_with(
       control_rows_to_record(d.rows, control_layout_of(d), d.control_radio_channel));
 }
@@ -290,9 +290,9 @@ void apply_control_write_answer(trobot_vodudoduz_parameters& d, bool ok) {
   for (auto* row : control_block_rows(d.rows)) unmodify(row);
   unmodify(d.rows.real_time_player_for_speed);
   d.restart_radio_clocks();
-  if (d.map_upload_mark) {
+  if (d.map_upload_mark & d.kMapLoadControl) {
     device_links().map_data->map_load_progress_step(d, "general settings");
-    d.map_upload_mark = false;
+    d.map_upload_mark &= ~uint32_t(d.kMapLoadControl);
   }
   after_control_block(d);
 }

@@ -147,7 +147,7 @@ bool write_routed_device_params(trobot_vodudoduz_parameters& d, uint8_t flags, b
   if (!link_ready() || !d.active) return false;
   if (flags == 0 && !d.routed_read) return false;
   if (!(flags & 1) && (!d.is_awake() || !d.init_confirmed())) return false;
-  if (d.map_upload_mark)
+  if (d.map_upload_mark & d.kMapLoadRouted)
     device_links().map_data->map_load_progress_text(
         d, std::string("general settings") +
                (device_type_is_modem(d.type_code) ? " for modem" : " for beacon " + std::to_string(d.radio_address)));
@@ -233,7 +233,10 @@ void routed_write_done(trobot_vodudoduz_parameters& d, bool ok) {
   }
   for (tvodudoduz_parameter* row : player_rows(r)) settle(row);
   d.routed_write_pending = false;
-  if (d.map_upload_mark) device_links().map_data->map_load_progress_step(d, "general settings");
+  if (d.map_upload_mark & d.kMapLoadRouted) {
+    device_links().map_data->map_load_progress_step(d, "general settings");
+    d.map_upload_mark &= ~uint32_t(d.kMapLoadRouted);
+  }
 }
 
 void apply_routed_ext_answer(trobot_vodudoduz_parameters& d, const ext_routed_device_params& r) {

@@ -210,7 +210,7 @@ bool write_router_params(trobot_vodudoduz_parameters& d, bool allow_tarnex, bool
   auto& write = d.request<trobot_async_router_params_write>();
   if (write.is_queued()) return refuse("write already queued");
   refusal_text().clear();
-  if (d.map_upload_mark) device_links().map_data->map_load_progress_text(d, "modem settings");
+  if (d.map_upload_mark & d.kMapLoadRouter) device_links().map_data->map_load_progress_text(d, "modem settings");
   const router_params p = pack_router_params(d);
   char line[200];
   std::snprintf(line, sizeof line, "frozen=%d advnia=%d cpu=%s type=%d usecase=%d | %s | %s",
@@ -326,7 +326,10 @@ void router_write_done(trobot_vodudoduz_parameters& d, bool first_block, bool se
     for (tvodudoduz_parameter* row : first_block_rows(d.rows)) settle(row);
     d.router_write_pending = false;
     d.router_params_written = true;  // the system check compares the architecture once
-    if (d.map_upload_mark) device_links().map_data->map_load_progress_step(d, "modem settings");
+    if (d.map_upload_mark & d.kMapLoadRouter) {
+      device_links().map_data->map_load_progress_step(d, "modem settings");
+      d.map_upload_mark &= ~uint32_t(d.kMapLoadRouter);
+    }
   }
   if (second_block)
     for (tvodudoduz_parameter* row : second_block_rows(d.rows)) settle(row);

@@ -140,6 +140,8 @@ void submap_params_written(trobot_vodudoduz_parameters& d, const submap_params& 
   if (!ok) return;
   if (trobots_list* list = list_of(d)) list->list_rows().settle_submap_rows();
   network_submaps_link()->params_written(record.number);
+  // Each submap a map load sends is a step of its progress.
+  if (d.map_upload_mark & d.kMapLoadSubmaps) device_links().map_data->map_load_progress_step(d, "submap parameters");
 }
 
 submap_map_state*& submap_map_state_link() {

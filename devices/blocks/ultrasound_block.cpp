@@ -341,7 +341,8 @@ bool write_ultrasound_params(trobot_vodudoduz_parameters& d) {
   d.ultrasound_write_pending = true;
   refresh_caption(d);
   if (!d.init_confirmed() || d.exchange_delayed()) return false;
-  if (d.map_upload_mark) device_links().map_data->map_load_progress_text(d, "ultrasonic settings");
+  if (d.map_upload_mark & d.kMapLoadUltrasound)
+    device_links().map_data->map_load_progress_text(d, "ultrasonic settings");
   ultrasound_parameters r = ultrasound_rows_to_record(d.rows, ultrasound_layout_of(d), sensors_of(d));
   r.device_type = d.type_code;
   r.sub_variant = d.variant;
@@ -389,9 +390,9 @@ void apply_ultrasound_write_answer(trobot_vodudoduz_parameters& d, bool ok, bool
   d.us_sensor_change_deadline = 0;
   for (auto* row : ultrasound_block_rows(d.rows)) unmodify(const_cast<tvodudoduz_parameter*>(row));
   d.confirmed_channel_mask = d.channel_mask;
-  if (d.map_upload_mark) {
+  if (d.map_upload_mark & d.kMapLoadUltrasound) {
     device_links().map_data->map_load_progress_step(d, "ultrasonic settings");
-    d.map_upload_mark = false;
+    d.map_upload_mark &= ~uint32_t(d.kMapLoadUltrasound);
   }
 }
 

@@ -96,6 +96,8 @@ class check_map_data {
   virtual int32_t m2_submap(int index) = 0;
   // Beacon settings of a loaded map still to be applied to devices that appeared.
   virtual void apply_pending_beacon_settings() = 0;
+  // A map file asked to be loaded after a map erase is loaded once no submap waits to be read.
+  virtual void perform_requested_map_load() {}
   // The submaps list flagged a refresh of its submaps.
   virtual void refresh_if_flagged() = 0;
   // A submap that holds the address becomes the selected one (see select_submap_of_device).

@@ -166,6 +166,7 @@ void tsystem_check::run() {
   second_router_block();
 
   if (trobot_vodudoduz_parameters* shown = list_.shown_device()) shown->notify_write_state();
+  links_.map_data->perform_requested_map_load();
 
   const int32_t m2 = links_.map_data->m2_submap(0);
   if (d0 && device_is_plain_modem(*d0) && m2 != 255 && !m2_submap_check(m2))

@@ -470,8 +470,17 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   double reread_deadline = 0;
   // EXT-USB units: the unit is to be recreated on its port (after its reset).
   bool recreate_on_port = false;
-  // The device takes part in the running map upload.
-  bool map_upload_mark = false;
+  // The blocks of the device a running map load still waits to see written, one bit each
+  // (kMapLoad*); each write's completion clears its own.
+  uint32_t map_upload_mark = 0;
+  enum : uint32_t {
+    kMapLoadUltrasound = 1,
+    kMapLoadRouted = 2,
+    kMapLoadRadio = 4,
+    kMapLoadControl = 8,
+    kMapLoadRouter = 16,
+    kMapLoadSubmaps = 32,  // device 0: the submap blocks of the load (cleared by the load)
+  };
   // Decides the reads of the second (TX) radio block after identification: with the
   // manual policy the block is blocked and, when it was never read, one read is armed;
   // with the auto policy a blocked block is unblocked.

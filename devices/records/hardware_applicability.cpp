@@ -205,7 +205,7 @@ void trobot_vodudoduz_parameters::mark_settings_blocks_unread() {
 void trobot_vodudoduz_parameters::drop_pending_block_writes() {
   // A dropped write is no step of a running map upload: its progress is not claimed.
   // Only blocks with a write under way have one to settle.
-  const bool upload_mark = map_upload_mark;
+  const uint32_t upload_mark = map_upload_mark;
   if (ultrasound_write_pending) apply_ultrasound_write_answer(*this, true, false);
   if (control_write_pending) apply_control_write_answer(*this, true);
   if (routed_write_pending) routed_write_done(*this, true);

@@ -98,7 +98,7 @@ bool trobot_async_write_cc1101_parameters_regs::start(const radio_parameters_reg
 void trobot_async_write_cc1101_parameters_regs::submitted(tradio_settings_set* set) {
   settings = set;
   writes_in_flight_inc();
-  if (device && device->request_address() != 255 && device->map_upload_mark) {
+  if (device && device->request_address() != 255 && (device->map_upload_mark & device->kMapLoadRadio)) {
     device_links().map_data->map_load_progress_text(*device, kRadioSettingsStep);
   }
 }
@@ -145,9 +145,9 @@ void trobot_async_write_cc1101_parameters_regs::settle_rows() {
   address_row.set_modified(false);
   settings->rows_modified = false;
   settings->tx_power_modified = false;
-  if (device->map_upload_mark) {
+  if (device->map_upload_mark & device->kMapLoadRadio) {
     device_links().map_data->map_load_progress_step(*device, kRadioSettingsStep);
-    device->map_upload_mark = false;
+    device->map_upload_mark &= ~uint32_t(device->kMapLoadRadio);
   }
   device_links().rows->refresh_caption(*device);
 }

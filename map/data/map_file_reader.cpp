@@ -84,7 +84,15 @@ class map_file_reader {
  public:
   map_file_reader(tsave_map& saver, const tlstring_inifile& ini) : m_(saver), ini_(ini) {}
 
+  // A quiet reader only checks: refusals are kept in first_refusal, nothing reported.
+  bool quiet = false;
+  std::string first_refusal;
+
   void refuse(const std::string& reason) {
+    if (quiet) {
+      if (first_refusal.empty()) first_refusal = reason;
+      return;
+    }
     m_.refusals_.push_back(reason);
     m_.links_->report_refusal("Map file section refused: " + reason);
   }
@@ -160,7 +168,7 @@ class map_file_reader {
                        map_keys::comm_block()});
     if (!r.ok()) {
       refuse(r.error());
-      return 0;
+      return -1;
     }
     if (rovik) m_.devices_->set_value(a, "Rovik_mode", double(*rovik != 0));
     const bool is_rovik = m_.devices_->value(a, "Rovik_mode").value_or(rovik.value_or(0)) != 0;
@@ -181,6 +189,54 @@ class map_file_reader {
     read_table(a, r, map_keys::beacon_extra_block(), false);
     if (read_block(a, r, "COMM_settings_available", map_keys::comm_block(), false)) mask |= 4;
     return mask;
+  }
+
+  // The keys of a beacon that is not contacted: pairing, interfaces, placement, ultrasound,
+  // then its position, shifted, for the map item and the all-positions table.
+  bool read_beacon_offline(uint8_t a) {
+    map_key_reader r(ini_, "beacon " + n(a));
+    static constexpr const char* kPairKeys[] = {"Pair_Pairing_mode", "Pair_Address_of_paired_rovik",
+                                                "Pair_Location_againist_center", "Pair_Base_of_the_pair"};
+    std::vector<map_keys::line> pair;
+    for (const map_keys::line& k : map_keys::beacon_extra_block())
+      for (const char* key : kPairKeys)
+        if (std::string_view(k.key) == key) pair.push_back(k);
+    const auto nailed = r.integer("Manually_located");
+    const auto px = r.number("Position_X"), py = r.number("Position_Y"), pz = r.number("Position_Z");
+    check_tables(r, {map_keys::ultrasound_block(), map_keys::comm_block(), pair});
+    if (!r.ok()) {
+      refuse(r.error());
+      return false;
+    }
+    read_table(a, r, pair, false);
+    read_block(a, r, "COMM_settings_available", map_keys::comm_block(), false);
+    if (nailed) m_.devices_->set_value(a, "Manually_located", double(*nailed != 0));
+    read_block(a, r, "US_settings_available", map_keys::ultrasound_block(), false);
+    const map_file_position pos{a, float(px.value_or(0) + m_.x_shift), float(py.value_or(0) + m_.y_shift),
+                                float(pz.value_or(0))};
+    m_.all_positions.push_back(pos);
+    m_.devices_->move_item(a, {pos.x, pos.y, pos.z});
+    return true;
+  }
+
+  // The settings of a beacon's section, without radio keys, position or submaps.
+  bool read_beacon_settings(uint8_t a) {
+    map_key_reader r(ini_, "beacon " + n(a));
+    const auto rovik = r.integer("Rovik_mode");
+    const auto threshold = r.integer("Minimum_threshold");
+    const auto nailed = r.integer("Manually_located");
+    check_tables(r, {map_keys::ultrasound_block(), map_keys::beacon_extra_block(), map_keys::comm_block()});
+    if (!r.ok()) {
+      refuse(r.error());
+      return false;
+    }
+    if (rovik) m_.devices_->set_value(a, "Rovik_mode", double(*rovik != 0));
+    if (threshold) m_.devices_->set_value(a, "Minimum_threshold", double(*threshold));
+    if (nailed) m_.devices_->set_value(a, "Manually_located", double(*nailed != 0));
+    read_block(a, r, "US_settings_available", map_keys::ultrasound_block(), false);
+    read_table(a, r, map_keys::beacon_extra_block(), false);
+    read_block(a, r, "COMM_settings_available", map_keys::comm_block(), false);
+    return true;
   }
 
   bool read_beacon_position(uint8_t a) {
@@ -375,6 +431,7 @@ class map_file_reader {
       const auto on = r.integer("submap" + n(i));
       if (!r.ok()) return refuse(r.error());
       if (!on || *on != 1) continue;
+      if (m_.selection && !m_.selection->submap_selected(i)) continue;
       if (auto p = parse_submap(i)) parsed.push_back(std::move(*p));
     }
     if (m_.submap_offset == 0)
@@ -468,6 +525,73 @@ bool tsave_map::switch_to_map_state(const std::string& path, bool upload) {
   links_->map_state_applied(upload && s && !s->frozen() && s->manual_build);
   r.read_floorplans();
   return true;
+}
+
+void tsave_map::read_modem_section(const tlstring_inifile& ini, uint8_t address, bool with_radio) {
+  map_file_reader(*this, ini).read_modem_section(address, with_radio);
+}
+
+int tsave_map::read_beacon_section(const tlstring_inifile& ini, uint8_t address, bool with_settings) {
+  return map_file_reader(*this, ini).read_beacon_section(address, with_settings);
+}
+
+bool tsave_map::read_beacon_settings(const tlstring_inifile& ini, uint8_t address) {
+  return map_file_reader(*this, ini).read_beacon_settings(address);
+}
+
+bool tsave_map::read_beacon_offline(const tlstring_inifile& ini, uint8_t address) {
+  return map_file_reader(*this, ini).read_beacon_offline(address);
+}
+
+void tsave_map::read_zones_section(const tlstring_inifile& ini) { map_file_reader(*this, ini).read_zones(); }
+
+void tsave_map::read_floors_section(const tlstring_inifile& ini) { map_file_reader(*this, ini).read_floors(); }
+
+void tsave_map::read_floorplan_section(const tlstring_inifile& ini) {
+  map_file_reader(*this, ini).read_floorplans();
+}
+
+void tsave_map::load_submaps(const tlstring_inifile& ini, bool from_history, bool upload, const std::string& path) {
+  map_file_reader(*this, ini).load_submaps(from_history, upload, path);
+}
+
+std::string tsave_map::check_load_sections(const tlstring_inifile& ini) {
+  map_file_reader rd(*this, ini);
+  rd.quiet = true;
+  std::vector<uint8_t> modems = rd.listed("modem"), beacons = rd.listed("beacon");
+  if (!rd.first_refusal.empty()) return rd.first_refusal;
+  for (uint8_t a : modems) {
+    map_key_reader r(ini, "modem " + n(a));
+    map_file_reader::check_tables(r, {map_keys::modem_block(), map_keys::radio_block(), map_keys::comm_block()});
+    for (const char* key : {"FW_Version_major", "FW_Version_minor", "FW_Version_minor2", "FW_Device_type",
+                            "FW_Version_options", "FW_Version_usecase"})
+      r.integer(key);
+    if (!r.ok()) return r.error();
+  }
+  for (uint8_t a : beacons) {
+    map_key_reader r(ini, "beacon " + n(a));
+    for (const char* key : {"Rovik_mode", "Minimum_threshold", "Manually_located", "Device_is_sleeping",
+                            "FW_Version_major", "FW_Version_minor", "FW_Version_minor2", "FW_Device_type",
+                            "FW_Version_options", "FW_Version_usecase"})
+      r.integer(key);
+    for (const char* key : {"Position_X", "Position_Y", "Position_Z"}) r.number(key);
+    map_file_reader::check_tables(r, {map_keys::radio_block(), map_keys::ultrasound_block(),
+                                      map_keys::beacon_extra_block(), map_keys::comm_block()});
+    if (!r.ok()) return r.error();
+  }
+  map_key_reader r(ini, "submaps");
+  for (int i = 0; i <= 254; ++i)
+    if (auto v = r.integer("submap" + n(i)); v && *v == 1) rd.parse_submap(i);
+  if (!r.ok()) return r.error();
+  return rd.first_refusal;
+}
+
+int tsave_map::count_file_submaps(const tlstring_inifile& ini) {
+  map_key_reader r(ini, "submaps");
+  int count = 0;
+  for (int i = 0; i <= 254; ++i)
+    if (auto v = r.integer("submap" + n(i)); v && *v == 1) ++count;
+  return count;
 }
 
 std::string tsave_map::resolve_map_file(const std::string& name, std::string* shown) {

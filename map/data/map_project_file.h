@@ -172,6 +172,14 @@ struct map_file_position {
   float x = 0, y = 0, z = 0;
 };
 
+// Which of a map file's submaps and beacons a load takes (the operator's choice).
+class map_file_selection {
+ public:
+  virtual ~map_file_selection() = default;
+  virtual bool beacon_selected(int address) const = 0;
+  virtual bool submap_selected(int number) const = 0;
+};
+
 constexpr int32_t kSaveNoLogLinks = 8;  // save_map flag: the CSV log writes no link lines
 
 class tsave_map {
@@ -215,6 +223,32 @@ class tsave_map {
   void set_map_folder(const std::string& folder) { map_folder_ = folder; }
   const std::string& last_map_file() const { return last_map_file_; }
   bool writing() const { return writing_; }
+
+  // ---- the parts of a read that the load onto the devices drives, one at a time ----
+  // A refused section is reported and collected in refusals(), as in a whole read.
+  // The modem's section (its radio keys with with_radio) into the record of the address.
+  void read_modem_section(const tlstring_inifile& ini, uint8_t address, bool with_radio);
+  // A beacon's section: its position and, with settings, its settings. Answers the blocks
+  // whose keys were read (1 radio, 2 ultrasonic, 4 interfaces), -1 when refused.
+  int read_beacon_section(const tlstring_inifile& ini, uint8_t address, bool with_settings);
+  // The settings of a beacon's section alone (no radio keys, no position).
+  bool read_beacon_settings(const tlstring_inifile& ini, uint8_t address);
+  // What a beacon that is not contacted takes from its section: its pairing, interface,
+  // ultrasonic keys and its position (shifted, into all_positions, its map item moved).
+  bool read_beacon_offline(const tlstring_inifile& ini, uint8_t address);
+  void read_zones_section(const tlstring_inifile& ini);
+  void read_floors_section(const tlstring_inifile& ini);
+  void read_floorplan_section(const tlstring_inifile& ini);
+  // The file's submaps into the map (only those the selection takes), their heights
+  // settled; with upload they go to the modem; a load (not from_history) is recorded.
+  void load_submaps(const tlstring_inifile& ini, bool from_history, bool upload, const std::string& path);
+  static int count_file_submaps(const tlstring_inifile& ini);
+  // The first reason a section the load reads (devices, modem, beacons, submaps) is
+  // malformed; empty when all hold together. Nothing is applied or reported.
+  std::string check_load_sections(const tlstring_inifile& ini);
+  void note_map_file(const std::string& path) { last_map_file_ = path; }
+  // The load's choice of submaps (none: all of them).
+  map_file_selection* selection = nullptr;
 
   // Load state shared with the loading of a map onto the devices.
   std::vector<map_file_position> loaded_positions, all_positions;

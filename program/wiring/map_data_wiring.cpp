@@ -36,6 +36,7 @@
 #include "map/data/pair_distance_filters.h"
 #include "map/data/submap_block.h"
 #include "map/data/submap_model.h"
+#include "map/files/map_load.h"
 #include "map/editors/map_editors.h"
 #include "map/files/supermap.h"
 #include "map/view/device_item.h"
@@ -448,13 +449,13 @@ class map_data_for_devices : public map_data_link {
   void refresh_submaps_copy() override {}
   void frozen_range_written() override { main_submaps().frozen_distance_written(); }
   void clear_submaps_list() override { main_submaps().clear(true); }
-  bool map_loader_busy() override { return rest_.map_loader_busy(); }
+  bool map_loader_busy() override { return map_load().running() || map_load().pending(); }
   void set_map_state_flag(bool on) override { map_state_history().map_state_flag = on; }
   void map_load_progress_text(trobot_vodudoduz_parameters& d, const std::string& s) override {
-    rest_.map_load_progress_text(d, s);
+    map_load().load_progress_text(message_for_device(s, uint8_t(d.radio_address), device_type_is_modem(d.type_code)));
   }
   void map_load_progress_step(trobot_vodudoduz_parameters& d, const std::string& s) override {
-    rest_.map_load_progress_step(d, s);
+    map_load().load_progress_step(message_for_device(s, uint8_t(d.radio_address), device_type_is_modem(d.type_code)));
   }
   void supermap_command_completed(bool) override { current_supermap().on_misc_command_done(); }
   bool beacon_in_any_submap(int32_t address, bool include_helper) override {
@@ -711,7 +712,11 @@ class submaps_for_checks : public check_map_data {
   bool creating_first_submap() override { return false; }
   void create_first_submap() override {}
   int32_t m2_submap(int) override { return kNoSubmap; }
-  void apply_pending_beacon_settings() override {}
+  void apply_pending_beacon_settings() override { map_load().retry_pending_beacons(); }
+  void perform_requested_map_load() override {
+    settle_map_erase_reload();
+    map_load().perform_requested_reload(main_submaps().first_pending_read() >= 0);
+  }
   // Moved beacons: every maximum distance follows them.
   void refresh_if_flagged() override {
     if (main_submaps().positions_changed) main_submaps().auto_maximum_distances();

@@ -26,6 +26,7 @@
 #include "map/data/map_project_file.h"
 #include "map/data/map_state_history.h"
 #include "map/data/submap_model.h"
+#include "map/files/map_load.h"
 #include "map/editors/map_editors.h"
 #include "map/engine/repaint_request.h"
 #include "map/view/device_item.h"
@@ -154,13 +155,8 @@ class map_files_for_live final : public live_map_files {
 class map_file_commands_for_program final : public map_file_commands {
  public:
   void save_map() override { map_saver().save_map(true, "", 0); }
-  void load_map() override {
-    const QString chosen = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Load map"),
-                                                        QString::fromStdString(map_saver().map_folder()),
-                                                        QStringLiteral("Map files (*.ini);;All files (*)"));
-    if (chosen.isEmpty()) return;
-    map_saver().load_map_file(map_saver().resolve_map_file(chosen.toStdString()), true);
-  }
+  // The loading window takes the operator through loading a file onto the devices.
+  void load_map() override { open_map_loading_window(); }
 };
 
 }  // namespace
@@ -189,6 +185,7 @@ void wire_map_project() {
   map_state_history().set_files(&state_files);
   static submap_state_for_devices submap_state;
   submap_map_state_link() = &submap_state;
+  wire_map_load();
 }
 
 }  // namespace vz

@@ -6,6 +6,9 @@
 #include <map>
 #include <memory>
 
+#include <QPushButton>
+
+#include "map/files/map_load.h"
 #include "app/shell/instance_slots.h"
 #include "app/shell/main_menu.h"
 #include "app/shell/main_window.h"
@@ -62,6 +65,19 @@ map_parts& parts() {
   static map_parts p;
   return p;
 }
+
+}  // namespace
+
+void clear_map_window_marks() {
+  if (auto* f = parts().form) f->clear_map(true);
+}
+
+void enable_map_load_button(bool enabled) {
+  if (auto* button = parts().form ? parts().form->findChild<QPushButton*>("load_map_button") : nullptr)
+    button->setEnabled(enabled);
+}
+
+namespace {
 
 // The device the map looks at, from the device list.
 class devices_for_map_window : public map_window_devices {
@@ -551,7 +567,7 @@ class map_for_live : public live_map, public playback_map {
   void load_floor_plan(int32_t floor, const std::string& file, double a, double b, double c) override {
     floors_list().place_logged_floorplan(floor, file, a, b, c);
   }
-  void load_map_offline(const std::string&) override {}
+  void load_map_offline(const std::string& file) override { map_load().load_map_and_upload(file, true, false, false); }
 
  private:
   static tdrawitem_ultrasound_beacon_calc* item_of(int32_t address) {

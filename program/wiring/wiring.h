@@ -141,6 +141,13 @@ player_map_window& map_window_for_player();
 // upload; the zone editor's zones; the live data's map file; the map window's save and
 // load buttons. Runs after the map data is wired.
 void wire_map_project();
+// Loading a map onto the devices (part of wire_map_project); the map window's side of it.
+void wire_map_load();
+void clear_map_window_marks();
+void enable_map_load_button(bool enabled);
+void open_map_loading_window();
+// The system check's step: an armed reload becomes due once its erase has gone.
+void settle_map_erase_reload();
 class limiting_zone_model& zones_model_for_editor();
 class map_file_commands& map_file_commands_for_window();
 // The super-map of a tarnex main modem: device 0's files and commands, the map view, the

@@ -153,7 +153,7 @@ TEST_F(radio_requests, a_write_sends_the_items_of_its_block_and_settles_the_rows
     beacon->radio_tx_block.write_pending = beacon->radio_tx_block.rows_modified = true;
     beacon->rows.device_address->set_value(0);
     beacon->rows.device_address->modified = beacon->radio_tx_block.tx_power_modified = true;
-    beacon->map_upload_mark = true;
+    beacon->map_upload_mark = beacon->kMapLoadRadio;
     struct map_upload : map_data_stand_in {
       std::vector<std::string> progress;
       void map_load_progress_text(trobot_vodudoduz_parameters&, const std::string& t) override {
@@ -187,7 +187,7 @@ TEST_F(radio_requests, a_write_sends_the_items_of_its_block_and_settles_the_rows
     EXPECT_FALSE(beacon->rows.device_address->modified);
     EXPECT_FALSE(beacon->radio_tx_block.tx_power_modified);
     EXPECT_EQ(beacon->rows.device_address->value(), kBeacon);
-    EXPECT_FALSE(beacon->map_upload_mark);
+    EXPECT_EQ(beacon->map_upload_mark, 0u);
     EXPECT_EQ(progress, (std::vector<std::string>{"text radio settings", "step radio settings"}));
   }
 }

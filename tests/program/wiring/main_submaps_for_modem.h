@@ -21,6 +21,10 @@ struct main_submaps_for_modem : fake_submaps {
     pack(*s, r);
     return true;
   }
+  // A whole-list write walks the list one submap after the other.
+  int32_t write_index() override { return index; }
+  void set_write_index(int32_t i) override { index = i; }
+  int32_t index = -1;
 
  protected:
   virtual void pack(vz::tsubmap& s, submap_params& r) { vz::pack_submap_params(s, r); }

@@ -1,0 +1,130 @@
+// Loading a map file onto the devices in the program: the load reaches the device list and
+// the device requests, the dialogs, the map window's notice, marks and load button, the
+// journal, the actions log and the settings; the periodic system check retries the beacons
+// a load waits for and performs the reload that follows a map erase; a played-back log
+// takes its map file into the program without writing to the devices.
+
+#include <QFileDialog>
+
+#include "base/device_helpers/device_type_helpers.h"
+#include "base/logs/actions_log.h"
+#include "base/settings/global_params.h"
+#include "base/util/message_dlg.h"
+#include "devices/blocks/network_blocks.h"
+#include "devices/links/device_links.h"
+#include "devices/records/device_record.h"
+#include "devices/requests/command_requests.h"
+#include "devices/records/robots_list.h"
+#include "live/log/loggers.h"
+#include "map/data/map_project_file.h"
+#include "map/data/submap_model.h"
+#include "map/files/map_load.h"
+#include "map/tools/load_map_form.h"
+#include "map/view/map_view.h"
+#include "program/wiring/map_load_devices.h"
+#include "program/wiring/wiring.h"
+
+namespace vz {
+
+namespace {
+
+class map_load_links_for_program final : public map_load_links {
+ public:
+  void error_dialog(const std::string& text) override { message_dlg(text, dlg_error, btn_ok); }
+  void map_notice(const std::string& text, int seconds, uint32_t colour, int font_size) override {
+    device_links().map_view->show_notice(text, seconds, colour, font_size);
+  }
+  void journal(const std::string& line) override { device_links().automation->journal_write(line); }
+  void actions_log_load_map(const std::string& path) override { log_action_load_map(path); }
+  void clear_map_marks() override { clear_map_window_marks(); }
+  void enable_load_button(bool enabled) override { enable_map_load_button(enabled); }
+  void log_map_links() override { log_map_file_link(); }
+  bool no_wake() override { return gparams().loadmap_no_wake; }
+  bool force_classic_nia() override { return gparams().mapload_force_classic_nia; }
+  bool modem_radio_always() override { return gparams().mapload_modem_radio_always; }
+};
+
+trobot_vodudoduz_parameters* device0() {
+  trobots_list* list = robots_list();
+  return list ? list->device0() : nullptr;
+}
+
+// The loading window's side: the file dialog, the erase that comes before a new map, the
+// wake of a beacon, the map view's fit and the submaps' waiting writes.
+class load_map_form_links_for_program final : public load_map_form_links {
+ public:
+  std::optional<std::string> choose_file(const std::string& preset) override {
+    const QString chosen = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Load map"),
+                                                        QString::fromStdString(preset.empty() ? map_saver().map_folder() : preset),
+                                                        QStringLiteral("Map files (*.ini);;All files (*)"));
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen.toStdString();
+  }
+  bool erase_then_load(const std::vector<uint8_t>& beacons) override {
+    trobot_vodudoduz_parameters* d0 = device0();
+    trobots_list* list = robots_list();
+    if (!d0 || !list) return false;
+    // One bit per address: bit (address mod 8) of byte (address / 8).
+    uint8_t mask[32] = {};
+    for (uint8_t a : beacons) {
+      trobot_vodudoduz_parameters* d = list->device(a);
+      if (!d || !d->active) continue;
+      if (d->sleeping) {
+        remove_from_network(*d);
+        d->set_active(false);
+        main_submaps().remove_beacon_everywhere(a);
+      } else {
+        mask[a / 8] |= uint8_t(1u << (a % 8));
+      }
+    }
+    return erase_map(*d0, true, 0, mask, sizeof mask);
+  }
+  bool needs_waking(uint8_t a) override {
+    trobots_list* list = robots_list();
+    const trobot_vodudoduz_parameters* d = list ? list->device(a) : nullptr;
+    return d && (!d->active || d->sleeping);
+  }
+  void use_and_wake(uint8_t a) override {
+    trobots_list* list = robots_list();
+    if (trobot_vodudoduz_parameters* d = list ? list->device(a) : nullptr) d->use_and_wake();
+  }
+  bool submap_write_pending() override {
+    const trobot_vodudoduz_parameters* d0 = device0();
+    return d0 && d0->submap_write_state != 0;
+  }
+  void center_map_view() override {
+    if (trobot_map_view* view = current_map_view()) view->center_map_view();
+  }
+  void clear_pending_device_writes() override { main_submaps().clear_pending_device_writes(); }
+};
+
+}  // namespace
+
+// The map window's "Load map" opens the loading window; a new map erases the chosen beacons
+// from the modem's map first.
+void open_map_loading_window() {
+  static Tload_map_form* form = [] {
+    auto* f = new Tload_map_form();
+    static load_map_form_links_for_program links;
+    f->set_links(&links);
+    return f;
+  }();
+  form->open_for_map_loading(0, 0);
+}
+
+// The reload armed before an erase becomes due once the erase command has left the queue.
+void settle_map_erase_reload() {
+  if (!map_load().reload_armed) return;
+  trobot_vodudoduz_parameters* d0 = device0();
+  const auto* erase = d0 ? d0->find_request<trobot_async_write_misc_commands>() : nullptr;
+  if (!erase || !erase->is_queued()) map_load().reload_erase_done();
+}
+
+void wire_map_load() {
+  static list_map_load_devices devices(&robots_list);
+  static map_load_links_for_program links;
+  map_load().set_devices(&devices);
+  map_load().set_links(&links);
+}
+
+}  // namespace vz
