@@ -43,7 +43,7 @@ class no_devices : public submap_devices {
   bool ext_params_read_queued(uint8_t) override { return false; }
   bool write_ext_params(const tsubmap_ext_params&) override { return false; }
   void read_ext_params(uint8_t, uint8_t) override {}
-  void write_frozen_distance(uint8_t, uint8_t, int32_t, uint8_t) override {}
+  bool write_frozen_distance(uint8_t, uint8_t, int32_t, uint8_t) override { return false; }
   bool modem_hw27() override { return false; }
   void apply_map_changes() override {}
   int32_t frequency_khz(uint8_t) override { return -1; }
@@ -294,8 +294,9 @@ bool tsubmap::write_next_frozen_distance() {
   for (tsubmap_member& m : members_)
     for (tsubmap_distance& d : m.frozen_distances) {
       if (!d.pending || d.other == 0 || d.other == m.address) continue;
+      if (!owner_ || !owner_->devices().write_frozen_distance(d.other, m.address, d.distance_mm, uint8_t(id_)))
+        return false;
       d.pending = false;
-      if (owner_) owner_->devices().write_frozen_distance(d.other, m.address, d.distance_mm, uint8_t(id_));
       return true;
     }
   return false;

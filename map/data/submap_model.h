@@ -222,7 +222,8 @@ class tsubmap {
   // Each member keeps the table's distance to every member (0 to itself).
   void snapshot_frozen_distances(const range_matrix& table);
   bool mark_frozen_distances_for_write();
-  // One pending frozen distance to the modem; false when none was left.
+  // One pending frozen distance to the modem; false when none was left or the modem's
+  // write could not take it now (it stays pending).
   bool write_next_frozen_distance();
   void check_pairs_known(const range_matrix& table);
   // The members' ultrasound frequencies in kHz, "19-25-31".
@@ -318,8 +319,9 @@ class submap_devices {
   // False when the write could not be queued.
   virtual bool write_ext_params(const tsubmap_ext_params& block) = 0;
   virtual void read_ext_params(uint8_t address, uint8_t submap) = 0;
-  // One frozen pair distance of a submap to the modem.
-  virtual void write_frozen_distance(uint8_t other, uint8_t member, int32_t distance_mm, uint8_t submap) = 0;
+  // One frozen pair distance of a submap to the modem; false when it cannot go now (another
+  // distance still waits its turn).
+  virtual bool write_frozen_distance(uint8_t other, uint8_t member, int32_t distance_mm, uint8_t submap) = 0;
   // The modem is of hardware version 2.7 (it keeps one height per beacon).
   virtual bool modem_hw27() = 0;
   // Device 0 writes every submap that waits for it.

@@ -115,6 +115,11 @@ class devices_for_submaps : public submaps_links {
     if (!text.empty()) device_links().map_view->left_panel_message(text, int(std::lround(seconds)), colour);
   }
   bool startup_read_first() override { return gparams().startup_read_first; }
+  // The calibrating-pair row offers the selected submap's pairs by their beacons.
+  void calibration_pair_captions(const std::vector<std::string>& captions) override {
+    trobots_list* list = robots_list();
+    if (list && !captions.empty()) list->list_rows().calibrating_beacons_values.set_captions(captions);
+  }
   bool map_position(uint8_t address, tvector_3d& out) override {
     trobot_map_view* view = current_map_view();
     tdrawitem_ultrasound_beacon_calc* item = view ? view->find_device_item(address) : nullptr;

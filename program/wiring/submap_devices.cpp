@@ -70,8 +70,11 @@ void list_submap_devices::read_ext_params(uint8_t address, uint8_t submap) {
   if (trobot_vodudoduz_parameters* d = record(address)) read_routed_device_ext_params(*d, submap);
 }
 
-void list_submap_devices::write_frozen_distance(uint8_t other, uint8_t member, int32_t distance_mm, uint8_t submap) {
-  if (trobot_vodudoduz_parameters* d0 = device0()) write_frozen_ultrasound_range(*d0, other, 0, member, 0, distance_mm, 1, submap);
+// A distance given to the write while another one waits for its turn would replace it.
+bool list_submap_devices::write_frozen_distance(uint8_t other, uint8_t member, int32_t distance_mm, uint8_t submap) {
+  trobot_vodudoduz_parameters* d0 = device0();
+  if (!d0 || frozen_range_write_waiting(*d0)) return false;
+  return write_frozen_ultrasound_range(*d0, other, 0, member, 0, distance_mm, 1, submap);
 }
 
 bool list_submap_devices::modem_hw27() {
@@ -141,12 +144,16 @@ bool device0_frozen_ranges::busy() {
   return item && item->is_queued();
 }
 
-// Queued and not completing: a new distance given to the item now would replace the one
-// that waits, which would never be sent.
 bool device0_frozen_ranges::waiting() {
   trobots_list* list = list_();
   trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-  const auto* item = d0 ? d0->find_request<trobot_async_write_frozen_ultrasound_range>() : nullptr;
+  return d0 && frozen_range_write_waiting(*d0);
+}
+
+// Queued and not completing: a new distance given to the item now would replace the one
+// that waits, which would never be sent.
+bool frozen_range_write_waiting(trobot_vodudoduz_parameters& d0) {
+  const auto* item = d0.find_request<trobot_async_write_frozen_ultrasound_range>();
   return item && item->is_queued() && !item->finishing;
 }
 

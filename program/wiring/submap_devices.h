@@ -23,7 +23,7 @@ class list_submap_devices final : public submap_devices {
   bool ext_params_read_queued(uint8_t address) override;
   bool write_ext_params(const tsubmap_ext_params& block) override;
   void read_ext_params(uint8_t address, uint8_t submap) override;
-  void write_frozen_distance(uint8_t other, uint8_t member, int32_t distance_mm, uint8_t submap) override;
+  bool write_frozen_distance(uint8_t other, uint8_t member, int32_t distance_mm, uint8_t submap) override;
   bool modem_hw27() override;
   void apply_map_changes() override;
   int32_t frequency_khz(uint8_t address) override;
@@ -60,6 +60,9 @@ bool write_frozen_ultrasound_range(trobot_vodudoduz_parameters& d0, uint8_t firs
 // The submap's block for the modem; a frozen submap's member distances follow it, one pair
 // per request.
 void pack_submap_for_write(tsubmap& submap, submap_params& record);
+
+// A frozen distance waits in the queue for its turn (or runs, not yet completing).
+bool frozen_range_write_waiting(trobot_vodudoduz_parameters& d0);
 
 // A beacon reported its height in a submap: the read is answered, and the height is taken
 // unless an edit still waits to be written or the submap is locked against the modem.

@@ -71,16 +71,14 @@ std::optional<write_outcome> router_registers::write(sim_device& dev, const requ
 
 std::optional<std::vector<uint8_t>> router_registers::read(sim_device& dev, const request_info& rq) {
   if (rq.reg == kRegLocation) {
-    // Asked for a submap it holds no block of, the device reports zeros for that submap.
+    // The block of the submap asked for; without one, the register as last written or set.
     bool known = false;
     {
       std::lock_guard<std::mutex> g(lock_);
       known = located_.count({rq.address, rq.sub}) > 0;
     }
     if (known) return dev.read(rq.reg, rq.mode, rq.sub, kLocationLength);
-    std::vector<uint8_t> none(kLocationLength, 0);
-    none[kLocationSubmap] = rq.sub;
-    return none;
+    return std::nullopt;
   }
   if (rq.reg == kRegRoutedDevice) return dev.read(rq.reg, rq.mode, rq.sub, rq.sub ? 45 : 28);
   if (rq.reg == kRegMasks) return dev.read(rq.reg, rq.mode, rq.sub, rq.sub ? 128 : 64);

@@ -80,8 +80,10 @@ struct devices_of_test : submap_devices {
     return true;
   }
   void read_ext_params(uint8_t a, uint8_t s) override { reads.emplace_back(a, s); }
-  void write_frozen_distance(uint8_t other, uint8_t member, int32_t mm, uint8_t s) override {
+  bool write_frozen_distance(uint8_t other, uint8_t member, int32_t mm, uint8_t s) override {
+    if (refuse) return false;
     frozen.emplace_back(other, member, mm, s);
+    return true;
   }
   bool modem_hw27() override { return hw27; }
   void apply_map_changes() override { ++applied; }
@@ -375,6 +377,9 @@ TEST_F(submap_heights_test, a_frozen_submap_sends_each_member_distance_once_one_
 
   EXPECT_TRUE(s->mark_frozen_distances_for_write());
   ASSERT_EQ(devices.frozen.size(), 1u) << "the first goes out at once";
+  devices.refuse = true;  // the modem's write is busy with another distance: this one waits
+  EXPECT_FALSE(s->write_next_frozen_distance());
+  devices.refuse = false;
   while (s->write_next_frozen_distance()) {
   }
   ASSERT_EQ(devices.frozen.size(), 6u);
