@@ -383,7 +383,8 @@ void tfloors::schedule_last_files() {
 }
 
 void tfloors::load_pending_files() {
-  if (!pending_) return;
+  // The pictures need the map view: until it is plugged the files wait.
+  if (!pending_ || host_ == &shared_stand_in<floor_plan_host_stand_in>()) return;
   pending_ = false;
   for (auto& f : floors_) {
     const std::string file = std::move(f->plan().pending_file);

@@ -208,7 +208,7 @@ class tfloors {
   // ---- files ----
   // Every floor's Floor<id>_last.dsf waits to be loaded at the next pending tick.
   void schedule_last_files();
-  // The timer's tick: pending files are loaded once.
+  // The timer's tick: pending files are loaded once, as soon as the map view is there.
   void load_pending_files();
   bool files_pending() const { return pending_; }
   void save_floorplan_files();

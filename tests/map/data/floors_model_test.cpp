@@ -157,6 +157,10 @@ TEST_F(floors_test, a_floor_plan_file_keeps_placement_and_version_and_stays_in_i
   plan.free_image();
   plan.version = 0;
   list.schedule_last_files();
+  list.set_host(nullptr);  // no map view yet: the files wait for it
+  list.load_pending_files();
+  EXPECT_TRUE(list.files_pending());
+  list.set_host(&host);
   list.load_pending_files();
   ASSERT_TRUE(plan.loaded());
   EXPECT_EQ(plan.version, 2);
