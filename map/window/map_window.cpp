@@ -25,6 +25,7 @@
 #include "base/util/mono_clock.h"
 #include "base/util/program_folder.h"
 #include "base/util/switches.h"
+#include "map/data/limiting_zone_model.h"
 #include "map/editors/map_editors.h"
 #include "map/view/map_buttons.h"
 #include "tessaro.h"
@@ -431,6 +432,7 @@ void Tvodudoduz_graph_form::timer_100ms_tick() {
 void Tvodudoduz_graph_form::timer_500ms_tick() {
   preview_background_colour();
   links_.edits->settle_path_snapshot(false);
+  zones_list().upload_due();
   odd_tick_ = !odd_tick_;
   player_cells_->refresh();
   if (links_.modem && search_.running()) {
