@@ -11,7 +11,7 @@
 #include "devices/blocks/network_fixture.h"
 #include "support/qt_app.h"
 #include "tools/devsim/map_registers.h"
-#include "wire/registers.h"
+#include "wire/bytes.h"
 
 using namespace vz;
 
@@ -20,10 +20,8 @@ namespace {
 constexpr uint16_t kRegZones = 0x1210;
 constexpr double kSecond = 1.0 / 86400.0;
 
-int32_t i32_at(const std::vector<uint8_t>& d, size_t at) {
-  return int32_t(uint32_t(d[at]) | uint32_t(d[at + 1]) << 8 | uint32_t(d[at + 2]) << 16 | uint32_t(d[at + 3]) << 24);
-}
-int16_t i16_at(const std::vector<uint8_t>& d, size_t at) { return int16_t(d[at] | d[at + 1] << 8); }
+int32_t i32_at(const std::vector<uint8_t>& d, size_t at) { return tessaro::load_le<int32_t>(d.data() + at); }
+int16_t i16_at(const std::vector<uint8_t>& d, size_t at) { return tessaro::load_le<int16_t>(d.data() + at); }
 
 class zone_transfer_test : public testsupport::network_test {
  protected:
