@@ -162,9 +162,10 @@ bool tlimiting_zones::upload_pending() {
   return std::any_of(zones_.begin(), zones_.end(), [](const auto& z) { return z->upload_time != 0; });
 }
 
-void tlimiting_zones::upload_due() {
+void tlimiting_zones::upload_due() { upload_due(now_local_days()); }
+
+void tlimiting_zones::upload_due(double now) {
   if (!window_->exists()) return;
-  const double now = now_local_days();
   for (size_t i = 0; i < zones_.size(); ++i)
     if (zones_[i]->upload_time != 0 && zones_[i]->upload_time < now) {
       window_->start_upload(int32_t(i));

@@ -103,6 +103,7 @@ class tlimiting_zones {
   bool upload_pending();
   // Starts the upload of the first due zone; at most one per call (the 500 ms timer).
   void upload_due();
+  void upload_due(double now_days);
 
  private:
   std::vector<std::unique_ptr<tlimiting_zone>> zones_;

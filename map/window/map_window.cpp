@@ -26,6 +26,7 @@
 #include "base/util/program_folder.h"
 #include "base/util/switches.h"
 #include "map/data/beacon_drag.h"
+#include "map/data/limiting_zone_model.h"
 #include "map/editors/map_editors.h"
 #include "map/view/map_buttons.h"
 #include "tessaro.h"
@@ -439,6 +440,7 @@ void Tvodudoduz_graph_form::timer_500ms_tick() {
   refresh_floor_panel();
   links_.edits->settle_path_snapshot(false);
   links_.edits->tick_500ms();
+  zones_list().upload_due();
   odd_tick_ = !odd_tick_;
   player_cells_->refresh();
   if (links_.modem && search_.running()) {

@@ -32,6 +32,8 @@
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
 #include "map/window/map_file_commands.h"
+#include "map/window/zone_transfer.h"
+#include "map/window/zones_window.h"
 #include "program/wiring/map_file_devices.h"
 #include "program/wiring/wiring.h"
 #include "tessaro.h"
@@ -180,7 +182,10 @@ void wire_map_project() {
   map_saver().set_map_folder(maps_folder());
   live_links().map_files = &files;
   editor_links().limiting_zones = &zones_model_for_editor();
-  note_stand_in(shared_stand_in<zones_window_link_stand_in>());
+  // The zones window lives for the whole run; its transfer carries the zones to the modem.
+  static tzones_transfer zones_transfer(zones_list());
+  static Tzones_form* zones_form = new Tzones_form(zones_list(), zones_transfer);
+  zones_list().set_window(zones_form);
   static state_files_for_history state_files;
   map_state_history().set_files(&state_files);
   static submap_state_for_devices submap_state;

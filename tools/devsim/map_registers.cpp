@@ -158,12 +158,18 @@ std::optional<write_outcome> map_registers::write(sim_device& dev, const request
     s.sent.push_back(rq.data);
     return write_outcome{};
   }
-  // A zone part replaces the part with the same first two bytes (zone and part number),
-  // else it is added.
+  // A zone part (byte 0 its zone, byte 1 the zone's point count, byte 2 the part, byte 4
+  // the number of zones) replaces the part with the same zone and part, else it is added.
+  // Parts of zones past the number sent, and of the same zone with another point count,
+  // are stale and dropped; a part saying there are no zones clears them all.
   std::vector<uint8_t> part = rq.data;
   part.resize(kZonePart, 0);
+  std::erase_if(s.zones, [&](const std::vector<uint8_t>& z) {
+    return z[0] >= part[4] || (z[0] == part[0] && z[1] != part[1]);
+  });
+  if (part[4] == 0) return write_outcome{};
   auto same = std::find_if(s.zones.begin(), s.zones.end(),
-                           [&](const std::vector<uint8_t>& z) { return z[0] == part[0] && z[1] == part[1]; });
+                           [&](const std::vector<uint8_t>& z) { return z[0] == part[0] && z[2] == part[2]; });
   if (same != s.zones.end()) *same = part;
   else s.zones.push_back(part);
   return write_outcome{};
