@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/settings/global_params.h"
+#include "base/strings/string_table.h"
 #include "base/util/date_time.h"
 #include "devices/params/text_rows.h"
 #include "devices/records/robots_list.h"
@@ -33,6 +34,7 @@ struct watch_case {
 class restart_watch : public ::testing::Test {
  protected:
   void SetUp() override {
+    build_string_table();  // the verdicts name the device by its caption
     saved_ = gparams();
     fw_verification_reset();
     d = list.device(5);

@@ -269,11 +269,14 @@ TEST_F(request_decoding, reads_decode_their_answers_field_by_field) {
        }},
       {"zone parts and the more-parts flag", [&] {
          zones_part header{};
-         header.byte0 = 1, header.part_kind = -1, header.header.kind = 0, header.header.value6 = -6;
+         // Zone 1 of two, with one point: the modem keeps a part only while it fits the
+         // zone count and the zone's point count it was last sent.
+         header.byte0 = 1, header.byte1 = 1, header.byte4 = 2;
+         header.part_kind = -1, header.header.kind = 0, header.header.value6 = -6;
          header.header.long10 = 0x01020304, header.header.word14 = 0xBEEF;
          std::memcpy(header.header.name, "north wing", 10);
          zones_part polygon{};
-         polygon.byte0 = 1, polygon.byte1 = 1, polygon.points[3][1] = -123456;
+         polygon.byte0 = 1, polygon.byte1 = 1, polygon.byte4 = 2, polygon.points[3][1] = -123456;
          mb_write_zones_part(255, &header, &ok);
          mb_write_zones_part(255, &polygon, &ok);
          auto r = sentinel<zones_part>();
