@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -517,4 +518,35 @@ TEST_F(fw_wizard, the_strips_paint_the_rounds) {
   EXPECT_EQ(colour_at(two, 589), QColor(0xC0, 0xC0, 0xC0));
   // Strip 3's status array is one short: nothing painted.
   EXPECT_TRUE(form->strips[2]->columns.empty());
+}
+
+TEST_F(fw_wizard, pictures_of_a_refused_offer_and_of_a_finished_write) {
+  trobot_vodudoduz_parameters* d = beacon(5, 0x11);
+  d->device_name = "Beacon 5";
+  services.offer.file = write_file("modem_hw32_v0512.hex", hex_text(kBase, image_bytes(64)));
+  form->resize(1057, 469);
+  form->show();
+  form->fw_open_for_device(d);
+  ASSERT_TRUE(form->sel_refusal_label->isVisible());
+  QCoreApplication::processEvents();
+  const QImage file_page = form->grab().toImage();
+
+  form->fw_select_file(write_file("beacon_hw27_v0847.hex", hex_text(kBase, image_bytes(32 * 40))), fw_mode_hex, true);
+  form->next_buttonClick();
+  drain();
+  form->ok_delay_timerTimer();
+  ASSERT_EQ(form->stage(), fw_stage_done);
+  EXPECT_TRUE(form->fw_update_progress->isVisible());
+  QCoreApplication::processEvents();
+  const QImage done_page = form->grab().toImage();
+
+  if (const char* root = std::getenv("VZ_SAVE_PICTURES")) {
+    QImage both(file_page.width(), file_page.height() + done_page.height() + 6, QImage::Format_RGB32);
+    both.fill(Qt::darkGray);
+    QPainter p(&both);
+    p.drawImage(0, 0, file_page);
+    p.drawImage(0, file_page.height() + 6, done_page);
+    p.end();
+    both.save(QString(root) + "/docs/firmware_wizard.png", "PNG");
+  }
 }
