@@ -76,9 +76,9 @@ void wire_program() {
   wire_test_panel_edit();
   wire_outputs();  // before the live data notes which of its links still stand in
   wire_live();
+  wire_firmware_window();  // before the write notes which of its links still stand in
   wire_firmware_write();  // before the indicator notes which of its links still stand in
   wire_firmware();
-  wire_firmware_window();  // over the indicator's share of the main window's firmware link
   // Every link still served by a stand-in is named once in the events log.
   note_stand_ins_in_use();
   log_stand_ins();
