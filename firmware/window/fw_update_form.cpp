@@ -936,6 +936,11 @@ void Tfw_update_form::show_plain_progress() {
   fw_update_progress->show();
 }
 
+void Tfw_update_form::fw_show_strips(int32_t used) {
+  for (int32_t i = 0; i < kFwRounds; ++i) strips[size_t(i)]->setVisible(i < used);
+  fw_update_progress->setVisible(used <= 0);
+}
+
 void Tfw_update_form::show_block_progress(const std::string& label, int32_t percent) {
   fw_update_label->setText(q(label));
   if (percent >= 0) fw_update_progress->setValue(percent > 100 ? 100 : percent);

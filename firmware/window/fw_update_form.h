@@ -89,6 +89,8 @@ class Tfw_update_form : public QWidget, public fw_window_link {
 
   // ---- the progress display ----
   void fw_paint_block_strip(int32_t strip, bool draw);
+  // A write in rounds shows its first `used` strips in place of the one bar.
+  void fw_show_strips(int32_t used);
   void fw_refresh_msg_panel(bool force);
   void fw_layout(bool opening);
 

@@ -496,7 +496,9 @@ TEST_F(fw_wizard, the_strips_paint_the_rounds) {
   p.current_block = 1;
   for (auto& a : p.block_status) a.assign(4, 0);
   p.block_status[1] = {100, 100, 50, 0};
-  for (fw_strip_panel* s : form->strips) s->show();
+  form->fw_show_strips(3);
+  EXPECT_FALSE(form->fw_update_progress->isVisibleTo(form.get()));
+  EXPECT_FALSE(form->strips[3]->isVisibleTo(form.get()));
   form->fw_paint_block_strip(1, true);
   form->fw_paint_block_strip(2, true);
   p.block_status[3].resize(3);
@@ -518,6 +520,28 @@ TEST_F(fw_wizard, the_strips_paint_the_rounds) {
   EXPECT_EQ(colour_at(two, 589), QColor(0xC0, 0xC0, 0xC0));
   // Strip 3's status array is one short: nothing painted.
   EXPECT_TRUE(form->strips[2]->columns.empty());
+  // The plain write shows the bar alone.
+  form->show_plain_progress();
+  EXPECT_TRUE(form->fw_update_progress->isVisibleTo(form.get()));
+  EXPECT_FALSE(form->strips[0]->isVisibleTo(form.get()));
+}
+
+TEST_F(fw_wizard, the_default_settings_box_is_the_setting) {
+  form->apply_default_after_update_check->setChecked(false);
+  EXPECT_FALSE(gparams().apply_default_after_update);
+  // A change made while the other box copies its state over is not echoed back.
+  apply_default_sync_guard = true;
+  form->apply_default_after_update_check->setChecked(true);
+  apply_default_sync_guard = false;
+  EXPECT_FALSE(gparams().apply_default_after_update);
+  // The panel's box changed the setting: the wizard follows on its next tick.
+  gparams().apply_default_after_update = true;
+  form->apply_default_after_update_check->setChecked(false);
+  EXPECT_FALSE(gparams().apply_default_after_update);
+  gparams().apply_default_after_update = true;
+  form->timer_1sTimer();
+  EXPECT_TRUE(form->apply_default_after_update_check->isChecked());
+  EXPECT_TRUE(gparams().apply_default_after_update);
 }
 
 TEST_F(fw_wizard, pictures_of_a_refused_offer_and_of_a_finished_write) {
