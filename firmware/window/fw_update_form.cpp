@@ -81,6 +81,22 @@ void set_font(QWidget* w, int pixels, bool bold) {
   w->setFont(f);
 }
 
+void set_text_colour(QWidget* w, uint32_t colour) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::WindowText, bgr(colour));
+  w->setPalette(p);
+}
+
+// A bold label of the update page, hidden until a verdict or a warning shows it.
+QLabel* verdict_label(const QString& text, QWidget* parent, int pixels, uint32_t colour, const QRect& at) {
+  auto* l = new QLabel(text, parent);
+  set_font(l, pixels, true);
+  set_text_colour(l, colour);
+  l->setGeometry(at);
+  l->hide();
+  return l;
+}
+
 std::string short_cpu_text(const trobot_vodudoduz_parameters* d) {
   return d && d->rows.cpu_id ? d->rows.cpu_id->cpu_id_text() : std::string();
 }
@@ -254,15 +270,8 @@ void Tfw_update_form::create_controls() {
   fw_update_progress->setRange(0, 100);
   fw_update_progress->setTextVisible(false);
   fw_update_progress->hide();
-  not_disconnect_label = new QLabel("Don't unplug device from USB !!!", update_client);
-  set_font(not_disconnect_label, 13, true);
-  {
-    QPalette p = not_disconnect_label->palette();
-    p.setColor(QPalette::WindowText, bgr(0x4080FF));
-    not_disconnect_label->setPalette(p);
-  }
-  not_disconnect_label->setGeometry(240, 7, 400, 18);
-  not_disconnect_label->hide();
+  not_disconnect_label = verdict_label("Don't unplug device from USB !!!", update_client, 13, 0x4080FF,
+                                       QRect(240, 7, 400, 18));
   for (int i = 0; i < kFwRounds; ++i) {
     strips[size_t(i)] = new fw_strip_panel(update_client);
     strips[size_t(i)]->setObjectName(q("fw_update_progress" + std::to_string(i + 2)));
@@ -273,24 +282,9 @@ void Tfw_update_form::create_controls() {
   fw_update_progress_res->setGeometry(14, 256, 785, 24);
   set_colours(fw_update_progress_res, 0x008000, 0);
   fw_update_progress_res->hide();
-  label_success = new QLabel("Firmware update successfully completed", update_client);
-  set_font(label_success, 16, true);
-  {
-    QPalette p = label_success->palette();
-    p.setColor(QPalette::WindowText, bgr(0x008000));
-    label_success->setPalette(p);
-  }
-  label_success->setGeometry(14, 282, 785, 22);
-  label_success->hide();
-  label_fail = new QLabel(q(ml_string(s_fwuf_fw_update_failed)), update_client);
-  set_font(label_fail, 16, true);
-  {
-    QPalette p = label_fail->palette();
-    p.setColor(QPalette::WindowText, bgr(0x0000FF));
-    label_fail->setPalette(p);
-  }
-  label_fail->setGeometry(14, 304, 785, 22);
-  label_fail->hide();
+  label_success = verdict_label("Firmware update successfully completed", update_client, 16, 0x008000,
+                                QRect(14, 282, 785, 22));
+  label_fail = verdict_label(q(ml_string(s_fwuf_fw_update_failed)), update_client, 16, 0x0000FF, QRect(14, 304, 785, 22));
   // The progress controls move below the message panel; the label and the USB warning are
   // placed by the layout itself.
   for (QWidget* w : std::initializer_list<QWidget*>{fw_update_progress, fw_update_progress_res, label_success, label_fail})
@@ -983,11 +977,7 @@ void Tfw_update_form::fw_refresh_msg_panel(bool force) {
   const fw_msg_look look = fw_wizard_links()->msg_look(fw_msg_label->font(), fw_msg_label->width() - 4,
                                                         fw_update_label->font(), fw_update_label->width() - 4);
   set_colours(fw_msg_panel, look.background, look.text_colour);
-  {
-    QPalette p = fw_msg_label->palette();
-    p.setColor(QPalette::WindowText, bgr(look.text_colour));
-    fw_msg_label->setPalette(p);
-  }
+  set_text_colour(fw_msg_label, look.text_colour);
   set_label_text(fw_msg_label, look.banner);
   set_label_text(fw_update_label, look.form);
   fw_msg_panel->show();
