@@ -156,8 +156,15 @@ class form_language : public tlang_updator {
 
 // ---- The block strip panel ----
 
+bool fw_strip_panel::recompute() {
+  const fw_write_progress_record& p = fw_write_progress();
+  current = fw_strip_is_current(p, strip);
+  group_run = p.group_run;
+  return fw_strip_columns(p, strip, width(), columns);
+}
+
 void fw_strip_panel::paintEvent(QPaintEvent*) {
-  if (columns.empty()) return;
+  if (!recompute()) return;
   QPainter p(this);
   const int h = height();
   for (size_t c = 0; c < columns.size() && int(c) < width(); ++c) {
@@ -273,7 +280,7 @@ void Tfw_update_form::create_controls() {
   not_disconnect_label = verdict_label("Don't unplug device from USB !!!", update_client, 13, 0x4080FF,
                                        QRect(240, 7, 400, 18));
   for (int i = 0; i < kFwRounds; ++i) {
-    strips[size_t(i)] = new fw_strip_panel(update_client);
+    strips[size_t(i)] = new fw_strip_panel(update_client, i + 1);
     strips[size_t(i)]->setObjectName(q("fw_update_progress" + std::to_string(i + 2)));
     strips[size_t(i)]->setGeometry(14, kStripTops[i], 785, 24);
     strips[size_t(i)]->hide();
@@ -729,6 +736,8 @@ void Tfw_update_form::refuse(const std::string& text) {
 }
 
 void Tfw_update_form::fw_select_file(const std::string& path, int32_t kind, bool interactive) {
+  // An appended section a HEX file left must not travel with a package loaded next.
+  program_fw_image().reset();
   refusal_.clear();
   if (interactive) note_.clear();
   std::string file = path;
@@ -947,12 +956,7 @@ void Tfw_update_form::show_devices_list(const std::string& lines) { devices_list
 void Tfw_update_form::fw_paint_block_strip(int32_t strip, bool draw) {
   if (strip >= 1 && strip <= kFwRounds) {
     fw_strip_panel* panel = strips[size_t(strip - 1)];
-    const fw_write_progress_record& p = fw_write_progress();
-    if (fw_strip_columns(p, strip, panel->width(), panel->columns)) {
-      panel->current = fw_strip_is_current(p, strip);
-      panel->group_run = p.group_run;
-      if (draw) panel->repaint();
-    }
+    if (panel->recompute() && draw) panel->repaint();
   }
   fw_refresh_msg_panel(false);
 }

@@ -47,10 +47,14 @@ struct fw_wizard_state {
   bool command_chain = false;  // a command-file run: no next-device chain afterwards
 };
 
-// One block strip: draws the columns the window worked out for it.
+// One block strip (1..8): works out its columns from the write's progress whenever it is
+// painted, so an exposed strip shows the write as it stands.
 class fw_strip_panel : public QWidget {
  public:
-  explicit fw_strip_panel(QWidget* parent) : QWidget(parent) {}
+  fw_strip_panel(QWidget* parent, int32_t number) : QWidget(parent), strip(number) {}
+  // False while the strip's status array is not full yet; the columns are then empty.
+  bool recompute();
+  const int32_t strip;
   std::vector<fw_strip_column> columns;
   bool current = false;
   bool group_run = false;

@@ -272,6 +272,20 @@ TEST_F(fw_wizard, the_file_notice_and_the_short_error) {
   form->fw_clear_refusal();
   EXPECT_FALSE(form->next_button->isEnabled());
 
+  // The box shows a long path's end, a short one from its start.
+  const std::string deep = dir.file(std::string(120, 'd'));
+  std::filesystem::create_directories(deep);
+  for (const std::string& path : {deep + "/beacon_hw27.hex", std::string("/b.hex")}) {
+    form->fw_set_file(path);
+    EXPECT_EQ(form->fw_update_file_edit->alignment() & Qt::AlignHorizontal_Mask,
+              path.size() > 20 ? Qt::AlignRight : Qt::AlignLeft)
+        << path;
+    EXPECT_EQ(form->fw_update_file_edit->cursorPosition(), int(path.size()));
+    EXPECT_EQ(form->fw_update_file_edit->toolTip().toStdString(), path);
+  }
+  form->fw_set_file({});
+  EXPECT_TRUE(form->fw_update_file_edit->toolTip().isEmpty());
+
   form->fw_show_short_error("Firmware REFUSED - see the reason below");
   EXPECT_EQ(text(form->fw_err_msg_label), " Firmware REFUSED - see the reason below ");
   EXPECT_TRUE(form->fw_err_msg_label->isVisibleTo(form.get()));
