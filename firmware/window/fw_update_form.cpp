@@ -27,6 +27,7 @@
 #include "base/strings/string_table.h"
 #include "base/util/message_dlg.h"
 #include "base/util/mono_clock.h"
+#include "base/util/program_folder.h"
 #include "devices/params/text_rows.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/device_record.h"
@@ -187,7 +188,7 @@ Tfw_update_form::Tfw_update_form(QWidget* owner) : QWidget(owner, Qt::Window | Q
   create_controls();
   apply_captions();
   language_updaters().add(std::make_unique<form_language>(*this));
-  state_.last_folder = folder_of(QCoreApplication::applicationFilePath().toStdString());
+  state_.last_folder = exe_folder();
   the_form = this;
   add_connection_status_listener([] {
     if (the_form) the_form->fw_link_changed_probe();
@@ -983,7 +984,8 @@ void Tfw_update_form::fw_refresh_msg_panel(bool force) {
   set_colours(fw_msg_panel, look.background, look.text_colour);
   set_text_colour(fw_msg_label, look.text_colour);
   set_label_text(fw_msg_label, look.banner);
-  set_label_text(fw_update_label, look.form);
+  // Without a form the label keeps what the write last put there.
+  if (!look.form.empty()) set_label_text(fw_update_label, look.form);
   fw_msg_panel->show();
   fw_msg_panel->raise();
   if (state_.stage == fw_stage_done) {

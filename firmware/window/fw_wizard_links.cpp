@@ -7,7 +7,6 @@ namespace vz {
 fw_msg_look fw_wizard_services_stand_in::msg_look(const QFont&, int, const QFont&, int) {
   fw_msg_look look;
   look.banner = fw_confirm_banner();
-  look.form = look.banner;
   return look;
 }
 

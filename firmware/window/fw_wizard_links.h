@@ -58,7 +58,7 @@ class fw_wizard_services {
 };
 
 // Nothing offered (the operator chooses the file), no group box, no defaults armed, and
-// for the panel the restart watch's banner alone.
+// for the panel the restart watch's banner alone (no form: the write's own texts stay).
 class fw_wizard_services_stand_in : public fw_wizard_services, public stand_in {
  public:
   fw_wizard_services_stand_in() : stand_in("firmware window -> file offer, group update, post-update defaults") {}
