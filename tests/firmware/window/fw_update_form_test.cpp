@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTimer>
 #include <QPushButton>
 #include <memory>
 
@@ -587,4 +588,24 @@ TEST_F(fw_wizard, pictures_of_a_refused_offer_and_of_a_finished_write) {
     p.end();
     both.save(QString(root) + "/docs/firmware_wizard.png", "PNG");
   }
+}
+
+TEST_F(fw_wizard, a_command_file_run_writes_through_the_window_and_arms_the_defaults_at_once) {
+  trobot_vodudoduz_parameters* d = beacon(5, 0x11);
+  const std::vector<uint8_t> bytes = image_bytes(128, 3);
+  const std::string path = write_file("beacon_hw27_v0850.hex", hex_text(kBase, bytes));
+  std::string reason;
+  ASSERT_TRUE(fw_update_start_for_device(d, path, reason)) << reason;
+  EXPECT_EQ(form->target(), d);
+  EXPECT_EQ(form->stage(), fw_stage_update);
+  EXPECT_FALSE(form->isVisible());
+  drain();
+  EXPECT_EQ(target().image_bytes(5, firmware_target::image::main, 0, 128), bytes);
+  EXPECT_EQ(form->stage(), fw_stage_done);
+  EXPECT_FALSE(fw_start_state().cmd_update_pending);
+  EXPECT_EQ(services.armed, std::vector<std::string>{"332211"});
+  // After a command-file run no next unit is waited for.
+  form->ok_delay_timerTimer();
+  EXPECT_FALSE(form->next_device_label->isVisibleTo(form.get()));
+  EXPECT_FALSE(form->timer_1s->isActive());
 }
