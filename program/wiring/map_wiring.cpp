@@ -397,6 +397,7 @@ class map_startup : public startup_map_stand_in {
     plug_map_player_links(window_links);
     plug_map_data_window_links(window_links);
     plug_floors_window_links(window_links);
+    plug_firmware_window_links(window_links);
     static sensors_for_map sensors;
     static overlays_for_map overlays;
     window_links.sensors = &sensors;

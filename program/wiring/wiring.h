@@ -56,6 +56,13 @@ void wire_device_model_hooks();
 // Runs after the areas whose links it takes over, before the indicator's wiring.
 void wire_firmware_write();
 
+// The firmware update wizard: registers its window, makes it the write's window and
+// answers the main window's firmware link (busy, the window, opening it for the selected
+// device) and the map popup's "Upload firmware" with it.
+void wire_firmware_window();
+struct map_window_links;
+void plug_firmware_window_links(map_window_links& links);
+
 // The live data: makes the main stream processor, registers its stream callbacks, drains
 // it every 10 ms ("Stream polling") and at once on the stream-data message, and serves what
 // the device code asks of the live data (plugged over the device model's default).
