@@ -130,17 +130,9 @@ std::vector<std::string> subfolders(const std::string& folder) {
 
 // ---- The family table ----
 
-struct family_row {
-  std::string primary = kAnyImage;
-  std::string alternative;
-  std::string device_folder;
-  std::string alternative_folder;
-  bool cannot = false;
-};
-
 // A row that names an IA and an NIA pattern: the device's kind is the primary, the other
 // one the alternative.
-void both_kinds(family_row& row, bool ia, const std::string& ia_pattern, const std::string& nia_pattern) {
+void both_kinds(fw_offer_patterns& row, bool ia, const std::string& ia_pattern, const std::string& nia_pattern) {
   row.primary = ia ? ia_pattern : nia_pattern;
   row.alternative = ia ? nia_pattern : ia_pattern;
 }
@@ -154,8 +146,8 @@ struct family_inputs {
   bool strict = true;
 };
 
-family_row family_lookup(const family_inputs& in) {
-  family_row row;
+fw_offer_patterns family_lookup(const family_inputs& in) {
+  fw_offer_patterns row;
   const bool ia = in.ia;
   const std::string nia_band = in.band_433 ? "*433*NIA.hex" : "*915*NIA.hex";
   switch (in.type) {
@@ -362,24 +354,17 @@ fw_offer_patterns fw_file_offer::patterns(const trobot_vodudoduz_parameters& dev
     in.variant = even_call ? 29 : 30;
   }
 
-  family_row row = family_lookup(in);
+  fw_offer_patterns p = family_lookup(in);
   if ((in.type == 56 || in.type == 57) && is_profile<tvodudoduz_profile_chiness_modem_32_test>(profile)) {
-    row.alternative_folder = ".";
+    p.alternative_folder = ".";
   }
-  if ((in.type == 58 || in.type == 59) && !profile->test_folder().empty()) row.device_folder = profile->test_folder();
+  if ((in.type == 58 || in.type == 59) && !profile->test_folder().empty()) p.device_folder = profile->test_folder();
   if (device_is_rhu(&device)) {
-    row.primary = "*RHU*.hex";
-    row.alternative.clear();
-    row.device_folder = "03_RHU";
-    row.alternative_folder = "02_Modem_HW32";
+    p.primary = "*RHU*.hex";
+    p.alternative.clear();
+    p.device_folder = "03_RHU";
+    p.alternative_folder = "02_Modem_HW32";
   }
-
-  fw_offer_patterns p;
-  p.primary = row.primary;
-  p.alternative = row.alternative;
-  p.device_folder = row.device_folder;
-  p.alternative_folder = row.alternative_folder;
-  p.cannot = row.cannot;
   if (p.cannot) p.info_box = "Beacon HW v2.3 software can't be uploaded via Vodudoduz. Please use DFU.";
   if (beacon_test) {
     p.device_folder = with_slash(expanded(base));
