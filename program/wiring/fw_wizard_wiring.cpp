@@ -1,15 +1,18 @@
 // The firmware update wizard in the program: the window the registry makes at start-up
 // becomes the window the write talks to, and the main window's menu and the map's device
-// popup open it for their device. The file offer, the group update box, the post-update
-// defaults and the indicator's panel looks keep the wizard's stand-in until their parts
-// are plugged.
+// popup open it for their device; the file offer and the group update box come from the
+// firmware area. The post-update defaults and the indicator's panel looks keep the
+// wizard's stand-in until their parts are plugged.
 #include <QFont>
 #include <QWidget>
+#include <memory>
 
 #include "app/shell/main_window_links.h"
 #include "app/shell/window_registry.h"
 #include "base/state/stand_ins.h"
 #include "devices/records/robots_list.h"
+#include "firmware/fw_file_offer.h"
+#include "firmware/fw_group_update.h"
 #include "firmware/fw_links.h"
 #include "firmware/fw_start.h"
 #include "firmware/window/fw_update_form.h"
@@ -87,6 +90,52 @@ class wizard_window_link final : public fw_window_link {
   }
 };
 
+// The wizard's services from the firmware area: the file offer (one for the program's
+// life: it remembers the family's folder and the last folder) and the group box's
+// decision. The post-update defaults and the panel's looks stay with the services plugged
+// before.
+class wizard_services final : public fw_wizard_services {
+ public:
+  explicit wizard_services(fw_wizard_services& rest) : rest_(rest) {}
+  fw_offer_answer offer_file(const trobot_vodudoduz_parameters* target, std::string& last_folder) override {
+    if (!last_folder.empty()) offer().last_folder = last_folder;
+    const fw_offer_result r = offer().offer_file(target);
+    last_folder = offer().last_folder;
+    fw_offer_answer a;
+    a.file = r.file;
+    a.folder = r.folder;
+    a.family = offer().family_key;
+    a.reason = r.cannot && r.reason.empty() ? r.info_box : r.reason;
+    a.cannot = r.cannot;
+    return a;
+  }
+  fw_group_answer group_availability(const trobot_vodudoduz_parameters* target) override {
+    trobots_list* list = robots_list();
+    // Nothing in the program turns the library's relay mode on yet.
+    const fw_group_update_answer r =
+        fw_group_update_availability({.target = target, .device0 = list ? list->device0() : nullptr});
+    fw_group_answer a;
+    a.offered = r.offered;
+    if (!r.caption.empty()) a.caption = r.caption;
+    a.reason = r.reason;
+    return a;
+  }
+  void arm_post_update_defaults(const std::string& cpu_id) override { rest_.arm_post_update_defaults(cpu_id); }
+  void cancel_post_update_defaults() override { rest_.cancel_post_update_defaults(); }
+  fw_msg_look msg_look(const QFont& banner_font, int banner_width, const QFont& form_font, int form_width) override {
+    return rest_.msg_look(banner_font, banner_width, form_font, form_width);
+  }
+
+ private:
+  // Made on first use: the program folder and build profile are known by then.
+  fw_file_offer& offer() {
+    if (!offer_) offer_ = std::make_unique<fw_file_offer>();
+    return *offer_;
+  }
+  fw_wizard_services& rest_;
+  std::unique_ptr<fw_file_offer> offer_;
+};
+
 class map_opener final : public map_firmware_opener {
  public:
   void open_for_device(int32_t address) override {
@@ -104,7 +153,9 @@ void wire_firmware_window() {
   main_window_links& links = window_links();
   static wizard_view view(*links.firmware);
   links.firmware = &view;
-  note_if_stand_in(fw_wizard_links());
+  if (dynamic_cast<stand_in*>(fw_wizard_links())) note_stand_in("firmware window -> post-update defaults, panel looks");
+  static wizard_services services(*fw_wizard_links());
+  fw_wizard_links() = &services;
 }
 
 void plug_firmware_window_links(map_window_links& links) {
