@@ -15,6 +15,7 @@
 
 #include "app/shell/status_bar.h"
 #include "base/settings/global_params.h"
+#include "base/strings/string_table.h"
 #include "devices/requests/command_requests.h"
 #include "devices/checks/check_links.h"
 #include "devices/devsim_queue_fixture.h"
@@ -50,10 +51,30 @@ struct streaming_write : fw_write_watch {
   std::string target_cpu_id() override { return "A1B2C3"; }
 };
 
+// The map window's device: a modem that answers, so that the map shows.
+struct answering_modem : map_window_devices_stand_in {
+  bool exists() override { return true; }
+  reference_device reference() override { return {.exists = true, .active = true}; }
+};
+
+// The indicator's messages in the map window's left list.
+struct messages_on_form : fw_flash_display {
+  Tvodudoduz_graph_form* form = nullptr;
+  tmessages_list_item slot{3000, 0, false};
+  void show_flash(const std::string& text, double seconds, uint32_t colour) override {
+    form->messages_left().post_message(&slot, text, seconds, colour);
+  }
+  void clear_flash() override {}
+  void show_note(const std::string&, double, uint32_t) override {}
+  void clear_note() override {}
+  void repaint_now() override {}
+};
+
 class flash_bands_on_windows_test : public ::testing::Test {
  protected:
   void SetUp() override {
     testsupport::qt_app();
+    if (string_entry_count() == 0) build_string_table();
     set_global_params_defaults();
     reset_flash_links();
     flash_indicator().reset();
@@ -63,7 +84,10 @@ class flash_bands_on_windows_test : public ::testing::Test {
     main.resize(1100, 760);
     bar = new tstatus_bar(&main);
     main.setStatusBar(bar);
-    form = new Tvodudoduz_graph_form(view, map_window_links{});
+    map_window_links links;
+    links.devices = &modem;
+    form = new Tvodudoduz_graph_form(view, links);
+    display.form = form;
     main.setCentralWidget(form);
     main.show();
     QApplication::processEvents();
@@ -82,6 +106,8 @@ class flash_bands_on_windows_test : public ::testing::Test {
   }
 
   trobot_map_view view;
+  answering_modem modem;
+  messages_on_form display;
   std::unique_ptr<QMainWindow> window;
   tstatus_bar* bar = nullptr;
   Tvodudoduz_graph_form* form = nullptr;
@@ -111,6 +137,7 @@ TEST_F(flash_bands_on_windows_test, a_click_on_the_refusal_band_acknowledges_and
 TEST_F(flash_bands_on_windows_test, a_write_in_progress_shows_both_bands_and_the_strip) {
   streaming_write write;
   flash_links().write = &write;
+  flash_links().display = &display;
   flash_indicator().start("Beacon n12", "/dev/ttyUSB0", "/fw/beacon_hw27_v7100.hex");
   flash_indicator().refresh();
   QApplication::processEvents();
@@ -140,6 +167,8 @@ TEST_F(flash_bands_on_windows_test, a_write_in_progress_shows_both_bands_and_the
   bar->set_simple_text(QString::fromStdString(flash_band_fitted(bar->font(), level2_width)));
   bar->set_simple_mode(true);
   if (const char* root = std::getenv("VZ_SAVE_PICTURES")) {
+    form->timer_main_tick();
+    form->render_message_lists();
     QApplication::processEvents();
     window->grab().save(QString(root) + "/docs/flash_bands.png", "PNG");
   }
