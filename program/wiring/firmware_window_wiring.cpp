@@ -16,6 +16,7 @@
 #include "firmware/fw_start.h"
 #include "firmware/fw_two_stage.h"
 #include "live/live_links.h"
+#include "program/wiring/firmware_view_relay.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -39,22 +40,11 @@ class program_port_holds : public live_port_holds {
   bool port_held(const std::string& port) override { return fw_port_hold_is_port(port); }
 };
 
-class firmware_write_view : public firmware_update_view {
+class firmware_write_view final : public firmware_view_relay {
  public:
-  explicit firmware_write_view(firmware_update_view& rest) : rest_(rest) {}
+  using firmware_view_relay::firmware_view_relay;
   bool busy() override { return fw_update_busy(); }
   void com_timeouts_check() override { fw_com_timeouts_check(); }
-  void flash_tick() override { rest_.flash_tick(); }
-  std::string flash_band_text(const QFont& font, int width) override { return rest_.flash_band_text(font, width); }
-  std::string flash_banner_text() override { return rest_.flash_banner_text(); }
-  void set_flash_band_legacy(bool on) override { rest_.set_flash_band_legacy(on); }
-  void flash_journal(const std::string& tag, const std::string& text) override { rest_.flash_journal(tag, text); }
-  void open_for_selected(QWidget* main_window) override { rest_.open_for_selected(main_window); }
-  bool window_shown() override { return rest_.window_shown(); }
-  QWidget* window() override { return rest_.window(); }
-
- private:
-  firmware_update_view& rest_;
 };
 
 // What the flash indicator reads of the write and of its restart watch.

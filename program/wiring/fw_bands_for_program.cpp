@@ -57,7 +57,15 @@ QMainWindow* flash_bands_on_windows::main_window() {
 
 Tvodudoduz_graph_form* flash_bands_on_windows::form() {
   if (!form_) {
-    if (QMainWindow* main = main_window()) form_ = main->findChild<Tvodudoduz_graph_form*>();
+    // The map window has no meta-object of its own: a typed search would stop at any widget.
+    if (QMainWindow* main = main_window()) {
+      for (QWidget* w : main->findChildren<QWidget*>()) {
+        if (auto* f = dynamic_cast<Tvodudoduz_graph_form*>(w)) {
+          form_ = f;
+          break;
+        }
+      }
+    }
   }
   return form_;
 }

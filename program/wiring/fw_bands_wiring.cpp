@@ -3,14 +3,13 @@
 // above the status bar; the Default apply reads the device list, runs the parameter
 // panel's Default action, posts into the map window's lists and traces into the defaults
 // trace file, one step per tick of its action-timer subscriber.
-#include <QFont>
-
 #include "app/shell/main_window_links.h"
 #include "base/timers/action_timers.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/async_items.h"
 #include "firmware/fw_flash_indicator.h"
 #include "firmware/fw_post_update_defaults.h"
+#include "program/wiring/firmware_view_relay.h"
 #include "program/wiring/fw_bands_for_program.h"
 #include "program/wiring/wiring.h"
 
@@ -20,22 +19,11 @@ namespace {
 
 // The main window's status bar text and caption banner come from here; the rest of the
 // firmware link stays with what was plugged before.
-class firmware_view_with_bands final : public firmware_update_view {
+class firmware_view_with_bands final : public firmware_view_relay {
  public:
-  explicit firmware_view_with_bands(firmware_update_view& rest) : rest_(rest) {}
-  bool busy() override { return rest_.busy(); }
-  void com_timeouts_check() override { rest_.com_timeouts_check(); }
-  void flash_tick() override { rest_.flash_tick(); }
+  using firmware_view_relay::firmware_view_relay;
   std::string flash_band_text(const QFont& font, int width) override { return flash_band_fitted(font, width); }
   std::string flash_banner_text() override { return fw_flash_banner_text(); }
-  void set_flash_band_legacy(bool on) override { rest_.set_flash_band_legacy(on); }
-  void flash_journal(const std::string& tag, const std::string& text) override { rest_.flash_journal(tag, text); }
-  void open_for_selected(QWidget* main_window) override { rest_.open_for_selected(main_window); }
-  bool window_shown() override { return rest_.window_shown(); }
-  QWidget* window() override { return rest_.window(); }
-
- private:
-  firmware_update_view& rest_;
 };
 
 class defaults_by_panel final : public defaults_on_devices {
