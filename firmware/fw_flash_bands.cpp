@@ -389,7 +389,6 @@ void fw_flash_bands_update() {
   fw_band_surfaces& surfaces = *fw_band_surfaces_link();
   if (!k.map_bands) return;
   try {
-    if (!surfaces.map_window_exists()) return;
     fw_band_look look;
     look.shown = state != fw_flash_idle && indicator.bands_visible();
     if (!look.shown) {
@@ -397,6 +396,7 @@ void fw_flash_bands_update() {
       surfaces.hide_strip();
       return;
     }
+    if (!surfaces.map_window_exists()) return;
     look.colours = fw_band_colours_for(state, f.recovery_not_role);
     look.percent = indicator.percent();
     surfaces.show_bands(look);

@@ -153,12 +153,20 @@ void post_update_default_rearm(const std::string& cpu_id) {
   trace("RE-ARMED for cpu " + r.cpu_id + " (full_radio carried over = " + truth(carried) + ")");
 }
 
-void post_update_default_cancel() { record().active = false; }
+// An apply that ends takes its keep-radio mark along: left set, it would keep the radio of
+// the next Default the operator sends by hand, to any device.
+static void end_apply() {
+  post_update_default_record& r = record();
+  r.active = false;
+  r.keep_radio = false;
+}
+
+void post_update_default_cancel() { end_apply(); }
 
 void post_update_default_confirm(const std::string& cpu_id) {
   post_update_default_record& r = record();
   if (!r.active || !same_cpu(cpu_id, r.cpu_id)) return;
-  r.active = false;
+  end_apply();
   links().reread_radio(r.cpu_id);
 }
 
@@ -204,7 +212,7 @@ void post_update_default_check() {
   if (r.ticks < r.backoff) return;
   if (!same_cpu(d.cpu_id, r.cpu_id)) return;
   if (p.default_apply_max_attempts > 0 && r.applies >= p.default_apply_max_attempts) {
-    r.active = false;
+    end_apply();
     trace("cpu " + r.cpu_id + " - GIVEN UP after " + std::to_string(r.applies) + " applies");
     links().message(kDefaultWord + " NOT applied to " + device_label(r.cpu_id) + " after " +
                         std::to_string(r.applies) + " attempts - press Default on the device",

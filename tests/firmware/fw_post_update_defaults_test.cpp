@@ -111,7 +111,10 @@ TEST_F(post_update_defaults_test, gives_up_after_the_limit_with_a_red_message) {
   post_update_default_schedule("A1B2C3");
   devices.run(clock, 300);
   EXPECT_EQ(devices.action_ticks.size(), 5u);
+  EXPECT_EQ(devices.keep_radio_at_action, std::vector<bool>(5, true));
   EXPECT_FALSE(post_update_default_active_for("A1B2C3"));
+  // The mark goes with the apply: a Default sent by hand later keeps no radio by it.
+  EXPECT_FALSE(post_update_default_keep_radio());
   EXPECT_EQ(devices.count_traces("cpu A1B2C3 - GIVEN UP after 5 applies"), 1);
   EXPECT_EQ(devices.messages.back().text,
             "\"Default\" NOT applied to Beacon12 after 5 attempts - press Default on the device");
@@ -136,6 +139,7 @@ TEST_F(post_update_defaults_test, the_device_coming_back_at_default_ends_the_app
   devices.unit.settings_default_state = 1;
   devices.run(clock, 1);
   EXPECT_FALSE(post_update_default_active_for("A1B2C3"));
+  EXPECT_FALSE(post_update_default_keep_radio());
   EXPECT_EQ(devices.action_ticks.size(), 1u);
   EXPECT_EQ(devices.rereads, 1);
   EXPECT_EQ(devices.count_traces(
