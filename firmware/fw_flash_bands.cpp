@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kSep = "  |  ";
 constexpr const char* kMultiText = "  |  MULTI-DEVICE RUN - PER-DEVICE RESULTS ARE IN THE FIRMWARE UPDATE WINDOW";
 constexpr size_t kReasonMax = 90;
-constexpr size_t kReasonPiece = 87;
+constexpr size_t kReasonKept = 87;
 constexpr size_t kReasonWordFrom = 8;  // a cut at a space only after this many characters
 constexpr size_t kBannerNameMax = 28;
 constexpr size_t kBannerNameKept = 25;
@@ -71,12 +71,12 @@ size_t char_count(const std::string& s) {
   return n;
 }
 
-struct pieces {
+struct text_bits {
   std::string pre, tgt, port, multi, file, blk, pct, ver, inst, head, det, to, why, why90, step, def, prev, secs;
 };
 
-pieces make_pieces(const fw_band_facts& f) {
-  pieces p;
+text_bits make_bits(const fw_band_facts& f) {
+  text_bits p;
   p.pre = f.recovery_prefix;
   p.tgt = with(" - ", f.device) + with(" - ", f.file);
   p.port = with(" on ", f.port);
@@ -104,7 +104,7 @@ pieces make_pieces(const fw_band_facts& f) {
   return p;
 }
 
-std::string flashing_text(const fw_band_facts& f, const pieces& p, bool starting, int level) {
+std::string flashing_text(const fw_band_facts& f, const text_bits& p, bool starting, int level) {
   const std::string dnd = "DO NOT DISCONNECT";
   if (starting) {
     const bool step = !p.step.empty();
@@ -132,7 +132,7 @@ std::string flashing_text(const fw_band_facts& f, const pieces& p, bool starting
 }
 
 std::string state_text(const fw_band_facts& f, int32_t state, bool progress_known, int level) {
-  const pieces p = make_pieces(f);
+  const text_bits p = make_bits(f);
   const std::string sep = kSep;
   switch (state) {
     case fw_flash_flashing: return flashing_text(f, p, !progress_known || f.step_shown, level);
@@ -299,10 +299,10 @@ std::string fw_flash_band_fit(const fw_text_measure* measure, int width, int lin
 
 std::string fw_reason_cut(const std::string& reason) {
   if (reason.size() <= kReasonMax) return reason;
-  std::string piece = reason.substr(0, kReasonPiece);
-  const size_t space = piece.rfind(' ');
-  if (space != std::string::npos && space >= kReasonWordFrom) piece.resize(space);
-  return piece + "...";
+  std::string cut = reason.substr(0, kReasonKept);
+  const size_t space = cut.rfind(' ');
+  if (space != std::string::npos && space >= kReasonWordFrom) cut.resize(space);
+  return cut + "...";
 }
 
 std::string fw_flash_banner_at(const fw_band_facts& f, int32_t state, bool progress_known) {
