@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,47 @@ TEST(flash_band_colours, background_text_fill_and_strip) {
     EXPECT_EQ(got.fill, c.fill) << c.state;
     EXPECT_EQ(got.strip, c.strip) << c.state;
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace vz;
+
+// Surfaces that fail while drawing, as a window torn down under the bands would.
+struct failing_surfaces : fw_band_surfaces {
+  int shown = 0;
+  bool map_window_exists() override { return true; }
+  void show_bands(const fw_band_look&) override {
+    ++shown;
+    throw std::runtime_error("band widget gone");
+  }
+  void hide_bands() override {}
+  void show_strip(const fw_band_look&) override {}
+  void hide_strip() override {}
+};
+
+TEST(flash_bands_update, a_drawing_failure_switches_the_map_bands_off_and_the_banner_goes_on) {
+  reset_flash_links();
+  flash_indicator().reset();
+  fw_flash_bands_reset();
+  failing_surfaces surfaces;
+  fw_band_surfaces_link() = &surfaces;
+  flash_indicator().refused("Beacon12", "wrong family");
+  EXPECT_EQ(surfaces.shown, 1);
+  EXPECT_FALSE(fw_map_bands_enabled());
+  EXPECT_EQ(fw_flash_banner_text(), "### NOT FLASHED - REFUSED ### ");
+  EXPECT_EQ(fw_flash_band_full_text(),
+            "FIRMWARE NOT FLASHED - REFUSED to Beacon12  |  wrong family  |  NOTHING WAS WRITTEN - the device is "
+            "untouched  |  click this band to acknowledge");
+  flash_indicator().refresh();
+  EXPECT_EQ(surfaces.shown, 1);  // never tried again this run
+  flash_indicator().acknowledge();
+  EXPECT_EQ(fw_flash_banner_text(), "");
+  reset_fw_band_surfaces();
+  flash_indicator().reset();
+  fw_flash_bands_reset();
 }
 
 }  // namespace
