@@ -107,9 +107,9 @@ TEST(flash_band_texts, every_state_at_every_level) {
   for (int level = 0; level < 4; ++level) EXPECT_EQ(fw_flash_band_text_at(f, fw_flash_idle, true, level), "");
 }
 
-// The pieces that come and go: the start step, the recovery prefix, the multi-device
+// The bits that come and go: the start step, the recovery prefix, the multi-device
 // note, the install command's verdict, the two-stage prefix and the empty sources.
-TEST(flash_band_texts, pieces_that_depend_on_the_write) {
+TEST(flash_band_texts, bits_that_depend_on_the_write) {
   fw_band_facts f = facts();
   f.step = "waiting for the device";
   f.step_shown = true;
