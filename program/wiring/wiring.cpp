@@ -78,6 +78,7 @@ void wire_program() {
   wire_live();
   wire_firmware_window();  // before the write notes which of its links still stand in
   wire_firmware_write();  // before the indicator notes which of its links still stand in
+  wire_flash_bands();
   wire_firmware();
   // Every link still served by a stand-in is named once in the events log.
   note_stand_ins_in_use();

@@ -114,6 +114,8 @@ bool beacons_autodetect_status_text(std::string& text);
 void wire_parameter_panel();
 // The stream capture starts: a pending commit of the panel is dropped without writing.
 void clear_commit_countdowns();
+// The panel's Default action for a device; false when there is no panel.
+bool panel_default_action(class trobot_vodudoduz_parameters& device);
 // The live data's reset tracking and silent-stream diagnosis read the device list.
 void plug_supervisor_devices();
 // For tests of the whole program: an edit in the parameter panel driven by the toolkit's
@@ -165,5 +167,9 @@ void wire_supermap();
 // in the main window's periodic refresh, the main window's flash journal; wraps the
 // shell's firmware link, so it runs after whatever plugs that link.
 void wire_firmware();
+// The flash bands on the map window and the strip above the status bar, the band text and
+// caption banner of the main window, and the Default applied after an update (its
+// subscriber on the action timers). Runs between wire_firmware_write and wire_firmware.
+void wire_flash_bands();
 
 }  // namespace vz
