@@ -16,6 +16,24 @@ constexpr float kSamePoint = 0.001f;  // metres
 
 std::string n_address(int32_t address) { return "n" + std::to_string(address); }
 
+struct crossings {
+  float u_a, v_a, u_b, v_b;
+};
+
+// Where two circles cross, u being the axis along which their centres differ more: the
+// common chord u = c - k*v put into the first circle gives v, then u. None when the
+// circles do not meet.
+std::optional<crossings> chord_crossings(float u1, float v1, float u2, float v2, float r1_squared, float r2_squared) {
+  const float c = (r1_squared - r2_squared + u2 * u2 - u1 * u1 + v2 * v2 - v1 * v1) / (2 * (u2 - u1));
+  const float k = (v2 - v1) / (u2 - u1), j = c - u1;
+  const float a = k * k + 1, b = -2 * (k * j + v1), e = v1 * v1 + j * j - r1_squared;
+  const float d = b * b - 4 * a * e;
+  if (d < 0) return std::nullopt;
+  const float root = std::sqrt(d);
+  const float v_a = (-b - root) / (2 * a), v_b = (-b + root) / (2 * a);
+  return crossings{c - k * v_a, v_a, c - k * v_b, v_b};
+}
+
 }  // namespace
 
 float trimmed_mean(float* samples, int n) {
@@ -110,32 +128,15 @@ std::optional<std::pair<tvector_3d, tvector_3d>> two_circle_candidates(const aut
   // Points this close are one point whichever axis leads: dividing by a sub-millimetre
   // difference in single precision gives candidates anywhere.
   if (std::fabs(dx) < kSamePoint && std::fabs(dy) < kSamePoint) return std::nullopt;
-  float xa, ya, xb, yb;
+  // Divide along the axis on which the points lie farther apart.
   if (std::fabs(dy) < std::fabs(dx)) {
-    // The chord as x = c - k*y, put into the first circle.
-    const float c = (r1_squared - r2_squared + x2 * x2 - x1 * x1 + y2 * y2 - y1 * y1) / (2 * dx);
-    const float k = dy / dx, j = c - x1;
-    const float a = k * k + 1, b = -2 * (k * j + y1), e = y1 * y1 + j * j - r1_squared;
-    const float d = b * b - 4 * a * e;
-    if (d < 0) return std::nullopt;
-    const float root = std::sqrt(d);
-    ya = (-b - root) / (2 * a);
-    xa = c - k * ya;
-    yb = (-b + root) / (2 * a);
-    xb = c - k * yb;
-  } else {
-    const float c = (r1_squared - r2_squared + y2 * y2 - y1 * y1 + x2 * x2 - x1 * x1) / (2 * dy);
-    const float k = dx / dy, j = c - y1;
-    const float a = k * k + 1, b = -2 * (k * j + x1), e = x1 * x1 + j * j - r1_squared;
-    const float d = b * b - 4 * a * e;
-    if (d < 0) return std::nullopt;
-    const float root = std::sqrt(d);
-    xa = (-b - root) / (2 * a);
-    ya = c - k * xa;
-    xb = (-b + root) / (2 * a);
-    yb = c - k * xb;
+    const auto c = chord_crossings(x1, y1, x2, y2, r1_squared, r2_squared);
+    if (!c) return std::nullopt;
+    return std::pair{tvector_3d{c->u_a, c->v_a, h}, tvector_3d{c->u_b, c->v_b, h}};
   }
-  return std::pair{tvector_3d{xa, ya, h}, tvector_3d{xb, yb, h}};
+  const auto c = chord_crossings(y1, x1, y2, x2, r1_squared, r2_squared);
+  if (!c) return std::nullopt;
+  return std::pair{tvector_3d{c->v_a, c->u_a, h}, tvector_3d{c->v_b, c->u_b, h}};
 }
 
 std::optional<tvector_3d> pick_closest_candidate_pair(const std::vector<tvector_3d>& candidates) {
