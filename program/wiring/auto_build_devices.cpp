@@ -1,5 +1,6 @@
 #include "program/wiring/auto_build_devices.h"
 
+#include "app/shell/main_window_links.h"
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/util/bytes.h"
 #include "base/util/date_time.h"
@@ -61,6 +62,8 @@ void list_auto_build_links::switch_height_rows(bool shown) {
   each_device(list_(), 1, [&](trobot_vodudoduz_parameters& d) {
     if (d.active) d.update_height_rows(shown);
   });
+  // The selected device's grid shows the row that is now offered at once.
+  refresh_parameter_panels();
 }
 
 void list_auto_build_links::read_beacon_params() {
