@@ -164,8 +164,12 @@ TEST_F(auto_build_run, beacons_are_written_where_the_mobile_beacons_distances_pu
   drain();
 
   std::map<uint8_t, std::vector<uint8_t>> written;
-  for (const auto& rq : sim.net.requests_since(before))
+  std::map<uint8_t, int> read_after;  // routed block reads after the location write
+  for (const auto& rq : sim.net.requests_since(before)) {
     if (rq.reg == tessaro::protocol::kRegRoutedLocation && rq.function != 0x03) written[rq.address] = rq.data;
+    if (rq.reg == tessaro::protocol::kRegRoutedDevice && rq.function == 0x03 && written.count(rq.address))
+      ++read_after[rq.address];
+  }
   ASSERT_EQ(written.size(), 3u);
   for (const auto& [a, data] : written) {
     SCOPED_TRACE(int(a));
@@ -176,6 +180,7 @@ TEST_F(auto_build_run, beacons_are_written_where_the_mobile_beacons_distances_pu
     EXPECT_EQ(tessaro::load_le<int32_t>(data.data() + 8), int32_t(std::lround(truth.z * 1000))) << "height kept";
     EXPECT_EQ(data[12], 255);
     EXPECT_EQ(data[25], 2) << "a manual location";
+    EXPECT_EQ(read_after[a], 1) << "the unit's routed block is read again";
   }
   EXPECT_FALSE(written.count(4));
   EXPECT_EQ(position_lines.size(), 3u);
