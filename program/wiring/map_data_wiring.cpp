@@ -453,6 +453,8 @@ class map_data_for_devices : public map_data_link {
     main_range_matrix().store_coordinates_pack(pack_records(r.entries, std::size(r.entries)), all_frozen, 0);
   }
   bool submaps_all_frozen() override { return main_submaps().all_frozen(); }
+  // While the automatic build window is shown the beacons offer their plain height row.
+  bool submap_by_rovik_shown() override { return auto_build_window_shown(); }
   // The map window keeps no copy of its own: it draws the list.
   void refresh_submaps_copy() override {}
   void frozen_range_written() override { main_submaps().frozen_distance_written(); }

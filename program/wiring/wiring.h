@@ -159,6 +159,10 @@ void open_map_loading_window();
 void settle_map_erase_reload();
 class limiting_zone_model& zones_model_for_editor();
 class map_file_commands& map_file_commands_for_window();
+// The automatic submap build window: made at start-up, opened from the Tools menu, fed by
+// the device list; its visibility decides which height row the beacons offer.
+void wire_auto_build();
+bool auto_build_window_shown();
 // The super-map of a tarnex main modem: device 0's files and commands, the map view, the
 // map window's messages and menus, the stream's status reports. Runs after the map data.
 void wire_supermap();
