@@ -10,6 +10,7 @@
 #include "base/messages/messages_list.h"
 #include "firmware/fw_flash_bands.h"
 #include "firmware/fw_post_update_defaults_links.h"
+#include "firmware/window/fw_wizard_links.h"
 #include "map/window/flash_bands.h"
 
 class QFont;
@@ -24,6 +25,10 @@ class check_window;
 
 // The band text of the current state that fits one line of the width in the font.
 std::string flash_band_fitted(const QFont& font, int width);
+
+// The firmware window's message panel: the bands' colours, the caption banner and the
+// band text fitted to three lines of the panel.
+fw_msg_look flash_msg_look(const QFont& form_font, int form_width);
 
 // The bands on a map window, the strip on a main window. Without windows given, the
 // program's main window and the map window in it, looked up when first needed.

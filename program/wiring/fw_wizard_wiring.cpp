@@ -1,8 +1,7 @@
 // The firmware update wizard in the program: the window the registry makes at start-up
 // becomes the window the write talks to, and the main window's menu and the map's device
 // popup open it for their device; the file offer and the group update box come from the
-// firmware area. The post-update defaults and the indicator's panel looks keep the
-// wizard's stand-in until their parts are plugged.
+// firmware area, the post-update defaults and the message panel's looks from the bands.
 #include <QFont>
 #include <QWidget>
 #include <memory>
@@ -14,10 +13,12 @@
 #include "firmware/fw_file_offer.h"
 #include "firmware/fw_group_update.h"
 #include "firmware/fw_links.h"
+#include "firmware/fw_post_update_defaults.h"
 #include "firmware/fw_start.h"
 #include "firmware/window/fw_update_form.h"
 #include "firmware/window/fw_wizard_links.h"
 #include "map/window/map_window_links.h"
+#include "program/wiring/fw_bands_for_program.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -92,11 +93,10 @@ class wizard_window_link final : public fw_window_link {
 
 // The wizard's services from the firmware area: the file offer (one for the program's
 // life: it remembers the family's folder and the last folder) and the group box's
-// decision. The post-update defaults and the panel's looks stay with the services plugged
-// before.
+// decision, the default settings armed after a good update, and the flash indicator's
+// looks for the message panel.
 class wizard_services final : public fw_wizard_services {
  public:
-  explicit wizard_services(fw_wizard_services& rest) : rest_(rest) {}
   fw_offer_answer offer_file(const trobot_vodudoduz_parameters* target, std::string& last_folder) override {
     if (!last_folder.empty()) offer().last_folder = last_folder;
     const fw_offer_result r = offer().offer_file(target);
@@ -120,10 +120,11 @@ class wizard_services final : public fw_wizard_services {
     a.reason = r.reason;
     return a;
   }
-  void arm_post_update_defaults(const std::string& cpu_id) override { rest_.arm_post_update_defaults(cpu_id); }
-  void cancel_post_update_defaults() override { rest_.cancel_post_update_defaults(); }
-  fw_msg_look msg_look(const QFont& banner_font, int banner_width, const QFont& form_font, int form_width) override {
-    return rest_.msg_look(banner_font, banner_width, form_font, form_width);
+  void arm_post_update_defaults(const std::string& cpu_id) override { post_update_default_schedule(cpu_id); }
+  void cancel_post_update_defaults() override { post_update_default_cancel(); }
+  // The banner goes to the panel whole (its label elides it); the form is fitted.
+  fw_msg_look msg_look(const QFont&, int, const QFont& form_font, int form_width) override {
+    return flash_msg_look(form_font, form_width);
   }
 
  private:
@@ -132,7 +133,6 @@ class wizard_services final : public fw_wizard_services {
     if (!offer_) offer_ = std::make_unique<fw_file_offer>();
     return *offer_;
   }
-  fw_wizard_services& rest_;
   std::unique_ptr<fw_file_offer> offer_;
 };
 
@@ -153,8 +153,7 @@ void wire_firmware_window() {
   main_window_links& links = window_links();
   static wizard_view view(*links.firmware);
   links.firmware = &view;
-  if (dynamic_cast<stand_in*>(fw_wizard_links())) note_stand_in("firmware window -> post-update defaults, panel looks");
-  static wizard_services services(*fw_wizard_links());
+  static wizard_services services;
   fw_wizard_links() = &services;
 }
 
