@@ -436,7 +436,7 @@ bool tkorlang_sintan::parse_statement() {
     case kw_while: {
       nesting level(*this);
       if (level.too_deep()) {
-        syntax_error("Blocks nested too deeply");
+        syntax_error("Expressions or blocks nested too deeply");
         return false;
       }
       const bool is_if = current_.code == kw_if;
@@ -562,7 +562,7 @@ bool tkorlang_sintan::parenthesis_holds_comparison() const {
 bool tkorlang_sintan::parse_bool_factor(expr_ptr& out) {
   nesting level(*this);
   if (level.too_deep()) {
-    syntax_error("Expression nested too deeply");
+    syntax_error("Expressions or blocks nested too deeply");
     return false;
   }
   switch (current_.code) {
@@ -693,7 +693,7 @@ bool tkorlang_sintan::parse_num_term(expr_ptr& out) {
 bool tkorlang_sintan::parse_num_factor(expr_ptr& out) {
   nesting level(*this);
   if (level.too_deep()) {
-    syntax_error("Expression nested too deeply");
+    syntax_error("Expressions or blocks nested too deeply");
     return false;
   }
   switch (current_.code) {
@@ -798,7 +798,7 @@ bool tkorlang_sintan::string_constant(const std::string& text, expr_ptr& out) {
 bool tkorlang_sintan::parse_string_factor(expr_ptr& out) {
   nesting level(*this);
   if (level.too_deep()) {
-    syntax_error("Expression nested too deeply");
+    syntax_error("Expressions or blocks nested too deeply");
     return false;
   }
   switch (current_.code) {
