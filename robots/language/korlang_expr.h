@@ -205,7 +205,7 @@ class tnumexpr_treenode_func_call final : public call_node<tnumexpr_treenode> {
 
 class tstringexp_treenode_binary_operation final : public binary_node<tstringexpr_treenode> {
  public:
-  explicit tstringexp_treenode_binary_operation(int32_t id) : binary_node(0, id) {}  // concatenation
+  using binary_node::binary_node;  // 0 concatenation
 };
 class tstringexpr_treenode_string_const final : public tstringexpr_treenode {
  public:

@@ -36,6 +36,21 @@ int32_t relation_sub(int32_t code) {
   }
 }
 
+// The operators of each level of binary operations, as sub-codes; -1 for any other token.
+int32_t or_sub(int32_t code) { return code == kw_or ? 0 : -1; }
+int32_t and_sub(int32_t code) { return code == kw_and ? 1 : -1; }
+int32_t additive_sub(int32_t code) { return code == sep_plus ? 0 : code == sep_minus ? 1 : -1; }
+int32_t multiplicative_sub(int32_t code) {
+  switch (code) {
+    case sep_star: return 2;
+    case sep_slash: return 3;
+    case kw_div: return 4;
+    case sep_percent: return 5;
+    default: return -1;
+  }
+}
+int32_t concatenation_sub(int32_t code) { return code == sep_plus ? 0 : -1; }
+
 // Three decimals and a point, whatever the desktop's locale says.
 std::string float_text(float f) {
   char buf[64];
@@ -503,18 +518,22 @@ bool tkorlang_sintan::parse_expression(korlang_expr_kind kind, expr_ptr& out) {
   }
 }
 
-bool tkorlang_sintan::parse_bool_expression(expr_ptr& out) {
+template <class Node>
+bool tkorlang_sintan::parse_operations(expr_ptr& out, int32_t (*sub_of)(int32_t), int32_t& ids,
+                                       operand_parser operand) {
   expr_ptr left;
-  if (!parse_bool_term(left)) return false;
+  if (!(this->*operand)(left)) return false;
   while (next_token(true)) {
-    if (current_.code != kw_or) {
+    const int32_t sub = sub_of(current_.code);
+    if (sub < 0) {
       lexeme_back();
       break;
     }
-    auto op = std::make_unique<tboolexpr_treenode_binary_operation>(0, bool_ids_++);
+    // The operation takes its id before its right operand is read.
+    auto op = std::make_unique<Node>(sub, ids++);
     op->set_left(std::move(left));
     expr_ptr right;
-    if (!next_token(false) || !parse_bool_term(right)) return false;
+    if (!next_token(false) || !(this->*operand)(right)) return false;
     op->set_right(std::move(right));
     if (!check_height(*op)) return false;
     left = std::move(op);
@@ -523,24 +542,23 @@ bool tkorlang_sintan::parse_bool_expression(expr_ptr& out) {
   return true;
 }
 
-bool tkorlang_sintan::parse_bool_term(expr_ptr& out) {
-  expr_ptr left;
-  if (!parse_bool_factor(left)) return false;
-  while (next_token(true)) {
-    if (current_.code != kw_and) {
-      lexeme_back();
-      break;
-    }
-    auto op = std::make_unique<tboolexpr_treenode_binary_operation>(1, bool_ids_++);
-    op->set_left(std::move(left));
-    expr_ptr right;
-    if (!next_token(false) || !parse_bool_factor(right)) return false;
-    op->set_right(std::move(right));
-    if (!check_height(*op)) return false;
-    left = std::move(op);
-  }
-  out = std::move(left);
+template <class Node>
+bool tkorlang_sintan::parse_call(const tkorlang_func_item& f, int32_t& ids, expr_ptr& out) {
+  auto call = std::make_unique<Node>(ids++, f);
+  std::vector<expr_ptr> args;
+  if (!parse_call_arguments(f, args)) return false;
+  for (auto& a : args) call->add_argument(std::move(a));
+  if (!check_height(*call)) return false;
+  out = std::move(call);
   return true;
+}
+
+bool tkorlang_sintan::parse_bool_expression(expr_ptr& out) {
+  return parse_operations<tboolexpr_treenode_binary_operation>(out, or_sub, bool_ids_, &tkorlang_sintan::parse_bool_term);
+}
+
+bool tkorlang_sintan::parse_bool_term(expr_ptr& out) {
+  return parse_operations<tboolexpr_treenode_binary_operation>(out, and_sub, bool_ids_, &tkorlang_sintan::parse_bool_factor);
 }
 
 bool tkorlang_sintan::parenthesis_holds_comparison() const {
@@ -605,13 +623,7 @@ bool tkorlang_sintan::parse_bool_factor(expr_ptr& out) {
           syntax_error("Not boolean function call in boolean expression: " + quoted_name(id));
           return false;
         }
-        auto call = std::make_unique<tboolexpr_treenode_func_call>(bool_ids_++, *f);
-        std::vector<expr_ptr> args;
-        if (!parse_call_arguments(*f, args)) return false;
-        for (auto& a : args) call->add_argument(std::move(a));
-        if (!check_height(*call)) return false;
-        out = std::move(call);
-        return true;
+        return parse_call<tboolexpr_treenode_func_call>(*f, bool_ids_, out);
       }
       syntax_error("Undefined variable in boolean expression: " + quoted_name(id));
       return false;
@@ -643,51 +655,12 @@ bool tkorlang_sintan::parse_bool_factor(expr_ptr& out) {
 }
 
 bool tkorlang_sintan::parse_num_expression(expr_ptr& out) {
-  expr_ptr left;
-  if (!parse_num_term(left)) return false;
-  while (next_token(true)) {
-    if (current_.code != sep_plus && current_.code != sep_minus) {
-      lexeme_back();
-      break;
-    }
-    auto op = std::make_unique<tnumexpr_treenode_binary_operation>(current_.code == sep_plus ? 0 : 1, num_ids_++);
-    op->set_left(std::move(left));
-    expr_ptr right;
-    if (!next_token(false) || !parse_num_term(right)) return false;
-    op->set_right(std::move(right));
-    if (!check_height(*op)) return false;
-    left = std::move(op);
-  }
-  out = std::move(left);
-  return true;
+  return parse_operations<tnumexpr_treenode_binary_operation>(out, additive_sub, num_ids_, &tkorlang_sintan::parse_num_term);
 }
 
 bool tkorlang_sintan::parse_num_term(expr_ptr& out) {
-  expr_ptr left;
-  if (!parse_num_factor(left)) return false;
-  while (next_token(true)) {
-    int32_t sub = -1;
-    switch (current_.code) {
-      case sep_star: sub = 2; break;
-      case sep_slash: sub = 3; break;
-      case kw_div: sub = 4; break;
-      case sep_percent: sub = 5; break;
-      default: break;
-    }
-    if (sub < 0) {
-      lexeme_back();
-      break;
-    }
-    auto op = std::make_unique<tnumexpr_treenode_binary_operation>(sub, num_ids_++);
-    op->set_left(std::move(left));
-    expr_ptr right;
-    if (!next_token(false) || !parse_num_factor(right)) return false;
-    op->set_right(std::move(right));
-    if (!check_height(*op)) return false;
-    left = std::move(op);
-  }
-  out = std::move(left);
-  return true;
+  return parse_operations<tnumexpr_treenode_binary_operation>(out, multiplicative_sub, num_ids_,
+                                                              &tkorlang_sintan::parse_num_factor);
 }
 
 bool tkorlang_sintan::parse_num_factor(expr_ptr& out) {
@@ -748,13 +721,7 @@ bool tkorlang_sintan::parse_num_factor(expr_ptr& out) {
           syntax_error("Not numeric function call in arithmetic expression: " + quoted_name(id));
           return false;
         }
-        auto call = std::make_unique<tnumexpr_treenode_func_call>(num_ids_++, *f);
-        std::vector<expr_ptr> args;
-        if (!parse_call_arguments(*f, args)) return false;
-        for (auto& a : args) call->add_argument(std::move(a));
-        if (!check_height(*call)) return false;
-        out = std::move(call);
-        return true;
+        return parse_call<tnumexpr_treenode_func_call>(*f, num_ids_, out);
       }
       syntax_error("Undefined variable in arithmetic expression: " + quoted_name(id));
       return false;
@@ -766,23 +733,8 @@ bool tkorlang_sintan::parse_num_factor(expr_ptr& out) {
 }
 
 bool tkorlang_sintan::parse_string_expression(expr_ptr& out) {
-  expr_ptr left;
-  if (!parse_string_factor(left)) return false;
-  while (next_token(true)) {
-    if (current_.code != sep_plus) {
-      lexeme_back();
-      break;
-    }
-    auto op = std::make_unique<tstringexp_treenode_binary_operation>(string_ids_++);
-    op->set_left(std::move(left));
-    expr_ptr right;
-    if (!next_token(false) || !parse_string_factor(right)) return false;
-    op->set_right(std::move(right));
-    if (!check_height(*op)) return false;
-    left = std::move(op);
-  }
-  out = std::move(left);
-  return true;
+  return parse_operations<tstringexp_treenode_binary_operation>(out, concatenation_sub, string_ids_,
+                                                                &tkorlang_sintan::parse_string_factor);
 }
 
 bool tkorlang_sintan::string_constant(const std::string& text, expr_ptr& out) {
@@ -826,13 +778,7 @@ bool tkorlang_sintan::parse_string_factor(expr_ptr& out) {
         return true;
       }
       if (const tkorlang_func_item* f = find_function(id)) {
-        auto call = std::make_unique<tstringexpr_treenode_func_call>(string_ids_++, *f);
-        std::vector<expr_ptr> args;
-        if (!parse_call_arguments(*f, args)) return false;
-        for (auto& a : args) call->add_argument(std::move(a));
-        if (!check_height(*call)) return false;
-        out = std::move(call);
-        return true;
+        return parse_call<tstringexpr_treenode_func_call>(*f, string_ids_, out);
       }
       syntax_error("Undefined variable in string expression: " + quoted_name(id));
       return false;

@@ -76,6 +76,12 @@ class tkorlang_sintan {
   bool parse_num_factor(expr_ptr& out);
   bool parse_string_expression(expr_ptr& out);
   bool parse_string_factor(expr_ptr& out);
+  // One level of binary operations that group to the left: operand { operator operand }.
+  using operand_parser = bool (tkorlang_sintan::*)(expr_ptr&);
+  template <class Node>
+  bool parse_operations(expr_ptr& out, int32_t (*sub_of)(int32_t), int32_t& ids, operand_parser operand);
+  template <class Node>
+  bool parse_call(const tkorlang_func_item& f, int32_t& ids, expr_ptr& out);
   bool parenthesis_holds_comparison() const;
   bool parse_call_arguments(const tkorlang_func_item& f, std::vector<expr_ptr>& args);
   bool parse_reference_argument(const tkorlang_func_param& p, expr_ptr& out);
