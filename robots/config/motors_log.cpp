@@ -84,11 +84,13 @@ bool tmotors_log::add_sample(const uint8_t* bytes, size_t length, size_t positio
     last_a_ = s.a;
     last_b_ = s.b;
     last_value_ = value;
-    if (items_.empty()) {
+    if (!items_.empty() && items_.back().device_time >= s.device_time) return false;
+    // A sample into an empty log starts a new base; so does the first sample ever, even
+    // behind texts: those would otherwise leave the samples stamped from the zero date.
+    if (items_.empty() || !has_base_) {
       base_device_time_ = s.device_time;
       base_time_ = now - kFirstSampleLeadDays;
-    } else if (items_.back().device_time >= s.device_time) {
-      return false;
+      has_base_ = true;
     }
     const double offset_ms = double(int64_t(s.device_time) - int64_t(base_device_time_));
     s.text = motors_log_time_text(base_time_ + offset_ms / kMsPerDay);

@@ -41,7 +41,7 @@ class tmotors_log {
  public:
   explicit tmotors_log(motors_log_links& links = program_motors_log_links());
 
-  // Removes every item; the next sample starts a new time base.
+  // Removes every item; the time base stays until the next sample starts a new one.
   void clear();
   // Decodes the sample at the position. Refused (false, nothing changes) when the sample
   // runs past length. Accepted bytes always update the last values; the sample itself is
@@ -69,6 +69,7 @@ class tmotors_log {
   motors_log_links& links_;
   mutable std::mutex lock_;
   std::vector<tmotors_log_item> items_;
+  bool has_base_ = false;  // a sample has come since the log was made
   uint32_t base_device_time_ = 0;
   double base_time_ = 0;
   int8_t last_a_ = 0, last_b_ = 0;

@@ -73,8 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text = first.file_text();
   size_t lines = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) std::abort();
-    if (text[i] == '\r') ++lines;
+    if (text[i] == '\n') std::abort();  // a line end without its CR
+    if (text[i] != '\r') continue;
+    if (i + 1 == text.size() || text[i + 1] != '\n') std::abort();
+    ++lines;
+    ++i;
   }
   if (lines != first.items().size()) std::abort();
 

@@ -120,6 +120,19 @@ TEST(MotorsLog, DropsSamplesNotNewerThanTheLastItemButKeepsTheirValues) {
   EXPECT_EQ(log.items()[0].text, "2024_03_06_14h07m09s123");
 }
 
+TEST(MotorsLog, TextsBeforeTheFirstSampleDoNotMoveItsTimeBase) {
+  fake_links links;
+  tmotors_log log(links);
+  const uint8_t text[] = {5, 'h', 'e', 'l', 'l', 'o'};
+  ASSERT_TRUE(log.add_text(text, sizeof text, 0));
+  ASSERT_TRUE(add(log, {42000, 3, 0, 0, 0, 0, 0, 0}));
+  ASSERT_TRUE(add(log, {43000, 3, 0, 0, 0, 0, 0, 0}));
+  const auto items = log.items();
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[1].text, "2024_03_05_14h07m09s123");
+  EXPECT_EQ(items[2].text, "2024_03_05_14h07m10s123");
+}
+
 TEST(MotorsLog, NeverReadsASamplePastTheBytesGiven) {
   // A record of 20 bytes walked in steps of 8 from 0: the sample at 8 would end at 22.
   std::vector<uint8_t> record(20, 0);
