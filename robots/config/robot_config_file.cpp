@@ -114,6 +114,7 @@ std::string unreadable_reason(const std::string& path) {
   if (status.type() == std::filesystem::file_type::not_found) return "missing";
   if (ec) return ec.message();
   if (std::filesystem::is_directory(status)) return "a folder, not a file";
+  errno = 0;
   std::ifstream probe(path, std::ios::binary);
   if (!probe) return errno != 0 ? std::strerror(errno) : "cannot be opened";
   return {};
@@ -154,7 +155,8 @@ std::string trobot_config_file::path() const {
   // The folder helper falls back to the program folder when it cannot make the folder;
   // these files belong in "config" alone.
   const std::string folder = config_folder();
-  if (folder.size() < 7 || folder.compare(folder.size() - 7, 7, "config/") != 0)
+  const std::string_view own = "/config/";
+  if (folder.size() < own.size() || folder.compare(folder.size() - own.size(), own.size(), own) != 0)
     throw_file_error(std::errc::no_such_file_or_directory, "the config folder cannot be made");
   return folder + file_name_;
 }
