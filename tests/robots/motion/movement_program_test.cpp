@@ -2,25 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "robots/motion/motion_links.h"
 #include "robots/motion/waypoint_language.h"
+#include "robots/motion/move_item_maker.h"
 
 using namespace vz;
+using motion_test::item_of;
 
 namespace {
-
-tmove_program_item item_of(uint8_t kind, int32_t v1, int32_t v2 = 0, int32_t v3 = 0, int32_t button = -1) {
-  tmove_program_item i{};
-  i.kind = kind;
-  value1(i) = v1;
-  value2(i) = v2;
-  value3(i) = v3;
-  button_index(i) = button;
-  return i;
-}
 
 // The robot window as the program sees it: its text, its box and the map's waypoints.
 class fake_window : public movement_window_link {

@@ -2,27 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "robots/motion/move_item_maker.h"
 #include "robots/motion/movement_program.h"
 
 using namespace vz;
+using motion_test::item_of;
 
 namespace {
 
-tmove_program_item make(uint8_t kind, int32_t v1, int32_t v2 = 0, int32_t v3 = 0, int32_t button = -1) {
-  tmove_program_item i{};
-  i.kind = kind;
-  value1(i) = v1;
-  value2(i) = v2;
-  value3(i) = v3;
-  button_index(i) = button;
-  return i;
-}
-
 tmove_program_item motors(uint8_t low_left, uint8_t low_right, int32_t v1, int32_t v2, int32_t v3) {
-  tmove_program_item i = make(kMoveMotors, v1, v2, v3);
+  tmove_program_item i = item_of(kMoveMotors, v1, v2, v3);
   left_low(i) = low_left;
   right_low(i) = low_right;
   return i;
@@ -36,29 +29,29 @@ struct text_case {
 
 TEST(WaypointItemText, EachKindWritesItsForm) {
   const text_case cases[] = {
-      {"forward", make(kMoveForward, 100), "Forward(100)"},
-      {"backward", make(kMoveBackward, 0), "Backward(0)"},
-      {"clockwise", make(kMoveClockwise, 90), "Clockwise(90)"},
-      {"counterclockwise", make(kMoveCounterclockwise, 45), "Counterclockwise(45)"},
-      {"pause with button 3", make(kMovePause, 25, 4), "P(2.5,3)"},
-      {"pause for ever, any button", make(kMovePause, 0x7FFF, 255), "P(inf,any)"},
-      {"pause without button", make(kMovePause, 10, 0), "P(1.0)"},
-      {"pause below a second", make(kMovePause, 5, 1), "P(0.5,1)"},
-      {"negative pause keeps its sign", make(kMovePause, -5), "P(-0.5)"},
-      {"lowest button bit wins", make(kMovePause, 30, 0x0C), "P(3.0,3)"},
-      {"no button among bits 0-7", make(kMovePause, 30, 0x100), "P(3.0,0)"},
-      {"V item", make(kMoveV, -3), "V(-3)"},
-      {"G item", make(kMoveG, 3), "G(3)"},
-      {"run forever has no item text", make(kMoveG, 1), ""},
+      {"forward", item_of(kMoveForward, 100), "Forward(100)"},
+      {"backward", item_of(kMoveBackward, 0), "Backward(0)"},
+      {"clockwise", item_of(kMoveClockwise, 90), "Clockwise(90)"},
+      {"counterclockwise", item_of(kMoveCounterclockwise, 45), "Counterclockwise(45)"},
+      {"pause with button 3", item_of(kMovePause, 25, 4), "P(2.5,3)"},
+      {"pause for ever, any button", item_of(kMovePause, 0x7FFF, 255), "P(inf,any)"},
+      {"pause without button", item_of(kMovePause, 10, 0), "P(1.0)"},
+      {"pause below a second", item_of(kMovePause, 5, 1), "P(0.5,1)"},
+      {"negative pause keeps its sign", item_of(kMovePause, -5), "P(-0.5)"},
+      {"lowest button bit wins", item_of(kMovePause, 30, 0x0C), "P(3.0,3)"},
+      {"no button among bits 0-7", item_of(kMovePause, 30, 0x100), "P(3.0,0)"},
+      {"V item", item_of(kMoveV, -3), "V(-3)"},
+      {"G item", item_of(kMoveG, 3), "G(3)"},
+      {"run forever has no item text", item_of(kMoveG, 1), ""},
       // Ticks 1000 = 3 << 8 | 0xE8, 300 = 1 << 8 | 0x2C; powers 50 and -50 (0xCE).
       {"motors command", motors(0xE8, 0x2C, 0xCE32, 3, 1), "dp(1000,300,50,-50)"},
       {"motors flags stay out of the counts", motors(0xE8, 0x2C, 0xCE32, 0x8003, 0x8001), "dp(1000,300,50,-50)"},
       {"largest tick counts", motors(0xFF, 0xFF, 0x807F, 0x7FFF, 0x7FFF), "dp(8388607,8388607,127,-128)"},
-      {"ar pair", make(kMoveAr, 5, 99, 7), "ar(5,7)"},
-      {"return", make(kMoveReturn, 0), ""},
-      {"point", make(kMovePoint, 1, 2, 3), ""},
-      {"empty", make(kMoveEmpty, 0), ""},
-      {"unknown kind", make(42, 7), ""},
+      {"ar pair", item_of(kMoveAr, 5, 99, 7), "ar(5,7)"},
+      {"return", item_of(kMoveReturn, 0), ""},
+      {"point", item_of(kMovePoint, 1, 2, 3), ""},
+      {"empty", item_of(kMoveEmpty, 0), ""},
+      {"unknown kind", item_of(42, 7), ""},
   };
   for (const auto& c : cases) EXPECT_EQ(waypoint_item_text(c.item), c.text) << c.what;
 }
@@ -69,11 +62,11 @@ TEST(WaypointItemText, PointsNameTheirIndexOrButton) {
     int32_t index;
     const char* text;
   } cases[] = {
-      {make(kMovePoint, 120, -40, 0), 0, "W01(120,-40,0)"},
-      {make(kMovePoint, -1, -2, -3), 11, "W12(-1,-2,-3)"},
-      {make(kMovePoint, 5, 6, 7), 99, "W100(5,6,7)"},
-      {make(kMovePoint, 5, 6, 7, 11), 0, "M12(5,6,7)"},
-      {make(kMovePoint, 5, 6, 7, 0), 3, "M01(5,6,7)"},
+      {item_of(kMovePoint, 120, -40, 0), 0, "W01(120,-40,0)"},
+      {item_of(kMovePoint, -1, -2, -3), 11, "W12(-1,-2,-3)"},
+      {item_of(kMovePoint, 5, 6, 7), 99, "W100(5,6,7)"},
+      {item_of(kMovePoint, 5, 6, 7, 11), 0, "M12(5,6,7)"},
+      {item_of(kMovePoint, 5, 6, 7, 0), 3, "M01(5,6,7)"},
   };
   for (const auto& c : cases) EXPECT_EQ(waypoint_point_text(c.item, c.index), c.text);
 }
@@ -151,8 +144,6 @@ TEST(WaypointLineReading, MotorsCommandPacksCountsPowersAndFlags) {
 }
 
 TEST(WaypointLineReading, ReadItemStartsClearWithItsSource) {
-  tmove_program_item dirty;
-  std::memset(&dirty, 0xAB, sizeof dirty);
   const waypoint_line_reading r = read_waypoint_line("  F(10)  ");
   ASSERT_EQ(r.kind, waypoint_line_kind::item);
   EXPECT_EQ(item_source(r.item), "F(10)");
