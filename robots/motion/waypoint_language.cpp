@@ -296,24 +296,28 @@ waypoint_line_reading read_waypoint_line(std::string_view line, const waypoint_r
     r.kind = waypoint_line_kind::run_forever;
     return r;
   }
-  const size_t open = s.find('(');
-  if (open == std::string_view::npos) {
-    r.reason = "no opening bracket";
-    return r;
-  }
-  const size_t close = s.find(')');
-  if (close == std::string_view::npos || close < open) {
-    r.reason = "no closing bracket after the opening one";
-    return r;
-  }
-  const std::string_view head = s.substr(0, open);
-  const std::string_view args = s.substr(open + 1, close - open - 1);
-
   tmove_program_item& item = r.item;
   waypoint_init(item);
   button_index(item) = -1;
   item.value = kReadWeight;
   set_item_source(item, s);
+
+  // The program text shows a path's return to its start as "Return" (and the demonstration
+  // path writes it too), so the line reads back as that step.
+  if (same_word(s, "Return")) {
+    r.kind = waypoint_line_kind::item;
+    item.kind = kMoveReturn;
+    return r;
+  }
+  const size_t open = s.find('(');
+  const size_t close = s.find(')');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) {
+    r.reason = open == std::string_view::npos ? "no opening bracket" : "no closing bracket after the opening one";
+    r.item = tmove_program_item{};
+    return r;
+  }
+  const std::string_view head = s.substr(0, open);
+  const std::string_view args = s.substr(open + 1, close - open - 1);
 
   const char first = s[0];
   size_t word_end = 1;

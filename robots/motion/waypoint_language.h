@@ -83,7 +83,7 @@ struct waypoint_line_reading {
   std::string reason;  // why an invalid line was refused
 };
 
-// Reads one line of the language.
+// Reads one line of the language; the line "Return" (any case) is the step back to the start.
 waypoint_line_reading read_waypoint_line(std::string_view line, const waypoint_read_options& options = {});
 
 // A whole program's text read line by line, stopping at the first line that does not read.

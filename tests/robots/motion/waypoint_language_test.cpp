@@ -107,6 +107,8 @@ TEST(WaypointLineReading, EachFormGivesItsItem) {
       {"M12(5,6,7)", kMovePoint, 5, 6, 7},
       {"Mx(5,6)", kMovePoint, 5, 6, 0},
       {"F(10) and more", kMoveForward, 10, 0, 0},
+      {"Return", kMoveReturn, 0, 0, 0},
+      {"RETURN", kMoveReturn, 0, 0, 0},
   };
   for (const auto& c : cases) {
     const waypoint_line_reading r = read_waypoint_line(c.line);
@@ -173,6 +175,7 @@ TEST(WaypointLineReading, MalformedLinesAreRefusedWithTheirReason) {
     const char* reason;
   } cases[] = {
       {"F10", "no opening bracket"},
+      {"Returns", "no opening bracket"},
       {"F(10", "no closing bracket"},
       {"F)10(", "no closing bracket"},
       {"X(5)", "unknown command"},
@@ -240,13 +243,14 @@ TEST(WaypointProgramReading, TextToItemsToTextIsIdentical) {
   const std::vector<std::string> text = {
       "Forward(100)", "Backward(20)", "Clockwise(90)",       "Counterclockwise(45)", "P(2.5,3)",
       "W06(-120,40,27)", "P(inf,any)", "P(1.0)",            "V(7)",                 "dp(1000,300,50,-50)",
-      "W11(0,0,0)",   "dp(8388607,0,-128,127)",              "Run forever"};
+      "W11(0,0,0)",   "dp(8388607,0,-128,127)",              "Return",               "Run forever"};
   const waypoint_program_reading p = read_waypoint_program(text, 0, {true, true});
   ASSERT_TRUE(p.ok) << p.failed_line << ": " << p.reason;
   tmovement_path path;
   for (const auto& item : p.items) path.append_item(item);
   EXPECT_EQ(path.lines, text);
   EXPECT_EQ(path.run_forever, 1);
+  EXPECT_EQ(path.has_return, 1);
 }
 
 }  // namespace
