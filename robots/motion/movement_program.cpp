@@ -186,4 +186,24 @@ void tmovement_program::clear() {
   move_points.clear();
 }
 
+namespace {
+constexpr int32_t kRobotAddressCount = 255;
+std::array<std::unique_ptr<tmovement_program>, kRobotAddressCount + 1>& robot_programs() {
+  static std::array<std::unique_ptr<tmovement_program>, kRobotAddressCount + 1> programs;
+  return programs;
+}
+}  // namespace
+
+tmovement_program* existing_movement_program(int32_t robot_address) {
+  if (robot_address < 1 || robot_address > kRobotAddressCount) return nullptr;
+  return robot_programs()[size_t(robot_address)].get();
+}
+
+tmovement_program* movement_program_of(int32_t robot_address) {
+  if (robot_address < 1 || robot_address > kRobotAddressCount) return nullptr;
+  auto& slot = robot_programs()[size_t(robot_address)];
+  if (!slot) slot = std::make_unique<tmovement_program>();
+  return slot.get();
+}
+
 }  // namespace vz

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,5 +100,10 @@ class tmovement_program {
   trobot_move_points move_points;
   tmovement_path_list paths;
 };
+
+// The program of a robot address 1..255, created on its first use and kept until exit;
+// nullptr outside that range. `existing_movement_program` creates nothing.
+tmovement_program* movement_program_of(int32_t robot_address);
+tmovement_program* existing_movement_program(int32_t robot_address);
 
 }  // namespace vz

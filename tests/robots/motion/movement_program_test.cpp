@@ -160,6 +160,20 @@ TEST_F(MovementProgram, BindingEmptiesTheIndicatorsAndShowsTheCurrentPath) {
   EXPECT_FALSE(window.updating);
 }
 
+TEST(MovementProgramOfRobot, OnePerRobotAddressFromItsFirstUse) {
+  EXPECT_EQ(existing_movement_program(7), nullptr);
+  tmovement_program* p = movement_program_of(7);
+  ASSERT_NE(p, nullptr);
+  p->paths.paths[0].lines = {"F(1)"};
+  EXPECT_EQ(movement_program_of(7), p);
+  EXPECT_EQ(existing_movement_program(7), p);
+  EXPECT_NE(movement_program_of(255), p);
+  for (int32_t outside : {0, -1, 256}) {
+    EXPECT_EQ(movement_program_of(outside), nullptr) << outside;
+    EXPECT_EQ(existing_movement_program(outside), nullptr) << outside;
+  }
+}
+
 TEST(MovementCommand, ClearingZeroesEveryField) {
   movement_control_command c;
   std::memset(&c, 0x5A, sizeof c);
