@@ -78,8 +78,10 @@ bool tuser_payload_robot::is_kubrel_model() const {
 }
 
 void tuser_payload_imu_lock::on_payload(uint8_t address, uint16_t code, const uint8_t* data, int32_t capacity,
-                                        int32_t body_start, bool, int32_t) {
-  if (code != kImuLockCode || !data || body_start < 0 || body_start + 2 > capacity) return;
+                                        int32_t body_start, bool, int32_t n) {
+  // A record without its value (n counts the type code) would read what an earlier
+  // record left in the area.
+  if (code != kImuLockCode || !data || n < 4 || body_start < 0 || body_start + 2 > capacity) return;
   value = get_i16_at(data, body_start);
   ++records;
   robot_links().imu_lock->set_imu_lock(now_local_days(), address, value, {255, 255, 255});
