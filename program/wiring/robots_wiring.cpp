@@ -1,6 +1,11 @@
 // The robots area: the records' user payload handlers and their device files, the user
 // payload records from the map view's coordinates packs with their log lines and stream
 // output, and the payload monitor following the device list's selection.
+#include <QPointer>
+#include <QWidget>
+
+#include "app/shell/main_window_links.h"
+#include "app/shell/window_registry.h"
 #include "devices/checks/check_helpers.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
@@ -12,6 +17,7 @@
 #include "robots/payload/payload_area.h"
 #include "robots/payload/record_payloads.h"
 #include "robots/payload/user_payload.h"
+#include "robots/payload/window/user_payload_form.h"
 #include "robots/robot_links.h"
 
 namespace vz {
@@ -60,6 +66,8 @@ class map_outputs_for_payloads final : public map_position_outputs, public stand
 };
 
 record_payloads g_payloads;
+QPointer<QWidget> g_main_window;
+QPointer<Tuser_payload_form> g_monitor_window;
 device_list_for_robots g_device_list;
 outputs_for_payloads g_outputs;
 
@@ -71,6 +79,14 @@ void wire_robots() {
   l.devices = &g_device_list;
   l.outputs = &g_outputs;
   note_if_stand_in(l.imu_lock);
+  register_window("Tuser_payload_form", [](QWidget* main) -> QWidget* {
+    g_main_window = main;
+    g_monitor_window = new Tuser_payload_form(payload_monitor(), main);
+    return g_monitor_window;
+  });
+  window_links().open_window["menu_user_payload_item"] = [] {
+    if (g_monitor_window) g_monitor_window->open_window(g_main_window);
+  };
 }
 
 void plug_robots_map_links(map_view_links& links) {
