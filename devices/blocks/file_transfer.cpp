@@ -192,6 +192,7 @@ void device_file_part_read(trobot_vodudoduz_parameters& d, uint16_t file_id, con
 }
 
 void device_file_write_done(trobot_vodudoduz_parameters& d, uint16_t file_id, bool ok) {
+  device_links().payloads->file_written(d, file_id, ok);
   upload_texts t;
   if (!upload_texts_of(file_id, t)) return;
   const std::string text = std::string(ok ? t.done : t.failed) + (t.with_target ? target_text(d) : "");
@@ -205,6 +206,7 @@ void device_file_write_done(trobot_vodudoduz_parameters& d, uint16_t file_id, bo
 void device_file_read_done(trobot_vodudoduz_parameters& d, uint16_t file_id, const std::vector<filet_item>& parts,
                            int reported, bool ok) {
   if (d.network_settings) d.network_settings->on_read_done(file_id, parts, reported, ok);
+  device_links().payloads->file_read_done(d, file_id, parts, reported, ok);
   if (file_id == kSettingsDump) {
     if (ok && !d.settings_dump_file.empty()) {
       device_links().map_view->info_message(

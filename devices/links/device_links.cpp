@@ -21,8 +21,9 @@ device_link_set defaults_set() {
   static device_list_stand_in device_list;
   static record_rows_stand_in rows;
   static defaults_stand_in defaults;
+  static user_payload_stand_in payloads;
   return {&port,   &shell, &map_view,   &map_data,    &live, &firmware, &diagnostics,
-          &robots, &bench, &automation, &device_list, &rows, &defaults};
+          &robots, &bench, &automation, &device_list, &rows, &defaults, &payloads};
 }
 
 template <class Link>
@@ -49,7 +50,7 @@ std::vector<const stand_in*> device_stand_ins_in_use() {
                            as_stand_in(l.map_data),    as_stand_in(l.live),        as_stand_in(l.firmware),
                            as_stand_in(l.diagnostics), as_stand_in(l.robots),      as_stand_in(l.bench),
                            as_stand_in(l.automation),  as_stand_in(l.device_list), as_stand_in(l.rows),
-                           as_stand_in(l.defaults)};
+                           as_stand_in(l.defaults),    as_stand_in(l.payloads)};
   std::vector<const stand_in*> found;
   for (const stand_in* s : all)
     if (s) found.push_back(s);

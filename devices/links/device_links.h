@@ -35,6 +35,7 @@ struct device_link_set {
   device_list_link* device_list;
   record_rows_link* rows;
   defaults_portions* defaults;
+  user_payload_link* payloads;
 };
 
 device_link_set& device_links();

@@ -1,8 +1,13 @@
-// What the device code asks of the robot windows: the odometry window hears how the
-// movement commands it sent came out.
+// What the device code asks of the robots area: the odometry window hears how the
+// movement commands it sent came out; the user payload handlers that the records hold
+// are made there and hear how their device files travelled.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "base/state/stand_ins.h"
+#include "tessaro.h"
 
 namespace vz {
 
@@ -23,6 +28,32 @@ class robots_stand_in : public robots_link, public stand_in {
   robots_stand_in() : stand_in("devices -> robot windows") {}
   void odometry_pending_stop(trobot_vodudoduz_parameters&) override {}
   void odometry_told(trobot_vodudoduz_parameters&, bool) override {}
+};
+
+// The user payload handlers of the records.
+class user_payload_link {
+ public:
+  virtual ~user_payload_link() = default;
+
+  // A record being made gets its plain handler.
+  virtual void give_plain_payload(trobot_vodudoduz_parameters& device) = 0;
+  // The record's file read ended: the items read in order, the item count the device
+  // reported, whether every item arrived.
+  virtual void file_read_done(trobot_vodudoduz_parameters& device, uint16_t file_id,
+                              const std::vector<filet_item>& items, int reported, bool ok) = 0;
+  // The record's file write ended.
+  virtual void file_written(trobot_vodudoduz_parameters& device, uint16_t file_id, bool ok) = 0;
+  // The device list's selection changed (nullptr: none); the payload monitor follows it.
+  virtual void device_selected(const trobot_vodudoduz_parameters* device) = 0;
+};
+
+class user_payload_stand_in : public user_payload_link, public stand_in {
+ public:
+  user_payload_stand_in() : stand_in("devices -> user payload handlers") {}
+  void give_plain_payload(trobot_vodudoduz_parameters&) override {}
+  void file_read_done(trobot_vodudoduz_parameters&, uint16_t, const std::vector<filet_item>&, int, bool) override {}
+  void file_written(trobot_vodudoduz_parameters&, uint16_t, bool) override {}
+  void device_selected(const trobot_vodudoduz_parameters*) override {}
 };
 
 }  // namespace vz

@@ -44,6 +44,7 @@ trobot_vodudoduz_parameters::trobot_vodudoduz_parameters(int32_t address, trobot
   set_chip_kind(*this, chip_cc1101);
   if (radio_address != 0) use_checkbox = std::make_unique<use_box>();
   copy_address_settings();
+  device_links().payloads->give_plain_payload(*this);
 }
 
 // The operator's choices kept per address in the settings file.

@@ -30,6 +30,7 @@ namespace vz {
 
 class trobots_list;
 class tnetwork_device_settings;
+class tuser_payload;
 class trobot_vodudoduz_parameters_robot;
 class tvodudoduz_profile;
 
@@ -579,6 +580,10 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   // of a hubrex or tarnex modem); none until first asked for (devices/blocks/network_settings).
   std::shared_ptr<tnetwork_device_settings> network_settings;
   tnetwork_device_settings& ensure_network_settings();
+  // The user payload handler (the robots area's class, chosen by the type code of the
+  // records the device sends). Every record is given a plain one when it is made; a robot
+  // record shares the handler of the device record at its robot's radio address.
+  std::shared_ptr<tuser_payload> user_payload;
   bool battery_router_write_asked = false;  // the battery test asked for a router write
   // The whole-device reads and writes (bodies in devices/blocks/block_operations.cpp).
   void read_all_blocks(bool flag) override;

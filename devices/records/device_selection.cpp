@@ -150,6 +150,7 @@ void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool m
     robot->config_retries = 0;
     robot->update_current_robot();
   }
+  device_links().payloads->device_selected(selected_);
 
   const bool normal_modem = selected_ && device_is_normal_modem(*selected_);
   if (selected_) selected_->update_applicability(false);

@@ -387,6 +387,9 @@ bool build_log_item(const log_record& r, const log_line_context& c, log_item& ou
       out = rovik_log_ext_item(r.time, uint8_t(r.code), data_of(r) + 1, std::max(count, 0));
       return true;
     }
+    case kLineUserPayload:
+      out = user_payload_item(r.time, uint8_t(r.code), r.data.data(), 0, int(r.data.size()));
+      return true;
     case kLineEmpty: out = empty_item(r.time); return true;
     case kLineMapFileLink: out = map_file_link_item(r.time, r.text); return true;
     case kLineFloorplanLink: {

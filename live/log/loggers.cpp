@@ -252,6 +252,13 @@ void log_rtp_rovik(double when, uint8_t address, int32_t second_source, double x
   insert(std::move(r));
 }
 
+void log_user_payload(double t, uint8_t address, const uint8_t* area, int capacity, int start, int length) {
+  if (!area || start < 0 || length <= 0 || start >= capacity) return;
+  const int n = std::min(length, capacity - start);
+  log_record r = payload_record(kLineUserPayload, address, t, area + start, n);
+  insert(std::move(r));
+}
+
 void log_empty_record() {
   logger_state& L = loggers();
   if (!L.debug_separator_pending) return;

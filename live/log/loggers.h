@@ -60,6 +60,9 @@ void log_hubrex_telemetry(double t, const uint8_t* payload, int n);
 void log_beacon_event(double t, const uint8_t* payload, int n);
 void log_tarnex_beacons_telemetry(double t, const uint8_t* payload, int n);
 void apply_position_report(const uint8_t* payload, int n);
+// A user payload record (line 43): the sender's address and length bytes of the area from
+// start; bytes past the area's capacity are not read.
+void log_user_payload(double t, uint8_t address, const uint8_t* area, int capacity, int start, int length);
 // One separator into the debugging log after a run of debug records (a failed request).
 void log_empty_record();
 // One point of a real-time player's smoothed track (line 44); `when` is a day-based

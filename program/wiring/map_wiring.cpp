@@ -377,6 +377,7 @@ class map_startup : public startup_map_stand_in {
     p.view->links().submaps = &map_view_submaps();
     plug_map_data_view_links(p.view->links());
     plug_floors_view_links(p.view->links());
+    plug_robots_map_links(p.view->links());
     static draw_rules_for_map draw_rules;
     p.view->links().draw_rules = &draw_rules;
     // What the map view still answers with its stand-ins.

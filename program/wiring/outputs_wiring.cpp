@@ -97,6 +97,10 @@ hub_outputs g_hub_outputs;
 
 startup_live_steps& outputs_startup_steps() { return g_startup; }
 
+void output_user_payload_to_stream(uint8_t address, const uint8_t* area, size_t start, size_t length) {
+  if (g_outputs) g_outputs->hub().output_user_payload(0, address, area, start, length, 0);
+}
+
 void wire_outputs() {
   live_links().outputs = &g_hub_outputs;
   window_links().live = &g_status;

@@ -66,6 +66,7 @@ void note_stand_ins_in_use() {
 void wire_program() {
   wire_port_connection();
   wire_shell_periphery();
+  wire_robots();  // before the device list is made: its records get their handlers
   wire_devices();
   wire_map_data();
   wire_map_project();

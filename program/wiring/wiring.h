@@ -3,6 +3,8 @@
 // named stand-in it starts with, and the program lists those at start-up.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace vz {
@@ -175,5 +177,14 @@ void wire_firmware();
 // caption banner of the main window, and the Default applied after an update (its
 // subscriber on the action timers). Runs between wire_firmware_write and wire_firmware.
 void wire_flash_bands();
+
+// The robots: the records' user payload handlers and their device files, the payload
+// monitor following the selection, the payload records' log lines and stream output.
+// Runs before the device list is made, so that every record gets its handler.
+void wire_robots();
+// The map view's coordinates packs hand their user payload area to the robots.
+void plug_robots_map_links(map_view_links& links);
+// A user payload record to the UDP stream output (nothing before the outputs exist).
+void output_user_payload_to_stream(uint8_t address, const uint8_t* area, size_t start, size_t length);
 
 }  // namespace vz

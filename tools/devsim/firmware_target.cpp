@@ -5,6 +5,7 @@
 #include "tools/devsim/sim_device.h"
 #include "tools/devsim/sim_network.h"
 #include "wire/bytes.h"
+#include "wire/crc16.h"
 #include "wire/protocol_constants.h"
 #include "wire/registers.h"
 
@@ -23,6 +24,7 @@ constexpr uint32_t kFileImageBit = 0x80000000u;
 constexpr size_t kBlockHeader = 4;
 constexpr size_t kDumpBlock = 128;
 constexpr size_t kFileAnswer = 128;
+constexpr size_t kFileHeader = 8;  // item count, data length and five header bytes
 
 // Broadcast update registers, kept as written.
 constexpr std::pair<uint16_t, size_t> kFixedLengths[] = {{0xFA08, 128}};
@@ -130,9 +132,53 @@ std::optional<std::vector<uint8_t>> firmware_target::read(sim_device& dev, const
   if (is_file_register(rq.reg)) {
     auto out = file_part(dev.address(), rq.reg, part_of(rq));
     out.resize(kFileAnswer, 0);
+    std::lock_guard<std::mutex> g(lock_);
+    auto st = states_.find(dev.address());
+    if (st != states_.end() && st->second.numbered_files) number_answer(st->second, rq.reg, part_of(rq), out);
     return out;
   }
   return std::nullopt;
+}
+
+void firmware_target::number_files(uint8_t address) {
+  std::lock_guard<std::mutex> g(lock_);
+  states_[address].numbered_files = true;
+}
+
+void firmware_target::spoil_file_echo(uint8_t address, uint16_t file_id, uint16_t part, uint8_t echo) {
+  std::lock_guard<std::mutex> g(lock_);
+  states_[address].spoiled_echoes[{file_id, part}] = echo;
+}
+
+void firmware_target::spoil_file_sum(uint8_t address, uint16_t file_id) {
+  std::lock_guard<std::mutex> g(lock_);
+  states_[address].spoiled_sums.insert(file_id);
+}
+
+// A stored item is kept as written: item count (bytes 0-1), data length (2), five header
+// bytes (3-7), the data (8 on). The answer puts the file id in header byte 3 and, in the
+// last item, the file checksum in bytes 4-5.
+void firmware_target::number_answer(const device_state& s, uint16_t reg, uint16_t part,
+                                    std::vector<uint8_t>& out) const {
+  const uint16_t file_id = uint16_t(reg - kFileRegisterFirst);
+  auto spoiled = s.spoiled_echoes.find({file_id, part});
+  out[3] = spoiled != s.spoiled_echoes.end() ? spoiled->second : uint8_t(file_id);
+  auto first = s.file_parts.find({reg, 0});
+  const uint16_t parts = first == s.file_parts.end() || first->second.size() < 2
+                             ? 0
+                             : uint16_t(first->second[0] | first->second[1] << 8);
+  if (parts == 0 || part + 1 != parts) return;
+  uint16_t sum = 0;
+  for (uint16_t k = 0; k < parts; ++k) {
+    auto p = s.file_parts.find({reg, k});
+    const std::vector<uint8_t> none;
+    const std::vector<uint8_t>& item = p == s.file_parts.end() ? none : p->second;
+    const size_t length = item.size() > kFileHeader ? std::min<size_t>(item[2], item.size() - kFileHeader) : 0;
+    sum = uint16_t(sum + tessaro::crc16(length ? item.data() + kFileHeader : item.data(), length));
+  }
+  if (s.spoiled_sums.count(file_id)) sum = uint16_t(sum + 1);
+  out[4] = uint8_t(sum & 0xFF);
+  out[5] = uint8_t(sum >> 8);
 }
 
 std::optional<write_outcome> firmware_target::write(sim_device& dev, const request_info& rq) {

@@ -47,6 +47,14 @@ class firmware_target : public register_behaviour {
   // One part of a device file (up to 128 data bytes) at its register.
   void set_file_part(uint8_t address, uint16_t reg, uint16_t part, std::vector<uint8_t> bytes);
   std::vector<uint8_t> file_part(uint8_t address, uint16_t reg, uint16_t part) const;
+  // The device answers reads of its files as a unit that numbers them: every item echoes
+  // the file id, and the last one carries the file's checksum (the sum of the CRC-16 of
+  // each item's data). Off by default: the other files answer as they were written.
+  void number_files(uint8_t address);
+  // Faults of a numbering device: one item of a file answers with another file's id; the
+  // checksum of a file is reported one off.
+  void spoil_file_echo(uint8_t address, uint16_t file_id, uint16_t part, uint8_t echo);
+  void spoil_file_sum(uint8_t address, uint16_t file_id);
 
   std::optional<std::vector<uint8_t>> read(sim_device& dev, const request_info& rq) override;
   std::optional<write_outcome> write(sim_device& dev, const request_info& rq) override;
@@ -62,7 +70,11 @@ class firmware_target : public register_behaviour {
     // XOR of every data byte since the flash address, echoed in the answer's high byte.
     uint8_t running_xor = 0;
     std::optional<std::array<uint8_t, 3>> version_after_commit;
+    bool numbered_files = false;
+    std::map<std::pair<uint16_t, uint16_t>, uint8_t> spoiled_echoes;  // (file, part) -> echo
+    std::set<uint16_t> spoiled_sums;
   };
+  void number_answer(const device_state& s, uint16_t reg, uint16_t part, std::vector<uint8_t>& out) const;
   write_outcome store_block(device_state& s, image which, uint32_t offset, const std::vector<uint8_t>& data);
 
   std::set<uint32_t> spoiled_offsets_;

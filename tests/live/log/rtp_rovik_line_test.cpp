@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "live/live_links.h"
+#include "tests/live/log/captured_log.h"
 #include "live/log/log_lines.h"
 #include "live/log/loggers.h"
 
@@ -10,12 +11,7 @@ using namespace vz;
 
 namespace {
 
-struct captured_log : live_log_cache {
-  std::vector<log_record> records;
-  void insert(log_record&& r) override { records.push_back(std::move(r)); }
-  void insert_debug(log_record&&) override {}
-  void split() override {}
-};
+using testsupport::captured_log;
 
 TEST(rtp_rovik_line, a_player_point_is_written_as_line_44) {
   captured_log log;

@@ -1,0 +1,115 @@
+// The robots area: the records' user payload handlers and their device files, the user
+// payload records from the map view's coordinates packs with their log lines and stream
+// output, and the payload monitor following the device list's selection.
+#include <QPointer>
+#include <QWidget>
+
+#include "app/shell/main_window_links.h"
+#include "app/shell/window_registry.h"
+#include "devices/checks/check_helpers.h"
+#include "devices/links/device_links.h"
+#include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
+#include "live/log/loggers.h"
+#include "live/stream/live_clock.h"
+#include "map/view/map_view.h"
+#include "program/wiring/wiring.h"
+#include "robots/motion/motion_links.h"
+#include "robots/payload/payload_area.h"
+#include "robots/payload/record_payloads.h"
+#include "robots/payload/user_payload.h"
+#include "robots/payload/window/user_payload_form.h"
+#include "robots/robot_links.h"
+
+namespace vz {
+
+namespace {
+
+class device_list_for_robots final : public robot_device_list {
+ public:
+  trobot_vodudoduz_parameters* find_device_by_address(uint8_t address) override {
+    trobots_list* list = robots_list();
+    return list ? list->find_device_by_address(address) : nullptr;
+  }
+  bool is_selected(const trobot_vodudoduz_parameters& device) override {
+    trobots_list* list = robots_list();
+    return list && list->is_selected(&device);
+  }
+  trobot_vodudoduz_parameters* robot_of_device(trobot_vodudoduz_parameters& device) override {
+    trobots_list* list = robots_list();
+    return list ? list->robot_by_address(checks::address_row(device)) : nullptr;
+  }
+  void read_all(trobot_vodudoduz_parameters& robot) override { robot.read_all_blocks(true); }
+};
+
+class outputs_for_payloads final : public payload_outputs {
+ public:
+  void log_user_payload(uint8_t address, const uint8_t* area, int capacity, int start, int length) override {
+    vz::log_user_payload(live_now(), address, area, capacity, start, length);
+  }
+  void output_user_payload(uint8_t address, const uint8_t* area, int capacity, int start, int length) override {
+    if (start < 0 || length <= 0 || start + length > capacity) return;
+    output_user_payload_to_stream(address, area, size_t(start), size_t(length));
+  }
+};
+
+// The map view's coordinates packs hand their user payload area here; the position
+// outputs of the same link are not served by the robots.
+class map_outputs_for_payloads final : public map_position_outputs, public stand_in {
+ public:
+  map_outputs_for_payloads() : stand_in("map view -> position outputs") {}
+  void rovik_position(int32_t, float, float, float, uint32_t, uint32_t) override {}
+  void quality(uint16_t) override {}
+  void beacon_position(int32_t, float, float, float, uint32_t) override {}
+  void user_payload(const uint8_t* data, int32_t length) override {
+    handle_user_payload_area(data, kPayloadAreaCapacity, length);
+  }
+};
+
+record_payloads g_payloads;
+QPointer<QWidget> g_main_window;
+QPointer<Tuser_payload_form> g_monitor_window;
+device_list_for_robots g_device_list;
+outputs_for_payloads g_outputs;
+
+}  // namespace
+
+// Device 0's acoustic rows of whichever device list the program runs now.
+class program_acoustic_rows final : public device_list_acoustic_rows {
+ public:
+  bool device_list_exists() override { return current().device_list_acoustic_rows::device_list_exists(); }
+  int32_t air_temperature() override { return current().device_list_acoustic_rows::air_temperature(); }
+  double parameter_a() override { return current().device_list_acoustic_rows::parameter_a(); }
+
+ private:
+  program_acoustic_rows& current() {
+    set_list(robots_list());
+    return *this;
+  }
+};
+
+void wire_robots() {
+  static program_acoustic_rows acoustics;
+  motion_links().acoustics = &acoustics;
+  note_if_stand_in(motion_links().window);
+  device_links().payloads = &g_payloads;
+  robot_link_set& l = robot_links();
+  l.devices = &g_device_list;
+  l.outputs = &g_outputs;
+  note_if_stand_in(l.imu_lock);
+  register_window("Tuser_payload_form", [](QWidget* main) -> QWidget* {
+    g_main_window = main;
+    g_monitor_window = new Tuser_payload_form(payload_monitor(), main);
+    return g_monitor_window;
+  });
+  window_links().open_window["menu_user_payload_item"] = [] {
+    if (g_monitor_window) g_monitor_window->open_window(g_main_window);
+  };
+}
+
+void plug_robots_map_links(map_view_links& links) {
+  static map_outputs_for_payloads outputs;
+  links.outputs = &outputs;
+}
+
+}  // namespace vz
