@@ -76,6 +76,7 @@ void wire_program() {
   wire_test_panel_edit();
   wire_outputs();  // before the live data notes which of its links still stand in
   wire_live();
+  wire_firmware_network();
   wire_firmware_write();  // before the indicator notes which of its links still stand in
   wire_firmware();
   // Every link still served by a stand-in is named once in the events log.

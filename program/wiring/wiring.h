@@ -55,6 +55,8 @@ void wire_device_model_hooks();
 // busy predicates; what the flash indicator reads of the write and its restart watch.
 // Runs after the areas whose links it takes over, before the indicator's wiring.
 void wire_firmware_write();
+// The live data and super-map facts a firmware write reads.
+void wire_firmware_network();
 
 // The live data: makes the main stream processor, registers its stream callbacks, drains
 // it every 10 ms ("Stream polling") and at once on the stream-data message, and serves what
