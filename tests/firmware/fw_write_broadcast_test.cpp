@@ -119,13 +119,16 @@ TEST_F(fw_write_broadcast, what_ends_a_broadcast) {
     EXPECT_EQ(std::count(commands.begin(), commands.end(), 3), r.rounds);
     EXPECT_EQ(window.done, std::vector<bool>{r.written});
     EXPECT_FALSE(get_async_queue()->exclusive);
-    if (r.rounds == 8) EXPECT_EQ(fw_write_progress().block_error, (std::vector<uint8_t>{0, 0, 1, 0}));
+    if (r.rounds == 8) {
+      EXPECT_EQ(fw_write_progress().block_error, (std::vector<uint8_t>{0, 0, 1, 0}));
+    }
   }
 }
 
 TEST_F(fw_write_broadcast, hubrex_units_are_asked_one_by_one_and_a_unit_written_is_not_asked_again) {
   trobot_vodudoduz_parameters* d = add(12, 46, 6, 26);
   d->rows.cpu_id->cpu_id = {0x33, 0, 0x22, 0, 0x11, 0, 0, 0, 0, 0, 0, 0};
+  d->rows.cpu_id->no_data = false;  // as its identification answer leaves it
   surroundings.relay = true;
   surroundings.units = {0x0000A1, 0x0000B2, 0x0000C3};
   for (uint32_t u : surroundings.units) target().add_hubrex_unit(u);
@@ -162,7 +165,7 @@ TEST_F(fw_write_broadcast, a_hubrex_broadcast_without_units_or_not_a_file_fails_
   struct row {
     const char* name;
     std::vector<uint32_t> units;
-    int32_t mode;
+    fw_write_mode mode;
   };
   const row rows[] = {
       {"no hubrex unit in the super-map", {}, fw_mode_gz_package},

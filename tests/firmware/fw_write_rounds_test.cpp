@@ -22,6 +22,7 @@ namespace {
 constexpr uint32_t kBase = 0x10000;
 constexpr int kLibraryBlockTries = 8;    // a refused block is tried this often per call
 constexpr int kLibraryAddressTries = 8;  // the same for the flash address
+constexpr int kWakeFrames = 3;           // a wake broadcast gets no answer: sent 3 times
 
 class fw_write_rounds : public testsupport::fw_write_test {
  protected:
@@ -105,7 +106,7 @@ TEST_F(fw_write_rounds, a_sleeping_target_is_reached_by_waking_the_network_and_t
 
   // Two tries, the wake broadcast, then the first try of the second series answered.
   EXPECT_EQ(target().address_tries(5), 2 * kLibraryAddressTries + 1);
-  EXPECT_EQ(target().wake_broadcasts(), 1);
+  EXPECT_EQ(target().wake_broadcasts(), kWakeFrames);
   EXPECT_EQ(target().commits(5, firmware_target::image::main), 1);
   EXPECT_EQ(window.done, std::vector<bool>{true});
   // Exactly the devices that slept before the wake are put back to sleep.
@@ -156,10 +157,10 @@ TEST_F(fw_write_rounds, a_silent_target_gets_its_tries_its_wait_or_wake_and_its_
   };
   const int t = kLibraryAddressTries;
   const row rows[] = {
-      {"by radio with the defaults: 2 tries, the wake, 9 more", false, 3000, 1000, (2 + 9) * t, 1, false},
+      {"by radio with the defaults: 2 tries, the wake, 9 more", false, 3000, 1000, (2 + 9) * t, kWakeFrames, false},
       {"no retry time: exactly 9 tries and no second series", false, 0, 1000, 9 * t, 0, false},
-      {"the unit on the port: 9 tries, a wait without a wake, 9 more", true, 3000, 1000, 18 * t, 0, false},
-      {"answering on the 4th try of the second series", false, 3000, 5 * t, 5 * t + 1, 1, true},
+      {"the unit on the port: 9 tries, a wait without a wake, 9 more", true, 3000, 18 * t, 18 * t, 0, false},
+      {"answering on the 4th try of the second series", false, 3000, 5 * t, 5 * t + 1, kWakeFrames, true},
   };
   trobot_vodudoduz_parameters* radio = beacon(5);
   for (const row& r : rows) {
@@ -172,10 +173,14 @@ TEST_F(fw_write_rounds, a_silent_target_gets_its_tries_its_wait_or_wake_and_its_
     const int tries_before = target().address_tries(address);
     const int wakes_before = target().wake_broadcasts();
     const size_t blocks_before = target().blocks_taken(address).size();
-    target().silent_for_address_tries(address, r.silent_tries);
+    // The unit on the port garbles its answers: its silence would cost every try the
+    // whole firmware time-out.
+    if (r.on_port) sim.net.inject(devsim::fault::bad_crc, r.silent_tries);
+    else target().silent_for_address_tries(address, r.silent_tries);
     choose_hex("beacon.hex", kBase, image_bytes(128));
     start_and_run(r.on_port ? &unit : radio);
     target().silent_for_address_tries(address, 0);
+    sim.net.clear_faults();
 
     EXPECT_EQ(target().address_tries(address) - tries_before, r.expected_tries);
     EXPECT_EQ(target().wake_broadcasts() - wakes_before, r.expected_wakes);

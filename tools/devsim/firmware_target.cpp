@@ -235,6 +235,8 @@ void firmware_target::observe(const request_info& rq) {
     }
     return;
   }
+  // Only radio units sleep here; the unit on the port stays reachable.
+  if (rq.address == proto::kAddressOnPort) return;
   if (kind == kSleepKindWake) asleep_.erase(rq.address);
   else asleep_.insert(rq.address);
 }

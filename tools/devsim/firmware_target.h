@@ -56,10 +56,11 @@ class firmware_target : public register_behaviour {
   // The exception with which the modem answers for a unit behind it that does not answer.
   static constexpr uint8_t kNoAnswerFromUnit = 0x0B;
   // A sleeping unit takes no flash address until a wake reaches it: its own, or the wake
-  // broadcast to address 0, which wakes every unit. Sleep commands put a unit to sleep.
+  // broadcast to address 0, which wakes every unit. Sleep commands put a radio unit (not
+  // the unit on the port) to sleep.
   void put_to_sleep(uint8_t address);
   bool asleep(uint8_t address) const;
-  // Wake broadcasts seen.
+  // Wake broadcast frames seen (nobody answers a broadcast, so each is tried again).
   int wake_broadcasts() const;
   // The next `tries` flash-address writes to the unit go unanswered (each library call
   // makes several tries).
