@@ -215,8 +215,7 @@ void trobot_async_firmware_update::write_broadcast() {
     ok = all_written;
     mark_block_errors(progress);
     show_error_ranges();
-    if (!read) continue;
-    if (status.update_state == 3 || status.update_state == 4 || ok) break;
+    if (ok || (read && (status.update_state == 3 || status.update_state == 4))) break;
   }
   progress.round = -1;
   fw_verify_finish();

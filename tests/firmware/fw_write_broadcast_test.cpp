@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "fw_write_fixture.h"
+#include "base/util/mono_clock.h"
 #include "devices/params/text_rows.h"
 
 using namespace vz;
@@ -96,11 +97,18 @@ TEST_F(fw_write_broadcast, what_ends_a_broadcast) {
     std::function<void()> setup;
     int rounds;
     bool written;
+    std::vector<uint8_t> errors;  // blocks left incomplete (none checked when empty)
   };
   const row rows[] = {
-      {"the modem reports the run over after round 0", [&] { target().set_run_state_after_round(3); }, 1, false},
-      {"a unit that misses a block in every round: eight rounds", [&] {}, 8, false},
-      {"the unit on the main port is no modem", [&] { list.device0()->type_code = 30; }, 0, false},
+      {"the modem reports the run over after round 0", [&] { target().set_run_state_after_round(3); }, 1, false, {0, 0, 1, 0}},
+      {"a unit that misses a block in every round: eight rounds", [&] {}, 8, false, {0, 0, 1, 0}},
+      {"the unit on the main port is no modem", [&] { list.device0()->type_code = 30; }, 0, false, {}},
+      {"status reads that keep failing: each poll ends after 30 s, eight rounds",
+       [&] {
+         target().fail_status_reads(1000000);
+         mono_clock_hook() = [t = 1000.0]() mutable { return t += 16.0; };
+       },
+       8, false, {1, 1, 1, 1}},
   };
   trobot_vodudoduz_parameters* d = beacon(3);
   beacon(4);
@@ -113,14 +121,16 @@ TEST_F(fw_write_broadcast, what_ends_a_broadcast) {
     r.setup();
     const size_t before = target().broadcast_commands().size();
     start_and_run(d);
+    mono_clock_hook() = {};
+    target().fail_status_reads(0);
     target().set_run_state_after_round(1);
     const auto all = target().broadcast_commands();
     const std::vector<uint8_t> commands(all.begin() + long(before), all.end());
     EXPECT_EQ(std::count(commands.begin(), commands.end(), 3), r.rounds);
     EXPECT_EQ(window.done, std::vector<bool>{r.written});
     EXPECT_FALSE(get_async_queue()->exclusive);
-    if (r.rounds == 8) {
-      EXPECT_EQ(fw_write_progress().block_error, (std::vector<uint8_t>{0, 0, 1, 0}));
+    if (!r.errors.empty()) {
+      EXPECT_EQ(fw_write_progress().block_error, r.errors);
     }
   }
 }

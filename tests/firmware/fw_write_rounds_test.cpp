@@ -256,3 +256,54 @@ TEST_F(fw_write_rounds, the_limits_that_end_a_write_in_rounds_as_failed) {
     EXPECT_FALSE(get_async_queue()->exclusive);
   }
 }
+
+TEST_F(fw_write_rounds, the_appended_section_follows_only_an_installed_firmware) {
+  trobot_vodudoduz_parameters* d = beacon(5);
+  const std::vector<uint8_t> firmware = image_bytes(128);
+  const std::vector<uint8_t> section = image_bytes(70, 9);  // two items; 6 bytes left over
+  const std::string path = write_file("beacon_map.hex", testsupport::hex_text(kBase, firmware) + "\r\n;\r\n" +
+                                                            testsupport::hex_text(0x100000, section));
+  constexpr uint16_t kSectionRegister = 0xF083;
+  struct row {
+    const char* name;
+    int cancel_at;
+    bool written;
+  };
+  const row rows[] = {
+      {"after an accepted install: two items, then success", -1, true},
+      {"after a cancelled write: nothing, and the write stays failed", 3, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    sim.net.add_device(5, sim.net.device(5)->id());  // a fresh unit: no parts kept
+    ASSERT_TRUE(fw_hex_load(program_fw_image(), path).ok);
+    ASSERT_EQ(program_fw_image().appended_size(), 70);
+    window.file = path;
+    fw_start_state().write_mode = fw_mode_hex;
+    window.done.clear();
+    window.labels.clear();
+    window.cancel_at_block = r.cancel_at;
+    flash.waits.clear();
+    const size_t since = sim.net.request_count();
+    start_and_run(d);
+
+    size_t section_writes = 0;
+    for (const auto& rq : sim.net.requests_since(since)) section_writes += rq.reg == kSectionRegister;
+    EXPECT_EQ(window.done, std::vector<bool>{r.written});
+    EXPECT_EQ(std::count(flash.waits.begin(), flash.waits.end(), 12000), r.written ? 1 : 0);
+    if (!r.written) {
+      EXPECT_EQ(section_writes, 0u);
+      continue;
+    }
+    EXPECT_EQ(section_writes, 2u);
+    EXPECT_EQ(window.label, "Map uploading: 0002/0002");
+    for (uint16_t part : {0, 1}) {
+      const std::vector<uint8_t> got = target().file_part(5, kSectionRegister, part);
+      ASSERT_EQ(got.size(), 40u) << part;
+      // Item count, length 32, flag 1, four reserved bytes, then the part's 32 bytes.
+      EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 8), (std::vector<uint8_t>{2, 0, 32, 1, 0, 0, 0, 0}));
+      EXPECT_EQ(std::vector<uint8_t>(got.begin() + 8, got.end()),
+                std::vector<uint8_t>(section.begin() + part * 32, section.begin() + part * 32 + 32));
+    }
+  }
+}

@@ -137,6 +137,10 @@ write_outcome firmware_target::store_block(device_state& s, image which, uint32_
 std::optional<std::vector<uint8_t>> firmware_target::read(sim_device& dev, const request_info& rq) {
   if (rq.reg == kRegMultiStatus && dev.address() == proto::kAddressOnPort) {
     std::lock_guard<std::mutex> g(lock_);
+    if (run_.active && failing_status_reads_ > 0) {
+      --failing_status_reads_;
+      return std::vector<uint8_t>(10, 0);
+    }
     if (run_.active && run_.hubrex && run_.queried) return hubrex_status(*run_.queried);
     if (run_.active && !run_.hubrex) return broadcast_status();
   }
@@ -313,6 +317,11 @@ std::vector<uint8_t> firmware_target::hubrex_image(uint32_t cpu_id, size_t lengt
 void firmware_target::set_run_state_after_round(uint8_t state) {
   std::lock_guard<std::mutex> g(lock_);
   run_state_after_round_ = state;
+}
+
+void firmware_target::fail_status_reads(int reads) {
+  std::lock_guard<std::mutex> g(lock_);
+  failing_status_reads_ = reads;
 }
 
 std::vector<uint8_t> firmware_target::broadcast_commands() const {

@@ -84,6 +84,8 @@ class firmware_target : public register_behaviour {
   // After each round the modem reports this run state (else 3 when every unit holds
   // every block, 1 otherwise).
   void set_run_state_after_round(uint8_t state);
+  // The next `reads` status reads of the broadcast are answered short, so they fail.
+  void fail_status_reads(int reads);
   // Broadcast commands seen (first byte each), block commands by index in order, and the
   // start command's bytes.
   std::vector<uint8_t> broadcast_commands() const;
@@ -142,6 +144,7 @@ class firmware_target : public register_behaviour {
   std::map<uint8_t, unit_broadcast> radio_units_;
   std::map<uint32_t, unit_broadcast> hubrex_units_;
   std::optional<uint8_t> run_state_after_round_;
+  int failing_status_reads_ = 0;
   broadcast_run run_;
   std::vector<uint8_t> commands_;
   std::vector<uint32_t> command_blocks_;
