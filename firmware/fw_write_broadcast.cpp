@@ -117,6 +117,31 @@ bool trobot_async_firmware_update::broadcast_block(int32_t block, bool hubrex, u
   return false;
 }
 
+// One round's blocks: every block not yet held by all units, up to a cancel.
+void trobot_async_firmware_update::broadcast_round(int32_t r, bool hubrex, uint32_t cpu_id) {
+  fw_window_link& window = *fw_links().window;
+  fw_write_progress_record& progress = fw_write_progress();
+  round = r;
+  progress.round = r;
+  window.repaint_window();
+  show_round_strips();
+  show_round_block_progress();
+  for (int32_t i = 0; i < progress.block_count; ++i) {
+    current_block = i;
+    progress.current_block = i;
+    if (progress.block_status[0][size_t(i)] < 100) {
+      if (window.cancel_requested()) break;
+      broadcast_block(i, hubrex, cpu_id);
+      handled_this_round = true;
+      show_round_block_progress();
+    } else {
+      handled_this_round = false;
+      fw_pump_messages();
+      if (window.cancel_requested()) break;
+    }
+  }
+}
+
 void trobot_async_firmware_update::write_broadcast() {
   fw_window_link& window = *fw_links().window;
   fw_write_progress_record& progress = fw_write_progress();
@@ -171,25 +196,7 @@ void trobot_async_firmware_update::write_broadcast() {
   fw_links().flash->wait_ms(kSettleWaitMs);
 
   for (int32_t r = 0; r < kFwMaxRounds; ++r) {
-    round = r;
-    progress.round = r;
-    window.repaint_window();
-    show_round_strips();
-    show_round_block_progress();
-    for (int32_t i = 0; i < block_count; ++i) {
-      current_block = i;
-      progress.current_block = i;
-      if (progress.block_status[0][size_t(i)] < 100) {
-        if (window.cancel_requested()) break;
-        broadcast_block(i, false, 0);
-        handled_this_round = true;
-        show_round_block_progress();
-      } else {
-        handled_this_round = false;
-        fw_pump_messages();
-        if (window.cancel_requested()) break;
-      }
-    }
+    broadcast_round(r, false, 0);
     uint8_t end[kCommandBytes] = {kCmdEndRound, 0};
     send_command(port, end, kCommandBytes);
     // The modem distributes the round by radio; it says when it is done. Reads that keep
@@ -275,25 +282,7 @@ void trobot_async_firmware_update::write_broadcast_hubrex() {
 
   std::vector<int32_t> counts;
   for (int32_t r = 0; r < kFwMaxRounds; ++r) {
-    round = r;
-    progress.round = r;
-    window.repaint_window();
-    show_round_strips();
-    show_round_block_progress();
-    for (int32_t i = 0; i < block_count; ++i) {
-      current_block = i;
-      progress.current_block = i;
-      if (progress.block_status[0][size_t(i)] < 100) {
-        if (window.cancel_requested()) break;
-        broadcast_block(i, true, own_cpu);
-        handled_this_round = true;
-        show_round_block_progress();
-      } else {
-        handled_this_round = false;
-        fw_pump_messages();
-        if (window.cancel_requested()) break;
-      }
-    }
+    broadcast_round(r, true, own_cpu);
     uint8_t end[kHubrexCommandBytes] = {kHxEndRound};
     put_le(end + 1, own_cpu, 3);
     send_command(port, end, kHubrexCommandBytes);

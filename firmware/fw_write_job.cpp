@@ -191,18 +191,11 @@ void trobot_async_firmware_update::write_single() {
 
   // 1-3: the own port, quiet roviks for an RHU, the hold and the paused reader.
   const std::string own_port = device_port_name(device);
-  network_woken = false;
-  asleep_before_wake.clear();
-  roviks_put_to_sleep.clear();
+  clear_wake_lists();
   if (device_is_rhu(device)) fw_links().network->quiet_roviks_for_rhu(*this);
   // Whatever ends the write, even an exception thrown on the way, gives back the port,
   // the reader and the queue: a queue left exclusive would never start a request again.
   hold release{*this, own_port, take_port_and_queue(own_port)};
-
-  // 5: the devices list shows the target as being written.
-  progress.clear_device_states();
-  progress.device_state[target_address & 0xFF] = fw_device_being_written;
-  show_devices_list();
 
   // 6-8: the flash address, once more after a wake or a wait.
   bool written = write_flash_address(own_port);
@@ -299,7 +292,17 @@ bool trobot_async_firmware_update::take_port_and_queue(const std::string& own_po
   get_async_queue()->exclusive = true;
   target_address = device->request_address();
   requests_state().firmware_job_device = int32_t(target_address);
+  fw_write_progress_record& progress = fw_write_progress();
+  progress.clear_device_states();
+  progress.device_state[target_address & 0xFF] = fw_device_being_written;
+  show_devices_list();
   return reader_was_running;
+}
+
+void trobot_async_firmware_update::clear_wake_lists() {
+  network_woken = false;
+  asleep_before_wake.clear();
+  roviks_put_to_sleep.clear();
 }
 
 void trobot_async_firmware_update::release_after_write(const std::string& own_port, bool reader_was_running) {

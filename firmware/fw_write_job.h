@@ -90,7 +90,10 @@ class trobot_async_firmware_update : public trobot_async_any_modbus_item {
   void write_single_retry();
   void write_broadcast();
   void write_broadcast_hubrex();
-  // The port hold, the paused reader and the queue's exclusive mark of the single writes.
+  // Forgets the devices a former write woke or quieted.
+  void clear_wake_lists();
+  // The port hold, the paused reader and the queue's exclusive mark of the single writes;
+  // the target alone shown as being written.
   bool take_port_and_queue(const std::string& own_port);
   bool write_flash_address(const std::string& own_port);
   bool write_flash_address_tries(const std::string& own_port, int32_t tries, bool second_series);
@@ -102,6 +105,7 @@ class trobot_async_firmware_update : public trobot_async_any_modbus_item {
   // The end of a broadcast: the exclusive mark off, the job done.
   void release_broadcast();
   bool broadcast_block(int32_t block, bool hubrex, uint32_t cpu_id);
+  void broadcast_round(int32_t r, bool hubrex, uint32_t cpu_id);
   void show_devices_list();
   void show_units_list(size_t units);
   void show_round_strips();

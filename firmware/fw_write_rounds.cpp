@@ -54,13 +54,8 @@ void trobot_async_firmware_update::write_single_retry() {
 
   // 1-2: the hold as in the plain write; no rovik quiet on this path.
   const std::string own_port = device_port_name(device);
-  network_woken = false;
-  asleep_before_wake.clear();
-  roviks_put_to_sleep.clear();
+  clear_wake_lists();
   hold release{*this, own_port, take_port_and_queue(own_port)};
-  progress.clear_device_states();
-  progress.device_state[target_address & 0xFF] = fw_device_being_written;
-  show_devices_list();
 
   // 3-5: always the flash-mode requests, whatever the write mode.
   const int32_t block_count = std::max((image_end - image_start) / kFwBlockBytes, 0);
