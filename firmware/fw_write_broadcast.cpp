@@ -117,6 +117,36 @@ bool trobot_async_firmware_update::broadcast_block(int32_t block, bool hubrex, u
   return false;
 }
 
+// No other request while the modem distributes; the verdict runs without block checks,
+// since no device echoes a sum, and says why.
+void trobot_async_firmware_update::begin_broadcast(const char* note) {
+  get_async_queue()->exclusive = true;
+  target_address = device->request_address();
+  requests_state().firmware_job_device = int32_t(target_address);
+  fw_verify_begin(fw_job_device_name(), fw_file_short_name(), 0, false, note);
+  fw_write_progress().clear_device_states();
+}
+
+// Round 0 of block_count blocks, none held yet.
+void trobot_async_firmware_update::first_broadcast_round(int32_t block_count) {
+  fw_write_progress_record& progress = fw_write_progress();
+  round = 0;
+  progress.round = 0;
+  current_block = 0;
+  progress.current_block = 0;
+  progress.set_block_count(block_count);
+  show_error_ranges();
+  show_round_block_progress();
+}
+
+// The device states stay as the modem reported them.
+void trobot_async_firmware_update::end_broadcast(bool ok) {
+  fw_write_progress().round = -1;
+  fw_verify_finish();
+  if (ok) succeed(false, true);
+  else fail(false);
+}
+
 // One round's blocks: every block not yet held by all units, up to a cancel.
 void trobot_async_firmware_update::broadcast_round(int32_t r, bool hubrex, uint32_t cpu_id) {
   fw_window_link& window = *fw_links().window;
@@ -152,12 +182,8 @@ void trobot_async_firmware_update::write_broadcast() {
       if (armed) job.release_broadcast();
     }
   } release{*this};
-  get_async_queue()->exclusive = true;
   bool ok = false;
-  target_address = device->request_address();
-  requests_state().firmware_job_device = int32_t(target_address);
-  fw_verify_begin(fw_job_device_name(), fw_file_short_name(), 0, false, kBroadcastNote);
-  progress.clear_device_states();
+  begin_broadcast(kBroadcastNote);
   show_devices_list();
 
   const std::string port = device_port_name(device);
@@ -165,13 +191,7 @@ void trobot_async_firmware_update::write_broadcast() {
   auto early_exit = [&] { fail(false); };
   // The start command numbers blocks in 16 bits and the block command its index too.
   if (!main_unit_is_modem(*device) || block_count > 0xFFFF) return early_exit();
-  round = 0;
-  progress.round = 0;
-  current_block = 0;
-  progress.current_block = 0;
-  progress.set_block_count(block_count);
-  show_error_ranges();
-  show_round_block_progress();
+  first_broadcast_round(block_count);
 
   uint8_t start[kCommandBytes] = {kCmdStart, device->type_code};
   put_le(start + 2, uint32_t(block_count), 2);
@@ -224,10 +244,7 @@ void trobot_async_firmware_update::write_broadcast() {
     show_error_ranges();
     if (ok || (read && (status.update_state == 3 || status.update_state == 4))) break;
   }
-  progress.round = -1;
-  fw_verify_finish();
-  if (ok) succeed(false, true);
-  else fail(false);
+  end_broadcast(ok);
   show_devices_list();
   fw_links().flash->wait_ms(kFwReleaseWaitMs);
 }
@@ -239,12 +256,8 @@ void trobot_async_firmware_update::write_broadcast_hubrex() {
     trobot_async_firmware_update& job;
     ~guard() { job.release_broadcast(); }
   } release{*this};
-  get_async_queue()->exclusive = true;
   bool ok = false;
-  target_address = device->request_address();
-  requests_state().firmware_job_device = int32_t(target_address);
-  fw_verify_begin(fw_job_device_name(), fw_file_short_name(), 0, false, kHubrexNote);
-  progress.clear_device_states();
+  begin_broadcast(kHubrexNote);
   // The device tables hold 256 units.
   std::vector<uint32_t> units = fw_surroundings()->hubrex_unit_cpu_ids();
   if (units.size() > progress.device_state.size()) units.resize(progress.device_state.size());
@@ -263,13 +276,7 @@ void trobot_async_firmware_update::write_broadcast_hubrex() {
       block_count > kFwBroadcastMaxBlocks)
     return early_exit();
   const uint32_t own_cpu = device->rows.cpu_id ? device->rows.cpu_id->cpu_id_number() & 0xFFFFFF : 0;
-  round = 0;
-  progress.round = 0;
-  current_block = 0;
-  progress.current_block = 0;
-  progress.set_block_count(block_count);
-  show_error_ranges();
-  show_round_block_progress();
+  first_broadcast_round(block_count);
 
   uint8_t start[kHubrexCommandBytes] = {kHxStart};
   put_le(start + 1, own_cpu, 3);
@@ -327,10 +334,7 @@ void trobot_async_firmware_update::write_broadcast_hubrex() {
     show_error_ranges();
     if (ok) break;
   }
-  progress.round = -1;
-  fw_verify_finish();
-  if (ok) succeed(false, true);
-  else fail(false);
+  end_broadcast(ok);
   show_units_list(units.size());
   fw_links().flash->wait_ms(kFwReleaseWaitMs);
 }

@@ -106,6 +106,9 @@ class trobot_async_firmware_update : public trobot_async_any_modbus_item {
   void release_broadcast();
   bool broadcast_block(int32_t block, bool hubrex, uint32_t cpu_id);
   void broadcast_round(int32_t r, bool hubrex, uint32_t cpu_id);
+  void begin_broadcast(const char* note);
+  void first_broadcast_round(int32_t block_count);
+  void end_broadcast(bool ok);
   void show_devices_list();
   void show_units_list(size_t units);
   void show_round_strips();
