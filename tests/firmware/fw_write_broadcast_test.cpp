@@ -135,6 +135,37 @@ TEST_F(fw_write_broadcast, what_ends_a_broadcast) {
   }
 }
 
+TEST_F(fw_write_broadcast, a_block_the_modem_keeps_refusing_as_busy_waits_for_the_next_round) {
+  trobot_vodudoduz_parameters* d = beacon(3);
+  beacon(4);
+  choose_hex("beacon.hex", kBase, image_bytes(128));  // 4 blocks
+  struct row {
+    const char* name;
+    int busy_answers;
+    std::vector<uint32_t> sent;
+  };
+  // Each library call tries three times; the program calls six times per block.
+  const row rows[] = {
+      {"busy five times: the block still goes in its round", 5, {0, 1, 2, 3}},
+      {"busy eighteen times: the block goes in the next round", 18, {1, 2, 3, 0}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    window.done.clear();
+    const size_t before = target().broadcast_blocks().size();
+    const size_t since = sim.net.request_count();
+    target().busy_block_commands(r.busy_answers);
+    start_and_run(d);
+    const auto all = target().broadcast_blocks();
+    EXPECT_EQ(std::vector<uint32_t>(all.begin() + long(before), all.end()), r.sent);
+    size_t block_frames = 0;
+    for (const auto& rq : sim.net.requests_since(since))
+      block_frames += rq.reg == 0xFA20 && !rq.data.empty() && rq.data[0] == 2;
+    EXPECT_EQ(block_frames, size_t(r.busy_answers) + 4);
+    EXPECT_EQ(window.done, std::vector<bool>{true});
+  }
+}
+
 TEST_F(fw_write_broadcast, hubrex_units_are_asked_one_by_one_and_a_unit_written_is_not_asked_again) {
   trobot_vodudoduz_parameters* d = add(12, 46, 6, 26);
   d->rows.cpu_id->cpu_id = {0x33, 0, 0x22, 0, 0x11, 0, 0, 0, 0, 0, 0, 0};

@@ -35,6 +35,7 @@ constexpr size_t kStatusAnswer = 128;
 constexpr uint8_t kSleepKindWake = 2;
 constexpr uint32_t kBlocksPerBitmapBit = 256;
 constexpr uint8_t kRunDistributing = 2, kRunDone = 3, kRunRoundOver = 1;
+constexpr uint8_t kBusy = 6;
 
 uint32_t le(const std::vector<uint8_t>& d, size_t at, int bytes) {
   uint32_t v = 0;
@@ -319,6 +320,11 @@ void firmware_target::set_run_state_after_round(uint8_t state) {
   run_state_after_round_ = state;
 }
 
+void firmware_target::busy_block_commands(int answers) {
+  std::lock_guard<std::mutex> g(lock_);
+  busy_block_commands_ = answers;
+}
+
 void firmware_target::fail_status_reads(int reads) {
   std::lock_guard<std::mutex> g(lock_);
   failing_status_reads_ = reads;
@@ -351,6 +357,10 @@ std::optional<write_outcome> firmware_target::broadcast_command(const std::vecto
   const bool long_form = d.size() >= kLongCommand && cmd >= 1 && cmd <= 3;
   const bool short_form = d.size() >= kShortCommand && cmd >= 0x0B && cmd <= 0x0E;
   if (!long_form && !short_form) return std::nullopt;  // stored as written
+  if ((cmd == 2 || cmd == 0x0C) && busy_block_commands_ > 0) {
+    --busy_block_commands_;
+    return write_outcome{kBusy, std::nullopt};
+  }
   commands_.push_back(cmd);
   // Every unit of the run that is not set to miss the block in this round takes it.
   auto deliver = [this](unit_broadcast& u, uint32_t index) {

@@ -84,6 +84,8 @@ class firmware_target : public register_behaviour {
   // After each round the modem reports this run state (else 3 when every unit holds
   // every block, 1 otherwise).
   void set_run_state_after_round(uint8_t state);
+  // The next `answers` block commands of a broadcast are answered busy (exception 6).
+  void busy_block_commands(int answers);
   // The next `reads` status reads of the broadcast are answered short, so they fail.
   void fail_status_reads(int reads);
   // Broadcast commands seen (first byte each), block commands by index in order, and the
@@ -145,6 +147,7 @@ class firmware_target : public register_behaviour {
   std::map<uint32_t, unit_broadcast> hubrex_units_;
   std::optional<uint8_t> run_state_after_round_;
   int failing_status_reads_ = 0;
+  int busy_block_commands_ = 0;
   broadcast_run run_;
   std::vector<uint8_t> commands_;
   std::vector<uint32_t> command_blocks_;
