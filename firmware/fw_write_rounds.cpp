@@ -52,12 +52,12 @@ void trobot_async_firmware_update::write_single_retry() {
   fw_write_progress_record& progress = fw_write_progress();
   const std::string device_name = fw_job_device_name();
 
-  // 1-2: the hold as in the plain write; no rovik quiet on this path.
+  // the hold as in the plain write; no rovik quiet on this path.
   const std::string own_port = device_port_name(device);
   clear_wake_lists();
   hold release{*this, own_port, take_port_and_queue(own_port)};
 
-  // 3-5: always the flash-mode requests, whatever the write mode.
+  // always the flash-mode requests, whatever the write mode.
   const int32_t block_count = std::max((image_end - image_start) / kFwBlockBytes, 0);
   progress.set_block_count(block_count);
   fw_verify_begin(device_name, fw_file_short_name(), block_count, true, std::string());
@@ -70,7 +70,7 @@ void trobot_async_firmware_update::write_single_retry() {
   show_round_strips();
   show_round_block_progress();
 
-  // 6-8: a sleeping target may need several tries, a wake of the network or a wait.
+  // a sleeping target may need several tries, a wake of the network or a wait.
   const global_params& gp = gparams();
   const bool wake_allowed = own_port.empty() && (!gp.fw_wake_radio_only || target_address != 255);
   const int32_t tries = wake_allowed && gp.fw_adr_retry_ms > 0 && gp.fw_adr_tries_before_wake > 0
@@ -84,7 +84,7 @@ void trobot_async_firmware_update::write_single_retry() {
   }
   if (gp.fw_start_steps) flash.flash_start_step(answered ? std::string() : "no answer from " + device_name + " - update stopped");
 
-  // 9: the rounds; 10: the appended section, only behind an installed firmware.
+  // the rounds; 10: the appended section, only behind an installed firmware.
   bool written = false;
   if (answered) {
     bool refused = false;
@@ -92,7 +92,7 @@ void trobot_async_firmware_update::write_single_retry() {
     if (written && program_fw_image().appended_size() > 0) written = send_appended_section(own_port);
   }
 
-  // 11-14: the verdict, the result, the wait and the release.
+  // the verdict, the result, the wait and the release.
   progress.round = -1;
   fw_verify_finish();
   finish_single(written);
