@@ -7,6 +7,7 @@
 #include "firmware/fw_file_checks.h"
 #include "firmware/fw_flash_indicator.h"
 #include "firmware/fw_name_match.h"
+#include "firmware/fw_network_wake.h"
 #include "firmware/fw_start.h"
 
 namespace vz {
@@ -15,7 +16,8 @@ namespace {
 fw_link_set first_links() {
   static fw_flash_of_indicator indicator;
   static fw_checks_of_program checks;
-  return {&shared_stand_in<fw_window_stand_in>(), &indicator, &shared_stand_in<fw_network_stand_in>(), &checks};
+  static fw_network_of_devices network;
+  return {&shared_stand_in<fw_window_stand_in>(), &indicator, &network, &checks};
 }
 }  // namespace
 
@@ -24,7 +26,15 @@ fw_link_set& fw_links() {
   return links;
 }
 
-void reset_fw_links() { fw_links() = first_links(); }
+void reset_fw_links() {
+  fw_links() = first_links();
+  fw_surroundings() = &shared_stand_in<fw_surroundings_stand_in>();
+}
+
+fw_surroundings_link*& fw_surroundings() {
+  static fw_surroundings_link* link = &shared_stand_in<fw_surroundings_stand_in>();
+  return link;
+}
 
 void fw_process_messages() {
   if (QCoreApplication::instance() && !app_closing()) QCoreApplication::processEvents();
@@ -51,6 +61,8 @@ void fw_flash_of_indicator::flash_commit(bool commit_sent, bool accepted, const 
 }
 void fw_flash_of_indicator::flash_start_step(const std::string& text) { flash_indicator().start_step(text); }
 void fw_flash_of_indicator::wait_ms(int32_t ms) { fw_wait_ms(ms); }
+void fw_flash_of_indicator::flash_note(const std::string& text) { flash_indicator().note(text); }
+void fw_flash_of_indicator::flash_sticky_note(const std::string& text) { flash_indicator().sticky_note(text); }
 
 bool fw_checks_of_program::image_window_ok(int32_t start, int32_t end, std::string& reason) {
   fw_window_link& window = *fw_links().window;

@@ -1,13 +1,14 @@
 // What the firmware write asks of the parts around it: the firmware window (its stage,
 // file, check box, cancel flag and progress controls), the flash indicator (start, steps,
 // refusals, the commit's result, its message-pumping wait) and the network's wake and
-// quiet around a write, and the file checks. The indicator and the checks are this area's
-// own; the window and the network wake are named stand-ins with the neutral answer (no
-// window, no wake) until the program plugs them.
+// quiet around a write, and the file checks. The indicator, the checks and the network
+// wake are this area's own; the window is a named stand-in with the neutral answer (no
+// window) until the program plugs it.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/state/stand_ins.h"
 
@@ -53,6 +54,19 @@ class fw_window_link {
   virtual void show_devices_list(const std::string& lines) = 0;
   // The write job ended (ok: it succeeded).
   virtual void update_done(bool ok) = 0;
+
+  // The writes in rounds and the broadcasts. A window that shows no strips keeps the
+  // neutral bodies. The strips of rounds 0 .. round are shown (strip 1 is round 0's),
+  // the single bar hidden.
+  virtual void show_round_strips(int32_t round) { (void)round; }
+  // The group box while a write in rounds runs: disabled at its start.
+  virtual void set_update_all_enabled(bool enabled) { (void)enabled; }
+  // Repaints one block strip (1..8) now; the others wait for the next paint.
+  virtual void paint_block_strip(int32_t strip) { (void)strip; }
+  // The error list under the strips, one line per failed block or block range.
+  virtual void show_error_blocks(const std::string& lines) { (void)lines; }
+  // Repaints the whole window (each broadcast round).
+  virtual void repaint_window() {}
 };
 
 class fw_flash_link {
@@ -66,6 +80,9 @@ class fw_flash_link {
   virtual void flash_start_step(const std::string& text) = 0;
   // Waits while letting the window process its messages.
   virtual void wait_ms(int32_t ms) = 0;
+  // A note beside the flash message; a sticky one stays for an hour ("" removes it).
+  virtual void flash_note(const std::string& text) { (void)text; }
+  virtual void flash_sticky_note(const std::string& text) { (void)text; }
 };
 
 class fw_network_link {
@@ -77,6 +94,29 @@ class fw_network_link {
   virtual void resleep_devices(trobot_async_firmware_update& job) = 0;
   virtual void wake_roviks_after_rhu(trobot_async_firmware_update& job) = 0;
 };
+
+// What the writes read of the live data, the device list and the super-map, which this
+// area cannot reach itself.
+class fw_surroundings_link {
+ public:
+  virtual ~fw_surroundings_link() = default;
+  // Seconds since the stream processing took in the last rovik stream packet; below 0
+  // while none has arrived.
+  virtual double seconds_since_rovik_packet() = 0;
+  // The device list reaches the selected hubrex unit through the main modem.
+  virtual bool relay_mode() = 0;
+  // Short CPU ids (24 bits) of the super-map's hubrex units, in the super-map's order.
+  virtual std::vector<uint32_t> hubrex_unit_cpu_ids() = 0;
+};
+
+class fw_surroundings_stand_in : public fw_surroundings_link, public stand_in {
+ public:
+  fw_surroundings_stand_in() : stand_in("firmware -> rovik stream, relay mode, super-map units") {}
+  double seconds_since_rovik_packet() override { return -1; }
+  bool relay_mode() override { return false; }
+  std::vector<uint32_t> hubrex_unit_cpu_ids() override { return {}; }
+};
+fw_surroundings_link*& fw_surroundings();
 
 // The file checks a start runs before anything is sent: the image's structure against its
 // window, and the file name against the target's family.
@@ -123,6 +163,8 @@ class fw_flash_of_indicator : public fw_flash_link {
   void flash_commit(bool commit_sent, bool accepted, const std::string& port_text, int32_t address) override;
   void flash_start_step(const std::string& text) override;
   void wait_ms(int32_t ms) override;
+  void flash_note(const std::string& text) override;
+  void flash_sticky_note(const std::string& text) override;
 };
 
 class fw_checks_of_program : public fw_checks_link {
@@ -131,14 +173,6 @@ class fw_checks_of_program : public fw_checks_link {
   bool file_name_matches_device(const std::string& path, const trobot_vodudoduz_parameters& device) override;
 };
 
-class fw_network_stand_in : public fw_network_link, public stand_in {
- public:
-  fw_network_stand_in() : stand_in("firmware -> network wake") {}
-  void quiet_roviks_for_rhu(trobot_async_firmware_update&) override {}
-  void wake_network(trobot_async_firmware_update&, bool) override {}
-  void resleep_devices(trobot_async_firmware_update&) override {}
-  void wake_roviks_after_rhu(trobot_async_firmware_update&) override {}
-};
 
 struct fw_link_set {
   fw_window_link* window;

@@ -23,11 +23,10 @@ namespace vz {
 
 namespace {
 
-constexpr int32_t kBlockBytes = 32;
+constexpr int32_t kBlockBytes = kFwBlockBytes;
 constexpr uint32_t kGzAddressBit = 0x80000000u;
 constexpr uint32_t kNamedFileAddressByte = 0xA5000000u;
 constexpr int32_t kRoundsFromVersion = 6260;  // 6.26.0
-constexpr int32_t kReleaseWaitMs = 2000;
 
 std::string digits4(int32_t n) {
   char buf[16];
@@ -35,19 +34,18 @@ std::string digits4(int32_t n) {
   return buf;
 }
 
-// 32 bytes of the program's image from offset (0xFF past its end).
-void copy_image_block(int32_t offset, uint8_t* block) {
+// The device's own port for the next exchange, nothing when it has none.
+void select_own_port(const std::string& own_port) { select_port_single_exchange(own_port); }
+
+}  // namespace
+
+void fw_copy_image_block(int32_t offset, uint8_t* block) {
   const auto image = program_fw_image().main_image();
   for (int32_t i = 0; i < kBlockBytes; ++i) {
     const int64_t at = int64_t(offset) + i;
     block[i] = at >= 0 && at < int64_t(image.size()) ? image[size_t(at)] : 0xFF;
   }
 }
-
-// The device's own port for the next exchange, nothing when it has none.
-void select_own_port(const std::string& own_port) { select_port_single_exchange(own_port); }
-
-}  // namespace
 
 fw_write_path fw_choose_path(const trobot_vodudoduz_parameters& device, bool group_box_checked, bool relay_mode) {
   const bool hubrex_group = device_type_is_hubrex(device.type_code) && relay_mode && group_box_checked;
@@ -58,8 +56,10 @@ fw_write_path fw_choose_path(const trobot_vodudoduz_parameters& device, bool gro
   return hubrex_group ? fw_write_path::broadcast_hubrex : fw_write_path::broadcast;
 }
 
+std::string fw_count_text(int32_t n, int32_t total) { return digits4(n) + "/" + digits4(total); }
+
 std::string fw_block_label(int32_t current_block, int32_t block_count) {
-  return ml_string(s_fwuf_writing_buffer) + digits4(current_block + 1) + "/" + digits4(block_count);
+  return ml_string(s_fwuf_writing_buffer) + fw_count_text(current_block + 1, block_count);
 }
 
 int32_t fw_block_percent(int32_t current_block, int32_t block_count, uint32_t target_address) {
@@ -102,28 +102,64 @@ void trobot_async_firmware_update::run() {
   fw_write_progress().round = -1;
   fw_write_progress().group_run = false;
   fw_window_link& window = *fw_links().window;
-  // The round-based and broadcast paths are not part of this program yet: every target
-  // takes the plain write, which every device accepts.
-  window.show_plain_progress();
+  const fw_write_path path = fw_choose_path(*device, window.update_all_checked(), fw_surroundings()->relay_mode());
+  if (path == fw_write_path::plain) {
+    window.show_plain_progress();
+    fw_process_messages();
+    write_single();
+    return;
+  }
+  // The box is read once, as the write starts, and stays disabled while it runs.
+  round = 0;
+  show_round_strips();
+  group_write = window.update_all_checked();
+  window.set_update_all_enabled(false);
   fw_process_messages();
-  write_single();
+  if (!group_write) {
+    write_single_retry();
+    return;
+  }
+  fw_write_progress().group_run = true;
+  if (path == fw_write_path::broadcast_hubrex) write_broadcast_hubrex();
+  else write_broadcast();
 }
 
 void trobot_async_firmware_update::answer() { fw_links().window->update_done(ok); }
 
 void trobot_async_firmware_update::show_devices_list() {
-  std::string lines;
-  const auto& states = fw_write_progress().device_state;
-  for (int a = 0; a <= 254; ++a) {
-    if (states[size_t(a)] == fw_device_not_involved) continue;
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%03d", a);
-    lines += buf;
-    if (states[size_t(a)] == fw_device_written) lines += " OK";
-    lines += "\n";
-  }
-  fw_links().window->show_devices_list(lines);
+  fw_links().window->show_devices_list(fw_devices_list_text(fw_write_progress()));
   fw_process_messages();
+}
+
+void trobot_async_firmware_update::show_units_list(size_t units) {
+  fw_links().window->show_devices_list(fw_units_list_text(fw_write_progress(), units));
+  fw_process_messages();
+}
+
+void trobot_async_firmware_update::show_round_strips() {
+  fw_links().window->show_round_strips(round);
+  fw_process_messages();
+}
+
+void trobot_async_firmware_update::show_round_block_progress() {
+  fw_window_link& window = *fw_links().window;
+  const fw_write_progress_record& p = fw_write_progress();
+  window.show_block_progress(fw_block_label(current_block, p.block_count), -1);
+  if (handled_this_round) {
+    // Painting a strip for every block would slow the write: every 4th block (every
+    // 20th for the fast unit on the port) and the last 20.
+    const int32_t every = target_address == 255 ? 20 : 4;
+    if (current_block % every == 0 || current_block > p.block_count - 20) window.paint_block_strip(round + 1);
+  }
+  fw_pump_messages();
+}
+
+void trobot_async_firmware_update::show_error_blocks() {
+  fw_links().window->show_error_blocks(fw_error_blocks_text(fw_write_progress()));
+}
+
+void trobot_async_firmware_update::show_error_ranges() {
+  fw_links().window->show_error_blocks(fw_error_ranges_text(fw_write_progress()));
 }
 
 bool trobot_async_firmware_update::write_flash_address(const std::string& own_port) {
@@ -155,36 +191,11 @@ void trobot_async_firmware_update::write_single() {
 
   // 1-3: the own port, quiet roviks for an RHU, the hold and the paused reader.
   const std::string own_port = device_port_name(device);
-  network_woken = false;
-  asleep_before_wake.clear();
-  roviks_put_to_sleep.clear();
+  clear_wake_lists();
   if (device_is_rhu(device)) fw_links().network->quiet_roviks_for_rhu(*this);
-  const bool reader_was_running = !own_port.empty() && is_serial_stream_active_name(own_port.c_str());
-  fw_port_hold_begin(own_port);
   // Whatever ends the write, even an exception thrown on the way, gives back the port,
   // the reader and the queue: a queue left exclusive would never start a request again.
-  struct release_guard {
-    trobot_async_firmware_update& job;
-    const std::string& port;
-    bool reader;
-    bool armed = true;
-    ~release_guard() {
-      if (armed) job.release_after_write(port, reader);
-    }
-  } release{*this, own_port, reader_was_running};
-  if (reader_was_running) serial_stream_read_pause_name(own_port.c_str());
-  if (!own_port.empty())
-    log_event("firmware port hold", own_port + "," + device_name + "," +
-                                        (reader_was_running ? "reader was ON - paused" : "reader was already off"));
-  // 4: no other request starts while the write runs.
-  get_async_queue()->exclusive = true;
-  target_address = device->request_address();
-  requests_state().firmware_job_device = int32_t(target_address);
-
-  // 5: the devices list shows the target as being written.
-  progress.clear_device_states();
-  progress.device_state[target_address & 0xFF] = fw_device_being_written;
-  show_devices_list();
+  hold release{*this, own_port, take_port_and_queue(own_port)};
 
   // 6-8: the flash address, once more after a wake or a wait.
   bool written = write_flash_address(own_port);
@@ -211,7 +222,7 @@ void trobot_async_firmware_update::write_single() {
     progress.current_block = i;
     uint8_t block[kBlockBytes];
     const int32_t offset = i * kBlockBytes;
-    copy_image_block(image_start + offset, block);
+    fw_copy_image_block(image_start + offset, block);
     if (window.cancel_requested()) {
       written = false;
       break;
@@ -253,6 +264,12 @@ void trobot_async_firmware_update::write_single() {
 
   // 14-17: verdict, result, the wait, and the release of all that was taken.
   fw_verify_finish();
+  finish_single(written);
+  release.release();
+}
+
+void trobot_async_firmware_update::finish_single(bool written) {
+  fw_write_progress_record& progress = fw_write_progress();
   if (written) {
     succeed(false, true);
     progress.device_state[target_address & 0xFF] = fw_device_written;
@@ -261,9 +278,31 @@ void trobot_async_firmware_update::write_single() {
     progress.device_state[target_address & 0xFF] = fw_device_failed;
   }
   show_devices_list();
-  flash.wait_ms(kReleaseWaitMs);
-  release.armed = false;
-  release_after_write(own_port, reader_was_running);
+  fw_links().flash->wait_ms(kFwReleaseWaitMs);
+}
+
+bool trobot_async_firmware_update::take_port_and_queue(const std::string& own_port) {
+  const bool reader_was_running = !own_port.empty() && is_serial_stream_active_name(own_port.c_str());
+  fw_port_hold_begin(own_port);
+  if (reader_was_running) serial_stream_read_pause_name(own_port.c_str());
+  if (!own_port.empty())
+    log_event("firmware port hold", own_port + "," + fw_job_device_name() + "," +
+                                        (reader_was_running ? "reader was ON - paused" : "reader was already off"));
+  // No other request starts while the write runs.
+  get_async_queue()->exclusive = true;
+  target_address = device->request_address();
+  requests_state().firmware_job_device = int32_t(target_address);
+  fw_write_progress_record& progress = fw_write_progress();
+  progress.clear_device_states();
+  progress.device_state[target_address & 0xFF] = fw_device_being_written;
+  show_devices_list();
+  return reader_was_running;
+}
+
+void trobot_async_firmware_update::clear_wake_lists() {
+  network_woken = false;
+  asleep_before_wake.clear();
+  roviks_put_to_sleep.clear();
 }
 
 void trobot_async_firmware_update::release_after_write(const std::string& own_port, bool reader_was_running) {

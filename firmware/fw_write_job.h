@@ -7,6 +7,12 @@
 // The plain write: the port hold and the paused reader, the flash address, the 32-byte
 // blocks each checked against the device's sum echo, the commit only when the echoes
 // allow it, the verdict, and the release of everything taken, whatever the result.
+// Newer beacons take the write in rounds instead: a silent target is waited for (and the
+// network woken), blocks that did not get through are sent again in the next of up to
+// eight rounds, the install command is retried, and an appended section follows as
+// device-file items. With the group box checked the image goes to the modem on the main
+// port, which broadcasts every block to all units of the target's kind and reports which
+// blocks each holds; missing ones go out again in the next round.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +23,14 @@
 #include "firmware/fw_image.h"
 
 namespace vz {
+
+// The most rounds a round-based write runs, and the most blocks a broadcast can number
+// (its block indices are 16-bit; the hubrex units' counts cover 65 536 blocks).
+constexpr int32_t kFwMaxRounds = 8;
+constexpr int32_t kFwBlockBytes = 32;
+// How long the end of a write waits while the window shows the result.
+constexpr int32_t kFwReleaseWaitMs = 2000;
+constexpr int32_t kFwBroadcastMaxBlocks = 65536;
 
 // Which way a write goes.
 enum class fw_write_path { plain, rounds, broadcast, broadcast_hubrex };
@@ -57,10 +71,50 @@ class trobot_async_firmware_update : public trobot_async_any_modbus_item {
   void answer() override;
 
  private:
+  // Gives back what a single write took when it goes out of scope, however the write
+  // ends; release() does it at the normal end.
+  struct hold {
+    trobot_async_firmware_update& job;
+    std::string port;
+    bool reader = false;
+    bool armed = true;
+    ~hold() {
+      if (armed) job.release_after_write(port, reader);
+    }
+    void release() {
+      armed = false;
+      job.release_after_write(port, reader);
+    }
+  };
   void write_single();
+  void write_single_retry();
+  void write_broadcast();
+  void write_broadcast_hubrex();
+  // Forgets the devices a former write woke or quieted.
+  void clear_wake_lists();
+  // The port hold, the paused reader and the queue's exclusive mark of the single writes;
+  // the target alone shown as being written.
+  bool take_port_and_queue(const std::string& own_port);
   bool write_flash_address(const std::string& own_port);
+  bool write_flash_address_tries(const std::string& own_port, int32_t tries, bool second_series);
+  bool send_rounds(const std::string& own_port, bool& refused);
+  bool send_appended_section(const std::string& own_port);
   void release_after_write(const std::string& own_port, bool reader_was_running);
+  // The single writes' result: the item's outcome, the target's state, the list, the wait.
+  void finish_single(bool written);
+  // The end of a broadcast: the exclusive mark off, the job done.
+  void release_broadcast();
+  bool broadcast_block(int32_t block, bool hubrex, uint32_t cpu_id);
+  void broadcast_round(int32_t r, bool hubrex, uint32_t cpu_id);
+  void begin_broadcast(const char* note);
+  void first_broadcast_round(int32_t block_count);
+  void end_broadcast(bool ok);
   void show_devices_list();
+  void show_units_list(size_t units);
+  void show_round_strips();
+  void show_round_block_progress();
+  void show_error_blocks();
+  void show_error_ranges();
 };
 
 // The commit's result to the flash indicator and, when the commit was sent, the events
@@ -68,6 +122,11 @@ class trobot_async_firmware_update : public trobot_async_any_modbus_item {
 void fw_report_commit(bool commit_sent, bool accepted, uint32_t address, const std::string& own_port,
                       trobot_vodudoduz_parameters* device);
 
+// 32 bytes of the program's image from offset (0xFF past its end).
+void fw_copy_image_block(int32_t offset, uint8_t* block);
+
+// "0007/0120": a count out of a total, four digits each.
+std::string fw_count_text(int32_t n, int32_t total);
 // The block text of the window: "Writing buffer: packet 0007/0120".
 std::string fw_block_label(int32_t current_block, int32_t block_count);
 // The progress bar position after a block: -1 leaves it; the unit on the port stops at 90.

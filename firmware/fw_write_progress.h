@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vz {
@@ -37,5 +38,19 @@ struct fw_write_progress_record {
 };
 
 fw_write_progress_record& fw_write_progress();
+
+// A broadcast round's status of a block: the current status takes it; round 0 puts it in
+// strip 1 too; a later round puts 100 in its own strip only when no earlier strip holds
+// 100 for the block, and any other value as it is. So each strip shows what its round
+// completed.
+void fw_set_block_status(fw_write_progress_record& p, int32_t round, int32_t block, uint8_t status);
+
+// The window's lists: the devices (addresses 0..254 not uninvolved, " OK" once written),
+// the hubrex units by their CPU ids, the failed blocks one by one, and the failed blocks
+// as ranges of 256 ("256..511") where the range's first block failed.
+std::string fw_devices_list_text(const fw_write_progress_record& p);
+std::string fw_units_list_text(const fw_write_progress_record& p, size_t unit_count);
+std::string fw_error_blocks_text(const fw_write_progress_record& p);
+std::string fw_error_ranges_text(const fw_write_progress_record& p);
 
 }  // namespace vz

@@ -952,6 +952,10 @@ void Tfw_update_form::show_block_progress(const std::string& label, int32_t perc
 
 void Tfw_update_form::show_devices_list(const std::string& lines) { devices_list_memo->setPlainText(q(lines)); }
 
+void Tfw_update_form::show_error_blocks(const std::string& lines) { err_memo->setPlainText(q(lines)); }
+
+void Tfw_update_form::set_update_all_enabled(bool enabled) { update_all_checkbox->setEnabled(enabled); }
+
 // ---- The progress display ----
 
 void Tfw_update_form::fw_paint_block_strip(int32_t strip, bool draw) {

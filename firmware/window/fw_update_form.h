@@ -132,6 +132,11 @@ class Tfw_update_form : public QWidget, public fw_window_link {
   void show_block_progress(const std::string& label, int32_t percent) override;
   void show_devices_list(const std::string& lines) override;
   void update_done(bool ok) override { fw_update_done(ok); }
+  void show_round_strips(int32_t round) override { fw_show_strips(round + 1); }
+  void set_update_all_enabled(bool enabled) override;
+  void paint_block_strip(int32_t strip) override { fw_paint_block_strip(strip, true); }
+  void show_error_blocks(const std::string& lines) override;
+  void repaint_window() override { repaint(); }
 
   // ---- controls (tests read them) ----
   QCheckBox* update_all_checkbox = nullptr;

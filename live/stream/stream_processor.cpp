@@ -8,6 +8,7 @@
 #include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
 #include "base/util/date_time.h"
+#include "base/util/mono_clock.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "live/live_links.h"
@@ -405,6 +406,7 @@ void tstream_process_class::drain() {
       note_data();
     }
     if (o.position_count > 0) {
+      last_rovik_packet_time() = mono_now();
       for (int i = 0; i < o.position_count; ++i) on_rovik_position(o.positions[size_t(i)].record, o.positions[size_t(i)].time);
       o.position_count = 0;
       note_data();
@@ -822,6 +824,11 @@ void set_main_stream_processor(tstream_process_main* p) { main_processor_slot() 
 fusion_map_counters& fusion_counters() {
   static fusion_map_counters c;
   return c;
+}
+
+double& last_rovik_packet_time() {
+  static double t = 0;
+  return t;
 }
 
 }  // namespace vz

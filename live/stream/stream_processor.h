@@ -286,4 +286,8 @@ struct fusion_map_counters {
 };
 fusion_map_counters& fusion_counters();
 
+// Monotonic seconds when the stream processing last took in rovik positions; 0 while none
+// has arrived. A firmware write to an RHU waits on it for the rovik stream to fall quiet.
+double& last_rovik_packet_time();
+
 }  // namespace vz

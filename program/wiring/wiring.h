@@ -57,6 +57,8 @@ void wire_device_model_hooks();
 // busy predicates; what the flash indicator reads of the write and its restart watch.
 // Runs after the areas whose links it takes over, before the indicator's wiring.
 void wire_firmware_write();
+// The live data and super-map facts a firmware write reads.
+void wire_firmware_network();
 
 // The firmware update wizard: registers its window, makes it the write's window and
 // answers the main window's firmware link (busy, the window, opening it for the selected

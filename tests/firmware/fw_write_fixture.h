@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -108,6 +109,11 @@ class recording_window : public vz::fw_window_link {
     done.push_back(ok);
     stage_now = vz::fw_stage_done;
   }
+  void show_round_strips(int32_t round) override { strips_shown.push_back(round); }
+  void set_update_all_enabled(bool enabled) override { update_all_enabled = enabled; }
+  void paint_block_strip(int32_t strip) override { strips_painted.push_back(strip); }
+  void show_error_blocks(const std::string& lines) override { error_lists.push_back(lines); }
+  void repaint_window() override { ++repaints; }
 
   vz::fw_update_stage stage_now = vz::fw_stage_file_select;
   vz::trobot_vodudoduz_parameters* target_device = nullptr;
@@ -119,6 +125,10 @@ class recording_window : public vz::fw_window_link {
   std::vector<std::string> errors, labels, device_lists;
   std::vector<int32_t> percents;
   std::vector<bool> held_during, exclusive_during, done;
+  std::vector<int32_t> strips_shown, strips_painted;
+  std::vector<std::string> error_lists;
+  bool update_all_enabled = true;
+  int repaints = 0;
 };
 
 class recording_flash : public vz::fw_flash_link {
@@ -134,10 +144,18 @@ class recording_flash : public vz::fw_flash_link {
                       std::to_string(address));
   }
   void flash_start_step(const std::string& text) override { steps.push_back(text); }
-  void wait_ms(int32_t ms) override { waited_ms += ms; }
+  void wait_ms(int32_t ms) override {
+    waited_ms += ms;
+    waits.push_back(ms);
+    if (on_wait) on_wait(ms);
+  }
+  void flash_note(const std::string& text) override { notes.push_back(text); }
+  void flash_sticky_note(const std::string& text) override { sticky_notes.push_back(text); }
 
-  std::vector<std::string> starts, refusals, commits, steps;
+  std::vector<std::string> starts, refusals, commits, steps, notes, sticky_notes;
+  std::vector<int32_t> waits;
   int waited_ms = 0;
+  std::function<void(int32_t)> on_wait;  // time passing during a wait, when a test needs it
 };
 
 class accepting_checks : public vz::fw_checks_link {

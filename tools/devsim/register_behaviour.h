@@ -25,6 +25,9 @@ class register_behaviour {
   virtual std::optional<std::vector<uint8_t>> read(sim_device& dev, const request_info& rq) { return std::nullopt; }
   // Handles a write, or nothing when the register map is to store it.
   virtual std::optional<write_outcome> write(sim_device& dev, const request_info& rq) { return std::nullopt; }
+  // Sees every request the network takes, before any answer, also those nobody answers
+  // (a broadcast to address 0).
+  virtual void observe(const request_info& rq) {}
   // Registers whose relayed requests the modem confirms before the device answers,
   // whatever their mode byte.
   virtual bool confirmed_when_relayed(uint16_t reg) const { return false; }

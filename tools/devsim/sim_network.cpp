@@ -263,10 +263,13 @@ std::vector<output_chunk> sim_network::handle(const uint8_t* frame, size_t lengt
   } else {
     rq.data.assign(frame + 2, frame + length - 2);
   }
+  std::vector<std::shared_ptr<register_behaviour>> watchers;
   {
     std::lock_guard<std::mutex> g(lock_);
     seen_.add(rq);
+    watchers = behaviours_;
   }
+  for (const auto& b : watchers) b->observe(rq);
 
   uint32_t param = 0;
   const fault f = take_fault(param);

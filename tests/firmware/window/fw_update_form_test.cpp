@@ -609,3 +609,32 @@ TEST_F(fw_wizard, a_command_file_run_writes_through_the_window_and_arms_the_defa
   EXPECT_FALSE(form->next_device_label->isVisibleTo(form.get()));
   EXPECT_FALSE(form->timer_1s->isActive());
 }
+
+TEST_F(fw_wizard, a_write_in_rounds_shows_its_strips_and_keeps_the_group_box_off) {
+  form->resize(1057, 469);
+  form->show();
+  // A beacon of the newer family on 6.26.0 takes the write in rounds.
+  trobot_vodudoduz_parameters* d = add(5, 41, 6, 26);
+  d->rows.cpu_id->cpu_id = {0x11, 0, 0x22, 0, 0x33, 0, 0, 0, 0, 0, 0, 0};
+  d->version_known = true;
+  d->set_init_confirmed(true);
+  d->mark_identification_read();
+  services.offer.file = write_file("beacon_gravik_rx_v6270.hex", hex_text(kBase, image_bytes(384)));
+  target().refuse_block_writes(5, 2 * 32, 8);  // every try of one call: block 2 waits a round
+  form->fw_open_for_device(d);
+  ASSERT_TRUE(form->next_button->isEnabled()) << form->refusal_text() << "|" << form->fw_get_file();
+  form->next_buttonClick();
+  drain();
+
+  EXPECT_EQ(form->stage(), fw_stage_done) << form->refusal_text() << "|" << fw_start_state().refusal_text;
+  EXPECT_TRUE(fw_start_state().write_ok);
+  EXPECT_EQ(target().commits(5, firmware_target::image::main), 1);
+  // Two rounds ran: their two strips are shown in place of the bar.
+  EXPECT_FALSE(form->fw_update_progress->isVisibleTo(form.get()));
+  EXPECT_TRUE(form->strips[0]->isVisibleTo(form.get()));
+  EXPECT_TRUE(form->strips[1]->isVisibleTo(form.get()));
+  EXPECT_FALSE(form->strips[2]->isVisibleTo(form.get()));
+  EXPECT_EQ(form->err_memo->toPlainText().toStdString(), "");
+  EXPECT_EQ(form->devices_list_memo->toPlainText().toStdString(), "005 OK\n");
+  EXPECT_FALSE(form->update_all_checkbox->isEnabled());
+}
