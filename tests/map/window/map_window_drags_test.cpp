@@ -21,8 +21,11 @@
 #include "support/qt_app.h"
 #include "tests/devices/blocks/network_fixture.h"
 #include "tests/map/data/quiet_submaps_links.h"
+#include "tests/map/window/main_list_blocks.h"
 
 using namespace vz;
+using testsupport::main_list_blocks;
+using testsupport::word_at;
 
 namespace {
 
@@ -41,26 +44,6 @@ struct beacons_on_map : map_device_list_stand_in {
   }
 };
 
-// The main submap list as the modem's blocks see it: numbers in list order, packed as the
-// program packs them.
-struct main_list_blocks : testsupport::fake_submaps {
-  int32_t count() override { return main_submaps().count(); }
-  int32_t number_at(int32_t i) override { return i >= 0 && i < count() ? main_submaps().at(i)->id() : -1; }
-  int32_t current_number() override {
-    const tsubmap* s = main_submaps().current_submap();
-    return s ? s->id() : -1;
-  }
-  int32_t write_index() override { return main_submaps().write_index; }
-  void set_write_index(int32_t i) override { main_submaps().write_index = i; }
-  bool pack_params(uint8_t n, submap_params& r) override {
-    tsubmap* s = main_submaps().find_submap(n);
-    if (!s) return false;
-    if (s == main_submaps().current_submap()) main_submaps().apply_pending_rotation();
-    pack_submap_params(*s, r);
-    return true;
-  }
-};
-
 // The device facts the submaps read, and the map items' places.
 struct list_and_view : testsupport::quiet_submaps_links {
   trobot_map_view* view = nullptr;
@@ -74,10 +57,6 @@ struct list_and_view : testsupport::quiet_submaps_links {
     return true;
   }
 };
-
-int16_t word_at(const std::vector<uint8_t>& d, size_t at) {
-  return d.size() < at + 2 ? int16_t(-32768) : int16_t(d[at] | d[at + 1] << 8);
-}
 
 class map_window_drags : public testsupport::network_test {
  protected:
