@@ -150,6 +150,11 @@ void open_map_loading_window();
 void settle_map_erase_reload();
 class limiting_zone_model& zones_model_for_editor();
 class map_file_commands& map_file_commands_for_window();
+// The zones window and its transfer (part of wire_map_project); the map menu's zones item;
+// device 0's polling step that reads the modem's zones back (true: the read is under way).
+void wire_zones_window();
+void open_zones_editor();
+bool read_modem_zones();
 // The super-map of a tarnex main modem: device 0's files and commands, the map view, the
 // map window's messages and menus, the stream's status reports. Runs after the map data.
 void wire_supermap();
