@@ -850,6 +850,7 @@ void Tvodudoduz_graph_form::map_mouse_move(int x, int y, Qt::MouseButtons button
   player_cells_->hover(x, y, toolbar());  // the transport buttons and recorder cells
   view_.hover(x, y, 0);
   drag_mouse_move(x, y, buttons);
+  map_point_hints(x, y);
   if (panning_) {
     repaint_requested = true;
     move_x_ = x;

@@ -498,6 +498,9 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   void floorplan_drag_step();
   void floorplan_mouse_up();
   void floorplan_click_select(int x, int y);
+  // The hover hints of the device or the zone point under the cursor.
+  void map_point_hints(int x, int y);
+  void point_hint(const std::string& text, int id);
   int dragged_floorplan_ = 0, right_clicked_floorplan_ = 0;
   bool floorplan_drag_done_ = true, floorplan_moved_ = false;
   int move_x_ = 0, move_y_ = 0, pan_applied_x_ = 0, pan_applied_y_ = 0;

@@ -57,6 +57,9 @@ bool Tvodudoduz_graph_form::floorplan_press(int x, int y, Qt::MouseButton button
   int floor = 0;
   tdrawitem_raster_layer* layer = top_floorplan_layer(floor);
   if (!layer || beacon_drag().is_dragging()) return false;
+  // A Ctrl-drag of the current submap keeps its submap: picking the floor plan up would
+  // select the floor plan and so end the submap's selection under the drag.
+  if (submap_dragging_) return false;
   if (button == Qt::RightButton) {
     right_clicked_floorplan_ = floor;
     return false;

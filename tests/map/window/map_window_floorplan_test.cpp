@@ -373,3 +373,19 @@ TEST_F(map_window_floorplan, the_map_menu_opens_the_zones_window_and_switches_th
   EXPECT_EQ(main_submaps().selected(), nullptr) << "a selected floor plan ends the submap selection";
   gparams().floorplan_glued = false;
 }
+
+TEST_F(map_window_floorplan, a_ctrl_drag_of_the_current_submap_over_the_floor_plan_keeps_the_submap) {
+  tsubmap* s = main_submaps().add_submap(3, false);
+  s->read_pending = false;
+  main_submaps().select_submap(s);
+  const QPoint inside = corner() + QPoint(100, 50);
+  QTest::mousePress(form->map_image(), Qt::LeftButton, Qt::ControlModifier, inside,
+                    QApplication::doubleClickInterval() + 10);
+  ASSERT_TRUE(form->submap_dragging());
+  EXPECT_FALSE(plan().selected);
+  EXPECT_EQ(main_submaps().selected(), s);
+  form->map_mouse_move(inside.x() + 50, inside.y(), Qt::LeftButton);
+  QTest::mouseRelease(form->map_image(), Qt::LeftButton, Qt::ControlModifier, inside + QPoint(50, 0));
+  EXPECT_EQ(layer->shift_x_m, 1) << "the floor plan stays";
+  EXPECT_EQ(main_submaps().pending_move.drag_x, 50);
+}

@@ -11,8 +11,9 @@
 #include "devices/links/device_links.h"
 #include "devices/polling/poll_request_items.h"
 #include "map/data/limiting_zone_model.h"
+#include "map/window/zone_transfer.h"
 #include "program/wiring/wiring.h"
-#include "support/qt_app.h"
+#include "support/qt_core_app.h"
 
 using namespace vz;
 
@@ -26,11 +27,10 @@ struct zones_reader : map_data_stand_in {
 class zones_read_by_polling : public testsupport::network_test {
  protected:
   void SetUp() override {
-    testsupport::qt_app();
+    testsupport::qt_core_app();
     network_test::SetUp();
     saved_ = device_links().map_data;
     device_links().map_data = &reader;
-    wire_zones_window();
     zones_list().clear();
   }
   void TearDown() override {
@@ -62,11 +62,15 @@ TEST_F(zones_read_by_polling, the_polling_step_brings_the_modems_zones_back_into
     z->kind = kZoneNoDriving;
     for (size_t i = 0; i < points; ++i) z->add_point(0.5 * double(i), 1.25 - double(i));
   }
+  // The modem learns them as the zones window's transfer sends them.
+  tzones_transfer uploader(zones_list());
+  zones_list().set_window(&uploader);
   zones_list().upload_all_now();
-  ASSERT_TRUE(run_until([] {
+  ASSERT_TRUE(run_until([&] {
     zones_list().upload_due();
-    return !zones_list().upload_pending();
+    return !uploader.uploading() && !zones_list().upload_pending();
   }));
+  zones_list().set_window(nullptr);
   zones_list().clear();
   zones_list().add_zone();  // the program's own copy, replaced by the modem's
   d0->zones_read = false;
