@@ -1,15 +1,30 @@
 // The main submap list as the modem's blocks see it (numbers in list order, packed as the
-// program packs them), and the words of a submap block the modem keeps.
+// program packs them), the words of a submap block the modem keeps, and the end of a test
+// of the map window's drags.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "map/data/beacon_drag.h"
 #include "map/data/submap_block.h"
+#include "map/data/submap_geometry.h"
 #include "map/data/submap_model.h"
 #include "tests/devices/blocks/fake_submaps.h"
 
 namespace testsupport {
+
+// The window gone, the drags stopped and the main submap list emptied and unlinked, as a
+// test of the window's drags leaves them.
+template <class Form>
+void close_window_drags(std::unique_ptr<Form>& form, vz::submap_moves_links* saved_moves) {
+  vz::beacon_drag().stop();
+  form.reset();
+  vz::main_submaps().clear(false);
+  vz::main_submaps().set_links(nullptr);
+  vz::submap_moves_link() = saved_moves;
+}
 
 struct main_list_blocks : fake_submaps {
   int32_t count() override { return vz::main_submaps().count(); }

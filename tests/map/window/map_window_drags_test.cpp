@@ -22,6 +22,7 @@
 #include "tests/devices/blocks/network_fixture.h"
 #include "tests/map/data/quiet_submaps_links.h"
 #include "tests/map/window/main_list_blocks.h"
+#include "tests/map/window/offscreen_form.h"
 
 using namespace vz;
 using testsupport::main_list_blocks;
@@ -67,15 +68,10 @@ class map_window_drags : public testsupport::network_test {
     d0->mask_read = true;
     d0->mask_read_cpu = uid_short_hex(d0->cpu_id.data());
     view.links().devices = &devices;
-    form = std::make_unique<Tvodudoduz_graph_form>(view);
+    form = maptest::offscreen_form(view, {});
     view.links().actions = &form->device_actions();
     saved_moves = submap_moves_link();
     submap_moves_link() = &form->submap_moves();
-    form->resize(1000, 700);
-    form->show();
-    QApplication::processEvents();
-    form->fit_map_image();
-    QApplication::processEvents();
     view.transform().set_scale(20);  // pixels a metre
     links.view = &view;
     main_submaps().clear(false);
@@ -99,11 +95,7 @@ class map_window_drags : public testsupport::network_test {
     submap(3, {24});
   }
   void TearDown() override {
-    beacon_drag().stop();
-    form.reset();
-    main_submaps().clear(false);
-    main_submaps().set_links(nullptr);
-    submap_moves_link() = saved_moves;
+    testsupport::close_window_drags(form, saved_moves);
     coordinates_pack_state() = {};
     network_test::TearDown();
   }

@@ -32,6 +32,7 @@
 #include "tests/devices/blocks/network_fixture.h"
 #include "tests/map/data/quiet_submaps_links.h"
 #include "tests/map/window/main_list_blocks.h"
+#include "tests/map/window/offscreen_form.h"
 
 using namespace vz;
 using testsupport::word_at;
@@ -109,14 +110,9 @@ class map_window_floorplan : public testsupport::network_test {
     d0->mask_read = true;
     d0->mask_read_cpu = uid_short_hex(d0->cpu_id.data());
     device_links().map_view = &shown;
-    form = std::make_unique<Tvodudoduz_graph_form>(view, map_window_links{.devices = &devices, .floors = &plans, .map_files = &zones});
+    form = maptest::offscreen_form(view, map_window_links{.devices = &devices, .floors = &plans, .map_files = &zones});
     saved_moves = submap_moves_link();
     submap_moves_link() = &form->submap_moves();
-    form->resize(1000, 700);
-    form->show();
-    QApplication::processEvents();
-    form->fit_map_image();
-    QApplication::processEvents();
     view.transform().set_scale(kViewScale);
     view.transform().set_offset({-100, 400, 0});  // world (1, 2) at panel (150, 300)
     main_submaps().clear(false);
@@ -140,11 +136,7 @@ class map_window_floorplan : public testsupport::network_test {
     layer->update_transform();
   }
   void TearDown() override {
-    beacon_drag().stop();
-    form.reset();
-    main_submaps().clear(false);
-    main_submaps().set_links(nullptr);
-    submap_moves_link() = saved_moves;
+    testsupport::close_window_drags(form, saved_moves);
     network_test::TearDown();
   }
   QPoint corner() const {
