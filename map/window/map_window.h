@@ -340,6 +340,13 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   // The floor (id) whose floor plan the last press picked up for dragging, 0 for none.
   int dragged_floorplan() const { return dragged_floorplan_; }
 
+  // ---- Flash bands ----
+  // The messages lists grow by this many pixels while a band lies across their bottom.
+  void set_alarm_reserve(int pixels);
+  int alarm_reserve() const { return alarm_reserve_; }
+  QWidget* alarm_panel() const { return alarm_panel_; }
+  QWidget* top_splitter_widget() const { return splitter_top_; }
+
   // ---- Alarm lists ----
   // The popup of a row of the left or right list; null for a row outside or empty.
   QMenu* build_alarm_popup(bool left, int row);
@@ -408,6 +415,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
 
   // Widgets.
   QWidget* alarm_panel_ = nullptr;
+  int alarm_reserve_ = 0;
   QWidget* splitter_top_ = nullptr;
   messages_panel* alarm_memo_left_ = nullptr;
   messages_panel* alarm_memo_right_ = nullptr;
