@@ -361,7 +361,10 @@ void write_changed_blocks(trobot_vodudoduz_parameters& d) {
       }
       case changed_block::router2_frequencies: write_router_params2(d, true, false); break;
       case changed_block::router2_map_build: write_router_params2(d, false, false); break;
-      case changed_block::submaps: write_submap_params(d, 0, true, 0); break;
+      case changed_block::submaps:
+        write_submap_params(d, 0, true, 0);
+        device_links().map_data->follow_selected_submap();
+        break;
       case changed_block::architecture: {
         const uint8_t payload[1] = {uint8_t(get(r.architecture) == 1 ? 1 : 0)};
         send_misc_command(d, kMiscArchitecture, payload, sizeof payload, 0);

@@ -112,6 +112,12 @@ class map_data_link {
   virtual void floors_read(bool ok, const floors& record) { (void)ok, (void)record; }
   // A frozen-distance write ended and the freeze queue had nothing more to apply.
   virtual void frozen_range_written() {}
+  // The modem's limiting zones are read back into the program's list, part by part; the
+  // last part marks device 0's zones read. False when nothing reads them (they then count
+  // as read).
+  virtual bool read_zones_from_modem() { return false; }
+  // The selected submap's settings were written: the submaps sharing its members follow it.
+  virtual void follow_selected_submap() {}
 };
 
 class map_view_stand_in : public map_view_link, public stand_in {

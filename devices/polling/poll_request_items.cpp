@@ -133,9 +133,10 @@ void item_poll_requests::start(trobot_vodudoduz_parameters& d, poll_request what
     case poll_request::routed_write: write_routed_device_params(d, 0, false); break;
     case poll_request::imu_read: read_imu_params(d); break;
     case poll_request::selfcal_read: read_selfcal_state(d); break;
-    // The zones come back through the zones window of the map data, not built yet: the
-    // modem's zones count as read.
-    case poll_request::zones_read: d.zones_read = true; break;
+    // The zones come back through the map data's zone transfer; without one they count as read.
+    case poll_request::zones_read:
+      if (!device_links().map_data->read_zones_from_modem()) d.zones_read = true;
+      break;
     case poll_request::router_read: read_router_params(d); break;
     case poll_request::mask_read: read_devices_submaps_mask(d); break;
     case poll_request::ranges_pack:

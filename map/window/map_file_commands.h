@@ -1,5 +1,6 @@
 // The map window's save and load buttons: the whole map saved to a file the operator
-// picks, or a map file read back (stream capture is switched off first).
+// picks, or a map file read back (stream capture is switched off first); and the map
+// menu's zones window.
 #pragma once
 
 #include "base/state/stand_ins.h"
@@ -11,6 +12,8 @@ class map_file_commands {
   virtual ~map_file_commands() = default;
   virtual void save_map() = 0;
   virtual void load_map() = 0;
+  // The limiting zones' window opens for editing them on the map.
+  virtual void open_zones_editor() {}
 };
 
 class map_file_commands_stand_in : public map_file_commands, public stand_in {

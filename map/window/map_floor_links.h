@@ -4,10 +4,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/state/stand_ins.h"
 
 namespace vz {
+
+class tdrawitem_raster_layer;
 
 class map_floor_plans {
  public:
@@ -52,6 +55,31 @@ class map_floor_plans {
     return false;
   }
   virtual void set_floor_levels(int floor, double base_m, double height_m) { (void)floor, (void)base_m, (void)height_m; }
+
+  // ---- The floor plan under the map's mouse ----
+  // The floor whose floor plan lies on top (the highest visible floor with a picture), 0
+  // when none.
+  virtual int top_floorplan() { return 0; }
+  // The floor plan's picture layer; none while the floor has no picture.
+  virtual tdrawitem_raster_layer* floorplan_layer(int floor) {
+    (void)floor;
+    return nullptr;
+  }
+  // Selected: moved by a drag and scaled by its handles. Glued: the mouse leaves it alone.
+  struct floorplan_flags {
+    bool selected = false, glued = false;
+  };
+  virtual floorplan_flags floorplan_state(int floor) {
+    (void)floor;
+    return {};
+  }
+  virtual void set_floorplan_selected(int floor, bool on) { (void)floor, (void)on; }
+  // The glue is kept in the settings for the floor plans loaded later.
+  virtual void set_floorplan_glued(int floor, bool on) { (void)floor, (void)on; }
+  // The floor plan's file is written again after a move or a scale.
+  virtual void save_floorplan(int floor) { (void)floor; }
+  // The active beacons nailed to the floor plan, in list order.
+  virtual std::vector<int> nailed_beacons() { return {}; }
 };
 
 class map_floor_plans_stand_in : public map_floor_plans, public stand_in {

@@ -55,6 +55,8 @@ class map_rows_source {
   // A double click and the wheel over the submap tabs; true when taken.
   virtual bool bar_double_click(int x, int y) { return (void)x, (void)y, false; }
   virtual bool bar_wheel(int x, int y, int delta) { return (void)x, (void)y, (void)delta, false; }
+  // The hint over a button of the submap row; empty elsewhere.
+  virtual std::string bar_hint(int x, int y) { return (void)x, (void)y, std::string(); }
   // The page control's left edge (pixels of the map image).
   virtual int submap_page_left() = 0;
   virtual int map_page_left() = 0;

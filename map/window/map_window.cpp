@@ -28,6 +28,7 @@
 #include "map/data/beacon_drag.h"
 #include "map/data/limiting_zone_model.h"
 #include "map/editors/map_editors.h"
+#include "map/engine/view_plane_ops.h"
 #include "map/view/map_buttons.h"
 #include "tessaro.h"
 
@@ -437,6 +438,7 @@ void Tvodudoduz_graph_form::timer_100ms_tick() {
       hint_window_->show();
     }
   }
+  floorplan_drag_step();
   links_.floors->tick_100ms();
 }
 
@@ -457,6 +459,7 @@ void Tvodudoduz_graph_form::timer_500ms_tick() {
   }
   if (notice_.count_down()) repaint_requested = true;
   if (diag_countdown_ > 0) --diag_countdown_;
+  if (scaling_.tick()) ask_scaling_distance();
   if (stream_resume_ > 0 && mono_now() >= stream_resume_) {
     stream_resume_ = 0;
     if (!stream_capture_button_->isChecked()) {
@@ -774,6 +777,13 @@ void Tvodudoduz_graph_form::map_mouse_down(int x, int y, Qt::MouseButton button,
   ctrl_at_press_ = (mods & Qt::ControlModifier) != 0;
   click_taken_ = false;
   alarm_panel_->setFocus();
+  dragged_floorplan_ = right_clicked_floorplan_ = 0;
+  // The two-point scaling takes the presses on the floor plan for its points, and nothing
+  // else reaches the map meanwhile.
+  if (scaling_.state() >= 0) {
+    scaling_press(x, y, button);
+    return;
+  }
   // Tables lying on top of the cells take the press first, then the channel panel, the
   // toolbar cells and the tables under the cells; what none of them used goes to the map's
   // items, else it pans.
@@ -810,8 +820,9 @@ void Tvodudoduz_graph_form::map_mouse_down(int x, int y, Qt::MouseButton button,
       press_y_ = y;
       press_offset_x_ = view_.transform().offset().x;
       press_offset_y_ = view_.transform().offset().y;
+      pan_applied_x_ = pan_applied_y_ = 0;
     }
-    taken = item_took && view_.pressed;
+    taken = item_took ? view_.pressed : floorplan_press(x, y, button);
   }
   if (taken) click_taken_ = click_consumed_ = true;
   if (button == Qt::RightButton && tables_.distance_shown && links_.tables->current_submap() &&
@@ -836,16 +847,29 @@ void Tvodudoduz_graph_form::map_mouse_move(int x, int y, Qt::MouseButtons button
     panning_ = false;
     map_image_->unsetCursor();
   }
+  // A selected floor plan's handles take the move while the cursor is over one or one is held.
+  if (floorplan_handles_move(x, y, buttons)) {
+    repaint_requested = true;
+    return;
+  }
   if (view_.editors) view_.editors->mouse_move(x, y);
   toolbar_hover(x, y);
   player_cells_->hover(x, y, toolbar());  // the transport buttons and recorder cells
   view_.hover(x, y, 0);
   drag_mouse_move(x, y, buttons);
+  map_point_hints(x, y);
   if (panning_) {
     repaint_requested = true;
-    taffine_transform_screen& t = view_.transform();
-    t.set_offset_x(press_offset_x_ + press_x_ - x);
-    t.set_offset_y(press_offset_y_ + y - press_y_);
+    move_x_ = x;
+    move_y_ = y;
+    // A floor plan picked up moves under a still view (the 100 ms tick moves it).
+    if (view_plane_is_xy(view_.transform()) && floorplan_movable()) {
+      floorplan_moved_ = true;
+    } else {
+      taffine_transform_screen& t = view_.transform();
+      t.set_offset_x(press_offset_x_ + press_x_ - x);
+      t.set_offset_y(press_offset_y_ + y - press_y_);
+    }
   }
 }
 
@@ -854,6 +878,7 @@ void Tvodudoduz_graph_form::map_mouse_up(int x, int y) {
   map_image_->unsetCursor();
   if (view_.editors) view_.editors->mouse_up(x, y);
   drag_mouse_up(x, y);
+  floorplan_mouse_up();
 }
 
 void Tvodudoduz_graph_form::map_click(Qt::KeyboardModifiers mods) {
@@ -868,8 +893,11 @@ void Tvodudoduz_graph_form::map_click(Qt::KeyboardModifiers mods) {
 
 void Tvodudoduz_graph_form::delayed_click_select() {
   if (!links_.devices->exists() || beacon_drag().is_dragging()) return;
+  const bool beacon_pressed = beacon_drag().pressed >= 0;
   links_.devices->select_pressed_device();
   beacon_drag().stop();  // the press was a click
+  // A click on a glued floor plan selects it (a press could not pick it up).
+  if (!beacon_pressed) floorplan_click_select(last_press_x_, last_press_y_);
 }
 
 void Tvodudoduz_graph_form::map_double_click(int x, int y, Qt::KeyboardModifiers mods) {
@@ -955,6 +983,7 @@ void Tvodudoduz_graph_form::paint_map(QPainter& p, const QRect& area) {
   paint_scaling_marks(p);
   paint_rate_and_track_record(p);
   paint_clock_line(p);
+  scaling_.painted();  // both scaling points are on the screen now
   paint_busy_ = false;
 }
 

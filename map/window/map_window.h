@@ -326,6 +326,20 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   bool write_screenshot(const std::string& chosen);
   floorplan_scaling& scaling() { return scaling_; }
 
+  // ---- The floor plan under the mouse ----
+  // The map menu's floor-plan items (select, glue, two-point scale) for the floor plan under
+  // the last right press.
+  void add_floorplan_items(QMenu* menu);
+  void start_floorplan_scaling();
+  // Both points were shown: the real distance between them is asked in a box at the first
+  // point, and its answer rescales the top floor plan.
+  void ask_scaling_distance();
+  void scaling_distance_answer(bool ok, double metres);
+  // The cursor over a scaling handle (1..8), the default one otherwise.
+  void set_substrate_scale_cursor(int handle);
+  // The floor (id) whose floor plan the last press picked up for dragging, 0 for none.
+  int dragged_floorplan() const { return dragged_floorplan_; }
+
   // ---- Flash bands ----
   // The messages lists grow by this many pixels while a band lies across their bottom.
   void set_alarm_reserve(int pixels);
@@ -480,6 +494,24 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   int submap_drag_x_ = 0, submap_drag_y_ = 0, last_press_x_ = 0, last_press_y_ = 0;
   double beacon_drop_time_ = 0;  // mono seconds; 0: no drop waiting
   int beacon_drop_x_ = 0, beacon_drop_y_ = 0;
+
+  // The floor plan under the mouse: the two-point scaling's clicks, the press that picks the
+  // floor plan up or grips a handle, the handles' hover and drag, the drag that the 100 ms
+  // tick applies while the view stands still, and the release that saves it.
+  tdrawitem_raster_layer* top_floorplan_layer(int& floor);
+  void scaling_press(int x, int y, Qt::MouseButton button);
+  bool floorplan_press(int x, int y, Qt::MouseButton button);
+  bool floorplan_handles_move(int x, int y, Qt::MouseButtons buttons);
+  bool floorplan_movable();
+  void floorplan_drag_step();
+  void floorplan_mouse_up();
+  void floorplan_click_select(int x, int y);
+  // The hover hints of the device or the zone point under the cursor.
+  void map_point_hints(int x, int y);
+  void point_hint(const std::string& text, int id);
+  int dragged_floorplan_ = 0, right_clicked_floorplan_ = 0;
+  bool floorplan_drag_done_ = true, floorplan_moved_ = false;
+  int move_x_ = 0, move_y_ = 0, pan_applied_x_ = 0, pan_applied_y_ = 0;
 
   // Toolbar cells, tables, channel panel and status texts.
   void paint_toolbar_cells(QPainter& p);

@@ -41,6 +41,11 @@ class map_window_devices {
   // Device 0 is an active modem: the robots' sleeping list may be written to it.
   virtual bool modem_active() = 0;
   virtual void write_robots_sleeping(const std::array<uint8_t, 32>& bits) = 0;
+  // What the hover hint of the device at the address tells.
+  virtual device_hint_facts hint_facts(int32_t address) {
+    (void)address;
+    return {};
+  }
 };
 
 class map_window_shell {

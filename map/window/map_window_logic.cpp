@@ -121,6 +121,15 @@ std::string table_cell(const std::string& line) {
 
 }  // namespace
 
+std::string device_hover_hint(const device_hint_facts& f) {
+  if (!f.known || !f.awake || !(f.mobile || f.stationary)) return {};
+  char tail[96];
+  std::snprintf(tail, sizeof tail, ", Voltage= %.2f V, RSSI= %ld dBm. Click to select", f.voltage, std::lround(f.rssi));
+  return std::string(f.mobile ? "Mobile beacon " : "Stationary beacon ") + "n" + std::to_string(f.address) + tail;
+}
+
+std::string service_zone_point_hint(int32_t submap) { return "Service zone point of submap" + std::to_string(submap); }
+
 std::string reformat_hint_text(const std::string& text) {
   std::vector<std::string> out;
   std::string gathered;

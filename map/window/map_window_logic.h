@@ -105,6 +105,22 @@ struct map_notice {
 // gathered into one line joined by " | ", marked rows in brackets, at most three lines.
 std::string reformat_hint_text(const std::string& text);
 
+// What the hover hint of a device on the map tells of it.
+struct device_hint_facts {
+  bool known = false;  // the address has a device record
+  bool awake = false;
+  bool mobile = false;      // a mobile beacon
+  bool stationary = false;  // a stationary beacon
+  int32_t address = 0;
+  double voltage = 0;  // volts
+  double rssi = 0;     // dBm
+};
+// "Stationary beacon n12, Voltage= 3.31 V, RSSI= -71 dBm. Click to select"; empty for a
+// device that is asleep or neither kind of beacon.
+std::string device_hover_hint(const device_hint_facts& f);
+// The hint over a point of a submap's service zone.
+std::string service_zone_point_hint(int32_t submap);
+
 // The delayed hint of the map: one pending or shown hint, recognised by its caller's id.
 class map_hint_service {
  public:

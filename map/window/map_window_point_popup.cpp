@@ -1,11 +1,12 @@
 // The map window's menu on the map: on a zone vertex or a waypoint the point's items, on the
-// empty map the background colour.
+// empty map the zones window, the floor plan's items and the background colour.
 #include <QAction>
 #include <QMenu>
 
 #include "app/tools/color_dialog_form.h"
 #include "base/settings/global_params.h"
 #include "base/settings/settings_writer.h"
+#include "base/strings/string_table.h"
 #include "map/window/map_window.h"
 
 namespace vz {
@@ -13,6 +14,11 @@ namespace vz {
 QMenu* Tvodudoduz_graph_form::build_map_popup() {
   auto* menu = new QMenu(this);
   menu->setObjectName("map_popup_menu");
+  QAction* zones = menu->addAction(QString::fromStdString(ml_string(s_sdbf_menu_limiting_zones)));
+  zones->setObjectName("zones_item");
+  connect(zones, &QAction::triggered, this, [this] { links_.map_files->open_zones_editor(); });
+  menu->addSeparator();
+  add_floorplan_items(menu);
   connect(menu->addAction(QStringLiteral("Background color")), &QAction::triggered, this,
           [this] { background_colour_click(); });
   return menu;

@@ -239,7 +239,7 @@ void tzones_transfer::modem_downloading_confirm(bool ok, const zones_part& recor
   }
   apply_zone_part(zones_, record);
   zones_.select_zone(nullptr);
-  refill_grid();
+  zones_.window().refill_grid();  // the zones window shows what came back
   if (!last) {
     download_timer_.start();
     return;

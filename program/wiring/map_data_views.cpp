@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace vz {
 
@@ -166,6 +167,16 @@ void submap_rows_view::submap_bar_drawn(const bar_layout& layout) {
     list_.tab_strip_top = std::min_element(layout.buttons.begin(), layout.buttons.end(), [](const bar_button& a, const bar_button& b) {
                             return a.y < b.y;
                           })->y;
+}
+
+std::string submap_rows_view::bar_hint(int x, int y) {
+  if (!submap_bar_shown()) return {};
+  const tsubmaps_list::tab_press p = list_.tab_press_at(x, y, 0);
+  if (p.action == tsubmaps_list::tab_action::add_submap) return "Click to add new submap";
+  if (p.action != tsubmaps_list::tab_action::select_submap || !p.submap) return {};
+  char number[8];
+  std::snprintf(number, sizeof number, "%02d", int(p.submap->id()));
+  return std::string("Submap ") + number + ". Click to select";
 }
 
 map_rows_source::notice_facts submap_rows_view::notice() {

@@ -58,6 +58,8 @@ class submap_rows_view : public map_rows_source {
   supermap_bar_facts supermap() override { return {}; }
   void map_bar_drawn(const bar_layout&) override {}
   notice_facts notice() override;
+  // "Click to add new submap" over the add button, "Submap 03. Click to select" over a tab.
+  std::string bar_hint(int x, int y) override;
 
  protected:
   // All distances between the submap's members are there and the two directions agree.

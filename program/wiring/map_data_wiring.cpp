@@ -485,6 +485,8 @@ class map_data_for_devices : public map_data_link {
   void set_distance_decimals(int decimals) override { main_range_matrix().set_decimals(decimals); }
   void floors_written(bool ok) override { floors_list().write_confirm(ok); }
   void floors_read(bool ok, const floors& record) override { floors_list().read_confirm(ok, record); }
+  bool read_zones_from_modem() override { return read_modem_zones(); }
+  void follow_selected_submap() override { main_submaps().follow_selected_submap(); }
 
  private:
   map_data_stand_in rest_;

@@ -32,8 +32,6 @@
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
 #include "map/window/map_file_commands.h"
-#include "map/window/zone_transfer.h"
-#include "map/window/zones_window.h"
 #include "program/wiring/map_file_devices.h"
 #include "program/wiring/wiring.h"
 #include "tessaro.h"
@@ -159,6 +157,7 @@ class map_file_commands_for_program final : public map_file_commands {
   void save_map() override { map_saver().save_map(true, "", 0); }
   // The loading window takes the operator through loading a file onto the devices.
   void load_map() override { open_map_loading_window(); }
+  void open_zones_editor() override { vz::open_zones_editor(); }
 };
 
 }  // namespace
@@ -182,10 +181,7 @@ void wire_map_project() {
   map_saver().set_map_folder(maps_folder());
   live_links().map_files = &files;
   editor_links().limiting_zones = &zones_model_for_editor();
-  // The zones window lives for the whole run; its transfer carries the zones to the modem.
-  static tzones_transfer zones_transfer(zones_list());
-  static Tzones_form* zones_form = new Tzones_form(zones_list(), zones_transfer);
-  zones_list().set_window(zones_form);
+  wire_zones_window();
   static state_files_for_history state_files;
   map_state_history().set_files(&state_files);
   static submap_state_for_devices submap_state;

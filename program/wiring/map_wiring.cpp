@@ -106,6 +106,19 @@ class devices_for_map_window : public map_window_devices {
     return d && d->is_active_modem();
   }
   void write_robots_sleeping(const std::array<uint8_t, 32>&) override {}
+  device_hint_facts hint_facts(int32_t address) override {
+    trobots_list* list = robots_list();
+    trobot_vodudoduz_parameters* d = list ? list->device(address) : nullptr;
+    if (!d) return {};
+    const tdevice_rows& r = d->rows;
+    return {.known = true,
+            .awake = d->active && !d->sleeping,
+            .mobile = device_type_is_rovik(d->type_code) != 0,
+            .stationary = device_type_is_beacon(d->type_code) != 0,
+            .address = address,
+            .voltage = r.supply_voltage ? r.supply_voltage->value() : 0,
+            .rssi = r.rssi ? r.rssi->value() : 0};
+  }
 };
 
 class shell_for_map_window : public map_window_shell {

@@ -163,6 +163,11 @@ void open_map_loading_window();
 void settle_map_erase_reload();
 class limiting_zone_model& zones_model_for_editor();
 class map_file_commands& map_file_commands_for_window();
+// The zones window and its transfer (part of wire_map_project); the map menu's zones item;
+// device 0's polling step that reads the modem's zones back (true: the read is under way).
+void wire_zones_window();
+void open_zones_editor();
+bool read_modem_zones();
 // The automatic submap build window: made at start-up, opened from the Tools menu, fed by
 // the device list; its visibility decides which height row the beacons offer.
 void wire_auto_build();

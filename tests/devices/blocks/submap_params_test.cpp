@@ -9,6 +9,7 @@
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/util/mono_clock.h"
+#include "devices/blocks/block_operations.h"
 #include "devices/blocks/submap_map_state.h"
 #include "devices/records/list_rows.h"
 #include "tests/devices/blocks/network_fixture.h"
@@ -325,4 +326,24 @@ TEST_F(submap_params_blocks, a_stale_mark_ends_a_list_write_cut_off_by_a_port_sw
   model.reads_pending = {1};
   EXPECT_TRUE(submap_read_poll(*d0));
   drain();
+}
+
+// A submap row changed on the panel goes out with the changed blocks of device 0, and the
+// submaps sharing the selected submap's members are then moved after it.
+TEST_F(submap_params_blocks, changed_submap_rows_are_written_and_the_sharing_submaps_follow) {
+  struct following : map_data_stand_in {
+    int follows = 0;
+    void follow_selected_submap() override { ++follows; }
+  } map_data;
+  testsupport::plugged<map_data_link> plug(device_links().map_data, map_data);
+  model.order = {5};
+  model.current = 5;
+  tlist_rows& rows = list.list_rows();
+  write_changed_blocks(*d0);
+  EXPECT_EQ(map_data.follows, 0) << "no submap row waits";
+  rows.x_shift->modified = rows.x_shift->marked_for_write = true;
+  write_changed_blocks(*d0);
+  drain();
+  EXPECT_EQ(model.written, (std::vector<uint8_t>{5}));
+  EXPECT_EQ(map_data.follows, 1);
 }

@@ -21,8 +21,12 @@
 #include "support/qt_app.h"
 #include "tests/devices/blocks/network_fixture.h"
 #include "tests/map/data/quiet_submaps_links.h"
+#include "tests/map/window/main_list_blocks.h"
+#include "tests/map/window/offscreen_form.h"
 
 using namespace vz;
+using testsupport::main_list_blocks;
+using testsupport::word_at;
 
 namespace {
 
@@ -41,26 +45,6 @@ struct beacons_on_map : map_device_list_stand_in {
   }
 };
 
-// The main submap list as the modem's blocks see it: numbers in list order, packed as the
-// program packs them.
-struct main_list_blocks : testsupport::fake_submaps {
-  int32_t count() override { return main_submaps().count(); }
-  int32_t number_at(int32_t i) override { return i >= 0 && i < count() ? main_submaps().at(i)->id() : -1; }
-  int32_t current_number() override {
-    const tsubmap* s = main_submaps().current_submap();
-    return s ? s->id() : -1;
-  }
-  int32_t write_index() override { return main_submaps().write_index; }
-  void set_write_index(int32_t i) override { main_submaps().write_index = i; }
-  bool pack_params(uint8_t n, submap_params& r) override {
-    tsubmap* s = main_submaps().find_submap(n);
-    if (!s) return false;
-    if (s == main_submaps().current_submap()) main_submaps().apply_pending_rotation();
-    pack_submap_params(*s, r);
-    return true;
-  }
-};
-
 // The device facts the submaps read, and the map items' places.
 struct list_and_view : testsupport::quiet_submaps_links {
   trobot_map_view* view = nullptr;
@@ -75,10 +59,6 @@ struct list_and_view : testsupport::quiet_submaps_links {
   }
 };
 
-int16_t word_at(const std::vector<uint8_t>& d, size_t at) {
-  return d.size() < at + 2 ? int16_t(-32768) : int16_t(d[at] | d[at + 1] << 8);
-}
-
 class map_window_drags : public testsupport::network_test {
  protected:
   void SetUp() override {
@@ -88,15 +68,10 @@ class map_window_drags : public testsupport::network_test {
     d0->mask_read = true;
     d0->mask_read_cpu = uid_short_hex(d0->cpu_id.data());
     view.links().devices = &devices;
-    form = std::make_unique<Tvodudoduz_graph_form>(view);
+    form = maptest::offscreen_form(view, {});
     view.links().actions = &form->device_actions();
     saved_moves = submap_moves_link();
     submap_moves_link() = &form->submap_moves();
-    form->resize(1000, 700);
-    form->show();
-    QApplication::processEvents();
-    form->fit_map_image();
-    QApplication::processEvents();
     view.transform().set_scale(20);  // pixels a metre
     links.view = &view;
     main_submaps().clear(false);
@@ -120,11 +95,7 @@ class map_window_drags : public testsupport::network_test {
     submap(3, {24});
   }
   void TearDown() override {
-    beacon_drag().stop();
-    form.reset();
-    main_submaps().clear(false);
-    main_submaps().set_links(nullptr);
-    submap_moves_link() = saved_moves;
+    testsupport::close_window_drags(form, saved_moves);
     coordinates_pack_state() = {};
     network_test::TearDown();
   }

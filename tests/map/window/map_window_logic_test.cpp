@@ -256,5 +256,22 @@ TEST(ClockMismatchCheck, SignedSecondsBeyondTheAlarm) {
   for (auto c : cases) EXPECT_EQ(clock_mismatch_text(c.d, c.alarm), c.text) << c.d;
 }
 
+TEST(DeviceHoverHint, AwakeBeaconsOnly) {
+  struct hint_case {
+    device_hint_facts facts;
+    std::string text;
+  };
+  const hint_case cases[] = {
+      {{.known = true, .awake = true, .mobile = true, .address = 7, .voltage = 4.004, .rssi = -60},
+       "Mobile beacon n7, Voltage= 4.00 V, RSSI= -60 dBm. Click to select"},
+      {{.known = true, .awake = true, .stationary = true, .address = 120, .voltage = 3.3, .rssi = -88.6},
+       "Stationary beacon n120, Voltage= 3.30 V, RSSI= -89 dBm. Click to select"},
+      {{.known = true, .awake = false, .stationary = true, .address = 5}, ""},
+      {{.known = true, .awake = true, .address = 0}, ""},  // the modem
+      {{}, ""},
+  };
+  for (const hint_case& c : cases) EXPECT_EQ(device_hover_hint(c.facts), c.text) << c.facts.address;
+}
+
 }  // namespace
 }  // namespace vz

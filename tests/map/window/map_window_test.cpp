@@ -592,13 +592,16 @@ TEST_F(MapWindowTest, ARightPressOnAWaypointOpensItsMenuWhoseItemsEditTheRoute) 
   const QPoint p(form->map_image()->width() / 2, 200);
   add_waypoint_under(view, p);
 
-  // A press on empty map names no point: the menu holds the map's own item only.
+  // A press on empty map names no point: the menu holds the map's own items only.
   QTest::mousePress(form->map_image(), Qt::RightButton, {}, p + QPoint(200, 100));
   EXPECT_EQ(form->point_popup().mode, 0);
   QMenu* plain = form->findChild<QMenu*>("map_popup_menu");
   ASSERT_NE(plain, nullptr);
-  ASSERT_EQ(plain->actions().size(), 1);
-  EXPECT_EQ(plain->actions()[0]->text(), "Background color");
+  std::vector<std::string> items;
+  for (QAction* a : plain->actions())
+    if (!a->isSeparator()) items.push_back(a->text().toStdString());
+  EXPECT_EQ(items, (std::vector<std::string>{"Zones setup", "Select floorplan", "Glue floorplan to ether",
+                                             "Set floorplan scale by two points", "Background color"}));
   delete plain;
 
   QTest::mousePress(form->map_image(), Qt::RightButton, {}, p);

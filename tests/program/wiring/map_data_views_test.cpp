@@ -181,6 +181,17 @@ TEST_F(map_data_views_test, drawn_buttons_become_the_lists_tab_rectangles) {
   EXPECT_EQ(list.last_visible_tab, 1);
 }
 
+TEST_F(map_data_views_test, the_submap_row_hints_its_add_button_and_its_tabs) {
+  rows r(list, matrix);
+  bar_layout l;
+  l.buttons = {{.index = 1, .x = 174, .y = 300}, {.index = kAddButton, .x = 258, .y = 300}};
+  l.last_visible = 1;
+  r.submap_bar_drawn(l);
+  EXPECT_EQ(r.bar_hint(180, 310), "Submap 01. Click to select");
+  EXPECT_EQ(r.bar_hint(264, 310), "Click to add new submap");
+  EXPECT_EQ(r.bar_hint(100, 100), "");
+}
+
 TEST_F(map_data_views_test, links_count_present_beacons_and_zones_sit_at_their_heights) {
   submap_links_view links(list);
   dev.beacon(4, true);
