@@ -19,6 +19,7 @@ constexpr double kSmallScale = 0.4;
 // The base radius and the label's drop, in pixels at any zoom.
 constexpr double kBaseRadiusPx = 0.02 * 128;
 constexpr double kLabelDropPx = 0.08 * 128;
+constexpr uint32_t kPrefetchSteps = 12;
 
 }  // namespace
 
@@ -339,9 +340,9 @@ void tdrawitem_dotted_path::draw(map_canvas& canvas, int draw_mode) {
     color_t colour = 0;
     int8_t low = -1;
   };
-  std::array<contrast_entry, 64> contrast{};
+  std::array<contrast_entry, 256> contrast{};
   auto low_contrast = [&](color_t c) {
-    contrast_entry& e = contrast[(c * 2654435761u) >> 26];
+    contrast_entry& e = contrast[(c * 2654435761u) >> 24];
     if (e.low < 0 || e.colour != c) e = {c, int8_t(color_contrast_ratio(c, background) < kContrast)};
     return e.low != 0;
   };
@@ -349,7 +350,16 @@ void tdrawitem_dotted_path::draw(map_canvas& canvas, int draw_mode) {
   // then the dots over them.
   shown_dots_.clear();
   uint32_t at = newest_;
-  for (size_t n = 0; n < records_.size(); ++n, at = records_[at].prev) {
+  const size_t count = records_.size();
+  for (size_t n = 0; n < count; ++n, at = records_[at].prev) {
+    // Each step waits for the record's link; records are mostly linked in index order, so
+    // the ones a few steps back are fetched ahead while this one is read.
+    if (count > kPrefetchSteps) {
+      const track_dot& ahead = records_[at >= kPrefetchSteps ? at - kPrefetchSteps : at + count - kPrefetchSteps];
+      const char* bytes = reinterpret_cast<const char*>(&ahead);
+      __builtin_prefetch(bytes);
+      __builtin_prefetch(bytes + 64);
+    }
     track_dot& d = records_[at];
     if (d.expires <= now) break;
     double a = 1;
@@ -422,19 +432,30 @@ void tdrawitem_dotted_path::draw(map_canvas& canvas, int draw_mode) {
     const bool label = d.label != -1 && !(d.flags & kDotNoLabel);
     shown_dots_.push_back({px.x, px.y, radius, colour, dot_mode && low_contrast(colour), label ? d.label : -1, p});
   }
+  // The discs go out in batches, which the canvas writes band by band; a label is drawn
+  // once the discs before it are down, so that later discs still cover it.
+  disc_batch_.clear();
   for (const shown_dot& s : shown_dots_)
-    if (s.halo) canvas.disc_px(s.x, s.y, s.radius * kHaloScale, contrasted(s.colour, background));
+    if (s.halo)
+      disc_batch_.push_back(
+          {s.x, s.y, canvas.pixels_of(s.radius * kHaloScale), color_to_dib(contrasted(s.colour, background))});
+  canvas.fill_discs(disc_batch_);
+  disc_batch_.clear();
   for (const shown_dot& s : shown_dots_) {
     if (!dot_mode)
       canvas.pixel_px(s.x, s.y, color_to_dib(s.colour));
     else if (square_dots)
       canvas.tint_square_px(s.x, s.y, s.radius, color_to_dib(s.colour));
     else
-      canvas.disc_px(s.x, s.y, s.radius, s.colour);
-    if (s.label != -1)
+      disc_batch_.push_back({s.x, s.y, canvas.pixels_of(s.radius), color_to_dib(s.colour)});
+    if (s.label != -1) {
+      canvas.fill_discs(disc_batch_);
+      disc_batch_.clear();
       canvas.text_at_aligned({s.world.x, s.world.y - kLabelDropPx / scale, s.world.z}, std::to_string(s.label), 0, 0,
                              0, 1);
+    }
   }
+  canvas.fill_discs(disc_batch_);
 }
 
 }  // namespace vz
