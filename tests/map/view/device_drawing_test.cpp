@@ -77,7 +77,7 @@ struct fake_picture : vz::map_rovik_picture {
   double anchor_length() override { return anchor; }
   color_t transparent_colour() override { return key; }
   int32_t opacity() override { return opacity_percent; }
-  void render(double angle, double length, vz::rovik_picture_grid& out) override {
+  void render(double angle, double length, double, vz::rovik_picture_grid& out) override {
     last_angle = angle, last_length = length;
     out.left = 0, out.top = -2;
     out.width = int32_t(length), out.height = 5;

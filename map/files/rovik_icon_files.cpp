@@ -1,0 +1,119 @@
+#include "map/files/rovik_icon_files.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "base/settings/settings_readers.h"
+
+namespace vz {
+
+namespace {
+
+constexpr int32_t kMinScale = 1, kMaxScale = 500;
+
+int32_t read_int(const tlstring& file, std::string_view key, int32_t fallback) {
+  bool found = false;
+  const int32_t v = file.get_int(key, found);
+  return found ? v : fallback;
+}
+
+std::string read_name(const tlstring& file, std::string_view key) {
+  bool found = false;
+  const std::string v = file.get_str(key, found);
+  return found ? std::string(trim_below_33(v)) : std::string();
+}
+
+bool write_lines(const std::string& path, const std::string& text, std::string& error) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out) out << text;
+  if (out) out.close();
+  if (!out) {
+    error = "Cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool is_bare_file_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return std::none_of(name.begin(), name.end(),
+                      [](char c) { return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 32; });
+}
+
+std::string file_in_folder(const std::string& folder, std::string_view name) {
+  if (!is_bare_file_name(name)) return {};
+  return folder + std::string(name);
+}
+
+bool read_rovik_icon_file(const std::string& path, rovik_icon_record& out, std::string& error) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    error = "File not found: " + path;
+    return false;
+  }
+  const tlstring file(path);
+  rovik_icon_record r;
+  r.image_file = read_name(file, "Image_file");
+  if (r.image_file.empty()) {
+    error = "No picture named in " + path;
+    return false;
+  }
+  if (!is_bare_file_name(r.image_file)) {
+    error = "Picture outside the icons folder in " + path + ": " + r.image_file;
+    return false;
+  }
+  r.scale = std::clamp(read_int(file, "Scale", 100), kMinScale, kMaxScale);
+  r.transparency = std::clamp(read_int(file, "Transparency", 50), 0, 100);
+  r.b1_x = read_int(file, "B1_X", -1);
+  r.b1_y = read_int(file, "B1_Y", -1);
+  r.b2_x = read_int(file, "B2_X", -1);
+  r.b2_y = read_int(file, "B2_Y", -1);
+  out = std::move(r);
+  return true;
+}
+
+bool write_rovik_icon_file(const std::string& path, const rovik_icon_record& r, std::string& error) {
+  std::string text;
+  text += "Image_file= " + r.image_file + "\n";
+  text += "Scale= " + std::to_string(r.scale) + "\n";
+  text += "Transparency= " + std::to_string(r.transparency) + "\n";
+  text += "B1_X= " + std::to_string(r.b1_x) + "\n";
+  text += "B1_Y= " + std::to_string(r.b1_y) + "\n";
+  text += "B2_X= " + std::to_string(r.b2_x) + "\n";
+  text += "B2_Y= " + std::to_string(r.b2_y) + "\n";
+  return write_lines(path, text, error);
+}
+
+bool read_rovik_device_file(const std::string& path, rovik_device_record& out, std::string& error) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    error = "File not found: " + path;
+    return false;
+  }
+  const tlstring file(path);
+  rovik_device_record r;
+  r.icon_file = read_name(file, "Icon_file");
+  if (r.icon_file.empty()) {
+    error = "No icon file named in " + path;
+    return false;
+  }
+  if (!is_bare_file_name(r.icon_file)) {
+    error = "Icon file outside the icons folder in " + path + ": " + r.icon_file;
+    return false;
+  }
+  r.b1 = read_int(file, "B1", 255);
+  r.b2 = read_int(file, "B2", 255);
+  out = std::move(r);
+  return true;
+}
+
+bool write_rovik_device_file(const std::string& path, const rovik_device_record& r, std::string& error) {
+  const std::string text =
+      "Icon_file= " + r.icon_file + "\nB1= " + std::to_string(r.b1) + "\nB2= " + std::to_string(r.b2) + "\n";
+  return write_lines(path, text, error);
+}
+
+}  // namespace vz
