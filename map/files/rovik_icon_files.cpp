@@ -37,17 +37,6 @@ bool write_lines(const std::string& path, const std::string& text, std::string& 
 
 }  // namespace
 
-bool is_bare_file_name(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  return std::none_of(name.begin(), name.end(),
-                      [](char c) { return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 32; });
-}
-
-std::string file_in_folder(const std::string& folder, std::string_view name) {
-  if (!is_bare_file_name(name)) return {};
-  return folder + std::string(name);
-}
-
 bool read_rovik_icon_file(const std::string& path, rovik_icon_record& out, std::string& error) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/util/data_folders.h"
+
 namespace vz {
 
 struct rovik_icon_record {
@@ -24,12 +26,6 @@ struct rovik_device_record {
   std::string icon_file;
   int32_t b1 = 255, b2 = 255;  // 255: no beacon
 };
-
-// A name that stays inside its folder: not empty, no path separator, not "." or "..", no
-// control character.
-bool is_bare_file_name(std::string_view name);
-// folder (with its trailing '/') followed by the name; empty when the name is not bare.
-std::string file_in_folder(const std::string& folder, std::string_view name);
 
 // False with the reason when the file cannot be read, has no picture name or names one
 // outside its folder. Missing numbers take their defaults; scale is held to 1..500 and
