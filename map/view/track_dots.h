@@ -180,7 +180,16 @@ class tdrawitem_dotted_path : public tdrawitem {
   // The contrast of the last colour on the last background.
   color_t contrast_in_ = 0, contrast_bg_ = 0, contrast_out_ = 0;
   bool contrast_cached_ = false;
-  // The dots of the frame being drawn, kept between frames for their room.
+  // The dots of the frame being drawn, kept between frames for their room: discs and
+  // their halos as the canvas takes them, with the labels and the discs they follow; the
+  // other dot forms as shown_dot.
+  std::vector<map_canvas::disc_dot> halo_batch_, disc_batch_;
+  struct label_at {
+    size_t after;  // discs drawn before the label
+    int32_t label;
+    tvector_3d world;
+  };
+  std::vector<label_at> labels_;
   struct shown_dot {
     int32_t x, y;
     float radius;
@@ -190,7 +199,6 @@ class tdrawitem_dotted_path : public tdrawitem {
     tvector_3d world;
   };
   std::vector<shown_dot> shown_dots_;
-  std::vector<map_canvas::disc_dot> disc_batch_;
 
   void clear_locked();
   color_t contrasted(color_t colour, color_t background);

@@ -108,7 +108,8 @@ struct background_host : vz::plain_track_dot_host {
 };
 
 // A pass of many overlapping dots of different colours and sizes, some across the edges:
-// the newest dot is drawn first and each older one over it; on a background they hardly
+// the newest dot is drawn first and each older one over it, a label right after its dot;
+// on a background they hardly
 // stand out from, halos go down first under every dot.
 TEST(TrackDotPass, SamePixelsAsDiscsDrawnOneByOne) {
   testsupport::qt_gui_app();
@@ -120,14 +121,16 @@ TEST(TrackDotPass, SamePixelsAsDiscsDrawnOneByOne) {
     double x, y;
     vz::color_t colour;
     float size;
+    int32_t label;
   };
   std::vector<added> dots;
   std::mt19937 rng(3);
   std::uniform_real_distribution<double> x(-0.9, 0.9), y(-0.7, 0.7);
   for (int i = 0; i < 3000; ++i) {
-    const added d{x(rng), y(rng), vz::color_t(0x0F0F0F * (i % 17) + 0x000030 - (i % 7)), i % 5 == 0 ? 0.06f : 0.f};
+    const added d{x(rng), y(rng), vz::color_t(0x0F0F0F * (i % 17) + 0x000030 - (i % 7)), i % 5 == 0 ? 0.06f : 0.f,
+                  i % 97 == 0 ? i : -1};
     dots.push_back(d);
-    path.add_dot(uint8_t(i % 9), {d.x, d.y, 0}, d.colour, 999, 0, -1, vz::kDotUltrasoundLayer, d.size, 0, 0);
+    path.add_dot(uint8_t(i % 9), {d.x, d.y, 0}, d.colour, 999, 0, d.label, vz::kDotUltrasoundLayer, d.size, 0, 0);
   }
   vz::taffine_transform_screen t;
   t.set_scale(100);
@@ -156,6 +159,9 @@ TEST(TrackDotPass, SamePixelsAsDiscsDrawnOneByOne) {
                        vz::color_to_dib(vz::color_ensure_contrast(colour, kDark, 3.0)), false);
       } else {
         reference_disc(want, p.x, p.y, ref_canvas.pixels_of(metres), vz::color_to_dib(colour), false);
+        // A label comes right after its dot, under the dots drawn later.
+        if (it->label != -1)
+          ref_canvas.text_at_aligned({it->x, it->y - 0.08 * 128 / 100, 0}, std::to_string(it->label), 0, 0, 0, 1);
       }
     }
   ASSERT_GT(halos, 100);
