@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "base/settings/settings_readers.h"
 
@@ -35,31 +36,40 @@ bool write_lines(const std::string& path, const std::string& text, std::string& 
   return true;
 }
 
-}  // namespace
-
-bool read_rovik_icon_file(const std::string& path, rovik_icon_record& out, std::string& error) {
+// Both files name another file of the icons folder: the file is read when it exists and
+// names one inside the folder, else false with the reason.
+bool open_naming(const std::string& path, std::string_view key, const std::string& what,
+                 std::optional<tlstring>& file, std::string& name, std::string& error) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
     error = "File not found: " + path;
     return false;
   }
-  const tlstring file(path);
+  file.emplace(path);
+  name = read_name(*file, key);
+  if (name.empty()) {
+    error = "No " + what + " named in " + path;
+    return false;
+  }
+  if (!is_bare_file_name(name)) {
+    error = "A " + what + " outside the icons folder in " + path + ": " + name;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool read_rovik_icon_file(const std::string& path, rovik_icon_record& out, std::string& error) {
+  std::optional<tlstring> file;
   rovik_icon_record r;
-  r.image_file = read_name(file, "Image_file");
-  if (r.image_file.empty()) {
-    error = "No picture named in " + path;
-    return false;
-  }
-  if (!is_bare_file_name(r.image_file)) {
-    error = "Picture outside the icons folder in " + path + ": " + r.image_file;
-    return false;
-  }
-  r.scale = std::clamp(read_int(file, "Scale", 100), kMinScale, kMaxScale);
-  r.transparency = std::clamp(read_int(file, "Transparency", 50), 0, 100);
-  r.b1_x = read_int(file, "B1_X", -1);
-  r.b1_y = read_int(file, "B1_Y", -1);
-  r.b2_x = read_int(file, "B2_X", -1);
-  r.b2_y = read_int(file, "B2_Y", -1);
+  if (!open_naming(path, "Image_file", "picture", file, r.image_file, error)) return false;
+  r.scale = std::clamp(read_int(*file, "Scale", 100), kMinScale, kMaxScale);
+  r.transparency = std::clamp(read_int(*file, "Transparency", 50), 0, 100);
+  r.b1_x = read_int(*file, "B1_X", -1);
+  r.b1_y = read_int(*file, "B1_Y", -1);
+  r.b2_x = read_int(*file, "B2_X", -1);
+  r.b2_y = read_int(*file, "B2_Y", -1);
   out = std::move(r);
   return true;
 }
@@ -77,24 +87,11 @@ bool write_rovik_icon_file(const std::string& path, const rovik_icon_record& r, 
 }
 
 bool read_rovik_device_file(const std::string& path, rovik_device_record& out, std::string& error) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    error = "File not found: " + path;
-    return false;
-  }
-  const tlstring file(path);
+  std::optional<tlstring> file;
   rovik_device_record r;
-  r.icon_file = read_name(file, "Icon_file");
-  if (r.icon_file.empty()) {
-    error = "No icon file named in " + path;
-    return false;
-  }
-  if (!is_bare_file_name(r.icon_file)) {
-    error = "Icon file outside the icons folder in " + path + ": " + r.icon_file;
-    return false;
-  }
-  r.b1 = read_int(file, "B1", 255);
-  r.b2 = read_int(file, "B2", 255);
+  if (!open_naming(path, "Icon_file", "icon file", file, r.icon_file, error)) return false;
+  r.b1 = read_int(*file, "B1", 255);
+  r.b2 = read_int(*file, "B2", 255);
   out = std::move(r);
   return true;
 }
