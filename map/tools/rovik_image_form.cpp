@@ -395,8 +395,8 @@ void Trovik_image_form::close_buttonClick() { close(); }
 
 void Trovik_image_form::save() {
   if (has_preview() && changed_) {
+    // The input box has no prompt line of its own: the prompt is its title.
     Tinputbox_adv_form& box = input_box();
-    box.setWindowTitle("Robot");
     box.ask_text("Enter icon name", QString::fromStdString(std::filesystem::path(context_.icon_file_name).stem().string()),
                  [this] {
                    if (!input_box_ || !input_box_->confirmed) return;

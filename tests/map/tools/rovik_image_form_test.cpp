@@ -77,6 +77,7 @@ class RovikImageForm : public ::testing::Test {
   void answer_icon_name(const std::string& name) {
     Tinputbox_adv_form& box = form->input_box();
     ASSERT_TRUE(box.isVisible());
+    EXPECT_EQ(box.windowTitle().toStdString(), "Enter icon name");
     box.text_edit->setText(QString::fromStdString(name));
     QTest::mouseClick(box.ok_button, Qt::LeftButton);
   }
