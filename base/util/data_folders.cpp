@@ -130,4 +130,16 @@ void reset_folder_cache() {
   g_cache.clear();
 }
 
+bool is_bare_file_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name)
+    if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 32) return false;
+  return true;
+}
+
+std::string file_in_folder(const std::string& folder, std::string_view name) {
+  if (!is_bare_file_name(name)) return {};
+  return folder + std::string(name);
+}
+
 }  // namespace vz

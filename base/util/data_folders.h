@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace vz {
 
@@ -61,6 +62,13 @@ std::string features_config_folder();
 std::string defaults_folder();
 std::string calibration_folder();
 std::string tmp_folder();
+
+// A name that stays inside its folder: not empty, no '/', '\\' or ':', no control
+// character, not "." or "..". Names read from files or typed by the operator pass it
+// before they are joined to a folder.
+bool is_bare_file_name(std::string_view name);
+// The folder (with its trailing '/') followed by the name; empty when the name is not bare.
+std::string file_in_folder(const std::string& folder, std::string_view name);
 
 // Forgets cached answers (tests that move the program folder).
 void reset_folder_cache();

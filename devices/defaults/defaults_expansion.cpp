@@ -143,13 +143,6 @@ std::string expansion_result::text() const {
   return out;
 }
 
-bool is_bare_file_name(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  for (char c : name)
-    if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 32) return false;
-  return true;
-}
-
 bool read_trimmed_lines(const std::string& path, std::vector<std::string>& lines) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;

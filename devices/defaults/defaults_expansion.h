@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/util/data_folders.h"
+
 namespace vz {
 
 constexpr int kIncludeDepthMax = 16;
@@ -37,10 +39,6 @@ struct expansion_result {
 // every slot section and want each).
 expansion_result expand_defaults_file(const std::string& source, bool keep_duplicates,
                                       const expansion_folders& folders);
-
-// A name that stays inside its folder: not empty, no '/', '\\' or ':', no control
-// character, not "." or "..".
-bool is_bare_file_name(std::string_view name);
 
 // The text lines of a file, each cut to kDefaultsLineMax characters and trimmed of blanks
 // and control characters at both ends; nothing when the file cannot be read.

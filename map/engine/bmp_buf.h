@@ -58,12 +58,22 @@ struct pixel_pos {
   int32_t x = 0, y = 0;
 };
 
-// n pixels of one value from p on, two at a time: the spans of small discs and dots are
-// only a few pixels long, so a loop's overhead per pixel counts.
+// n pixels of one value from p on, four at a time with the last four overlapping the rest:
+// the spans of small discs and dots are only a few pixels long, so a loop's overhead and
+// its odd tail cost more than the stores.
 inline void fill_pixels(pixel_t* p, int64_t n, pixel_t v) {
-  const uint64_t pair = uint64_t(v) << 32 | v;
-  for (; n >= 2; n -= 2, p += 2) std::memcpy(p, &pair, sizeof pair);
-  if (n > 0) *p = v;
+  if (n >= 4) {
+    const pixel_t quad[4] = {v, v, v, v};
+    pixel_t* const last = p + n - 4;
+    for (; p < last; p += 4) std::memcpy(p, quad, sizeof quad);
+    std::memcpy(last, quad, sizeof quad);
+  } else if (n >= 2) {
+    const uint64_t pair = uint64_t(v) << 32 | v;
+    std::memcpy(p, &pair, sizeof pair);
+    std::memcpy(p + n - 2, &pair, sizeof pair);
+  } else if (n == 1) {
+    *p = v;
+  }
 }
 
 class tbmp_buf {

@@ -18,6 +18,8 @@ constexpr int kMaxArcRadius = 1 << 16;
 constexpr double kTintWeight = 0.15;
 // Larger discs are rare and cover the buffer: their rows are measured as they are drawn.
 constexpr int kMaxCachedDiscRadius = 4096;
+// Radii below this keep their rows' half-widths for the canvas's life.
+constexpr int kSmallDiscRadii = 256;
 
 uint8_t blend_byte(double a, double b) {
   return uint8_t(std::clamp(std::nearbyint(kTintWeight * a + (1 - kTintWeight) * b), 0.0, 255.0));
@@ -154,46 +156,72 @@ void map_canvas::text_at_aligned(const tvector_3d& p, std::string_view text, int
 
 // ---- Screen pixels ----
 
-void map_canvas::measure_disc_spans(int r) {
+const int32_t* map_canvas::disc_spans(int r) {
+  if (r < 0 || r > kMaxCachedDiscRadius) return nullptr;
+  std::vector<int32_t>* spans = &disc_spans_;
+  if (r < kSmallDiscRadii) {
+    if (small_spans_.empty()) small_spans_.resize(kSmallDiscRadii);
+    spans = &small_spans_[size_t(r)];
+    if (!spans->empty()) return spans->data();
+  } else if (r == disc_spans_radius_) {
+    return spans->data();
+  } else {
+    disc_spans_radius_ = r;
+  }
   // Half-widths of the rows j = 0..r: the largest w with w² + j² ≤ r² + 1, at most r.
   const int64_t limit = int64_t(r) * r + 1;
-  disc_spans_.assign(size_t(r) + 1, 0);
+  spans->assign(size_t(r) + 1, 0);
   int64_t w = r;
   for (int64_t j = 0; j <= r; ++j) {
     while (w > 0 && w * w + j * j > limit) --w;
-    disc_spans_[size_t(j)] = int32_t(w);
+    (*spans)[size_t(j)] = int32_t(w);
   }
-  disc_spans_radius_ = r;
+  return spans->data();
 }
 
-void map_canvas::filled_square(int x, int y, int r, pixel_t pixel, bool right_half_only) {
+void map_canvas::disc_rows(int x, int y, int r, int64_t row_lo, int64_t row_hi, pixel_t pixel,
+                           bool right_half_only) {
   // Row by row: the pixels (i, j) with i² + j² ≤ r² + 1 are one span per row.
-  if (r < 0) return;
-  if (r <= kMaxCachedDiscRadius &&
-      buf.writes_plainly(int64_t(x) - r, int64_t(y) - r, int64_t(x) + r, int64_t(y) + r, pixel)) {
-    // Wholly inside: the common case of a track dot, written row by row without tests.
-    const int32_t* spans = disc_spans(r).data();
-    for (int j = -r; j <= r; ++j) {
+  const int32_t* spans = disc_spans(r);
+  const int64_t r64 = r, limit = r64 * r64 + 1;
+  const int64_t left = int64_t(x) - (right_half_only ? 0 : r64);
+  if (spans && buf.writes_plainly(left, row_lo, int64_t(x) + r64, row_hi, pixel)) {
+    // Wholly inside: the common case of a track dot, written without tests.
+    for (int64_t row = row_lo; row <= row_hi; ++row) {
+      const int64_t j = row - y;
       const int w = spans[j < 0 ? -j : j];
       const int from = right_half_only ? 0 : -w;
-      fill_pixels(buf.row_pixels(y + j) + x + from, w - from + 1, pixel);
+      fill_pixels(buf.row_pixels(int(row)) + x + from, w - from + 1, pixel);
     }
     return;
   }
-  const int64_t r64 = r;
-  const int64_t j0 = std::max<int64_t>(-r64, -int64_t(y)), j1 = std::min<int64_t>(r64, int64_t(buf.height()) - 1 - y);
-  if (j0 > j1 || int64_t(x) + r64 < 0 || int64_t(x) - r64 >= buf.width()) return;
-  const bool cached = r <= kMaxCachedDiscRadius;
-  const int64_t limit = r64 * r64 + 1;
-  for (int64_t j = j0; j <= j1; ++j) {
+  for (int64_t row = row_lo; row <= row_hi; ++row) {
+    const int64_t j = row - y;
     int64_t w;
-    if (cached) {
-      w = disc_spans(r)[size_t(j < 0 ? -j : j)];
+    if (spans) {
+      w = spans[j < 0 ? -j : j];
     } else {
       w = std::min(int64_t(std::sqrt(double(limit - j * j))), r64);
       while (w > 0 && w * w + j * j > limit) --w;
     }
-    buf.plot_span(int(y + j), int64_t(x) + (right_half_only ? 0 : -w), int64_t(x) + w, pixel);
+    buf.plot_span(int(row), int64_t(x) + (right_half_only ? 0 : -w), int64_t(x) + w, pixel);
+  }
+}
+
+void map_canvas::filled_square(int x, int y, int r, pixel_t pixel, bool right_half_only) {
+  if (r < 0) return;
+  const int64_t r64 = r;
+  const int64_t lo = std::max<int64_t>(int64_t(y) - r64, 0), hi = std::min<int64_t>(int64_t(y) + r64, buf.height() - 1);
+  if (lo > hi || int64_t(x) + r64 < 0 || int64_t(x) - r64 >= buf.width()) return;
+  disc_rows(x, y, r, lo, hi, pixel, right_half_only);
+}
+
+void map_canvas::fill_discs(std::span<const disc_dot> dots) {
+  const int64_t height = buf.height(), width = buf.width();
+  for (const disc_dot& d : dots) {
+    if (d.r < 0 || int64_t(d.x) + d.r < 0 || int64_t(d.x) - d.r >= width) continue;
+    const int64_t lo = std::max<int64_t>(int64_t(d.y) - d.r, 0), hi = std::min<int64_t>(int64_t(d.y) + d.r, height - 1);
+    if (lo <= hi) disc_rows(d.x, d.y, d.r, lo, hi, d.pixel, false);
   }
 }
 

@@ -88,6 +88,13 @@ class map_canvas {
   // (x1, y1) and the three further points.
   void filled_rect_px(int x1, int y1, int x2, int y2, pixel_t fill, int x3, int y3, int x4, int y4, int x5, int y5,
                       color_t outline);
+  // Filled discs as disc_px draws them one after the other, each a radius in whole pixels
+  // and a buffer pixel: a pass of track dots converts its colours and radii once per dot.
+  struct disc_dot {
+    int32_t x, y, r;
+    pixel_t pixel;
+  };
+  void fill_discs(std::span<const disc_dot> dots);
   // Blends 15 % of the colour (buffer byte order) into every pixel of the square.
   void tint_square_px(int x, int y, double half_size, pixel_t colour);
   void text_px_centred(int x, int y, std::string_view text, color_t colour, bool no_collision_test);
@@ -103,18 +110,18 @@ class map_canvas {
   // The point's pixel; false when it has none (NaN).
   bool project(const tvector_3d& p, pixel_point& out) const;
   void filled_square(int x, int y, int r, pixel_t pixel, bool right_half_only);
-  // The rows' half-widths of a filled disc, kept for the last radius: a pass of track dots
-  // draws thousands of discs of one size.
-  const std::vector<int32_t>& disc_spans(int r) {
-    if (r != disc_spans_radius_) measure_disc_spans(r);
-    return disc_spans_;
-  }
-  void measure_disc_spans(int r);
+  // The rows row_lo..row_hi (inside the buffer) of the filled disc about (x, y): straight
+  // into the scan lines when the disc lies plainly inside, else through the clip and fade.
+  void disc_rows(int x, int y, int r, int64_t row_lo, int64_t row_hi, pixel_t pixel, bool right_half_only);
+  // The rows' half-widths of a filled disc (rows 0..r), kept per radius: a pass of track
+  // dots draws thousands of discs of a few sizes. None above the cached limit.
+  const int32_t* disc_spans(int r);
   // The (2h + 1)² square about (x, y), over the buffer only.
   void dot_square(int x, int y, int h, pixel_t pixel);
   void line_between(const tvector_3d& a, const tvector_3d& b, color_t colour, int width, bool tracked);
 
-  std::vector<int32_t> disc_spans_;
+  std::vector<std::vector<int32_t>> small_spans_;  // by radius, measured on first use
+  std::vector<int32_t> disc_spans_;                // the last larger radius
   int disc_spans_radius_ = -1;
 };
 

@@ -314,7 +314,8 @@ class map_submap_links {
 };
 
 // A picture stretched between two paired mobile beacons, rendered into a grid of colour
-// words at an angle and a length in pixels.
+// words at an angle (from the asking beacon towards its partner) and a length in pixels, in
+// a view turned by its plane angle.
 struct rovik_picture_grid {
   int32_t left = 0, top = 0;  // the grid's offset from the placing point, pixels
   int32_t width = 0, height = 0;
@@ -329,7 +330,7 @@ class map_rovik_picture {
   virtual color_t transparent_colour() = 0;
   // 0: opaque; else the percentage blended with the pixel beneath.
   virtual int32_t opacity() = 0;
-  virtual void render(double angle_deg, double length_px, rovik_picture_grid& out) = 0;
+  virtual void render(double angle_deg, double length_px, double plane_angle_deg, rovik_picture_grid& out) = 0;
 };
 
 // What a press on a device item starts in the map window and the device list.

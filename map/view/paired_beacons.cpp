@@ -88,7 +88,7 @@ void tdrawitem_ultrasound_beacon_calc::draw_pair_picture(map_canvas& canvas) {
     length = w;
   }
   rovik_picture_grid grid;
-  picture->render(angle, length, grid);
+  picture->render(angle, length, canvas.transform.plane_angle(), grid);
   const pixel_point p = canvas.world_to_pixel(place);
   const color_t transparent = picture->transparent_colour();
   const int32_t opacity = picture->opacity();

@@ -19,6 +19,7 @@ constexpr double kSmallScale = 0.4;
 // The base radius and the label's drop, in pixels at any zoom.
 constexpr double kBaseRadiusPx = 0.02 * 128;
 constexpr double kLabelDropPx = 0.08 * 128;
+constexpr uint32_t kPrefetchSteps = 12;
 
 }  // namespace
 
@@ -333,23 +334,46 @@ void tdrawitem_dotted_path::draw(map_canvas& canvas, int draw_mode) {
   double r = kBaseRadiusPx / scale;
   if (toolbar_dot_size / 2 > r) r = toolbar_dot_size / 2;
 
-  // The halo's contrast test, kept per colour: a frame shows few colours, and the test
-  // is costly.
+  // The halo's contrast test and its colour, kept per colour: a frame shows few colours,
+  // and the test is costly.
   struct contrast_entry {
     color_t colour = 0;
     int8_t low = -1;
+    bool halo_known = false;
+    pixel_t halo = 0;
   };
-  std::array<contrast_entry, 64> contrast{};
-  auto low_contrast = [&](color_t c) {
-    contrast_entry& e = contrast[(c * 2654435761u) >> 26];
+  std::array<contrast_entry, 256> contrast{};
+  auto contrast_of = [&](color_t c) -> contrast_entry& {
+    contrast_entry& e = contrast[(c * 2654435761u) >> 24];
     if (e.low < 0 || e.colour != c) e = {c, int8_t(color_contrast_ratio(c, background) < kContrast)};
-    return e.low != 0;
+    return e;
   };
+  auto low_contrast = [&](color_t c) { return contrast_of(c).low != 0; };
+  auto halo_pixel = [&](color_t c) {
+    contrast_entry& e = contrast_of(c);
+    if (!e.halo_known) e.halo = color_to_dib(contrasted(c, background)), e.halo_known = true;
+    return e.halo;
+  };
+  // Discs go straight into the canvas's batches: the halos, then the dots with the places
+  // where a label comes between them. The other dot forms keep the dots for a second walk.
+  const bool discs = dot_mode && !square_dots;
+  halo_batch_.clear();
+  disc_batch_.clear();
+  labels_.clear();
   // One walk from the newest dot back collects what is drawn; the halos go down first,
   // then the dots over them.
   shown_dots_.clear();
   uint32_t at = newest_;
-  for (size_t n = 0; n < records_.size(); ++n, at = records_[at].prev) {
+  const size_t count = records_.size();
+  for (size_t n = 0; n < count; ++n, at = records_[at].prev) {
+    // Each step waits for the record's link; records are mostly linked in index order, so
+    // the ones a few steps back are fetched ahead while this one is read.
+    if (count > kPrefetchSteps) {
+      const track_dot& ahead = records_[at >= kPrefetchSteps ? at - kPrefetchSteps : at + count - kPrefetchSteps];
+      const char* bytes = reinterpret_cast<const char*>(&ahead);
+      __builtin_prefetch(bytes);
+      __builtin_prefetch(bytes + 64);
+    }
     track_dot& d = records_[at];
     if (d.expires <= now) break;
     double a = 1;
@@ -420,20 +444,39 @@ void tdrawitem_dotted_path::draw(map_canvas& canvas, int draw_mode) {
     if (d.kind == kDotSmall) radius *= float(kSmallScale);
     const pixel_point px = canvas.world_to_pixel(p);
     const bool label = d.label != -1 && !(d.flags & kDotNoLabel);
+    if (discs) {
+      if (low_contrast(colour))
+        halo_batch_.push_back({px.x, px.y, canvas.pixels_of(radius * kHaloScale), halo_pixel(colour)});
+      disc_batch_.push_back({px.x, px.y, canvas.pixels_of(radius), color_to_dib(colour)});
+      if (label) labels_.push_back({disc_batch_.size(), d.label, p});
+      continue;
+    }
     shown_dots_.push_back({px.x, px.y, radius, colour, dot_mode && low_contrast(colour), label ? d.label : -1, p});
+  }
+  auto draw_label = [&](int32_t label, const tvector_3d& world) {
+    canvas.text_at_aligned({world.x, world.y - kLabelDropPx / scale, world.z}, std::to_string(label), 0, 0, 0, 1);
+  };
+  if (discs) {
+    canvas.fill_discs(halo_batch_);
+    // A label goes down once the discs before it are, so that later discs still cover it.
+    const std::span<const map_canvas::disc_dot> all(disc_batch_);
+    size_t from = 0;
+    for (const label_at& l : labels_) {
+      canvas.fill_discs(all.subspan(from, l.after - from));
+      from = l.after;
+      draw_label(l.label, l.world);
+    }
+    canvas.fill_discs(all.subspan(from));
+    return;
   }
   for (const shown_dot& s : shown_dots_)
     if (s.halo) canvas.disc_px(s.x, s.y, s.radius * kHaloScale, contrasted(s.colour, background));
   for (const shown_dot& s : shown_dots_) {
     if (!dot_mode)
       canvas.pixel_px(s.x, s.y, color_to_dib(s.colour));
-    else if (square_dots)
-      canvas.tint_square_px(s.x, s.y, s.radius, color_to_dib(s.colour));
     else
-      canvas.disc_px(s.x, s.y, s.radius, s.colour);
-    if (s.label != -1)
-      canvas.text_at_aligned({s.world.x, s.world.y - kLabelDropPx / scale, s.world.z}, std::to_string(s.label), 0, 0,
-                             0, 1);
+      canvas.tint_square_px(s.x, s.y, s.radius, color_to_dib(s.colour));
+    if (s.label != -1) draw_label(s.label, s.world);
   }
 }
 

@@ -18,6 +18,7 @@
 
 #include "base/util/colors.h"
 #include "map/engine/drawitem.h"
+#include "map/engine/map_canvas.h"
 #include "map/engine/vector_3d.h"
 
 namespace vz {
@@ -40,24 +41,26 @@ inline constexpr int32_t kDotRemoved = 2;
 inline constexpr double kDotLongLife = 100500.0;
 
 struct track_dot {
-  uint8_t source = 0;
+  // The fields a draw reads of every dot come first: a walk over tens of thousands of dots
+  // then touches two cache lines of each.
+  double expires = 0;  // path clock, seconds
+  double created = 0;
   tvector_3d position;
+  // Ring links, as indexes into the path's records.
+  uint32_t next = 0, prev = 0;
   color_t colour = 0;
   int32_t kind = kDotNormal;
   int32_t label = -1;
-  double expires = 0;  // path clock, seconds
-  float size = 0;      // metres; 0: the path's radius
-  double created = 0;
+  int32_t flags = 0;
+  float size = 0;  // metres; 0: the path's radius
   float fade_in = 0;
+  double animation_end = 0;
+  uint8_t source = 0;
+  bool freed = false;  // unlinked, waiting to be taken again
+  float animation_time = 0;
   uint64_t fix_time = 0;  // modem-clock milliseconds of the fix the dot shows
   tvector_3d target;
-  double animation_end = 0;
-  float animation_time = 0;
-  int32_t flags = 0;
   uint64_t stamp = 0;
-  // Ring links, as indexes into the path's records.
-  uint32_t next = 0, prev = 0;
-  bool freed = false;  // unlinked, waiting to be taken again
 };
 
 // What a path needs of the map around it.
@@ -177,7 +180,16 @@ class tdrawitem_dotted_path : public tdrawitem {
   // The contrast of the last colour on the last background.
   color_t contrast_in_ = 0, contrast_bg_ = 0, contrast_out_ = 0;
   bool contrast_cached_ = false;
-  // The dots of the frame being drawn, kept between frames for their room.
+  // The dots of the frame being drawn, kept between frames for their room: discs and
+  // their halos as the canvas takes them, with the labels and the discs they follow; the
+  // other dot forms as shown_dot.
+  std::vector<map_canvas::disc_dot> halo_batch_, disc_batch_;
+  struct label_at {
+    size_t after;  // discs drawn before the label
+    int32_t label;
+    tvector_3d world;
+  };
+  std::vector<label_at> labels_;
   struct shown_dot {
     int32_t x, y;
     float radius;

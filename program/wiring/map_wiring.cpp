@@ -391,6 +391,7 @@ class map_startup : public startup_map_stand_in {
     plug_map_data_view_links(p.view->links());
     plug_floors_view_links(p.view->links());
     plug_robots_map_links(p.view->links());
+    plug_rovik_pictures(p.view->links());
     static draw_rules_for_map draw_rules;
     p.view->links().draw_rules = &draw_rules;
     // What the map view still answers with its stand-ins.
@@ -406,7 +407,7 @@ class map_startup : public startup_map_stand_in {
     set_current_map_view(p.view);
     // The curve item, made with the window's first showing, reads the live data's curves.
     editor_links().curves = &curves_;
-    static list_map_commands commands(*p.view->links().positions);
+    list_map_commands& commands = map_commands_with_pictures(*p.view->links().positions);
     map_window_links window_links{&devices_, &shell_, &commands, &stream_, &commands, &commands, &commands};
     plug_map_player_links(window_links);
     plug_map_data_window_links(window_links);

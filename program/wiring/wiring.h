@@ -96,6 +96,13 @@ struct map_view_links;
 void plug_map_position_feed(map_view_links& links);
 // The map view's track dots read the live tracks.
 void plug_map_track_facts(map_view_links& links);
+// The pictures of mobile beacons: the map view draws the devices' settings (the editor's
+// while it is shown), read from the icons folder for every device record when the map is
+// made; the map window's commands open the editor from the device popup.
+void plug_rovik_pictures(map_view_links& links);
+class map_position_rules;
+class list_map_commands;
+list_map_commands& map_commands_with_pictures(map_position_rules& positions);
 // Where the real-time players' flushes draw and log: the map's track paths and dot rings.
 class rtp_track_target;
 rtp_track_target& map_rtp_track_target();

@@ -10,6 +10,7 @@
 #include "base/state/global_state.h"
 #include "map/view/device_painters.h"
 #include "map/view/polled_positions.h"
+#include "map/layers/rovik_pictures_layer.h"
 #include "map_view_fixture.h"
 
 namespace {
@@ -77,7 +78,7 @@ struct fake_picture : vz::map_rovik_picture {
   double anchor_length() override { return anchor; }
   color_t transparent_colour() override { return key; }
   int32_t opacity() override { return opacity_percent; }
-  void render(double angle, double length, vz::rovik_picture_grid& out) override {
+  void render(double angle, double length, double, vz::rovik_picture_grid& out) override {
     last_angle = angle, last_length = length;
     out.left = 0, out.top = -2;
     out.width = int32_t(length), out.height = 5;
@@ -851,6 +852,56 @@ TEST_F(Pairs, BeaconsCloserThanAMillimetreDrawNoPair) {
   b->set_position({-5.0005, 0, 0});
   render();
   EXPECT_LT(picture.last_length, 0);
+}
+
+// A picture held for the pair, green with a white ground corner (its transparent colour),
+// anchors 40 picture pixels apart: stretched five times, anchor 1 on beacon 7, anchor 2 on
+// beacon 8, its edges 50 pixels beyond them and 75 above and below.
+struct stored_picture : fake_picture {
+  vz::map_rovik_picture* real = nullptr;
+  double anchor_length() override { return real->anchor_length(); }
+  color_t transparent_colour() override { return real->transparent_colour(); }
+  int32_t opacity() override { return real->opacity(); }
+  void render(double angle, double length, double plane, vz::rovik_picture_grid& out) override {
+    real->render(angle, length, plane, out);
+  }
+};
+
+TEST_F(Pairs, AStoredPictureLiesWithItsAnchorsOnTheBeacons) {
+  vz::reset_rovik_render_memory();
+  vz::rovik_picture_store store;
+  vz::trovik_image_context& c = store.ensure(7);
+  QImage img(60, 30, QImage::Format_RGB32);
+  img.fill(qRgb(0, 255, 0));
+  img.setPixel(0, 29, qRgb(255, 255, 255));
+  c.set_bitmap(img);
+  c.transparent_colour = vz::picture_transparent_colour(img);
+  c.first_address = 7, c.second_address = 8;
+  c.anchor1_x = 10, c.anchor1_y = 15, c.anchor2_x = 50, c.anchor2_y = 15;
+  c.scale = 100;
+  c.transparency = 0;
+  vz::rovik_pictures_for_view pictures(store);
+  stored_picture forward;
+  forward.real = pictures.picture_of(7);
+  roviks_pictures.by_address[7] = &forward;
+  render();
+  const tvector_3d sa = px({-5, 0, 0}), sb = px({0, 0, 0});
+  constexpr color_t kGreenWord = 0x00FF00;
+  const double mid = (sa.x + sb.x) / 2;
+  EXPECT_EQ(colour_at(int(mid), int(sa.y) - 30), kGreenWord);
+  EXPECT_EQ(colour_at(int(sa.x) - 45, int(sa.y) - 30), kGreenWord);
+  EXPECT_NE(colour_at(int(sa.x) - 56, int(sa.y) - 30), kGreenWord);
+  EXPECT_EQ(colour_at(int(sb.x) + 45, int(sb.y) - 30), kGreenWord);
+  EXPECT_NE(colour_at(int(sb.x) + 56, int(sb.y) - 30), kGreenWord);
+  EXPECT_EQ(colour_at(int(mid), int(sa.y) - 70), kGreenWord);
+  EXPECT_NE(colour_at(int(mid), int(sa.y) - 81), kGreenWord);
+  EXPECT_EQ(colour_at(int(mid), int(sa.y) + 70), kGreenWord);
+  // Half transparent: the map's own pixel shows through by half.
+  c.transparency = 50;
+  render();
+  const color_t blended = colour_at(int(mid), int(sa.y) - 30);
+  EXPECT_NEAR(vz::green_of(blended), (255 + vz::green_of(colour_at(0, 0))) / 2.0, 2);
+  EXPECT_NE(blended, kGreenWord);
 }
 
 TEST_F(Pairs, OnlyTheLowerOrderIndexDraws) {

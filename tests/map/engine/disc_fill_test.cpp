@@ -1,0 +1,177 @@
+// The filled discs of the map canvas and the dots of a track pass, pixel for pixel against
+// the plain definition: every pixel (i, j) with i² + j² ≤ r² + 1 (i ≥ 0 for a right half)
+// written through plot, so that the clip, the buffer's edges and the fade shading apply as
+// they do to a single pixel, and the later of two overlapping dots wins.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "map/engine/bmp_buf.h"
+#include "map/engine/map_canvas.h"
+#include "map/engine/map_view_transform.h"
+#include "map/view/track_dots.h"
+#include "support/qt_gui_app.h"
+
+namespace {
+
+using vz::pixel_t;
+
+constexpr pixel_t kWhite = 0xFFFFFFFF;
+
+void reference_disc(vz::tbmp_buf& buf, int x, int y, int r, pixel_t pixel, bool right_half) {
+  if (r == 0) {
+    buf.plot(x, y, pixel);
+    return;
+  }
+  const int64_t limit = int64_t(r) * r + 1;
+  for (int64_t j = -r; j <= r; ++j)
+    for (int64_t i = right_half ? 0 : -r; i <= r; ++i)
+      if (i * i + j * j <= limit) buf.plot_at(int64_t(x) + i, int64_t(y) + j, pixel);
+}
+
+struct disc_case {
+  const char* name;
+  int width, height, clip_w, clip_h;
+  int x, y, r;
+  bool right_half, fade;
+};
+
+// Wholly inside, touching and crossing every edge, past the clip but inside the buffer,
+// wholly outside, a far-off centre, a radius of the cache's limit and one above it.
+const disc_case kDiscCases[] = {
+    {"inside", 64, 48, 64, 48, 30, 20, 3, false, false},
+    {"radius 0", 64, 48, 64, 48, 30, 20, 0, false, false},
+    {"radius 1", 64, 48, 64, 48, 30, 20, 1, false, false},
+    {"touches the left and top edges", 64, 48, 64, 48, 5, 5, 5, false, false},
+    {"crosses the left edge", 64, 48, 64, 48, 1, 20, 6, false, false},
+    {"crosses the top edge", 64, 48, 64, 48, 30, -2, 6, false, false},
+    {"crosses the right edge", 64, 48, 64, 48, 62, 20, 6, false, false},
+    {"crosses the bottom edge", 64, 48, 64, 48, 30, 46, 6, false, false},
+    {"covers a corner", 64, 48, 64, 48, 63, 47, 9, false, false},
+    {"crosses the clip", 64, 48, 40, 30, 38, 28, 5, false, false},
+    {"wholly outside the clip", 64, 48, 40, 30, 50, 40, 3, false, false},
+    {"wholly outside the buffer", 64, 48, 64, 48, -20, 10, 4, false, false},
+    {"far off", 64, 48, 64, 48, 2000000000, -2000000000, 4, false, false},
+    {"larger than the buffer", 64, 48, 64, 48, 30, 20, 100, false, false},
+    {"right half inside", 64, 48, 64, 48, 30, 20, 7, true, false},
+    {"right half on the left edge", 64, 48, 64, 48, 0, 20, 7, true, false},
+    {"right half left of the buffer", 64, 48, 64, 48, -1, 20, 7, true, false},
+    {"right half across the right edge", 64, 48, 64, 48, 60, 46, 7, true, false},
+    {"faded inside", 64, 48, 64, 48, 30, 20, 4, false, true},
+    {"faded across an edge", 64, 48, 64, 48, 2, 2, 4, false, true},
+    {"largest cached radius", 9000, 3, 9000, 3, 4500, 1, 4096, false, false},
+    {"above the cached radius", 9000, 3, 9000, 3, 4500, 1, 4097, false, false},
+};
+
+class DiscFill : public ::testing::TestWithParam<disc_case> {};
+
+TEST_P(DiscFill, SamePixelsAsThePlainDefinition) {
+  testsupport::qt_gui_app();
+  const disc_case& c = GetParam();
+  const pixel_t pixel = vz::color_to_dib(0x3366CC);
+  vz::tbmp_buf got(c.width, c.height), want(c.width, c.height);
+  vz::taffine_transform_screen t;
+  t.set_scale(100);
+  for (vz::tbmp_buf* b : {&got, &want}) {
+    b->set_clip(c.clip_w, c.clip_h);
+    b->fill(0, 0, kWhite);
+    if (c.fade) b->fade_on(40, 0x3366CC, 0xFFFFFF);
+  }
+  vz::map_canvas canvas(got, t, c.width, c.height);
+  // Twice over the same place: the fade counts the second hit.
+  for (int pass = 0; pass < (c.fade ? 2 : 1); ++pass) {
+    if (c.right_half) {
+      canvas.half_disc_px(c.x, c.y, c.r / 100.0, 0x3366CC, true);
+      reference_disc(want, c.x, c.y, c.r, pixel, true);
+      if (c.r != 0) want.circle_dense(c.x, c.y, c.r, 0);
+    } else {
+      canvas.disc_px(c.x, c.y, c.r / 100.0, 0x3366CC);
+      reference_disc(want, c.x, c.y, c.r, pixel, false);
+    }
+  }
+  int differing = 0;
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x)
+      if (got.get_pixel(x, y) != want.get_pixel(x, y) && ++differing <= 3)
+        ADD_FAILURE() << c.name << ": pixel (" << x << ", " << y << ") " << std::hex << got.get_pixel(x, y)
+                      << " instead of " << want.get_pixel(x, y);
+  EXPECT_EQ(differing, 0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DiscFill, ::testing::ValuesIn(kDiscCases));
+
+// A host whose background can turn dark after the dots were added.
+struct background_host : vz::plain_track_dot_host {
+  vz::color_t background = 0xFFFFFF;
+  vz::color_t background_colour() override { return background; }
+};
+
+// A pass of many overlapping dots of different colours and sizes, some across the edges:
+// the newest dot is drawn first and each older one over it, a label right after its dot;
+// on a background they hardly
+// stand out from, halos go down first under every dot.
+TEST(TrackDotPass, SamePixelsAsDiscsDrawnOneByOne) {
+  testsupport::qt_gui_app();
+  constexpr int kW = 160, kH = 120;
+  constexpr vz::color_t kDark = 0x303030;
+  background_host host;
+  vz::tdrawitem_dotted_path path(nullptr, host);
+  struct added {
+    double x, y;
+    vz::color_t colour;
+    float size;
+    int32_t label;
+  };
+  std::vector<added> dots;
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> x(-0.9, 0.9), y(-0.7, 0.7);
+  for (int i = 0; i < 3000; ++i) {
+    const added d{x(rng), y(rng), vz::color_t(0x0F0F0F * (i % 17) + 0x000030 - (i % 7)), i % 5 == 0 ? 0.06f : 0.f,
+                  i % 97 == 0 ? i : -1};
+    dots.push_back(d);
+    path.add_dot(uint8_t(i % 9), {d.x, d.y, 0}, d.colour, 999, 0, d.label, vz::kDotUltrasoundLayer, d.size, 0, 0);
+  }
+  vz::taffine_transform_screen t;
+  t.set_scale(100);
+  t.set_offset({-kW / 2.0, kH / 2.0, 0});
+  vz::tbmp_buf got(kW, kH), want(kW, kH);
+  for (vz::tbmp_buf* b : {&got, &want}) {
+    b->set_clip(kW, kH);
+    b->fill(0, 0, kWhite);
+  }
+  host.background = kDark;
+  vz::map_canvas canvas(got, t, kW, kH);
+  path.draw(canvas, 0);
+  vz::map_canvas ref_canvas(want, t, kW, kH);
+  // Light colours get a darker halo first, under every dot.
+  int halos = 0;
+  for (int halo_pass = 1; halo_pass >= 0; --halo_pass)
+    for (auto it = dots.rbegin(); it != dots.rend(); ++it) {
+      const vz::pixel_point p = ref_canvas.world_to_pixel({it->x, it->y, 0});
+      const float metres = it->size > 0 ? it->size : float(0.02 * 128 / 100);
+      // Dots keep the colour made to stand out from the background they were added on.
+      const vz::color_t colour = vz::color_ensure_contrast(it->colour, 0xFFFFFF, 3.0);
+      if (halo_pass) {
+        if (vz::color_contrast_ratio(colour, kDark) >= 3.0) continue;
+        ++halos;
+        reference_disc(want, p.x, p.y, ref_canvas.pixels_of(metres * 1.35),
+                       vz::color_to_dib(vz::color_ensure_contrast(colour, kDark, 3.0)), false);
+      } else {
+        reference_disc(want, p.x, p.y, ref_canvas.pixels_of(metres), vz::color_to_dib(colour), false);
+        // A label comes right after its dot, under the dots drawn later.
+        if (it->label != -1)
+          ref_canvas.text_at_aligned({it->x, it->y - 0.08 * 128 / 100, 0}, std::to_string(it->label), 0, 0, 0, 1);
+      }
+    }
+  ASSERT_GT(halos, 100);
+  int differing = 0;
+  for (int py = 0; py < kH; ++py)
+    for (int px = 0; px < kW; ++px)
+      if (got.get_pixel(px, py) != want.get_pixel(px, py) && ++differing <= 3)
+        ADD_FAILURE() << "pixel (" << px << ", " << py << ") " << std::hex << got.get_pixel(px, py) << " instead of "
+                      << want.get_pixel(px, py);
+  EXPECT_EQ(differing, 0);
+}
+
+}  // namespace
