@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/state/stand_ins.h"
 #include "tessaro.h"
@@ -108,6 +109,10 @@ class map_data_link {
   virtual void floors_read(bool ok, const floors& record) { (void)ok, (void)record; }
   // A frozen-distance write ended and the freeze queue had nothing more to apply.
   virtual void frozen_range_written() {}
+  // The absolute calibration file (device file 130) read back from the device at the
+  // address, its parts joined; and the end of a write of it with the pairs it held.
+  virtual void calibration_file_read(int32_t address, const std::vector<uint8_t>& content) { (void)address, (void)content; }
+  virtual void calibration_file_written(bool ok, int pairs) { (void)ok, (void)pairs; }
 };
 
 class map_view_stand_in : public map_view_link, public stand_in {

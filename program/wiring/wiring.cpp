@@ -71,6 +71,7 @@ void wire_program() {
   wire_map_project();
   wire_floors();
   wire_supermap();
+  wire_map_tools();
   wire_map();
   wire_parameter_panel();
   wire_test_panel_edit();

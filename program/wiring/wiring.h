@@ -153,6 +153,9 @@ class map_file_commands& map_file_commands_for_window();
 // The super-map of a tarnex main modem: device 0's files and commands, the map view, the
 // map window's messages and menus, the stream's status reports. Runs after the map data.
 void wire_supermap();
+// The map tools' windows (map files editor, absolute calibration): their places in the
+// creation order, menu items, dialogs and the calibration's devices.
+void wire_map_tools();
 
 // The firmware update's flash indicator: its messages on the map window's lists, its tick
 // in the main window's periodic refresh, the main window's flash journal; wraps the
