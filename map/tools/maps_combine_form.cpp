@@ -32,6 +32,8 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 QPushButton* button(const char* name, const QString& caption, QWidget* parent) {
   auto* b = new QPushButton(caption, parent);
   b->setObjectName(name);
+  // Enter in an edit applies the edit; it must not press a button of the window.
+  b->setAutoDefault(false);
   return b;
 }
 

@@ -122,9 +122,14 @@ TEST_F(abs_calibration_test, averaging_settles_after_the_window_and_drops_outlie
       {1, {{1, 1, 0}, {2, 2, 0}, {3, 3, 0}}, {false, false, true}, {3, 3, 0}},
       {4, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {false, false, false, false, false, true},
        {0, 0, 0}},
-      // The window holds 0, 0, 0, 2: the mean is 0.5 and 2 lies 1.5 m from it.
-      {4, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {2, 0, 0}}, {false, false, false, false, false, false},
+      // Eight slots, one of them 1 m out: the mean is 0.125 m, the outlier 0.875 m from it.
+      {8, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0},
+           {1, 0, 0}},
+       {false, false, false, false, false, false, false, false, false, true, false},
        {0, 0, 0}},
+      // Two slots 1 m apart: both lie past 0.3 m from their mean, none is left, the
+      // sample passes as it came.
+      {2, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}}, {false, false, false, false}, {1, 0, 0}},
   };
   for (const auto& c : cases) {
     devices.windows[7] = c.window;
