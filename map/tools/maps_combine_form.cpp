@@ -21,6 +21,7 @@
 #include "base/util/file_stamps.h"
 #include "base/util/message_dlg.h"
 #include "map/data/map_project_file.h"
+#include "map/files/load_map_items.h"
 #include "map/files/maps_combine.h"
 
 namespace vz {
@@ -217,16 +218,10 @@ void Tmaps_combine_form::closeEvent(QCloseEvent* event) {
 void Tmaps_combine_form::add_file_buttonClick() {
   const std::optional<std::string> chosen = links_->choose_open_file(map_saver().last_map_file());
   if (!chosen) return;
-  map_saver().note_map_file(*chosen);
-  std::string shown;
-  const std::string path = map_saver().resolve_map_file(*chosen, &shown);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    message_dlg(ml_string(s_msg_file_not_found) + shown, dlg_warning, btn_ok);
-    return;
-  }
+  const std::optional<std::string> path = resolve_chosen_map_file(*chosen);
+  if (!path) return;
   std::string error;
-  if (!items_.add_file(path, &error)) {
+  if (!items_.add_file(*path, &error)) {
     message_dlg(error, dlg_error, btn_ok);
     return;
   }

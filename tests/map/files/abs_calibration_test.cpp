@@ -8,7 +8,6 @@
 
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include "support/fake_clock.h"
 #include "support/temp_folder.h"
@@ -34,13 +33,6 @@ struct fake_devices : calibration_links {
   void notify_map_origin_changed(double dx, double dy, double dz) override { shifts.push_back({dx, dy, dz}); }
   std::vector<int32_t> awake_roviks() override { return awake; }
 };
-
-std::string read_text(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 const tcoord_cal_array kEmpty{0, 0};
 
@@ -91,7 +83,7 @@ TEST(calibration_file, ccl_lines_number_the_used_points_and_read_back_in_millime
   testsupport::temp_folder folder;
   const std::string path = folder.file("a.ccl");
   ASSERT_TRUE(write_ccl_file(path, {{1.5, -2, 1.4567, -2.0004}, {10, 0.001, 9.9996, 0}}, nullptr));
-  EXPECT_EQ(read_text(path),
+  EXPECT_EQ(testsupport::read_file(path),
             "POINT1_XR= 1.500\nPOINT1_YR= -2.000\nPOINT1_XM= 1.457\nPOINT1_YM= -2.000\n\n"
             "POINT2_XR= 10.000\nPOINT2_YR= 0.001\nPOINT2_XM= 10.000\nPOINT2_YM= 0.000\n\n");
   EXPECT_EQ(unpack_calibration(read_ccl_file(path)),
@@ -249,7 +241,7 @@ TEST_F(abs_calibration_test, calibrate_needs_two_points_and_sends_what_the_file_
   std::string written;
   ASSERT_TRUE(cal.calibrate(folder.path(), &written));
   EXPECT_TRUE(written.ends_with(".ccl"));
-  EXPECT_NE(read_text(written).find("POINT2_XM= 3.500"), std::string::npos);
+  EXPECT_NE(testsupport::read_file(written).find("POINT2_XM= 3.500"), std::string::npos);
   ASSERT_EQ(devices.sent.size(), 1u);
   EXPECT_EQ(devices.sent[0].first, -1);
   EXPECT_EQ(unpack_calibration(devices.sent[0].second),

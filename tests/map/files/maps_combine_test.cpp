@@ -7,7 +7,6 @@
 
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include "base/settings/settings_readers.h"
 #include "map/data/limiting_zone_model.h"
@@ -51,13 +50,6 @@ struct site_devices : map_file_devices {
   std::vector<uint8_t> no_service_submaps(uint8_t) override { return {}; }
   void set_no_service_submaps(uint8_t, const std::vector<uint8_t>&) override {}
 };
-
-std::string read_text(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 class maps_combine_test : public ::testing::Test {
  protected:
@@ -254,7 +246,7 @@ TEST_F(maps_combine_test, refused_choices_write_nothing) {
     std::string error;
     EXPECT_FALSE(items.save_combined_file(target, true, &error));
     EXPECT_EQ(error.substr(0, std::string(c.reason).size()), c.reason);
-    EXPECT_EQ(read_text(target), "old");
+    EXPECT_EQ(testsupport::read_file(target), "old");
   }
 
   // A file whose sections are malformed, or that is missing, is not added.

@@ -13,7 +13,6 @@
 #include <QTest>
 
 #include <fstream>
-#include <sstream>
 
 #include "base/strings/string_table.h"
 #include "map/files/abs_calibration.h"
@@ -49,13 +48,6 @@ struct devices : calibration_links_stand_in {
   }
   std::vector<int32_t> awake_roviks() override { return awake; }
 };
-
-std::string read_text(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 class abs_calibrat_form_test : public ::testing::Test {
  protected:
@@ -129,7 +121,7 @@ TEST_F(abs_calibrat_form_test, typed_points_locks_and_the_calibrate_button) {
   QTest::mouseClick(push("save_button"), Qt::LeftButton);
   ASSERT_EQ(links.asked.size(), 1u);
   EXPECT_TRUE(links.asked[0].starts_with(folder.path() + " ")) << links.asked[0];
-  const std::string text = read_text(folder.file("site.ccl"));
+  const std::string text = testsupport::read_file(folder.file("site.ccl"));
   EXPECT_TRUE(text.starts_with("POINT1_XR= 1.500\nPOINT1_YR= -2.250\nPOINT1_XM= 1.750\n")) << text;
   EXPECT_NE(text.find("POINT2_XR= 4.000"), std::string::npos);
 

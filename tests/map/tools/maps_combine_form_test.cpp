@@ -14,7 +14,6 @@
 #include <QTest>
 
 #include <fstream>
-#include <sstream>
 
 #include "base/strings/string_table.h"
 #include "base/util/message_dlg.h"
@@ -46,13 +45,6 @@ std::string map_file(uint8_t first_beacon) {
   return "[devices]\r\nmodem1= 1\r\nbeacon" + a + "= 1\r\nbeacon" + b + "= 1\r\n[modem 1]\r\nFW_Device_type= 48\r\n" +
          "[submaps]\r\nsubmap1= 1\r\nsubmap2= 1\r\n[submap 1]\r\nbeacon" + a + "= 1\r\n[submap 2]\r\nbeacon" + b +
          "= 1\r\n[beacon " + a + "]\r\nFW_Device_type= 30\r\n[beacon " + b + "]\r\nFW_Device_type= 30\r\n";
-}
-
-std::string read_text(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
 }
 
 class maps_combine_form_test : public ::testing::Test {
@@ -150,7 +142,7 @@ TEST_F(maps_combine_form_test, two_files_renumbered_assigned_and_saved) {
   ASSERT_EQ(links.asked.size(), 4u);
   EXPECT_TRUE(links.asked[3].ends_with(".ini")) << links.asked[3];
   EXPECT_NE(links.asked[3].find("/map_"), std::string::npos) << links.asked[3];
-  const std::string text = read_text(target + ".ini");
+  const std::string text = testsupport::read_file(target + ".ini");
   for (const char* line : {"[map 1]\r\nRadio_channr= 9\r\n", "submap1= 1\r\nsubmap3= 1\r\nsubmap4= 1\r\n",
                            "[submap 4]\r\nMap_ID= 1\r\nbeacon16= 1\r\n", "beacon5= 1\r\nbeacon15= 1\r\nbeacon16= 1\r\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
@@ -162,11 +154,11 @@ TEST_F(maps_combine_form_test, two_files_renumbered_assigned_and_saved) {
   box_answer = res_no;
   QTest::mouseClick(push("save_and_close_button"), Qt::LeftButton);
   EXPECT_EQ(boxes, std::vector<std::string>{"File already exists. Overwrite ?"});
-  EXPECT_EQ(read_text(target + ".ini"), "kept");
+  EXPECT_EQ(testsupport::read_file(target + ".ini"), "kept");
   EXPECT_TRUE(form.isVisible());
   box_answer = res_yes;
   QTest::mouseClick(push("save_and_close_button"), Qt::LeftButton);
-  EXPECT_NE(read_text(target + ".ini"), "kept");
+  EXPECT_NE(testsupport::read_file(target + ".ini"), "kept");
   EXPECT_FALSE(form.isVisible());
 }
 
