@@ -220,7 +220,7 @@ bool tabs_calibration::average_window(tabs_calibrate_point& p, float& x, float& 
 void tabs_calibration::add_sample(tabs_calibrate_point& p, float x, float y, float z) {
   const bool stable = average_window(p, x, y, z);
   const double now = mono_now();
-  if (stable && p.index == 0 && !auto_shift_done && rovik_change_time != 0 &&
+  if (stable && p.index == 0 && auto_shift_enabled && !auto_shift_done && rovik_change_time != 0 &&
       now - rovik_change_time > kShiftAfterChange && now - p.edit_time > kShiftAfterEdit) {
     auto_shift_done = true;
     links_->notify_map_origin_changed(double(x) - p.real_x, double(y) - p.real_y, 0);

@@ -110,6 +110,8 @@ class tabs_calibration {
   bool shown = false;
   bool calibrated = false;
   bool auto_shift_done = false;
+  // The operator's "Auto shift map to Point A" (the window keeps it with the settings).
+  bool auto_shift_enabled = true;
   // Mono seconds of the last mobile-beacon change; 0: no automatic shift.
   double rovik_change_time = 0;
   tcoord_cal_array content{0, 0};

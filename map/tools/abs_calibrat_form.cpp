@@ -90,7 +90,9 @@ Tabs_calibrat_form::Tabs_calibrat_form(tabs_calibration& calibration, QWidget* p
   auto_shift_check_ = new QCheckBox("Auto shift map to Point A ", this);
   auto_shift_check_->setObjectName("auto_shift_check");
   auto_shift_check_->setChecked(gparams().cal_auto_shift_map_to_p1);
-  connect(auto_shift_check_, &QCheckBox::toggled, this, [](bool on) {
+  calibration_.auto_shift_enabled = gparams().cal_auto_shift_map_to_p1;
+  connect(auto_shift_check_, &QCheckBox::toggled, this, [this](bool on) {
+    calibration_.auto_shift_enabled = on;
     gparams().cal_auto_shift_map_to_p1 = on;
     save_global_params();
   });

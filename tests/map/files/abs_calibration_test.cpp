@@ -202,6 +202,13 @@ TEST_F(abs_calibration_test, point_a_takes_the_reporting_beacon_and_shifts_the_m
   EXPECT_TRUE(a.window.empty());
   for (int i = 0; i < 3; ++i) cal.add_position_sample(12, 1.25f, 2.5f, 0.5f);
   EXPECT_EQ(devices.shifts.size(), 3u);
+
+  // With the operator's automatic shift switched off nothing moves.
+  cal.auto_shift_enabled = false;
+  cal.edit_changed(a, 1, 2);
+  clock.advance(3);
+  for (int i = 0; i < 3; ++i) cal.add_position_sample(12, 1.25f, 2.5f, 0.5f);
+  EXPECT_EQ(devices.shifts.size(), 3u);
 }
 
 // A locked point keeps its measured values and hands its beacon on to the nearest free

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,6 +15,7 @@
 
 #include <fstream>
 
+#include "base/settings/global_params.h"
 #include "base/strings/string_table.h"
 #include "map/files/abs_calibration.h"
 #include "support/qt_app.h"
@@ -139,6 +141,13 @@ TEST_F(abs_calibrat_form_test, opening_gives_point_a_the_only_beacon) {
   devs.awake = {12};
   form.open_window({0, 0}, "screen");
   EXPECT_EQ(cal.points[0].rovik, 12);
+  // The automatic shift follows its check box, which is kept with the settings.
+  auto* check = form.findChild<QCheckBox*>("auto_shift_check");
+  ASSERT_TRUE(check->isChecked());
+  QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(8, check->height() / 2));  // on its box
+  EXPECT_FALSE(cal.auto_shift_enabled);
+  EXPECT_FALSE(gparams().cal_auto_shift_map_to_p1);
+  gparams().cal_auto_shift_map_to_p1 = true;
   form.hide();
   EXPECT_FALSE(cal.shown);
   cal.edit_changed(cal.points[1], 0, 0);
