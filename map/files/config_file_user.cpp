@@ -50,7 +50,8 @@ bool tconfig_file_user::load(const std::string& file_name) {
       }
       (has_value ? value : name) += c;
     }
-    if (!has_value) continue;
+    // A 0 byte would end the name early on the device: such a line cannot be framed.
+    if (!has_value || name.find('\0') != std::string::npos) continue;
     double number = 0;
     try {
       number = str_to_float_tolerant(std::string(trim_below_33(value)));

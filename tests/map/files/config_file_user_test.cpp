@@ -24,7 +24,7 @@ TEST(config_file_user, each_setting_line_becomes_one_record) {
   testsupport::temp_folder folder;
   const struct {
     const char* name;
-    const char* text;
+    std::string text;
     std::vector<std::pair<std::string, float>> records;
   } cases[] = {
       {"comma decimal and a comment", "  Gain limit  = 12,5 ; from the survey\r\n", {{"Gain limit", 12.5f}}},
@@ -34,6 +34,7 @@ TEST(config_file_user, each_setting_line_becomes_one_record) {
       {"comment lines", "; x=1\n   ;y=2\n\nz=-0.25\n", {{"z", -0.25f}}},
       {"beyond a float", "big=1e60\nsmall=-3e38\n", {{"small", -3e38f}}},
       {"empty file", "", {}},
+      {"a 0 byte in a name", std::string("a\0b=1\nc=2\n", 10), {{"c", 2}}},
   };
   for (const auto& c : cases) {
     const std::string path = folder.file("c.ini");
