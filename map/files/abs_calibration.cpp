@@ -46,8 +46,6 @@ std::optional<int32_t> millimetres(float metres) {
   return int32_t(mm);
 }
 
-class default_links final : public calibration_links_stand_in {};
-
 }  // namespace
 
 tcoord_cal_array pack_calibration(const std::vector<calibration_pair>& pairs) {
@@ -134,12 +132,12 @@ std::string tabs_calibrate_point::measured_text(bool y) const {
 
 // ---- the calibration ----
 
-tabs_calibration::tabs_calibration() : links_(&shared_stand_in<default_links>()) {
+tabs_calibration::tabs_calibration() : links_(&shared_stand_in<calibration_links_stand_in>()) {
   for (int i = 0; i < kCalibrationPoints; ++i) points[size_t(i)].index = i;
 }
 
 void tabs_calibration::set_links(calibration_links* links) {
-  links_ = links ? links : &shared_stand_in<default_links>();
+  links_ = links ? links : &shared_stand_in<calibration_links_stand_in>();
 }
 
 void tabs_calibration::add_position_sample(int32_t address, float x, float y, float z) {
