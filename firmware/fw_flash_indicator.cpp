@@ -18,6 +18,7 @@
 #include "base/util/mono_clock.h"
 #include "base/util/program_folder.h"
 #include "base/util/replace_file.h"
+#include "firmware/fw_flash_bands.h"
 
 namespace vz {
 
@@ -297,6 +298,7 @@ void fw_flash_indicator::refused(const std::string& device, const std::string& r
     run_.state_change_time = mono_now();
   }
   run_.bands_visible = true;
+  fw_flash_bands_update();
 }
 
 void fw_flash_indicator::recovery_write(const std::string& device, const std::string& details) {
@@ -338,6 +340,7 @@ void fw_flash_indicator::acknowledge() {
   run_.previous_state = state_;
   run_.state_change_time = -1;
   run_.bands_visible = false;
+  fw_flash_bands_update();
 }
 
 void fw_flash_indicator::dismiss() {
@@ -351,6 +354,7 @@ void fw_flash_indicator::dismiss() {
   run_.previous_state = state_;
   run_.state_change_time = -1;
   run_.bands_visible = false;
+  fw_flash_bands_update();
 }
 
 int32_t fw_flash_indicator::default_status(std::string& text) {
@@ -391,6 +395,7 @@ void fw_flash_indicator::refresh() {
   } catch (const std::exception& e) {
     fail_log("state", e.what());
   }
+  fw_flash_bands_update();
 }
 
 int32_t fw_flash_indicator::derive_state(bool active, double now) {

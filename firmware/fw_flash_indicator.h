@@ -45,7 +45,7 @@ constexpr uint32_t kFlashBlue = 0xFF0000;
 constexpr uint32_t kFlashNavy = 0x800000;
 constexpr uint32_t kFlashRed = 0x0000FF;
 constexpr uint32_t kFlashDarkGreen = 0x006400;
-constexpr uint32_t kFlashOrange = 0x00A5FF;
+constexpr uint32_t kFlashOrange = 0x0080FF;  // the stalled band's orange
 
 constexpr const char* kFlashMarkerFile = "_fw_flash_in_progress.txt";
 

@@ -16,6 +16,7 @@
 #include "devices/records/robots_list.h"
 #include "devices/requests/async_items.h"
 #include "firmware/fw_links.h"
+#include "firmware/fw_post_update_defaults.h"
 #include "firmware/fw_two_stage.h"
 #include "firmware/fw_write_job.h"
 #include "firmware/fw_write_progress.h"
@@ -141,6 +142,7 @@ bool fw_update_start_for_device(trobot_vodudoduz_parameters* device, const std::
     reason = cut("hex file not found: " + path);
     return false;
   }
+  post_update_default_cancel();  // a Default pending from an earlier update must not hit this one's device
   st.cmd_update_pending = true;
   st.cmd_start_time = now_local_days();
   window.prepare_command_run(*device, path);

@@ -1,5 +1,9 @@
 #include "live/live_service.h"
 
+#include "base/settings/global_params.h"
+#include "devices/records/device_identity_texts.h"
+#include "devices/records/device_record.h"
+
 #include "live/log/loggers.h"
 #include "live/realtime/realtime_player.h"
 #include "live/stream/fix_rate.h"
@@ -43,6 +47,16 @@ bool live_service::rovik_heard_within(int32_t address, bool usable_fix, int32_t 
 bool live_service::radio_level(int32_t device, int32_t n, int32_t& peer, int32_t& dbm) {
   double age_s = 0;
   return radio_levels().get(device, n, peer, dbm, age_s);
+}
+
+void live_service::follow_selected_port_unit(const trobot_vodudoduz_parameters* selected) {
+  for (tstream_process_class* p : stream_processors().items()) {
+    trobot_vodudoduz_parameters* unit = p->owner();
+    if (!unit || !is_ext_unit(unit)) continue;
+    const bool keeps = device_is_rhu(unit) && gparams().rhu_selected_keeps_stream;
+    if (unit == selected && !keeps) p->pause();
+    else p->resume();
+  }
 }
 
 }  // namespace vz

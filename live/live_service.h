@@ -20,6 +20,7 @@ class live_service : public live_link {
   int32_t modem_stream_state(int32_t& last_level) override;
   bool radio_level(int32_t device, int32_t n, int32_t& peer, int32_t& dbm) override;
   bool rovik_heard_within(int32_t address, bool usable_fix, int32_t ms) override;
+  void follow_selected_port_unit(const trobot_vodudoduz_parameters* selected) override;
 };
 
 }  // namespace vz

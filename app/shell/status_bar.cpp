@@ -1,6 +1,7 @@
 #include "app/shell/status_bar.h"
 
 #include <QContextMenuEvent>
+#include <QEvent>
 #include <QPainter>
 #include <QStyleOption>
 
@@ -259,6 +260,58 @@ std::string modem_clock_text(std::optional<int64_t> modem_ms, const std::string&
   std::snprintf(buf, sizeof(buf), "Modem %.2d:%.2d:%.2d.%d; %s", c.hour, c.minute, c.second, c.ms / 100,
                 timing.c_str());
   return buf;
+}
+
+// ---- the flash progress strip ----
+
+int flash_fill_width(int percent, int width) {
+  if (percent <= 0 || width <= 0) return 0;
+  return int(std::clamp<int64_t>(int64_t(percent) * width / 100, 0, width));
+}
+
+namespace {
+void colour_widget(QWidget& w, const QColor& colour) {
+  QPalette pal = w.palette();
+  pal.setColor(QPalette::Window, colour);
+  w.setPalette(pal);
+}
+}  // namespace
+
+tflash_strip::tflash_strip(QWidget& window, QStatusBar& bar) : QWidget(&window), window_(window), bar_(bar) {
+  setObjectName("flash_strip");
+  setAutoFillBackground(true);
+  progress_ = new QWidget(this);
+  progress_->setObjectName("flash_strip_progress");
+  progress_->setAutoFillBackground(true);
+  window.installEventFilter(this);
+  bar.installEventFilter(this);
+  hide();
+}
+
+void tflash_strip::place() {
+  setGeometry(0, bar_.geometry().top() - kHeight, window_.width(), kHeight);
+  const int w = flash_fill_width(percent_, width());
+  progress_->setGeometry(0, 0, w, kHeight);
+  progress_->setVisible(w > 0);
+}
+
+void tflash_strip::show_progress(const QColor& background, const QColor& fill, int percent) {
+  if (palette().color(QPalette::Window) != background) colour_widget(*this, background);
+  if (progress_->palette().color(QPalette::Window) != fill) colour_widget(*progress_, fill);
+  percent_ = percent;
+  place();
+  show();
+  raise();
+}
+
+void tflash_strip::hide_strip() {
+  percent_ = -1;
+  hide();
+}
+
+bool tflash_strip::eventFilter(QObject* watched, QEvent* event) {
+  if (isVisible() && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) place();
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace vz

@@ -54,6 +54,32 @@ class tstatus_bar : public QStatusBar {
   QString simple_text_;
 };
 
+// The width of a progress fill for a percent of a width: 0 for no progress (below 1 %),
+// never wider than the whole.
+int flash_fill_width(int percent, int width);
+
+// The thin strip just above the status bar that shows a firmware write's progress across
+// the whole window: its background, and the progress over its left part. It follows the
+// window's size by itself.
+class tflash_strip : public QWidget {
+ public:
+  static constexpr int kHeight = 6;
+  tflash_strip(QWidget& window, QStatusBar& bar);
+  void show_progress(const QColor& background, const QColor& fill, int percent);
+  void hide_strip();
+  QWidget* progress() const { return progress_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void place();
+  QWidget& window_;
+  QStatusBar& bar_;
+  QWidget* progress_;
+  int percent_ = -1;
+};
+
 // New widths for the panels after a text changed. A panel is as wide as its text plus
 // 16, 0 when empty. With fixed widths the width is that of the text with every digit
 // made '0' when wider, and never less than the widest seen this run (panel 1 starts from

@@ -33,7 +33,7 @@ bool read_routed_device_ext_params(trobot_vodudoduz_parameters& device, int32_t 
 }
 
 bool write_routed_device_ext_params(trobot_vodudoduz_parameters& device, const ext_routed_device_params& block) {
-  if (!link_ready() || block.selector > 254) return false;
+  if (!link_ready()) return false;
   return device.request<trobot_async_routed_device_ext_params_write>().start_with(block);
 }
 

@@ -42,9 +42,9 @@ bool write_devices_submaps_mask(trobot_vodudoduz_parameters& device);
 // also travel as command bits. mark_pending marks the record's routed write pending.
 bool write_routed_device_params(trobot_vodudoduz_parameters& device, uint8_t flags, bool mark_pending);
 bool read_routed_device_ext_params(trobot_vodudoduz_parameters& device, int32_t submap);
-// A beacon's position and height in one submap (the block's selector is the submap); once
-// written, a block without the position bit is read back to learn the height the device
-// took.
+// A beacon's position and height in one submap (the block's selector is the submap, 255 for
+// a manual location outside the submaps); once written, a block without the position bit
+// is read back to learn the height the device took.
 bool write_routed_device_ext_params(trobot_vodudoduz_parameters& device, const ext_routed_device_params& block);
 void routed_ext_write_done(trobot_vodudoduz_parameters& device, const ext_routed_device_params& block);
 bool read_routed_device_ext2_params(trobot_vodudoduz_parameters& device);

@@ -11,6 +11,8 @@
 
 namespace vz {
 
+class trobot_vodudoduz_parameters;
+
 class live_link {
  public:
   virtual ~live_link() = default;
@@ -40,6 +42,10 @@ class live_link {
   virtual bool radio_level(int32_t device, int32_t n, int32_t& peer, int32_t& dbm) = 0;
   // The mobile beacon's own stream gave a fix (a usable one when asked) within ms.
   virtual bool rovik_heard_within(int32_t address, bool usable_fix, int32_t ms) = 0;
+  // The streams of the units on ports of their own follow the selection: the selected unit
+  // pauses its stream so that its requests get the port (an RHU keeps streaming while the
+  // setting asks for it); every other unit reads again.
+  virtual void follow_selected_port_unit(const trobot_vodudoduz_parameters* selected) { (void)selected; }
 };
 
 class live_stand_in : public live_link, public stand_in {

@@ -61,6 +61,8 @@ class map_view_link {
   virtual int32_t current_robot_number() { return -1; }
   virtual void set_current_robot_number(int32_t robot_address) { (void)robot_address; }
   virtual int32_t popup_device_address() { return -1; }
+  // The device's item is drawn above the others (a newly selected device).
+  virtual void bring_device_to_front(int32_t address) { (void)address; }
 };
 
 class map_data_link {
@@ -96,6 +98,8 @@ class map_data_link {
   virtual void reset_address_distances(int32_t address) = 0;
   // The operator selected the device: the submaps follow it (nothing without submaps).
   virtual void select_submap_of_device(const trobot_vodudoduz_parameters&) {}
+  // A newly selected device starts the limiting-zone editors on the list's first zone.
+  virtual void select_first_zone() {}
   // The map's mark of changes waiting to be applied (cleared when every device goes).
   virtual void set_map_changed(bool changed) = 0;
   // A device reported its range adjustment table (partner address and flags, 32 entries).

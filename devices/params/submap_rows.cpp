@@ -219,8 +219,11 @@ std::string tvodudoduz_parameter_beacon_submap_height::value_text() const {
 }
 
 bool tvodudoduz_parameter_beacon_submap_height::is_read_only() const {
-  return tvodudoduz_parameter_float_abstract::is_read_only() ||
-         (!submap_store().assistant_open() && !has_member_height());
+  if (tvodudoduz_parameter_float_abstract::is_read_only()) return true;
+  tsubmap_store& submaps = submap_store();
+  if (submaps.assistant_open()) return false;
+  // No height to edit, or one that a frozen submap holds fixed.
+  return !has_member_height() || submaps.selected_frozen();
 }
 
 double tvodudoduz_parameter_beacon_submap_height::value() const {

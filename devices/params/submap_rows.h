@@ -73,6 +73,8 @@ class tsubmap_store {
   virtual void apply_map_changes() = 0;
   // The map-build assistant is open: heights are the assistant's, not a submap's.
   virtual bool assistant_open() = 0;
+  // The selected submap is frozen: its members' heights stay as they are.
+  virtual bool selected_frozen() { return false; }
 };
 
 // The store the rows use; until the map plugs its own, no submap is ever selected.

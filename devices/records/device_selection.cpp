@@ -11,6 +11,7 @@
 #include "devices/links/device_links.h"
 #include "devices/params/choice_rows.h"
 #include "devices/params/number_rows.h"
+#include "devices/params/specialised_rows.h"
 #include "devices/params/text_rows.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/robots_list.h"
@@ -50,6 +51,18 @@ void trobots_list::stage(const char* name) {
   if (ms >= 20) selection_stage_log += " " + std::string(name) + "=" + std::to_string(ms);
 }
 
+// A selected mobile beacon's item comes to the front, and with it the paired one that
+// follows it in the pair (the pair's second beacon has the higher address).
+void trobots_list::bring_to_front_with_pair(const trobot_vodudoduz_parameters& d) {
+  map_view_link& view = *device_links().map_view;
+  const tdevice_rows& r = d.rows;
+  const int32_t own = r.device_address ? r.device_address->value() : d.radio_address;
+  view.bring_device_to_front(own);
+  if (r.pairing_mode && r.pairing_mode->value() != 0 && r.address_of_paired_rovik &&
+      r.address_of_paired_rovik->value() > own)
+    view.bring_device_to_front(r.address_of_paired_rovik->value());
+}
+
 void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool multi, bool follow) {
   if (!selection_timing) start_selection_timing();
   selection_stages.clear();
@@ -63,6 +76,7 @@ void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool m
 
   trobot_vodudoduz_parameters* prev = selected_;
   trobot_vodudoduz_parameters* remembered = nullptr;
+  if (next && next != prev) device_links().map_data->select_first_zone();
   if (prev) {
     stage("ssd_pre");
     prev->write_changed_blocks();
@@ -109,6 +123,7 @@ void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool m
   }
   stage("ssd_imu_buttons");
   stage("ssd_amplifier");
+  if (next) bring_to_front_with_pair(*next);
   // The submaps follow a newly selected device (the submap selection may select a member
   // in turn; the device stays the one chosen here).
   if (changed && follow && next) {
@@ -129,6 +144,7 @@ void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool m
   if (relayout_on_select && presenter) presenter->relayout();
   if (remembered) remembered->update_button();
   scroll_into_view(selected_);
+  device_links().live->follow_selected_port_unit(selected_);
   // A selected robot becomes the map window's robot; its configuration read starts afresh.
   if (auto* robot = dynamic_cast<trobot_vodudoduz_parameters_robot*>(selected_)) {
     robot->config_retries = 0;
@@ -136,6 +152,7 @@ void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool m
   }
 
   const bool normal_modem = selected_ && device_is_normal_modem(*selected_);
+  if (selected_) selected_->update_applicability(false);
   tlist_rows& r = list_rows_;
   for (tvodudoduz_parameter* row : {static_cast<tvodudoduz_parameter*>(r.grid_visible), static_cast<tvodudoduz_parameter*>(r.axes_visible),
                                     static_cast<tvodudoduz_parameter*>(r.zones_visible), static_cast<tvodudoduz_parameter*>(r.zones_active),

@@ -319,6 +319,7 @@ class trobots_list : public tsymb_vodudoduz_devices_list {
   void set_button_owner(trobot_vodudoduz_parameters& d, tbar_button* b);
   void bars_changed();
   void stage(const char* name);
+  void bring_to_front_with_pair(const trobot_vodudoduz_parameters& d);
 
   tlist_rows list_rows_;  // built before the records that place them
   std::vector<std::unique_ptr<trobot_vodudoduz_parameters>> devices_;

@@ -327,11 +327,17 @@ void Tvodudoduz_graph_form::apply_slide(side_panel p) {
     case side_panel::left: reserved_panel_->setFixedWidth(size); break;
     case side_panel::bottom: device_select_panel_->setFixedHeight(size); break;
     case side_panel::top:
-      alarm_panel_->setFixedHeight(size);
+      alarm_panel_->setFixedHeight(size + alarm_reserve_);
       if (splitter_top_) splitter_top_->setVisible(size != 0);
       break;
     case side_panel::right: break;  // the parameter panel is the device windows' own
   }
+}
+
+void Tvodudoduz_graph_form::set_alarm_reserve(int pixels) {
+  if (pixels == alarm_reserve_) return;
+  alarm_reserve_ = pixels;
+  apply_slide(side_panel::top);
 }
 
 int Tvodudoduz_graph_form::panel_size(side_panel p) const {
@@ -632,7 +638,8 @@ void Tvodudoduz_graph_form::splitter_drag(int y) {
   // down that the map would vanish.
   const int top = alarm_panel_->geometry().top();
   const int limit = std::max(0, height() - top - 60);
-  full_size_[size_t(side_panel::top)] = std::clamp(y - top - 2, 0, limit);
+  // A flash band's row under the lists is not part of their height.
+  full_size_[size_t(side_panel::top)] = std::clamp(y - top - 2 - alarm_reserve_, 0, limit);
   apply_slide(side_panel::top);
   request_map_resize();
 }

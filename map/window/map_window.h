@@ -326,6 +326,13 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   bool write_screenshot(const std::string& chosen);
   floorplan_scaling& scaling() { return scaling_; }
 
+  // ---- Flash bands ----
+  // The messages lists grow by this many pixels while a band lies across their bottom.
+  void set_alarm_reserve(int pixels);
+  int alarm_reserve() const { return alarm_reserve_; }
+  QWidget* alarm_panel() const { return alarm_panel_; }
+  QWidget* top_splitter_widget() const { return splitter_top_; }
+
   // ---- Alarm lists ----
   // The popup of a row of the left or right list; null for a row outside or empty.
   QMenu* build_alarm_popup(bool left, int row);
@@ -394,6 +401,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
 
   // Widgets.
   QWidget* alarm_panel_ = nullptr;
+  int alarm_reserve_ = 0;
   QWidget* splitter_top_ = nullptr;
   messages_panel* alarm_memo_left_ = nullptr;
   messages_panel* alarm_memo_right_ = nullptr;

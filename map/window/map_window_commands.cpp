@@ -358,6 +358,11 @@ void Tvodudoduz_graph_form::device_popup_click(int32_t address, popup_item item)
       if (!path.empty()) upload_file(address, item, path);
       return;
     }
+    case popup_item::upload_fw:
+      // A stream on the main port would keep the queue from taking the write.
+      stream_capture_off();
+      links_.firmware->open_for_device(address);
+      return;
     case popup_item::upload_super_map:
       stream_capture_off();
       c.popup_command(address, item);

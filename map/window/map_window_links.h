@@ -132,6 +132,19 @@ class map_window_shell_stand_in : public map_window_shell, public stand_in {
   bool another_instance_running() override { return false; }
 };
 
+// The firmware window, opened from a device's popup for that device.
+class map_firmware_opener {
+ public:
+  virtual ~map_firmware_opener() = default;
+  virtual void open_for_device(int32_t address) = 0;
+};
+
+class map_firmware_opener_stand_in : public map_firmware_opener, public stand_in {
+ public:
+  map_firmware_opener_stand_in() : stand_in("map window -> firmware window") {}
+  void open_for_device(int32_t) override {}
+};
+
 struct map_window_links {
   map_window_devices* devices = &shared_stand_in<map_window_devices_stand_in>();
   map_window_shell* shell = &shared_stand_in<map_window_shell_stand_in>();
@@ -164,6 +177,7 @@ struct map_window_links {
   // window and device 0.
   map_rows_source* rows = &shared_stand_in<map_rows_source_stand_in>();
   robot_panels_source* panels = &shared_stand_in<robot_panels_source_stand_in>();
+  map_firmware_opener* firmware = &shared_stand_in<map_firmware_opener_stand_in>();
 };
 
 }  // namespace vz

@@ -5,29 +5,33 @@
 #include <QFont>
 
 #include "app/shell/main_window_links.h"
+#include "base/device_helpers/device_type_helpers.h"
 #include "devices/links/device_links.h"
 #include "firmware/firmware_verification.h"
 #include "firmware/fw_file_checks.h"
 #include "firmware/fw_flash_indicator.h"
 #include "firmware/fw_links.h"
 #include "firmware/fw_port_hold.h"
+#include "firmware/fw_post_update_defaults.h"
 #include "firmware/fw_start.h"
 #include "firmware/fw_two_stage.h"
 #include "live/live_links.h"
+#include "program/wiring/firmware_view_relay.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
 
 namespace {
 
-// The post-update defaults are not part of the program yet: their answers stay neutral.
 class program_firmware_link : public firmware_link {
  public:
   bool update_stage_is_update() override { return fw_update_is_running(); }
-  bool keep_radio_after_update_once() override { return false; }
-  void clear_keep_radio_after_update_once() override {}
-  void defaults_applied_to_cpu(const std::array<uint8_t, 12>&) override {}
-  void rearm_default_after_update(const std::string&) override {}
+  bool keep_radio_after_update_once() override { return post_update_default_keep_radio(); }
+  void clear_keep_radio_after_update_once() override { post_update_default_clear_keep_radio(); }
+  void defaults_applied_to_cpu(const std::array<uint8_t, 12>& cpu_id) override {
+    post_update_default_confirm(uid_short_hex(cpu_id.data()));
+  }
+  void rearm_default_after_update(const std::string& cpu_text) override { post_update_default_rearm(cpu_text); }
   bool port_hold_active() override { return fw_port_hold_active(); }
 };
 
@@ -36,22 +40,11 @@ class program_port_holds : public live_port_holds {
   bool port_held(const std::string& port) override { return fw_port_hold_is_port(port); }
 };
 
-class firmware_write_view : public firmware_update_view {
+class firmware_write_view final : public firmware_view_relay {
  public:
-  explicit firmware_write_view(firmware_update_view& rest) : rest_(rest) {}
+  using firmware_view_relay::firmware_view_relay;
   bool busy() override { return fw_update_busy(); }
   void com_timeouts_check() override { fw_com_timeouts_check(); }
-  void flash_tick() override { rest_.flash_tick(); }
-  std::string flash_band_text(const QFont& font, int width) override { return rest_.flash_band_text(font, width); }
-  std::string flash_banner_text() override { return rest_.flash_banner_text(); }
-  void set_flash_band_legacy(bool on) override { rest_.set_flash_band_legacy(on); }
-  void flash_journal(const std::string& tag, const std::string& text) override { rest_.flash_journal(tag, text); }
-  void open_for_selected(QWidget* main_window) override { rest_.open_for_selected(main_window); }
-  bool window_shown() override { return rest_.window_shown(); }
-  QWidget* window() override { return rest_.window(); }
-
- private:
-  firmware_update_view& rest_;
 };
 
 // What the flash indicator reads of the write and of its restart watch.
@@ -94,7 +87,6 @@ void wire_firmware_write() {
   fw_command_file_link() = &command_file;
   static program_firmware_link devices_side;
   device_links().firmware = &devices_side;
-  note_stand_in("devices -> firmware update: post-update defaults");
   static program_port_holds holds;
   live_links().port_holds = &holds;
   static firmware_write_view view(*window_links().firmware);

@@ -36,6 +36,7 @@
 #include "map/data/map_state_history.h"
 #include "map/data/pair_distance_filters.h"
 #include "map/data/submap_block.h"
+#include "map/data/limiting_zone_model.h"
 #include "map/data/submap_model.h"
 #include "map/files/map_load.h"
 #include "map/editors/map_editors.h"
@@ -142,6 +143,7 @@ class submap_rows_store : public tsubmap_store {
     if (tsubmap* s = main_submaps().selected()) s->shift_member_heights(dz);
   }
   void mark_position_edited() override { main_submaps().mark_position_edited(); }
+  bool selected_frozen() override { return main_submaps().current_frozen(); }
   // The plane follows the angles whenever it is asked for.
   void orientation_changed() override {}
 
@@ -442,6 +444,7 @@ class map_data_for_devices : public map_data_link {
   void select_submap_of_device(const trobot_vodudoduz_parameters& d) override {
     vz::select_submap_of_device(checks_map_data(), d);
   }
+  void select_first_zone() override { zones_list().select_zone_index(0); }
   // A device's ranging channels are the table's rows of that device.
   void range_channel_in_use(int32_t a, int c, bool on) override {
     if (a > 0 && a < 256 && c >= 0 && c < 4) main_range_matrix().set_device_present(uint8_t(a), uint8_t(c), on);
@@ -455,6 +458,8 @@ class map_data_for_devices : public map_data_link {
     main_range_matrix().store_coordinates_pack(pack_records(r.entries, std::size(r.entries)), all_frozen, 0);
   }
   bool submaps_all_frozen() override { return main_submaps().all_frozen(); }
+  // While the automatic build window is shown the beacons offer their plain height row.
+  bool submap_by_rovik_shown() override { return auto_build_window_shown(); }
   // The map window keeps no copy of its own: it draws the list.
   void refresh_submaps_copy() override {}
   void frozen_range_written() override { main_submaps().frozen_distance_written(); }

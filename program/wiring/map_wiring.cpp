@@ -398,6 +398,7 @@ class map_startup : public startup_map_stand_in {
     plug_map_player_links(window_links);
     plug_map_data_window_links(window_links);
     plug_floors_window_links(window_links);
+    plug_firmware_window_links(window_links);
     static sensors_for_map sensors;
     static overlays_for_map overlays;
     window_links.sensors = &sensors;
@@ -498,6 +499,9 @@ class map_view_for_devices : public map_view_stand_in {
     if (auto* f = parts().form) f->set_controlled_robot(robot_address);
   }
   int32_t popup_device_address() override { return parts().form ? parts().form->popup_device() : -1; }
+  void bring_device_to_front(int32_t address) override {
+    if (trobot_map_view* view = current_map_view()) view->bring_device_to_front(address);
+  }
   void hide_device_item(int32_t address) override {
     trobot_map_view* view = current_map_view();
     tdrawitem_ultrasound_beacon_calc* item = view ? view->find_device_item(address) : nullptr;

@@ -68,6 +68,12 @@ void clear_commit_countdowns() {
   if (panel()) panel()->presenter().clear_commit_countdown();
 }
 
+bool panel_default_action(trobot_vodudoduz_parameters& device) {
+  if (!panel()) return false;
+  panel()->presenter().apply_defaults(device);
+  return true;
+}
+
 void wire_parameter_panel() {
   static panel_startup startup;
   static panels_for_main_window for_main_window;

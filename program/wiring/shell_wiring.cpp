@@ -22,6 +22,8 @@
 #include "base/settings/global_params.h"
 #include "base/util/previous_install.h"
 #include "base/util/switches.h"
+#include "devices/records/robots_list.h"
+#include "program/wiring/auto_build_devices.h"
 #include "program/wiring/wiring.h"
 #include "tessaro.h"
 
@@ -130,6 +132,9 @@ void wire_shell_periphery() {
   static status_settings_notice settings_notice_here;
   plug_settings_notice(&settings_notice_here);
   gates_config_init();
+  // The coordinates dialog reaches the beacons through the device list.
+  static list_coord_enter_devices coord_devices(&robots_list);
+  g_coord_enter_links.devices = &coord_devices;
   register_tool_windows();
 
   static shell_startup startup;

@@ -72,12 +72,15 @@ void wire_program() {
   wire_floors();
   wire_supermap();
   wire_map_tools();
+  wire_auto_build();
   wire_map();
   wire_parameter_panel();
   wire_test_panel_edit();
   wire_outputs();  // before the live data notes which of its links still stand in
   wire_live();
+  wire_firmware_window();  // before the write notes which of its links still stand in
   wire_firmware_write();  // before the indicator notes which of its links still stand in
+  wire_flash_bands();
   wire_firmware();
   // Every link still served by a stand-in is named once in the events log.
   note_stand_ins_in_use();

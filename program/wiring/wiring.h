@@ -56,6 +56,13 @@ void wire_device_model_hooks();
 // Runs after the areas whose links it takes over, before the indicator's wiring.
 void wire_firmware_write();
 
+// The firmware update wizard: registers its window, makes it the write's window and
+// answers the main window's firmware link (busy, the window, opening it for the selected
+// device) and the map popup's "Upload firmware" with it.
+void wire_firmware_window();
+struct map_window_links;
+void plug_firmware_window_links(map_window_links& links);
+
 // The live data: makes the main stream processor, registers its stream callbacks, drains
 // it every 10 ms ("Stream polling") and at once on the stream-data message, and serves what
 // the device code asks of the live data (plugged over the device model's default).
@@ -107,6 +114,8 @@ bool beacons_autodetect_status_text(std::string& text);
 void wire_parameter_panel();
 // The stream capture starts: a pending commit of the panel is dropped without writing.
 void clear_commit_countdowns();
+// The panel's Default action for a device; false when there is no panel.
+bool panel_default_action(class trobot_vodudoduz_parameters& device);
 // The live data's reset tracking and silent-stream diagnosis read the device list.
 void plug_supervisor_devices();
 // For tests of the whole program: an edit in the parameter panel driven by the toolkit's
@@ -150,6 +159,10 @@ void open_map_loading_window();
 void settle_map_erase_reload();
 class limiting_zone_model& zones_model_for_editor();
 class map_file_commands& map_file_commands_for_window();
+// The automatic submap build window: made at start-up, opened from the Tools menu, fed by
+// the device list; its visibility decides which height row the beacons offer.
+void wire_auto_build();
+bool auto_build_window_shown();
 // The super-map of a tarnex main modem: device 0's files and commands, the map view, the
 // map window's messages and menus, the stream's status reports. Runs after the map data.
 void wire_supermap();
@@ -161,5 +174,9 @@ void wire_map_tools();
 // in the main window's periodic refresh, the main window's flash journal; wraps the
 // shell's firmware link, so it runs after whatever plugs that link.
 void wire_firmware();
+// The flash bands on the map window and the strip above the status bar, the band text and
+// caption banner of the main window, and the Default applied after an update (its
+// subscriber on the action timers). Runs between wire_firmware_write and wire_firmware.
+void wire_flash_bands();
 
 }  // namespace vz

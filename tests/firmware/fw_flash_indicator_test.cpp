@@ -368,7 +368,7 @@ TEST_F(flash_indicator_test, a_role_change_marks_the_write_until_it_ends) {
   indicator.role_change("Modem", "ROLE CHANGE: MODEM -> RHU", "operator choice: fw_rhu.hex -> Modem");
   EXPECT_TRUE(indicator.run().role_change);
   EXPECT_EQ(display.last(), "ROLE CHANGE: MODEM -> RHU on Modem - operator choice: fw_rhu.hex -> Modem");
-  EXPECT_EQ(display.flash.back().colour, kFlashOrange);
+  EXPECT_EQ(display.flash.back().colour, 0x0080FFu);  // orange (255, 128, 0) as 0x00BBGGRR
   indicator.start("Modem", "", "fw_rhu.hex");
   write.busy = true;
   indicator.refresh();

@@ -6,6 +6,7 @@
 
 #include "base/util/date_time.h"
 #include "devices/records/device_identity_texts.h"
+#include "firmware/fw_post_update_defaults.h"
 #include "fw_write_fixture.h"
 
 using namespace vz;
@@ -124,9 +125,13 @@ TEST_P(fw_command_entry, flashes_or_says_why_not) {
   checks.name_matches = c.name_matches;
   if (c.window_in_update) window.stage_now = fw_stage_update;
   const double before = now_local_days();
+  post_update_default_schedule("A1B2C3");
   std::string reason;
   const bool ok = fw_update_start_for_device(c.with_device ? d : nullptr, path, reason);
   drain();
+  // A Default pending from an earlier update ends once the entry takes the device on.
+  EXPECT_EQ(post_update_default_active_for("A1B2C3"), !(c.with_device && !c.window_in_update && c.file_exists));
+  post_update_default_reset();
   EXPECT_EQ(ok, c.ok);
   EXPECT_EQ(reason.rfind(c.reason_start, 0), 0u) << reason;
   EXPECT_EQ(target().commits(5, firmware_target::image::main), c.ok ? 1 : 0);

@@ -20,6 +20,8 @@ inline QGuiApplication& qt_gui_app() {
     void TearDown() override { delete app; }
   };
   static QGuiApplication* app = [] {
+    // A widget test of the same program may have made the application object already.
+    if (auto* existing = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return existing;
     auto* a = new QGuiApplication(argc, argv);
     ::testing::AddGlobalTestEnvironment(new teardown(a));
     return a;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "tools/devsim/sim_network.h"
 #include "wire/bytes.h"
@@ -22,6 +23,12 @@ constexpr size_t kZonePart = 37;
 constexpr uint8_t kPayloadQueued = 0x04;  // bit 2 of a position pack's status byte
 constexpr uint8_t kStreamLogQueued = 0x40;  // bit 6: stream-log blocks wait
 constexpr uint8_t kBeaconLost = 1;          // beacon event code: no answer on the radio
+constexpr uint16_t kRegLastRanges = 0x4000;
+constexpr uint16_t kRegLastRangesChannels = 0x4010;
+constexpr size_t kRangesAnswer = 40, kRangesChannelsAnswer = 56;
+constexpr size_t kRangeEntries = 8;
+constexpr uint8_t kNewDistances = 0x08;     // bit 3 of a position pack's status byte
+constexpr double kLongestRange = 65.535;    // metres a 16-bit millimetre count holds
 
 struct pack_shape {
   uint16_t reg;
@@ -116,10 +123,54 @@ std::vector<uint8_t> map_registers::zone_answer(device_state& s, bool first) {
   return a;
 }
 
+void map_registers::place_beacon(uint8_t address, place at) {
+  std::lock_guard<std::mutex> g(lock_);
+  placed_beacons_[address] = at;
+}
+
+void map_registers::place_mobile(uint8_t address, place at) {
+  std::lock_guard<std::mutex> g(lock_);
+  mobile_ = std::pair{address, at};
+}
+
+void map_registers::set_ranging_reach(double metres) {
+  std::lock_guard<std::mutex> g(lock_);
+  reach_ = metres;
+}
+
+void map_registers::clear_ranging() {
+  std::lock_guard<std::mutex> g(lock_);
+  placed_beacons_.clear();
+  mobile_.reset();
+}
+
+// The 4-byte entries (receiver, transmitter, millimetres) or the 6-byte ones with a
+// channel byte after the addresses; unused entries stay zero.
+std::vector<uint8_t> map_registers::ranges_answer(bool with_channels) const {
+  std::vector<uint8_t> a(with_channels ? kRangesChannelsAnswer : kRangesAnswer, 0);
+  const size_t size = with_channels ? 6 : 4;
+  size_t k = 0;
+  const auto& [mobile, from] = *mobile_;
+  for (const auto& [address, at] : placed_beacons_) {
+    if (k == kRangeEntries) break;
+    const double d = std::sqrt((at.x - from.x) * (at.x - from.x) + (at.y - from.y) * (at.y - from.y) +
+                               (at.z - from.z) * (at.z - from.z));
+    if (d > reach_ || d > kLongestRange || address == mobile) continue;
+    uint8_t* e = a.data() + size * k++;
+    e[0] = mobile;
+    e[1] = address;
+    tessaro::store_le<uint16_t>(e + (with_channels ? 3 : 2), uint16_t(std::lround(d * 1000)));
+  }
+  return a;
+}
+
 std::optional<std::vector<uint8_t>> map_registers::read(sim_device& dev, const request_info& rq) {
   if (rq.reg >= kRegSubmapBase && rq.reg < kRegSubmapBase + kSubmaps)
     return dev.read(rq.reg, rq.mode, rq.sub, rq.sub ? 100 : 80);
   std::lock_guard<std::mutex> g(lock_);
+  const bool ranging = mobile_ && dev.address() == 255;
+  if (ranging && (rq.reg == kRegLastRanges || rq.reg == kRegLastRangesChannels))
+    return ranges_answer(rq.reg == kRegLastRangesChannels);
   device_state& s = states_[dev.address()];
   if (rq.reg == kRegUserPayload) {
     if (s.queued.empty()) return std::vector<uint8_t>(kPayloadAnswer, 0);
@@ -145,6 +196,7 @@ std::optional<std::vector<uint8_t>> map_registers::read(sim_device& dev, const r
       for (uint8_t lost : net_.take_newly_silent()) s.stream_log.push_back(beacon_event_block(lost, kBeaconLost, ms));
     }
     if (!s.stream_log.empty()) a[p.status] |= kStreamLogQueued;
+    if (ranging) a[p.status] |= kNewDistances;
     return a;
   }
   return std::nullopt;

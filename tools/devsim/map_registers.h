@@ -38,6 +38,18 @@ class map_registers : public register_behaviour {
   // A stream-log block of one beacon event (kind '3': address, event code), the last block.
   static std::vector<uint8_t> beacon_event_block(uint8_t address, uint8_t event, uint32_t time_ms);
 
+  // Ranging: a mobile beacon placed at a point measures its true distance to every placed
+  // beacon within reach (metres). The modem hands the distances out in its last-ranges
+  // registers, eight at most, the mobile beacon receiving and the beacons, lowest address
+  // first, transmitting; its position packs announce them as new.
+  struct place {
+    double x = 0, y = 0, z = 0;
+  };
+  void place_beacon(uint8_t address, place at);
+  void place_mobile(uint8_t address, place at);
+  void set_ranging_reach(double metres);
+  void clear_ranging();
+
   std::optional<std::vector<uint8_t>> read(sim_device& dev, const request_info& rq) override;
   std::optional<write_outcome> write(sim_device& dev, const request_info& rq) override;
 
@@ -50,11 +62,15 @@ class map_registers : public register_behaviour {
     size_t zone_cursor = 0;
   };
   std::vector<uint8_t> zone_answer(device_state& s, bool first);
+  std::vector<uint8_t> ranges_answer(bool with_channels) const;
 
   sim_network& net_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   mutable std::mutex lock_;
   std::map<uint8_t, device_state> states_;
+  std::map<uint8_t, place> placed_beacons_;
+  std::optional<std::pair<uint8_t, place>> mobile_;
+  double reach_ = 65.0;
 };
 
 }  // namespace devsim

@@ -50,6 +50,7 @@ class fake_submap_store : public vz::tsubmap_store {
   bool map_changed() override { return changed_map; }
   void apply_map_changes() override { ++applies; }
   bool assistant_open() override { return assistant; }
+  bool selected_frozen() override { return frozen; }
 
   bool is_selected = true;
   vz::tsubmap_settings submap;
@@ -66,6 +67,7 @@ class fake_submap_store : public vz::tsubmap_store {
   bool top_moves = false;
   bool changed_map = false;
   bool assistant = false;
+  bool frozen = false;
   int applies = 0;
 };
 

@@ -216,6 +216,19 @@ TEST_F(beacon_height_row, a_beacon_outside_the_selected_submap_shows_no_data_and
   EXPECT_EQ(row->caption().find(" in submap"), std::string::npos);
 }
 
+// A frozen submap holds its members' heights; the assistant's own heights stay editable.
+TEST_F(beacon_height_row, a_frozen_selected_submap_holds_its_member_heights) {
+  submaps.heights = {{1, 2.5}};
+  submaps.frozen = true;
+  EXPECT_TRUE(row->is_read_only());
+  EXPECT_EQ(row->value_text(), "2.500");  // still shown
+  submaps.assistant = true;
+  EXPECT_FALSE(row->is_read_only());
+  submaps.assistant = false;
+  submaps.frozen = false;
+  EXPECT_FALSE(row->is_read_only());
+}
+
 TEST_F(beacon_height_row, commits_the_map_when_the_zone_top_moves_or_the_map_holds_changes) {
   submaps.heights = {{1, 0.5}};
   struct {

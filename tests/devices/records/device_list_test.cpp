@@ -252,6 +252,40 @@ TEST_F(device_list, a_followed_selection_takes_the_submaps_along) {
             list.selection_stages.end());
 }
 
+// A new selection brings its map item to the front, a paired mobile beacon's partner
+// with it when the partner has the higher address, and starts the zone editors on the
+// first zone; the same device selected again leaves the zone editors where they are.
+TEST_F(device_list, a_new_selection_brings_its_item_and_partner_to_the_front) {
+  struct front_order : map_view_stand_in {
+    void bring_device_to_front(int32_t address) override { order.push_back(address); }
+    std::vector<int32_t> order;
+  } view;
+  struct zones : map_data_stand_in {
+    void select_first_zone() override { ++first_zone; }
+    int first_zone = 0;
+  } data;
+  testsupport::plugged<map_view_link> plug_view(device_links().map_view, view);
+  testsupport::plugged<map_data_link> plug_data(device_links().map_data, data);
+  struct pair_case {
+    int address, partner, mode;
+    std::vector<int32_t> order;
+  };
+  for (const pair_case& c : {pair_case{4, 6, 1, {4, 6}}, pair_case{6, 4, 1, {6}}, pair_case{5, 9, 0, {5}}}) {
+    auto* d = awake(c.address, kRovik);
+    ASSERT_NE(d->rows.pairing_mode, nullptr);
+    d->rows.device_address->set_value(c.address);
+    d->rows.pairing_mode->set_value(c.mode);
+    d->rows.address_of_paired_rovik->set_value(c.partner);
+    view.order.clear();
+    const int zones_before = data.first_zone;
+    list.set_selected_device(d);
+    EXPECT_EQ(view.order, c.order) << c.address;
+    EXPECT_EQ(data.first_zone, zones_before + 1) << c.address;
+  }
+  list.set_selected_device(list.selected_device());
+  EXPECT_EQ(data.first_zone, 3);  // the same device again: the zone editors stay where they are
+}
+
 // A selection that takes more than 300 ms is journalled with its stages of 20 ms or more.
 TEST_F(device_list, a_slow_selection_is_journalled_with_its_slow_stages) {
   struct slow_editors : tparameter_grid_sink {

@@ -292,6 +292,12 @@ TEST_F(parameter_tree, one_setting_held_in_several_groups_keeps_them_equal) {
 }
 
 TEST_F(parameter_tree, the_fusion_profile_steps_past_the_archive_set) {
+  // The fusion group is an advanced setting.
+  struct advanced_view {
+    bool before = gparams().view_advanced;
+    advanced_view() { gparams().view_advanced = true; }
+    ~advanced_view() { gparams().view_advanced = before; }
+  } advanced;
   trobot_vodudoduz_parameters& d = *list.device(6);
   list.set_selected_device(&d);
   d.rows.sensor_fusion->expanded = true;

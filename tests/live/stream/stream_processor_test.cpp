@@ -5,6 +5,7 @@
 
 #include "devices/records/robots_list.h"
 #include "live/live_fixture.h"
+#include "live/live_service.h"
 #include "support/qt_core_app.h"
 
 using namespace vz;
@@ -391,4 +392,40 @@ TEST_F(stream_processor, the_reader_of_a_port_under_a_firmware_write_is_not_rest
   holds.held = false;
   p.resume();
   EXPECT_GT(p.stream_deadline(), 0);
+}
+
+// The selected unit on a port of its own gives its port to its requests; every other unit
+// reads again. An RHU keeps streaming while selected when the setting asks for it.
+TEST_F(stream_processor, the_selected_port_unit_pauses_its_stream_and_the_others_read) {
+  struct switching : recording_processor {
+    using recording_processor::recording_processor;
+    void pause() override { calls += "p"; }
+    void resume() override { calls += "r"; }
+    std::string calls;
+  };
+  trobots_list list;
+  trobot_vodudoduz_parameters_ext_usb beacon(0, &list, "ttyB1"), rhu(0, &list, "ttyR1");
+  rhu.type_code = 48;  // a modem-type unit that is no plain modem: an RHU on its own port
+  rhu.variant = 0x20;
+  switching on_beacon(&beacon), on_rhu(&rhu), main_port(nullptr);
+  stream_processors().add(&on_beacon);
+  stream_processors().add(&on_rhu);
+  stream_processors().add(&main_port);
+  live_service service;
+  struct step {
+    trobot_vodudoduz_parameters* selected;
+    bool keeps;
+    const char* beacon;
+    const char* rhu;
+  };
+  for (const step& s : {step{&beacon, true, "p", "r"}, step{&rhu, true, "r", "r"}, step{&rhu, false, "r", "p"},
+                        step{nullptr, true, "r", "r"}}) {
+    gparams().rhu_selected_keeps_stream = s.keeps;
+    on_beacon.calls.clear(), on_rhu.calls.clear();
+    service.follow_selected_port_unit(s.selected);
+    EXPECT_EQ(on_beacon.calls, s.beacon);
+    EXPECT_EQ(on_rhu.calls, s.rhu);
+  }
+  EXPECT_EQ(main_port.calls, "");  // the main port's stream is not the selection's to switch
+  for (auto* p : {&on_beacon, &on_rhu, &main_port}) stream_processors().remove(p);
 }

@@ -469,5 +469,23 @@ TEST_F(MapWindowCommands, set_to_zero_makes_the_beacons_place_the_maps_origin) {
   EXPECT_NE(std::find(right.begin(), right.end(), "Map (0,0) point was changed"), right.end());
 }
 
+TEST_F(MapWindowCommands, upload_firmware_opens_the_firmware_window_for_the_device) {
+  struct opener : map_firmware_opener {
+    std::vector<int32_t> opened;
+    void open_for_device(int32_t address) override { opened.push_back(address); }
+  } firmware;
+  // The links are taken when the window is made: this one has the firmware window.
+  map_window_links links{.commands = &commands, .stream = &stream};
+  links.firmware = &firmware;
+  Tvodudoduz_graph_form form2(view, links);
+  form2.start_stream_capture();
+  form2.device_popup_click(12, popup_item::upload_fw);
+  EXPECT_EQ(firmware.opened, std::vector<int32_t>{12});
+  // A stream on the main port would keep the write from being queued.
+  EXPECT_EQ(stream.stops, 1);
+  EXPECT_FALSE(gparams().stream_capture);
+  EXPECT_TRUE(commands.commands.empty());
+}
+
 }  // namespace
 }  // namespace vz
