@@ -48,6 +48,9 @@ class live_map {
   // A message in one of the map window's lists (slot, text, seconds, colour 0x00BBGGRR).
   virtual void post_message(message_list list, int32_t slot, const std::string& text,
                             int32_t seconds, uint32_t colour) = 0;
+  // The modem dropped its absolute calibration (its map changed): the calibration window
+  // shows why (seconds) and loses its calibrated mark.
+  virtual void calibration_cleared(const std::string& text, int32_t seconds) { (void)text, (void)seconds; }
 };
 
 class live_map_stand_in : public live_map, public stand_in {

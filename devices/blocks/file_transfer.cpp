@@ -25,6 +25,9 @@ namespace {
 
 constexpr uint16_t kByteArrayFile = 4;
 constexpr uint16_t kMobileMap = 128;
+constexpr uint16_t kCalibrationFile = 130;
+// The calibration content: format and count bytes, then at most ten pairs of 16 bytes.
+constexpr size_t kCalibrationBytesMax = 2 + 16 * 10;
 constexpr uint16_t kHandoverLog = 129;
 constexpr uint16_t kSettingsDump = 133;
 constexpr uint16_t kImuFusionLog = 135;
@@ -193,6 +196,12 @@ void device_file_part_read(trobot_vodudoduz_parameters& d, uint16_t file_id, con
 
 void device_file_write_done(trobot_vodudoduz_parameters& d, uint16_t file_id, bool ok) {
   device_links().payloads->file_written(d, file_id, ok);
+  if (file_id == kCalibrationFile) {
+    // The pair count is the second byte of the content.
+    const auto* write = d.find_request<trobot_async_filet_write>();
+    const bool counted = write && !write->parts.empty() && write->parts.front().length >= 2;
+    device_links().map_data->calibration_file_written(ok, counted ? write->parts.front().data[1] : 0);
+  }
   upload_texts t;
   if (!upload_texts_of(file_id, t)) return;
   const std::string text = std::string(ok ? t.done : t.failed) + (t.with_target ? target_text(d) : "");
@@ -207,6 +216,16 @@ void device_file_read_done(trobot_vodudoduz_parameters& d, uint16_t file_id, con
                            int reported, bool ok) {
   if (d.network_settings) d.network_settings->on_read_done(file_id, parts, reported, ok);
   device_links().payloads->file_read_done(d, file_id, parts, reported, ok);
+  if (file_id == kCalibrationFile && ok) {
+    std::vector<uint8_t> content;
+    for (const filet_item& part : parts) {
+      const size_t n = std::min<size_t>({part.length, sizeof part.data, kCalibrationBytesMax - content.size()});
+      content.insert(content.end(), part.data, part.data + n);
+      if (content.size() >= kCalibrationBytesMax) break;
+    }
+    device_links().map_data->calibration_file_read(d.radio_address, content);
+    return;
+  }
   if (file_id == kSettingsDump) {
     if (ok && !d.settings_dump_file.empty()) {
       device_links().map_view->info_message(

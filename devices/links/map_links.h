@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/state/stand_ins.h"
 #include "tessaro.h"
@@ -118,6 +119,10 @@ class map_data_link {
   virtual bool read_zones_from_modem() { return false; }
   // The selected submap's settings were written: the submaps sharing its members follow it.
   virtual void follow_selected_submap() {}
+  // The absolute calibration file (device file 130) read back from the device at the
+  // address, its parts joined; and the end of a write of it with the pairs it held.
+  virtual void calibration_file_read(int32_t address, const std::vector<uint8_t>& content) { (void)address, (void)content; }
+  virtual void calibration_file_written(bool ok, int pairs) { (void)ok, (void)pairs; }
 };
 
 class map_view_stand_in : public map_view_link, public stand_in {

@@ -309,6 +309,7 @@ void general_event_action(uint8_t code, const uint8_t* p) {
     case 3:
       map.post_message(message_list::left, kCalibrationClearedSlot, "Map changed. Calibration was cleared.", 10,
                        kWarningColour);
+      map.calibration_cleared("Map changed. Calibration was cleared.", 10);
       break;
     case 4:
       map.mark_repaint();

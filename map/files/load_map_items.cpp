@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "base/settings/settings_readers.h"
+#include "base/strings/string_table.h"
+#include "base/util/message_dlg.h"
 #include "map/data/map_file_reader.h"
 
 namespace vz {
@@ -85,6 +87,18 @@ void read_map_summary(const std::string& path, tload_map_items& items, bool with
   map_key_reader devices(ini, "devices");
   for (int i = 1; i <= 254; ++i)
     if (devices.integer("beacon" + n(i)).value_or(0) == 1) items.add_beacon(uint8_t(i));
+}
+
+std::optional<std::string> resolve_chosen_map_file(const std::string& chosen) {
+  map_saver().note_map_file(chosen);
+  std::string shown;
+  std::string path = map_saver().resolve_map_file(chosen, &shown);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    message_dlg(ml_string(s_msg_file_not_found) + shown, dlg_warning, btn_ok);
+    return std::nullopt;
+  }
+  return path;
 }
 
 }  // namespace vz

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,5 +55,9 @@ tload_map_items& load_map_items();
 // combined file, the submaps of "submaps" (with their members when asked) and the beacons of
 // "devices".
 void read_map_summary(const std::string& path, tload_map_items& items, bool with_members);
+
+// A map file the operator chose in an open dialog: it becomes the map saver's last map file
+// and is looked for as the saver resolves names. Not found: the warning box, and none.
+std::optional<std::string> resolve_chosen_map_file(const std::string& chosen);
 
 }  // namespace vz

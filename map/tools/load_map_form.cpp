@@ -210,14 +210,9 @@ void Tload_map_form::reset() {
 void Tload_map_form::choose_map_file() {
   const std::optional<std::string> chosen = links_->choose_file(map_saver().last_map_file());
   if (!chosen) return;
-  map_saver().note_map_file(*chosen);
-  std::string shown;
-  const std::string path = map_saver().resolve_map_file(*chosen, &shown);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    message_dlg(ml_string(s_msg_file_not_found) + shown, dlg_warning, btn_ok);
-    return;
-  }
+  const std::optional<std::string> resolved = resolve_chosen_map_file(*chosen);
+  if (!resolved) return;
+  const std::string& path = *resolved;
   map_file_edit_->setText(q(path));
   map_file_edit_->setCursorPosition(int(path.size()));
   progress_text_ = "0 %";

@@ -7,6 +7,7 @@
 
 #include "base/util/mono_clock.h"
 #include "map/engine/repaint_request.h"
+#include "map/files/abs_calibration.h"
 #include "map/view/map_view.h"
 
 namespace vz {
@@ -150,6 +151,7 @@ void apply_devices_coordinates_pack(trobot_map_view& view, const devices_coordin
     bool not_current = false;
     if (dev.rovik) {
       not_current = (r.byte15 & kNotCurrentMark) && !dev.drives_robot;
+      if (!not_current && rules.position_usable(-1)) abs_calibration().add_position_sample(r.address, x, y, z);
     } else {
       not_current = !rules.beacon_in_any_submap(r.address);
     }
@@ -243,6 +245,8 @@ void apply_stream_position(trobot_map_view& view, const stream_position& r) {
     return;
   }
   const bool first = item->no_fix_yet;
+  abs_calibration().add_position_sample(r.address, float(r.x_mm / 1000.0), float(r.y_mm / 1000.0),
+                                        float(r.z_mm / 1000.0));
   item->set_pending_stream_time(r.time_ms, 1);
   item->update_device_position(float(r.x_mm / 1000.0), float(r.y_mm / 1000.0), float(r.z_mm / 1000.0), 0,
                                r.quality, kFixStream, false);

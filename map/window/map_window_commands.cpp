@@ -33,6 +33,8 @@
 #include "map/control/wake_leases.h"
 #include "map/data/beacon_drag.h"
 #include "map/data/submap_model.h"
+#include "map/files/abs_calibration.h"
+#include "map/files/config_file_user.h"
 #include "map/view/device_item.h"
 #include "map/view/track_dots.h"
 #include "map/window/map_side_windows.h"
@@ -339,6 +341,12 @@ void Tvodudoduz_graph_form::device_popup_click(int32_t address, popup_item item)
       if (!path.empty()) upload_file(address, item, path);
       return;
     }
+    case popup_item::upload_coord_calibration: {
+      const std::string path =
+          choose("Open coordinates calibration file", "Coordinates calibration (*.ccl);;*.* (*)", ".ccl");
+      if (!path.empty()) upload_file(address, item, path);
+      return;
+    }
     case popup_item::upload_log: {
       const std::string path = choose("Open log file to play", "Log file (*.csv);;*.* (*)", ".csv");
       if (!path.empty()) upload_file(address, item, path);
@@ -409,10 +417,15 @@ void Tvodudoduz_graph_form::upload_file(int32_t address, popup_item item, const 
   std::string error;
   switch (item) {
     case popup_item::upload_config_file: {
-      const std::string text = read_text_file(path);
-      c.upload_configuration(address, std::vector<uint8_t>(text.begin(), text.end()));
+      // The device takes the settings as packed records, not as the file's text.
+      tconfig_file_user config;
+      if (!config.load(path)) return;
+      c.upload_configuration(address, config.buffer());
       break;
     }
+    case popup_item::upload_coord_calibration:
+      abs_calibration().upload_ccl_file(path, address);
+      break;
     case popup_item::upload_log: {
       const std::string bytes = read_text_file(path);
       if (!log_file_parts(std::vector<uint8_t>(bytes.begin(), bytes.end()), parts, error)) {

@@ -29,6 +29,7 @@
 #include "devices/records/robots_list.h"
 #include "base/settings/global_params.h"
 #include "live/stream/stream_processor.h"
+#include "map/files/abs_calibration.h"
 #include "map/data/floors_model.h"
 #include "map/data/map_freeze.h"
 #include "map/data/map_project_file.h"
@@ -436,6 +437,10 @@ std::vector<range_pack_record> pack_records(const distance_entry* entries, size_
 // stands in.
 class map_data_for_devices : public map_data_link {
  public:
+  void calibration_file_read(int32_t address, const std::vector<uint8_t>& content) override {
+    abs_calibration().load_from_device_file(address, content);
+  }
+  void calibration_file_written(bool ok, int pairs) override { abs_calibration().file_written(ok, pairs); }
   void select_submap_of_device(const trobot_vodudoduz_parameters& d) override {
     vz::select_submap_of_device(checks_map_data(), d);
   }

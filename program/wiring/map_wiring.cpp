@@ -8,6 +8,7 @@
 
 #include <QPushButton>
 
+#include "map/files/abs_calibration.h"
 #include "map/files/map_load.h"
 #include "app/shell/instance_slots.h"
 #include "app/shell/main_menu.h"
@@ -532,6 +533,11 @@ class map_view_for_devices : public map_view_stand_in {
 class map_for_live : public live_map, public playback_map {
  public:
   bool view_exists() override { return current_map_view() != nullptr; }
+  void calibration_cleared(const std::string& text, int32_t seconds) override {
+    tabs_calibration& c = abs_calibration();
+    c.calibrated = false;
+    if (c.shown) c.show_message(text, seconds);
+  }
   bool update_device_position(int32_t address, const map_position_update& u) override {
     tdrawitem_ultrasound_beacon_calc* item = item_of(address);
     if (!item) return false;

@@ -54,7 +54,11 @@ class fake_map : public vz::live_map {
                     uint32_t colour) override {
     messages.push_back({list, slot, text, seconds, colour});
   }
+  void calibration_cleared(const std::string& text, int32_t seconds) override {
+    calibration_notes.push_back(text + " /" + std::to_string(seconds));
+  }
   bool view = true;
+  std::vector<std::string> calibration_notes;
   std::vector<drawn> updates;
   std::vector<int32_t> restored;
   std::vector<std::pair<int32_t, std::array<double, 3>>> reports;

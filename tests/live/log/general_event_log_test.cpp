@@ -100,6 +100,8 @@ TEST_F(general_event_log, general_events_post_their_messages) {
     EXPECT_EQ(map.messages[0].text, c.text);
     EXPECT_EQ(map.messages[0].colour, c.colour);
   }
+  // The map change also tells the calibration window, once.
+  EXPECT_EQ(map.calibration_notes, std::vector<std::string>{"Map changed. Calibration was cleared. /10"});
 }
 
 // Code 4 repaints the map and gives the main window the mobile beacons' rate from bytes 5

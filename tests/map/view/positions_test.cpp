@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "map/files/abs_calibration.h"
 #include "map/view/polled_positions.h"
 #include "map_view_fixture.h"
 
@@ -472,6 +473,41 @@ TEST_F(Positions, StreamPositions) {
   vz::apply_stream_position(*view, bad);
   EXPECT_FLOAT_EQ(float(item(40)->map_position().x), 2.5f);
   EXPECT_TRUE(item(40)->position_hidden);
+}
+
+// A mobile beacon's current position, from a pack or the stream, reaches the shown
+// calibration window; a record marked not current and a stationary beacon's do not.
+TEST_F(Positions, CurrentMobileBeaconPositionsReachTheCalibration) {
+  struct every_device : vz::calibration_links_stand_in {
+    bool device_exists(int32_t) override { return true; }
+  } cal_devices;
+  vz::tabs_calibration& cal = vz::abs_calibration();
+  cal.set_links(&cal_devices);
+  cal.shown = true;
+  cal.edit_changed(cal.points[0], 2, 1);
+  cal.edit_changed(cal.points[1], 50, 50);
+  add_rovik(21);
+  add_rovik(22);
+  devices.add_beacon(23);
+  devices_coordinates_pack pack{};
+  put_record(pack, 0, 21, 3000, 1000);
+  put_record(pack, 1, 22, 2000, 1000);
+  pack.devices[1].byte15 |= 0x80;  // not current
+  put_record(pack, 2, 23, 2000, 1000);
+  vz::apply_devices_coordinates_pack(*view, pack);
+  EXPECT_EQ(cal.points[0].rovik, 21);
+  EXPECT_FLOAT_EQ(cal.points[0].last_x, 3);
+  EXPECT_EQ(cal.points[1].rovik, -1);
+
+  vz::stream_position p{};
+  p.address = 21;
+  p.x_mm = 4500;
+  p.fix_flags = 1;
+  vz::apply_stream_position(*view, p);
+  EXPECT_FLOAT_EQ(cal.points[0].last_x, 4.5f);
+  cal.load_from_device_file(0, {});
+  cal.shown = false;
+  cal.set_links(nullptr);
 }
 
 // ---- Track dots of live fixes ----

@@ -15,6 +15,7 @@
 #include "base/settings/global_params.h"
 #include "base/strings/string_table.h"
 #include "base/util/program_folder.h"
+#include "map/files/abs_calibration.h"
 #include "map/window/map_window.h"
 #include "support/fake_clock.h"
 #include "support/qt_app.h"
@@ -59,6 +60,11 @@ struct fake_commands : map_device_commands_stand_in {
   }
   bool upload_parts(int32_t a, uint16_t file, const std::vector<filet_item>&) override {
     uploads.emplace_back(a, file);
+    return true;
+  }
+  std::vector<std::vector<uint8_t>> configurations;
+  bool upload_configuration(int32_t, const std::vector<uint8_t>& image) override {
+    configurations.push_back(image);
     return true;
   }
   bool is_tarnex(int32_t) override { return tarnex; }
@@ -205,6 +211,31 @@ TEST_F(MapWindowCommands, uploads_refuse_what_one_part_cannot_carry) {
   form->upload_file(12, popup_item::upload_mobile_beacons, dir.file("roviks.ini"));
   form->upload_file(12, popup_item::upload_mobile_beacons, dir.file("missing.ini"));
   EXPECT_EQ(commands.uploads, (std::vector<std::pair<int32_t, uint16_t>>{{12, 6}}));
+}
+
+// A configuration file goes to the device as its packed records, not as its text; a
+// calibration file goes as device file 130 with the pairs it holds.
+TEST_F(MapWindowCommands, configuration_and_calibration_files_go_as_the_device_takes_them) {
+  testsupport::temp_folder dir;
+  std::ofstream(dir.file("device.ini")) << "; comment\nGain=2\n";
+  form->upload_file(12, popup_item::upload_config_file, dir.file("device.ini"));
+  EXPECT_EQ(commands.configurations,
+            (std::vector<std::vector<uint8_t>>{{'G', 'a', 'i', 'n', 0, 1, 0x00, 0x00, 0x00, 0x40}}));
+
+  struct calibration_devices : calibration_links_stand_in {
+    std::vector<std::pair<int32_t, tcoord_cal_array>> sent;
+    bool send_calibration(int32_t a, const tcoord_cal_array& c) override {
+      sent.emplace_back(a, c);
+      return true;
+    }
+  } devices;
+  abs_calibration().set_links(&devices);
+  std::ofstream(dir.file("site.ccl")) << "POINT1_XR= 1\nPOINT1_YR= 2\nPOINT1_XM= 1.01\nPOINT1_YM= 1.99\n";
+  form->upload_file(12, popup_item::upload_coord_calibration, dir.file("site.ccl"));
+  abs_calibration().set_links(nullptr);
+  ASSERT_EQ(devices.sent.size(), 1u);
+  EXPECT_EQ(devices.sent[0].first, 12);
+  EXPECT_EQ(devices.sent[0].second, pack_calibration({{1000, 2000, 1010, 1990}}));
 }
 
 TEST_F(MapWindowCommands, robot_commands_need_a_controlled_robot) {

@@ -1,0 +1,102 @@
+// The map tools' windows in the program: the map files editor and the absolute
+// calibration, made at start-up in their places of the creation order and opened from the
+// main window's menu; their file dialogs and input box; the calibration's devices.
+
+#include <QFileDialog>
+#include <QScreen>
+#include <QWindow>
+
+#include "app/shell/main_window.h"
+#include "app/shell/main_window_links.h"
+#include "app/shell/window_registry.h"
+#include "app/tools/input_box_form.h"
+#include "base/util/data_folders.h"
+#include "devices/records/robots_list.h"
+#include "map/files/abs_calibration.h"
+#include "map/files/maps_combine.h"
+#include "map/tools/abs_calibrat_form.h"
+#include "map/tools/maps_combine_form.h"
+#include "program/wiring/calibration_devices.h"
+#include "program/wiring/wiring.h"
+
+namespace vz {
+
+namespace {
+
+Tmaps_combine_form* combine_form = nullptr;
+Tabs_calibrat_form* calibrat_form = nullptr;
+
+std::optional<std::string> chosen(const QString& name) {
+  if (name.isEmpty()) return std::nullopt;
+  return name.toStdString();
+}
+
+class maps_combine_links_for_program final : public maps_combine_form_links {
+ public:
+  std::optional<std::string> choose_open_file(const std::string& preset) override {
+    return chosen(QFileDialog::getOpenFileName(combine_form, "Open map file", QString::fromStdString(preset),
+                                               "*.ini (*.ini);;*.* (*)"));
+  }
+  std::optional<std::string> choose_save_file(const std::string& preset) override {
+    return chosen(QFileDialog::getSaveFileName(combine_form, "Save map file", QString::fromStdString(preset),
+                                               "*.ini (*.ini);;*.* (*)", nullptr,
+                                               QFileDialog::DontConfirmOverwrite));
+  }
+  void ask_int(const std::string& caption, int32_t value, int32_t min, int32_t max,
+               std::function<void(int32_t)> on_accept) override {
+    Tinputbox_adv_form* box = inputbox_adv_form();
+    if (!box) return;
+    box->ask_int(QString::fromStdString(caption), value, min, max, [box, on_accept] {
+      if (box->confirmed) on_accept(box->int_value());
+    });
+  }
+};
+
+class calibrat_links_for_program final : public abs_calibrat_form_links {
+ public:
+  std::optional<std::string> choose_save_file(const std::string& folder, const std::string& proposed) override {
+    return chosen(QFileDialog::getSaveFileName(calibrat_form, "Save calibration file",
+                                               QString::fromStdString(folder + "/" + proposed),
+                                               "Coordinates calibration file (*.ccl);;*.* (*)"));
+  }
+  std::string calibration_folder() override { return vz::calibration_folder(); }
+};
+
+// The main window's corner and the screen it is on, where the tool windows are placed.
+QPoint main_corner() {
+  Tmainform* main = main_form();
+  return main ? main->frameGeometry().topLeft() : QPoint(0, 0);
+}
+
+QString main_screen() {
+  Tmainform* main = main_form();
+  QScreen* s = main ? main->screen() : nullptr;
+  return s ? s->name() : QString();
+}
+
+}  // namespace
+
+void wire_map_tools() {
+  static list_calibration_devices devices(&robots_list);
+  abs_calibration().set_links(&devices);
+  register_window("Tmaps_combine_form", [](QWidget* main) -> QWidget* {
+    static maps_combine_links_for_program links;
+    combine_form = new Tmaps_combine_form(map_edit_file_items(), main);
+    combine_form->set_links(&links);
+    return combine_form;
+  });
+  register_window("Tabs_calibrat_form", [](QWidget* main) -> QWidget* {
+    static calibrat_links_for_program links;
+    calibrat_form = new Tabs_calibrat_form(abs_calibration(), main);
+    calibrat_form->set_links(&links);
+    return calibrat_form;
+  });
+  window_links().open_window["maps_editor_item"] = [] {
+    if (combine_form) combine_form->open_window(main_corner(), main_screen());
+  };
+  window_links().open_window["menu_abs_calibration_item"] = [] {
+    if (calibrat_form) calibrat_form->open_window(main_corner(), main_screen());
+  };
+}
+
+}  // namespace vz
