@@ -35,12 +35,16 @@ class map_window_hints : public ::testing::Test {
     form = maptest::offscreen_form(view, map_window_links{.devices = &devices});
     for (int32_t a : {21, 22}) {
       tdrawitem_ultrasound_beacon_calc* item = view.get_or_create_device_item(a, 0);
-      item->set_map_position({double(a - 21) * 4, 0, 0});
+      item->set_map_position({double(a - 21) * 4 + 2, -2, 0});
       item->hit_position = item->map_position();
       item->icon_size = 0.5;
       item->position_hidden = false;
       item->drawn_in_frame = true;  // as the last frame drew it
     }
+    // One frame drawn before the cursor moves, as on a shown map: the first paint places the
+    // view, and the points below are worked out where it put it.
+    maptest::map_picture(*form);
+    for (int32_t a : {21, 22}) view.find_device_item(a)->drawn_in_frame = true;
   }
   QPoint screen_of(const tvector_3d& p) {
     const tvector_3d s = view.transform().forward_point(p);
@@ -65,20 +69,20 @@ class map_window_hints : public ::testing::Test {
 }  // namespace
 
 TEST_F(map_window_hints, the_device_under_the_cursor_tells_its_voltage_and_radio_level) {
-  EXPECT_EQ(hint_at(screen_of({0, 0, 0})), "Stationary beacon n21, Voltage= 3.31 V, RSSI= -71 dBm. Click to select");
-  EXPECT_EQ(hint_at(screen_of({4, 0, 0})), "") << "a sleeping beacon";
-  EXPECT_EQ(hint_at(screen_of({2, 3, 0})), "") << "nothing under the cursor";
+  EXPECT_EQ(hint_at(screen_of({2, -2, 0})), "Stationary beacon n21, Voltage= 3.31 V, RSSI= -71 dBm. Click to select");
+  EXPECT_EQ(hint_at(screen_of({6, -2, 0})), "") << "a sleeping beacon";
+  EXPECT_EQ(hint_at(screen_of({4, -5, 0})), "") << "nothing under the cursor";
 }
 
 TEST_F(map_window_hints, a_limiting_zones_point_tells_its_zone) {
   one_shown_zone zones;
   zones.zones[0].kind = kZoneGeofencing;
-  zones.zones[0].polygon = {{8, 4, 0}, {12, 4, 0}, {12, 8, 0}};
+  zones.zones[0].polygon = {{8, -4, 0}, {12, -4, 0}, {12, -8, 0}};
   map_editor_links links;
   links.limiting_zones = &zones;
   view.editors = std::make_unique<map_editors>(view, view.items, links);
-  EXPECT_EQ(hint_at(screen_of({12, 4, 0})), std::string(limiting_zone_kind_name(kZoneGeofencing)) + " zone (Zone 1) point");
-  EXPECT_EQ(hint_at(screen_of({10, 6, 0})), "") << "inside the zone, on no point";
+  EXPECT_EQ(hint_at(screen_of({12, -4, 0})), std::string(limiting_zone_kind_name(kZoneGeofencing)) + " zone (Zone 1) point");
+  EXPECT_EQ(hint_at(screen_of({11, -5, 0})), "") << "inside the zone, on no point";
   view.items.clear();
   view.editors.reset();
 }
