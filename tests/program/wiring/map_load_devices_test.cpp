@@ -78,6 +78,7 @@ class map_load_onto_devices : public testsupport::network_test {
     device_links().map_data = &progress;
     map_saver().set_devices(&file_devices);
     map_saver().set_links(&saver);
+    saved_map_folder_ = map_saver().map_folder();
     map_saver().set_map_folder(folder_.path() + "/");
     map_load().set_devices(&load_devices);
     map_load().set_links(&links);
@@ -91,6 +92,8 @@ class map_load_onto_devices : public testsupport::network_test {
     map_load().set_links(nullptr);
     map_saver().set_devices(nullptr);
     map_saver().set_links(nullptr);
+    // The folder goes with this test's temporary folder: later saves go where they went before.
+    map_saver().set_map_folder(saved_map_folder_);
     device_links().map_data = saved_map_data_;
     the_list = nullptr;
     network_test::TearDown();
@@ -199,6 +202,7 @@ class map_load_onto_devices : public testsupport::network_test {
   load_links links;
   testsupport::temp_folder folder_;
   map_data_link* saved_map_data_ = nullptr;
+  std::string saved_map_folder_;
 };
 
 }  // namespace
