@@ -15,6 +15,7 @@
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/device_record.h"
 #include "firmware/fw_file_checks.h"
+#include "firmware/fw_image.h"
 #include "firmware/fw_name_match.h"
 
 namespace vz {
@@ -595,11 +596,8 @@ fw_offer_selection fw_file_offer::auto_offer(const trobot_vodudoduz_parameters* 
 }
 
 int32_t fw_offer_file_kind(const trobot_vodudoduz_parameters* target, const std::string& path) {
-  if (!target || !device_type_is_hubrex_or_tarnex(target->type_code)) return 0;
-  const std::string extension = lower(fs::path(path).extension().string());
-  if (extension == ".gz") return 1;
-  if (extension == ".hex") return 0;
-  return 2;
+  if (!target || !device_type_is_hubrex_or_tarnex(target->type_code)) return fw_mode_hex;
+  return fw_write_mode_for_file(path);
 }
 
 std::string fw_name_mismatch_detail(const std::string& path, const trobot_vodudoduz_parameters* target) {

@@ -34,6 +34,7 @@
 #include "devices/records/robots_list.h"
 #include "firmware/firmware_verification.h"
 #include "firmware/fw_file_checks.h"
+#include "firmware/fw_file_offer.h"
 #include "firmware/fw_flash_indicator.h"
 #include "firmware/fw_name_match.h"
 #include "firmware/fw_start.h"
@@ -120,11 +121,6 @@ trobot_vodudoduz_parameters* selected_device() {
 
 // The write mode a hubrex or tarnex package takes from its extension; every other target
 // takes Intel HEX.
-int32_t kind_for(const trobot_vodudoduz_parameters* target, const std::string& path) {
-  if (!target || !device_type_is_hubrex_or_tarnex(target->type_code)) return fw_mode_hex;
-  return fw_write_mode_for_file(path);
-}
-
 bool has_extension(const std::string& path) {
   const std::string name = fw_file_name_without_folder(path);
   return name.find('.') != std::string::npos;
@@ -900,7 +896,7 @@ void Tfw_update_form::fw_update_file_select_buttonClick(bool from_operator) {
     }
   }
   state_.offered = true;
-  fw_select_file(file, kind_for(target, file), true);
+  fw_select_file(file, fw_offer_file_kind(target, file), true);
   if (next_button->isVisible() && next_button->isEnabled()) next_button->setFocus();
 }
 
@@ -908,7 +904,7 @@ void Tfw_update_form::fw_auto_offer(bool interactive) {
   const fw_offer_answer offer = fw_wizard_links()->offer_file(state_.target, state_.last_folder);
   if (!offer.file.empty()) {
     state_.offered = true;
-    fw_select_file(offer.file, kind_for(state_.target, offer.file), false);
+    fw_select_file(offer.file, fw_offer_file_kind(state_.target, offer.file), false);
     return;
   }
   state_.last_file.clear();

@@ -13,6 +13,7 @@
 #include "base/state/stand_ins.h"
 #include "devices/checks/check_links.h"
 #include "firmware/fw_flash_indicator.h"
+#include "program/wiring/firmware_view_relay.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -45,17 +46,13 @@ class flash_display_on_map final : public fw_flash_display {
 
 // The shell's firmware link with the indicator's share answered here; the rest goes to
 // the link that was plugged before.
-class firmware_view_with_indicator final : public firmware_update_view {
+class firmware_view_with_indicator final : public firmware_view_relay {
  public:
-  explicit firmware_view_with_indicator(firmware_update_view& rest) : rest_(rest) {}
-  bool busy() override { return rest_.busy(); }
-  void com_timeouts_check() override { rest_.com_timeouts_check(); }
+  using firmware_view_relay::firmware_view_relay;
   void flash_tick() override {
     flash_indicator().refresh();
     rest_.flash_tick();
   }
-  std::string flash_band_text(const QFont& font, int width) override { return rest_.flash_band_text(font, width); }
-  std::string flash_banner_text() override { return rest_.flash_banner_text(); }
   void set_flash_band_legacy(bool on) override {
     gparams().flash_band_legacy = on;
     rest_.set_flash_band_legacy(on);
@@ -63,14 +60,7 @@ class firmware_view_with_indicator final : public firmware_update_view {
   void flash_journal(const std::string& tag, const std::string& text) override {
     flash_indicator().fail_log(tag, text);
   }
-  void open_for_selected(QWidget* main_window) override { rest_.open_for_selected(main_window); }
-  bool window_shown() override { return rest_.window_shown(); }
-  QWidget* window() override { return rest_.window(); }
-
- private:
-  firmware_update_view& rest_;
 };
-
 }  // namespace
 
 void wire_firmware() {

@@ -18,6 +18,7 @@
 #include "firmware/window/fw_update_form.h"
 #include "firmware/window/fw_wizard_links.h"
 #include "map/window/map_window_links.h"
+#include "program/wiring/firmware_view_relay.h"
 #include "program/wiring/fw_bands_for_program.h"
 #include "program/wiring/wiring.h"
 
@@ -31,25 +32,17 @@ void open_for(trobot_vodudoduz_parameters* device) {
 
 // The main window's firmware link with the wizard's share answered here; the flash band and
 // banner stay with the link plugged before.
-class wizard_view final : public firmware_update_view {
+class wizard_view final : public firmware_view_relay {
  public:
-  explicit wizard_view(firmware_update_view& rest) : rest_(rest) {}
+  using firmware_view_relay::firmware_view_relay;
   bool busy() override { return fw_update_busy(); }
   void com_timeouts_check() override { fw_com_timeouts_check(); }
-  void flash_tick() override { rest_.flash_tick(); }
-  std::string flash_band_text(const QFont& font, int width) override { return rest_.flash_band_text(font, width); }
-  std::string flash_banner_text() override { return rest_.flash_banner_text(); }
-  void set_flash_band_legacy(bool on) override { rest_.set_flash_band_legacy(on); }
-  void flash_journal(const std::string& tag, const std::string& text) override { rest_.flash_journal(tag, text); }
   void open_for_selected(QWidget*) override {
     trobots_list* list = robots_list();
     open_for(list ? list->selected_device() : nullptr);
   }
   bool window_shown() override { return fw_update_form() && fw_update_form()->isVisible(); }
   QWidget* window() override { return fw_update_form(); }
-
- private:
-  firmware_update_view& rest_;
 };
 
 // The write's window link from the wiring on: the wizard once the registry made it, the
