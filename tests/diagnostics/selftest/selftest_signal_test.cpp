@@ -15,6 +15,10 @@
 #include "devices/sim_request_fixture.h"
 #include "diagnostics/selftest/selftest_signal.h"
 #include "robots/motion/acoustics.h"
+#include "support/devsim_process.h"
+#include "support/qt_core_app.h"
+#include "tessaro.h"
+#include "tools/devsim/selftest_capture.h"
 
 using namespace vz;
 
@@ -295,16 +299,8 @@ TEST_F(selftest_over_pty, a_self_receive_dump_read_from_a_unit_gives_its_tone) {
   } window;
   testsupport::plugged<diagnostics_link> plug(device_links().diagnostics, window);
 
-  // The unit's capture: a 37 kHz tone in 8-bit samples, 128 per page with the extra byte and
-  // the sequence byte of receiver slot 2.
-  const bytes tone_dump = dump_of(false, {{37000, 50}});
-  const uint16_t base = uint16_t(0x2300 + 2 + 5);
-  for (uint16_t p = 0; p < 8; ++p) {
-    bytes page(tone_dump.begin() + p * 128, tone_dump.begin() + (p + 1) * 128);
-    page.push_back(0);
-    page.push_back(2);
-    sim.net.device(kUnit)->registers().set_dump_page(uint16_t(base | p << 4), page);
-  }
+  // The unit hears its own 37 kHz tone in 8-bit samples on every channel.
+  devsim::lay_selftest_capture(*sim.net.device(kUnit), 37000, false);
   auto& request = unit->request<trobot_async_ultrasound_selfrcv_data_read>();
   for (int i = 0; i < 2; ++i) {  // every second answer is kept
     ASSERT_TRUE(request.start());
@@ -323,4 +319,58 @@ TEST_F(selftest_over_pty, a_self_receive_dump_read_from_a_unit_gives_its_tone) {
   EXPECT_NEAR(f, 37000, bin_hz(1, kBytePeriod) / 2);
   EXPECT_EQ(plot.chart_rx5.at(2).size(), 1022u);
   EXPECT_NEAR(plot.x_min, 0.02, 1e-6);  // no offset: 2 mm from the unit, the window 2 cm above
+}
+
+// The simulator as the program meets it, a process serving a pseudo-terminal, with a unit of
+// each sample format.
+// No test reaches the machine's own serial ports: the search finds an empty sysfs. Device
+// nodes stay under /dev, where the pseudo-terminals are.
+class selftest_from_devsim : public ::testing::Test {
+ protected:
+  selftest_from_devsim() : saved_roots_(tessaro::port_discovery_roots()) {
+    tessaro::port_discovery_roots().sysfs = no_sysfs_.path();
+  }
+  ~selftest_from_devsim() override { tessaro::port_discovery_roots() = saved_roots_; }
+  void SetUp() override {
+    tessaro::library_init();
+    tessaro::port_registry().reset();
+    tessaro::port_control().reset();
+  }
+  void TearDown() override { tessaro::port_registry().reset(); }
+
+ private:
+  testsupport::temp_folder no_sysfs_;
+  tessaro::discovery_roots saved_roots_;
+};
+
+TEST_F(selftest_from_devsim, each_sample_format_read_over_the_pty_gives_the_units_tone) {
+  testsupport::qt_core_app();
+  struct row {
+    const char* name;
+    const char* option;
+    bool sixteen_bit;
+    int32_t hz;
+  } rows[] = {
+      {"8-bit unit", "5:37000", false, 37000},
+      {"16-bit unit", "5:45000:16", true, 45000},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    testsupport::devsim_process sim({"--device", "5:56", "--selftest", r.option});
+    ASSERT_TRUE(sim.serving());
+    ASSERT_TRUE(robot_port_open_by_name(sim.pty().c_str()));
+    std::vector<uint8_t> samples(1024, 0xCC);
+    ultrasound_rcv_data header{};
+    uint8_t ok = 0;
+    for (uint8_t channel_code : {0, 4}) {
+      mb_read_ultrasound_selfrcv_data(5, samples.data(), 1023, &header, &ok, channel_code, 1, 0, 0);
+      ASSERT_EQ(ok, 1);
+      EXPECT_EQ(header.sequence, channel_code);
+      tselftest_plot plot;
+      plot.settings.sixteen_bit_samples = r.sixteen_bit;
+      const int32_t n = r.sixteen_bit ? 512 : 1024, period = r.sixteen_bit ? kWordPeriod : kBytePeriod;
+      EXPECT_NEAR(plot.plot_spectrum(samples, header, n, period, 0), r.hz, bin_hz(1, period) / 2);
+    }
+    robot_port_close();
+  }
 }
