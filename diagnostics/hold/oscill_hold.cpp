@@ -36,7 +36,12 @@ void lend(int32_t a) {
   // A stream the operator switched off is not ours to switch on at the end.
   if (!row || !row->is_enabled()) return;
   row->set_enabled(false);
-  write_imu_params(*d, 0);
+  // A write that cannot go out (no link, an unconfirmed unit) lends nothing: the unit
+  // streams on, and neither the journal nor the status may say otherwise.
+  if (!write_imu_params(*d, 0)) {
+    row->set_enabled(true);
+    return;
+  }
   toscill_hold& h = oscill_hold();
   h.oscill_loan_address = a;
   h.oscill_loan_active = true;
@@ -48,14 +53,16 @@ void return_loan() {
   if (!h.oscill_loan_active) return;
   const int32_t a = h.oscill_loan_address;
   const std::string rovik = "OSCILL-HAT: rovik " + std::to_string(a);
+  const std::string by_hand = " - fusion stream NOT returned (re-enable by hand: fusion " + std::to_string(a) + " on)";
   trobot_vodudoduz_parameters* d = oscill_find_device(a);
-  if (d && d->rows.imu_sensor_fusion_master) {
-    d->rows.imu_sensor_fusion_master->set_enabled(true);
-    write_imu_params(*d, 0);
-    journal(rovik + " IMU fusion stream -> ON again (loan returned)");
+  if (!d || !d->rows.imu_sensor_fusion_master) {
+    journal(rovik + " not in the list" + by_hand);
   } else {
-    const std::string address = std::to_string(a);
-    journal(rovik + " not in the list - fusion stream NOT returned (re-enable by hand: fusion " + address + " on)");
+    d->rows.imu_sensor_fusion_master->set_enabled(true);
+    if (write_imu_params(*d, 0))
+      journal(rovik + " IMU fusion stream -> ON again (loan returned)");
+    else
+      journal(rovik + " IMU block cannot be written" + by_hand);
   }
   h.oscill_loan_active = false;
   h.oscill_loan_address = 0;

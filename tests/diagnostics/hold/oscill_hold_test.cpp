@@ -212,6 +212,33 @@ TEST_F(oscill_hold_test, a_loan_is_given_back_whatever_happened_while_the_oscill
   EXPECT_EQ(oscill_find_device(kRovik), nullptr);
 }
 
+// The IMU block goes only to a unit whose identity is confirmed: what cannot be written is
+// neither lent nor said to be returned.
+TEST_F(oscill_hold_test, a_write_that_cannot_go_out_is_neither_a_loan_nor_a_return) {
+  trobot_vodudoduz_parameters* d = unit(kRovik, kRovikType, true);
+  d->set_init_confirmed(false);
+  journal.clear();
+  oscill_hold_begin(kRovik);
+  EXPECT_FALSE(oscill_hold().oscill_loan_active);
+  EXPECT_TRUE(stream_on(*d));
+  clock.advance(12);
+  oscill_hold_end();
+  EXPECT_EQ(journal, (std::vector<std::string>{kOn6, kOff12s}));
+
+  d->set_init_confirmed(true);
+  oscill_hold_begin(kRovik);
+  settle();
+  ASSERT_TRUE(oscill_hold().oscill_loan_active);
+  d->set_init_confirmed(false);
+  journal.clear();
+  oscill_hold_end();
+  ASSERT_GE(journal.size(), 1u);
+  EXPECT_EQ(journal[0],
+            "OSCILL-HAT: rovik 6 IMU block cannot be written - fusion stream NOT returned (re-enable by hand: fusion 6 "
+            "on)");
+  EXPECT_FALSE(oscill_hold().oscill_loan_active);
+}
+
 TEST_F(oscill_hold_test, the_device_of_an_address_is_never_the_unit_on_the_main_port) {
   unit(kRovik, kRovikType, false);
   EXPECT_EQ(oscill_find_device(kRovik), list.device(kRovik));
