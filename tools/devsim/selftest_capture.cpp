@@ -18,13 +18,10 @@ constexpr double kAmplitude = 50;
 
 }  // namespace
 
-std::vector<uint8_t> selftest_tone(uint32_t hz, double amplitude, bool sixteen_bit) {
-  const size_t n = sixteen_bit ? 512 : 1024;
-  const double period = sixteen_bit ? 8e-6 : 6e-6;
+std::vector<uint8_t> selftest_samples(const std::vector<double>& values, bool sixteen_bit) {
   std::vector<uint8_t> out;
-  out.reserve(1024);
-  for (size_t i = 0; i < n; ++i) {
-    const double v = 128 + amplitude * std::sin(2 * std::numbers::pi * hz * double(i) * period);
+  out.reserve(sixteen_bit ? 2 * values.size() : values.size());
+  for (double v : values) {
     if (sixteen_bit) {
       const auto w = uint16_t(std::lround(std::clamp(v * 256, 0.0, 65535.0)));
       out.push_back(uint8_t(w & 0xFF));
@@ -34,6 +31,14 @@ std::vector<uint8_t> selftest_tone(uint32_t hz, double amplitude, bool sixteen_b
     }
   }
   return out;
+}
+
+std::vector<uint8_t> selftest_tone(uint32_t hz, double amplitude, bool sixteen_bit) {
+  const size_t n = sixteen_bit ? 512 : 1024;
+  const double period = sixteen_bit ? 8e-6 : 6e-6;
+  std::vector<double> values(n);
+  for (size_t i = 0; i < n; ++i) values[i] = 128 + amplitude * std::sin(2 * std::numbers::pi * hz * double(i) * period);
+  return selftest_samples(values, sixteen_bit);
 }
 
 void lay_selftest_capture(sim_device& dev, uint32_t hz, bool sixteen_bit) {

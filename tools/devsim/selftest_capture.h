@@ -10,6 +10,10 @@ namespace devsim {
 
 class sim_device;
 
+// The 1024 bytes of a capture from sample values on the 8-bit scale (zero level 128): each
+// value as a byte, or as a little-endian word of 256 times the value, clamped to its range.
+std::vector<uint8_t> selftest_samples(const std::vector<double>& values, bool sixteen_bit);
+
 // The 1024 bytes of a capture of a tone around the zero level 128 with the given amplitude
 // (on the 8-bit scale): 1024 samples of 8 bits 6 us apart, or 512 little-endian samples of
 // 16 bits 8 us apart.

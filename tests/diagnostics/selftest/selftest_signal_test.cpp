@@ -40,20 +40,12 @@ bytes dump_of(bool sixteen_bit, std::vector<tone> tones, double noise = 0, uint3
   const double period = (sixteen_bit ? kWordPeriod : kBytePeriod) * 1e-6;
   std::mt19937 random(seed);
   std::uniform_real_distribution<double> spread(-noise, noise);
-  bytes d;
+  std::vector<double> values(size_t(n), 128.0);
   for (int32_t i = 0; i < n; ++i) {
-    double v = 128;
-    for (const tone& t : tones) v += t.amplitude * std::sin(2 * std::numbers::pi * t.hz * i * period);
-    if (noise > 0) v += spread(random);
-    if (sixteen_bit) {
-      const auto w = uint16_t(std::lround(std::clamp(v * 256, 0.0, 65535.0)));
-      d.push_back(uint8_t(w & 0xFF));
-      d.push_back(uint8_t(w >> 8));
-    } else {
-      d.push_back(uint8_t(std::lround(std::clamp(v, 0.0, 255.0))));
-    }
+    for (const tone& t : tones) values[size_t(i)] += t.amplitude * std::sin(2 * std::numbers::pi * t.hz * i * period);
+    if (noise > 0) values[size_t(i)] += spread(random);
   }
-  return d;
+  return devsim::selftest_samples(values, sixteen_bit);
 }
 
 ultrasound_rcv_data header_with_offset(int32_t offset_cm) {
