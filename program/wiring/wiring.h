@@ -71,6 +71,9 @@ void plug_firmware_window_links(map_window_links& links);
 // it every 10 ms ("Stream polling") and at once on the stream-data message, and serves what
 // the device code asks of the live data (plugged over the device model's default).
 void wire_live();
+// The oscilloscope hold: the live data's link to it (fused records of an RHU, the modem
+// stream state). Runs before the live data notes which of its links still stand in.
+void wire_diag_hold();
 // The data outputs (UDP stream, UDP position server, HTTP, MQTT) and their windows: started
 // by the start-up's outputs step, opened from the settings menu, stopped before the end.
 void wire_outputs();
