@@ -72,6 +72,8 @@ class tsymb_vodudoduz_processor_main : public tsymb_vodudoduz_processor, public 
   void apply_defaults(trobot_vodudoduz_parameters& device);
   void copy_cpu_id();
   void zero_imu();
+  // "Write Wi-Fi/UDP": the shown device's network files are written from its rows.
+  void write_network_settings();
   void upload_via_radio_changed(bool ticked);
   void apply_default_after_update_changed(bool ticked);
   void keep_radio_changed(bool ticked);

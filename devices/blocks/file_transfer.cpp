@@ -195,6 +195,7 @@ void device_file_part_read(trobot_vodudoduz_parameters& d, uint16_t file_id, con
 }
 
 void device_file_write_done(trobot_vodudoduz_parameters& d, uint16_t file_id, bool ok) {
+  if (d.network_settings) d.network_settings->on_write_done(file_id, ok);
   device_links().payloads->file_written(d, file_id, ok);
   if (file_id == kCalibrationFile) {
     // The pair count is the second byte of the content.
