@@ -490,3 +490,35 @@ TEST_F(network_files, whole_device_reads_and_writes_ask_for_the_files) {
   EXPECT_FALSE(beacon->network_settings);
   drain();
 }
+
+// A hubrex or tarnex answers over its own link: 3 tries per item; a device over the radio
+// gets 5. The super-map files always go with 128 as the read's second value.
+TEST_F(network_files, reads_take_the_tries_of_the_device_kind) {
+  struct tries_case {
+    const char* name;
+    uint8_t type;
+    uint16_t file;
+    uint8_t tries, second;
+  };
+  const tries_case cases[] = {
+      {"hubrex, Wi-Fi file", kHubrex, kWifiFileId, 3, 128},
+      {"tarnex, modems file", 54, kSupermapModemsFileId, 3, 128},
+      {"beacon, UDP file", 42, kUdpFileId, 5, 40},
+      {"beacon, maps file", 42, kSupermapMapsFileId, 5, 128},
+  };
+  uint8_t address = 20;
+  for (const tries_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    trobot_vodudoduz_parameters& d = *add(address++, c.type);
+    tnetwork_device_settings& n = d.ensure_network_settings();
+    (c.file == kWifiFileId ? n.read_wifi : c.file == kUdpFileId ? n.read_udp
+     : c.file == kSupermapMapsFileId ? n.read_maps : n.read_modems) = true;
+    n.tick();
+    const auto& read = d.request<trobot_async_filet_read>();
+    EXPECT_TRUE(read.is_queued());
+    EXPECT_EQ(read.file, c.file);
+    EXPECT_EQ(read.mode, c.tries);
+    EXPECT_EQ(read.third, c.second);
+    drain();
+  }
+}
