@@ -1,6 +1,7 @@
 // The parameter panel's own presenter: the grid presenter with the panel's extra actions
-// (Default, copy the CPU id, zero the IMU), the check boxes bound to program settings, and the map's
-// stream capture switched off by every device action. GUI thread only.
+// (Default, copy the CPU id, zero the IMU, write the Wi-Fi/UDP files), the check boxes bound
+// to program settings, and the map's stream capture switched off by every device action.
+// GUI thread only.
 #pragma once
 
 #include <string>
