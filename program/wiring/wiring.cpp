@@ -72,6 +72,7 @@ void wire_program() {
   wire_map_project();
   wire_floors();
   wire_supermap();
+  wire_network_settings();
   wire_map_tools();
   wire_auto_build();
   wire_map();

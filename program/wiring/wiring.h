@@ -185,6 +185,8 @@ bool auto_build_window_shown();
 // The super-map of a tarnex main modem: device 0's files and commands, the map view, the
 // map window's messages and menus, the stream's status reports. Runs after the map data.
 void wire_supermap();
+// The devices' network settings: their messages in the map window's left list.
+void wire_network_settings();
 // The map tools' windows (map files editor, absolute calibration): their places in the
 // creation order, menu items, dialogs and the calibration's devices.
 void wire_map_tools();
