@@ -151,6 +151,7 @@ void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool m
     robot->update_current_robot();
   }
   device_links().payloads->device_selected(selected_);
+  device_links().diagnostics->selfcal_device_selected(selected_device());
 
   const bool normal_modem = selected_ && device_is_normal_modem(*selected_);
   if (selected_) selected_->update_applicability(false);
