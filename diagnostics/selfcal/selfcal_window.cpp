@@ -133,6 +133,11 @@ void selfcal_window::command_done(uint8_t command) {
       saved = false;
       if (d.beacon_or_rovik) selfcal_links().devices->read_state_again();
       break;
+    case selfcal_set_limit:
+      // The record's copy of the state, which the amplifier-limit row follows, is read
+      // again too: else a corrected limit would reach the row only after a restart.
+      if (d.beacon_or_rovik) selfcal_links().devices->read_state_again();
+      break;
     default:
       break;
   }

@@ -26,7 +26,7 @@ constexpr int32_t kSelfcalProgressTicks = 4;
 constexpr int32_t kSelfcalBenchStage = 0;
 
 // Commands of the self-calibration register.
-enum selfcal_command : uint8_t { selfcal_start = 1, selfcal_save = 3, selfcal_erase = 4 };
+enum selfcal_command : uint8_t { selfcal_start = 1, selfcal_save = 3, selfcal_erase = 4, selfcal_set_limit = 5 };
 
 // The names "RX1" … "RX5" of a combination's sensors, lowest first, joined by "+"
 // (empty outside 0 .. 30).
@@ -77,7 +77,7 @@ class selfcal_window {
   // The close handler of the window, however it closes.
   void form_close();
 
-  // From the device record: a self-calibration command was confirmed (1, 3 and 4 count).
+  // From the device record: a self-calibration command was confirmed (1, 3, 4 and 5 count).
   void command_done(uint8_t command);
   // The selected device's 34-byte state was read.
   void state_received(const std::array<uint8_t, 34>& state);

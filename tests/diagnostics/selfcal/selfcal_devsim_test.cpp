@@ -162,10 +162,11 @@ TEST_F(selfcal_sim, limit_edits_reach_the_device_and_the_amplifier_limit_row_fol
     EXPECT_EQ(window.selfcal_state[size_t(1 + c.index)], c.device_byte);
   }
 
-  // The row follows the limit stored for the sensors the beacon uses now, once the
-  // record has the device's state.
-  beacon->selfcal_read = false;
+  // Each confirmed edit has the state read again, so that the record holds what the
+  // device holds; the row follows the limit stored for the sensors the beacon uses now.
   ASSERT_TRUE(poll_turn());
+  EXPECT_FALSE(poll_turn());
+  EXPECT_EQ(beacon->selfcal_state[1], 30);
   beacon->us_sensor = {};
   beacon->us_sensor[1] = beacon->us_sensor[6] = 1;  // RX1 alone, in the normal and the submap set
   window.follow_timer_tick();

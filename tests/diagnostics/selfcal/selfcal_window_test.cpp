@@ -186,6 +186,8 @@ TEST_F(selfcal_model, confirmations_of_save_and_erase) {
   EXPECT_EQ(devices.rereads, 1);
   EXPECT_EQ(devices.commands.size(), 2u);
   EXPECT_EQ(devices.commands[1].command, selfcal_erase);
+  window.command_done(selfcal_set_limit);  // a corrected limit: the record reads the state too
+  EXPECT_EQ(devices.rereads, 2);
   // A start confirmation while nothing runs from here is not taken as accepted.
   window.command_done(selfcal_start);
   EXPECT_FALSE(window.accepted);
@@ -194,7 +196,7 @@ TEST_F(selfcal_model, confirmations_of_save_and_erase) {
   window.command_done(selfcal_save);
   window.command_done(selfcal_erase);
   EXPECT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(devices.rereads, 1);
+  EXPECT_EQ(devices.rereads, 2);
 }
 
 TEST_F(selfcal_model, limit_edits_store_the_byte_and_send_the_limit) {
