@@ -22,8 +22,6 @@ using namespace netgate;
 namespace {
 
 constexpr int32_t kRadioProfileCodes = 5;
-constexpr int32_t kDefaultLimit = 4000;
-constexpr int32_t kLimitUnit = 50;
 
 // The five receive sensors' combinations in the order the self-calibration stores them:
 // singles, pairs, triples, fours, all five.
@@ -200,8 +198,8 @@ uint8_t selfcal_combination_mask(int32_t index) {
 
 int32_t combination_limit(uint8_t mask, const std::array<uint8_t, 34>& state) {
   for (size_t i = 0; i < std::size(kCombinations); ++i)
-    if (kCombinations[i] == mask) return int32_t(state[1 + i]) * kLimitUnit;
-  return kDefaultLimit;
+    if (kCombinations[i] == mask) return int32_t(state[1 + i]) * kSelfcalLimitUnit;
+  return kSelfcalDefaultLimit;
 }
 
 uint8_t selfcal_sensor_mask(const trobot_vodudoduz_parameters& d) {

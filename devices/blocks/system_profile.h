@@ -39,6 +39,9 @@ bool set_fusion_block(trobot_vodudoduz_parameters& d, bool on, std::string& refu
 // limits: the sensor mask of each (0 outside 0 .. kSelfcalCombinations - 1).
 constexpr int32_t kSelfcalCombinations = 31;
 uint8_t selfcal_combination_mask(int32_t index);
+// A stored limit byte counts in units of this; byte 80, a limit of 4000, is the default.
+constexpr int32_t kSelfcalLimitUnit = 50;
+constexpr int32_t kSelfcalDefaultLimit = 4000;
 // The calibrated amplifier limit the self-calibration stored for a 5-bit sensor mask
 // (bit n = receive sensor n + 1): byte × 50, 4000 for a mask the calibration has no entry
 // for (0 and anything above 0x1F).

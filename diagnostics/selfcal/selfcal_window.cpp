@@ -2,11 +2,8 @@
 
 #include "base/strings/string_table.h"
 #include "base/util/message_dlg.h"
-#include "devices/blocks/system_profile.h"
 
 namespace vz {
-
-static_assert(kSelfcalCount == kSelfcalCombinations);
 
 selfcal_link_set& selfcal_links() {
   static selfcal_link_set links{&shared_stand_in<selfcal_devices_stand_in>(),

@@ -12,14 +12,12 @@
 #include <cstdint>
 #include <string>
 
+#include "devices/blocks/system_profile.h"
 #include "diagnostics/selfcal/selfcal_links.h"
 
 namespace vz {
 
-constexpr int32_t kSelfcalCount = 31;
-// A limit byte counts in units of this; byte 80, a limit of 4000, is the default.
-constexpr int32_t kSelfcalLimitUnit = 50;
-constexpr int32_t kSelfcalDefaultLimit = 4000;
+constexpr int32_t kSelfcalCount = kSelfcalCombinations;
 // Ticks of the 1 s progress timer a calibration may go without progress.
 constexpr int32_t kSelfcalProgressTicks = 4;
 // The bench's stage code of the self-calibration.
