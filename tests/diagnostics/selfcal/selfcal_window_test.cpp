@@ -65,6 +65,14 @@ TEST(selfcal_combinations, name_their_sensors_lowest_first) {
   for (const auto& [index, text] : cases) EXPECT_EQ(combination_text(index), text) << index;
 }
 
+TEST(selfcal_combinations, the_limit_of_a_sensor_mask_is_its_combinations_byte_times_50) {
+  std::array<uint8_t, 34> s{};
+  for (int i = 0; i < 31; ++i) s[size_t(1 + i)] = uint8_t(i + 1);
+  const std::pair<uint8_t, int32_t> cases[] = {
+      {0x01, 50}, {0x05, 7 * 50}, {0x1F, 31 * 50}, {0x1C, 25 * 50}, {0x00, 4000}, {0x20, 4000}, {0xFF, 4000}};
+  for (const auto& [mask, limit] : cases) EXPECT_EQ(combination_limit(mask, s), limit) << int(mask);
+}
+
 TEST_F(selfcal_model, opening_shows_the_caption_and_every_limit_in_red_unless_it_is_the_default) {
   std::array<uint8_t, 34> s = state_of(31);
   s[1] = 30;   // RX1: 1500
