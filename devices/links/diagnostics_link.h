@@ -1,6 +1,7 @@
 // What the device code asks of the ultrasound and radio diagnostic windows: whether the
 // receive windows are shown and count frames, what the self-test window has chosen for
-// its next dump, and the news that a radio scan started.
+// its next dump, the news that a radio scan started, and what the self-calibration window
+// wants of the polling and the selection.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,12 @@ class diagnostics_link {
   virtual void radio_scan_started(bool ok) = 0;
   // Opens the ultrasound self-calibration window on the device, in the given mode.
   virtual void open_selfcal_window(const trobot_vodudoduz_parameters& device, int32_t mode) = 0;
+  // Whether the device at this radio address has its self-calibration state read on this
+  // polling turn although it was read once already (a calibration it confirmed runs).
+  virtual bool selfcal_poll_wanted(int32_t address) = 0;
+  // The device list's selection changed (null: none); the self-calibration window shows
+  // the stored state of the new one.
+  virtual void selfcal_device_selected(const trobot_vodudoduz_parameters* device) = 0;
 };
 
 class diagnostics_stand_in : public diagnostics_link, public stand_in {
@@ -43,6 +50,8 @@ class diagnostics_stand_in : public diagnostics_link, public stand_in {
   selftest_window_options selftest_window() override { return {}; }
   void radio_scan_started(bool) override {}
   void open_selfcal_window(const trobot_vodudoduz_parameters&, int32_t) override {}
+  bool selfcal_poll_wanted(int32_t) override { return false; }
+  void selfcal_device_selected(const trobot_vodudoduz_parameters*) override {}
 };
 
 }  // namespace vz

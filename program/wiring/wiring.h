@@ -209,4 +209,9 @@ void plug_robots_map_links(map_view_links& links);
 // A user payload record to the UDP stream output (nothing before the outputs exist).
 void output_user_payload_to_stream(uint8_t address, const uint8_t* area, size_t start, size_t length);
 
+// The ultrasound amplifier self-calibration window: registers it, opens it from the Tools
+// menu and the amplifier-limit row, and puts it where the device code's block answers,
+// polling and selection reach it (over the links plugged before it).
+void wire_diag_selfcal();
+
 }  // namespace vz
