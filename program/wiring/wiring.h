@@ -204,4 +204,10 @@ void plug_robots_map_links(map_view_links& links);
 // A user payload record to the UDP stream output (nothing before the outputs exist).
 void output_user_payload_to_stream(uint8_t address, const uint8_t* area, size_t start, size_t length);
 
+// The radio test emission and spectrum scan windows: their window order places, menu items,
+// device list side, and device 0's RSSI and the scan answers through the device code's
+// diagnostics link (wrapped, so whatever was plugged there keeps its share). Runs after
+// wire_devices.
+void wire_diag_radio();
+
 }  // namespace vz
