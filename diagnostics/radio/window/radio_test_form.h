@@ -34,6 +34,9 @@ class Tradio_test_form : public QWidget {
   void refresh_frequency_range();
   void frequency_changed();
   void update_channel_count();
+  // Timer1's tick: the band refresh, and the radio test edition's one default-settings run
+  // once the modem's identification is complete.
+  void timer_tick();
   // The controls as the emission buttons read them.
   emission_controls controls() const;
 
@@ -75,7 +78,6 @@ class Tradio_test_form : public QWidget {
   void profile_clicked();
   void hopping_clicked();
   void carrier_sense_clicked();
-  void timer_tick();
 
   radio_devices& devices_;
   frequency_guard guard_;
