@@ -7,28 +7,11 @@
 
 #include "diagnostics/radio/spectrum_scan.h"
 #include "diagnostics/radio/test_emission.h"
+#include "diagnostics/radio/fake_radio_devices.h"
 
 using namespace vz;
 
-namespace {
-
-// Records what the scan sends; the target can be taken away.
-class sent_commands : public radio_devices_stand_in {
- public:
-  bool has_target() override { return target; }
-  uint8_t target_address() override { return 3; }
-  bool send_radio_scan(float frequency_mhz, uint8_t mode) override {
-    EXPECT_EQ(mode, kRadioScanMode);
-    if (!accept) return false;
-    sent.push_back(frequency_mhz);
-    return true;
-  }
-  bool target = true;
-  bool accept = true;
-  std::vector<float> sent;
-};
-
-}  // namespace
+using sent_commands = testsupport::fake_radio_devices;
 
 TEST(hopping_test, channel_count_and_hopping_byte_follow_the_separation) {
   struct row {
@@ -129,9 +112,9 @@ TEST(spectrum_scan, each_acknowledged_point_takes_the_next_sample_and_the_sweep_
   spectrum_scan scan(dev);
   scan.rebuild(412.0f, 414.0f, 1.0f);
   EXPECT_EQ(scan.sample(-50), -1);  // stopped: nothing
-  EXPECT_TRUE(dev.sent.empty());
+  EXPECT_TRUE(dev.scans.empty());
   scan.set_running(true, true);
-  EXPECT_TRUE(dev.sent.empty());  // nothing at once
+  EXPECT_TRUE(dev.scans.empty());  // nothing at once
   EXPECT_EQ(scan.sample(-99), -1);  // not acknowledged yet: the command goes out
   scan.acknowledged();
   EXPECT_EQ(scan.sample(-50), 0);
@@ -139,7 +122,7 @@ TEST(spectrum_scan, each_acknowledged_point_takes_the_next_sample_and_the_sweep_
   EXPECT_EQ(scan.sample(-60), 1);
   scan.acknowledged();
   EXPECT_EQ(scan.sample(-70), 2);
-  EXPECT_EQ(dev.sent, (std::vector<float>{412.0f, 413.0f, 414.0f, 412.0f}));
+  EXPECT_EQ(dev.scans, (std::vector<float>{412.0f, 413.0f, 414.0f, 412.0f}));
   EXPECT_EQ(scan.current(), 0);
   std::vector<float> rssi;
   for (const scan_point& p : scan.points()) rssi.push_back(p.rssi_dbm);
@@ -158,7 +141,7 @@ TEST(spectrum_scan, a_failed_command_skips_its_point_which_keeps_its_value) {
   EXPECT_EQ(scan.sample(-40), 1);
   EXPECT_EQ(scan.points()[0].rssi_dbm, -80.0f);
   EXPECT_EQ(scan.points()[1].rssi_dbm, -40.0f);
-  EXPECT_EQ(dev.sent, (std::vector<float>{412.0f, 413.0f, 414.0f}));
+  EXPECT_EQ(dev.scans, (std::vector<float>{412.0f, 413.0f, 414.0f}));
 }
 
 TEST(spectrum_scan, a_command_awaiting_its_answer_is_not_sent_again_until_it_seems_lost) {
@@ -167,15 +150,15 @@ TEST(spectrum_scan, a_command_awaiting_its_answer_is_not_sent_again_until_it_see
   scan.rebuild(412.0f, 414.0f, 1.0f);
   scan.set_running(true, true);
   for (int i = 0; i < spectrum_scan::kResendAfterSamples; ++i) scan.sample(-99);
-  EXPECT_EQ(dev.sent.size(), 1u);
+  EXPECT_EQ(dev.scans.size(), 1u);
   scan.sample(-99);
-  EXPECT_EQ(dev.sent, (std::vector<float>{412.0f, 412.0f}));
+  EXPECT_EQ(dev.scans, (std::vector<float>{412.0f, 412.0f}));
   // A command the device could not take now is tried again with the next sample.
   dev.accept = false;
   for (int i = 0; i < spectrum_scan::kResendAfterSamples; ++i) scan.sample(-99);
   dev.accept = true;
   scan.sample(-99);
-  EXPECT_EQ(dev.sent.size(), 3u);
+  EXPECT_EQ(dev.scans.size(), 3u);
 }
 
 TEST(spectrum_scan, without_points_or_target_nothing_is_sent) {
@@ -189,7 +172,7 @@ TEST(spectrum_scan, without_points_or_target_nothing_is_sent) {
   scan.rebuild(412.0f, 414.0f, 1.0f);
   dev.target = false;
   scan.sample(-50);
-  EXPECT_TRUE(dev.sent.empty());
+  EXPECT_TRUE(dev.scans.empty());
 }
 
 TEST(spectrum_scan, the_stop_goes_out_once_whoever_stops_the_sweep) {
@@ -202,17 +185,17 @@ TEST(spectrum_scan, the_stop_goes_out_once_whoever_stops_the_sweep) {
   scan.set_running(false, true);
   scan.acknowledged();
   scan.acknowledged();
-  EXPECT_EQ(dev.sent, (std::vector<float>{412.0f, 0.0f}));
+  EXPECT_EQ(dev.scans, (std::vector<float>{412.0f, 0.0f}));
   // Closing the window stops without a command: the next answer sends the stop, once.
-  dev.sent.clear();
+  dev.scans.clear();
   scan.set_running(true, true);
   scan.sample(-99);
   scan.set_running(false, false);
-  EXPECT_EQ(dev.sent, (std::vector<float>{412.0f}));
+  EXPECT_EQ(dev.scans, (std::vector<float>{412.0f}));
   scan.acknowledged();
   scan.acknowledged();
   scan.sample(-99);
-  EXPECT_EQ(dev.sent, (std::vector<float>{412.0f, 0.0f}));
+  EXPECT_EQ(dev.scans, (std::vector<float>{412.0f, 0.0f}));
 }
 
 TEST(rssi_range, a_crossed_range_puts_the_other_end_back) {

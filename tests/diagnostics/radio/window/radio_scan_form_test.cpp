@@ -17,26 +17,13 @@
 #include "base/strings/string_table.h"
 #include "base/util/data_folders.h"
 #include "base/util/file_stamps.h"
+#include "diagnostics/radio/fake_radio_devices.h"
 #include "diagnostics/radio/window/radio_scan_form.h"
 #include "support/qt_app.h"
 
 using namespace vz;
 
 namespace {
-
-class fake_devices : public radio_devices_stand_in {
- public:
-  bool list_exists() override { return true; }
-  bool has_target() override { return target; }
-  uint8_t target_address() override { return 3; }
-  bool send_radio_scan(float frequency_mhz, uint8_t mode) override {
-    EXPECT_EQ(mode, 10);
-    sent.push_back(frequency_mhz);
-    return true;
-  }
-  bool target = true;
-  std::vector<float> sent;
-};
 
 std::vector<QPointF> points_of(const QLineSeries* s) {
   const auto list = s->points();
@@ -60,7 +47,7 @@ class radio_scan_window : public ::testing::Test {
     form.scan_acknowledged();
     form.scan_sample(rssi);
   }
-  fake_devices devices;
+  testsupport::fake_radio_devices devices;
 };
 
 }  // namespace
@@ -79,7 +66,7 @@ TEST_F(radio_scan_window, opens_stopped_with_the_default_band_of_points) {
   EXPECT_EQ(form.rssi_axis->min(), -100);
   EXPECT_EQ(form.rssi_axis->max(), 0);
   form.scan_sample(-50);  // stopped: nothing
-  EXPECT_TRUE(devices.sent.empty());
+  EXPECT_TRUE(devices.scans.empty());
 }
 
 TEST_F(radio_scan_window, start_sweeps_and_charts_each_sample_and_stop_sends_the_stop) {
@@ -89,7 +76,7 @@ TEST_F(radio_scan_window, start_sweeps_and_charts_each_sample_and_stop_sends_the
   form.start_stop_button->click();
   EXPECT_EQ(form.start_stop_button->text(), "STOP");
   EXPECT_TRUE(form.freeze_button->isVisible());
-  EXPECT_TRUE(devices.sent.empty());
+  EXPECT_TRUE(devices.scans.empty());
   measure(form, -50);
   EXPECT_EQ(points_of(form.chart_rssi_serie), (std::vector<QPointF>{{412, -50}, {413, -80}, {414, -80}}));
   EXPECT_EQ(points_of(form.cur_point_serie), (std::vector<QPointF>{{412, -50}}));
@@ -99,7 +86,7 @@ TEST_F(radio_scan_window, start_sweeps_and_charts_each_sample_and_stop_sends_the
   form.start_stop_button->click();
   EXPECT_EQ(form.start_stop_button->text(), "START");
   EXPECT_FALSE(form.freeze_button->isVisible());
-  EXPECT_EQ(devices.sent, (std::vector<float>{412.0f, 413.0f, 414.0f, 0.0f}));
+  EXPECT_EQ(devices.scans, (std::vector<float>{412.0f, 413.0f, 414.0f, 0.0f}));
 }
 
 TEST_F(radio_scan_window, a_frozen_chart_keeps_its_picture_while_the_points_are_measured) {
@@ -171,7 +158,7 @@ TEST_F(radio_scan_window, start_above_finish_gives_an_empty_sweep_that_sends_not
   EXPECT_EQ(form.cur_point_serie->count(), 0);
   form.start_stop_button->click();
   measure(form, -50);
-  EXPECT_TRUE(devices.sent.empty());
+  EXPECT_TRUE(devices.scans.empty());
   EXPECT_EQ(form.scan().current(), 0);
 }
 
@@ -187,9 +174,9 @@ TEST_F(radio_scan_window, without_a_unit_start_and_save_do_nothing_and_closing_s
   form.scan_sample(-99);
   form.close_button->click();
   EXPECT_FALSE(form.scan().running());
-  EXPECT_EQ(devices.sent, (std::vector<float>{412.0f}));
+  EXPECT_EQ(devices.scans, (std::vector<float>{412.0f}));
   form.scan_acknowledged();  // the answer to the command still under way stops the unit
-  EXPECT_EQ(devices.sent, (std::vector<float>{412.0f, 0.0f}));
+  EXPECT_EQ(devices.scans, (std::vector<float>{412.0f, 0.0f}));
   form.scan_sample(-50);  // hidden: no sample taken
   EXPECT_EQ(form.scan().points()[0].rssi_dbm, -80.0f);
 }

@@ -16,6 +16,7 @@
 #include "base/util/message_dlg.h"
 #include "devices/blocks/network_fixture.h"
 #include "diagnostics/radio/device_list_radio.h"
+#include "diagnostics/radio/fake_radio_devices.h"
 #include "diagnostics/radio/window/choice_group.h"
 #include "diagnostics/radio/window/radio_test_form.h"
 #include "support/qt_app.h"
@@ -24,34 +25,6 @@
 using namespace vz;
 
 namespace {
-
-class fake_devices : public radio_devices_stand_in {
- public:
-  bool list_exists() override { return true; }
-  bool has_target() override { return target; }
-  uint8_t target_address() override { return 3; }
-  std::optional<radio_band> target_band() override { return band; }
-  bool device0_active() override { return true; }
-  bool device0_is_hubrex() override { return hubrex; }
-  bool device0_identification_pending() override { return pending; }
-  bool send_test_emission(const test_emission& e) override {
-    sent.push_back(e);
-    return true;
-  }
-  std::vector<std::string> device0_profile_captions() override { return {"38.4 kbps", "100 kbps", "400 kbps"}; }
-  void choose_device0_profile(int32_t entry) override { chosen.push_back(entry); }
-  bool device0_default_settings() override {
-    ++defaults_runs;
-    return true;
-  }
-  bool target = true;
-  bool hubrex = true;
-  bool pending = true;
-  std::optional<radio_band> band;
-  std::vector<test_emission> sent;
-  std::vector<int32_t> chosen;
-  int defaults_runs = 0;
-};
 
 class edition : public radio_program_stand_in {
  public:
@@ -82,7 +55,7 @@ class radio_test_window : public ::testing::Test {
     dialogs_enabled_source() = [] { return false; };
     message_box_hook() = [](const std::string&, int, int) { return res_none; };
   }
-  fake_devices devices;
+  testsupport::fake_radio_devices devices;
   edition program;
   std::vector<std::string> boxes;
 };
@@ -95,7 +68,7 @@ TEST_F(radio_test_window, opens_only_for_a_selected_unit_that_is_no_robot) {
   form.open_window();
   EXPECT_FALSE(form.isVisible());
   form.mod_emit_button->click();
-  EXPECT_TRUE(devices.sent.empty());
+  EXPECT_TRUE(devices.emissions.empty());
   devices.target = true;
   form.open_window();
   EXPECT_TRUE(form.isVisible());
@@ -112,8 +85,8 @@ TEST_F(radio_test_window, the_buttons_send_what_the_controls_show_and_ctx_drops_
   EXPECT_EQ(form.freq_edit->text(), "921.300");
   EXPECT_EQ(form.channels_num_edit->text(), "36");
   form.mod_emit_button->click();
-  ASSERT_EQ(devices.sent.size(), 1u);
-  EXPECT_EQ(test_emission_payload(devices.sent[0]),
+  ASSERT_EQ(devices.emissions.size(), 1u);
+  EXPECT_EQ(test_emission_payload(devices.emissions[0]),
             test_emission_payload({921.3f, true, 4, 10, 0, 7 << 2, 20}));
 
   form.profile_group->item(2)->click();
@@ -124,10 +97,10 @@ TEST_F(radio_test_window, the_buttons_send_what_the_controls_show_and_ctx_drops_
   type_into(form.tx_time_edit, *form.tx_time_wrap, "100");
   form.mod_emit_button->click();
   form.unmod_emit_button->click();
-  ASSERT_EQ(devices.sent.size(), 3u);
-  EXPECT_EQ(test_emission_payload(devices.sent[1]),
+  ASSERT_EQ(devices.emissions.size(), 3u);
+  EXPECT_EQ(test_emission_payload(devices.emissions[1]),
             test_emission_payload({921.3f, true, 3, -16, 0, 60 * 4 + 2, 100}));
-  EXPECT_EQ(test_emission_payload(devices.sent[2]), test_emission_payload({921.3f, false, 3, -16, 0, 0, 0}));
+  EXPECT_EQ(test_emission_payload(devices.emissions[2]), test_emission_payload({921.3f, false, 3, -16, 0, 0, 0}));
 }
 
 TEST_F(radio_test_window, hopping_resets_and_locks_carrier_sense_and_unlocks_its_own_boxes) {
@@ -163,8 +136,8 @@ TEST_F(radio_test_window, a_frequency_outside_the_band_is_refused_and_the_band_f
   EXPECT_EQ(boxes, (std::vector<std::string>{"Frequency not allowed"}));
   EXPECT_EQ(form.freq_edit->text(), "928.000");
   form.mod_emit_button->click();
-  ASSERT_EQ(devices.sent.size(), 1u);
-  EXPECT_EQ(devices.sent[0].frequency_mhz, double(928.0f));
+  ASSERT_EQ(devices.emissions.size(), 1u);
+  EXPECT_EQ(devices.emissions[0].frequency_mhz, double(928.0f));
 
   // The unit's band changes: the next tick moves the frequency to its lower limit.
   devices.band = radio_band{863.0f, 870.0f};
