@@ -6,6 +6,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QApplication>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTimer>
@@ -202,4 +203,31 @@ TEST_F(radio_test_window_devsim, normal_mode_reaches_the_selected_beacon) {
   EXPECT_EQ(std::vector<uint8_t>(got[0].args.begin(), got[0].args.begin() + 8),
             (std::vector<uint8_t>{0xD4, 0x0E, 0x0E, 9, 10, 0, 7 << 2, 20}));
   form.hide();
+}
+
+TEST_F(radio_test_window, a_read_only_box_passes_the_focus_to_its_group) {
+  Tradio_test_form form(devices);
+  form.open_window();
+  form.activateWindow();
+  QApplication::processEvents();
+  struct row {
+    QLineEdit* box;
+    QWidget* group;
+  };
+  for (const row& r : {row{form.channels_num_edit, form.GroupBox2}, row{form.tx_time_edit, form.GroupBox2},
+                       row{form.carrier_sense_edit, form.GroupBox1}}) {
+    form.freq_edit->setFocus();
+    QApplication::processEvents();
+    r.box->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), r.group) << r.box->objectName().toStdString();
+  }
+  // An editable box keeps it; the channel count never does.
+  form.hopping_group->item(1)->click();
+  form.tx_time_edit->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), form.tx_time_edit);
+  form.channels_num_edit->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), form.GroupBox2);
 }
