@@ -63,9 +63,12 @@ class radio_devsim : public testsupport::network_test {
     return out;
   }
   // Queue steps until the condition holds (the sweep never empties the queue by itself).
+  // With polling, device 0's state data is asked for every few steps, as the polling tick
+  // asks for it whatever the scan is waiting for.
   template <typename F>
-  void step_until(F done) {
-    for (int i = 0; i < 2000 && !done(); ++i) {
+  void step_until(F done, bool polling = false) {
+    for (int i = 0; i < 4000 && !done(); ++i) {
+      if (polling && i % 3 == 0) d0->request<trobot_async_read_state_data>().start_mode(2);
       get_async_queue()->dispatch();
       run_posted();
     }
@@ -177,4 +180,24 @@ TEST_F(radio_devsim, a_sweep_left_running_by_a_closed_window_is_stopped_by_the_n
   const auto all = tunings_of(3);
   EXPECT_EQ(std::count(all.begin(), all.end(), uint16_t(0)), 1);
   EXPECT_EQ(all.back(), 0);
+}
+
+TEST_F(radio_devsim, with_device_0_polled_all_along_each_point_still_gets_its_own_level) {
+  spectrum->set_floor(-100);
+  spectrum->set_level(4120, -50);
+  spectrum->set_level(4130, -61);
+  spectrum->set_level(4140, -88);
+  spectrum_scan scan(devices);
+  scan_diagnostics diagnostics(scan);
+  device_links().diagnostics = &diagnostics;
+  scan.rebuild(412.0f, 415.0f, 1.0f);
+  scan.set_running(true, true);
+  step_until([&] { return tunings_of(3).size() >= 9; }, true);
+  std::vector<float> rssi;
+  for (const scan_point& p : scan.points()) rssi.push_back(p.rssi_dbm);
+  EXPECT_EQ(rssi, (std::vector<float>{-50, -61, -88, -100}));
+  // More samples than points: the samples between a command and its answer sent nothing.
+  EXPECT_GT(diagnostics.samples.size(), tunings_of(3).size());
+  scan.set_running(false, true);
+  drain();
 }
