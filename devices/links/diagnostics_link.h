@@ -1,7 +1,7 @@
 // What the device code asks of the ultrasound and radio diagnostic windows: whether the
 // receive windows are shown and count frames, what the self-test window has chosen for
-// its next dump, the news that a radio scan started, and what the self-calibration window
-// wants of the polling and the selection.
+// its next dump, the news that a radio scan started and device 0's RSSI while it runs, and
+// what the self-calibration window wants of the polling and the selection.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,8 @@ class diagnostics_link {
   virtual void receive_window_lost_frames(int32_t lost) = 0;
   virtual selftest_window_options selftest_window() = 0;
   virtual void radio_scan_started(bool ok) = 0;
+  // Device 0, a modem, answered its state data: its RSSI row (dBm) for the spectrum scan.
+  virtual void radio_scan_sample(int32_t rssi_dbm) { (void)rssi_dbm; }
   // Opens the ultrasound self-calibration window on the device, in the given mode.
   virtual void open_selfcal_window(const trobot_vodudoduz_parameters& device, int32_t mode) = 0;
   // Whether the device at this radio address has its self-calibration state read on this

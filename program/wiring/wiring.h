@@ -213,5 +213,10 @@ void output_user_payload_to_stream(uint8_t address, const uint8_t* area, size_t 
 // menu and the amplifier-limit row, and puts it where the device code's block answers,
 // polling and selection reach it (over the links plugged before it).
 void wire_diag_selfcal();
+// The radio test emission and spectrum scan windows: their window order places, menu items,
+// device list side, and device 0's RSSI and the scan answers through the device code's
+// diagnostics link (wrapped, so whatever was plugged there keeps its share). Runs after
+// wire_devices.
+void wire_diag_radio();
 
 }  // namespace vz

@@ -161,7 +161,8 @@ class sim_network {
   std::map<uint8_t, silence> silences_;
 };
 
-// Adds the behaviours of the router, map, command and firmware registers.
+// Adds the behaviours of the router, map, command and firmware registers and the radio
+// spectrum the modem hears.
 void install_request_behaviours(sim_network& net);
 
 // Appends the CRC-16 to a frame body.
