@@ -42,6 +42,10 @@ class diagnostics_with_radio_scan final : public diagnostics_link {
   void open_selfcal_window(const trobot_vodudoduz_parameters& device, int32_t mode) override {
     next_.open_selfcal_window(device, mode);
   }
+  bool selfcal_poll_wanted(int32_t address) override { return next_.selfcal_poll_wanted(address); }
+  void selfcal_device_selected(const trobot_vodudoduz_parameters* device) override {
+    next_.selfcal_device_selected(device);
+  }
   void radio_scan_started(bool ok) override {
     if (g_scan_window) {
       if (ok) {
