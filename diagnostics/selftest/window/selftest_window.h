@@ -117,6 +117,8 @@ class Tusound_rxself_form : public QWidget, public mode_dependent {
   trobot_vodudoduz_parameters* test_device = nullptr;
 
   const tselftest_plot& plot() const { return plot_; }
+  tfloatedit_wrap& tolerance_wrap() { return *tolerance_wrap_; }
+  tenumcombo_wrap& measure_mode_wrap() { return *measure_mode_wrap_; }
   double tolerance() const;
   int32_t measure_mode() const;
   QImage image_sav;
