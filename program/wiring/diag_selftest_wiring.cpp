@@ -1,7 +1,7 @@
 // The ultrasound self-test window: registered in the creation order, opened from the Tools
 // menu, fed with the device list's selection, and laid over the device code's diagnostics
 // and block-answer links so that the self-receive requests read its choices and bring it
-// their dumps.
+// their dumps, and over the selection's announcement so that it follows the selected unit.
 #include <QPointer>
 #include <QWidget>
 
@@ -47,10 +47,13 @@ void wire_diag_selftest() {
   device_links().diagnostics = &diagnostics;
   static selftest_block_windows answers(block_windows_link(), nullptr);
   block_windows_link() = &answers;
+  static selftest_selection_watch selection_watch(device_links().payloads, nullptr);
+  device_links().payloads = &selection_watch;
   register_window("Tusound_rxself_form", [](QWidget* main) -> QWidget* {
     g_selftest_window = new Tusound_rxself_form(main);
     diagnostics.set_window(g_selftest_window);
     answers.set_window(g_selftest_window);
+    selection_watch.set_window(g_selftest_window);
     return g_selftest_window;
   });
   window_links().open_window["menu_usound_rxself_nchan_item"] = [] {

@@ -19,4 +19,11 @@ void selftest_block_windows::signal_frame(const trobot_vodudoduz_parameters& d, 
   next_->signal_frame(d, kind, samples, length, data);
 }
 
+void selftest_selection_watch::device_selected(const trobot_vodudoduz_parameters* device) {
+  next_->device_selected(device);
+  if (!window_) return;
+  window_->clear_on_unit_change();
+  window_->refresh_rx_inf_label();
+}
+
 }  // namespace vz

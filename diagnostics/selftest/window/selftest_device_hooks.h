@@ -8,6 +8,7 @@
 
 #include "devices/blocks/debug_block.h"
 #include "devices/links/diagnostics_link.h"
+#include "devices/links/robots_link.h"
 #include "diagnostics/selftest/window/selftest_window.h"
 
 namespace vz {
@@ -61,6 +62,28 @@ class selftest_block_windows final : public block_windows {
 
  private:
   block_windows* next_;
+  QPointer<Tusound_rxself_form> window_;
+};
+
+// The device list announces a new selection through the user payload link: the window
+// follows it (a unit of another CPU clears its charts, the unit pair label is refreshed)
+// after the payload monitor has.
+class selftest_selection_watch final : public user_payload_link {
+ public:
+  selftest_selection_watch(user_payload_link* next, Tusound_rxself_form* window) : next_(next), window_(window) {}
+  void set_window(Tusound_rxself_form* window) { window_ = window; }
+  void give_plain_payload(trobot_vodudoduz_parameters& device) override { next_->give_plain_payload(device); }
+  void file_read_done(trobot_vodudoduz_parameters& device, uint16_t file_id, const std::vector<filet_item>& items,
+                      int reported, bool ok) override {
+    next_->file_read_done(device, file_id, items, reported, ok);
+  }
+  void file_written(trobot_vodudoduz_parameters& device, uint16_t file_id, bool ok) override {
+    next_->file_written(device, file_id, ok);
+  }
+  void device_selected(const trobot_vodudoduz_parameters* device) override;
+
+ private:
+  user_payload_link* next_;
   QPointer<Tusound_rxself_form> window_;
 };
 

@@ -31,6 +31,9 @@
 #include "base/util/data_folders.h"
 #include "base/util/file_stamps.h"
 #include "base/util/text_format.h"
+#include "devices/defaults/defaults_unit.h"
+#include "devices/defaults/supported_versions.h"
+#include "devices/params/radio_register_rows.h"
 #include "devices/records/device_identity_texts.h"
 #include "base/util/date_time.h"
 #include "devices/records/device_record.h"
@@ -762,7 +765,14 @@ void Tusound_rxself_form::prepare_save_picture() {
   if (modem && modem != d) text(rx, ry, "    CPU ID= " + uid_short_hex(modem->cpu_id.data()));
 
   y = std::max(y, ry) + line;
-  text(x0, y, "Accel./Magnetometerer: ");
+  text(x0, y, "Vodudoduz:");
+  const tdevice_supported_versions* versions = supported_versions();
+  text(value_x + 4, y, "v" + (versions ? versions->vodudoduz_version_text() : std::string()));
+  const tradio_set_rows* radio = d->rows.radio_rows[0];
+  const std::string mhz = radio && radio->fcarrier ? float_to_text(radio->fcarrier->value(), 3, false) : "n/a";
+  const std::string profile = d->rows.radio_profile ? d->rows.radio_profile->value_text() : "n/a";
+  text(x0, y += line, "Radio frequency= " + mhz + " MHz,  Profile= " + profile);
+  text(x0, y += line, "Accel./Magnetometerer: ");
   text(value_x + 40, y, d->accel_magnetometer_missing() ? "not detected" : "OK",
        d->accel_magnetometer_missing() ? look::bad : look::plain);
   text(x0, y += line, "Gyroscope: ");

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
 #include <array>
@@ -377,4 +378,53 @@ TEST_F(selftest_window_test, a_picture_that_cannot_be_written_is_not_saved) {
   EXPECT_TRUE(window->save_both_pictures());
   EXPECT_EQ(window->picture_folder.substr(window->picture_folder.size() - 13), "oscilloscope/");
   EXPECT_TRUE(std::filesystem::exists(window->picture_folder + window->picture_name));
+}
+
+// Unchecking a channel hides its series in every round and its frequency label; a new
+// selection of a unit with another CPU clears the charts, the pair label follows it, and
+// the window's timer starts afresh for the unit now selected (a running test stops).
+TEST_F(selftest_window_test, channel_boxes_and_the_selection_shape_what_is_shown) {
+  trobot_vodudoduz_parameters* u = unit_with_tones(kWordUnitType, {37000, 37000, 37000, 37000, 37000});
+  window->open_window(0);
+  EXPECT_EQ(window->rx_inf_label->text().toStdString(), "005==>005");
+  window->infinite_check->setChecked(true);
+  window->test_chans_buttonClick();
+  run(4 * 2 + 5 * 2 + 2);  // the skipped answers, a round and one answer of the next
+  ASSERT_EQ(window->series_count(0), 10);
+  window->rx_checkbox[2]->setChecked(false);
+  for (int32_t chart : {0, 1})
+    for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(window->series(chart, i)->isVisible(), i % 5 != 2) << chart << i;
+  EXPECT_FALSE(window->rx_freq_label[2]->isVisibleTo(window.get()));
+  window->check_all_chans->click();
+  EXPECT_TRUE(window->series(1, 7)->isVisible());
+  EXPECT_TRUE(window->rx_freq_label[2]->isVisibleTo(window.get()));
+
+  // The same unit selected again keeps what is drawn.
+  selftest_selection_watch watch(device_links().payloads, window.get());
+  watch.device_selected(u);
+  EXPECT_EQ(window->series(0, 0)->count(), 510);
+  // Another unit: its charts start empty.
+  trobot_vodudoduz_parameters* other = add(7, kWordUnitType, 84, 20);
+  other->radio_address = 7;
+  other->cpu_id[0] = 0x77;
+  selection.selected = other;
+  watch.device_selected(other);
+  EXPECT_EQ(window->series(0, 0)->count(), 0);
+  EXPECT_EQ(window->channel_results[0].frequency, kChannelNotMeasured);
+  EXPECT_EQ(window->rx_inf_label->text().toStdString(), "007==>007");
+  ASSERT_TRUE(window->running);
+  window->timer_500Timer();
+  EXPECT_FALSE(window->running);
+  EXPECT_EQ(window->test_device, other);
+}
+
+// The tolerance can be edited and the scan's scores are shown in the admin mode only.
+TEST_F(selftest_window_test, the_admin_mode_opens_tolerance_and_scores) {
+  for (int32_t mode : {2, 1, 0}) {
+    SCOPED_TRACE(mode);
+    set_interface_mode_value(mode);
+    run_mode_refresh_hook(mode_refresh_slot::ultrasound_selftest);
+    EXPECT_EQ(window->tolerance_edit->isReadOnly(), mode != 2);
+    EXPECT_EQ(window->rxres_panel->isVisibleTo(window.get()), mode == 2);
+  }
 }
