@@ -70,6 +70,15 @@ void set_colours(QWidget* w, const QColor& background, const QColor& text, bool 
                        .arg(background.name(), text.name(), bold ? " font-weight: bold;" : ""));
 }
 
+// A control of the window, named as the form names it and captioned from the string table.
+template <class Control>
+Control* captioned(QWidget* owner, const char* name, tmystrings_index caption) {
+  auto* control = new Control(owner);
+  control->setObjectName(name);
+  bind_caption(control, caption);
+  return control;
+}
+
 int64_t cpu_identity_key(const std::string& text) {
   int64_t key = 0;
   for (char c : text) key = key * 16 + (int64_t(uint8_t(c)) - 48);
@@ -84,15 +93,9 @@ Tusound_rxself_form::Tusound_rxself_form(QWidget* parent) : QWidget(parent, Qt::
   setWindowTitle(QString::fromStdString(base_caption));
 
   auto* top = new QHBoxLayout;
-  test_chans_button = new QPushButton(this);
-  test_chans_button->setObjectName("test_chans_button");
-  bind_caption(test_chans_button, s_ussig_scan_n_start);
-  infinite_check = new QCheckBox(this);
-  infinite_check->setObjectName("infinite_check");
-  bind_caption(infinite_check, s_mf_infinite);
-  ext_delay_check = new QCheckBox(this);
-  ext_delay_check->setObjectName("ext_delay_check");
-  bind_caption(ext_delay_check, s_mf_ext_delay);
+  test_chans_button = captioned<QPushButton>(this, "test_chans_button", s_ussig_scan_n_start);
+  infinite_check = captioned<QCheckBox>(this, "infinite_check", s_mf_infinite);
+  ext_delay_check = captioned<QCheckBox>(this, "ext_delay_check", s_mf_ext_delay);
   measure_mode_combo = new QComboBox(this);
   measure_mode_combo->setObjectName("measure_mode_combo");
   measure_modes_ = std::make_unique<tenumsvals>(std::vector<std::string>{"single pulse", "single frequency",
@@ -206,15 +209,9 @@ Tusound_rxself_form::Tusound_rxself_form(QWidget* parent) : QWidget(parent, Qt::
   middle->addLayout(side);
 
   auto* bottom = new QHBoxLayout;
-  save_button = new QPushButton(this);
-  save_button->setObjectName("save_button");
-  bind_caption(save_button, s_gen_save_h);
-  save_and_close_button = new QPushButton(this);
-  save_and_close_button->setObjectName("save_and_close_button");
-  bind_caption(save_and_close_button, s_clcalf_save_and_close);
-  close_button = new QPushButton(this);
-  close_button->setObjectName("close_button");
-  bind_caption(close_button, s_gen_close_h);
+  save_button = captioned<QPushButton>(this, "save_button", s_gen_save_h);
+  save_and_close_button = captioned<QPushButton>(this, "save_and_close_button", s_clcalf_save_and_close);
+  close_button = captioned<QPushButton>(this, "close_button", s_gen_close_h);
   bottom->addStretch();
   bottom->addWidget(save_button);
   bottom->addWidget(save_and_close_button);
