@@ -16,4 +16,20 @@ std::string selftest_picture_name(const std::string& cpu_id_text, const std::str
          unit + unit + "_" + int_to_str_pad3(counter) + ".png";
 }
 
+bool battery_voltage_out_of_range(bool gravik_lumetor, double battery, double cpu_supply) {
+  if (gravik_lumetor) return battery < 3.6 || battery > 13.5;
+  return battery < 3.5 || battery > 4.35 || battery <= cpu_supply + 0.15;
+}
+
+bool cpu_supply_out_of_range(double cpu_supply) { return cpu_supply < 3.1 || cpu_supply > 3.465; }
+
+std::string quartz_text(uint8_t fault_bits) {
+  switch (fault_bits & 3) {
+    case 1: return "HSE error";
+    case 2: return "LSE error";
+    case 3: return "HSE error. LSE error";
+    default: return "OK";
+  }
+}
+
 }  // namespace vz

@@ -774,14 +774,12 @@ void Tusound_rxself_form::prepare_save_picture() {
        d->accel_magnetometer_missing() ? look::bad : look::plain);
   text(x0, y += line, "Gyroscope: ");
   text(value_x + 40, y, d->gyroscope_missing() ? "not detected" : "OK", d->gyroscope_missing() ? look::bad : look::plain);
-  // Voltage limits: gravik lumetor units run from a wide supply, the others from a cell
-  // that must stay above the CPU supply.
+  text(x0, y += line, "Quartz: ");
+  text(value_x + 40, y, quartz_text(d->hardware_error_bits), d->hardware_error_bits & 3 ? look::bad : look::plain);
   const double battery = d->rows.supply_voltage ? d->rows.supply_voltage->value() : 0;
   const double cpu_supply = d->rows.power_voltage_3v3 ? d->rows.power_voltage_3v3->value() : 0;
-  const bool battery_bad = device_type_is_gravik_lumetor(d->type_code)
-                               ? battery < 3.6 || battery > 13.5
-                               : battery < 3.5 || battery > 4.35 || battery <= cpu_supply + 0.15;
-  const bool cpu_bad = cpu_supply < 3.1 || cpu_supply > 3.465;
+  const bool battery_bad = battery_voltage_out_of_range(device_type_is_gravik_lumetor(d->type_code), battery, cpu_supply);
+  const bool cpu_bad = cpu_supply_out_of_range(cpu_supply);
   text(x0, y += line, "Battery voltage: ");
   text(value_x + 40, y, float_to_text(battery, 3, false), battery_bad ? look::bad : look::plain);
   text(x0, y += line, "CPU supply voltage: ");

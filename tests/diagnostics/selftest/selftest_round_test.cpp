@@ -96,3 +96,29 @@ TEST(selftest_pictures, names_carry_unit_date_kind_address_and_counter) {
   EXPECT_EQ(selftest_picture_name("00FF01", "2026_12_31", selftest_picture_kind::signal, 123, 1234),
             "oscilloscope_00FF01_2026_12_31_s_n123_n123_1234.png");
 }
+
+TEST(selftest_pictures, supply_voltages_out_of_range_and_quartz_faults) {
+  struct row {
+    const char* name;
+    bool gravik_lumetor;
+    double battery, cpu;
+    bool battery_bad, cpu_bad;
+  } rows[] = {
+      {"a good cell", false, 3.9, 3.3, false, false},
+      {"a cell too close to the CPU supply", false, 3.5, 3.35, true, false},
+      {"an overcharged cell", false, 4.36, 3.3, true, false},
+      {"an empty cell", false, 3.49, 3.0, true, true},
+      {"a wide supply", true, 12.0, 3.465, false, false},
+      {"a wide supply below its range", true, 3.59, 3.3, true, false},
+      {"a wide supply above its range", true, 13.6, 3.47, true, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(battery_voltage_out_of_range(r.gravik_lumetor, r.battery, r.cpu), r.battery_bad);
+    EXPECT_EQ(cpu_supply_out_of_range(r.cpu), r.cpu_bad);
+  }
+  EXPECT_EQ(quartz_text(0), "OK");
+  EXPECT_EQ(quartz_text(1), "HSE error");
+  EXPECT_EQ(quartz_text(2), "LSE error");
+  EXPECT_EQ(quartz_text(3), "HSE error. LSE error");
+}
