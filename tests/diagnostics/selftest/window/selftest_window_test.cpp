@@ -262,6 +262,9 @@ TEST_F(selftest_window_test, break_stops_infinite_rounds) {
   window->test_chans_button->click();
   run(4 * 2 + 5 * 2 * 2 + 2);  // the skipped answers, two rounds and one answer more
   ASSERT_TRUE(window->running);
+  window->timer_500Timer();
+  EXPECT_FALSE(window->save_button->isEnabled());
+  EXPECT_FALSE(window->save_and_close_button->isEnabled());
   EXPECT_EQ(window->round_index, 2);
   EXPECT_EQ(window->frequency_code, 0) << "rounds after the first leave the frequency to the unit";
   EXPECT_EQ(window->series_count(1), 15);
@@ -270,6 +273,10 @@ TEST_F(selftest_window_test, break_stops_infinite_rounds) {
   EXPECT_EQ(window->test_chans_button->text().toStdString(), "Test all channels");
   window->request_selfrcv_data();
   EXPECT_EQ(get_async_queue()->count(), 0);
+  // Stopped, the pictures can be saved; "Save" alone is left to a bench that is shown.
+  window->timer_500Timer();
+  EXPECT_TRUE(window->save_and_close_button->isEnabled());
+  EXPECT_FALSE(window->save_button->isEnabled());
 }
 
 // A unit without frequency codes runs one round with code 0 in every mode, in 8-bit samples.
