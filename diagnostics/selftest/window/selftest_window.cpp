@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -79,6 +80,19 @@ Control* captioned(QWidget* owner, const char* name, tmystrings_index caption) {
   return control;
 }
 
+// The test button's caption follows the language and whether a test runs.
+class test_button_caption final : public tlang_updator {
+ public:
+  test_button_caption(QPushButton* button, const bool& running) : button_(button), running_(running) {}
+  void update() override {
+    if (button_) button_->setText(QString::fromStdString(ml_string(running_ ? s_ussig_scan_n_break : s_ussig_scan_n_start)));
+  }
+
+ private:
+  QPointer<QPushButton> button_;
+  const bool& running_;  // the window's, which outlives the button's pointer
+};
+
 int64_t cpu_identity_key(const std::string& text) {
   int64_t key = 0;
   for (char c : text) key = key * 16 + (int64_t(uint8_t(c)) - 48);
@@ -93,7 +107,13 @@ Tusound_rxself_form::Tusound_rxself_form(QWidget* parent) : QWidget(parent, Qt::
   setWindowTitle(QString::fromStdString(base_caption));
 
   auto* top = new QHBoxLayout;
-  test_chans_button = captioned<QPushButton>(this, "test_chans_button", s_ussig_scan_n_start);
+  test_chans_button = new QPushButton(this);
+  test_chans_button->setObjectName("test_chans_button");
+  {
+    auto caption = std::make_unique<test_button_caption>(test_chans_button, button_running_);
+    caption->update();
+    language_updaters().add(std::move(caption));
+  }
   infinite_check = captioned<QCheckBox>(this, "infinite_check", s_mf_infinite);
   ext_delay_check = captioned<QCheckBox>(this, "ext_delay_check", s_mf_ext_delay);
   measure_mode_combo = new QComboBox(this);
@@ -345,7 +365,9 @@ void Tusound_rxself_form::set_label_colours(QLabel* label, bool failed) {
 }
 
 void Tusound_rxself_form::set_button_running(bool running_now) {
-  bind_caption(test_chans_button, running_now ? s_ussig_scan_n_break : s_ussig_scan_n_start);
+  button_running_ = running_now;
+  test_chans_button->setText(
+      QString::fromStdString(ml_string(running_now ? s_ussig_scan_n_break : s_ussig_scan_n_start)));
 }
 
 void Tusound_rxself_form::refresh_for_mode() {

@@ -188,6 +188,7 @@ class Tusound_rxself_form : public QWidget, public mode_dependent {
   std::array<QValueAxis*, 2> y_axes_{};
   std::array<std::vector<QLineSeries*>, 2> series_{};
   bool round_finished_ = false;
+  bool button_running_ = false;  // the test button shows "BREAK"
   bool closing_ = false;
   bool opened_once_ = false;
   int64_t remembered_cpu_key_ = 0;

@@ -259,6 +259,7 @@ TEST_F(selftest_window_test, break_stops_infinite_rounds) {
   unit_with_tones(kWordUnitType, {37000, 37000, 37000, 37000, 37000});
   window->open_window(0);
   window->infinite_check->setChecked(true);
+  const size_t updaters = language_updaters().size();
   window->test_chans_button->click();
   run(4 * 2 + 5 * 2 * 2 + 2);  // the skipped answers, two rounds and one answer more
   ASSERT_TRUE(window->running);
@@ -271,6 +272,7 @@ TEST_F(selftest_window_test, break_stops_infinite_rounds) {
   window->test_chans_button->click();
   EXPECT_FALSE(window->running);
   EXPECT_EQ(window->test_chans_button->text().toStdString(), "Test all channels");
+  EXPECT_EQ(language_updaters().size(), updaters) << "the button's caption follows the language once";
   window->request_selfrcv_data();
   EXPECT_EQ(get_async_queue()->count(), 0);
   // Stopped, the pictures can be saved; "Save" alone is left to a bench that is shown.
