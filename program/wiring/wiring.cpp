@@ -80,6 +80,7 @@ void wire_program() {
   wire_test_panel_edit();
   wire_outputs();  // before the live data notes which of its links still stand in
   wire_diag_hold();
+  wire_diag_selftest();
   wire_live();
   wire_firmware_network();
   wire_firmware_window();  // before the write notes which of its links still stand in

@@ -74,6 +74,9 @@ void wire_live();
 // The oscilloscope hold: the live data's link to it (fused records of an RHU, the modem
 // stream state). Runs before the live data notes which of its links still stand in.
 void wire_diag_hold();
+// The ultrasound self-test window: its registration, menu item and the device links its
+// self-receive dumps travel (laid over those plugged before). Runs after wire_devices.
+void wire_diag_selftest();
 // The data outputs (UDP stream, UDP position server, HTTP, MQTT) and their windows: started
 // by the start-up's outputs step, opened from the settings menu, stopped before the end.
 void wire_outputs();

@@ -41,17 +41,30 @@ std::vector<uint8_t> selftest_tone(uint32_t hz, double amplitude, bool sixteen_b
   return selftest_samples(values, sixteen_bit);
 }
 
+namespace {
+
+void lay_in_slot(sim_device& dev, uint8_t slot, const std::vector<uint8_t>& capture) {
+  const auto base = uint16_t(tessaro::protocol::kRegSelfReceiveBase + slot + kSlotOffset);
+  for (size_t p = 0; p < kPages; ++p) {
+    std::vector<uint8_t> page(capture.begin() + long(p * kPageSamples), capture.begin() + long((p + 1) * kPageSamples));
+    page.push_back(0);
+    page.push_back(slot);
+    dev.registers().set_dump_page(uint16_t(base | p << 4), std::move(page));
+  }
+}
+
+// The receiver slot of a channel, as the unit numbers them (channel 4 sits in slot 8).
+uint8_t slot_of_channel(uint8_t channel) { return channel == 4 ? 8 : channel; }
+
+}  // namespace
+
 void lay_selftest_capture(sim_device& dev, uint32_t hz, bool sixteen_bit) {
   const std::vector<uint8_t> capture = selftest_tone(hz, kAmplitude, sixteen_bit);
-  for (uint8_t slot = 0; slot < kSlots; ++slot) {
-    const auto base = uint16_t(tessaro::protocol::kRegSelfReceiveBase + slot + kSlotOffset);
-    for (size_t p = 0; p < kPages; ++p) {
-      std::vector<uint8_t> page(capture.begin() + long(p * kPageSamples), capture.begin() + long((p + 1) * kPageSamples));
-      page.push_back(0);
-      page.push_back(slot);
-      dev.registers().set_dump_page(uint16_t(base | p << 4), std::move(page));
-    }
-  }
+  for (uint8_t slot = 0; slot < kSlots; ++slot) lay_in_slot(dev, slot, capture);
+}
+
+void lay_selftest_channel_capture(sim_device& dev, uint8_t channel, uint32_t hz, bool sixteen_bit) {
+  lay_in_slot(dev, slot_of_channel(channel), selftest_tone(hz, hz ? kAmplitude : 0, sixteen_bit));
 }
 
 }  // namespace devsim

@@ -22,5 +22,8 @@ std::vector<uint8_t> selftest_tone(uint32_t hz, double amplitude, bool sixteen_b
 // Lays that capture (amplitude 50) under every receiver slot of the device, so that each
 // transmitter channel's self-receive test answers it.
 void lay_selftest_capture(sim_device& dev, uint32_t hz, bool sixteen_bit);
+// The same for one transmitter channel (0 ... 4) only: each channel of a unit can hear its
+// own tone. A tone of 0 Hz is silence (every sample at the zero level).
+void lay_selftest_channel_capture(sim_device& dev, uint8_t channel, uint32_t hz, bool sixteen_bit);
 
 }  // namespace devsim

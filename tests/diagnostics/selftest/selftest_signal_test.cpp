@@ -366,3 +366,25 @@ TEST_F(selftest_from_devsim, each_sample_format_read_over_the_pty_gives_the_unit
     robot_port_close();
   }
 }
+
+// With five tones each transmitter channel answers its own; 0 is a silent channel.
+TEST_F(selftest_from_devsim, each_channel_can_sound_its_own_tone) {
+  testsupport::qt_core_app();
+  testsupport::devsim_process sim({"--device", "5:56", "--selftest", "5:25000,0,31000,37000,45000:16"});
+  ASSERT_TRUE(sim.serving());
+  ASSERT_TRUE(robot_port_open_by_name(sim.pty().c_str()));
+  const int32_t expected[5] = {25000, 0, 31000, 37000, 45000};
+  for (uint8_t channel = 0; channel < 5; ++channel) {
+    SCOPED_TRACE(int(channel));
+    std::vector<uint8_t> samples(1024, 0xCC);
+    ultrasound_rcv_data header{};
+    uint8_t ok = 0;
+    mb_read_ultrasound_selfrcv_data(5, samples.data(), 1023, &header, &ok, channel, 0, 4, 0);
+    ASSERT_EQ(ok, 1);
+    EXPECT_EQ(header.sequence, channel);
+    tselftest_plot plot;
+    plot.settings.sixteen_bit_samples = true;
+    EXPECT_NEAR(plot.plot_spectrum(samples, header, 512, kWordPeriod, 0), expected[channel], bin_hz(1, kWordPeriod) / 2);
+  }
+  robot_port_close();
+}
