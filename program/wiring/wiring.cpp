@@ -84,6 +84,7 @@ void wire_program() {
   wire_firmware_write();  // before the indicator notes which of its links still stand in
   wire_flash_bands();
   wire_firmware();
+  wire_diag_radiostat();
   // Every link still served by a stand-in is named once in the events log.
   note_stand_ins_in_use();
   log_stand_ins();
