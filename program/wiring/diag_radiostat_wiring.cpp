@@ -33,6 +33,8 @@ class radio_stats_window_link final : public radio_stats_link {
 
 }  // namespace
 
+Trf_scan_form* device_search_window() { return g_search_window; }
+
 void wire_diag_radiostat() {
   static devices_for_radio_stats devices;
   static traffic_log_for_radio_stats traffic;

@@ -1,13 +1,11 @@
 #include "diagnostics/radiostat/window/radio_stat_form.h"
 
 #include <QCheckBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -19,6 +17,7 @@
 #include "base/util/file_stamps.h"
 #include "base/util/text_format.h"
 #include "diagnostics/radiostat/radiostat_links.h"
+#include "diagnostics/radiostat/window/centred_once.h"
 #include "diagnostics/radiostat/traffic_log_switch.h"
 
 namespace vz {
@@ -85,13 +84,7 @@ Tradio_stat_form::Tradio_stat_form(QWidget* parent) : QWidget(parent, Qt::Window
 }
 
 void Tradio_stat_form::open_window() {
-  if (!placed_) {
-    placed_ = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      const QRect area = screen->availableGeometry();
-      move(area.center() - QPoint(width() / 2, height() / 2));
-    }
-  }
+  centre_once(*this, placed_);
   if (isMinimized()) showNormal();
   else show();
   raise();

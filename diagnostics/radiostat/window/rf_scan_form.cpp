@@ -2,15 +2,14 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "base/util/mono_clock.h"
+#include "diagnostics/radiostat/window/centred_once.h"
 
 namespace vz {
 
@@ -75,11 +74,7 @@ void Trf_scan_form::show_view() {
 
 void Trf_scan_form::start_search(int32_t searched_address) {
   timer_sample->stop();
-  if (!placed_) {
-    placed_ = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-      move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
-  }
+  centre_once(*this, placed_);
   search_.start(searched_address, mono_now());
   show_view();
   show();
