@@ -12,10 +12,12 @@
 
 #include "base/util/data_folders.h"
 #include "base/util/file_stamps.h"
+#include "devices/blocks/network_blocks.h"
 #include "diagnostics/radiostat/traffic_log_switch.h"
 #include "radiostat_fixture.h"
 #include "tessaro/transport/traffic_log.h"
 #include "tools/devsim/radio_tuning.h"
+#include "tools/devsim/router_registers.h"
 
 namespace testsupport {
 namespace {
@@ -94,14 +96,39 @@ TEST_F(radiostat_devsim, the_polled_devices_fill_the_rows_and_their_counters_cou
   poll_once();
   EXPECT_EQ(grid(*form.devices_stat_grid)[1][1], "10");
 
-  // A device the modem no longer lists leaves; one that stays keeps its counters.
-  sim.net.behaviour<devsim::radio_tuning>()->hide_except_offset(9, 99);
+  // A read of the routed block itself brings the counters too while the window is shown;
+  // the record keeps only those that come with the telemetry.
+  modem_counters(5, 170, 15);
+  ASSERT_TRUE(vz::read_routed_device_params(*list.device(5)));
+  drain();
+  EXPECT_EQ(grid(*form.devices_stat_grid)[1][1], "30");
+  EXPECT_EQ(list.device(5)->routed_requests, 150u);
+  modem_counters(5, 160, 14);
+  poll_once();
+
+  // A device the modem reports asleep leaves; one that stays keeps its counters. Awake
+  // again, the device starts from zero.
+  using entry = devsim::router_registers::list_entry;
+  auto* modem_list = sim.net.behaviour<devsim::router_registers>();
+  modem_list->set_routed_devices({entry{5, 8, 47, 42, 0, 0, 0x01}, entry{9, 8, 47, 42 | 0x80, 0, 0, 0x01}});
   read_modem_list();
-  ASSERT_FALSE(list.device(9)->active);
-  const rows after = grid(*form.devices_stat_grid);
+  ASSERT_TRUE(list.device(9)->sleeping);
+  rows after = grid(*form.devices_stat_grid);
   ASSERT_EQ(after.size(), 2u);
   EXPECT_EQ(after[1][0], "5");
-  EXPECT_EQ(after[1][1], "10");
+  EXPECT_EQ(after[1][1], "20");
+  modem_list->set_routed_devices({entry{5, 8, 47, 42, 0, 0, 0x01}, entry{9, 8, 47, 42, 0, 0, 0x01}});
+  read_modem_list();
+  after = grid(*form.devices_stat_grid);
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(after[2], (std::vector<std::string>{"9", "0", "0", "", ""}));
+
+  // Gone from the modem's list: the row goes too.
+  sim.net.behaviour<devsim::radio_tuning>()->hide_except_offset(9, 99);
+  modem_list->set_routed_devices({entry{5, 8, 47, 42, 0, 0, 0x01}});
+  read_modem_list();
+  ASSERT_FALSE(list.device(9)->active);
+  EXPECT_EQ(grid(*form.devices_stat_grid).size(), 2u);
 }
 
 TEST(radio_counters, counters_that_move_without_new_failures_restart_the_back_off) {
