@@ -207,6 +207,14 @@ void wire_flash_bands();
 // monitor following the selection, the payload records' log lines and stream output.
 // Runs before the device list is made, so that every record gets its handler.
 void wire_robots();
+// The radio statistics window and the device search over radio profiles: their device
+// list, traffic log and modem links, their windows, the statistics menu item, and the
+// device code's counters reaching the statistics window.
+void wire_diag_radiostat();
+// The device search window once the start-up made it, else null: whatever starts a search
+// (the search dialog of the IMU windows, the command file's scan) reaches it here.
+class Trf_scan_form;
+Trf_scan_form* device_search_window();
 // The map view's coordinates packs hand their user payload area to the robots.
 void plug_robots_map_links(map_view_links& links);
 // A user payload record to the UDP stream output (nothing before the outputs exist).

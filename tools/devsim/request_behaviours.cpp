@@ -4,6 +4,7 @@
 #include "tools/devsim/firmware_target.h"
 #include "tools/devsim/map_registers.h"
 #include "tools/devsim/radio_spectrum.h"
+#include "tools/devsim/radio_tuning.h"
 #include "tools/devsim/router_registers.h"
 #include "tools/devsim/sim_network.h"
 
@@ -15,6 +16,7 @@ void install_request_behaviours(sim_network& net) {
   net.add_behaviour(std::make_shared<command_registers>());
   net.add_behaviour(std::make_shared<firmware_target>(net));
   net.add_behaviour(std::make_shared<radio_spectrum>(net));
+  net.add_behaviour(std::make_shared<radio_tuning>());
 }
 
 }  // namespace devsim
