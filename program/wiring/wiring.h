@@ -204,4 +204,15 @@ void plug_robots_map_links(map_view_links& links);
 // A user payload record to the UDP stream output (nothing before the outputs exist).
 void output_user_payload_to_stream(uint8_t address, const uint8_t* area, size_t start, size_t length);
 
+// The UDP robot servers: their GUI-thread poster and the records' Wi-Fi rows; the servers
+// are made here and joined when the application is about to quit.
+void wire_robot_udp();
+// The system check's robot share that announces each robot record over UDP (the rest of
+// it stands in); the device model's check links take it.
+class check_robots;
+check_robots& robot_udp_checks();
+// The servers by robot address (nullptr before wire_robot_udp).
+class udp_robot_servers;
+udp_robot_servers* robot_udp_servers();
+
 }  // namespace vz

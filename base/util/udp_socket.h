@@ -1,4 +1,4 @@
-// The one place where the outputs talk to the platform's UDP sockets: an owned IPv4
+// The one place where the program talks to the platform's UDP sockets: an owned IPv4
 // datagram socket that resolves a destination, sends, binds and waits for a datagram with
 // a time-out. Nothing above this file touches the socket calls.
 #pragma once
