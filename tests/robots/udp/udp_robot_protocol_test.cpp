@@ -6,25 +6,14 @@
 #include <numeric>
 
 #include "base/util/bytes.h"
+#include "tests/robots/udp/fake_robot.h"
 
 namespace vz {
 namespace {
 
 using namespace udp_robot_protocol;
-using bytes = std::vector<uint8_t>;
-
-bytes lines_answer(uint16_t count, uint32_t first, uint32_t total, const std::vector<std::string>& lines) {
-  bytes d(kLinesAnswerHeader, 0);
-  put_u16_le(d.data(), 0, kLinesAnswer);
-  put_u16_le(d.data(), 4, count);
-  put_u32_le(d.data(), 6, first);
-  put_u32_le(d.data(), 10, total);
-  for (const std::string& l : lines) {
-    d.push_back(uint8_t(l.size()));
-    d.insert(d.end(), l.begin(), l.end());
-  }
-  return d;
-}
+using testing_udp::bytes;
+using testing_udp::lines_answer;
 
 TEST(udp_robot_protocol, program_chunks_carry_offset_count_and_total) {
   bytes program(1100);
@@ -84,12 +73,13 @@ TEST(udp_robot_protocol, lines_datagram_takes_lines_while_its_data_is_under_512_
 }
 
 TEST(udp_robot_protocol, lines_answers_are_read_only_within_the_datagram) {
-  const bytes good = lines_answer(2, 4, 9, {"W(1,2,3)\r\n", "\rEND"});
-  bytes count_past_end = lines_answer(3, 4, 9, {"a", "b"});
-  bytes length_past_end = lines_answer(1, 4, 9, {"abcdef"});
+  const bytes good = lines_answer(4, 9, {"W(1,2,3)\r\n", "\rEND"});
+  bytes count_past_end = lines_answer(4, 9, {"a", "b"});
+  put_u16_le(count_past_end.data(), 4, 3);
+  bytes length_past_end = lines_answer(4, 9, {"abcdef"});
   length_past_end.resize(length_past_end.size() - 2);
   // Twelve bytes: the total's upper half is not there and reads as zero.
-  bytes twelve = lines_answer(0, 7, 0x01020304, {});
+  bytes twelve = lines_answer(7, 0x01020304, {});
   twelve.resize(12);
   bytes eleven = twelve;
   eleven.resize(11);

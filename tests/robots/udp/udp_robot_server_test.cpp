@@ -221,58 +221,76 @@ TEST_F(udp_robot_server_test, download_takes_the_answers_for_the_index_asked_unt
   EXPECT_EQ(window.scripts[0], expected);
 }
 
-TEST_F(udp_robot_server_test, lines_answers_running_past_their_datagram_are_not_taken) {
-  robot.set_script({"one", "two"}, 5);
-  std::atomic<bool> send_good{false};
-  robot.set_rule([&](const bytes& d, int) {
-    if (get_u16_at(d.data(), 0) != kLinesRequest) return std::vector<bytes>{};
-    bytes bad = lines_answer(0, 2, {"one", "two"});
-    put_u16_le(bad.data(), 4, 3);  // one line more than it holds
-    bytes cut = lines_answer(0, 2, {"one", "two"});
-    cut.resize(cut.size() - 1);    // the last line's length runs past the end
-    std::vector<bytes> a = {bad, cut};
-    if (send_good) a.push_back(robot.honest(d)[0]);
-    return a;
-  });
-  auto server = start(robot, 300);
-  ASSERT_TRUE(server);
-  server->announce("127.0.0.1");
-  server->start_download();
-  finish(*server, 1);
-  EXPECT_FALSE(server->transfer_ok());
-  EXPECT_EQ(robot.count(kLinesRequest), 3u);
-  EXPECT_TRUE(window.scripts.empty());  // a failed read-back leaves the editor alone
+// Each of these answers is passed over: three requests without a usable answer end the
+// read-back, and an honest answer after it is still taken.
+TEST_F(udp_robot_server_test, lines_answers_that_do_not_count) {
+  struct {
+    const char* name;
+    std::function<bytes(uint32_t asked)> answer;
+  } cases[] = {
+      {"announces more lines than it holds",
+       [](uint32_t asked) {
+         bytes a = lines_answer(asked, 2, {"one", "two"});
+         put_u16_le(a.data(), 4, 3);
+         return a;
+       }},
+      {"a line's length runs past the end",
+       [](uint32_t asked) {
+         bytes a = lines_answer(asked, 2, {"one", "two"});
+         a.resize(a.size() - 1);
+         return a;
+       }},
+      // Taken, it would have the lines asked for again and again without end.
+      {"brings no lines while lines are owed", [](uint32_t asked) { return lines_answer(asked, 2, {}); }},
+      {"too short",
+       [](uint32_t asked) {
+         bytes a = lines_answer(asked, 2, {});
+         a.resize(11);
+         return a;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_robot r;
+    r.set_script({"one", "two"}, 5);
+    std::atomic<bool> then_honest{false};
+    r.set_rule([&](const bytes& d, int) {
+      if (get_u16_at(d.data(), 0) != kLinesRequest) return std::vector<bytes>{};
+      std::vector<bytes> a = {c.answer(get_u32_at(d.data(), 4))};
+      if (then_honest) a.push_back(r.honest(d)[0]);
+      return a;
+    });
+    window.scripts.clear();
+    auto server = start(r, 300);
+    ASSERT_TRUE(server);
+    server->announce("127.0.0.1");
+    server->start_download();
+    finish(*server, 1);
+    EXPECT_FALSE(server->transfer_ok());
+    EXPECT_EQ(r.count(kLinesRequest), 3u);
+    EXPECT_TRUE(window.scripts.empty());  // a failed read-back leaves the editor alone
 
-  // Bad answers before a good one are passed over.
-  send_good = true;
-  server->start_download();
-  finish(*server, 2);
-  EXPECT_TRUE(server->transfer_ok());
-  EXPECT_EQ(server->lines(), (std::vector<std::string>{"one", "two"}));
+    then_honest = true;
+    server->start_download();
+    finish(*server, 2);
+    EXPECT_TRUE(server->transfer_ok());
+    EXPECT_EQ(server->lines(), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(window.scripts.size(), 1u);
+  }
 }
 
-TEST_F(udp_robot_server_test, an_answer_that_brings_no_lines_does_not_hold_the_thread) {
-  robot.set_rule([](const bytes& d, int) {
-    if (get_u16_at(d.data(), 0) != kLinesRequest) return std::vector<bytes>{};
-    return std::vector<bytes>{lines_answer(get_u32_at(d.data(), 4), 4, {})};
-  });
+TEST_F(udp_robot_server_test, a_robot_holding_no_lines_gives_an_empty_script) {
+  robot.set_script({}, 5);
   auto server = start(robot, 300);
   ASSERT_TRUE(server);
   server->announce("127.0.0.1");
-  server->start_download();
+  server->start_upload(bytes{1}, {"old"});
   finish(*server, 1);
-  EXPECT_FALSE(server->transfer_ok());
-  EXPECT_EQ(robot.count(kLinesRequest), 3u);
-
-  // A robot holding no lines at all answers with none and a total of 0: that is a result.
-  robot.set_rule([](const bytes& d, int) {
-    if (get_u16_at(d.data(), 0) != kLinesRequest) return std::vector<bytes>{};
-    return std::vector<bytes>{lines_answer(0, 0, {})};
-  });
   server->start_download();
   finish(*server, 2);
   EXPECT_TRUE(server->transfer_ok());
   EXPECT_TRUE(server->lines().empty());
+  EXPECT_EQ(window.scripts, std::vector<std::vector<std::string>>(1));
 }
 
 TEST_F(udp_robot_server_test, text_lines_go_to_the_motors_log_cut_at_the_datagram) {
