@@ -111,6 +111,13 @@ TEST_F(udp_robot_server_test, announcement_goes_to_the_address_given_last) {
 }
 
 TEST_F(udp_robot_server_test, program_goes_in_512_byte_chunks_then_its_lines) {
+  // The robot talks while the transfer waits for it: its text goes to the log all the same.
+  robot.set_rule([this](const bytes& d, int nth) {
+    std::vector<bytes> a = robot.honest(d);
+    if (get_u16_at(d.data(), 0) == kProgramChunk && get_u32_at(d.data(), 4) == 512 && nth == 0)
+      a.insert(a.begin(), text_line("chunk 512 stored", 16));
+    return a;
+  });
   auto server = start(robot);
   ASSERT_TRUE(server);
   server->announce("127.0.0.1");
@@ -137,6 +144,9 @@ TEST_F(udp_robot_server_test, program_goes_in_512_byte_chunks_then_its_lines) {
   EXPECT_EQ(lines_received(robot.received(kLinesUpload)), lines);
   EXPECT_EQ(server->lines(), lines);
   EXPECT_EQ(window.uploads, std::vector<bool>{true});
+  ASSERT_EQ(logs.log.count(), 1u);
+  EXPECT_EQ(logs.log.items()[0].text, "chunk 512 stored");
+  EXPECT_NE(server->last_heard(), 0);
 
   // Another robot controlled: the result is not the window's business.
   window.controlled = kRobot + 1;
