@@ -35,6 +35,7 @@ class wifi_rows_of_records final : public robot_wifi_rows {
   robot_wifi_state wifi_state(trobot_vodudoduz_parameters& robot) override {
     const tdevice_rows& r = robot.rows;
     robot_wifi_state s;
+    s.network_settings = robot.network_settings != nullptr;
     s.group_shown = r.wifi_udp && r.wifi_udp->visible;
     s.wifi_on = r.wifi && r.wifi->is_enabled();
     s.own_ip_applicable = r.own_ip_address && !r.own_ip_address->not_applicable;

@@ -50,6 +50,7 @@ class udp_robot_motors_logs {
 
 // A robot record's Wi-Fi state as its rows show it. GUI thread.
 struct robot_wifi_state {
+  bool network_settings = false;   // the record's network settings object exists
   bool group_shown = false;        // the "Wi-Fi/UDP settings" group row is shown
   bool wifi_on = false;            // the "Wi-Fi" row is on
   bool own_ip_applicable = false;  // the "Own IP address" row applies

@@ -10,11 +10,10 @@ udp_robot_servers::udp_robot_servers(uint16_t port, udp_robot_server_options opt
 udp_robot_servers::~udp_robot_servers() { stop_all(); }
 
 bool udp_robot_servers::announce_step(trobot_vodudoduz_parameters_robot& robot, double now) {
-  if (!robot.network_settings) return false;
   if (last_announce_ != 0 && now - last_announce_ < kUdpAnnounceInterval) return false;
   const udp_robot_link_set& links = options_.links ? *options_.links : udp_robot_links();
   const robot_wifi_state wifi = links.wifi_rows->wifi_state(robot);
-  if (!wifi.group_shown || !wifi.wifi_on || !wifi.own_ip_applicable) return false;
+  if (!wifi.network_settings || !wifi.group_shown || !wifi.wifi_on || !wifi.own_ip_applicable) return false;
   last_announce_ = now;
   std::unique_ptr<tudp_robot_server_thread>& server = servers_[robot.radio_address];
   if (!server)

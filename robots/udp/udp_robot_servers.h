@@ -1,6 +1,6 @@
 // The UDP robot servers of the robot records, by robot address, and the announcement
 // step each robot record runs periodically: once the record's network settings exist and
-// its rows show Wi-Fi on with an own IP address, the record gets its server (made once,
+// its rows show Wi-Fi on with an own IP address (robot_wifi_rows tells), the record gets its server (made once,
 // kept until exit) and announces the workstation to the robot at that address. All
 // records share one time stamp: at most one announcement goes out every 5 s. GUI thread.
 #pragma once

@@ -23,7 +23,7 @@ class settable_wifi_rows : public robot_wifi_rows {
     asked.push_back(robot.radio_address);
     return s;
   }
-  robot_wifi_state state{true, true, true, "127.0.0.1"};
+  robot_wifi_state state{true, true, true, true, "127.0.0.1"};
   std::vector<int32_t> asked;
 };
 
@@ -54,32 +54,31 @@ class udp_robot_servers_test : public ::testing::Test {
 TEST_F(udp_robot_servers_test, a_record_announces_only_with_wifi_on_and_its_address_shown) {
   struct {
     const char* name;
-    bool network_settings;
     robot_wifi_state state;
     bool announces;
   } cases[] = {
-      {"all there", true, {true, true, true, "127.0.0.1"}, true},
-      {"no network settings yet", false, {true, true, true, "127.0.0.1"}, false},
-      {"group row hidden", true, {false, true, true, "127.0.0.1"}, false},
-      {"Wi-Fi off", true, {true, false, true, "127.0.0.1"}, false},
-      {"own address not applicable", true, {true, true, false, "127.0.0.1"}, false},
+      {"all there", {true, true, true, true, "127.0.0.1"}, true},
+      {"no network settings yet", {false, true, true, true, "127.0.0.1"}, false},
+      {"group row hidden", {true, false, true, true, "127.0.0.1"}, false},
+      {"Wi-Fi off", {true, true, false, true, "127.0.0.1"}, false},
+      {"own address not applicable", {true, true, true, false, "127.0.0.1"}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto servers = make_servers();
     trobot_vodudoduz_parameters_robot record(4);
-    if (c.network_settings) record.ensure_network_settings();
     rows.state = c.state;
     EXPECT_EQ(servers->announce_step(record, 100.0), c.announces);
     EXPECT_EQ(servers->server(4) != nullptr, c.announces);
+    // Nothing announced leaves the 5 s spacing alone.
+    rows.state = {true, true, true, true, "127.0.0.1"};
+    EXPECT_EQ(servers->announce_step(record, 101.0), !c.announces);
   }
 }
 
 TEST_F(udp_robot_servers_test, one_announcement_every_five_seconds_over_all_records) {
   auto servers = make_servers();
   trobot_vodudoduz_parameters_robot a(4), b(9);
-  a.ensure_network_settings();
-  b.ensure_network_settings();
   a.user_payload = make_user_payload(payload_class::kubrel2);
 
   EXPECT_TRUE(servers->announce_step(a, 100.0));
@@ -130,7 +129,6 @@ TEST_F(udp_robot_servers_test, text_lines_follow_a_replaced_payload_handler) {
 
   auto servers = make_servers();
   trobot_vodudoduz_parameters_robot record(4);
-  record.ensure_network_settings();
   record.user_payload = make_user_payload(payload_class::kubrel2);
   const std::shared_ptr<tuser_payload> old_handler = record.user_payload;
   ASSERT_TRUE(servers->announce_step(record, 100.0));
