@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/util/bytes.h"
+#include "wire/bytes.h"
 
 namespace vz {
 
@@ -10,14 +11,9 @@ using namespace udp_robot_protocol;
 
 namespace {
 
-// The little-endian field at the position; bytes past the datagram's end count as zero,
-// so that a short datagram never reads what an earlier, longer one left behind.
-uint32_t field_at(std::span<const uint8_t> d, size_t position, size_t width) {
-  uint32_t value = 0;
-  for (size_t i = 0; i < width; ++i)
-    if (position + i < d.size()) value |= uint32_t(d[position + i]) << (8 * i);
-  return value;
-}
+// Fields read through the view: bytes past the datagram's end count as zero, so that a
+// short datagram never reads what an earlier, longer one left behind.
+tessaro::byte_view view_of(std::span<const uint8_t> d) { return tessaro::byte_view(d.data(), d.size()); }
 
 std::vector<uint8_t> with_code(uint16_t code, size_t size) {
   std::vector<uint8_t> d(size, 0);
@@ -29,7 +25,7 @@ std::vector<uint8_t> with_code(uint16_t code, size_t size) {
 
 std::optional<uint16_t> udp_robot_code(std::span<const uint8_t> datagram) {
   if (datagram.size() < 2) return std::nullopt;
-  return uint16_t(field_at(datagram, 0, 2));
+  return view_of(datagram).u16(0);
 }
 
 std::vector<uint8_t> udp_robot_announcement() { return with_code(kAnnounce, 2); }
@@ -46,7 +42,7 @@ std::vector<uint8_t> udp_robot_program_chunk(std::span<const uint8_t> program, u
 
 std::optional<uint32_t> udp_robot_acknowledged(std::span<const uint8_t> datagram, uint16_t code) {
   if (datagram.size() < kAckMinimum || udp_robot_code(datagram) != code) return std::nullopt;
-  return field_at(datagram, 4, 4);
+  return view_of(datagram).u32(4);
 }
 
 udp_robot_lines_datagram udp_robot_lines_upload(const std::vector<std::string>& lines, size_t first) {
@@ -75,9 +71,10 @@ std::vector<uint8_t> udp_robot_lines_request(uint32_t first) {
 std::optional<udp_robot_lines_answer> udp_robot_parse_lines_answer(std::span<const uint8_t> datagram) {
   if (datagram.size() < kLinesAnswerMinimum || udp_robot_code(datagram) != kLinesAnswer) return std::nullopt;
   udp_robot_lines_answer a;
-  const uint32_t count = field_at(datagram, 4, 2);
-  a.first = field_at(datagram, 6, 4);
-  a.total = field_at(datagram, 10, 4);
+  const tessaro::byte_view v = view_of(datagram);
+  const uint32_t count = v.u16(4);
+  a.first = v.u32(6);
+  a.total = v.u32(10);
   size_t at = kLinesAnswerHeader;
   for (uint32_t i = 0; i < count; ++i) {
     if (at >= datagram.size()) return std::nullopt;

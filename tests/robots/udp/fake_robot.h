@@ -1,7 +1,7 @@
 // A robot on the Wi-Fi network as the UDP robot server meets it, on loopback: it listens
 // on its own port, keeps every datagram it receives and answers through a rule the test
-// gives (by default the honest robot: every chunk, every lines datagram acknowledged, its
-// stored lines handed out a few at a time). Also the GUI thread and the robot control
+// gives (by default as devsim's robot does: every chunk, every lines datagram
+// acknowledged, its stored lines handed out a few at a time). Also the GUI thread and the robot control
 // window the server posts to, as the test drains them.
 #pragma once
 
@@ -20,6 +20,7 @@
 #include "robots/udp/udp_robot_links.h"
 #include "robots/udp/udp_robot_protocol.h"
 #include "robots/udp/udp_robot_server.h"
+#include "tools/devsim/wifi_robot.h"
 
 namespace vz::testing_udp {
 
@@ -85,8 +86,8 @@ class fake_robot {
   }
   void set_script(std::vector<std::string> lines, size_t per_answer) {
     std::lock_guard g(lock_);
-    script_ = std::move(lines);
-    per_answer_ = per_answer;
+    state_.set_lines(std::move(lines));
+    state_.lines_per_answer = per_answer;
   }
   void send(const bytes& d) {
     sockaddr_in to{};
@@ -105,20 +106,8 @@ class fake_robot {
   }
   size_t count(uint16_t code) const { return received(code).size(); }
 
-  // The honest robot's answer.
-  std::vector<bytes> honest(const bytes& d) const {
-    using namespace udp_robot_protocol;
-    const uint16_t code = get_u16_at(d.data(), 0);
-    const uint32_t field = d.size() >= 8 ? get_u32_at(d.data(), 4) : 0;
-    if (code == kProgramChunk) return {ack(kChunkAck, field)};
-    if (code == kLinesUpload) return {ack(kLinesAck, field)};
-    if (code == kLinesRequest) {
-      std::vector<std::string> part;
-      for (size_t i = field; i < script_.size() && part.size() < per_answer_; ++i) part.push_back(script_[i]);
-      return {lines_answer(field, uint32_t(script_.size()), part)};
-    }
-    return {};
-  }
+  // The honest robot's answer: devsim's robot keeps what it is sent and answers it.
+  std::vector<bytes> honest(const bytes& d) { return state_.answer(d.data(), d.size()); }
 
  private:
   void run(std::stop_token stop) {
@@ -145,8 +134,7 @@ class fake_robot {
   uint16_t server_port_ = 0;
   mutable std::mutex lock_;
   rule rule_;
-  std::vector<std::string> script_;
-  size_t per_answer_ = 3;
+  devsim::wifi_robot_state state_;
   std::vector<bytes> received_;
   std::map<uint64_t, int> seen_;
   std::jthread thread_;

@@ -294,10 +294,8 @@ TEST_F(udp_robot_server_test, a_robot_holding_no_lines_gives_an_empty_script) {
   auto server = start(robot, 300);
   ASSERT_TRUE(server);
   server->announce("127.0.0.1");
-  server->start_upload(bytes{1}, {"old"});
-  finish(*server, 1);
   server->start_download();
-  finish(*server, 2);
+  finish(*server, 1);
   EXPECT_TRUE(server->transfer_ok());
   EXPECT_TRUE(server->lines().empty());
   EXPECT_EQ(window.scripts, std::vector<std::vector<std::string>>(1));
