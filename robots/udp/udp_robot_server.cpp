@@ -144,8 +144,8 @@ void tudp_robot_server_thread::take_requests(std::stop_token stop) {
     if (ok && !stop.stop_requested()) ok = upload_lines(stop, lines);
     if (stop.stop_requested()) return;
     transfer_ok_ = ok;
-    ++transfers_done_;
     post_upload_result(ok);
+    ++transfers_done_;
   }
   if (download && !stop.stop_requested()) {
     std::vector<std::string> got;
@@ -156,8 +156,8 @@ void tudp_robot_server_thread::take_requests(std::stop_token stop) {
       lines_ = got;
     }
     transfer_ok_ = ok;
-    ++transfers_done_;
     if (ok) post_lines(got);
+    ++transfers_done_;
   }
 }
 

@@ -70,7 +70,7 @@ class tudp_robot_server_thread {
   bool download_asked() const { return download_asked_; }
   // The lines of the last upload, or those the last download brought.
   std::vector<std::string> lines() const;
-  // Transfers ended so far, whatever their outcome.
+  // Transfers ended so far, whatever their outcome; counted once the result is posted.
   uint32_t transfers_done() const { return transfers_done_; }
   // Both sockets are bound and the thread serves the robot.
   bool serving() const { return serving_; }

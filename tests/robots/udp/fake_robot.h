@@ -5,6 +5,7 @@
 // window the server posts to, as the test drains them.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -131,7 +132,7 @@ class fake_robot {
   udp_socket socket_;
   udp_socket out_;
   bool bound_ = false;
-  uint16_t server_port_ = 0;
+  std::atomic<uint16_t> server_port_{0};
   mutable std::mutex lock_;
   rule rule_;
   devsim::wifi_robot_state state_;
