@@ -6,10 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 
+#include "tools/devsim/loopback_udp.h"
 #include "wire/bytes.h"
 
 namespace devsim {
@@ -89,21 +88,8 @@ std::vector<std::vector<uint8_t>> wifi_robot_state::answer(const uint8_t* data, 
 wifi_robot::~wifi_robot() { stop(); }
 
 bool wifi_robot::start(uint16_t port, std::string* error) {
-  auto fail = [&](const char* what) {
-    if (error) *error = std::string(what) + ": " + std::strerror(errno);
-    stop();
-    return false;
-  };
-  sock_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (sock_ < 0) return fail("socket");
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(port);
-  if (::bind(sock_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) return fail("bind");
-  socklen_t len = sizeof(a);
-  if (::getsockname(sock_, reinterpret_cast<sockaddr*>(&a), &len) != 0) return fail("getsockname");
-  port_ = ntohs(a.sin_port);
+  sock_ = open_loopback_udp(port, port_, error);
+  if (sock_ < 0) return false;
   running_ = true;
   thread_ = std::thread([this] { serve(); });
   return true;
