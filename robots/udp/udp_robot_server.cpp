@@ -164,10 +164,13 @@ void tudp_robot_server_thread::take_requests(std::stop_token stop) {
 void tudp_robot_server_thread::send_hello(const std::string& target) {
   if (!same_address(target, connected_address_)) {
     // An address that does not resolve is tried again with the next announcement.
-    if (send_socket_->set_destination(target, options_.robot_port))
+    if (send_socket_->set_destination(target, options_.robot_port)) {
       connected_address_ = target;
-    else
+      robot_ip_ = send_socket_->destination()->sin_addr.s_addr;
+    } else {
       connected_address_.clear();
+      robot_ip_ = 0;
+    }
   }
   const std::vector<uint8_t> hello = udp_robot_announcement();
   send_socket_->send(hello.data(), hello.size());
@@ -181,8 +184,9 @@ long tudp_robot_server_thread::receive(std::stop_token stop, uint8_t* buffer, si
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0) return -1;
-    const long n = receive_socket_->receive(buffer, capacity, int(std::min<long>(left, kSliceMs)), nullptr);
-    if (n >= 0) return n;
+    sockaddr_in from{};
+    const long n = receive_socket_->receive(buffer, capacity, int(std::min<long>(left, kSliceMs)), &from);
+    if (n >= 0 && robot_ip_ != 0 && from.sin_addr.s_addr == robot_ip_) return n;
   }
   return -1;
 }

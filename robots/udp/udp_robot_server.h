@@ -4,6 +4,10 @@
 // window asks for: a compiled program followed by its source lines, and the robot's stored
 // lines read back.
 //
+// Whatever reaches the receive port from another address than the robot's (the one it
+// is announced at) is dropped: nobody else on the network feeds the motors log, answers
+// for the robot in a transfer or puts lines into the program editor.
+//
 // The GUI thread asks through announce, start_upload and start_download; each fills its
 // data and then raises its flag under one lock, and the thread lowers a flag and takes a
 // copy of the data under the same lock before it works with it. Results reach the robot
@@ -84,8 +88,8 @@ class tudp_robot_server_thread {
   bool request_pending();
   void take_requests(std::stop_token stop);
   void send_hello(const std::string& target);
-  // Waits up to ms for one datagram; its length, or -1 on a time-out or a stop. With
-  // wake_on_request the wait also ends when the GUI thread raises a request.
+  // Waits up to ms for one datagram of the robot's; its length, or -1 on a time-out or a
+  // stop. With wake_on_request the wait also ends when the GUI thread raises a request.
   long receive(std::stop_token stop, uint8_t* buffer, size_t capacity, int ms, bool wake_on_request);
   void dispatch(std::span<const uint8_t> datagram);
   // Sends and waits for the answer the judge accepts (answered), rejects at once
@@ -123,6 +127,8 @@ class tudp_robot_server_thread {
 
   // The thread's own.
   std::string connected_address_;
+  // Only the robot's own datagrams are taken: from the address it is announced at.
+  uint32_t robot_ip_ = 0;  // network order; 0 while none is known
   std::unique_ptr<udp_socket> send_socket_;
   std::unique_ptr<udp_socket> receive_socket_;
   std::jthread thread_;  // last: starts once everything above exists

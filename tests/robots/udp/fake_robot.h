@@ -95,7 +95,7 @@ class fake_robot {
     to.sin_family = AF_INET;
     to.sin_port = htons(server_port_);
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    out_.send_to(d.data(), d.size(), to);
+    socket_.send_to(d.data(), d.size(), to);  // from the robot's own address
   }
 
   std::vector<bytes> received(uint16_t code) const {
@@ -130,7 +130,6 @@ class fake_robot {
   }
 
   udp_socket socket_;
-  udp_socket out_;
   bool bound_ = false;
   std::atomic<uint16_t> server_port_{0};
   mutable std::mutex lock_;

@@ -304,6 +304,8 @@ TEST_F(udp_robot_server_test, a_robot_holding_no_lines_gives_an_empty_script) {
 TEST_F(udp_robot_server_test, text_lines_go_to_the_motors_log_cut_at_the_datagram) {
   auto server = start(robot);
   ASSERT_TRUE(server);
+  server->announce("127.0.0.1");
+  ASSERT_TRUE(wait_until([&] { return robot.count(kAnnounce) == 1; }));
   ASSERT_EQ(server->last_heard(), 0);
 
   robot.send(text_line("short", 200));            // the length runs past the datagram
@@ -334,6 +336,8 @@ TEST_F(udp_robot_server_test, text_lines_go_to_the_motors_log_cut_at_the_datagra
   links_.motors_logs = &none;
   auto quiet = start(robot);
   ASSERT_TRUE(quiet);
+  quiet->announce("127.0.0.1");
+  ASSERT_TRUE(wait_until([&] { return robot.count(kAnnounce) == 2; }));
   robot.send(text_line("lost", 4));
   ASSERT_TRUE(wait_until([&] { return quiet->last_heard() != 0; }));
   EXPECT_EQ(logs.log.count(), 4u);
@@ -342,6 +346,8 @@ TEST_F(udp_robot_server_test, text_lines_go_to_the_motors_log_cut_at_the_datagra
 TEST_F(udp_robot_server_test, keep_alives_only_note_the_time) {
   auto server = start(robot);
   ASSERT_TRUE(server);
+  server->announce("127.0.0.1");
+  ASSERT_TRUE(wait_until([&] { return robot.count(kAnnounce) == 1; }));
   bytes keep_alive = {0x03, 0x01};
   robot.send(keep_alive);
   ASSERT_TRUE(wait_until([&] { return server->last_heard() != 0; }));
@@ -359,6 +365,44 @@ TEST_F(udp_robot_server_test, keep_alives_only_note_the_time) {
   EXPECT_EQ(logs.log.count(), 0u);
   EXPECT_EQ(gui.waiting(), 0u);
   EXPECT_EQ(server->transfers_done(), 0u);
+}
+
+// Another host on the network reaches the receive port too: it is neither heard nor
+// taken for the robot, before the robot is announced to or after.
+TEST_F(udp_robot_server_test, only_the_robot_announced_to_is_listened_to) {
+  fake_robot stranger("127.0.0.2", 0);
+  if (!stranger.bound()) GTEST_SKIP() << "127.0.0.2 is not usable here";
+  robot.set_script({"VAR x", "END"}, 5);
+  auto server = start(robot, 300);
+  ASSERT_TRUE(server);
+  stranger.talk_to(server->port());
+  robot.send(text_line("too early", 9));
+  stranger.send(text_line("injected", 8));
+  server->announce("127.0.0.1");
+  ASSERT_TRUE(wait_until([&] { return robot.count(kAnnounce) == 1; }));
+  stranger.send(text_line("injected", 8));
+  stranger.send(bytes{0x03, 0x01});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(server->last_heard(), 0);
+  EXPECT_EQ(logs.log.count(), 0u);
+
+  // A stranger's answers in a read-back, for the very index asked, do not count.
+  robot.set_rule([&](const bytes& d, int) {
+    if (get_u16_at(d.data(), 0) == kLinesRequest) stranger.send(lines_answer(0, 1, {"RUN(forged)"}));
+    return std::vector<bytes>{};
+  });
+  server->start_download();
+  finish(*server, 1);
+  EXPECT_FALSE(server->transfer_ok());
+  EXPECT_TRUE(window.scripts.empty());
+
+  robot.set_rule(nullptr);
+  server->start_download();
+  finish(*server, 2);
+  EXPECT_TRUE(server->transfer_ok());
+  EXPECT_EQ(server->lines(), (std::vector<std::string>{"VAR x", "END"}));
+  robot.send(text_line("heard", 5));
+  ASSERT_TRUE(wait_until([&] { return logs.log.count() == 1; }));
 }
 
 TEST_F(udp_robot_server_test, a_port_already_taken_ends_the_thread) {
