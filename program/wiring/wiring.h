@@ -229,5 +229,15 @@ void wire_diag_selfcal();
 // diagnostics link (wrapped, so whatever was plugged there keeps its share). Runs after
 // wire_devices.
 void wire_diag_radio();
+// The UDP robot servers: their GUI-thread poster and the records' Wi-Fi rows; the servers
+// are made here and joined when the application is about to quit.
+void wire_robot_udp();
+// The system check's robot share that announces each robot record over UDP (the rest of
+// it stands in); the device model's check links take it.
+class check_robots;
+check_robots& robot_udp_checks();
+// The servers by robot address (nullptr before wire_robot_udp).
+class udp_robot_servers;
+udp_robot_servers* robot_udp_servers();
 
 }  // namespace vz
