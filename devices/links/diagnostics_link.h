@@ -38,9 +38,30 @@ class diagnostics_link {
   // Whether the device at this radio address has its self-calibration state read on this
   // polling turn although it was read once already (a calibration it confirmed runs).
   virtual bool selfcal_poll_wanted(int32_t address) = 0;
-  // The device list's selection changed (null: none); the self-calibration window shows
-  // the stored state of the new one.
-  virtual void selfcal_device_selected(const trobot_vodudoduz_parameters* device) = 0;
+  // The device list's selection changed (null: none); the windows that follow the
+  // selected device (the self-calibration and self-test windows) take the new one.
+  virtual void device_selected(const trobot_vodudoduz_parameters* device) = 0;
+};
+
+// A window's share of the link laid over the link plugged before it: the window overrides
+// what it answers and passes the call on; everything else goes on unchanged.
+class diagnostics_pass_on : public diagnostics_link {
+ public:
+  explicit diagnostics_pass_on(diagnostics_link& next) : next_(next) {}
+  bool ultrasound_receive_windows_visible() override { return next_.ultrasound_receive_windows_visible(); }
+  bool receive_window_counts_frames() override { return next_.receive_window_counts_frames(); }
+  void receive_window_lost_frames(int32_t lost) override { next_.receive_window_lost_frames(lost); }
+  selftest_window_options selftest_window() override { return next_.selftest_window(); }
+  void radio_scan_started(bool ok) override { next_.radio_scan_started(ok); }
+  void radio_scan_sample(int32_t rssi_dbm) override { next_.radio_scan_sample(rssi_dbm); }
+  void open_selfcal_window(const trobot_vodudoduz_parameters& device, int32_t mode) override {
+    next_.open_selfcal_window(device, mode);
+  }
+  bool selfcal_poll_wanted(int32_t address) override { return next_.selfcal_poll_wanted(address); }
+  void device_selected(const trobot_vodudoduz_parameters* device) override { next_.device_selected(device); }
+
+ protected:
+  diagnostics_link& next_;
 };
 
 class diagnostics_stand_in : public diagnostics_link, public stand_in {
@@ -53,7 +74,7 @@ class diagnostics_stand_in : public diagnostics_link, public stand_in {
   void radio_scan_started(bool) override {}
   void open_selfcal_window(const trobot_vodudoduz_parameters&, int32_t) override {}
   bool selfcal_poll_wanted(int32_t) override { return false; }
-  void selfcal_device_selected(const trobot_vodudoduz_parameters*) override {}
+  void device_selected(const trobot_vodudoduz_parameters*) override {}
 };
 
 }  // namespace vz

@@ -154,7 +154,7 @@ void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool m
     robot->update_current_robot();
   }
   device_links().payloads->device_selected(selected_);
-  device_links().diagnostics->selfcal_device_selected(selected_device());
+  device_links().diagnostics->device_selected(selected_device());
 
   // A member modem's record selected: the super-map's panel shows its modem and the
   // record takes device 0's place.

@@ -51,7 +51,7 @@ void selfcal_record_devices::sync_selfcal_sensor_mask() {
 
 void selfcal_block_windows::selfcal_state(const trobot_vodudoduz_parameters& d,
                                           const ultrasound_ampl_selfcal_state& r) {
-  rest_.selfcal_state(d, r);
+  next_.selfcal_state(d, r);
   if (selected_record() != &d) return;
   std::array<uint8_t, 34> state{};
   std::memcpy(state.data(), &r, state.size());
@@ -59,21 +59,21 @@ void selfcal_block_windows::selfcal_state(const trobot_vodudoduz_parameters& d,
 }
 
 void selfcal_block_windows::selfcal_command_done(const trobot_vodudoduz_parameters& d, uint8_t command) {
-  rest_.selfcal_command_done(d, command);
+  next_.selfcal_command_done(d, command);
   window_.command_done(command);
 }
 
 void selfcal_diagnostics::open_selfcal_window(const trobot_vodudoduz_parameters& device, int32_t mode) {
-  rest_.open_selfcal_window(device, mode);
+  next_.open_selfcal_window(device, mode);
   window_.open_window(mode);
 }
 
 bool selfcal_diagnostics::selfcal_poll_wanted(int32_t address) {
-  return window_.selfcal_poll_wanted(address) || rest_.selfcal_poll_wanted(address);
+  return window_.selfcal_poll_wanted(address) || next_.selfcal_poll_wanted(address);
 }
 
-void selfcal_diagnostics::selfcal_device_selected(const trobot_vodudoduz_parameters* device) {
-  rest_.selfcal_device_selected(device);
+void selfcal_diagnostics::device_selected(const trobot_vodudoduz_parameters* device) {
+  next_.device_selected(device);
   window_.device_selected(device ? device->selfcal_state : std::array<uint8_t, 34>{});
 }
 

@@ -32,20 +32,9 @@ QPointer<Tradio_scan_form> g_scan_window;
 
 // Takes the scan's share of the diagnostics link and hands everything on to the link
 // that was plugged before, so the other diagnostic windows keep theirs.
-class diagnostics_with_radio_scan final : public diagnostics_link {
+class diagnostics_with_radio_scan final : public diagnostics_pass_on {
  public:
-  explicit diagnostics_with_radio_scan(diagnostics_link& next) : next_(next) {}
-  bool ultrasound_receive_windows_visible() override { return next_.ultrasound_receive_windows_visible(); }
-  bool receive_window_counts_frames() override { return next_.receive_window_counts_frames(); }
-  void receive_window_lost_frames(int32_t lost) override { next_.receive_window_lost_frames(lost); }
-  selftest_window_options selftest_window() override { return next_.selftest_window(); }
-  void open_selfcal_window(const trobot_vodudoduz_parameters& device, int32_t mode) override {
-    next_.open_selfcal_window(device, mode);
-  }
-  bool selfcal_poll_wanted(int32_t address) override { return next_.selfcal_poll_wanted(address); }
-  void selfcal_device_selected(const trobot_vodudoduz_parameters* device) override {
-    next_.selfcal_device_selected(device);
-  }
+  using diagnostics_pass_on::diagnostics_pass_on;
   void radio_scan_started(bool ok) override {
     if (g_scan_window) {
       if (ok) {
@@ -60,9 +49,6 @@ class diagnostics_with_radio_scan final : public diagnostics_link {
     if (g_scan_window && g_scan_window->isVisible()) g_scan_window->scan_sample(rssi_dbm);
     next_.radio_scan_sample(rssi_dbm);
   }
-
- private:
-  diagnostics_link& next_;
 };
 
 }  // namespace

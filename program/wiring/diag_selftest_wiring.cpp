@@ -43,17 +43,14 @@ void wire_diag_selftest() {
   selftest_window_links().devices = &selection;
   note_if_stand_in(selftest_window_links().receive_oscilloscope);
   note_if_stand_in(selftest_window_links().bench);
-  static selftest_diagnostics_link diagnostics(device_links().diagnostics, nullptr);
+  static selftest_diagnostics_link diagnostics(*device_links().diagnostics, nullptr);
   device_links().diagnostics = &diagnostics;
-  static selftest_block_windows answers(block_windows_link(), nullptr);
+  static selftest_block_windows answers(*block_windows_link(), nullptr);
   block_windows_link() = &answers;
-  static selftest_selection_watch selection_watch(device_links().payloads, nullptr);
-  device_links().payloads = &selection_watch;
   register_window("Tusound_rxself_form", [](QWidget* main) -> QWidget* {
     g_selftest_window = new Tusound_rxself_form(main);
     diagnostics.set_window(g_selftest_window);
     answers.set_window(g_selftest_window);
-    selection_watch.set_window(g_selftest_window);
     return g_selftest_window;
   });
   window_links().open_window["menu_usound_rxself_nchan_item"] = [] {

@@ -85,8 +85,8 @@ class selftest_window_test : public testsupport::sim_request_test {
     block_windows_link() = saved_answers_;
     device_links().diagnostics = saved_diagnostics_;
     window = std::make_unique<Tusound_rxself_form>();
-    diagnostics = std::make_unique<selftest_diagnostics_link>(device_links().diagnostics, window.get());
-    answers = std::make_unique<selftest_block_windows>(block_windows_link(), window.get());
+    diagnostics = std::make_unique<selftest_diagnostics_link>(*device_links().diagnostics, window.get());
+    answers = std::make_unique<selftest_block_windows>(*block_windows_link(), window.get());
     device_links().diagnostics = diagnostics.get();
     block_windows_link() = answers.get();
   }
@@ -409,15 +409,14 @@ TEST_F(selftest_window_test, channel_boxes_and_the_selection_shape_what_is_shown
   EXPECT_TRUE(window->rx_freq_label[2]->isVisibleTo(window.get()));
 
   // The same unit selected again keeps what is drawn.
-  selftest_selection_watch watch(device_links().payloads, window.get());
-  watch.device_selected(u);
+  diagnostics->device_selected(u);
   EXPECT_EQ(window->series(0, 0)->count(), 510);
   // Another unit: its charts start empty.
   trobot_vodudoduz_parameters* other = add(7, kWordUnitType, 84, 20);
   other->radio_address = 7;
   other->cpu_id[0] = 0x77;
   selection.selected = other;
-  watch.device_selected(other);
+  diagnostics->device_selected(other);
   EXPECT_EQ(window->series(0, 0)->count(), 0);
   EXPECT_EQ(window->channel_results[0].frequency, kChannelNotMeasured);
   EXPECT_EQ(window->rx_inf_label->text().toStdString(), "007==>007");
