@@ -177,13 +177,7 @@ const config_line kSound[] = {
     {"Sound_alarms", config_on_off},
 };
 
-const config_line kSoundFull[] = {
-    {"", config_comment},
-    {"Sound settings", config_comment},
-    {"Sound_enabled", config_on_off},
-    {"Sound_motors_power", config_on_off},
-    {"Sound_regular_beeps", config_on_off},
-    {"Sound_alarms", config_on_off},
+const config_line kSoundVoice[] = {
     {"Sound_random_voice", config_on_off},
     {"Sound_IMU_fusion_voice", config_on_off},
     {"Sound_no_tracking_voice", config_on_off},
@@ -224,7 +218,7 @@ const config_line kLidars[] = {
     {"Lidar12_alarm_cm", config_integer},
 };
 
-const config_line kLidarsFull[] = {
+const config_line kLidarsCounts[] = {
     {"Lidars_filter_size", config_integer},
     {"Lidars_sensor_bottom_row", config_integer},
     {"Lidars_sensor_top_row", config_integer},
@@ -232,30 +226,6 @@ const config_line kLidarsFull[] = {
     {"Lidars_sensor_right_col", config_integer},
     {"Lidars_timing_budget", config_integer},
     {"Lidars_intermeasurement_time", config_integer},
-    {"Lidar01_enable", config_on_off},
-    {"Lidar01_alarm_cm", config_integer},
-    {"Lidar02_enable", config_on_off},
-    {"Lidar02_alarm_cm", config_integer},
-    {"Lidar03_enable", config_on_off},
-    {"Lidar03_alarm_cm", config_integer},
-    {"Lidar04_enable", config_on_off},
-    {"Lidar04_alarm_cm", config_integer},
-    {"Lidar05_enable", config_on_off},
-    {"Lidar05_alarm_cm", config_integer},
-    {"Lidar06_enable", config_on_off},
-    {"Lidar06_alarm_cm", config_integer},
-    {"Lidar07_enable", config_on_off},
-    {"Lidar07_alarm_cm", config_integer},
-    {"Lidar08_enable", config_on_off},
-    {"Lidar08_alarm_cm", config_integer},
-    {"Lidar09_enable", config_on_off},
-    {"Lidar09_alarm_cm", config_integer},
-    {"Lidar10_enable", config_on_off},
-    {"Lidar10_alarm_cm", config_integer},
-    {"Lidar11_enable", config_on_off},
-    {"Lidar11_alarm_cm", config_integer},
-    {"Lidar12_enable", config_on_off},
-    {"Lidar12_alarm_cm", config_integer},
 };
 
 const config_line kPower[] = {
@@ -325,12 +295,7 @@ const config_line kEkf[] = {
     {"EKF_oultrasound_weight", config_float},
 };
 
-const config_line kEkfFull[] = {
-    {"", config_comment},
-    {"EKF control", config_comment},
-    {"EKF_use_mode", config_integer},
-    {"EKF_odometry_weight", config_float},
-    {"EKF_oultrasound_weight", config_float},
+const config_line kEkfMore[] = {
     {"EKF_extra_correction", config_on_off},
     {"EKF_odo_scale_x", config_float},
     {"EKF_odo_scale_y", config_float},
@@ -376,23 +341,26 @@ const config_line kExtras[] = {
     {"IMU_filter_z_enable", config_on_off},
 };
 
-std::span<const config_line> lines_of(config_key_group group) {
+using config_lines = std::span<const config_line>;
+
+// A group's items: a full group is its short form with more items before or after.
+std::vector<config_lines> parts_of(config_key_group group) {
   switch (group) {
-    case config_key_group::speed: return kSpeed;
-    case config_key_group::sound: return kSound;
-    case config_key_group::sound_full: return kSoundFull;
-    case config_key_group::lidars_header: return kLidarsHeader;
-    case config_key_group::lidars: return kLidars;
-    case config_key_group::lidars_full: return kLidarsFull;
-    case config_key_group::power: return kPower;
-    case config_key_group::speed_control: return kSpeedControl;
-    case config_key_group::rotation_control: return kRotationControl;
-    case config_key_group::angle_control: return kAngleControl;
-    case config_key_group::ekf: return kEkf;
-    case config_key_group::ekf_full: return kEkfFull;
-    case config_key_group::motion_limits: return kMotionLimits;
-    case config_key_group::miscellaneous: return kMiscellaneous;
-    case config_key_group::leds: return kLeds;
+    case config_key_group::speed: return {kSpeed};
+    case config_key_group::sound: return {kSound};
+    case config_key_group::sound_full: return {kSound, kSoundVoice};
+    case config_key_group::lidars_header: return {kLidarsHeader};
+    case config_key_group::lidars: return {kLidars};
+    case config_key_group::lidars_full: return {kLidarsCounts, kLidars};
+    case config_key_group::power: return {kPower};
+    case config_key_group::speed_control: return {kSpeedControl};
+    case config_key_group::rotation_control: return {kRotationControl};
+    case config_key_group::angle_control: return {kAngleControl};
+    case config_key_group::ekf: return {kEkf};
+    case config_key_group::ekf_full: return {kEkf, kEkfMore};
+    case config_key_group::motion_limits: return {kMotionLimits};
+    case config_key_group::miscellaneous: return {kMiscellaneous};
+    case config_key_group::leds: return {kLeds};
   }
   return {};
 }
@@ -467,34 +435,33 @@ std::string apply_value(const config_binding& b, tvodudoduz_parameter& row, cons
   return "the row takes no such value";
 }
 
-}  // namespace
-
-void trobot_config_file_gen::append(config_key_group group) {
-  for (const config_line& line : lines_of(group)) add_item(line.name, line.type);
-}
-
-void trobot_config_file_gen::store(config_key_group group, trobot_vodudoduz_parameters& device,
-                                   bool with_stop_distance) {
+// Copies the bound rows' values into the file's items of these lines.
+void store_lines(trobot_config_file& file, config_lines lines, trobot_vodudoduz_parameters& device,
+                 bool with_stop_distance) {
   if (!robot_record(device)) return;
-  for (const config_line& line : lines_of(group)) {
+  for (const config_line& line : lines) {
     if (line.type == config_comment) continue;
     if (!with_stop_distance && std::string_view(line.name) == "Stop_distance") continue;
     const config_binding* b = binding_of(line.name);
     tvodudoduz_parameter* row = b ? b->row(device) : nullptr;
     if (!row) continue;
-    if (const std::optional<robot_config_value> v = row_value(*b, *row)) set_value(b->key, *v);
+    if (const std::optional<robot_config_value> v = row_value(*b, *row)) file.set_value(b->key, *v);
   }
 }
 
-void trobot_config_file_gen::store_extras(trobot_vodudoduz_parameters& device) {
-  if (!robot_record(device)) return;
-  for (const config_line& line : kExtras) {
-    const config_binding* b = binding_of(line.name);
-    tvodudoduz_parameter* row = b ? b->row(device) : nullptr;
-    if (!row) continue;
-    if (const std::optional<robot_config_value> v = row_value(*b, *row)) set_value(b->key, *v);
-  }
+}  // namespace
+
+void trobot_config_file_gen::append(config_key_group group) {
+  for (config_lines part : parts_of(group))
+    for (const config_line& line : part) add_item(line.name, line.type);
 }
+
+void trobot_config_file_gen::store(config_key_group group, trobot_vodudoduz_parameters& device,
+                                   bool with_stop_distance) {
+  for (config_lines part : parts_of(group)) store_lines(*this, part, device, with_stop_distance);
+}
+
+void trobot_config_file_gen::store_extras(trobot_vodudoduz_parameters& device) { store_lines(*this, kExtras, device, true); }
 
 std::vector<robot_config_rejection> trobot_config_file_gen::apply_to_robot(trobot_vodudoduz_parameters& device) {
   std::vector<robot_config_rejection> refused;

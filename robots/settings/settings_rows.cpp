@@ -11,7 +11,7 @@ namespace vz {
 namespace {
 
 using R = trobot_settings_rows;
-using spec = trow_spec<R>;
+using row_spec = trow_spec<R>;
 template <auto M>
 constexpr auto row = row_member<M, R>;
 template <auto M, size_t I>
@@ -43,14 +43,14 @@ const tenumsvals* list_of(const R&) {
 
 // ---- The rows of each group, in display order ----
 
-const spec kMotorsPowers[] = {
+const row_spec kMotorsPowers[] = {
     {.make = row<&R::max_power>, .caption = s_dbparam_robot_max_power, .flags = kEdit, .min = 1, .max = 100, .def = 100},
     {.make = row<&R::min_power>, .caption = s_dbparam_robot_min_power, .flags = kEdit, .min = 0, .max = 100, .def = 10},
 };
 
 // The distance row belongs to no group of its own; it sits with the motors, whose file
 // carries it, so the operator can see and change it.
-const spec kMotorsLimits[] = {
+const row_spec kMotorsLimits[] = {
     {.make = row<&R::power_apply_rate>, .caption = s_rs_apply_rate, .flags = kEdit,
      .values = list_of<&settings_lists::apply_rate>},
     {.make = row<&R::target_point_distance>, .caption = s_rs_target_point_distance, .flags = kEdit, .min = 1,
@@ -60,7 +60,7 @@ const spec kMotorsLimits[] = {
     {.make = row<&R::move_mode>, .caption = s_rs_move_mode, .flags = kEdit, .values = list_of<&settings_lists::move_mode>},
 };
 
-const spec kSpeedControl[] = {
+const row_spec kSpeedControl[] = {
     {.make = row<&R::move_start_power>, .caption = s_rs_move_start_power, .flags = kEdit, .min = 1, .max = 100,
      .def = 10},
     {.make = row<&R::move_time_quantum>, .caption = s_rs_move_time_quantum, .flags = kEdit, .min = 0.01, .max = 2.5,
@@ -76,12 +76,12 @@ const spec kSpeedControl[] = {
      .decimals = 2},
 };
 
-const spec kRotateMode[] = {
+const row_spec kRotateMode[] = {
     {.make = row<&R::rotate_mode>, .caption = s_rs_rotate_mode, .flags = kEdit,
      .values = list_of<&settings_lists::rotate_mode>},
 };
 
-const spec kRotationControl[] = {
+const row_spec kRotationControl[] = {
     {.make = row<&R::rotation_speed>, .caption = s_rs_rotation_speed, .flags = kEdit, .min = 1, .max = 100, .def = 30},
     {.make = row<&R::rotate_start_power>, .caption = s_rs_rotate_start_power, .flags = kEdit, .min = 1, .max = 100,
      .def = 10},
@@ -100,12 +100,12 @@ const spec kRotationControl[] = {
     {.make = row<&R::auto_brake>, .caption = s_rs_auto_brake, .flags = kEdit},
 };
 
-const spec kAngleMode[] = {
+const row_spec kAngleMode[] = {
     {.make = row<&R::angle_mode>, .caption = s_dbparam_robot_angle_ctrl_mode, .flags = kEdit,
      .values = list_of<&settings_lists::angle_mode>},
 };
 
-const spec kAngleControl[] = {
+const row_spec kAngleControl[] = {
     {.make = row<&R::angle_correction_time>, .caption = s_rs_angle_correction_time, .flags = kEdit, .min = 0.01,
      .max = 2.5, .def = 0.3, .decimals = 2},
     {.make = row<&R::angle_correction_power>, .caption = s_rs_angle_correction_power, .flags = kEdit, .min = 1,
@@ -122,7 +122,7 @@ const spec kAngleControl[] = {
     {.make = row<&R::lock_zero_speed>, .caption = s_rs_lock_zero_speed, .flags = kEdit},
 };
 
-const spec kEkf[] = {
+const row_spec kEkf[] = {
     {.make = row<&R::extra_correction>, .caption = s_rs_extra_correction, .flags = kEdit},
     {.make = row<&R::odo_scale_x>, .caption = s_rs_odo_scale_x, .flags = kEdit, .min = 0, .max = 2.5, .def = 1,
      .decimals = 2},
@@ -132,12 +132,12 @@ const spec kEkf[] = {
      .decimals = 2},
 };
 
-const spec kOdometryLog[] = {
+const row_spec kOdometryLog[] = {
     {.make = row<&R::realtime_motors_log>, .caption = s_rs_realtime_motors_log, .flags = kEdit},
 };
 
 constexpr uint32_t kReported = rn_no_range_shown | rn_hidden;
-const spec kImu[] = {
+const row_spec kImu[] = {
     {.make = row_at_index<&R::noise, 0>, .caption = s_rs_noise_x, .flags = prf_read_only, .min = -100000,
      .max = 100000, .notes = kReported},
     {.make = row_at_index<&R::noise, 1>, .caption = s_rs_noise_y, .flags = prf_read_only, .min = -100000,
@@ -164,24 +164,24 @@ const spec kImu[] = {
     {.make = row_at_index<&R::filter_axis, 2>, .caption = s_rs_filter_z, .flags = kEdit},
 };
 
-const spec kButtons[] = {
+const row_spec kButtons[] = {
     {.make = row<&R::fn1_action>, .caption = s_rs_fn1_action, .flags = kEdit,
      .values = list_of<&settings_lists::button_action>},
     {.make = row<&R::fn2_action>, .caption = s_rs_fn2_action, .flags = kEdit,
      .values = list_of<&settings_lists::button_action>},
 };
 
-const spec kLeds[] = {
+const row_spec kLeds[] = {
     {.make = row<&R::wake_led>, .caption = s_rs_wake_led, .flags = kEdit, .values = list_of<&settings_lists::wake_led>},
     {.make = row<&R::light1_up>, .caption = s_rs_light1_up, .flags = kEdit, .values = list_of<&settings_lists::light_up>},
     {.make = row<&R::light2_up>, .caption = s_rs_light2_up, .flags = kEdit, .values = list_of<&settings_lists::light_up>},
 };
 
-const spec kMainComputer[] = {
+const row_spec kMainComputer[] = {
     {.make = row<&R::aruco>, .caption = s_rs_aruco, .flags = kEdit},
 };
 
-const spec kOdometryCharging[] = {
+const row_spec kOdometryCharging[] = {
     {.make = row<&R::charging_long>, .caption = s_rs_charging_long, .flags = kEdit, .min = 1, .max = 255, .def = 128},
     {.make = row<&R::charging_short>, .caption = s_rs_charging_short, .flags = kEdit, .min = 1, .max = 255, .def = 16},
     {.make = row<&R::charging_threshold>, .caption = s_rs_charging_threshold, .flags = kEdit, .min = 1, .max = 255,
@@ -195,14 +195,14 @@ const spec kOdometryCharging[] = {
 
 #define VZ_LIDAR(i, id) \
   {.make = row_at_index<&R::lidar_alarm, i>, .caption = id, .flags = kEdit, .min = 0, .max = 200}
-const spec kLidarsQ58[] = {
+const row_spec kLidarsQ58[] = {
     VZ_LIDAR(0, s_rs_lidar1_alarm),  VZ_LIDAR(1, s_rs_lidar2_alarm),   VZ_LIDAR(2, s_rs_lidar3_alarm),
     VZ_LIDAR(3, s_rs_lidar4_alarm),  VZ_LIDAR(4, s_rs_lidar5_alarm),   VZ_LIDAR(5, s_rs_lidar6_alarm),
     VZ_LIDAR(6, s_rs_lidar7_alarm),  VZ_LIDAR(7, s_rs_lidar8_alarm),   VZ_LIDAR(8, s_rs_lidar9_alarm),
     VZ_LIDAR(9, s_rs_lidar10_alarm), VZ_LIDAR(10, s_rs_lidar11_alarm), VZ_LIDAR(11, s_rs_lidar12_alarm),
 };
 
-const spec kLidarsKubrel2[] = {
+const row_spec kLidarsKubrel2Counts[] = {
     {.make = row<&R::alarm_filter_size>, .caption = s_rs_alarm_filter_size, .flags = kEdit, .min = 0, .max = 10,
      .def = 3},
     {.make = row<&R::sensor_top_row>, .caption = s_rs_sensor_top_row, .flags = kEdit, .min = 3, .max = 15, .def = 15},
@@ -213,6 +213,9 @@ const spec kLidarsKubrel2[] = {
     {.make = row<&R::timing_budget>, .caption = s_rs_timing_budget, .flags = kEdit, .min = 1, .max = 200, .def = 20},
     {.make = row<&R::intermeasurement>, .caption = s_rs_intermeasurement, .flags = kEdit, .min = 1, .max = 200,
      .def = 20},
+};
+
+const row_spec kLidarsKubrel2Alarms[] = {
     VZ_LIDAR(0, s_rs_lidar1_alarm_k2),  VZ_LIDAR(1, s_rs_lidar2_alarm_k2),   VZ_LIDAR(2, s_rs_lidar3_alarm_k2),
     VZ_LIDAR(3, s_rs_lidar4_alarm_k2),  VZ_LIDAR(4, s_rs_lidar5_alarm_k2),   VZ_LIDAR(5, s_rs_lidar6_alarm_k2),
     VZ_LIDAR(6, s_rs_lidar7_alarm_k2),  VZ_LIDAR(7, s_rs_lidar8_alarm_k2),   VZ_LIDAR(8, s_rs_lidar9_alarm_k2),
@@ -220,7 +223,7 @@ const spec kLidarsKubrel2[] = {
 };
 #undef VZ_LIDAR
 
-const spec kVoice[] = {
+const row_spec kVoice[] = {
     {.make = row<&R::random_voice>, .caption = s_rs_random_voice, .flags = kEdit, .def = 1},
     {.make = row<&R::fusion_voice>, .caption = s_rs_fusion_voice, .flags = kEdit, .def = 1},
     {.make = row<&R::no_tracking_voice>, .caption = s_rs_no_tracking_voice, .flags = kEdit, .def = 1},
@@ -233,7 +236,7 @@ trobot_settings_rows& ensure_rows(trobot_vodudoduz_parameters& device) {
   return *device.robot_settings;
 }
 
-void build_into(trobot_vodudoduz_parameters& device, tvodudoduz_parameters_group* group, std::span<const spec> table) {
+void build_into(trobot_vodudoduz_parameters& device, tvodudoduz_parameters_group* group, std::span<const row_spec> table) {
   if (!group) return;
   build_rows<R>(group, table, ensure_rows(device), tree_context{device.devices_list, &device});
 }
@@ -300,11 +303,20 @@ void tuser_payload::build_settings_rows(trobot_vodudoduz_parameters& device) {
               s.filter_axis[2] && s.fn2_action && s.light2_up && s.aruco && s.virtual_ram;
 }
 
+// A record whose handler changed model keeps its alarm rows under the new model's
+// captions and gains the rows the new model adds.
 void build_lidar_rows(trobot_vodudoduz_parameters& device, payload_class model) {
+  if (model != payload_class::q58 && model != payload_class::kubrel2) return;
   trobot_settings_rows& s = ensure_rows(device);
-  if (s.lidar_alarm[0]) return;
-  if (model == payload_class::q58) build_into(device, device.rows.lidars, kLidarsQ58);
-  if (model == payload_class::kubrel2) build_into(device, device.rows.lidars, kLidarsKubrel2);
+  const bool k2 = model == payload_class::kubrel2;
+  if (k2 && !s.alarm_filter_size) build_into(device, device.rows.lidars, kLidarsKubrel2Counts);
+  const std::span<const row_spec> alarms = k2 ? std::span<const row_spec>(kLidarsKubrel2Alarms) : kLidarsQ58;
+  if (!s.lidar_alarm[0]) {
+    build_into(device, device.rows.lidars, alarms);
+    return;
+  }
+  for (size_t i = 0; i < s.lidar_alarm.size(); ++i)
+    if (s.lidar_alarm[i]) s.lidar_alarm[i]->set_caption_id(alarms[i].caption);
 }
 
 void build_voice_rows(trobot_vodudoduz_parameters& device) {

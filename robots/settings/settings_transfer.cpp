@@ -29,6 +29,8 @@ bool write_settings_file(trobot_vodudoduz_parameters& device, device_file_id id,
   }
   tdevice_file staged(id);
   if (!fill_settings_file(staged, handler->kind(), *settings_rows_of(*holder), error)) return false;
+  // The operator's new modes show their rows once they go out.
+  if (id == kFileMotionSettings) handler->update_mode_rows(*holder);
   if (!start_file_write(device, staged, error)) return false;
   tdevice_file* file = handler->files.find(id);
   if (!file) file = &handler->files.add(id);

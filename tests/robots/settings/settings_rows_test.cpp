@@ -282,3 +282,21 @@ TEST(robot_settings_rows, each_model_sets_up_the_records_robot_rows) {
   EXPECT_TRUE(kubrel.record->rows.lidars->children.empty());
   EXPECT_EQ(kubrel.rows().lidar_alarm[0], nullptr);
 }
+
+TEST(robot_settings_rows, a_robot_whose_model_changes_keeps_its_alarm_rows_under_the_new_captions) {
+  robot_with_rows r(payload_class::q58);
+  tvodudoduz_parameter_int_with_checkbox* fifth = r.rows().lidar_alarm[4];
+  fifth->set_value(70);
+  make_user_payload(payload_class::kubrel2)->configure_device_rows(*r.record);
+  trobot_settings_rows& s = r.rows();
+  EXPECT_EQ(s.lidar_alarm[4], fifth);
+  EXPECT_EQ(fifth->value(), 70);
+  EXPECT_EQ(caption_of(*fifth), "LIDAR 5 alarm: forward L, cm (0..200)");
+  ASSERT_NE(s.alarm_filter_size, nullptr);
+  EXPECT_EQ(r.record->rows.lidars->children.size(), 19u);
+  ASSERT_NE(s.voice_volume, nullptr);
+
+  make_user_payload(payload_class::q58)->configure_device_rows(*r.record);
+  EXPECT_EQ(caption_of(*fifth), "LIDAR 5 alarm, cm (0..200)");
+  EXPECT_EQ(r.record->rows.lidars->children.size(), 19u);
+}
