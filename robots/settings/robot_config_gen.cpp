@@ -178,10 +178,8 @@ const config_line kSound[] = {
 };
 
 const config_line kSoundVoice[] = {
-    {"Sound_random_voice", config_on_off},
-    {"Sound_IMU_fusion_voice", config_on_off},
-    {"Sound_no_tracking_voice", config_on_off},
-    {"Sound_image_recognition", config_on_off},
+    {"Sound_random_voice", config_on_off},      {"Sound_IMU_fusion_voice", config_on_off},
+    {"Sound_no_tracking_voice", config_on_off}, {"Sound_image_recognition", config_on_off},
     {"Sound_voice_volume", config_integer},
 };
 
@@ -192,39 +190,24 @@ const config_line kLidarsHeader[] = {
 };
 
 const config_line kLidars[] = {
-    {"Lidar01_enable", config_on_off},
-    {"Lidar01_alarm_cm", config_integer},
-    {"Lidar02_enable", config_on_off},
-    {"Lidar02_alarm_cm", config_integer},
-    {"Lidar03_enable", config_on_off},
-    {"Lidar03_alarm_cm", config_integer},
-    {"Lidar04_enable", config_on_off},
-    {"Lidar04_alarm_cm", config_integer},
-    {"Lidar05_enable", config_on_off},
-    {"Lidar05_alarm_cm", config_integer},
-    {"Lidar06_enable", config_on_off},
-    {"Lidar06_alarm_cm", config_integer},
-    {"Lidar07_enable", config_on_off},
-    {"Lidar07_alarm_cm", config_integer},
-    {"Lidar08_enable", config_on_off},
-    {"Lidar08_alarm_cm", config_integer},
-    {"Lidar09_enable", config_on_off},
-    {"Lidar09_alarm_cm", config_integer},
-    {"Lidar10_enable", config_on_off},
-    {"Lidar10_alarm_cm", config_integer},
-    {"Lidar11_enable", config_on_off},
-    {"Lidar11_alarm_cm", config_integer},
-    {"Lidar12_enable", config_on_off},
-    {"Lidar12_alarm_cm", config_integer},
+    {"Lidar01_enable", config_on_off}, {"Lidar01_alarm_cm", config_integer},
+    {"Lidar02_enable", config_on_off}, {"Lidar02_alarm_cm", config_integer},
+    {"Lidar03_enable", config_on_off}, {"Lidar03_alarm_cm", config_integer},
+    {"Lidar04_enable", config_on_off}, {"Lidar04_alarm_cm", config_integer},
+    {"Lidar05_enable", config_on_off}, {"Lidar05_alarm_cm", config_integer},
+    {"Lidar06_enable", config_on_off}, {"Lidar06_alarm_cm", config_integer},
+    {"Lidar07_enable", config_on_off}, {"Lidar07_alarm_cm", config_integer},
+    {"Lidar08_enable", config_on_off}, {"Lidar08_alarm_cm", config_integer},
+    {"Lidar09_enable", config_on_off}, {"Lidar09_alarm_cm", config_integer},
+    {"Lidar10_enable", config_on_off}, {"Lidar10_alarm_cm", config_integer},
+    {"Lidar11_enable", config_on_off}, {"Lidar11_alarm_cm", config_integer},
+    {"Lidar12_enable", config_on_off}, {"Lidar12_alarm_cm", config_integer},
 };
 
 const config_line kLidarsCounts[] = {
-    {"Lidars_filter_size", config_integer},
-    {"Lidars_sensor_bottom_row", config_integer},
-    {"Lidars_sensor_top_row", config_integer},
-    {"Lidars_sensor_left_col", config_integer},
-    {"Lidars_sensor_right_col", config_integer},
-    {"Lidars_timing_budget", config_integer},
+    {"Lidars_filter_size", config_integer},           {"Lidars_sensor_bottom_row", config_integer},
+    {"Lidars_sensor_top_row", config_integer},        {"Lidars_sensor_left_col", config_integer},
+    {"Lidars_sensor_right_col", config_integer},      {"Lidars_timing_budget", config_integer},
     {"Lidars_intermeasurement_time", config_integer},
 };
 
@@ -329,16 +312,11 @@ const config_line kLeds[] = {
 };
 
 const config_line kExtras[] = {
-    {"Forward_leds_enabled", config_on_off},
-    {"Delay_between_commands", config_float},
-    {"IMU_filter_winsize", config_integer},
-    {"IMU_filter_sample_winsize", config_integer},
-    {"IMU_filter_low_threshold", config_integer},
-    {"IMU_filter_hysteresys_coef", config_float},
-    {"IMU_filter_max_static_noise", config_integer},
-    {"IMU_filter_x_enable", config_on_off},
-    {"IMU_filter_y_enable", config_on_off},
-    {"IMU_filter_z_enable", config_on_off},
+    {"Forward_leds_enabled", config_on_off},         {"Delay_between_commands", config_float},
+    {"IMU_filter_winsize", config_integer},          {"IMU_filter_sample_winsize", config_integer},
+    {"IMU_filter_low_threshold", config_integer},    {"IMU_filter_hysteresys_coef", config_float},
+    {"IMU_filter_max_static_noise", config_integer}, {"IMU_filter_x_enable", config_on_off},
+    {"IMU_filter_y_enable", config_on_off},          {"IMU_filter_z_enable", config_on_off},
 };
 
 using config_lines = std::span<const config_line>;
@@ -346,21 +324,36 @@ using config_lines = std::span<const config_line>;
 // A group's items: a full group is its short form with more items before or after.
 std::vector<config_lines> parts_of(config_key_group group) {
   switch (group) {
-    case config_key_group::speed: return {kSpeed};
-    case config_key_group::sound: return {kSound};
-    case config_key_group::sound_full: return {kSound, kSoundVoice};
-    case config_key_group::lidars_header: return {kLidarsHeader};
-    case config_key_group::lidars: return {kLidars};
-    case config_key_group::lidars_full: return {kLidarsCounts, kLidars};
-    case config_key_group::power: return {kPower};
-    case config_key_group::speed_control: return {kSpeedControl};
-    case config_key_group::rotation_control: return {kRotationControl};
-    case config_key_group::angle_control: return {kAngleControl};
-    case config_key_group::ekf: return {kEkf};
-    case config_key_group::ekf_full: return {kEkf, kEkfMore};
-    case config_key_group::motion_limits: return {kMotionLimits};
-    case config_key_group::miscellaneous: return {kMiscellaneous};
-    case config_key_group::leds: return {kLeds};
+    case config_key_group::speed:
+      return {kSpeed};
+    case config_key_group::sound:
+      return {kSound};
+    case config_key_group::sound_full:
+      return {kSound, kSoundVoice};
+    case config_key_group::lidars_header:
+      return {kLidarsHeader};
+    case config_key_group::lidars:
+      return {kLidars};
+    case config_key_group::lidars_full:
+      return {kLidarsCounts, kLidars};
+    case config_key_group::power:
+      return {kPower};
+    case config_key_group::speed_control:
+      return {kSpeedControl};
+    case config_key_group::rotation_control:
+      return {kRotationControl};
+    case config_key_group::angle_control:
+      return {kAngleControl};
+    case config_key_group::ekf:
+      return {kEkf};
+    case config_key_group::ekf_full:
+      return {kEkf, kEkfMore};
+    case config_key_group::motion_limits:
+      return {kMotionLimits};
+    case config_key_group::miscellaneous:
+      return {kMiscellaneous};
+    case config_key_group::leds:
+      return {kLeds};
   }
   return {};
 }
@@ -461,9 +454,12 @@ void trobot_config_file_gen::store(config_key_group group, trobot_vodudoduz_para
   for (config_lines part : parts_of(group)) store_lines(*this, part, device, with_stop_distance);
 }
 
-void trobot_config_file_gen::store_extras(trobot_vodudoduz_parameters& device) { store_lines(*this, kExtras, device, true); }
+void trobot_config_file_gen::store_extras(trobot_vodudoduz_parameters& device) {
+  store_lines(*this, kExtras, device, true);
+}
 
-std::vector<robot_config_rejection> trobot_config_file_gen::apply_to_robot(trobot_vodudoduz_parameters& device) {
+std::vector<robot_config_rejection> trobot_config_file_gen::apply_to_robot(
+    trobot_vodudoduz_parameters& device) {
   std::vector<robot_config_rejection> refused;
   trobot_vodudoduz_parameters_robot* robot = robot_record(device);
   if (!robot || !robot_rows_created(device)) return refused;

@@ -22,8 +22,8 @@ struct file_field {
   uint8_t width = 1;
   uint8_t shift = 0;
   uint8_t bits = 8;
-  bool box = false;       // the check box of an integer row with one
-  bool inverted = false;  // the bit is set when the row is off
+  bool box = false;        // the check box of an integer row with one
+  bool inverted = false;   // the bit is set when the row is off
   int32_t write_max = -1;  // the highest value written (-1: what the bits hold)
 };
 
@@ -36,7 +36,8 @@ tvodudoduz_parameter* at_index(const R& r) {
   return (r.*M)[I];
 }
 
-constexpr file_field flag(uint8_t offset, tvodudoduz_parameter* (*row)(const R&), uint8_t bit, bool inverted = false) {
+constexpr file_field flag(uint8_t offset, tvodudoduz_parameter* (*row)(const R&), uint8_t bit,
+                          bool inverted = false) {
   return {.offset = offset, .row = row, .shift = bit, .bits = 1, .inverted = inverted};
 }
 
@@ -123,14 +124,14 @@ const file_field kMotionKubrel2[] = {
 // ---- File 7: per sensor the alarm distance × 10 in the low 12 bits, bit 15 set while
 // the alarm is off ----
 
-#define VZ_ALARM(i)                                                                                          \
-  {.offset = 2 * i, .row = at_index<&R::lidar_alarm, i>, .scale = 10, .width = 2, .bits = 12},               \
-  {                                                                                                          \
-    .offset = 2 * i, .row = at_index<&R::lidar_alarm, i>, .width = 2, .shift = 15, .bits = 1, .box = true,   \
-    .inverted = true                                                                                         \
+#define VZ_ALARM(i)                                                                                        \
+  {.offset = 2 * i, .row = at_index<&R::lidar_alarm, i>, .scale = 10, .width = 2, .bits = 12}, {           \
+    .offset = 2 * i, .row = at_index<&R::lidar_alarm, i>, .width = 2, .shift = 15, .bits = 1, .box = true, \
+    .inverted = true                                                                                       \
   }
-const file_field kRangeAlarms[] = {VZ_ALARM(0), VZ_ALARM(1), VZ_ALARM(2), VZ_ALARM(3), VZ_ALARM(4),  VZ_ALARM(5),
-                                   VZ_ALARM(6), VZ_ALARM(7), VZ_ALARM(8), VZ_ALARM(9), VZ_ALARM(10), VZ_ALARM(11)};
+const file_field kRangeAlarms[] = {VZ_ALARM(0), VZ_ALARM(1), VZ_ALARM(2),  VZ_ALARM(3),
+                                   VZ_ALARM(4), VZ_ALARM(5), VZ_ALARM(6),  VZ_ALARM(7),
+                                   VZ_ALARM(8), VZ_ALARM(9), VZ_ALARM(10), VZ_ALARM(11)};
 #undef VZ_ALARM
 
 const file_field kRangeKubrel2[] = {
@@ -152,10 +153,14 @@ struct layout {
 layout layout_of(device_file_id id, payload_class model) {
   if (id == kFileMotionSettings) {
     switch (model) {
-      case payload_class::kubrel: return {kMotionCommon, {}, 32};
-      case payload_class::q58: return {kMotionCommon, kMotionQ58, 39};
-      case payload_class::kubrel2: return {kMotionCommon, kMotionKubrel2, 51};
-      default: return {};
+      case payload_class::kubrel:
+        return {kMotionCommon, {}, 32};
+      case payload_class::q58:
+        return {kMotionCommon, kMotionQ58, 39};
+      case payload_class::kubrel2:
+        return {kMotionCommon, kMotionKubrel2, 51};
+      default:
+        return {};
     }
   }
   if (id == kFileRangeAlarms) {
@@ -284,8 +289,8 @@ bool decode_settings_line(device_file_id id, payload_class model, trobot_setting
     return false;
   }
   if (line.size() < l.length) {
-    error = "file " + std::to_string(id) + " has " + std::to_string(line.size()) + " bytes; the layout needs " +
-            std::to_string(l.length);
+    error = "file " + std::to_string(id) + " has " + std::to_string(line.size()) +
+            " bytes; the layout needs " + std::to_string(l.length);
     return false;
   }
   std::vector<pending_value> values;
@@ -301,8 +306,8 @@ bool decode_settings_line(device_file_id id, payload_class model, trobot_setting
     const uint32_t raw = word_at(line, f);
     const std::optional<double> v = value_for(f, *row, raw);
     if (!v) {
-      error = "file " + std::to_string(id) + ": " + place_of(f) + " holds " + std::to_string(raw) + ", outside \"" +
-              row->caption() + "\"";
+      error = "file " + std::to_string(id) + ": " + place_of(f) + " holds " + std::to_string(raw) +
+              ", outside \"" + row->caption() + "\"";
       ok = false;
       return;
     }
@@ -321,7 +326,8 @@ bool decode_settings_line(device_file_id id, payload_class model, trobot_setting
   return true;
 }
 
-bool fill_settings_file(tdevice_file& file, payload_class model, const trobot_settings_rows& rows, std::string& error) {
+bool fill_settings_file(tdevice_file& file, payload_class model, const trobot_settings_rows& rows,
+                        std::string& error) {
   std::vector<uint8_t> line;
   if (!encode_settings_line(file.id, model, rows, line, error)) return false;
   file.lines = {std::move(line)};

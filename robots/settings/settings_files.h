@@ -35,7 +35,8 @@ bool decode_settings_line(device_file_id id, payload_class model, trobot_setting
                           std::span<const uint8_t> line, std::string& error);
 
 // The file's one line from the rows, with its checksum; the file is untouched on failure.
-bool fill_settings_file(tdevice_file& file, payload_class model, const trobot_settings_rows& rows, std::string& error);
+bool fill_settings_file(tdevice_file& file, payload_class model, const trobot_settings_rows& rows,
+                        std::string& error);
 
 // A read file into the rows: refused whole unless it was read, its checksum is the one the
 // device reported and its line decodes.

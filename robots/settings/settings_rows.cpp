@@ -22,10 +22,11 @@ constexpr int32_t kEdit = prf_commit_without_write;
 struct settings_lists {
   tenumsvals apply_rate{{"100 Hz", "8 Hz"}};
   tenumsvals move_mode{{"PID", "Successive approximation", "Constant power", "Table power"}};
-  tenumsvals rotate_mode{{"Rule based mode 1", "Successive approximation", "Constant power", "Table power", "Run/brake"}};
+  tenumsvals rotate_mode{
+      {"Rule based mode 1", "Successive approximation", "Constant power", "Table power", "Run/brake"}};
   tenumsvals angle_mode{{"PID by angle", "Mode 2", "Table power", "PID by path deviation"}};
-  tenumsvals button_action{
-      {"none", "forward", "backward", "clockwise", "counterclockwise", "pause/continue", "script based function"}};
+  tenumsvals button_action{{"none", "forward", "backward", "clockwise", "counterclockwise", "pause/continue",
+                            "script based function"}};
   tenumsvals wake_led{{"generic blink", "status 1", "status 2", "status 3", "status 4"}};
   tenumsvals light_up{{"auto", "off", "on"}};
   tenumsvals uart_speed{{"500000", "4800", "9600", "19200", "38400", "57600", "115200"}};
@@ -44,8 +45,10 @@ const tenumsvals* list_of(const R&) {
 // ---- The rows of each group, in display order ----
 
 const row_spec kMotorsPowers[] = {
-    {.make = row<&R::max_power>, .caption = s_dbparam_robot_max_power, .flags = kEdit, .min = 1, .max = 100, .def = 100},
-    {.make = row<&R::min_power>, .caption = s_dbparam_robot_min_power, .flags = kEdit, .min = 0, .max = 100, .def = 10},
+    {.make = row<&R::max_power>, .caption = s_dbparam_robot_max_power, .flags = kEdit, .min = 1, .max = 100,
+     .def = 100},
+    {.make = row<&R::min_power>, .caption = s_dbparam_robot_min_power, .flags = kEdit, .min = 0, .max = 100,
+     .def = 10},
 };
 
 // The distance row belongs to no group of its own; it sits with the motors, whose file
@@ -55,24 +58,32 @@ const row_spec kMotorsLimits[] = {
      .values = list_of<&settings_lists::apply_rate>},
     {.make = row<&R::target_point_distance>, .caption = s_rs_target_point_distance, .flags = kEdit, .min = 1,
      .max = 100, .def = 2},
-    {.make = row<&R::timeout_of_stucking>, .caption = s_dbparam_robot_timeout_of_stucking, .flags = kEdit, .min = 1,
+    {.make = row<&R::timeout_of_stucking>, .caption = s_dbparam_robot_timeout_of_stucking, .flags = kEdit,
+     .min = 1,
      .max = 255, .def = 60},
-    {.make = row<&R::move_mode>, .caption = s_rs_move_mode, .flags = kEdit, .values = list_of<&settings_lists::move_mode>},
+    {.make = row<&R::move_mode>, .caption = s_rs_move_mode, .flags = kEdit,
+     .values = list_of<&settings_lists::move_mode>},
 };
 
 const row_spec kSpeedControl[] = {
-    {.make = row<&R::move_start_power>, .caption = s_rs_move_start_power, .flags = kEdit, .min = 1, .max = 100,
+    {.make = row<&R::move_start_power>, .caption = s_rs_move_start_power, .flags = kEdit, .min = 1,
+     .max = 100,
      .def = 10},
-    {.make = row<&R::move_time_quantum>, .caption = s_rs_move_time_quantum, .flags = kEdit, .min = 0.01, .max = 2.5,
+    {.make = row<&R::move_time_quantum>, .caption = s_rs_move_time_quantum, .flags = kEdit, .min = 0.01,
+     .max = 2.5,
      .def = 0.1, .decimals = 2},
-    {.make = row<&R::move_power_up>, .caption = s_rs_move_power_up, .flags = kEdit, .min = 1.01, .max = 100, .def = 2,
+    {.make = row<&R::move_power_up>, .caption = s_rs_move_power_up, .flags = kEdit, .min = 1.01, .max = 100,
+     .def = 2,
      .decimals = 2},
-    {.make = row<&R::move_power_down>, .caption = s_rs_move_power_down, .flags = kEdit, .min = 0.01, .max = 0.99,
+    {.make = row<&R::move_power_down>, .caption = s_rs_move_power_down, .flags = kEdit, .min = 0.01,
+     .max = 0.99,
      .def = 0.7, .decimals = 2},
-    {.make = row<&R::move_hysteresis>, .caption = s_rs_move_hysteresis, .flags = kEdit, .min = 1.1, .max = 10, .def = 2,
+    {.make = row<&R::move_hysteresis>, .caption = s_rs_move_hysteresis, .flags = kEdit, .min = 1.1,
+     .max = 10, .def = 2,
      .decimals = 1},
     {.make = row<&R::move_linear_start>, .caption = s_rs_move_linear_start, .flags = kEdit},
-    {.make = row<&R::move_stop_distance>, .caption = s_rs_move_stop_distance, .flags = kEdit, .min = 0, .max = 1,
+    {.make = row<&R::move_stop_distance>, .caption = s_rs_move_stop_distance, .flags = kEdit, .min = 0,
+     .max = 1,
      .decimals = 2},
 };
 
@@ -82,21 +93,27 @@ const row_spec kRotateMode[] = {
 };
 
 const row_spec kRotationControl[] = {
-    {.make = row<&R::rotation_speed>, .caption = s_rs_rotation_speed, .flags = kEdit, .min = 1, .max = 100, .def = 30},
-    {.make = row<&R::rotate_start_power>, .caption = s_rs_rotate_start_power, .flags = kEdit, .min = 1, .max = 100,
+    {.make = row<&R::rotation_speed>, .caption = s_rs_rotation_speed, .flags = kEdit, .min = 1, .max = 100,
+     .def = 30},
+    {.make = row<&R::rotate_start_power>, .caption = s_rs_rotate_start_power, .flags = kEdit, .min = 1,
+     .max = 100,
      .def = 10},
     {.make = row<&R::rotate_n1>, .caption = s_rs_rotate_n1, .flags = kEdit, .min = 1, .max = 20, .def = 5},
-    {.make = row<&R::rotate_power_p2>, .caption = s_rs_rotate_power_p2, .flags = kEdit, .min = 1, .max = 200, .def = 10},
+    {.make = row<&R::rotate_power_p2>, .caption = s_rs_rotate_power_p2, .flags = kEdit, .min = 1,
+     .max = 200, .def = 10},
     {.make = row<&R::rotate_n2>, .caption = s_rs_rotate_n2, .flags = kEdit, .min = 1, .max = 200, .def = 5},
-    {.make = row<&R::rotate_k2>, .caption = s_rs_rotate_k2, .flags = kEdit, .min = 0.01, .max = 2.5, .def = 0.5,
+    {.make = row<&R::rotate_k2>, .caption = s_rs_rotate_k2, .flags = kEdit, .min = 0.01, .max = 2.5,
+     .def = 0.5,
      .decimals = 2},
     {.make = row<&R::rotate_time_quantum>, .caption = s_rs_rotate_time_quantum, .flags = kEdit, .min = 0.01,
      .max = 2.5, .def = 0.1, .decimals = 2},
     {.make = row<&R::rotate_n3>, .caption = s_rs_rotate_n3, .flags = kEdit, .min = 1, .max = 200, .def = 5},
     {.make = row<&R::rotate_k3>, .caption = s_rs_rotate_k3, .flags = kEdit, .min = 0.01, .max = 1, .def = 0.5,
      .decimals = 2},
-    {.make = row<&R::rotate_delta3>, .caption = s_rs_rotate_delta3, .flags = kEdit, .min = 1, .max = 200, .def = 20},
-    {.make = row<&R::rotate_delta4>, .caption = s_rs_rotate_delta4, .flags = kEdit, .min = 1, .max = 90, .def = 10},
+    {.make = row<&R::rotate_delta3>, .caption = s_rs_rotate_delta3, .flags = kEdit, .min = 1, .max = 200,
+     .def = 20},
+    {.make = row<&R::rotate_delta4>, .caption = s_rs_rotate_delta4, .flags = kEdit, .min = 1, .max = 90,
+     .def = 10},
     {.make = row<&R::auto_brake>, .caption = s_rs_auto_brake, .flags = kEdit},
 };
 
@@ -106,27 +123,36 @@ const row_spec kAngleMode[] = {
 };
 
 const row_spec kAngleControl[] = {
-    {.make = row<&R::angle_correction_time>, .caption = s_rs_angle_correction_time, .flags = kEdit, .min = 0.01,
+    {.make = row<&R::angle_correction_time>, .caption = s_rs_angle_correction_time, .flags = kEdit,
+     .min = 0.01,
      .max = 2.5, .def = 0.3, .decimals = 2},
-    {.make = row<&R::angle_correction_power>, .caption = s_rs_angle_correction_power, .flags = kEdit, .min = 1,
+    {.make = row<&R::angle_correction_power>, .caption = s_rs_angle_correction_power, .flags = kEdit,
+     .min = 1,
      .max = 100, .def = 10},
-    {.make = row<&R::min_angle_error>, .caption = s_rs_min_angle_error, .flags = kEdit, .min = 0, .max = 200, .def = 10},
-    {.make = row<&R::road_width>, .caption = s_rs_road_width, .flags = kEdit, .min = 0, .max = 2.5, .def = 0.5,
+    {.make = row<&R::min_angle_error>, .caption = s_rs_min_angle_error, .flags = kEdit, .min = 0,
+     .max = 200, .def = 10},
+    {.make = row<&R::road_width>, .caption = s_rs_road_width, .flags = kEdit, .min = 0, .max = 2.5,
+     .def = 0.5,
      .decimals = 2},
-    {.make = row<&R::high_angle_error>, .caption = s_rs_high_angle_error, .flags = kEdit, .min = 1, .max = 200,
+    {.make = row<&R::high_angle_error>, .caption = s_rs_high_angle_error, .flags = kEdit, .min = 1,
+     .max = 200,
      .def = 10},
-    {.make = row<&R::high_angle_time>, .caption = s_rs_high_angle_time, .flags = kEdit, .min = 0, .max = 2.5, .def = 0.5,
+    {.make = row<&R::high_angle_time>, .caption = s_rs_high_angle_time, .flags = kEdit, .min = 0,
+     .max = 2.5, .def = 0.5,
      .decimals = 2},
-    {.make = row<&R::high_angle_power>, .caption = s_rs_high_angle_power, .flags = kEdit, .min = 1, .max = 100,
+    {.make = row<&R::high_angle_power>, .caption = s_rs_high_angle_power, .flags = kEdit, .min = 1,
+     .max = 100,
      .def = 10},
     {.make = row<&R::lock_zero_speed>, .caption = s_rs_lock_zero_speed, .flags = kEdit},
 };
 
 const row_spec kEkf[] = {
     {.make = row<&R::extra_correction>, .caption = s_rs_extra_correction, .flags = kEdit},
-    {.make = row<&R::odo_scale_x>, .caption = s_rs_odo_scale_x, .flags = kEdit, .min = 0, .max = 2.5, .def = 1,
+    {.make = row<&R::odo_scale_x>, .caption = s_rs_odo_scale_x, .flags = kEdit, .min = 0, .max = 2.5,
+     .def = 1,
      .decimals = 2},
-    {.make = row<&R::odo_scale_y>, .caption = s_rs_odo_scale_y, .flags = kEdit, .min = 0, .max = 2.5, .def = 1,
+    {.make = row<&R::odo_scale_y>, .caption = s_rs_odo_scale_y, .flags = kEdit, .min = 0, .max = 2.5,
+     .def = 1,
      .decimals = 2},
     {.make = row<&R::odo_shift>, .caption = s_rs_odo_shift, .flags = kEdit, .min = 0, .max = 2.5, .def = 1,
      .decimals = 2},
@@ -144,20 +170,28 @@ const row_spec kImu[] = {
      .max = 100000, .notes = kReported},
     {.make = row_at_index<&R::noise, 2>, .caption = s_rs_noise_z, .flags = prf_read_only, .min = -100000,
      .max = 100000, .notes = kReported},
-    {.make = row_at_index<&R::median_short, 0>, .caption = s_rs_median_x, .flags = prf_read_only, .min = -100000,
+    {.make = row_at_index<&R::median_short, 0>, .caption = s_rs_median_x, .flags = prf_read_only,
+     .min = -100000,
      .max = 100000, .notes = kReported},
-    {.make = row_at_index<&R::median_short, 1>, .caption = s_rs_median_y, .flags = prf_read_only, .min = -100000,
+    {.make = row_at_index<&R::median_short, 1>, .caption = s_rs_median_y, .flags = prf_read_only,
+     .min = -100000,
      .max = 100000, .notes = kReported},
-    {.make = row_at_index<&R::median_short, 2>, .caption = s_rs_median_z, .flags = prf_read_only, .min = -100000,
+    {.make = row_at_index<&R::median_short, 2>, .caption = s_rs_median_z, .flags = prf_read_only,
+     .min = -100000,
      .max = 100000, .notes = kReported},
-    {.make = row<&R::filter_window>, .caption = s_dbparam_pf_winsize, .flags = kEdit, .min = 1, .max = 250, .def = 100},
-    {.make = row<&R::filter_sample_window>, .caption = s_rs_filter_sample_window, .flags = kEdit, .min = 1, .max = 250,
+    {.make = row<&R::filter_window>, .caption = s_dbparam_pf_winsize, .flags = kEdit, .min = 1, .max = 250,
+     .def = 100},
+    {.make = row<&R::filter_sample_window>, .caption = s_rs_filter_sample_window, .flags = kEdit, .min = 1,
+     .max = 250,
      .def = 10},
-    {.make = row<&R::filter_low_threshold>, .caption = s_rs_filter_low_threshold, .flags = kEdit, .min = 1, .max = 250,
+    {.make = row<&R::filter_low_threshold>, .caption = s_rs_filter_low_threshold, .flags = kEdit, .min = 1,
+     .max = 250,
      .def = 10},
-    {.make = row<&R::filter_hysteresis>, .caption = s_rs_filter_hysteresis, .flags = kEdit, .min = 1, .max = 25,
+    {.make = row<&R::filter_hysteresis>, .caption = s_rs_filter_hysteresis, .flags = kEdit, .min = 1,
+     .max = 25,
      .def = 3, .decimals = 1},
-    {.make = row<&R::max_static_noise>, .caption = s_rs_max_static_noise, .flags = kEdit, .min = 0, .max = 250,
+    {.make = row<&R::max_static_noise>, .caption = s_rs_max_static_noise, .flags = kEdit, .min = 0,
+     .max = 250,
      .def = 10},
     {.make = row_at_index<&R::filter_axis, 0>, .caption = s_rs_filter_x, .flags = kEdit},
     {.make = row_at_index<&R::filter_axis, 1>, .caption = s_rs_filter_y, .flags = kEdit},
@@ -172,9 +206,12 @@ const row_spec kButtons[] = {
 };
 
 const row_spec kLeds[] = {
-    {.make = row<&R::wake_led>, .caption = s_rs_wake_led, .flags = kEdit, .values = list_of<&settings_lists::wake_led>},
-    {.make = row<&R::light1_up>, .caption = s_rs_light1_up, .flags = kEdit, .values = list_of<&settings_lists::light_up>},
-    {.make = row<&R::light2_up>, .caption = s_rs_light2_up, .flags = kEdit, .values = list_of<&settings_lists::light_up>},
+    {.make = row<&R::wake_led>, .caption = s_rs_wake_led, .flags = kEdit,
+     .values = list_of<&settings_lists::wake_led>},
+    {.make = row<&R::light1_up>, .caption = s_rs_light1_up, .flags = kEdit,
+     .values = list_of<&settings_lists::light_up>},
+    {.make = row<&R::light2_up>, .caption = s_rs_light2_up, .flags = kEdit,
+     .values = list_of<&settings_lists::light_up>},
 };
 
 const row_spec kMainComputer[] = {
@@ -182,9 +219,12 @@ const row_spec kMainComputer[] = {
 };
 
 const row_spec kOdometryCharging[] = {
-    {.make = row<&R::charging_long>, .caption = s_rs_charging_long, .flags = kEdit, .min = 1, .max = 255, .def = 128},
-    {.make = row<&R::charging_short>, .caption = s_rs_charging_short, .flags = kEdit, .min = 1, .max = 255, .def = 16},
-    {.make = row<&R::charging_threshold>, .caption = s_rs_charging_threshold, .flags = kEdit, .min = 1, .max = 255,
+    {.make = row<&R::charging_long>, .caption = s_rs_charging_long, .flags = kEdit, .min = 1, .max = 255,
+     .def = 128},
+    {.make = row<&R::charging_short>, .caption = s_rs_charging_short, .flags = kEdit, .min = 1, .max = 255,
+     .def = 16},
+    {.make = row<&R::charging_threshold>, .caption = s_rs_charging_threshold, .flags = kEdit, .min = 1,
+     .max = 255,
      .def = 100},
     {.make = row<&R::uart_speed>, .caption = s_dbparam_uart_speed, .flags = kEdit,
      .values = list_of<&settings_lists::uart_speed>},
@@ -203,23 +243,31 @@ const row_spec kLidarsQ58[] = {
 };
 
 const row_spec kLidarsKubrel2Counts[] = {
-    {.make = row<&R::alarm_filter_size>, .caption = s_rs_alarm_filter_size, .flags = kEdit, .min = 0, .max = 10,
+    {.make = row<&R::alarm_filter_size>, .caption = s_rs_alarm_filter_size, .flags = kEdit, .min = 0,
+     .max = 10,
      .def = 3},
-    {.make = row<&R::sensor_top_row>, .caption = s_rs_sensor_top_row, .flags = kEdit, .min = 3, .max = 15, .def = 15},
-    {.make = row<&R::sensor_bottom_row>, .caption = s_rs_sensor_bottom_row, .flags = kEdit, .min = 0, .max = 12},
-    {.make = row<&R::sensor_left_column>, .caption = s_rs_sensor_left_column, .flags = kEdit, .min = 0, .max = 12},
-    {.make = row<&R::sensor_right_column>, .caption = s_rs_sensor_right_column, .flags = kEdit, .min = 3, .max = 15,
+    {.make = row<&R::sensor_top_row>, .caption = s_rs_sensor_top_row, .flags = kEdit, .min = 3, .max = 15,
      .def = 15},
-    {.make = row<&R::timing_budget>, .caption = s_rs_timing_budget, .flags = kEdit, .min = 1, .max = 200, .def = 20},
-    {.make = row<&R::intermeasurement>, .caption = s_rs_intermeasurement, .flags = kEdit, .min = 1, .max = 200,
+    {.make = row<&R::sensor_bottom_row>, .caption = s_rs_sensor_bottom_row, .flags = kEdit, .min = 0,
+     .max = 12},
+    {.make = row<&R::sensor_left_column>, .caption = s_rs_sensor_left_column, .flags = kEdit, .min = 0,
+     .max = 12},
+    {.make = row<&R::sensor_right_column>, .caption = s_rs_sensor_right_column, .flags = kEdit, .min = 3,
+     .max = 15,
+     .def = 15},
+    {.make = row<&R::timing_budget>, .caption = s_rs_timing_budget, .flags = kEdit, .min = 1, .max = 200,
+     .def = 20},
+    {.make = row<&R::intermeasurement>, .caption = s_rs_intermeasurement, .flags = kEdit, .min = 1,
+     .max = 200,
      .def = 20},
 };
 
 const row_spec kLidarsKubrel2Alarms[] = {
-    VZ_LIDAR(0, s_rs_lidar1_alarm_k2),  VZ_LIDAR(1, s_rs_lidar2_alarm_k2),   VZ_LIDAR(2, s_rs_lidar3_alarm_k2),
-    VZ_LIDAR(3, s_rs_lidar4_alarm_k2),  VZ_LIDAR(4, s_rs_lidar5_alarm_k2),   VZ_LIDAR(5, s_rs_lidar6_alarm_k2),
-    VZ_LIDAR(6, s_rs_lidar7_alarm_k2),  VZ_LIDAR(7, s_rs_lidar8_alarm_k2),   VZ_LIDAR(8, s_rs_lidar9_alarm_k2),
-    VZ_LIDAR(9, s_rs_lidar10_alarm_k2), VZ_LIDAR(10, s_rs_lidar11_alarm_k2), VZ_LIDAR(11, s_rs_lidar12_alarm_k2),
+    VZ_LIDAR(0, s_rs_lidar1_alarm_k2), VZ_LIDAR(1, s_rs_lidar2_alarm_k2), VZ_LIDAR(2, s_rs_lidar3_alarm_k2),
+    VZ_LIDAR(3, s_rs_lidar4_alarm_k2), VZ_LIDAR(4, s_rs_lidar5_alarm_k2), VZ_LIDAR(5, s_rs_lidar6_alarm_k2),
+    VZ_LIDAR(6, s_rs_lidar7_alarm_k2), VZ_LIDAR(7, s_rs_lidar8_alarm_k2), VZ_LIDAR(8, s_rs_lidar9_alarm_k2),
+    VZ_LIDAR(9, s_rs_lidar10_alarm_k2), VZ_LIDAR(10, s_rs_lidar11_alarm_k2),
+    VZ_LIDAR(11, s_rs_lidar12_alarm_k2),
 };
 #undef VZ_LIDAR
 
@@ -227,8 +275,10 @@ const row_spec kVoice[] = {
     {.make = row<&R::random_voice>, .caption = s_rs_random_voice, .flags = kEdit, .def = 1},
     {.make = row<&R::fusion_voice>, .caption = s_rs_fusion_voice, .flags = kEdit, .def = 1},
     {.make = row<&R::no_tracking_voice>, .caption = s_rs_no_tracking_voice, .flags = kEdit, .def = 1},
-    {.make = row<&R::image_recognition_sound>, .caption = s_rs_image_recognition_sound, .flags = kEdit, .def = 1},
-    {.make = row<&R::voice_volume>, .caption = s_rs_voice_volume, .flags = kEdit, .min = 0, .max = 100, .def = 96},
+    {.make = row<&R::image_recognition_sound>, .caption = s_rs_image_recognition_sound, .flags = kEdit,
+     .def = 1},
+    {.make = row<&R::voice_volume>, .caption = s_rs_voice_volume, .flags = kEdit, .min = 0, .max = 100,
+     .def = 96},
 };
 
 trobot_settings_rows& ensure_rows(trobot_vodudoduz_parameters& device) {
@@ -236,7 +286,8 @@ trobot_settings_rows& ensure_rows(trobot_vodudoduz_parameters& device) {
   return *device.robot_settings;
 }
 
-void build_into(trobot_vodudoduz_parameters& device, tvodudoduz_parameters_group* group, std::span<const row_spec> table) {
+void build_into(trobot_vodudoduz_parameters& device, tvodudoduz_parameters_group* group,
+                std::span<const row_spec> table) {
   if (!group) return;
   build_rows<R>(group, table, ensure_rows(device), tree_context{device.devices_list, &device});
 }
@@ -249,6 +300,10 @@ void move_into(tvodudoduz_parameters_group* group, tvodudoduz_parameter* row) {
 
 void show(tvodudoduz_parameter* row, bool visible) {
   if (row) row->set_visible(visible);
+}
+
+void show_rows(std::initializer_list<tvodudoduz_parameter*> rows, bool visible) {
+  for (tvodudoduz_parameter* row : rows) show(row, visible);
 }
 
 void set_na(std::initializer_list<tvodudoduz_parameter*> rows, bool na) {
@@ -264,12 +319,16 @@ void set_supply_marks(trobot_vodudoduz_parameters& device, float low, float high
 void allow_ekf_modes(trobot_vodudoduz_parameters& device, bool all) {
   tvodudoduz_parameter_enum* mode = device.rows.ekf_use_mode;
   if (!mode) return;
-  for (int32_t entry = 0; entry < mode->entry_count(); ++entry) mode->set_allowed(entry, all || entry % 2 == 1);
+  // The q58 takes only the odd modes.
+  for (int32_t entry = 0; entry < mode->entry_count(); ++entry)
+    mode->set_allowed(entry, all || entry % 2 == 1);
 }
 
 }  // namespace
 
-trobot_settings_rows* settings_rows_of(trobot_vodudoduz_parameters& device) { return device.robot_settings.get(); }
+trobot_settings_rows* settings_rows_of(trobot_vodudoduz_parameters& device) {
+  return device.robot_settings.get();
+}
 
 bool robot_rows_created(const trobot_vodudoduz_parameters& device) {
   return device.robot_settings && device.robot_settings->created;
@@ -330,17 +389,12 @@ void tuser_payload::update_mode_rows(trobot_vodudoduz_parameters& device) {
   if (!s || !s->move_mode) return;
   tdevice_rows& t = device.rows;
   const int32_t m = s->move_mode->value();
-  for (tvodudoduz_parameter* r : {static_cast<tvodudoduz_parameter*>(t.pid_speed_p), static_cast<tvodudoduz_parameter*>(t.pid_speed_i),
-                                  static_cast<tvodudoduz_parameter*>(t.pid_speed_d)})
-    show(r, m == 0);
-  show(s->move_start_power, m >= 1 && m <= 3);
-  for (tvodudoduz_parameter* r : {static_cast<tvodudoduz_parameter*>(s->move_time_quantum),
-                                  static_cast<tvodudoduz_parameter*>(s->move_power_up),
-                                  static_cast<tvodudoduz_parameter*>(s->move_hysteresis),
-                                  static_cast<tvodudoduz_parameter*>(s->move_linear_start)})
-    show(r, m == 1 || m == 3);
-  show(s->move_power_down, m == 1);
-  show(s->move_stop_distance, true);
+  show_rows({t.pid_speed_p, t.pid_speed_i, t.pid_speed_d}, m == 0);
+  show_rows({s->move_start_power}, m >= 1 && m <= 3);
+  show_rows({s->move_time_quantum, s->move_power_up, s->move_hysteresis, s->move_linear_start},
+            m == 1 || m == 3);
+  show_rows({s->move_power_down}, m == 1);
+  show_rows({s->move_stop_distance}, true);
 
   if (s->rotate_mode) update_rotation_rows(device, s->rotate_mode->value());
 
@@ -348,19 +402,9 @@ void tuser_payload::update_mode_rows(trobot_vodudoduz_parameters& device) {
   const int32_t a = s->angle_mode->value();
   const bool p = a == 0 || a == 3;
   const bool q = a == 1;
-  for (tvodudoduz_parameter* r : {static_cast<tvodudoduz_parameter*>(t.pid_angle_p), static_cast<tvodudoduz_parameter*>(t.pid_angle_i),
-                                  static_cast<tvodudoduz_parameter*>(t.pid_angle_d),
-                                  static_cast<tvodudoduz_parameter*>(s->lock_zero_speed)})
-    show(r, p);
-  for (tvodudoduz_parameter* r : {static_cast<tvodudoduz_parameter*>(s->angle_correction_time),
-                                  static_cast<tvodudoduz_parameter*>(s->angle_correction_power),
-                                  static_cast<tvodudoduz_parameter*>(s->high_angle_time)})
-    show(r, q);
-  for (tvodudoduz_parameter* r : {static_cast<tvodudoduz_parameter*>(s->min_angle_error),
-                                  static_cast<tvodudoduz_parameter*>(s->road_width),
-                                  static_cast<tvodudoduz_parameter*>(s->high_angle_error),
-                                  static_cast<tvodudoduz_parameter*>(s->high_angle_power)})
-    show(r, p || q);
+  show_rows({t.pid_angle_p, t.pid_angle_i, t.pid_angle_d, s->lock_zero_speed}, p);
+  show_rows({s->angle_correction_time, s->angle_correction_power, s->high_angle_time}, q);
+  show_rows({s->min_angle_error, s->road_width, s->high_angle_error, s->high_angle_power}, p || q);
   if (s->high_angle_power) s->high_angle_power->set_caption_id(p ? s_rs_pid_scale : s_rs_high_angle_power);
 }
 
@@ -403,8 +447,8 @@ void tuser_payload::configure_device_rows(trobot_vodudoduz_parameters& device) {
   set_na({t.pid_angle_p, t.pid_angle_i, t.pid_angle_d, t.pid_speed_p, t.pid_speed_i, t.pid_speed_d,
           t.left_motor_power, t.right_motor_power},
          false);
-  set_na({t.delay_between_commands, t.stop_by_rotation, t.stop_by_odometry, t.stop_by_acceleration, t.ekf_use_mode,
-          t.ekf_odometry_weight, t.ekf_ultrasound_weight},
+  set_na({t.delay_between_commands, t.stop_by_rotation, t.stop_by_odometry, t.stop_by_acceleration,
+          t.ekf_use_mode, t.ekf_odometry_weight, t.ekf_ultrasound_weight},
          false);
   build_settings_rows(device);
   build_model_rows(device);

@@ -29,8 +29,10 @@ class config_home : public ::testing::Test {
     reset_folder_cache();
   }
   void TearDown() override {
-    if (had_home_) setenv("VODUDODUZ_HOME", saved_home_.c_str(), 1);
-    else unsetenv("VODUDODUZ_HOME");
+    if (had_home_)
+      setenv("VODUDODUZ_HOME", saved_home_.c_str(), 1);
+    else
+      unsetenv("VODUDODUZ_HOME");
     reset_folder_cache();
   }
   static void put_text(const std::string& name, const std::string& text) {
@@ -104,8 +106,8 @@ TEST_F(config_home, every_key_group_carries_its_rows_to_another_robot_through_th
 
 TEST_F(config_home, the_groups_write_their_keys_and_comments_in_order) {
   robot_with_rows k2(payload_class::kubrel2);
-  trobot_config_file_gen f = file_of("order.ini", {config_key_group::sound_full, config_key_group::ekf,
-                                                   config_key_group::leds});
+  trobot_config_file_gen f =
+      file_of("order.ini", {config_key_group::sound_full, config_key_group::ekf, config_key_group::leds});
   f.store(config_key_group::sound_full, *k2.record);
   f.store(config_key_group::ekf, *k2.record);
   f.store(config_key_group::leds, *k2.record);
@@ -145,8 +147,8 @@ TEST_F(config_home, a_bad_value_is_refused_alone_and_an_unknown_key_is_ignored) 
            "Speed_control_power_down_coefficient= 0.99\r\n"
            "Stop_distance= 1.5\r\n"
            "Odo_ticks_per_meter= 6000\r\n");
-  trobot_config_file_gen f = file_of("q58_hand.ini", {config_key_group::lidars, config_key_group::power,
-                                                      config_key_group::speed_control});
+  trobot_config_file_gen f = file_of(
+      "q58_hand.ini", {config_key_group::lidars, config_key_group::power, config_key_group::speed_control});
   f.add_item("Odo_ticks_per_meter", config_integer);
   ASSERT_TRUE(f.read_file().read);
   trobot_settings_rows& s = q58.rows();

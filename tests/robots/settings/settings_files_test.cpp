@@ -95,8 +95,8 @@ void set_range_rows(trobot_settings_rows& s) {
 }
 
 const std::vector<uint8_t> kMotionCommon = {
-    90, 7, 45, 3, 12, 25, 0xD2, 0x04, 55, 25, 4, 20, 150, 33, 75, 9,
-    150, 44, 35, 120, 80, 1, 2, 250, 30, 15, 125, 5, 60, 5, 70,
+    90,  7,  45, 3,   12, 25, 0xD2, 0x04, 55, 25, 4,   20, 150, 33, 75, 9,
+    150, 44, 35, 120, 80, 1,  2,    250,  30, 15, 125, 5,  60,  5,  70,
 };
 
 std::vector<uint8_t> join(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
@@ -106,12 +106,13 @@ std::vector<uint8_t> join(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
 
 const std::vector<uint8_t> kMotionKubrel = join(kMotionCommon, {0x05});
 const std::vector<uint8_t> kMotionQ58 = join(kMotionCommon, {0x0D, 80, 200, 20, 30, 125, 0x05, 40});
-const std::vector<uint8_t> kMotionKubrel2 = join(
-    kMotionCommon, {0x1D, 6, 2, 4, 105, 95, 50, 1 | 2 << 1 | 1 << 3 | 1 << 5, 200, 8, 150, 200, 20, 30, 125, 0x05, 40,
-                    77, 90, 6});
+const std::vector<uint8_t> kMotionKubrel2 =
+    join(kMotionCommon, {0x1D, 6,   2,    4,  105, 95, 50, 1 | 2 << 1 | 1 << 3 | 1 << 5, 200, 8, 150, 200, 20,
+                         30,   125, 0x05, 40, 77,  90, 6});
 
-const std::vector<uint8_t> kRangeQ58 = {0x64, 0x00, 0xC8, 0x80, 0x2C, 0x01, 0x90, 0x81, 0xF4, 0x01, 0x58, 0x82,
-                                        0xBC, 0x02, 0x20, 0x83, 0x84, 0x03, 0xE8, 0x83, 0x4C, 0x04, 0xB0, 0x84};
+const std::vector<uint8_t> kRangeQ58 = {0x64, 0x00, 0xC8, 0x80, 0x2C, 0x01, 0x90, 0x81,
+                                        0xF4, 0x01, 0x58, 0x82, 0xBC, 0x02, 0x20, 0x83,
+                                        0x84, 0x03, 0xE8, 0x83, 0x4C, 0x04, 0xB0, 0x84};
 const std::vector<uint8_t> kRangeKubrel2 = join(kRangeQ58, {7, 12 * 16 + 5, 3 * 16 + 14, 100, 150});
 
 struct layout_case {
@@ -130,8 +131,10 @@ const layout_case kLayouts[] = {
 };
 
 void set_rows_for(trobot_settings_rows& s, device_file_id file) {
-  if (file == kFileMotionSettings) set_motion_rows(s);
-  else set_range_rows(s);
+  if (file == kFileMotionSettings)
+    set_motion_rows(s);
+  else
+    set_range_rows(s);
 }
 
 std::vector<uint8_t> encoded(robot_with_rows& r, const layout_case& c) {
@@ -158,7 +161,8 @@ TEST(robot_settings_files, a_line_read_into_another_robot_gives_the_same_rows_co
   for (const layout_case& c : kLayouts) {
     robot_with_rows reader(c.model);
     std::string error;
-    ASSERT_TRUE(decode_settings_line(c.file, c.model, reader.rows(), *c.bytes, error)) << c.name << ": " << error;
+    ASSERT_TRUE(decode_settings_line(c.file, c.model, reader.rows(), *c.bytes, error))
+        << c.name << ": " << error;
     EXPECT_EQ(encoded(reader, c), *c.bytes) << c.name;
     for (tvodudoduz_parameter* row : settings_file_rows(c.file, c.model, reader.rows()))
       EXPECT_EQ(row->confirmation_mark, 0) << c.name << ": " << row->caption();
@@ -184,7 +188,7 @@ TEST(robot_settings_files, reading_keeps_the_low_bits_of_modes_and_scales_back) 
   EXPECT_DOUBLE_EQ(s.move_power_up->value(), 12.34);
   EXPECT_DOUBLE_EQ(s.filter_hysteresis->value(), 12.5);
   EXPECT_EQ(s.light1_up->value(), 2);
-  EXPECT_FALSE(s.aruco->is_enabled());  // bit 5 set means off
+  EXPECT_FALSE(s.aruco->is_enabled());                   // bit 5 set means off
   EXPECT_DOUBLE_EQ(s.move_stop_distance->value(), 0.0);  // the Kubrel-2 file carries none
 
   robot_with_rows q58(payload_class::q58);
@@ -224,7 +228,8 @@ TEST(robot_settings_files, a_line_too_short_or_holding_a_value_its_row_cannot_ta
       {"empty file 7", payload_class::q58, kFileRangeAlarms, {}, "0 bytes"},
       {"noise limit past its range", payload_class::q58, kFileMotionSettings, with(kMotionQ58, 38, {251}),
        "byte 38 holds 251"},
-      {"maximum power 0", payload_class::q58, kFileMotionSettings, with(kMotionQ58, 0, {0}), "byte 0 holds 0"},
+      {"maximum power 0", payload_class::q58, kFileMotionSettings, with(kMotionQ58, 0, {0}),
+       "byte 0 holds 0"},
       {"power down past 0.99", payload_class::kubrel, kFileMotionSettings, with(kMotionKubrel, 8, {100}),
        "byte 8 holds 100"},
       {"angle mode 4 of 4", payload_class::kubrel, kFileMotionSettings, with(kMotionKubrel, 22, {4}),
@@ -233,7 +238,8 @@ TEST(robot_settings_files, a_line_too_short_or_holding_a_value_its_row_cannot_ta
        "byte 50 holds 7"},
       {"alarm of 201 cm", payload_class::kubrel2, kFileRangeAlarms, with(kRangeKubrel2, 22, {0xDA, 0x07}),
        "byte 22 holds 2010"},
-      {"filter size 11", payload_class::kubrel2, kFileRangeAlarms, with(kRangeKubrel2, 24, {11}), "byte 24 holds 11"},
+      {"filter size 11", payload_class::kubrel2, kFileRangeAlarms, with(kRangeKubrel2, 24, {11}),
+       "byte 24 holds 11"},
   };
   for (const bad_case& c : cases) {
     robot_with_rows r(c.model);

@@ -71,7 +71,8 @@ inline void perturb_robot(vz::trobot_vodudoduz_parameters& record) {
   perturb(*t.robot_speed);
   perturb(*t.acceleration_time);
   for (vz::tvodudoduz_parameters_group* g :
-       {t.motors, t.ekf, t.odometry, t.robot_imu, t.buttons, t.main_computer, static_cast<vz::tvodudoduz_parameters_group*>(t.lidars),
+       {t.motors, t.ekf, t.odometry, t.robot_imu, t.buttons, t.main_computer,
+        static_cast<vz::tvodudoduz_parameters_group*>(t.lidars),
         static_cast<vz::tvodudoduz_parameters_group*>(t.sound), t.leds}) {
     perturb(*g);
     perturb_tree(*g);

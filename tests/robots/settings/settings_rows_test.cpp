@@ -75,13 +75,16 @@ TEST(robot_settings_rows, each_row_sits_in_its_group_with_its_range_default_and_
     double min, max, def;
     int decimals;
   } floats[] = {
-      {s.move_power_up, t.speed_control_settings, "Move: Power up coefficient (1.01..100.00)", 1.01, 100, 2, 2},
-      {s.move_power_down, t.speed_control_settings, "Move: Power down coefficient (0.01..0.99)", 0.01, 0.99, 0.7, 2},
-      {s.move_hysteresis, t.speed_control_settings, "Move: Speed hystersys coefficient (1.1..10.0)", 1.1, 10, 2, 1},
+      {s.move_power_up, t.speed_control_settings, "Move: Power up coefficient (1.01..100.00)", 1.01, 100, 2,
+       2},
+      {s.move_power_down, t.speed_control_settings, "Move: Power down coefficient (0.01..0.99)", 0.01, 0.99,
+       0.7, 2},
+      {s.move_hysteresis, t.speed_control_settings, "Move: Speed hystersys coefficient (1.1..10.0)", 1.1, 10,
+       2, 1},
       {s.move_stop_distance, t.speed_control_settings, "Move: Stop distance, m (0.00..1.00)", 0, 1, 0, 2},
       {s.rotate_k3, t.rotation_control_settings, "Rotate: K3 (0.01..1.00)", 0.01, 1, 0.5, 2},
-      {s.angle_correction_time, t.angle_control_settings, "Time of angle correction, sec (0.01..2.50)", 0.01, 2.5, 0.3,
-       2},
+      {s.angle_correction_time, t.angle_control_settings, "Time of angle correction, sec (0.01..2.50)", 0.01,
+       2.5, 0.3, 2},
       {s.odo_shift, t.ekf, "Odo shift (0.00..2.50)", 0, 2.5, 1, 2},
       {s.filter_hysteresis, t.robot_imu, "Filter hysteresys coef. (1.0..25.0)", 1, 25, 3, 1},
   };
@@ -101,9 +104,13 @@ TEST(robot_settings_rows, each_row_sits_in_its_group_with_its_range_default_and_
     std::vector<std::string> entries;
   } choices[] = {
       {s.power_apply_rate, t.motors, {"100 Hz", "8 Hz"}},
-      {s.rotate_mode, t.motors, {"Rule based mode 1", "Successive approximation", "Constant power", "Table power", "Run/brake"}},
-      {s.fn1_action, t.buttons,
-       {"none", "forward", "backward", "clockwise", "counterclockwise", "pause/continue", "script based function"}},
+      {s.rotate_mode,
+       t.motors,
+       {"Rule based mode 1", "Successive approximation", "Constant power", "Table power", "Run/brake"}},
+      {s.fn1_action,
+       t.buttons,
+       {"none", "forward", "backward", "clockwise", "counterclockwise", "pause/continue",
+        "script based function"}},
       {s.light2_up, t.leds, {"auto", "off", "on"}},
       {s.uart_speed, t.odometry, {"500000", "4800", "9600", "19200", "38400", "57600", "115200"}},
   };
@@ -130,11 +137,21 @@ TEST(robot_settings_rows, the_control_groups_and_motor_powers_join_the_motors_gr
   trobot_settings_rows& s = q58.rows();
   std::vector<tvodudoduz_parameter*> order;
   for (const auto& slot : t.motors->children) order.push_back(slot.row);
-  const std::vector<tvodudoduz_parameter*> expected = {
-      t.motors_type,      t.delay_between_commands,   s.max_power,     s.min_power,
-      t.left_motor_power, t.right_motor_power,        s.power_apply_rate, s.target_point_distance,
-      s.timeout_of_stucking, s.move_mode,             t.speed_control_settings, s.rotate_mode,
-      t.rotation_control_settings, s.angle_mode,      t.angle_control_settings};
+  const std::vector<tvodudoduz_parameter*> expected = {t.motors_type,
+                                                       t.delay_between_commands,
+                                                       s.max_power,
+                                                       s.min_power,
+                                                       t.left_motor_power,
+                                                       t.right_motor_power,
+                                                       s.power_apply_rate,
+                                                       s.target_point_distance,
+                                                       s.timeout_of_stucking,
+                                                       s.move_mode,
+                                                       t.speed_control_settings,
+                                                       s.rotate_mode,
+                                                       t.rotation_control_settings,
+                                                       s.angle_mode,
+                                                       t.angle_control_settings};
   EXPECT_EQ(order, expected);
   EXPECT_EQ(t.speed_control_settings->parent, t.motors);
 
@@ -168,9 +185,9 @@ TEST(robot_settings_rows, the_speed_and_angle_modes_show_the_rows_they_use) {
   for (const move_case& c : moves) {
     s.move_mode->set_value(c.mode);
     k.handler->update_mode_rows(*k.record);
-    EXPECT_EQ(visible_of({t.pid_speed_p, t.pid_speed_i, t.pid_speed_d, s.move_start_power, s.move_time_quantum,
-                          s.move_power_up, s.move_power_down, s.move_hysteresis, s.move_linear_start,
-                          s.move_stop_distance}),
+    EXPECT_EQ(visible_of({t.pid_speed_p, t.pid_speed_i, t.pid_speed_d, s.move_start_power,
+                          s.move_time_quantum, s.move_power_up, s.move_power_down, s.move_hysteresis,
+                          s.move_linear_start, s.move_stop_distance}),
               c.shown)
         << "move mode " << c.mode;
   }
@@ -197,9 +214,9 @@ TEST(robot_settings_rows, the_speed_and_angle_modes_show_the_rows_they_use) {
   for (const angle_case& c : angles) {
     s.angle_mode->set_value(c.mode);
     k.handler->update_mode_rows(*k.record);
-    EXPECT_EQ(visible_of({t.pid_angle_p, t.pid_angle_i, t.pid_angle_d, s.lock_zero_speed, s.angle_correction_time,
-                          s.angle_correction_power, s.high_angle_time, s.min_angle_error, s.road_width,
-                          s.high_angle_error, s.high_angle_power}),
+    EXPECT_EQ(visible_of({t.pid_angle_p, t.pid_angle_i, t.pid_angle_d, s.lock_zero_speed,
+                          s.angle_correction_time, s.angle_correction_power, s.high_angle_time,
+                          s.min_angle_error, s.road_width, s.high_angle_error, s.high_angle_power}),
               c.shown)
         << "angle mode " << c.mode;
     EXPECT_EQ(caption_of(*s.high_angle_power), c.power_caption) << "angle mode " << c.mode;
@@ -213,11 +230,11 @@ TEST(robot_settings_rows, each_model_shows_its_rotation_rows_and_mode_3_renames_
     // speed, quantum, start, n1, p2, n2, k2, n3, k3, delta3, delta4, brake
     std::string shown;
   } cases[] = {
-      {payload_class::q58, 0, "000000000000"},      {payload_class::q58, 1, "111111111110"},
-      {payload_class::q58, 2, "001000000000"},      {payload_class::q58, 3, "111000101110"},
-      {payload_class::q58, 4, "011111011001"},      {payload_class::kubrel, 1, "111111111110"},
-      {payload_class::kubrel, 3, "111000101110"},   {payload_class::kubrel, 4, "011110000010"},
-      {payload_class::kubrel2, 4, "011110000010"},  {payload_class::plain, 1, "000000000000"},
+      {payload_class::q58, 0, "000000000000"},     {payload_class::q58, 1, "111111111110"},
+      {payload_class::q58, 2, "001000000000"},     {payload_class::q58, 3, "111000101110"},
+      {payload_class::q58, 4, "011111011001"},     {payload_class::kubrel, 1, "111111111110"},
+      {payload_class::kubrel, 3, "111000101110"},  {payload_class::kubrel, 4, "011110000010"},
+      {payload_class::kubrel2, 4, "011110000010"}, {payload_class::plain, 1, "000000000000"},
   };
   for (const rotation_case& c : cases) {
     robot_with_rows r(payload_class::q58);  // every model's rows, whatever handler decides
@@ -226,11 +243,10 @@ TEST(robot_settings_rows, each_model_shows_its_rotation_rows_and_mode_3_renames_
     s.auto_brake->set_visible(false);  // the kubrels leave it as they find it
     handler->update_rotation_rows(*r.record, c.mode);
     std::string shown;
-    for (const tvodudoduz_parameter* row :
-         std::initializer_list<const tvodudoduz_parameter*>{s.rotation_speed, s.rotate_time_quantum, s.rotate_start_power,
-                                                            s.rotate_n1, s.rotate_power_p2, s.rotate_n2, s.rotate_k2,
-                                                            s.rotate_n3, s.rotate_k3, s.rotate_delta3, s.rotate_delta4,
-                                                            s.auto_brake})
+    for (const tvodudoduz_parameter* row : std::initializer_list<const tvodudoduz_parameter*>{
+             s.rotation_speed, s.rotate_time_quantum, s.rotate_start_power, s.rotate_n1, s.rotate_power_p2,
+             s.rotate_n2, s.rotate_k2, s.rotate_n3, s.rotate_k3, s.rotate_delta3, s.rotate_delta4,
+             s.auto_brake})
       shown += row->visible ? '1' : '0';
     EXPECT_EQ(shown, c.shown) << int(c.model) << " mode " << c.mode;
   }
