@@ -384,7 +384,10 @@ void build_voice_rows(trobot_vodudoduz_parameters& device) {
   build_into(device, device.rows.sound, kVoice);
 }
 
-void tuser_payload::update_mode_rows(trobot_vodudoduz_parameters& device) {
+namespace {
+
+template <class F>
+void apply_mode_rules(trobot_vodudoduz_parameters& device, F rotation_rows) {
   trobot_settings_rows* s = settings_rows_of(device);
   if (!s || !s->move_mode) return;
   tdevice_rows& t = device.rows;
@@ -396,7 +399,7 @@ void tuser_payload::update_mode_rows(trobot_vodudoduz_parameters& device) {
   show_rows({s->move_power_down}, m == 1);
   show_rows({s->move_stop_distance}, true);
 
-  if (s->rotate_mode) update_rotation_rows(device, s->rotate_mode->value());
+  if (s->rotate_mode) rotation_rows(s->rotate_mode->value());
 
   if (!s->angle_mode) return;
   const int32_t a = s->angle_mode->value();
@@ -406,6 +409,26 @@ void tuser_payload::update_mode_rows(trobot_vodudoduz_parameters& device) {
   show_rows({s->angle_correction_time, s->angle_correction_power, s->high_angle_time}, q);
   show_rows({s->min_angle_error, s->road_width, s->high_angle_error, s->high_angle_power}, p || q);
   if (s->high_angle_power) s->high_angle_power->set_caption_id(p ? s_rs_pid_scale : s_rs_high_angle_power);
+}
+
+}  // namespace
+
+void tuser_payload::update_mode_rows(trobot_vodudoduz_parameters& device) {
+  apply_mode_rules(device, [&](int32_t rotate_mode) { update_rotation_rows(device, rotate_mode); });
+}
+
+void show_mode_rows(trobot_vodudoduz_parameters& device, payload_class model) {
+  apply_mode_rules(device, [&](int32_t rotate_mode) { show_rotation_rows(device, model, rotate_mode); });
+}
+
+void trobot_mode_row::set_value(int32_t new_index) {
+  tvodudoduz_parameter_enum::set_value(new_index);
+  auto* record = dynamic_cast<trobot_vodudoduz_parameters*>(device);
+  const trobot_settings_rows* s = record ? settings_rows_of(*record) : nullptr;
+  if (!s || !s->created) return;
+  show_mode_rows(*record, s->model);
+  if (devices_list && devices_list->presenter && devices_list->shown_device() == record)
+    devices_list->presenter->relayout_on_tick();
 }
 
 // A handler without a robot model shows no rotation row.
@@ -452,6 +475,7 @@ void tuser_payload::configure_device_rows(trobot_vodudoduz_parameters& device) {
          false);
   build_settings_rows(device);
   build_model_rows(device);
+  ensure_rows(device).model = kind();
 }
 
 void tuser_payload_robot::update_rotation_rows(trobot_vodudoduz_parameters& device, int32_t rotate_mode) {
@@ -464,6 +488,7 @@ void tuser_payload_robot::build_model_rows(trobot_vodudoduz_parameters& device) 
 
 void tuser_payload_robot::configure_device_rows(trobot_vodudoduz_parameters& device) {
   tdevice_rows& t = device.rows;
+  ensure_rows(device).model = kind();
   if (kind() == payload_class::q58) {
     tuser_payload::configure_device_rows(device);
     set_supply_marks(device, 35.0f, 42.5f);

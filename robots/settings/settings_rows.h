@@ -17,6 +17,14 @@ namespace vz {
 
 class trobot_vodudoduz_parameters;
 
+// A control-mode row: choosing another mode shows the rows that mode uses at once, by the
+// rules of the model that set the rows up.
+class trobot_mode_row : public tvodudoduz_parameter_enum {
+ public:
+  using tvodudoduz_parameter_enum::tvodudoduz_parameter_enum;
+  void set_value(int32_t new_index) override;
+};
+
 struct trobot_settings_rows {
   // "Motors"
   tvodudoduz_parameter_int* max_power = nullptr;
@@ -24,9 +32,9 @@ struct trobot_settings_rows {
   tvodudoduz_parameter_enum* power_apply_rate = nullptr;
   tvodudoduz_parameter_int* target_point_distance = nullptr;
   tvodudoduz_parameter_int* timeout_of_stucking = nullptr;
-  tvodudoduz_parameter_enum* move_mode = nullptr;
-  tvodudoduz_parameter_enum* rotate_mode = nullptr;
-  tvodudoduz_parameter_enum* angle_mode = nullptr;
+  trobot_mode_row* move_mode = nullptr;
+  trobot_mode_row* rotate_mode = nullptr;
+  trobot_mode_row* angle_mode = nullptr;
   // "Speed control settings"
   tvodudoduz_parameter_int* move_start_power = nullptr;
   tvodudoduz_parameter_float* move_time_quantum = nullptr;
@@ -105,6 +113,8 @@ struct trobot_settings_rows {
 
   // Every settings row exists (the configuration file acts only on such records).
   bool created = false;
+  // The model whose handler set the rows up last: its rules show the mode rows.
+  payload_class model = payload_class::plain;
 };
 
 // The record's robot settings rows, or nullptr before the handler built any.
@@ -115,6 +125,9 @@ bool robot_rows_created(const trobot_vodudoduz_parameters& device);
 // are kept.
 void build_lidar_rows(trobot_vodudoduz_parameters& device, payload_class model);
 void build_voice_rows(trobot_vodudoduz_parameters& device);
+
+// Which rows the speed, rotation and angle modes show, by the model's rules.
+void show_mode_rows(trobot_vodudoduz_parameters& device, payload_class model);
 
 // Which rotation rows a robot model shows for the rotate mode (the base shows none), and
 // their captions: mode 3 renames three of them.

@@ -316,3 +316,23 @@ TEST(robot_settings_rows, a_robot_whose_model_changes_keeps_its_alarm_rows_under
   EXPECT_EQ(caption_of(*fifth), "LIDAR 5 alarm, cm (0..200)");
   EXPECT_EQ(r.record->rows.lidars->children.size(), 19u);
 }
+
+TEST(robot_settings_rows, choosing_a_mode_in_its_row_shows_its_rows_by_the_models_rules) {
+  robot_with_rows q58(payload_class::q58);
+  trobot_settings_rows& s = q58.rows();
+  s.move_mode->set_value(1);  // nothing else called: the row itself applies the rules
+  EXPECT_TRUE(s.move_power_down->visible);
+  EXPECT_FALSE(q58.record->rows.pid_speed_p->visible);
+  s.rotate_mode->set_value(4);
+  EXPECT_TRUE(s.rotate_n2->visible);  // the q58's rule; the kubrels hide it in mode 4
+  EXPECT_TRUE(s.auto_brake->visible);
+  s.rotate_mode->set_value(3);
+  EXPECT_EQ(caption_of(*s.rotate_k2), "Rotate: Power up coefficient (0.01..2.50)");
+  s.angle_mode->set_value(1);
+  EXPECT_TRUE(s.angle_correction_time->visible);
+  EXPECT_FALSE(s.lock_zero_speed->visible);
+
+  robot_with_rows kubrel(payload_class::kubrel);
+  kubrel.rows().rotate_mode->set_value(4);
+  EXPECT_FALSE(kubrel.rows().rotate_n2->visible);
+}
