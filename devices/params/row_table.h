@@ -156,9 +156,9 @@ tvodudoduz_parameter* row_member(const trow_spec<Rows>& spec, Rows& rows, const 
 
 // The `make` of an entry whose row is element I of the array `Array` of the owner's rows.
 template <auto Array, size_t I, class Rows>
-tvodudoduz_parameter* row_element(const trow_spec<Rows>& spec, Rows& rows, const tree_context& context) {
+tvodudoduz_parameter* row_element(const trow_spec<Rows>& entry, Rows& rows, const tree_context& context) {
   using T = std::remove_pointer_t<typename std::remove_cvref_t<decltype(rows.*Array)>::value_type>;
-  T* row = row_table_detail::create<T>(spec, rows, context);
+  T* row = row_table_detail::create<T>(entry, rows, context);
   (rows.*Array)[I] = row;
   return row;
 }
