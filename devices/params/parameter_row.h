@@ -140,6 +140,9 @@ class tvodudoduz_parameter {
   bool no_data = true;
   bool show_no_data = true;
   bool reserved = false;
+  // 0 once a device file the device vouched for (its checksum matched) set the value;
+  // 0xFFFF while nothing confirmed it.
+  uint16_t confirmation_mark = 0xFFFF;
   bool overdue_exempt = false;
   std::string caption_override;
   std::string hint_text;

@@ -154,6 +154,15 @@ tvodudoduz_parameter* row_member(const trow_spec<Rows>& spec, Rows& rows, const 
   return row;
 }
 
+// The `make` of an entry whose row is element I of the array `Array` of the owner's rows.
+template <auto Array, size_t I, class Rows>
+tvodudoduz_parameter* row_element(const trow_spec<Rows>& entry, Rows& rows, const tree_context& context) {
+  using T = std::remove_pointer_t<typename std::remove_cvref_t<decltype(rows.*Array)>::value_type>;
+  T* row = row_table_detail::create<T>(entry, rows, context);
+  (rows.*Array)[I] = row;
+  return row;
+}
+
 // The `values` of a choice row over a program-wide list, or over one of the owner's.
 template <auto Member, class Rows>
 const tenumsvals* global_list(const Rows&) {

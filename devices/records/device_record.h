@@ -31,6 +31,7 @@ namespace vz {
 class trobots_list;
 class tnetwork_device_settings;
 class tuser_payload;
+struct trobot_settings_rows;
 class trobot_vodudoduz_parameters_robot;
 class tvodudoduz_profile;
 
@@ -591,6 +592,9 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   // records the device sends). Every record is given a plain one when it is made; a robot
   // record shares the handler of the device record at its robot's radio address.
   std::shared_ptr<tuser_payload> user_payload;
+  // The robot settings rows the payload handler built in this record's tree (the robots
+  // area's, none until it builds them); the tree owns the rows, this only names them.
+  std::shared_ptr<trobot_settings_rows> robot_settings;
   bool battery_router_write_asked = false;  // the battery test asked for a router write
   // The whole-device reads and writes (bodies in devices/blocks/block_operations.cpp).
   void read_all_blocks(bool flag) override;
@@ -734,6 +738,7 @@ class trobot_vodudoduz_parameters_robot : public trobot_vodudoduz_parameters {
   bool payload_sync = true;
   int32_t robot_commands_sent = 0;  // robot commands send_misc_command passed on
   uint8_t component_missing_bits = 0;  // state data: LIDARs CPU, odometry CPU, master, slave rovik
+  int32_t odo_ticks_per_meter = 5700;  // the odometer's ticks per metre, from the configuration file
 };
 
 bool is_ext_unit(const trobot_vodudoduz_parameters* d);

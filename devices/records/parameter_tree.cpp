@@ -20,14 +20,8 @@ constexpr auto list = global_list<M, tdevice_rows>;
 template <auto M>
 constexpr auto at = row_at<M, tdevice_rows>;
 
-// The `make` of one element of an array of rows.
 template <auto Array, size_t I>
-tvodudoduz_parameter* row_in(const spec& s, tdevice_rows& rows, const tree_context& context) {
-  using T = std::remove_pointer_t<typename std::remove_cvref_t<decltype(rows.*Array)>::value_type>;
-  T* made = row_table_detail::create<T>(s, rows, context);
-  (rows.*Array)[I] = made;
-  return made;
-}
+constexpr auto row_in = row_element<Array, I, tdevice_rows>;
 
 // The `shared` of an entry placing one of the devices list's rows.
 template <auto M>

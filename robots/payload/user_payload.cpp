@@ -33,17 +33,6 @@ void tuser_payload::get_footprint(float, float& half_length, float& margin) cons
   margin = 0.1f;
 }
 
-// The robot settings rows are made by the robot models' settings; a record without them
-// has no rotation or mode rows to show or hide.
-void tuser_payload::update_rotation_rows(trobot_vodudoduz_parameters&, int32_t) {}
-void tuser_payload::update_mode_rows(trobot_vodudoduz_parameters&) {}
-void tuser_payload::build_settings_rows(trobot_vodudoduz_parameters&) {}
-
-void tuser_payload::configure_device_rows(trobot_vodudoduz_parameters& device) {
-  build_settings_rows(device);
-  build_model_rows(device);
-}
-
 void tuser_payload::on_payload(uint8_t, uint16_t, const uint8_t*, int32_t, int32_t, bool, int32_t) {}
 
 void tuser_payload::on_file_read_done(trobot_vodudoduz_parameters&, uint16_t file_id,

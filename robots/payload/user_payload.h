@@ -88,6 +88,15 @@ class tuser_payload_robot : public tuser_payload {
   payload_class kind() const override { return model_; }
   model_descriptor get_model_descriptor() const override;
   bool is_kubrel_model() const override;
+  // The model's rotation rows, its LIDAR and voice rows and its row set-up (robots/settings).
+  void update_rotation_rows(trobot_vodudoduz_parameters& device, int32_t rotate_mode) override;
+  void build_model_rows(trobot_vodudoduz_parameters& device) override;
+  void configure_device_rows(trobot_vodudoduz_parameters& device) override;
+  // Files 7 and 8 carry the settings rows: a read file that is whole and decodes sets the
+  // rows, a written one clears their modified marks.
+  void on_file_read_done(trobot_vodudoduz_parameters& device, uint16_t file_id, const std::vector<filet_item>& items,
+                         int reported, bool ok) override;
+  void on_file_written(trobot_vodudoduz_parameters& device, uint16_t file_id, bool ok) override;
 
  private:
   payload_class model_;
