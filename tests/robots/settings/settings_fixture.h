@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "base/strings/string_table.h"
 #include "devices/params/choice_rows.h"
 #include "devices/params/group_rows.h"
 #include "devices/params/number_rows.h"
@@ -15,12 +16,20 @@
 
 namespace testsupport {
 
+// The captions come from the program's string table, which a test run alone has not built.
+inline bool strings_ready() {
+  if (vz::string_entry_count() == 0) vz::build_string_table();
+  return true;
+}
+
 struct robot_with_rows {
   explicit robot_with_rows(vz::payload_class model, int32_t address = 3)
-      : record(std::make_unique<vz::trobot_vodudoduz_parameters_robot>(address)),
+      : strings(strings_ready()),
+        record(std::make_unique<vz::trobot_vodudoduz_parameters_robot>(address)),
         handler(vz::make_user_payload(model)) {
     handler->configure_device_rows(*record);
   }
+  bool strings;
   vz::trobot_settings_rows& rows() { return *vz::settings_rows_of(*record); }
 
   std::unique_ptr<vz::trobot_vodudoduz_parameters_robot> record;
