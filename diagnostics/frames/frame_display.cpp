@@ -288,12 +288,12 @@ void tsignal_frames::draw_markers(const signal_header& h, const frame_scale& s, 
 
 void tsignal_frames::note_raise_speed(const signal_header& h, float factor) {
   // Levels per centimetre of the rising front; a front without length has no speed.
-  const double run_cm = double(h.trigger_a0_position - h.trigger_a1_position) * factor / 10;
+  const double run_cm = (double(h.trigger_a0_position) - h.trigger_a1_position) * factor / 10;
   if (run_cm == 0) {
     readouts_.raise_current = "low";
     return;
   }
-  raise_current_ = float(std::fabs((h.trigger_a0_level - h.trigger_a1_level) / run_cm));
+  raise_current_ = float(std::fabs((double(h.trigger_a0_level) - h.trigger_a1_level) / run_cm));
   readouts_.raise_current = fixed(raise_current_, 1);
   if (raise_current_ >= raise_max_) raise_max_ = raise_current_;
   if (raise_current_ <= raise_min_) raise_min_ = raise_current_;
@@ -359,8 +359,8 @@ void tsignal_frames::draw_window(const front_window& w, bool extended, const fra
     front_zoom& zoom = last_front_zoom();
     zoom.shift_cm = std::max(0, (g - 500) / 10);
     if (front_end) {
-      const int64_t end_cm = std::llround(*front_end * 100) + 50;
-      if (end_cm != zoom.shift_cm) zoom.factor = (x_last_ - x_first_) * 100 / double(end_cm - zoom.shift_cm);
+      const double end_cm = std::round(*front_end * 100) + 50;
+      if (end_cm != zoom.shift_cm) zoom.factor = (x_last_ - x_first_) * 100 / (end_cm - zoom.shift_cm);
     }
   }
 

@@ -69,6 +69,7 @@ void wire_program() {
   wire_robots();  // before the device list is made: its records get their handlers
   wire_devices();
   wire_map_data();
+  wire_diag_frames();
   wire_map_project();
   wire_floors();
   wire_supermap();

@@ -77,9 +77,9 @@ void clear_second_page(ultrasound_rcv_data* d) {
 }
 
 // The information page begins with the signal header.
-void decode_information(ultrasound_rcv_data* d) {
+void decode_information(ultrasound_rcv_data* d, bool with_windows) {
   const auto& answer = request_buffers::instance().answer;
-  decode_ultrasound_signal_header(answer.data(), int32_t(answer.size()), d);
+  decode_signal_header(answer.data(), answer.size(), d, with_windows);
 }
 
 void decode_extended(ultrasound_rcv_data* d) {
@@ -232,7 +232,7 @@ void mb_read_ultrasound_rcv_data(uint8_t address, const ultrasound_rcv_request* 
       if (page == 3) data->page3_extra = extra;
       if (page == 5) data->page5_flag = bit(extra, 0);
     } else if (page == kSamplePages) {
-      decode_information(data);
+      decode_information(data, true);
       if (extended) decode_extended(data);
       info31 = answer_u8(31);
       have_info = true;
@@ -342,7 +342,7 @@ void mb_read_ultrasound_autogain_rcv_data(uint8_t address, uint8_t peer, uint16_
       out_samples.take_page(page, kShortPage);
       if (page == 2) data->page2_extra = answer_u8(kShortPage);
     } else {
-      decode_information(data);
+      decode_information(data, false);
       data->info30 = answer_u16(30);
     }
   };

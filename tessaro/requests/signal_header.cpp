@@ -6,13 +6,14 @@
 #include <cstring>
 
 #include "tessaro.h"
+#include "tessaro/requests/signal_dump_requests.h"
 #include "wire/bytes.h"
 
-extern "C" {
+namespace tessaro {
 
-void decode_ultrasound_signal_header(const uint8_t* header, int32_t length, ultrasound_rcv_data* d) {
+void decode_signal_header(const uint8_t* header, size_t length, ultrasound_rcv_data* d, bool with_windows) {
   if (!d) return;
-  const tessaro::byte_view h(header, length > 0 ? size_t(length) : 0);
+  const byte_view h(header, length);
   d->info0 = h.u16(0);
   d->info2 = h.i16(2);
   d->info4 = h.u16(4);
@@ -29,6 +30,7 @@ void decode_ultrasound_signal_header(const uint8_t* header, int32_t length, ultr
   const uint32_t second[2] = {h.u16(29), h.u16(27)};
   std::memcpy(d->pair_a, swapped ? second : first, sizeof(d->pair_a));
   std::memcpy(d->pair_b, swapped ? first : second, sizeof(d->pair_b));
+  if (!with_windows) return;
 
   d->g1_b0 = h.i8(0), d->g1_b1 = h.u8(1), d->g1_b2 = h.u8(2);
   d->g1_w3 = h.u16(3), d->g1_b5 = h.u8(5), d->g1_b6 = h.u8(6);
@@ -38,6 +40,14 @@ void decode_ultrasound_signal_header(const uint8_t* header, int32_t length, ultr
   // The third window's position has its high byte apart from its low one.
   d->g3_w17_25 = uint16_t(h.u8(17) | h.u8(25) << 8);
   d->g3_b26 = h.u8(26), d->g3_b29 = h.u8(29);
+}
+
+}  // namespace tessaro
+
+extern "C" {
+
+void decode_ultrasound_signal_header(const uint8_t* header, int32_t length, ultrasound_rcv_data* d) {
+  tessaro::decode_signal_header(header, length > 0 ? size_t(length) : 0, d, true);
 }
 
 }  // extern "C"
