@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/state/stand_ins.h"
+#include "tessaro.h"
 #include "live/log/log_record.h"
 
 namespace vz {
@@ -216,6 +217,22 @@ class live_port_holds_stand_in : public live_port_holds, public stand_in {
   bool port_held(const std::string&) override { return false; }
 };
 
+// The receive oscilloscope takes the captured signals the modem streams: one channel, or
+// a listener's two channels.
+class live_oscilloscope {
+ public:
+  virtual ~live_oscilloscope() = default;
+  virtual void oscilloscope_frame(const oscill_1chan& packet) = 0;
+  virtual void listener_frames(const oscill_2chan& packet) = 0;
+};
+
+class live_oscilloscope_stand_in : public live_oscilloscope, public stand_in {
+ public:
+  live_oscilloscope_stand_in() : stand_in("live data -> receive oscilloscope: streamed signals") {}
+  void oscilloscope_frame(const oscill_1chan&) override {}
+  void listener_frames(const oscill_2chan&) override {}
+};
+
 struct live_link_set {
   live_map* map = &shared_stand_in<live_map_stand_in>();
   live_log_cache* log = &shared_stand_in<live_log_cache_stand_in>();
@@ -225,6 +242,7 @@ struct live_link_set {
   live_map_files* map_files = &shared_stand_in<live_map_files_stand_in>();
   live_supermap* supermap = &shared_stand_in<live_supermap_stand_in>();
   live_port_holds* port_holds = &shared_stand_in<live_port_holds_stand_in>();
+  live_oscilloscope* oscilloscope = &shared_stand_in<live_oscilloscope_stand_in>();
 };
 
 // The program's links; tests plug fakes and put them back with reset_live_links.

@@ -36,6 +36,11 @@ void frame_series::clear() {
   bars.clear();
 }
 
+tsignal_frames& receive_oscilloscope_frames() {
+  static tsignal_frames frames;
+  return frames;
+}
+
 front_zoom& last_front_zoom() {
   static front_zoom zoom;
   return zoom;

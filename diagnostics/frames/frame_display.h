@@ -174,4 +174,8 @@ class tsignal_frames {
   float raise_min_ = 100500, raise_max_ = -100500;
 };
 
+// The receive oscilloscope's one model, as long as the program runs (GUI thread): the
+// streamed frames arrive here, and the window draws it.
+tsignal_frames& receive_oscilloscope_frames();
+
 }  // namespace vz

@@ -196,7 +196,8 @@ void wire_firmware();
 void wire_flash_bands();
 
 // The received ultrasound frames: their receive distances and range factor from the
-// system's submaps. Runs after the map data.
+// system's submaps, and the streamed signals into the receive oscilloscope's model. Runs
+// after the map data.
 void wire_diag_frames();
 
 // The robots: the records' user payload handlers and their device files, the payload
