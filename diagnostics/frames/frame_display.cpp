@@ -316,6 +316,8 @@ void tsignal_frames::draw_window(const front_window& w, bool extended, const fra
   const int32_t width_mm = w.width * 10;
   const int32_t g = w.position - (width_mm + kWindowLead);
   double x1 = s.at(g) - d;
+  // The width is a length on the axis: it takes neither Parameter A nor the correction a
+  // second time.
   double x2 = x1 + s.span(width_mm);
   const double y = s.sample_level(w.a0_level);
   bool shown = !(x1 < axis_x_min_ && x2 < axis_x_min_) && x1 <= axis_x_max_;

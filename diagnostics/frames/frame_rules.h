@@ -57,8 +57,9 @@ int32_t sample_period_us(int32_t n, float speed_of_sound, float h, int32_t scale
 
 // The averaging window in samples: average_m of travel at the sample period, 1 … n.
 int32_t average_window(double average_m, float speed_of_sound, int32_t period_us, int32_t n);
-// The moving mean over the last w decoded samples of the mode; before the window is
-// full the first sample fills the rest of it.
+// The moving mean over the last w decoded samples of the mode (in the two-byte modes the
+// mean of the samples as they are drawn, not of their bytes apart); before the window is
+// full the sample that byte 1 belongs to fills the rest of it.
 std::vector<double> averaged_samples(const std::vector<uint8_t>& bytes, int32_t mode, int32_t n, int32_t w);
 
 // Whether sample i (from 1) of a frame lies in an invalid block.

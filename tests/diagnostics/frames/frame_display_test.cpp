@@ -167,6 +167,16 @@ TEST_F(frame_display, the_averaged_curve_is_the_mean_of_the_window) {
   const double means[] = {75, 75, 50, 25, 25, 0, 0};
   for (size_t j = 0; j < std::size(means); ++j) EXPECT_NEAR(avg[j].y, 16 * means[j] - 2048, kEps) << j;
 
+  // Two-byte samples average as the values they draw: 512 and 0 in turn give 256.
+  tsignal_frames wide;
+  wide.settings.display_mode = 2;
+  wide.settings.average_m = 0.156;  // two samples of 226 µs
+  std::vector<uint8_t> pairs = flat(0);
+  for (size_t j = 0; j < 128; j += 2) pairs[2 * j + 1] = 0x02;
+  ASSERT_TRUE(wide.add_signal_frame(pairs.data(), pairs.size(), record_of(header_bytes{}), false, false));
+  EXPECT_EQ(wide.average_samples(), 2);
+  for (size_t k = 2; k < 10; ++k) EXPECT_NEAR(wide.series(false).averaged[k].y, 256 - 2048, kEps) << k;
+
   struct window_case {
     double metres;
     int32_t samples;
