@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/state/stand_ins.h"
+#include "tessaro.h"
 #include "live/log/log_record.h"
 
 namespace vz {
@@ -231,6 +232,22 @@ class live_oscilloscope_hold_stand_in : public live_oscilloscope_hold, public st
   bool oscill_hold_active() override { return false; }
 };
 
+// The receive oscilloscope takes the captured signals the modem streams: one channel, or
+// a listener's two channels.
+class live_oscilloscope {
+ public:
+  virtual ~live_oscilloscope() = default;
+  virtual void oscilloscope_frame(const oscill_1chan& packet) = 0;
+  virtual void listener_frames(const oscill_2chan& packet) = 0;
+};
+
+class live_oscilloscope_stand_in : public live_oscilloscope, public stand_in {
+ public:
+  live_oscilloscope_stand_in() : stand_in("live data -> receive oscilloscope: streamed signals") {}
+  void oscilloscope_frame(const oscill_1chan&) override {}
+  void listener_frames(const oscill_2chan&) override {}
+};
+
 struct live_link_set {
   live_map* map = &shared_stand_in<live_map_stand_in>();
   live_log_cache* log = &shared_stand_in<live_log_cache_stand_in>();
@@ -241,6 +258,9 @@ struct live_link_set {
   live_supermap* supermap = &shared_stand_in<live_supermap_stand_in>();
   live_port_holds* port_holds = &shared_stand_in<live_port_holds_stand_in>();
   live_oscilloscope_hold* oscilloscope_hold = &shared_stand_in<live_oscilloscope_hold_stand_in>();
+};
+
+  live_oscilloscope* oscilloscope = &shared_stand_in<live_oscilloscope_stand_in>();
 };
 
 // The program's links; tests plug fakes and put them back with reset_live_links.

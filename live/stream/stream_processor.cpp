@@ -594,6 +594,10 @@ void tstream_process_class::pause() { serial_stream_read_pause_name(port_.c_str(
 
 void tstream_process_main::on_sniffer(const radio_sniffer&) { ++sniffer_records; }
 
+void tstream_process_main::on_oscill_1chan(const oscill_1chan& r) { live_links().oscilloscope->oscilloscope_frame(r); }
+
+void tstream_process_main::on_oscill_2chan(const oscill_2chan& r) { live_links().oscilloscope->listener_frames(r); }
+
 void tstream_process_main::on_rovik_position(const rovik_coordinates& r, double time) {
   live_map& map = *live_links().map;
   if (map.view_exists()) {

@@ -242,6 +242,8 @@ class tstream_process_main : public tstream_process_class {
   explicit tstream_process_main(stream_wakeup* wakeup = nullptr) : tstream_process_class(nullptr, wakeup) {}
 
   void on_sniffer(const radio_sniffer& r) override;
+  void on_oscill_1chan(const oscill_1chan& r) override;
+  void on_oscill_2chan(const oscill_2chan& r) override;
   void on_rhr_telemetry(const rhr_telemetry&) override {}
   void on_robot_telemetry(const kubrel_tele&) override {}
   void on_rovik_position(const rovik_coordinates& r, double time) override;

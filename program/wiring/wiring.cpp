@@ -70,6 +70,7 @@ void wire_program() {
   wire_robot_udp();
   wire_devices();
   wire_map_data();
+  wire_diag_frames();
   wire_map_project();
   wire_floors();
   wire_supermap();

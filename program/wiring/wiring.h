@@ -203,6 +203,11 @@ void wire_firmware();
 // subscriber on the action timers). Runs between wire_firmware_write and wire_firmware.
 void wire_flash_bands();
 
+// The received ultrasound frames: their receive distances and range factor from the
+// system's submaps, and the streamed signals into the receive oscilloscope's model. Runs
+// after the map data.
+void wire_diag_frames();
+
 // The robots: the records' user payload handlers and their device files, the payload
 // monitor following the selection, the payload records' log lines and stream output.
 // Runs before the device list is made, so that every record gets its handler.

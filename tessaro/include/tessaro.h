@@ -616,6 +616,12 @@ TESSARO_API void mb_read_ultrasound_listener_data(uint8_t address, uint8_t *samp
 TESSARO_API void mb_read_ultrasound_autogain_rcv_data(uint8_t address, uint8_t peer, uint16_t parameter,
                                                       uint8_t *samples, int32_t highest,
                                                       ultrasound_rcv_data *data, uint8_t *ok);
+/* The signal header of a capture (31 bytes; bytes past length read as 0), as register
+ * reads decode it: fills the header fields info0 … info21, pair_a, pair_b and the three
+ * window groups g1 … g3 (without their second-page fields); leaves the rest alone. For
+ * captures that arrive in the stream. */
+TESSARO_API void decode_ultrasound_signal_header(const uint8_t *header, int32_t length,
+                                                 ultrasound_rcv_data *data);
 /* Loads a transmit waveform of 1 to 4080 samples in blocks of 16; stops at the first
  * failed block. Samples past the caller's array go out as 0. */
 TESSARO_API void mb_write_ultrasound_tx_dump(uint8_t address, uint16_t count, const int16_t *samples,

@@ -76,34 +76,10 @@ void clear_second_page(ultrasound_rcv_data* d) {
   d->g3_p2_w12 = 0, d->g3_p2_b14 = 0, d->g3_p2_w15 = 0, d->g3_p2_b17 = 0;
 }
 
-// Offsets 8 to 60 of the information page in the answer buffer. The pair whose second
-// value is larger goes first.
-void decode_information(ultrasound_rcv_data* d) {
-  d->info0 = answer_u16(0);
-  d->info2 = answer_i16(2);
-  d->info4 = answer_u16(4);
-  d->info6 = answer_i16(6);
-  d->info12 = answer_u16(12);
-  d->info14 = answer_i16(14);
-  d->info8 = answer_u16(8);
-  d->info18 = answer_i16(18);
-  d->info20 = answer_u8(20);
-  d->info21 = answer_u16(21);
-  const bool swapped = answer_u16(27) > answer_u16(23);
-  const uint32_t first[2] = {answer_u16(25), answer_u16(23)};
-  const uint32_t second[2] = {answer_u16(29), answer_u16(27)};
-  std::memcpy(d->pair_a, swapped ? second : first, sizeof(d->pair_a));
-  std::memcpy(d->pair_b, swapped ? first : second, sizeof(d->pair_b));
-}
-
-void decode_groups(ultrasound_rcv_data* d) {
-  d->g1_b0 = answer_i8(0), d->g1_b1 = answer_u8(1), d->g1_b2 = answer_u8(2);
-  d->g1_w3 = answer_u16(3), d->g1_b5 = answer_u8(5), d->g1_b6 = answer_u8(6);
-  d->g2_b7 = answer_i8(7), d->g2_b8 = answer_u8(8), d->g2_b9 = answer_u8(9);
-  d->g2_w10 = answer_u16(10), d->g2_b12 = answer_u8(12), d->g2_b13 = answer_u8(13);
-  d->g3_b14 = answer_i8(14), d->g3_b15 = answer_u8(15), d->g3_b16 = answer_u8(16);
-  d->g3_w17_25 = uint16_t(answer_u8(17) | answer_u8(25) << 8);
-  d->g3_b26 = answer_u8(26), d->g3_b29 = answer_u8(29);
+// The information page begins with the signal header.
+void decode_information(ultrasound_rcv_data* d, bool with_windows) {
+  const auto& answer = request_buffers::instance().answer;
+  decode_signal_header(answer.data(), answer.size(), d, with_windows);
 }
 
 void decode_extended(ultrasound_rcv_data* d) {
@@ -256,8 +232,7 @@ void mb_read_ultrasound_rcv_data(uint8_t address, const ultrasound_rcv_request* 
       if (page == 3) data->page3_extra = extra;
       if (page == 5) data->page5_flag = bit(extra, 0);
     } else if (page == kSamplePages) {
-      decode_information(data);
-      decode_groups(data);
+      decode_information(data, true);
       if (extended) decode_extended(data);
       info31 = answer_u8(31);
       have_info = true;
@@ -367,7 +342,7 @@ void mb_read_ultrasound_autogain_rcv_data(uint8_t address, uint8_t peer, uint16_
       out_samples.take_page(page, kShortPage);
       if (page == 2) data->page2_extra = answer_u8(kShortPage);
     } else {
-      decode_information(data);
+      decode_information(data, false);
       data->info30 = answer_u16(30);
     }
   };

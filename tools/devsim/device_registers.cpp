@@ -69,6 +69,9 @@ const register_row* plain_row(uint16_t reg) {
 constexpr uint16_t kRegUltrasound = 0x0301;
 constexpr uint16_t kRegRadioItems = 0x0101;
 constexpr uint16_t kRegSelfcal = 0x1203;
+// Receive dumps without and with the information pages (page number in bits 4 to 7).
+constexpr uint16_t kRegReceiveDump = 0x0303;
+constexpr uint16_t kRegInfoDump = 0x0304;
 constexpr uint16_t kRegTxDump = 0x0320;
 constexpr uint16_t kRegAutoGainStart = 0x2400;
 constexpr uint16_t kRegControl = 0x1201;
@@ -306,6 +309,30 @@ bool device_registers::is_absent(uint16_t reg) const {
 void device_registers::set_dump_page(uint16_t page_register, std::vector<uint8_t> page) {
   std::lock_guard<std::mutex> g(lock_);
   dump_pages_[page_register] = std::move(page);
+}
+
+void device_registers::set_receive_capture(const receive_capture& c) {
+  constexpr size_t kSamplesPerPage = 32;
+  auto page_of = [&](const uint8_t* data, uint8_t extra) {
+    std::vector<uint8_t> page(data, data + kSamplesPerPage);
+    page.push_back(extra);
+    page.push_back(c.sequence);
+    return page;
+  };
+  const uint16_t offset = uint16_t(c.start_offset_mm);
+  for (uint16_t base : {kRegReceiveDump, kRegInfoDump}) {
+    for (uint16_t p = 0; p < 8; ++p) {
+      uint8_t extra = 0;
+      if (p == 0) extra = uint8_t(offset & 0xFF);
+      if (p == 1) extra = uint8_t(offset >> 8);
+      if (p == 2) extra = c.invalid_blocks;
+      if (p == 3) extra = c.receive_distance_m;
+      if (p == 5) extra = c.fresh ? 1 : 0;
+      set_dump_page(uint16_t(base | p << 4), page_of(c.samples.data() + p * kSamplesPerPage, extra));
+    }
+  }
+  set_dump_page(uint16_t(kRegInfoDump | 8 << 4), page_of(c.information.data(), 0));
+  set_dump_page(uint16_t(kRegInfoDump | 9 << 4), page_of(c.second_information.data(), 0));
 }
 
 void device_registers::clear_dump() {

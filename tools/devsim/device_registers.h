@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -54,6 +55,21 @@ class device_registers {
   // extra byte, sequence byte). A page that was not set is missing: reading it fails.
   void set_dump_page(uint16_t page_register, std::vector<uint8_t> answer);
   void clear_dump();
+  // A received signal laid out as the pages of a receive dump, with and without its
+  // information pages: eight pages of 32 samples, each with its extra byte (start offset
+  // low and high, invalid blocks, receive distance, fresh flag in bit 0 of page 5), then
+  // the information page (signal header and filter byte) and the second information page.
+  struct receive_capture {
+    std::array<uint8_t, 256> samples{};
+    std::array<uint8_t, 32> information{};
+    std::array<uint8_t, 32> second_information{};
+    int16_t start_offset_mm = 0;
+    uint8_t invalid_blocks = 0;
+    uint8_t receive_distance_m = 0;
+    bool fresh = true;
+    uint8_t sequence = 0;  // every page's last byte
+  };
+  void set_receive_capture(const receive_capture& capture);
 
   // The radio items of the last item-list write of a radio block, by item id.
   std::map<uint8_t, uint32_t> radio_items(uint8_t block) const;
