@@ -258,8 +258,6 @@ struct live_link_set {
   live_supermap* supermap = &shared_stand_in<live_supermap_stand_in>();
   live_port_holds* port_holds = &shared_stand_in<live_port_holds_stand_in>();
   live_oscilloscope_hold* oscilloscope_hold = &shared_stand_in<live_oscilloscope_hold_stand_in>();
-};
-
   live_oscilloscope* oscilloscope = &shared_stand_in<live_oscilloscope_stand_in>();
 };
 
