@@ -137,7 +137,7 @@ tsubmap* tabm_beacons_cluster::create_submap(tsubmaps_list& list) {
       const float x1 = float(p1.x), y1 = float(p1.y);
       const float dx = float(p2.x) - x1, dy = float(p2.y) - y1;
       const float rx = float(r.x), ry = float(r.y);
-      // The reference beacon to the left of first -> second: the pair runs the other way.
+      // The pair runs so that the reference beacon lies on its left.
       swap = dy * (rx - x1) - dx * (ry - y1) > 0;
     }
   }
