@@ -160,7 +160,8 @@ class tabm_beacons_cluster {
   std::array<float, 4> track_box{};  // min x, max x, min y, max y
   bool busy = false;
   int32_t reference_address = -1;
-  std::array<tabm_cluster_slot, 3> slots{};
+  // Named apart from Qt's "slots" keyword, which the map window's headers bring in.
+  std::array<tabm_cluster_slot, 3> cluster_slots{};
   int32_t slot_status = 2;
   std::vector<tsimulate_record_track_item_linked> samples;
   std::vector<tabm_track_view_record> track_view;

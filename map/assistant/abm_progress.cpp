@@ -139,7 +139,7 @@ bool tabm_beacons_clusters::confirm_restart(int32_t cluster_id) {
   std::string what;
   if (merged) what = "clusters merge ";
   if (rotated) what += " and rotation";
-  if (!links().window->confirm("Rebuilding cluster " + std::to_string(cluster_id) + " will disable existing " + what))
+  if (!links().progress_view->confirm("Rebuilding cluster " + std::to_string(cluster_id) + " will disable existing " + what))
     return false;
   merges.clear();
   window().merge_cluster = -1;

@@ -3,7 +3,7 @@
 // addresses it keeps in view, its centring, where a beacon's item stands, its located-track
 // dots), the operator (a yes/no question) and the assistant window's own handlers that take
 // the live samples and the cluster restarts. The map window's progress tree is told when
-// the tree is built again and asked to open its popup menu. The wiring plugs the program's
+// the tree is built again, opens its popup menu and asks the operator before a restart. The wiring plugs the program's
 // own; the stand-ins answer with an empty network and a window that takes nothing.
 #pragma once
 
@@ -67,7 +67,7 @@ class abm_map_view_stand_in : public abm_map_view, public stand_in {
   void clear_located_track() override {}
 };
 
-// The assistant window's handlers and the operator's answers.
+// The assistant window's handlers.
 class abm_window {
  public:
   virtual ~abm_window() = default;
@@ -76,17 +76,14 @@ class abm_window {
   virtual void handle_orientation(int32_t mobile_address, uint64_t time, const tquaternion& q) = 0;
   // The operator confirmed a restart of the cluster: the window starts it over.
   virtual void activate_cluster(int32_t id) = 0;
-  // A Yes/No question; true on Yes.
-  virtual bool confirm(const std::string& text) = 0;
 };
 
 class abm_window_stand_in : public abm_window, public stand_in {
  public:
-  abm_window_stand_in() : stand_in("map-build assistant -> its window's handlers, message box") {}
+  abm_window_stand_in() : stand_in("map-build assistant -> its window's sample, orientation and restart handlers") {}
   void handle_sample(const tauto_build_map_real_distances_item&, bool) override {}
   void handle_orientation(int32_t, uint64_t, const tquaternion&) override {}
   void activate_cluster(int32_t) override {}
-  bool confirm(const std::string&) override { return false; }
 };
 
 // The map window's progress tree.
@@ -97,6 +94,8 @@ class abm_progress_view {
   virtual void tree_rebuilt() = 0;
   // Opens the progress popup menu at the mouse position.
   virtual void open_popup() = 0;
+  // Asks the operator a Yes/No question over the tree; true on Yes.
+  virtual bool confirm(const std::string& text) = 0;
 };
 
 class abm_progress_view_stand_in : public abm_progress_view, public stand_in {
@@ -104,6 +103,7 @@ class abm_progress_view_stand_in : public abm_progress_view, public stand_in {
   abm_progress_view_stand_in() : stand_in("map-build assistant -> map window's progress tree") {}
   void tree_rebuilt() override {}
   void open_popup() override {}
+  bool confirm(const std::string&) override { return false; }
 };
 
 class abm_links {

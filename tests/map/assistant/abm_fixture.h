@@ -49,23 +49,23 @@ struct fake_abm_window : abm_window {
   std::vector<std::pair<tauto_build_map_real_distances_item, bool>> samples;
   std::vector<std::pair<int32_t, tquaternion>> orientations;
   std::vector<int32_t> activated;
-  std::vector<std::string> questions;
-  bool answer = true;
   void handle_sample(const tauto_build_map_real_distances_item& s, bool not_recording) override {
     samples.emplace_back(s, not_recording);
   }
   void handle_orientation(int32_t a, uint64_t, const tquaternion& q) override { orientations.emplace_back(a, q); }
   void activate_cluster(int32_t id) override { activated.push_back(id); }
-  bool confirm(const std::string& text) override {
-    questions.push_back(text);
-    return answer;
-  }
 };
 
 struct fake_abm_progress_view : abm_progress_view {
   int rebuilt = 0, popups = 0;
+  std::vector<std::string> questions;
+  bool answer = true;
   void tree_rebuilt() override { ++rebuilt; }
   void open_popup() override { ++popups; }
+  bool confirm(const std::string& text) override {
+    questions.push_back(text);
+    return answer;
+  }
 };
 
 class abm_test : public ::testing::Test {

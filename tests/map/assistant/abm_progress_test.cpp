@@ -194,7 +194,7 @@ TEST_F(abm_test, restart_without_merges_needs_no_question) {
   EXPECT_EQ(clusters().popup_node, clusters().at(0).locate_node);
   EXPECT_TRUE(window.activated.empty());
   clusters().progress_tree_action(clusters().popup_node, 0);  // the popup's restart item
-  EXPECT_TRUE(window.questions.empty());
+  EXPECT_TRUE(progress.questions.empty());
   EXPECT_EQ(window.activated, std::vector<int32_t>{1});
   EXPECT_EQ(clusters().restart_cluster, 1);
   EXPECT_TRUE(clusters().restart_requested);
@@ -220,12 +220,12 @@ TEST_F(abm_test, restart_questions_name_what_is_lost_and_no_keeps_everything) {
     a->window.merge_cluster = 2;
     if (rc.merged) clusters().merges.push_back({{}, 1, 2, {}, 0});
     clusters().at(1).rotated = rc.rotated;
-    window.questions.clear();
+    progress.questions.clear();
     window.activated.clear();
-    window.answer = rc.answer;
+    progress.answer = rc.answer;
     clusters().progress_tree_action(clusters().at(1).build_node, 0);
-    ASSERT_EQ(window.questions.size(), 1u);
-    EXPECT_EQ(window.questions[0], rc.question);
+    ASSERT_EQ(progress.questions.size(), 1u);
+    EXPECT_EQ(progress.questions[0], rc.question);
     EXPECT_EQ(window.activated.empty(), !rc.answer);
     EXPECT_EQ(clusters().merges.empty(), rc.answer);
     EXPECT_EQ(clusters().at(1).rotated, rc.rotated && !rc.answer);
