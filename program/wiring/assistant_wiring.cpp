@@ -4,9 +4,6 @@
 // assistant window's own handlers (samples, orientation, restarts) stand in until that
 // window is part of the program.
 
-#include "base/device_helpers/device_type_helpers.h"
-#include "devices/params/choice_rows.h"
-#include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "live/live_links.h"
 #include "map/assistant/abm_assistant.h"
@@ -15,46 +12,12 @@
 #include "map/view/map_view.h"
 #include "map/view/track_dots.h"
 #include "map/window/map_window.h"
+#include "program/wiring/assistant_devices.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
 
 namespace {
-
-int32_t address_of(const trobot_vodudoduz_parameters& d) {
-  return d.rows.device_address ? d.rows.device_address->value() : d.radio_address;
-}
-
-class devices_for_assistant final : public abm_devices {
- public:
-  std::vector<abm_device_view> devices() override {
-    std::vector<abm_device_view> out;
-    trobots_list* list = robots_list();
-    if (!list) return out;
-    for (int a = 0; a < trobots_list::kDeviceCount; ++a) {
-      const trobot_vodudoduz_parameters* d = list->device(a);
-      if (!d) continue;
-      out.push_back({address_of(*d), d->active, d->sleeping, !d->identification_incomplete(),
-                     device_type_is_beacon(d->type_code) != 0});
-    }
-    return out;
-  }
-  bool has_device(int32_t address) override {
-    trobots_list* list = robots_list();
-    return list && list->device_by_address(address);
-  }
-  bool is_active_beacon(int32_t address) override {
-    trobots_list* list = robots_list();
-    const trobot_vodudoduz_parameters* d = list ? list->device_by_address(address) : nullptr;
-    return d && d->is_active_beacon();
-  }
-  bool modem_auto_build_map_enabled() override {
-    trobots_list* list = robots_list();
-    const trobot_vodudoduz_parameters* d = list ? list->device(0) : nullptr;
-    if (!d || !device_type_is_modem(d->type_code) || device_type_is_modem_hw27(d->type_code)) return false;
-    return d->rows.automatic_map_build_enabled && d->rows.automatic_map_build_enabled->is_enabled();
-  }
-};
 
 class map_view_for_assistant final : public abm_map_view {
  public:
@@ -89,7 +52,7 @@ class live_feeds_for_assistant final : public live_assistant {
 
 void wire_assistant() {
   tabm_assistant& a = make_abm_assistant();
-  static devices_for_assistant devices;
+  static list_assistant_devices devices(&robots_list);
   a.links.devices = &devices;
   static live_feeds_for_assistant feeds;
   live_links().assistant = &feeds;
