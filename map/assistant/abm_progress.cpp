@@ -12,7 +12,7 @@ namespace {
 
 std::string stage_label(int32_t& counter) {
   char buf[16];
-  std::snprintf(buf, sizeof buf, "Stage %02d.", int(++counter % 100));
+  std::snprintf(buf, sizeof buf, "Stage %02d.", int(++counter));
   return buf;
 }
 
