@@ -10,6 +10,7 @@
 #include "base/state/stand_ins.h"
 #include "tessaro.h"
 #include "live/log/log_record.h"
+#include "tessaro.h"
 
 namespace vz {
 
@@ -248,6 +249,22 @@ class live_oscilloscope_stand_in : public live_oscilloscope, public stand_in {
   void listener_frames(const oscill_2chan&) override {}
 };
 
+// The map-build assistant takes every raw-distances record and every IMU-fusion record the
+// stream brings (it ignores them while its window is hidden).
+class live_assistant {
+ public:
+  virtual ~live_assistant() = default;
+  virtual void feed_distances(const raw_distances& record) = 0;
+  virtual void feed_position(const processed_imu& record) = 0;
+};
+
+class live_assistant_stand_in : public live_assistant, public stand_in {
+ public:
+  live_assistant_stand_in() : stand_in("live data -> map-build assistant's distance and orientation feeds") {}
+  void feed_distances(const raw_distances&) override {}
+  void feed_position(const processed_imu&) override {}
+};
+
 struct live_link_set {
   live_map* map = &shared_stand_in<live_map_stand_in>();
   live_log_cache* log = &shared_stand_in<live_log_cache_stand_in>();
@@ -259,6 +276,7 @@ struct live_link_set {
   live_port_holds* port_holds = &shared_stand_in<live_port_holds_stand_in>();
   live_oscilloscope_hold* oscilloscope_hold = &shared_stand_in<live_oscilloscope_hold_stand_in>();
   live_oscilloscope* oscilloscope = &shared_stand_in<live_oscilloscope_stand_in>();
+  live_assistant* assistant = &shared_stand_in<live_assistant_stand_in>();
 };
 
 // The program's links; tests plug fakes and put them back with reset_live_links.

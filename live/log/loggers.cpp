@@ -149,6 +149,7 @@ void raw_distances_to_table(const raw_distances& r) {
 void log_raw_distances(double t, uint16_t code, const raw_distances& r) {
   raw_distances_to_table(r);
   insert(make_log_record(kLineStream, code, t, r));
+  live_links().assistant->feed_distances(r);
 }
 
 void log_raw_imu(double t, uint16_t code, const raw_imu& r) {
@@ -200,6 +201,7 @@ void log_imu_fusion(double t, uint16_t code, const processed_imu& f, int32_t ori
   if (f.realtime_stamp && !(f.fusion_flags & 1) && origin == 0)
     time_sync().fusion_sync_sample(int64_t(f.timestamp_ms), arrival_ms);
   if (f.realtime_stamp && !(f.fusion_flags & 1)) record_fusion_frame(f, origin);
+  live_links().assistant->feed_position(f);
   imu_output o;
   o.address = f.address;
   o.stamp = int64_t(f.timestamp_ms);

@@ -190,6 +190,9 @@ class tsubmap {
   bool not_used_for_tracking = false;
   bool sleeping = false;
   bool manual_build = false;
+  // Made by the map-build assistant from one of its clusters, and named after it.
+  std::string name;
+  bool made_by_assistant = false;
   std::array<bool, 2> modem_flags{};  // carried as the modem gives them
   tsubmap_modem_bytes modem_bytes;
   bool modem_reread_flag = false;

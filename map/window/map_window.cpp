@@ -26,6 +26,7 @@
 #include "base/util/mono_clock.h"
 #include "base/util/program_folder.h"
 #include "base/util/switches.h"
+#include "map/assistant/window/abm_progress_tree_view.h"
 #include "map/data/beacon_drag.h"
 #include "map/data/limiting_zone_model.h"
 #include "map/editors/map_editors.h"
@@ -243,6 +244,7 @@ Tvodudoduz_graph_form::Tvodudoduz_graph_form(trobot_map_view& view, const map_wi
   map_panel_->setObjectName("map_panel");
   map_image_ = new tmap_image(*this, map_panel_);
   map_image_->setObjectName("map_image");
+  progress_tree_ = new abm_progress_tree_view(map_image_);
   nocon_label_ = new QLabel(map_panel_);
   nocon_label_->setStyleSheet("color: red; font-weight: bold; font-family: Arial;");
   nocon_label_->setAlignment(Qt::AlignCenter);
@@ -385,6 +387,7 @@ void Tvodudoduz_graph_form::timer_main_tick() {
   } guard{main_timer_busy_};
 
   check_device_state();
+  place_progress_tree();
   if (!view_.links().floors->exists()) return;
   if (map_image_->isHidden() || map_restore_request_) {
     // A unit that runs no full firmware keeps its label in the map's place.
@@ -948,6 +951,17 @@ void Tvodudoduz_graph_form::map_wheel(int x, int y, int delta, Qt::KeyboardModif
 }
 
 // ---- paint ----
+
+void Tvodudoduz_graph_form::place_progress_tree() {
+  const bool was_visible = progress_tree_visible();
+  progress_tree_->place(map_image_->height());
+  // The map area narrows by the tree's panel and widens again without it.
+  if (was_visible != progress_tree_visible()) repaint_requested = true;
+}
+
+bool Tvodudoduz_graph_form::progress_tree_visible() const { return progress_tree_ && !progress_tree_->isHidden(); }
+int Tvodudoduz_graph_form::progress_tree_left() const { return progress_tree_ ? progress_tree_->x() : 0; }
+int Tvodudoduz_graph_form::progress_tree_width() const { return progress_tree_ ? progress_tree_->width() : 0; }
 
 void Tvodudoduz_graph_form::paint_map(QPainter& p) { paint_map(p, map_image_->rect()); }
 

@@ -37,6 +37,7 @@ class QVBoxLayout;
 
 namespace vz {
 
+class abm_progress_tree_view;
 class messages_panel;
 class tintedit_wrap;
 class Tvodudoduz_graph_form;
@@ -183,9 +184,12 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   // ---- map_panel ----
   int client_width() const override;
   int client_height() const override;
-  bool progress_tree_visible() const override { return false; }
-  int progress_tree_left() const override { return 0; }
-  int progress_tree_width() const override { return 0; }
+  bool progress_tree_visible() const override;
+  int progress_tree_left() const override;
+  int progress_tree_width() const override;
+  // The map-build assistant's progress tree at the map's top-left corner.
+  abm_progress_tree_view* progress_tree() const { return progress_tree_; }
+  void place_progress_tree();
 
   // ---- map_window_link ----
   bool exists() override { return true; }
@@ -407,6 +411,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   void paint_notice(QPainter& p);
 
   trobot_map_view& view_;
+  abm_progress_tree_view* progress_tree_ = nullptr;
   map_window_links links_;
   key_state_source* keys_ = nullptr;
   std::unique_ptr<tbmp_buf> back_buffer_;

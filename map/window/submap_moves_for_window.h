@@ -29,8 +29,7 @@ class submap_moves_for_window : public submap_moves_links {
   void show_notice(const std::string& text, int seconds, color_t colour, int size) override;
   void post_drag_message(const std::string& text, int seconds, color_t colour) override;
   bool assistant_running() override;
-  // The assistant's set-up steps are not part of the program yet.
-  bool assistant_in_setup() override { return false; }
+  bool assistant_in_setup() override;
   void assistant_set_beacon_position(uint8_t, double, double) override {}
   void place_beacon(uint8_t address, double x, double y) override;
 

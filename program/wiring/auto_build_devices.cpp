@@ -13,12 +13,11 @@
 
 namespace vz {
 
-namespace {
-
-// The radio address as the device's address row shows it.
-int32_t address_of(const trobot_vodudoduz_parameters& d) {
+int32_t device_radio_address(const trobot_vodudoduz_parameters& d) {
   return d.rows.device_address ? d.rows.device_address->value() : d.radio_address;
 }
+
+namespace {
 
 double height_of(const trobot_vodudoduz_parameters& d) { return d.rows.height ? d.rows.height->value() : 0; }
 
@@ -38,7 +37,7 @@ list_auto_build_links::list_auto_build_links(trobots_list* (*list)(), Tcoord_ent
 std::vector<int32_t> list_auto_build_links::awake_roviks() {
   std::vector<int32_t> out;
   each_device(list_(), 1, [&](trobot_vodudoduz_parameters& d) {
-    if (d.is_awake() && device_type_is_rovik(d.type_code)) out.push_back(address_of(d));
+    if (d.is_awake() && device_type_is_rovik(d.type_code)) out.push_back(device_radio_address(d));
   });
   return out;
 }
@@ -46,7 +45,7 @@ std::vector<int32_t> list_auto_build_links::awake_roviks() {
 std::vector<auto_build_beacon_input> list_auto_build_links::awake_beacons() {
   std::vector<auto_build_beacon_input> out;
   each_device(list_(), 0, [&](trobot_vodudoduz_parameters& d) {
-    if (d.is_awake_beacon()) out.push_back({address_of(d), height_of(d)});
+    if (d.is_awake_beacon()) out.push_back({device_radio_address(d), height_of(d)});
   });
   return out;
 }

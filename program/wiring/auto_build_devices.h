@@ -9,6 +9,11 @@
 namespace vz {
 
 class trobots_list;
+class trobot_vodudoduz_parameters;
+
+// The radio address as the device's address row shows it (the record's own before the row
+// exists).
+int32_t device_radio_address(const trobot_vodudoduz_parameters& d);
 
 class list_auto_build_links final : public auto_build_links {
  public:

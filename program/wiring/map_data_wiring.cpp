@@ -29,6 +29,7 @@
 #include "devices/records/robots_list.h"
 #include "base/settings/global_params.h"
 #include "live/stream/stream_processor.h"
+#include "map/assistant/abm_assistant.h"
 #include "map/files/abs_calibration.h"
 #include "map/data/floors_model.h"
 #include "map/data/map_freeze.h"
@@ -437,6 +438,7 @@ std::vector<range_pack_record> pack_records(const distance_entry* entries, size_
 // stands in.
 class map_data_for_devices : public map_data_link {
  public:
+  bool map_build_assistant_open() override { return auto_map_build_open(); }
   void calibration_file_read(int32_t address, const std::vector<uint8_t>& content) override {
     abs_calibration().load_from_device_file(address, content);
   }
@@ -638,7 +640,7 @@ class zones_for_map_editor : public service_zones_view {
   }
   bool zones_active() override { return true; }
   void journal(const std::string& line) override { events_logger().log_event("service zone", line); }
-  bool assistant_visible() override { return false; }
+  bool assistant_visible() override { return auto_map_build_visible(); }
 };
 
 // The map view's buttons and double click.

@@ -8,6 +8,7 @@
 
 #include <QPushButton>
 
+#include "map/assistant/abm_assistant.h"
 #include "map/files/abs_calibration.h"
 #include "map/files/map_load.h"
 #include "app/shell/instance_slots.h"
@@ -260,6 +261,7 @@ class devices_for_map_view : public map_device_list {
     out.blinking = d->no_connection_state();
     out.nailed_to_floorplan = d->is_nailed_to_floorplan();
     out.imu_state_ok = d->imu_state_ok();
+    out.reference_beacon = auto_map_build_reference_beacon(address);
     out.first_fail_level = d->communication_status.status();
     out.second_fail_level = d->location_status.status();
     out.first_fail_fade = float(d->communication_status.lost_countdown_fraction());
@@ -426,6 +428,7 @@ class map_startup : public startup_map_stand_in {
     window_links.robot_info = map_robot_short_info();
     p.form = new Tvodudoduz_graph_form(*p.view, window_links);
     plug_floors_map(*p.view, *p.form);
+    plug_assistant_map_window(*p.view, *p.form);
     history_view_.form = p.form;
     history_view_.view = p.view;
     map_state_history().set_view(&history_view_);

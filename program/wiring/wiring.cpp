@@ -77,6 +77,7 @@ void wire_program() {
   wire_network_settings();
   wire_map_tools();
   wire_auto_build();
+  wire_assistant();
   wire_map();
   wire_parameter_panel();
   wire_test_panel_edit();

@@ -185,6 +185,10 @@ bool read_modem_zones();
 // the device list; its visibility decides which height row the beacons offer.
 void wire_auto_build();
 bool auto_build_window_shown();
+// The map-build assistant's model: the device list's beacons and the stream's distance and
+// fusion records; once the map window exists, the map view and the window's progress tree.
+void wire_assistant();
+void plug_assistant_map_window(trobot_map_view& view, Tvodudoduz_graph_form& form);
 // The super-map of a tarnex main modem: device 0's files and commands, the map view, the
 // map window's messages and menus, the stream's status reports. Runs after the map data.
 void wire_supermap();

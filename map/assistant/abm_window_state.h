@@ -1,0 +1,29 @@
+// The assistant window's build state that the clusters, the progress tree and the feeds
+// read and write. Plain data, GUI thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tessaro.h"
+
+namespace vz {
+
+// What the assistant window holds of the build that the model reads and writes.
+struct abm_window_state {
+  bool visible = false;
+  double build_start = 0;  // date-time; 0 = no build
+  int32_t step = 0;
+  std::string stage_title;
+  int32_t merge_cluster = -1;
+  int32_t walk_cluster_a = -1, walk_cluster_b = -1;
+  bool recording = false;
+  // The beacon the map view keeps in view besides a cluster's; -1 none.
+  int32_t keep_in_view = -1;
+  std::vector<raw_distances> raw_packets;
+  std::array<double, 256> heights{};
+};
+
+}  // namespace vz

@@ -1,0 +1,117 @@
+// What the map-build assistant's model needs of the rest of the program: the device list
+// (which beacons are awake, whether device 0 allows the automatic build), the map view (the
+// addresses it keeps in view, its centring, where a beacon's item stands, its located-track
+// dots), the operator (a yes/no question) and the assistant window's own handlers that take
+// the live samples and the cluster restarts. The map window's progress tree is told when
+// the tree is built again, opens its popup menu and asks the operator before a restart. The wiring plugs the program's
+// own; the stand-ins answer with an empty network and a window that takes nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/state/stand_ins.h"
+#include "map/assistant/abm_clusters.h"
+#include "map/engine/vector_3d.h"
+
+namespace vz {
+
+// A device record as the beacon collection looks at it.
+struct abm_device_view {
+  int32_t address = 0;  // the radio address its address row holds
+  bool active = false;
+  bool sleeping = false;
+  bool identified = false;  // init confirmed, no identification reads pending
+  bool stationary_beacon = false;
+};
+
+class abm_devices {
+ public:
+  virtual ~abm_devices() = default;
+  // Every device record of the list, in list order.
+  virtual std::vector<abm_device_view> devices() = 0;
+  // The list has a device of the address / that device is an active stationary beacon.
+  virtual bool has_device(int32_t address) = 0;
+  virtual bool is_active_beacon(int32_t address) = 0;
+  // Device 0 is a modem (not the 2.7 hardware kind) whose automatic-map-build row is on.
+  virtual bool modem_auto_build_map_enabled() = 0;
+};
+
+class abm_devices_stand_in : public abm_devices, public stand_in {
+ public:
+  abm_devices_stand_in() : stand_in("map-build assistant -> device list") {}
+  std::vector<abm_device_view> devices() override { return {}; }
+  bool has_device(int32_t) override { return false; }
+  bool is_active_beacon(int32_t) override { return false; }
+  bool modem_auto_build_map_enabled() override { return false; }
+};
+
+class abm_map_view {
+ public:
+  virtual ~abm_map_view() = default;
+  virtual void set_focus_addresses(const std::vector<int32_t>& addresses, double seconds) = 0;
+  virtual void center_map_view() = 0;
+  // The map position of the address's item; false when the view has no item of it.
+  virtual bool map_position(int32_t address, tvector_3d& out) = 0;
+  // The located track's dots leave the map.
+  virtual void clear_located_track() = 0;
+};
+
+class abm_map_view_stand_in : public abm_map_view, public stand_in {
+ public:
+  abm_map_view_stand_in() : stand_in("map-build assistant -> map view") {}
+  void set_focus_addresses(const std::vector<int32_t>&, double) override {}
+  void center_map_view() override {}
+  bool map_position(int32_t, tvector_3d&) override { return false; }
+  void clear_located_track() override {}
+};
+
+// The assistant window's handlers.
+class abm_window {
+ public:
+  virtual ~abm_window() = default;
+  // A distance sample of the stream; not_recording while the window records no track.
+  virtual void handle_sample(const tauto_build_map_real_distances_item& sample, bool not_recording) = 0;
+  virtual void handle_orientation(int32_t mobile_address, uint64_t time, const tquaternion& q) = 0;
+  // The operator confirmed a restart of the cluster: the window starts it over.
+  virtual void activate_cluster(int32_t id) = 0;
+};
+
+class abm_window_stand_in : public abm_window, public stand_in {
+ public:
+  abm_window_stand_in() : stand_in("map-build assistant -> its window's sample, orientation and restart handlers") {}
+  void handle_sample(const tauto_build_map_real_distances_item&, bool) override {}
+  void handle_orientation(int32_t, uint64_t, const tquaternion&) override {}
+  void activate_cluster(int32_t) override {}
+};
+
+// The map window's progress tree.
+class abm_progress_view {
+ public:
+  virtual ~abm_progress_view() = default;
+  // The tree model was built again: the view shows its rows afresh.
+  virtual void tree_rebuilt() = 0;
+  // Opens the progress popup menu at the mouse position.
+  virtual void open_popup() = 0;
+  // Asks the operator a Yes/No question over the tree; true on Yes.
+  virtual bool confirm(const std::string& text) = 0;
+};
+
+class abm_progress_view_stand_in : public abm_progress_view, public stand_in {
+ public:
+  abm_progress_view_stand_in() : stand_in("map-build assistant -> map window's progress tree") {}
+  void tree_rebuilt() override {}
+  void open_popup() override {}
+  bool confirm(const std::string&) override { return false; }
+};
+
+class abm_links {
+ public:
+  abm_devices* devices = &shared_stand_in<abm_devices_stand_in>();
+  abm_map_view* map_view = &shared_stand_in<abm_map_view_stand_in>();
+  abm_window* window = &shared_stand_in<abm_window_stand_in>();
+  abm_progress_view* progress_view = &shared_stand_in<abm_progress_view_stand_in>();
+};
+
+}  // namespace vz
