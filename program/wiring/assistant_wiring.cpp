@@ -37,6 +37,28 @@ class map_view_for_assistant final : public abm_map_view {
   void clear_located_track() override {
     if (tdrawitem_dotted_path* path = view_.track_path(2)) path->clear();
   }
+  bool item_state(int32_t address, abm_item_state& out) override {
+    if (address < 0 || address > 255) return false;
+    tdrawitem_ultrasound_beacon_calc* item = view_.get_or_create_device_item(address, 0);
+    if (!item) return false;
+    out.shown = item->shown_position();
+    out.map_position = item->map_position();
+    out.gliding = item->glide_end != 0;  // a glide runs until its end time is cleared
+    return true;
+  }
+  void glide_item(int32_t address, const tvector_3d& target, double seconds, double threshold) override {
+    if (address < 0 || address > 255) return;
+    tdrawitem_ultrasound_beacon_calc* item = view_.get_or_create_device_item(address, 0);
+    if (!item) return;
+    item->glide_to(target, seconds, threshold);
+    item->set_position(target);
+    item->set_map_position(target);
+  }
+  // The clusters' dots are on the view's first ultrasound track path.
+  void expire_cluster_dots(int32_t source) override {
+    if (tdrawitem_dotted_path* path = view_.track_path(0)) path->expire_source_dots(source);
+  }
+  double view_scale() override { return view_.transform().scale(); }
 
  private:
   trobot_map_view& view_;
