@@ -120,20 +120,28 @@ void tcluster_mirror_check_status::set_state(int32_t s) {
   if (s == 1) deadline = now_local_days() + kAbmMirrorDueSeconds / kSecondsPerDay;
 }
 
+namespace {
+
+// The walking check reached state 3 or 4 towards the target: the target and its value are
+// kept and the window says so.
+void walked_towards(tcluster_mirror_check_status& s, int32_t state, const tvector_3d& p, float value,
+                    const std::string& text, abm_window& notices) {
+  s.set_state(state);
+  s.target = {p.x, p.y, p.z};
+  s.target_value = value;
+  notices.post_notice(text, kAbmNoticeGreen);
+}
+
+}  // namespace
+
 void tcluster_mirror_check_status::moved_towards(const tvector_3d& p, float value, int32_t address,
                                                  abm_window& notices) {
-  set_state(3);
-  target = {p.x, p.y, p.z};
-  target_value = value;
-  notices.post_notice("Moved towards n" + std::to_string(address) + " successfully", kAbmNoticeGreen);
+  walked_towards(*this, 3, p, value, "Moved towards n" + std::to_string(address) + " successfully", notices);
 }
 
 void tcluster_mirror_check_status::rotated_towards(const tvector_3d& p, float value, int32_t address,
                                                    abm_window& notices) {
-  set_state(4);
-  target = {p.x, p.y, p.z};
-  target_value = value;
-  notices.post_notice("Rotated towards to n" + std::to_string(address) + " successfully", kAbmNoticeGreen);
+  walked_towards(*this, 4, p, value, "Rotated towards to n" + std::to_string(address) + " successfully", notices);
 }
 
 // ---- turning and reflecting ----
@@ -219,12 +227,16 @@ void tabm_beacons_clusters::place_dragged_beacon(int32_t address, double x, doub
   const auto accepts = [&](const tabm_beacons_cluster& c, float radius) {
     return c.nearest_beacon_distance(q) < size_factor(c) * radius;
   };
-  const auto move_into = [&](tabm_beacons_cluster& c) {
-    c.add_beacon(address);
+  // The beacon stands at the drop point in c, whose corner follows.
+  const auto place_in = [&](tabm_beacons_cluster& c) {
     tabm_cluster_beacon& b = c.beacons[size_t(c.beacon_index(address))];
     b.position.x = x, b.position.y = y;
     b.position_unknown = false;
     c.recompute_origin(true);
+  };
+  const auto move_into = [&](tabm_beacons_cluster& c) {
+    c.add_beacon(address);
+    place_in(c);
     links().window->post_notice("Beacon n" + std::to_string(address) + " moved to cluster " + std::to_string(c.id),
                                 kAbmNoticeBlue);
     build_progress_tree();
@@ -247,10 +259,7 @@ void tabm_beacons_clusters::place_dragged_beacon(int32_t address, double x, doub
   if (k) {
     k_radius = k->radius();
     if (alone || accepts(*k, k_radius)) {
-      tabm_cluster_beacon& b = k->beacons[size_t(k->beacon_index(address))];
-      b.position.x = x, b.position.y = y;
-      b.position_unknown = false;
-      k->recompute_origin(true);
+      place_in(*k);
       return;
     }
     k->remove_beacon(address);
