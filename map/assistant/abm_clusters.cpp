@@ -105,13 +105,7 @@ void tabm_beacons_cluster::clear_approaches() {
 }
 
 void tabm_beacons_cluster::focus_on_cluster() {
-  if (!owner) return;
-  std::vector<int32_t> list;
-  if (owner->window().keep_in_view != -1) list.push_back(owner->window().keep_in_view);
-  for (const tabm_cluster_beacon& b : beacons) list.push_back(b.address);
-  owner->links().map_view->set_focus_addresses(list, kAbmFocusSeconds);
-  owner->focus_addresses = std::move(list);
-  owner->links().map_view->center_map_view();
+  if (owner) owner->focus_on_clusters(id, id);
 }
 
 // ---- the list ----

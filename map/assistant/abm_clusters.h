@@ -21,6 +21,7 @@ namespace vz {
 
 class tabm_beacons_clusters;
 class abm_links;
+class abm_window;
 class tsubmap;
 class tsubmaps_list;
 
@@ -75,6 +76,13 @@ struct tabm_cluster_slot {
 // 2..5 the walking check under way (3 moved towards the beacon, 4 turned towards it),
 // 6 checked.
 struct tcluster_mirror_check_status {
+  // A state other than the current one marks the change; entering 2 clears the stage flag,
+  // and state 1 (again) gives the operator 3.5 s from now.
+  void set_state(int32_t s);
+  // The operator walked towards / turned towards the beacon: states 3 / 4, with the notice.
+  void moved_towards(const tvector_3d& p, float value, int32_t address, abm_window& notices);
+  void rotated_towards(const tvector_3d& p, float value, int32_t address, abm_window& notices);
+
   int32_t state = 0;
   bool changed = false;
   bool stage_flag = false;
@@ -83,8 +91,21 @@ struct tcluster_mirror_check_status {
   float target_value = 0;
 };
 
+// Colours of walk points near a visit mark: key 0 / any other key.
+constexpr int32_t kAbmWalkVisitedColour = 0x0158DC;
+constexpr int32_t kAbmWalkVisitedOtherColour = 0x00FFFF;
+
 struct tabm_walk_point {
-  float x = 0, y = 0;
+  double x = 0, y = 0;  // map metres
+  int32_t colour = 0;   // 0 none, else one of the visited colours
+  bool in_final_walk = false;  // still part of the verification walk
+};
+
+// One slot beacon of a trial: where the trial put it and what the sample measured to it.
+struct tabm_cluster_candidate {
+  int32_t address = -1;
+  tvector_3d position;
+  float distance = 0;
 };
 
 struct tabm_visit_mark {
@@ -148,6 +169,19 @@ class tabm_beacons_cluster {
   // has that number already or is full.
   tsubmap* create_submap(tsubmaps_list& list);
 
+  // ---- walk guidance (abm_walk_points.cpp) ----
+  // A fresh cloud of walk points on the cluster's own side of the line through its first two
+  // solved beacons; nothing without map items of the three.
+  void regenerate_walk_points();
+  // The track view's extent widened by 1 m, then a fresh cloud.
+  void update_track_box();
+  void add_visit_mark(float x, float y, int32_t key, float value);
+  void remove_visit_mark(float x, float y, int32_t key);
+  void add_cross_mark(float x, float y);
+  // The radius the dragged-beacon rule uses: the largest distance from the centre to a
+  // positioned beacon (abm_geometry.cpp).
+  float radius() const;
+
   tabm_beacons_clusters* owner = nullptr;
   std::vector<tabm_cluster_beacon> beacons;
   int32_t id = 0;
@@ -167,6 +201,8 @@ class tabm_beacons_cluster {
   std::vector<tabm_track_view_record> track_view;
   bool solved = false;
   bool solution_pending_check = false;
+  // The best trial's slot beacons, slot i in entry i.
+  std::array<tabm_cluster_candidate, 3> solution{};
   tcluster_mirror_check_status mirror_check;
   int32_t location_streak = 0;
   bool rotated = false;
@@ -231,6 +267,31 @@ class tabm_beacons_clusters {
   void remove_merges_of(int32_t cluster_id);
   void clear_rotations_but_first();
   bool every_cluster(bool (tabm_beacons_cluster::*predicate)() const) const;
+
+  // ---- geometry (abm_geometry.cpp) ----
+  // Turns the cluster by degrees about the centre: its beacons glide on the map.
+  void rotate_cluster(tabm_beacons_cluster& cluster, const tvector_3d& centre, float degrees);
+  // Reflects the cluster across the line through p1 and p2.
+  void mirror_cluster(tabm_beacons_cluster& cluster, const tvector_3d& p1, const tvector_3d& p2);
+  void set_merge_point(const tvector_3d& p, const tabm_beacons_cluster& a, const tabm_beacons_cluster& b);
+  bool merge_exists(const tabm_beacons_cluster& a, const tabm_beacons_cluster& b) const;
+  // A heading difference measured where the two clusters meet: the merge's angle moves to
+  // the robust mean of its samples and the cluster turns by the change. False (nothing
+  // turned) without a merge of the pair; large when |degrees| > 5, ready once five samples
+  // are in and the skew setting is on.
+  bool add_rotation_measurement(tabm_beacons_cluster& cluster, int32_t other_id, float degrees, bool& large,
+                                bool& ready);
+  void clear_merges();
+  // The operator dropped a beacon on the map at (x, y) while the assistant runs: it stays in
+  // its cluster, moves to the first cluster near the drop, or starts a new one.
+  void place_dragged_beacon(int32_t address, double x, double y);
+  void remove_beacon_everywhere(int32_t address);
+  // The cluster whose beacons the sample measured nearest on average; none without one.
+  tabm_beacons_cluster* nearest_cluster(const tauto_build_map_real_distances_item& sample) const;
+  void focus_on_clusters(int32_t id_a, int32_t id_b);
+  // The map view's grid drawing with its scale: a changed density is only remembered; the same
+  // density again regenerates a cluster whose beacons glide (abm_walk_points.cpp).
+  void refresh_geometry(float density);
 
   int32_t count() const { return int32_t(clusters.size()); }
   tabm_beacons_cluster& at(int32_t index) const { return *clusters[size_t(index)]; }

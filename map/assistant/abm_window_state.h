@@ -19,6 +19,9 @@ struct abm_window_state {
   std::string stage_title;
   int32_t merge_cluster = -1;
   int32_t walk_cluster_a = -1, walk_cluster_b = -1;
+  // Until this date-time the map view follows the focus cluster (-1 none) and nothing else.
+  double focus_deadline = 0;
+  int32_t focus_cluster = -1;
   bool recording = false;
   // The beacon the map view keeps in view besides a cluster's; -1 none.
   int32_t keep_in_view = -1;

@@ -47,6 +47,12 @@ class abm_devices_stand_in : public abm_devices, public stand_in {
   bool modem_auto_build_map_enabled() override { return false; }
 };
 
+struct abm_item_state {
+  tvector_3d shown;
+  tvector_3d map_position;
+  bool gliding = false;
+};
+
 class abm_map_view {
  public:
   virtual ~abm_map_view() = default;
@@ -56,6 +62,16 @@ class abm_map_view {
   virtual bool map_position(int32_t address, tvector_3d& out) = 0;
   // The located track's dots leave the map.
   virtual void clear_located_track() = 0;
+  // The address's item (made on first use): where it is drawn now, its map position, and
+  // whether a glide runs. False when the view can give no item of the address.
+  virtual bool item_state(int32_t address, abm_item_state& out) = 0;
+  // The item glides to the point over the seconds (not when closer than threshold metres)
+  // and takes it as its position and map position.
+  virtual void glide_item(int32_t address, const tvector_3d& target, double seconds, double threshold) = 0;
+  // The dots of the source on the cluster track path expire shortly.
+  virtual void expire_cluster_dots(int32_t source) = 0;
+  // Pixels per metre of the view.
+  virtual double view_scale() = 0;
 };
 
 class abm_map_view_stand_in : public abm_map_view, public stand_in {
@@ -65,6 +81,10 @@ class abm_map_view_stand_in : public abm_map_view, public stand_in {
   void center_map_view() override {}
   bool map_position(int32_t, tvector_3d&) override { return false; }
   void clear_located_track() override {}
+  bool item_state(int32_t, abm_item_state&) override { return false; }
+  void glide_item(int32_t, const tvector_3d&, double, double) override {}
+  void expire_cluster_dots(int32_t) override {}
+  double view_scale() override { return 0; }
 };
 
 // The assistant window's handlers.
@@ -76,14 +96,17 @@ class abm_window {
   virtual void handle_orientation(int32_t mobile_address, uint64_t time, const tquaternion& q) = 0;
   // The operator confirmed a restart of the cluster: the window starts it over.
   virtual void activate_cluster(int32_t id) = 0;
+  // A line of the window's notices in the colour (0x00BBGGRR).
+  virtual void post_notice(const std::string& text, int32_t colour) = 0;
 };
 
 class abm_window_stand_in : public abm_window, public stand_in {
  public:
-  abm_window_stand_in() : stand_in("map-build assistant -> its window's sample, orientation and restart handlers") {}
+  abm_window_stand_in() : stand_in("map-build assistant -> its window's sample, orientation and restart handlers, notices") {}
   void handle_sample(const tauto_build_map_real_distances_item&, bool) override {}
   void handle_orientation(int32_t, uint64_t, const tquaternion&) override {}
   void activate_cluster(int32_t) override {}
+  void post_notice(const std::string&, int32_t) override {}
 };
 
 // The map window's progress tree.

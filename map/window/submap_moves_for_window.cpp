@@ -5,6 +5,7 @@
 #include "devices/records/radio_change_journal.h"
 #include "devices/records/robots_list.h"
 #include "map/assistant/abm_assistant.h"
+#include "map/assistant/abm_geometry.h"
 #include "map/data/submap_model.h"
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
@@ -73,6 +74,9 @@ void submap_moves_for_window::post_drag_message(const std::string& text, int sec
 
 bool submap_moves_for_window::assistant_running() { return auto_map_build_running(); }
 bool submap_moves_for_window::assistant_in_setup() { return auto_map_build_in_setup(); }
+void submap_moves_for_window::assistant_set_beacon_position(uint8_t address, double x, double y) {
+  auto_map_build_set_beacon_position(address, x, y);
+}
 
 void submap_moves_for_window::place_beacon(uint8_t address, double x, double y) {
   tdrawitem_ultrasound_beacon_calc* item = view_.find_device_item(address);

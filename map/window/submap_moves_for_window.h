@@ -30,7 +30,7 @@ class submap_moves_for_window : public submap_moves_links {
   void post_drag_message(const std::string& text, int seconds, color_t colour) override;
   bool assistant_running() override;
   bool assistant_in_setup() override;
-  void assistant_set_beacon_position(uint8_t, double, double) override {}
+  void assistant_set_beacon_position(uint8_t address, double x, double y) override;
   void place_beacon(uint8_t address, double x, double y) override;
 
  private:

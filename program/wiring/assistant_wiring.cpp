@@ -8,39 +8,15 @@
 #include "live/live_links.h"
 #include "map/assistant/abm_assistant.h"
 #include "map/assistant/window/abm_progress_tree_view.h"
-#include "map/view/device_item.h"
 #include "map/view/map_view.h"
-#include "map/view/track_dots.h"
 #include "map/window/map_window.h"
 #include "program/wiring/assistant_devices.h"
+#include "program/wiring/assistant_map_view.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
 
 namespace {
-
-class map_view_for_assistant final : public abm_map_view {
- public:
-  explicit map_view_for_assistant(trobot_map_view& view) : view_(view) {}
-  void set_focus_addresses(const std::vector<int32_t>& addresses, double seconds) override {
-    view_.set_focus_addresses(addresses, seconds);
-  }
-  void center_map_view() override { view_.center_map_view(); }
-  bool map_position(int32_t address, tvector_3d& out) override {
-    if (address < 0 || address > 255) return false;
-    tdrawitem_ultrasound_beacon_calc* item = view_.find_device_item(address);
-    if (!item) return false;
-    out = item->map_position();
-    return true;
-  }
-  // The located track is drawn on the view's third ultrasound track path.
-  void clear_located_track() override {
-    if (tdrawitem_dotted_path* path = view_.track_path(2)) path->clear();
-  }
-
- private:
-  trobot_map_view& view_;
-};
 
 class live_feeds_for_assistant final : public live_assistant {
  public:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,30 @@ struct fake_abm_map_view : abm_map_view {
     return true;
   }
   void clear_located_track() override { ++located_cleared; }
+  // Items glide at once in this view: the map position is the target; `gliding` marks the
+  // items whose glide still runs.
+  struct glide {
+    int32_t address;
+    tvector_3d target;
+    double seconds, threshold;
+  };
+  std::vector<glide> glides;
+  std::set<int32_t> gliding;
+  std::vector<int32_t> expired_sources;
+  double scale = 80;
+  bool item_state(int32_t a, abm_item_state& out) override {
+    auto it = items.find(a);
+    if (it == items.end()) return false;
+    out.shown = out.map_position = it->second;
+    out.gliding = gliding.count(a) > 0;
+    return true;
+  }
+  void glide_item(int32_t a, const tvector_3d& target, double seconds, double threshold) override {
+    glides.push_back({a, target, seconds, threshold});
+    items[a] = target;
+  }
+  void expire_cluster_dots(int32_t source) override { expired_sources.push_back(source); }
+  double view_scale() override { return scale; }
 };
 
 struct fake_abm_window : abm_window {
@@ -54,6 +79,8 @@ struct fake_abm_window : abm_window {
   }
   void handle_orientation(int32_t a, uint64_t, const tquaternion& q) override { orientations.emplace_back(a, q); }
   void activate_cluster(int32_t id) override { activated.push_back(id); }
+  std::vector<std::pair<std::string, int32_t>> notices;
+  void post_notice(const std::string& text, int32_t colour) override { notices.emplace_back(text, colour); }
 };
 
 struct fake_abm_progress_view : abm_progress_view {

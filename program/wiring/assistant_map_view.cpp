@@ -1,0 +1,61 @@
+#include "program/wiring/assistant_map_view.h"
+
+#include "map/view/device_item.h"
+#include "map/view/map_view.h"
+#include "map/view/track_dots.h"
+
+namespace vz {
+
+namespace {
+
+bool radio_address(int32_t address) { return address >= 0 && address <= 255; }
+
+}  // namespace
+
+void map_view_for_assistant::set_focus_addresses(const std::vector<int32_t>& addresses, double seconds) {
+  view_.set_focus_addresses(addresses, seconds);
+}
+
+void map_view_for_assistant::center_map_view() { view_.center_map_view(); }
+
+bool map_view_for_assistant::map_position(int32_t address, tvector_3d& out) {
+  if (!radio_address(address)) return false;
+  tdrawitem_ultrasound_beacon_calc* item = view_.find_device_item(address);
+  if (!item) return false;
+  out = item->map_position();
+  return true;
+}
+
+// The located track is drawn on the view's third ultrasound track path.
+void map_view_for_assistant::clear_located_track() {
+  if (tdrawitem_dotted_path* path = view_.track_path(2)) path->clear();
+}
+
+bool map_view_for_assistant::item_state(int32_t address, abm_item_state& out) {
+  if (!radio_address(address)) return false;
+  tdrawitem_ultrasound_beacon_calc* item = view_.get_or_create_device_item(address, 0);
+  if (!item) return false;
+  out.shown = item->shown_position();
+  out.map_position = item->map_position();
+  // A glide runs from its start until its end time is cleared.
+  out.gliding = item->glide_end != 0;
+  return true;
+}
+
+void map_view_for_assistant::glide_item(int32_t address, const tvector_3d& target, double seconds, double threshold) {
+  if (!radio_address(address)) return;
+  tdrawitem_ultrasound_beacon_calc* item = view_.get_or_create_device_item(address, 0);
+  if (!item) return;
+  item->glide_to(target, seconds, threshold);
+  item->set_position(target);
+  item->set_map_position(target);
+}
+
+// The clusters' dots are on the view's first ultrasound track path.
+void map_view_for_assistant::expire_cluster_dots(int32_t source) {
+  if (tdrawitem_dotted_path* path = view_.track_path(0)) path->expire_source_dots(source);
+}
+
+double map_view_for_assistant::view_scale() { return view_.transform().scale(); }
+
+}  // namespace vz

@@ -1,0 +1,28 @@
+// The map view as the map-build assistant sees it: the focus addresses and centring, where a
+// beacon's item stands and whether it glides, the glide of a turned or reflected cluster's
+// beacons, the cluster track dots and the view's scale.
+#pragma once
+
+#include "map/assistant/assistant_links.h"
+
+namespace vz {
+
+class trobot_map_view;
+
+class map_view_for_assistant final : public abm_map_view {
+ public:
+  explicit map_view_for_assistant(trobot_map_view& view) : view_(view) {}
+  void set_focus_addresses(const std::vector<int32_t>& addresses, double seconds) override;
+  void center_map_view() override;
+  bool map_position(int32_t address, tvector_3d& out) override;
+  void clear_located_track() override;
+  bool item_state(int32_t address, abm_item_state& out) override;
+  void glide_item(int32_t address, const tvector_3d& target, double seconds, double threshold) override;
+  void expire_cluster_dots(int32_t source) override;
+  double view_scale() override;
+
+ private:
+  trobot_map_view& view_;
+};
+
+}  // namespace vz
