@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "map/assistant/abm_progress.h"
+#include "map/assistant/abm_solver.h"
 #include "map/assistant/abm_window_state.h"
 #include "map/engine/vector_3d.h"
 
@@ -40,6 +41,7 @@ struct tauto_build_map_real_distances_item {
   struct entry {
     int32_t beacon_address = 0;
     float distance = 0;  // metres
+    bool valid = true;
   };
   int32_t mobile_address = 0;
   uint64_t time = 0;
@@ -49,6 +51,11 @@ struct tauto_build_map_real_distances_item {
 // A cluster's recorded sample, as the track recording keeps it.
 struct tsimulate_record_track_item_linked {
   tauto_build_map_real_distances_item sample;
+  double mobile_height = 0;  // metres
+  // Where the solver's trial put the mobile beacon (the two crossings of the slot 0 and
+  // slot 1 circles), and whether the trial left the sample out as too old.
+  tvector_3d fix_first, fix_second;
+  bool excluded = false;
 };
 
 // A cluster's sample carried to the map: where the mobile beacon stood, and when.
@@ -167,6 +174,9 @@ class tabm_beacons_cluster {
   std::vector<tabm_track_view_record> track_view;
   bool solved = false;
   bool solution_pending_check = false;
+  tabm_cluster_solver_state solver;
+  tabm_cluster_candidates candidates;
+  std::array<tabm_cluster_candidate, 3> solution{};
   tcluster_mirror_check_status mirror_check;
   int32_t location_streak = 0;
   bool rotated = false;

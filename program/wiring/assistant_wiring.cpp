@@ -37,6 +37,24 @@ class map_view_for_assistant final : public abm_map_view {
   void clear_located_track() override {
     if (tdrawitem_dotted_path* path = view_.track_path(2)) path->clear();
   }
+  void prepare_slot_item(int32_t address) override {
+    if (address >= 0 && address <= 255) view_.get_or_create_device_item(address, 0);
+  }
+  void place_solved_beacon(int32_t address, const tvector_3d& p) override {
+    if (address < 0 || address > 255) return;
+    tdrawitem_ultrasound_beacon_calc* item = view_.get_or_create_device_item(address, 0);
+    item->glide_to(p, 2.5, 0.1);
+    item->set_map_position(p);
+    item->position_hidden = false;
+  }
+  // The solver's trials are drawn on the view's second ultrasound track path, the clusters'
+  // own dots on the first.
+  void clear_trial_path() override {
+    if (tdrawitem_dotted_path* path = view_.track_path(1)) path->clear();
+  }
+  void expire_cluster_dots(int32_t source) override {
+    if (tdrawitem_dotted_path* path = view_.track_path(0)) path->expire_source_dots(source);
+  }
 
  private:
   trobot_map_view& view_;
