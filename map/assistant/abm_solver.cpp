@@ -5,6 +5,7 @@
 #include <vector>
 #include <algorithm>
 
+#include "base/settings/global_params.h"
 #include "base/util/random.h"
 #include "map/assistant/abm_clusters.h"
 #include "map/assistant/assistant_links.h"
@@ -404,7 +405,7 @@ void tabm_solver::take_new_best(tabm_beacons_cluster& k, double now) {
   readout.track_nonlinearity = st.track_nonlinearity;
 
   const bool approached = k.all_approached();
-  k.solved = st.best_deviation_aged <= settings.deviation_threshold && approached;
+  k.solved = st.best_deviation_aged <= gparams().abm_cb_deviation_threshold && approached;
   st.has_solution = true;
   if (k.solved) {
     apply_requested = true;
@@ -464,7 +465,7 @@ bool tabm_solver::cluster_turn(tabm_beacons_cluster& k, double now) {
   st.sample_count = int32_t(k.samples.size());
 
   // A nearly straight walk cannot tell the beacons apart from their images across it.
-  const float linearity = settings.linearity_threshold;
+  const float linearity = gparams().abm_cb_linearity_threshold;
   if (!is_number(st.track_nonlinearity) || st.track_nonlinearity > linearity)
     st.deviation = st.raw_deviation;
   else
@@ -483,7 +484,7 @@ bool tabm_solver::cluster_turn(tabm_beacons_cluster& k, double now) {
   // Every new sample makes a solved best easier to beat, so a longer walk can replace it.
   const int32_t samples = int32_t(k.samples.size());
   if (is_number(st.track_nonlinearity) && k.solved && samples > st.best_sample_count) {
-    const float threshold = settings.deviation_threshold;
+    const float threshold = gparams().abm_cb_deviation_threshold;
     st.best_deviation_aged = float(samples - st.best_sample_count) / 5000 + st.best_deviation;
     if (st.best_deviation <= threshold && st.best_deviation_aged > 0.9f * threshold)
       st.best_deviation_aged = 0.9f * threshold;

@@ -5,7 +5,9 @@
 // drawn placements of slot 2), scores how well the measured distances to slot 2 fit, and
 // keeps the trial only when it beats the best so far. A new best goes to the map at once;
 // a best within the deviation threshold, once every beacon was approached, solves the
-// cluster and arms its mirror check. The draws come from the program's one generator
+// cluster and arms its mirror check. The deviation and linearity thresholds are the program
+// settings abm_cb_deviation_threshold and abm_cb_linearity_threshold, read at every step so
+// an edit takes effect at once. The draws come from the program's one generator
 // (base/util/random.h), which tests seed. GUI thread only.
 #pragma once
 
@@ -67,12 +69,6 @@ struct tabm_cluster_candidates {
 bool two_circle_fix(const tvector_3d& p1, float d1, const tvector_3d& p2, float d2, tvector_3d& out1,
                     tvector_3d& out2);
 
-// Settings of the search (editable in the device list's settings rows).
-struct abm_solver_settings {
-  float deviation_threshold = 0.1f;  // a best at or below it solves the cluster
-  float linearity_threshold = 0.7f;  // straighter tracks than this are penalised
-};
-
 // What the assistant window shows of the search.
 struct abm_solver_readout {
   std::string step_text;     // "<steps> / <deviation>"
@@ -97,7 +93,6 @@ class tabm_solver {
   // Build initialisation and cluster activation start a cluster's search afresh.
   static void reset_cluster(tabm_beacons_cluster& cluster);
 
-  abm_solver_settings settings;
   abm_solver_readout readout;
   // The slot 0 to slot 1 distance of the trial being made.
   float current_baseline = 0;

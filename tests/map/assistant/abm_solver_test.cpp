@@ -4,6 +4,7 @@
 #include <cmath>
 #include <random>
 
+#include "base/settings/global_params.h"
 #include "base/util/random.h"
 #include "tests/map/assistant/abm_fixture.h"
 
@@ -64,7 +65,15 @@ class abm_solver_test : public abm_test {
   void SetUp() override {
     abm_test::SetUp();
     a->window.build_start = kNow;
+    saved_params_ = gparams();
+    gparams().abm_cb_deviation_threshold = 0.1f;
+    gparams().abm_cb_linearity_threshold = 0.7f;
   }
+  void TearDown() override {
+    gparams() = saved_params_;
+    abm_test::TearDown();
+  }
+  global_params saved_params_;
 
   // A cluster whose slot beacons 11, 12, 13 stand at the truth positions (cluster frame:
   // slot 0 at the anchor, the origin of cluster 1).
@@ -137,7 +146,7 @@ TEST_F(abm_solver_test, exact_distances_give_the_beacons_true_shape) {
   approach_all(c);
   // Exact distances fit the true shape to the last millimetre: a tight threshold makes the
   // search go all the way there.
-  a->solver.settings.deviation_threshold = 0.005f;
+  gparams().abm_cb_deviation_threshold = 0.005f;
   run(4000);
 
   ASSERT_TRUE(c.solver.has_solution);
@@ -163,7 +172,7 @@ TEST_F(abm_solver_test, noisy_distances_converge_below_the_threshold_and_arm_the
   run(4000);
 
   ASSERT_TRUE(c.solved);
-  EXPECT_LE(c.solver.best_deviation_aged, a->solver.settings.deviation_threshold);
+  EXPECT_LE(c.solver.best_deviation_aged, gparams().abm_cb_deviation_threshold);
   // The default threshold takes the first fit within a decimetre, which leaves the shape a
   // couple of decimetres from the truth, never more.
   expect_same_shape(c, truth, 0.3);
@@ -203,6 +212,21 @@ TEST_F(abm_solver_test, without_distances_to_the_third_beacon_the_cluster_stays_
   EXPECT_EQ(c.mirror_check.state, 0);
   // Every trial ends on the walk's path cost, far above the threshold.
   EXPECT_GT(c.solver.raw_deviation, 1);
+}
+
+TEST_F(abm_solver_test, a_trial_scores_only_the_latest_stretch_that_spans_the_distances) {
+  random_seed(8);
+  tabm_beacons_cluster& c = slot_cluster();
+  // The loop walked twice, 15 samples each time: the second round alone spans every
+  // distance range, so the first round is left out; 30 samples are all scored.
+  walk(c, loop, 3, 0, 1);
+  walk(c, loop, 3, 0, 1);
+  ASSERT_EQ(c.samples.size(), 30u);
+  float raw = 0, nonlinearity = 0;
+  a->solver.evaluate_cluster(raw, false, 0, nonlinearity, c);
+  ASSERT_EQ(c.candidates.count, 3);
+  for (size_t i = 0; i < 15; ++i) EXPECT_TRUE(c.samples[i].excluded) << "sample " << i;
+  for (size_t i = 20; i < 30; ++i) EXPECT_FALSE(c.samples[i].excluded) << "sample " << i;
 }
 
 TEST_F(abm_solver_test, a_cluster_with_fewer_than_ten_samples_is_only_counted) {
