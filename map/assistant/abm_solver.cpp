@@ -471,7 +471,11 @@ bool tabm_solver::cluster_turn(tabm_beacons_cluster& k, double now) {
   else
     st.deviation = (linearity / st.track_nonlinearity) * (linearity / st.track_nonlinearity) * 0.01f + st.raw_deviation;
 
-  if (st.deviation < st.best_deviation_aged && is_number(st.track_nonlinearity) && k.slot_status == 0) {
+  // A trial that did not see all three slot beacons scores only the walk's path cost; a
+  // walker standing still by two of them would make that a perfect "solution" without a
+  // third beacon, so it never counts as a best.
+  const bool complete = k.candidates.count == 3;
+  if (st.deviation < st.best_deviation_aged && is_number(st.track_nonlinearity) && k.slot_status == 0 && complete) {
     take_new_best(k, now);
   } else {
     clusters_.links().map_view->clear_trial_path();

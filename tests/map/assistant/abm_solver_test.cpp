@@ -229,6 +229,62 @@ TEST_F(abm_solver_test, a_trial_scores_only_the_latest_stretch_that_spans_the_di
   for (size_t i = 20; i < 30; ++i) EXPECT_FALSE(c.samples[i].excluded) << "sample " << i;
 }
 
+TEST_F(abm_solver_test, a_walker_standing_by_two_beacons_solves_nothing) {
+  tabm_beacons_cluster& c = slot_cluster();
+  walk(c, {{1, 1}, {1, 1}}, 12, 0, 1, {true, true, false});
+  approach_all(c);
+  // An earlier trial measured the track, as after a re-record pass.
+  c.solver.track_nonlinearity = 1;
+  random_seed(6);
+  float lowest = 100;
+  for (int i = 0; i < 200; ++i) {
+    a->solver.solver_step(kNow);
+    lowest = std::min(lowest, c.solver.raw_deviation);
+  }
+
+  // Trials whose baseline lets the circles meet fix the walker at one spot: no path at all.
+  EXPECT_FLOAT_EQ(lowest, 0);
+  EXPECT_FALSE(c.solver.has_solution);
+  EXPECT_FALSE(c.solved);
+  EXPECT_TRUE(view.placements.empty());
+}
+
+struct ageing_case {
+  const char* name;
+  bool solved;
+  float best;
+  int32_t best_samples;
+  int samples;
+  float aged;
+};
+
+// Every sample since the best adds 1/5000, up to 0.9 of the threshold (0.1) for a best
+// within it; an unsolved cluster's best does not age.
+const ageing_case kAgeing[] = {
+    {"few_new_samples", true, 0.05f, 15, 24, 0.05f + 9.0f / 5000},
+    {"capped_below_the_threshold", true, 0.05f, 0, 240, 0.09f},
+    {"no_new_samples", true, 0.05f, 24, 24, 0.05f},
+    {"unsolved", false, 0.05f, 0, 240, 0.05f},
+};
+
+class abm_solver_ageing_test : public abm_solver_test, public ::testing::WithParamInterface<ageing_case> {};
+
+TEST_P(abm_solver_ageing_test, new_samples_make_a_solved_best_easier_to_beat) {
+  const ageing_case& t = GetParam();
+  tabm_beacons_cluster& c = slot_cluster();
+  // Walks without the third beacon: the step makes no new best, only the ageing.
+  walk(c, {{1, 1}, {3, 2}}, t.samples, 0, 1, {true, true, false});
+  c.solved = t.solved;
+  c.solver.track_nonlinearity = 1;
+  c.solver.best_deviation = c.solver.best_deviation_aged = t.best;
+  c.solver.best_sample_count = t.best_samples;
+  a->solver.solver_step(kNow);
+  EXPECT_NEAR(c.solver.best_deviation_aged, t.aged, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, abm_solver_ageing_test, ::testing::ValuesIn(kAgeing),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(abm_solver_test, a_cluster_with_fewer_than_ten_samples_is_only_counted) {
   tabm_beacons_cluster& c = slot_cluster();
   walk(c, {{0.2, 0.2}, {5, 0.3}}, 9, 0, 1);
