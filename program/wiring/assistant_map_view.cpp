@@ -1,0 +1,62 @@
+#include "program/wiring/assistant_map_view.h"
+
+#include "map/view/device_item.h"
+#include "map/view/map_view.h"
+#include "map/view/track_dots.h"
+
+namespace vz {
+
+namespace {
+
+// The view's ultrasound track paths: the clusters' own dots, the solver's trials, the
+// located track.
+constexpr int kClusterTrackPath = 0;
+constexpr int kTrialPath = 1;
+constexpr int kLocatedTrackPath = 2;
+// A solved beacon glides to its new place unless it is nearly there.
+constexpr double kGlideSeconds = 2.5;
+constexpr double kGlideThreshold = 0.1;
+
+bool an_address(int32_t address) { return address >= 0 && address <= 255; }
+
+}  // namespace
+
+void map_view_for_assistant::set_focus_addresses(const std::vector<int32_t>& addresses, double seconds) {
+  view_.set_focus_addresses(addresses, seconds);
+}
+
+void map_view_for_assistant::center_map_view() { view_.center_map_view(); }
+
+bool map_view_for_assistant::map_position(int32_t address, tvector_3d& out) {
+  if (!an_address(address)) return false;
+  tdrawitem_ultrasound_beacon_calc* item = view_.find_device_item(address);
+  if (!item) return false;
+  out = item->map_position();
+  return true;
+}
+
+void map_view_for_assistant::clear_located_track() {
+  if (tdrawitem_dotted_path* path = view_.track_path(kLocatedTrackPath)) path->clear();
+}
+
+void map_view_for_assistant::prepare_slot_item(int32_t address) {
+  if (an_address(address)) view_.get_or_create_device_item(address, 0);
+}
+
+void map_view_for_assistant::place_solved_beacon(int32_t address, const tvector_3d& p) {
+  if (!an_address(address)) return;
+  tdrawitem_ultrasound_beacon_calc* item = view_.get_or_create_device_item(address, 0);
+  item->glide_to(p, kGlideSeconds, kGlideThreshold);
+  item->set_map_position(p);
+  item->position_hidden = false;
+}
+
+void map_view_for_assistant::clear_trial_path() {
+  if (tdrawitem_dotted_path* path = view_.track_path(kTrialPath)) path->clear();
+}
+
+void map_view_for_assistant::expire_cluster_dots(int32_t source) {
+  if (tdrawitem_dotted_path* path = view_.track_path(kClusterTrackPath)) path->expire_source_dots(source);
+}
+
+}  // namespace vz

@@ -1,0 +1,28 @@
+// The map view as the map-build assistant sees it: the addresses kept in view, the slot and
+// solved beacons' items, and the dotted paths of the cluster tracks, the solver's trials and
+// the located track.
+#pragma once
+
+#include "map/assistant/assistant_links.h"
+
+namespace vz {
+
+class trobot_map_view;
+
+class map_view_for_assistant final : public abm_map_view {
+ public:
+  explicit map_view_for_assistant(trobot_map_view& view) : view_(view) {}
+  void set_focus_addresses(const std::vector<int32_t>& addresses, double seconds) override;
+  void center_map_view() override;
+  bool map_position(int32_t address, tvector_3d& out) override;
+  void clear_located_track() override;
+  void prepare_slot_item(int32_t address) override;
+  void place_solved_beacon(int32_t address, const tvector_3d& p) override;
+  void clear_trial_path() override;
+  void expire_cluster_dots(int32_t source) override;
+
+ private:
+  trobot_map_view& view_;
+};
+
+}  // namespace vz
