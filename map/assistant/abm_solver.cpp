@@ -297,12 +297,14 @@ void tabm_solver::evaluate_cluster(float& raw_deviation, bool refine, float best
   }
 
   float best = kNoScore;
+  bool scored = false;
   tvector_3d best_position;
   const int32_t a2 = c.items[2].address;
   for (int try_index = 0; try_index < kTries; ++try_index) {
     tvector_3d p2;
-    if (!place_third_beacon(k, mobile, p2)) continue;
+    const bool placed_third = place_third_beacon(k, mobile, p2);
     c.items[2].position = p2;
+    if (!placed_third) continue;
     if (all_approached) {
       bool every_passed = true;
       for (size_t j = 0; j < 3 && every_passed; ++j) {
@@ -348,8 +350,10 @@ void tabm_solver::evaluate_cluster(float& raw_deviation, bool refine, float best
       if (sq < 2 * mean) kept += sq, ++kept_count;
     const float score = kept_count > 0 ? float(std::sqrt(kept / kept_count)) : rms1;
     if (score < best) best = score, best_position = p2;
-    track_nonlinearity = measure_track_nonlinearity(k, mobile);
+    scored = true;
   }
+  // The fixes are the same for every try: the track is measured once when a try scored.
+  if (scored) track_nonlinearity = measure_track_nonlinearity(k, mobile);
   if (best < kNoScore) c.items[2].position = best_position;
   raw_deviation = best;
 }
