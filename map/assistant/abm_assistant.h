@@ -13,6 +13,7 @@
 
 #include "map/assistant/abm_clusters.h"
 #include "map/assistant/abm_progress.h"
+#include "map/assistant/abm_solver.h"
 #include "map/assistant/assistant_links.h"
 #include "map/assistant/map_conversion.h"
 #include "map/assistant/abm_window_state.h"
@@ -32,6 +33,7 @@ class tabm_assistant {
   abm_progress_tree tree;
   tsimulate_map_conversion conversion;
   tauto_build_map_merged merged;
+  tabm_solver solver{clusters, conversion};
 
   // The window closed: the located track leaves the map.
   void form_closed();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "map/assistant/abm_progress.h"
+#include "map/assistant/abm_solver.h"
 #include "map/assistant/abm_window_state.h"
 #include "map/engine/vector_3d.h"
 
@@ -41,6 +42,7 @@ struct tauto_build_map_real_distances_item {
   struct entry {
     int32_t beacon_address = 0;
     float distance = 0;  // metres
+    bool valid = true;
   };
   int32_t mobile_address = 0;
   uint64_t time = 0;
@@ -50,6 +52,11 @@ struct tauto_build_map_real_distances_item {
 // A cluster's recorded sample, as the track recording keeps it.
 struct tsimulate_record_track_item_linked {
   tauto_build_map_real_distances_item sample;
+  double mobile_height = 0;  // metres
+  // Where the solver's trial put the mobile beacon (the two crossings of the slot 0 and
+  // slot 1 circles), and whether the trial left the sample out as too old.
+  tvector_3d fix_first, fix_second;
+  bool excluded = false;
 };
 
 // A cluster's sample carried to the map: where the mobile beacon stood, and when.
@@ -99,13 +106,6 @@ struct tabm_walk_point {
   double x = 0, y = 0;  // map metres
   int32_t colour = 0;   // 0 none, else one of the visited colours
   bool in_final_walk = false;  // still part of the verification walk
-};
-
-// One slot beacon of a trial: where the trial put it and what the sample measured to it.
-struct tabm_cluster_candidate {
-  int32_t address = -1;
-  tvector_3d position;
-  float distance = 0;
 };
 
 struct tabm_visit_mark {
@@ -201,6 +201,8 @@ class tabm_beacons_cluster {
   std::vector<tabm_track_view_record> track_view;
   bool solved = false;
   bool solution_pending_check = false;
+  tabm_cluster_solver_state solver;
+  tabm_cluster_candidates candidates;
   // The best trial's slot beacons, slot i in entry i.
   std::array<tabm_cluster_candidate, 3> solution{};
   tcluster_mirror_check_status mirror_check;

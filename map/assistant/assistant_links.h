@@ -72,6 +72,14 @@ class abm_map_view {
   virtual void expire_cluster_dots(int32_t source) = 0;
   // Pixels per metre of the view.
   virtual double view_scale() = 0;
+  // The solver's trial takes the address as a slot beacon: its item exists, without label.
+  virtual void prepare_slot_item(int32_t address) = 0;
+  // A solver's best puts the beacon at the map position: the item glides there over 2.5 s
+  // (unless already within 0.1 m), takes it as position and map position, and shows as
+  // placed by the assistant.
+  virtual void place_solved_beacon(int32_t address, const tvector_3d& position) = 0;
+  // A trial without a new best leaves no trial dots behind.
+  virtual void clear_trial_path() = 0;
 };
 
 class abm_map_view_stand_in : public abm_map_view, public stand_in {
@@ -85,6 +93,9 @@ class abm_map_view_stand_in : public abm_map_view, public stand_in {
   void glide_item(int32_t, const tvector_3d&, double, double) override {}
   void expire_cluster_dots(int32_t) override {}
   double view_scale() override { return 0; }
+  void prepare_slot_item(int32_t) override {}
+  void place_solved_beacon(int32_t, const tvector_3d&) override {}
+  void clear_trial_path() override {}
 };
 
 // The assistant window's handlers.
@@ -98,15 +109,22 @@ class abm_window {
   virtual void activate_cluster(int32_t id) = 0;
   // A line of the window's notices in the colour (0x00BBGGRR).
   virtual void post_notice(const std::string& text, int32_t colour) = 0;
+  // The solver is done with the cluster for this run: the window concludes the build.
+  virtual void finish_build(int32_t id) = 0;
+  // A changed-map notice still has a second or more to run: the solver waits.
+  virtual bool fresh_notice_running() = 0;
 };
 
 class abm_window_stand_in : public abm_window, public stand_in {
  public:
-  abm_window_stand_in() : stand_in("map-build assistant -> its window's sample, orientation and restart handlers, notices") {}
+  abm_window_stand_in()
+      : stand_in("map-build assistant -> its window's sample, orientation, restart and build-end handlers, notices") {}
   void handle_sample(const tauto_build_map_real_distances_item&, bool) override {}
   void handle_orientation(int32_t, uint64_t, const tquaternion&) override {}
   void activate_cluster(int32_t) override {}
   void post_notice(const std::string&, int32_t) override {}
+  void finish_build(int32_t) override {}
+  bool fresh_notice_running() override { return false; }
 };
 
 // The map window's progress tree.

@@ -8,6 +8,15 @@ namespace vz {
 
 namespace {
 
+// The view's ultrasound track paths: the clusters' own dots, the solver's trials, the
+// located track.
+constexpr int kClusterTrackPath = 0;
+constexpr int kTrialPath = 1;
+constexpr int kLocatedTrackPath = 2;
+// A solved beacon glides to its new place unless it is nearly there.
+constexpr double kGlideSeconds = 2.5;
+constexpr double kGlideThreshold = 0.1;
+
 bool radio_address(int32_t address) { return address >= 0 && address <= 255; }
 
 }  // namespace
@@ -26,9 +35,8 @@ bool map_view_for_assistant::map_position(int32_t address, tvector_3d& out) {
   return true;
 }
 
-// The located track is drawn on the view's third ultrasound track path.
 void map_view_for_assistant::clear_located_track() {
-  if (tdrawitem_dotted_path* path = view_.track_path(2)) path->clear();
+  if (tdrawitem_dotted_path* path = view_.track_path(kLocatedTrackPath)) path->clear();
 }
 
 bool map_view_for_assistant::item_state(int32_t address, abm_item_state& out) {
@@ -51,11 +59,24 @@ void map_view_for_assistant::glide_item(int32_t address, const tvector_3d& targe
   item->set_map_position(target);
 }
 
-// The clusters' dots are on the view's first ultrasound track path.
 void map_view_for_assistant::expire_cluster_dots(int32_t source) {
-  if (tdrawitem_dotted_path* path = view_.track_path(0)) path->expire_source_dots(source);
+  if (tdrawitem_dotted_path* path = view_.track_path(kClusterTrackPath)) path->expire_source_dots(source);
 }
 
 double map_view_for_assistant::view_scale() { return view_.transform().scale(); }
+
+void map_view_for_assistant::prepare_slot_item(int32_t address) {
+  if (radio_address(address)) view_.get_or_create_device_item(address, 0);
+}
+
+void map_view_for_assistant::place_solved_beacon(int32_t address, const tvector_3d& p) {
+  glide_item(address, p, kGlideSeconds, kGlideThreshold);
+  if (!radio_address(address)) return;
+  if (tdrawitem_ultrasound_beacon_calc* item = view_.get_or_create_device_item(address, 0)) item->position_hidden = false;
+}
+
+void map_view_for_assistant::clear_trial_path() {
+  if (tdrawitem_dotted_path* path = view_.track_path(kTrialPath)) path->clear();
+}
 
 }  // namespace vz

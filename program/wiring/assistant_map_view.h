@@ -1,6 +1,7 @@
 // The map view as the map-build assistant sees it: the focus addresses and centring, where a
 // beacon's item stands and whether it glides, the glide of a turned or reflected cluster's
-// beacons, the cluster track dots and the view's scale.
+// beacons, the slot and solved beacons' items, the dotted paths of the cluster tracks, the
+// solver's trials and the located track, and the view's scale.
 #pragma once
 
 #include "map/assistant/assistant_links.h"
@@ -20,6 +21,9 @@ class map_view_for_assistant final : public abm_map_view {
   void glide_item(int32_t address, const tvector_3d& target, double seconds, double threshold) override;
   void expire_cluster_dots(int32_t source) override;
   double view_scale() override;
+  void prepare_slot_item(int32_t address) override;
+  void place_solved_beacon(int32_t address, const tvector_3d& p) override;
+  void clear_trial_path() override;
 
  private:
   trobot_map_view& view_;

@@ -1,8 +1,8 @@
 // The map-build assistant's model in the program: made at wiring, it reads the device list,
 // takes the stream's raw distances and fusion records from the live data, and once the map
 // exists it steers the map view's focus and shows its progress tree in the map window. The
-// assistant window's own handlers (samples, orientation, restarts) stand in until that
-// window is part of the program.
+// assistant window's own handlers (samples, orientation, restarts, the build's end) stand
+// in until that window is part of the program.
 
 #include "devices/records/robots_list.h"
 #include "live/live_links.h"

@@ -68,6 +68,16 @@ struct fake_abm_map_view : abm_map_view {
   }
   void expire_cluster_dots(int32_t source) override { expired_sources.push_back(source); }
   double view_scale() override { return scale; }
+  // The solver's slot items, placements (address, map position), trial clears and expiries.
+  std::vector<int32_t> slot_items;
+  std::vector<std::pair<int32_t, tvector_3d>> placements;
+  int trial_cleared = 0;
+  void prepare_slot_item(int32_t a) override { slot_items.push_back(a); }
+  void place_solved_beacon(int32_t a, const tvector_3d& p) override {
+    placements.emplace_back(a, p);
+    items[a] = p;
+  }
+  void clear_trial_path() override { ++trial_cleared; }
 };
 
 struct fake_abm_window : abm_window {
@@ -81,6 +91,10 @@ struct fake_abm_window : abm_window {
   void activate_cluster(int32_t id) override { activated.push_back(id); }
   std::vector<std::pair<std::string, int32_t>> notices;
   void post_notice(const std::string& text, int32_t colour) override { notices.emplace_back(text, colour); }
+  std::vector<int32_t> finished;
+  bool notice_running = false;
+  void finish_build(int32_t id) override { finished.push_back(id); }
+  bool fresh_notice_running() override { return notice_running; }
 };
 
 struct fake_abm_progress_view : abm_progress_view {
