@@ -756,6 +756,10 @@ void Tvodudoduz_symb_form::caption_box_clicked(const tvodudoduz_parameter* key) 
   presenter_->relayout();
 }
 
+void Tvodudoduz_symb_form::set_zero_imu_button(bool enabled) {
+  if (zero_imu_button_) zero_imu_button_->setEnabled(enabled);
+}
+
 void Tvodudoduz_symb_form::set_write_buttons(bool enabled) {
   write_modified_button_->setEnabled(enabled);
   QFont f = write_modified_button_->font();

@@ -94,6 +94,7 @@ class Tvodudoduz_symb_form : public QDockWidget, public parameter_grid_view, pub
   bool combo_dropped() const override;
   void show_check_box(tvodudoduz_parameter& row, const row_check_box& box) override;
   void set_write_buttons(bool enabled) override;
+  void set_zero_imu_button(bool enabled) override;
   void set_write_caption_blank(bool blank) override;
   void show_copy_button(bool visible) override;
   bool ctrl_held() const override;

@@ -107,9 +107,9 @@ const item_row kTree[] = {
     {"menu_auto_build_map_item", "menu_tools_item", s_nil, "Automatic build map", hidden, ""},
     {"menu_imu_log_item", "menu_tools_item", s_mf_menu_imu_log, "Ultrasound+IMU sensor fusion post-processing", 0, ""},
     {"menu_usound_listener_item", "menu_tools_item", s_mf_menu_usound_listener, "Ultrasound listener oscilloscope", 0, ""},
-    {"usound_self_calibration_item", "menu_tools_item", s_mf_menu_usound_self_calibration, "Ultrasound self-calibration", disabled, ""},
+    {"usound_self_calibration_item", "menu_tools_item", s_mf_menu_usound_self_calibration, "Ultrasound self-calibration", disabled | check, ""},
     {"devices_multitest_item", "menu_tools_item", s_dmt_caption, "Devices multitest", 0, ""},
-    {"usound_auto_gain_item", "menu_tools_item", s_mf_menu_usound_auto_gain, "Automatic gain settings", 0, ""},
+    {"usound_auto_gain_item", "menu_tools_item", s_mf_menu_usound_auto_gain, "Automatic gain settings", check, ""},
     {"menu_accel_oscill_item", "menu_tools_item", s_mf_menu_accel, "Accelerometer data", 0, ""},
     {"menu_accel_cal_item", "menu_tools_item", s_mf_menu_accel_cal, "Accelerometer calibration", 0, ""},
     {"menu_gyro_oscill_item", "menu_tools_item", s_mf_menu_gyro, "Gyroscope data", 0, ""},
@@ -394,6 +394,13 @@ void tmain_menu::settings_opened() {
 }
 
 void tmain_menu::tools_opened() {
+  // The amplifier items tell which of the two the selected device runs: self-calibration
+  // while its self-calibration flag is clear, automatic gain while it is set.
+  const selected_device_snapshot s = read_selected_device_snapshot();
+  if (s.present && s.not_robot) {
+    items_.at("usound_self_calibration_item")->setChecked(!s.selfcal_flag);
+    items_.at("usound_auto_gain_item")->setChecked(s.selfcal_flag);
+  }
   items_.at("menu_virtual_pen_item")->setChecked(window_links().map->virtual_pen_checked());
   items_.at("menu_symbdash_item")->setChecked(parameter_panel_visible());
 }

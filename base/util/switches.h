@@ -74,6 +74,7 @@ struct selected_device_snapshot {
   bool not_robot = false;
   uint8_t type_code = 0;
   uint8_t hw_variant = 0;
+  bool selfcal_flag = false;  // the device's amplifier self-calibration flag is set
 };
 struct modem_snapshot {
   bool present = false;

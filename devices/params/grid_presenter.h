@@ -54,6 +54,7 @@ class parameter_grid_view {
   // ---- Buttons ----
   // Write changes (bold when enabled, caption restored when disabled), its frame, Cancel.
   virtual void set_write_buttons(bool enabled) = 0;
+  virtual void set_zero_imu_button(bool enabled) { (void)enabled; }
   // Write changes reads blank (one tick in four while writes wait) or its caption.
   virtual void set_write_caption_blank(bool blank) = 0;
   virtual void show_copy_button(bool visible) = 0;
@@ -162,6 +163,7 @@ class tsymb_vodudoduz_processor : public tparameter_grid_sink {
   void set_value_cell(int32_t grid_row, const std::string& text) override;
   void start_commit_countdown(int32_t ticks) override;
   void set_write_buttons(bool enabled) override;
+  void set_zero_imu_button(bool enabled) override { view_.set_zero_imu_button(enabled); }
   void update_copy_button() override;
   void set_commit_target(tvodudoduz_parameter* row) override { commit_target_ = row; }
   void request_drop_down(bool open) override { drop_down_request_ = open; }

@@ -56,6 +56,8 @@ class tparameter_grid_sink {
   virtual void relayout_on_refresh() { relayout(); }
   // The Write changes and Cancel buttons.
   virtual void set_write_buttons(bool enabled) { (void)enabled; }
+  // The panel's zero-IMU button may be pressed.
+  virtual void set_zero_imu_button(bool enabled) { (void)enabled; }
   virtual void update_copy_button() {}
 
   // ---- In-cell editors ----

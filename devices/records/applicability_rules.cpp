@@ -528,6 +528,7 @@ void trobot_vodudoduz_parameters::update_applicability(bool relayout) {
   hide_stale_link_values();
   update_output_mode_rows();
   apply_rhu_rules(r, in);
+  if (owner) owner->refresh_zero_imu_button(this);
   if (!relayout || !owner) return;
   if (devices_list && devices_list->presenter && devices_list->shown_device() == this)
     devices_list->presenter->relayout();

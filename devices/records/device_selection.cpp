@@ -8,6 +8,7 @@
 #include "base/util/mono_clock.h"
 #include "base/util/switches.h"
 #include "devices/blocks/network_blocks.h"
+#include "devices/checks/check_helpers.h"
 #include "devices/links/device_links.h"
 #include "devices/params/choice_rows.h"
 #include "devices/params/number_rows.h"
@@ -124,6 +125,7 @@ void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool m
   } else {
     selected_ = next;
   }
+  refresh_zero_imu_button(selected_device());
   stage("ssd_imu_buttons");
   stage("ssd_amplifier");
   if (next) bring_to_front_with_pair(*next);
@@ -175,6 +177,15 @@ void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool m
     if (row) row->set_visible(normal_modem);
 }
 
+void trobots_list::refresh_zero_imu_button(const trobot_vodudoduz_parameters* device) {
+  if (!presenter) return;
+  const trobot_vodudoduz_parameters* s = selected_device();
+  // Another device's rules running in the background leave the selected device's button
+  // as it is.
+  if (s && device != s) return;
+  presenter->set_zero_imu_button(s && !selected_is_robot() && checks::is_beacon_or_rovik(*s) && s->imu_state_ok());
+}
+
 void trobots_list::publish_selection_snapshot() const {
   selected_device_snapshot s;
   const trobot_vodudoduz_parameters* d = selected_device();
@@ -183,6 +194,7 @@ void trobots_list::publish_selection_snapshot() const {
   if (d) {
     s.type_code = d->type_code;
     s.hw_variant = d->variant;
+    s.selfcal_flag = d->selfcal_flag_set();
   }
   store_selected_device_snapshot(s);
 }

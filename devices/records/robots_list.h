@@ -168,6 +168,10 @@ class trobots_list : public tsymb_vodudoduz_devices_list {
   void journal_value_change(trobot_vodudoduz_parameters_basedev* device, int32_t category, const std::string& key,
                             const std::string& old_text, const std::string& new_text) override;
   void refresh_multi_selection_buttons();
+  // The panel's zero-IMU button is enabled exactly while the selected device is a beacon or
+  // mobile beacon (no robot) whose IMU reports no failure; a call for another device than
+  // the selected one changes nothing.
+  void refresh_zero_imu_button(const trobot_vodudoduz_parameters* device);
   // The rules of the list's own rows, run before every relayout of the grid: the submap
   // rows show only while a submap is selected and no device is, the player rows also for
   // a selected device that is no beacon.

@@ -220,6 +220,28 @@ TEST_F(main_window, self_calibration_follows_the_selected_device) {
   }
 }
 
+// The two amplifier items tick the one the selected device runs when the Tools menu opens;
+// a robot or no selection leaves them as they were.
+TEST_F(main_window, the_amplifier_items_tick_what_the_selected_device_runs) {
+  create();
+  struct tick_case {
+    vz::selected_device_snapshot s;
+    bool selfcal_ticked, auto_gain_ticked;
+  };
+  const tick_case cases[] = {
+      {{.present = true, .not_robot = true, .type_code = 30, .selfcal_flag = false}, true, false},
+      {{.present = true, .not_robot = true, .type_code = 30, .selfcal_flag = true}, false, true},
+      {{.present = true, .not_robot = false, .type_code = 30, .selfcal_flag = false}, false, true},  // kept
+      {{.present = false, .not_robot = true, .selfcal_flag = false}, false, true},                  // kept
+  };
+  for (const auto& c : cases) {
+    vz::store_selected_device_snapshot(c.s);
+    form->mainmenu()->tools_opened();
+    EXPECT_EQ(item("usound_self_calibration_item")->isChecked(), c.selfcal_ticked) << c.s.present << c.s.not_robot;
+    EXPECT_EQ(item("usound_auto_gain_item")->isChecked(), c.auto_gain_ticked) << c.s.present << c.s.not_robot;
+  }
+}
+
 TEST_F(main_window, advanced_mode_item_goes_through_the_interface_mode_hook) {
   create();
   // The shell as the interface-mode switch reaches it: the modes it applies to the menus.

@@ -314,3 +314,42 @@ TEST_F(device_list, a_slow_selection_is_journalled_with_its_slow_stages) {
   EXPECT_EQ(journal[0], "SELECT TIMING " + d->display_name + " total 301 ms: ssd_lock=301");
   list.attach_to_presenter(nullptr);
 }
+
+// The zero-IMU button follows the selected device: a beacon or mobile beacon whose IMU
+// reports no failure may zero it; another device's rules running leave the button alone.
+TEST_F(device_list, the_zero_imu_button_follows_the_selected_device) {
+  struct imu_button : tparameter_grid_sink {
+    void set_caption_cell(int32_t, const std::string&) override {}
+    void set_value_cell(int32_t, const std::string&) override {}
+    void start_commit_countdown(int32_t) override {}
+    void set_zero_imu_button(bool on) override { states.push_back(on); }
+    std::vector<bool> states;
+  } sink;
+  list.attach_to_presenter(&sink);
+  auto* beacon = awake(5, kBeacon);
+  auto* rovik = awake(6, kRovik);
+  auto* modem_unit = awake(7, kModem);
+  rovik->gyro_fail = true;
+  struct selection_case {
+    trobot_vodudoduz_parameters* device;
+    bool enabled;
+  };
+  for (const selection_case c : {selection_case{beacon, true}, selection_case{rovik, false},
+                                 selection_case{modem_unit, false}, selection_case{nullptr, false}}) {
+    sink.states.clear();
+    list.set_selected_device(c.device);
+    ASSERT_FALSE(sink.states.empty());
+    EXPECT_EQ(sink.states.back(), c.enabled) << (c.device ? c.device->radio_address : -1);
+  }
+  list.set_selected_device(list.robot(3));
+  EXPECT_FALSE(sink.states.back());
+
+  list.set_selected_device(beacon);
+  sink.states.clear();
+  rovik->update_applicability(false);  // not the selected device: the button stays
+  EXPECT_TRUE(sink.states.empty());
+  beacon->accel_fail = true;
+  beacon->update_applicability(false);
+  EXPECT_EQ(sink.states, std::vector<bool>{false});
+  list.attach_to_presenter(nullptr);
+}
