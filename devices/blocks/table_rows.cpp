@@ -1,0 +1,125 @@
+#include "devices/blocks/table_rows.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "base/util/text_format.h"
+#include "devices/params/parameter_row.h"
+
+namespace vz {
+
+std::vector<std::string> split_bars(const char* text) {
+  std::vector<std::string> parts;
+  if (!text || !*text) return parts;
+  const std::string s(text);
+  size_t start = 0;
+  for (;;) {
+    const size_t bar = s.find('|', start);
+    parts.push_back(s.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    if (bar == std::string::npos) return parts;
+    start = bar + 1;
+  }
+}
+
+namespace {
+// The whole text must be a decimal integer.
+bool read_integer(const std::string& text, int32_t& out) {
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+  return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+}  // namespace
+
+std::vector<int32_t> parse_codes(const char* text) {
+  std::vector<int32_t> codes;
+  for (const std::string& c : split_bars(text)) {
+    int32_t v = 255;
+    if (!read_integer(c, v)) v = 255;
+    codes.push_back(v);
+  }
+  return codes;
+}
+
+std::string table_default_caption(const char* captions, const std::vector<int32_t>& codes, double default_value) {
+  const long nearest = std::lround(default_value);
+  const auto parts = split_bars(captions);
+  for (size_t i = 0; i < codes.size() && i < parts.size(); ++i)
+    if (codes[i] == nearest) return parts[i];
+  return std::to_string(nearest);
+}
+
+std::unique_ptr<tenumsvals> table_value_list(const char* captions, const std::vector<int32_t>& codes,
+                                             double default_value) {
+  std::vector<std::string> entries{"default (" + table_default_caption(captions, codes, default_value) + ")"};
+  for (std::string& c : split_bars(captions)) entries.push_back(std::move(c));
+  return std::make_unique<tenumsvals>(entries);
+}
+
+int32_t table_code_to_entry(const std::vector<int32_t>& codes, int32_t code) {
+  if (code == 255) return 0;
+  for (size_t i = 0; i < codes.size(); ++i)
+    if (codes[i] == code) return int32_t(i) + 1;
+  return -1;
+}
+
+uint8_t table_entry_to_code(const std::vector<int32_t>& codes, int32_t entry) {
+  if (entry < 1 || size_t(entry - 1) >= codes.size()) return 255;
+  const int32_t code = codes[size_t(entry - 1)];
+  return code >= 0 && code <= 255 ? uint8_t(code) : 255;
+}
+
+std::string table_nesting(const tvodudoduz_parameter& row) {
+  std::string text;
+  for (int32_t level = row.depth(); level > 1; --level) text += "  ";
+  return text;
+}
+
+bool is_default_word(const std::string& text) {
+  static const char kWord[] = "default";
+  if (text.size() != sizeof(kWord) - 1) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != kWord[i]) return false;
+  return true;
+}
+
+bool table_entry_from_text(const std::string& text, const std::vector<int32_t>& codes, const char* codes_text,
+                           int32_t& entry, std::string& error) {
+  entry = 0;
+  if (is_default_word(text)) return true;
+  int32_t code = -1;
+  if (!read_integer(text, code)) code = -1;
+  entry = code >= 0 && code <= 254 ? table_code_to_entry(codes, code) : -1;
+  if (entry >= 1) return true;
+  std::string joined = codes_text ? codes_text : "";
+  for (char& c : joined)
+    if (c == '|') c = '/';
+  error = "value must be default or one of " + joined;
+  return false;
+}
+
+namespace {
+// The whole text must be a number; "1,5" reads as 1.5 (the first comma only).
+bool read_number(std::string text, double& out) {
+  const size_t comma = text.find(',');
+  if (comma != std::string::npos) text[comma] = '.';
+  if (text.empty()) return false;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+  return r.ec == std::errc() && r.ptr == text.data() + text.size() && std::isfinite(out);
+}
+}  // namespace
+
+bool table_number_from_text(const std::string& text, double default_value, double lo, double hi, int32_t decimals,
+                            double& x, std::string& error) {
+  x = default_value;
+  if (is_default_word(text)) return true;
+  if (!read_number(text, x)) {
+    error = "value must be default or a number";
+    return false;
+  }
+  if (x < lo || x > hi) {
+    error = "value must be " + float_to_text(lo, decimals, false) + ".." + float_to_text(hi, decimals, false);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vz

@@ -1,0 +1,56 @@
+// What the rows of the two constant-table parameter sets of the IMU area (the mobile
+// beacon's fusion settings, the RHU's post-processing settings) have in common: the
+// "a|b|c" captions and codes of an enumeration, its default caption, the shared value
+// lists, and reading an operator's text ("default" or a value) for a row. The raw value
+// 255 always stands for "the firmware's own default", which enumeration entry 0 shows.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/strings/enum_values.h"
+
+namespace vz {
+
+class tvodudoduz_parameter;
+
+// The parts of "a|b|c"; none for an empty text.
+std::vector<std::string> split_bars(const char* text);
+// The codes of "0|1|2"; a part that is not a number counts as 255.
+std::vector<int32_t> parse_codes(const char* text);
+// The caption of the first code equal to the integer nearest to the default; that
+// integer in decimal when no code equals it.
+std::string table_default_caption(const char* captions, const std::vector<int32_t>& codes, double default_value);
+// Entry 0 "default (<default caption>)", then the captions in table order.
+std::unique_ptr<tenumsvals> table_value_list(const char* captions, const std::vector<int32_t>& codes,
+                                             double default_value);
+// 0 for 255, 1 + the place of the first equal code, -1 when none.
+int32_t table_code_to_entry(const std::vector<int32_t>& codes, int32_t code);
+// 255 for entry 0 or an entry past the list (or a code that is not a byte).
+uint8_t table_entry_to_code(const std::vector<int32_t>& codes, int32_t entry);
+// Two blanks for every level of nesting below the first.
+std::string table_nesting(const tvodudoduz_parameter& row);
+
+// "default" in any letter case.
+bool is_default_word(const std::string& text);
+// The entry an enumeration text selects: 0 for "default", else the entry of a code 0..254
+// of the list; false with "value must be default or one of <codes joined by />".
+bool table_entry_from_text(const std::string& text, const std::vector<int32_t>& codes, const char* codes_text,
+                           int32_t& entry, std::string& error);
+// The number a text gives: the default for "default", else a decimal number (the first
+// "," read as ".") within lo..hi; false with "value must be default or a number" or
+// "value must be <lo>..<hi>" (both with the row's decimals).
+bool table_number_from_text(const std::string& text, double default_value, double lo, double hi, int32_t decimals,
+                            double& x, std::string& error);
+
+// Runs a change as the operator's own, so that the row becomes modified (and pending).
+template <class Row, class F>
+void as_user_change(Row& row, F change) {
+  row.user_edit = true;
+  change();
+  row.user_edit = false;
+}
+
+}  // namespace vz
