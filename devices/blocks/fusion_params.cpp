@@ -52,10 +52,6 @@ const tenumsvals* value_list(int32_t index) {
 double min_value(const tfparam_desc& d) { return d.min_raw / d.scale; }
 double max_value(const tfparam_desc& d) { return fparam_max_raw(d) / d.scale; }
 
-uint16_t raw_of(const tfparam_desc& d, double x) {
-  return uint16_t(rowf::scaled(x, d.scale, d.min_raw, fparam_max_raw(d)));
-}
-
 // Two blanks for every level of nesting below the first, then the table's caption.
 std::string nested_caption(const tvodudoduz_parameter& row, const tfparam_desc& d) {
   if (row.reserved) return kTextReserved;
@@ -89,88 +85,35 @@ uint16_t fparam_max_raw(const tfparam_desc& d) { return d.kind == 1 ? 65534 : 25
 
 // ---- number rows ----
 
+namespace {
+ttable_row_num::layout layout_of(const tfparam_desc& d) {
+  return {d.scale, d.default_value, d.min_raw, fparam_max_raw(d), fparam_marker(d)};
+}
+}  // namespace
+
 tfparam_row_num::tfparam_row_num(tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device,
                                  int32_t index)
-    : tvodudoduz_parameter_float_abstract(list, device, s_dbparam_imu_fusion_params_blocks,
-                                          prf_commit_without_write, s_dbparam_imu_fusion_params_blocks,
-                                          min_value(fparam_desc(index)), max_value(fparam_desc(index)),
-                                          fparam_desc(index).decimals, false),
-      desc_index(index),
-      raw(fparam_marker(fparam_desc(index))) {
+    : ttable_row_num(list, device, s_dbparam_imu_fusion_params_blocks, fparam_desc(index).decimals, index,
+                     layout_of(fparam_desc(index))) {
   read_only = fparam_desc(index).compile_time;
 }
 
 std::string tfparam_row_num::caption() { return nested_caption(*this, fparam_desc(desc_index)); }
 
-double tfparam_row_num::value() const {
-  const tfparam_desc& d = fparam_desc(desc_index);
-  return raw == fparam_marker(d) ? d.default_value : raw / d.scale;
-}
-
-std::string tfparam_row_num::value_text() const {
-  if (radio_off) return kRadioOffText;
-  std::string text = tvodudoduz_parameter_float_abstract::value_text();
-  if (not_applicable || reserved || no_data) return text;
-  return raw == fparam_marker(fparam_desc(desc_index)) ? "default (" + text + ")" : text;
-}
-
-void tfparam_row_num::set_value(double x) {
-  if (!std::isfinite(x)) return;
-  const tfparam_desc& d = fparam_desc(desc_index);
-  const bool was_marker = raw == fparam_marker(d);
-  tvodudoduz_parameter_float_abstract::set_value(x);
-  raw = raw_of(d, x);
-  if (raw == raw_of(d, d.default_value) && (was_marker || modified)) raw = fparam_marker(d);
-  refresh_value_cell();
-}
-
-void tfparam_row_num::load_raw(uint16_t r) {
-  raw = r;
-  no_data = false;
-  refresh_value_cell();
-}
+std::string tfparam_row_num::value_text() const { return radio_off ? kRadioOffText : table_value_text(); }
 
 // ---- enumeration rows ----
 
 tfparam_row_enum::tfparam_row_enum(tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device,
                                    int32_t index)
-    : tvodudoduz_parameter_enum(list, device, s_dbparam_imu_fusion_params_blocks, prf_commit_without_write,
-                                value_list(index), 0, true),
-      desc_index(index) {
+    : ttable_row_enum(list, device, s_dbparam_imu_fusion_params_blocks, value_list(index), enum_codes(index),
+                      index) {
   read_only = fparam_desc(index).compile_time;
-  no_data = true;
 }
 
 std::string tfparam_row_enum::caption() { return nested_caption(*this, fparam_desc(desc_index)); }
 
-std::string tfparam_row_enum::value_text() const {
-  if (radio_off) return kRadioOffText;
-  std::string text = tvodudoduz_parameter_enum::value_text();
-  if (not_applicable || reserved || no_data) return text;
-  if (raw != 255 && raw_to_index(raw) < 0) return "raw " + std::to_string(raw);
-  return text;
-}
-
-int32_t tfparam_row_enum::raw_to_index(int32_t code) const {
-  return table_code_to_entry(enum_codes(desc_index), code);
-}
-
-uint8_t tfparam_row_enum::index_to_raw(int32_t entry) const {
-  return table_entry_to_code(enum_codes(desc_index), entry);
-}
-
-void tfparam_row_enum::set_value(int32_t entry) {
-  tvodudoduz_parameter_enum::set_value(entry);
-  raw = index_to_raw(index);
-}
-
-void tfparam_row_enum::load_raw(uint8_t code) {
-  const int32_t entry = raw_to_index(code);
-  set_value(entry < 0 ? 0 : entry);
-  raw = code;
-  no_data = false;
-  refresh_value_cell();
-}
+std::string tfparam_row_enum::value_text() const { return radio_off ? kRadioOffText : table_value_text(); }
 
 // ---- building and lookup ----
 

@@ -40,7 +40,6 @@ const tenumsvals* value_list(int32_t index) {
 }
 
 double max_value(const trhu_desc& d) { return 254 / d.scale; }
-uint8_t raw_of(const trhu_desc& d, double x) { return uint8_t(rowf::scaled(x, d.scale, 0, 254)); }
 
 std::string not_applicable_text(int32_t shown_mode) {
   return shown_mode < 0 ? std::string(kTextNotApplicable) : "n/a (mode " + std::to_string(shown_mode) + ")";
@@ -56,13 +55,12 @@ int32_t index_of(const tvodudoduz_parameter* row) {
 
 const trhu_desc& rhu_desc(int32_t index) { return kTable[index >= 0 && index < kRhuRowCount ? index : 0]; }
 
-// ---- number rows ----
+// ---- rows ----
 
 trhu_row_num::trhu_row_num(tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device,
                            int32_t index)
-    : tvodudoduz_parameter_float_abstract(list, device, s_dbparam_rhu_pp, prf_commit_without_write, s_dbparam_rhu_pp,
-                                          0, max_value(rhu_desc(index)), rhu_desc(index).decimals, false),
-      desc_index(index) {
+    : ttable_row_num(list, device, s_dbparam_rhu_pp, rhu_desc(index).decimals, index,
+                     {rhu_desc(index).scale, rhu_desc(index).default_value, 0, 254, 255}) {
   hint_text = rhu_hint_text(rhu_desc(index));
 }
 
@@ -73,68 +71,20 @@ std::string trhu_row_num::caption() {
   return text;
 }
 
-double trhu_row_num::value() const {
-  const trhu_desc& d = rhu_desc(desc_index);
-  return raw == 255 ? d.default_value : raw / d.scale;
-}
-
 std::string trhu_row_num::value_text() const {
-  if (not_applicable) return not_applicable_text(shown_mode);
-  std::string text = tvodudoduz_parameter_float_abstract::value_text();
-  if (reserved || no_data) return text;
-  return raw == 255 ? "default (" + text + ")" : text;
+  return not_applicable ? not_applicable_text(shown_mode) : table_value_text();
 }
-
-void trhu_row_num::set_value(double x) {
-  if (!std::isfinite(x)) return;
-  const trhu_desc& d = rhu_desc(desc_index);
-  const bool was_default = raw == 255;
-  tvodudoduz_parameter_float_abstract::set_value(x);
-  raw = raw_of(d, x);
-  if (raw == raw_of(d, d.default_value) && (was_default || modified)) raw = 255;
-  refresh_value_cell();
-}
-
-void trhu_row_num::load_raw(uint8_t r) {
-  raw = r;
-  no_data = false;
-  refresh_value_cell();
-}
-
-// ---- enumeration rows ----
 
 trhu_row_enum::trhu_row_enum(tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device,
                              int32_t index)
-    : tvodudoduz_parameter_enum(list, device, s_dbparam_rhu_pp, prf_commit_without_write, value_list(index), 0, true),
-      desc_index(index) {
-  no_data = true;
+    : ttable_row_enum(list, device, s_dbparam_rhu_pp, value_list(index), enum_codes(index), index) {
   hint_text = rhu_hint_text(rhu_desc(index));
 }
 
 std::string trhu_row_enum::caption() { return table_nesting(*this) + rhu_desc(desc_index).caption; }
 
 std::string trhu_row_enum::value_text() const {
-  if (not_applicable) return not_applicable_text(shown_mode);
-  std::string text = tvodudoduz_parameter_enum::value_text();
-  if (reserved || no_data) return text;
-  if (raw != 255 && raw_to_index(raw) < 0) return "raw " + std::to_string(raw);
-  return text;
-}
-
-int32_t trhu_row_enum::raw_to_index(int32_t code) const { return table_code_to_entry(enum_codes(desc_index), code); }
-uint8_t trhu_row_enum::index_to_raw(int32_t entry) const { return table_entry_to_code(enum_codes(desc_index), entry); }
-
-void trhu_row_enum::set_value(int32_t entry) {
-  tvodudoduz_parameter_enum::set_value(entry);
-  raw = index_to_raw(index);
-}
-
-void trhu_row_enum::load_raw(uint8_t code) {
-  const int32_t entry = raw_to_index(code);
-  set_value(entry < 0 ? 0 : entry);
-  raw = code;  // a code the table does not know stays, shown as "raw N"
-  no_data = false;
-  refresh_value_cell();
+  return not_applicable ? not_applicable_text(shown_mode) : table_value_text();
 }
 
 // ---- building and lookup ----
@@ -172,7 +122,7 @@ trhu_pp_rows build_rhu_rows(tsymb_vodudoduz_devices_list* list, trobot_vodudoduz
 const trhu_desc& rhu_row_desc(const tvodudoduz_parameter* row) { return rhu_desc(index_of(row)); }
 
 uint8_t rhu_row_raw(const tvodudoduz_parameter* row) {
-  if (auto* n = dynamic_cast<const trhu_row_num*>(row)) return n->raw;
+  if (auto* n = dynamic_cast<const trhu_row_num*>(row)) return uint8_t(n->raw);
   if (auto* e = dynamic_cast<const trhu_row_enum*>(row)) return e->raw;
   return 255;
 }

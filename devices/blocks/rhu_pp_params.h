@@ -13,9 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "devices/params/choice_rows.h"
+#include "devices/blocks/table_rows.h"
 #include "devices/params/group_rows.h"
-#include "devices/params/number_rows.h"
 
 namespace vz {
 
@@ -51,38 +50,23 @@ inline rhu_image filled_rhu_image() {
 
 const trhu_desc& rhu_desc(int32_t index);
 
-class trhu_row_num : public tvodudoduz_parameter_float_abstract {
+class trhu_row_num : public ttable_row_num {
  public:
   trhu_row_num(tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device, int32_t index);
   const char* kind_name() const override { return "rhu"; }
   std::string caption() override;
   std::string value_text() const override;
-  double value() const override;
-  // Typing the default back returns the row to 255 once it was there or is modified.
-  void set_value(double x) override;
-  void load_raw(uint8_t raw);
 
-  int32_t desc_index;
-  uint8_t raw = 255;
   int32_t shown_mode = -1;  // the mode named by "n/a (mode N)"; -1 plain "n/a"
-
- protected:
-  void store(double) override {}
 };
 
-class trhu_row_enum : public tvodudoduz_parameter_enum {
+class trhu_row_enum : public ttable_row_enum {
  public:
   trhu_row_enum(tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device, int32_t index);
   const char* kind_name() const override { return "rhu_enum"; }
   std::string caption() override;
   std::string value_text() const override;
-  void set_value(int32_t entry) override;
-  void load_raw(uint8_t code);
-  int32_t raw_to_index(int32_t code) const;
-  uint8_t index_to_raw(int32_t entry) const;
 
-  int32_t desc_index;
-  uint8_t raw = 255;
   int32_t shown_mode = -1;
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/util/text_format.h"
+#include "devices/blocks/row_fields.h"
 #include "devices/params/parameter_row.h"
 
 namespace vz {
@@ -120,6 +121,74 @@ bool table_number_from_text(const std::string& text, double default_value, doubl
     return false;
   }
   return true;
+}
+
+// ---- rows ----
+
+ttable_row_num::ttable_row_num(tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device,
+                               tmystrings_index caption_id, int32_t decimals, int32_t index, const layout& l)
+    : tvodudoduz_parameter_float_abstract(list, device, caption_id, prf_commit_without_write, caption_id,
+                                          l.min_raw / l.scale, l.max_raw / l.scale, decimals, false),
+      desc_index(index),
+      raw(l.marker),
+      layout_(l) {}
+
+uint16_t ttable_row_num::raw_of(double x) const {
+  return uint16_t(rowf::scaled(x, layout_.scale, layout_.min_raw, layout_.max_raw));
+}
+
+double ttable_row_num::value() const {
+  return raw == layout_.marker ? layout_.default_value : raw / layout_.scale;
+}
+
+void ttable_row_num::set_value(double x) {
+  if (!std::isfinite(x)) return;
+  const bool was_marker = raw == layout_.marker;
+  tvodudoduz_parameter_float_abstract::set_value(x);
+  raw = raw_of(x);
+  if (raw == raw_of(layout_.default_value) && (was_marker || modified)) raw = layout_.marker;
+  refresh_value_cell();
+}
+
+void ttable_row_num::load_raw(uint16_t r) {
+  raw = r;
+  no_data = false;
+  refresh_value_cell();
+}
+
+std::string ttable_row_num::table_value_text() const {
+  std::string text = tvodudoduz_parameter_float_abstract::value_text();
+  if (not_applicable || reserved || no_data) return text;
+  return raw == layout_.marker ? "default (" + text + ")" : text;
+}
+
+ttable_row_enum::ttable_row_enum(tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device,
+                                 tmystrings_index caption_id, const tenumsvals* values,
+                                 const std::vector<int32_t>& codes, int32_t index)
+    : tvodudoduz_parameter_enum(list, device, caption_id, prf_commit_without_write, values, 0, true),
+      desc_index(index),
+      codes_(codes) {
+  no_data = true;
+}
+
+void ttable_row_enum::set_value(int32_t entry) {
+  tvodudoduz_parameter_enum::set_value(entry);
+  raw = index_to_raw(index);
+}
+
+void ttable_row_enum::load_raw(uint8_t code) {
+  const int32_t entry = raw_to_index(code);
+  set_value(entry < 0 ? 0 : entry);
+  raw = code;  // even a code the table does not know: it goes back unchanged
+  no_data = false;
+  refresh_value_cell();
+}
+
+std::string ttable_row_enum::table_value_text() const {
+  std::string text = tvodudoduz_parameter_enum::value_text();
+  if (not_applicable || reserved || no_data) return text;
+  if (raw != 255 && raw_to_index(raw) < 0) return "raw " + std::to_string(raw);
+  return text;
 }
 
 }  // namespace vz

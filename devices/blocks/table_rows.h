@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "base/strings/enum_values.h"
+#include "devices/params/choice_rows.h"
+#include "devices/params/number_rows.h"
 
 namespace vz {
-
-class tvodudoduz_parameter;
 
 // The parts of "a|b|c"; none for an empty text.
 std::vector<std::string> split_bars(const char* text);
@@ -44,6 +44,64 @@ bool table_entry_from_text(const std::string& text, const std::vector<int32_t>& 
 // "value must be <lo>..<hi>" (both with the row's decimals).
 bool table_number_from_text(const std::string& text, double default_value, double lo, double hi, int32_t decimals,
                             double& x, std::string& error);
+
+// A number setting of a constant table: its value is raw / scale, or the table's default
+// while the raw value is the marker (255, or 0xFFFF for a two-byte setting).
+class ttable_row_num : public tvodudoduz_parameter_float_abstract {
+ public:
+  struct layout {
+    double scale;
+    double default_value;
+    uint16_t min_raw, max_raw, marker;
+  };
+  ttable_row_num(tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device,
+                 tmystrings_index caption_id, int32_t decimals, int32_t index, const layout& l);
+  double value() const override;
+  // Typing the default back returns the row to the marker once it was there or is
+  // modified; a device value equal to the default stays explicit until the operator
+  // touches it.
+  void set_value(double x) override;
+  // A device value: stored unchanged, never modifies the row.
+  void load_raw(uint16_t raw);
+
+  int32_t desc_index;
+  uint16_t raw;
+
+ protected:
+  void store(double) override {}
+  // The base text, shown as "default (...)" at the marker once the row has a value.
+  std::string table_value_text() const;
+
+ private:
+  uint16_t raw_of(double x) const;
+  layout layout_;
+};
+
+// An enumeration setting of a constant table: entry 0 is "default (...)" (code 255),
+// entries 1..n the table's codes. A code the table does not know stays as received.
+class ttable_row_enum : public tvodudoduz_parameter_enum {
+ public:
+  ttable_row_enum(tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device,
+                  tmystrings_index caption_id, const tenumsvals* values, const std::vector<int32_t>& codes,
+                  int32_t index);
+  void set_value(int32_t entry) override;
+  void load_raw(uint8_t code);
+  // The entry of a code: 0 for 255, -1 when the code is not in the list.
+  int32_t raw_to_index(int32_t code) const { return table_code_to_entry(codes_, code); }
+  // 255 for entry 0 or an entry past the list.
+  uint8_t index_to_raw(int32_t entry) const { return table_entry_to_code(codes_, entry); }
+  const std::vector<int32_t>& codes() const { return codes_; }
+
+  int32_t desc_index;
+  uint8_t raw = 255;
+
+ protected:
+  // The base text, or "raw N" for a code the table does not know once the row has a value.
+  std::string table_value_text() const;
+
+ private:
+  const std::vector<int32_t>& codes_;
+};
 
 // Runs a change as the operator's own, so that the row becomes modified (and pending).
 template <class Row, class F>

@@ -13,15 +13,13 @@
 #include "devices/blocks/fusion_params.h"
 #include "devices/blocks/imu_block.h"
 #include "devices/records/device_record.h"
-#include "devices/sim_request_fixture.h"
+#include "devices/fusion_beacon_fixture.h"
 #include "diagnostics/imu/param_keys.h"
 
 using namespace vz;
 
 namespace {
 
-constexpr uint8_t kRovik = 6;
-constexpr uint16_t kFirstFusionBlock = 0x1323;  // block number 2
 uint16_t reg_of(int block) { return uint16_t(0x1321 + block); }
 
 // Every fusion block of the beacon at 255 but the bytes given as (block, byte, value).
@@ -38,20 +36,8 @@ std::string trimmed(std::string caption) {
 
 }  // namespace
 
-class fusion_table : public testsupport::sim_request_test {
+class fusion_table : public testsupport::fusion_beacon_test {
  protected:
-  void SetUp() override {
-    sim_request_test::SetUp();
-    modem_version_success();
-    gparams().fusion_params_blocks_radio = true;
-    gparams().view_advanced = true;
-    trobot_vodudoduz_parameters& modem = *list.device(0);
-    modem.type_code = 48, modem.firmware_major = 84, modem.firmware_minor = 20, modem.active = true;
-    modem.version_known = true;
-    d = add(kRovik, 57, 84, 20);  // a newer-family mobile beacon with the fusion firmware
-    d->set_init_confirmed(true);
-    d->cpu_id = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-  }
   void place(const std::vector<placed_byte>& bytes) {
     devsim::sim_device& dev = *sim.net.device(kRovik);
     for (int b = 2; b <= 12; ++b) {
@@ -66,24 +52,11 @@ class fusion_table : public testsupport::sim_request_test {
     drain();
     ASSERT_TRUE(d->imu_read);
   }
-  // The fusion blocks the beacon received writes of since `before`.
-  std::vector<uint16_t> fusion_writes_since(size_t before) {
-    std::vector<uint16_t> regs;
-    for (const auto& rq : sim.net.requests_since(before)) {
-      const uint8_t fn = rq.function & ~0x20;
-      if (rq.address == kRovik && (fn == 0x10 || fn == 0x11) && rq.reg >= kFirstFusionBlock &&
-          rq.reg <= reg_of(12))
-        regs.push_back(rq.reg);
-    }
-    return regs;
-  }
   std::vector<std::vector<uint8_t>> blocks() {
     std::vector<std::vector<uint8_t>> all;
     for (int b = 2; b <= 12; ++b) all.push_back(sim.net.device(kRovik)->get_register(reg_of(b)));
     return all;
   }
-
-  trobot_vodudoduz_parameters* d = nullptr;
 };
 
 TEST_F(fusion_table, the_tree_shows_fifteen_rows_scaled_and_bounded_from_the_beacon) {
