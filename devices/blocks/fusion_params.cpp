@@ -342,18 +342,7 @@ bool fparam_row_set_value_text(tvodudoduz_parameter* row, const std::string& tex
     error = kCompileTimeError;
     return false;
   }
-  if (auto* e = dynamic_cast<tfparam_row_enum*>(row)) {
-    int32_t entry = 0;
-    if (!table_entry_from_text(text, enum_codes(e->desc_index), d.enum_codes, entry, error)) return false;
-    as_user_change(*e, [&] { e->set_value(entry); });
-    return true;
-  }
-  auto* n = dynamic_cast<tfparam_row_num*>(row);
-  if (!n) return false;
-  double x = 0;
-  if (!table_number_from_text(text, d.default_value, min_value(d), max_value(d), d.decimals, x, error)) return false;
-  as_user_change(*n, [&] { n->set_value(x); });
-  return true;
+  return table_row_set_text(row, text, d.enum_codes, error);
 }
 
 // ---- the device record's side ----

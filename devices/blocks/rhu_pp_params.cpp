@@ -221,20 +221,7 @@ std::string rhu_row_status_line(const tvodudoduz_parameter* row) {
 }
 
 bool rhu_row_set_value_text(tvodudoduz_parameter* row, const std::string& text, std::string& error) {
-  error.clear();
-  const trhu_desc& d = rhu_row_desc(row);
-  if (auto* e = dynamic_cast<trhu_row_enum*>(row)) {
-    int32_t entry = 0;
-    if (!table_entry_from_text(text, enum_codes(e->desc_index), d.enum_codes, entry, error)) return false;
-    as_user_change(*e, [&] { e->set_value(entry); });
-    return true;
-  }
-  auto* n = dynamic_cast<trhu_row_num*>(row);
-  if (!n) return false;
-  double x = 0;
-  if (!table_number_from_text(text, d.default_value, 0, max_value(d), d.decimals, x, error)) return false;
-  as_user_change(*n, [&] { n->set_value(x); });
-  return true;
+  return table_row_set_text(row, text, rhu_row_desc(row).enum_codes, error);
 }
 
 }  // namespace vz

@@ -82,6 +82,8 @@ bool is_default_word(const std::string& text) {
   return true;
 }
 
+namespace {
+
 bool table_entry_from_text(const std::string& text, const std::vector<int32_t>& codes, const char* codes_text,
                            int32_t& entry, std::string& error) {
   entry = 0;
@@ -97,7 +99,6 @@ bool table_entry_from_text(const std::string& text, const std::vector<int32_t>& 
   return false;
 }
 
-namespace {
 // The whole text must be a number; "1,5" reads as 1.5 (the first comma only).
 bool read_number(std::string text, double& out) {
   const size_t comma = text.find(',');
@@ -106,7 +107,6 @@ bool read_number(std::string text, double& out) {
   const auto r = std::from_chars(text.data(), text.data() + text.size(), out);
   return r.ec == std::errc() && r.ptr == text.data() + text.size() && std::isfinite(out);
 }
-}  // namespace
 
 bool table_number_from_text(const std::string& text, double default_value, double lo, double hi, int32_t decimals,
                             double& x, std::string& error) {
@@ -120,6 +120,29 @@ bool table_number_from_text(const std::string& text, double default_value, doubl
     error = "value must be " + float_to_text(lo, decimals, false) + ".." + float_to_text(hi, decimals, false);
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool table_row_set_text(tvodudoduz_parameter* row, const std::string& text, const char* codes_text,
+                        std::string& error) {
+  error.clear();
+  if (auto* e = dynamic_cast<ttable_row_enum*>(row)) {
+    int32_t entry = 0;
+    if (!table_entry_from_text(text, e->codes(), codes_text, entry, error)) return false;
+    e->user_edit = true;
+    e->set_value(entry);
+    e->user_edit = false;
+    return true;
+  }
+  auto* n = dynamic_cast<ttable_row_num*>(row);
+  if (!n) return false;
+  double x = 0;
+  if (!table_number_from_text(text, n->default_value(), n->min, n->max, n->decimals, x, error)) return false;
+  n->user_edit = true;
+  n->set_value(x);
+  n->user_edit = false;
   return true;
 }
 

@@ -35,15 +35,6 @@ std::string table_nesting(const tvodudoduz_parameter& row);
 
 // "default" in any letter case.
 bool is_default_word(const std::string& text);
-// The entry an enumeration text selects: 0 for "default", else the entry of a code 0..254
-// of the list; false with "value must be default or one of <codes joined by />".
-bool table_entry_from_text(const std::string& text, const std::vector<int32_t>& codes, const char* codes_text,
-                           int32_t& entry, std::string& error);
-// The number a text gives: the default for "default", else a decimal number (the first
-// "," read as ".") within lo..hi; false with "value must be default or a number" or
-// "value must be <lo>..<hi>" (both with the row's decimals).
-bool table_number_from_text(const std::string& text, double default_value, double lo, double hi, int32_t decimals,
-                            double& x, std::string& error);
 
 // A number setting of a constant table: its value is raw / scale, or the table's default
 // while the raw value is the marker (255, or 0xFFFF for a two-byte setting).
@@ -63,6 +54,7 @@ class ttable_row_num : public tvodudoduz_parameter_float_abstract {
   void set_value(double x) override;
   // A device value: stored unchanged, never modifies the row.
   void load_raw(uint16_t raw);
+  double default_value() const { return layout_.default_value; }
 
   int32_t desc_index;
   uint16_t raw;
@@ -103,12 +95,13 @@ class ttable_row_enum : public tvodudoduz_parameter_enum {
   const std::vector<int32_t>& codes_;
 };
 
-// Runs a change as the operator's own, so that the row becomes modified (and pending).
-template <class Row, class F>
-void as_user_change(Row& row, F change) {
-  row.user_edit = true;
-  change();
-  row.user_edit = false;
-}
+// Sets a table row from an operator's text, as the operator's own change (the row becomes
+// modified, and so pending). An enumeration takes "default" (entry 0) or one of its codes
+// 0..254, else "value must be default or one of <codes_text with / for |>"; a number takes
+// "default" (the table's default) or a decimal number (the first "," read as ".") within
+// the row's bounds, else "value must be default or a number" or "value must be <min>..<max>"
+// with the row's decimals. A refused text changes nothing.
+bool table_row_set_text(tvodudoduz_parameter* row, const std::string& text, const char* codes_text,
+                        std::string& error);
 
 }  // namespace vz
