@@ -54,7 +54,11 @@ class rhu_exchange_test : public testsupport::sim_request_test {
     rhu_exchange() = {};
     rhu_pacing() = &clock;
     rhu_rows() = &exchange;
-    auto& u = list.add_unit(std::make_unique<trobot_vodudoduz_parameters_ext_usb>(9, &list, "ttySIM0"));
+    rhu_port.open_in_registry("ttyRHU0");
+    // The main port's modem holds other settings: an exchange on the wrong port shows.
+    sim.net.modem().set_register(kFirst, std::vector<uint8_t>(48, 0));
+    sim.net.modem().set_register(kSecond, std::vector<uint8_t>(48, 0));
+    auto& u = list.add_unit(std::make_unique<trobot_vodudoduz_parameters_ext_usb>(9, &list, "ttyRHU0"));
     unit = &u;
     unit->type_code = 48, unit->variant = 0x10, unit->active = true;  // a modem-type unit that is no plain modem
     ASSERT_TRUE(device_is_rhu(unit));
@@ -65,10 +69,13 @@ class rhu_exchange_test : public testsupport::sim_request_test {
     second = std::vector<uint8_t>(48, 255);
     second[0] = 2;     // gear_crit
     second[30] = 0x5A;  // a byte no row holds
-    sim.net.modem().set_register(kFirst, first);
-    sim.net.modem().set_register(kSecond, second);
+    rhu_net.modem().set_register(kFirst, first);
+    rhu_net.modem().set_register(kSecond, second);
   }
   void TearDown() override {
+    // No try of any exchange, retries included, went to the main port.
+    for (const auto& rq : sim.net.requests_since(0))
+      EXPECT_FALSE(rq.reg == kFirst || rq.reg == kSecond) << "on the main port: " << rq.reg;
     rhu_pacing() = &steady;
     rhu_rows() = saved_link;
     sim_request_test::TearDown();
@@ -76,12 +83,15 @@ class rhu_exchange_test : public testsupport::sim_request_test {
   // Block requests (function, register) the unit received since `before`.
   std::vector<std::pair<bool, uint16_t>> block_requests_since(size_t before) {
     std::vector<std::pair<bool, uint16_t>> seen;
-    for (const auto& rq : sim.net.requests_since(before))
+    for (const auto& rq : rhu_net.requests_since(before))
       if (rq.reg == kFirst || rq.reg == kSecond) seen.push_back({(rq.function & ~0x20) == 0x10, rq.reg});
     return seen;
   }
   std::string value(const char* key) { return rhuparam_report(*unit, key).text; }
 
+  // The RHU on a port of its own, beside the main port's network.
+  testsupport::sim_port rhu_port;
+  devsim::sim_network& rhu_net = rhu_port.net;
   still_clock clock;
   steady_rhu_pacing steady;
   rhu_exchange_rows exchange;
@@ -105,42 +115,42 @@ TEST_F(rhu_exchange_test, a_change_is_written_into_the_fresh_image_and_confirmed
   ASSERT_TRUE(refresh_rhu_pp_rows(*unit));
   // Meanwhile the unit's own value of another setting changed: the write must not undo it.
   first[2] = 20;
-  sim.net.modem().set_register(kFirst, first);
+  rhu_net.modem().set_register(kFirst, first);
   const key_answer set = rhuparam_set(*unit, "fill_max_ms", "510");
   ASSERT_TRUE(set.ok) << set.text;
   EXPECT_EQ(changed_blocks_plan(*unit), std::vector<changed_block>{changed_block::rhu_post_processing});
 
-  const size_t before = sim.net.request_count();
+  const size_t before = rhu_net.request_count();
   std::string report;
   ASSERT_TRUE(write_rhu_pp(*unit, report)) << report;
   EXPECT_EQ(report, "confirmed (read back from the RHU): fill_max_ms  Fill at most = 510  (byte 1 raw 51);");
-  EXPECT_NE(std::find(journal.begin(), journal.end(), "RHU PP WRITE ttySIM0: " + report), journal.end());
+  EXPECT_NE(std::find(journal.begin(), journal.end(), "RHU PP WRITE ttyRHU0: " + report), journal.end());
   // Read, write both blocks, read back.
   using rq = std::pair<bool, uint16_t>;
   EXPECT_EQ(block_requests_since(before), (std::vector<rq>{{false, kFirst}, {false, kSecond}, {true, kFirst},
                                                            {true, kSecond}, {false, kFirst}, {false, kSecond}}));
   std::vector<uint8_t> expected = first;
   expected[1] = 51;
-  EXPECT_EQ(sim.net.modem().get_register(kFirst), expected) << "only the changed byte differs";
-  EXPECT_EQ(sim.net.modem().get_register(kSecond), second);
+  EXPECT_EQ(rhu_net.modem().get_register(kFirst), expected) << "only the changed byte differs";
+  EXPECT_EQ(rhu_net.modem().get_register(kSecond), second);
   EXPECT_EQ(value("fill_hist_ms"), "fill_hist_ms  History used = 200  (byte 2 raw 20)");
   EXPECT_FALSE(rhu_rows_any_pending(unit->rhu_pp));
 }
 
 TEST_F(rhu_exchange_test, a_unit_without_the_second_block_is_asked_three_times_and_written_only_the_first) {
-  sim.net.modem().registers().set_absent(kSecond, true);
+  rhu_net.modem().registers().set_absent(kSecond, true);
   ASSERT_TRUE(refresh_rhu_pp_rows(*unit));
   EXPECT_EQ(rhu_exchange().block_1122_tries, 3);
   EXPECT_FALSE(rhu_exchange().block_1122_read);
   EXPECT_EQ(value("gear_crit"), "gear_crit  Gear by acceleration = n/a (mode 1)  (byte 48 raw 255)");
   ASSERT_TRUE(rhuparam_set(*unit, "fill_ramp", "7").ok);
-  const size_t before = sim.net.request_count();
+  const size_t before = rhu_net.request_count();
   std::string report;
   ASSERT_TRUE(write_rhu_pp(*unit, report)) << report;
   size_t second_writes = 0;
   for (auto [write, reg] : block_requests_since(before)) second_writes += write && reg == kSecond;
   EXPECT_EQ(second_writes, 0u);
-  EXPECT_EQ(sim.net.modem().get_register(kFirst)[3], 7);
+  EXPECT_EQ(rhu_net.modem().get_register(kFirst)[3], 7);
 }
 
 TEST_F(rhu_exchange_test, failures_are_reported_not_applied_and_the_rows_tell_the_truth) {
@@ -148,7 +158,7 @@ TEST_F(rhu_exchange_test, failures_are_reported_not_applied_and_the_rows_tell_th
 
   // The unit keeps a byte otherwise than written: the first difference is named and the
   // rows show what the unit holds.
-  sim.net.add_behaviour(std::make_shared<stubborn_byte>());
+  rhu_net.add_behaviour(std::make_shared<stubborn_byte>());
   ASSERT_TRUE(rhuparam_set(*unit, "fill_max_ms", "510").ok);
   std::string report;
   EXPECT_FALSE(write_rhu_pp(*unit, report));
@@ -167,16 +177,16 @@ TEST_F(rhu_exchange_test, a_write_or_read_back_nobody_confirmed_keeps_the_change
       return devsim::write_outcome{.exception = 2};
     }
   };
-  sim.net.add_behaviour(std::make_shared<refuse_writes>());
+  rhu_net.add_behaviour(std::make_shared<refuse_writes>());
   std::string report;
   EXPECT_FALSE(write_rhu_pp(*unit, report));
   EXPECT_EQ(report, "NOT applied: the 0x1120/0x1122 write was not confirmed by the RHU");
-  EXPECT_EQ(sim.net.modem().get_register(kFirst)[1], 40);
+  EXPECT_EQ(rhu_net.modem().get_register(kFirst)[1], 40);
   EXPECT_EQ(value("fill_max_ms"), "fill_max_ms  Fill at most = 510  (byte 1 raw 51)");
   EXPECT_TRUE(rhu_rows_any_pending(unit->rhu_pp)) << "not shown as the unit's value";
 
   // A unit that stops answering before the write is not written at all.
-  sim.net.modem().registers().set_absent(kFirst, true);
+  rhu_net.modem().registers().set_absent(kFirst, true);
   EXPECT_FALSE(write_rhu_pp(*unit, report));
   EXPECT_EQ(report, "NOT applied: the RHU did not answer the 0x1120 read");
 }
@@ -184,7 +194,7 @@ TEST_F(rhu_exchange_test, a_write_or_read_back_nobody_confirmed_keeps_the_change
 TEST_F(rhu_exchange_test, nothing_is_exchanged_while_the_queue_is_held_elsewhere) {
   async_queue_hold_guard() = true;
   ASSERT_TRUE(async_queue_try_hold());
-  const size_t before = sim.net.request_count();
+  const size_t before = rhu_net.request_count();
   EXPECT_FALSE(refresh_rhu_pp_rows(*unit));
   EXPECT_TRUE(block_requests_since(before).empty());
   EXPECT_EQ(value("fill_max_ms"), "fill_max_ms  Fill at most = n/a  (byte 1 raw 255)");
@@ -193,7 +203,7 @@ TEST_F(rhu_exchange_test, nothing_is_exchanged_while_the_queue_is_held_elsewhere
 }
 
 TEST_F(rhu_exchange_test, consecutive_exchanges_are_spaced_and_retries_paused) {
-  sim.net.modem().registers().set_absent(kSecond, true);
+  rhu_net.modem().registers().set_absent(kSecond, true);
   ASSERT_TRUE(refresh_rhu_pp_rows(*unit));
   // Four exchanges: the first waits for nothing, every later one waits out the rest of
   // 0.8 s since the last; a retry of 0x1122 first waits 80 ms.
