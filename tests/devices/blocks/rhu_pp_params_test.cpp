@@ -6,9 +6,12 @@
 #include <set>
 #include <string>
 
+#include "base/settings/global_params.h"
 #include "base/strings/string_table.h"
 #include "devices/blocks/rhu_pp_params.h"
 #include "devices/params/group_rows.h"
+#include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
 
 using namespace vz;
 
@@ -181,4 +184,25 @@ TEST_F(rhu_rows, hints_give_range_modes_block_place_and_the_key) {
   EXPECT_NE(layers.find("\r\n  0 = 2D\r\n  1 = 3D  (default)\r\n"), std::string::npos) << layers;
   EXPECT_NE(layers.find("RHU block 0x1122 byte 23;"), std::string::npos) << layers;
   EXPECT_NE(row("rest")->hint_text.find("Acts in RHU mode 3, 4."), std::string::npos);
+}
+
+// Only a unit on a port of its own carries the rows; an RHU shows them (with the advanced
+// view) and they read "n/a" until its settings are read.
+TEST(rhu_record, a_port_unit_that_is_an_rhu_shows_its_rows_not_applicable_until_read) {
+  if (string_entry_count() == 0) build_string_table();
+  const global_params saved = gparams();
+  gparams().view_advanced = true;
+  trobots_list list;
+  EXPECT_TRUE(list.device(3)->rhu_pp.rows.empty());
+  auto& unit = list.add_unit(std::make_unique<trobot_vodudoduz_parameters_ext_usb>(9, &list, "ttyACM1"));
+  unit.type_code = 48, unit.variant = 0x10, unit.active = true;
+  ASSERT_EQ(unit.rhu_pp.rows.size(), size_t(kRhuRowCount));
+  unit.update_applicability(false);
+  EXPECT_TRUE(unit.rows.rhu_post_processing->visible);
+  EXPECT_EQ(find_rhu_row(unit.rhu_pp, "mode")->value_text(), "n/a");
+  EXPECT_FALSE(rhu_rows_any_pending(unit.rhu_pp));
+  unit.variant = 0;  // a plain modem on its port has no such settings
+  unit.update_applicability(false);
+  EXPECT_FALSE(unit.rows.rhu_post_processing->visible);
+  gparams() = saved;
 }
