@@ -6,7 +6,7 @@
 #include <array>
 #include <chrono>
 
-#include "live/outputs/udp_socket.h"
+#include "base/util/udp_socket.h"
 #include "live/outputs/udp_stream_output.h"
 
 namespace {

@@ -216,6 +216,21 @@ class live_port_holds_stand_in : public live_port_holds, public stand_in {
   bool port_held(const std::string&) override { return false; }
 };
 
+// The oscilloscope hold of the diagnostics: while an ultrasound oscilloscope shows a
+// beacon, the fused records an RHU brings are not drawn and the modem stream state may
+// read paused.
+class live_oscilloscope_hold {
+ public:
+  virtual ~live_oscilloscope_hold() = default;
+  virtual bool oscill_hold_active() = 0;
+};
+
+class live_oscilloscope_hold_stand_in : public live_oscilloscope_hold, public stand_in {
+ public:
+  live_oscilloscope_hold_stand_in() : stand_in("live data -> oscilloscope hold") {}
+  bool oscill_hold_active() override { return false; }
+};
+
 struct live_link_set {
   live_map* map = &shared_stand_in<live_map_stand_in>();
   live_log_cache* log = &shared_stand_in<live_log_cache_stand_in>();
@@ -225,6 +240,7 @@ struct live_link_set {
   live_map_files* map_files = &shared_stand_in<live_map_files_stand_in>();
   live_supermap* supermap = &shared_stand_in<live_supermap_stand_in>();
   live_port_holds* port_holds = &shared_stand_in<live_port_holds_stand_in>();
+  live_oscilloscope_hold* oscilloscope_hold = &shared_stand_in<live_oscilloscope_hold_stand_in>();
 };
 
 // The program's links; tests plug fakes and put them back with reset_live_links.

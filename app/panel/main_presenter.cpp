@@ -8,6 +8,7 @@
 #include "base/device_helpers/device_type_helpers.h"
 #include "devices/blocks/block_operations.h"
 #include "devices/blocks/network_blocks.h"
+#include "devices/blocks/network_settings.h"
 #include "devices/defaults/defaults_unit.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
@@ -158,6 +159,10 @@ void tsymb_vodudoduz_processor_main::zero_imu() {
   const std::array<uint8_t, kZeroImuPayload> zeros{};
   send_misc_command(*d, kMiscZeroImu, zeros.data(), zeros.size(), 0);
   log_action_device_zero_imu(d->radio_address);
+}
+
+void tsymb_vodudoduz_processor_main::write_network_settings() {
+  if (auto* d = dynamic_cast<trobot_vodudoduz_parameters*>(shown())) d->ensure_network_settings().request_write();
 }
 
 void tsymb_vodudoduz_processor_main::upload_via_radio_changed(bool ticked) {

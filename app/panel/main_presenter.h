@@ -1,6 +1,7 @@
 // The parameter panel's own presenter: the grid presenter with the panel's extra actions
-// (Default, copy the CPU id, zero the IMU), the check boxes bound to program settings, and the map's
-// stream capture switched off by every device action. GUI thread only.
+// (Default, copy the CPU id, zero the IMU, write the Wi-Fi/UDP files), the check boxes bound
+// to program settings, and the map's stream capture switched off by every device action.
+// GUI thread only.
 #pragma once
 
 #include <string>
@@ -72,6 +73,8 @@ class tsymb_vodudoduz_processor_main : public tsymb_vodudoduz_processor, public 
   void apply_defaults(trobot_vodudoduz_parameters& device);
   void copy_cpu_id();
   void zero_imu();
+  // "Write Wi-Fi/UDP": the shown device's network files are written from its rows.
+  void write_network_settings();
   void upload_via_radio_changed(bool ticked);
   void apply_default_after_update_changed(bool ticked);
   void keep_radio_changed(bool ticked);

@@ -368,6 +368,10 @@ void Tvodudoduz_symb_form::build_row_controls() {
   boost_button_->resize(kRowControlWidth, kRowControlHeight);
   boost_button_->hide();
   connect(boost_button_, &QPushButton::clicked, this, [this] { presenter_->activate_update_rate_boost(); });
+  wifi_write_button_ = new QPushButton("Write Wi-Fi/UDP", cells);
+  wifi_write_button_->resize(kRowControlWidth, kRowControlHeight);
+  wifi_write_button_->hide();
+  connect(wifi_write_button_, &QPushButton::clicked, this, [this] { presenter_->write_network_settings(); });
   location_trigger_panel_ = new QFrame(cells);
   location_trigger_panel_->resize(kRowControlWidth, kRowControlHeight);
   location_trigger_panel_->hide();
@@ -401,7 +405,7 @@ void Tvodudoduz_symb_form::place_row_control(row_control control, int32_t grid_r
   switch (control) {
     case row_control::boost_activate: w = boost_button_; break;
     case row_control::location_trigger: w = location_trigger_panel_; break;
-    case row_control::wifi_write: return;  // the network settings' write is the robots area's
+    case row_control::wifi_write: w = wifi_write_button_; break;
   }
   if (!w) return;
   if (grid_row < 0 || grid_row >= model_->rowCount()) {

@@ -110,6 +110,7 @@ class Tvodudoduz_symb_form : public QDockWidget, public parameter_grid_view, pub
 
   // The controls that sit on rows of the tree.
   QPushButton* boost_button() const { return boost_button_; }
+  QPushButton* wifi_write_button() const { return wifi_write_button_; }
   QFrame* location_trigger_panel() const { return location_trigger_panel_; }
   QToolButton* location_trigger_button() const { return location_trigger_button_; }
   int32_t location_trigger_blink() const { return location_trigger_blink_; }
@@ -160,6 +161,7 @@ class Tvodudoduz_symb_form : public QDockWidget, public parameter_grid_view, pub
   QCheckBox* keep_radio_check_ = nullptr;
   QCheckBox* apply_default_check_ = nullptr;
   QPushButton* boost_button_ = nullptr;
+  QPushButton* wifi_write_button_ = nullptr;
   QFrame* location_trigger_panel_ = nullptr;
   QToolButton* location_trigger_button_ = nullptr;
   int32_t location_trigger_blink_ = 0;  // 100 ms ticks left of the green face

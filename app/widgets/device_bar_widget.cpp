@@ -44,9 +44,16 @@ device_bar_widget::~device_bar_widget() {
   if (list_.bars_view == this) list_.bars_view = nullptr;
 }
 
-// The slot shows device 0, or while device 0 stands among the cells, the button it left.
+// The slot shows device 0, or while device 0 stands among the cells, the button it left;
+// while a member modem stands in as device 0, the main-port unit it keeps aside.
 tbar_button* device_bar_widget::slot_button() const {
+  if (trobot_vodudoduz_parameters* main = list_.saved_main_unit()) return main->button;
   return list_.modem_slot_swapped ? list_.modem_slot_saved_button : list_.device0()->button;
+}
+
+trobot_vodudoduz_parameters* device_bar_widget::slot_owner() const {
+  if (trobot_vodudoduz_parameters* main = list_.saved_main_unit()) return main;
+  return list_.modem_slot_swapped ? list_.modem_slot_unit : list_.device0();
 }
 
 void device_bar_widget::resizeEvent(QResizeEvent*) {
@@ -106,8 +113,7 @@ void device_bar_widget::paintEvent(QPaintEvent*) {
   tbar_button* slot = slot_button();
   if (slot) {
     slot->place(4, 7);
-    trobot_vodudoduz_parameters* in_slot = list_.modem_slot_swapped ? list_.modem_slot_unit : d0;
-    if (in_slot) {
+    if (trobot_vodudoduz_parameters* in_slot = slot_owner()) {
       paint_button(p, *in_slot, *slot, 0);
     } else {
       const QRect r(slot->left, slot->top, slot->width, slot->height);
@@ -122,14 +128,18 @@ void device_bar_widget::paintEvent(QPaintEvent*) {
     if (&d == list_.modem_slot_unit || !d.button || !d.button->visible) return;
     paint_button(p, d, *d.button, kSlotWidth);
   });
+  // The member modems' cells (one of them may stand in as device 0).
+  for (int32_t i = 0; i < list_.supermap_device_count(); ++i) {
+    trobot_vodudoduz_parameters& d = *list_.supermap_device(i);
+    if (d.button && d.button->visible) paint_button(p, d, *d.button, kSlotWidth);
+  }
 }
 
 void device_bar_widget::click(int x, int y, bool double_click) {
   tbar_button* slot = slot_button();
   if (x < kSlotWidth) {
     if (!double_click && slot && slot->contains(x, y) && slot->enabled) {
-      trobot_vodudoduz_parameters* owner = list_.modem_slot_swapped ? list_.modem_slot_unit : list_.device0();
-      if (owner) owner->select(true);
+      if (trobot_vodudoduz_parameters* owner = slot_owner()) owner->select(true);
     }
   } else if (!double_click && use_box_click(x - kSlotWidth, y)) {
   } else {

@@ -30,6 +30,7 @@ class device_bar_widget : public QWidget, public device_bars_view {
 
  private:
   tbar_button* slot_button() const;
+  trobot_vodudoduz_parameters* slot_owner() const;
   void paint_button(QPainter& p, trobot_vodudoduz_parameters& d, tbar_button& b, int dx);
   void click(int x, int y, bool double_click);
   bool use_box_click(int x, int y);

@@ -12,6 +12,7 @@
 #include "devices/blocks/ekf_block.h"
 #include "devices/blocks/imu_block.h"
 #include "devices/blocks/network_blocks.h"
+#include "devices/blocks/network_settings.h"
 #include "devices/blocks/rhu_pp_params.h"
 #include "devices/blocks/row_fields.h"
 #include "devices/blocks/ultrasound_block.h"
@@ -235,6 +236,9 @@ void change_system_profile(trobot_vodudoduz_parameters& d) {
   }
 }
 
+// Only the devices that show the Wi-Fi/UDP group keep network files.
+bool wifi_udp_shown(const trobot_vodudoduz_parameters& d) { return d.rows.wifi_udp && d.rows.wifi_udp->visible; }
+
 }  // namespace
 
 settings_file_link*& settings_file() {
@@ -396,6 +400,7 @@ bool read_all_blocks(trobot_vodudoduz_parameters& d) {
   read_routed_device_params(d, true);
   if (!d.is_device0() && !is_ext_usb_unit(&d)) return true;
   if (device_is_normal_modem(d) || device_type_is_hubrex_or_tarnex(d.type_code)) read_router_params(d);
+  if (wifi_udp_shown(d)) d.ensure_network_settings().request_read();
   return true;
 }
 
@@ -411,6 +416,7 @@ void write_all_blocks(trobot_vodudoduz_parameters& d, bool with_radio) {
   write_router_params(d, false, false);
   write_devices_submaps_mask(d);
   write_routed_device_params(d, 0, false);
+  if (wifi_udp_shown(d)) d.ensure_network_settings().request_write();
   if (with_radio && !waits(d.rows.radio_profile)) {
     for (auto* set : radio_sets(d)) mark_radio_block_for_write(d, *set);
   }

@@ -53,6 +53,40 @@ class block_windows_stand_in : public block_windows, public stand_in {
                     const ultrasound_rcv_data&) override {}
 };
 
+// A window's share of the block answers laid over the windows plugged before it: the
+// window overrides what it takes and passes the call on; everything else goes on.
+class block_windows_pass_on : public block_windows {
+ public:
+  explicit block_windows_pass_on(block_windows& next) : next_(next) {}
+  bool gyroscope_window_shown() override { return next_.gyroscope_window_shown(); }
+  void gyroscope_samples(const int32_t first[3], const int32_t second[3]) override {
+    next_.gyroscope_samples(first, second);
+  }
+  void orientation_angles(double roll, double pitch, double yaw) override { next_.orientation_angles(roll, pitch, yaw); }
+  void orientation_quaternion(double w, double x, double y, double z) override {
+    next_.orientation_quaternion(w, x, y, z);
+  }
+  void debug_registers_logged(const trobot_vodudoduz_parameters& d, const debug_regs& r) override {
+    next_.debug_registers_logged(d, r);
+  }
+  void selfcal_state(const trobot_vodudoduz_parameters& d, const ultrasound_ampl_selfcal_state& r) override {
+    next_.selfcal_state(d, r);
+  }
+  void selfcal_command_done(const trobot_vodudoduz_parameters& d, uint8_t command) override {
+    next_.selfcal_command_done(d, command);
+  }
+  void autogain_result(const trobot_vodudoduz_parameters& d, uint16_t word, bool ok) override {
+    next_.autogain_result(d, word, ok);
+  }
+  void signal_frame(const trobot_vodudoduz_parameters& d, signal_kind kind, const uint8_t* samples, size_t length,
+                    const ultrasound_rcv_data& data) override {
+    next_.signal_frame(d, kind, samples, length, data);
+  }
+
+ protected:
+  block_windows& next_;
+};
+
 // The plugged windows (the stand-in until the wiring plugs them).
 block_windows*& block_windows_link();
 

@@ -50,7 +50,8 @@ const char* progress_text(uint16_t file_id) {
 
 // What a finished upload says, by file id: the success and failure texts and whether the
 // target ("modem" or "n" + address) follows them. Files with windows of their own (the
-// super-map, the byte arrays, robot files) and the files that are read say nothing here.
+// super-map, the byte arrays, robot files), the Wi-Fi and UDP files (the network settings
+// tell theirs) and the files that are read say nothing here.
 struct upload_texts {
   const char* done;
   const char* failed;
@@ -58,7 +59,7 @@ struct upload_texts {
 };
 bool upload_texts_of(uint16_t file_id, upload_texts& t) {
   switch (file_id) {
-    case 3: case 4: case 5: case 9:
+    case 0: case 1: case 3: case 4: case 5: case 9:
     case kMobileMap: case kHandoverLog: case kSettingsDump: case kImuFusionLog: case kAccumulatedLog:
       return false;
     case 6: t = {"Roviks list uploaded successfully", "Roviks list uploading failed", false}; return true;
@@ -195,6 +196,7 @@ void device_file_part_read(trobot_vodudoduz_parameters& d, uint16_t file_id, con
 }
 
 void device_file_write_done(trobot_vodudoduz_parameters& d, uint16_t file_id, bool ok) {
+  if (d.network_settings) d.network_settings->on_write_done(file_id, ok);
   device_links().payloads->file_written(d, file_id, ok);
   if (file_id == kCalibrationFile) {
     // The pair count is the second byte of the content.

@@ -22,12 +22,10 @@ using namespace netgate;
 namespace {
 
 constexpr int32_t kRadioProfileCodes = 5;
-constexpr int32_t kDefaultLimit = 4000;
-constexpr int32_t kLimitUnit = 50;
 
 // The five receive sensors' combinations in the order the self-calibration stores them:
 // singles, pairs, triples, fours, all five.
-constexpr uint8_t kCombinations[31] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x03, 0x05, 0x09, 0x11, 0x06, 0x0A,
+constexpr uint8_t kCombinations[kSelfcalCombinations] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x03, 0x05, 0x09, 0x11, 0x06, 0x0A,
                                        0x12, 0x0C, 0x14, 0x18, 0x07, 0x0B, 0x13, 0x0D, 0x15, 0x19, 0x0E,
                                        0x16, 0x1A, 0x1C, 0x0F, 0x17, 0x1B, 0x1D, 0x1E, 0x1F};
 
@@ -194,10 +192,14 @@ bool set_fusion_block(trobot_vodudoduz_parameters& d, bool on, std::string& refu
   return true;
 }
 
+uint8_t selfcal_combination_mask(int32_t index) {
+  return index >= 0 && index < kSelfcalCombinations ? kCombinations[index] : 0;
+}
+
 int32_t combination_limit(uint8_t mask, const std::array<uint8_t, 34>& state) {
   for (size_t i = 0; i < std::size(kCombinations); ++i)
-    if (kCombinations[i] == mask) return int32_t(state[1 + i]) * kLimitUnit;
-  return kDefaultLimit;
+    if (kCombinations[i] == mask) return int32_t(state[1 + i]) * kSelfcalLimitUnit;
+  return kSelfcalDefaultLimit;
 }
 
 uint8_t selfcal_sensor_mask(const trobot_vodudoduz_parameters& d) {

@@ -35,6 +35,13 @@ int32_t apply_tx_power_limit(trobot_vodudoduz_parameters& d, bool set_value);
 // block cannot be written now (the rows keep the change for the next write).
 bool set_fusion_block(trobot_vodudoduz_parameters& d, bool on, std::string& refusal, int32_t mode, int32_t flags);
 
+// The receive sensors' combinations in the order the self-calibration stores their
+// limits: the sensor mask of each (0 outside 0 .. kSelfcalCombinations - 1).
+constexpr int32_t kSelfcalCombinations = 31;
+uint8_t selfcal_combination_mask(int32_t index);
+// A stored limit byte counts in units of this; byte 80, a limit of 4000, is the default.
+constexpr int32_t kSelfcalLimitUnit = 50;
+constexpr int32_t kSelfcalDefaultLimit = 4000;
 // The calibrated amplifier limit the self-calibration stored for a 5-bit sensor mask
 // (bit n = receive sensor n + 1): byte × 50, 4000 for a mask the calibration has no entry
 // for (0 and anything above 0x1F).

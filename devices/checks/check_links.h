@@ -178,7 +178,6 @@ class check_robots {
   virtual ~check_robots() = default;
   virtual robot_payload_report payload(int32_t beacon_address) = 0;
   virtual void payload_asleep(int32_t beacon_address) = 0;
-  virtual void network_settings_tick(int32_t robot_address) = 0;
   virtual void start_udp_link(int32_t robot_address) = 0;
   virtual void next_config_step(int32_t robot_address) = 0;
   virtual void send_pair_command(int32_t robot_address, bool on) = 0;
@@ -199,7 +198,6 @@ class check_robots_stand_in : public check_robots, public stand_in {
   check_robots_stand_in() : stand_in("device checks -> robot payloads and robot window") {}
   robot_payload_report payload(int32_t) override { return {}; }
   void payload_asleep(int32_t) override {}
-  void network_settings_tick(int32_t) override {}
   void start_udp_link(int32_t) override {}
   void next_config_step(int32_t) override {}
   void send_pair_command(int32_t, bool) override {}

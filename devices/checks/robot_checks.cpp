@@ -8,6 +8,7 @@
 #include "base/messages/message_slots.h"
 #include "base/util/mono_clock.h"
 #include "devices/checks/check_helpers.h"
+#include "devices/blocks/network_settings.h"
 #include "devices/checks/system_check.h"
 #include "devices/records/robots_list.h"
 
@@ -40,7 +41,7 @@ void tsystem_check::robots_check() {
     if (!robot || !robot->active) continue;
     const int32_t b = robot->beacon_address;
     if (trobot_vodudoduz_parameters* beacon = list_.device_by_address(b)) {
-      robots.network_settings_tick(r);
+      if (robot->network_settings) robot->network_settings->tick();
       if ((d0 && b != address_row(*d0)) || (d0 && is_modem(*d0))) {
         if (!beacon->active) {
           list_.robot_gone(b);

@@ -1,6 +1,7 @@
 // What the device code asks of the ultrasound and radio diagnostic windows: whether the
 // receive windows are shown and count frames, what the self-test window has chosen for
-// its next dump, and the news that a radio scan started.
+// its next dump, the news that a radio scan started and device 0's RSSI while it runs, and
+// what the self-calibration window wants of the polling and the selection.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +31,37 @@ class diagnostics_link {
   virtual void receive_window_lost_frames(int32_t lost) = 0;
   virtual selftest_window_options selftest_window() = 0;
   virtual void radio_scan_started(bool ok) = 0;
+  // Device 0, a modem, answered its state data: its RSSI row (dBm) for the spectrum scan.
+  virtual void radio_scan_sample(int32_t rssi_dbm) { (void)rssi_dbm; }
   // Opens the ultrasound self-calibration window on the device, in the given mode.
   virtual void open_selfcal_window(const trobot_vodudoduz_parameters& device, int32_t mode) = 0;
+  // Whether the device at this radio address has its self-calibration state read on this
+  // polling turn although it was read once already (a calibration it confirmed runs).
+  virtual bool selfcal_poll_wanted(int32_t address) = 0;
+  // The device list's selection changed (null: none); the windows that follow the
+  // selected device (the self-calibration and self-test windows) take the new one.
+  virtual void device_selected(const trobot_vodudoduz_parameters* device) = 0;
+};
+
+// A window's share of the link laid over the link plugged before it: the window overrides
+// what it answers and passes the call on; everything else goes on unchanged.
+class diagnostics_pass_on : public diagnostics_link {
+ public:
+  explicit diagnostics_pass_on(diagnostics_link& next) : next_(next) {}
+  bool ultrasound_receive_windows_visible() override { return next_.ultrasound_receive_windows_visible(); }
+  bool receive_window_counts_frames() override { return next_.receive_window_counts_frames(); }
+  void receive_window_lost_frames(int32_t lost) override { next_.receive_window_lost_frames(lost); }
+  selftest_window_options selftest_window() override { return next_.selftest_window(); }
+  void radio_scan_started(bool ok) override { next_.radio_scan_started(ok); }
+  void radio_scan_sample(int32_t rssi_dbm) override { next_.radio_scan_sample(rssi_dbm); }
+  void open_selfcal_window(const trobot_vodudoduz_parameters& device, int32_t mode) override {
+    next_.open_selfcal_window(device, mode);
+  }
+  bool selfcal_poll_wanted(int32_t address) override { return next_.selfcal_poll_wanted(address); }
+  void device_selected(const trobot_vodudoduz_parameters* device) override { next_.device_selected(device); }
+
+ protected:
+  diagnostics_link& next_;
 };
 
 class diagnostics_stand_in : public diagnostics_link, public stand_in {
@@ -43,6 +73,8 @@ class diagnostics_stand_in : public diagnostics_link, public stand_in {
   selftest_window_options selftest_window() override { return {}; }
   void radio_scan_started(bool) override {}
   void open_selfcal_window(const trobot_vodudoduz_parameters&, int32_t) override {}
+  bool selfcal_poll_wanted(int32_t) override { return false; }
+  void device_selected(const trobot_vodudoduz_parameters*) override {}
 };
 
 }  // namespace vz

@@ -100,6 +100,13 @@ class map_data_link {
   virtual void select_submap_of_device(const trobot_vodudoduz_parameters&) {}
   // A newly selected device starts the limiting-zone editors on the list's first zone.
   virtual void select_first_zone() {}
+  // The super-map: whether it holds member modems, the one its panel has current (-1
+  // none), a member modem's record selected (the panel follows it), and the main-port
+  // unit told to relay through a member (its index in the modem list).
+  virtual bool supermap_has_modems() { return false; }
+  virtual int32_t supermap_current_modem() { return -1; }
+  virtual void supermap_select_modem(int32_t) {}
+  virtual void supermap_relay_through_modem(int32_t) {}
   // The map's mark of changes waiting to be applied (cleared when every device goes).
   virtual void set_map_changed(bool changed) = 0;
   // A device reported its range adjustment table (partner address and flags, 32 entries).

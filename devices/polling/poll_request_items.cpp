@@ -12,9 +12,11 @@
 #include "devices/blocks/ekf_block.h"
 #include "devices/blocks/imu_block.h"
 #include "devices/blocks/network_blocks.h"
+#include "devices/blocks/radio_counters.h"
 #include "devices/blocks/state_answer.h"
 #include "devices/blocks/ultrasound_block.h"
 #include "devices/links/device_links.h"
+#include "devices/links/radio_stats_link.h"
 #include "devices/requests/block_requests.h"
 #include "devices/requests/modem_requests.h"
 #include "devices/requests/network_requests.h"
@@ -84,15 +86,28 @@ const request_traits& trobot_async_read_short_telemetry::traits() const {
   return t;
 }
 
+bool trobot_async_read_short_telemetry::start_short() {
+  with_routed_counters = radio_stats()->window_shown();
+  routed_ok = false;
+  return start();
+}
+
 uint8_t trobot_async_read_short_telemetry::call(uint8_t address) {
   robot_state_data answer{};
   const uint8_t ok_byte = ok_of(mb_read_beacon_short_telemetry, address, &answer);
   short_telemetry_answer_bytes(answer);
   std::memcpy(record.bytes, &answer, sizeof answer);
+  if (with_routed_counters) {
+    with_routed_counters = false;
+    routed = routed_device_params{};
+    routed_ok = ok_of(mb_read_routed_device_params, address, &routed, uint8_t(1)) != 0;  // the modem's copy
+  }
   return ok_byte;
 }
 
 void trobot_async_read_short_telemetry::answered() {
+  if (routed_ok && device) take_routed_counters(*device, routed, true);
+  routed_ok = false;
   if (!ok || !device) return;
   const auto kept = device->kept_answer<record_type>();
   if (!kept) return;
@@ -109,7 +124,9 @@ void item_poll_requests::start(trobot_vodudoduz_parameters& d, poll_request what
     case poll_request::state_read:
       start_unless_queued<trobot_async_read_state_data>(d, [&](auto& item) { item.start_mode(uint8_t(arg)); });
       break;
-    case poll_request::short_telemetry: start_unless_queued<trobot_async_read_short_telemetry>(d); break;
+    case poll_request::short_telemetry:
+      start_unless_queued<trobot_async_read_short_telemetry>(d, [](auto& item) { item.start_short(); });
+      break;
     case poll_request::ext_state_read:
       start_unless_queued<trobot_async_read_state_ext_data>(
           d, [&](auto& item) { item.start_pages(uint8_t(arg), uint8_t(arg2)); });

@@ -15,6 +15,13 @@ class trobot_async_read_short_telemetry : public record_request<raw_block<sizeof
   explicit trobot_async_read_short_telemetry(trobot_vodudoduz_parameters* d)
       : record_request(d, false, request_reach::awake) {}
   const request_traits& traits() const override;
+  // Starts the read; while the radio statistics window is shown the modem's copy of the
+  // device's routed block comes along, for its radio counters.
+  bool start_short();
+
+  bool with_routed_counters = false;
+  routed_device_params routed{};
+  bool routed_ok = false;
 
  protected:
   uint8_t call(uint8_t address) override;

@@ -6,6 +6,7 @@
 #include "base/settings/global_params.h"
 #include "base/util/mono_clock.h"
 #include "devices/blocks/block_operations.h"
+#include "devices/checks/check_helpers.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/requests/async_items.h"
@@ -231,7 +232,11 @@ void tpolling_scheduler::turn_reads(trobot_vodudoduz_parameters& d, bool own_mod
     if (!d.version_requested_answered) requests_.start(d, poll_request::version);
     if (!d.control_read) requests_.start(d, poll_request::control_read);
     if (!d.imu_read && version >= kImuBlockVersion) requests_.start(d, poll_request::imu_read);
-    if (!device_type_is_new_gen(d.type_code, d.variant)) requests_.start(d, poll_request::selfcal_read);
+    // The self-calibration state is read once; afterwards only while a calibration the
+    // device confirmed runs, which the self-calibration window follows.
+    if (!device_type_is_new_gen(d.type_code, d.variant) &&
+        (!d.selfcal_read || device_links().diagnostics->selfcal_poll_wanted(checks::address_row(d))))
+      requests_.start(d, poll_request::selfcal_read);
   }
   if (d.is_device0()) {
     const bool modem = device_type_is_modem(d.type_code);

@@ -10,6 +10,7 @@
 #include "devices/blocks/block_operations.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/links/device_links.h"
+#include "devices/links/radio_stats_link.h"
 #include "devices/params/choice_rows.h"
 #include "devices/params/number_rows.h"
 #include "devices/records/device_state.h"
@@ -91,6 +92,7 @@ void trobot_vodudoduz_parameters::set_active(bool value) {
   }
   if (!value && root) root->set_no_data();
   if (changed && is_device0() && owner) owner->publish_modem_snapshot();
+  if (changed) radio_stats()->device_rows_changed();
 }
 
 void trobot_vodudoduz_parameters::select(bool from_bar, bool multi) {

@@ -59,15 +59,17 @@ void trobots_list::set_button_owner(trobot_vodudoduz_parameters& d, tbar_button*
   if (b) b->bound = true;
 }
 
+tbar_button* trobots_list::new_bar_button(int32_t group) {
+  buttons_.push_back(std::make_unique<tbar_button>());
+  tbar_button* b = buttons_.back().get();
+  b->group = group;
+  b->width = kButtonWidth;
+  b->height = kButtonHeight;
+  return b;
+}
+
 void trobots_list::create_buttons() {
-  auto make = [&](int32_t group) {
-    buttons_.push_back(std::make_unique<tbar_button>());
-    tbar_button* b = buttons_.back().get();
-    b->group = group;
-    b->width = kButtonWidth;
-    b->height = kButtonHeight;
-    return b;
-  };
+  auto make = [&](int32_t group) { return new_bar_button(group); };
   for (size_t a = 0; a < devices_.size(); ++a) set_button_owner(*devices_[a], make(int32_t(a) + 1));
   spare_button_ = make(kSpareGroup);
   spare_button_->visible = false;
@@ -77,6 +79,26 @@ void trobots_list::create_buttons() {
     d.update_button();
   });
   for (auto& r : robots_) r->button->enabled = r->active;
+}
+
+void trobots_list::supermap_layout_pass(int32_t columns, int32_t& column, int32_t& row) {
+  const int32_t current = device_links().map_data->supermap_current_modem();
+  for (int32_t i = 0; i < supermap_device_count(); ++i) {
+    trobot_vodudoduz_parameters& d = *supermap_modems_[size_t(i)];
+    if (d.use_checkbox) d.use_checkbox->visible = false;
+    if (!d.button) continue;
+    if (i != current) {
+      d.button->visible = false;
+      d.visible_row = -1;
+      continue;
+    }
+    const bool on_page = row >= device_bar_offset && row < device_bar_offset + kVisibleRows;
+    d.button->visible = on_page;
+    d.visible_row = on_page ? row - device_bar_offset : -1;
+    if (on_page) d.button->place(column * kColumnPitch + 4, (row - device_bar_offset) * kRowPitch + 7);
+    d.update_button();
+    if (++column == columns) column = 0, ++row;
+  }
 }
 
 void trobots_list::device_layout_pass(int32_t columns) {
@@ -95,6 +117,7 @@ void trobots_list::device_layout_pass(int32_t columns) {
     if (d != modem_slot_unit && d != modem_slot_device) order.push_back(d);
   }
   int32_t column = 0, row = 0;
+  supermap_layout_pass(columns, column, row);
   for (trobot_vodudoduz_parameters* d : order) {
     tbar_button* b = d->button;
     if (!b) continue;
@@ -229,7 +252,8 @@ void trobots_list::restore_modem_slot() {
 }
 
 void trobots_list::modem_slot_update() {
-  if (modem_slot_busy || devices_.empty()) return;
+  // A member modem standing in as device 0 leaves the slot to the main-port unit it keeps.
+  if (modem_slot_busy || devices_.empty() || retranslator_mode_active()) return;
   modem_slot_busy = true;
   struct release {
     bool& b;
@@ -289,6 +313,8 @@ void trobots_list::modem_slot_update() {
 }
 
 trobot_vodudoduz_parameters* trobots_list::device_at_bar_point(int32_t x, int32_t y) const {
+  for (const auto& m : supermap_modems_)
+    if (m->button && m->button->visible && m->button->contains(x, y)) return m.get();
   for (size_t a = 1; a < devices_.size(); ++a) {
     trobot_vodudoduz_parameters& d = *devices_[a];
     if (!is_ext_unit(&d) && d.button && d.button->visible && d.button->contains(x, y)) return &d;

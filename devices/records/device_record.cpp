@@ -308,6 +308,12 @@ void trobot_vodudoduz_parameters::reset_backoff() {
   failed_exchanges = 0;
 }
 
+void trobot_vodudoduz_parameters::note_routed_counters(uint32_t requests, uint32_t fails) {
+  if (requests != routed_requests && fails == routed_fails) reset_backoff();
+  routed_requests = requests;
+  routed_fails = fails;
+}
+
 void trobot_vodudoduz_parameters::count_failed_exchange() {
   ++failed_exchanges;
   if (!is_device0() && !is_ext_unit(this)) compute_backoff();

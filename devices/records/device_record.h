@@ -112,6 +112,10 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   int32_t failed_exchanges = 0;
   double exchange_not_before = 0;
   bool backoff_capped = false;
+  // The modem's counters of radio requests to this device and of those that failed, as
+  // last reported with the routed-device block.
+  uint32_t routed_requests = 0;
+  uint32_t routed_fails = 0;
   tdevice_fail_status communication_status{this};
   tdevice_fail_status location_status{this};
 
@@ -212,6 +216,9 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   void reset_backoff();
   void count_failed_exchange();
   void compute_backoff();
+  // New counters in which the modem asked again and nothing more failed prove the link:
+  // the back-off restarts. The counters are kept either way.
+  void note_routed_counters(uint32_t requests, uint32_t fails);
   // Whether polling must leave this device alone for now; a failing device gets one
   // attempt per back-off interval, a capped one only while it is selected.
   bool exchange_delayed();

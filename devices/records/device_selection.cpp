@@ -74,6 +74,9 @@ void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool m
   if (presenter) presenter->cancel_editing();
   stage("ssd_lock");
 
+  // The main-port tarnex taken again ends the relay through a member modem.
+  if (next && vz::device_type_is_tarnex(next->type_code)) leave_retranslator_mode();
+
   trobot_vodudoduz_parameters* prev = selected_;
   trobot_vodudoduz_parameters* remembered = nullptr;
   if (next && next != prev) device_links().map_data->select_first_zone();
@@ -151,7 +154,16 @@ void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool m
     robot->update_current_robot();
   }
   device_links().payloads->device_selected(selected_);
+  device_links().diagnostics->device_selected(selected_device());
 
+  // A member modem's record selected: the super-map's panel shows its modem and the
+  // record takes device 0's place.
+  if (selected_ && is_supermap_device(selected_)) {
+    auto& m = supermap_modems_;
+    const auto at = std::find_if(m.begin(), m.end(), [&](const auto& r) { return r.get() == selected_; });
+    device_links().map_data->supermap_select_modem(int32_t(at - m.begin()));
+    enter_retranslator_mode();
+  }
   const bool normal_modem = selected_ && device_is_normal_modem(*selected_);
   if (selected_) selected_->update_applicability(false);
   tlist_rows& r = list_rows_;

@@ -9,6 +9,7 @@
 #include "devices/blocks/control_block.h"
 #include "devices/blocks/imu_block.h"
 #include "devices/blocks/network_blocks.h"
+#include "devices/blocks/network_settings.h"
 #include "devices/blocks/ultrasound_block.h"
 #include "devices/links/device_links.h"
 #include "devices/params/choice_rows.h"
@@ -265,6 +266,8 @@ bool trobot_vodudoduz_parameters::update_hw_applicability(bool unchanged, bool* 
   }
   set_ro({r.location_against_center, r.communication_in_pair}, in.kubrel2_slave || in.kubrel2_master);
   set_vis(r.wifi_udp, t == 103 || in.is_hubrex_or_tarnex);
+  // A device that has come to show the group has its network files read into it.
+  if (r.wifi_udp && r.wifi_udp->visible) ensure_network_settings().request_read();
   if (in.is_modem_x && r.pairing_mode) r.pairing_mode->set_value(0);
   if (devices_list) devices_list->prepare_relayout();
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "base/device_helpers/device_type_helpers.h"
 #include "base/util/date_time.h"
 #include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
@@ -103,6 +104,11 @@ void trobots_list::auto_select_device0() {
     if (devices_[i]->active && devices_[i]->button && devices_[i]->button->down) return;
   for (const auto& r : robots_)
     if (r->active && r->button && r->button->down) return;
+  for (const auto& m : supermap_modems_)
+    if (m->active && m->button && m->button->visible && m->button->down) return;
+  if (retranslator_mode_active()) return;
+  // A tarnex with member modems leaves the choice to the operator.
+  if (vz::device_type_is_tarnex(d0->type_code) && device_links().map_data->supermap_has_modems()) return;
   if (d0->active) set_selected_device(d0, false, true);
 }
 

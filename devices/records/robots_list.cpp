@@ -51,7 +51,7 @@ void copy_row_value(const tvodudoduz_parameter* from, tvodudoduz_parameter* to) 
 trobots_list::trobots_list(tparameter_grid_sink* presenter) : tsymb_vodudoduz_devices_list(presenter) {
   list_rows_.build(this);
   devices_.reserve(kDeviceCount);
-  for (int a = 0; a < kDeviceCount; ++a) devices_.push_back(std::make_unique<trobot_vodudoduz_parameters>(a, this));
+  for (int a = 0; a < kDeviceCount; ++a) devices_.push_back(std::make_shared<trobot_vodudoduz_parameters>(a, this));
   robots_.reserve(kRobotCount);
   for (int a = 1; a <= kRobotCount; ++a) robots_.push_back(std::make_unique<trobot_vodudoduz_parameters_robot>(a, this));
   current_list() = this;
@@ -158,6 +158,9 @@ trobot_vodudoduz_parameters* trobots_list::owner_of_control(const tbar_button* c
     if (!found && d.button == control) found = &d;
   });
   if (found) return found;
+  for (const auto& m : supermap_modems_)
+    if (m->button == control) return m.get();
+  if (saved_main_unit_ && saved_main_unit_->button == control) return saved_main_unit_.get();
   for (const auto& r : robots_)
     if (r->button == control) return r.get();
   return nullptr;

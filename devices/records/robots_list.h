@@ -200,6 +200,25 @@ class trobots_list : public tsymb_vodudoduz_devices_list {
   void auto_select_device0();
   double last_auto_selection = 0;  // day-based
 
+  // ---- The super-map's member modems ----
+  // Each member modem of the super-map is a record of its own (radio address index + 1,
+  // a hubrex modem with the member's CPU id) with a button on the device bar that shows
+  // while the super-map's panel has that modem current. Records stay for the list's life.
+  trobot_vodudoduz_parameters& add_supermap_device(uint32_t cpu_id);
+  int32_t supermap_device_count() const { return int32_t(supermap_modems_.size()); }
+  trobot_vodudoduz_parameters* supermap_device(int32_t index) const;
+  bool is_supermap_device(const trobot_vodudoduz_parameters* d) const;
+  // A member modem's status report: its supply voltage and device time.
+  void supermap_device_telemetry(int32_t index, double volts, uint32_t device_time);
+  // While the retranslator mode is on, a member modem's record stands in for the unit on
+  // the main port as device 0 and the library relays every request through that unit.
+  bool retranslator_mode_active() const { return saved_main_unit_ != nullptr; }
+  trobot_vodudoduz_parameters* saved_main_unit() const { return saved_main_unit_.get(); }
+  void enter_retranslator_mode();
+  void leave_retranslator_mode();
+  // The member modem's own address while its record stands in as device 0.
+  int32_t retranslator_saved_address = 0;
+
   // ---- Button bars ----
   tbar_panel device_panel;
   tbar_panel robot_panel;
@@ -310,8 +329,12 @@ class trobots_list : public tsymb_vodudoduz_devices_list {
 
  private:
   void create_buttons();
+  tbar_button* new_bar_button(int32_t group);
   void device_layout_pass(int32_t columns);
-  // The device record (1 and above, no port unit) whose shown button holds the point.
+  // The super-map's member modems take the first cells of a layout pass.
+  void supermap_layout_pass(int32_t columns, int32_t& column, int32_t& row);
+  // The record (a member modem's, or 1 and above, no port unit) whose shown button holds
+  // the point.
   trobot_vodudoduz_parameters* device_at_bar_point(int32_t x, int32_t y) const;
   const trobot_vodudoduz_parameters* hovered_device_ = nullptr;
   void restore_modem_slot();
@@ -322,7 +345,10 @@ class trobots_list : public tsymb_vodudoduz_devices_list {
   void bring_to_front_with_pair(const trobot_vodudoduz_parameters& d);
 
   tlist_rows list_rows_;  // built before the records that place them
-  std::vector<std::unique_ptr<trobot_vodudoduz_parameters>> devices_;
+  // Shared: in the retranslator mode one record is both device 0 and a member modem.
+  std::vector<std::shared_ptr<trobot_vodudoduz_parameters>> devices_;
+  std::vector<std::shared_ptr<trobot_vodudoduz_parameters>> supermap_modems_;
+  std::shared_ptr<trobot_vodudoduz_parameters> saved_main_unit_;
   std::vector<std::unique_ptr<trobot_vodudoduz_parameters_robot>> robots_;
   std::vector<std::unique_ptr<trobot_vodudoduz_parameters>> units_;
   std::vector<std::unique_ptr<tbar_button>> buttons_;

@@ -11,6 +11,7 @@
 #include "base/util/switches.h"
 #include "devices/blocks/state_answer.h"
 #include "devices/links/device_links.h"
+#include "devices/links/radio_stats_link.h"
 #include "devices/params/number_rows.h"
 #include "devices/records/applicability.h"
 #include "devices/params/choice_rows.h"
@@ -126,6 +127,8 @@ void trobot_vodudoduz_parameters::apply_version_answer(const version_answer& a, 
     mark_identification_read();
     set_init_confirmed(true);
   }
+  // A device that fell asleep or woke leaves or joins the radio statistics.
+  if (identity_changed) radio_stats()->device_rows_changed();
 }
 
 namespace {

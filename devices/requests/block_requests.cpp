@@ -139,6 +139,10 @@ void trobot_async_read_state_data::answered() {
   if (!ok || !device) return;
   if (const auto answer = device->kept_answer<robot_state_data>())
     apply_state_answer(*device, *answer, state_layout::robot);
+  // The spectrum scan takes each of device 0's answers as the sample of the frequency
+  // the scanned unit was tuned to last.
+  if (device->is_device0() && device_type_is_modem_or_tarnex(device->type_code) && device->rows.rssi)
+    device_links().diagnostics->radio_scan_sample(device->rows.rssi->value());
 }
 
 const request_traits& trobot_async_read_state_ext_data::traits() const {

@@ -1,6 +1,8 @@
 #include "devices/requests/network_requests.h"
 
 #include "devices/blocks/network_blocks.h"
+#include "devices/blocks/radio_counters.h"
+#include "devices/links/radio_stats_link.h"
 #include "devices/blocks/debug_block.h"
 #include "devices/links/device_links.h"
 
@@ -155,7 +157,9 @@ uint8_t trobot_async_routed_device_params_read::call(uint8_t address) {
 }
 
 void trobot_async_routed_device_params_read::answered() {
-  if (ok && device) apply_routed_answer(*device, record);
+  if (!ok || !device) return;
+  apply_routed_answer(*device, record);
+  if (radio_stats()->window_shown()) take_routed_counters(*device, record, false);
 }
 
 const request_traits& trobot_async_ranges_adj_read::traits() const {

@@ -5,7 +5,7 @@
 
 #include "base/state/global_state.h"
 #include "base/util/stop_wait.h"
-#include "live/outputs/udp_socket.h"
+#include "base/util/udp_socket.h"
 
 namespace vz {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "base/util/stop_wait.h"
-#include "live/outputs/udp_socket.h"
+#include "base/util/udp_socket.h"
 
 namespace vz {
 

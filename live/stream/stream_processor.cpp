@@ -562,6 +562,12 @@ bool tstream_process_class::on_imu_fusion(const fusion_entry* batch, int32_t cou
     log_imu_fusion(e.time, e.code, e.record, e.restored, e.arrival_ms, e.stamp, e.guard);
     if (!e.restored) recorder().note_imu_period(e.record.address, e.record.fix_monitor & 0x0F);
   }
+  // A unit on a port of its own (an RHU) brings fused records the main processor draws,
+  // unless an oscilloscope holds them back.
+  tstream_process_main* main = main_stream_processor();
+  if (count > 0 && main && main != this && gparams().rhu_fusion_to_map &&
+      !live_links().oscilloscope_hold->oscill_hold_active())
+    main->draw_fusion_batch(batch, count);
   return true;
 }
 
@@ -689,12 +695,15 @@ void tstream_process_main::on_beacons(const beacons_coordinates& r, double arriv
 
 bool tstream_process_main::on_imu_fusion(const fusion_entry* batch, int32_t count) {
   const bool result = tstream_process_class::on_imu_fusion(batch, count);
-  if (count > 0 && !map_step_guard_) {
-    map_step_guard_ = true;
-    imu_fusion_map_step(batch, count);
-    map_step_guard_ = false;
-  }
+  draw_fusion_batch(batch, count);
   return result;
+}
+
+void tstream_process_main::draw_fusion_batch(const fusion_entry* batch, int32_t count) {
+  if (count <= 0 || map_step_guard_) return;
+  map_step_guard_ = true;
+  imu_fusion_map_step(batch, count);
+  map_step_guard_ = false;
 }
 
 int32_t fusion_mode_number(uint16_t w) {

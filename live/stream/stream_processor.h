@@ -250,6 +250,8 @@ class tstream_process_main : public tstream_process_class {
   void on_quality(const quality& r, double arrival) override;
   void on_telemetry(const telemetry& r, double arrival) override;
   void on_idle() override;
+  // The fused-track map step over a batch, also for the batches of other ports' processors.
+  void draw_fusion_batch(const fusion_entry* batch, int32_t count);
 
   // Handed-over sniffer records (the sniffer window is not built; counted for now).
   int64_t sniffer_records = 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/settings/global_params.h"
+#include "live/live_links.h"
 #include "live/stream/fix_rate.h"
 #include "live/stream/live_clock.h"
 #include "live/stream/time_sync.h"
@@ -18,6 +19,8 @@ bool within(double since, double now, double ms) { return since != 0 && (now - s
 bool younger_than(double since, double now, double ms) { return since != 0 && (now - since) * kMsPerDay < ms; }
 
 }  // namespace
+
+bool stream_state_inputs::oscilloscope_hold() { return live_links().oscilloscope_hold->oscill_hold_active(); }
 
 void modem_stream_status::take_rhu_telemetry(const rhu_telemetry& r) {
   const double now = live_now();

@@ -27,7 +27,8 @@ enum class modem_stream_hearing : int32_t {
 class stream_state_inputs {
  public:
   virtual ~stream_state_inputs() = default;
-  virtual bool oscilloscope_hold() = 0;
+  // The live data's link to the oscilloscope hold, whoever supplies the other inputs.
+  virtual bool oscilloscope_hold();
   virtual bool fw_update_busy() = 0;
   virtual bool fw_port_hold_active() = 0;
   virtual int32_t fw_flash_indicator_state() = 0;
@@ -40,8 +41,7 @@ class stream_state_inputs {
 class stream_state_inputs_stand_in : public stream_state_inputs, public stand_in {
  public:
   stream_state_inputs_stand_in()
-      : stand_in("live data -> oscilloscope hold, firmware update, idle supervisor") {}
-  bool oscilloscope_hold() override { return false; }
+      : stand_in("live data -> firmware update, idle supervisor") {}
   bool fw_update_busy() override { return false; }
   bool fw_port_hold_active() override { return false; }
   int32_t fw_flash_indicator_state() override { return 0; }

@@ -46,6 +46,7 @@ std::vector<shortcut> keyboard_shortcuts::poll(key_state_source& keys, const sho
   // undoes.
   if (edge(ctrl && down(Qt::Key_Z), chord_latch_)) out.push_back(shortcut::toggle_player);
   if (down(Qt::Key_Escape)) out.push_back(shortcut::escape);
+  if (shift && ctrl && down(Qt::Key_R)) out.push_back(shortcut::radio_statistics);
   if (shift && down(Qt::Key_P)) out.push_back(shortcut::continue_movement);
   if (down(Qt::Key_M) && !ctrl && !shift && !alt && !down(Qt::Key_Meta)) out.push_back(shortcut::clear_map);
 

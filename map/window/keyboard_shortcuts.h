@@ -29,6 +29,7 @@ enum class shortcut : int {
   toggle_player,        // the Ctrl+Z chord
   escape,               // every poll while held
   continue_movement,    // Shift+P
+  radio_statistics,     // Ctrl+Shift+R: every poll while held
   clear_map,            // M alone, or Ctrl+M
   stop_robot,           // Ctrl+S
   pause_movement,       // Ctrl+P

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <ctime>
 
+#include "app/shell/main_window_links.h"
 #include "app/shell/modifier_keys.h"
 #include "app/widgets/edit_wrappers.h"
 #include "app/widgets/messages_panel.h"
@@ -683,6 +684,7 @@ void Tvodudoduz_graph_form::run_shortcut(shortcut s) {
         messages_left_->clear_message(command_slots_[size_t(command_message::scaling)].get());
       }
       break;
+    case shortcut::radio_statistics: open_window_of("radio_stat_item"); break;
     case shortcut::continue_movement: send_robot_movement(robot_movement::resume, 0, 0); break;
     case shortcut::clear_map: clear_map(false); break;
     case shortcut::stop_robot: send_robot_movement(robot_movement::stop); break;

@@ -122,6 +122,7 @@ check_links program_check_links() {
   links.window = &map_window_checks();
   links.live = &live;
   links.map_data = &checks_map_data();
+  links.robots = &robot_udp_checks();
   note_if_stand_in(links.robots);
   note_if_stand_in(links.environment);
   note_stand_in(shared_stand_in<mismatch_window_stand_in>());

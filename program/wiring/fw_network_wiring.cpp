@@ -1,8 +1,8 @@
 // What a firmware write reads of the live data and the super-map: how long the rovik
-// stream has been quiet, and the super-map's hubrex units for their broadcast. The device
-// list has no relay mode yet, so no write takes the hubrex broadcast.
-#include "base/state/stand_ins.h"
+// stream has been quiet, whether the device list relays through a member modem, and the
+// super-map's hubrex units for their broadcast.
 #include "base/util/mono_clock.h"
+#include "devices/records/robots_list.h"
 #include "firmware/fw_links.h"
 #include "live/stream/stream_processor.h"
 #include "map/files/supermap.h"
@@ -18,7 +18,10 @@ class program_fw_surroundings final : public fw_surroundings_link {
     const double last = last_rovik_packet_time();
     return last > 0 ? mono_now() - last : -1;
   }
-  bool relay_mode() override { return false; }
+  bool relay_mode() override {
+    trobots_list* list = robots_list();
+    return list && list->retranslator_mode_active();
+  }
   std::vector<uint32_t> hubrex_unit_cpu_ids() override {
     std::vector<uint32_t> ids;
     for (const auto& m : current_supermap().modems)
@@ -32,7 +35,6 @@ class program_fw_surroundings final : public fw_surroundings_link {
 void wire_firmware_network() {
   static program_fw_surroundings surroundings;
   fw_surroundings() = &surroundings;
-  note_stand_in("firmware -> device list relay mode");
 }
 
 }  // namespace vz

@@ -263,6 +263,7 @@ void wire_live() {
   note_if_stand_in(l.journal);
   note_if_stand_in(l.readouts);
   note_if_stand_in(l.map_files);
+  note_if_stand_in(l.oscilloscope_hold);
 
   // The trackers' needs of the device list, the IMU log window and the track curves.
   static list_comeback_reads list_reads;

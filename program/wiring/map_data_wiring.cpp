@@ -445,6 +445,10 @@ class map_data_for_devices : public map_data_link {
     vz::select_submap_of_device(checks_map_data(), d);
   }
   void select_first_zone() override { zones_list().select_zone_index(0); }
+  bool supermap_has_modems() override { return !current_supermap().modems.empty(); }
+  int32_t supermap_current_modem() override { return current_supermap().selected_modem_index; }
+  void supermap_select_modem(int32_t index) override { current_supermap().select_by_modem_index(index); }
+  void supermap_relay_through_modem(int32_t index) override { current_supermap().relay_through_modem(index); }
   // A device's ranging channels are the table's rows of that device.
   void range_channel_in_use(int32_t a, int c, bool on) override {
     if (a > 0 && a < 256 && c >= 0 && c < 4) main_range_matrix().set_device_present(uint8_t(a), uint8_t(c), on);

@@ -81,12 +81,19 @@ class supermap_for_program : public supermap_links {
     trobot_vodudoduz_parameters* d = list ? list->device(address) : nullptr;
     if (d && d->rows.ultrasound_frequency) d->rows.ultrasound_frequency->set_value(hz);
   }
-  // The device list keeps no records for the member modems yet: they are counted here, so
-  // that a status report of a known member does not ask for the modems file again.
-  int32_t pseudo_device_count() override { return pseudo_devices_; }
-  void add_pseudo_device(int32_t, uint32_t) override { ++pseudo_devices_; }
-  void set_pseudo_telemetry(int32_t, double, uint32_t) override {}
-  void layout_device_buttons() override {}
+  int32_t pseudo_device_count() override {
+    trobots_list* list = robots_list();
+    return list ? list->supermap_device_count() : 0;
+  }
+  void add_pseudo_device(int32_t, uint32_t cpu_id) override {
+    if (trobots_list* list = robots_list()) list->add_supermap_device(cpu_id);
+  }
+  void set_pseudo_telemetry(int32_t index, double volts, uint32_t device_time) override {
+    if (trobots_list* list = robots_list()) list->supermap_device_telemetry(index, volts, device_time);
+  }
+  void layout_device_buttons() override {
+    if (trobots_list* list = robots_list()) list->layout_device_buttons(0, true);
+  }
   bool map_window_exists() override { return current_map_view() != nullptr; }
   void post_message(int32_t slot, const std::string& text, int seconds, uint32_t colour) override {
     live_links().map->post_message(message_list::right, slot, text, seconds, colour);
@@ -103,7 +110,6 @@ class supermap_for_program : public supermap_links {
   void repaint() override { request_map_repaint(); }
 
  private:
-  int32_t pseudo_devices_ = 0;
   supermap_popup_menu* menu_ = nullptr;
 };
 
@@ -178,8 +184,7 @@ void wire_supermap() {
   supermap_units_view() = &units;
   static supermap_status_from_stream status;
   live_links().supermap = &status;
-  note_stand_in("super-map -> device list: member modems as pseudo devices (buttons, telemetry rows, relay "
-                "selection), the beacons' \"*\" marker");
+  note_stand_in("super-map -> device list: the beacons' \"*\" marker");
 }
 
 }  // namespace vz

@@ -67,24 +67,31 @@ void wire_program() {
   wire_port_connection();
   wire_shell_periphery();
   wire_robots();  // before the device list is made: its records get their handlers
+  wire_robot_udp();
   wire_diag_imu();  // before the devices note which of their links still stand in
   wire_devices();
   wire_map_data();
   wire_map_project();
   wire_floors();
   wire_supermap();
+  wire_network_settings();
   wire_map_tools();
   wire_auto_build();
   wire_map();
   wire_parameter_panel();
   wire_test_panel_edit();
   wire_outputs();  // before the live data notes which of its links still stand in
+  wire_diag_hold();
+  wire_diag_selftest();
   wire_live();
   wire_firmware_network();
   wire_firmware_window();  // before the write notes which of its links still stand in
   wire_firmware_write();  // before the indicator notes which of its links still stand in
   wire_flash_bands();
   wire_firmware();
+  wire_diag_radio();  // after the device model plugs its diagnostics link
+  wire_diag_selfcal();
+  wire_diag_radiostat();
   // Every link still served by a stand-in is named once in the events log.
   note_stand_ins_in_use();
   log_stand_ins();

@@ -73,6 +73,12 @@ void plug_firmware_window_links(map_window_links& links);
 // it every 10 ms ("Stream polling") and at once on the stream-data message, and serves what
 // the device code asks of the live data (plugged over the device model's default).
 void wire_live();
+// The oscilloscope hold: the live data's link to it (fused records of an RHU, the modem
+// stream state). Runs before the live data notes which of its links still stand in.
+void wire_diag_hold();
+// The ultrasound self-test window: its registration, menu item and the device links its
+// self-receive dumps travel (laid over those plugged before). Runs after wire_devices.
+void wire_diag_selftest();
 // The data outputs (UDP stream, UDP position server, HTTP, MQTT) and their windows: started
 // by the start-up's outputs step, opened from the settings menu, stopped before the end.
 void wire_outputs();
@@ -184,6 +190,8 @@ bool auto_build_window_shown();
 // The super-map of a tarnex main modem: device 0's files and commands, the map view, the
 // map window's messages and menus, the stream's status reports. Runs after the map data.
 void wire_supermap();
+// The devices' network settings: their messages in the map window's left list.
+void wire_network_settings();
 // The map tools' windows (map files editor, absolute calibration): their places in the
 // creation order, menu items, dialogs and the calibration's devices.
 void wire_map_tools();
@@ -201,9 +209,37 @@ void wire_flash_bands();
 // monitor following the selection, the payload records' log lines and stream output.
 // Runs before the device list is made, so that every record gets its handler.
 void wire_robots();
+// The radio statistics window and the device search over radio profiles: their device
+// list, traffic log and modem links, their windows, the statistics menu item, and the
+// device code's counters reaching the statistics window.
+void wire_diag_radiostat();
+// The device search window once the start-up made it, else null: whatever starts a search
+// (the search dialog of the IMU windows, the command file's scan) reaches it here.
+class Trf_scan_form;
+Trf_scan_form* device_search_window();
 // The map view's coordinates packs hand their user payload area to the robots.
 void plug_robots_map_links(map_view_links& links);
 // A user payload record to the UDP stream output (nothing before the outputs exist).
 void output_user_payload_to_stream(uint8_t address, const uint8_t* area, size_t start, size_t length);
+
+// The ultrasound amplifier self-calibration window: registers it, opens it from the Tools
+// menu and the amplifier-limit row, and puts it where the device code's block answers,
+// polling and selection reach it (over the links plugged before it).
+void wire_diag_selfcal();
+// The radio test emission and spectrum scan windows: their window order places, menu items,
+// device list side, and device 0's RSSI and the scan answers through the device code's
+// diagnostics link (wrapped, so whatever was plugged there keeps its share). Runs after
+// wire_devices.
+void wire_diag_radio();
+// The UDP robot servers: their GUI-thread poster and the records' Wi-Fi rows; the servers
+// are made here and joined when the application is about to quit.
+void wire_robot_udp();
+// The system check's robot share that announces each robot record over UDP (the rest of
+// it stands in); the device model's check links take it.
+class check_robots;
+check_robots& robot_udp_checks();
+// The servers by robot address (nullptr before wire_robot_udp).
+class udp_robot_servers;
+udp_robot_servers* robot_udp_servers();
 
 }  // namespace vz

@@ -125,9 +125,11 @@ TEST(program_run, starts_without_settings_and_closes_cleanly) {
   // Every window once (the splash, the about window, the eight tool windows after the main
   // window, the CSV log settings window, the log player's three windows, the multi player
   // window, the IMU fusion log window, the firmware wizard, the automatic submap build
-  // window, the payload monitor, the map files editor and the absolute calibration),
-  // maximised without a settings file, no dialog before start-up allowed one.
-  EXPECT_NE(r.output.find("vodudoduz test run: windows_created=21 maximised=1 dialogs_before_setup=0"),
+  // window, the payload monitor, the map files editor, the absolute calibration, the
+  // ultrasound self-calibration window and self-test, the radio test emission and spectrum
+  // scan windows, the radio statistics and the device search), maximised without a
+  // settings file, no dialog before start-up allowed one.
+  EXPECT_NE(r.output.find("vodudoduz test run: windows_created=27 maximised=1 dialogs_before_setup=0"),
             std::string::npos)
       << r.output;
   const std::string events = events_of(home.path());

@@ -24,7 +24,11 @@ size_t command_registers::refused() const {
   return refused_;
 }
 
-std::optional<write_outcome> command_registers::write(sim_device& dev, const request_info& rq) {
+bool command_registers::is_command_register(uint16_t reg) {
+  return reg == proto::kRegReset || reg == proto::kRegSleep || reg == proto::kRegMisc;
+}
+
+std::optional<command_registers::command> command_registers::parse(const request_info& rq) {
   uint32_t guard = 0;
   size_t args_from = kGuardBytes;
   switch (rq.reg) {
@@ -36,16 +40,23 @@ std::optional<write_outcome> command_registers::write(sim_device& dev, const req
   const auto& d = rq.data;
   bool good = d.size() >= args_from && tessaro::load_le<uint32_t>(d.data()) == guard;
   if (good && rq.reg == proto::kRegMisc) good = uint8_t(d[4] ^ d[5]) == 0xFF;
-  std::lock_guard<std::mutex> g(lock_);
-  if (!good) {
-    ++refused_;
-    return write_outcome{kRefused, std::nullopt};
-  }
+  if (!good) return std::nullopt;
   command c;
   c.reg = rq.reg;
   c.code = rq.reg == proto::kRegReset ? 0 : d[kGuardBytes];
   c.args.assign(d.begin() + long(rq.reg == proto::kRegSleep ? kGuardBytes + 1 : args_from), d.end());
-  accepted_[dev.address()].push_back(std::move(c));
+  return c;
+}
+
+std::optional<write_outcome> command_registers::write(sim_device& dev, const request_info& rq) {
+  if (!is_command_register(rq.reg)) return std::nullopt;
+  auto c = parse(rq);
+  std::lock_guard<std::mutex> g(lock_);
+  if (!c) {
+    ++refused_;
+    return write_outcome{kRefused, std::nullopt};
+  }
+  accepted_[dev.address()].push_back(std::move(*c));
   return write_outcome{};
 }
 

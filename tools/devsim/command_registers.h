@@ -23,6 +23,12 @@ class command_registers : public register_behaviour {
   };
   static constexpr uint8_t kRefused = 3;  // exception: illegal data value
 
+  // The command a write request carries, or nothing when it is none of these registers'
+  // or its guard is wrong.
+  static std::optional<command> parse(const request_info& rq);
+  // The register is one of the guarded command registers.
+  static bool is_command_register(uint16_t reg);
+
   std::vector<command> accepted(uint8_t address) const;
   size_t refused() const;
 

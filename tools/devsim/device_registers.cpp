@@ -78,6 +78,8 @@ constexpr uint16_t kRegMoveControl = 0x1000;
 constexpr size_t kUwbLength = 32;
 constexpr size_t kSelfcalStateLength = 34;
 constexpr size_t kSelfcalCommandLength = 10;
+constexpr size_t kSelfcalCombinations = 31;
+constexpr uint8_t kSelfcalDefaultLimit = 80;  // 4000 in units of 50
 constexpr size_t kAutoGainStartLength = 8;
 constexpr size_t kControlLong = 16, kControlShort = 8;
 constexpr size_t kMoveCommandLength = 16;
@@ -142,6 +144,7 @@ register_reply device_registers::read(uint16_t reg, uint8_t mode, uint8_t sub) {
   }
   if (reg == kRegSelfcal) {
     if (!(k & kSensing)) return reply(outcome::refuse);
+    selfcal_step();
     return answer(owner_.read(reg, mode, sub, kSelfcalStateLength));
   }
   if (reg == kRegControl) {
@@ -197,8 +200,11 @@ register_reply device_registers::write(uint16_t reg, uint8_t, uint8_t sub, const
     }
     case kRegRadioItems:
       return write_radio_items(sub, data, length);
-    case kRegSelfcal:
-      return command(kSelfcalCommandLength, kSensing);
+    case kRegSelfcal: {
+      register_reply r = command(kSelfcalCommandLength, kSensing);
+      if (r.what == outcome::keep) selfcal_command(data);
+      return r;
+    }
     case kRegAutoGainStart:  // the unit on the port starts the test between two devices
       return command(kAutoGainStartLength, kEvery);
     case kRegTxDump:
@@ -332,6 +338,71 @@ std::vector<uint8_t> device_registers::last_command(uint16_t reg) const {
   std::lock_guard<std::mutex> g(lock_);
   auto it = commands_.find(reg);
   return it == commands_.end() ? std::vector<uint8_t>{} : it->second;
+}
+
+// ---- Amplifier self-calibration ----
+
+uint8_t device_registers::selfcal_found_limit(uint16_t threshold, size_t combination) {
+  // Any value but the default, so that every calibrated combination reads as found.
+  return uint8_t(std::min<size_t>(kSelfcalDefaultLimit - 1, threshold / 10 + combination + 1));
+}
+
+// The stored state block; a unit never calibrated holds the default limits and reports
+// no calibration running (progress 31).
+std::vector<uint8_t> device_registers::selfcal_block() const {
+  std::vector<uint8_t> block = owner_.get_register(kRegSelfcal);
+  if (block.size() < kSelfcalStateLength) {
+    block.assign(kSelfcalStateLength, kSelfcalDefaultLimit);
+    block[0] = kSelfcalCombinations;
+    block[32] = block[33] = 0;
+  }
+  return block;
+}
+
+void device_registers::selfcal_command(const uint8_t* data) {
+  std::lock_guard<std::mutex> g(lock_);
+  std::vector<uint8_t> block = selfcal_block();
+  switch (data[0]) {
+    case 1:
+      selfcal_running_ = true;
+      selfcal_threshold_ = tessaro::load_le<uint16_t>(data + 1);
+      block[0] = 0;
+      break;
+    case 3:
+      selfcal_saved_.assign(block.begin() + 1, block.begin() + 1 + kSelfcalCombinations);
+      break;
+    case 4:
+      selfcal_running_ = false;
+      std::fill(block.begin() + 1, block.begin() + 1 + kSelfcalCombinations, kSelfcalDefaultLimit);
+      break;
+    case 5:
+      if (data[1] < kSelfcalCombinations) block[1 + data[1]] = uint8_t(tessaro::load_le<uint16_t>(data + 2) / 50);
+      break;
+    default:
+      return;  // the automatic gain's value and other commands leave the state alone
+  }
+  owner_.set_register(kRegSelfcal, std::move(block));
+}
+
+void device_registers::selfcal_step() {
+  std::lock_guard<std::mutex> g(lock_);
+  if (!selfcal_running_) return;
+  std::vector<uint8_t> block = selfcal_block();
+  const size_t done = std::min<size_t>(block[0], kSelfcalCombinations);
+  if (done < kSelfcalCombinations) block[1 + done] = selfcal_found_limit(selfcal_threshold_, done);
+  block[0] = uint8_t(std::min(done + 1, kSelfcalCombinations));
+  selfcal_running_ = block[0] < kSelfcalCombinations;
+  owner_.set_register(kRegSelfcal, std::move(block));
+}
+
+bool device_registers::selfcal_running() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return selfcal_running_;
+}
+
+std::vector<uint8_t> device_registers::selfcal_saved() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return selfcal_saved_;
 }
 
 }  // namespace devsim

@@ -2,7 +2,7 @@
 // beyond plain storage: which kinds of unit hold which register, the lengths they
 // answer and accept, the ultrasound block whose length follows the settings version,
 // the control block of older units, paged signal captures, radio item lists, robot
-// parameter blocks and transmit waveforms.
+// parameter blocks, transmit waveforms and the amplifier self-calibration.
 #pragma once
 
 #include <cstddef>
@@ -64,12 +64,25 @@ class device_registers {
   // The data of the last command written to a register taken here.
   std::vector<uint8_t> last_command(uint16_t reg) const;
 
+  // The ultrasound amplifier self-calibration as the unit runs it: a start (command 1)
+  // calibrates one sensor combination per read of the state, a save (3) keeps the limits,
+  // an erase (4) puts every limit back to 4000 (byte 80), command 5 sets one limit. The
+  // state block is the register's plain storage, so a test may still set it whole.
+  bool selfcal_running() const;
+  // The limit bytes (31) the last save kept; empty before any save.
+  std::vector<uint8_t> selfcal_saved() const;
+  // The limit byte a calibration finds for a combination with the start's threshold.
+  static uint8_t selfcal_found_limit(uint16_t threshold, size_t combination);
+
  private:
   register_reply read_dump(uint16_t reg, size_t length);
   register_reply write_radio_items(uint8_t block, const uint8_t* data, size_t length);
   register_reply write_move_control(const uint8_t* data, size_t length);
   register_reply write_tx_block(const uint8_t* data, size_t length);
   register_reply write_control(uint8_t sub, const uint8_t* data, size_t length);
+  void selfcal_command(const uint8_t* data);
+  void selfcal_step();
+  std::vector<uint8_t> selfcal_block() const;
   uint8_t kind() const;
   bool is_absent(uint16_t reg) const;
 
@@ -83,6 +96,9 @@ class device_registers {
   std::vector<int16_t> tx_waveform_;
   std::map<uint8_t, std::vector<uint8_t>> robot_blocks_;
   std::map<uint16_t, std::vector<uint8_t>> commands_;
+  bool selfcal_running_ = false;
+  uint16_t selfcal_threshold_ = 0;
+  std::vector<uint8_t> selfcal_saved_;
 };
 
 }  // namespace devsim

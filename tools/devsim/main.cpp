@@ -4,13 +4,16 @@
 //   devsim [--type CODE] [--fw MAJOR.MINOR.BUILD] [--cpu-id HEX24]
 //          [--device ADDR:TYPE[:MAJOR.MINOR.BUILD]]... [--link PATH] [--udp PORT] [--stay]
 //          [--stream KIND[,KIND...]] [--burst] [--baud RATE] [--supply ADDR:MILLIVOLTS]...
-//          [--silent ADDR:SECONDS]...
+//          [--silent ADDR:SECONDS]... [--selftest ADDR:HZ[,HZ...][:16]]...
 //
 // --stream streams packets of these kinds (positions, positions_ext, beacons, telemetry,
 // quality, imu, pimu, distances; "all" for every one) at their own rates; with --burst
 // they go back-to-back at the line's rate (RATE baud, 115200 unless given).
 // --silent makes the device at ADDR stop answering SECONDS after it was first asked: the
 // modem then lists it as lost and announces it once in its stream log (a beacon-lost event).
+// --selftest makes the listed device at ADDR answer the self-receive test of every
+// transmitter channel with a tone of HZ (1024 samples of 8 bits; with :16, 512 of 16 bits);
+// with five tones, one per channel TX1 ... TX5 (0 for a silent channel).
 //
 // Prints "PTY <slave path>" once it serves (and "UDP 127.0.0.1 <port>" with --udp; port 0
 // lets the system choose), then reads control lines on standard input:
@@ -38,6 +41,7 @@
 #include "tools/devsim/beacon_supply.h"
 #include "tools/devsim/imu_fusion_log.h"
 #include "tools/devsim/pty_link.h"
+#include "tools/devsim/selftest_capture.h"
 #include "tools/devsim/sim_network.h"
 #include "tools/devsim/udp_link.h"
 #include "tools/devsim/stream_source.h"
@@ -117,7 +121,7 @@ int usage() {
                "usage: devsim [--type CODE] [--fw MAJOR.MINOR.BUILD] [--cpu-id HEX24] "
                "[--device ADDR:TYPE[:MAJOR.MINOR.BUILD]]... [--link PATH] [--udp PORT] [--stay] "
                "[--stream KIND[,KIND...]] [--burst] [--baud RATE] [--supply ADDR:MILLIVOLTS]... "
-               "[--silent ADDR:SECONDS]...\n");
+               "[--silent ADDR:SECONDS]... [--selftest ADDR:HZ[,HZ...][:16]]...\n");
   return 2;
 }
 
@@ -131,6 +135,12 @@ int main(int argc, char** argv) {
   std::vector<devsim::stream_kind> stream_kinds;
   bool burst = false;
   uint32_t baud = 115200;
+  struct selftest_tone_of {
+    unsigned address;
+    std::vector<unsigned> hz;  // one for every channel, or one per channel
+    bool sixteen_bit;
+  };
+  std::vector<selftest_tone_of> selftest_tones;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -204,10 +214,39 @@ int main(int argc, char** argv) {
           seconds > 86400)
         return usage();
       net.go_silent(uint8_t(addr), uint32_t(seconds * 1000));
+    } else if (a == "--selftest") {
+      unsigned addr = 0, bits = 8;
+      char tones[128] = {};
+      const int n = std::sscanf(value().c_str(), "%u:%127[0-9,]:%u", &addr, tones, &bits);
+      if (n < 2 || addr > 254 || (bits != 8 && bits != 16)) return usage();
+      std::vector<unsigned> hz;
+      std::istringstream list(tones);
+      std::string one;
+      while (std::getline(list, one, ',')) {
+        if (one.empty() || one.size() > 6) return usage();
+        hz.push_back(unsigned(std::stoul(one)));
+      }
+      const bool per_channel = hz.size() == 5;
+      if (!per_channel && hz.size() != 1) return usage();
+      for (unsigned f : hz)
+        if (f > 80000 || (!per_channel && f == 0)) return usage();
+      selftest_tones.push_back({addr, hz, bits == 16});
     } else if (a == "--link") {
       link_path = value();
     } else {
       return usage();
+    }
+  }
+
+  // After every --device, whatever the order they came in.
+  for (const auto& t : selftest_tones) {
+    devsim::sim_device* device = net.device(uint8_t(t.address));
+    if (!device) return usage();
+    if (t.hz.size() == 1) {
+      devsim::lay_selftest_capture(*device, t.hz[0], t.sixteen_bit);
+    } else {
+      for (uint8_t channel = 0; channel < t.hz.size(); ++channel)
+        devsim::lay_selftest_channel_capture(*device, channel, t.hz[channel], t.sixteen_bit);
     }
   }
 

@@ -31,6 +31,9 @@ class register_behaviour {
   // Registers whose relayed requests the modem confirms before the device answers,
   // whatever their mode byte.
   virtual bool confirmed_when_relayed(uint16_t reg) const { return false; }
+  // A device this behaviour keeps off the air for now: it answers nothing and the modem
+  // does not list it.
+  virtual bool unreachable(uint8_t address) const { return false; }
 };
 
 }  // namespace devsim

@@ -38,6 +38,7 @@ std::vector<router_registers::list_entry> router_registers::entries() const {
   }
   std::vector<list_entry> out;
   for (uint8_t address : net_.addresses()) {
+    if (net_.unreachable(address)) continue;  // the modem does not hear it on its present settings
     const identity& id = net_.device(address)->id();
     // Each entry says what the device's own version answer says (its hardware code, its
     // variant in the flags' bits 3..7); the modem has initialised every device (bit 0).

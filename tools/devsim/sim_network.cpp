@@ -279,6 +279,7 @@ std::vector<output_chunk> sim_network::handle(const uint8_t* frame, size_t lengt
   sim_device* dev = device(rq.address);
   if (!dev) return {};  // nobody at that radio address: the modem says nothing
   if (silent_after_request(rq.address)) return {};  // nor for a device that stopped answering
+  if (unreachable(rq.address)) return {};           // nor for one on other radio settings
 
   bool known = true;
   uint8_t exc = 0;
@@ -359,6 +360,18 @@ bool sim_network::silent_after_request(uint8_t address) {
   const auto now = std::chrono::steady_clock::now();
   if (!it->second.from) it->second.from = now + std::chrono::milliseconds(it->second.after_ms);
   return now >= *it->second.from;
+}
+
+bool sim_network::unreachable(uint8_t address) const {
+  if (address == proto::kAddressOnPort) return false;
+  std::vector<std::shared_ptr<register_behaviour>> all;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    all = behaviours_;
+  }
+  for (const auto& b : all)
+    if (b->unreachable(address)) return true;
+  return false;
 }
 
 std::vector<uint8_t> sim_network::take_newly_silent() {

@@ -129,6 +129,8 @@ class sim_network {
   bool silent(uint8_t address) const;
   // The devices that fell silent since the last call, each once.
   std::vector<uint8_t> take_newly_silent();
+  // A behaviour keeps the device off the air (see radio_tuning); never the unit on the port.
+  bool unreachable(uint8_t address) const;
 
  private:
   struct pending_fault {
@@ -161,7 +163,8 @@ class sim_network {
   std::map<uint8_t, silence> silences_;
 };
 
-// Adds the behaviours of the router, map, command and firmware registers.
+// Adds the behaviours of the router, map, command and firmware registers, the radio
+// spectrum the modem hears and the radio tuning the device search moves.
 void install_request_behaviours(sim_network& net);
 
 // Appends the CRC-16 to a frame body.

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tools/devsim/loopback_udp.h"
 #include "wire/crc16.h"
 #include "wire/udp_envelope.h"
 
@@ -48,16 +49,11 @@ bool udp_link::start(uint16_t port, std::string* error) {
     stop();
     return false;
   };
-  sock_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (sock_ < 0) return fail("socket");
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(port);
-  if (::bind(sock_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) return fail("bind");
-  socklen_t len = sizeof(a);
-  if (::getsockname(sock_, reinterpret_cast<sockaddr*>(&a), &len) != 0) return fail("getsockname");
-  port_ = ntohs(a.sin_port);
+  sock_ = open_loopback_udp(port, port_, error);
+  if (sock_ < 0) {
+    stop();
+    return false;
+  }
   if (pipe2(wake_, O_CLOEXEC) != 0) return fail("pipe");
   running_ = true;
   thread_ = std::thread([this] { serve(); });

@@ -148,6 +148,8 @@ TEST_F(file_transfer, an_upload_tells_its_end_by_file_id) {
       {4, true, false, nullptr, nullptr},
       {9, false, false, nullptr, nullptr},
       {3, true, true, nullptr, nullptr},
+      {0, true, true, nullptr, nullptr},
+      {1, false, false, nullptr, nullptr},
   };
   for (const upload_case& c : cases) {
     SCOPED_TRACE(std::to_string(c.file_id) + (c.ok ? " ok" : " failed"));

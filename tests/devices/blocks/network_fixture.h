@@ -14,6 +14,7 @@
 #include "base/util/data_folders.h"
 #include "base/util/radio_change_log.h"
 #include "devices/blocks/network_blocks.h"
+#include "devices/blocks/network_settings.h"
 #include "devices/links/map_links.h"
 #include "devices/sim_request_fixture.h"
 #include "tests/devices/blocks/fake_submaps.h"
@@ -28,6 +29,17 @@ class info_capture : public vz::map_view_stand_in {
     lines.push_back(text + " /" + std::to_string(seconds));
   }
   std::vector<std::string> lines;
+};
+
+// The network settings' message slot, caught: each post as "text /seconds", with its colour.
+class slot_capture : public vz::network_messages_link {
+ public:
+  void post(const std::string& text, int seconds, uint32_t colour) override {
+    lines.push_back(text + " /" + std::to_string(seconds));
+    colours.push_back(colour);
+  }
+  std::vector<std::string> lines;
+  std::vector<uint32_t> colours;
 };
 
 class network_test : public sim_request_test {
@@ -62,8 +74,10 @@ class network_test : public sim_request_test {
     vz::network_submaps_link() = &submaps;
     saved_map_view_ = vz::device_links().map_view;
     vz::device_links().map_view = &info;
+    vz::network_messages() = &slot;
   }
   void TearDown() override {
+    vz::network_messages() = &vz::shared_stand_in<vz::network_messages_stand_in>();
     vz::network_submaps_link() = saved_submaps_;
     vz::device_links().map_view = saved_map_view_;
     vz::set_app_running(false);
@@ -90,6 +104,7 @@ class network_test : public sim_request_test {
   vz::trobot_vodudoduz_parameters* d0 = nullptr;
   fake_submaps submaps;
   info_capture info;
+  slot_capture slot;
 
  private:
   testsupport::temp_folder home_;

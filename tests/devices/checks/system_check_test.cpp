@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/util/mono_clock.h"
+#include "devices/blocks/network_settings.h"
 #include "devices/checks/address_list.h"
 #include "devices/checks/check_fixture.h"
 #include "devices/defaults/supported_versions.h"
@@ -397,3 +398,19 @@ TEST_F(system_check_test, a_fresh_mf_nia_choice_is_judged_before_it_is_painted) 
 }
 
 }  // namespace
+
+// A robot's network settings take their step from the check's pass over the active robots:
+// a re-read that came due asks for both files again.
+TEST_F(system_check_test, an_active_robots_network_settings_take_their_step) {
+  device(0, kModem);
+  device(5, kBeacon);
+  trobot_vodudoduz_parameters_robot& robot = *list.robot(3);
+  robot.active = true;
+  robot.beacon_address = 5;
+  tnetwork_device_settings& n = robot.ensure_network_settings();
+  n.reread_time = mono_now() - 1;
+  tsystem_check check = make_check();
+  check.run();
+  EXPECT_TRUE(n.read_wifi && n.read_udp);
+  EXPECT_EQ(n.reread_time, 0);
+}

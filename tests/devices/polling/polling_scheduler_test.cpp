@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "devices/link_fakes.h"
+#include "devices/links/diagnostics_link.h"
 #include "devices/polling/polling_scheduler.h"
 #include "devices/records/robots_list.h"
 #include "support/fake_clock.h"
@@ -286,4 +287,33 @@ TEST_F(polling, nothing_without_the_map_window) {
   idle.polling_tick();
   EXPECT_TRUE(requests.log.empty());
   EXPECT_EQ(idle.poll_phase, 0);
+}
+
+// A beacon's self-calibration state is read on its first turns until it answered, then
+// only on the turns the self-calibration window asks for it by its address.
+TEST_F(polling, the_self_calibration_state_is_read_once_then_only_while_the_window_asks) {
+  struct asking_window : diagnostics_stand_in {
+    bool selfcal_poll_wanted(int32_t address) override { return address == wanted; }
+    int32_t wanted = -1;
+  } window;
+  diagnostics_link* saved = device_links().diagnostics;
+  device_links().diagnostics = &window;
+  trobot_vodudoduz_parameters* b = beacon(40);
+  auto reads_in_a_round = [&] {
+    int n = 0;
+    for (int beat = 0; beat < 8; ++beat) {
+      requests.log.clear();
+      scheduler.polling_tick();
+      n += requests.count(b, poll_request::selfcal_read);
+    }
+    return n;
+  };
+  EXPECT_EQ(reads_in_a_round(), 1);
+  b->selfcal_read = true;
+  EXPECT_EQ(reads_in_a_round(), 0);
+  window.wanted = 41;
+  EXPECT_EQ(reads_in_a_round(), 0);
+  window.wanted = 40;
+  EXPECT_EQ(reads_in_a_round(), 1);
+  device_links().diagnostics = saved;
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "live/outputs/udp_packets.h"
-#include "live/outputs/udp_socket.h"
+#include "base/util/udp_socket.h"
 #include "wire/bytes.h"
 #include "wire/crc16.h"
 

@@ -12,7 +12,7 @@
 #include "live/outputs/http_output.h"
 #include "live/outputs/mqtt_output.h"
 #include "live/outputs/output_hub.h"
-#include "live/outputs/udp_socket.h"
+#include "base/util/udp_socket.h"
 #include "wire/bytes.h"
 #include "wire/crc16.h"
 

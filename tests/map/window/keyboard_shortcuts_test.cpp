@@ -64,6 +64,11 @@ TEST(KeyboardShortcuts, HeldKeysActOnEveryPollAndEdgesOncePerPress) {
        {0.1, {Qt::Key_P, Qt::Key_T, Qt::Key_M}, true, false,
         {S::clear_map, S::pause_movement, S::dots_timeout_enter, S::release_ctrl_emulation}}});
   run("Shift+P continues the robot", {{0, {Qt::Key_P}, false, true, {S::continue_movement}}});
+  run("Ctrl+Shift+R opens the radio statistics while held, neither half alone",
+      {{0, {Qt::Key_R}, true, true, {S::radio_statistics}},
+       {0.1, {Qt::Key_R}, true, true, {S::radio_statistics}},
+       {0.2, {Qt::Key_R}, false, true, {}},
+       {0.3, {Qt::Key_R}, true, false, {}}});
   run("Ctrl+Space switches once per press",
       {{0, {Qt::Key_Space}, true, false, {S::full_map_switch, S::release_ctrl_emulation}},
        {0.1, {Qt::Key_Space}, true, false, {}},

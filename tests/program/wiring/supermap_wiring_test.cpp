@@ -121,8 +121,8 @@ TEST_F(supermap_on_tarnex, files_written_to_the_modem_and_read_back_give_the_sam
   s.build_modems_stream();
   EXPECT_EQ(s.maps_stream, maps);
   EXPECT_EQ(s.modems_stream, modems);
-  EXPECT_NE(std::find(info.lines.begin(), info.lines.end(), "hubrex: Super-map file read completed /5"),
-            info.lines.end());
+  EXPECT_NE(std::find(slot.lines.begin(), slot.lines.end(), "hubrex: Super-map file read completed /5"),
+            slot.lines.end());
 }
 
 TEST_F(supermap_on_tarnex, a_spoiled_file_from_the_modem_changes_nothing) {
@@ -138,11 +138,11 @@ TEST_F(supermap_on_tarnex, a_spoiled_file_from_the_modem_changes_nothing) {
   part[8 + 50] ^= 0x01;
   files->set_file_part(sim.net.modem().address(), reg, 1, part);
   const int submaps_before = main_submaps().count();
-  info.lines.clear();
+  slot.lines.clear();
   s.links().read_file(kSupermapMapsFile);
   move_files();
   // The file came whole from the modem, and its content was refused.
-  EXPECT_EQ(info.lines, (std::vector<std::string>{"hubrex: Super-map file read completed /5"}));
+  EXPECT_EQ(slot.lines, (std::vector<std::string>{"hubrex: Super-map file read completed /5"}));
   EXPECT_EQ(s.maps.size(), 2u);
   EXPECT_EQ(main_submaps().count(), submaps_before);
 }

@@ -1,4 +1,4 @@
-#include "live/outputs/udp_socket.h"
+#include "base/util/udp_socket.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

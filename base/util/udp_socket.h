@@ -1,4 +1,4 @@
-// The one place where the outputs talk to the platform's UDP sockets: an owned IPv4
+// The one place where the program talks to the platform's UDP sockets: an owned IPv4
 // datagram socket that resolves a destination, sends, binds and waits for a datagram with
 // a time-out. Nothing above this file touches the socket calls.
 #pragma once
@@ -24,6 +24,8 @@ class udp_socket {
   // One datagram to the destination; false on any error (nothing is retried).
   bool send(const uint8_t* data, size_t length);
   bool send_to(const uint8_t* data, size_t length, const sockaddr_in& to);
+  // The resolved destination; nothing before set_destination succeeded.
+  const sockaddr_in* destination() const { return has_destination_ ? &destination_ : nullptr; }
   // Binds to the given dotted IPv4 address and port.
   bool bind(const std::string& address, uint16_t port);
   // The port the socket is bound to (after bind with port 0: the one the system chose).

@@ -1,0 +1,50 @@
+// The self-calibration window on the device model: the selected device of the device
+// list and its self-calibration requests, and the two device-side links through which
+// the device code reaches the window (block answers, polling and selection). Each of the
+// two is plugged over whatever the link held before and passes every other call on to it.
+#pragma once
+
+#include <cstdint>
+
+#include "devices/blocks/debug_block.h"
+#include "devices/links/diagnostics_link.h"
+#include "diagnostics/selfcal/selfcal_links.h"
+
+namespace vz {
+
+class selfcal_window;
+
+class selfcal_record_devices final : public selfcal_devices {
+ public:
+  selfcal_device selected() override;
+  bool send_selfcal_command(uint8_t command, uint16_t threshold, uint8_t sensor_mask) override;
+  bool set_selfcal_limit(int32_t index, int32_t limit) override;
+  void read_state_again() override;
+  void sync_selfcal_sensor_mask() override;
+};
+
+// Confirmed commands and read states reach the window; a state read of any other device
+// than the selected one (the polling reads every device's state once) stays out of it.
+class selfcal_block_windows final : public block_windows_pass_on {
+ public:
+  selfcal_block_windows(block_windows& rest, selfcal_window& window) : block_windows_pass_on(rest), window_(window) {}
+  void selfcal_state(const trobot_vodudoduz_parameters& d, const ultrasound_ampl_selfcal_state& r) override;
+  void selfcal_command_done(const trobot_vodudoduz_parameters& d, uint8_t command) override;
+
+ private:
+  selfcal_window& window_;
+};
+
+// The amplifier-limit row opens the window; the polling and the selection ask it.
+class selfcal_diagnostics final : public diagnostics_pass_on {
+ public:
+  selfcal_diagnostics(diagnostics_link& rest, selfcal_window& window) : diagnostics_pass_on(rest), window_(window) {}
+  void open_selfcal_window(const trobot_vodudoduz_parameters& device, int32_t mode) override;
+  bool selfcal_poll_wanted(int32_t address) override;
+  void device_selected(const trobot_vodudoduz_parameters* device) override;
+
+ private:
+  selfcal_window& window_;
+};
+
+}  // namespace vz

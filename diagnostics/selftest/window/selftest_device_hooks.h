@@ -1,0 +1,42 @@
+// Where the device code meets the self-test window: the self-receive request reads the
+// window's choices and the selection reaches it through the diagnostics link, and the
+// dumps come back through the block answers' window link. Both are laid over whatever the
+// program plugged before, so the other diagnostic windows keep their own answers.
+#pragma once
+
+#include <QPointer>
+
+#include "devices/blocks/debug_block.h"
+#include "devices/links/diagnostics_link.h"
+#include "diagnostics/selftest/window/selftest_window.h"
+
+namespace vz {
+
+class selftest_diagnostics_link final : public diagnostics_pass_on {
+ public:
+  selftest_diagnostics_link(diagnostics_link& next, Tusound_rxself_form* window)
+      : diagnostics_pass_on(next), window_(window) {}
+  // The window is made after the links are laid (at the windows' creation).
+  void set_window(Tusound_rxself_form* window) { window_ = window; }
+  bool ultrasound_receive_windows_visible() override;
+  selftest_window_options selftest_window() override;
+  // A unit of another CPU clears the charts; the unit pair label follows the selection.
+  void device_selected(const trobot_vodudoduz_parameters* device) override;
+
+ private:
+  QPointer<Tusound_rxself_form> window_;
+};
+
+class selftest_block_windows final : public block_windows_pass_on {
+ public:
+  selftest_block_windows(block_windows& next, Tusound_rxself_form* window) : block_windows_pass_on(next), window_(window) {}
+  void set_window(Tusound_rxself_form* window) { window_ = window; }
+  // Self-receive dumps go to the window; every other kind to the windows plugged before.
+  void signal_frame(const trobot_vodudoduz_parameters& d, signal_kind kind, const uint8_t* samples, size_t length,
+                    const ultrasound_rcv_data& data) override;
+
+ private:
+  QPointer<Tusound_rxself_form> window_;
+};
+
+}  // namespace vz

@@ -1,0 +1,62 @@
+// The radio statistics window and the device search: the device list they read, the
+// library's traffic log the statistics window holds on, the modem the search moves, and
+// the device code's counters and presence changes reaching the statistics window.
+#include <QPointer>
+#include <QWidget>
+
+#include "app/shell/main_window_links.h"
+#include "app/shell/window_registry.h"
+#include "devices/links/radio_stats_link.h"
+#include "diagnostics/radiostat/radiostat_links.h"
+#include "diagnostics/radiostat/window/radio_stat_form.h"
+#include "diagnostics/radiostat/window/rf_scan_form.h"
+#include "program/wiring/radiostat_devices.h"
+#include "program/wiring/wiring.h"
+
+namespace vz {
+
+namespace {
+
+QPointer<Tradio_stat_form> g_stat_window;
+QPointer<Trf_scan_form> g_search_window;
+
+class radio_stats_window_link final : public radio_stats_link {
+ public:
+  bool window_shown() override { return g_stat_window && g_stat_window->isVisible(); }
+  void device_rows_changed() override {
+    if (g_stat_window) g_stat_window->rebuild_device_rows();
+  }
+  void device_counters(uint8_t address, uint32_t requests, uint32_t fails, int32_t rssi, int32_t rssi_to) override {
+    if (g_stat_window) g_stat_window->update_device_counters(address, requests, fails, rssi, rssi_to);
+  }
+};
+
+}  // namespace
+
+Trf_scan_form* device_search_window() { return g_search_window; }
+
+void wire_diag_radiostat() {
+  static devices_for_radio_stats devices;
+  static traffic_log_for_radio_stats traffic;
+  static network_for_search network;
+  static radio_stats_window_link window_link;
+  radiostat_link_set& l = radiostat_links();
+  l.devices = &devices;
+  l.traffic = &traffic;
+  l.network = &network;
+  note_stand_in("radio statistics -> the map window's traffic log box (read as clear)");
+  radio_stats() = &window_link;
+  register_window("Tradio_stat_form", [](QWidget* main) -> QWidget* {
+    g_stat_window = new Tradio_stat_form(main);
+    return g_stat_window;
+  });
+  register_window("Trf_scan_form", [](QWidget* main) -> QWidget* {
+    g_search_window = new Trf_scan_form(network, main);
+    return g_search_window;
+  });
+  window_links().open_window["radio_stat_item"] = [] {
+    if (g_stat_window) g_stat_window->open_window();
+  };
+}
+
+}  // namespace vz

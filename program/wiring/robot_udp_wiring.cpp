@@ -1,0 +1,82 @@
+// The UDP robot servers: each robot record's share of the system check announces the
+// workstation to its robot over Wi-Fi (one announcement every 5 s over all records), the
+// servers post their results onto the GUI thread and read the records' Wi-Fi rows. The
+// servers end and are joined while the application still exists.
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <memory>
+
+#include "base/util/mono_clock.h"
+#include "devices/checks/check_links.h"
+#include "devices/params/specialised_rows.h"
+#include "devices/params/text_rows.h"
+#include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
+#include "program/wiring/wiring.h"
+#include "robots/udp/udp_robot_links.h"
+#include "robots/udp/udp_robot_servers.h"
+
+namespace vz {
+
+namespace {
+
+class gui_thread_for_udp_robots final : public udp_robot_gui_thread {
+ public:
+  void post(std::function<void()> call) override {
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
+  }
+};
+
+// The Wi-Fi rows of the record's own tree.
+class wifi_rows_of_records final : public robot_wifi_rows {
+ public:
+  robot_wifi_state wifi_state(trobot_vodudoduz_parameters& robot) override {
+    const tdevice_rows& r = robot.rows;
+    robot_wifi_state s;
+    s.network_settings = robot.network_settings != nullptr;
+    s.group_shown = r.wifi_udp && r.wifi_udp->visible;
+    s.wifi_on = r.wifi && r.wifi->is_enabled();
+    s.own_ip_applicable = r.own_ip_address && !r.own_ip_address->not_applicable;
+    if (r.own_ip_address) s.own_ip_address = r.own_ip_address->text;
+    return s;
+  }
+};
+
+std::unique_ptr<udp_robot_servers> g_servers;
+
+// The system check's robot share: the rest stays with the stand-in until the robot
+// windows answer it.
+class robot_checks_with_udp final : public check_robots_stand_in {
+ public:
+  void start_udp_link(int32_t robot_address) override {
+    trobots_list* list = robots_list();
+    trobot_vodudoduz_parameters_robot* robot = list ? list->robot(robot_address) : nullptr;
+    if (robot && g_servers) g_servers->announce_step(*robot, mono_now());
+  }
+};
+
+}  // namespace
+
+check_robots& robot_udp_checks() {
+  static robot_checks_with_udp checks;
+  return checks;
+}
+
+udp_robot_servers* robot_udp_servers() { return g_servers.get(); }
+
+void wire_robot_udp() {
+  static gui_thread_for_udp_robots gui;
+  static wifi_rows_of_records wifi_rows;
+  udp_robot_link_set& l = udp_robot_links();
+  l.gui = &gui;
+  l.wifi_rows = &wifi_rows;
+  note_if_stand_in(l.window);
+  note_if_stand_in(l.motors_logs);
+  g_servers = std::make_unique<udp_robot_servers>();
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QObject::connect(app, &QCoreApplication::aboutToQuit, [] { g_servers.reset(); });
+}
+
+}  // namespace vz
