@@ -119,12 +119,6 @@ std::string tfparam_row_enum::value_text() const { return radio_off ? kRadioOffT
 
 namespace {
 
-int32_t featured_group(int32_t index) {
-  for (const featured_entry& f : kFeatured)
-    if (std::strcmp(kTable[index].key, f.key) == 0) return f.group;
-  return -1;
-}
-
 void apply_state(tvodudoduz_parameter* row, const tfparam_rows& rows);
 
 tvodudoduz_parameter* make_row(tfparam_rows& rows, int32_t i) {

@@ -179,7 +179,9 @@ TEST_F(fusion_table, a_block_write_the_beacon_refuses_keeps_the_change_waiting) 
   struct refuse_block : devsim::register_behaviour {
     std::optional<devsim::write_outcome> write(devsim::sim_device&, const devsim::request_info& rq) override {
       if (rq.reg != 0x1326) return std::nullopt;
-      return devsim::write_outcome{.exception = 2};
+      devsim::write_outcome refused;
+      refused.exception = 2;  // illegal data address: the block is not taken
+      return refused;
     }
   };
   sim.net.add_behaviour(std::make_shared<refuse_block>());

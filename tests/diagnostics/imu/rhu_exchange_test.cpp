@@ -174,7 +174,9 @@ TEST_F(rhu_exchange_test, a_write_or_read_back_nobody_confirmed_keeps_the_change
   struct refuse_writes : devsim::register_behaviour {
     std::optional<devsim::write_outcome> write(devsim::sim_device&, const devsim::request_info& rq) override {
       if (rq.reg != kFirst) return std::nullopt;
-      return devsim::write_outcome{.exception = 2};
+      devsim::write_outcome refused;
+      refused.exception = 2;  // illegal data address: the block is not taken
+      return refused;
     }
   };
   rhu_net.add_behaviour(std::make_shared<refuse_writes>());
