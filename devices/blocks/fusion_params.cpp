@@ -26,28 +26,18 @@ static_assert(std::size(kTable) == kFparamCount);
 constexpr const char* kRadioOffText = "off (fusion_params_blocks_radio=0)";
 constexpr const char* kCompileTimeError = "compile-time in the rovik firmware";
 
-// The codes of an enumeration, parsed once per descriptor.
-const std::vector<int32_t>& enum_codes(int32_t index) {
-  static std::array<std::vector<int32_t>, kFparamCount> lists;
-  static std::array<bool, kFparamCount> made{};
-  if (!made[size_t(index)]) {
-    lists[size_t(index)] = parse_codes(kTable[index].enum_codes);
-    made[size_t(index)] = true;
-  }
-  return lists[size_t(index)];
+// Made once per descriptor, so that every device's rows share them.
+table_enum_lists<tfparam_desc, kFparamCount>& enum_lists() {
+  static table_enum_lists<tfparam_desc, kFparamCount> lists(kTable);
+  return lists;
 }
+const std::vector<int32_t>& enum_codes(int32_t index) { return enum_lists().codes(index); }
+const tenumsvals* value_list(int32_t index) { return enum_lists().values(index); }
 
 std::string default_caption(const tfparam_desc& d, int32_t index) {
   return table_default_caption(d.enum_captions, enum_codes(index), d.default_value);
 }
 
-// One list per descriptor, made on first use and shared by every device's row.
-const tenumsvals* value_list(int32_t index) {
-  static std::array<std::unique_ptr<tenumsvals>, kFparamCount> lists;
-  auto& list = lists[size_t(index)];
-  if (!list) list = table_value_list(kTable[index].enum_captions, enum_codes(index), kTable[index].default_value);
-  return list.get();
-}
 
 double min_value(const tfparam_desc& d) { return d.min_raw / d.scale; }
 double max_value(const tfparam_desc& d) { return fparam_max_raw(d) / d.scale; }

@@ -21,23 +21,13 @@ constexpr int32_t kDefaultMode = 5;
 constexpr tmystrings_index kSubgroupCaptions[] = {s_dbparam_rhu_pp_fill, s_dbparam_rhu_pp_gen, s_dbparam_rhu_pp_xp,
                                                   s_dbparam_rhu_pp_x2, s_dbparam_rhu_pp_gears};
 
-const std::vector<int32_t>& enum_codes(int32_t index) {
-  static std::array<std::vector<int32_t>, kRhuRowCount> lists;
-  static std::array<bool, kRhuRowCount> made{};
-  if (!made[size_t(index)]) {
-    lists[size_t(index)] = parse_codes(kTable[index].enum_codes);
-    made[size_t(index)] = true;
-  }
-  return lists[size_t(index)];
+// Made once per descriptor, so that every unit's rows share them.
+table_enum_lists<trhu_desc, kRhuRowCount>& enum_lists() {
+  static table_enum_lists<trhu_desc, kRhuRowCount> lists(kTable);
+  return lists;
 }
-
-// One list per descriptor, shared by the rows of every unit.
-const tenumsvals* value_list(int32_t index) {
-  static std::array<std::unique_ptr<tenumsvals>, kRhuRowCount> lists;
-  auto& list = lists[size_t(index)];
-  if (!list) list = table_value_list(kTable[index].enum_captions, enum_codes(index), kTable[index].default_value);
-  return list.get();
-}
+const std::vector<int32_t>& enum_codes(int32_t index) { return enum_lists().codes(index); }
+const tenumsvals* value_list(int32_t index) { return enum_lists().values(index); }
 
 double max_value(const trhu_desc& d) { return 254 / d.scale; }
 

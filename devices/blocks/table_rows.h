@@ -5,8 +5,11 @@
 // 255 always stands for "the firmware's own default", which enumeration entry 0 shows.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,30 @@ std::unique_ptr<tenumsvals> table_value_list(const char* captions, const std::ve
 int32_t table_code_to_entry(const std::vector<int32_t>& codes, int32_t code);
 // 255 for entry 0 or an entry past the list (or a code that is not a byte).
 uint8_t table_entry_to_code(const std::vector<int32_t>& codes, int32_t entry);
+// The codes and the value list of each enumeration of a table (descriptors with
+// enum_codes, enum_captions and default_value), made on first use and shared by the rows
+// of every device until the program ends.
+template <class Desc, size_t N>
+class table_enum_lists {
+ public:
+  explicit table_enum_lists(const Desc (&table)[N]) : table_(table) {}
+  const std::vector<int32_t>& codes(int32_t i) {
+    auto& c = codes_[size_t(i)];
+    if (!c) c = parse_codes(table_[i].enum_codes);
+    return *c;
+  }
+  const tenumsvals* values(int32_t i) {
+    auto& v = values_[size_t(i)];
+    if (!v) v = table_value_list(table_[i].enum_captions, codes(i), table_[i].default_value);
+    return v.get();
+  }
+
+ private:
+  const Desc (&table_)[N];
+  std::array<std::optional<std::vector<int32_t>>, N> codes_;
+  std::array<std::unique_ptr<tenumsvals>, N> values_;
+};
+
 // Two blanks for every level of nesting below the first.
 std::string table_nesting(const tvodudoduz_parameter& row);
 

@@ -55,7 +55,9 @@ TEST(rhu_table, every_setting_has_a_byte_of_its_own_and_decimals_of_its_scale) {
     EXPECT_TRUE(keys.insert(d.key).second) << d.key;
     EXPECT_LT(d.byte, 72) << d.key;
     const int expected = d.scale >= 100 ? 2 : d.scale >= 10 ? 1 : 0;
-    if (d.kind == 0) EXPECT_EQ(d.decimals, expected) << d.key;
+    if (d.kind == 0) {
+      EXPECT_EQ(d.decimals, expected) << d.key;
+    }
     EXPECT_NE(d.mode_mask, 0) << d.key;
   }
   EXPECT_EQ(bytes.size(), 72u);
@@ -171,7 +173,9 @@ TEST_F(rhu_rows, applicability_follows_the_mode_and_the_second_block) {
     load({{11, uint8_t(c.mode_byte)}}, c.read, c.second);
     tvodudoduz_parameter* r = row(c.key);
     EXPECT_EQ(r->not_applicable, *c.text != 0) << c.mode_byte << " " << c.key;
-    if (*c.text) EXPECT_EQ(r->value_text(), c.text) << c.mode_byte << " " << c.key;
+    if (*c.text) {
+      EXPECT_EQ(r->value_text(), c.text) << c.mode_byte << " " << c.key;
+    }
   }
 }
 
