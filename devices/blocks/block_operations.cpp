@@ -13,6 +13,7 @@
 #include "devices/blocks/imu_block.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_settings.h"
+#include "devices/blocks/rhu_pp_params.h"
 #include "devices/blocks/row_fields.h"
 #include "devices/blocks/ultrasound_block.h"
 #include "devices/defaults/defaults_settings.h"
@@ -105,13 +106,6 @@ row_list routed_rows(const tdevice_rows& r) {
           r.pairing_shift_y, r.pairing_shift_z, r.x_remapping_mode, r.y_remapping_mode, r.z_remapping_mode,
           r.address_of_beacon_for_x, r.address_of_beacon_for_y, r.address_of_beacon_for_z,
           r.show_location_before_remapping};
-}
-
-std::vector<tvodudoduz_parameter*> rhu_rows_of(const trobot_vodudoduz_parameters& d) {
-  std::vector<tvodudoduz_parameter*> v;
-  if (d.rows.rhu_post_processing)
-    for (const auto& slot : d.rows.rhu_post_processing->children) v.push_back(slot.row);
-  return v;
 }
 
 // The radio settings sets of the device: the main one, and the stream one where it has it.
@@ -315,7 +309,7 @@ std::vector<changed_block> changed_blocks_plan(const trobot_vodudoduz_parameters
     add_if(waits(r.radio_profile), changed_block::radio_profile);
     add_if(waits(r.radio_profile_stream), changed_block::radio_profile_stream);
   }
-  add_if(d.rhu_pp_valid && any_waiting(rhu_rows_of(d)), changed_block::rhu_post_processing);
+  add_if(d.rhu_pp_valid && rhu_rows_any_pending(d.rhu_pp), changed_block::rhu_post_processing);
   add_if(imu_rows_changed(d), changed_block::imu);
   if (is_modem_or_tarnex(d)) {
     const bool spot_box = r.spot_filtering && r.spot_filtering->checkbox_clicked;
@@ -474,11 +468,21 @@ bool mark_radio_rows_for_write(trobot_vodudoduz_parameters& d, bool mark) {
   return marked;
 }
 
+void update_rhu_pp_rows(trobot_vodudoduz_parameters& d) {
+  rhu_rows_update_applicability(d.rhu_pp, d.rhu_pp_valid, rhu_rows()->second_block_read());
+}
+
 bool refresh_rhu_pp_rows(trobot_vodudoduz_parameters& d) {
   auto* unit = dynamic_cast<trobot_vodudoduz_parameters_ext_usb*>(&d);
   if (!unit || !device_is_rhu(&d)) return false;
-  d.rhu_pp_valid = rhu_rows()->read_block(unit->port_name, d.rhu_pp_block.data());
-  if (d.rows.rhu_post_processing) d.rows.rhu_post_processing->set_visible(d.rhu_pp_valid);
+  rhu_image image = filled_rhu_image();
+  d.rhu_pp_valid = rhu_rows()->read_block(unit->port_name, image.data());
+  if (d.rhu_pp_valid) {
+    d.rhu_pp_block = image;
+    rhu_rows_load_block(d.rhu_pp, image.data());
+  }
+  rhu_rows_clear_modified(d.rhu_pp);
+  update_rhu_pp_rows(d);
   return d.rhu_pp_valid;
 }
 
@@ -488,21 +492,39 @@ bool write_rhu_pp(trobot_vodudoduz_parameters& d, std::string& report) {
     report = "NOT applied: not an RHU";
     return false;
   }
-  uint8_t block[96];
-  if (!rhu_rows()->read_block(unit->port_name, block)) {
+  const auto finish = [&] { journal("RHU PP WRITE " + unit->port_name + ": " + report); };
+  // The image written is read fresh from the RHU, so only the changed rows' bytes differ.
+  rhu_image image = filled_rhu_image();
+  if (!rhu_rows()->read_block(unit->port_name, image.data())) {
     report = "NOT applied: the RHU did not answer the 0x1120 read";
-    journal("RHU PP WRITE " + unit->port_name + ": " + report);
+    finish();
     return false;
   }
-  std::string reason;
-  const bool confirmed = rhu_rows()->write_block(unit->port_name, block, reason);
-  report = confirmed ? "confirmed (read back from the RHU):" + reason : "NOT applied: " + reason;
-  journal("RHU PP WRITE " + unit->port_name + ": " + report);
-  std::copy(block, block + 96, d.rhu_pp_block.begin());
-  d.rhu_pp_valid = true;
-  if (confirmed)
-    for (auto* row : rhu_rows_of(d)) unmodify(row);
-  return confirmed;
+  std::string lines;
+  for (const tvodudoduz_parameter* row : d.rhu_pp.rows)
+    if (row->modified) lines += " " + rhu_row_status_line(row) + ";";
+  rhu_rows_store_modified(d.rhu_pp, image.data());
+  rhu_write_result result = rhu_write_result::not_confirmed;
+  std::string message;
+  try {
+    result = rhu_rows()->write_block(unit->port_name, image.data(), message);
+    report = result == rhu_write_result::confirmed ? "confirmed (read back from the RHU):" + lines
+                                                   : "NOT applied: " + message;
+  } catch (const std::exception& e) {
+    report = std::string("NOT applied: exception ") + e.what();
+  }
+  finish();
+  // Only what the RHU answered is shown as its settings. When it did not answer the write
+  // or the read-back, nobody knows what it holds: the changes stay on the rows, modified,
+  // instead of being shown as the RHU's values.
+  if (result != rhu_write_result::not_confirmed) {
+    d.rhu_pp_block = image;
+    d.rhu_pp_valid = true;
+    rhu_rows_load_block(d.rhu_pp, image.data());
+    rhu_rows_clear_modified(d.rhu_pp);
+  }
+  update_rhu_pp_rows(d);
+  return result == rhu_write_result::confirmed;
 }
 
 bool apply_defaults_template(trobot_vodudoduz_parameters& d, const std::string& path) {

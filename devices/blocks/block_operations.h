@@ -59,26 +59,34 @@ class settings_file_stand_in : public settings_file_link, public stand_in {
 };
 settings_file_link*& settings_file();
 
-// The RHU post-processing rows: a component of the IMU area that reads and writes the
-// unit's post-processing block by port name; until it is plugged no unit counts as one
-// whose block can be reached.
+// The exchange of an RHU's post-processing settings (the IMU area's component): both
+// blocks by the unit's port name, outside the request queue. Until it is plugged no
+// unit's settings can be reached.
+enum class rhu_write_result {
+  confirmed,          // the RHU holds exactly what was written
+  read_back_differs,  // the block is now what the RHU holds
+  not_confirmed,      // the write or the read-back failed: the block is what was written
+};
 class rhu_rows_link {
  public:
   virtual ~rhu_rows_link() = default;
-  // False when the block cannot be read; else fills the 96 bytes.
+  // False when block 0x1120 did not answer; else fills the 96 bytes (255 where block
+  // 0x1122 did not answer).
   virtual bool read_block(const std::string& port, uint8_t block[96]) = 0;
-  // Merges the waiting rows into the block, writes it and reads it back; the report
-  // says what was confirmed or why not.
-  virtual bool write_block(const std::string& port, uint8_t block[96], std::string& report) = 0;
+  // Writes the block and reads it back; the message says why it is not confirmed.
+  virtual rhu_write_result write_block(const std::string& port, uint8_t block[96], std::string& message) = 0;
+  // Whether the last read obtained block 0x1122 (only then are its rows applicable).
+  virtual bool second_block_read() const = 0;
 };
 class rhu_rows_stand_in : public rhu_rows_link, public stand_in {
  public:
-  rhu_rows_stand_in() : stand_in("devices -> RHU post-processing rows") {}
+  rhu_rows_stand_in() : stand_in("devices -> RHU post-processing exchange") {}
   bool read_block(const std::string&, uint8_t*) override { return false; }
-  bool write_block(const std::string&, uint8_t*, std::string& report) override {
-    report = "the RHU rows are not available";
-    return false;
+  rhu_write_result write_block(const std::string&, uint8_t*, std::string& message) override {
+    message = "the RHU exchange is not available";
+    return rhu_write_result::not_confirmed;
   }
+  bool second_block_read() const override { return false; }
 };
 rhu_rows_link*& rhu_rows();
 
@@ -100,10 +108,14 @@ bool coordinates_read_held(const trobot_vodudoduz_parameters& d);
 // while the "Radio profile" row is modified (the profile switch rewrites the block),
 // loses its modification instead. Returns whether any block was marked.
 bool mark_radio_rows_for_write(trobot_vodudoduz_parameters& d, bool mark);
-// Writes the waiting RHU post-processing rows; the report is journalled.
+// Writes the modified RHU post-processing rows into the block read fresh from the unit,
+// with read-back; true when the RHU confirmed. The report ("confirmed (read back from the
+// RHU): ..." or "NOT applied: ...") is journalled.
 bool write_rhu_pp(trobot_vodudoduz_parameters& d, std::string& report);
-// Reads the RHU post-processing rows of a unit on its own port.
+// Reads the RHU post-processing rows of a unit on its own port; false for other units.
 bool refresh_rhu_pp_rows(trobot_vodudoduz_parameters& d);
+// The rows' applicability from the settings-read flag and the RHU mode.
+void update_rhu_pp_rows(trobot_vodudoduz_parameters& d);
 
 // The defaults check of a state answer: when the device is init-confirmed and fully
 // identified, at most once a minute, its default-settings template is applied.

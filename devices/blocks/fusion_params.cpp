@@ -10,6 +10,7 @@
 #include "base/strings/enum_values.h"
 #include "base/util/text_format.h"
 #include "devices/blocks/row_fields.h"
+#include "devices/blocks/table_rows.h"
 #include "devices/records/device_record.h"
 #include "tessaro.h"
 
@@ -25,92 +26,30 @@ static_assert(std::size(kTable) == kFparamCount);
 constexpr const char* kRadioOffText = "off (fusion_params_blocks_radio=0)";
 constexpr const char* kCompileTimeError = "compile-time in the rovik firmware";
 
-std::vector<std::string> split_bars(const char* text) {
-  std::vector<std::string> parts;
-  if (!text || !*text) return parts;
-  std::string s(text);
-  size_t start = 0;
-  for (;;) {
-    const size_t bar = s.find('|', start);
-    parts.push_back(s.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-    if (bar == std::string::npos) return parts;
-    start = bar + 1;
-  }
+// Made once per descriptor, so that every device's rows share them.
+table_enum_lists<tfparam_desc, kFparamCount>& enum_lists() {
+  static table_enum_lists<tfparam_desc, kFparamCount> lists(kTable);
+  return lists;
 }
+const std::vector<int32_t>& enum_codes(int32_t index) { return enum_lists().codes(index); }
+const tenumsvals* value_list(int32_t index) { return enum_lists().values(index); }
 
-// The codes of an enumeration; a code that is not a number counts as 255.
-const std::vector<int32_t>& enum_codes(int32_t index) {
-  static std::array<std::vector<int32_t>, kFparamCount> lists;
-  static std::array<bool, kFparamCount> made{};
-  if (!made[size_t(index)]) {
-    for (const std::string& c : split_bars(kTable[index].enum_codes)) {
-      int32_t v = 255;
-      const auto r = std::from_chars(c.data(), c.data() + c.size(), v);
-      if (r.ec != std::errc() || r.ptr != c.data() + c.size()) v = 255;
-      lists[size_t(index)].push_back(v);
-    }
-    made[size_t(index)] = true;
-  }
-  return lists[size_t(index)];
-}
-
-// The caption of the default: the integer nearest to it; the caption at the first code
-// equal to it when there is one.
 std::string default_caption(const tfparam_desc& d, int32_t index) {
-  const long nearest = std::lround(d.default_value);
-  const auto captions = split_bars(d.enum_captions);
-  const auto& codes = enum_codes(index);
-  for (size_t i = 0; i < codes.size() && i < captions.size(); ++i)
-    if (codes[i] == nearest) return captions[i];
-  return std::to_string(nearest);
+  return table_default_caption(d.enum_captions, enum_codes(index), d.default_value);
 }
 
-// One list per descriptor, made on first use and shared by every device's row.
-const tenumsvals* value_list(int32_t index) {
-  static std::array<std::unique_ptr<tenumsvals>, kFparamCount> lists;
-  auto& list = lists[size_t(index)];
-  if (!list) {
-    std::vector<std::string> captions{"default (" + default_caption(kTable[index], index) + ")"};
-    for (std::string& c : split_bars(kTable[index].enum_captions)) captions.push_back(std::move(c));
-    list = std::make_unique<tenumsvals>(captions);
-  }
-  return list.get();
-}
 
 double min_value(const tfparam_desc& d) { return d.min_raw / d.scale; }
 double max_value(const tfparam_desc& d) { return fparam_max_raw(d) / d.scale; }
 
-uint16_t raw_of(const tfparam_desc& d, double x) {
-  return uint16_t(rowf::scaled(x, d.scale, d.min_raw, fparam_max_raw(d)));
-}
-
 // Two blanks for every level of nesting below the first, then the table's caption.
 std::string nested_caption(const tvodudoduz_parameter& row, const tfparam_desc& d) {
   if (row.reserved) return kTextReserved;
-  std::string text;
-  for (int32_t level = row.depth(); level > 1; --level) text += "  ";
-  return text + d.caption;
+  return table_nesting(row) + d.caption;
 }
 
 // "1/scale" and "scale" are written without decimals in the storage note.
 std::string whole(double v) { return float_to_text(v, 0, false); }
-
-// The whole text must be a number; "1,5" reads as 1.5 (the first comma only).
-bool read_number(std::string text, double& out) {
-  const size_t comma = text.find(',');
-  if (comma != std::string::npos) text[comma] = '.';
-  if (text.empty()) return false;
-  const auto r = std::from_chars(text.data(), text.data() + text.size(), out);
-  return r.ec == std::errc() && r.ptr == text.data() + text.size() && std::isfinite(out);
-}
-
-bool is_default_word(const std::string& text) {
-  static const char kWord[] = "default";
-  if (text.size() != sizeof(kWord) - 1) return false;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != kWord[i]) return false;
-  return true;
-}
 
 struct featured_entry {
   const char* key;
@@ -136,105 +75,39 @@ uint16_t fparam_max_raw(const tfparam_desc& d) { return d.kind == 1 ? 65534 : 25
 
 // ---- number rows ----
 
+namespace {
+ttable_row_num::layout layout_of(const tfparam_desc& d) {
+  return {d.scale, d.default_value, d.min_raw, fparam_max_raw(d), fparam_marker(d)};
+}
+}  // namespace
+
 tfparam_row_num::tfparam_row_num(tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device,
                                  int32_t index)
-    : tvodudoduz_parameter_float_abstract(list, device, s_dbparam_imu_fusion_params_blocks,
-                                          prf_commit_without_write, s_dbparam_imu_fusion_params_blocks,
-                                          min_value(fparam_desc(index)), max_value(fparam_desc(index)),
-                                          fparam_desc(index).decimals, false),
-      desc_index(index),
-      raw(fparam_marker(fparam_desc(index))) {
+    : ttable_row_num(list, device, s_dbparam_imu_fusion_params_blocks, fparam_desc(index).decimals, index,
+                     layout_of(fparam_desc(index))) {
   read_only = fparam_desc(index).compile_time;
 }
 
 std::string tfparam_row_num::caption() { return nested_caption(*this, fparam_desc(desc_index)); }
 
-double tfparam_row_num::value() const {
-  const tfparam_desc& d = fparam_desc(desc_index);
-  return raw == fparam_marker(d) ? d.default_value : raw / d.scale;
-}
-
-std::string tfparam_row_num::value_text() const {
-  if (radio_off) return kRadioOffText;
-  std::string text = tvodudoduz_parameter_float_abstract::value_text();
-  if (not_applicable || reserved || no_data) return text;
-  return raw == fparam_marker(fparam_desc(desc_index)) ? "default (" + text + ")" : text;
-}
-
-void tfparam_row_num::set_value(double x) {
-  if (!std::isfinite(x)) return;
-  const tfparam_desc& d = fparam_desc(desc_index);
-  const bool was_marker = raw == fparam_marker(d);
-  tvodudoduz_parameter_float_abstract::set_value(x);
-  raw = raw_of(d, x);
-  if (raw == raw_of(d, d.default_value) && (was_marker || modified)) raw = fparam_marker(d);
-  refresh_value_cell();
-}
-
-void tfparam_row_num::load_raw(uint16_t r) {
-  raw = r;
-  no_data = false;
-  refresh_value_cell();
-}
+std::string tfparam_row_num::value_text() const { return radio_off ? kRadioOffText : table_value_text(); }
 
 // ---- enumeration rows ----
 
 tfparam_row_enum::tfparam_row_enum(tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device,
                                    int32_t index)
-    : tvodudoduz_parameter_enum(list, device, s_dbparam_imu_fusion_params_blocks, prf_commit_without_write,
-                                value_list(index), 0, true),
-      desc_index(index) {
+    : ttable_row_enum(list, device, s_dbparam_imu_fusion_params_blocks, value_list(index), enum_codes(index),
+                      index) {
   read_only = fparam_desc(index).compile_time;
-  no_data = true;
 }
 
 std::string tfparam_row_enum::caption() { return nested_caption(*this, fparam_desc(desc_index)); }
 
-std::string tfparam_row_enum::value_text() const {
-  if (radio_off) return kRadioOffText;
-  std::string text = tvodudoduz_parameter_enum::value_text();
-  if (not_applicable || reserved || no_data) return text;
-  if (raw != 255 && raw_to_index(raw) < 0) return "raw " + std::to_string(raw);
-  return text;
-}
-
-int32_t tfparam_row_enum::raw_to_index(int32_t code) const {
-  if (code == 255) return 0;
-  const auto& codes = enum_codes(desc_index);
-  for (size_t i = 0; i < codes.size(); ++i)
-    if (codes[i] == code) return int32_t(i) + 1;
-  return -1;
-}
-
-uint8_t tfparam_row_enum::index_to_raw(int32_t entry) const {
-  const auto& codes = enum_codes(desc_index);
-  if (entry < 1 || size_t(entry - 1) >= codes.size()) return 255;
-  const int32_t code = codes[size_t(entry - 1)];
-  return code >= 0 && code <= 255 ? uint8_t(code) : 255;
-}
-
-void tfparam_row_enum::set_value(int32_t entry) {
-  tvodudoduz_parameter_enum::set_value(entry);
-  raw = index_to_raw(index);
-}
-
-void tfparam_row_enum::load_raw(uint8_t code) {
-  const int32_t entry = raw_to_index(code);
-  set_value(entry < 0 ? 0 : entry);
-  raw = code;
-  no_data = false;
-  refresh_value_cell();
-}
+std::string tfparam_row_enum::value_text() const { return radio_off ? kRadioOffText : table_value_text(); }
 
 // ---- building and lookup ----
 
 namespace {
-
-int32_t featured_group(int32_t index) {
-  for (const featured_entry& f : kFeatured)
-    if (std::strcmp(kTable[index].key, f.key) == 0) return f.group;
-  return -1;
-}
 
 void apply_state(tvodudoduz_parameter* row, const tfparam_rows& rows);
 
@@ -453,44 +326,7 @@ bool fparam_row_set_value_text(tvodudoduz_parameter* row, const std::string& tex
     error = kCompileTimeError;
     return false;
   }
-  if (auto* e = dynamic_cast<tfparam_row_enum*>(row)) {
-    int32_t entry = 0;
-    if (!is_default_word(text)) {
-      int32_t code = -1;
-      const auto r = std::from_chars(text.data(), text.data() + text.size(), code);
-      if (r.ec != std::errc() || r.ptr != text.data() + text.size()) code = -1;
-      entry = code >= 0 && code <= 254 ? e->raw_to_index(code) : -1;
-      if (entry < 1) {
-        std::string codes = d.enum_codes;
-        for (char& c : codes)
-          if (c == '|') c = '/';
-        error = "value must be default or one of " + codes;
-        return false;
-      }
-    }
-    e->user_edit = true;
-    e->set_value(entry);
-    e->user_edit = false;
-    return true;
-  }
-  auto* n = dynamic_cast<tfparam_row_num*>(row);
-  if (!n) return false;
-  double x = d.default_value;
-  if (!is_default_word(text)) {
-    if (!read_number(text, x)) {
-      error = "value must be default or a number";
-      return false;
-    }
-    if (x < min_value(d) || x > max_value(d)) {
-      error = "value must be " + float_to_text(min_value(d), d.decimals, false) + ".." +
-              float_to_text(max_value(d), d.decimals, false);
-      return false;
-    }
-  }
-  n->user_edit = true;
-  n->set_value(x);
-  n->user_edit = false;
-  return true;
+  return table_row_set_text(row, text, d.enum_codes, error);
 }
 
 // ---- the device record's side ----

@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "base/state/stand_ins.h"
-#include "devices/params/choice_rows.h"
+#include "devices/blocks/table_rows.h"
 #include "devices/params/group_rows.h"
-#include "devices/params/number_rows.h"
 
 namespace vz {
 
@@ -54,43 +53,24 @@ uint16_t fparam_marker(const tfparam_desc& d);
 uint16_t fparam_max_raw(const tfparam_desc& d);
 
 // A number setting; its value is raw / scale, or the table's default at the marker.
-class tfparam_row_num : public tvodudoduz_parameter_float_abstract {
+class tfparam_row_num : public ttable_row_num {
  public:
   tfparam_row_num(tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device, int32_t index);
   const char* kind_name() const override { return "fparam"; }
   std::string caption() override;
   std::string value_text() const override;
-  double value() const override;
-  // The operator's (or set-from-text's) value; typing the default back returns the row to
-  // the marker once the row was at it or is modified.
-  void set_value(double x) override;
-  // A device value: stored unchanged, never modifies the row.
-  void load_raw(uint16_t raw);
 
-  int32_t desc_index;
-  uint16_t raw;
   bool radio_off = false;
-
- protected:
-  void store(double) override {}
 };
 
 // An enumeration setting; entry 0 is "default (...)", entries 1..n the table's codes.
-class tfparam_row_enum : public tvodudoduz_parameter_enum {
+class tfparam_row_enum : public ttable_row_enum {
  public:
   tfparam_row_enum(tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device, int32_t index);
   const char* kind_name() const override { return "fparam_enum"; }
   std::string caption() override;
   std::string value_text() const override;
-  void set_value(int32_t entry) override;
-  void load_raw(uint8_t code);
-  // The entry of a code: 0 for 255, -1 when the code is not in the list.
-  int32_t raw_to_index(int32_t code) const;
-  // 255 for entry 0 or an entry past the list.
-  uint8_t index_to_raw(int32_t entry) const;
 
-  int32_t desc_index;
-  uint8_t raw = 255;
   bool radio_off = false;
 };
 

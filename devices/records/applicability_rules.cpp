@@ -8,6 +8,7 @@
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/settings/global_params.h"
 #include "base/util/switches.h"
+#include "devices/blocks/block_operations.h"
 #include "devices/blocks/imu_block.h"
 #include "devices/links/device_links.h"
 #include "devices/params/choice_rows.h"
@@ -212,6 +213,7 @@ void trobot_vodudoduz_parameters::update_applicability(bool relayout) {
   set_vis(r.imu_fusion_profile, !in.bit0);
   set_vis(r.rhu_post_processing,
           in.is_rhu && dynamic_cast<const trobot_vodudoduz_parameters_ext_usb*>(this) && view_advanced);
+  if (!rhu_pp.rows.empty()) update_rhu_pp_rows(*this);
   // The fusion rows follow the fusion core and the master switch.
   for_each_below(r.sensor_fusion, [&](tvodudoduz_parameter* row) {
     if (row != r.imu_sensor_fusion_master) row->set_read_only(false);

@@ -23,6 +23,7 @@
 #include "devices/records/device_fail_status.h"
 #include "devices/params/devices_list_base.h"
 #include "devices/blocks/fusion_params.h"
+#include "devices/blocks/rhu_pp_params.h"
 #include "devices/records/parameter_tree.h"
 #include "devices/records/radio_settings_set.h"
 
@@ -576,9 +577,11 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   // the last IMU read (only those are written back).
   tfparam_rows fusion_params;
   std::array<bool, kFparamBlocks> fusion_blocks_valid{};
-  // RHU post-processing rows (units on their own port): the 96-byte block as last read,
-  // whether the rows hold it, and a read deferred from Read all (mono seconds).
-  std::array<uint8_t, 96> rhu_pp_block{};
+  // RHU post-processing rows (made for units on their own port only): the 96-byte block
+  // as last read (255 = the RHU's own default), whether the rows hold it, and a read
+  // deferred from Read all (mono seconds).
+  trhu_pp_rows rhu_pp;
+  rhu_image rhu_pp_block = filled_rhu_image();
   bool rhu_pp_valid = false;
   bool rhu_pp_deferred = false;
   double rhu_pp_deferred_time = 0;

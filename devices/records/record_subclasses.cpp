@@ -105,6 +105,9 @@ trobot_vodudoduz_parameters_ext_usb::trobot_vodudoduz_parameters_ext_usb(int32_t
   const auto first = port.find_first_not_of(" \t");
   const auto last = port.find_last_not_of(" \t");
   port_name = first == std::string::npos ? std::string() : port.substr(first, last - first + 1);
+  // Only a unit on a port of its own reaches an RHU's post-processing settings, so only
+  // such a record carries their rows.
+  rhu_pp = build_rhu_rows(list, this, rows.rhu_post_processing);
 }
 
 std::string trobot_vodudoduz_parameters_ext_usb::exchange_hold_reason() const {

@@ -40,6 +40,8 @@ const coord_enter_links& coord_enter_form_links();
 // window's connection text from the list. Runs after the connection manager's start,
 // whose listener lists it joins.
 void wire_devices();
+// The IMU area: the RHU post-processing exchange the device records' RHU rows use.
+void wire_diag_imu();
 // The device model's beats, made with the device list by its start-up step: the polling
 // beats and the system check's share on the action timers, the port units.
 void start_device_model_beats();

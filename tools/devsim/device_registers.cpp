@@ -34,6 +34,8 @@ constexpr register_row kPlainRegisters[] = {
     {0x0102, 48, 0, kEvery},      // radio chip block, one per block number (byte 5)
     {0x1200, 0, 8, kEvery},       // radio chip address
     {0x500A, 0, 16, kModem},      // frequency scan
+    {0x1120, 48, 48, kModem},     // post-processing settings of a radio-to-USB receiver
+    {0x1122, 48, 48, kModem},     // and their second block
     {0x0302, 16, 0, kSensing},    // last ultrasound results
     {0x0201, 4, 0, kSensing},     // infrared state
     {0x0202, 16, 16, kSensing},   // infrared parameters

@@ -16,7 +16,7 @@
 #include "devices/blocks/fusion_params.h"
 #include "devices/blocks/imu_block.h"
 #include "devices/records/device_record.h"
-#include "devices/sim_request_fixture.h"
+#include "devices/fusion_beacon_fixture.h"
 #include "tests/devices/link_fakes.h"
 
 using namespace vz;
@@ -238,7 +238,6 @@ TEST_F(fusion_rows, the_record_shows_fifteen_rows_in_five_groups_under_profiles)
 
 namespace {
 
-constexpr uint8_t kRovik = 6;
 constexpr uint16_t kFirstFusionRegister = 0x1323;
 
 struct recorder_capture : fusion_recorder_link {
@@ -250,19 +249,10 @@ struct recorder_capture : fusion_recorder_link {
 
 }  // namespace
 
-class fusion_blocks : public testsupport::sim_request_test {
+class fusion_blocks : public testsupport::fusion_beacon_test {
  protected:
   void SetUp() override {
-    sim_request_test::SetUp();
-    modem_version_success();
-    gparams().fusion_params_blocks_radio = true;
-    gparams().view_advanced = true;
-    trobot_vodudoduz_parameters& modem = *list.device(0);
-    modem.type_code = 48, modem.firmware_major = 84, modem.firmware_minor = 20, modem.active = true;
-    modem.version_known = true;
-    d = add(kRovik, 57, 84, 20);  // a newer-family mobile beacon with the fusion firmware
-    d->set_init_confirmed(true);
-    d->cpu_id = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    fusion_beacon_test::SetUp();
     devsim::sim_device& dev = *sim.net.device(kRovik);
     for (uint16_t reg = kFirstFusionRegister; reg <= kFirstFusionRegister + 10; ++reg)
       dev.set_register(reg, std::vector<uint8_t>(48, 255));
@@ -274,19 +264,6 @@ class fusion_blocks : public testsupport::sim_request_test {
     b5[47] = 0x5A;  // a byte no setting holds: it goes back as read
     dev.set_register(kFirstFusionRegister + 3, b5);
   }
-  // Register writes the device received since `before`, among the fusion blocks.
-  std::vector<uint16_t> fusion_writes_since(size_t before) {
-    std::vector<uint16_t> regs;
-    for (const auto& rq : sim.net.requests_since(before)) {
-      const uint8_t fn = rq.function & ~0x20;
-      if (rq.address == kRovik && (fn == 0x10 || fn == 0x11) && rq.reg >= kFirstFusionRegister &&
-          rq.reg <= kFirstFusionRegister + 10)
-        regs.push_back(rq.reg);
-    }
-    return regs;
-  }
-
-  trobot_vodudoduz_parameters* d = nullptr;
 };
 
 TEST_F(fusion_blocks, a_read_fills_the_rows_and_a_change_writes_back_only_its_block) {
