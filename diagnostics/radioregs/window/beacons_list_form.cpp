@@ -1,16 +1,15 @@
 #include "diagnostics/radioregs/window/beacons_list_form.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "base/util/data_folders.h"
 #include "base/util/file_stamps.h"
 #include "base/util/message_dlg.h"
 #include "diagnostics/radioregs/beacons_list.h"
+#include "diagnostics/radiostat/window/centred_once.h"
 
 namespace vz {
 
@@ -45,11 +44,7 @@ Tbeacons_list_form::Tbeacons_list_form(beacons_list_devices& devices, QWidget* p
 }
 
 void Tbeacons_list_form::open_window() {
-  if (!placed_) {
-    placed_ = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-      move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
-  }
+  centre_once(*this, placed_);
   show();
   raise();
   fill_list();
