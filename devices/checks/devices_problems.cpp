@@ -171,4 +171,9 @@ void check_devices_problems(trobots_list& list, mismatch_window& window) {
   }
 }
 
+mismatch_window*& mismatch_window_link() {
+  static mismatch_window* link = &shared_stand_in<mismatch_window_stand_in>();
+  return link;
+}
+
 }  // namespace vz

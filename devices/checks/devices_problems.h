@@ -24,6 +24,9 @@ class mismatch_window_stand_in : public mismatch_window, public stand_in {
   void report_parameter_mismatch() override {}
 };
 
+// The plugged window (the stand-in until the wiring plugs one).
+mismatch_window*& mismatch_window_link();
+
 // The "no median" value of an empty group.
 constexpr double kNoMedian = -100500;
 

@@ -125,7 +125,7 @@ check_links program_check_links() {
   links.robots = &robot_udp_checks();
   note_if_stand_in(links.robots);
   note_if_stand_in(links.environment);
-  note_stand_in(shared_stand_in<mismatch_window_stand_in>());
+  note_if_stand_in(mismatch_window_link());
   note_stand_in("device checks -> map window: robot panels, device counters, track clearing");
   return links;
 }
@@ -164,7 +164,7 @@ void system_status_beat() {
   robots_list()->refresh_boost_row();
 }
 void devices_problems_beat() {
-  if (trobots_list* list = robots_list()) check_devices_problems(*list, shared_stand_in<mismatch_window_stand_in>());
+  if (trobots_list* list = robots_list()) check_devices_problems(*list, *mismatch_window_link());
 }
 void connection_flags_beat() {
   if (trobots_list* list = robots_list()) list->refresh_connection_flags();

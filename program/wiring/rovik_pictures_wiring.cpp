@@ -80,6 +80,8 @@ class picture_map_commands : public list_map_commands {
   void popup_command(int32_t address, popup_item item) override {
     if (item == popup_item::rovik_image)
       open_editor_for(address);
+    else if (item == popup_item::beacon_mismatch)
+      show_parameter_mismatch(address);
     else
       list_map_commands::popup_command(address, item);
   }

@@ -240,6 +240,16 @@ void wire_diag_selfcal();
 // diagnostics link (wrapped, so whatever was plugged there keeps its share). Runs after
 // wire_devices.
 void wire_diag_radio();
+// The distances chart: its window, its Tools menu item and the distance table it reads.
+void wire_diag_distchart();
+// The radio registers, beacons list and parameter mismatch windows: made at start-up, the
+// register block answers and the device selection reaching them over the links plugged
+// before, the map window's check box and device popup item and the Tools menu opening them.
+void wire_diag_radioregs();
+// The map window's radio registers check box shows or hides the register window.
+void show_radio_regs_window(bool shown);
+// The device popup's mismatch item: the mismatch window shows what differs of the device.
+void show_parameter_mismatch(int32_t address);
 // The UDP robot servers: their GUI-thread poster and the records' Wi-Fi rows; the servers
 // are made here and joined when the application is about to quit.
 void wire_robot_udp();

@@ -1,0 +1,103 @@
+// The radio registers, beacons list and parameter mismatch windows: made at start-up in
+// their window order places; every radio register block read reaches the register window
+// over the rows link plugged before, the device check and the selection reach the mismatch
+// window, the Tools menu opens the beacons list.
+#include <QPointer>
+#include <QWidget>
+
+#include "app/shell/main_window_links.h"
+#include "app/shell/window_registry.h"
+#include "devices/checks/devices_problems.h"
+#include "devices/links/device_links.h"
+#include "devices/records/robots_list.h"
+#include "diagnostics/radioregs/radioregs_links.h"
+#include "diagnostics/radioregs/window/beacons_list_form.h"
+#include "diagnostics/radioregs/window/dev_err_form.h"
+#include "diagnostics/radioregs/window/radio_regs_form.h"
+#include "program/wiring/wiring.h"
+
+namespace vz {
+
+namespace {
+
+QPointer<Tradio_regs_form> g_regs_window;
+QPointer<Tbeacons_list_form> g_list_window;
+QPointer<Tdev_err_form> g_mismatch_window;
+
+class program_device_list final : public beacons_list_devices {
+ public:
+  trobots_list* device_list() override { return robots_list(); }
+};
+
+// The windows may go before the links that reach them: the links hold these.
+class register_window_view final : public radio_register_view {
+ public:
+  void show_registers(const std::array<uint8_t, kRadioChipRegisters>& registers) override {
+    if (g_regs_window) g_regs_window->show_registers(registers);
+  }
+};
+
+class mismatch_window_view final : public mismatch_view, public mismatch_window {
+ public:
+  void report_parameter_mismatch(const trobot_vodudoduz_parameters& device) override {
+    if (g_mismatch_window) g_mismatch_window->report_parameter_mismatch(device);
+  }
+  // The device check reports the selected device.
+  void report_parameter_mismatch() override {
+    trobots_list* list = robots_list();
+    if (trobot_vodudoduz_parameters* d = list ? list->selected_device() : nullptr) report_parameter_mismatch(*d);
+  }
+};
+
+}  // namespace
+
+void show_radio_regs_window(bool shown) {
+  if (!g_regs_window) return;
+  if (shown) {
+    g_regs_window->show();
+    g_regs_window->raise();
+  } else {
+    g_regs_window->hide();
+  }
+}
+
+void show_parameter_mismatch(int32_t address) {
+  trobots_list* list = robots_list();
+  trobot_vodudoduz_parameters* d = list ? list->device_by_address(address) : nullptr;
+  if (!g_mismatch_window || !d) return;
+  g_mismatch_window->show();
+  g_mismatch_window->raise();
+  g_mismatch_window->report_parameter_mismatch(*d);
+}
+
+void wire_diag_radioregs() {
+  static program_device_list devices;
+  device_link_set& links = device_links();
+  static rows_with_register_view rows(*links.rows);
+  links.rows = &rows;
+  static diagnostics_with_mismatch diagnostics(*links.diagnostics);
+  links.diagnostics = &diagnostics;
+  static register_window_view register_view;
+  rows.view = &register_view;
+  static mismatch_window_view mismatch;
+  diagnostics.view = &mismatch;
+  mismatch_window_link() = &mismatch;
+
+  register_window("Tradio_regs_form", [](QWidget* main) -> QWidget* {
+    g_regs_window = new Tradio_regs_form(main);
+    return g_regs_window;
+  });
+  register_window("Tbeacons_list_form", [](QWidget* main) -> QWidget* {
+    g_list_window = new Tbeacons_list_form(devices, main);
+    return g_list_window;
+  });
+  register_window("Tdev_err_form", [](QWidget* main) -> QWidget* {
+    g_mismatch_window = new Tdev_err_form(main);
+    return g_mismatch_window;
+  });
+  window_links().open_window["beacons_list_item"] = [] {
+    if (g_list_window) g_list_window->open_window();
+  };
+}
+
+}  // namespace vz
