@@ -11,6 +11,11 @@ int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 
 
 }  // namespace
 
+int64_t imu_time_cut(const std::vector<timu_log_item>& recording, int64_t position) {
+  if (position < 0 || position >= int64_t(recording.size())) return kNoTimeCut;
+  return recording[size_t(position)].corrected_time;
+}
+
 bool imupp_track_display::step_clock::same_step(int64_t t) {
   const int64_t s = floor_div(t, 100);
   const bool same = any && s == step;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/util/colors.h"
 #include "diagnostics/imupp/imupp_links.h"
@@ -19,6 +20,10 @@ inline constexpr color_t kImuStaticRed = rgb_color(0xFF, 0x00, 0x00);
 inline constexpr color_t kImuGrey = rgb_color(0x80, 0x80, 0x80);
 inline constexpr color_t kImuFixBlue = rgb_color(0x00, 0x00, 0xFF);
 inline constexpr color_t kImuRtpGreen = rgb_color(0x00, 0x80, 0x00);
+
+// The time cut of the recording scrolled to a position: that sample's corrected time, or no
+// cut when the position is not a sample of it.
+int64_t imu_time_cut(const std::vector<timu_log_item>& recording, int64_t position);
 
 class imupp_track_display {
  public:

@@ -204,3 +204,31 @@ TEST(imupp_map_path, dots_reach_the_map_path_long_lived_and_never_fading) {
 
 }  // namespace
 }  // namespace vz::imupp_test
+
+namespace vz::imupp_test {
+namespace {
+
+TEST(imupp_time_cut, is_the_scrolled_sample_s_time_or_none) {
+  std::vector<timu_log_item> recording = make_recording({5, 20, {0, 0, 1}, {}, 0});
+  EXPECT_EQ(imu_time_cut(recording, 2), 1040);
+  EXPECT_EQ(imu_time_cut(recording, 5), kNoTimeCut);
+  EXPECT_EQ(imu_time_cut(recording, -1), kNoTimeCut);
+  EXPECT_EQ(imu_time_cut({}, 0), kNoTimeCut);
+}
+
+TEST_F(display_fixture, a_pass_cut_at_a_sample_keeps_and_draws_nothing_later) {
+  window.config.multi_imu_mode = false;
+  channel.samples = make_recording({300, 20, {0.1, 0, 1}, {}, 0});
+  for (size_t i = 0; i < 300; i += 10) put_fix(channel.samples[i], {double(i) / 100, 0, 0});
+  window.cut = imu_time_cut(channel.samples, 100);
+  run_pass(channel);
+  ASSERT_FALSE(channel.track.empty());
+  EXPECT_EQ(channel.track.back().corrected_time, window.cut);
+  // The last green dot is the smoothed fix at the cut, the same sample.
+  ASSERT_FALSE(dots.empty());
+  EXPECT_EQ(dots.back().colour, kImuRtpGreen);
+  EXPECT_EQ(dots.back().position.x, 1.0);
+}
+
+}  // namespace
+}  // namespace vz::imupp_test
