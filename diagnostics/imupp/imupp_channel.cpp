@@ -183,12 +183,18 @@ void timu_post_processing_channel::process_channel(imu_fix_source source) {
   ++run.pass_counter;
 }
 
-void timu_post_processing_channel::run_branches(imu_fix_source source) {
+timu_post_processing_channel::pass_setup timu_post_processing_channel::read_setup() const {
   const imupp_settings& settings = window_.settings();
-  const bool simple = window_.run_state().simple_mode;
-  const bool multi = settings.multi_imu_mode;
-  const int32_t u = us_points();
-  const int32_t branches = branch_count();
+  return {settings, window_.run_state().simple_mode, settings.multi_imu_mode, us_points(), branch_count()};
+}
+
+double timu_post_processing_channel::interval_cost(double sum, int32_t count, int32_t branches) {
+  // Too few contributions for the branches to judge: a small cost that still counts.
+  return count < branches * branches ? 0.001 : sum / count;
+}
+
+void timu_post_processing_channel::run_branches(imu_fix_source source) {
+  const auto [settings, simple, multi, u, branches] = read_setup();
   const branch_mode mode = settings.branches_mode;
   start_cost = 0;
   int32_t start_count = 0;
@@ -212,7 +218,7 @@ void timu_post_processing_channel::run_branches(imu_fix_source source) {
     int32_t branch_restarts = 0;
     set_start_orientation();
     for (int32_t i = 0; i < int32_t(samples.size()); ++i) {
-      const timu_log_item s = samples[size_t(i)];
+      const timu_log_item& s = samples[size_t(i)];
       if (s.address != address) continue;
       const int64_t t = s.corrected_time;
       ++beacon_samples;
@@ -323,21 +329,14 @@ void timu_post_processing_channel::run_branches(imu_fix_source source) {
   }
 
   if (state == kImuStateFinal) window_.final_pass_done(*this);
-  if (segment_count > 0) {
-    segment_cost /= segment_count;
-    if (segment_count < branches * branches) segment_cost = 0.001;
-  }
+  if (segment_count > 0) segment_cost = interval_cost(segment_cost, segment_count, branches);
   if (start_count > 0) start_cost /= start_count;
   euler_at_end = euler;
   last_acceleration = a;
 }
 
 void timu_post_processing_channel::process_channel_segment(imu_fix_source source) {
-  const imupp_settings& settings = window_.settings();
-  const bool simple = window_.run_state().simple_mode;
-  const bool multi = settings.multi_imu_mode;
-  const int32_t u = us_points();
-  const int32_t branches = branch_count();
+  const auto [settings, simple, multi, u, branches] = read_setup();
   timu_start_branch_item& p = points[size_t(current_point)];
   segment_cost = 0;
   segment_gap = 0;
@@ -353,7 +352,7 @@ void timu_post_processing_channel::process_channel_segment(imu_fix_source source
   const int32_t i0 = point_ranges[size_t(current_point)].first;
   int64_t last_time = i0 > 0 && i0 - 1 < int32_t(samples.size()) ? samples[size_t(i0 - 1)].corrected_time : -1;
   for (int32_t i = std::max(i0, 0); i < int32_t(samples.size()); ++i) {
-    const timu_log_item s = samples[size_t(i)];
+    const timu_log_item& s = samples[size_t(i)];
     if (s.address != address) continue;
     const int64_t t = s.corrected_time;
     const bool has_fix = sample_has_fix(s, source);
@@ -411,10 +410,7 @@ void timu_post_processing_channel::process_channel_segment(imu_fix_source source
     segment_cost = 0.0001;
     segment_gap = 1;
   }
-  if (count > 0) {
-    segment_cost /= count;
-    if (count < branches * branches) segment_cost = 0.001;
-  }
+  if (count > 0) segment_cost = interval_cost(segment_cost, count, branches);
   euler_at_end = euler;
   ++window_.run_state().pass_counter;
 }

@@ -90,6 +90,13 @@ class timu_post_processing_channel {
   imupp_track_display& display_;
   bool first_rtp_dot_ = true;
 
+  struct pass_setup {
+    const imupp_settings& settings;
+    bool simple, multi;
+    int32_t u, branches;
+  };
+  pass_setup read_setup() const;
+  static double interval_cost(double sum, int32_t count, int32_t branches);
   void run_branches(imu_fix_source source);
   void process_channel_segment(imu_fix_source source);
   double distance(const tvector_3d& a, const tvector_3d& b) const;
