@@ -175,7 +175,7 @@ void timu_post_processing_channel::process_channel(imu_fix_source source) {
   } clear_busy{run};
 
   if (state == kImuStateRestartSearch && points_count > 0 && points_count == int32_t(point_ranges.size()) &&
-      current_point >= 0 && current_point < points_count) {
+      current_point >= 0 && current_point < points_count && current_point < int32_t(points.size())) {
     process_channel_segment(source);
     return;
   }

@@ -202,6 +202,20 @@ TEST_F(interval_fixture, an_imu_gap_marks_the_interval) {
   EXPECT_EQ(channel.segment_cost, 0.001);
 }
 
+TEST_F(interval_fixture, a_search_state_without_its_restart_fixes_runs_a_whole_pass_safely) {
+  window.config.branch_us_points = 2;
+  record(6);
+  // Ranges counted but no restart fix records behind them (a channel rebuilt mid-search).
+  channel.state = kImuStateRestartSearch;
+  channel.points_count = 3;
+  channel.point_ranges.assign(3, {10, 20});
+  channel.current_point = 1;
+  run_pass(channel);
+  EXPECT_TRUE(channel.points.empty());
+  EXPECT_EQ(channel.segment_cost, 0);
+  EXPECT_EQ(window.run.pass_counter, 1);
+}
+
 TEST_F(interval_fixture, takes_the_trial_values_of_its_restart_fix) {
   window.config.branch_us_points = 2;
   record(6);
