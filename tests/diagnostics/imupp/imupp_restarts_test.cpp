@@ -1,6 +1,7 @@
 // Restart fixes and branches: which fixes each branch restarts at, what a restart takes, the
 // costs a pass leaves and the interval pass of the restart-fix search.
 #include <algorithm>
+#include <cmath>
 
 #include "imupp_fixture.h"
 
@@ -56,6 +57,17 @@ TEST_F(restart_fixture, a_restart_takes_the_smoothed_fix_and_records_what_the_be
   EXPECT_NEAR(p.recorded_start_angles.z, 30, 1e-9);
   EXPECT_EQ(p.trial_velocity.x, 0);
   EXPECT_NEAR(p.trial_start_angles.z, 30, 1e-9);
+}
+
+// A stored "US points" outside the edit's range is taken at the nearest end, never as a
+// modulus of 0.
+TEST_F(restart_fixture, us_points_out_of_range_are_held_to_the_edit_s_range) {
+  window.config.branch_us_points = 0;
+  record(4);
+  run_pass(channel);
+  EXPECT_EQ(channel.points_count, 4);
+  EXPECT_EQ(channel.point_ranges[0].first, 10);
+  EXPECT_EQ(channel.point_ranges[1].first, 30);
 }
 
 TEST_F(restart_fixture, without_multi_track_no_fix_restarts_and_every_smoothed_fix_sets_the_velocity) {
@@ -191,6 +203,21 @@ TEST_F(interval_fixture, averages_the_distances_once_enough_samples_contribute) 
   search_interval(0);
   EXPECT_NEAR(channel.segment_cost, 0.3, 1e-9);
   EXPECT_EQ(channel.points[0].end_velocity.x, 0);
+}
+
+TEST_F(interval_fixture, a_smoothed_fix_that_spoils_the_sum_is_left_out) {
+  window.config.branch_us_points = 2;
+  record(6);
+  for (size_t i = 11; i < 30; ++i)
+    if (!channel.samples[i].primary_fix_valid) {
+      channel.samples[i].smoothed_fix = {1, 0.8, 0};
+      channel.samples[i].smoothed_fix_valid = 1;
+    }
+  channel.samples[20].smoothed_fix = {1, 0.8, 0};
+  channel.samples[15].smoothed_fix = {std::nan(""), 0, 0};
+  search_interval(0);
+  EXPECT_NEAR(channel.segment_cost, 0.3, 1e-9);
+  for (const auto& p : channel.points[0].current_interval_points) EXPECT_NE(p.sample, 15);
 }
 
 TEST_F(interval_fixture, an_imu_gap_marks_the_interval) {
