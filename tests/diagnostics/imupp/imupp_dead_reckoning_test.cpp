@@ -9,7 +9,7 @@ namespace {
 
 struct reckoning_case {
   const char* name;
-  recording_spec spec;
+  recording_shape shape;
   float start_yaw_deg;
   tvector_3d expected_end;  // metres from the start fix
   double tolerance;
@@ -24,12 +24,12 @@ class dead_reckoning : public channel_fixture, public ::testing::WithParamInterf
 TEST_P(dead_reckoning, ends_where_the_motion_takes_the_beacon) {
   const reckoning_case& c = GetParam();
   window.config.multi_imu_mode = false;
-  channel.samples = make_recording(c.spec);
+  channel.samples = make_recording(c.shape);
   const tvector_3d start{2, 3, 1};
   put_fix(channel.samples[0], start);
   channel.start_angles = {0, 0, c.start_yaw_deg};
   run_pass(channel);
-  ASSERT_EQ(channel.track.size(), size_t(c.spec.samples - 2));
+  ASSERT_EQ(channel.track.size(), size_t(c.shape.samples - 2));
   const tvector_3d end = vector_3d_sub(channel.position, start);
   EXPECT_NEAR(end.x, c.expected_end.x, c.tolerance);
   EXPECT_NEAR(end.y, c.expected_end.y, c.tolerance);

@@ -14,7 +14,7 @@ namespace vz::imupp_test {
 inline constexpr int32_t kBeacon = 7;
 inline constexpr double kPi = std::numbers::pi;
 
-struct recording_spec {
+struct recording_shape {
   int32_t samples = 100;
   int64_t period_ms = 20;
   tvector_3d acceleration{0, 0, 1};  // g, sensor frame; (0, 0, 1) is at rest and level
@@ -22,15 +22,15 @@ struct recording_spec {
   uint32_t static_flags = 0;
 };
 
-inline std::vector<timu_log_item> make_recording(const recording_spec& spec) {
+inline std::vector<timu_log_item> make_recording(const recording_shape& shape) {
   std::vector<timu_log_item> out;
-  for (int32_t i = 0; i < spec.samples; ++i) {
+  for (int32_t i = 0; i < shape.samples; ++i) {
     timu_log_item s;
-    s.time = s.corrected_time = 1000 + i * spec.period_ms;
+    s.time = s.corrected_time = 1000 + i * shape.period_ms;
     s.address = kBeacon;
-    s.acceleration = spec.acceleration;
-    s.calibrated_rotation = spec.rotation;
-    s.static_flags = spec.static_flags;
+    s.acceleration = shape.acceleration;
+    s.calibrated_rotation = shape.rotation;
+    s.static_flags = shape.static_flags;
     out.push_back(s);
   }
   return out;

@@ -11,9 +11,9 @@ namespace {
 // A start fix at sample 0 and `fixes` further fixes every 10 samples from sample 10 on, the
 // smoothed fix set off the raw one so that a restart shows which one it took.
 struct restart_fixture : channel_fixture {
-  void record(int32_t fixes, recording_spec spec = {}) {
-    spec.samples = 10 * fixes + 10;
-    channel.samples = make_recording(spec);
+  void record(int32_t fixes, recording_shape shape = {}) {
+    shape.samples = 10 * fixes + 10;
+    channel.samples = make_recording(shape);
     put_fix(channel.samples[0], {});
     for (int32_t f = 1; f <= fixes; ++f) {
       timu_log_item& s = channel.samples[size_t(10 * f)];
