@@ -59,6 +59,7 @@ trobot_map_view::trobot_map_view(const map_view_links& links, taffine_transform_
   created_at = mono_now();
   for (auto& path : dot_paths_) path = std::make_unique<tdrawitem_dotted_path>(this, *this);
   dot_paths_[2]->fade_by_age = false;
+  dot_paths_[kImuPath]->fade_by_age = false;
   main_robot = std::make_unique<tdrawitem_robot_main>(this, 0, 0, 0, 0);
   t_.set_listener(this);
   constructed = true;

@@ -151,10 +151,12 @@ class trobot_map_view : public view_change_listener, public track_dot_host {
   void view_plane_changed() override;
 
   // ---- Track dots ----
-  // The track-dot paths: three of the ultrasound tracks (the third without fade by age) and
-  // the odometry track. The position updates put their dots on the first.
-  static constexpr int kDotPaths = 4;
+  // The track-dot paths: three of the ultrasound tracks (the third without fade by age), the
+  // odometry track and the inertial post-processing's tracks (kept until cleared). The
+  // position updates put their dots on the first.
+  static constexpr int kDotPaths = 5;
   static constexpr int kOdometryPath = 3;
+  static constexpr int kImuPath = 4;
   tdrawitem_dotted_path* track_path(int index = 0) {
     return index >= 0 && index < kDotPaths ? dot_paths_[size_t(index)].get() : nullptr;
   }
