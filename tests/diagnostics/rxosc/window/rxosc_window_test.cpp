@@ -357,3 +357,71 @@ TEST_F(rxosc_window, the_automatic_amplifier_steps_on_fresh_frames) {
   EXPECT_EQ(device->rows.receiver_amplifier->value(), written[1]);
   EXPECT_EQ(window->rx_amp_wrap().value(), written[1]);
 }
+
+// A wrong beacon address blinks in the edit with its reason; the window still asks for the
+// dump when the address is the selected device's own.
+TEST_F(rxosc_window, a_wrong_beacon_address_blinks_with_its_reason) {
+  struct row {
+    const char* hint;
+    uint8_t address;
+    std::function<void()> arrange;
+    const char* colour;
+  };
+  const row rows[] = {
+      {"receiver is the same as transmitter", kDevice, [] {}, "yellow"},
+      {"device not active", kBeacon, [&] { beacon->sleeping = true; }, "red"},
+      {"", kBeacon, [] {}, ""},
+  };
+  window->open_window(0, false);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.hint);
+    type_into(window->beacon_adr_edit, window->beacon_wrap(), r.address);
+    r.arrange();
+    if (window->blink) window->timer_500Timer();  // the next tick is the blink phase
+    window->timer_500Timer();
+    ASSERT_TRUE(window->blink);
+    EXPECT_EQ(window->beacon_adr_edit->toolTip().toStdString(), r.hint);
+    EXPECT_NE(window->beacon_adr_edit->styleSheet().toStdString().find(r.colour), std::string::npos);
+    window->timer_500Timer();  // the other phase: plain
+    EXPECT_EQ(window->beacon_adr_edit->styleSheet().toStdString(), "");
+    beacon->sleeping = false;
+  }
+  type_into(window->beacon_adr_edit, window->beacon_wrap(), kDevice);
+  EXPECT_TRUE(window->request_signal_data(device));
+  drain();
+  devices.selected = nullptr;
+  window->timer_500Timer();
+  EXPECT_EQ(window->status_text, "no device selected");
+}
+
+// Turning the direction hands the new receiver the amplifier the old one had, unless the
+// operator set that receiver's own; the value the operator typed follows the window.
+TEST_F(rxosc_window, the_new_receiver_takes_the_amplifier_of_the_old_one) {
+  window->open_window(0, false);
+  ASSERT_TRUE(window->request_signal_data(device));
+  drain();
+  type_into(window->rx_amp_edit, window->rx_amp_wrap(), 1800);
+  drain();
+  ASSERT_EQ(device->rows.receiver_amplifier->value(), 1800);
+  beacon->rows.receiver_amplifier->set_value(900);
+  size_t before = sim.net.request_count();
+  window->to_from_beacon_buttonClick();
+  drain();
+  auto writes = seen(tessaro::protocol::kRegUltrasoundSettings, before);
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0].address, kBeacon);
+  EXPECT_EQ(writes[0].data[6] | writes[0].data[7] << 8, 1800);
+  // The operator sets the beacon's own; back in mode 1 the device keeps its value.
+  ASSERT_TRUE(window->request_signal_data(device));
+  drain();
+  ASSERT_EQ(window->current_device(), beacon);
+  type_into(window->rx_amp_edit, window->rx_amp_wrap(), 700);
+  drain();
+  device->rows.receiver_amplifier->set_value(1800);
+  before = sim.net.request_count();
+  window->to_from_beacon_buttonClick();
+  drain();
+  writes = seen(tessaro::protocol::kRegUltrasoundSettings, before);
+  ASSERT_EQ(writes.size(), 0u);
+  EXPECT_EQ(device->rows.receiver_amplifier->value(), 1800);
+}
