@@ -200,7 +200,11 @@ void Tusound_rx_form::lay_out() {
   oscill_skip_num_edit->setVisible(single);
   chart_rx->setVisible(single);
   ext_delay_check->setVisible(!single);
-  single_tx_check->setVisible(single);
+  // Picking one transmitter needs a network whose modem can address a single one.
+  trobot_vodudoduz_parameters* d0 = rxosc_links().devices->device0();
+  const bool single_capable =
+      d0 && ((d0->rows.architecture && d0->rows.architecture->value() == 2) || (d0->hardware_code & 1));
+  single_tx_check->setVisible(single && single_capable);
   refresh_unit_labels();
   refresh_receiver_controls();
 }
@@ -497,7 +501,6 @@ void Tusound_rx_form::closeEvent(QCloseEvent* event) {
   else if (benches.robot_bench_visible()) benches.stage_result(test_kind(), passed, passed || bench_saved);
   timer_500->stop();
   over_usb = false;
-  work_over_usb_check->setChecked(false);
   QWidget::closeEvent(event);
 }
 

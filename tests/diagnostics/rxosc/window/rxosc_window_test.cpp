@@ -425,3 +425,25 @@ TEST_F(rxosc_window, the_new_receiver_takes_the_amplifier_of_the_old_one) {
   ASSERT_EQ(writes.size(), 0u);
   EXPECT_EQ(device->rows.receiver_amplifier->value(), 1800);
 }
+
+// "only selected transmitter" is offered only on a network whose modem can pick one
+// transmitter, and only an offered, checked box reaches the dump's options.
+TEST_F(rxosc_window, the_single_transmitter_flag_needs_a_modem_that_can_pick_one) {
+  struct row {
+    int32_t architecture;
+    uint16_t hardware_code;
+    bool shown;
+  };
+  const row rows[] = {{0, 0, false}, {2, 0, true}, {0, 1, true}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "architecture " << r.architecture << " hardware " << r.hardware_code);
+    d0->rows.architecture->set_value(r.architecture);
+    d0->hardware_code = r.hardware_code;
+    window->open_window(0, false);
+    window->single_tx_check->setChecked(true);
+    EXPECT_EQ(window->single_tx_check->isVisible(), r.shown);
+    ASSERT_TRUE(window->request_signal_data(device));
+    EXPECT_EQ(device->request<trobot_async_ultrasound_rcv_data_read>().options.start_flag_b, r.shown ? 1 : 0);
+    drain();
+  }
+}
