@@ -49,8 +49,8 @@ class diagnostics_link {
   // The device list's selection changed (null: none); the windows that follow the
   // selected device (the self-calibration and self-test windows) take the new one.
   virtual void device_selected(const trobot_vodudoduz_parameters* device) = 0;
-  // A polling turn of the selected device (not a robot): the receive oscilloscope may ask
-  // it, or the unit it pairs it with, for a receive dump.
+  // A polling beat reached the selected device (not a robot): the receive oscilloscope may
+  // ask it, or the unit it pairs it with, for a receive dump.
   virtual void selected_device_turn(trobot_vodudoduz_parameters& device) { (void)device; }
   // The oscilloscope settings the router blocks carry, and the news that the first block
   // was written (the window then decodes frames in the mode it sent).
