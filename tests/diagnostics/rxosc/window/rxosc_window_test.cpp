@@ -447,3 +447,39 @@ TEST_F(rxosc_window, the_single_transmitter_flag_needs_a_modem_that_can_pick_one
     drain();
   }
 }
+
+// Closing tells the visible bench how the stage went: a frame shown without a saved
+// picture has not passed; a window whose stage the timer already reported tells the
+// device bench nothing more.
+TEST_F(rxosc_window, closing_reports_the_stage_to_the_visible_bench) {
+  struct bench_fake : rxosc_benches {
+    bool device_visible = true, robot_visible = false;
+    struct result {
+      int32_t kind;
+      bool passed, finished;
+    };
+    std::vector<result> results;
+    bool device_bench_visible() override { return device_visible; }
+    bool robot_bench_visible() override { return robot_visible; }
+    void stage_result(int32_t kind, bool passed, bool finished) override { results.push_back({kind, passed, finished}); }
+    void configure_test_devices(trobot_vodudoduz_parameters&, trobot_vodudoduz_parameters*) override {}
+  } bench;
+  rxosc_links().benches = &bench;
+  capture_at(kDevice, 60);
+  window->open_window(0, true);
+  window->bench_stage = 4;
+  ASSERT_TRUE(window->request_signal_data(device));
+  drain();
+  ASSERT_TRUE(window->frame_shown);
+  window->close();
+  ASSERT_EQ(bench.results.size(), 1u);
+  EXPECT_EQ(bench.results[0].kind, 4);
+  EXPECT_FALSE(bench.results[0].passed);
+  EXPECT_FALSE(bench.results[0].finished);
+
+  window->open_window(0, true);
+  window->bench_done = true;
+  window->close();
+  EXPECT_EQ(bench.results.size(), 1u);
+  EXPECT_FALSE(oscill_hold().oscill_hold_active);
+}
