@@ -145,7 +145,6 @@ Tusound_rx_form::Tusound_rx_form(tsignal_frames& frames, QWidget* parent)
   connect(close_button, &QPushButton::clicked, this, [this] { close_buttonClick(); });
   connect(show_signal_check, &QCheckBox::toggled, this,
           [this](bool on) { frames_.settings.show_signal = on; });
-  connect(work_over_usb_check, &QCheckBox::toggled, this, [] {});
 
   timer_500 = new QTimer(this);
   timer_500->setInterval(500);
