@@ -155,6 +155,12 @@ router_params pack_router_params(const trobot_vodudoduz_parameters& d) {
                          (on(r.quality_dependent_track_dots_size) ? 0x80 : 0));
   p.bytes43[1] = uint8_t(scaled(float_of(r.track_dot_size_change_coef), 100));
   p.bytes43[2] = uint8_t(scaled(float_of(r.track_dot_color_change_coef), 10));
+  // The receive oscilloscope's window: the modem takes only two bits of display mode, so
+  // the last mode goes out as the one before it.
+  const oscilloscope_router_values o = device_links().diagnostics->oscilloscope_router();
+  p.value22 = o.shift_cm;
+  p.count24 = o.scale;
+  p.mode22 = uint8_t(o.display_mode > 3 ? 3 : o.display_mode < 0 ? 0 : o.display_mode);
   return p;
 }
 
@@ -164,6 +170,7 @@ void pack_router_params2(const trobot_vodudoduz_parameters& d, bool frequency_gr
   p.second_float4 = 0;
   uint8_t* b = p.second_bytes8;
   std::memset(b, 0, sizeof p.second_bytes8);
+  b[0] = uint8_t(device_links().diagnostics->oscilloscope_router().skip_count);
   b[1] = frequency_group ? (on(r.ultrasonic_frequencies_measure_mode) ? 0x80 : 0) : 255;
   b[2] = on(r.advanced_map_build) ? 1 : 0;
   b[3] = uint8_t(int_of(r.map_build_candidate_live_time));
@@ -326,6 +333,7 @@ void router_write_done(trobot_vodudoduz_parameters& d, bool first_block, bool se
     for (tvodudoduz_parameter* row : first_block_rows(d.rows)) settle(row);
     d.router_write_pending = false;
     d.router_params_written = true;  // the system check compares the architecture once
+    device_links().diagnostics->router_params_written();
     if (d.map_upload_mark & d.kMapLoadRouter) {
       device_links().map_data->map_load_progress_step(d, "modem settings");
       d.map_upload_mark &= ~uint32_t(d.kMapLoadRouter);

@@ -20,6 +20,14 @@ struct selftest_window_options {
   uint8_t third = 0;  // the value of its third control
 };
 
+// The receive oscilloscope's window settings that travel in the modem's router blocks.
+struct oscilloscope_router_values {
+  int32_t shift_cm = 0;
+  int32_t scale = 1;
+  int32_t display_mode = 0;  // 0 … 4
+  int32_t skip_count = 1;
+};
+
 class diagnostics_link {
  public:
   virtual ~diagnostics_link() = default;
@@ -41,6 +49,13 @@ class diagnostics_link {
   // The device list's selection changed (null: none); the windows that follow the
   // selected device (the self-calibration and self-test windows) take the new one.
   virtual void device_selected(const trobot_vodudoduz_parameters* device) = 0;
+  // A polling beat reached the selected device (not a robot): the receive oscilloscope may
+  // ask it, or the unit it pairs it with, for a receive dump.
+  virtual void selected_device_turn(trobot_vodudoduz_parameters& device) { (void)device; }
+  // The oscilloscope settings the router blocks carry, and the news that the first block
+  // was written (the window then decodes frames in the mode it sent).
+  virtual oscilloscope_router_values oscilloscope_router() { return {}; }
+  virtual void router_params_written() {}
 };
 
 // A window's share of the link laid over the link plugged before it: the window overrides
@@ -59,6 +74,9 @@ class diagnostics_pass_on : public diagnostics_link {
   }
   bool selfcal_poll_wanted(int32_t address) override { return next_.selfcal_poll_wanted(address); }
   void device_selected(const trobot_vodudoduz_parameters* device) override { next_.device_selected(device); }
+  void selected_device_turn(trobot_vodudoduz_parameters& device) override { next_.selected_device_turn(device); }
+  oscilloscope_router_values oscilloscope_router() override { return next_.oscilloscope_router(); }
+  void router_params_written() override { next_.router_params_written(); }
 
  protected:
   diagnostics_link& next_;

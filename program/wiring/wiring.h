@@ -213,6 +213,10 @@ void wire_flash_bands();
 // system's submaps, and the streamed signals into the receive oscilloscope's model. Runs
 // after the map data.
 void wire_diag_frames();
+// The receive oscilloscope window: its registration, menu items, the device it hands the
+// frame display and its share of the device code's links (laid over those plugged
+// before). Runs after the other diagnostic windows.
+void wire_diag_rxosc();
 
 // The robots: the records' user payload handlers and their device files, the payload
 // monitor following the selection, the payload records' log lines and stream output.

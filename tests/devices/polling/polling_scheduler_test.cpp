@@ -317,3 +317,23 @@ TEST_F(polling, the_self_calibration_state_is_read_once_then_only_while_the_wind
   EXPECT_EQ(reads_in_a_round(), 1);
   device_links().diagnostics = saved;
 }
+
+// Every beat that reaches the selected device tells the diagnostics (the receive
+// oscilloscope paces its dumps by them); other devices, and a selected robot, tell nothing.
+TEST_F(polling, every_beat_of_the_selected_device_reaches_the_oscilloscope) {
+  struct counting_window : diagnostics_stand_in {
+    std::map<int, int> beats;
+    void selected_device_turn(trobot_vodudoduz_parameters& d) override { ++beats[d.radio_address]; }
+  } window;
+  diagnostics_link* saved = device_links().diagnostics;
+  device_links().diagnostics = &window;
+  trobot_vodudoduz_parameters* chosen = beacon(40);
+  beacon(41);
+  list.set_selected_device(chosen);
+  for (int beat = 0; beat < 10; ++beat) scheduler.polling_tick();
+  EXPECT_EQ(window.beats, (std::map<int, int>{{40, 10}}));
+  chosen->sleeping = true;  // the window says so itself
+  scheduler.polling_tick();
+  EXPECT_EQ(window.beats[40], 11);
+  device_links().diagnostics = saved;
+}

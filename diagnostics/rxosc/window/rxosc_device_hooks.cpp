@@ -1,0 +1,34 @@
+#include "diagnostics/rxosc/window/rxosc_device_hooks.h"
+
+#include "diagnostics/rxosc/rxosc_links.h"
+
+namespace vz {
+
+bool rxosc_diagnostics_link::ultrasound_receive_windows_visible() {
+  return (window_ && window_->isVisible()) || next_.ultrasound_receive_windows_visible();
+}
+
+void rxosc_diagnostics_link::selected_device_turn(trobot_vodudoduz_parameters& device) {
+  if (window_) window_->selected_device_turn(device);
+  next_.selected_device_turn(device);
+}
+
+oscilloscope_router_values rxosc_diagnostics_link::oscilloscope_router() {
+  return window_ ? window_->router_values() : next_.oscilloscope_router();
+}
+
+void rxosc_diagnostics_link::router_params_written() {
+  if (window_) window_->router_params_written();
+  next_.router_params_written();
+}
+
+void rxosc_block_windows::signal_frame(const trobot_vodudoduz_parameters& d, signal_kind kind, const uint8_t* samples,
+                                       size_t length, const ultrasound_rcv_data& data) {
+  const bool listener_of_selected =
+      kind == signal_kind::listener && &d == rxosc_links().devices->selected_device();
+  if (window_ && window_->isVisible() && (kind == signal_kind::receive || listener_of_selected))
+    window_->add_signal_frame(samples, length, data);
+  next_.signal_frame(d, kind, samples, length, data);
+}
+
+}  // namespace vz

@@ -1,0 +1,506 @@
+#include "diagnostics/rxosc/window/usound_rx_form.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/widgets/edit_wrappers.h"
+#include "base/device_helpers/device_type_helpers.h"
+#include "base/settings/global_params.h"
+#include "base/strings/enum_values.h"
+#include "base/strings/string_table.h"
+#include "devices/links/device_links.h"
+#include "devices/blocks/network_blocks.h"
+#include "devices/records/device_record.h"
+#include "devices/requests/signal_dump_requests.h"
+#include "diagnostics/frames/window/frame_chart.h"
+#include "diagnostics/hold/oscill_hold.h"
+#include "diagnostics/rxosc/rxosc_links.h"
+
+namespace vz {
+
+namespace {
+
+// Seconds the map window's stream capture stays off after a settings change.
+constexpr double kCaptureRelease = 2;
+
+QLineEdit* line_edit(QWidget* parent, int width = 60) {
+  auto* e = new QLineEdit(parent);
+  e->setFixedWidth(width);
+  return e;
+}
+
+bool is_modem(const trobot_vodudoduz_parameters* d) { return d && device_type_is_modem(d->type_code); }
+
+}  // namespace
+
+Tusound_rx_form::Tusound_rx_form(tsignal_frames& frames, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), frames_(frames) {
+  setObjectName("usound_rx_form");
+  auto* top = new QVBoxLayout(this);
+  auto* controls = new QGridLayout;
+  top->addLayout(controls);
+
+  to_from_beacon_button = new QPushButton("Signal from beacon", this);
+  beacon_adr_edit = line_edit(this, 50);
+  rx_amp_label = new QLabel("RX amplifier", this);
+  rx_amp_edit = line_edit(this);
+  filter_sel_label = new QLabel("Filter", this);
+  filter_sel_combo = new QComboBox(this);
+  rx_zero_style_combo = new QComboBox(this);
+  auto* shift_label = new QLabel("Shift, cm", this);
+  shift_edit = line_edit(this);
+  auto* scale_label = new QLabel("Scale", this);
+  scale_edit = line_edit(this, 50);
+  oscill_skip_num_edit = line_edit(this, 40);
+  oscill_mode_combo = new QComboBox(this);
+  oscill_mode_combo->setEnabled(false);  // the decoding follows what the modem confirmed
+  average_m_edit = line_edit(this, 50);
+  single_tx_check = new QCheckBox("only selected transmitter", this);
+  ext_delay_check = new QCheckBox("with delay", this);
+  work_over_usb_check = new QCheckBox("Work via USB", this);
+  auto_amplifier_check = new QCheckBox("Auto amplifier", this);
+  show_signal_check = new QCheckBox("Show signal", this);
+  show_signal_check->setChecked(true);
+  freeze_button = new QPushButton("Freeze", this);
+  close_button = new QPushButton("Close", this);
+  rx_inf_label = new QLabel(this);
+  tx_inf_label = new QLabel(this);
+  sig_amp_label = new QLabel(this);
+  update_label = new QLabel(this);
+
+  int row = 0;
+  controls->addWidget(to_from_beacon_button, row, 0);
+  controls->addWidget(beacon_adr_edit, row, 1);
+  controls->addWidget(rx_inf_label, row, 2);
+  controls->addWidget(tx_inf_label, row++, 3);
+  controls->addWidget(rx_amp_label, row, 0);
+  controls->addWidget(rx_amp_edit, row, 1);
+  controls->addWidget(filter_sel_label, row, 2);
+  controls->addWidget(filter_sel_combo, row++, 3);
+  controls->addWidget(shift_label, row, 0);
+  controls->addWidget(shift_edit, row, 1);
+  controls->addWidget(scale_label, row, 2);
+  controls->addWidget(scale_edit, row++, 3);
+  controls->addWidget(oscill_skip_num_edit, row, 0);
+  controls->addWidget(oscill_mode_combo, row, 1);
+  controls->addWidget(rx_zero_style_combo, row, 2);
+  controls->addWidget(average_m_edit, row++, 3);
+  controls->addWidget(single_tx_check, row, 0);
+  controls->addWidget(ext_delay_check, row, 1);
+  controls->addWidget(work_over_usb_check, row, 2);
+  controls->addWidget(auto_amplifier_check, row++, 3);
+  controls->addWidget(sig_amp_label, row, 0);
+  controls->addWidget(update_label, row, 1);
+  controls->addWidget(show_signal_check, row, 2);
+  controls->addWidget(freeze_button, row++, 3);
+
+  chart_rx = new frame_chart(frames_, this);
+  chart_rx->setMinimumSize(600, 300);
+  top->addWidget(chart_rx, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(close_button);
+  top->addLayout(buttons);
+
+  filter_values_ = std::make_unique<tenumsvals>(std::vector<std::string>{
+      "Auto", "19 kHz", "22 kHz", "25 kHz", "28 kHz", "31 kHz", "34 kHz", "37 kHz", "45 kHz", "Flat"});
+  zero_values_ = std::make_unique<tenumsvals>(std::vector<std::string>{"Relative zero (2048)", "Absolute zero"});
+  mode_values_ = std::make_unique<tenumsvals>(
+      std::vector<std::string>{"Regular mode", "Colored frequencies", "High resolution vertical",
+                               "High resolution -255..0", "High resolution -30..0"});
+  rx_amp_wrap_ = std::make_unique<tintedit_wrap>(rx_amp_edit, false, nullptr, s_rp_num, 0, 4095, 1000,
+                                                 [this] { rx_amp_changed(); });
+  filter_wrap_ = std::make_unique<tenumcombo_wrap>(filter_sel_combo, combo_style::drop_down_list, nullptr,
+                                                   filter_values_.get(), 0, false, [this] { filter_changed(); });
+  beacon_wrap_ = std::make_unique<tintedit_wrap>(beacon_adr_edit, false, nullptr, s_rp_num, 0, 255,
+                                                 int32_t(gparams().oscill_address),
+                                                 [this] { beacon_address_changed(); });
+  zero_wrap_ = std::make_unique<tenumcombo_wrap>(rx_zero_style_combo, combo_style::drop_down_list, nullptr,
+                                                 zero_values_.get(), 0, false,
+                                                 [this] { frames_.settings.zero_style = zero_wrap_->get_index(); });
+  scale_wrap_ = std::make_unique<tintedit_wrap>(scale_edit, false, nullptr, s_rp_num, 1, 255, 1,
+                                                [this] { shift_scale_changed(); });
+  shift_wrap_ = std::make_unique<tintedit_wrap>(shift_edit, false, nullptr, s_rp_num, 0, 6000, 0,
+                                                [this] { shift_scale_changed(); });
+  skip_wrap_ = std::make_unique<tintedit_wrap>(oscill_skip_num_edit, false, nullptr, s_rp_num, 0, 15, 1,
+                                               [this] { skip_count_changed(); });
+  mode_wrap_ = std::make_unique<tenumcombo_wrap>(oscill_mode_combo, combo_style::drop_down_list, nullptr,
+                                                 mode_values_.get(), 0, false, [this] { display_mode_changed(); });
+  average_wrap_ = std::make_unique<tfloatedit_wrap>(average_m_edit, false, nullptr, s_rp_num, 0.01f, 10.0f, 1.0f, 1,
+                                                    [this] { frames_.settings.average_m = average_wrap_->value(); });
+  frames_.settings.average_m = 1.0;
+
+  auto_amplifier_check->setChecked(gparams().auto_oscill_amplifier);
+  connect(auto_amplifier_check, &QCheckBox::toggled, this, [this] { auto_amplifier_changed(); });
+  connect(to_from_beacon_button, &QPushButton::clicked, this, [this] { to_from_beacon_buttonClick(); });
+  connect(freeze_button, &QPushButton::clicked, this, [this] { freeze_buttonClick(); });
+  connect(close_button, &QPushButton::clicked, this, [this] { close_buttonClick(); });
+  connect(show_signal_check, &QCheckBox::toggled, this,
+          [this](bool on) { frames_.settings.show_signal = on; });
+
+  timer_500 = new QTimer(this);
+  timer_500->setInterval(500);
+  connect(timer_500, &QTimer::timeout, this, [this] { timer_500Timer(); });
+  frames_.settings.window_mode = mode;
+  frames_.settings.display_mode = display_mode;
+  creating_ = false;
+}
+
+Tusound_rx_form::~Tusound_rx_form() = default;
+
+void Tusound_rx_form::open_window(int32_t new_kind, bool bench) {
+  rxosc_neighbours& neighbours = *rxosc_links().neighbours;
+  if (neighbours.selftest_visible()) neighbours.close_selftest();
+  neighbours.release_stream_capture(kCaptureRelease);
+  bench_opened = bench;
+  bench_saved = bench_done = false;
+  if (frozen) freeze_buttonClick();
+  auto_close_ticks = 15;
+  bench_file_prefix.clear();
+  bench_title.clear();
+  operator_changed_settings = false;
+  bench_stage = 0;
+  flat_filter_selected = false;
+  if (!opened_once_) amplifier_set_by_operator.fill(false);
+  caption_base = "Oscilloscope";
+  frame_shown = picture_saved = false;
+  frames_.frame_shown = false;
+  kind = new_kind;
+  // The channel boxes of the two multichannel kinds belong to the channel test.
+  if (kind == 1 || kind == 2) mode = kMultichannel;
+  else if (mode == kMultichannel) mode = kFromBeacon;
+  if (kind == 2) frames_device_.current = rxosc_links().devices->selected_device();
+  lay_out();
+  show();
+  raise();
+  if (isMinimized()) showNormal();
+  timer_500->start();
+  opened_once_ = true;
+  frames_.amplifier.stop();
+  needs_default_pair = true;
+  if (!bench_opened && mode != kMultichannel && auto_amplifier_check->isChecked()) frames_.amplifier.start();
+  refresh_caption();
+}
+
+void Tusound_rx_form::lay_out() {
+  frames_.settings.window_mode = mode;
+  const bool single = mode != kMultichannel;
+  to_from_beacon_button->setVisible(single);
+  to_from_beacon_button->setText(mode == kToBeacon ? "Signal to beacon" : "Signal from beacon");
+  sig_amp_label->setVisible(single);
+  oscill_skip_num_edit->setVisible(single);
+  chart_rx->setVisible(single);
+  ext_delay_check->setVisible(!single);
+  // Picking one transmitter needs a network whose modem can address a single one.
+  trobot_vodudoduz_parameters* d0 = rxosc_links().devices->device0();
+  const bool single_capable =
+      d0 && ((d0->rows.architecture && d0->rows.architecture->value() == 2) || (d0->hardware_code & 1));
+  single_tx_check->setVisible(single && single_capable);
+  refresh_unit_labels();
+  refresh_receiver_controls();
+}
+
+void Tusound_rx_form::refresh_unit_labels() {
+  trobot_vodudoduz_parameters* s = rxosc_links().devices->selected_device();
+  const rxosc_unit_labels l = unit_labels_of(mode, beacon_wrap_->value(), s ? int32_t(s->request_address()) : -1);
+  rx_inf_label->setText(QString::fromStdString(l.rx));
+  tx_inf_label->setText(QString::fromStdString(l.tx));
+}
+
+void Tusound_rx_form::refresh_receiver_controls() {
+  trobot_vodudoduz_parameters* d = frames_device_.current;
+  const bool single = mode == kFromBeacon || mode == kToBeacon;
+  if (kind == 2 || (single && d)) {
+    rx_amp_label->setVisible(true);
+    const bool agc = d && amplifier_is_agc(*d) && kind != 2;
+    rx_amp_label->setText(agc ? "RX amplifier: AGC" : "RX amplifier");
+    rx_amp_edit->setVisible(!agc);
+    if (d && has_amplifier_row(*d)) {
+      // A value the operator pinned follows the window to each receiver it reads.
+      if (pinned_amplifier >= 0 && !bench_opened && amplifier_of(*d) != pinned_amplifier && !agc)
+        set_receiver_amplifier(*d, pinned_amplifier);
+      rx_amp_wrap_->set_value(amplifier_of(*d));
+      frames_.amplifier.value = amplifier_of(*d);
+    }
+  } else {
+    rx_amp_label->setVisible(false);
+    rx_amp_edit->setVisible(false);
+  }
+  const bool filters = single && d && device_type_is_new_gen(d->type_code, d->variant);
+  filter_sel_label->setVisible(filters);
+  filter_sel_combo->setVisible(filters);
+  if (filters && filter_code_of(*d) >= 0) filter_wrap_->set_index(usound_freq_code_to_index(filter_code_of(*d)));
+}
+
+bool Tusound_rx_form::single_tx() const {
+  return single_tx_check->isChecked() && single_tx_check->isVisibleTo(this) &&
+         (mode == kFromBeacon || mode == kToBeacon);
+}
+
+int32_t Tusound_rx_form::receiver_address() const {
+  trobot_vodudoduz_parameters* d = frames_device_.current;
+  return d ? int32_t(d->request_address()) : -1;
+}
+
+void Tusound_rx_form::set_status(const std::string& text) {
+  if (needs_default_pair && !text.empty()) choose_default_pair();
+  status_text = text;
+}
+
+void Tusound_rx_form::choose_default_pair() {
+  // Choosing a pair over the network's awake units is the device list's part; not built
+  // here yet: the operator picks the pair.
+}
+
+bool Tusound_rx_form::request_signal_data(trobot_vodudoduz_parameters* device) {
+  if (!device) return false;
+  rxosc_devices& devices = *rxosc_links().devices;
+  // Frames until a settings write is done would show the old settings.
+  if (ultrasound_write_queued(*device)) return false;
+  if (frames_device_.current && ultrasound_write_queued(*frames_device_.current)) return false;
+  trobot_vodudoduz_parameters* d0 = devices.device0();
+  const bool usb = device == d0 && work_over_usb_check->isChecked();
+  beacon_adr_edit->setVisible(!usb);
+  if (usb != over_usb) {
+    over_usb = usb;
+    lay_out();
+  }
+  if (device == d0 && is_modem(d0)) {
+    set_status(kModemNotUsable);
+    return false;
+  }
+  const int32_t a = beacon_wrap_->value();
+  trobot_vodudoduz_parameters* beacon = devices.find_device_by_address(a);
+  if (!beacon) {
+    set_status(not_exist_text(a));
+    return false;
+  }
+  oscill_hold_begin(a);
+  if (beacon == d0 && is_modem(d0)) {
+    set_status(kModemNotUsable);
+    return false;
+  }
+  trobot_vodudoduz_parameters* target = mode == kToBeacon ? beacon : device;
+  if (!target->active) {
+    set_status(not_exist_text(target->request_address()));
+    return false;
+  }
+  if (target->sleeping) {
+    set_status(sleeping_text(target->request_address()));
+    return false;
+  }
+  if (target->identification_incomplete()) return false;
+  status_text.clear();
+  rxosc_benches& benches = *rxosc_links().benches;
+  if (!operator_changed_settings && benches.device_bench_visible()) benches.configure_test_devices(*device, beacon);
+  needs_default_pair = false;
+  if (mode == kMultichannel && !channel_test_running) return false;
+  trobot_vodudoduz_parameters* before = frames_device_.current;
+  if (over_usb) {
+    device->request<trobot_async_ultrasound_listener_data_read>().start_channel(1);
+    return true;
+  }
+  const uint8_t channel = mode == kMultichannel ? uint8_t(test_channel) : 0;
+  const bool beacon_reads = dump_reader(mode, channel) == rxosc_unit::beacon;
+  trobot_vodudoduz_parameters& reader = beacon_reads ? *beacon : *device;
+  const uint8_t peer = beacon_reads ? device->request_address() : uint8_t(a);
+  // A modem hears no ultrasound: it is never asked for a dump.
+  if (!is_modem(&reader)) {
+    frames_device_.transmitting = peer;
+    start_dump(reader, peer, channel);
+    frames_device_.current = &reader;
+  }
+  if (frames_device_.current != before) refresh_receiver_controls();
+  return true;
+}
+
+void Tusound_rx_form::start_dump(trobot_vodudoduz_parameters& reader, uint8_t peer, uint8_t channel) {
+  const ultrasound_rcv_request options =
+      rxosc_request_options(mode, peer, channel, ext_delay_check->isChecked(), single_tx());
+  reader.request<trobot_async_ultrasound_rcv_data_read>().start_dump(options);
+}
+
+void Tusound_rx_form::selected_device_turn(trobot_vodudoduz_parameters& device) {
+  if (!isVisible()) return;
+  const bool every_turn = mode == kMultichannel || work_over_usb_check->isChecked();
+  if (pacer_.take(every_turn)) request_signal_data(&device);
+}
+
+void Tusound_rx_form::add_signal_frame(const uint8_t* samples, size_t length, const ultrasound_rcv_data& data) {
+  if (!isVisible()) return;
+  if (frames_.add_signal_frame(samples, length, data, false, false)) on_frame_drawn();
+}
+
+void Tusound_rx_form::on_frame_drawn() {
+  ++drawn_frames_;
+  frame_shown = true;
+  update_label->setText(QString::number(frames_.frame_counter()));
+  sig_amp_label->setText(QString::fromStdString(frames_.readouts().amplitude));
+  // The automatic amplifier may have stepped the receiver: the edit follows it.
+  if (frames_device_.current && has_amplifier_row(*frames_device_.current))
+    rx_amp_wrap_->set_value(amplifier_of(*frames_device_.current));
+}
+
+void Tusound_rx_form::set_signal_direction(int32_t new_mode) {
+  if (new_mode != kFromBeacon && new_mode != kToBeacon) return;
+  mode = new_mode;
+  lay_out();
+}
+
+void Tusound_rx_form::set_bench_labels(const std::string& file_prefix, const std::string& title) {
+  bench_file_prefix = file_prefix;
+  bench_title = title;
+}
+
+int32_t Tusound_rx_form::test_kind() const {
+  if (bench_stage != 0) return bench_stage;
+  if (rxosc_links().benches->robot_bench_visible()) return 1;
+  return mode == kMultichannel ? 2 : 3;
+}
+
+bool Tusound_rx_form::zoom_keys_active() const { return isVisible() && mode != kMultichannel && !isMinimized(); }
+
+oscilloscope_router_values Tusound_rx_form::router_values() const {
+  return {shift_wrap_->value(), scale_wrap_->value(), mode_wrap_->get_index(), skip_wrap_->value()};
+}
+
+void Tusound_rx_form::router_params_written() {
+  display_mode = mode_wrap_->get_index();
+  frames_.settings.display_mode = display_mode;
+}
+
+void Tusound_rx_form::to_from_beacon_buttonClick() {
+  const int32_t v = rx_amp_wrap_->value();
+  mode = mode == kFromBeacon ? kToBeacon : kFromBeacon;
+  lay_out();
+  frames_.settings.window_mode = mode;
+  refresh_unit_labels();
+  // The new receiver takes the amplifier the old one had, unless the operator set its own.
+  rxosc_devices& devices = *rxosc_links().devices;
+  trobot_vodudoduz_parameters* receiver =
+      mode == kFromBeacon ? devices.selected_device() : devices.find_device_by_address(beacon_wrap_->value());
+  if (!receiver) return;
+  const int32_t r = receiver->request_address();
+  if (r >= 0 && r < 255 && !amplifier_set_by_operator[size_t(r)]) set_receiver_amplifier(*receiver, v);
+}
+
+void Tusound_rx_form::freeze_buttonClick() {
+  frozen = !frozen;
+  frames_.settings.frozen = frozen;
+  freeze_button->setText(frozen ? "Unfreeze" : "Freeze");
+}
+
+void Tusound_rx_form::close_buttonClick() { close(); }
+
+void Tusound_rx_form::rx_amp_changed() {
+  trobot_vodudoduz_parameters* d = frames_device_.current;
+  if (!d || !has_amplifier_row(*d) || amplifier_of(*d) == rx_amp_wrap_->value()) return;
+  rxosc_links().neighbours->release_stream_capture(kCaptureRelease);
+  const int32_t r = receiver_address();
+  if (r >= 0 && r <= 254) amplifier_set_by_operator[size_t(r)] = true;
+  operator_changed_settings = true;
+  pinned_amplifier = rx_amp_wrap_->value();
+  frames_.amplifier.value = pinned_amplifier;
+  set_receiver_amplifier(*d, pinned_amplifier);
+}
+
+void Tusound_rx_form::filter_changed() {
+  trobot_vodudoduz_parameters* d = frames_device_.current;
+  const int32_t code = usound_freq_index_to_code(filter_wrap_->get_index());
+  if (!d || filter_code_of(*d) < 0 || filter_code_of(*d) == code) return;
+  rxosc_links().neighbours->release_stream_capture(kCaptureRelease);
+  set_filter_code(*d, code);
+  flat_filter_selected = code == 6;
+}
+
+void Tusound_rx_form::shift_scale_changed() {
+  if (zoom_applying) return;
+  zoom_applying = true;
+  rxosc_links().neighbours->release_stream_capture(kCaptureRelease);
+  frames_.settings.scale_edit = scale_wrap_->value();
+  frames_.settings.shift_edit_cm = shift_wrap_->value();
+  if (trobot_vodudoduz_parameters* d0 = rxosc_links().devices->device0()) write_router_params(*d0, false, false);
+  zoom_applying = false;
+}
+
+void Tusound_rx_form::skip_count_changed() {
+  if (zoom_applying) return;
+  zoom_applying = true;
+  rxosc_links().neighbours->release_stream_capture(kCaptureRelease);
+  if (trobot_vodudoduz_parameters* d0 = rxosc_links().devices->device0()) write_router_params2(*d0, false, false);
+  zoom_applying = false;
+}
+
+void Tusound_rx_form::display_mode_changed() { shift_scale_changed(); }
+
+void Tusound_rx_form::beacon_address_changed() {
+  refresh_unit_labels();
+  const int32_t a = beacon_wrap_->value();
+  if (a != int32_t(gparams().oscill_address) && isVisible())
+    rxosc_links().neighbours->release_stream_capture(kCaptureRelease);
+  // Kept for the next save of the settings file.
+  gparams().oscill_address = uint8_t(a);
+}
+
+void Tusound_rx_form::auto_amplifier_changed() {
+  if (creating_) return;
+  const bool on = auto_amplifier_check->isChecked();
+  if (on) frames_.amplifier.start();
+  else frames_.amplifier.stop();
+  gparams().auto_oscill_amplifier = on;
+  rxosc_links().settings->save();
+}
+
+void Tusound_rx_form::refresh_caption() {
+  if (status_text.empty()) shown_caption_ = caption_base;
+  else shown_caption_ = blink ? "Oscilloscope: " + status_text : std::string();
+  setWindowTitle(QString::fromStdString(shown_caption_.empty() ? caption_base : shown_caption_));
+}
+
+void Tusound_rx_form::timer_500Timer() {
+  if (!isVisible()) return;
+  blink = !blink;
+  if (frames_.frame_shown) frame_shown = true;
+  refresh_unit_labels();
+  refresh_caption();
+  if (!rxosc_links().devices->selected_device()) set_status(kNoDeviceSelected);
+  // A wrong beacon address blinks: red for a unit that is not there or asleep, yellow for
+  // the selected device itself.
+  trobot_vodudoduz_parameters* s = rxosc_links().devices->selected_device();
+  trobot_vodudoduz_parameters* b = rxosc_links().devices->find_device_by_address(beacon_wrap_->value());
+  QString style;
+  QString hint;
+  if (blink && beacon_wrap_->value() != 0 && b && s) {
+    if (!b->active || b->sleeping) {
+      style = "background: red; color: white;";
+      hint = "device not active";
+    } else if (b->request_address() == s->request_address()) {
+      style = "background: yellow; color: black;";
+      hint = "receiver is the same as transmitter";
+    }
+  }
+  beacon_adr_edit->setStyleSheet(style);
+  beacon_adr_edit->setToolTip(hint);
+  if (blink) refresh_receiver_controls();
+}
+
+void Tusound_rx_form::closeEvent(QCloseEvent* event) {
+  oscill_hold_end();
+  rxosc_benches& benches = *rxosc_links().benches;
+  const bool passed = frame_shown && picture_saved;
+  if (benches.device_bench_visible() && !bench_done) benches.stage_result(test_kind(), passed, passed || bench_saved);
+  else if (benches.robot_bench_visible()) benches.stage_result(test_kind(), passed, passed || bench_saved);
+  timer_500->stop();
+  over_usb = false;
+  QWidget::closeEvent(event);
+}
+
+}  // namespace vz
