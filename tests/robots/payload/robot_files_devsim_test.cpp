@@ -188,6 +188,27 @@ TEST_F(robot_files_sim, a_read_all_reads_both_files_again_from_the_first_attempt
   EXPECT_EQ(rows->lidar_alarm[2]->value(), 60);
 }
 
+TEST_F(robot_files_sim, an_answer_naming_another_file_is_dropped_and_asked_for_again_when_due) {
+  robot_keeps(70, 30);
+  target->spoil_file_echo(kRobot, kFileRangeAlarms, 0, kFileMotionSettings);
+  const int32_t foreign = foreign_file_items();
+  tick();
+  EXPECT_EQ(foreign_file_items(), foreign + 1);
+  const tdevice_file& alarms = *handler().files.find(kFileRangeAlarms);
+  EXPECT_FALSE(alarms.read_done);
+  EXPECT_EQ(alarms.read_tries, 1);
+  EXPECT_EQ(rows->lidar_alarm[2]->value(), 0);
+  tick();  // file 8 is taken meanwhile
+  EXPECT_EQ(rows->max_power->value(), 70);
+  target->spoil_file_echo(kRobot, kFileRangeAlarms, 0, kFileRangeAlarms);
+  tick();
+  EXPECT_FALSE(alarms.read_done) << "not due yet";
+  now += 1;
+  tick();
+  EXPECT_TRUE(robot->files_read);
+  EXPECT_EQ(rows->lidar_alarm[2]->value(), 30);
+}
+
 TEST_F(robot_files_sim, files_go_out_only_through_a_modem_on_the_main_port) {
   robot_keeps(70, 30);
   // A robot on the port, no modem (the port unit's own answers say so too).
