@@ -12,6 +12,7 @@
 namespace vz {
 
 class trobot_vodudoduz_parameters;
+class trobot_vodudoduz_parameters_robot;
 
 class robots_link {
  public:
@@ -45,6 +46,10 @@ class user_payload_link {
   virtual void file_written(trobot_vodudoduz_parameters& device, uint16_t file_id, bool ok) = 0;
   // The device list's selection changed (nullptr: none); the payload monitor follows it.
   virtual void device_selected(const trobot_vodudoduz_parameters* device) = 0;
+  // An active robot record's polling turn: its settings files move one transfer at a time.
+  virtual void robot_turn(trobot_vodudoduz_parameters_robot& robot) = 0;
+  // The robot record reads all again or goes inactive: its settings files are read afresh.
+  virtual void robot_reset(trobot_vodudoduz_parameters_robot& robot) = 0;
 };
 
 class user_payload_stand_in : public user_payload_link, public stand_in {
@@ -54,6 +59,8 @@ class user_payload_stand_in : public user_payload_link, public stand_in {
   void file_read_done(trobot_vodudoduz_parameters&, uint16_t, const std::vector<filet_item>&, int, bool) override {}
   void file_written(trobot_vodudoduz_parameters&, uint16_t, bool) override {}
   void device_selected(const trobot_vodudoduz_parameters*) override {}
+  void robot_turn(trobot_vodudoduz_parameters_robot&) override {}
+  void robot_reset(trobot_vodudoduz_parameters_robot&) override {}
 };
 
 }  // namespace vz

@@ -180,6 +180,9 @@ void item_poll_requests::start(trobot_vodudoduz_parameters& d, poll_request what
     case poll_request::routed_devices_list: start_unless_queued<trobot_async_read_routed_devices_list>(d); break;
     case poll_request::submap_read_step: submap_read_poll(d); break;
     case poll_request::submap_write_step: submap_write_pump(d); break;
+    case poll_request::robot_files:
+      if (auto* robot = dynamic_cast<trobot_vodudoduz_parameters_robot*>(&d)) device_links().payloads->robot_turn(*robot);
+      break;
   }
 }
 

@@ -60,6 +60,7 @@ const char* poll_request_name(poll_request r) {
     case poll_request::routed_devices_list: return "routed_devices_list";
     case poll_request::submap_read_step: return "submap_read_step";
     case poll_request::submap_write_step: return "submap_write_step";
+    case poll_request::robot_files: return "robot_files";
   }
   return "?";
 }
@@ -128,6 +129,10 @@ void tpolling_scheduler::polling_tick() {
   list_.for_each_device([&](trobot_vodudoduz_parameters& d) {
     if (d.network_settings) d.network_settings->tick();
   });
+  for (int a = 1; a <= trobots_list::kRobotCount; ++a) {
+    trobot_vodudoduz_parameters_robot* r = list_.robot(a);
+    if (r && r->active) requests_.start(*r, poll_request::robot_files);
+  }
 }
 
 void tpolling_scheduler::poll_device(trobot_vodudoduz_parameters& d, int32_t i, int32_t n, bool modem_in_charge,

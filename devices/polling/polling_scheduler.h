@@ -46,6 +46,7 @@ enum class poll_request : uint8_t {
   routed_devices_list,
   submap_read_step,
   submap_write_step,
+  robot_files,        // a robot record's settings files, one transfer at a time
 };
 const char* poll_request_name(poll_request r);
 

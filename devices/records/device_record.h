@@ -742,6 +742,12 @@ class trobot_vodudoduz_parameters_robot : public trobot_vodudoduz_parameters {
   int32_t robot_commands_sent = 0;  // robot commands send_misc_command passed on
   uint8_t component_missing_bits = 0;  // state data: LIDARs CPU, odometry CPU, master, slave rovik
   int32_t odo_ticks_per_meter = 5700;  // the odometer's ticks per metre, from the configuration file
+  // The robot's settings files are all read; its status block pages are all read (the
+  // configuration file is kept in step once both are).
+  bool files_read = false;
+  bool status_pages_read = false;
+  // Read all and deactivation read the robot's settings files afresh (robots area).
+  void read_all_blocks(bool flag) override;
 };
 
 bool is_ext_unit(const trobot_vodudoduz_parameters* d);

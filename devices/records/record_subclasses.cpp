@@ -165,11 +165,17 @@ void trobot_vodudoduz_parameters_robot::set_active(bool value) {
     // Only a robot bar that is laid out (has a height) can bring the button into view.
     if (owner && owner->robot_panel.height > 0) owner->scroll_into_view(this);
   } else if (!value) {
+    device_links().payloads->robot_reset(*this);
     config_state = config_retries = 0;
     config_read_1 = config_read_2 = false;
     path_download = payload_sync = true;
   }
   trobot_vodudoduz_parameters::set_active(value);
+}
+
+void trobot_vodudoduz_parameters_robot::read_all_blocks(bool flag) {
+  device_links().payloads->robot_reset(*this);
+  trobot_vodudoduz_parameters::read_all_blocks(flag);
 }
 
 std::optional<std::array<uint8_t, 4>> trobot_vodudoduz_parameters_robot::robot_ipv4(const std::string& text) {

@@ -17,6 +17,7 @@
 #include "robots/motion/motion_links.h"
 #include "robots/payload/payload_area.h"
 #include "robots/payload/record_payloads.h"
+#include "robots/payload/robot_payload_links.h"
 #include "robots/payload/user_payload.h"
 #include "robots/payload/window/user_payload_form.h"
 #include "robots/robot_links.h"
@@ -97,6 +98,9 @@ void wire_robots() {
   l.devices = &g_device_list;
   l.outputs = &g_outputs;
   note_if_stand_in(l.imu_lock);
+  // The robot parameter block is not built from the rows yet: a configuration file that
+  // differs from the robot still sends its settings files.
+  note_if_stand_in(robot_params_link());
   register_window("Tuser_payload_form", [](QWidget* main) -> QWidget* {
     g_main_window = main;
     g_monitor_window = new Tuser_payload_form(payload_monitor(), main);

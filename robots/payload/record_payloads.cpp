@@ -2,6 +2,7 @@
 
 #include "devices/records/device_record.h"
 #include "robots/payload/payload_area.h"
+#include "robots/payload/robot_payload_base.h"
 #include "robots/payload/user_payload.h"
 
 namespace vz {
@@ -24,5 +25,9 @@ void record_payloads::file_written(trobot_vodudoduz_parameters& device, uint16_t
 void record_payloads::device_selected(const trobot_vodudoduz_parameters* device) {
   payload_monitor().show_address(device ? uint8_t(device->radio_address) : 0);
 }
+
+void record_payloads::robot_turn(trobot_vodudoduz_parameters_robot& robot) { robot_polling_turn(robot); }
+
+void record_payloads::robot_reset(trobot_vodudoduz_parameters_robot& robot) { robot_files_reset(robot); }
 
 }  // namespace vz

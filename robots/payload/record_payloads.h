@@ -14,6 +14,8 @@ class record_payloads final : public user_payload_link {
                       int reported, bool ok) override;
   void file_written(trobot_vodudoduz_parameters& device, uint16_t file_id, bool ok) override;
   void device_selected(const trobot_vodudoduz_parameters* device) override;
+  void robot_turn(trobot_vodudoduz_parameters_robot& robot) override;
+  void robot_reset(trobot_vodudoduz_parameters_robot& robot) override;
 };
 
 }  // namespace vz

@@ -1,5 +1,7 @@
 #include "robots/payload/user_payload.h"
 
+#include "robots/payload/robot_payload_base.h"
+
 #include "base/util/bytes.h"
 #include "base/util/date_time.h"
 #include "devices/records/device_record.h"
@@ -52,19 +54,6 @@ void tuser_payload::on_file_read_done(trobot_vodudoduz_parameters&, uint16_t fil
 }
 
 void tuser_payload::on_file_written(trobot_vodudoduz_parameters&, uint16_t, bool) {}
-
-model_descriptor tuser_payload_robot::get_model_descriptor() const {
-  switch (model_) {
-    case payload_class::kubrel: return make_model_descriptor(kModelKubrel);
-    case payload_class::q58: return make_model_descriptor(kModelQ58);
-    case payload_class::kubrel2: return make_model_descriptor(kModelKubrel2);
-    default: return make_model_descriptor(0);
-  }
-}
-
-bool tuser_payload_robot::is_kubrel_model() const {
-  return model_ == payload_class::kubrel || model_ == payload_class::kubrel2;
-}
 
 void tuser_payload_imu_lock::on_payload(uint8_t address, uint16_t code, const uint8_t* data, int32_t capacity,
                                         int32_t body_start, bool, int32_t n) {

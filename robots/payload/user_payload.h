@@ -80,28 +80,6 @@ class tuser_payload {
   std::string last_file_error;
 };
 
-// The handler of a robot model whose own decoding is not built here: it answers as its
-// model (model number, kubrel family) and otherwise behaves as the base.
-class tuser_payload_robot : public tuser_payload {
- public:
-  explicit tuser_payload_robot(payload_class model) : model_(model) {}
-  payload_class kind() const override { return model_; }
-  model_descriptor get_model_descriptor() const override;
-  bool is_kubrel_model() const override;
-  // The model's rotation rows, its LIDAR and voice rows and its row set-up (robots/settings).
-  void update_rotation_rows(trobot_vodudoduz_parameters& device, int32_t rotate_mode) override;
-  void build_model_rows(trobot_vodudoduz_parameters& device) override;
-  void configure_device_rows(trobot_vodudoduz_parameters& device) override;
-  // Files 7 and 8 carry the settings rows: a read file that is whole and decodes sets the
-  // rows, a written one clears their modified marks.
-  void on_file_read_done(trobot_vodudoduz_parameters& device, uint16_t file_id, const std::vector<filet_item>& items,
-                         int reported, bool ok) override;
-  void on_file_written(trobot_vodudoduz_parameters& device, uint16_t file_id, bool ok) override;
-
- private:
-  payload_class model_;
-};
-
 // A mobile beacon's handover telemetry (code 0x3201); its decoding belongs to the
 // telemetry windows.
 class tuser_payload_rovik_info : public tuser_payload {

@@ -5,6 +5,7 @@
 
 #include "devices/params/row_table.h"
 #include "devices/records/device_record.h"
+#include "robots/payload/robot_payload_base.h"
 
 namespace vz {
 

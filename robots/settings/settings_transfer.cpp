@@ -1,6 +1,5 @@
 #include "robots/settings/settings_transfer.h"
 
-#include "devices/blocks/row_fields.h"
 #include "devices/records/device_record.h"
 #include "robots/files/file_transfer.h"
 #include "robots/payload/user_payload.h"
@@ -37,36 +36,6 @@ bool write_settings_file(trobot_vodudoduz_parameters& device, device_file_id id,
   file->lines = std::move(staged.lines);
   file->sum = staged.sum;
   return true;
-}
-
-void tuser_payload_robot::on_file_read_done(trobot_vodudoduz_parameters& device, uint16_t file_id,
-                                            const std::vector<filet_item>& items, int reported, bool ok) {
-  last_file_error.clear();
-  tuser_payload::on_file_read_done(device, file_id, items, reported, ok);
-  if (!last_file_error.empty() || file_id > 0xFF) return;
-  const tdevice_file* file = files.find(device_file_id(file_id));
-  if (!file || settings_line_length(file->id, kind()) == 0) return;
-  trobot_vodudoduz_parameters* holder = settings_rows_holder(device);
-  if (!holder) {
-    last_file_error = "file " + std::to_string(file_id) + ": no settings rows to take it";
-    return;
-  }
-  std::string error;
-  if (!apply_settings_file(*file, kind(), *settings_rows_of(*holder), error)) {
-    last_file_error = error;
-    return;
-  }
-  update_mode_rows(*holder);
-}
-
-void tuser_payload_robot::on_file_written(trobot_vodudoduz_parameters& device, uint16_t file_id, bool ok) {
-  if (!ok || file_id > 0xFF) return;
-  tdevice_file* file = files.find(device_file_id(file_id));
-  trobot_vodudoduz_parameters* holder = settings_rows_holder(device);
-  if (!file || !holder) return;
-  file->reset_write();
-  for (tvodudoduz_parameter* row : settings_file_rows(file->id, kind(), *settings_rows_of(*holder)))
-    rowf::unmodify(row);
 }
 
 }  // namespace vz

@@ -154,14 +154,14 @@ TEST_F(user_payload_records, every_record_gets_a_plain_handler_and_the_type_code
 TEST_F(user_payload_records, a_handler_lives_while_its_class_is_sent_and_is_replaced_on_a_change) {
   arrive(5, 0x3001);
   std::shared_ptr<tuser_payload> first = list->device(5)->user_payload;
-  first->files.add(kFileMotionSettings);  // state the handler keeps
+  first->files.add(kFileRobotProgram);  // state the handler keeps
   arrive(5, 0x3003);
   EXPECT_EQ(list->device(5)->user_payload, first);
   arrive(5, 0x7777);  // unknown: kept
   EXPECT_EQ(list->device(5)->user_payload, first);
   arrive(5, 0x3121);
   EXPECT_NE(list->device(5)->user_payload, first);
-  EXPECT_EQ(list->device(5)->user_payload->files.size(), 0u);
+  EXPECT_EQ(list->device(5)->user_payload->files.find(kFileRobotProgram), nullptr);
   arrive(5, 0x3001);
   EXPECT_EQ(class_at(5), payload_class::q58);
   arrive(5, 0x3202);  // a robot handler gives way to the IMU-lock handler

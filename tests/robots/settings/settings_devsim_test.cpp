@@ -39,8 +39,11 @@ class settings_files_sim : public testsupport::network_test {
     target = sim.net.behaviour<devsim::firmware_target>();
     ASSERT_NE(target, nullptr);
     target->number_files(kRobot);
-    motion = &handler->files.add(kFileMotionSettings);
-    alarms = &handler->files.add(kFileRangeAlarms);
+    // The q58 handler keeps both settings files from the start.
+    motion = handler->files.find(kFileMotionSettings);
+    alarms = handler->files.find(kFileRangeAlarms);
+    ASSERT_NE(motion, nullptr);
+    ASSERT_NE(alarms, nullptr);
   }
   void send(device_file_id id) {
     std::string error;
