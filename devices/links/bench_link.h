@@ -19,6 +19,9 @@ class bench_link {
   // The test database window: test number, result byte, ok byte, device.
   virtual void interfaces_test_result(int32_t test, uint8_t result, uint8_t ok,
                                       trobot_vodudoduz_parameters* device) = 0;
+  // The selection changed: the open benches read the selected device's test row again
+  // (all false: only the benches that follow the selection).
+  virtual void refresh_test_benches(bool all) = 0;
 };
 
 class bench_stand_in : public bench_link, public stand_in {
@@ -26,6 +29,7 @@ class bench_stand_in : public bench_link, public stand_in {
   bench_stand_in() : stand_in("devices -> test benches and test database") {}
   bool battery_test_running() override { return false; }
   void interfaces_test_result(int32_t, uint8_t, uint8_t, trobot_vodudoduz_parameters*) override {}
+  void refresh_test_benches(bool) override {}
 };
 
 }  // namespace vz

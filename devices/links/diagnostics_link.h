@@ -56,6 +56,12 @@ class diagnostics_link {
   // was written (the window then decodes frames in the mode it sent).
   virtual oscilloscope_router_values oscilloscope_router() { return {}; }
   virtual void router_params_written() {}
+  // A newly selected UWB beacon (followed selections only): the UWB distance-calibration
+  // window, while it is shown, opens for its address.
+  virtual void uwb_calibration_follow(const trobot_vodudoduz_parameters& device) { (void)device; }
+  // A selected mobile beacon: the mobile-beacon status window, while it is shown, opens
+  // for its address.
+  virtual void rovik_status_follow(const trobot_vodudoduz_parameters& device) { (void)device; }
 };
 
 // A window's share of the link laid over the link plugged before it: the window overrides
@@ -77,6 +83,10 @@ class diagnostics_pass_on : public diagnostics_link {
   void selected_device_turn(trobot_vodudoduz_parameters& device) override { next_.selected_device_turn(device); }
   oscilloscope_router_values oscilloscope_router() override { return next_.oscilloscope_router(); }
   void router_params_written() override { next_.router_params_written(); }
+  void uwb_calibration_follow(const trobot_vodudoduz_parameters& device) override {
+    next_.uwb_calibration_follow(device);
+  }
+  void rovik_status_follow(const trobot_vodudoduz_parameters& device) override { next_.rovik_status_follow(device); }
 
  protected:
   diagnostics_link& next_;

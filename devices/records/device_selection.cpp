@@ -136,6 +136,7 @@ void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool m
     device_links().map_data->select_submap_of_device(*next);
     stage("ssd_reselect_submap");
     selected_ = next;
+    if (device_type_is_uwb_beacon(next->type_code)) device_links().diagnostics->uwb_calibration_follow(*next);
   }
 
   if (!multi) {
@@ -147,6 +148,7 @@ void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool m
   }
   refresh_multi_selection_buttons();
   if (relayout_on_select && presenter) presenter->relayout();
+  device_links().bench->refresh_test_benches(false);
   if (remembered) remembered->update_button();
   scroll_into_view(selected_);
   device_links().live->follow_selected_port_unit(selected_);
@@ -166,6 +168,7 @@ void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool m
     device_links().map_data->supermap_select_modem(int32_t(at - m.begin()));
     enter_retranslator_mode();
   }
+  if (selected_ && ::device_type_is_rovik(selected_->type_code)) device_links().diagnostics->rovik_status_follow(*selected_);
   const bool normal_modem = selected_ && device_is_normal_modem(*selected_);
   if (selected_) selected_->update_applicability(false);
   tlist_rows& r = list_rows_;

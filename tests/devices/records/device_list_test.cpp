@@ -353,3 +353,31 @@ TEST_F(device_list, the_zero_imu_button_follows_the_selected_device) {
   EXPECT_EQ(sink.states, std::vector<bool>{false});
   list.attach_to_presenter(nullptr);
 }
+
+// The windows that follow a selection hear of it: the UWB calibration window for a UWB
+// beacon the operator's selection follows, the mobile-beacon status window for a mobile
+// beacon, and the open benches for every selection.
+TEST_F(device_list, the_windows_that_follow_the_selection_hear_of_it) {
+  struct followers : diagnostics_stand_in {
+    void uwb_calibration_follow(const trobot_vodudoduz_parameters& d) override { uwb.push_back(d.radio_address); }
+    void rovik_status_follow(const trobot_vodudoduz_parameters& d) override { roviks.push_back(d.radio_address); }
+    std::vector<int32_t> uwb, roviks;
+  } windows;
+  struct benches : bench_stand_in {
+    void refresh_test_benches(bool all) override { refreshes.push_back(all); }
+    std::vector<bool> refreshes;
+  } bench;
+  testsupport::plugged<diagnostics_link> plug_windows(device_links().diagnostics, windows);
+  testsupport::plugged<bench_link> plug_bench(device_links().bench, bench);
+  auto* uwb = awake(4, 52);
+  auto* rovik = awake(5, kRovik);
+  auto* beacon = awake(6, kBeacon);
+  list.set_selected_device(uwb);                // not followed: the calibration window stays
+  list.set_selected_device(beacon, false, true);
+  list.set_selected_device(uwb, false, true);
+  list.set_selected_device(uwb, false, true);   // the same one again: nothing new
+  list.set_selected_device(rovik, false, true);
+  EXPECT_EQ(windows.uwb, std::vector<int32_t>{4});
+  EXPECT_EQ(windows.roviks, std::vector<int32_t>{5});
+  EXPECT_EQ(bench.refreshes, std::vector<bool>(5, false));
+}
