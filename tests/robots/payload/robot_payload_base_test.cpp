@@ -116,7 +116,9 @@ TEST_F(robot_clock, silence_counts_down_from_the_last_status) {
     now = h.last_status + age;
     int32_t seconds = 999;
     EXPECT_EQ(h.get_silence_countdown(seconds), shown.has_value()) << age;
-    if (shown) EXPECT_EQ(seconds, *shown) << age;
+    if (shown) {
+      EXPECT_EQ(seconds, *shown) << age;
+    }
   }
 }
 
