@@ -302,7 +302,8 @@ TEST_F(selftest_over_pty, a_self_receive_dump_read_from_a_unit_gives_its_tone) {
   ASSERT_TRUE(unit->kept_answer<selfrcv_dump>().has_value());
   const selfrcv_dump answer = *unit->kept_answer<selfrcv_dump>();
   EXPECT_EQ(answer.data.sequence, 2) << "the channel the dump belongs to";
-  EXPECT_EQ(answer.data.info18, kSelftestNoOffset);
+  // A packed field: compared through a copy, never bound by reference.
+  EXPECT_EQ(int32_t{answer.data.info18}, kSelftestNoOffset);
 
   tselftest_plot plot;
   const std::span<const uint8_t> samples(answer.samples, 1024);
