@@ -152,12 +152,22 @@ TEST_F(robot_files_sim, unread_files_are_asked_for_tick_by_tick_with_a_growing_b
       {1015.5, 0, 0},
       {1016, 1, 1},
   };
+  // The robot's handler is its model's once the first tick has seen it; before, no tries.
+  auto tries = [&](device_file_id id) -> size_t {
+    auto* h = dynamic_cast<tuser_payload_robot*>(robot->user_payload.get());
+    return h ? size_t(h->files.find(id)->read_tries) : 0;
+  };
   for (const step& s : steps) {
     now = s.at;
     const size_t before = sim.net.requests_since(0).size();
+    const size_t alarms_before = tries(kFileRangeAlarms), motion_before = tries(kFileMotionSettings);
     for (int i = 0; i < 3; ++i) tick();
-    EXPECT_EQ(file_requests(kFileRangeAlarms, before, false), s.alarms) << "at " << s.at;
-    EXPECT_EQ(file_requests(kFileMotionSettings, before, false), s.motion) << "at " << s.at;
+    EXPECT_EQ(tries(kFileRangeAlarms) - alarms_before, s.alarms) << "at " << s.at;
+    EXPECT_EQ(tries(kFileMotionSettings) - motion_before, s.motion) << "at " << s.at;
+    // Each read started reaches the robot (a slow answer may make the transfer send its
+    // item again, so the robot may see it twice); no read reaches it when none is due.
+    EXPECT_EQ(file_requests(kFileRangeAlarms, before, false) > 0, s.alarms > 0) << "at " << s.at;
+    EXPECT_EQ(file_requests(kFileMotionSettings, before, false) > 0, s.motion > 0) << "at " << s.at;
   }
   EXPECT_FALSE(robot->files_read);
   EXPECT_EQ(handler().files.find(kFileMotionSettings)->read_tries, 6);
