@@ -40,7 +40,6 @@ void wire_diag_frames() {
   received_frames_links().submaps = &submaps;
   static streamed_frames streamed;
   live_links().oscilloscope = &streamed;
-  note_if_stand_in(received_frames_links().device);
 }
 
 }  // namespace vz

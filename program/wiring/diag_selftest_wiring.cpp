@@ -41,7 +41,6 @@ QPointer<Tusound_rxself_form> g_selftest_window;
 void wire_diag_selftest() {
   static selection_for_selftest selection;
   selftest_window_links().devices = &selection;
-  note_if_stand_in(selftest_window_links().receive_oscilloscope);
   note_if_stand_in(selftest_window_links().bench);
   static selftest_diagnostics_link diagnostics(*device_links().diagnostics, nullptr);
   device_links().diagnostics = &diagnostics;

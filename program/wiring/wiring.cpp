@@ -11,6 +11,8 @@
 #include "base/state/stand_ins.h"
 #include "base/util/switches.h"
 #include "devices/params/grid_presenter.h"
+#include "diagnostics/frames/frames_links.h"
+#include "diagnostics/selftest/selftest_window_links.h"
 #include "program/wiring/floors_for_program.h"
 
 namespace vz {
@@ -59,6 +61,10 @@ void note_stand_ins_in_use() {
   note_if_stand_in(coord_enter_form_links().devices);
   note_if_stand_in(coord_enter_form_links().map);
   note_if_stand_in(parameter_panel_link());
+
+  // The receive oscilloscope's wiring plugs these after the areas that declare them.
+  note_if_stand_in(received_frames_links().device);
+  note_if_stand_in(selftest_window_links().receive_oscilloscope);
 }
 
 }  // namespace
