@@ -250,6 +250,8 @@ void wire_diag_distchart();
 // register block answers and the device selection reaching them over the links plugged
 // before, the map window's check box and device popup item and the Tools menu opening them.
 void wire_diag_radioregs();
+// The power monitor window and the supply voltages of the state answers.
+void wire_diag_powermon();
 // The map window's radio registers check box shows or hides the register window.
 void show_radio_regs_window(bool shown);
 // The device popup's mismatch item: the mismatch window shows what differs of the device.
