@@ -60,10 +60,10 @@ movement_control_command motors_command(const motors_command_input& in) {
   c.values[1] = ticks_word(in.ticks_left, in.use_pid);
   c.values[2] = ticks_word(in.ticks_right, in.stop_same_time);
   c.byte16 = 1;
-  // Parameter bytes 0, 0, 1, then the low bytes of the ticks.
-  c.bytes18_22[0] = 1;
-  c.bytes18_22[1] = uint8_t(in.ticks_left & 0xFF);
-  c.bytes18_22[2] = uint8_t(in.ticks_right & 0xFF);
+  // Parameter bytes 17 to 22: 0, 0, 1, the low bytes of the ticks, 0.
+  c.bytes18_22[1] = 1;
+  c.bytes18_22[2] = uint8_t(in.ticks_left & 0xFF);
+  c.bytes18_22[3] = uint8_t(in.ticks_right & 0xFF);
   return c;
 }
 

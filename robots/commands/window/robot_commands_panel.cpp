@@ -282,16 +282,24 @@ void robot_commands_panel::show_robot_parameters() {
   robot_edit_values v;
   if (commands_.read_values(v)) {
     showing_parameters_ = true;
-    static_cast<tfloatedit_wrap&>(*edits_[wanted_speed]).set_value(v.speed);
-    static_cast<tintedit_wrap&>(*edits_[power_left]).set_value(v.power_left);
-    static_cast<tintedit_wrap&>(*edits_[power_right]).set_value(v.power_right);
+    // The edit the operator is typing into keeps the typed text.
+    auto show = [this](edit_id id, double value) {
+      if (follow_.tracking() && follow_.box() == id) return;
+      if (auto* f = dynamic_cast<tfloatedit_wrap*>(edits_[id].get()))
+        f->set_value(value);
+      else
+        static_cast<tintedit_wrap&>(*edits_[id]).set_value(int32_t(value));
+    };
+    show(wanted_speed, v.speed);
+    show(power_left, v.power_left);
+    show(power_right, v.power_right);
     for (int j = 0; j < 3; ++j) {
-      static_cast<tintedit_wrap&>(*edits_[pid_speed_p + j]).set_value(v.pid_speed[j]);
-      static_cast<tintedit_wrap&>(*edits_[pid_angle_p + j]).set_value(v.pid_angle[j]);
+      show(edit_id(pid_speed_p + j), v.pid_speed[j]);
+      show(edit_id(pid_angle_p + j), v.pid_angle[j]);
     }
     ekf_combo_->set_index(v.ekf_mode);
-    static_cast<tfloatedit_wrap&>(*edits_[odo_weight]).set_value(v.odo_weight);
-    static_cast<tfloatedit_wrap&>(*edits_[us_weight]).set_value(v.us_weight);
+    show(odo_weight, v.odo_weight);
+    show(us_weight, v.us_weight);
     showing_parameters_ = false;
   }
   update_pid_panels();
