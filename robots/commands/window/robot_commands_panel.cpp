@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "app/widgets/edit_wrappers.h"
+#include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
 #include "base/util/mono_clock.h"
 #include "devices/records/device_record.h"
@@ -362,8 +363,9 @@ void robot_commands_panel::manual_check_changed() {
     gparams().robots_manual_power = manual;
     try {
       save_global_params();
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& e) {
       // The box keeps working; the file is written again with the next setting changed.
+      log_event("Settings file not written", e.what());
     }
   }
 }
@@ -441,6 +443,8 @@ void robot_commands_panel::follow_edit_tick() {
     w.apply();
   w.quiet = quiet;
 }
+
+void robot_commands_panel::robot_bound(int32_t) { show_robot_parameters(); }
 
 void robot_commands_panel::tick_timer1() {
   follow_edit_tick();

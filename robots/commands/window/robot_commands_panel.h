@@ -45,6 +45,8 @@ class robot_commands_panel : public QWidget, public robot_window_part {
   void show_speed_unknown();
 
   // ---- robot_window_part ----
+  // The editors show the newly bound robot's rows.
+  void robot_bound(int32_t robot_address) override;
   void tick_timer1() override;
   void tick_timer3(bool visible, bool second_tick) override;
 

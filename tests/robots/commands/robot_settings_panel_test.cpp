@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include "base/settings/global_params.h"
@@ -193,4 +194,32 @@ TEST_F(robot_settings_panel, the_log_button_follows_the_reported_log_state) {
   panel->set_log_state(true);
   EXPECT_TRUE(log->isEnabled());
   EXPECT_EQ(log->text().toStdString(), "Stop log");
+}
+
+TEST_F(robot_settings_panel, the_track_box_and_the_switches_follow_the_robot_record) {
+  auto* track = child<QCheckBox>("roviks_track_check");
+  auto* lidars = child<QPushButton>("lidars_en_button");
+  robot->show_track = false;
+  robot->rows.lidars->set_checked(true);
+  panel->tick_timer3(true, false);
+  EXPECT_TRUE(track->isChecked());  // only every second tick
+  panel->tick_timer3(true, true);
+  EXPECT_FALSE(track->isChecked());
+  EXPECT_TRUE(lidars->isChecked());
+  EXPECT_EQ(lidars->text().toStdString(), "LIDARs on");
+  track->setChecked(true);
+  EXPECT_TRUE(robot->show_track);
+}
+
+TEST_F(robot_settings_panel, a_pressed_motion_button_moves_a_pixel_until_released) {
+  auto* stop = child<QPushButton>("rb_stop_button");
+  const QPoint at = stop->pos();
+  QMouseEvent down(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(stop, &down);
+  EXPECT_EQ(stop->pos(), at + QPoint(1, 1));
+  QMouseEvent up(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                 Qt::NoModifier);
+  QApplication::sendEvent(stop, &up);
+  EXPECT_EQ(stop->pos(), at);
 }
