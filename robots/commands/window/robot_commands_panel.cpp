@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,6 +100,7 @@ void robot_commands_panel::build_motion_buttons() {
   robot_buttons_panel_ = new QWidget(this);
   robot_buttons_panel_->setObjectName("robot_buttons_panel");
   robot_buttons_panel_->setMinimumSize(165, 150);
+  robot_buttons_panel_->installEventFilter(this);
   struct place {
     const char* name;
     const char* caption;
@@ -446,7 +448,21 @@ void robot_commands_panel::follow_edit_tick() {
 
 void robot_commands_panel::robot_bound(int32_t) { show_robot_parameters(); }
 
+void robot_commands_panel::release_lost_press(bool lost) {
+  if (!lost && QGuiApplication::mouseButtons() != Qt::NoButton) return;
+  const bool driving = std::find(held_.begin(), held_.end(), true) != held_.end();
+  held_.fill(false);
+  if (pressed_) {
+    pressed_->move(pressed_->pos() - QPoint(1, 1));
+    pressed_ = nullptr;
+  }
+  if (driving) robot_commands_links().map->manual_motor_control(held_buttons());
+}
+
 void robot_commands_panel::tick_timer1() {
+  // A release the buttons never saw (the mouse let go elsewhere, the panel disabled or
+  // hidden under the pressed button) must not leave the robot driving.
+  release_lost_press(false);
   follow_edit_tick();
   commands_.tick_power_outputs(frame_.robot_address());
 }
@@ -457,7 +473,11 @@ void robot_commands_panel::tick_timer3(bool, bool second_tick) {
 }
 
 bool robot_commands_panel::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusIn) {
+  if (watched == robot_buttons_panel_) {
+    if ((event->type() == QEvent::EnabledChange && !robot_buttons_panel_->isEnabled()) ||
+        event->type() == QEvent::Hide)
+      release_lost_press(true);
+  } else if (event->type() == QEvent::FocusIn) {
     for (int i = 0; i < edit_count; ++i)
       if (edits_[i] && edits_[i]->edit() == watched) follow_.track(i, edits_[i]->edit()->text().toStdString(), mono_now());
   } else if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {

@@ -97,6 +97,8 @@ class robot_commands_panel : public QWidget, public robot_window_part {
   void follow_edit_tick();
   void show_switches();
   void motion_pressed(QPushButton* button, bool down);
+  // Lets go of the held motion buttons once no mouse button is down (lost: at once).
+  void release_lost_press(bool lost);
   held_motion_buttons held_buttons() const;
 
   robot_window_frame& frame_;

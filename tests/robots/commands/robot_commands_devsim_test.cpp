@@ -127,6 +127,25 @@ TEST_F(robot_commands_sim, each_command_reaches_the_robot_as_its_bytes) {
          mouse("rb2_right_button", false);
        },
        {move(2, 2, 60, 70, 0, 0, 0, {1, 0, 0, 0, 0, 0}), move(0, 0, 0, 20, 0, 3, 0, {1, 0, 0, 0, 0, 0})}},
+      // Releases the button never saw: no mouse button is down at the next tick, or the
+      // panel is disabled under the held button. The robot stops either way.
+      {"backward held, its release lost", [] {},
+       [&] {
+         mouse("rb2_backward_button", true);
+         drain();
+         clock += 0.3;
+         panel->tick_timer1();
+       },
+       {move(2, 1, 60, 70, 0, 0, 0, {1, 0, 0, 0, 0, 0}), move(0, 0, 0, 30, 0, 2, 0, {1, 0, 0, 0, 0, 0})}},
+      {"left held while the panel is disabled", [] {},
+       [&] {
+         mouse("rb2_left_button", true);
+         drain();
+         clock += 0.4;
+         panel->robot_buttons_panel()->setEnabled(false);
+         panel->robot_buttons_panel()->setEnabled(true);
+       },
+       {move(2, 3, 60, 70, 0, 0, 0, {1, 0, 0, 0, 0, 0}), move(0, 0, 0, 40, 0, 4, 0, {1, 0, 0, 0, 0, 0})}},
   };
   for (const command_case& c : cases) {
     c.prepare();
