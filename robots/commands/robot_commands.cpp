@@ -83,9 +83,12 @@ movement_control_command power_output_command(uint8_t bits) {
 std::string light_caption(int light, uint8_t mode) {
   const std::string head = "Light" + std::to_string(light + 1) + " up ";
   switch (mode) {
-    case kLightOff: return head + "off";
-    case kLightOn: return head + "on";
-    default: return head + "auto";
+    case kLightOff:
+      return head + "off";
+    case kLightOn:
+      return head + "on";
+    default:
+      return head + "auto";
   }
 }
 
@@ -150,11 +153,12 @@ bool robot_commands::send_motors_command(const motors_command_input& in) {
   if (!d || !d->active || d->sleeping) return false;
   auto& item = d->request_in_slot<trobot_async_write_movement_control>(kProgramItemSlot);
   if (item.is_queued()) return false;
-  return item.start(motors_command(in), false, kMotorsOutcome,
-                    [](void*, bool ok) {
-                      if (ok) robot_commands_links().start->raise_start_request();
-                    },
-                    nullptr);
+  return item.start(
+      motors_command(in), false, kMotorsOutcome,
+      [](void*, bool ok) {
+        if (ok) robot_commands_links().start->raise_start_request();
+      },
+      nullptr);
 }
 
 void robot_commands::power_outputs_changed(const power_outputs& outputs) {
@@ -167,8 +171,11 @@ void robot_commands::tick_power_outputs(int32_t robot_address) {
   --power_countdown_;
   trobots_list* list = robot_commands_links().devices->device_list();
   if (!list || robot_address < 0 || !netgate::link_ready()) return;
-  trobot_vodudoduz_parameters* d = robot_address == 255 ? list->device0() : list->device_by_address(robot_address);
-  if (d) d->request<trobot_async_write_movement_control>().start(power_output_command(power_bits_), false, 0, {}, nullptr);
+  trobot_vodudoduz_parameters* d =
+      robot_address == 255 ? list->device0() : list->device_by_address(robot_address);
+  if (d)
+    d->request<trobot_async_write_movement_control>().start(power_output_command(power_bits_), false, 0, {},
+                                                            nullptr);
 }
 
 bool robot_commands::robot_command(uint8_t code) {

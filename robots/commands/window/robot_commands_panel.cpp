@@ -15,12 +15,12 @@
 #include <system_error>
 
 #include "app/widgets/edit_wrappers.h"
+#include "base/device_helpers/device_type_helpers.h"
 #include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
 #include "base/util/mono_clock.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
-#include "base/device_helpers/device_type_helpers.h"
 #include "robots/commands/robot_commands_links.h"
 
 namespace vz {
@@ -45,7 +45,9 @@ QCheckBox* make_check(QWidget* parent, const char* name, const QString& caption,
   return c;
 }
 
-QLabel* make_label(QWidget* parent, const char* caption) { return new QLabel(QString::fromUtf8(caption), parent); }
+QLabel* make_label(QWidget* parent, const char* caption) {
+  return new QLabel(QString::fromUtf8(caption), parent);
+}
 
 }  // namespace
 
@@ -58,7 +60,8 @@ robot_commands_panel::robot_commands_panel(robot_window_frame& frame, QWidget* p
   build_ext_buttons();
   build_settings();
   build_motors_panel();
-  for (QWidget* w : {robot_buttons_panel_, panel_ext_button1_, panel_right_robot_, panel_ekf_, panel_rmotors_})
+  for (QWidget* w :
+       {robot_buttons_panel_, panel_ext_button1_, panel_right_robot_, panel_ekf_, panel_rmotors_})
     layout->addWidget(w);
   set_log_state(false);
   enable_log_button(false);
@@ -76,10 +79,10 @@ QLineEdit* robot_commands_panel::add_edit(QWidget* parent, edit_id id, const cha
     int decimals;
   };
   static constexpr spec specs[edit_count] = {
-      {true, 0, 2.0, 0.2, 1},     {false, 0, 100, 0, 0},      {false, 0, 100, 0, 0},
-      {false, 0, 255, 0, 0},      {false, 0, 255, 0, 0},      {false, 0, 255, 0, 0},
-      {false, 0, 255, 0, 0},      {false, 0, 255, 0, 0},      {false, 0, 255, 0, 0},
-      {true, 0, 2.5, 1.0, 2},     {true, 0, 2.5, 1.0, 2},     {false, 1, 300000, 1000, 0},
+      {true, 0, 2.0, 0.2, 1},      {false, 0, 100, 0, 0},   {false, 0, 100, 0, 0},
+      {false, 0, 255, 0, 0},       {false, 0, 255, 0, 0},   {false, 0, 255, 0, 0},
+      {false, 0, 255, 0, 0},       {false, 0, 255, 0, 0},   {false, 0, 255, 0, 0},
+      {true, 0, 2.5, 1.0, 2},      {true, 0, 2.5, 1.0, 2},  {false, 1, 300000, 1000, 0},
       {false, 1, 300000, 1000, 0}, {false, 1, 100, 100, 0},
   };
   auto* edit = new QLineEdit(parent);
@@ -89,8 +92,8 @@ QLineEdit* robot_commands_panel::add_edit(QWidget* parent, edit_id id, const cha
     edits_[id] = std::make_unique<tfloatedit_wrap>(edit, false, nullptr, s_rp_num, float(s.min), float(s.max),
                                                    float(s.value), s.decimals);
   else
-    edits_[id] = std::make_unique<tintedit_wrap>(edit, false, nullptr, s_rp_num, int32_t(s.min), int32_t(s.max),
-                                                 int32_t(s.value));
+    edits_[id] = std::make_unique<tintedit_wrap>(edit, false, nullptr, s_rp_num, int32_t(s.min),
+                                                 int32_t(s.max), int32_t(s.value));
   if (id < left_ticks) edits_[id]->on_change = [this] { settings_changed(); };
   edit->installEventFilter(this);
   return edit;
@@ -108,10 +111,10 @@ void robot_commands_panel::build_motion_buttons() {
   };
   // Free placement: the pressed look moves a button by one pixel, which a layout would undo.
   const place places[] = {
-      {"rb2_forward_button", "\u2191", 55, 5},  {"rb2_backward_button", "\u2193", 55, 75},
-      {"rb2_left_button", "\u2190", 5, 40},     {"rb2_right_button", "\u2192", 105, 40},
-      {"rb2_left90_button", "\u21b6", 5, 5},    {"rb2_right90_button", "\u21b7", 105, 5},
-      {"rb_stop_button", "\u25a0", 55, 40},     {"rb_reserved3_button", "", 5, 75},
+      {"rb2_forward_button", "\u2191", 55, 5}, {"rb2_backward_button", "\u2193", 55, 75},
+      {"rb2_left_button", "\u2190", 5, 40},    {"rb2_right_button", "\u2192", 105, 40},
+      {"rb2_left90_button", "\u21b6", 5, 5},   {"rb2_right90_button", "\u21b7", 105, 5},
+      {"rb_stop_button", "\u25a0", 55, 40},    {"rb_reserved3_button", "", 5, 75},
       {"rb_reserved4_button", "", 105, 75},
   };
   for (size_t i = 0; i < motion_.size(); ++i) {
@@ -123,7 +126,8 @@ void robot_commands_panel::build_motion_buttons() {
       connect(b, &QPushButton::clicked, this, [] { robot_commands_links().map->focus_robot_panel(); });
   }
   motion_[kStopButton]->setToolTip("Stop");
-  connect(motion_[kStopButton], &QPushButton::clicked, this, [] { robot_commands_links().map->stop_movement(); });
+  connect(motion_[kStopButton], &QPushButton::clicked, this,
+          [] { robot_commands_links().map->stop_movement(); });
 
   manual_check_ = make_check(robot_buttons_panel_, "manuL_ctrl_check", "Manual", true);
   manual_check_->setGeometry(5, 112, 70, 24);
@@ -202,7 +206,8 @@ void robot_commands_panel::build_settings() {
     auto* grid = new QGridLayout(panel);
     grid->addWidget(make_label(panel, pid_captions[k]), 0, 0, 1, 3);
     for (int j = 0; j < 3; ++j)
-      grid->addWidget(add_edit(panel, edit_id((k == 0 ? pid_speed_p : pid_angle_p) + j), pid_names[k][j]), 1, j);
+      grid->addWidget(add_edit(panel, edit_id((k == 0 ? pid_speed_p : pid_angle_p) + j), pid_names[k][j]), 1,
+                      j);
     (k == 0 ? pid_speed_panel_ : pid_angle_panel_) = panel;
     column->addWidget(panel);
   }
@@ -227,8 +232,8 @@ void robot_commands_panel::build_settings() {
   combo->setObjectName("kallman_mode_combo");
   ekf_modes_.set_captions({"Odometry only (no EKF)", "Ultrasound only (no EKF)", "Realsense only (no EKF)",
                            "Odometry+Ultrasound"});
-  ekf_combo_ = std::make_unique<tenumcombo_wrap>(combo, combo_style::drop_down_list, nullptr, &ekf_modes_, 0, false,
-                                                 [this] { settings_changed(); });
+  ekf_combo_ = std::make_unique<tenumcombo_wrap>(combo, combo_style::drop_down_list, nullptr, &ekf_modes_, 0,
+                                                 false, [this] { settings_changed(); });
   ekf->addWidget(combo);
   ekf->addWidget(add_edit(panel_ekf_, odo_weight, "kallman_odo_weight_edit"));
   ekf->addWidget(add_edit(panel_ekf_, us_weight, "kallman_us_weight_edit"));
@@ -261,7 +266,9 @@ void robot_commands_panel::build_motors_panel() {
 
 namespace {
 int32_t int_of(const std::unique_ptr<tedit_wrap>& w) { return static_cast<tintedit_wrap&>(*w).value(); }
-float float_of(const std::unique_ptr<tedit_wrap>& w) { return float(static_cast<tfloatedit_wrap&>(*w).value()); }
+float float_of(const std::unique_ptr<tedit_wrap>& w) {
+  return float(static_cast<tfloatedit_wrap&>(*w).value());
+}
 }  // namespace
 
 void robot_commands_panel::settings_changed() {
@@ -331,7 +338,8 @@ void robot_commands_panel::show_switches() {
     bool down;
     const char* name;
   };
-  const toggle toggles[] = {{lidars_button_, commands_.lidars_on(), "LIDARs"}, {sound_button_, commands_.sound_on(), "Sound"}};
+  const toggle toggles[] = {{lidars_button_, commands_.lidars_on(), "LIDARs"},
+                            {sound_button_, commands_.sound_on(), "Sound"}};
   for (const toggle& t : toggles) {
     t.button->setChecked(t.down);
     t.button->setText(QString("%1 %2").arg(t.name, t.down ? "on" : "off"));
@@ -479,7 +487,8 @@ bool robot_commands_panel::eventFilter(QObject* watched, QEvent* event) {
       release_lost_press(true);
   } else if (event->type() == QEvent::FocusIn) {
     for (int i = 0; i < edit_count; ++i)
-      if (edits_[i] && edits_[i]->edit() == watched) follow_.track(i, edits_[i]->edit()->text().toStdString(), mono_now());
+      if (edits_[i] && edits_[i]->edit() == watched)
+        follow_.track(i, edits_[i]->edit()->text().toStdString(), mono_now());
   } else if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
     auto* button = qobject_cast<QPushButton*>(watched);
     if (button && std::find(motion_.begin(), motion_.end(), button) != motion_.end() &&

@@ -27,10 +27,10 @@ bytes command_frame(uint8_t code) {
 
 // A movement command as the robot reads it: command, first and second parameter, value 1
 // (16 bits), mode, values 2 and 3 (16 bits each), six parameter bytes.
-bytes move(uint8_t command, uint8_t first, uint8_t second, uint16_t v1, uint8_t mode, uint16_t v2, uint16_t v3,
-           bytes parameters = bytes(6, 0)) {
-  bytes b = {command, first, second, uint8_t(v1), uint8_t(v1 >> 8), mode, uint8_t(v2), uint8_t(v2 >> 8),
-             uint8_t(v3), uint8_t(v3 >> 8)};
+bytes move(uint8_t command, uint8_t first, uint8_t second, uint16_t v1, uint8_t mode, uint16_t v2,
+           uint16_t v3, bytes parameters = bytes(6, 0)) {
+  bytes b = {command, first,       second,           uint8_t(v1), uint8_t(v1 >> 8),
+             mode,    uint8_t(v2), uint8_t(v2 >> 8), uint8_t(v3), uint8_t(v3 >> 8)};
   b.insert(b.end(), parameters.begin(), parameters.end());
   return b;
 }
@@ -97,20 +97,26 @@ TEST_F(robot_commands_sim, each_command_reaches_the_robot_as_its_bytes) {
        },
        [&] { click("send_motors_command_button"); },
        {move(3, 11, 0, 0x281E, 1, 3, 0x8000 | 2, {0, 0, 1, 0xE8, 0x08, 0})}},
-      {"+12V and charge LED outputs, five times", [&] { child<QCheckBox>("out_12v_check")->setChecked(true); },
+      {"+12V and charge LED outputs, five times",
+       [&] { child<QCheckBox>("out_12v_check")->setChecked(true); },
        [&] {
          child<QCheckBox>("charge_led_check")->setChecked(true);
          ticks1(7);
        },
        std::vector<bytes>(5, move(30, 0x84, 0, 0, 255, 0, 0))},
-      {"start log once the robot reported", [&] { panel->enable_log_button(true); },
-       [&] { click("startstop_log_button"); }, {command_frame(27)}},
-      {"stop log while the robot logs", [&] { panel->set_log_state(true); },
-       [&] { click("startstop_log_button"); }, {command_frame(28)}},
+      {"start log once the robot reported",
+       [&] { panel->enable_log_button(true); },
+       [&] { click("startstop_log_button"); },
+       {command_frame(27)}},
+      {"stop log while the robot logs",
+       [&] { panel->set_log_state(true); },
+       [&] { click("startstop_log_button"); },
+       {command_frame(28)}},
       {"calibrate", [] {}, [&] { click("calibrate_robot_button"); }, {command_frame(25)}},
       {"zero IMU", [] {}, [&] { click("zero_imu_command"); }, {move(0, 12, 0, 0, 0, 0, 0)}},
       {"stop", [] {}, [&] { click("rb_stop_button"); }, {move(0, 0, 0, 0, 0, 0, 0)}},
-      {"forward held half a second with Manual", [] {},
+      {"forward held half a second with Manual",
+       [] {},
        [&] {
          mouse("rb2_forward_button", true);
          drain();
@@ -119,7 +125,8 @@ TEST_F(robot_commands_sim, each_command_reaches_the_robot_as_its_bytes) {
        },
        // Forward at the robot's powers, then the stop with the hold time and direction + 1.
        {move(2, 0, 60, 70, 0, 0, 0), move(0, 0, 0, 50, 0, 1, 0, {1, 0, 0, 0, 0, 0})}},
-      {"right held without Manual", [&] { child<QCheckBox>("manuL_ctrl_check")->setChecked(false); },
+      {"right held without Manual",
+       [&] { child<QCheckBox>("manuL_ctrl_check")->setChecked(false); },
        [&] {
          mouse("rb2_right_button", true);
          drain();
@@ -129,7 +136,8 @@ TEST_F(robot_commands_sim, each_command_reaches_the_robot_as_its_bytes) {
        {move(2, 2, 60, 70, 0, 0, 0, {1, 0, 0, 0, 0, 0}), move(0, 0, 0, 20, 0, 3, 0, {1, 0, 0, 0, 0, 0})}},
       // Releases the button never saw: no mouse button is down at the next tick, or the
       // panel is disabled under the held button. The robot stops either way.
-      {"backward held, its release lost", [] {},
+      {"backward held, its release lost",
+       [] {},
        [&] {
          mouse("rb2_backward_button", true);
          drain();
@@ -137,7 +145,8 @@ TEST_F(robot_commands_sim, each_command_reaches_the_robot_as_its_bytes) {
          panel->tick_timer1();
        },
        {move(2, 1, 60, 70, 0, 0, 0, {1, 0, 0, 0, 0, 0}), move(0, 0, 0, 30, 0, 2, 0, {1, 0, 0, 0, 0, 0})}},
-      {"left held while the panel is disabled", [] {},
+      {"left held while the panel is disabled",
+       [] {},
        [&] {
          mouse("rb2_left_button", true);
          drain();
@@ -207,9 +216,9 @@ TEST_F(robot_commands_sim, without_a_robot_no_button_sends_anything) {
   view.current = 0;
   map.controlled = -1;
   const size_t before = sim.net.request_count();
-  for (const char* name : {"send_motors_command_button", "startstop_log_button", "calibrate_robot_button",
-                           "zero_imu_command", "rb_stop_button", "lidars_en_button", "sound_en_button",
-                           "light_pc3_button"})
+  for (const char* name :
+       {"send_motors_command_button", "startstop_log_button", "calibrate_robot_button", "zero_imu_command",
+        "rb_stop_button", "lidars_en_button", "sound_en_button", "light_pc3_button"})
     child<QAbstractButton>(name)->click();
   child<QCheckBox>("out_12v_check")->setChecked(true);
   mouse("rb2_forward_button", true);

@@ -81,8 +81,12 @@ class map_fake : public vz::robot_commands_map {
     if (panel) commands.manual_box_ticked = panel->manual_checked();
     motion.step(controlled, inputs);
   }
-  void stop_movement() override { commands.robot_movement_command(controlled, vz::robot_movement::stop, 0, 0); }
-  void zero_imu() override { commands.robot_movement_command(controlled, vz::robot_movement::zero_imu, 0, 0); }
+  void stop_movement() override {
+    commands.robot_movement_command(controlled, vz::robot_movement::stop, 0, 0);
+  }
+  void zero_imu() override {
+    commands.robot_movement_command(controlled, vz::robot_movement::zero_imu, 0, 0);
+  }
   void focus_robot_panel() override { ++focus_moves; }
   void manual_power_changed(int32_t power) override { powers.push_back(power); }
   void power_edit_editable() override { ++editable_calls; }

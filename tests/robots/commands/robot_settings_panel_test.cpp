@@ -114,13 +114,16 @@ TEST_F(robot_settings_panel, the_pid_panels_follow_the_control_modes) {
     int32_t move_mode, angle_mode;
     bool speed_panel, angle_panel;
   };
-  const mode_case cases[] = {{0, 0, true, true}, {1, 3, false, true}, {0, 2, true, false}, {1, 1, false, false}};
+  const mode_case cases[] = {
+      {0, 0, true, true}, {1, 3, false, true}, {0, 2, true, false}, {1, 1, false, false}};
   for (const mode_case& c : cases) {
     rows->move_mode->set_value(c.move_mode);
     rows->angle_mode->set_value(c.angle_mode);
     panel->show_robot_parameters();
-    EXPECT_EQ(child<QWidget>("pid_speed_panel")->isEnabled(), c.speed_panel) << c.move_mode << "/" << c.angle_mode;
-    EXPECT_EQ(child<QWidget>("pid_angle_panel")->isEnabled(), c.angle_panel) << c.move_mode << "/" << c.angle_mode;
+    EXPECT_EQ(child<QWidget>("pid_speed_panel")->isEnabled(), c.speed_panel)
+        << c.move_mode << "/" << c.angle_mode;
+    EXPECT_EQ(child<QWidget>("pid_angle_panel")->isEnabled(), c.angle_panel)
+        << c.move_mode << "/" << c.angle_mode;
   }
 }
 
