@@ -72,6 +72,7 @@ void note_stand_ins_in_use() {
 void wire_program() {
   wire_port_connection();
   wire_shell_periphery();
+  wire_robot_commands();
   wire_robots();  // before the device list is made: its records get their handlers
   wire_robot_udp();
   wire_diag_imu();  // before the devices note which of their links still stand in

@@ -42,6 +42,9 @@ const coord_enter_links& coord_enter_form_links();
 void wire_devices();
 // The IMU area: the RHU post-processing exchange the device records' RHU rows use.
 void wire_diag_imu();
+// The robot window's commands and settings: the robot parameter writer and the device list
+// the commands find robots in. Runs before the robots note which of their links stand in.
+void wire_robot_commands();
 // The device model's beats, made with the device list by its start-up step: the polling
 // beats and the system check's share on the action timers, the port units.
 void start_device_model_beats();
