@@ -14,6 +14,7 @@
 #include "devices/polling/polling_scheduler.h"
 #include "devices/records/device_record.h"
 #include "q58_fakes.h"
+#include "robots/payload/robot_file_sim.h"
 #include "robots/payload/payload_area.h"
 #include "robots/payload/q58/q58_payload.h"
 #include "robots/payload/record_payloads.h"
@@ -30,24 +31,10 @@ using namespace vz;
 namespace {
 
 constexpr uint8_t kRobot = 14;
-constexpr uint16_t kFileRegister = 0xF000;
-constexpr uint8_t kItemHeader = 8;
 constexpr uint8_t kPackWithPayload = 4;
 
-class map_window_up : public polling_host_stand_in {
- public:
-  bool map_window_exists() override { return true; }
-};
-
-class list_for_robots : public robot_device_list_stand_in {
- public:
-  explicit list_for_robots(trobots_list& l) : list(l) {}
-  trobot_vodudoduz_parameters* find_device_by_address(uint8_t address) override { return list.device(address); }
-  trobot_vodudoduz_parameters* robot_of_device(trobot_vodudoduz_parameters& device) override {
-    return list.robot(device.radio_address);
-  }
-  trobots_list& list;
-};
+using testsupport::list_for_robots;
+using testsupport::map_window_up;
 
 class q58_sim : public testsupport::network_test {
  protected:
@@ -87,17 +74,9 @@ class q58_sim : public testsupport::network_test {
     drain();
   }
   void device_keeps(device_file_id id, const std::vector<uint8_t>& line) {
-    std::vector<uint8_t> item(kItemHeader, 0);
-    item[0] = 1;
-    item[2] = uint8_t(line.size());
-    item.insert(item.end(), line.begin(), line.end());
-    target->set_file_part(kRobot, kFileRegister + id, 0, item);
+    testsupport::robot_keeps_file(*target, kRobot, id, line);
   }
-  std::vector<uint8_t> device_line(device_file_id id) const {
-    const std::vector<uint8_t> item = target->file_part(kRobot, kFileRegister + id, 0);
-    if (item.size() < kItemHeader) return {};
-    return {item.begin() + kItemHeader, item.end()};
-  }
+  std::vector<uint8_t> device_line(device_file_id id) const { return testsupport::robot_file_line(*target, kRobot, id); }
   std::vector<uint8_t> line_from_rows(device_file_id id) {
     std::vector<uint8_t> line;
     std::string error;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,7 +16,6 @@
 #include "q58_fakes.h"
 #include "robots/payload/q58/q58_payload.h"
 #include "robots/settings/settings_fixture.h"
-#include "support/temp_folder.h"
 
 using namespace vz;
 using testsupport::robot_with_rows;
@@ -36,34 +35,25 @@ class current_robot_capture : public map_view_stand_in {
 
 class q58_settings : public ::testing::Test {
  protected:
+  // Each test starts without a configuration file on disk.
   void SetUp() override {
-    const char* old = std::getenv("VODUDODUZ_HOME");
-    had_home_ = old != nullptr;
-    if (old) saved_home_ = old;
-    setenv("VODUDODUZ_HOME", home_.path().c_str(), 1);
-    reset_folder_cache();
+    std::remove(config_path().c_str());
     saved_map_view_ = device_links().map_view;
     device_links().map_view = &map_view;
   }
   void TearDown() override {
     device_links().map_view = saved_map_view_;
-    if (had_home_)
-      setenv("VODUDODUZ_HOME", saved_home_.c_str(), 1);
-    else
-      unsetenv("VODUDODUZ_HOME");
-    reset_folder_cache();
+    std::remove(config_path().c_str());
   }
+  static std::string config_path() { return config_folder() + "q58_config.ini"; }
   static tdravel_q58_payload& q58(robot_with_rows& r) { return dynamic_cast<tdravel_q58_payload&>(*r.handler); }
   static std::string config_text() {
-    std::ifstream in(config_folder() + "q58_config.ini", std::ios::binary);
+    std::ifstream in(config_path(), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
   testsupport::q58_links_caught links;
   current_robot_capture map_view;
-  testsupport::temp_folder home_;
-  bool had_home_ = false;
-  std::string saved_home_;
   map_view_link* saved_map_view_ = nullptr;
 };
 
