@@ -82,7 +82,7 @@ std::vector<uint8_t> q58_motors_log_record(const std::vector<std::array<uint8_t,
   return w.bytes;
 }
 
-void q58_send(map_registers& map, uint8_t robot_address, const std::vector<uint8_t>& record) {
+void send_robot_record(map_registers& map, uint8_t robot_address, const std::vector<uint8_t>& record) {
   map.queue_user_payload(255, map_registers::payload_answer(robot_address, record, 0, false));
 }
 

@@ -45,7 +45,7 @@ std::vector<uint8_t> q58_status_record(const q58_status& s);
 // 0x3005: the samples one after another, 8 bytes each.
 std::vector<uint8_t> q58_motors_log_record(const std::vector<std::array<uint8_t, 8>>& samples);
 
-// The modem (address 255) queues the record as a payload of the robot.
-void q58_send(map_registers& map, uint8_t robot_address, const std::vector<uint8_t>& record);
+// The modem (address 255) queues a record, q58 or any other, as a payload of the robot.
+void send_robot_record(map_registers& map, uint8_t robot_address, const std::vector<uint8_t>& record);
 
 }  // namespace devsim

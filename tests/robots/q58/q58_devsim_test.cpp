@@ -60,7 +60,7 @@ class q58_sim : public testsupport::network_test {
   // The robot sends the record; the next position read of the modem brings it along and
   // the map view hands its payload area on.
   void robot_sends(const std::vector<uint8_t>& record) {
-    devsim::q58_send(*sim.net.behaviour<devsim::map_registers>(), kRobot, record);
+    devsim::send_robot_record(*sim.net.behaviour<devsim::map_registers>(), kRobot, record);
     devices_coordinates_pack pack{};
     uint8_t ok = 0;
     mb_read_devices_coordinates_pack_ext(255, kPackWithPayload, &pack, &ok);
