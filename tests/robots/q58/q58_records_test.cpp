@@ -5,6 +5,7 @@
 // controlled one, the obstacle text's settling second and the range sensor sectors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -83,16 +84,16 @@ const bytes kStatus12 = {
 // clang-format on
 
 // The record in a payload area as the modem hands it over: sender, N, the record, and
-// whatever an earlier record left behind it. n defaults to the record's own length.
+// whatever an earlier record left behind it. n defaults to the record's own length. The
+// area is exactly capacity bytes, so that a memory checker sees a read past it.
 void deliver(tuser_payload& h, uint8_t address, const bytes& record, int32_t n = -1,
              int32_t capacity = kCapacity) {
-  uint8_t area[kCapacity];
-  std::memset(area, kFill, sizeof area);
+  std::vector<uint8_t> area(size_t(capacity), kFill);
   if (n < 0) n = int32_t(record.size());
   area[0] = address;
   area[1] = uint8_t(n);
-  std::memcpy(area + 2, record.data(), record.size());
-  h.on_payload(address, uint16_t(record[0] | record[1] << 8), area, capacity, 4, false, n);
+  std::copy_n(record.begin(), std::min(record.size(), area.size() - 2), area.begin() + 2);
+  h.on_payload(address, uint16_t(record[0] | record[1] << 8), area.data(), capacity, 4, false, n);
 }
 
 class q58_records : public ::testing::Test {
