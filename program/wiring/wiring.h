@@ -225,6 +225,9 @@ void wire_diag_rxosc();
 // monitor following the selection, the payload records' log lines and stream output.
 // Runs before the device list is made, so that every record gets its handler.
 void wire_robots();
+// The q58 robots' payload handler: the device list's power state, the map window's
+// controlled robot and the robot records' firmware versions.
+void wire_q58();
 // The radio statistics window and the device search over radio profiles: their device
 // list, traffic log and modem links, their windows, the statistics menu item, and the
 // device code's counters reaching the statistics window.

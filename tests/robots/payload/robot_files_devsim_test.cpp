@@ -17,6 +17,7 @@
 #include "devices/polling/poll_request_items.h"
 #include "devices/polling/polling_scheduler.h"
 #include "devices/records/device_record.h"
+#include "robot_file_sim.h"
 #include "robots/payload/record_payloads.h"
 #include "robots/payload/robot_payload_base.h"
 #include "robots/robot_links.h"
@@ -29,20 +30,9 @@ using namespace vz;
 namespace {
 
 constexpr uint8_t kRobot = 14;
-constexpr uint16_t kFileRegister = 0xF000;
-constexpr uint8_t kItemHeader = 8;
-
-class map_window_up : public polling_host_stand_in {
- public:
-  bool map_window_exists() override { return true; }
-};
-
-class list_for_robots : public robot_device_list_stand_in {
- public:
-  explicit list_for_robots(trobots_list& l) : list(l) {}
-  trobot_vodudoduz_parameters* find_device_by_address(uint8_t address) override { return list.device(address); }
-  trobots_list& list;
-};
+using testsupport::kRobotFileRegister;
+using testsupport::list_for_robots;
+using testsupport::map_window_up;
 
 // A q58 handler keeping a configuration file of a few key groups, as a model handler does.
 class configured_q58 : public tuser_payload_robot {
@@ -85,23 +75,14 @@ class robot_files_sim : public testsupport::network_test {
   // The requests to a file's register since a count, reads or writes.
   size_t file_requests(device_file_id id, size_t since, bool writes) const {
     size_t n = 0;
-    for (const auto& rq : seen(kFileRegister + id, since))
+    for (const auto& rq : seen(kRobotFileRegister + id, since))
       if (rq.address == kRobot && (rq.function == 0x10 || rq.function == 0x11) == writes) ++n;
     return n;
   }
-  // The device keeps the line as its file: item 0 of 1.
   void device_keeps(device_file_id id, const std::vector<uint8_t>& line) {
-    std::vector<uint8_t> item(kItemHeader, 0);
-    item[0] = 1;
-    item[2] = uint8_t(line.size());
-    item.insert(item.end(), line.begin(), line.end());
-    target->set_file_part(kRobot, kFileRegister + id, 0, item);
+    testsupport::robot_keeps_file(*target, kRobot, id, line);
   }
-  std::vector<uint8_t> device_line(device_file_id id) const {
-    const std::vector<uint8_t> item = target->file_part(kRobot, kFileRegister + id, 0);
-    if (item.size() < kItemHeader) return {};
-    return {item.begin() + kItemHeader, item.end()};
-  }
+  std::vector<uint8_t> device_line(device_file_id id) const { return testsupport::robot_file_line(*target, kRobot, id); }
   std::vector<uint8_t> line_from_rows(device_file_id id) {
     std::vector<uint8_t> line;
     std::string error;
