@@ -9,7 +9,6 @@
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_links.h"
 #include "app/shell/window_registry.h"
-#include "base/util/date_time.h"
 #include "base/util/mono_clock.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
@@ -19,8 +18,10 @@
 #include "map/window/map_window.h"
 #include "program/wiring/wiring.h"
 #include "robots/control/robot_control_links.h"
+#include "robots/control/robot_udp_link.h"
 #include "robots/control/robot_window_feed.h"
 #include "robots/control/window/robot_odo_form.h"
+#include "robots/control/window/robot_window_udp.h"
 #include "robots/payload/robot_payload_base.h"
 #include "robots/udp/udp_robot_links.h"
 #include "robots/udp/udp_robot_server.h"
@@ -31,7 +32,6 @@ namespace vz {
 namespace {
 
 constexpr double kNever = 1e9;
-constexpr double kSecondsPerDay = 86400;
 constexpr double kTrackedSeconds = 5;
 
 QPointer<Trobot_odo_form> g_window;
@@ -105,42 +105,6 @@ class map_for_robot_window final : public robot_control_map {
   int32_t current_robot() override { return device_links().map_view->current_robot_number(); }
 };
 
-class udp_for_robot_window final : public robot_control_udp {
- public:
-  robot_udp_link_state link_state(int32_t robot_address) override {
-    robot_udp_link_state s;
-    udp_robot_servers* servers = robot_udp_servers();
-    tudp_robot_server_thread* server = servers ? servers->server(robot_address) : nullptr;
-    if (!server) return s;
-    s.server = true;
-    const double heard = server->last_heard();
-    s.heard_seconds_ago = heard > 0 ? (now_local_days() - heard) * kSecondsPerDay : kNever;
-    s.download_asked = server->download_asked();
-    return s;
-  }
-  void start_download(int32_t robot_address) override {
-    udp_robot_servers* servers = robot_udp_servers();
-    if (tudp_robot_server_thread* server = servers ? servers->server(robot_address) : nullptr)
-      server->start_download();
-  }
-};
-
-// The UDP servers reach the window from the GUI thread. The script lines and the upload
-// result belong to the program editor; until it is plugged they go nowhere.
-class window_for_udp_robots final : public udp_robot_window {
- public:
-  bool is_controlled_robot(int32_t robot_address) override {
-    return robot_control_links().map->controlled_robot() == robot_address;
-  }
-  void queue_motor_log(tmotors_log& log) override {
-    if (g_window) g_window->queue_motor_log(log);
-  }
-  void script_upload_done(bool ok) override { shared_stand_in<udp_robot_window_stand_in>().script_upload_done(ok); }
-  void set_script_lines(const std::vector<std::string>& lines) override {
-    shared_stand_in<udp_robot_window_stand_in>().set_script_lines(lines);
-  }
-};
-
 }  // namespace
 
 Trobot_odo_form* robot_control_window() { return g_window.data(); }
@@ -148,8 +112,11 @@ Trobot_odo_form* robot_control_window() { return g_window.data(); }
 void wire_robot_control() {
   static devices_for_robot_window devices;
   static map_for_robot_window map;
-  static udp_for_robot_window udp;
-  static window_for_udp_robots udp_window;
+  static robot_udp_servers_view udp([](int32_t robot_address) -> tudp_robot_server_thread* {
+    udp_robot_servers* servers = robot_udp_servers();
+    return servers ? servers->server(robot_address) : nullptr;
+  });
+  static robot_window_for_udp udp_window;
   robot_control_link_set& l = robot_control_links();
   l.devices = &devices;
   l.map = &map;
@@ -158,8 +125,9 @@ void wire_robot_control() {
   udp_robot_links().window = &udp_window;
   note_stand_in("UDP robot servers -> robot program editor (script lines, upload result)");
 
-  register_window("Trobot_odo_form", [](QWidget* main) -> QWidget* {
+  register_window("Trobot_odo_form", [&udp_window = udp_window](QWidget* main) -> QWidget* {
     g_window = new Trobot_odo_form(main);
+    udp_window.set_window(g_window);
     robot_window_feed_link() = g_window.data();
     QObject::connect(g_window.data(), &QObject::destroyed,
                      [] { robot_window_feed_link() = &shared_stand_in<robot_window_feed_stand_in>(); });
