@@ -238,7 +238,10 @@ void Trobot_odo_form::build_controls() {
   p4->addWidget(Splitter1);
   Panel4->installEventFilter(this);
   connect(Splitter1, &QSplitter::splitterMoved, this, [this] { request_events_layout(); });
-  middle->addWidget(main_panel);
+  // The graph takes what the other panels leave: nothing in the reduced layout.
+  main_panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  main_panel->setMinimumWidth(0);
+  middle->addWidget(main_panel, 2);
   middle->addWidget(right_panel);
   middle->addWidget(Panel6);
   middle->addWidget(Panel4, 1);
@@ -484,6 +487,7 @@ void Trobot_odo_form::open_robot_panel(bool hide_stop, bool opened_by_program, b
     set_expanded(true);
     first_open_ = false;
   }
+  lay_out_events_area();
   // The pieces take their share last: the program parse, the frozen look of the editor,
   // the button indicators.
   for (robot_window_part* p : parts_) p->window_opened();
@@ -840,10 +844,12 @@ void Trobot_odo_form::timer2_tick() {
   // The robot edition brings the program to the front once, when it has started.
   static int robot_profile_ticks = 0;
   if (robot_profile_ticks < 2 && dynamic_cast<const tvodudoduz_profile_kubrel2*>(&current_profile()) &&
-      QApplication::instance() && ++robot_profile_ticks == 2) {
-    if (QWidget* w = QApplication::activeWindow() ? QApplication::activeWindow() : window()) {
-      w->raise();
-      w->activateWindow();
+      ++robot_profile_ticks == 2) {
+    QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
+    if (main) {
+      if (main->isMinimized()) main->showNormal();
+      main->raise();
+      main->activateWindow();
     }
   }
 }
