@@ -62,20 +62,25 @@ struct graph_check_text {
   const char* caption;
   const char* scale_name;
   const char* shift_name;
+  const char* shape_name;  // the coloured shape beside the check box
 };
 constexpr std::array<graph_check_text, kGraphGroupCount> kGraphChecks = {{
-    {"y_odo_path_check", "Odo P, x10cm", "odo_path_scale_edit", "odo_path_shift_edit"},
-    {"y_odo_speed_left_check", "Odo vL, cm/s", "odo_speed_left_scale_edit", "odo_speed_left_shift_edit"},
-    {"y_odo_speed_right_check", "Odo vR, cm/s", "odo_speed_right_scale_edit", "odo_speed_right_shift_edit"},
-    {"y_power_check", "Power, W", "power_scale_edit", "power_shift_edit"},
-    {"wanted_speed_check", "Want v, cm/s", "wanted_speed_scale_edit", "wanted_speed_shift_edit"},
-    {"speed_delta_check", "Delta v, cm/s", "speed_delta_scale_edit", "speed_delata_shift_edit"},
-    {"motors_voltage_left_check", "Power left, %", "power_left_scale_edit", "power_left_shift_edit"},
-    {"motors_voltage_right_check", "Power right, %", "power_right_scale_edit", "power_right_shift_edit"},
-    {"imu_accel_check", "IMU accel", "imu_accel_scale_edit", "imu_accel_shift_edit"},
-    {"brake_check", "Brake", "brake_scale_edit", "brake_shift_edit"},
-    {"dev_angle_check", "Dev.yaw,deg", "dev_yaw_scale_edit", "dev_yaw_shift_edit"},
-    {"yaw_pid_output_check", "Yaw PID out", "pid_yaw_scale_edit", "pid_yaw_shift_edit"},
+    {"y_odo_path_check", "Odo P, x10cm", "odo_path_scale_edit", "odo_path_shift_edit", "odo_path_sh"},
+    {"y_odo_speed_left_check", "Odo vL, cm/s", "odo_speed_left_scale_edit", "odo_speed_left_shift_edit",
+     "odo_speed_left_sh"},
+    {"y_odo_speed_right_check", "Odo vR, cm/s", "odo_speed_right_scale_edit", "odo_speed_right_shift_edit",
+     "odo_speed_right_sh"},
+    {"y_power_check", "Power, W", "power_scale_edit", "power_shift_edit", "odo_power_sh"},
+    {"wanted_speed_check", "Want v, cm/s", "wanted_speed_scale_edit", "wanted_speed_shift_edit", "wanted_speed_sh"},
+    {"speed_delta_check", "Delta v, cm/s", "speed_delta_scale_edit", "speed_delata_shift_edit", "speed_delata_sh"},
+    {"motors_voltage_left_check", "Power left, %", "power_left_scale_edit", "power_left_shift_edit",
+     "motors_voltage_left_sh"},
+    {"motors_voltage_right_check", "Power right, %", "power_right_scale_edit", "power_right_shift_edit",
+     "motors_voltage_right_sh"},
+    {"imu_accel_check", "IMU accel", "imu_accel_scale_edit", "imu_accel_shift_edit", "imu_accel_sh"},
+    {"brake_check", "Brake", "brake_scale_edit", "brake_shift_edit", "brake_sh"},
+    {"dev_angle_check", "Dev.yaw,deg", "dev_yaw_scale_edit", "dev_yaw_shift_edit", "dev_angle_sh"},
+    {"yaw_pid_output_check", "Yaw PID out", "pid_yaw_scale_edit", "pid_yaw_shift_edit", "angle_pid_sh"},
 }};
 // The colour shown beside each check box: its first series'.
 constexpr std::array<graph_field, kGraphGroupCount> kGroupFirstField = {
@@ -303,9 +308,15 @@ void Trobot_odo_form::build_graph_panel() {
   for (int g = 0; g < kGraphGroupCount; ++g) {
     const graph_check_text& t = kGraphChecks[size_t(g)];
     QCheckBox* c = check(main_panel, t.name, t.caption, true);
-    c->setStyleSheet("color: " + colour_css(kSeriesColours[size_t(kGroupFirstField[size_t(g)])]));
+    const QString colour = colour_css(kSeriesColours[size_t(kGroupFirstField[size_t(g)])]);
+    c->setStyleSheet("color: " + colour);
     connect(c, &QCheckBox::toggled, this, [this, g](bool on) { graph_.shown[size_t(g)] = on; });
     graph_checks[size_t(g)] = c;
+    auto* shape = named(new QLabel(main_panel), t.shape_name);
+    shape->setFixedSize(14, 14);
+    shape->setStyleSheet("background-color: " + colour);
+    shape->installEventFilter(this);
+    graph_shapes[size_t(g)] = shape;
     scale_edits[size_t(g)] = named(new QLineEdit(main_panel), t.scale_name);
     shift_edits[size_t(g)] = named(new QLineEdit(main_panel), t.shift_name);
     scale_wraps_[size_t(g)] = std::make_unique<tfloatedit_wrap>(scale_edits[size_t(g)], false, nullptr, s_rp_num, 0.1f,
@@ -318,9 +329,10 @@ void Trobot_odo_form::build_graph_panel() {
           graph_.shift[size_t(g)] = shift_wraps_[size_t(g)]->value();
           redraw_graph();
         });
-    grid->addWidget(c, g / 2, (g % 2) * 3);
-    grid->addWidget(scale_edits[size_t(g)], g / 2, (g % 2) * 3 + 1);
-    grid->addWidget(shift_edits[size_t(g)], g / 2, (g % 2) * 3 + 2);
+    grid->addWidget(shape, g / 2, (g % 2) * 4);
+    grid->addWidget(c, g / 2, (g % 2) * 4 + 1);
+    grid->addWidget(scale_edits[size_t(g)], g / 2, (g % 2) * 4 + 2);
+    grid->addWidget(shift_edits[size_t(g)], g / 2, (g % 2) * 4 + 3);
   }
   v->addLayout(grid);
   auto* ranges = new QHBoxLayout;
@@ -592,6 +604,9 @@ void Trobot_odo_form::resizeEvent(QResizeEvent* event) {
 
 bool Trobot_odo_form::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Panel4 && event->type() == QEvent::Resize) request_events_layout();
+  if (event->type() == QEvent::MouseButtonRelease)
+    for (int g = 0; g < kGraphGroupCount; ++g)
+      if (watched == graph_shapes[size_t(g)]) graph_checks[size_t(g)]->toggle();
   if ((watched == graph_ymin_edit || watched == graph_ymax_edit) && event->type() == QEvent::Wheel) {
     const int direction = static_cast<QWheelEvent*>(event)->angleDelta().y() < 0 ? -1 : 1;
     tintedit_wrap& w = watched == graph_ymin_edit ? *ymin_wrap_ : *ymax_wrap_;

@@ -178,6 +178,8 @@ class Trobot_odo_form : public QWidget, public robot_window_frame, public robot_
   QPushButton* mode_button = nullptr;
   // The graph's check boxes, by the group they decide.
   std::array<QCheckBox*, kGraphGroupCount> graph_checks{};
+  // The coloured shape beside each check box toggles it.
+  std::array<QLabel*, kGraphGroupCount> graph_shapes{};
   QCheckBox* clear_after_start_check = nullptr;
   QLineEdit* graph_time_edit = nullptr;
   QLineEdit* grpah_left_field_edit = nullptr;

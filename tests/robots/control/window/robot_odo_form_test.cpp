@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -550,4 +552,45 @@ TEST_F(robot_odo_form_test, save_writes_numbered_pictures_into_the_odo_folder) {
   EXPECT_EQ(again.save_picture().substr(first.size() - 8), "_002.png");
   f.save_and_close_button->click();
   EXPECT_FALSE(f.isVisible());
+}
+
+TEST_F(robot_odo_form_test, graph_edits_and_shapes_set_the_ranges_and_what_is_stored) {
+  Trobot_odo_form f(nullptr, false);
+  f.open_robot_panel();
+  auto enter = [](QLineEdit* edit, const char* text) {
+    edit->setText(text);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(edit, &key);
+  };
+  // A maximum below the minimum pulls the minimum down to it.
+  enter(f.graph_ymax_edit, "-80");
+  EXPECT_EQ(f.graph().y_max, -80);
+  EXPECT_EQ(f.graph().y_min, -80);
+  EXPECT_EQ(f.graph_ymin_edit->text(), "-80");
+  // A wheel step over the maximum: 5 % of a value beyond 20.
+  enter(f.graph_ymax_edit, "200");
+  QWheelEvent up(QPointF(2, 2), QPointF(2, 2), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                 Qt::NoScrollPhase, false);
+  QApplication::sendEvent(f.graph_ymax_edit, &up);
+  EXPECT_EQ(f.graph().y_max, 210);
+  EXPECT_EQ(f.graph_ymax_edit->text(), "210");
+  // The graph time and the left field set the horizontal range.
+  enter(f.graph_time_edit, "40");
+  enter(f.grpah_left_field_edit, "50");
+  EXPECT_EQ(f.graph().x_max(), 40);
+  EXPECT_EQ(f.graph().x_min(), -20);
+  // The shape beside a check box toggles it; an unchecked value is stored as 0.
+  QMouseEvent press(QEvent::MouseButtonRelease, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::NoButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(f.graph_shapes[gg_power], &press);
+  EXPECT_FALSE(f.graph_checks[gg_power]->isChecked());
+  f.set_robot(255);
+  robot_telemetry_sample s;
+  s.robot_address = 255;
+  s.power = 30;
+  s.left_motor_power = 12;
+  f.add_telemetry_sample(s);
+  ASSERT_EQ(f.graph().points().size(), 1u);
+  EXPECT_EQ(f.graph().points()[0].value[gf_power], 0);
+  EXPECT_EQ(f.graph().points()[0].value[gf_left_power], 12);
 }
