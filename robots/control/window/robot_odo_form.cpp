@@ -6,7 +6,6 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,16 +21,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 #include "app/widgets/caption_updater.h"
 #include "app/widgets/edit_wrappers.h"
 #include "app/widgets/messages_panel.h"
+#include "app/widgets/window_picture.h"
 #include "base/settings/global_params.h"
 #include "base/state/build_profile.h"
 #include "base/strings/string_ids.h"
 #include "base/util/data_folders.h"
-#include "base/util/file_stamps.h"
 #include "base/util/mono_clock.h"
 #include "base/util/text_format.h"
 #include "robots/control/robot_control_links.h"
@@ -740,17 +738,7 @@ void Trobot_odo_form::apply_vertical_range() {
 }
 
 std::string Trobot_odo_form::save_picture() {
-  // One pixel narrower and lower than the window, as the picture has always been cut.
-  const QImage picture = grab().toImage().convertToFormat(QImage::Format_RGB888).copy(
-      0, 0, std::max(1, width() - 1), std::max(1, height() - 1));
-  // A picture of an earlier run of the same day is never written over.
-  const std::string stem = odo_folder() + "odo_graph_" + file_stamp_date() + "_";
-  std::string file;
-  std::error_code ec;
-  do {
-    file = stem + int_to_str_pad3(picture_counter_++) + ".png";
-  } while (std::filesystem::exists(file, ec));
-  return picture.save(QString::fromStdString(file), "PNG") ? file : std::string();
+  return save_window_picture(*this, odo_folder() + "odo_graph_", picture_counter_);
 }
 
 // ---- Events log and motor log list ----

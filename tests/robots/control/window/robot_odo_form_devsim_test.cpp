@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <random>
 
 #include "base/strings/string_table.h"
 #include "robots/control/robot_control_links.h"
@@ -50,20 +49,8 @@ TEST(robot_odo_form_devsim, a_heard_robot_lights_the_udp_indicator_and_its_scrip
   robot_window_for_udp window(&f);
   one_motors_log logs;
   udp_robot_link_set links{&gui, &window, &logs, &shared_stand_in<robot_wifi_rows_stand_in>()};
-  std::unique_ptr<tudp_robot_server_thread> server;
-  std::mt19937 random{std::random_device{}()};
-  for (int attempt = 0; attempt < 50 && !server; ++attempt) {
-    udp_robot_server_options o;
-    o.bind_address = "127.0.0.1";
-    o.robot_port = robot.port();
-    o.answer_wait_ms = 300;
-    o.links = &links;
-    const uint16_t port = uint16_t(std::uniform_int_distribution<int>(20001, 60999)(random));
-    auto s = std::make_unique<tudp_robot_server_thread>(kRobot, port, make_user_payload(payload_class::kubrel2), o);
-    if (!wait_until([&] { return s->serving() || s->ended(); })) break;
-    if (s->serving()) server = std::move(s);
-  }
-  ASSERT_TRUE(server) << "no free port pair on loopback";
+  std::unique_ptr<tudp_robot_server_thread> server = start_loopback_server(kRobot, robot.port(), &links);
+  ASSERT_TRUE(server);
 
   robot_udp_servers_view udp([&](int32_t address) { return address == kRobot ? server.get() : nullptr; });
   robot_control_links().udp = &udp;
