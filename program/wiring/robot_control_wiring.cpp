@@ -122,6 +122,7 @@ void wire_robot_control() {
   l.map = &map;
   l.udp = &udp;
   note_if_stand_in(l.run_buttons);
+  note_if_stand_in(l.commands);
   udp_robot_links().window = &udp_window;
   note_stand_in("UDP robot servers -> robot program editor (script lines, upload result)");
 

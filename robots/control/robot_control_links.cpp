@@ -6,7 +6,8 @@ namespace {
 
 robot_control_link_set stand_in_links() {
   return {&shared_stand_in<robot_control_devices_stand_in>(), &shared_stand_in<robot_control_map_stand_in>(),
-          &shared_stand_in<robot_control_udp_stand_in>(), &shared_stand_in<robot_run_buttons_stand_in>()};
+          &shared_stand_in<robot_control_udp_stand_in>(), &shared_stand_in<robot_run_buttons_stand_in>(),
+          &shared_stand_in<robot_commands_view_stand_in>()};
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // What the robot control window needs of the rest of the program: the device list and
 // its robot payload handlers, the firmware writer, the map window (its left messages and
-// the robot it controls), the UDP robot servers, and the program piece that acts on the
-// run and stop buttons. The program's wiring plugs the implementations; until it does,
+// the robot it controls), the UDP robot servers, the program piece that acts on the run
+// and stop buttons, and the commands piece that shows the robot's parameters. The program's wiring plugs the implementations; until it does,
 // and in tests, each link is a named stand-in. GUI thread only.
 #pragma once
 
@@ -76,6 +76,14 @@ class robot_run_buttons {
   virtual void stop_clicked() = 0;
 };
 
+// The robot's parameters and its log state are shown by the commands and settings piece.
+class robot_commands_view {
+ public:
+  virtual ~robot_commands_view() = default;
+  virtual void show_robot_parameters() = 0;
+  virtual void set_log_state(bool running) = 0;
+};
+
 class robot_control_devices_stand_in : public robot_control_devices, public stand_in {
  public:
   robot_control_devices_stand_in() : stand_in("robot control window -> device list") {}
@@ -113,11 +121,19 @@ class robot_run_buttons_stand_in : public robot_run_buttons, public stand_in {
   void stop_clicked() override {}
 };
 
+class robot_commands_view_stand_in : public robot_commands_view, public stand_in {
+ public:
+  robot_commands_view_stand_in() : stand_in("robot control window -> robot commands and settings") {}
+  void show_robot_parameters() override {}
+  void set_log_state(bool) override {}
+};
+
 struct robot_control_link_set {
   robot_control_devices* devices;
   robot_control_map* map;
   robot_control_udp* udp;
   robot_run_buttons* run_buttons;
+  robot_commands_view* commands;
 };
 
 // The program's links.

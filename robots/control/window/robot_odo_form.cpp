@@ -15,6 +15,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -111,6 +112,22 @@ QCheckBox* check(QWidget* parent, const char* name, const char* caption, bool on
   return c;
 }
 
+// The events log's lines: a selected line on light grey, every line's text in its
+// message's colour from the line's top-left corner.
+class events_line_painter : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    painter->save();
+    if (index.row() < kMaxPanelLines && (option.state & QStyle::State_Selected))
+      painter->fillRect(option.rect, to_qcolor(0xD0D0D0));
+    painter->setPen(index.data(Qt::ForegroundRole).value<QBrush>().color());
+    painter->setFont(option.font);
+    painter->drawText(option.rect, Qt::AlignLeft | Qt::AlignTop, index.data(Qt::DisplayRole).toString());
+    painter->restore();
+  }
+};
+
 }  // namespace
 
 // ---- The graph view ----
@@ -204,6 +221,7 @@ void Trobot_odo_form::build_controls() {
   alarm_memo_left = named(new messages_panel(this), "alarm_memo_left");
   QFont alarm_font("Arial");
   alarm_memo_left->setFont(alarm_font);
+  alarm_memo_left->setItemDelegate(new events_line_painter(alarm_memo_left));
   alarm_memo_left->setFixedHeight(alarm_memo_left->fontMetrics().height() * kEventsLines + 6);
   layout->addWidget(alarm_memo_left);
 
@@ -679,17 +697,17 @@ bool Trobot_odo_form::telemetry_fresh() {
   return telemetry_time_ > 0 && mono_now() - telemetry_time_ < kStatusTimeout;
 }
 
-void Trobot_odo_form::set_log_state(bool running) { log_running_ = running; }
+void Trobot_odo_form::set_log_state(bool running) {
+  log_running_ = running;
+  robot_control_links().commands->set_log_state(running);
+}
 
 void Trobot_odo_form::set_log_button_enabled(bool on) {
   // The log button belongs to the commands piece.
   if (auto* b = findChild<QWidget*>("startstop_log_button")) b->setEnabled(on);
 }
 
-void Trobot_odo_form::show_robot_parameters() {
-  // The robot's parameters are shown by the commands piece from the robot record it reads
-  // on its own timer ticks; nothing is kept here.
-}
+void Trobot_odo_form::show_robot_parameters() { robot_control_links().commands->show_robot_parameters(); }
 
 void Trobot_odo_form::set_progress_text(const std::string& text) {
   progress_label->setText(QString::fromStdString(text));

@@ -67,6 +67,14 @@ class counting_buttons : public robot_run_buttons {
   int runs = 0, stops = 0;
 };
 
+class recording_commands : public robot_commands_view {
+ public:
+  void show_robot_parameters() override { ++parameters; }
+  void set_log_state(bool running) override { log_states.push_back(running); }
+  int parameters = 0;
+  std::vector<bool> log_states;
+};
+
 class recording_part : public robot_window_part {
  public:
   void robot_bound(int32_t address) override { bound.push_back(address); }
@@ -123,7 +131,7 @@ class robot_odo_form_test : public ::testing::Test {
     testsupport::qt_app();
     if (string_entry_count() == 0) build_string_table();
     reset_robot_control_links();
-    robot_control_links() = {&devices, &map, &udp, &buttons};
+    robot_control_links() = {&devices, &map, &udp, &buttons, &commands};
     messages_clock() = [this] { return clock.now() / 86400.0; };
     gparams() = global_params();
   }
@@ -137,6 +145,7 @@ class robot_odo_form_test : public ::testing::Test {
   scripted_map map;
   scripted_udp udp;
   counting_buttons buttons;
+  recording_commands commands;
 };
 
 }  // namespace
@@ -227,6 +236,12 @@ TEST_F(robot_odo_form_test, status_records_set_the_labels_and_the_run_button) {
   f.stop_button->click();
   EXPECT_EQ(buttons.runs, 1);
   EXPECT_EQ(buttons.stops, 1);
+  // The log state and the parameters go on to the commands piece.
+  f.set_log_state(true);
+  f.show_robot_parameters();
+  EXPECT_TRUE(f.log_running());
+  EXPECT_EQ(commands.log_states, std::vector<bool>{true});
+  EXPECT_EQ(commands.parameters, 1);
 }
 
 TEST_F(robot_odo_form_test, a_status_within_3_s_of_a_command_leaves_the_button) {
