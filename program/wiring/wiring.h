@@ -228,6 +228,13 @@ void wire_robots();
 // The q58 robots' payload handler: the device list's power state, the map window's
 // controlled robot and the robot records' firmware versions.
 void wire_q58();
+// The robot control window: its links to the device list, the map window and the UDP
+// robot servers, its instance, its main menu item, the payload handlers' feed and the UDP
+// servers' window link. Runs before the UDP servers note which of their links stand in.
+void wire_robot_control();
+class Trobot_odo_form;
+// The window's one instance; null before start-up made it.
+Trobot_odo_form* robot_control_window();
 // The radio statistics window and the device search over radio profiles: their device
 // list, traffic log and modem links, their windows, the statistics menu item, and the
 // device code's counters reaching the statistics window.
