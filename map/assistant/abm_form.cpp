@@ -362,7 +362,7 @@ void tsimulate_map_logic::stop_build() {
   thread_->stop();
   // Freed later: stop_build may run inside one of the thread's own calls.
   retired_.push_back(std::move(thread_));
-  links.map->clear_trial_path();
+  assistant.links.map_view->clear_trial_path();
 }
 
 void tsimulate_map_logic::init_build() {

@@ -47,9 +47,8 @@ class abm_window_map {
   // A demonstration beacon's item (made when missing) stands at p as a placed stationary beacon.
   virtual void place_demo_beacon(int32_t address, const tvector_3d& p) = 0;
   virtual void remove_device_item(int32_t address) = 0;
-  // The dotted paths: the clusters' track, the solver's trials.
+  // The clusters' track dots leave the map.
   virtual void clear_cluster_track() = 0;
-  virtual void clear_trial_path() = 0;
 };
 
 class abm_window_map_stand_in : public abm_window_map, public stand_in {
@@ -68,7 +67,6 @@ class abm_window_map_stand_in : public abm_window_map, public stand_in {
   void place_demo_beacon(int32_t, const tvector_3d&) override {}
   void remove_device_item(int32_t) override {}
   void clear_cluster_track() override {}
-  void clear_trial_path() override {}
 };
 
 // The device list's records as the assistant window changes them.

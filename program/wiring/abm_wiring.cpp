@@ -31,9 +31,8 @@ namespace {
 // The assistant's subscriber of action timer 6, which opens it after start-up.
 constexpr int32_t kOpenDelayTimer = 6;
 constexpr int32_t kOpenDelaySubscriber = 30;
-// The view's ultrasound track paths the window clears: the clusters' dots, the trials.
+// The view's ultrasound track path of the clusters' dots.
 constexpr int kClusterTrackPath = 0;
-constexpr int kTrialPath = 1;
 
 Tsimulate_map_form* g_form = nullptr;
 
@@ -135,9 +134,6 @@ class map_for_abm_window final : public abm_window_map {
   void remove_device_item(int32_t address) override { view_.remove_device_item(address); }
   void clear_cluster_track() override {
     if (tdrawitem_dotted_path* path = view_.track_path(kClusterTrackPath)) path->clear();
-  }
-  void clear_trial_path() override {
-    if (tdrawitem_dotted_path* path = view_.track_path(kTrialPath)) path->clear();
   }
 
  private:

@@ -149,7 +149,7 @@ TEST_F(abm_build_test, the_run_allowance_runs_out_on_the_program_clock_and_the_b
   EXPECT_EQ(a->window.step, kAbmStepFailed);
   EXPECT_EQ(a->window.build_start, 0);
   EXPECT_TRUE(form->build_stopped);
-  EXPECT_GE(map.trial_cleared, 1);
+  EXPECT_GE(view.trial_cleared, 1);
   EXPECT_EQ(gui.waiting(), 0u);
 }
 

@@ -56,7 +56,7 @@ struct fake_window_map : abm_window_map {
   std::map<int32_t, double> heights;
   std::map<int32_t, tvector_3d> built, demo;
   std::vector<int32_t> removed;
-  int cluster_track_cleared = 0, trial_cleared = 0, redraws = 0;
+  int cluster_track_cleared = 0, redraws = 0;
   void show_notice(const std::string& l1, const std::string& l2, double, int32_t c, int32_t f) override {
     notices.push_back({l1, l2, c, f});
   }
@@ -81,7 +81,6 @@ struct fake_window_map : abm_window_map {
   void place_demo_beacon(int32_t a, const tvector_3d& p) override { demo[a] = p, items[a] = false; }
   void remove_device_item(int32_t a) override { removed.push_back(a); }
   void clear_cluster_track() override { ++cluster_track_cleared; }
-  void clear_trial_path() override { ++trial_cleared; }
 };
 
 struct fake_window_devices : abm_window_devices {
