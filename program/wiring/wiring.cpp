@@ -88,6 +88,7 @@ void wire_program() {
   wire_map_tools();
   wire_auto_build();
   wire_assistant();
+  wire_abm_window();
   wire_map();
   wire_parameter_panel();
   wire_test_panel_edit();

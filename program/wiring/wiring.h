@@ -194,6 +194,9 @@ bool auto_build_window_shown();
 // fusion records; once the map window exists, the map view and the window's progress tree.
 void wire_assistant();
 void plug_assistant_map_window(trobot_map_view& view, Tvodudoduz_graph_form& form);
+// The map-build assistant's window: made at start-up, the model's window, opened from the menu.
+void wire_abm_window();
+void plug_abm_window_map(trobot_map_view& view, Tvodudoduz_graph_form& form);
 // The super-map of a tarnex main modem: device 0's files and commands, the map view, the
 // map window's messages and menus, the stream's status reports. Runs after the map data.
 void wire_supermap();
