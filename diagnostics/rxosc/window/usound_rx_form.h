@@ -183,6 +183,7 @@ class Tusound_rx_form : public QWidget {
   tintedit_wrap& skip_wrap() { return *skip_wrap_; }
   tenumcombo_wrap& filter_wrap() { return *filter_wrap_; }
   tenumcombo_wrap& display_mode_wrap() { return *mode_wrap_; }
+  tenumcombo_wrap& zero_style_wrap() { return *zero_wrap_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
