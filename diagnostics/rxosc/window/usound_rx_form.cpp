@@ -20,6 +20,10 @@
 #include "base/settings/global_params.h"
 #include "base/strings/enum_values.h"
 #include "base/strings/string_table.h"
+#include "base/util/date_time.h"
+#include "base/util/file_stamps.h"
+#include "devices/defaults/defaults_unit.h"
+#include "devices/defaults/supported_versions.h"
 #include "devices/links/device_links.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/records/device_record.h"
@@ -27,6 +31,9 @@
 #include "diagnostics/frames/window/frame_chart.h"
 #include "diagnostics/hold/oscill_hold.h"
 #include "diagnostics/rxosc/rxosc_links.h"
+#include "diagnostics/rxosc/rxosc_picture.h"
+#include "diagnostics/selftest/selftest_pictures.h"
+#include "diagnostics/selftest/window/window_picture.h"
 
 namespace vz {
 
@@ -100,6 +107,8 @@ Tusound_rx_form::Tusound_rx_form(tsignal_frames& frames, QWidget* parent)
   show_signal_check->setChecked(true);
   freeze_button = new QPushButton("Freeze", this);
   close_button = new QPushButton("Close", this);
+  save_button = new QPushButton("Save", this);
+  save_and_close_button = new QPushButton("Save and close", this);
   close_zoom_button = new QPushButton("Close zoom", this);
   scale_to_view_button = new QPushButton("Scale to view", this);
   test_chans_button = new QPushButton("Test all channels", this);
@@ -169,6 +178,8 @@ Tusound_rx_form::Tusound_rx_form(tsignal_frames& frames, QWidget* parent)
   top->addWidget(chart_rx10, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
+  buttons->addWidget(save_button);
+  buttons->addWidget(save_and_close_button);
   buttons->addWidget(close_button);
   top->addLayout(buttons);
 
@@ -204,6 +215,8 @@ Tusound_rx_form::Tusound_rx_form(tsignal_frames& frames, QWidget* parent)
   connect(to_from_beacon_button, &QPushButton::clicked, this, [this] { to_from_beacon_buttonClick(); });
   connect(freeze_button, &QPushButton::clicked, this, [this] { freeze_buttonClick(); });
   connect(close_button, &QPushButton::clicked, this, [this] { close_buttonClick(); });
+  connect(save_button, &QPushButton::clicked, this, [this] { save_buttonClick(); });
+  connect(save_and_close_button, &QPushButton::clicked, this, [this] { save_and_close_buttonClick(); });
   connect(close_zoom_button, &QPushButton::clicked, this, [this] { close_zoom_buttonClick(); });
   connect(scale_to_view_button, &QPushButton::clicked, this, [this] { scale_to_view_buttonClick(); });
   connect(test_chans_button, &QPushButton::clicked, this, [this] { test_chans_buttonClick(); });
@@ -233,6 +246,8 @@ void Tusound_rx_form::open_window(int32_t new_kind, bool bench) {
   bench_opened = bench;
   bench_saved = bench_done = false;
   if (frozen) freeze_buttonClick();
+  save_and_close_button->setText("Save and close");
+  save_and_close_button->setStyleSheet(QString());
   auto_close_ticks = 15;
   bench_file_prefix.clear();
   bench_title.clear();
@@ -512,6 +527,81 @@ void Tusound_rx_form::freeze_buttonClick() {
 
 void Tusound_rx_form::close_buttonClick() { close(); }
 
+// ---- Pictures ----
+
+void Tusound_rx_form::save_buttonClick() { save_picture(); }
+
+void Tusound_rx_form::save_and_close_buttonClick() {
+  // A picture that was not written keeps the window open.
+  if (save_picture()) close();
+}
+
+trobot_vodudoduz_parameters* Tusound_rx_form::picture_device() const {
+  trobot_vodudoduz_parameters* s = rxosc_links().devices->selected_device();
+  if (!s) return nullptr;
+  if (device_type_is_robot(s->type_code) && !rxosc_links().benches->robot_bench_visible()) return nullptr;
+  return s;
+}
+
+void Tusound_rx_form::prepare_save_picture() {
+  image_sav = window_picture(*this);
+  trobot_vodudoduz_parameters* s = picture_device();
+  if (!s) return;
+  const QFont font = band_font(*this);
+  if (!bench_title.empty()) paint_title(image_sav, font, bench_title);
+  rxosc_devices& devices = *rxosc_links().devices;
+  oscilloscope_picture_units u;
+  u.mode = mode;
+  u.kind = kind;
+  u.selected = s;
+  u.beacon = devices.find_device_by_address(beacon_wrap_->value());
+  u.modem = devices.device0();
+  u.filter_text = mode == kMultichannel ? filter_values_->caption(0) : filter_sel_combo->currentText().toStdString();
+  const tdevice_supported_versions* versions = supported_versions();
+  u.program_version = versions ? versions->vodudoduz_version_text() : std::string();
+  u.date_time = date_time_text(now_local_days());
+  const font_measure measure(font);
+  picture_band band(measure);
+  put_oscilloscope_band(band, u);
+  paint_band(image_sav, height(), font, band);
+}
+
+bool Tusound_rx_form::save_picture() {
+  trobot_vodudoduz_parameters* s = picture_device();
+  if (!s) return false;
+  prepare_save_picture();
+  const std::string folder = picture_folder(rxosc_links().benches->result_folder());
+  const std::string name =
+      oscilloscope_picture_name(bench_file_prefix, uid_short_hex(s->cpu_id.data()), file_stamp_date(),
+                                mode != kMultichannel, s->request_address(), beacon_wrap_->value(), picture_counter());
+  if (!save_picture_file(image_sav, folder + name)) return false;
+  picture_saved = true;
+  last_picture_name = folder + name;
+  return true;
+}
+
+void Tusound_rx_form::run_bench_flow(bool ok) {
+  save_and_close_button->setStyleSheet(QString());
+  if (ok && ticks_ % 2 == 0) {
+    save_and_close_button->setStyleSheet("background: yellow;");
+    if (--auto_close_ticks <= 0) {
+      save_and_close_buttonClick();
+      return;
+    }
+  }
+  save_and_close_button->setText(auto_close_ticks < 10 ? "Save and close " + QString::number(auto_close_ticks)
+                                                       : QString("Save and close"));
+  if (!ok || bench_saved || (mode == kFromBeacon && !(frame_shown && picture_saved))) return;
+  bench_saved = true;
+  rxosc_benches& benches = *rxosc_links().benches;
+  const int32_t kind_of_test = test_kind();
+  benches.mark_test_done(kind_of_test);
+  save_picture();
+  bench_done = true;
+  const bool passed = frame_shown && picture_saved;
+  benches.stage_result(kind_of_test, passed, benches.device_bench_visible());
+}
+
 void Tusound_rx_form::rx_amp_changed() {
   trobot_vodudoduz_parameters* d = frames_device_.current;
   if (!d || !has_amplifier_row(*d) || amplifier_of(*d) == rx_amp_wrap_->value()) return;
@@ -758,6 +848,15 @@ void Tusound_rx_form::timer_500Timer() {
     frames_.settings.paused = false;
     freeze_buttonClick();
   }
+  ++ticks_;
+  // The pictures wait for the filter the operator chose and for the end of a channel test.
+  const bool ok = (filter_sel_combo->currentText() == "Flat" || !flat_filter_selected) &&
+                  !(mode == kMultichannel && channel_test_.running);
+  rxosc_benches& benches = *rxosc_links().benches;
+  save_button->setEnabled(ok && !benches.device_bench_visible() && !benches.robot_bench_visible());
+  save_and_close_button->setEnabled(ok);
+  if (bench_opened) run_bench_flow(ok);
+  if (!isVisible()) return;
   // With no channel to test, the colour boxes blink to show where to click.
   if (!test_chans_button->isEnabled())
     for (int32_t c = 0; c < kTestChannels; ++c)

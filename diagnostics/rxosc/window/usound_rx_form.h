@@ -70,6 +70,13 @@ class Tusound_rx_form : public QWidget {
   void to_from_beacon_buttonClick();
   void freeze_buttonClick();
   void close_buttonClick();
+  void save_buttonClick();
+  void save_and_close_buttonClick();
+  // Draws the picture: the window above the band of test conditions.
+  void prepare_save_picture();
+  // Draws and writes the picture; false (no file) without a selected device, for a robot
+  // without the robot bench, or when the file cannot be written.
+  bool save_picture();
   void timer_500Timer();
   void rx_amp_changed();
   void filter_changed();
@@ -129,6 +136,8 @@ class Tusound_rx_form : public QWidget {
   bool operator_changed_settings = false;
   bool frame_shown = false;
   bool picture_saved = false;
+  std::string last_picture_name;  // with its folder
+  QImage image_sav;
   int32_t pinned_amplifier = -1;
   std::array<bool, 256> amplifier_set_by_operator{};
   bool flat_filter_selected = false;
@@ -157,6 +166,8 @@ class Tusound_rx_form : public QWidget {
   QCheckBox* show_signal_check = nullptr;
   QPushButton* freeze_button = nullptr;
   QPushButton* close_button = nullptr;
+  QPushButton* save_button = nullptr;
+  QPushButton* save_and_close_button = nullptr;
   QPushButton* close_zoom_button = nullptr;
   QPushButton* scale_to_view_button = nullptr;
   QPushButton* test_chans_button = nullptr;
@@ -197,6 +208,9 @@ class Tusound_rx_form : public QWidget {
   void refresh_channel_lines();
   void set_channel_boxes(bool rx_on, bool rx_enabled, bool tx_on, bool tx_enabled, bool rx5_shown);
   frame_chart* shown_chart() const;
+  // The unit the picture is of; null when no picture may be taken.
+  trobot_vodudoduz_parameters* picture_device() const;
+  void run_bench_flow(bool ok);
   void apply_zoom_entry(const toscill_zoom::entry& e);
   bool single_tx() const;
   int32_t receiver_address() const;
@@ -214,6 +228,7 @@ class Tusound_rx_form : public QWidget {
   bool opened_once_ = false;
   bool creating_ = true;
   bool setting_boxes_ = false;
+  int32_t ticks_ = 0;
   int32_t drawn_frames_ = 0;
 };
 

@@ -337,6 +337,8 @@ TEST_F(rxosc_window, closing_reports_the_stage_to_the_visible_bench) {
     bool robot_bench_visible() override { return robot_visible; }
     void stage_result(int32_t kind, bool passed, bool finished) override { results.push_back({kind, passed, finished}); }
     void configure_test_devices(trobot_vodudoduz_parameters&, trobot_vodudoduz_parameters*) override {}
+    void mark_test_done(int32_t) override {}
+    std::string result_folder() override { return {}; }
   } bench;
   rxosc_links().benches = &bench;
   capture_at(kDevice, 60);
