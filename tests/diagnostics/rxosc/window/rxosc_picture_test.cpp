@@ -24,23 +24,6 @@ class fixed_measure : public text_measure {
   int32_t width(const std::string& text) const override { return int32_t(text.size()) * 6; }
 };
 
-struct bench_fake : rxosc_benches {
-  bool device_visible = false;
-  std::string folder;
-  struct result {
-    int32_t kind;
-    bool passed, finished;
-  };
-  std::vector<result> results;
-  std::vector<int32_t> done;
-  bool device_bench_visible() override { return device_visible; }
-  bool robot_bench_visible() override { return false; }
-  void stage_result(int32_t kind, bool passed, bool finished) override { results.push_back({kind, passed, finished}); }
-  void configure_test_devices(trobot_vodudoduz_parameters&, trobot_vodudoduz_parameters*) override {}
-  void mark_test_done(int32_t kind) override { done.push_back(kind); }
-  std::string result_folder() override { return folder; }
-};
-
 class rxosc_picture : public rxosc_window {
  protected:
   void SetUp() override {

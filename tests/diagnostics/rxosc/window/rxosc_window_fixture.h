@@ -50,6 +50,25 @@ class devices_fake : public rxosc_devices {
   }
 };
 
+// The production benches: what they are told, and the folder of their running test.
+struct bench_fake : rxosc_benches {
+  bool device_visible = false;
+  std::string folder;
+  struct result {
+    int32_t kind;
+    bool passed, finished;
+  };
+  bool robot_visible = false;
+  std::vector<result> results;
+  std::vector<int32_t> done;
+  bool device_bench_visible() override { return device_visible; }
+  bool robot_bench_visible() override { return robot_visible; }
+  void stage_result(int32_t kind, bool passed, bool finished) override { results.push_back({kind, passed, finished}); }
+  void configure_test_devices(trobot_vodudoduz_parameters&, trobot_vodudoduz_parameters*) override {}
+  void mark_test_done(int32_t kind) override { done.push_back(kind); }
+  std::string result_folder() override { return folder; }
+};
+
 class settings_fake : public rxosc_settings_file {
  public:
   int saves = 0;

@@ -326,20 +326,8 @@ TEST_F(rxosc_window, the_single_transmitter_flag_needs_a_modem_that_can_pick_one
 // picture has not passed; a window whose stage the timer already reported tells the
 // device bench nothing more.
 TEST_F(rxosc_window, closing_reports_the_stage_to_the_visible_bench) {
-  struct bench_fake : rxosc_benches {
-    bool device_visible = true, robot_visible = false;
-    struct result {
-      int32_t kind;
-      bool passed, finished;
-    };
-    std::vector<result> results;
-    bool device_bench_visible() override { return device_visible; }
-    bool robot_bench_visible() override { return robot_visible; }
-    void stage_result(int32_t kind, bool passed, bool finished) override { results.push_back({kind, passed, finished}); }
-    void configure_test_devices(trobot_vodudoduz_parameters&, trobot_vodudoduz_parameters*) override {}
-    void mark_test_done(int32_t) override {}
-    std::string result_folder() override { return {}; }
-  } bench;
+  bench_fake bench;
+  bench.device_visible = true;
   rxosc_links().benches = &bench;
   capture_at(kDevice, 60);
   window->open_window(0, true);
