@@ -46,6 +46,8 @@ class frame_chart : public QWidget, public frame_view {
   // What a left drag from `from` to `to` (widget points) asks for: the dragged stretch in
   // chart units, or the full extent for a drag to the left or a click.
   QRectF dragged_extent(QPointF from, QPointF to) const;
+  // The left button is down on the chart.
+  bool dragging() const { return dragging_; }
 
  signals:
   // A left button went down on the chart (the owner pauses the frames for a moment).

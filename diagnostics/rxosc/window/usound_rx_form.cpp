@@ -842,7 +842,9 @@ void Tusound_rx_form::refresh_caption() {
 void Tusound_rx_form::timer_500Timer() {
   if (!isVisible()) return;
   blink = !blink;
-  if (click_pause_until != std::chrono::steady_clock::time_point{} &&
+  // A pause that ran out without its mouse-up freezes the picture; a drag still in hand
+  // is no such pause: its mouse-up zooms.
+  if (click_pause_until != std::chrono::steady_clock::time_point{} && !chart_rx->dragging() &&
       std::chrono::steady_clock::now() >= click_pause_until) {
     click_pause_until = {};
     frames_.settings.paused = false;

@@ -33,14 +33,16 @@ class rxosc_zoom_window : public rxosc_window {
     device_links().diagnostics = saved_diagnostics_;
     rxosc_window::TearDown();
   }
-  // A left drag on the chart between two chart points, as the mouse does it.
-  void drag(QPointF from, QPointF to) {
+  // A left drag on the chart between two chart points, as the mouse does it; `meanwhile`
+  // runs while the button is down.
+  void drag(QPointF from, QPointF to, const std::function<void()>& meanwhile = {}) {
     frame_chart* c = window->chart_rx;
     const QPointF a = c->to_widget(from.x(), from.y()), b = c->to_widget(to.x(), to.y());
     QMouseEvent press(QEvent::MouseButtonPress, a, c->mapToGlobal(a), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(c, &press);
     QMouseEvent move(QEvent::MouseMove, b, c->mapToGlobal(b), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(c, &move);
+    if (meanwhile) meanwhile();
     QMouseEvent release(QEvent::MouseButtonRelease, b, c->mapToGlobal(b), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(c, &release);
@@ -108,6 +110,14 @@ TEST_F(rxosc_zoom_window, a_click_freezes_and_a_frozen_picture_is_not_zoomed) {
   EXPECT_EQ(window->scale_wrap().value(), 1);
   EXPECT_FALSE(window->frozen);
   for (const auto& w : router_writes(before)) EXPECT_EQ(w, (std::pair<int, int>{0, 1}));
+  // A slow drag outlives the click's pause: it still zooms and does not freeze.
+  drag({x, 100}, {x + 2, -1000}, [&] {
+    window->click_pause_until = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    window->timer_500Timer();
+    window->timer_500Timer();
+  });
+  EXPECT_FALSE(window->frozen);
+  EXPECT_GT(window->scale_wrap().value(), 1);
   // While frozen no frame is drawn.
   window->freeze_buttonClick();
   const int32_t counter = frames.frame_counter();
