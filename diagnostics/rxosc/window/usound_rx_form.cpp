@@ -813,8 +813,6 @@ void Tusound_rx_form::refresh_channel_lines() {
   chart_rx10->update();
 }
 
-frame_chart* Tusound_rx_form::shown_chart() const { return mode == kMultichannel ? chart_rx10 : chart_rx; }
-
 void Tusound_rx_form::beacon_address_changed() {
   refresh_unit_labels();
   const int32_t a = beacon_wrap_->value();
@@ -864,7 +862,8 @@ void Tusound_rx_form::timer_500Timer() {
     for (int32_t c = 0; c < kTestChannels; ++c)
       if ((c != 4 || rx5_present) && (c != 9 || tx5_present))
         channel_shape[size_t(c)]->setAutoFillBackground(blink);
-  if (frames_.frame_shown) frame_shown = true;
+  // In the channel test a drawn channel is not the end of the test: the pass says when.
+  if (frames_.frame_shown && mode != kMultichannel) frame_shown = true;
   refresh_unit_labels();
   refresh_caption();
   if (!rxosc_links().devices->selected_device()) set_status(kNoDeviceSelected);

@@ -207,7 +207,6 @@ class Tusound_rx_form : public QWidget {
   void on_frame_drawn();
   void refresh_channel_lines();
   void set_channel_boxes(bool rx_on, bool rx_enabled, bool tx_on, bool tx_enabled, bool rx5_shown);
-  frame_chart* shown_chart() const;
   // The unit the picture is of; null when no picture may be taken.
   trobot_vodudoduz_parameters* picture_device() const;
   void run_bench_flow(bool ok);

@@ -199,6 +199,12 @@ TEST_F(rxosc_channels_window, each_channel_is_read_from_its_receiver_and_drawn_i
       }
     const std::string stage = window->scan10_stage_label->text().toStdString();
     if (stages.empty() || stages.back() != stage) stages.push_back(stage);
+    // A channel drawn is not the test done: the bench waits for the end of the pass.
+    if (stage == "1/1") {
+      window->timer_500Timer();
+      EXPECT_FALSE(window->frame_shown);
+      EXPECT_FALSE(window->save_and_close_button->isEnabled());  // no picture mid-test
+    }
   }
   ASSERT_FALSE(window->channel_test().running);
   EXPECT_EQ(window->test_chans_button->text().toStdString(), "Test all channels");
