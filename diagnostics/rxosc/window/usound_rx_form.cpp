@@ -642,8 +642,15 @@ void Tusound_rx_form::skip_count_changed() {
 }
 
 void Tusound_rx_form::display_mode_changed() {
-  shift_scale_changed();
   apply_vertical_ranges();
+  // One write carries the new mode together with the window the zoom's reset gives: a
+  // second write would find the first still queued and be dropped, leaving the modem on
+  // the old window while the edits show the new one.
+  if (frozen) {
+    shift_scale_changed();
+    return;
+  }
+  rxosc_links().neighbours->release_stream_capture(kCaptureRelease);
   apply_zoom(chart_rx, true);
 }
 

@@ -156,7 +156,8 @@ TEST_F(rxosc_window, edits_reach_the_units_as_exact_writes) {
   const router_row rows[] = {
       {"shift", [&] { type_into(window->shift_edit, window->shift_wrap(), 1500); }, 0x5000, 22, 1500},
       {"scale", [&] { type_into(window->scale_edit, window->scale_wrap(), 4); }, 0x5000, 24, 3},
-      {"display mode 4", [&] { window->display_mode_wrap().set_index(4); }, 0x5000, 22, 1500 | 3 << 14},
+      // A new display mode starts from the whole receive distance: shift 0.
+      {"display mode 4", [&] { window->display_mode_wrap().set_index(4); }, 0x5000, 22, 0 | 3 << 14},
       {"skip count", [&] { type_into(window->oscill_skip_num_edit, window->skip_wrap(), 9); }, 0x5007, 8, 9},
   };
   for (const router_row& r : rows) {

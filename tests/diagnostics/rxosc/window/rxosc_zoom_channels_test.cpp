@@ -127,9 +127,14 @@ TEST_F(rxosc_zoom_window, a_click_freezes_and_a_frozen_picture_is_not_zoomed) {
 }
 
 TEST_F(rxosc_zoom_window, display_modes_close_zoom_and_scale_to_view) {
-  // The display mode resets the zoom and takes its own levels.
+  // The display mode resets the zoom and takes its own levels; one write carries both.
   window->scale_wrap().set_value(5);
+  window->shift_wrap().set_value(700);
+  drain();
+  size_t before = sim.net.request_count();
   window->display_mode_wrap().set_index(3);
+  EXPECT_EQ(router_writes(before), (window_pair{{0, 1}}));
+  EXPECT_EQ(seen(0x5000, before).at(0).data[23] >> 6, 3);  // the mode above the shift
   EXPECT_EQ(window->scale_wrap().value(), 1);
   EXPECT_EQ(window->chart_rx->vertical_low(), -255);
   EXPECT_EQ(window->chart_rx->vertical_high(), 0);
@@ -139,7 +144,7 @@ TEST_F(rxosc_zoom_window, display_modes_close_zoom_and_scale_to_view) {
 
   // The last frame found no front window: the close zoom leaves the modem alone.
   drain();
-  size_t before = sim.net.request_count();
+  before = sim.net.request_count();
   window->close_zoom_buttonClick();
   EXPECT_TRUE(router_writes(before).empty());
   // With a front it closes in on it.
