@@ -328,7 +328,10 @@ void timu_post_processing_channel::run_branches(imu_fix_source source) {
     if (state == kImuStateRestartSearch && segment_count > 0) segment_evaluated = true;
   }
 
-  if (state == kImuStateFinal) window_.final_pass_done(*this);
+  if (state == kImuStateFinal) {
+    blend_fix_contexts();
+    build_corrected_track(source);
+  }
   if (segment_count > 0) segment_cost = interval_cost(segment_cost, segment_count, branches);
   if (start_count > 0) start_cost /= start_count;
   euler_at_end = euler;
