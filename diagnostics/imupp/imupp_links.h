@@ -140,6 +140,8 @@ class imupp_window_link {
  public:
   virtual ~imupp_window_link() = default;
   virtual const imupp_settings& settings() = 0;
+  // The accelerometer calibration the settings hold from now on (offsets milli-g).
+  virtual void set_acc_calibration(const tvector_3d& offset_mg, const tvector_3d& scale) = 0;
   virtual imupp_run_state& run_state() = 0;
   // corrected_time of the sample at the log scroll's position; kNoTimeCut for none.
   virtual int64_t time_cut() = 0;
@@ -211,6 +213,10 @@ class imupp_map_path_dots : public imupp_dot_sink {
 class imupp_window_standin : public imupp_window_link {
  public:
   const imupp_settings& settings() override { return config; }
+  void set_acc_calibration(const tvector_3d& offset_mg, const tvector_3d& scale) override {
+    config.acc_offset_mg = offset_mg;
+    config.acc_scale = scale;
+  }
   imupp_run_state& run_state() override { return run; }
   int64_t time_cut() override { return cut; }
   beacon_listing listing(int32_t address) override;

@@ -34,7 +34,6 @@ void mark_static(std::vector<timu_log_item>& samples, int32_t i) {
 
 void unmark_static(std::vector<timu_log_item>& samples, int32_t i) {
   timu_log_item& s = samples[size_t(i)];
-  if (!(s.static_flags & kImuStatic)) return;
   s.static_flags &= ~kImuStatic;
   s.static_indicator = 0.0;
 }
@@ -48,8 +47,10 @@ void detect_static_intervals(timu_post_processing_channel& channel) {
   std::vector<double> length(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) length[size_t(i)] = vector_3d_length(calibrated_acceleration(samples[size_t(i)], set), kDistance3d);
 
+  // Cleared ahead of the tests rather than at each sample's own turn: the end windows mark
+  // samples whose turn comes later, and those must keep their indicator.
+  for (int32_t i = 0; i < n; ++i) unmark_static(samples, i);
   for (int32_t i = 0; i < n; ++i) {
-    samples[size_t(i)].static_indicator = 0;
     const int32_t s = i - half;
     if (s < 0 || s + np - 1 >= n) continue;
     double mean = 0;

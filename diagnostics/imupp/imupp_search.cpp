@@ -231,7 +231,13 @@ void imupp_search::segment_search_step(timu_post_processing_channel& c) {
 }
 
 void imupp_search::next_restart_fix(timu_post_processing_channel& c) {
+  advance_restart_fix(c, c.state == kImuStateRestartSearch ? c.current_point : -1);
+}
+
+void imupp_search::advance_restart_fix(timu_post_processing_channel& c, int32_t searched) {
   const imu_stage_timing_switch& timing = window_.stage_timings();
+  // The best trial belongs to the fix whose search ran, and only when a candidate was taken.
+  const bool found = searched >= 0 && c.best_cost < kImuInitialBestCost;
   c.segment_iterations = 0;
   c.local_search_left = 0;
   c.segment_done = 0;
@@ -249,7 +255,7 @@ void imupp_search::next_restart_fix(timu_post_processing_channel& c) {
       c.final_start_angles = {c.start_angles[0], c.start_angles[1], c.start_angles[2]};
     }
   }
-  if (c.current_point > 0 && c.current_point <= int32_t(c.points.size())) {
+  if (found && c.current_point - 1 == searched && c.current_point <= int32_t(c.points.size())) {
     timu_start_branch_item& done = c.points[size_t(c.current_point - 1)];
     const branch_mode mode = window_.settings().branches_mode;
     if (mode != branch_mode::velocity) done.trial_start_angles = angles_of(c.best_segment_trial);
@@ -271,8 +277,10 @@ void imupp_search::next_restart_fix(timu_post_processing_channel& c) {
 
 void imupp_search::end_restart_search(timu_post_processing_channel& c) {
   if (c.state != kImuStateRestartSearch) return;
+  // The fixes after the one under search keep their own values.
+  const int32_t searched = c.current_point;
   c.current_point = c.points_count;
-  next_restart_fix(c);
+  advance_restart_fix(c, searched);
 }
 
 // ---- The final track ----

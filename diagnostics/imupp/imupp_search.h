@@ -89,6 +89,8 @@ class imupp_search {
   void stop_thread_when_idle();
   bool counted(const timu_post_processing_channel& channel);
   void redraw_final_tracks();
+  // searched: the restart fix whose search just ran (-1 none).
+  void advance_restart_fix(timu_post_processing_channel& channel, int32_t searched);
 
   imupp_window_link& window_;
   imupp_track_display& display_;
