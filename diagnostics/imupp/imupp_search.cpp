@@ -61,7 +61,9 @@ bool imupp_search::busy() const {
 void imupp_search::ensure_thread() {
   if (thread_) return;
   last_refresh_ = last_autosave_ = now();
-  thread_ = std::make_unique<timu_process_thread>(gui_, [this] { post_processing_step(); }, clock_);
+  // The thread paces itself on the monotonic clock: the search's own clock is read on the
+  // GUI thread only.
+  thread_ = std::make_unique<timu_process_thread>(gui_, [this] { post_processing_step(); });
 }
 
 void imupp_search::stop_thread_when_idle() {

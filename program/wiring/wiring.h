@@ -42,6 +42,9 @@ const coord_enter_links& coord_enter_form_links();
 void wire_devices();
 // The IMU area: the RHU post-processing exchange the device records' RHU rows use.
 void wire_diag_imu();
+// The IMU post-processing: the live data's raw IMU samples and mobile-beacon positions go
+// to the IMU log intake. Runs before the live data notes which of its links still stand in.
+void wire_diag_imupp();
 // The device model's beats, made with the device list by its start-up step: the polling
 // beats and the system check's share on the action timers, the port units.
 void start_device_model_beats();
