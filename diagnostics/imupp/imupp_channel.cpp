@@ -8,8 +8,8 @@ namespace vz {
 
 namespace {
 
-constexpr double kDegToRad = std::numbers::pi / 180.0;
-constexpr double kRadToDeg = 180.0 / std::numbers::pi;
+constexpr double kDegToRad = kImuDegToRad;
+constexpr double kRadToDeg = kImuRadToDeg;
 // Longer intervals are IMU gaps: the velocity is stopped instead of integrated.
 constexpr double kMaxStep = 0.1;
 // One g in m/s², as the engine has always taken it.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 #include "base/util/random.h"
 #include "diagnostics/imupp/imupp_preprocess.h"
@@ -12,8 +11,6 @@ namespace vz {
 
 namespace {
 
-constexpr double kDegToRad = std::numbers::pi / 180.0;
-constexpr double kRadToDeg = 180.0 / std::numbers::pi;
 // Stage 1 draws fresh angles over the full circle in tenths of a degree.
 constexpr int32_t kAngleSteps = 3600;
 // The spread of stage 1's local search around the best angles, degrees.
@@ -97,6 +94,23 @@ void imupp_search::prepare_channels(const std::vector<timu_log_item>& recording)
   }
 }
 
+bool imupp_search::keep_if_better(timu_post_processing_channel& c, double cost, timu_trial& best,
+                                  const timu_trial& trial, int32_t local_search) {
+  const bool better = cost < c.best_cost && cost != 0;
+  if (better) {
+    c.best_cost = cost;
+    c.previous_best_trial = best;
+    best = trial;
+    c.local_search_left = local_search;
+    c.best_track = c.track;
+  }
+  c.improved = better ? 1 : 0;
+  display_.draw_best_track(c);
+  ++c.iterations;
+  redraw_needed = true;
+  return better;
+}
+
 // ---- Stage 1: the start angles ----
 
 void imupp_search::start_search(timu_post_processing_channel& c) {
@@ -128,19 +142,9 @@ void imupp_search::start_search_step(timu_post_processing_channel& c) {
   }
   c.start_angles = trial;
   run_pass(c);
-  if (c.start_cost < c.best_cost && c.start_cost != 0) {
-    c.best_cost = c.start_cost;
-    c.previous_best_trial = c.best_start_trial;
-    c.best_start_trial.angles = trial;
-    c.local_search_left = set.start_best_search;
-    c.best_track = c.track;
-    c.improved = 1;
-  } else {
-    c.improved = 0;
-  }
-  display_.draw_best_track(c);
-  ++c.iterations;
-  redraw_needed = true;
+  timu_trial candidate = c.best_start_trial;
+  candidate.angles = trial;
+  keep_if_better(c, c.start_cost, c.best_start_trial, candidate, set.start_best_search);
   if (c.state != kImuStateStartSearch) return;
   ++c.start_iterations;
   if (set.auto_continue && c.start_iterations > set.start_max_search && c.local_search_left == 0) {
@@ -196,7 +200,7 @@ void imupp_search::segment_search_step(timu_post_processing_channel& c) {
       trial.velocity = velocity;
       p.trial_start_angles = angles_of(trial);
       p.trial_velocity = velocity;
-      p.end_angles = vector_3d_scale(p.trial_start_angles, kDegToRad);
+      p.end_angles = vector_3d_scale(p.trial_start_angles, kImuDegToRad);
       p.end_velocity = velocity;
       if (c.iterations == 0) {
         p.best_end_angles = p.trial_start_angles;
@@ -205,26 +209,13 @@ void imupp_search::segment_search_step(timu_post_processing_channel& c) {
     }
   }
   run_pass(c);
-  if (c.segment_cost < c.best_cost && c.segment_cost != 0) {
-    if (held) {
-      timu_start_branch_item& p = c.points[size_t(c.current_point)];
-      p.best_interval_points = p.current_interval_points;
-      p.best_cost = c.segment_cost;
-      p.best_end_angles = vector_3d_scale(p.end_angles, kRadToDeg);
-      p.best_end_velocity = p.end_velocity;
-    }
-    c.best_cost = c.segment_cost;
-    c.previous_best_trial = c.best_segment_trial;
-    c.best_segment_trial = trial;
-    c.local_search_left = set.best_search;
-    c.best_track = c.track;
-    c.improved = 1;
-  } else {
-    c.improved = 0;
+  if (keep_if_better(c, c.segment_cost, c.best_segment_trial, trial, set.best_search) && held) {
+    timu_start_branch_item& p = c.points[size_t(c.current_point)];
+    p.best_interval_points = p.current_interval_points;
+    p.best_cost = c.segment_cost;
+    p.best_end_angles = vector_3d_scale(p.end_angles, kImuRadToDeg);
+    p.best_end_velocity = p.end_velocity;
   }
-  display_.draw_best_track(c);
-  ++c.iterations;
-  redraw_needed = true;
   if (c.state != kImuStateRestartSearch) return;
   ++c.segment_iterations;
   if (set.auto_continue &&

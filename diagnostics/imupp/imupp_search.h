@@ -89,6 +89,10 @@ class imupp_search {
   void stop_thread_when_idle();
   bool counted(const timu_post_processing_channel& channel);
   void redraw_final_tracks();
+  // Keeps the candidate when it beats the best so far (a cost of 0 never does: no fix took
+  // part), draws the best track and counts the iteration; true when kept.
+  bool keep_if_better(timu_post_processing_channel& channel, double cost, timu_trial& best, const timu_trial& trial,
+                      int32_t local_search);
   // searched: the restart fix whose search just ran (-1 none).
   void advance_restart_fix(timu_post_processing_channel& channel, int32_t searched);
 
