@@ -2,6 +2,8 @@
 // the jump test and smoothing of its fixes, each against hand-worked answers.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "diagnostics/imupp/imupp_preprocess.h"
 #include "imupp_fixture.h"
 
@@ -167,6 +169,14 @@ TEST_F(jump_fixture, takes_the_first_fix_and_judges_the_second_by_speed) {
   smooth_fixes(channel, imu_fix_source::primary);
   // The second implies 10 m/s; the third, 4.45 m/s from the first over 200 ms, is taken.
   EXPECT_EQ(valid(), (std::vector<int>{1, 0, 1}));
+}
+
+TEST_F(jump_fixture, a_second_fix_at_the_same_time_implies_no_speed) {
+  record({{1000, 0.01}, {1100, 0.02}, {1200, 0.05}});
+  channel.samples[2].corrected_time = 1100;  // a duplicate stamp
+  smooth_fixes(channel, imu_fix_source::primary);
+  EXPECT_EQ(valid(), (std::vector<int>{1, 1, 1}));
+  for (const auto& in : window.echo.inputs) EXPECT_TRUE(std::isfinite(in.position.x));
 }
 
 TEST_F(jump_fixture, a_rejected_fix_loses_its_secondary_fix_too) {
