@@ -147,7 +147,8 @@ class timu_log_intake {
   bool gyro_calibration_running = false;
   int32_t gyro_calibration_address = -1;
   bool gyro_scale_collecting = false;
-  tvector_3d gyro_scale{1, 1, 1};  // degrees per second per count
+  // Degrees per second per count; the gyroscopes' nominal scale until a calibration sets it.
+  tvector_3d gyro_scale{0.0175, 0.0175, 0.0175};
   int32_t samples_limit = 3000;    // "Number of samples", 100..6000
   bool samples_auto = true;        // "auto"
   int32_t imu_time_shift = -5;     // "IMU shift, ms", -300..300
