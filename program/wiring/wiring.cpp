@@ -94,6 +94,7 @@ void wire_program() {
   wire_test_panel_edit();
   wire_outputs();  // before the live data notes which of its links still stand in
   wire_diag_hold();
+  wire_diag_imupp();
   wire_diag_selftest();
   wire_live();
   wire_firmware_network();
