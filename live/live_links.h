@@ -284,6 +284,20 @@ class live_imu_log_stand_in : public live_imu_log, public stand_in {
   void add_position_fix(const rovik_coordinates&) override {}
 };
 
+// The windows that follow a mobile beacon's live positions (the position averaging). Only
+// fixes with coordinates come here, in metres.
+class live_position_windows {
+ public:
+  virtual ~live_position_windows() = default;
+  virtual void rovik_position(int32_t address, double x, double y, double z) = 0;
+};
+
+class live_position_windows_stand_in : public live_position_windows, public stand_in {
+ public:
+  live_position_windows_stand_in() : stand_in("live data -> position averaging window") {}
+  void rovik_position(int32_t, double, double, double) override {}
+};
+
 struct live_link_set {
   live_map* map = &shared_stand_in<live_map_stand_in>();
   live_log_cache* log = &shared_stand_in<live_log_cache_stand_in>();
@@ -297,6 +311,7 @@ struct live_link_set {
   live_oscilloscope* oscilloscope = &shared_stand_in<live_oscilloscope_stand_in>();
   live_assistant* assistant = &shared_stand_in<live_assistant_stand_in>();
   live_imu_log* imu_log = &shared_stand_in<live_imu_log_stand_in>();
+  live_position_windows* position_windows = &shared_stand_in<live_position_windows_stand_in>();
 };
 
 // The program's links; tests plug fakes and put them back with reset_live_links.

@@ -125,6 +125,7 @@ int32_t log_rovik_position(double t, uint16_t code, const rovik_coordinates& r) 
     o.has_velocity = r.ext1_present != 0;
     o.vx = r.ext1_mm[0], o.vy = r.ext1_mm[1], o.vz = r.ext1_mm[2];
     live_links().outputs->output_rovik_position(o);
+    if (!no_coordinates) live_links().position_windows->rovik_position(r.address, o.x, o.y, o.z);
   }
   return r.address;
 }
@@ -577,7 +578,10 @@ void own_fix_distributor::distribute_own_fix(const own_fix& f) {
   o.x = f.x / 1000.0, o.y = f.y / 1000.0, o.z = f.z / 1000.0;
   o.flags = usable ? 1 : 3;
   live_links().outputs->output_rovik_position(o);
-  if (usable) record_us_fix(f.address, f.stamp, f.x, f.y, f.z);
+  if (usable) {
+    live_links().position_windows->rovik_position(f.address, o.x, o.y, o.z);
+    record_us_fix(f.address, f.stamp, f.x, f.y, f.z);
+  }
 }
 
 }  // namespace vz

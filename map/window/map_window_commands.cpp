@@ -397,6 +397,9 @@ void Tvodudoduz_graph_form::device_popup_click(int32_t address, popup_item item)
     case popup_item::movement_prog:
       set_controlled_robot(address);
       return;
+    case popup_item::rovik_pos_av:
+      links_.device_windows->open_position_averaging(address);
+      return;
     case popup_item::set_beacon_to_zero: {
       // The device's place on the map becomes the map's (0,0).
       tdrawitem_ultrasound_beacon_calc* item = view_.find_device_item(address);
@@ -458,6 +461,7 @@ void Tvodudoduz_graph_form::set_controlled_robot(int32_t address) {
   robot_select_label_->setText(QString::fromStdString(ml_string(s_gdbf_bc_robot) + std::to_string(address)));
   robot_select_label_->setVisible(address > 0);
   repaint_requested = true;
+  links_.device_windows->robot_controlled(address);
 }
 
 void Tvodudoduz_graph_form::motion_button_down(QPushButton* b) {

@@ -150,6 +150,22 @@ class map_firmware_opener_stand_in : public map_firmware_opener, public stand_in
   void open_for_device(int32_t) override {}
 };
 
+// The windows that follow one device of the map: the robot control window shows the
+// robot the map controls; the position averaging opens for a mobile beacon's popup.
+class map_device_windows {
+ public:
+  virtual ~map_device_windows() = default;
+  virtual void robot_controlled(int32_t address) = 0;
+  virtual void open_position_averaging(int32_t address) = 0;
+};
+
+class map_device_windows_stand_in : public map_device_windows, public stand_in {
+ public:
+  map_device_windows_stand_in() : stand_in("map window -> robot control and position averaging windows") {}
+  void robot_controlled(int32_t) override {}
+  void open_position_averaging(int32_t) override {}
+};
+
 struct map_window_links {
   map_window_devices* devices = &shared_stand_in<map_window_devices_stand_in>();
   map_window_shell* shell = &shared_stand_in<map_window_shell_stand_in>();
@@ -183,6 +199,7 @@ struct map_window_links {
   map_rows_source* rows = &shared_stand_in<map_rows_source_stand_in>();
   robot_panels_source* panels = &shared_stand_in<robot_panels_source_stand_in>();
   map_firmware_opener* firmware = &shared_stand_in<map_firmware_opener_stand_in>();
+  map_device_windows* device_windows = &shared_stand_in<map_device_windows_stand_in>();
 };
 
 }  // namespace vz

@@ -416,6 +416,7 @@ class map_startup : public startup_map_stand_in {
     plug_map_data_window_links(window_links);
     plug_floors_window_links(window_links);
     plug_firmware_window_links(window_links);
+    plug_map_device_windows(window_links);
     static sensors_for_map sensors;
     static overlays_for_map overlays;
     window_links.sensors = &sensors;

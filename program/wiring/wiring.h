@@ -74,6 +74,9 @@ void wire_firmware_network();
 void wire_firmware_window();
 struct map_window_links;
 void plug_firmware_window_links(map_window_links& links);
+// The windows the map window binds or opens for one device: the robot control window
+// follows the controlled robot, the position averaging opens from a mobile beacon's popup.
+void plug_map_device_windows(map_window_links& links);
 
 // The live data: makes the main stream processor, registers its stream callbacks, drains
 // it every 10 ms ("Stream polling") and at once on the stream-data message, and serves what
@@ -271,6 +274,8 @@ void wire_diag_distchart();
 void wire_diag_radioregs();
 // The power monitor window and the supply voltages of the state answers.
 void wire_diag_powermon();
+// The position averaging window and the live positions it takes.
+void wire_diag_rovikstat();
 // The map window's radio registers check box shows or hides the register window.
 void show_radio_regs_window(bool shown);
 // The device popup's mismatch item: the mismatch window shows what differs of the device.

@@ -2,10 +2,14 @@
 // loggers it dispatches to.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
+#include <vector>
 
 #include "tools/devsim/stream_source.h"
 #include "live/live_fixture.h"
+#include "live/log/loggers.h"
+#include "live/stream/fix_rate.h"
 #include "live/stream/radio_relay.h"
 #include "wire/bytes.h"
 
@@ -224,4 +228,36 @@ TEST_F(pump_test, logged_distances_feed_the_distance_table) {
   EXPECT_EQ(capture.packs.size(), 1u);
   EXPECT_EQ(log.records.size(), 3u);
   relay().links = saved;
+}
+
+namespace {
+
+struct recorded_positions : vz::live_position_windows {
+  void rovik_position(int32_t address, double x, double y, double z) override {
+    positions.push_back({double(address), x, y, z});
+  }
+  std::vector<std::array<double, 4>> positions;
+};
+
+}  // namespace
+
+// The windows that follow a mobile beacon's place (the position averaging) take the logged
+// positions that carry coordinates, in metres, and the beacon's own usable fixes.
+TEST_F(pump_test, positions_with_coordinates_reach_the_position_windows) {
+  recorded_positions windows;
+  live_links().position_windows = &windows;
+  add(0, ')', position_packet(6, 1'700'000'000'500, false));
+  add(0, ')', position_packet(6, 1'700'000'000'600, true));  // no coordinates
+  pump(1);
+  ASSERT_EQ(windows.positions.size(), 1u);
+  EXPECT_EQ(windows.positions[0], (std::array<double, 4>{6, 1.0, 0, 0}));
+
+  own_fix_distributor d;
+  own_fix f;
+  f.address = 12, f.stamp = 5000, f.x = 2500, f.y = -500, f.z = 1200, f.fix_flags = 1;
+  d.distribute_own_fix(f);
+  f.fix_flags = 5;  // the device marks it as not to be used
+  d.distribute_own_fix(f);
+  ASSERT_EQ(windows.positions.size(), 2u);
+  EXPECT_EQ(windows.positions[1], (std::array<double, 4>{12, 2.5, -0.5, 1.2}));
 }

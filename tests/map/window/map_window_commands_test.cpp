@@ -487,5 +487,24 @@ TEST_F(MapWindowCommands, upload_firmware_opens_the_firmware_window_for_the_devi
   EXPECT_TRUE(commands.commands.empty());
 }
 
+// The robot control window follows the robot the map controls; a mobile beacon's
+// "Rovik position averaging" opens the averaging window for it.
+TEST_F(MapWindowCommands, the_device_windows_follow_the_controlled_robot_and_the_popup) {
+  struct windows : map_device_windows {
+    std::vector<int32_t> robots, averaged;
+    void robot_controlled(int32_t address) override { robots.push_back(address); }
+    void open_position_averaging(int32_t address) override { averaged.push_back(address); }
+  } device_windows;
+  map_window_links links{.commands = &commands, .stream = &stream};
+  links.device_windows = &device_windows;
+  Tvodudoduz_graph_form form2(view, links);
+  form2.set_controlled_robot(21);
+  form2.device_popup_click(33, popup_item::movement_prog);
+  form2.device_popup_click(12, popup_item::rovik_pos_av);
+  EXPECT_EQ(device_windows.robots, (std::vector<int32_t>{21, 33}));
+  EXPECT_EQ(device_windows.averaged, std::vector<int32_t>{12});
+  EXPECT_TRUE(commands.commands.empty());
+}
+
 }  // namespace
 }  // namespace vz
