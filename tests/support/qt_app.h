@@ -6,7 +6,15 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "support/app_factory.h"
+
 namespace testsupport {
+
+// Registered before main in every program with a widget test (see app_factory.h).
+inline const bool widget_app_registered = (widget_app_maker() = [](int& argc, char** argv) -> QCoreApplication* {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  return new QApplication(argc, argv);
+}, true);
 
 inline QApplication& qt_app() {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -22,6 +30,9 @@ inline QApplication& qt_app() {
     void TearDown() override { delete app; }
   };
   static QApplication* app = [] {
+    // A test drawing with Qt Gui alone may have made the program's application already;
+    // the registered maker made it a QApplication.
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return existing;
     auto* a = new QApplication(argc, argv);
     ::testing::AddGlobalTestEnvironment(new teardown(a));
     return a;

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+#include "support/app_factory.h"
+
 namespace testsupport {
 
 inline QCoreApplication& qt_core_app() {
@@ -20,7 +22,7 @@ inline QCoreApplication& qt_core_app() {
   static QCoreApplication* app = [] {
     // A widget test of the same program may have made the application object already.
     if (QCoreApplication* existing = QCoreApplication::instance()) return existing;
-    auto* a = new QCoreApplication(argc, argv);
+    auto* a = widget_app_maker() ? widget_app_maker()(argc, argv) : new QCoreApplication(argc, argv);
     ::testing::AddGlobalTestEnvironment(new teardown(a));
     return a;
   }();

@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <cstdlib>
 
+#include "support/app_factory.h"
+
 namespace testsupport {
 
 inline QGuiApplication& qt_gui_app() {
@@ -22,7 +24,8 @@ inline QGuiApplication& qt_gui_app() {
   static QGuiApplication* app = [] {
     // A widget test of the same program may have made the application object already.
     if (auto* existing = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return existing;
-    auto* a = new QGuiApplication(argc, argv);
+    auto* a = widget_app_maker() ? static_cast<QGuiApplication*>(widget_app_maker()(argc, argv))
+                                 : new QGuiApplication(argc, argv);
     ::testing::AddGlobalTestEnvironment(new teardown(a));
     return a;
   }();
