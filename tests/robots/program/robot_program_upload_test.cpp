@@ -1,0 +1,268 @@
+// The program's way to the robot against the simulated network: a waypoint program goes
+// out one movement command per item, the next only after the robot took the one before
+// (the device list's polling tick paces it); the run, pause, continue and stop clicks and
+// the 3 s guard; the scheduled and the automatic re-upload on the program's clock.
+#include <gtest/gtest.h>
+
+#include "devices/blocks/robot_program.h"
+#include "devices/polling/polling_scheduler.h"
+#include "devices/records/device_record.h"
+#include "devices/sim_request_fixture.h"
+#include "robots/payload/robot_payload_base.h"
+#include "robots/program/program_files.h"
+#include "support/fake_clock.h"
+#include "tests/robots/program/program_fakes.h"
+
+using namespace vz;
+
+namespace {
+
+constexpr uint8_t kRobot = 5;  // a robot (type 10) at radio address 5, also its robot address
+
+struct no_requests : poll_requests {
+  void start(trobot_vodudoduz_parameters&, poll_request, int32_t, int32_t) override {}
+  double state_answer_age(trobot_vodudoduz_parameters&) override { return 0; }
+  int32_t queue_length() override { return 0; }
+  bool port_opened() override { return true; }
+};
+struct map_shown : polling_host_stand_in {
+  bool map_window_exists() override { return true; }
+};
+
+// A Kubrel-2 handler as far as the run button asks it.
+struct kubrel2_payload : tuser_payload_robot {
+  kubrel2_payload() : tuser_payload_robot(payload_class::kubrel2) {}
+  int32_t get_stored_program_checksum() const override { return stored; }
+  bool has_data() const override { return data; }
+  int32_t stored = -1;
+  bool data = false;
+};
+
+class program_upload : public testsupport::sim_request_test {
+ protected:
+  void SetUp() override {
+    sim_request_test::SetUp();
+    robot = add(kRobot, 10);
+    payload = std::make_shared<kubrel2_payload>();
+    robot->user_payload = payload;
+    world = std::make_unique<programtest::program_world>();
+    pacer = std::make_unique<testsupport::plugged<path_upload_pacer>>(device_links().path_upload, world->piece);
+    scheduler = std::make_unique<tpolling_scheduler>(list, requests, host);
+    world->piece.robot_bound(kRobot);
+  }
+  void TearDown() override {
+    scheduler.reset();
+    pacer.reset();
+    world.reset();
+    sim_request_test::TearDown();
+  }
+  std::vector<std::vector<uint8_t>> sent() { return sim.net.device(kRobot)->registers().move_commands(); }
+  // Polling ticks with the exchanges they start, until nothing more goes out.
+  void poll_until_quiet() {
+    for (int i = 0; i < 50; ++i) {
+      scheduler->polling_tick();
+      drain();
+    }
+  }
+  programtest::program_world& w() { return *world; }
+
+  testsupport::fake_clock clock;
+  trobot_vodudoduz_parameters* robot = nullptr;
+  std::shared_ptr<kubrel2_payload> payload;
+  no_requests requests;
+  map_shown host;
+  std::unique_ptr<programtest::program_world> world;
+  std::unique_ptr<testsupport::plugged<path_upload_pacer>> pacer;
+  std::unique_ptr<tpolling_scheduler> scheduler;
+};
+
+// Wire layout of a movement command: command, kind, index, value1 (16 bits), item count,
+// value2, value3 (16 bits each), six parameter bytes.
+constexpr size_t kKind = 1, kIndex = 2, kCount = 5;
+
+TEST_F(program_upload, each_item_goes_out_only_after_the_robot_took_the_one_before) {
+  w().view.waypoints = {"W(100,200,0)", "F(50)", "W(-30,40,0)"};
+  w().view.path = 2;  // the path starts at its second point
+  ASSERT_TRUE(w().piece.upload_program(true));
+  // The first item waits in the queue; ticks before its answer send nothing more.
+  scheduler->polling_tick();
+  scheduler->polling_tick();
+  drain();
+  ASSERT_EQ(sent().size(), 1u);
+  EXPECT_TRUE(w().piece.is_item_acknowledged());
+
+  poll_until_quiet();
+  const auto commands = sent();
+  ASSERT_EQ(commands.size(), 3u);
+  const uint8_t kinds[] = {6, 0, 6};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(commands[i][0], 3);
+    EXPECT_EQ(commands[i][kKind], kinds[i]);
+    EXPECT_EQ(commands[i][kIndex], i);
+    EXPECT_EQ(commands[i][kCount], 3);
+    EXPECT_EQ(commands[i][10], 1);  // the start index travels with every item
+  }
+  EXPECT_EQ(commands[0][3], 100);
+  EXPECT_TRUE(w().piece.upload_finished());
+  EXPECT_FALSE(w().piece.is_item_acknowledged());
+  EXPECT_EQ(w().map.heard, (std::vector<std::string>{"run from 1"}));
+  EXPECT_EQ(w().piece.uploaded_items().size(), 3u);
+}
+
+TEST_F(program_upload, an_empty_program_is_one_command_and_the_upload_ends) {
+  ASSERT_TRUE(w().piece.upload_program(false));
+  poll_until_quiet();
+  const auto commands = sent();
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0][kKind], 6);
+  EXPECT_TRUE(w().piece.upload_finished());
+  // The guard is not renewed for ever once the robot took it.
+  const int guards = w().frame.guards;
+  poll_until_quiet();
+  EXPECT_EQ(w().frame.guards, guards);
+}
+
+TEST_F(program_upload, a_program_that_does_not_parse_sends_nothing) {
+  w().view.waypoints = {"W(1,2,0)", "Q(7)"};
+  EXPECT_FALSE(w().piece.upload_program(true));
+  poll_until_quiet();
+  EXPECT_TRUE(sent().empty());
+  EXPECT_EQ(w().dialogs.errors, (std::vector<std::string>{"Can not parse line: \r\nQ(7)"}));
+}
+
+TEST_F(program_upload, an_item_the_robot_keeps_refusing_stops_the_upload_with_a_message) {
+  w().view.waypoints = {"W(1,2,0)", "W(3,4,0)"};
+  sim.net.inject(devsim::fault::exception, 1000, 4);
+  ASSERT_TRUE(w().piece.upload_program(false));
+  poll_until_quiet();
+  EXPECT_EQ(w().dialogs.errors, (std::vector<std::string>{"Error writing movement program"}));
+  EXPECT_FALSE(w().piece.upload_finished());
+  EXPECT_FALSE(w().piece.is_item_acknowledged());
+  // Only the first item was ever tried, and nothing goes once the upload gave up.
+  const auto tried = sent();
+  for (const auto& c : tried) EXPECT_EQ(c[kIndex], 0);
+  sim.net.clear_faults();
+  poll_until_quiet();
+  EXPECT_EQ(sent().size(), tried.size());
+}
+
+TEST_F(program_upload, run_starts_a_program_the_robot_already_holds_without_uploading_it) {
+  w().view.waypoints = {"W(1,2,0)", "F(10)"};
+  ASSERT_TRUE(w().piece.parse_program(0));
+  payload->stored = program_checksum(w().piece.program_items());
+  w().window.clear_after_start = true;
+  w().piece.on_run_pause_continue_click();
+  poll_until_quiet();
+  EXPECT_TRUE(sent().empty());
+  EXPECT_EQ(w().frame.state, 1);
+  EXPECT_EQ(w().frame.cleared_events, 1);
+  EXPECT_TRUE(w().frame.guard_active);
+  w().piece.tick_timer1();
+  ASSERT_EQ(w().map.heard, (std::vector<std::string>{"run from 0"}));
+  w().map.start_done(true);
+  EXPECT_EQ(w().frame.cleared_graphs, 1);
+
+  // Another program goes up first and runs when it is there.
+  w().map.heard.clear();
+  w().frame.state = 0;
+  w().view.waypoints = {"W(1,2,0)", "F(20)"};
+  w().piece.on_run_pause_continue_click();
+  poll_until_quiet();
+  EXPECT_EQ(sent().size(), 2u);
+  EXPECT_EQ(w().map.heard, (std::vector<std::string>{"run from 0"}));
+}
+
+TEST_F(program_upload, the_run_button_follows_the_run_state_and_guards_it) {
+  struct {
+    int32_t state;
+    const char* heard;  // nullptr: nothing
+    int32_t after;
+    bool guarded;
+  } cases[] = {
+      {1, "pause", 2, true},
+      {2, "continue", 1, true},
+      {3, nullptr, 3, false},  // stopped by the lidars: a click does nothing
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    w().map.heard.clear();
+    w().frame.state = c.state;
+    w().frame.guard_active = true;  // the last command's guard still holds
+    w().piece.on_run_pause_continue_click();
+    EXPECT_EQ(w().frame.state, c.after);
+    EXPECT_EQ(w().frame.guard_active, c.guarded);
+    EXPECT_EQ(w().map.heard, c.heard ? std::vector<std::string>{c.heard} : std::vector<std::string>{});
+  }
+  w().map.heard.clear();
+  w().frame.state = 1;
+  w().piece.on_stop_click();
+  EXPECT_EQ(w().frame.state, 0);
+  EXPECT_TRUE(w().frame.guard_active);
+  EXPECT_EQ(w().map.heard, (std::vector<std::string>{"stop", "bench stop"}));
+  EXPECT_FALSE(w().piece.program_active());
+}
+
+TEST_F(program_upload, a_path_edit_on_the_map_goes_up_3_s_later) {
+  w().view.waypoints = {"W(1,2,0)"};
+  w().window.run_after = true;
+  w().piece.schedule_path_upload();
+  clock.advance(2.9);
+  w().piece.tick_timer3(true, false);
+  poll_until_quiet();
+  EXPECT_TRUE(sent().empty());
+  clock.advance(0.2);
+  w().piece.tick_timer3(true, false);
+  poll_until_quiet();
+  EXPECT_EQ(sent().size(), 1u);
+  EXPECT_EQ(w().map.heard, (std::vector<std::string>{"run from 0"}));
+}
+
+TEST_F(program_upload, a_changed_program_goes_up_again_once_the_edits_settle) {
+  payload->data = true;
+  w().view.waypoints = {"W(1,2,0)"};
+  ASSERT_TRUE(w().piece.upload_program(false));
+  poll_until_quiet();
+  ASSERT_EQ(sent().size(), 1u);
+
+  w().view.waypoints = {"W(1,2,0)", "W(5,5,0)"};
+  ASSERT_TRUE(w().piece.parse_program(0));
+  w().piece.tick_timer3(true, true);
+  clock.advance(2);
+  w().piece.tick_timer3(true, true);
+  poll_until_quiet();
+  EXPECT_EQ(sent().size(), 1u);
+  clock.advance(1.5);
+  w().piece.tick_timer3(true, true);
+  poll_until_quiet();
+  EXPECT_EQ(sent().size(), 3u);
+  // Uploaded and unchanged: nothing more goes.
+  clock.advance(10);
+  w().piece.tick_timer3(true, true);
+  poll_until_quiet();
+  EXPECT_EQ(sent().size(), 3u);
+}
+
+TEST_F(program_upload, a_script_goes_through_the_udp_server_when_the_robot_was_heard) {
+  w().piece.set_advanced_language(true);
+  w().view.script = {"int x", "x = 1 +"};
+  EXPECT_FALSE(w().piece.upload_program(false));
+  EXPECT_EQ(w().servers.uploads, 0);
+
+  w().servers.age = 10;
+  w().view.script = {"int x", "x = 1"};
+  ASSERT_TRUE(w().piece.upload_program(true));
+  EXPECT_EQ(w().servers.uploads, 1);
+  EXPECT_FALSE(w().servers.records.empty());
+  EXPECT_EQ(w().servers.lines, w().view.script);
+  w().piece.show_upload_progress(4, 1);
+  EXPECT_EQ(w().frame.progress, "Uploading script: 50.0 %");
+  w().piece.script_upload_done(true);
+  EXPECT_EQ(w().frame.progress, "Script uploaded successfully");
+  EXPECT_EQ(w().map.heard.back(), "run from 200");
+  clock.advance(5.1);
+  w().piece.tick_timer2(true);
+  EXPECT_EQ(w().frame.progress, "");
+}
+
+}  // namespace
