@@ -74,6 +74,7 @@ void wire_program() {
   wire_shell_periphery();
   wire_robots();  // before the device list is made: its records get their handlers
   wire_robot_udp();
+  wire_robot_program();
   wire_diag_imu();  // before the devices note which of their links still stand in
   wire_devices();
   wire_map_data();

@@ -264,5 +264,13 @@ check_robots& robot_udp_checks();
 // The servers by robot address (nullptr before wire_robot_udp).
 class udp_robot_servers;
 udp_robot_servers* robot_udp_servers();
+// The robot window's program area: the operator's file dialogs and boxes, the robots' UDP
+// servers for scripts; the window that makes the program panel plugs its own share with
+// plug_robot_program_panel.
+void wire_robot_program();
+class robot_program_panel;
+// The panel's logic becomes what a robot's movement program reads of the window and what
+// the polling tick paces the waypoint upload with.
+void plug_robot_program_panel(robot_program_panel& panel);
 
 }  // namespace vz

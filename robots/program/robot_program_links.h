@@ -28,6 +28,8 @@ class robot_program_window_link {
   virtual bool clear_after_start_checked() = 0;
   // The 3 s run-state guard ends now, so that the window's own command sets the state.
   virtual void release_run_state_guard() = 0;
+  // The caption over the program editor.
+  virtual void set_program_caption(const std::string& text) = 0;
 };
 
 class robot_program_window_stand_in : public robot_program_window_link, public stand_in {
@@ -38,6 +40,7 @@ class robot_program_window_stand_in : public robot_program_window_link, public s
   bool run_after_upload_checked() override { return false; }
   bool clear_after_start_checked() override { return false; }
   void release_run_state_guard() override {}
+  void set_program_caption(const std::string&) override {}
 };
 
 // The map window and the map view as the program editor reaches them.

@@ -289,6 +289,7 @@ void robot_program_piece::refresh_frozen_look() { view_.set_frozen_look(program_
 void robot_program_piece::set_advanced_language(bool advanced) {
   advanced_ = advanced;
   view_.show_language(advanced);
+  program_links().window->set_program_caption(advanced ? "Advanced robot script" : "Robot waypoints path");
   if (advanced && !scripts_scanned_) scan_scripts();
 }
 
@@ -582,6 +583,10 @@ void robot_program_piece::preview_origin(double& x_cm, double& y_cm, double& hea
   x_cm = origin_x_;
   y_cm = origin_y_;
   heading = origin_heading_;
+}
+
+std::string robot_program_piece::upload_counters() const {
+  return std::to_string(std::max(0, upload_index_ + 1)) + "/" + std::to_string(items_.size());
 }
 
 void robot_program_piece::schedule_path_upload() { path_upload_at_ = mono_now() + kScheduledUploadSeconds; }

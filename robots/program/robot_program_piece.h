@@ -134,6 +134,8 @@ class robot_program_piece : public robot_window_part, public movement_window_lin
   void schedule_path_upload();
   void send_next_path_item() override;
   bool is_item_acknowledged() override { return acknowledged_; }
+  // "sent/total" of the waypoint upload, for the system check.
+  std::string upload_counters() const;
   bool upload_script(bool run_after);
   void show_upload_progress(int32_t total, int32_t done);
   void script_upload_done(bool ok);
