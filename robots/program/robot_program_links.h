@@ -30,6 +30,10 @@ class robot_program_window_link {
   virtual void release_run_state_guard() = 0;
   // The caption over the program editor.
   virtual void set_program_caption(const std::string& text) = 0;
+  // The left mouse button holds the run button down.
+  virtual bool run_button_held() = 0;
+  // The position update rate the main window shows, in Hz.
+  virtual double position_rate_hz() = 0;
 };
 
 class robot_program_window_stand_in : public robot_program_window_link, public stand_in {
@@ -41,6 +45,8 @@ class robot_program_window_stand_in : public robot_program_window_link, public s
   bool clear_after_start_checked() override { return false; }
   void release_run_state_guard() override {}
   void set_program_caption(const std::string&) override {}
+  bool run_button_held() override { return false; }
+  double position_rate_hz() override { return 0; }
 };
 
 // The map window and the map view as the program editor reaches them.
@@ -58,7 +64,8 @@ class robot_program_map_link {
   // The map window's movement commands to its robot; done hears whether the start went out.
   virtual void run_movement_from_start(int32_t argument, std::function<void(bool ok)> done) = 0;
   virtual void pause_movement() = 0;
-  virtual void continue_movement() = 0;
+  // mode 0: go on; mode 1: go on for value milliseconds (past the lidars' stop).
+  virtual void continue_movement(int32_t mode, int32_t value) = 0;
   virtual void stop_movement() = 0;
   virtual void set_upload_progress(int32_t total, int32_t done) = 0;
   virtual void set_robot_demo_pending(double seconds) = 0;
@@ -80,7 +87,7 @@ class robot_program_map_stand_in : public robot_program_map_link, public stand_i
   bool robot_position(int32_t, double&, double&, double&) override { return false; }
   void run_movement_from_start(int32_t, std::function<void(bool)>) override {}
   void pause_movement() override {}
-  void continue_movement() override {}
+  void continue_movement(int32_t, int32_t) override {}
   void stop_movement() override {}
   void set_upload_progress(int32_t, int32_t) override {}
   void set_robot_demo_pending(double) override {}

@@ -1,6 +1,7 @@
 #include "robots/program/robot_program_piece.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -109,6 +110,14 @@ void robot_program_piece::window_opened() {
 }
 
 void robot_program_piece::tick_timer1() {
+  robot_program_window_link& window = *program_links().window;
+  if (frame_.run_state() == 3 && window.run_button_held()) {
+    // Stopped by the lidars: the robot creeps on while the operator holds the button, one
+    // position period at a time; the release must not click as well.
+    const double rate = window.position_rate_hz() > 0 ? window.position_rate_hz() : 1.0;
+    program_links().map->continue_movement(1, int16_t(std::lround(1000.0 / rate)));
+    suppress_next_click_ = true;
+  }
   if (!start_request_) return;
   start_request_ = false;
   program_links().map->run_movement_from_start(0, [this](bool ok) {
@@ -677,7 +686,7 @@ void robot_program_piece::on_run_pause_continue_click() {
       break;
     case 2:
       set_run_state_now(1);
-      program_links().map->continue_movement();
+      program_links().map->continue_movement(0, 0);
       break;
     case 3:
       return;  // stopped by the lidars: the robot goes on only while the button is held

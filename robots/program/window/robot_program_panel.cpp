@@ -13,6 +13,8 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "base/strings/string_table.h"
 #include "base/util/message_dlg.h"
 #include "robots/language/korlang_program.h"
@@ -144,9 +146,14 @@ bool robot_program_panel::eventFilter(QObject* watched, QEvent* event) {
 std::vector<std::string> robot_program_panel::waypoint_lines() { return lines_of(program_memo); }
 
 void robot_program_panel::set_waypoint_lines(const std::vector<std::string>& lines) {
+  // The operator may be typing: the caret stays where it was.
+  const int position = program_memo->textCursor().selectionStart();
   setting_text_ = true;
   program_memo->setPlainText(text_of(lines));
   setting_text_ = false;
+  QTextCursor c = program_memo->textCursor();
+  c.setPosition(std::min(position, program_memo->document()->characterCount() - 1));
+  program_memo->setTextCursor(c);
 }
 
 void robot_program_panel::replace_waypoint_line(int index, const std::string& text) {

@@ -42,7 +42,9 @@ struct frame_fake : vz::robot_window_frame {
 
 struct window_fake : vz::robot_program_window_stand_in {
   frame_fake* frame = nullptr;
-  bool run_forever = false, run_after = false, clear_after_start = false;
+  bool run_forever = false, run_after = false, clear_after_start = false, held = false;
+  double rate = 0;
+  std::string caption;
   bool run_forever_checked() override { return run_forever; }
   void set_run_forever_checked(bool c) override { run_forever = c; }
   bool run_after_upload_checked() override { return run_after; }
@@ -50,6 +52,9 @@ struct window_fake : vz::robot_program_window_stand_in {
   void release_run_state_guard() override {
     if (frame) frame->guard_active = false;
   }
+  void set_program_caption(const std::string& text) override { caption = text; }
+  bool run_button_held() override { return held; }
+  double position_rate_hz() override { return rate; }
 };
 
 struct map_fake : vz::robot_program_map_stand_in {
@@ -74,7 +79,9 @@ struct map_fake : vz::robot_program_map_stand_in {
     start_done = std::move(done);
   }
   void pause_movement() override { heard.push_back("pause"); }
-  void continue_movement() override { heard.push_back("continue"); }
+  void continue_movement(int32_t mode, int32_t value) override {
+    heard.push_back(mode == 0 ? "continue" : "continue " + std::to_string(mode) + " " + std::to_string(value));
+  }
   void stop_movement() override { heard.push_back("stop"); }
   void stop_bench_test() override { heard.push_back("bench stop"); }
   void info_message(const std::string& t, int32_t, uint32_t) override { heard.push_back("info " + t); }

@@ -142,6 +142,7 @@ TEST_F(program_editor, named_scripts_of_the_programs_folder_are_listed) {
 
   w.piece.set_advanced_language(true);
   EXPECT_TRUE(w.view.advanced);
+  EXPECT_EQ(w.window.caption, "Advanced robot script");
   EXPECT_EQ(w.view.script_list,
             (std::vector<std::string>{" Load script from file", " #01: Square", " #02: Round"}));
   // Choosing an entry loads its file; entry 0 asks for a file, and a cancel changes nothing.
@@ -153,6 +154,48 @@ TEST_F(program_editor, named_scripts_of_the_programs_folder_are_listed) {
   w.piece.choose_script(0);
   EXPECT_EQ(w.view.script, (std::vector<std::string>{"//  @Name  Square ", "x = 1"}));
   for (const char* f : {"a_square.m", "b_plain.m", "c_round.m", "d_other.txt"}) std::filesystem::remove(folder + f);
+}
+
+TEST_F(program_editor, each_robot_keeps_its_own_path_across_bindings) {
+  w.piece.robot_bound(5);
+  w.view.waypoints = {"W(1,2,0)", "F(10)"};
+  ASSERT_TRUE(w.piece.parse_program(0));
+  w.piece.apply_program_to_map();
+  w.piece.robot_bound(6);
+  EXPECT_TRUE(w.view.waypoints.empty());
+  EXPECT_TRUE(w.map.editor.points.empty());
+  w.view.waypoints = {"W(7,8,0)"};
+  ASSERT_TRUE(w.piece.parse_program(0));
+  w.piece.apply_program_to_map();
+
+  w.piece.robot_bound(5);
+  EXPECT_EQ(w.view.waypoints, (std::vector<std::string>{"W01(1,2,0)", "Forward(10)"}));
+  EXPECT_EQ(w.map.editor.points.size(), 2u);
+  w.piece.robot_bound(6);
+  EXPECT_EQ(w.view.waypoints, (std::vector<std::string>{"W01(7,8,0)"}));
+  movement_program_of(5)->clear();
+  movement_program_of(6)->clear();
+}
+
+TEST_F(program_editor, typed_text_reaches_the_map_once_the_typing_paused) {
+  testsupport::fake_clock clock;
+  w.view.waypoints = {"W(1,2,0)"};
+  w.view.put_caret_on_line(0, false);  // the operator types in the editor
+  w.piece.waypoint_text_changed();
+  clock.advance(1.5);
+  w.piece.tick_timer3(true, false);
+  EXPECT_TRUE(w.map.editor.points.empty());
+  clock.advance(1);
+  w.piece.tick_timer3(true, false);
+  EXPECT_EQ(w.map.editor.points.size(), 1u);
+  // Text that does not read leaves the map as it was.
+  w.view.waypoints = {"W(1,2,0)", "W(3"};
+  w.view.put_caret_on_line(1, false);
+  w.piece.waypoint_text_changed();
+  clock.advance(3);
+  w.piece.tick_timer3(true, false);
+  EXPECT_EQ(w.map.editor.points.size(), 1u);
+  EXPECT_TRUE(w.dialogs.errors.empty());
 }
 
 TEST_F(program_editor, the_demonstration_path_is_put_on_the_map) {

@@ -194,6 +194,22 @@ TEST_F(program_upload, the_run_button_follows_the_run_state_and_guards_it) {
     EXPECT_EQ(w().frame.guard_active, c.guarded);
     EXPECT_EQ(w().map.heard, c.heard ? std::vector<std::string>{c.heard} : std::vector<std::string>{});
   }
+  // Held in the lidars' stop, the robot creeps on one position period a tick (1 Hz while
+  // the rate is unknown), and letting go does not click.
+  w().map.heard.clear();
+  w().window.held = true;
+  w().window.rate = 8;
+  w().piece.tick_timer1();
+  w().window.rate = 0;
+  w().piece.tick_timer1();
+  EXPECT_EQ(w().map.heard, (std::vector<std::string>{"continue 1 125", "continue 1 1000"}));
+  w().window.held = false;
+  w().frame.state = 2;
+  w().piece.on_run_pause_continue_click();
+  EXPECT_EQ(w().frame.state, 2);
+  w().piece.on_run_pause_continue_click();
+  EXPECT_EQ(w().frame.state, 1);
+
   w().map.heard.clear();
   w().frame.state = 1;
   w().piece.on_stop_click();

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextBlock>
+#include <QTextCursor>
 
 #include "base/strings/string_table.h"
 #include "devices/records/robots_list.h"
@@ -74,6 +75,17 @@ TEST_F(program_panel, the_text_goes_to_the_map_and_a_moved_point_rewrites_its_li
   map.editor.points[0].y = 250;
   panel.piece().show_program(false);
   EXPECT_EQ(panel.program_memo->toPlainText().toStdString(), "W01(100,250,0)\nForward(50)\nW03(0,0,0)\n");
+}
+
+TEST_F(program_panel, the_caret_stays_where_the_operator_typed_when_the_text_is_rebuilt) {
+  panel.program_memo->setPlainText("W(1,2,0)\nF(1");
+  QTextCursor c = panel.program_memo->textCursor();
+  c.setPosition(12);
+  panel.program_memo->setTextCursor(c);
+  panel.set_waypoint_lines({"W01(1,2,0)", "Forward(10)", "Forward(20)"});
+  EXPECT_EQ(panel.program_memo->textCursor().position(), 12);
+  panel.set_waypoint_lines({"F"});
+  EXPECT_EQ(panel.program_memo->textCursor().position(), 1);
 }
 
 TEST_F(program_panel, a_line_that_does_not_read_gets_the_caret) {
