@@ -609,10 +609,10 @@ bool robot_program_piece::upload_script(bool run_after) {
     servers.start_upload(robot_address_, records, view_.script_lines());
     return true;
   }
-  trobots_list* list = robots_list();
-  trobot_vodudoduz_parameters_robot* robot = list ? list->robot_by_address(robot_address_) : nullptr;
+  // The file goes to the device that carries the robot, as the waypoint items do.
+  trobot_vodudoduz_parameters* device = robot_device();
   std::string error;
-  if (!robot || !start_file_write(*robot, script_program_file(records), error)) {
+  if (!device || !start_file_write(*device, script_program_file(records), error)) {
     // Said, not kept quiet: the operator would otherwise wait for an upload that never started.
     script_upload_done(false);
     return false;
