@@ -6,13 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
-#include <sstream>
 #include <system_error>
 
 #include "base/util/bytes.h"
-#include "base/util/file_stamps.h"
-#include "base/util/replace_file.h"
-#include "robots/language/korlang_program.h"
 #include "robots/motion/waypoint_language.h"
 
 namespace vz {
@@ -38,49 +34,6 @@ std::string program_file_name(const std::string& chosen, const std::string& ext)
   const std::string last = slash == std::string::npos ? chosen : chosen.substr(slash + 1);
   if (last.find('.') != std::string::npos) return chosen;
   return chosen + ext;
-}
-
-bool save_program_file(const std::string& path, const std::vector<std::string>& lines, bool overwrite,
-                       std::string& error) {
-  std::error_code ec;
-  if (path.empty()) {
-    error = "no file name";
-    return false;
-  }
-  if (!overwrite && std::filesystem::exists(path, ec)) {
-    error = "file already exists: " + path;
-    return false;
-  }
-  std::string text;
-  for (const std::string& l : lines) text += l + "\n";
-  try {
-    replace_file(path, text);
-  } catch (const std::exception& e) {
-    error = e.what();
-    return false;
-  }
-  return true;
-}
-
-bool load_program_file(const std::string& path, std::vector<std::string>& lines, std::string& error) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    error = "no such file: " + path;
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + path;
-    return false;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    error = "cannot read " + path;
-    return false;
-  }
-  lines = split_text_lines(text.str());
-  return true;
 }
 
 std::string script_display_name(const std::string& first_line) {

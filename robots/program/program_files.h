@@ -1,6 +1,6 @@
-// The robot window's program files and the program's fingerprints: waypoint path files
-// ("*.mpr") and robot script files ("*.m", first line may name the script after "@Name"),
-// written and read whole at the path the operator chose; the list of named scripts of a
+// The robot window's program files and the program's fingerprints: robot script files
+// ("*.m", the first line may name the script after "@Name") beside the waypoint path
+// files ("*.mpr"), both written and read whole by save_lines_at / load_lines_at; the list of named scripts of a
 // folder; the checksum by which the window knows whether a robot already holds its
 // waypoint program; the compiled script cut into device-file items; and the dead-reckoned
 // preview of a program's motor moves.
@@ -20,12 +20,6 @@ extern const char* const kRobotScriptExt;  // ".m"
 
 // The chosen name with the kind's extension added when it holds no '.' in its last part.
 std::string program_file_name(const std::string& chosen, const std::string& ext);
-
-// Writes the lines (each ended by a line break) as the whole file; an existing file is
-// replaced only with overwrite. False with the reason.
-bool save_program_file(const std::string& path, const std::vector<std::string>& lines, bool overwrite,
-                       std::string& error);
-bool load_program_file(const std::string& path, std::vector<std::string>& lines, std::string& error);
 
 // The text after "@Name" in a script's first line, trimmed; empty when the line has none.
 std::string script_display_name(const std::string& first_line);

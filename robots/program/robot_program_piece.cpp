@@ -40,13 +40,6 @@ constexpr const char* kScriptListHead = " Load script from file";
 
 const std::vector<std::string> kDemoOut = {"W(-83,474,0)", "W(463,474,0)"};
 
-std::string trimmed(const std::string& s) {
-  const size_t a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return {};
-  const size_t b = s.find_last_not_of(" \t\r\n");
-  return s.substr(a, b - a + 1);
-}
-
 bool file_exists(const std::string& path) {
   std::error_code ec;
   return !path.empty() && std::filesystem::is_regular_file(path, ec);
@@ -326,7 +319,7 @@ void robot_program_piece::choose_script(int index) {
   std::vector<std::string> lines;
   std::string error;
   if (!file_exists(path)) return;
-  if (!load_program_file(path, lines, error)) {
+  if (!load_lines_at(path, lines, error)) {
     program_links().dialogs->error(error);
     return;
   }
@@ -344,7 +337,7 @@ void robot_program_piece::save_program() {
   last_folder_ = folder_of(path);
   if (file_exists(path) && !program_links().dialogs->confirm(ml_string(s_msg_file_already_exist_overwrite))) return;
   std::string error;
-  if (!save_program_file(path, advanced_ ? view_.script_lines() : view_.waypoint_lines(), true, error))
+  if (!save_lines_at(path, advanced_ ? view_.script_lines() : view_.waypoint_lines(), true, error))
     program_links().dialogs->error(error);
 }
 
@@ -357,7 +350,7 @@ void robot_program_piece::load_program() {
   if (!file_exists(path)) return;
   std::vector<std::string> lines;
   std::string error;
-  if (!load_program_file(path, lines, error)) {
+  if (!load_lines_at(path, lines, error)) {
     program_links().dialogs->error(error);
     return;
   }
@@ -382,7 +375,7 @@ void robot_program_piece::track_caret() {
   if (size_t(line) == lines.size()) caret_.past_last_line = true;
   if (size_t(line) >= lines.size()) return;
   caret_.line = line;
-  const waypoint_line_reading r = read_waypoint_line(trimmed(lines[size_t(line)]));
+  const waypoint_line_reading r = read_waypoint_line(lines[size_t(line)]);
   if (r.kind == waypoint_line_kind::item && r.item.kind == kMovePoint) {
     caret_.waypoint_selected = true;
     caret_.x = value1(r.item) / 100.0;
