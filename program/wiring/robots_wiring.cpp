@@ -99,8 +99,6 @@ void wire_robots() {
   l.devices = &g_device_list;
   l.outputs = &g_outputs;
   note_if_stand_in(l.imu_lock);
-  // The robot parameter block is not built from the rows yet: a configuration file that
-  // differs from the robot still sends its settings files.
   note_if_stand_in(robot_params_link());
   note_if_stand_in(robot_window_feed_link());
   register_window("Tuser_payload_form", [](QWidget* main) -> QWidget* {

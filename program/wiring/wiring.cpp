@@ -72,6 +72,7 @@ void note_stand_ins_in_use() {
 void wire_program() {
   wire_port_connection();
   wire_shell_periphery();
+  wire_robot_commands();
   wire_robots();  // before the device list is made: its records get their handlers
   wire_robot_udp();
   wire_robot_program();
@@ -104,6 +105,7 @@ void wire_program() {
   wire_diag_distchart();
   wire_diag_radioregs();
   wire_diag_rxosc();  // over the diagnostics and block-answer links laid before
+  wire_diag_powermon();
   // Every link still served by a stand-in is named once in the events log.
   note_stand_ins_in_use();
   log_stand_ins();

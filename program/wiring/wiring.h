@@ -42,6 +42,9 @@ const coord_enter_links& coord_enter_form_links();
 void wire_devices();
 // The IMU area: the RHU post-processing exchange the device records' RHU rows use.
 void wire_diag_imu();
+// The robot window's commands and settings: the robot parameter writer and the device list
+// the commands find robots in. Runs before the robots note which of their links stand in.
+void wire_robot_commands();
 // The device model's beats, made with the device list by its start-up step: the polling
 // beats and the system check's share on the action timers, the port units.
 void start_device_model_beats();
@@ -250,6 +253,8 @@ void wire_diag_distchart();
 // register block answers and the device selection reaching them over the links plugged
 // before, the map window's check box and device popup item and the Tools menu opening them.
 void wire_diag_radioregs();
+// The power monitor window and the supply voltages of the state answers.
+void wire_diag_powermon();
 // The map window's radio registers check box shows or hides the register window.
 void show_radio_regs_window(bool shown);
 // The device popup's mismatch item: the mismatch window shows what differs of the device.
