@@ -3,6 +3,7 @@
 #include "base/util/date_time.h"
 #include "devices/links/device_links.h"
 #include "program/wiring/wiring.h"
+#include "robots/commands/robot_commands_links.h"
 #include "robots/motion/motion_links.h"
 #include "robots/program/robot_program_links.h"
 #include "robots/program/window/robot_program_panel.h"
@@ -55,6 +56,7 @@ void wire_robot_program() {
 void plug_robot_program_panel(robot_program_panel& panel) {
   motion_links().window = &panel.piece();
   device_links().path_upload = &panel.piece();
+  robot_commands_links().start = &panel.piece();
 }
 
 }  // namespace vz

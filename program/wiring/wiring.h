@@ -274,8 +274,8 @@ udp_robot_servers* robot_udp_servers();
 // plug_robot_program_panel.
 void wire_robot_program();
 class robot_program_panel;
-// The panel's logic becomes what a robot's movement program reads of the window and what
-// the polling tick paces the waypoint upload with.
+// The panel's logic becomes what a robot's movement program reads of the window, what the
+// polling tick paces the waypoint upload with, and the start request of the commands.
 void plug_robot_program_panel(robot_program_panel& panel);
 
 }  // namespace vz

@@ -14,6 +14,7 @@
 
 #include "devices/links/robots_link.h"
 #include "map/editors/move_points.h"
+#include "robots/commands/robot_commands_links.h"
 #include "robots/control/robot_window_part.h"
 #include "robots/motion/motion_links.h"
 
@@ -72,7 +73,10 @@ struct program_caret_state {
   double x = 0, y = 0;  // metres
 };
 
-class robot_program_piece : public robot_window_part, public movement_window_link, public path_upload_pacer {
+class robot_program_piece : public robot_window_part,
+                            public movement_window_link,
+                            public path_upload_pacer,
+                            public robot_start_request {
  public:
   static constexpr int kNoButtonPoints = 1;
   static constexpr int kReportErrors = 2;
@@ -142,8 +146,8 @@ class robot_program_piece : public robot_window_part, public movement_window_lin
   void on_run_pause_continue_click();
   void on_stop_click();
   void download_program();
-  // A command of the robot's own start (a direct motors command) went out.
-  void request_start() { start_request_ = true; }
+  // A direct motors command went out: the next Timer1 tick starts the program.
+  void raise_start_request() override { start_request_ = true; }
   // Where the map view draws the odometry preview from: centimetres and degrees.
   void preview_origin(double& x_cm, double& y_cm, double& heading) const;
 

@@ -299,6 +299,40 @@ TEST(script_program_file, cuts_the_records_into_items_of_40_bytes) {
   }
 }
 
+TEST(odometry_preview_points, dead_reckon_the_motor_moves_from_the_origin) {
+  const auto motors = [](int32_t ticks, int32_t flag = 0) {
+    tmove_program_item i{};
+    i.kind = kMoveMotors;
+    value2(i) = (ticks >> 8) | flag;
+    left_low(i) = uint8_t(ticks);
+    return i;
+  };
+  const auto turn = [](int32_t degrees) {
+    tmove_program_item i{};
+    i.kind = kMoveAr;
+    value1(i) = degrees;
+    return i;
+  };
+  tmove_program_item point{};
+  point.kind = kMovePoint;
+  // 1000 ticks at 10 ticks a unit: 100 along x, a quarter turn, 50 along y, a quarter
+  // turn, 30 back along x (the flag beside the count is no distance).
+  const std::vector<tmove_program_item> program = {point, motors(1000), turn(90), motors(500), turn(90), motors(300, kUsePidFlag)};
+  const auto points = odometry_preview_points(program, 10.0f);
+  struct {
+    uint8_t kind;
+    int32_t x, y;
+  } expected[] = {{11, 0, 0}, {11, 100, 0}, {13, 100, 0}, {11, 100, 50}, {13, 100, 50}, {11, 70, 50}};
+  ASSERT_EQ(points.size(), std::size(expected));
+  for (size_t i = 0; i < points.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(points[i].kind, expected[i].kind);
+    EXPECT_EQ(points[i].x, expected[i].x);
+    EXPECT_EQ(points[i].y, expected[i].y);
+  }
+  EXPECT_TRUE(odometry_preview_points(std::vector<tmove_program_item>{point}, 10.0f).empty());
+}
+
 TEST(program_file_name, adds_the_extension_to_a_name_without_a_point) {
   EXPECT_EQ(program_file_name("/tmp/sq", ".mpr"), "/tmp/sq.mpr");
   EXPECT_EQ(program_file_name("/tmp/sq.txt", ".mpr"), "/tmp/sq.txt");

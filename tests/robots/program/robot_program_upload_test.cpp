@@ -8,6 +8,7 @@
 #include "devices/polling/polling_scheduler.h"
 #include "devices/records/device_record.h"
 #include "devices/sim_request_fixture.h"
+#include "robots/motion/movement_program.h"
 #include "robots/payload/robot_payload_base.h"
 #include "robots/program/program_files.h"
 #include "support/fake_clock.h"
@@ -48,6 +49,7 @@ class program_upload : public testsupport::sim_request_test {
     world = std::make_unique<programtest::program_world>();
     pacer = std::make_unique<testsupport::plugged<path_upload_pacer>>(device_links().path_upload, world->piece);
     scheduler = std::make_unique<tpolling_scheduler>(list, requests, host);
+    movement_program_of(kRobot)->clear();  // each robot's program lives as long as the run
     world->piece.robot_bound(kRobot);
   }
   void TearDown() override {
@@ -108,6 +110,17 @@ TEST_F(program_upload, each_item_goes_out_only_after_the_robot_took_the_one_befo
   EXPECT_FALSE(w().piece.is_item_acknowledged());
   EXPECT_EQ(w().map.heard, (std::vector<std::string>{"run from 1"}));
   EXPECT_EQ(w().piece.uploaded_items().size(), 3u);
+}
+
+TEST_F(program_upload, opening_the_window_again_stops_an_upload_where_it_stands) {
+  w().view.waypoints = {"W(1,2,0)", "W(3,4,0)", "W(5,6,0)"};
+  ASSERT_TRUE(w().piece.upload_program(false));
+  drain();
+  ASSERT_TRUE(w().piece.is_item_acknowledged());
+  w().piece.window_opened();
+  poll_until_quiet();
+  EXPECT_EQ(sent().size(), 1u);
+  EXPECT_FALSE(w().piece.upload_finished());
 }
 
 TEST_F(program_upload, an_empty_program_is_one_command_and_the_upload_ends) {

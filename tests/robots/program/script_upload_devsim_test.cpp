@@ -6,6 +6,7 @@
 #include "devices/records/device_record.h"
 #include "devices/requests/command_requests.h"
 #include "robots/language/korlang_program.h"
+#include "robots/motion/movement_program.h"
 #include "tests/robots/program/program_fakes.h"
 #include "tools/devsim/firmware_target.h"
 
@@ -33,6 +34,7 @@ class script_upload_sim : public testsupport::network_test {
 TEST_F(script_upload_sim, a_script_goes_as_device_file_9_when_the_robot_was_not_heard_over_udp) {
   programtest::program_world w;
   w.frame.address = kRobot;
+  movement_program_of(kRobot)->clear();
   w.piece.robot_bound(kRobot);
   w.piece.set_advanced_language(true);
   w.servers.age = 61;
