@@ -135,8 +135,10 @@ void robot_program_piece::tick_timer3(bool, bool second_tick) {
   const double now = mono_now();
   // The edited text reaches the map once the operator paused typing.
   if (last_edit_ != 0 && now - last_edit_ > kEditSettleSeconds) {
+    // Repeated every tick while the text stands: pulling the caret to a line that does not
+    // read would keep the operator from moving it anywhere else.
     const uint16_t before = program_checksum(items_);
-    const bool ok = parse_program(0);
+    const bool ok = parse_program(kKeepCaret);
     const int line = view_.caret_line();
     if (ok && program_checksum(items_) != before && line != last_applied_caret_line_) {
       last_applied_caret_line_ = line;
@@ -205,8 +207,10 @@ bool robot_program_piece::parse_program(int options) {
   last_parse_ok_ = false;
   if (lines.size() > 1) {
     if (options & kReportErrors) program_links().dialogs->error("Can not parse line: \r\n" + r.failed_text);
-    const auto at = std::find(lines.begin(), lines.end(), r.failed_text);
-    view_.put_caret_on_line(int(at - lines.begin()), false);
+    if (!(options & kKeepCaret)) {
+      const auto at = std::find(lines.begin(), lines.end(), r.failed_text);
+      view_.put_caret_on_line(int(at - lines.begin()), false);
+    }
   }
   return false;
 }

@@ -80,6 +80,8 @@ class robot_program_piece : public robot_window_part,
  public:
   static constexpr int kNoButtonPoints = 1;
   static constexpr int kReportErrors = 2;
+  // The caret stays where it is when a line does not read.
+  static constexpr int kKeepCaret = 4;
   static constexpr double kGuardSeconds = 3.0;
   static constexpr double kScheduledUploadSeconds = 3.0;
   static constexpr int kItemRetries = 3;

@@ -188,14 +188,18 @@ TEST_F(program_editor, typed_text_reaches_the_map_once_the_typing_paused) {
   clock.advance(1);
   w.piece.tick_timer3(true, false);
   EXPECT_EQ(w.map.editor.points.size(), 1u);
-  // Text that does not read leaves the map as it was.
-  w.view.waypoints = {"W(1,2,0)", "W(3"};
-  w.view.put_caret_on_line(1, false);
+  // Text that does not read leaves the map as it was, and the caret where the operator
+  // put it, tick after tick.
+  w.view.waypoints = {"W(1,2,0)", "W(3", "F(1)"};
+  w.view.put_caret_on_line(2, false);
   w.piece.waypoint_text_changed();
-  clock.advance(3);
-  w.piece.tick_timer3(true, false);
+  for (int i = 0; i < 3; ++i) {
+    clock.advance(3);
+    w.piece.tick_timer3(true, false);
+  }
   EXPECT_EQ(w.map.editor.points.size(), 1u);
   EXPECT_TRUE(w.dialogs.errors.empty());
+  EXPECT_EQ(w.view.caret, 2);
 }
 
 TEST_F(program_editor, the_demonstration_path_is_put_on_the_map) {

@@ -181,9 +181,20 @@ TEST_F(program_upload, run_starts_a_program_the_robot_already_holds_without_uplo
   w().frame.state = 0;
   w().view.waypoints = {"W(1,2,0)", "F(20)"};
   w().piece.on_run_pause_continue_click();
+  EXPECT_EQ(w().frame.state, 1);  // the upload's own guard does not keep the button at Run
   poll_until_quiet();
   EXPECT_EQ(sent().size(), 2u);
   EXPECT_EQ(w().map.heard, (std::vector<std::string>{"run from 0"}));
+}
+
+TEST_F(program_upload, run_compares_the_text_as_it_stands_not_the_last_settled_parse) {
+  w().view.waypoints = {"W(1,2,0)"};
+  ASSERT_TRUE(w().piece.parse_program(0));
+  payload->stored = program_checksum(w().piece.program_items());
+  w().view.waypoints = {"W(1,2,0)", "W(9,9,0)"};  // typed a moment ago, not parsed yet
+  w().piece.run_program();
+  poll_until_quiet();
+  EXPECT_EQ(sent().size(), 2u);
 }
 
 TEST_F(program_upload, the_run_button_follows_the_run_state_and_guards_it) {
@@ -284,6 +295,8 @@ TEST_F(program_upload, a_script_goes_through_the_udp_server_when_the_robot_was_h
   EXPECT_EQ(w().servers.uploads, 1);
   EXPECT_FALSE(w().servers.records.empty());
   EXPECT_EQ(w().servers.lines, w().view.script);
+  w().piece.show_upload_progress(0, 0);  // no total: nothing to say
+  EXPECT_EQ(w().frame.progress, "");
   w().piece.show_upload_progress(4, 1);
   EXPECT_EQ(w().frame.progress, "Uploading script: 50.0 %");
   w().piece.script_upload_done(true);
