@@ -61,6 +61,8 @@ class robot_program_map_link {
   // The robot's last map position in metres and its age in seconds; false when the map
   // has none.
   virtual bool robot_position(int32_t robot_address, double& x, double& y, double& age_s) = 0;
+  // The map's item of a device address: position in metres, heading in degrees.
+  virtual bool map_item(int32_t address, double& x, double& y, double& heading) = 0;
   // The map window's movement commands to its robot; done hears whether the start went out.
   virtual void run_movement_from_start(int32_t argument, std::function<void(bool ok)> done) = 0;
   virtual void pause_movement() = 0;
@@ -85,6 +87,7 @@ class robot_program_map_stand_in : public robot_program_map_link, public stand_i
   tdrawitem_move_points_odo* odometry_preview() override { return nullptr; }
   bool zones_frozen() override { return false; }
   bool robot_position(int32_t, double&, double&, double&) override { return false; }
+  bool map_item(int32_t, double&, double&, double&) override { return false; }
   void run_movement_from_start(int32_t, std::function<void(bool)>) override {}
   void pause_movement() override {}
   void continue_movement(int32_t, int32_t) override {}

@@ -576,12 +576,23 @@ void robot_program_piece::build_odometry_preview() {
     origin_x_ = origin_y_ = origin_heading_ = 0;
     return;
   }
+  // A robot that reports its own odometry keeps the origin it has.
   if (!d || (d->user_payload && d->user_payload->has_data())) return;
   origin_x_ = origin_y_ = origin_heading_ = 0;
-  double x = 0, y = 0, age = 0;
-  if (program_links().map->robot_position(robot_address_, x, y, age)) {
-    origin_x_ = x * 100;
-    origin_y_ = y * 100;
+  robot_program_map_link& map = *program_links().map;
+  double x = 0, y = 0, heading = 0;
+  if (!map.map_item(robot_address_, x, y, heading)) return;
+  origin_x_ = x * 100;
+  origin_y_ = y * 100;
+  // A robot carried by a pair of roviks starts from the middle of the pair, heading as the
+  // paired one holds.
+  const tdevice_rows& rows = d->rows;
+  double px = 0, py = 0, ph = 0;
+  if (rows.pairing_mode && rows.pairing_mode->value() != 0 && rows.address_of_paired_rovik &&
+      map.map_item(rows.address_of_paired_rovik->value(), px, py, ph)) {
+    origin_x_ = (x + px) / 2 * 100;
+    origin_y_ = (y + py) / 2 * 100;
+    origin_heading_ = ph;
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,21 @@ struct map_fake : vz::robot_program_map_stand_in {
   double x = 0, y = 0, age = 0;
   std::vector<std::string> heard;
   std::function<void(bool)> start_done;
+  struct item {
+    double x, y, heading;
+  };
+  std::map<int32_t, item> items;
+  vz::odometry_preview_links_stand_in preview_links;
+  vz::tdrawitem_move_points_odo preview{nullptr, preview_links};
+  vz::tdrawitem_move_points_odo* odometry_preview() override { return &preview; }
+  bool map_item(int32_t address, double& px, double& py, double& heading) override {
+    auto it = items.find(address);
+    if (it == items.end()) return false;
+    px = it->second.x;
+    py = it->second.y;
+    heading = it->second.heading;
+    return true;
+  }
   vz::tdrawitem_move_points* waypoint_editor() override { return &editor; }
   bool zones_frozen() override { return frozen; }
   bool robot_position(int32_t, double& px, double& py, double& a) override {

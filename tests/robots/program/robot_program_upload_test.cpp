@@ -283,6 +283,35 @@ TEST_F(program_upload, a_changed_program_goes_up_again_once_the_edits_settle) {
   EXPECT_EQ(sent().size(), 3u);
 }
 
+TEST_F(program_upload, the_preview_of_a_motor_program_starts_where_the_robot_stands_on_the_map) {
+  struct {
+    const char* what;
+    bool paired;
+    bool reports;
+    double x, y, heading;
+  } cases[] = {
+      {"a robot alone starts at its item", false, false, 100, 200, 0},
+      {"a robot on a pair of roviks starts between them", true, false, 200, 300, 30},
+      {"a robot with its own odometry keeps the origin", true, true, 200, 300, 30},
+  };
+  ASSERT_NE(robot->rows.pairing_mode, nullptr);
+  w().map.items = {{kRobot, {1, 2, 10}}, {9, {3, 4, 30}}};
+  robot->rows.address_of_paired_rovik->stored = 9;
+  w().view.waypoints = {"W(0,0,0)", "dp(1000,1000,50,50)", "dp(500,500,50,50)"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    robot->rows.pairing_mode->set_value(c.paired ? 1 : 0);
+    payload->data = c.reports;
+    ASSERT_TRUE(w().piece.upload_program(false));
+    EXPECT_EQ(w().map.preview.program_points.size(), 3u);  // the start and each move
+    double x = 0, y = 0, heading = 0;
+    w().piece.preview_origin(x, y, heading);
+    EXPECT_DOUBLE_EQ(x, c.x);
+    EXPECT_DOUBLE_EQ(y, c.y);
+    EXPECT_DOUBLE_EQ(heading, c.heading);
+  }
+}
+
 TEST_F(program_upload, a_script_goes_through_the_udp_server_when_the_robot_was_heard) {
   w().piece.set_advanced_language(true);
   w().view.script = {"int x", "x = 1 +"};
