@@ -54,9 +54,9 @@ void wire_robot_program() {
 }
 
 void plug_robot_program_panel(robot_program_panel& panel) {
-  motion_links().window = &panel.piece();
-  device_links().path_upload = &panel.piece();
-  robot_commands_links().start = &panel.piece();
+  motion_links().window = &panel.area();
+  device_links().path_upload = &panel.area();
+  robot_commands_links().start = &panel.area();
 }
 
 }  // namespace vz

@@ -97,12 +97,12 @@ robot_program_panel::robot_program_panel(robot_window_frame& frame, QWidget* par
   path_index_edit->hide();
   layout->addWidget(panel_robot_buttons_path);
 
-  piece_ = std::make_unique<robot_program_piece>(frame, *this);
-  robot_program_piece& p = *piece_;
+  area_ = std::make_unique<robot_program_area>(frame, *this);
+  robot_program_area& p = *area_;
 
   program_memo->installEventFilter(this);
   connect(program_memo, &QPlainTextEdit::textChanged, this, [this] {
-    if (!setting_text_) piece_->waypoint_text_changed();
+    if (!setting_text_) area_->waypoint_text_changed();
   });
   connect(lang_select_button, &QPushButton::toggled, this, [&p](bool on) { p.set_advanced_language(on); });
   connect(load_script_combo, qOverload<int>(&QComboBox::activated), this, [&p](int index) { p.choose_script(index); });
@@ -117,7 +117,7 @@ robot_program_panel::robot_program_panel(robot_window_frame& frame, QWidget* par
   connect(start_point_change, qOverload<int>(&QSpinBox::valueChanged), this, [this](int v) {
     const bool up = v > start_point_position_;
     start_point_position_ = v;
-    piece_->start_point_step(up);
+    area_->start_point_step(up);
   });
   connect(path_index_edit, qOverload<int>(&QSpinBox::valueChanged), this, [&p](int) { p.path_number_changed(); });
 }
@@ -128,13 +128,13 @@ bool robot_program_panel::eventFilter(QObject* watched, QEvent* event) {
   if (watched == program_memo) {
     switch (event->type()) {
       case QEvent::KeyPress:
-        piece_->waypoint_key_typed();
+        area_->waypoint_key_typed();
         break;
       case QEvent::Leave:
-        piece_->mouse_left_waypoint_editor();
+        area_->mouse_left_waypoint_editor();
         break;
       case QEvent::MouseButtonRelease:
-        piece_->track_caret();
+        area_->track_caret();
         break;
       default:
         break;

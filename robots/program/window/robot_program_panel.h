@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "robots/program/robot_program_links.h"
-#include "robots/program/robot_program_piece.h"
+#include "robots/program/robot_program_area.h"
 
 class QComboBox;
 class QPlainTextEdit;
@@ -25,7 +25,7 @@ class robot_program_panel : public QWidget, public program_editor_view {
   explicit robot_program_panel(robot_window_frame& frame, QWidget* parent = nullptr);
   ~robot_program_panel() override;
 
-  robot_program_piece& piece() { return *piece_; }
+  robot_program_area& area() { return *area_; }
 
   // ---- program_editor_view ----
   std::vector<std::string> waypoint_lines() override;
@@ -59,7 +59,7 @@ class robot_program_panel : public QWidget, public program_editor_view {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  std::unique_ptr<robot_program_piece> piece_;
+  std::unique_ptr<robot_program_area> area_;
   bool setting_text_ = false;
   int start_point_position_ = 0;
 };

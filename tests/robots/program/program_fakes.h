@@ -11,7 +11,7 @@
 #include "map/editors/move_points.h"
 #include "map/engine/map_view_transform.h"
 #include "robots/program/robot_program_links.h"
-#include "robots/program/robot_program_piece.h"
+#include "robots/program/robot_program_area.h"
 
 namespace programtest {
 
@@ -146,8 +146,8 @@ struct program_world {
   testsupport::plugged<vz::robot_program_map_link> p2{vz::program_links().map, map};
   testsupport::plugged<vz::robot_script_servers> p3{vz::program_links().servers, servers};
   testsupport::plugged<vz::robot_program_dialogs> p4{vz::program_links().dialogs, dialogs};
-  vz::robot_program_piece piece{frame, view};
-  testsupport::plugged<vz::movement_window_link> p5{vz::motion_links().window, piece};
+  vz::robot_program_area area{frame, view};
+  testsupport::plugged<vz::movement_window_link> p5{vz::motion_links().window, area};
   program_world() { window.frame = &frame; }
 };
 

@@ -35,7 +35,7 @@ class program_editor : public ::testing::Test {
   }
   std::vector<uint8_t> kinds() const {
     std::vector<uint8_t> k;
-    for (const auto& it : w.piece.program_items()) k.push_back(it.kind);
+    for (const auto& it : w.area.program_items()) k.push_back(it.kind);
     return k;
   }
   trobots_list list;  // the program's device list: the map's text is rebuilt only with one
@@ -61,9 +61,9 @@ TEST_F(program_editor, waypoint_text_goes_to_the_map_and_comes_back_from_it) {
     SCOPED_TRACE(c.what);
     w.window.run_forever = false;
     w.view.waypoints = c.text;
-    ASSERT_TRUE(w.piece.parse_program(robot_program_piece::kReportErrors));
+    ASSERT_TRUE(w.area.parse_program(robot_program_area::kReportErrors));
     EXPECT_EQ(kinds(), c.kinds);
-    w.piece.apply_program_to_map();
+    w.area.apply_program_to_map();
     EXPECT_EQ(w.map.editor.points.size(), c.kinds.size());
     EXPECT_EQ(w.view.waypoints, c.rebuilt);
     EXPECT_TRUE(w.dialogs.errors.empty());
@@ -72,28 +72,28 @@ TEST_F(program_editor, waypoint_text_goes_to_the_map_and_comes_back_from_it) {
 
 TEST_F(program_editor, a_moved_waypoint_on_the_map_changes_only_its_line) {
   w.view.waypoints = {"W(100,200,0)", "F(50)", "W(0,0,0)"};
-  ASSERT_TRUE(w.piece.parse_program(0));
-  w.piece.apply_program_to_map();
+  ASSERT_TRUE(w.area.parse_program(0));
+  w.area.apply_program_to_map();
   w.map.editor.points[2].x = 40;
-  w.piece.show_program(false);
+  w.area.show_program(false);
   EXPECT_EQ(w.view.waypoints, (std::vector<std::string>{"W01(100,200,0)", "Forward(50)", "W03(40,0,0)"}));
 }
 
 TEST_F(program_editor, a_line_that_does_not_read_stops_the_parse_and_shows_where) {
   // One line alone: no box.
   w.view.waypoints = {"nonsense"};
-  EXPECT_FALSE(w.piece.parse_program(robot_program_piece::kReportErrors));
+  EXPECT_FALSE(w.area.parse_program(robot_program_area::kReportErrors));
   EXPECT_TRUE(w.dialogs.errors.empty());
 
   w.view.waypoints = {"W(1,2,0)", "F(10)", "Q(1)", "F(20)"};
-  EXPECT_FALSE(w.piece.parse_program(robot_program_piece::kReportErrors));
+  EXPECT_FALSE(w.area.parse_program(robot_program_area::kReportErrors));
   ASSERT_EQ(w.dialogs.errors.size(), 1u);
   EXPECT_EQ(w.dialogs.errors[0], "Can not parse line: \r\nQ(1)");
   EXPECT_EQ(w.view.caret, 2);
   EXPECT_TRUE(w.view.focused);
   EXPECT_EQ(kinds(), (std::vector<uint8_t>{6, 0}));  // what was read before it stays
   // Quiet parses put the caret there too but say nothing.
-  EXPECT_FALSE(w.piece.parse_program(0));
+  EXPECT_FALSE(w.area.parse_program(0));
   EXPECT_EQ(w.dialogs.errors.size(), 1u);
 }
 
@@ -101,33 +101,33 @@ TEST_F(program_editor, waypoint_paths_and_scripts_are_written_and_read_back) {
   testsupport::temp_folder dir;
   w.view.waypoints = {"W(100,200,0)", "Return"};
   w.dialogs.save_answer = dir.file("square");
-  w.piece.save_program();
+  w.area.save_program();
   EXPECT_EQ(read_all(dir.file("square.mpr")), "W(100,200,0)\nReturn\n");
 
   // A name with a point is kept; an existing file needs the operator's yes.
   w.dialogs.save_answer = dir.file("square.mpr");
   w.view.waypoints = {"F(1)"};
-  w.piece.save_program();
+  w.area.save_program();
   ASSERT_EQ(w.dialogs.questions.size(), 1u);
   EXPECT_EQ(w.dialogs.questions[0], "File already exists. Overwrite ?");
   EXPECT_EQ(read_all(dir.file("square.mpr")), "W(100,200,0)\nReturn\n");
   w.dialogs.confirm_answer = true;
-  w.piece.save_program();
+  w.area.save_program();
   EXPECT_EQ(read_all(dir.file("square.mpr")), "F(1)\n");
 
   // Loading puts the path on the map and records it in the map's history.
   write_file(dir.file("back.mpr"), "W(5,6,0)\r\nF(10)\r\n");
   w.dialogs.open_answer = dir.file("back");
-  w.piece.load_program();
+  w.area.load_program();
   EXPECT_EQ(w.view.waypoints, (std::vector<std::string>{"W01(5,6,0)", "Forward(10)"}));
   EXPECT_EQ(w.map.editor.points.size(), 2u);
   EXPECT_EQ(w.map.heard, (std::vector<std::string>{"snapshot"}));
 
   // Scripts are saved as ".m" with their lines.
-  w.piece.set_advanced_language(true);
+  w.area.set_advanced_language(true);
   w.view.script = {"// @Name Square", "x = 1"};
   w.dialogs.save_answer = dir.file("sq");
-  w.piece.save_program();
+  w.area.save_program();
   EXPECT_EQ(read_all(dir.file("sq.m")), "// @Name Square\nx = 1\n");
 }
 
@@ -140,38 +140,38 @@ TEST_F(program_editor, named_scripts_of_the_programs_folder_are_listed) {
   write_file(folder + "c_round.m", "@NameRound\n");
   write_file(folder + "d_other.txt", "@Name Ignored\n");
 
-  w.piece.set_advanced_language(true);
+  w.area.set_advanced_language(true);
   EXPECT_TRUE(w.view.advanced);
   EXPECT_EQ(w.window.caption, "Advanced robot script");
   EXPECT_EQ(w.view.script_list,
             (std::vector<std::string>{" Load script from file", " #01: Square", " #02: Round"}));
   // Choosing an entry loads its file; entry 0 asks for a file, and a cancel changes nothing.
-  w.piece.choose_script(2);
+  w.area.choose_script(2);
   EXPECT_EQ(w.view.script, (std::vector<std::string>{"@NameRound"}));
-  w.piece.choose_script(0);
+  w.area.choose_script(0);
   EXPECT_EQ(w.view.script, (std::vector<std::string>{"@NameRound"}));
   w.dialogs.open_answer = folder + "a_square";
-  w.piece.choose_script(0);
+  w.area.choose_script(0);
   EXPECT_EQ(w.view.script, (std::vector<std::string>{"//  @Name  Square ", "x = 1"}));
   for (const char* f : {"a_square.m", "b_plain.m", "c_round.m", "d_other.txt"}) std::filesystem::remove(folder + f);
 }
 
 TEST_F(program_editor, each_robot_keeps_its_own_path_across_bindings) {
-  w.piece.robot_bound(5);
+  w.area.robot_bound(5);
   w.view.waypoints = {"W(1,2,0)", "F(10)"};
-  ASSERT_TRUE(w.piece.parse_program(0));
-  w.piece.apply_program_to_map();
-  w.piece.robot_bound(6);
+  ASSERT_TRUE(w.area.parse_program(0));
+  w.area.apply_program_to_map();
+  w.area.robot_bound(6);
   EXPECT_TRUE(w.view.waypoints.empty());
   EXPECT_TRUE(w.map.editor.points.empty());
   w.view.waypoints = {"W(7,8,0)"};
-  ASSERT_TRUE(w.piece.parse_program(0));
-  w.piece.apply_program_to_map();
+  ASSERT_TRUE(w.area.parse_program(0));
+  w.area.apply_program_to_map();
 
-  w.piece.robot_bound(5);
+  w.area.robot_bound(5);
   EXPECT_EQ(w.view.waypoints, (std::vector<std::string>{"W01(1,2,0)", "Forward(10)"}));
   EXPECT_EQ(w.map.editor.points.size(), 2u);
-  w.piece.robot_bound(6);
+  w.area.robot_bound(6);
   EXPECT_EQ(w.view.waypoints, (std::vector<std::string>{"W01(7,8,0)"}));
   movement_program_of(5)->clear();
   movement_program_of(6)->clear();
@@ -181,21 +181,21 @@ TEST_F(program_editor, typed_text_reaches_the_map_once_the_typing_paused) {
   testsupport::fake_clock clock;
   w.view.waypoints = {"W(1,2,0)"};
   w.view.put_caret_on_line(0, false);  // the operator types in the editor
-  w.piece.waypoint_text_changed();
+  w.area.waypoint_text_changed();
   clock.advance(1.5);
-  w.piece.tick_timer3(true, false);
+  w.area.tick_timer3(true, false);
   EXPECT_TRUE(w.map.editor.points.empty());
   clock.advance(1);
-  w.piece.tick_timer3(true, false);
+  w.area.tick_timer3(true, false);
   EXPECT_EQ(w.map.editor.points.size(), 1u);
   // Text that does not read leaves the map as it was, and the caret where the operator
   // put it, tick after tick.
   w.view.waypoints = {"W(1,2,0)", "W(3", "F(1)"};
   w.view.put_caret_on_line(2, false);
-  w.piece.waypoint_text_changed();
+  w.area.waypoint_text_changed();
   for (int i = 0; i < 3; ++i) {
     clock.advance(3);
-    w.piece.tick_timer3(true, false);
+    w.area.tick_timer3(true, false);
   }
   EXPECT_EQ(w.map.editor.points.size(), 1u);
   EXPECT_TRUE(w.dialogs.errors.empty());
@@ -203,11 +203,11 @@ TEST_F(program_editor, typed_text_reaches_the_map_once_the_typing_paused) {
 }
 
 TEST_F(program_editor, the_demonstration_path_is_put_on_the_map) {
-  w.piece.load_demo_path(false);
+  w.area.load_demo_path(false);
   EXPECT_EQ(w.view.waypoints.size(), 12u);
   EXPECT_EQ(w.map.editor.points.size(), 12u);
   EXPECT_EQ(w.view.waypoints.back(), "W12(-80,474,0)");
-  w.piece.load_demo_path(true);
+  w.area.load_demo_path(true);
   EXPECT_EQ(w.view.waypoints, (std::vector<std::string>{"W01(-83,474,0)", "W02(463,474,0)", "Return"}));
 }
 
@@ -216,10 +216,10 @@ TEST_F(program_editor, a_point_at_the_robot_needs_a_fresh_position) {
   w.map.x = 1.5;
   w.map.y = -0.2;
   w.map.age = 4;
-  w.piece.set_point_at_robot();
+  w.area.set_point_at_robot();
   EXPECT_TRUE(w.view.waypoints.empty());
   w.map.age = 1;
-  w.piece.set_point_at_robot();
+  w.area.set_point_at_robot();
   EXPECT_EQ(w.view.waypoints, (std::vector<std::string>{"W01(150,-20,0)"}));
   EXPECT_EQ(w.map.editor.points.size(), 1u);
 }
@@ -227,30 +227,30 @@ TEST_F(program_editor, a_point_at_the_robot_needs_a_fresh_position) {
 TEST_F(program_editor, the_caret_on_a_waypoint_line_is_published_in_metres) {
   w.view.waypoints = {"F(10)", "W(150,-20,0)"};
   w.view.put_caret_on_line(1, false);
-  w.piece.track_caret();
-  EXPECT_EQ(w.piece.caret_state().line, 1);
-  EXPECT_TRUE(w.piece.caret_state().waypoint_selected);
-  EXPECT_DOUBLE_EQ(w.piece.caret_state().x, 1.5);
-  EXPECT_DOUBLE_EQ(w.piece.caret_state().y, -0.2);
+  w.area.track_caret();
+  EXPECT_EQ(w.area.caret_state().line, 1);
+  EXPECT_TRUE(w.area.caret_state().waypoint_selected);
+  EXPECT_DOUBLE_EQ(w.area.caret_state().x, 1.5);
+  EXPECT_DOUBLE_EQ(w.area.caret_state().y, -0.2);
   w.view.put_caret_on_line(2, false);
-  w.piece.track_caret();
-  EXPECT_EQ(w.piece.caret_state().line, -1);
-  EXPECT_TRUE(w.piece.caret_state().past_last_line);
+  w.area.track_caret();
+  EXPECT_EQ(w.area.caret_state().line, -1);
+  EXPECT_TRUE(w.area.caret_state().past_last_line);
   w.view.focused = false;
-  w.piece.track_caret();
-  EXPECT_FALSE(w.piece.caret_state().past_last_line);
+  w.area.track_caret();
+  EXPECT_FALSE(w.area.caret_state().past_last_line);
 }
 
 TEST_F(program_editor, frozen_zones_refuse_path_edits) {
   w.view.waypoints = {"W(1,2,0)", "W(3,4,0)"};
-  ASSERT_TRUE(w.piece.parse_program(0));
-  w.piece.apply_program_to_map();
+  ASSERT_TRUE(w.area.parse_program(0));
+  w.area.apply_program_to_map();
   w.map.frozen = true;
-  w.piece.clear_path();
-  w.piece.reverse_path();
+  w.area.clear_path();
+  w.area.reverse_path();
   EXPECT_EQ(w.dialogs.errors, (std::vector<std::string>{"Zones and path frozen", "Zones and path frozen"}));
   EXPECT_EQ(w.map.editor.points.size(), 2u);
-  w.piece.refresh_frozen_look();
+  w.area.refresh_frozen_look();
   EXPECT_TRUE(w.view.frozen);
 }
 

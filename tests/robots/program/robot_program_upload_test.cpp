@@ -47,10 +47,10 @@ class program_upload : public testsupport::sim_request_test {
     payload = std::make_shared<kubrel2_payload>();
     robot->user_payload = payload;
     world = std::make_unique<programtest::program_world>();
-    pacer = std::make_unique<testsupport::plugged<path_upload_pacer>>(device_links().path_upload, world->piece);
+    pacer = std::make_unique<testsupport::plugged<path_upload_pacer>>(device_links().path_upload, world->area);
     scheduler = std::make_unique<tpolling_scheduler>(list, requests, host);
     movement_program_of(kRobot)->clear();  // each robot's program lives as long as the run
-    world->piece.robot_bound(kRobot);
+    world->area.robot_bound(kRobot);
   }
   void TearDown() override {
     scheduler.reset();
@@ -85,13 +85,13 @@ constexpr size_t kKind = 1, kIndex = 2, kCount = 5;
 TEST_F(program_upload, each_item_goes_out_only_after_the_robot_took_the_one_before) {
   w().view.waypoints = {"W(100,200,0)", "F(50)", "W(-30,40,0)"};
   w().view.path = 2;  // the path starts at its second point
-  ASSERT_TRUE(w().piece.upload_program(true));
+  ASSERT_TRUE(w().area.upload_program(true));
   // The first item waits in the queue; ticks before its answer send nothing more.
   scheduler->polling_tick();
   scheduler->polling_tick();
   drain();
   ASSERT_EQ(sent().size(), 1u);
-  EXPECT_TRUE(w().piece.is_item_acknowledged());
+  EXPECT_TRUE(w().area.is_item_acknowledged());
 
   poll_until_quiet();
   const auto commands = sent();
@@ -106,30 +106,30 @@ TEST_F(program_upload, each_item_goes_out_only_after_the_robot_took_the_one_befo
     EXPECT_EQ(commands[i][10], 1);  // the start index travels with every item
   }
   EXPECT_EQ(commands[0][3], 100);
-  EXPECT_TRUE(w().piece.upload_finished());
-  EXPECT_FALSE(w().piece.is_item_acknowledged());
+  EXPECT_TRUE(w().area.upload_finished());
+  EXPECT_FALSE(w().area.is_item_acknowledged());
   EXPECT_EQ(w().map.heard, (std::vector<std::string>{"run from 1"}));
-  EXPECT_EQ(w().piece.uploaded_items().size(), 3u);
+  EXPECT_EQ(w().area.uploaded_items().size(), 3u);
 }
 
 TEST_F(program_upload, opening_the_window_again_stops_an_upload_where_it_stands) {
   w().view.waypoints = {"W(1,2,0)", "W(3,4,0)", "W(5,6,0)"};
-  ASSERT_TRUE(w().piece.upload_program(false));
+  ASSERT_TRUE(w().area.upload_program(false));
   drain();
-  ASSERT_TRUE(w().piece.is_item_acknowledged());
-  w().piece.window_opened();
+  ASSERT_TRUE(w().area.is_item_acknowledged());
+  w().area.window_opened();
   poll_until_quiet();
   EXPECT_EQ(sent().size(), 1u);
-  EXPECT_FALSE(w().piece.upload_finished());
+  EXPECT_FALSE(w().area.upload_finished());
 }
 
 TEST_F(program_upload, an_empty_program_is_one_command_and_the_upload_ends) {
-  ASSERT_TRUE(w().piece.upload_program(false));
+  ASSERT_TRUE(w().area.upload_program(false));
   poll_until_quiet();
   const auto commands = sent();
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0][kKind], 6);
-  EXPECT_TRUE(w().piece.upload_finished());
+  EXPECT_TRUE(w().area.upload_finished());
   // The guard is not renewed for ever once the robot took it.
   const int guards = w().frame.guards;
   poll_until_quiet();
@@ -138,7 +138,7 @@ TEST_F(program_upload, an_empty_program_is_one_command_and_the_upload_ends) {
 
 TEST_F(program_upload, a_program_that_does_not_parse_sends_nothing) {
   w().view.waypoints = {"W(1,2,0)", "Q(7)"};
-  EXPECT_FALSE(w().piece.upload_program(true));
+  EXPECT_FALSE(w().area.upload_program(true));
   poll_until_quiet();
   EXPECT_TRUE(sent().empty());
   EXPECT_EQ(w().dialogs.errors, (std::vector<std::string>{"Can not parse line: \r\nQ(7)"}));
@@ -147,11 +147,11 @@ TEST_F(program_upload, a_program_that_does_not_parse_sends_nothing) {
 TEST_F(program_upload, an_item_the_robot_keeps_refusing_stops_the_upload_with_a_message) {
   w().view.waypoints = {"W(1,2,0)", "W(3,4,0)"};
   sim.net.inject(devsim::fault::exception, 1000, 4);
-  ASSERT_TRUE(w().piece.upload_program(false));
+  ASSERT_TRUE(w().area.upload_program(false));
   poll_until_quiet();
   EXPECT_EQ(w().dialogs.errors, (std::vector<std::string>{"Error writing movement program"}));
-  EXPECT_FALSE(w().piece.upload_finished());
-  EXPECT_FALSE(w().piece.is_item_acknowledged());
+  EXPECT_FALSE(w().area.upload_finished());
+  EXPECT_FALSE(w().area.is_item_acknowledged());
   // Only the first item was ever tried, and nothing goes once the upload gave up.
   const auto tried = sent();
   for (const auto& c : tried) EXPECT_EQ(c[kIndex], 0);
@@ -162,16 +162,16 @@ TEST_F(program_upload, an_item_the_robot_keeps_refusing_stops_the_upload_with_a_
 
 TEST_F(program_upload, run_starts_a_program_the_robot_already_holds_without_uploading_it) {
   w().view.waypoints = {"W(1,2,0)", "F(10)"};
-  ASSERT_TRUE(w().piece.parse_program(0));
-  payload->stored = program_checksum(w().piece.program_items());
+  ASSERT_TRUE(w().area.parse_program(0));
+  payload->stored = program_checksum(w().area.program_items());
   w().window.clear_after_start = true;
-  w().piece.on_run_pause_continue_click();
+  w().area.on_run_pause_continue_click();
   poll_until_quiet();
   EXPECT_TRUE(sent().empty());
   EXPECT_EQ(w().frame.state, 1);
   EXPECT_EQ(w().frame.cleared_events, 1);
   EXPECT_TRUE(w().frame.guard_active);
-  w().piece.tick_timer1();
+  w().area.tick_timer1();
   ASSERT_EQ(w().map.heard, (std::vector<std::string>{"run from 0"}));
   w().map.start_done(true);
   EXPECT_EQ(w().frame.cleared_graphs, 1);
@@ -180,7 +180,7 @@ TEST_F(program_upload, run_starts_a_program_the_robot_already_holds_without_uplo
   w().map.heard.clear();
   w().frame.state = 0;
   w().view.waypoints = {"W(1,2,0)", "F(20)"};
-  w().piece.on_run_pause_continue_click();
+  w().area.on_run_pause_continue_click();
   EXPECT_EQ(w().frame.state, 1);  // the upload's own guard does not keep the button at Run
   poll_until_quiet();
   EXPECT_EQ(sent().size(), 2u);
@@ -189,10 +189,10 @@ TEST_F(program_upload, run_starts_a_program_the_robot_already_holds_without_uplo
 
 TEST_F(program_upload, run_compares_the_text_as_it_stands_not_the_last_settled_parse) {
   w().view.waypoints = {"W(1,2,0)"};
-  ASSERT_TRUE(w().piece.parse_program(0));
-  payload->stored = program_checksum(w().piece.program_items());
+  ASSERT_TRUE(w().area.parse_program(0));
+  payload->stored = program_checksum(w().area.program_items());
   w().view.waypoints = {"W(1,2,0)", "W(9,9,0)"};  // typed a moment ago, not parsed yet
-  w().piece.run_program();
+  w().area.run_program();
   poll_until_quiet();
   EXPECT_EQ(sent().size(), 2u);
 }
@@ -213,7 +213,7 @@ TEST_F(program_upload, the_run_button_follows_the_run_state_and_guards_it) {
     w().map.heard.clear();
     w().frame.state = c.state;
     w().frame.guard_active = true;  // the last command's guard still holds
-    w().piece.on_run_pause_continue_click();
+    w().area.on_run_pause_continue_click();
     EXPECT_EQ(w().frame.state, c.after);
     EXPECT_EQ(w().frame.guard_active, c.guarded);
     EXPECT_EQ(w().map.heard, c.heard ? std::vector<std::string>{c.heard} : std::vector<std::string>{});
@@ -223,36 +223,36 @@ TEST_F(program_upload, the_run_button_follows_the_run_state_and_guards_it) {
   w().map.heard.clear();
   w().window.held = true;
   w().window.rate = 8;
-  w().piece.tick_timer1();
+  w().area.tick_timer1();
   w().window.rate = 0;
-  w().piece.tick_timer1();
+  w().area.tick_timer1();
   EXPECT_EQ(w().map.heard, (std::vector<std::string>{"continue 1 125", "continue 1 1000"}));
   w().window.held = false;
   w().frame.state = 2;
-  w().piece.on_run_pause_continue_click();
+  w().area.on_run_pause_continue_click();
   EXPECT_EQ(w().frame.state, 2);
-  w().piece.on_run_pause_continue_click();
+  w().area.on_run_pause_continue_click();
   EXPECT_EQ(w().frame.state, 1);
 
   w().map.heard.clear();
   w().frame.state = 1;
-  w().piece.on_stop_click();
+  w().area.on_stop_click();
   EXPECT_EQ(w().frame.state, 0);
   EXPECT_TRUE(w().frame.guard_active);
   EXPECT_EQ(w().map.heard, (std::vector<std::string>{"stop", "bench stop"}));
-  EXPECT_FALSE(w().piece.program_active());
+  EXPECT_FALSE(w().area.program_active());
 }
 
 TEST_F(program_upload, a_path_edit_on_the_map_goes_up_3_s_later) {
   w().view.waypoints = {"W(1,2,0)"};
   w().window.run_after = true;
-  w().piece.schedule_path_upload();
+  w().area.schedule_path_upload();
   clock.advance(2.9);
-  w().piece.tick_timer3(true, false);
+  w().area.tick_timer3(true, false);
   poll_until_quiet();
   EXPECT_TRUE(sent().empty());
   clock.advance(0.2);
-  w().piece.tick_timer3(true, false);
+  w().area.tick_timer3(true, false);
   poll_until_quiet();
   EXPECT_EQ(sent().size(), 1u);
   EXPECT_EQ(w().map.heard, (std::vector<std::string>{"run from 0"}));
@@ -261,24 +261,24 @@ TEST_F(program_upload, a_path_edit_on_the_map_goes_up_3_s_later) {
 TEST_F(program_upload, a_changed_program_goes_up_again_once_the_edits_settle) {
   payload->data = true;
   w().view.waypoints = {"W(1,2,0)"};
-  ASSERT_TRUE(w().piece.upload_program(false));
+  ASSERT_TRUE(w().area.upload_program(false));
   poll_until_quiet();
   ASSERT_EQ(sent().size(), 1u);
 
   w().view.waypoints = {"W(1,2,0)", "W(5,5,0)"};
-  ASSERT_TRUE(w().piece.parse_program(0));
-  w().piece.tick_timer3(true, true);
+  ASSERT_TRUE(w().area.parse_program(0));
+  w().area.tick_timer3(true, true);
   clock.advance(2);
-  w().piece.tick_timer3(true, true);
+  w().area.tick_timer3(true, true);
   poll_until_quiet();
   EXPECT_EQ(sent().size(), 1u);
   clock.advance(1.5);
-  w().piece.tick_timer3(true, true);
+  w().area.tick_timer3(true, true);
   poll_until_quiet();
   EXPECT_EQ(sent().size(), 3u);
   // Uploaded and unchanged: nothing more goes.
   clock.advance(10);
-  w().piece.tick_timer3(true, true);
+  w().area.tick_timer3(true, true);
   poll_until_quiet();
   EXPECT_EQ(sent().size(), 3u);
 }
@@ -302,10 +302,10 @@ TEST_F(program_upload, the_preview_of_a_motor_program_starts_where_the_robot_sta
     SCOPED_TRACE(c.what);
     robot->rows.pairing_mode->set_value(c.paired ? 1 : 0);
     payload->data = c.reports;
-    ASSERT_TRUE(w().piece.upload_program(false));
+    ASSERT_TRUE(w().area.upload_program(false));
     EXPECT_EQ(w().map.preview.program_points.size(), 3u);  // the start and each move
     double x = 0, y = 0, heading = 0;
-    w().piece.preview_origin(x, y, heading);
+    w().area.preview_origin(x, y, heading);
     EXPECT_DOUBLE_EQ(x, c.x);
     EXPECT_DOUBLE_EQ(y, c.y);
     EXPECT_DOUBLE_EQ(heading, c.heading);
@@ -313,26 +313,26 @@ TEST_F(program_upload, the_preview_of_a_motor_program_starts_where_the_robot_sta
 }
 
 TEST_F(program_upload, a_script_goes_through_the_udp_server_when_the_robot_was_heard) {
-  w().piece.set_advanced_language(true);
+  w().area.set_advanced_language(true);
   w().view.script = {"int x", "x = 1 +"};
-  EXPECT_FALSE(w().piece.upload_program(false));
+  EXPECT_FALSE(w().area.upload_program(false));
   EXPECT_EQ(w().servers.uploads, 0);
 
   w().servers.age = 10;
   w().view.script = {"int x", "x = 1"};
-  ASSERT_TRUE(w().piece.upload_program(true));
+  ASSERT_TRUE(w().area.upload_program(true));
   EXPECT_EQ(w().servers.uploads, 1);
   EXPECT_FALSE(w().servers.records.empty());
   EXPECT_EQ(w().servers.lines, w().view.script);
-  w().piece.show_upload_progress(0, 0);  // no total: nothing to say
+  w().area.show_upload_progress(0, 0);  // no total: nothing to say
   EXPECT_EQ(w().frame.progress, "");
-  w().piece.show_upload_progress(4, 1);
+  w().area.show_upload_progress(4, 1);
   EXPECT_EQ(w().frame.progress, "Uploading script: 50.0 %");
-  w().piece.script_upload_done(true);
+  w().area.script_upload_done(true);
   EXPECT_EQ(w().frame.progress, "Script uploaded successfully");
   EXPECT_EQ(w().map.heard.back(), "run from 200");
   clock.advance(5.1);
-  w().piece.tick_timer2(true);
+  w().area.tick_timer2(true);
   EXPECT_EQ(w().frame.progress, "");
 }
 

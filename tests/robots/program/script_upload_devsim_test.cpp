@@ -35,13 +35,13 @@ TEST_F(script_upload_sim, a_script_goes_as_device_file_9_when_the_robot_was_not_
   programtest::program_world w;
   w.frame.address = kRobot;
   movement_program_of(kRobot)->clear();
-  w.piece.robot_bound(kRobot);
-  w.piece.set_advanced_language(true);
+  w.area.robot_bound(kRobot);
+  w.area.set_advanced_language(true);
   w.servers.age = 61;
   // Enough statements for a record stream of more than two items.
   w.view.script = {"int x"};
   for (int i = 0; i < 12; ++i) w.view.script.push_back("x = x + " + std::to_string(i));
-  ASSERT_TRUE(w.piece.upload_program(false));
+  ASSERT_TRUE(w.area.upload_program(false));
   drain();
   EXPECT_EQ(w.servers.uploads, 0);
   ASSERT_TRUE(robot->request<trobot_async_filet_write>().ok);
@@ -63,10 +63,10 @@ TEST_F(script_upload_sim, a_script_goes_as_device_file_9_when_the_robot_was_not_
 TEST_F(script_upload_sim, a_robot_without_a_device_hears_that_the_upload_failed) {
   programtest::program_world w;
   w.frame.address = 40;  // no device at this address
-  w.piece.robot_bound(40);
-  w.piece.set_advanced_language(true);
+  w.area.robot_bound(40);
+  w.area.set_advanced_language(true);
   w.view.script = {"int x", "x = 1"};
-  EXPECT_FALSE(w.piece.upload_program(false));
+  EXPECT_FALSE(w.area.upload_program(false));
   EXPECT_EQ(w.map.heard, (std::vector<std::string>{"left Script upload failed"}));
   EXPECT_EQ(w.frame.progress, "Script upload failed");
 }

@@ -60,7 +60,7 @@ TEST_F(program_panel, the_language_switch_sets_captions_and_editors) {
     EXPECT_EQ(panel.load_script_combo->isVisible(), c.advanced);
     EXPECT_EQ(panel.load_button->isVisible(), !c.advanced);
     EXPECT_EQ(panel.reverse_path_button->isVisible(), !c.advanced);
-    EXPECT_EQ(panel.piece().advanced_language(), c.advanced);
+    EXPECT_EQ(panel.area().advanced_language(), c.advanced);
   }
   // The first switch scanned the scripts: the placeholders are gone.
   EXPECT_EQ(panel.load_script_combo->itemText(0).toStdString(), " Load script from file");
@@ -68,12 +68,12 @@ TEST_F(program_panel, the_language_switch_sets_captions_and_editors) {
 
 TEST_F(program_panel, the_text_goes_to_the_map_and_a_moved_point_rewrites_its_line_only) {
   panel.program_memo->setPlainText("W(100,200,0)\nF(50)\nW(0,0,0)\n");
-  ASSERT_TRUE(panel.piece().parse_program(robot_program_piece::kReportErrors));
-  panel.piece().apply_program_to_map();
+  ASSERT_TRUE(panel.area().parse_program(robot_program_area::kReportErrors));
+  panel.area().apply_program_to_map();
   EXPECT_EQ(map.editor.points.size(), 3u);
   EXPECT_EQ(panel.program_memo->toPlainText().toStdString(), "W01(100,200,0)\nForward(50)\nW03(0,0,0)\n");
   map.editor.points[0].y = 250;
-  panel.piece().show_program(false);
+  panel.area().show_program(false);
   EXPECT_EQ(panel.program_memo->toPlainText().toStdString(), "W01(100,250,0)\nForward(50)\nW03(0,0,0)\n");
 }
 
@@ -90,7 +90,7 @@ TEST_F(program_panel, the_caret_stays_where_the_operator_typed_when_the_text_is_
 
 TEST_F(program_panel, a_line_that_does_not_read_gets_the_caret) {
   panel.program_memo->setPlainText("W(1,2,0)\nF(10)\nQ(1)\n");
-  EXPECT_FALSE(panel.piece().parse_program(robot_program_piece::kReportErrors));
+  EXPECT_FALSE(panel.area().parse_program(robot_program_area::kReportErrors));
   EXPECT_EQ(panel.program_memo->textCursor().blockNumber(), 2);
   EXPECT_EQ(panel.program_memo->textCursor().positionInBlock(), 0);
   EXPECT_EQ(dialogs.errors, (std::vector<std::string>{"Can not parse line: \r\nQ(1)"}));
@@ -98,10 +98,10 @@ TEST_F(program_panel, a_line_that_does_not_read_gets_the_caret) {
 
 TEST_F(program_panel, the_frozen_map_makes_the_text_read_only) {
   map.frozen = true;
-  panel.piece().refresh_frozen_look();
+  panel.area().refresh_frozen_look();
   EXPECT_TRUE(panel.program_memo->isReadOnly());
   map.frozen = false;
-  panel.piece().refresh_frozen_look();
+  panel.area().refresh_frozen_look();
   EXPECT_FALSE(panel.program_memo->isReadOnly());
 }
 

@@ -1,4 +1,4 @@
-#include "robots/program/robot_program_piece.h"
+#include "robots/program/robot_program_area.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,10 +76,10 @@ void program_editor_memory::put_caret_on_line(int line, bool select) {
 
 // ---- binding and the window's ticks ----
 
-robot_program_piece::robot_program_piece(robot_window_frame& frame, program_editor_view& view)
+robot_program_area::robot_program_area(robot_window_frame& frame, program_editor_view& view)
     : frame_(frame), view_(view), last_folder_(movement_programs_folder()) {}
 
-void robot_program_piece::robot_bound(int32_t robot_address) {
+void robot_program_area::robot_bound(int32_t robot_address) {
   trobots_list* list = robots_list();
   robot_address_ = robot_address;
   if (!list || !list->robot_by_address(robot_address)) return;
@@ -94,7 +94,7 @@ void robot_program_piece::robot_bound(int32_t robot_address) {
   }
 }
 
-void robot_program_piece::window_opened() {
+void robot_program_area::window_opened() {
   // An upload in progress goes no further once the window is opened again.
   acknowledged_ = false;
   if (!view_.waypoint_lines().empty() && parse_program(kReportErrors)) apply_program_to_map();
@@ -102,7 +102,7 @@ void robot_program_piece::window_opened() {
   if (program_) program_->buttons.refresh();
 }
 
-void robot_program_piece::tick_timer1() {
+void robot_program_area::tick_timer1() {
   robot_program_window_link& window = *program_links().window;
   if (frame_.run_state() == 3 && window.run_button_held()) {
     // Stopped by the lidars: the robot creeps on while the operator holds the button, one
@@ -118,7 +118,7 @@ void robot_program_piece::tick_timer1() {
   });
 }
 
-void robot_program_piece::tick_timer2(bool) {
+void robot_program_area::tick_timer2(bool) {
   track_caret();
   const double now = mono_now();
   if (refresh_at_ != 0 && now >= refresh_at_) {
@@ -131,7 +131,7 @@ void robot_program_piece::tick_timer2(bool) {
   }
 }
 
-void robot_program_piece::tick_timer3(bool, bool second_tick) {
+void robot_program_area::tick_timer3(bool, bool second_tick) {
   const double now = mono_now();
   // The edited text reaches the map once the operator paused typing.
   if (last_edit_ != 0 && now - last_edit_ > kEditSettleSeconds) {
@@ -174,21 +174,21 @@ void robot_program_piece::tick_timer3(bool, bool second_tick) {
 
 // ---- what a movement program reads of the window ----
 
-std::vector<std::string> robot_program_piece::memo_lines() { return view_.waypoint_lines(); }
-void robot_program_piece::set_memo_lines(const std::vector<std::string>& lines) { view_.set_waypoint_lines(lines); }
-bool robot_program_piece::run_forever_checked() { return program_links().window->run_forever_checked(); }
-void robot_program_piece::set_run_forever_checked(bool checked) {
+std::vector<std::string> robot_program_area::memo_lines() { return view_.waypoint_lines(); }
+void robot_program_area::set_memo_lines(const std::vector<std::string>& lines) { view_.set_waypoint_lines(lines); }
+bool robot_program_area::run_forever_checked() { return program_links().window->run_forever_checked(); }
+void robot_program_area::set_run_forever_checked(bool checked) {
   program_links().window->set_run_forever_checked(checked);
 }
 
-std::vector<tmove_program_item> robot_program_piece::waypoint_items() {
+std::vector<tmove_program_item> robot_program_area::waypoint_items() {
   tdrawitem_move_points* editor = program_links().map->waypoint_editor();
   return editor ? editor->points : std::vector<tmove_program_item>{};
 }
 
 // ---- the waypoint text and the map ----
 
-bool robot_program_piece::parse_program(int options) {
+bool robot_program_area::parse_program(int options) {
   items_.clear();
   const std::vector<std::string> lines = view_.waypoint_lines();
   last_parse_ok_ = true;
@@ -215,7 +215,7 @@ bool robot_program_piece::parse_program(int options) {
   return false;
 }
 
-void robot_program_piece::apply_program_to_map() {
+void robot_program_area::apply_program_to_map() {
   if (tdrawitem_move_points* editor = program_links().map->waypoint_editor()) {
     editor->clear_points(false);
     for (const tmove_program_item& it : items_) editor->append_record(it, false);
@@ -224,7 +224,7 @@ void robot_program_piece::apply_program_to_map() {
   if (program_) program_->paths.store_current();
 }
 
-void robot_program_piece::show_program(bool highlight) {
+void robot_program_area::show_program(bool highlight) {
   if (!robots_list()) return;
   tdrawitem_move_points* editor = program_links().map->waypoint_editor();
   if (!editor) return;
@@ -271,11 +271,11 @@ void robot_program_piece::show_program(bool highlight) {
   }
 }
 
-bool robot_program_piece::check_robot_script() {
+bool robot_program_area::check_robot_script() {
   return compile_robot_script(korlang_program(), config_folder(), view_.script_lines());
 }
 
-void robot_program_piece::load_demo_path(bool with_return) {
+void robot_program_area::load_demo_path(bool with_return) {
   std::vector<std::string> lines;
   if (with_return) {
     lines = {kDemoOut[0], kDemoOut[1], "RETURN"};
@@ -288,18 +288,18 @@ void robot_program_piece::load_demo_path(bool with_return) {
   if (parse_program(kReportErrors)) apply_program_to_map();
 }
 
-void robot_program_piece::set_script_lines(const std::vector<std::string>& lines) { view_.set_script_lines(lines); }
+void robot_program_area::set_script_lines(const std::vector<std::string>& lines) { view_.set_script_lines(lines); }
 
-void robot_program_piece::refresh_frozen_look() { view_.set_frozen_look(program_links().map->zones_frozen()); }
+void robot_program_area::refresh_frozen_look() { view_.set_frozen_look(program_links().map->zones_frozen()); }
 
-void robot_program_piece::set_advanced_language(bool advanced) {
+void robot_program_area::set_advanced_language(bool advanced) {
   advanced_ = advanced;
   view_.show_language(advanced);
   program_links().window->set_program_caption(advanced ? "Advanced robot script" : "Robot waypoints path");
   if (advanced && !scripts_scanned_) scan_scripts();
 }
 
-void robot_program_piece::scan_scripts() {
+void robot_program_area::scan_scripts() {
   scripts_scanned_ = true;
   std::vector<std::string> captions = {kScriptListHead};
   script_paths_ = {""};
@@ -310,7 +310,7 @@ void robot_program_piece::scan_scripts() {
   view_.set_script_list(captions);
 }
 
-void robot_program_piece::choose_script(int index) {
+void robot_program_area::choose_script(int index) {
   std::string path;
   if (index > 0 && size_t(index) < script_paths_.size() && file_exists(script_paths_[size_t(index)])) {
     path = script_paths_[size_t(index)];
@@ -331,7 +331,7 @@ void robot_program_piece::choose_script(int index) {
   check_robot_script();
 }
 
-void robot_program_piece::save_program() {
+void robot_program_area::save_program() {
   const program_file_kind kind = advanced_ ? program_file_kind::robot_script : program_file_kind::waypoint_path;
   const std::string ext = advanced_ ? kRobotScriptExt : kWaypointPathExt;
   const std::string proposed = (advanced_ ? "program_" : "path_") + file_stamp_seconds() + ext;
@@ -345,7 +345,7 @@ void robot_program_piece::save_program() {
     program_links().dialogs->error(error);
 }
 
-void robot_program_piece::load_program() {
+void robot_program_area::load_program() {
   if (advanced_) return;
   std::string path = program_links().dialogs->ask_open_file(program_file_kind::waypoint_path, last_folder_);
   if (path.empty()) return;
@@ -363,15 +363,15 @@ void robot_program_piece::load_program() {
   program_links().map->record_path_snapshot();
 }
 
-void robot_program_piece::waypoint_text_changed() { last_edit_ = mono_now(); }
+void robot_program_area::waypoint_text_changed() { last_edit_ = mono_now(); }
 
-void robot_program_piece::mouse_left_waypoint_editor() {
+void robot_program_area::mouse_left_waypoint_editor() {
   if (!keyboard_edit_) return;
   keyboard_edit_ = false;
   if (parse_program(kReportErrors)) apply_program_to_map();
 }
 
-void robot_program_piece::track_caret() {
+void robot_program_area::track_caret() {
   caret_ = {};
   const int line = view_.caret_line();
   if (line < 0) return;
@@ -388,7 +388,7 @@ void robot_program_piece::track_caret() {
   }
 }
 
-void robot_program_piece::set_point_at_robot() {
+void robot_program_area::set_point_at_robot() {
   double x = 0, y = 0, age = 0;
   if (!program_links().map->robot_position(robot_address_, x, y, age) || age > kRobotPositionAge) return;
   std::vector<std::string> lines = view_.waypoint_lines();
@@ -397,13 +397,13 @@ void robot_program_piece::set_point_at_robot() {
   if (parse_program(0)) apply_program_to_map();
 }
 
-void robot_program_piece::run_forever_changed() {
+void robot_program_area::run_forever_changed() {
   if (run_forever_updating_) return;
   show_program(false);
   if (program_) program_->paths.store_current();
 }
 
-void robot_program_piece::path_number_changed() {
+void robot_program_area::path_number_changed() {
   if (program_) program_->paths.select(size_t(std::max(0, view_.path_number() - 1)));
   if (parse_program(0)) {
     apply_program_to_map();
@@ -412,20 +412,20 @@ void robot_program_piece::path_number_changed() {
   }
 }
 
-bool robot_program_piece::refuse_frozen() {
+bool robot_program_area::refuse_frozen() {
   if (!program_links().map->zones_frozen()) return false;
   program_links().dialogs->error("Zones and path frozen");
   return true;
 }
 
-void robot_program_piece::reverse_path() {
+void robot_program_area::reverse_path() {
   if (refuse_frozen()) return;
   if (tdrawitem_move_points* editor = program_links().map->waypoint_editor()) editor->reverse();
   schedule_path_upload();
   if (frame_.run_state() == 1) run_program();
 }
 
-void robot_program_piece::start_point_step(bool up) {
+void robot_program_area::start_point_step(bool up) {
   if (refuse_frozen()) return;
   tdrawitem_move_points* editor = program_links().map->waypoint_editor();
   if (!editor) return;
@@ -435,7 +435,7 @@ void robot_program_piece::start_point_step(bool up) {
     editor->start_from_last();
 }
 
-void robot_program_piece::clear_path() {
+void robot_program_area::clear_path() {
   if (refuse_frozen()) return;
   set_updating(true);
   set_run_forever_checked(false);
@@ -447,7 +447,7 @@ void robot_program_piece::clear_path() {
 
 // ---- upload ----
 
-bool robot_program_piece::upload_program(bool run_after) {
+bool robot_program_area::upload_program(bool run_after) {
   if (advanced_) return upload_script(run_after);
   path_upload_at_ = 0;
   start_index_ = uint8_t(std::clamp(view_.path_number() - 1, 0, 255));
@@ -460,7 +460,7 @@ bool robot_program_piece::upload_program(bool run_after) {
   return true;
 }
 
-void robot_program_piece::start_item_upload(bool run_after) {
+void robot_program_area::start_item_upload(bool run_after) {
   if (!robots_list()) return;
   run_after_upload_ = run_after;
   upload_finished_ = false;
@@ -474,12 +474,12 @@ void robot_program_piece::start_item_upload(bool run_after) {
   program_active_ = true;
 }
 
-trobot_vodudoduz_parameters* robot_program_piece::robot_device() const {
+trobot_vodudoduz_parameters* robot_program_area::robot_device() const {
   trobots_list* list = robots_list();
   return list ? list->find_device_by_address(robot_address_) : nullptr;
 }
 
-void robot_program_piece::send_next_path_item() {
+void robot_program_area::send_next_path_item() {
   if (sending_) return;
   sending_ = true;
   struct lower {
@@ -542,7 +542,7 @@ void robot_program_piece::send_next_path_item() {
   }
 }
 
-void robot_program_piece::item_answered(bool ok) {
+void robot_program_area::item_answered(bool ok) {
   if (ok) {
     acknowledged_ = true;
     return;
@@ -555,7 +555,7 @@ void robot_program_piece::item_answered(bool ok) {
   acknowledged_ = true;
 }
 
-void robot_program_piece::finish_item_upload() {
+void robot_program_area::finish_item_upload() {
   acknowledged_ = false;
   trobots_list* list = robots_list();
   if (trobot_vodudoduz_parameters_robot* robot = list ? list->robot_by_address(robot_address_) : nullptr)
@@ -564,7 +564,7 @@ void robot_program_piece::finish_item_upload() {
   if (run_after_upload_) program_links().map->run_movement_from_start(start_index_, nullptr);
 }
 
-void robot_program_piece::build_odometry_preview() {
+void robot_program_area::build_odometry_preview() {
   tdrawitem_move_points_odo* preview = program_links().map->odometry_preview();
   if (!preview) return;
   preview->clear_program();
@@ -596,19 +596,19 @@ void robot_program_piece::build_odometry_preview() {
   }
 }
 
-void robot_program_piece::preview_origin(double& x_cm, double& y_cm, double& heading) const {
+void robot_program_area::preview_origin(double& x_cm, double& y_cm, double& heading) const {
   x_cm = origin_x_;
   y_cm = origin_y_;
   heading = origin_heading_;
 }
 
-std::string robot_program_piece::upload_counters() const {
+std::string robot_program_area::upload_counters() const {
   return std::to_string(std::max(0, upload_index_ + 1)) + "/" + std::to_string(items_.size());
 }
 
-void robot_program_piece::schedule_path_upload() { path_upload_at_ = mono_now() + kScheduledUploadSeconds; }
+void robot_program_area::schedule_path_upload() { path_upload_at_ = mono_now() + kScheduledUploadSeconds; }
 
-bool robot_program_piece::upload_script(bool run_after) {
+bool robot_program_area::upload_script(bool run_after) {
   run_after_upload_ = run_after;
   if (!check_robot_script()) return false;
   const std::vector<uint8_t>& records = korlang_program().records();
@@ -628,7 +628,7 @@ bool robot_program_piece::upload_script(bool run_after) {
   return true;
 }
 
-void robot_program_piece::show_upload_progress(int32_t total, int32_t done) {
+void robot_program_area::show_upload_progress(int32_t total, int32_t done) {
   if (total <= 0) return;
   char percent[32];
   std::snprintf(percent, sizeof percent, "%.1f", (done + 1) * 100.0 / total);
@@ -638,7 +638,7 @@ void robot_program_piece::show_upload_progress(int32_t total, int32_t done) {
   progress_clear_at_ = mono_now() + kProgressShownSeconds;
 }
 
-void robot_program_piece::script_upload_done(bool ok) {
+void robot_program_area::script_upload_done(bool ok) {
   std::string text;
   if (ok) {
     text = "Script uploaded successfully";
@@ -654,12 +654,12 @@ void robot_program_piece::script_upload_done(bool ok) {
 
 // ---- run, pause, continue, stop ----
 
-void robot_program_piece::set_run_state_now(int32_t state) {
+void robot_program_area::set_run_state_now(int32_t state) {
   program_links().window->release_run_state_guard();
   frame_.set_run_state(state, false);
 }
 
-void robot_program_piece::run_program() {
+void robot_program_area::run_program() {
   bool done = false;
   if (!advanced_) {
     // The text as it stands now, not as the last settled parse left it.
@@ -681,7 +681,7 @@ void robot_program_piece::run_program() {
   frame_.guard_run_state();
 }
 
-void robot_program_piece::on_run_pause_continue_click() {
+void robot_program_area::on_run_pause_continue_click() {
   if (suppress_next_click_) {
     suppress_next_click_ = false;
     return;
@@ -705,7 +705,7 @@ void robot_program_piece::on_run_pause_continue_click() {
   frame_.guard_run_state();
 }
 
-void robot_program_piece::on_stop_click() {
+void robot_program_area::on_stop_click() {
   program_active_ = false;
   program_links().map->stop_movement();
   program_links().map->stop_bench_test();
@@ -713,7 +713,7 @@ void robot_program_piece::on_stop_click() {
   frame_.guard_run_state();
 }
 
-void robot_program_piece::download_program() {
+void robot_program_area::download_program() {
   if (advanced_ && program_links().servers->heard_age_s(robot_address_) < kUdpHeardSeconds)
     program_links().servers->start_download(robot_address_);
 }

@@ -73,7 +73,7 @@ struct program_caret_state {
   double x = 0, y = 0;  // metres
 };
 
-class robot_program_piece : public robot_window_part,
+class robot_program_area : public robot_window_part,
                             public movement_window_link,
                             public path_upload_pacer,
                             public robot_start_request {
@@ -86,11 +86,11 @@ class robot_program_piece : public robot_window_part,
   static constexpr double kScheduledUploadSeconds = 3.0;
   static constexpr int kItemRetries = 3;
 
-  robot_program_piece(robot_window_frame& frame, program_editor_view& view);
-  robot_program_piece(const robot_program_piece&) = delete;
-  robot_program_piece& operator=(const robot_program_piece&) = delete;
+  robot_program_area(robot_window_frame& frame, program_editor_view& view);
+  robot_program_area(const robot_program_area&) = delete;
+  robot_program_area& operator=(const robot_program_area&) = delete;
 
-  // ---- the window drives the piece ----
+  // ---- the window drives the area ----
   void robot_bound(int32_t robot_address) override;
   void window_opened() override;
   void tick_timer1() override;
