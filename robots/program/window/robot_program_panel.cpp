@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,6 +23,8 @@
 namespace vz {
 
 namespace {
+
+constexpr int kScriptIndent = 2;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -101,6 +104,7 @@ robot_program_panel::robot_program_panel(robot_window_frame& frame, QWidget* par
   robot_program_area& p = *area_;
 
   program_memo->installEventFilter(this);
+  program_memo_adv->installEventFilter(this);
   connect(program_memo, &QPlainTextEdit::textChanged, this, [this] {
     if (!setting_text_) area_->waypoint_text_changed();
   });
@@ -125,6 +129,23 @@ robot_program_panel::robot_program_panel(robot_window_frame& frame, QWidget* par
 robot_program_panel::~robot_program_panel() = default;
 
 bool robot_program_panel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == program_memo_adv && event->type() == QEvent::KeyPress) {
+    // The script editor writes spaces for a tab and starts a new line at the indent of
+    // the line it leaves.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    QTextCursor c = program_memo_adv->textCursor();
+    if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
+      c.insertText(QString(kScriptIndent - c.positionInBlock() % kScriptIndent, ' '));
+      return true;
+    }
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+      const QString line = c.block().text();
+      qsizetype indent = 0;
+      while (indent < line.size() && line[indent] == ' ') ++indent;
+      c.insertText("\n" + QString(std::min<qsizetype>(indent, c.positionInBlock()), ' '));
+      return true;
+    }
+  }
   if (watched == program_memo) {
     switch (event->type()) {
       case QEvent::KeyPress:
@@ -166,7 +187,12 @@ void robot_program_panel::replace_waypoint_line(int index, const std::string& te
   setting_text_ = false;
 }
 
-std::vector<std::string> robot_program_panel::script_lines() { return lines_of(program_memo_adv); }
+std::vector<std::string> robot_program_panel::script_lines() {
+  std::vector<std::string> lines = lines_of(program_memo_adv);
+  // Trailing blanks are nothing to the compiler and would only differ between copies.
+  for (std::string& l : lines) l.erase(l.find_last_not_of(" \t") + 1);
+  return lines;
+}
 
 void robot_program_panel::set_script_lines(const std::vector<std::string>& lines) {
   program_memo_adv->setPlainText(text_of(lines));

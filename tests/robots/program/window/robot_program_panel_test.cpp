@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -86,6 +87,23 @@ TEST_F(program_panel, the_caret_stays_where_the_operator_typed_when_the_text_is_
   EXPECT_EQ(panel.program_memo->textCursor().position(), 12);
   panel.set_waypoint_lines({"F"});
   EXPECT_EQ(panel.program_memo->textCursor().position(), 1);
+}
+
+TEST_F(program_panel, the_script_editor_indents_with_spaces_and_trims_line_ends) {
+  QPlainTextEdit& e = *panel.program_memo_adv;
+  e.setPlainText("while x < 3   ");
+  e.moveCursor(QTextCursor::End);
+  const auto press = [&](int key, const QString& text = {}) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&e, &down);
+  };
+  press(Qt::Key_Return, "\r");
+  press(Qt::Key_Tab, "\t");
+  press(Qt::Key_X, "x");
+  press(Qt::Key_Return, "\r");
+  press(Qt::Key_Y, "y");
+  EXPECT_EQ(e.toPlainText().toStdString(), "while x < 3   \n  x\n  y");
+  EXPECT_EQ(panel.script_lines(), (std::vector<std::string>{"while x < 3", "  x", "  y"}));
 }
 
 TEST_F(program_panel, a_line_that_does_not_read_gets_the_caret) {
