@@ -27,8 +27,13 @@ movement_control_command program_item_command(uint8_t kind, uint8_t index, int32
 }
 
 bool send_program_item(trobot_vodudoduz_parameters& robot, const movement_control_command& item) {
+  return send_program_item(robot, item, nullptr);
+}
+
+bool send_program_item(trobot_vodudoduz_parameters& robot, const movement_control_command& item,
+                       trobot_async_write_movement_control::completion done) {
   return robot.request_in_slot<trobot_async_write_movement_control>(kProgramItemSlot)
-      .start(item, false, kProgramItemOutcome, nullptr, nullptr);
+      .start(item, false, kProgramItemOutcome, std::move(done), nullptr);
 }
 
 bool upload_empty_program(trobot_vodudoduz_parameters& robot) {

@@ -25,6 +25,9 @@ movement_control_command program_item_command(uint8_t kind, uint8_t index, int32
                                               const std::array<uint8_t, 6>& parameters);
 // Queues one item for the robot; false when the record takes no movement commands.
 bool send_program_item(trobot_vodudoduz_parameters& robot, const movement_control_command& item);
+// The same, with done hearing whether the robot took the item.
+bool send_program_item(trobot_vodudoduz_parameters& robot, const movement_control_command& item,
+                       trobot_async_write_movement_control::completion done);
 // The empty program, at once.
 bool upload_empty_program(trobot_vodudoduz_parameters& robot);
 

@@ -22,8 +22,9 @@ device_link_set defaults_set() {
   static record_rows_stand_in rows;
   static defaults_stand_in defaults;
   static user_payload_stand_in payloads;
-  return {&port,   &shell, &map_view,   &map_data,    &live, &firmware, &diagnostics,
-          &robots, &bench, &automation, &device_list, &rows, &defaults, &payloads};
+  static path_upload_pacer_stand_in path_upload;
+  return {&port,   &shell, &map_view,   &map_data,    &live, &firmware, &diagnostics, &robots,
+          &bench,  &automation, &device_list, &rows, &defaults, &payloads, &path_upload};
 }
 
 template <class Link>
@@ -50,7 +51,7 @@ std::vector<const stand_in*> device_stand_ins_in_use() {
                            as_stand_in(l.map_data),    as_stand_in(l.live),        as_stand_in(l.firmware),
                            as_stand_in(l.diagnostics), as_stand_in(l.robots),      as_stand_in(l.bench),
                            as_stand_in(l.automation),  as_stand_in(l.device_list), as_stand_in(l.rows),
-                           as_stand_in(l.defaults),    as_stand_in(l.payloads)};
+                           as_stand_in(l.defaults),    as_stand_in(l.payloads),    as_stand_in(l.path_upload)};
   std::vector<const stand_in*> found;
   for (const stand_in* s : all)
     if (s) found.push_back(s);

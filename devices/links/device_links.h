@@ -36,6 +36,7 @@ struct device_link_set {
   record_rows_link* rows;
   defaults_portions* defaults;
   user_payload_link* payloads;
+  path_upload_pacer* path_upload;
 };
 
 device_link_set& device_links();

@@ -31,6 +31,22 @@ class robots_stand_in : public robots_link, public stand_in {
   void odometry_told(trobot_vodudoduz_parameters&, bool) override {}
 };
 
+// The robot window's waypoint upload, paced by the polling tick: the next item goes out
+// once the robot acknowledged the one before.
+class path_upload_pacer {
+ public:
+  virtual ~path_upload_pacer() = default;
+  virtual bool is_item_acknowledged() = 0;
+  virtual void send_next_path_item() = 0;
+};
+
+class path_upload_pacer_stand_in : public path_upload_pacer, public stand_in {
+ public:
+  path_upload_pacer_stand_in() : stand_in("devices -> robot window's path upload") {}
+  bool is_item_acknowledged() override { return false; }
+  void send_next_path_item() override {}
+};
+
 // The user payload handlers of the records.
 class user_payload_link {
  public:

@@ -133,6 +133,9 @@ void tpolling_scheduler::polling_tick() {
     trobot_vodudoduz_parameters_robot* r = list_.robot(a);
     if (r && r->active) requests_.start(*r, poll_request::robot_files);
   }
+  // The robot window's waypoint upload sends its next item once the last one was taken.
+  path_upload_pacer& upload = *device_links().path_upload;
+  if (upload.is_item_acknowledged()) upload.send_next_path_item();
 }
 
 void tpolling_scheduler::poll_device(trobot_vodudoduz_parameters& d, int32_t i, int32_t n, bool modem_in_charge,

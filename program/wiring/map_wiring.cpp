@@ -51,6 +51,8 @@
 #include "program/wiring/toolbar_switches_for_map.h"
 #include "program/wiring/track_curves_for_map.h"
 #include "program/wiring/wiring.h"
+#include "robots/control/window/robot_odo_form.h"
+#include "robots/program/robot_program_area.h"
 
 namespace vz {
 
@@ -347,11 +349,31 @@ class zone_links_for_map_window : public zone_edit_links {
   std::map<int, std::unique_ptr<tmessages_list_item>> slots_;
 };
 
-// The waypoint menu is the map window's popup on the pressed waypoint; the rest of what
-// the waypoint editor asks is the robot window's, which stands in.
+// The waypoint menu is the map window's popup on the pressed waypoint; the robot window
+// rebuilds and uploads the program, snaps to the grid and says whether the path loops; the
+// rest of what the waypoint editor asks stands in.
 class route_links_for_map_window : public waypoint_route_links_stand_in {
  public:
-  route_links_for_map_window() : waypoint_route_links_stand_in("waypoint editor -> robot window (all but its menu)") {}
+  route_links_for_map_window()
+      : waypoint_route_links_stand_in("waypoint editor -> robot window (editability, selection, other routes)") {}
+  bool robot_window_exists() override { return robot_control_window() != nullptr; }
+  bool snap_to_grid() override {
+    Trobot_odo_form* w = robot_control_window();
+    return w && w->snap_to_grid();
+  }
+  void show_program(int flag) override {
+    if (robot_program_area* p = robot_window_program()) p->show_program(flag != 0);
+  }
+  void schedule_path_upload() override {
+    if (robot_program_area* p = robot_window_program()) p->schedule_path_upload();
+  }
+  void upload_program() override {
+    if (robot_program_area* p = robot_window_program()) p->upload_program(false);
+  }
+  bool path_loops() override {
+    Trobot_odo_form* w = robot_control_window();
+    return w && w->run_forever();
+  }
   Tvodudoduz_graph_form* form = nullptr;
   trobot_map_view* view = nullptr;
   void open_waypoint_popup(int index) override {

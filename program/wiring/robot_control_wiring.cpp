@@ -1,7 +1,11 @@
 // The robot control window: its device list, map window and UDP server links, its one
 // instance made at start-up, the main menu item that opens it, the robot payload
 // handlers' feed and the UDP robot servers' window link.
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
 #include <QMainWindow>
 #include <QPointer>
 #include <QWidget>
@@ -15,12 +19,17 @@
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/async_items.h"
+#include "map/editors/map_editors.h"
+#include "map/view/device_item.h"
 #include "map/view/map_view.h"
 #include "map/window/map_window.h"
 #include "program/wiring/wiring.h"
 #include "robots/commands/robot_commands_links.h"
 #include "robots/commands/window/robot_commands_panel.h"
 #include "robots/control/robot_control_links.h"
+#include "robots/program/robot_program_area.h"
+#include "robots/program/robot_program_links.h"
+#include "robots/program/window/robot_program_panel.h"
 #include "robots/control/robot_udp_link.h"
 #include "robots/control/robot_window_feed.h"
 #include "robots/control/window/robot_odo_form.h"
@@ -38,6 +47,7 @@ constexpr double kNever = 1e9;
 constexpr double kTrackedSeconds = 5;
 
 QPointer<Trobot_odo_form> g_window;
+robot_program_area* g_program_area = nullptr;  // the window's program piece, owned by it
 
 trobot_vodudoduz_parameters* device_at(int32_t address) {
   trobots_list* list = robots_list();
@@ -157,9 +167,104 @@ class commands_of_panel final : public robot_commands_view {
   QPointer<robot_commands_panel> panel;
 };
 
+// The map as the program piece reaches it: its waypoint editor and odometry preview, the
+// robot's place, the movement commands to the controlled robot and the messages lists.
+class map_for_robot_program final : public robot_program_map_link {
+ public:
+  tdrawitem_move_points* waypoint_editor() override {
+    trobot_map_view* view = current_map_view();
+    return view && view->editors ? view->editors->waypoints.get() : nullptr;
+  }
+  tdrawitem_move_points_odo* odometry_preview() override {
+    trobot_map_view* view = current_map_view();
+    return view && view->editors ? view->editors->odometry_preview.get() : nullptr;
+  }
+  bool zones_frozen() override { return false; }
+  bool robot_position(int32_t robot_address, double& x, double& y, double& age_s) override {
+    const tdrawitem_ultrasound_beacon_calc* item = item_of(robot_address);
+    if (!item || item->no_fix_yet) return false;
+    const tvector_3d at = item->map_position();
+    x = at.x, y = at.y;
+    age_s = mono_now() - item->last_fix_time;
+    return true;
+  }
+  bool map_item(int32_t address, double& x, double& y, double& heading) override {
+    const tdrawitem_ultrasound_beacon_calc* item = item_of(address);
+    if (!item) return false;
+    const tvector_3d at = item->map_position();
+    x = at.x, y = at.y, heading = item->heading;
+    return true;
+  }
+  void run_movement_from_start(int32_t argument, std::function<void(bool ok)> done) override {
+    Tvodudoduz_graph_form* form = map_window();
+    const bool ok = form && form->send_robot_movement(robot_movement::run_from_start, argument);
+    if (done) done(ok);
+  }
+  void pause_movement() override { send(robot_movement::pause); }
+  void continue_movement(int32_t mode, int32_t value) override { send(robot_movement::resume, mode, value); }
+  void stop_movement() override { send(robot_movement::stop); }
+  void set_upload_progress(int32_t, int32_t) override {}
+  void set_robot_demo_pending(double) override {}
+  void info_message(const std::string& text, int32_t seconds, uint32_t colour) override {
+    if (Tvodudoduz_graph_form* form = map_window())
+      form->info_messages_list().post_message(&info_slot_, text, seconds, colour);
+  }
+  void left_message(const std::string& text, int32_t seconds, uint32_t colour) override {
+    if (Tvodudoduz_graph_form* form = map_window()) form->messages_left().post_message(&left_slot_, text, seconds, colour);
+  }
+  void record_path_snapshot() override {}
+  void stop_bench_test() override {}
+
+ private:
+  static const tdrawitem_ultrasound_beacon_calc* item_of(int32_t address) {
+    trobot_map_view* view = current_map_view();
+    return view && address >= 0 && address <= 255 ? view->item_by_address[size_t(address)] : nullptr;
+  }
+  static void send(robot_movement mode, int32_t a = 0, int32_t b = 0) {
+    if (Tvodudoduz_graph_form* form = map_window()) form->send_robot_movement(mode, a, b);
+  }
+  // Kinds clear of the other slots' kinds.
+  tmessages_list_item info_slot_{4200, 0, false}, left_slot_{4201, 0, false};
+};
+
+// The window's program piece: the run and stop buttons' clicks, and what the piece reads
+// and sets of the window (its check boxes, the run-state guard, the editor's caption).
+class program_of_window final : public robot_run_buttons, public robot_program_window_link {
+ public:
+  void run_pause_continue_clicked() override {
+    if (area) area->on_run_pause_continue_click();
+  }
+  void stop_clicked() override {
+    if (area) area->on_stop_click();
+  }
+  bool run_forever_checked() override { return window && window->run_forever(); }
+  void set_run_forever_checked(bool checked) override {
+    if (!window) return;
+    QSignalBlocker quiet(window->run_forever_check);
+    window->run_forever_check->setChecked(checked);
+  }
+  bool run_after_upload_checked() override { return window && window->run_after_upload(); }
+  bool clear_after_start_checked() override { return window && window->clear_after_start(); }
+  void release_run_state_guard() override {
+    if (window) window->release_run_state_guard();
+  }
+  void set_program_caption(const std::string& text) override {
+    if (window) window->label_caption_left->setText(QString::fromStdString(text));
+  }
+  bool run_button_held() override { return window && window->run_pause_continue_button->isDown(); }
+  double position_rate_hz() override {
+    const Tmainform* main = main_form();
+    return main ? main->last_system_rate() : 0;
+  }
+  QPointer<Trobot_odo_form> window;
+  robot_program_area* area = nullptr;
+};
+
 }  // namespace
 
 Trobot_odo_form* robot_control_window() { return g_window.data(); }
+
+robot_program_area* robot_window_program() { return g_window ? g_program_area : nullptr; }
 
 void wire_robot_control() {
   static devices_for_robot_window devices;
@@ -177,18 +282,30 @@ void wire_robot_control() {
   static map_for_robot_commands commands_map;
   l.commands = &commands;
   robot_commands_links().map = &commands_map;
-  note_if_stand_in(l.run_buttons);
-  note_if_stand_in(robot_commands_links().start);
+  static program_of_window program;
+  l.run_buttons = &program;
+  program_links().window = &program;
+  static map_for_robot_program program_map;
+  program_links().map = &program_map;
   udp_robot_links().window = &udp_window;
-  note_stand_in("UDP robot servers -> robot program editor (script lines, upload result)");
 
-  register_window("Trobot_odo_form", [&udp_window = udp_window, &commands = commands](QWidget* main) -> QWidget* {
+  register_window("Trobot_odo_form", [&udp_window = udp_window, &commands = commands, &program = program](QWidget* main) -> QWidget* {
     g_window = new Trobot_odo_form(main);
     auto* panel = new robot_commands_panel(*g_window, g_window);
     g_window->add_piece("robot_buttons_panel", panel->robot_buttons_panel(), panel);
     g_window->add_piece("panel_ext_button1", panel->panel_ext_button1(), panel);
     g_window->add_piece("panel_right_robot", panel->panel_right_robot(), panel);
     commands.panel = panel;
+    auto* program_panel = new robot_program_panel(*g_window, g_window);
+    g_window->add_piece("Panel4", program_panel, &program_panel->area());
+    g_window->add_piece("panel_robot_buttons_path", program_panel->panel_robot_buttons_path, &program_panel->area());
+    program.window = g_window;
+    program.area = &program_panel->area();
+    g_program_area = program.area;
+    QObject::connect(g_window->run_forever_check, &QCheckBox::toggled, program_panel,
+                     [area = &program_panel->area()] { area->run_forever_changed(); });
+    plug_robot_program_panel(*program_panel);
+    udp_window.set_program(&program_panel->area());
     udp_window.set_window(g_window);
     robot_window_feed_link() = g_window.data();
     QObject::connect(g_window.data(), &QObject::destroyed,

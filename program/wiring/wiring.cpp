@@ -77,6 +77,7 @@ void wire_program() {
   wire_robot_control();  // before the UDP servers note their window link
   wire_robot_udp();
   wire_q58();
+  wire_robot_program();
   wire_diag_imu();  // before the devices note which of their links still stand in
   wire_devices();
   wire_map_data();

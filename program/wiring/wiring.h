@@ -244,6 +244,9 @@ void wire_robot_control();
 class Trobot_odo_form;
 // The window's one instance; null before start-up made it.
 Trobot_odo_form* robot_control_window();
+class robot_program_area;
+// The window's program editor and its upload; null before the window was made.
+robot_program_area* robot_window_program();
 // The radio statistics window and the device search over radio profiles: their device
 // list, traffic log and modem links, their windows, the statistics menu item, and the
 // device code's counters reaching the statistics window.
@@ -290,5 +293,13 @@ check_robots& robot_udp_checks();
 // The servers by robot address (nullptr before wire_robot_udp).
 class udp_robot_servers;
 udp_robot_servers* robot_udp_servers();
+// The robot window's program area: the operator's file dialogs and boxes, the robots' UDP
+// servers for scripts; the window that makes the program panel plugs its own share with
+// plug_robot_program_panel.
+void wire_robot_program();
+class robot_program_panel;
+// The panel's logic becomes what a robot's movement program reads of the window, what the
+// polling tick paces the waypoint upload with, and the start request of the commands.
+void plug_robot_program_panel(robot_program_panel& panel);
 
 }  // namespace vz

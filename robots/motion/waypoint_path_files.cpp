@@ -33,13 +33,11 @@ bool waypoint_path_exists(const std::string& name) {
   return waypoint_path_location(name, path, error) && std::filesystem::exists(path, ec);
 }
 
-bool save_waypoint_path(const std::string& name, const std::vector<std::string>& lines, bool overwrite,
-                        std::string& error) {
-  std::string path;
-  if (!waypoint_path_location(name, path, error)) return false;
+bool save_lines_at(const std::string& path, const std::vector<std::string>& lines, bool overwrite,
+                   std::string& error) {
   std::error_code ec;
   if (!overwrite && std::filesystem::exists(path, ec)) {
-    error = "file already exists: " + name;
+    error = "file already exists: " + path;
     return false;
   }
   std::string text;
@@ -53,17 +51,15 @@ bool save_waypoint_path(const std::string& name, const std::vector<std::string>&
   return true;
 }
 
-bool load_waypoint_path(const std::string& name, std::vector<std::string>& lines, std::string& error) {
-  std::string path;
-  if (!waypoint_path_location(name, path, error)) return false;
+bool load_lines_at(const std::string& path, std::vector<std::string>& lines, std::string& error) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
-    error = "no such file: " + name;
+    error = "no such file: " + path;
     return false;
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = "cannot read " + name;
+    error = "cannot read " + path;
     return false;
   }
   std::vector<std::string> read;
@@ -73,11 +69,22 @@ bool load_waypoint_path(const std::string& name, std::vector<std::string>& lines
     read.push_back(line);
   }
   if (in.bad()) {
-    error = "cannot read " + name;
+    error = "cannot read " + path;
     return false;
   }
   lines = std::move(read);
   return true;
+}
+
+bool save_waypoint_path(const std::string& name, const std::vector<std::string>& lines, bool overwrite,
+                        std::string& error) {
+  std::string path;
+  return waypoint_path_location(name, path, error) && save_lines_at(path, lines, overwrite, error);
+}
+
+bool load_waypoint_path(const std::string& name, std::vector<std::string>& lines, std::string& error) {
+  std::string path;
+  return waypoint_path_location(name, path, error) && load_lines_at(path, lines, error);
 }
 
 bool save_last_used_path(const std::vector<std::string>& lines, std::string& error) {

@@ -29,6 +29,12 @@ bool save_waypoint_path(const std::string& name, const std::vector<std::string>&
 // Reads the lines back; line breaks of either kind ("\n", "\r\n").
 bool load_waypoint_path(const std::string& name, std::vector<std::string>& lines, std::string& error);
 
+// The same at a full path the operator chose in a file dialog (any folder); the robot
+// window's script files use them as well.
+bool save_lines_at(const std::string& path, const std::vector<std::string>& lines, bool overwrite,
+                   std::string& error);
+bool load_lines_at(const std::string& path, std::vector<std::string>& lines, std::string& error);
+
 // The path uploaded last, kept as "last_used.mpr".
 bool save_last_used_path(const std::vector<std::string>& lines, std::string& error);
 

@@ -258,6 +258,7 @@ register_reply device_registers::write_move_control(const uint8_t* data, size_t 
   }
   if (length != kMoveCommandLength) return reply(outcome::refuse);
   commands_[kRegMoveControl].assign(data, data + length);
+  move_commands_.emplace_back(data, data + length);
   return reply(outcome::keep);
 }
 
@@ -381,6 +382,11 @@ std::vector<uint8_t> device_registers::last_command(uint16_t reg) const {
   std::lock_guard<std::mutex> g(lock_);
   auto it = commands_.find(reg);
   return it == commands_.end() ? std::vector<uint8_t>{} : it->second;
+}
+
+std::vector<std::vector<uint8_t>> device_registers::move_commands() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return move_commands_;
 }
 
 // ---- Amplifier self-calibration ----

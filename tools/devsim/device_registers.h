@@ -83,6 +83,8 @@ class device_registers {
   std::vector<uint8_t> robot_block(uint8_t selector) const;
   // The data of the last command written to a register taken here.
   std::vector<uint8_t> last_command(uint16_t reg) const;
+  // Every movement command taken, in order (robot parameter blocks are not among them).
+  std::vector<std::vector<uint8_t>> move_commands() const;
 
   // The ultrasound amplifier self-calibration as the unit runs it: a start (command 1)
   // calibrates one sensor combination per read of the state, a save (3) keeps the limits,
@@ -118,6 +120,7 @@ class device_registers {
   std::vector<int16_t> tx_waveform_;
   std::map<uint8_t, std::vector<uint8_t>> robot_blocks_;
   std::map<uint16_t, std::vector<uint8_t>> commands_;
+  std::vector<std::vector<uint8_t>> move_commands_;
   bool selfcal_running_ = false;
   uint16_t selfcal_threshold_ = 0;
   std::vector<uint8_t> selfcal_saved_;

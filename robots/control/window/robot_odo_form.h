@@ -85,6 +85,8 @@ class Trobot_odo_form : public QWidget, public robot_window_frame, public robot_
   int32_t run_state() override { return run_state_; }
   void set_run_state(int32_t state, bool from_telemetry) override;
   void guard_run_state() override;
+  // The guard ends now: the window's own command sets the run state at once.
+  void release_run_state_guard() { guard_until_ = 0; }
   void set_progress_text(const std::string& text) override;
   void clear_events() override;
   void clear_graph() override;

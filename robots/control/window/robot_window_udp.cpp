@@ -1,5 +1,7 @@
 #include "robots/control/window/robot_window_udp.h"
 
+#include "robots/program/robot_program_area.h"
+
 #include "robots/control/robot_control_links.h"
 
 namespace vz {
@@ -13,11 +15,13 @@ void robot_window_for_udp::queue_motor_log(tmotors_log& log) {
 }
 
 void robot_window_for_udp::script_upload_done(bool ok) {
-  shared_stand_in<udp_robot_window_stand_in>().script_upload_done(ok);
+  if (window_ && program_) program_->script_upload_done(ok);
+  else shared_stand_in<udp_robot_window_stand_in>().script_upload_done(ok);
 }
 
 void robot_window_for_udp::set_script_lines(const std::vector<std::string>& lines) {
-  shared_stand_in<udp_robot_window_stand_in>().set_script_lines(lines);
+  if (window_ && program_) program_->set_script_lines(lines);
+  else shared_stand_in<udp_robot_window_stand_in>().set_script_lines(lines);
 }
 
 }  // namespace vz

@@ -1,7 +1,7 @@
 // The UDP robot servers reach the robot control window through this, on the GUI thread:
 // the motors log of the robot the map window controls is shown on the window's next tick.
-// The script lines and the upload result belong to the program editor; until it takes
-// them they go to the named stand-in.
+// The script lines and the upload result go to the window's program editor; before the
+// window has one they go to the named stand-in.
 #pragma once
 
 #include <QPointer>
@@ -11,10 +11,13 @@
 
 namespace vz {
 
+class robot_program_area;
+
 class robot_window_for_udp final : public udp_robot_window {
  public:
   explicit robot_window_for_udp(Trobot_odo_form* window = nullptr) : window_(window) {}
   void set_window(Trobot_odo_form* window) { window_ = window; }
+  void set_program(robot_program_area* program) { program_ = program; }
   bool is_controlled_robot(int32_t robot_address) override;
   void queue_motor_log(tmotors_log& log) override;
   void script_upload_done(bool ok) override;
@@ -22,6 +25,7 @@ class robot_window_for_udp final : public udp_robot_window {
 
  private:
   QPointer<Trobot_odo_form> window_;
+  robot_program_area* program_ = nullptr;  // owned by the window's program panel
 };
 
 }  // namespace vz
