@@ -235,11 +235,20 @@ void start_device_model_beats() {
     action_timers().subscribe(s.timer, s.callback, s.index, timer_subscriber_name(s.index));
   if (test_quit_after_ms() > 0) {
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &print_test_devices);
-    // VODUDODUZ_TEST_PICTURE=<file.png>: the main window's picture shortly before the close.
+    // VODUDODUZ_TEST_PICTURE=<file.png>: the main window's picture shortly before the close;
+    // VODUDODUZ_TEST_PICTURE_WINDOW=<object name> takes that window's instead.
     if (const char* file = std::getenv("VODUDODUZ_TEST_PICTURE")) {
       const std::string path = file;
-      QTimer::singleShot(std::max(0, test_quit_after_ms() - 300), qApp, [path] {
-        if (QWidget* main = main_form()) main->grab().save(QString::fromStdString(path), "PNG");
+      const char* window = std::getenv("VODUDODUZ_TEST_PICTURE_WINDOW");
+      const QString name = window ? QString(window) : QString();
+      QTimer::singleShot(std::max(0, test_quit_after_ms() - 300), qApp, [path, name] {
+        QWidget* shown = main_form();
+        if (!name.isEmpty()) {
+          shown = nullptr;
+          for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == name) shown = top;
+        }
+        if (shown) shown->grab().save(QString::fromStdString(path), "PNG");
       });
     }
   }

@@ -296,6 +296,8 @@ void wire_robot_control() {
     g_window->add_piece("panel_ext_button1", panel->panel_ext_button1(), panel);
     g_window->add_piece("panel_right_robot", panel->panel_right_robot(), panel);
     commands.panel = panel;
+    // The commands piece's own box follows the robot record; the window shows that one.
+    g_window->show_roviks_track_check->hide();
     auto* program_panel = new robot_program_panel(*g_window, g_window);
     g_window->add_piece("Panel4", program_panel, &program_panel->area());
     g_window->add_piece("panel_robot_buttons_path", program_panel->panel_robot_buttons_path, &program_panel->area());

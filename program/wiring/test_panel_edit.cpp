@@ -6,6 +6,7 @@
 // and Enter pressed, and "Write changes" clicked where the row waits for it. At the close
 // one line tells how far it came ("vodudoduz test panel edit: ...").
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -210,7 +211,8 @@ class panel_edit_driver : public QObject {
 };
 
 // VODUDODUZ_TEST_PRESS=<object name>@<ms>: a left click on the named button that long
-// after the start, as the operator's pointer would give it.
+// after the start, as the operator's pointer would give it; a menu item of that name is
+// chosen as its click would choose it.
 void press_from_environment() {
   const char* v = std::getenv("VODUDODUZ_TEST_PRESS");
   if (!v) return;
@@ -223,6 +225,12 @@ void press_from_environment() {
     for (QWidget* top : QApplication::topLevelWidgets())
       if (auto* button = top->findChild<QAbstractButton*>(name)) {
         click_at(button, button->rect().center());
+        std::fprintf(stderr, "vodudoduz test press: %s\n", name.toStdString().c_str());
+        return;
+      }
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* action = top->findChild<QAction*>(name); action && action->isEnabled()) {
+        action->trigger();
         std::fprintf(stderr, "vodudoduz test press: %s\n", name.toStdString().c_str());
         return;
       }

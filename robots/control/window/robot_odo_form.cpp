@@ -251,6 +251,8 @@ void Trobot_odo_form::build_controls() {
   program_area = panel(Splitter1, "program_area");
   new QVBoxLayout(program_area);
   program_area->layout()->setContentsMargins(0, 0, 0, 0);
+  // The program's lines stay readable however the graph is sized.
+  program_area->setMinimumWidth(fontMetrics().horizontalAdvance("M 10.00 -10.00 1.00 5") + 24);
   status_listbox = named(new QListWidget(Splitter1), "status_listbox");
   status_listbox->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   Splitter1->addWidget(program_area);
@@ -262,10 +264,10 @@ void Trobot_odo_form::build_controls() {
   // The graph takes what the other panels leave: nothing in the reduced layout.
   main_panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   main_panel->setMinimumWidth(0);
-  middle->addWidget(main_panel, 2);
+  middle->addWidget(main_panel, 1);
   middle->addWidget(right_panel);
   middle->addWidget(Panel6);
-  middle->addWidget(Panel4, 1);
+  middle->addWidget(Panel4, 2);
   layout->addLayout(middle, 1);
 
   bottom_panel = panel(this, "bottom_panel");
