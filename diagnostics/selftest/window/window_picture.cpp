@@ -1,5 +1,7 @@
 #include "diagnostics/selftest/window/window_picture.h"
 
+#include <algorithm>
+
 #include <QPainter>
 #include <QWidget>
 
@@ -36,11 +38,24 @@ QImage window_picture(QWidget& window) {
 }
 
 void paint_band(QImage& image, int32_t window_height, const QFont& font, const picture_band& band) {
-  QPainter p(&image);
-  p.setFont(font);
   const font_measure measure(font);
   const QFontMetrics metrics(font);
   const int32_t line = measure.line_height();
+  // The band's columns stand where they always stood: a narrow window's picture widens to
+  // hold them rather than cut the last column off.
+  int32_t needed = image.width();
+  for (const picture_text& t : band.texts())
+    needed = std::max(needed, t.x + metrics.horizontalAdvance(QString::fromStdString(t.text)) + kBandMargin);
+  if (needed > image.width()) {
+    QImage wider(needed, image.height(), image.format());
+    wider.fill(Qt::white);
+    QPainter copy(&wider);
+    copy.drawImage(0, 0, image);
+    copy.end();
+    image = wider;
+  }
+  QPainter p(&image);
+  p.setFont(font);
   for (const picture_text& t : band.texts()) {
     const QString q = QString::fromStdString(t.text);
     const QRect box(t.x, window_height + kBandMargin + t.line * line, metrics.horizontalAdvance(q), metrics.height());

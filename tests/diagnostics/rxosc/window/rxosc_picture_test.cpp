@@ -3,6 +3,7 @@
 // painted below the window.
 #include <QImage>
 #include <QPushButton>
+#include <cstdlib>
 #include <filesystem>
 
 #include "base/device_helpers/device_type_helpers.h"
@@ -170,8 +171,12 @@ TEST_F(rxosc_picture, the_picture_file_is_the_window_above_its_painted_band) {
 
   QImage saved(QString::fromStdString(window->last_picture_name));
   ASSERT_FALSE(saved.isNull());
-  EXPECT_EQ(saved.width(), window->width());
+  if (const char* root = std::getenv("VZ_SAVE_PICTURES")) saved.save(QString(root) + "/docs/oscilloscope_picture.png", "PNG");
+  EXPECT_GE(saved.width(), window->width());
   ASSERT_EQ(saved.height(), window->height() + kPictureBand);
+  // Nothing of the band is cut at the right edge: a narrow window's picture is widened.
+  for (int y = window->height(); y < saved.height(); ++y)
+    ASSERT_EQ(saved.pixelColor(saved.width() - 1, y), QColor(Qt::white)) << "band row " << y - window->height();
   // The band is painted: dark text, the green of an enabled item, the red of the battery.
   int dark = 0, green = 0, red = 0;
   for (int y = window->height(); y < saved.height(); ++y)
