@@ -17,10 +17,13 @@ bool edge(bool down, bool& latch) {
 
 std::vector<shortcut> keyboard_shortcuts::poll(key_state_source& keys, const shortcut_context& c) {
   std::vector<shortcut> out;
+  const auto down = [&](int key) { return keys.key_down(key); };
+  // The oscilloscopes' freeze works while another program has the foreground, so that a
+  // signal can be held while the operator looks elsewhere.
+  if (edge(down(Qt::Key_F12), f12_latch_)) out.push_back(shortcut::oscilloscope_freeze);
   // A key held while the program lost the foreground stops acting at once.
   if (!c.foreground) return out;
   const bool ctrl = keys.ctrl(), shift = keys.shift(), alt = keys.alt();
-  const auto down = [&](int key) { return keys.key_down(key); };
 
   if (c.player_mode) {
     // Down, Left, Right, Up: previous fix, previous frame, next frame, next fix; a held key
@@ -48,6 +51,7 @@ std::vector<shortcut> keyboard_shortcuts::poll(key_state_source& keys, const sho
   if (down(Qt::Key_Escape)) out.push_back(shortcut::escape);
   if (shift && ctrl && down(Qt::Key_R)) out.push_back(shortcut::radio_statistics);
   if (shift && down(Qt::Key_P)) out.push_back(shortcut::continue_movement);
+  if (shift && down(Qt::Key_B)) out.push_back(shortcut::selftest_window);
   if (down(Qt::Key_M) && !ctrl && !shift && !alt && !down(Qt::Key_Meta)) out.push_back(shortcut::clear_map);
 
   if (!ctrl) {
@@ -61,6 +65,7 @@ std::vector<shortcut> keyboard_shortcuts::poll(key_state_source& keys, const sho
   }
   const size_t before = out.size();
   if (down(Qt::Key_M)) out.push_back(shortcut::clear_map);
+  if (down(Qt::Key_N)) out.push_back(shortcut::reactivate_cluster);
   if (down(Qt::Key_S)) out.push_back(shortcut::stop_robot);
   if (down(Qt::Key_P)) out.push_back(shortcut::pause_movement);
   if (down(Qt::Key_T)) out.push_back(shortcut::dots_timeout_enter);

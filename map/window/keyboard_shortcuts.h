@@ -41,6 +41,9 @@ enum class shortcut : int {
   rotate_submap_on,     // Ctrl+Down
   full_map_switch,      // Ctrl+Space
   release_ctrl_emulation,
+  oscilloscope_freeze,  // F12, once per press, also in the background
+  selftest_window,      // Shift+B
+  reactivate_cluster,   // Ctrl+N
 };
 
 // What the poll needs of the window besides the keys.
@@ -58,7 +61,7 @@ class keyboard_shortcuts {
   std::vector<shortcut> poll(key_state_source& keys, const shortcut_context& c);
 
  private:
-  bool chord_latch_ = false, undo_latch_ = false, redo_latch_ = false, space_latch_ = false;
+  bool chord_latch_ = false, undo_latch_ = false, redo_latch_ = false, space_latch_ = false, f12_latch_ = false;
   std::array<bool, 4> player_down_{};
   std::array<double, 4> player_time_{};
   bool rotate_idle_ = true;

@@ -697,9 +697,15 @@ void Tvodudoduz_graph_form::run_shortcut(shortcut s) {
     // The history's undo runs on the next 100 ms tick, outside the key poll.
     case shortcut::undo:
       links_.edits->settle_path_snapshot(true);
-      undo_requested_ = true;
+      // An oscilloscope zoomed by the operator steps its own zoom back first.
+      if (!links_.shortcut_windows->oscilloscope_zoom_step(true)) undo_requested_ = true;
       break;
-    case shortcut::redo: links_.edits->history_redo(); break;
+    case shortcut::redo:
+      if (!links_.shortcut_windows->oscilloscope_zoom_step(false)) links_.edits->history_redo();
+      break;
+    case shortcut::oscilloscope_freeze: links_.shortcut_windows->oscilloscope_freeze(); break;
+    case shortcut::selftest_window: links_.shortcut_windows->open_selftest_window(); break;
+    case shortcut::reactivate_cluster: links_.shortcut_windows->reactivate_current_cluster(); break;
     case shortcut::rotate_submap_back: links_.edits->rotate_current_submap(-1); break;
     case shortcut::rotate_submap_on: links_.edits->rotate_current_submap(1); break;
     case shortcut::full_map_switch: full_map_switch(); break;

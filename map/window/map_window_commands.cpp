@@ -367,8 +367,8 @@ void Tvodudoduz_graph_form::device_popup_click(int32_t address, popup_item item)
       stream_capture_off();
       c.popup_command(address, item);
       return;
-    case popup_item::robot_clear_path:  // the robot window clears its path; it is not here yet
-      require_robot();
+    case popup_item::robot_clear_path:
+      if (require_robot()) links_.device_windows->clear_robot_path(controlled_robot_);
       return;
     case popup_item::robot_run:
       robot_run_click();

@@ -151,11 +151,13 @@ class map_firmware_opener_stand_in : public map_firmware_opener, public stand_in
 };
 
 // The windows that follow one device of the map: the robot control window shows the
-// robot the map controls; the position averaging opens for a mobile beacon's popup.
+// robot the map controls and clears its path from the map's menu; the position averaging
+// opens for a mobile beacon's popup.
 class map_device_windows {
  public:
   virtual ~map_device_windows() = default;
   virtual void robot_controlled(int32_t address) = 0;
+  virtual void clear_robot_path(int32_t address) = 0;
   virtual void open_position_averaging(int32_t address) = 0;
 };
 
@@ -163,7 +165,30 @@ class map_device_windows_stand_in : public map_device_windows, public stand_in {
  public:
   map_device_windows_stand_in() : stand_in("map window -> robot control and position averaging windows") {}
   void robot_controlled(int32_t) override {}
+  void clear_robot_path(int32_t) override {}
   void open_position_averaging(int32_t) override {}
+};
+
+// The windows the map window's shortcuts reach: the receive oscilloscope's freeze (F12)
+// and zoom history (Ctrl+Z/Ctrl+Y while its zoom keys are active), the ultrasound
+// self-test window (Shift+B) and the map-build assistant's cluster restart (Ctrl+N).
+class map_shortcut_windows {
+ public:
+  virtual ~map_shortcut_windows() = default;
+  virtual void oscilloscope_freeze() = 0;
+  // back: undo, else redo; false when no oscilloscope takes the step.
+  virtual bool oscilloscope_zoom_step(bool back) = 0;
+  virtual void open_selftest_window() = 0;
+  virtual void reactivate_current_cluster() = 0;
+};
+
+class map_shortcut_windows_stand_in : public map_shortcut_windows, public stand_in {
+ public:
+  map_shortcut_windows_stand_in() : stand_in("map window shortcuts -> oscilloscope, self-test and assistant windows") {}
+  void oscilloscope_freeze() override {}
+  bool oscilloscope_zoom_step(bool) override { return false; }
+  void open_selftest_window() override {}
+  void reactivate_current_cluster() override {}
 };
 
 struct map_window_links {
@@ -200,6 +225,7 @@ struct map_window_links {
   robot_panels_source* panels = &shared_stand_in<robot_panels_source_stand_in>();
   map_firmware_opener* firmware = &shared_stand_in<map_firmware_opener_stand_in>();
   map_device_windows* device_windows = &shared_stand_in<map_device_windows_stand_in>();
+  map_shortcut_windows* shortcut_windows = &shared_stand_in<map_shortcut_windows_stand_in>();
 };
 
 }  // namespace vz

@@ -182,4 +182,8 @@ void plug_abm_window_map(trobot_map_view& view, Tvodudoduz_graph_form& form) {
   logic().links.map = map;
 }
 
+void assistant_reactivate_current_cluster() {
+  if (g_form) logic().reactivate_current_cluster();
+}
+
 }  // namespace vz

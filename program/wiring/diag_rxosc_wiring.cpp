@@ -112,4 +112,6 @@ void wire_diag_rxosc() {
   window_links().open_window["menu_usound_rx_nchan_rx_item"] = open(2);
 }
 
+Tusound_rx_form* receive_oscilloscope_window() { return g_rx_window.data(); }
+
 }  // namespace vz

@@ -57,4 +57,6 @@ void wire_diag_selftest() {
   };
 }
 
+bool selftest_window_visible() { return g_selftest_window && g_selftest_window->isVisible(); }
+
 }  // namespace vz

@@ -279,6 +279,12 @@ void wire_diag_radioregs();
 void wire_diag_powermon();
 // The position averaging window and the live positions it takes.
 void wire_diag_rovikstat();
+// What the map window's shortcuts reach: the receive oscilloscope (null before start-up
+// made it), whether the ultrasound self-test window shows, the assistant's cluster restart.
+class Tusound_rx_form;
+Tusound_rx_form* receive_oscilloscope_window();
+bool selftest_window_visible();
+void assistant_reactivate_current_cluster();
 // The map window's radio registers check box shows or hides the register window.
 void show_radio_regs_window(bool shown);
 // The device popup's mismatch item: the mismatch window shows what differs of the device.

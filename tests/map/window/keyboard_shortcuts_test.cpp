@@ -69,6 +69,17 @@ TEST(KeyboardShortcuts, HeldKeysActOnEveryPollAndEdgesOncePerPress) {
        {0.1, {Qt::Key_R}, true, true, {S::radio_statistics}},
        {0.2, {Qt::Key_R}, false, true, {}},
        {0.3, {Qt::Key_R}, true, false, {}}});
+  run("F12 freezes the oscilloscopes once per press",
+      {{0, {Qt::Key_F12}, false, false, {S::oscilloscope_freeze}},
+       {0.1, {Qt::Key_F12}, false, false, {}},
+       {0.2, {}, false, false, {}},
+       {0.3, {Qt::Key_F12}, true, false, {S::oscilloscope_freeze}}});
+  run("Shift+B opens the self-test window, Ctrl+N restarts the assistant's cluster, both while held",
+      {{0, {Qt::Key_B}, false, true, {S::selftest_window}},
+       {0.1, {Qt::Key_B}, false, true, {S::selftest_window}},
+       {0.2, {Qt::Key_B}, false, false, {}},
+       {0.3, {Qt::Key_N}, true, false, {S::reactivate_cluster, S::release_ctrl_emulation}},
+       {0.4, {Qt::Key_N}, false, false, {}}});
   run("Ctrl+Space switches once per press",
       {{0, {Qt::Key_Space}, true, false, {S::full_map_switch, S::release_ctrl_emulation}},
        {0.1, {Qt::Key_Space}, true, false, {}},
@@ -108,6 +119,9 @@ TEST(KeyboardShortcuts, NothingWhileTheProgramIsInTheBackground) {
   keys.ctrl_down = true;
   keys.down = {Qt::Key_M, Qt::Key_Z, Qt::Key_Escape};
   EXPECT_TRUE(k.poll(keys, {.foreground = false}).empty());
+  // The oscilloscopes' freeze alone works in the background.
+  keys.down.insert(Qt::Key_F12);
+  EXPECT_EQ(k.poll(keys, {.foreground = false}), std::vector<shortcut>{shortcut::oscilloscope_freeze});
 }
 
 }  // namespace

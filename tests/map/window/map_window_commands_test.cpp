@@ -487,18 +487,23 @@ TEST_F(MapWindowCommands, upload_firmware_opens_the_firmware_window_for_the_devi
   EXPECT_TRUE(commands.commands.empty());
 }
 
-// The robot control window follows the robot the map controls; a mobile beacon's
-// "Rovik position averaging" opens the averaging window for it.
+// The robot control window follows the robot the map controls and clears its path from
+// the map's menu; a mobile beacon's "Rovik position averaging" opens the averaging window.
 TEST_F(MapWindowCommands, the_device_windows_follow_the_controlled_robot_and_the_popup) {
   struct windows : map_device_windows {
-    std::vector<int32_t> robots, averaged;
+    std::vector<int32_t> robots, averaged, cleared;
     void robot_controlled(int32_t address) override { robots.push_back(address); }
+    void clear_robot_path(int32_t address) override { cleared.push_back(address); }
     void open_position_averaging(int32_t address) override { averaged.push_back(address); }
   } device_windows;
   map_window_links links{.commands = &commands, .stream = &stream};
   links.device_windows = &device_windows;
   Tvodudoduz_graph_form form2(view, links);
+  form2.device_popup_click(40, popup_item::robot_clear_path);
+  EXPECT_TRUE(device_windows.cleared.empty()) << "no robot controlled yet";
   form2.set_controlled_robot(21);
+  form2.device_popup_click(40, popup_item::robot_clear_path);
+  EXPECT_EQ(device_windows.cleared, std::vector<int32_t>{21});
   form2.device_popup_click(33, popup_item::movement_prog);
   form2.device_popup_click(12, popup_item::rovik_pos_av);
   EXPECT_EQ(device_windows.robots, (std::vector<int32_t>{21, 33}));

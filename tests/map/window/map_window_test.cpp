@@ -439,6 +439,40 @@ TEST_F(MapWindowTest, EscapeRevertsAChangedMapAndCtrlZUndoesOnTheNextTick) {
   EXPECT_EQ(edits.settles, std::vector<bool>{false});
 }
 
+// An oscilloscope whose zoom keys are active takes Ctrl+Z and Ctrl+Y before the map's
+// history; F12 reaches its freeze.
+TEST_F(MapWindowTest, AnActiveOscilloscopeZoomTakesUndoAndRedoBeforeTheMapHistory) {
+  struct scope : map_shortcut_windows {
+    bool active = true;
+    std::vector<bool> steps;
+    int freezes = 0;
+    void oscilloscope_freeze() override { ++freezes; }
+    bool oscilloscope_zoom_step(bool back) override {
+      if (active) steps.push_back(back);
+      return active;
+    }
+    void open_selftest_window() override {}
+    void reactivate_current_cluster() override {}
+  } windows;
+  map_window_links links{.devices = &devices, .shell = &shell, .edits = &edits, .status = &status};
+  links.shortcut_windows = &windows;
+  form = std::make_unique<Tvodudoduz_graph_form>(view, links);
+  form->run_shortcut(shortcut::undo);
+  form->run_shortcut(shortcut::redo);
+  form->timer_100ms_tick();
+  EXPECT_EQ(windows.steps, (std::vector<bool>{true, false}));
+  EXPECT_EQ(edits.undos, 0);
+  EXPECT_EQ(edits.redos, 0);
+  windows.active = false;
+  form->run_shortcut(shortcut::undo);
+  form->run_shortcut(shortcut::redo);
+  form->timer_100ms_tick();
+  EXPECT_EQ(edits.undos, 1);
+  EXPECT_EQ(edits.redos, 1);
+  form->run_shortcut(shortcut::oscilloscope_freeze);
+  EXPECT_EQ(windows.freezes, 1);
+}
+
 TEST_F(MapWindowTest, RateAndClockChecksPostTheirLinesOnceASecondAndClearThem) {
   const auto right = [&] {  // in text order: the list's own order is not the point here
     form->messages_right().rebuild();
