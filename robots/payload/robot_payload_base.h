@@ -123,6 +123,11 @@ class tuser_payload_robot : public tuser_payload {
   // a name keeps no configuration file.
   virtual std::string config_file_name() const { return {}; }
   virtual std::vector<config_key_group> config_key_groups() const { return {}; }
+  // The file's lines in their order: the key groups, and whatever blank lines, comments and
+  // extra keys the model's file holds.
+  virtual void layout_config_file(trobot_config_file_gen& file) const;
+  // While true the configuration check is held back and tried again on a later turn.
+  virtual bool sync_waits() const { return false; }
   // The file's values from the robot's rows.
   virtual void fill_config_file(trobot_config_file_gen& file, trobot_vodudoduz_parameters& robot);
   // The rows against the file on disk: equal, nothing happens; different, the disk file
@@ -136,11 +141,16 @@ class tuser_payload_robot : public tuser_payload {
   std::vector<robot_config_rejection> config_rejections;
   std::string config_error;
 
+ protected:
+  // The model's file as read from disk (nullptr for a handler without one), and whether
+  // the disk had it.
+  trobot_config_file_gen* disk_config();
+  bool disk_config_found() const { return disk_config_found_; }
+
  private:
   bool write_settings_file_due(trobot_vodudoduz_parameters& device, device_file_id id);
   void clear_file_marks(trobot_vodudoduz_parameters& device, tdevice_file& file);
   void apply_file(trobot_vodudoduz_parameters& device, const tdevice_file& file);
-  trobot_config_file_gen* disk_config();
 
   payload_class model_;
   std::unique_ptr<trobot_config_file_gen> disk_config_;
@@ -148,10 +158,15 @@ class tuser_payload_robot : public tuser_payload {
 };
 
 // One polling turn of an active robot record: the record takes the handler of the device
-// at its robot's radio address once that decodes as a robot, then reads the settings files
-// still unread, else writes those asked for.
+// at its robot's radio address once that decodes as a robot, reads the pages of the robot
+// status block (five reads at most since the last read-all), then reads the settings files
+// still unread, else writes those asked for. Once the pages and the files are in, the
+// configuration file and the robot are brought in step.
 void robot_polling_turn(trobot_vodudoduz_parameters_robot& robot);
-// The robot record read all again or went inactive: its settings files are read afresh.
+// The robot record read all again or went inactive: its status pages and settings files
+// are read afresh.
 void robot_files_reset(trobot_vodudoduz_parameters_robot& robot);
+// The configuration check of a robot whose pages and files are read, once per read-all.
+void robot_config_check(trobot_vodudoduz_parameters_robot& robot);
 
 }  // namespace vz
