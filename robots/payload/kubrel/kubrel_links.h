@@ -32,15 +32,6 @@ class kubrel_map_link {
   virtual void refresh_robot_panel(int32_t address) = 0;
 };
 
-// Where the robot stands and heads, for the mobile beacons it carries.
-struct mounted_beacons_pose {
-  int32_t robot_address = 0;
-  float x = 0, y = 0;       // metres
-  float heading = 0;        // degrees
-  float imu_lock_level = 0; // Kubrel-2; 0 for kubrel
-  bool has_lock_level = false;
-};
-
 // One segment of the robot's uploaded path, metres and degrees.
 struct robot_path_segment {
   float x = 0, y = 0;
@@ -52,7 +43,15 @@ struct robot_path_segment {
 class kubrel_map_extras {
  public:
   virtual ~kubrel_map_extras() = default;
-  virtual void place_mounted_beacons(const mounted_beacons_pose& pose) = 0;
+  // The IMU lock tracker of the mobile beacon the robot carries takes the robot's level.
+  virtual void update_imu_lock(int32_t beacon_address, int32_t level) = 0;
+  // Both beacons have items on the map; the size a beacon is drawn at (m); the robot size
+  // the map gives the robot's footprint; an item moved (x, y, height in metres).
+  virtual bool beacon_items_exist(int32_t first, int32_t second) = 0;
+  virtual float drawn_beacon_size() = 0;
+  virtual float footprint_scale() = 0;
+  virtual void place_beacon_item(int32_t address, float x, float y, float z) = 0;
+  virtual void redraw_map() = 0;
   // Whether the map view's robot path is marked built; set_robot_path replaces it and marks it.
   virtual bool robot_path_built() = 0;
   virtual void set_robot_path(const std::vector<robot_path_segment>& segments) = 0;
@@ -94,7 +93,12 @@ class kubrel_map_link_stand_in : public kubrel_map_link, public stand_in {
 class kubrel_map_extras_stand_in : public kubrel_map_extras, public stand_in {
  public:
   kubrel_map_extras_stand_in() : stand_in("kubrel handlers -> map items, robot path, IMU windows, CSV log") {}
-  void place_mounted_beacons(const mounted_beacons_pose&) override {}
+  void update_imu_lock(int32_t, int32_t) override {}
+  bool beacon_items_exist(int32_t, int32_t) override { return false; }
+  float drawn_beacon_size() override { return 0; }
+  float footprint_scale() override { return 1; }
+  void place_beacon_item(int32_t, float, float, float) override {}
+  void redraw_map() override {}
   bool robot_path_built() override { return true; }
   void set_robot_path(const std::vector<robot_path_segment>&) override {}
   bool position_source_external() override { return false; }

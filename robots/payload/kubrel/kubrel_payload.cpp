@@ -146,6 +146,18 @@ std::vector<robot_path_segment> kubrel_path_segments(std::span<const kubrel_path
   return segments;
 }
 
+std::array<std::array<float, 2>, 2> mounted_beacon_points(float x, float y, float heading, float spacing,
+                                                          float forward, float drawn_size) {
+  const float h = spacing / 2;
+  if (spacing > 0 && spacing < drawn_size) forward += (drawn_size / spacing) * h * 3 - h;
+  constexpr double kRad = 3.14159265358979323846 / 180;
+  const double g = heading * kRad;
+  const double right_angle = 90 * kRad;
+  const double fx = x + forward * std::cos(g), fy = y + forward * std::sin(g);
+  return {{{float(fx - h * std::cos(g - right_angle)), float(fy - h * std::sin(g - right_angle))},
+           {float(fx - h * std::cos(g + right_angle)), float(fy - h * std::sin(g + right_angle))}}};
+}
+
 // ---- kubrel ----
 
 tkubrel_u10_payload::tkubrel_u10_payload() : tkubrel_u10_payload(payload_class::kubrel) {}
@@ -425,16 +437,29 @@ void tkubrel_u10_payload::show_motor_log_if_controlled(uint8_t address) {
 }
 
 void tkubrel_u10_payload::place_beacons(uint8_t address) {
-  mounted_beacons_pose pose;
-  pose.robot_address = address;
-  pose.x = x;
-  pose.y = y;
+  trobot_vodudoduz_parameters_robot* robot = robot_record(device_at(address));
+  if (!robot || !robot->rows.address_of_rovik_on_robot) return;
+  kubrel_map_extras& extras = *kubrel_links().extras;
+  const int32_t first = robot->rows.address_of_rovik_on_robot->value();
+  if (imu_lock_known()) extras.update_imu_lock(first, int32_t(std::lround(imu_lock_value())));
+  trobot_vodudoduz_parameters* beacon = first > 0 && first < 255 ? device_at(uint8_t(first)) : nullptr;
+  if (!beacon || !beacon->rows.pairing_mode || beacon->rows.pairing_mode->value() == 0 ||
+      !beacon->rows.address_of_paired_rovik)
+    return;
+  const int32_t second = beacon->rows.address_of_paired_rovik->value();
+  if (!extras.beacon_items_exist(first, second)) return;
+  float half_length = 0, margin = 0;
+  get_footprint(extras.footprint_scale(), half_length, margin);
+  float px = x, py = y;
   float ex = 0, ey = 0;
-  if (external_position(ex, ey) && kubrel_links().extras->position_source_external()) pose.x = ex, pose.y = ey;
-  pose.heading = heading;
-  pose.has_lock_level = imu_lock_known();
-  pose.imu_lock_level = std::round(imu_lock_value());
-  kubrel_links().extras->place_mounted_beacons(pose);
+  if (external_position(ex, ey) && extras.position_source_external()) px = ex, py = ey;
+  const auto points = mounted_beacon_points(px, py, heading, get_beacon_spacing(), half_length,
+                                            extras.drawn_beacon_size());
+  auto height = [](trobot_vodudoduz_parameters* d) { return d && d->rows.height ? float(d->rows.height->value()) : 0.0f; };
+  extras.place_beacon_item(first, points[0][0], points[0][1], height(beacon));
+  trobot_vodudoduz_parameters* partner = second > 0 && second < 255 ? device_at(uint8_t(second)) : nullptr;
+  extras.place_beacon_item(second, points[1][0], points[1][1], height(partner));
+  extras.redraw_map();
 }
 
 void tkubrel_u10_payload::get_manual_power(int32_t direction, int32_t value, int32_t& left, int32_t& right) const {

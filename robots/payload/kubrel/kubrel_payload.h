@@ -46,6 +46,13 @@ struct kubrel_path_item {
 };
 std::vector<robot_path_segment> kubrel_path_segments(std::span<const kubrel_path_item> items, float distance_scale);
 
+// Where the two mobile beacons on a robot stand: the robot point (x, y), heading in
+// degrees, the beacons' spacing, the forward offset of their midpoint and the size the map
+// draws a beacon at (a spacing smaller than that pushes them forward, so that the drawn
+// beacons do not cover the robot). First the left one, then the right.
+std::array<std::array<float, 2>, 2> mounted_beacon_points(float x, float y, float heading, float spacing,
+                                                          float forward, float drawn_size);
+
 class tkubrel_u10_payload : public tuser_payload_robot {
  public:
   tkubrel_u10_payload();

@@ -58,7 +58,15 @@ class recording_map : public vz::kubrel_map_link {
 
 class recording_extras : public vz::kubrel_map_extras_stand_in {
  public:
-  void place_mounted_beacons(const vz::mounted_beacons_pose& p) override { poses.push_back(p); }
+  void update_imu_lock(int32_t address, int32_t level) override { locks.push_back({address, level}); }
+  bool beacon_items_exist(int32_t, int32_t) override { return items; }
+  float drawn_beacon_size() override { return drawn; }
+  float footprint_scale() override { return 1; }
+  void place_beacon_item(int32_t address, float x, float y, float z) override {
+    placed.push_back({float(address), x, y, z});
+  }
+  void redraw_map() override { ++redraws; }
+  bool position_source_external() override { return external; }
   bool robot_path_built() override { return built; }
   void set_robot_path(const std::vector<vz::robot_path_segment>& s) override { paths.push_back(s); }
   void imu_sample(int32_t, const std::array<float, 3>& a, const std::array<int16_t, 3>& g) override {
@@ -71,7 +79,12 @@ class recording_extras : public vz::kubrel_map_extras_stand_in {
                       "|" + second);
   }
   bool built = false;
-  std::vector<vz::mounted_beacons_pose> poses;
+  bool items = true;
+  bool external = false;
+  float drawn = 0.1f;
+  std::vector<std::array<int32_t, 2>> locks;
+  std::vector<std::array<float, 4>> placed;
+  int redraws = 0;
   std::vector<std::vector<vz::robot_path_segment>> paths;
   std::vector<std::array<float, 3>> accels;
   std::vector<std::array<int16_t, 3>> gyros;

@@ -528,11 +528,29 @@ TEST_F(kubrel_records, the_extended_record_of_the_selected_robot_feeds_the_imu_w
   EXPECT_EQ(extras.gyros[0], (std::array<int16_t, 3>{440, -220, 16}));
   deliver(*kubrel2, 0x3123, extended_record(0), false);
   EXPECT_EQ(extras.accels.size(), 1u);
-  // The mounted beacons follow, the Kubrel-2 with its IMU lock level.
-  ASSERT_FALSE(extras.poses.empty());
-  EXPECT_TRUE(extras.poses.back().has_lock_level);
-  EXPECT_FLOAT_EQ(extras.poses.back().imu_lock_level, 37);
-  EXPECT_FLOAT_EQ(extras.poses.back().heading, 271);
+}
+
+TEST_F(kubrel_records, mounted_beacons_stand_across_the_robot_ahead_of_its_point) {
+  struct beacon_case {
+    const char* name;
+    float heading, forward, drawn;
+    std::array<float, 4> expected;  // left x, y, right x, y
+  };
+  const float h = 0.135f;
+  const beacon_case cases[] = {
+      {"heading east", 0, 0.5f, 0.1f, {1.5f, 2 + h, 1.5f, 2 - h}},
+      {"heading north", 90, 0.5f, 0.1f, {1 - h, 2.5f, 1 + h, 2.5f}},
+      // Drawn larger than their spacing, they move forward by (m / s) h 3 - h.
+      {"drawn large", 0, 0.5f, 0.54f, {1 + 0.5f + 2 * h * 3 - h, 2 + h, 1 + 0.5f + 2 * h * 3 - h, 2 - h}},
+  };
+  for (const beacon_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto p = mounted_beacon_points(1, 2, c.heading, 0.27f, c.forward, c.drawn);
+    EXPECT_NEAR(p[0][0], c.expected[0], 1e-5);
+    EXPECT_NEAR(p[0][1], c.expected[1], 1e-5);
+    EXPECT_NEAR(p[1][0], c.expected[2], 1e-5);
+    EXPECT_NEAR(p[1][1], c.expected[3], 1e-5);
+  }
 }
 
 TEST_F(kubrel_records, the_boot_check_moves_the_last_status_back_once) {

@@ -416,4 +416,59 @@ TEST_F(kubrel_settings_sim, manual_powers_come_from_the_manual_file_read_afresh)
   EXPECT_EQ(right, 22);
 }
 
+TEST_F(kubrel_settings_sim, the_beacons_on_the_robot_follow_its_records) {
+  kubrel_test::recording_extras extras;
+  kubrel_links().extras = &extras;
+  auto* left = confirmed(20, kRobotType);
+  auto* right = confirmed(21, kRobotType);
+  robot->rows.address_of_rovik_on_robot->set_value(20);
+  left->rows.address_of_paired_rovik->set_value(21);
+  left->rows.height->set_value(0.4);
+  right->rows.height->set_value(0.6);
+  auto deliver = [&](uint16_t code, const kubrel_test::body& b) {
+    const std::vector<uint8_t> record = devsim::robot_record(code, b.bytes);
+    std::vector<uint8_t> area{kRobot, uint8_t(record.size())};
+    area.insert(area.end(), record.begin(), record.end());
+    handler().on_payload(kRobot, code, area.data(), int32_t(area.size()), 4, false, int32_t(record.size()));
+  };
+  // Heading 90 degrees and an IMU lock level of 2.6 from the extended record.
+  kubrel_test::body extended(45);
+  extended.i16(34, 90).i16(36, 3);
+  left->rows.pairing_mode->set_value(0);
+  deliver(0x3123, extended);
+  ASSERT_EQ(extras.locks.size(), 1u);
+  EXPECT_EQ(extras.locks[0], (std::array<int32_t, 2>{20, 3}));
+  EXPECT_TRUE(extras.placed.empty()) << "an unpaired beacon stays where it is";
+
+  left->rows.pairing_mode->set_value(1);
+  kubrel_test::body status(45);
+  status.u8(26, 120).i16(40, 100).i16(43, 200);  // the robot at (1, 2)
+  deliver(0x3121, status);
+  ASSERT_EQ(extras.placed.size(), 2u);
+  const float forward = 0.5f, h = 0.135f;  // the footprint's half length at scale 1
+  EXPECT_FLOAT_EQ(extras.placed[0][0], 20);
+  EXPECT_NEAR(extras.placed[0][1], 1 - h, 1e-5);
+  EXPECT_NEAR(extras.placed[0][2], 2 + forward, 1e-5);
+  EXPECT_NEAR(extras.placed[0][3], 0.4, 1e-5);
+  EXPECT_FLOAT_EQ(extras.placed[1][0], 21);
+  EXPECT_NEAR(extras.placed[1][1], 1 + h, 1e-5);
+  EXPECT_NEAR(extras.placed[1][3], 0.6, 1e-5);
+  EXPECT_EQ(extras.redraws, 1);
+  // An outside position given lately stands in for the robot's while the map takes
+  // positions from outside.
+  handler().set_external_position(5, 6, 0);
+  extras.placed.clear();
+  deliver(0x3121, status);
+  EXPECT_NEAR(extras.placed[0][2], 2 + forward, 1e-5) << "the map takes its own positions";
+  extras.external = true;
+  extras.placed.clear();
+  deliver(0x3121, status);
+  EXPECT_NEAR(extras.placed[0][1], 5 - h, 1e-5);
+  EXPECT_NEAR(extras.placed[0][2], 6 + forward, 1e-5);
+  now += 6;  // too old
+  extras.placed.clear();
+  deliver(0x3121, status);
+  EXPECT_NEAR(extras.placed[0][2], 2 + forward, 1e-5);
+}
+
 }  // namespace
