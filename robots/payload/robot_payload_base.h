@@ -28,7 +28,14 @@ struct robot_range_sector {
   float to_deg = 0;
   float distance = 0;
   bool alarm = false;
+  // A sensor mounted on the robot's outline: its reading's status, the point on the
+  // outline it looks from and its direction from the robot's heading (degrees; 1000 for a
+  // sensor that looks down).
+  uint8_t status = 0;
+  std::array<float, 2> base{};
+  float direction = 0;
 };
+constexpr float kRangeSensorDownward = 1000;
 
 // A corner of the robot's outline, metres in the robot's own frame.
 using robot_corner = std::array<float, 2>;

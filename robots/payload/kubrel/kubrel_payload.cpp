@@ -185,6 +185,40 @@ void tkubrel_u10_payload::get_obstacle_text(std::string& text) const {
   text = kubrel_obstacle_text(obstacle_sensor, obstacle_distance, alarm_threshold);
 }
 
+void tkubrel_u10_payload::get_range_sectors(std::vector<robot_range_sector>& sectors,
+                                            std::vector<robot_corner>& corners) const {
+  sectors.clear();
+  if (corners.size() < 4) return;
+  // Corner indexes 0 to 3 are C1 to C4; 4 and 5 the points P1, P2 across the robot where
+  // the downward sensors sit.
+  auto mix = [](const robot_corner& a, const robot_corner& b, float f) {
+    return robot_corner{a[0] + (b[0] - a[0]) * f, a[1] + (b[1] - a[1]) * f};
+  };
+  const std::array<robot_corner, 6> points = {corners[0], corners[1], corners[2], corners[3],
+                                              mix(corners[2], corners[1], 0.3f), mix(corners[3], corners[0], 0.3f)};
+  struct mount {
+    uint8_t from, to;
+    float f, direction;
+  };
+  static constexpr std::array<mount, 12> kMounts = {{
+      {0, 3, 0.7f, -90}, {0, 3, 0.9f, -70}, {3, 2, 0.1f, -20}, {4, 5, 0.75f, kRangeSensorDownward},
+      {3, 2, 0.25f, 0},  {3, 2, 0.75f, 0},  {4, 5, 0.25f, kRangeSensorDownward}, {3, 2, 0.9f, 20},
+      {1, 2, 0.9f, 70},  {1, 2, 0.7f, 90},  {0, 1, 0.75f, 180}, {0, 1, 0.25f, 180},
+  }};
+  for (const kubrel_range_sensor& sensor : range_sensors) {
+    if (sensor.number < 1 || sensor.number > kMounts.size() || sectors.size() >= 32) continue;
+    const mount& m = kMounts[sensor.number - 1];
+    robot_range_sector s;
+    s.distance = sensor.distance;
+    s.status = sensor.status;
+    s.base = mix(points[m.from], points[m.to], m.f);
+    s.direction = m.direction;
+    s.from_deg = s.to_deg = m.direction;
+    s.alarm = sensor.number == obstacle_sensor;
+    sectors.push_back(s);
+  }
+}
+
 bool tkubrel_u10_payload::get_position(float& px, float& py, float& pz) const {
   px = x, py = y, pz = 0;
   return true;

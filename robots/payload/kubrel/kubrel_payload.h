@@ -79,6 +79,9 @@ class tkubrel_u10_payload : public tuser_payload_robot {
   bool is_tracking_interrupted() const override { return (status_flags_b & 0x10) != 0; }
   float get_left_speed() const override { return float(left_speed) / 1000; }
   float get_right_speed() const override { return float(right_speed) / 1000; }
+  // One sector per range sensor around the outline whose corners C1 to C4 the map gives:
+  // C4 to C3 the front edge, C1 to C2 the rear.
+  void get_range_sectors(std::vector<robot_range_sector>& sectors, std::vector<robot_corner>& corners) const override;
   bool get_position(float& x, float& y, float& z) const override;
   bool get_odometry_position(float& x, float& y, float& z) const override;
   bool get_target_position(float& x, float& y, float& z) const override;

@@ -580,3 +580,39 @@ TEST_F(kubrel_records, status_bit_0_counts_as_held_after_three_seconds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(kubrel_records, range_sectors_sit_on_the_robots_outline_and_the_obstacle_sensor_alarms) {
+  deliver(*kubrel2, 0x3122, movement_record().i16(6, 0x3100).u8(29, 4));  // sensor 4: status 3, 256
+  // C1 rear left, C2 rear right, C3 front right, C4 front left.
+  std::vector<robot_corner> corners = {{0, 0}, {2, 0}, {2, 10}, {0, 10}};
+  std::vector<robot_range_sector> sectors;
+  kubrel2->get_range_sectors(sectors, corners);
+  ASSERT_EQ(sectors.size(), 12u);
+  struct sector_case {
+    size_t sensor;
+    float x, y, direction;
+  };
+  // P1 = 0.3 C2 + 0.7 C3 = (2, 7), P2 = 0.3 C1 + 0.7 C4 = (0, 7).
+  const sector_case cases[] = {
+      {1, 0, 7, -90},   {2, 0, 9, -70},  {3, 0.2f, 10, -20}, {4, 0.5f, 7, kRangeSensorDownward},
+      {5, 0.5f, 10, 0}, {6, 1.5f, 10, 0}, {7, 1.5f, 7, kRangeSensorDownward}, {8, 1.8f, 10, 20},
+      {9, 2, 9, 70},    {10, 2, 7, 90},   {11, 1.5f, 0, 180}, {12, 0.5f, 0, 180},
+  };
+  for (const sector_case& c : cases) {
+    const robot_range_sector& s = sectors[c.sensor - 1];
+    EXPECT_NEAR(s.base[0], c.x, 1e-5) << c.sensor;
+    EXPECT_NEAR(s.base[1], c.y, 1e-5) << c.sensor;
+    EXPECT_FLOAT_EQ(s.direction, c.direction) << c.sensor;
+    EXPECT_EQ(s.alarm, c.sensor == 4) << c.sensor;
+  }
+  EXPECT_FLOAT_EQ(sectors[3].distance, 256);
+  EXPECT_EQ(sectors[3].status, 3);
+  // Without the four corners there is nothing to draw.
+  corners.resize(3);
+  kubrel2->get_range_sectors(sectors, corners);
+  EXPECT_TRUE(sectors.empty());
+}
+
+}  // namespace
