@@ -73,6 +73,7 @@ void wire_program() {
   wire_port_connection();
   wire_shell_periphery();
   wire_robots();  // before the device list is made: its records get their handlers
+  wire_kubrel();
   wire_robot_udp();
   wire_diag_imu();  // before the devices note which of their links still stand in
   wire_devices();
