@@ -6,57 +6,21 @@
 // clock is stepped, never slept.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "base/util/data_folders.h"
-#include "base/util/mono_clock.h"
-#include "devices/blocks/network_fixture.h"
-#include "devices/links/device_links.h"
-#include "devices/polling/poll_request_items.h"
-#include "devices/polling/polling_scheduler.h"
-#include "devices/records/device_record.h"
 #include "robots/control/robot_window_feed.h"
 #include "robots/payload/kubrel/kubrel_links.h"
 #include "robots/payload/kubrel/kubrel_payload.h"
-#include "robots/payload/record_payloads.h"
 #include "robots/payload/robot_payload_links.h"
-#include "robots/robot_links.h"
 #include "robots/settings/settings_files.h"
-#include "robots/settings/settings_rows.h"
 #include "tests/robots/kubrel/kubrel_fakes.h"
-#include "tools/devsim/firmware_target.h"
+#include "tests/robots/payload/robot_devsim_fixture.h"
 #include "tools/devsim/kubrel_records.h"
 
 using namespace vz;
 
 namespace {
-
-constexpr uint8_t kRobot = 14;
-constexpr uint8_t kRobotType = 23;
-constexpr uint16_t kFileRegister = 0xF000;
-constexpr uint8_t kItemHeader = 8;
-
-class map_window_up : public polling_host_stand_in {
- public:
-  bool map_window_exists() override { return true; }
-};
-
-class list_for_robots : public robot_device_list_stand_in {
- public:
-  explicit list_for_robots(trobots_list& l) : list(l) {}
-  trobot_vodudoduz_parameters* find_device_by_address(uint8_t address) override { return list.device(address); }
-  trobot_vodudoduz_parameters* robot_of_device(trobot_vodudoduz_parameters& device) override {
-    return list.robot(device.radio_address);
-  }
-  void read_all(trobot_vodudoduz_parameters& robot) override {
-    ++read_alls;
-    robot.read_all_blocks(true);
-  }
-  trobots_list& list;
-  int read_alls = 0;
-};
 
 class recording_params : public robot_params_writer {
  public:
@@ -66,53 +30,32 @@ class recording_params : public robot_params_writer {
 
 using page = std::array<uint8_t, 34>;
 
-class kubrel_settings_sim : public testsupport::network_test {
+class kubrel_settings_sim : public robot_devsim::robot_devsim_test {
  protected:
+  std::shared_ptr<tuser_payload> make_handler() override { return make_user_payload(payload_class::kubrel2); }
   void SetUp() override {
-    network_test::SetUp();
-    mono_clock_hook() = [this] { return now; };
+    robot_devsim_test::SetUp();
     reset_kubrel_program_state();
-    device_links().payloads = &payloads;
-    robot_links().devices = &devices;
+    devices.robots_of_devices = true;
     robot_params_link() = &params;
     kubrel_links().map = &map;
-    device = confirmed(kRobot, kRobotType);
-    device->user_payload = make_user_payload(payload_class::kubrel2);
-    robot = list.robot(kRobot);
-    robot->active = true;
     robot->type_code = kRobotType;
     robot->user_payload = device->user_payload;
-    device->user_payload->configure_device_rows(*robot);
-    rows = settings_rows_of(*robot);
-    ASSERT_NE(rows, nullptr);
-    target = sim.net.behaviour<devsim::firmware_target>();
-    ASSERT_NE(target, nullptr);
-    target->number_files(kRobot);
   }
   void TearDown() override {
     robot_params_link() = &shared_stand_in<robot_params_writer_stand_in>();
     reset_kubrel_links();
-    reset_robot_links();
     reset_kubrel_program_state();
-    mono_clock_hook() = {};
-    network_test::TearDown();
+    robot_devsim_test::TearDown();
   }
   tkubrel2_payload& handler() { return dynamic_cast<tkubrel2_payload&>(*robot->user_payload); }
-  void tick() {
-    scheduler.polling_tick();
-    drain();
-  }
   // The robot's files as it keeps them: the rows' present values.
   void robot_keeps_files() {
     for (device_file_id id : {kFileRangeAlarms, kFileMotionSettings}) {
       std::vector<uint8_t> line;
       std::string error;
       ASSERT_TRUE(encode_settings_line(id, payload_class::kubrel2, *rows, line, error)) << error;
-      std::vector<uint8_t> item(kItemHeader, 0);
-      item[0] = 1;
-      item[2] = uint8_t(line.size());
-      item.insert(item.end(), line.begin(), line.end());
-      target->set_file_part(kRobot, kFileRegister + id, 0, item);
+      device_keeps(id, line);
     }
   }
   static page page0(uint8_t delay_hundredths) {
@@ -120,7 +63,7 @@ class kubrel_settings_sim : public testsupport::network_test {
     p[0] = 0;
     p[5] = 5;  // 0.5 m/s
     p[17] = delay_hundredths;
-    p[27] = 0x64;  // 5700 ticks per metre
+    p[27] = 0x64;  // 5732 ticks per metre
     p[28] = 0x16;
     return p;
   }
@@ -135,13 +78,8 @@ class kubrel_settings_sim : public testsupport::network_test {
     devsim::keep_status_page(*sim.net.device(kRobot), page0(delay_hundredths));
     devsim::keep_status_page(*sim.net.device(kRobot), page1(0));
   }
-  std::string config_text(const std::string& name = "kubrel2_config.ini") {
-    std::ifstream in(config_folder() + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  void write_config(const std::string& name, const std::string& text) {
-    std::ofstream out(config_folder() + name, std::ios::binary);
-    out << text;
+  static std::string config_text(const std::string& name = "kubrel2_config.ini") {
+    return robot_devsim_test::config_text(name);
   }
   void run_until_synced() {
     for (int i = 0; i < 12 && !robot->config_read_done; ++i) tick();
@@ -150,18 +88,8 @@ class kubrel_settings_sim : public testsupport::network_test {
     ASSERT_TRUE(robot->config_read_done);
   }
 
-  double now = 1000;
-  record_payloads payloads;
-  list_for_robots devices{list};
   recording_params params;
   kubrel_test::recording_map map;
-  item_poll_requests requests;
-  map_window_up host;
-  tpolling_scheduler scheduler{list, requests, host};
-  trobot_vodudoduz_parameters* device = nullptr;
-  trobot_vodudoduz_parameters_robot* robot = nullptr;
-  trobot_settings_rows* rows = nullptr;
-  devsim::firmware_target* target = nullptr;
 };
 
 TEST_F(kubrel_settings_sim, pages_then_files_then_the_configuration_file_is_written_from_the_robot) {
@@ -207,12 +135,8 @@ TEST_F(kubrel_settings_sim, a_file_on_disk_that_differs_goes_to_the_robot_and_th
   // The settings files go to the robot, one per turn.
   tick();
   tick();
-  size_t writes = 0;
-  for (const auto& rq : sim.net.requests_since(before))
-    if (rq.address == kRobot && (rq.reg == kFileRegister + kFileRangeAlarms || rq.reg == kFileRegister + kFileMotionSettings) &&
-        (rq.function == 0x10 || rq.function == 0x11))
-      ++writes;
-  EXPECT_EQ(writes, 2u);
+  EXPECT_EQ(file_requests(kFileRangeAlarms, before, true), 1u);
+  EXPECT_EQ(file_requests(kFileMotionSettings, before, true), 1u);
 }
 
 TEST_F(kubrel_settings_sim, a_robot_that_never_answers_its_pages_still_gets_its_files_read) {
