@@ -265,6 +265,25 @@ class live_assistant_stand_in : public live_assistant, public stand_in {
   void feed_position(const processed_imu&) override {}
 };
 
+// The IMU log window takes the raw inertial samples of mobile beacons, batch by batch, and
+// every mobile-beacon position to match them with.
+class live_imu_log {
+ public:
+  virtual ~live_imu_log() = default;
+  // batch_size: the records of the drained batch; source_tag 0 for the stream's own.
+  virtual void add_imu_sample(const raw_imu& record, int32_t batch_size, int32_t source_tag) = 0;
+  virtual void imu_batch_done(int32_t batch_size) = 0;
+  virtual void add_position_fix(const rovik_coordinates& record) = 0;
+};
+
+class live_imu_log_stand_in : public live_imu_log, public stand_in {
+ public:
+  live_imu_log_stand_in() : stand_in("live data -> IMU log window: raw IMU samples and positions") {}
+  void add_imu_sample(const raw_imu&, int32_t, int32_t) override {}
+  void imu_batch_done(int32_t) override {}
+  void add_position_fix(const rovik_coordinates&) override {}
+};
+
 struct live_link_set {
   live_map* map = &shared_stand_in<live_map_stand_in>();
   live_log_cache* log = &shared_stand_in<live_log_cache_stand_in>();
@@ -277,6 +296,7 @@ struct live_link_set {
   live_oscilloscope_hold* oscilloscope_hold = &shared_stand_in<live_oscilloscope_hold_stand_in>();
   live_oscilloscope* oscilloscope = &shared_stand_in<live_oscilloscope_stand_in>();
   live_assistant* assistant = &shared_stand_in<live_assistant_stand_in>();
+  live_imu_log* imu_log = &shared_stand_in<live_imu_log_stand_in>();
 };
 
 // The program's links; tests plug fakes and put them back with reset_live_links.

@@ -62,6 +62,12 @@ class diagnostics_link {
   // A selected mobile beacon: the mobile-beacon status window, while it is shown, opens
   // for its address.
   virtual void rovik_status_follow(const trobot_vodudoduz_parameters& device) { (void)device; }
+  // A state answer carried this supply voltage (not 0) of the device at the radio address
+  // (0: the unit on the main port): the power monitor records it while it runs.
+  virtual void supply_voltage(int32_t radio_address, float volts) {
+    (void)radio_address;
+    (void)volts;
+  }
 };
 
 // A window's share of the link laid over the link plugged before it: the window overrides
@@ -87,6 +93,7 @@ class diagnostics_pass_on : public diagnostics_link {
     next_.uwb_calibration_follow(device);
   }
   void rovik_status_follow(const trobot_vodudoduz_parameters& device) override { next_.rovik_status_follow(device); }
+  void supply_voltage(int32_t radio_address, float volts) override { next_.supply_voltage(radio_address, volts); }
 
  protected:
   diagnostics_link& next_;

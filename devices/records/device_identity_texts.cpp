@@ -142,6 +142,13 @@ bool device_is_normal_modem(const trobot_vodudoduz_parameters& d) {
   return is_modem(d) && (n == 0 || n == 2 || n == 3 || n == 4);
 }
 
+bool device_is_basic_variant(const trobot_vodudoduz_parameters& d) {
+  const uint8_t t = d.type_code;
+  if (t >= 56 && t <= 59) return false;
+  if (t == 32 || (t >= 42 && t <= 45)) return d.radio_chip_kind == 0;
+  return true;
+}
+
 bool device_is_rx_only_unit(const trobot_vodudoduz_parameters& d) {
   return device_is_rx_only(d.type_code, d.hardware_code & 0xFF);
 }

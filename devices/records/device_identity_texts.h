@@ -34,6 +34,9 @@ bool device_is_rhu(const trobot_vodudoduz_parameters* d);
 bool device_is_normal_modem(const trobot_vodudoduz_parameters& d);
 // The receive-only test of the type code and the low byte of the hardware code.
 bool device_is_rx_only_unit(const trobot_vodudoduz_parameters& d);
+// The basic variant of the lumetor family: every other type counts as basic, the four-head
+// models never, the older models only with the first radio chip.
+bool device_is_basic_variant(const trobot_vodudoduz_parameters& d);
 // The 1-based place of an RHU among the list's RHU units (0 when it is none), and their count.
 struct rhu_place {
   int position = 0;

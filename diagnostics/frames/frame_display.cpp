@@ -144,6 +144,8 @@ bool tsignal_frames::add_frame(const signal_frame& frame) {
 
   s.range_factor = links.submaps->distance_range_factor();
   s.parameter_a = modem_parameter_a();
+  const bool multichannel = settings.window_mode == kMultichannel;
+  if (multichannel && gate_ && !gate_->admit(h)) return false;
 
   frame_series& set = sets_[set2 ? 1 : 0];
   set.clear();
@@ -158,7 +160,6 @@ bool tsignal_frames::add_frame(const signal_frame& frame) {
   average_w_ = average_window(settings.average_m, c, period, n);
   const std::vector<double> avg = averaged_samples(frame.samples, s.mode, n, average_w_);
 
-  const bool multichannel = settings.window_mode == kMultichannel;
   int32_t minimum = 0;
   for (int32_t i = 1; i <= n - 2; ++i) {
     const int32_t j = i - 1;
@@ -215,6 +216,7 @@ bool tsignal_frames::add_frame(const signal_frame& frame) {
   frame_shown = true;
 
   amplifier.on_frame(last_fresh_, settings.window_mode, minimum_, device);
+  if (multichannel && gate_) gate_->drawn(set);
   if (view_) view_->frame_drawn(*this, set2);
   return true;
 }

@@ -107,6 +107,15 @@ class frame_view {
   virtual void frame_drawn(const tsignal_frames& frames, bool second_set) = 0;
 };
 
+// The multichannel test's say over each frame: before anything is drawn it may drop the
+// frame (a stale one, another channel's); after drawing it takes the curve.
+class frame_gate {
+ public:
+  virtual ~frame_gate() = default;
+  virtual bool admit(const signal_header& header) = 0;
+  virtual void drawn(const frame_series& set) = 0;
+};
+
 class tsignal_frames {
  public:
   frame_settings settings;
@@ -114,6 +123,8 @@ class tsignal_frames {
   tauto_amplifier amplifier;
 
   void set_view(frame_view* view) { view_ = view; }
+  // Asked in the multichannel mode only.
+  void set_gate(frame_gate* gate) { gate_ = gate; }
 
   // One frame; false when it was dropped (frozen, hidden signal, click pause, or the
   // device's settings write pending). The caller keeps its buffer.
@@ -132,6 +143,7 @@ class tsignal_frames {
   double x_last() const { return x_last_; }
   int32_t frame_minimum() const { return minimum_; }
   int32_t frame_counter() const { return counter_; }
+  void reset_frame_counter() { counter_ = 0; }
   bool last_fresh() const { return last_fresh_; }
   const axis_marks& marks() const { return marks_; }
   // The last frame's sample period (µs), receive distance (m) and averaging window.
@@ -157,6 +169,7 @@ class tsignal_frames {
   void note_raise_speed(const signal_header& h, float factor);
 
   frame_view* view_ = nullptr;
+  frame_gate* gate_ = nullptr;
   std::array<frame_series, 2> sets_;
   frame_readouts readouts_;
   bool from_stream_ = false;

@@ -8,8 +8,8 @@ namespace vz {
 
 namespace {
 
-constexpr double kDegToRad = std::numbers::pi / 180.0;
-constexpr double kRadToDeg = 180.0 / std::numbers::pi;
+constexpr double kDegToRad = kImuDegToRad;
+constexpr double kRadToDeg = kImuRadToDeg;
 // Longer intervals are IMU gaps: the velocity is stopped instead of integrated.
 constexpr double kMaxStep = 0.1;
 // One g in m/s², as the engine has always taken it.
@@ -328,7 +328,10 @@ void timu_post_processing_channel::run_branches(imu_fix_source source) {
     if (state == kImuStateRestartSearch && segment_count > 0) segment_evaluated = true;
   }
 
-  if (state == kImuStateFinal) window_.final_pass_done(*this);
+  if (state == kImuStateFinal) {
+    blend_fix_contexts();
+    build_corrected_track(source);
+  }
   if (segment_count > 0) segment_cost = interval_cost(segment_cost, segment_count, branches);
   if (start_count > 0) start_cost /= start_count;
   euler_at_end = euler;

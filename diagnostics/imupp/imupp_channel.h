@@ -85,6 +85,16 @@ class timu_post_processing_channel {
   int32_t segment_iterations = 0, start_iterations = 0;
   std::vector<timu_log_item> samples;
 
+  imupp_window_link& window() const { return window_; }
+  imupp_track_display& display() const { return display_; }
+
+  // The end of a final pass: every fix context's branches blended into one position,
+  // velocity and orientation.
+  void blend_fix_contexts();
+  // The final track from the blended contexts: three passes over the samples, the last one
+  // keeping its points in track.
+  void build_corrected_track(imu_fix_source source);
+
  private:
   imupp_window_link& window_;
   imupp_track_display& display_;

@@ -5,11 +5,15 @@
 
 #include <array>
 #include <cstdint>
+#include <numbers>
 #include <vector>
 
 #include "map/engine/vector_3d.h"
 
 namespace vz {
+
+inline constexpr double kImuDegToRad = std::numbers::pi / 180.0;
+inline constexpr double kImuRadToDeg = 180.0 / std::numbers::pi;
 
 // Bit 0 of a sample's static flags: the sample lies in a motionless interval.
 inline constexpr uint32_t kImuStatic = 0x1;

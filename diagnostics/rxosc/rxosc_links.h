@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/state/stand_ins.h"
 
@@ -77,6 +78,11 @@ class rxosc_benches {
   virtual void stage_result(int32_t test_kind, bool passed, bool finished) = 0;
   // The device bench configures the two units of a pair the operator left alone.
   virtual void configure_test_devices(trobot_vodudoduz_parameters& device, trobot_vodudoduz_parameters* beacon) = 0;
+  // Each visible bench notes that the test of this kind is done.
+  virtual void mark_test_done(int32_t test_kind) = 0;
+  // The folder of the running bench test's results (the device bench's session, else the
+  // robot bench's tests folder), or empty outside a bench test.
+  virtual std::string result_folder() = 0;
 };
 
 class rxosc_benches_stand_in : public rxosc_benches, public stand_in {
@@ -86,6 +92,8 @@ class rxosc_benches_stand_in : public rxosc_benches, public stand_in {
   bool robot_bench_visible() override { return false; }
   void stage_result(int32_t, bool, bool) override {}
   void configure_test_devices(trobot_vodudoduz_parameters&, trobot_vodudoduz_parameters*) override {}
+  void mark_test_done(int32_t) override {}
+  std::string result_folder() override { return {}; }
 };
 
 struct rxosc_link_set {

@@ -9,15 +9,21 @@ int32_t& picture_counter() {
   return counter;
 }
 
-std::string selftest_picture_name(const std::string& cpu_id_text, const std::string& date_stamp,
-                                  selftest_picture_kind kind, int32_t address, int32_t counter) {
-  const std::string unit = "_n" + int_to_str_pad2(address);
-  return "oscilloscope_" + cpu_id_text + "_" + date_stamp + (kind == selftest_picture_kind::signal ? "_s" : "_sp") +
-         unit + unit + "_" + int_to_str_pad3(counter) + ".png";
+std::string unit_picture_name(const std::string& prefix, const std::string& cpu_id_text, const std::string& date_stamp,
+                              const std::string& view_tag, int32_t first_address, int32_t second_address,
+                              int32_t counter) {
+  return prefix + "oscilloscope_" + cpu_id_text + "_" + date_stamp + view_tag + "_n" + int_to_str_pad2(first_address) +
+         "_n" + int_to_str_pad2(second_address) + "_" + int_to_str_pad3(counter) + ".png";
 }
 
-bool battery_voltage_out_of_range(bool gravik_lumetor, double battery, double cpu_supply) {
-  if (gravik_lumetor) return battery < 3.6 || battery > 13.5;
+std::string selftest_picture_name(const std::string& cpu_id_text, const std::string& date_stamp,
+                                  selftest_picture_kind kind, int32_t address, int32_t counter) {
+  return unit_picture_name("", cpu_id_text, date_stamp, kind == selftest_picture_kind::signal ? "_s" : "_sp", address,
+                           address, counter);
+}
+
+bool battery_voltage_out_of_range(bool gravik_lumetor, double battery, double cpu_supply, double wide_max) {
+  if (gravik_lumetor) return battery < 3.6 || battery > wide_max;
   return battery < 3.5 || battery > 4.35 || battery <= cpu_supply + 0.15;
 }
 

@@ -544,6 +544,7 @@ void tstream_process_class::on_beacons(const beacons_coordinates& r, double arri
 }
 
 bool tstream_process_class::on_raw_imu(const raw_imu_entry* batch, int32_t count) {
+  live_imu_log& imu_log = *live_links().imu_log;
   for (int i = 0; i < count; ++i) {
     const raw_imu& r = batch[i].record;
     log_raw_imu(batch[i].time, out_->raw_imu_code, r);
@@ -551,8 +552,12 @@ bool tstream_process_class::on_raw_imu(const raw_imu_entry* batch, int32_t count
     // radio level of a peer (peer address and dBm in place of two accelerometer values).
     const uint8_t kind = r.aux_byte;
     if ((r.unavailable & 0x80) && (kind < 20 || kind == 254)) recorder().note_drained_row(r.address, kind);
-    if (kind == 24) radio_levels().store(r.address, r.accel[1], r.accel[2]);
+    if (kind == 24)
+      radio_levels().store(r.address, r.accel[1], r.accel[2]);
+    else  // a radio level is no motion: it would put its dBm into the recording
+      imu_log.add_imu_sample(r, count, 0);
   }
+  imu_log.imu_batch_done(count);
   return true;
 }
 
@@ -599,6 +604,7 @@ void tstream_process_main::on_oscill_1chan(const oscill_1chan& r) { live_links()
 void tstream_process_main::on_oscill_2chan(const oscill_2chan& r) { live_links().oscilloscope->listener_frames(r); }
 
 void tstream_process_main::on_rovik_position(const rovik_coordinates& r, double time) {
+  live_links().imu_log->add_position_fix(r);
   live_map& map = *live_links().map;
   if (map.view_exists()) {
     trobot_vodudoduz_parameters* device = device_of(r.address);

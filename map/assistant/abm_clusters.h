@@ -57,6 +57,8 @@ struct tsimulate_record_track_item_linked {
   // slot 1 circles), and whether the trial left the sample out as too old.
   tvector_3d fix_first, fix_second;
   bool excluded = false;
+  // Where the sample stands in the window's recorded track; -1 for none.
+  int32_t track_index = -1;
 };
 
 // A cluster's sample carried to the map: where the mobile beacon stood, and when.
@@ -197,7 +199,14 @@ class tabm_beacons_cluster {
   // Named apart from Qt's "slots" keyword, which the map window's headers bring in.
   std::array<tabm_cluster_slot, 3> cluster_slots{};
   int32_t slot_status = 2;
+  // The solver's samples; the recording's accepted samples and the copy linked to the solver.
   std::vector<tsimulate_record_track_item_linked> samples;
+  std::vector<tsimulate_record_track_item_linked> accepted_samples, linked_samples;
+  // The build finished the cluster: with its beacons placed / at all.
+  std::array<bool, 2> finished{};
+  // What the finish kept: the conversion's origin and axis point and the track view.
+  tvector_3d saved_origin, saved_axis_point;
+  std::vector<tabm_track_view_record> saved_track_view;
   std::vector<tabm_track_view_record> track_view;
   bool solved = false;
   bool solution_pending_check = false;

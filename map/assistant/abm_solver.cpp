@@ -186,7 +186,7 @@ bool tabm_solver::place_third_beacon(const tabm_beacons_cluster& k, int32_t mobi
   const int32_t a3 = k.candidates.items[2].address;
   const auto& samples = k.samples;
   const int32_t n = int32_t(samples.size());
-  out = {0, 0, a3 >= 0 && a3 < 256 ? clusters_.window().heights[size_t(a3)] : 0};
+  out = {0, 0, a3 >= 0 && a3 < 256 ? clusters_.window().build_heights[size_t(a3)] : 0};
   bool found = false;
   tvector_3d p, q;
   float di = 0, dj = 0;
@@ -236,7 +236,7 @@ void tabm_solver::evaluate_cluster(float& raw_deviation, bool refine, float best
     int32_t landed = 0;
     for (const auto& e : s.sample.distances)
       if (e.beacon_address >= 0 && e.beacon_address <= 255 &&
-          register_slot_distance(k, e.beacon_address, clusters_.window().heights[size_t(e.beacon_address)], e.valid,
+          register_slot_distance(k, e.beacon_address, clusters_.window().build_heights[size_t(e.beacon_address)], e.valid,
                                  e.distance, refine, best_baseline))
         ++landed;
     bool fixed = false;

@@ -26,7 +26,20 @@ struct abm_window_state {
   // The beacon the map view keeps in view besides a cluster's; -1 none.
   int32_t keep_in_view = -1;
   std::vector<raw_distances> raw_packets;
+  // The assistant's own heights per address (the window's first opening marks them unset,
+  // -100500; at or below -100 counts as unset), and those a build started with, which the
+  // solver places the beacons at.
   std::array<double, 256> heights{};
+  std::array<double, 256> build_heights{};
+  // Beacon icon colours (0xBBGGRR) while the assistant is open.
+  std::array<int32_t, 256> icon_colours = filled(int32_t(0xFF));
+
+  template <typename T>
+  static std::array<T, 256> filled(T v) {
+    std::array<T, 256> a;
+    a.fill(v);
+    return a;
+  }
 };
 
 }  // namespace vz

@@ -41,6 +41,7 @@ void plug_assistant_map_window(trobot_map_view& view, Tvodudoduz_graph_form& for
   if (!map_view) map_view = new map_view_for_assistant(view);
   a.links.map_view = map_view;
   if (abm_progress_tree_view* tree = form.progress_tree()) a.links.progress_view = tree;
+  plug_abm_window_map(view, form);
 }
 
 }  // namespace vz

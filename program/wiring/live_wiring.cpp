@@ -126,12 +126,36 @@ class list_comeback_reads final : public comeback_device_reads {
 };
 
 // The radio relay stamps each fix batch with the device's newest fused frame time from the
-// track curves; its other needs (device list, IMU log window, distance table) still stand in.
+// track curves and hands its positions and inertial samples to the IMU log as the stream's
+// own; its other needs (device list, distance table) still stand in.
 class relay_links_for_program final : public relay_links_stand_in {
  public:
-  relay_links_for_program()
-      : relay_links_stand_in("live data -> device list, IMU log window, distance table (radio relay)") {}
+  relay_links_for_program() : relay_links_stand_in("live data -> device list, distance table (radio relay)") {}
   int64_t newest_fix_ms(int32_t address) override { return track_curve_newest_fix_ms(address); }
+  void imu_log_position(int32_t address, int64_t stamp, int32_t x_mm, int32_t y_mm, int32_t z_mm) override {
+    rovik_coordinates r{};
+    r.address = uint8_t(address);
+    r.timestamp_ms = uint64_t(stamp);
+    r.realtime_stamp = 1;
+    r.x_mm = x_mm, r.y_mm = y_mm, r.z_mm = z_mm;
+    live_links().imu_log->add_position_fix(r);
+  }
+  void imu_log_sample(int32_t address, int64_t time_ms, const std::array<int16_t, 3>& gyro,
+                      const std::array<int16_t, 3>& accel) override {
+    raw_imu r{};
+    r.address = uint8_t(address);
+    r.timestamp_ms = uint64_t(time_ms);
+    r.realtime_stamp = 1;
+    for (size_t k = 0; k < 3; ++k) {
+      r.gyro[k] = gyro[k];
+      r.accel[k] = accel[k];
+    }
+    // Batch size 0: the relay's samples come one by one; tag 1 tells them from the stream's.
+    live_links().imu_log->add_imu_sample(r, 0, kRelayImuTag);
+  }
+
+ private:
+  static constexpr int32_t kRelayImuTag = 1;
 };
 
 // The device record's received IMU fusion log, for as long as the window lives.
@@ -264,6 +288,7 @@ void wire_live() {
   note_if_stand_in(l.readouts);
   note_if_stand_in(l.map_files);
   note_if_stand_in(l.oscilloscope_hold);
+  note_if_stand_in(l.imu_log);
 
   // The trackers' needs of the device list, the IMU log window and the track curves.
   static list_comeback_reads list_reads;

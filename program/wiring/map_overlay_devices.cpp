@@ -9,6 +9,7 @@
 #include "base/state/busy_predicates.h"
 #include "base/util/date_time.h"
 #include "base/util/mono_clock.h"
+#include "devices/records/device_identity_texts.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "live/curves/track_curves.h"
@@ -29,15 +30,6 @@ constexpr int kShowSleepingView = 2;
 
 trobot_vodudoduz_parameters* selected_of(trobots_list* list) { return list ? list->selected_device() : nullptr; }
 
-// The basic variant of the lumetor family: every other type counts as basic, the four-head
-// models never, the older models only with the first radio chip.
-bool basic_variant(const trobot_vodudoduz_parameters& d) {
-  const uint8_t t = d.type_code;
-  if (t >= 56 && t <= 59) return false;
-  if (t == 32 || (t >= 42 && t <= 45)) return d.radio_chip_kind == 0;
-  return true;
-}
-
 }  // namespace
 
 sensor_device sensors_for_map::read(const trobot_vodudoduz_parameters& d, bool busy) {
@@ -52,7 +44,7 @@ sensor_device sensors_for_map::read(const trobot_vodudoduz_parameters& d, bool b
   s.rx_only = d.rx_only_mode != 0;
   s.new_gen = device_type_is_new_gen(d.type_code, d.variant);
   s.role_switchable = d.is_tx_switchable();
-  s.basic_variant = basic_variant(d);
+  s.basic_variant = device_is_basic_variant(d);
   s.multi_head = d.channel_mask_capable;
   s.paired_own = d.paired_address_is_own();
   s.role = d.beacon_rx_tx_mode();

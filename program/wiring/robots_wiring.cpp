@@ -14,7 +14,6 @@
 #include "live/stream/live_clock.h"
 #include "map/view/map_view.h"
 #include "program/wiring/wiring.h"
-#include "robots/control/robot_window_feed.h"
 #include "robots/motion/motion_links.h"
 #include "robots/payload/payload_area.h"
 #include "robots/payload/record_payloads.h"
@@ -99,10 +98,7 @@ void wire_robots() {
   l.devices = &g_device_list;
   l.outputs = &g_outputs;
   note_if_stand_in(l.imu_lock);
-  // The robot parameter block is not built from the rows yet: a configuration file that
-  // differs from the robot still sends its settings files.
   note_if_stand_in(robot_params_link());
-  note_if_stand_in(robot_window_feed_link());
   register_window("Tuser_payload_form", [](QWidget* main) -> QWidget* {
     g_main_window = main;
     g_monitor_window = new Tuser_payload_form(payload_monitor(), main);

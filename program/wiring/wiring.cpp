@@ -72,9 +72,12 @@ void note_stand_ins_in_use() {
 void wire_program() {
   wire_port_connection();
   wire_shell_periphery();
+  wire_robot_commands();
   wire_robots();  // before the device list is made: its records get their handlers
   wire_kubrel();
+  wire_robot_control();  // before the UDP servers note their window link
   wire_robot_udp();
+  wire_q58();
   wire_diag_imu();  // before the devices note which of their links still stand in
   wire_devices();
   wire_map_data();
@@ -86,11 +89,13 @@ void wire_program() {
   wire_map_tools();
   wire_auto_build();
   wire_assistant();
+  wire_abm_window();
   wire_map();
   wire_parameter_panel();
   wire_test_panel_edit();
   wire_outputs();  // before the live data notes which of its links still stand in
   wire_diag_hold();
+  wire_diag_imupp();
   wire_diag_selftest();
   wire_live();
   wire_firmware_network();
@@ -104,6 +109,7 @@ void wire_program() {
   wire_diag_distchart();
   wire_diag_radioregs();
   wire_diag_rxosc();  // over the diagnostics and block-answer links laid before
+  wire_diag_powermon();
   // Every link still served by a stand-in is named once in the events log.
   note_stand_ins_in_use();
   log_stand_ins();

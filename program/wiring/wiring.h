@@ -42,6 +42,12 @@ const coord_enter_links& coord_enter_form_links();
 void wire_devices();
 // The IMU area: the RHU post-processing exchange the device records' RHU rows use.
 void wire_diag_imu();
+// The IMU post-processing: the live data's raw IMU samples and mobile-beacon positions go
+// to the IMU log intake. Runs before the live data notes which of its links still stand in.
+void wire_diag_imupp();
+// The robot window's commands and settings: the robot parameter writer and the device list
+// the commands find robots in. Runs before the robots note which of their links stand in.
+void wire_robot_commands();
 // The device model's beats, made with the device list by its start-up step: the polling
 // beats and the system check's share on the action timers, the port units.
 void start_device_model_beats();
@@ -191,6 +197,9 @@ bool auto_build_window_shown();
 // fusion records; once the map window exists, the map view and the window's progress tree.
 void wire_assistant();
 void plug_assistant_map_window(trobot_map_view& view, Tvodudoduz_graph_form& form);
+// The map-build assistant's window: made at start-up, the model's window, opened from the menu.
+void wire_abm_window();
+void plug_abm_window_map(trobot_map_view& view, Tvodudoduz_graph_form& form);
 // The super-map of a tarnex main modem: device 0's files and commands, the map view, the
 // map window's messages and menus, the stream's status reports. Runs after the map data.
 void wire_supermap();
@@ -222,6 +231,16 @@ void wire_diag_rxosc();
 // monitor following the selection, the payload records' log lines and stream output.
 // Runs before the device list is made, so that every record gets its handler.
 void wire_robots();
+// The q58 robots' payload handler: the device list's power state, the map window's
+// controlled robot and the robot records' firmware versions.
+void wire_q58();
+// The robot control window: its links to the device list, the map window and the UDP
+// robot servers, its instance, its main menu item, the payload handlers' feed and the UDP
+// servers' window link. Runs before the UDP servers note which of their links stand in.
+void wire_robot_control();
+class Trobot_odo_form;
+// The window's one instance; null before start-up made it.
+Trobot_odo_form* robot_control_window();
 // The radio statistics window and the device search over radio profiles: their device
 // list, traffic log and modem links, their windows, the statistics menu item, and the
 // device code's counters reaching the statistics window.
@@ -250,6 +269,8 @@ void wire_diag_distchart();
 // register block answers and the device selection reaching them over the links plugged
 // before, the map window's check box and device popup item and the Tools menu opening them.
 void wire_diag_radioregs();
+// The power monitor window and the supply voltages of the state answers.
+void wire_diag_powermon();
 // The map window's radio registers check box shows or hides the register window.
 void show_radio_regs_window(bool shown);
 // The device popup's mismatch item: the mismatch window shows what differs of the device.

@@ -52,11 +52,13 @@ std::string motors_log_time_text(double local_days) {
          int_to_str_pad3(t.ms);
 }
 
-std::string motors_log_event_text(const tmotors_log_item& s) {
-  return s.text + ", " + pad_left("", 7) + ", " + pad_left(tmotors_log::state_text(s.state, s.a, s.b), 9) +
+std::string motors_log_sample_line(const tmotors_log_item& s, const std::string& step) {
+  return s.text + ", " + pad_left(step, 7) + ", " + pad_left(tmotors_log::state_text(s.state, s.a, s.b), 9) +
          ", " + pad_left(std::to_string(s.a), 4) + ", " + pad_left(std::to_string(s.b), 4) + ", " +
          pad_left(std::to_string(s.word1), 4) + ", " + pad_left(std::to_string(s.word2), 4);
 }
+
+std::string motors_log_event_text(const tmotors_log_item& s) { return motors_log_sample_line(s, ""); }
 
 tmotors_log::tmotors_log(motors_log_links& links) : links_(links) {}
 

@@ -81,5 +81,7 @@ std::string motors_log_time_text(double local_days);
 // The events-log text of a sample: its time text, a blank step column, the state text
 // right-aligned to 9 and a, b, word1, word2 right-aligned to 4, joined by ", ".
 std::string motors_log_event_text(const tmotors_log_item& sample);
+// The same with the step column filled (right-aligned to 7).
+std::string motors_log_sample_line(const tmotors_log_item& sample, const std::string& step);
 
 }  // namespace vz

@@ -227,7 +227,7 @@ void tuser_payload_robot::fill_config_file(trobot_config_file_gen& file, trobot_
   file.store_extras(robot);
 }
 
-void tuser_payload_robot::layout_config_file(trobot_config_file_gen& file) const {
+void tuser_payload_robot::compose_config_file(trobot_config_file_gen& file) const {
   for (config_key_group group : config_key_groups()) file.append(group);
 }
 
@@ -236,7 +236,7 @@ trobot_config_file_gen* tuser_payload_robot::disk_config() {
   const std::string name = config_file_name();
   if (name.empty()) return nullptr;
   auto file = std::make_unique<trobot_config_file_gen>(name);
-  layout_config_file(*file);
+  compose_config_file(*file);
   try {
     disk_config_found_ = file->read_file().read;
   } catch (const std::exception& e) {
@@ -256,7 +256,7 @@ bool tuser_payload_robot::sync_config_file(trobot_vodudoduz_parameters& device) 
     return false;
   }
   trobot_config_file_gen scratch(disk->file_name());
-  layout_config_file(scratch);
+  compose_config_file(scratch);
   fill_config_file(scratch, *robot);
   if (!scratch.files_differ(*disk)) return false;
   config_rejections = disk->apply_to_robot(*robot);

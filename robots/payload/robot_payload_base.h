@@ -22,19 +22,21 @@ namespace vz {
 class trobot_vodudoduz_parameters_robot;
 
 // One range sensor's sector drawn around the robot: its bearing span in degrees from the
-// robot's heading, the distance it reports in metres, and whether it is in alarm.
+// robot's heading, the distance it reports, and whether it is in alarm. A model that knows
+// where its sensors sit also names the sensor, its status bits, the point of the robot's
+// outline it looks from (robot frame, metres) and the way it looks (degrees from the
+// heading).
 struct robot_range_sector {
   float from_deg = 0;
   float to_deg = 0;
   float distance = 0;
   bool alarm = false;
-  // A sensor mounted on the robot's outline: its reading's status, the point on the
-  // outline it looks from and its direction from the robot's heading (degrees; 1000 for a
-  // sensor that looks down).
+  int32_t sensor = 0;
   uint8_t status = 0;
   std::array<float, 2> base{};
-  float direction = 0;
+  float direction_deg = 0;
 };
+// The direction of a sensor that looks down at the floor.
 constexpr float kRangeSensorDownward = 1000;
 
 // A corner of the robot's outline, metres in the robot's own frame.
@@ -130,9 +132,9 @@ class tuser_payload_robot : public tuser_payload {
   // a name keeps no configuration file.
   virtual std::string config_file_name() const { return {}; }
   virtual std::vector<config_key_group> config_key_groups() const { return {}; }
-  // The file's lines in their order: the key groups, and whatever blank lines, comments and
-  // extra keys the model's file holds.
-  virtual void layout_config_file(trobot_config_file_gen& file) const;
+  // The file's items in the model's order: its key groups, and the blank lines and
+  // comments the model's file keeps between them.
+  virtual void compose_config_file(trobot_config_file_gen& file) const;
   // While true the configuration check is held back and tried again on a later turn.
   virtual bool sync_waits() const { return false; }
   // The file's values from the robot's rows.

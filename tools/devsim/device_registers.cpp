@@ -314,28 +314,44 @@ void device_registers::set_dump_page(uint16_t page_register, std::vector<uint8_t
   dump_pages_[page_register] = std::move(page);
 }
 
-void device_registers::set_receive_capture(const receive_capture& c) {
-  constexpr size_t kSamplesPerPage = 32;
-  auto page_of = [&](const uint8_t* data, uint8_t extra) {
-    std::vector<uint8_t> page(data, data + kSamplesPerPage);
-    page.push_back(extra);
-    page.push_back(c.sequence);
-    return page;
-  };
+namespace {
+
+constexpr size_t kSamplesPerPage = 32;
+constexpr uint16_t kRegReceiverSlots = 0x0305;
+
+std::vector<uint8_t> capture_page(const uint8_t* data, uint8_t extra, uint8_t sequence) {
+  std::vector<uint8_t> page(data, data + kSamplesPerPage);
+  page.push_back(extra);
+  page.push_back(sequence);
+  return page;
+}
+
+}  // namespace
+
+void device_registers::set_sample_pages(uint16_t base, const receive_capture& c, uint8_t sequence) {
   const uint16_t offset = uint16_t(c.start_offset_mm);
-  for (uint16_t base : {kRegReceiveDump, kRegInfoDump}) {
-    for (uint16_t p = 0; p < 8; ++p) {
-      uint8_t extra = 0;
-      if (p == 0) extra = uint8_t(offset & 0xFF);
-      if (p == 1) extra = uint8_t(offset >> 8);
-      if (p == 2) extra = c.invalid_blocks;
-      if (p == 3) extra = c.receive_distance_m;
-      if (p == 5) extra = c.fresh ? 1 : 0;
-      set_dump_page(uint16_t(base | p << 4), page_of(c.samples.data() + p * kSamplesPerPage, extra));
-    }
+  for (uint16_t p = 0; p < 8; ++p) {
+    uint8_t extra = 0;
+    if (p == 0) extra = uint8_t(offset & 0xFF);
+    if (p == 1) extra = uint8_t(offset >> 8);
+    if (p == 2) extra = c.invalid_blocks;
+    if (p == 3) extra = c.receive_distance_m;
+    if (p == 5) extra = c.fresh ? 1 : 0;
+    set_dump_page(uint16_t(base | p << 4), capture_page(c.samples.data() + p * kSamplesPerPage, extra, sequence));
   }
-  set_dump_page(uint16_t(kRegInfoDump | 8 << 4), page_of(c.information.data(), 0));
-  set_dump_page(uint16_t(kRegInfoDump | 9 << 4), page_of(c.second_information.data(), 0));
+}
+
+void device_registers::set_receive_capture(const receive_capture& c) {
+  for (uint16_t base : {kRegReceiveDump, kRegInfoDump}) set_sample_pages(base, c, c.sequence);
+  set_dump_page(uint16_t(kRegInfoDump | 8 << 4), capture_page(c.information.data(), 0, c.sequence));
+  set_dump_page(uint16_t(kRegInfoDump | 9 << 4), capture_page(c.second_information.data(), 0, c.sequence));
+}
+
+void device_registers::set_receiver_capture(uint8_t slot, const receive_capture& c) {
+  const uint16_t base = uint16_t(kRegReceiverSlots + slot);
+  const uint8_t sequence = uint8_t((c.sequence & 0xF0) | (slot & 0x0F));
+  set_sample_pages(base, c, sequence);
+  set_dump_page(uint16_t(base | 8 << 4), capture_page(c.information.data(), 0, sequence));
 }
 
 void device_registers::clear_dump() {

@@ -70,6 +70,10 @@ class device_registers {
     uint8_t sequence = 0;  // every page's last byte
   };
   void set_receive_capture(const receive_capture& capture);
+  // The signal one receiver slot captured in a multichannel run (slots 0 … 9, the channel's
+  // register 0x0305 + slot): the eight sample pages and the information page, every page's
+  // sequence byte naming the slot in its low nibble.
+  void set_receiver_capture(uint8_t slot, const receive_capture& capture);
 
   // The radio items of the last item-list write of a radio block, by item id.
   std::map<uint8_t, uint32_t> radio_items(uint8_t block) const;
@@ -95,6 +99,8 @@ class device_registers {
 
  private:
   register_reply read_dump(uint16_t reg, size_t length);
+  // The eight sample pages of a capture from `base`, each with its last byte `sequence`.
+  void set_sample_pages(uint16_t base, const receive_capture& capture, uint8_t sequence);
   register_reply write_radio_items(uint8_t block, const uint8_t* data, size_t length);
   register_reply write_move_control(const uint8_t* data, size_t length);
   register_reply write_tx_block(const uint8_t* data, size_t length);

@@ -20,6 +20,8 @@
 //   fault NAME [COUNT [PARAM]]   the next COUNT requests get the fault
 //   send HEX                     writes raw bytes on the line
 //   packet CODE                  writes the sample packet of a stream type (hex code)
+//   payload ADDR HEX             the modem queues the record (type code first, as a q58
+//                                robot's telemetry) as a user payload of the device at ADDR
 //   writes                       prints "WRITES" and each write request kept so far, oldest
 //                                first, as " ADDRESS:REGISTER:DATA" (register and data in hex)
 //   quit                         stops (so does SIGTERM or SIGINT at any time)
@@ -40,7 +42,9 @@
 
 #include "tools/devsim/beacon_supply.h"
 #include "tools/devsim/imu_fusion_log.h"
+#include "tools/devsim/map_registers.h"
 #include "tools/devsim/pty_link.h"
+#include "tools/devsim/q58_robot.h"
 #include "tools/devsim/selftest_capture.h"
 #include "tools/devsim/sim_network.h"
 #include "tools/devsim/udp_link.h"
@@ -95,6 +99,17 @@ bool control_line(const std::string& line, devsim::sim_network& net, devsim::pty
     auto packet = devsim::fixture_packet(uint16_t(std::strtoul(code.c_str(), nullptr, 16)));
     if (!packet.empty()) link.send_raw(packet);
     else std::fprintf(stderr, "devsim: unknown packet type %s\n", code.c_str());
+  } else if (cmd == "payload") {
+    unsigned address = 256;
+    std::string rest;
+    in >> address;
+    std::getline(in, rest);
+    std::vector<uint8_t> record;
+    auto* map = net.behaviour<devsim::map_registers>();
+    if (address < 255 && parse_hex(rest, record) && record.size() >= 2 && map)
+      devsim::send_robot_record(*map, uint8_t(address), record);
+    else
+      std::fprintf(stderr, "devsim: payload needs an address below 255 and at least a type code in hex\n");
   } else if (cmd == "writes") {
     std::string text = "WRITES";
     char part[16];

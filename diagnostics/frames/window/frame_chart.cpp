@@ -1,9 +1,11 @@
 #include "diagnostics/frames/window/frame_chart.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vz {
@@ -16,13 +18,18 @@ QColor rgb(uint32_t c) { return QColor(int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), 
 
 }  // namespace
 
-frame_chart::frame_chart(tsignal_frames& frames, QWidget* parent) : QWidget(parent), frames_(frames) {
+frame_chart::frame_chart(tsignal_frames& frames, QWidget* parent, bool model_view)
+    : QWidget(parent), frames_(frames), model_view_(model_view) {
   setMinimumSize(200, 120);
-  frames_.set_view(this);
-  tell_metrics();
+  if (model_view_) {
+    frames_.set_view(this);
+    tell_metrics();
+  }
 }
 
-frame_chart::~frame_chart() { frames_.set_view(nullptr); }
+frame_chart::~frame_chart() {
+  if (model_view_) frames_.set_view(nullptr);
+}
 
 void frame_chart::frame_drawn(const tsignal_frames&, bool) {
   ++frames_drawn_;
@@ -48,7 +55,47 @@ void frame_chart::tell_metrics() {
 
 void frame_chart::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  tell_metrics();
+  if (model_view_) tell_metrics();
+}
+
+QPointF frame_chart::to_chart(QPointF w) const {
+  const QRectF r = plot_area();
+  double lo = frames_.axis_x_min(), hi = frames_.axis_x_max();
+  if (!(hi > lo)) lo = frames_.x_first(), hi = frames_.x_last();
+  const double span = hi > lo ? hi - lo : 1;
+  return {lo + (w.x() - r.left()) / r.width() * span, low_ + (r.bottom() - w.y()) / r.height() * (high_ - low_)};
+}
+
+QRectF frame_chart::full_extent() const {
+  return QRectF(QPointF(frames_.x_first(), low_), QPointF(frames_.x_last(), high_));
+}
+
+QRectF frame_chart::dragged_extent(QPointF from, QPointF to) const {
+  // Like the usual chart zoom tools: only a drag to the right narrows the picture.
+  if (to.x() <= from.x()) return full_extent();
+  const QPointF a = to_chart(from), b = to_chart(to);
+  return QRectF(QPointF(a.x(), std::min(a.y(), b.y())), QPointF(b.x(), std::max(a.y(), b.y())));
+}
+
+void frame_chart::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  dragging_ = true;
+  drag_from_ = drag_to_ = event->position();
+  emit pressed();
+}
+
+void frame_chart::mouseMoveEvent(QMouseEvent* event) {
+  if (!dragging_) return QWidget::mouseMoveEvent(event);
+  drag_to_ = event->position();
+  update();
+}
+
+void frame_chart::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !dragging_) return QWidget::mouseReleaseEvent(event);
+  dragging_ = false;
+  drag_to_ = event->position();
+  update();
+  emit zoom_dragged(dragged_extent(drag_from_, drag_to_));
 }
 
 QPointF frame_chart::to_widget(double x, double y) const {
@@ -85,6 +132,7 @@ void frame_chart::paintEvent(QPaintEvent*) {
   };
 
   for (bool second : {false, true}) {
+    if (!shows_frame_sets) break;
     const frame_series& s = frames_.series(second);
     for (const freq_bar& b : s.bars) {
       p.setPen(QPen(rgb(b.colour), 2));
@@ -97,6 +145,13 @@ void frame_chart::paintEvent(QPaintEvent*) {
     line(s.candidate2, QColor(0, 140, 0), 2);
     line(s.candidate3, QColor(200, 120, 0), 2);
     line(s.distance, Qt::black, 2);
+  }
+
+  for (const chart_line& l : lines)
+    if (l.visible && l.points) line(*l.points, l.colour);
+  if (dragging_ && drag_to_.x() > drag_from_.x()) {
+    p.setPen(QPen(Qt::gray, 1, Qt::DashLine));
+    p.drawRect(QRectF(drag_from_, drag_to_).normalized());
   }
 
   p.setClipping(false);

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QImage>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
@@ -11,10 +10,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <filesystem>
 
+#include "app/widgets/window_picture.h"
 #include "base/util/data_folders.h"
-#include "base/util/file_stamps.h"
 #include "base/util/text_format.h"
 #include "diagnostics/radiostat/radiostat_links.h"
 #include "diagnostics/radiostat/window/centred_once.h"
@@ -132,17 +130,7 @@ void Tradio_stat_form::freeze_buttonClick() {
 }
 
 std::string Tradio_stat_form::saveg_buttonClick() {
-  // One pixel narrower and lower than the window, as the picture has always been cut.
-  const QImage picture =
-      grab().toImage().convertToFormat(QImage::Format_RGB888).copy(0, 0, std::max(1, width() - 1), std::max(1, height() - 1));
-  // A picture of an earlier run of the same day is never written over.
-  const std::string stem = radio_debug_folder() + "radio_stat_" + file_stamp_date() + "_";
-  std::string file;
-  std::error_code ec;
-  do {
-    file = stem + int_to_str_pad3(picture_counter_++) + ".png";
-  } while (std::filesystem::exists(file, ec));
-  return picture.save(QString::fromStdString(file), "PNG") ? file : std::string();
+  return save_window_picture(*this, radio_debug_folder() + "radio_stat_", picture_counter_);
 }
 
 void Tradio_stat_form::save_and_close_buttonClick() {

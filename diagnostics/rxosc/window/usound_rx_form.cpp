@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFrame>
+#include <QMouseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,11 +13,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "app/widgets/edit_wrappers.h"
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/settings/global_params.h"
 #include "base/strings/enum_values.h"
 #include "base/strings/string_table.h"
+#include "base/util/date_time.h"
+#include "base/util/file_stamps.h"
+#include "devices/defaults/defaults_unit.h"
+#include "devices/defaults/supported_versions.h"
 #include "devices/links/device_links.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/records/device_record.h"
@@ -23,6 +31,9 @@
 #include "diagnostics/frames/window/frame_chart.h"
 #include "diagnostics/hold/oscill_hold.h"
 #include "diagnostics/rxosc/rxosc_links.h"
+#include "diagnostics/rxosc/rxosc_picture.h"
+#include "diagnostics/selftest/selftest_pictures.h"
+#include "diagnostics/selftest/window/window_picture.h"
 
 namespace vz {
 
@@ -39,10 +50,35 @@ QLineEdit* line_edit(QWidget* parent, int width = 60) {
 
 bool is_modem(const trobot_vodudoduz_parameters* d) { return d && device_type_is_modem(d->type_code); }
 
+// How long a press on the chart holds the frames: long enough to tell a click from a drag.
+constexpr auto kClickPause = std::chrono::milliseconds(200);
+// After a bench closed the window, frames of the run before are still on their way.
+constexpr auto kSettleAfterBench = std::chrono::seconds(3);
+
+QColor colour_of(uint32_t rgb) { return QColor(int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF)); }
+
+// A channel's colour box: a click on it toggles the channel's box.
+class colour_box : public QFrame {
+ public:
+  colour_box(QCheckBox* box, uint32_t rgb, QWidget* parent) : QFrame(parent), box_(box) {
+    setFixedSize(12, 12);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, colour_of(rgb));
+    setPalette(p);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent*) override { box_->toggle(); }
+
+ private:
+  QCheckBox* box_;
+};
+
 }  // namespace
 
 Tusound_rx_form::Tusound_rx_form(tsignal_frames& frames, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), frames_(frames) {
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), frames_(frames), channel_test_(frames) {
   setObjectName("usound_rx_form");
   auto* top = new QVBoxLayout(this);
   auto* controls = new QGridLayout;
@@ -71,6 +107,15 @@ Tusound_rx_form::Tusound_rx_form(tsignal_frames& frames, QWidget* parent)
   show_signal_check->setChecked(true);
   freeze_button = new QPushButton("Freeze", this);
   close_button = new QPushButton("Close", this);
+  save_button = new QPushButton("Save", this);
+  save_and_close_button = new QPushButton("Save and close", this);
+  close_zoom_button = new QPushButton("Close zoom", this);
+  scale_to_view_button = new QPushButton("Scale to view", this);
+  test_chans_button = new QPushButton("Test all channels", this);
+  check_all_chans = new QPushButton("Check all", this);
+  uncheck_all_chans = new QPushButton("Uncheck all", this);
+  infinite_check = new QCheckBox("infinite", this);
+  scan10_stage_label = new QLabel(this);
   rx_inf_label = new QLabel(this);
   tx_inf_label = new QLabel(this);
   sig_amp_label = new QLabel(this);
@@ -101,12 +146,40 @@ Tusound_rx_form::Tusound_rx_form(tsignal_frames& frames, QWidget* parent)
   controls->addWidget(update_label, row, 1);
   controls->addWidget(show_signal_check, row, 2);
   controls->addWidget(freeze_button, row++, 3);
+  controls->addWidget(close_zoom_button, row, 0);
+  controls->addWidget(scale_to_view_button, row, 1);
+  controls->addWidget(test_chans_button, row, 2);
+  controls->addWidget(scan10_stage_label, row++, 3);
+  auto* channels = new QHBoxLayout;
+  for (int32_t c = 0; c < kTestChannels; ++c) {
+    auto* box = new QCheckBox(channel_name(c), this);
+    box->setChecked(true);
+    channel_checkbox[size_t(c)] = box;
+    channel_shape[size_t(c)] = new colour_box(box, channel_colour(c), this);
+    channels->addWidget(channel_shape[size_t(c)]);
+    channels->addWidget(box);
+    connect(box, &QCheckBox::toggled, this, [this] {
+      if (!setting_boxes_) check_mode8ItemClick();
+    });
+  }
+  channels->addWidget(check_all_chans);
+  channels->addWidget(uncheck_all_chans);
+  channels->addWidget(infinite_check);
+  channels->addStretch();
+  top->addLayout(channels);
 
   chart_rx = new frame_chart(frames_, this);
   chart_rx->setMinimumSize(600, 300);
   top->addWidget(chart_rx, 1);
+  // The channels' curves: a chart of its own over the same distance axis.
+  chart_rx10 = new frame_chart(frames_, this, false);
+  chart_rx10->shows_frame_sets = false;
+  chart_rx10->setMinimumSize(600, 300);
+  top->addWidget(chart_rx10, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
+  buttons->addWidget(save_button);
+  buttons->addWidget(save_and_close_button);
   buttons->addWidget(close_button);
   top->addLayout(buttons);
 
@@ -124,8 +197,7 @@ Tusound_rx_form::Tusound_rx_form(tsignal_frames& frames, QWidget* parent)
                                                  int32_t(gparams().oscill_address),
                                                  [this] { beacon_address_changed(); });
   zero_wrap_ = std::make_unique<tenumcombo_wrap>(rx_zero_style_combo, combo_style::drop_down_list, nullptr,
-                                                 zero_values_.get(), 0, false,
-                                                 [this] { frames_.settings.zero_style = zero_wrap_->get_index(); });
+                                                 zero_values_.get(), 0, false, [this] { zero_style_changed(); });
   scale_wrap_ = std::make_unique<tintedit_wrap>(scale_edit, false, nullptr, s_rp_num, 1, 255, 1,
                                                 [this] { shift_scale_changed(); });
   shift_wrap_ = std::make_unique<tintedit_wrap>(shift_edit, false, nullptr, s_rp_num, 0, 6000, 0,
@@ -143,6 +215,16 @@ Tusound_rx_form::Tusound_rx_form(tsignal_frames& frames, QWidget* parent)
   connect(to_from_beacon_button, &QPushButton::clicked, this, [this] { to_from_beacon_buttonClick(); });
   connect(freeze_button, &QPushButton::clicked, this, [this] { freeze_buttonClick(); });
   connect(close_button, &QPushButton::clicked, this, [this] { close_buttonClick(); });
+  connect(save_button, &QPushButton::clicked, this, [this] { save_buttonClick(); });
+  connect(save_and_close_button, &QPushButton::clicked, this, [this] { save_and_close_buttonClick(); });
+  connect(close_zoom_button, &QPushButton::clicked, this, [this] { close_zoom_buttonClick(); });
+  connect(scale_to_view_button, &QPushButton::clicked, this, [this] { scale_to_view_buttonClick(); });
+  connect(test_chans_button, &QPushButton::clicked, this, [this] { test_chans_buttonClick(); });
+  connect(check_all_chans, &QPushButton::clicked, this, [this] { check_all_chansClick(); });
+  connect(uncheck_all_chans, &QPushButton::clicked, this, [this] { uncheck_all_chansClick(); });
+  connect(infinite_check, &QCheckBox::toggled, this, [this](bool on) { channel_test_.infinite = on; });
+  connect(chart_rx, &frame_chart::pressed, this, [this] { chart_pressed(); });
+  connect(chart_rx, &frame_chart::zoom_dragged, this, [this](QRectF e) { zoom_tool_rxAfterMouseUp(e); });
   connect(show_signal_check, &QCheckBox::toggled, this,
           [this](bool on) { frames_.settings.show_signal = on; });
 
@@ -151,6 +233,7 @@ Tusound_rx_form::Tusound_rx_form(tsignal_frames& frames, QWidget* parent)
   connect(timer_500, &QTimer::timeout, this, [this] { timer_500Timer(); });
   frames_.settings.window_mode = mode;
   frames_.settings.display_mode = display_mode;
+  refresh_channel_lines();
   creating_ = false;
 }
 
@@ -163,6 +246,8 @@ void Tusound_rx_form::open_window(int32_t new_kind, bool bench) {
   bench_opened = bench;
   bench_saved = bench_done = false;
   if (frozen) freeze_buttonClick();
+  save_and_close_button->setText("Save and close");
+  save_and_close_button->setStyleSheet(QString());
   auto_close_ticks = 15;
   bench_file_prefix.clear();
   bench_title.clear();
@@ -174,17 +259,29 @@ void Tusound_rx_form::open_window(int32_t new_kind, bool bench) {
   frame_shown = picture_saved = false;
   frames_.frame_shown = false;
   kind = new_kind;
-  // The channel boxes of the two multichannel kinds belong to the channel test.
-  if (kind == 1 || kind == 2) mode = kMultichannel;
-  else if (mode == kMultichannel) mode = kFromBeacon;
-  if (kind == 2) frames_device_.current = rxosc_links().devices->selected_device();
+  if (kind == 1 || kind == 2) {
+    mode = kMultichannel;
+    // A newer beacon has no fifth receiver; the other direction's channels are off.
+    trobot_vodudoduz_parameters* s = rxosc_links().devices->selected_device();
+    if (!s) s = rxosc_links().devices->device0();
+    const bool newer = s && device_type_is_new_gen(s->type_code, s->variant);
+    if (kind == 2) frames_device_.current = rxosc_links().devices->selected_device();
+    if (!newer) set_channel_boxes(true, true, true, true, true);
+    else if (kind == 1) set_channel_boxes(false, false, true, true, false);
+    else set_channel_boxes(true, true, false, false, false);
+  } else if (mode == kMultichannel) {
+    mode = kFromBeacon;
+  }
   lay_out();
   show();
   raise();
   if (isMinimized()) showNormal();
+  apply_vertical_ranges();
+  apply_zoom(chart_rx, !opened_once_);
   timer_500->start();
   opened_once_ = true;
   frames_.amplifier.stop();
+  scale_to_view_button->setEnabled(true);
   needs_default_pair = true;
   if (!bench_opened && mode != kMultichannel && auto_amplifier_check->isChecked()) frames_.amplifier.start();
   refresh_caption();
@@ -198,7 +295,23 @@ void Tusound_rx_form::lay_out() {
   sig_amp_label->setVisible(single);
   oscill_skip_num_edit->setVisible(single);
   chart_rx->setVisible(single);
+  close_zoom_button->setVisible(single);
+  scale_to_view_button->setVisible(single);
   ext_delay_check->setVisible(!single);
+  chart_rx10->setVisible(!single);
+  test_chans_button->setVisible(!single);
+  scan10_stage_label->setVisible(!single);
+  scan10_stage_label->clear();
+  tx_inf_label->setVisible(!single);
+  check_all_chans->setVisible(!single);
+  uncheck_all_chans->setVisible(!single);
+  infinite_check->setVisible(!single);
+  if (single) infinite_check->setChecked(false);
+  for (int32_t c = 0; c < kTestChannels; ++c) {
+    const bool shown = !single && (c != 4 || channel_test_.rx5_shown);
+    channel_checkbox[size_t(c)]->setVisible(shown);
+    channel_shape[size_t(c)]->setVisible(shown);
+  }
   // Picking one transmitter needs a network whose modem can address a single one.
   trobot_vodudoduz_parameters* d0 = rxosc_links().devices->device0();
   const bool single_capable =
@@ -302,13 +415,13 @@ bool Tusound_rx_form::request_signal_data(trobot_vodudoduz_parameters* device) {
   rxosc_benches& benches = *rxosc_links().benches;
   if (!operator_changed_settings && benches.device_bench_visible()) benches.configure_test_devices(*device, beacon);
   needs_default_pair = false;
-  if (mode == kMultichannel && !channel_test_running) return false;
+  if (mode == kMultichannel && !channel_test_.running) return false;
   trobot_vodudoduz_parameters* before = frames_device_.current;
   if (over_usb) {
     device->request<trobot_async_ultrasound_listener_data_read>().start_channel(1);
     return true;
   }
-  const uint8_t channel = mode == kMultichannel ? uint8_t(test_channel) : 0;
+  const uint8_t channel = mode == kMultichannel ? uint8_t(channel_test_.channel) : 0;
   const bool beacon_reads = dump_reader(mode, channel) == rxosc_unit::beacon;
   trobot_vodudoduz_parameters& reader = beacon_reads ? *beacon : *device;
   const uint8_t peer = beacon_reads ? device->request_address() : uint8_t(a);
@@ -318,7 +431,11 @@ bool Tusound_rx_form::request_signal_data(trobot_vodudoduz_parameters* device) {
     start_dump(reader, peer, channel);
     frames_device_.current = &reader;
   }
-  if (frames_device_.current != before) refresh_receiver_controls();
+  if (frames_device_.current != before) {
+    refresh_receiver_controls();
+    apply_vertical_ranges();
+    apply_zoom(chart_rx, false);
+  }
   return true;
 }
 
@@ -341,7 +458,17 @@ void Tusound_rx_form::add_signal_frame(const uint8_t* samples, size_t length, co
 
 void Tusound_rx_form::on_frame_drawn() {
   ++drawn_frames_;
-  frame_shown = true;
+  if (mode == kMultichannel) {
+    // The end of a single pass is what the bench waits for.
+    if (channel_test_.completed) frame_shown = true;
+    scan10_stage_label->setText(QString::fromStdString(channel_test_.stage_text));
+    test_chans_button->setText(channel_test_.running ? "BREAK" : "Test all channels");
+    refresh_channel_lines();
+  } else {
+    frame_shown = true;
+  }
+  if (frames_.vertical_ranges_due) apply_vertical_ranges();
+  if (!frames_.amplifier.running()) scale_to_view_button->setEnabled(true);
   update_label->setText(QString::number(frames_.frame_counter()));
   sig_amp_label->setText(QString::fromStdString(frames_.readouts().amplitude));
   // The automatic amplifier may have stepped the receiver: the edit follows it.
@@ -400,6 +527,81 @@ void Tusound_rx_form::freeze_buttonClick() {
 
 void Tusound_rx_form::close_buttonClick() { close(); }
 
+// ---- Pictures ----
+
+void Tusound_rx_form::save_buttonClick() { save_picture(); }
+
+void Tusound_rx_form::save_and_close_buttonClick() {
+  // A picture that was not written keeps the window open.
+  if (save_picture()) close();
+}
+
+trobot_vodudoduz_parameters* Tusound_rx_form::picture_device() const {
+  trobot_vodudoduz_parameters* s = rxosc_links().devices->selected_device();
+  if (!s) return nullptr;
+  if (device_type_is_robot(s->type_code) && !rxosc_links().benches->robot_bench_visible()) return nullptr;
+  return s;
+}
+
+void Tusound_rx_form::prepare_save_picture() {
+  image_sav = window_picture(*this);
+  trobot_vodudoduz_parameters* s = picture_device();
+  if (!s) return;
+  const QFont font = band_font(*this);
+  if (!bench_title.empty()) paint_title(image_sav, font, bench_title);
+  rxosc_devices& devices = *rxosc_links().devices;
+  oscilloscope_picture_units u;
+  u.mode = mode;
+  u.kind = kind;
+  u.selected = s;
+  u.beacon = devices.find_device_by_address(beacon_wrap_->value());
+  u.modem = devices.device0();
+  u.filter_text = mode == kMultichannel ? filter_values_->caption(0) : filter_sel_combo->currentText().toStdString();
+  const tdevice_supported_versions* versions = supported_versions();
+  u.program_version = versions ? versions->vodudoduz_version_text() : std::string();
+  u.date_time = date_time_text(now_local_days());
+  const font_measure measure(font);
+  picture_band band(measure);
+  put_oscilloscope_band(band, u);
+  paint_band(image_sav, height(), font, band);
+}
+
+bool Tusound_rx_form::save_picture() {
+  trobot_vodudoduz_parameters* s = picture_device();
+  if (!s) return false;
+  prepare_save_picture();
+  const std::string folder = picture_folder(rxosc_links().benches->result_folder());
+  const std::string name =
+      oscilloscope_picture_name(bench_file_prefix, uid_short_hex(s->cpu_id.data()), file_stamp_date(),
+                                mode != kMultichannel, s->request_address(), beacon_wrap_->value(), picture_counter());
+  if (!save_picture_file(image_sav, folder + name)) return false;
+  picture_saved = true;
+  last_picture_name = folder + name;
+  return true;
+}
+
+void Tusound_rx_form::run_bench_flow(bool ok) {
+  save_and_close_button->setStyleSheet(QString());
+  if (ok && ticks_ % 2 == 0) {
+    save_and_close_button->setStyleSheet("background: yellow;");
+    if (--auto_close_ticks <= 0) {
+      save_and_close_buttonClick();
+      return;
+    }
+  }
+  save_and_close_button->setText(auto_close_ticks < 10 ? "Save and close " + QString::number(auto_close_ticks)
+                                                       : QString("Save and close"));
+  if (!ok || bench_saved || (mode == kFromBeacon && !(frame_shown && picture_saved))) return;
+  bench_saved = true;
+  rxosc_benches& benches = *rxosc_links().benches;
+  const int32_t kind_of_test = test_kind();
+  benches.mark_test_done(kind_of_test);
+  save_picture();
+  bench_done = true;
+  const bool passed = frame_shown && picture_saved;
+  benches.stage_result(kind_of_test, passed, benches.device_bench_visible());
+}
+
 void Tusound_rx_form::rx_amp_changed() {
   trobot_vodudoduz_parameters* d = frames_device_.current;
   if (!d || !has_amplifier_row(*d) || amplifier_of(*d) == rx_amp_wrap_->value()) return;
@@ -439,7 +641,184 @@ void Tusound_rx_form::skip_count_changed() {
   zoom_applying = false;
 }
 
-void Tusound_rx_form::display_mode_changed() { shift_scale_changed(); }
+void Tusound_rx_form::display_mode_changed() {
+  apply_vertical_ranges();
+  // One write carries the new mode together with the window the zoom's reset gives: a
+  // second write would find the first still queued and be dropped, leaving the modem on
+  // the old window while the edits show the new one.
+  if (frozen) {
+    shift_scale_changed();
+    return;
+  }
+  rxosc_links().neighbours->release_stream_capture(kCaptureRelease);
+  apply_zoom(chart_rx, true);
+}
+
+void Tusound_rx_form::zero_style_changed() {
+  frames_.settings.zero_style = zero_wrap_->get_index();
+  apply_vertical_ranges();
+  apply_zoom(chart_rx, false);
+}
+
+// ---- Zoom ----
+
+void Tusound_rx_form::apply_vertical_ranges() {
+  frames_.vertical_ranges_due = false;
+  const bool two_channel = !frames_.series(true).main.empty();
+  const level_range r = vertical_range_of(mode_wrap_->get_index(), zero_wrap_->get_index(), two_channel);
+  chart_rx->set_vertical_range(r.low, r.high);
+  chart_rx10->set_vertical_range(r.low, r.high);
+}
+
+bool Tusound_rx_form::apply_zoom(frame_chart* chart, bool reset, const QRectF* dragged) {
+  if (frozen) return false;
+  const QRectF full = chart->full_extent();
+  const QRectF now(QPointF(full.left(), chart->vertical_low()), QPointF(full.right(), chart->vertical_high()));
+  const QRectF f = dragged ? *dragged : now;
+  zoom_applying = true;
+  const zoom_outcome z = zoom_of({full.left(), full.top(), full.right(), full.bottom()},
+                                 {f.left(), f.top(), f.right(), f.bottom()}, shift_wrap_->value(),
+                                 scale_wrap_->value(), reset);
+  if (z.vertical_range) apply_vertical_ranges();
+  else chart->set_vertical_range(z.y1, z.y2);
+  shift_wrap_->set_value(z.shift_cm);
+  scale_wrap_->set_value(z.scale);
+  frames_.settings.shift_edit_cm = z.shift_cm;
+  frames_.settings.scale_edit = z.scale;
+  zoom_applying = false;
+  if (trobot_vodudoduz_parameters* d0 = rxosc_links().devices->device0()) write_router_params(*d0, false, false);
+  if (!zoom_history_.applying)
+    zoom_history_.add({float(frames_.axis_x_min()), float(chart->vertical_low()), float(frames_.axis_x_max()),
+                       float(chart->vertical_high()), float(z.scale), float(z.shift_cm)});
+  return z.changed;
+}
+
+void Tusound_rx_form::chart_pressed() {
+  if ((mode != kFromBeacon && mode != kToBeacon) || bench_opened) return;
+  click_pause_until = std::chrono::steady_clock::now() + kClickPause;
+  frames_.settings.paused = true;
+}
+
+void Tusound_rx_form::zoom_tool_rxAfterMouseUp(const QRectF& dragged) {
+  const bool changed = apply_zoom(chart_rx, true, &dragged);
+  // A plain click freezes or unfreezes the picture.
+  if (!changed && click_pause_until != std::chrono::steady_clock::time_point{}) freeze_buttonClick();
+  click_pause_until = {};
+  frames_.settings.paused = false;
+}
+
+void Tusound_rx_form::close_zoom_buttonClick() {
+  int32_t shift = 0, scale = 0;
+  if (!close_zoom_of(last_front_zoom(), scale_wrap_->value(), shift, scale)) return;
+  zoom_applying = true;
+  scale_wrap_->set_value(scale);
+  shift_wrap_->set_value(shift);
+  zoom_applying = false;
+  shift_scale_changed();
+}
+
+void Tusound_rx_form::scale_to_view_buttonClick() {
+  frames_.amplifier.start();
+  scale_to_view_button->setEnabled(false);
+  pinned_amplifier = -1;
+}
+
+void Tusound_rx_form::zoom_undo() {
+  if (const toscill_zoom::entry* e = zoom_history_.undo()) apply_zoom_entry(*e);
+}
+
+void Tusound_rx_form::zoom_redo() {
+  if (const toscill_zoom::entry* e = zoom_history_.redo()) apply_zoom_entry(*e);
+}
+
+void Tusound_rx_form::apply_zoom_entry(const toscill_zoom::entry& e) {
+  // The x extent follows the frames; the levels, scale and shift are the entry's.
+  zoom_history_.applying = true;
+  zoom_applying = true;
+  chart_rx->set_vertical_range(e.y_min, e.y_max);
+  scale_wrap_->set_value(int32_t(std::lround(e.scale)));
+  shift_wrap_->set_value(int32_t(std::lround(e.shift)));
+  zoom_history_.applying = false;
+  zoom_applying = false;
+  shift_scale_changed();
+}
+
+// ---- The multichannel test ----
+
+void Tusound_rx_form::set_channel_boxes(bool rx_on, bool rx_enabled, bool tx_on, bool tx_enabled, bool rx5_shown) {
+  setting_boxes_ = true;
+  for (int32_t c = 0; c < kTestChannels; ++c) {
+    const bool rx = c < kRxChannels;
+    channel_checkbox[size_t(c)]->setChecked(rx ? rx_on : tx_on);
+    channel_checkbox[size_t(c)]->setEnabled(rx ? rx_enabled : tx_enabled);
+  }
+  channel_test_.rx5_shown = rx5_shown;
+  if (!rx5_shown) channel_checkbox[4]->setChecked(false);
+  setting_boxes_ = false;
+  check_mode8ItemClick();
+}
+
+void Tusound_rx_form::test_chans_buttonClick() {
+  if (!channel_test_.running) {
+    channel_test_.start();
+    test_chans_button->setText("BREAK");
+  } else {
+    channel_test_.stop();
+    test_chans_button->setText("Test all channels");
+  }
+  refresh_channel_lines();
+}
+
+void Tusound_rx_form::clear_chart_series() {
+  channel_test_.clear_chart_series();
+  chart_rx10->update();
+}
+
+void Tusound_rx_form::check_mode8ItemClick() {
+  for (int32_t c = 0; c < kTestChannels; ++c) channel_test_.checked[size_t(c)] = channel_checkbox[size_t(c)]->isChecked();
+  channel_test_.checks_changed();
+  if (channel_test_.checked_count() == 0) {
+    test_chans_button->setEnabled(false);
+    test_chans_button->setText("need to enable any channel");
+  } else {
+    if (!test_chans_button->isEnabled()) {
+      for (QWidget* shape : channel_shape) shape->setAutoFillBackground(true);
+      test_chans_button->setText("Test all channels");
+    }
+    test_chans_button->setEnabled(true);
+  }
+  refresh_channel_lines();
+}
+
+void Tusound_rx_form::check_all_chansClick() {
+  setting_boxes_ = true;
+  for (QCheckBox* box : channel_checkbox) box->setChecked(true);
+  if (!rx5_present) channel_checkbox[4]->setChecked(false);
+  if (!tx5_present) channel_checkbox[9]->setChecked(false);
+  setting_boxes_ = false;
+  check_mode8ItemClick();
+}
+
+void Tusound_rx_form::uncheck_all_chansClick() {
+  setting_boxes_ = true;
+  for (QCheckBox* box : channel_checkbox) box->setChecked(false);
+  setting_boxes_ = false;
+  check_mode8ItemClick();
+}
+
+void Tusound_rx_form::refresh_channel_lines() {
+  // Each pass keeps its ten series; a channel's curves show while its box is checked.
+  std::vector<chart_line> lines;
+  const auto& series = channel_test_.series();
+  for (size_t i = 0; i < series.size(); ++i) {
+    int32_t channel = 0;
+    for (int32_t c = 0; c < kTestChannels; ++c)
+      if (channel_series_slot(c) == int32_t(i % kTestChannels)) channel = c;
+    lines.push_back({&series[i], colour_of(channel_colour(channel)), channel_test_.checked[size_t(channel)]});
+  }
+  chart_rx10->lines = std::move(lines);
+  chart_rx10->update();
+}
 
 void Tusound_rx_form::beacon_address_changed() {
   refresh_unit_labels();
@@ -468,7 +847,30 @@ void Tusound_rx_form::refresh_caption() {
 void Tusound_rx_form::timer_500Timer() {
   if (!isVisible()) return;
   blink = !blink;
-  if (frames_.frame_shown) frame_shown = true;
+  // A pause that ran out without its mouse-up freezes the picture; a drag still in hand
+  // is no such pause: its mouse-up zooms.
+  if (click_pause_until != std::chrono::steady_clock::time_point{} && !chart_rx->dragging() &&
+      std::chrono::steady_clock::now() >= click_pause_until) {
+    click_pause_until = {};
+    frames_.settings.paused = false;
+    freeze_buttonClick();
+  }
+  ++ticks_;
+  // The pictures wait for the filter the operator chose and for the end of a channel test.
+  const bool ok = (filter_sel_combo->currentText() == "Flat" || !flat_filter_selected) &&
+                  !(mode == kMultichannel && channel_test_.running);
+  rxosc_benches& benches = *rxosc_links().benches;
+  save_button->setEnabled(ok && !benches.device_bench_visible() && !benches.robot_bench_visible());
+  save_and_close_button->setEnabled(ok);
+  if (bench_opened) run_bench_flow(ok);
+  if (!isVisible()) return;
+  // With no channel to test, the colour boxes blink to show where to click.
+  if (!test_chans_button->isEnabled())
+    for (int32_t c = 0; c < kTestChannels; ++c)
+      if ((c != 4 || rx5_present) && (c != 9 || tx5_present))
+        channel_shape[size_t(c)]->setAutoFillBackground(blink);
+  // In the channel test a drawn channel is not the end of the test: the pass says when.
+  if (frames_.frame_shown && mode != kMultichannel) frame_shown = true;
   refresh_unit_labels();
   refresh_caption();
   if (!rxosc_links().devices->selected_device()) set_status(kNoDeviceSelected);
@@ -496,8 +898,12 @@ void Tusound_rx_form::closeEvent(QCloseEvent* event) {
   oscill_hold_end();
   rxosc_benches& benches = *rxosc_links().benches;
   const bool passed = frame_shown && picture_saved;
-  if (benches.device_bench_visible() && !bench_done) benches.stage_result(test_kind(), passed, passed || bench_saved);
-  else if (benches.robot_bench_visible()) benches.stage_result(test_kind(), passed, passed || bench_saved);
+  const int32_t kind_of_test = test_kind();
+  if (benches.device_bench_visible() && !bench_done) benches.stage_result(kind_of_test, passed, passed || bench_saved);
+  else if (benches.robot_bench_visible()) benches.stage_result(kind_of_test, passed, passed || bench_saved);
+  if ((benches.device_bench_visible() && kind_of_test == 2) ||
+      (benches.robot_bench_visible() && (kind_of_test == 1 || kind_of_test == 2)))
+    channel_test_.settle_until = std::chrono::steady_clock::now() + kSettleAfterBench;
   timer_500->stop();
   over_usb = false;
   QWidget::closeEvent(event);

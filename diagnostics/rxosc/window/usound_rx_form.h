@@ -2,23 +2,30 @@
 // against distance, with the receiver's amplifier and filter and the modem's window
 // settings (shift, scale, skip count) at hand. The window talks to two units: the
 // selected device and the unit at the beacon address. In mode 1 the beacon transmits and
-// the selected device's dump is read; in mode 2 the other way round. Mode 3 (the
-// multichannel test), the zoom history and the pictures hang on the hooks left here.
+// the selected device's dump is read; in mode 2 the other way round; mode 3 tests the
+// channels of the pair one after the other. A horizontal zoom of the chart reprograms the
+// modem's oscilloscope window (shift, scale) and is kept in a history; the window saves
+// pictures of itself with the test conditions below.
 //
 // Created once at start-up and kept for the whole run; GUI thread only. The device list's
 // polling asks it for a dump on the selected device's turns (request_signal_data); the
 // dumps come back to the frame model, which the chart draws.
 #pragma once
 
+#include <QImage>
+#include <QRectF>
 #include <QWidget>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "devices/links/diagnostics_link.h"
 #include "diagnostics/frames/frame_display.h"
+#include "diagnostics/rxosc/rxosc_channel_test.h"
 #include "diagnostics/rxosc/rxosc_rules.h"
+#include "diagnostics/rxosc/rxosc_zoom.h"
 
 class QCheckBox;
 class QComboBox;
@@ -63,6 +70,13 @@ class Tusound_rx_form : public QWidget {
   void to_from_beacon_buttonClick();
   void freeze_buttonClick();
   void close_buttonClick();
+  void save_buttonClick();
+  void save_and_close_buttonClick();
+  // Draws the picture: the window above the band of test conditions.
+  void prepare_save_picture();
+  // Draws and writes the picture; false (no file) without a selected device, for a robot
+  // without the robot bench, or when the file cannot be written.
+  bool save_picture();
   void timer_500Timer();
   void rx_amp_changed();
   void filter_changed();
@@ -71,6 +85,31 @@ class Tusound_rx_form : public QWidget {
   void display_mode_changed();
   void beacon_address_changed();
   void auto_amplifier_changed();
+  void zero_style_changed();
+
+  // ---- Zoom ----
+  // The levels of the display mode and zero style on both charts.
+  void apply_vertical_ranges();
+  // Takes the chart's zoom into the modem's window (shift, scale) and writes it; false
+  // while frozen. `dragged`: the extent a drag asked for (none: the chart's own).
+  bool apply_zoom(frame_chart* chart, bool reset, const QRectF* dragged = nullptr);
+  void zoom_tool_rxAfterMouseUp(const QRectF& dragged);
+  void chart_pressed();
+  void close_zoom_buttonClick();
+  void scale_to_view_buttonClick();
+  void zoom_undo();
+  void zoom_redo();
+  toscill_zoom& zoom_history() { return zoom_history_; }
+
+  // ---- The multichannel test ----
+  void test_chans_buttonClick();
+  void clear_chart_series();
+  void check_mode8ItemClick();
+  void check_all_chansClick();
+  void uncheck_all_chansClick();
+  tchannel_test& channel_test() { return channel_test_; }
+  bool rx5_present = true, tx5_present = true;
+  std::chrono::steady_clock::time_point click_pause_until{};
 
   // Lays the controls out for the mode; refreshes the unit labels and the receiver's
   // amplifier and filter controls.
@@ -97,13 +136,12 @@ class Tusound_rx_form : public QWidget {
   bool operator_changed_settings = false;
   bool frame_shown = false;
   bool picture_saved = false;
+  std::string last_picture_name;  // with its folder
+  QImage image_sav;
   int32_t pinned_amplifier = -1;
   std::array<bool, 256> amplifier_set_by_operator{};
   bool flat_filter_selected = false;
   bool zoom_applying = false;
-  // The multichannel test's channel while it runs (the test itself is not here yet).
-  bool channel_test_running = false;
-  int32_t test_channel = 0;
   // The receiver of the last dump asked for.
   trobot_vodudoduz_parameters* current_device() const { return frames_device_.current; }
   rxosc_frames_device& frames_device() { return frames_device_; }
@@ -128,6 +166,17 @@ class Tusound_rx_form : public QWidget {
   QCheckBox* show_signal_check = nullptr;
   QPushButton* freeze_button = nullptr;
   QPushButton* close_button = nullptr;
+  QPushButton* save_button = nullptr;
+  QPushButton* save_and_close_button = nullptr;
+  QPushButton* close_zoom_button = nullptr;
+  QPushButton* scale_to_view_button = nullptr;
+  QPushButton* test_chans_button = nullptr;
+  QPushButton* check_all_chans = nullptr;
+  QPushButton* uncheck_all_chans = nullptr;
+  QCheckBox* infinite_check = nullptr;
+  QLabel* scan10_stage_label = nullptr;
+  std::array<QCheckBox*, kTestChannels> channel_checkbox{};
+  std::array<QWidget*, kTestChannels> channel_shape{};
   QLabel* rx_amp_label = nullptr;
   QLabel* filter_sel_label = nullptr;
   QLabel* rx_inf_label = nullptr;
@@ -135,6 +184,7 @@ class Tusound_rx_form : public QWidget {
   QLabel* sig_amp_label = nullptr;
   QLabel* update_label = nullptr;
   frame_chart* chart_rx = nullptr;
+  frame_chart* chart_rx10 = nullptr;
   QTimer* timer_500 = nullptr;
 
   tintedit_wrap& rx_amp_wrap() { return *rx_amp_wrap_; }
@@ -144,6 +194,7 @@ class Tusound_rx_form : public QWidget {
   tintedit_wrap& skip_wrap() { return *skip_wrap_; }
   tenumcombo_wrap& filter_wrap() { return *filter_wrap_; }
   tenumcombo_wrap& display_mode_wrap() { return *mode_wrap_; }
+  tenumcombo_wrap& zero_style_wrap() { return *zero_wrap_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -154,10 +205,18 @@ class Tusound_rx_form : public QWidget {
   void choose_default_pair();
   void start_dump(trobot_vodudoduz_parameters& reader, uint8_t peer, uint8_t channel);
   void on_frame_drawn();
+  void refresh_channel_lines();
+  void set_channel_boxes(bool rx_on, bool rx_enabled, bool tx_on, bool tx_enabled, bool rx5_shown);
+  // The unit the picture is of; null when no picture may be taken.
+  trobot_vodudoduz_parameters* picture_device() const;
+  void run_bench_flow(bool ok);
+  void apply_zoom_entry(const toscill_zoom::entry& e);
   bool single_tx() const;
   int32_t receiver_address() const;
 
   tsignal_frames& frames_;
+  tchannel_test channel_test_;
+  toscill_zoom zoom_history_;
   rxosc_frames_device frames_device_;
   rxosc_turn_pacer pacer_;
   std::unique_ptr<tenumsvals> filter_values_, zero_values_, mode_values_;
@@ -167,6 +226,8 @@ class Tusound_rx_form : public QWidget {
   std::string shown_caption_;
   bool opened_once_ = false;
   bool creating_ = true;
+  bool setting_boxes_ = false;
+  int32_t ticks_ = 0;
   int32_t drawn_frames_ = 0;
 };
 

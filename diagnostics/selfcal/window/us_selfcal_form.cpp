@@ -95,14 +95,15 @@ Tus_selfcal_form::Tus_selfcal_form(QWidget* parent) : QDialog(parent, Qt::Dialog
   progress_label = new QLabel(this);
   progress_label->setObjectName("progress_label");
 
-  // Singles, pairs, triples, fours and all five, a row each.
+  // Singles, pairs, triples, fours and all five, a row each; the ten pairs and the ten
+  // triples take two rows of five, so that the window fits a screen.
   Panel3 = new QWidget(this);
   Panel3->setObjectName("Panel3");
   auto* grid = new QGridLayout(Panel3);
   int row = 0, column = 0, previous_bits = 1;
   for (int32_t i = 0; i < kSelfcalCount; ++i) {
     const int bits = __builtin_popcount(selfcal_combination_mask(i));
-    if (bits != previous_bits) ++row, column = 0, previous_bits = bits;
+    if (bits != previous_bits || column == 5) ++row, column = 0, previous_bits = bits;
     auto* l = new QLabel("...", Panel3);
     l->setObjectName(label_name(i));
     l->setMinimumWidth(fontMetrics().horizontalAdvance("RX1+RX2+RX3+RX4+RX5:4000") + 8);

@@ -41,6 +41,7 @@
 #include "devices/records/robots_list.h"
 #include "devices/requests/signal_dump_requests.h"
 #include "diagnostics/selftest/selftest_window_links.h"
+#include "diagnostics/selftest/window/window_picture.h"
 #include "tessaro.h"
 
 namespace vz {
@@ -50,7 +51,6 @@ namespace {
 constexpr int32_t kChannels = kSelftestChannels;
 constexpr double kChartBottom = -2050, kChartTop = 18000;
 constexpr double kSpectrumTop = 50000;
-constexpr int32_t kInfoBand = 210;  // pixels of the information band below a picture
 constexpr uint8_t kSinglePulseFlag = 0x40;
 
 // The channels' series colours, TX1 ... TX5.
@@ -683,20 +683,14 @@ bool Tusound_rxself_form::save_picture(selftest_picture_kind kind) {
   trobot_vodudoduz_parameters* d = device_for_test(robot);
   if (!d || robot) return false;
   prepare_save_picture();
-  prepare_save_picture();
   selftest_bench& bench = *selftest_window_links().bench;
-  std::string folder = bench.test_mode_active() ? bench.session_folder() : oscilloscope_folder();
-  if (!folder.empty() && folder.back() != '/') folder += '/';
+  const std::string folder = vz::picture_folder(bench.test_mode_active() ? bench.session_folder() : std::string());
   const std::string name =
       selftest_picture_name(uid_short_hex(d->cpu_id.data()), file_stamp_date(), kind, d->radio_address, picture_counter());
-  // A picture that could not be written is not reported as saved: the bench would record
-  // a file that does not exist.
-  if (!image_sav.convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(folder + name), "PNG"))
-    return false;
+  if (!save_picture_file(image_sav, folder + name)) return false;
   picture_folder = folder;
   picture_name = name;
   picture_saved = true;
-  ++picture_counter();
   return true;
 }
 
@@ -704,109 +698,43 @@ void Tusound_rxself_form::prepare_save_picture() {
   bool robot = false;
   trobot_vodudoduz_parameters* d = device_for_test(robot);
   if (!d || robot) return;
-  const int32_t w = width(), h = height();
-  image_sav = QImage(w, h + kInfoBand, QImage::Format_RGB888);
-  image_sav.fill(Qt::white);
-  QPainter p(&image_sav);
-  p.drawPixmap(0, 0, grab());
-  QFont font = p.font();
-  font.setPointSize(8);
-  p.setFont(font);
-  const QFontMetrics metrics(font);
-  const int32_t line = metrics.height() + 3;
-  const int32_t top = h + 5;
-  enum class look { plain, enabled, bad };
-  auto text = [&](int32_t x, int32_t y, const std::string& s, look l = look::plain) {
-    const QString q = QString::fromStdString(s);
-    const QRect box(x, y, metrics.horizontalAdvance(q), metrics.height());
-    p.fillRect(box, l == look::plain ? QColor(Qt::white) : l == look::enabled ? kGreen : kRed);
-    p.setPen(l == look::plain ? Qt::black : Qt::white);
-    p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, q);
-    return box.right();
-  };
-  auto item = [&](int32_t x, int32_t y, const std::string& name, bool enabled) {
-    text(x, y, name + "= " + (enabled ? "Enabled" : "Disabled"), enabled ? look::enabled : look::plain);
-  };
+  image_sav = window_picture(*this);
+  const QFont font = band_font(*this);
+  const font_measure measure(font);
+  picture_band band(measure);
 
   // Receiver: the unit hears itself on its first receiver.
-  int32_t y = top;
-  text(10, y, "Receiver:");
-  for (int32_t r = 1; r <= 4; ++r) item(10, y += line, "RX" + std::to_string(r), r == 1);
-  text(10, y += line, "Mic mode= regular");
-  text(10, y += line, "Amplifier= n/a");
-  text(10, y += line, "Filter= n/a");
+  band.put(kReceiverColumn, 0, "Receiver:");
+  for (int32_t r = 1; r <= 4; ++r) put_channel_item(band, kReceiverColumn, r, "RX" + std::to_string(r), r == 1);
+  band.put(kReceiverColumn, 5, "Mic mode= regular");
+  band.put(kReceiverColumn, 6, "Amplifier= n/a");
+  band.put(kReceiverColumn, 7, "Filter= n/a");
 
   // Transmitter: the channels taking part.
-  y = top;
-  text(160, y, "Transmitter:");
+  band.put(kTransmitterColumn, 0, "Transmitter:");
   for (int32_t c = 0; c < kChannels; ++c)
-    item(160, y += line, "TX" + std::to_string(c + 1), rx_checkbox[size_t(c)]->isChecked());
+    put_channel_item(band, kTransmitterColumn, c + 1, "TX" + std::to_string(c + 1), rx_checkbox[size_t(c)]->isChecked());
   const bool single_frequency = measure_mode() == kMeasureSingleFrequency && d->rows.ultrasound_frequency;
-  text(160, y += line,
-       single_frequency ? "TX frequency= " + std::to_string(int32_t(d->rows.ultrasound_frequency->value())) + " Hz"
-                        : "TX frequency= n/a");
-  text(160, y += line, single_frequency ? "TX periods= 50" : "TX periods= n/a");
+  band.put(kTransmitterColumn, kChannels + 1,
+           single_frequency ? "TX frequency= " + std::to_string(int32_t(d->rows.ultrasound_frequency->value())) + " Hz"
+                            : "TX frequency= n/a");
+  band.put(kTransmitterColumn, kChannels + 2, single_frequency ? "TX periods= 50" : "TX periods= n/a");
 
   // The unit, as receiver and transmitter, and the modem it is reached through.
-  const int32_t x0 = 310;
-  const int32_t value_x = x0 + metrics.horizontalAdvance("N000 (transmitter):  ");
-  const std::string unit = "N" + pad3(d->radio_address);
-  const std::string version = " " + pad_right(firmware_version_status_text(*d), 24);
-  y = top;
-  int32_t widest = 0;
-  text(x0, y, unit + " (receiver): ");
-  widest = std::max(widest, text(value_x, y, version));
-  text(x0, y += line, unit + " (transmitter): ");
-  widest = std::max(widest, text(value_x, y, version));
   trobot_vodudoduz_parameters* modem = d->owner ? d->owner->device0() : nullptr;
-  y += line;
-  if (modem) {
-    const std::string caption = device_button_caption(*modem) + ": ";
-    text(x0, y, caption);
-    const bool mismatch = firmware_version_status_text(*modem) != firmware_version_status_text(*d);
-    const std::string modem_version =
-        d == modem ? std::string(" n/a") : " " + pad_right(firmware_version_status_text(*modem), 24);
-    widest = std::max(widest, text(value_x, y, modem_version, mismatch && d != modem ? look::bad : look::plain));
-  }
-  const std::string cpu = "    CPU ID= " + uid_short_hex(d->cpu_id.data());
-  int32_t ry = top;
-  const int32_t rx = widest + 6;
-  for (int32_t twice = 0; twice < 2; ++twice) {
-    if (d->rows.rssi) {
-      const bool no_value = d->raw_rssi < 0;
-      const std::string rssi = d->rows.rssi->caption() + "= " +
-                               (no_value ? std::string("n/d ") : std::to_string(int32_t(d->rows.rssi->value())));
-      text(rx, ry, rssi, no_value || d->rssi_is_weak() ? look::bad : look::plain);
-    }
-    text(rx, ry += line, cpu + "   DUT");
-    ry += line;
-  }
-  if (modem && modem != d) text(rx, ry, "    CPU ID= " + uid_short_hex(modem->cpu_id.data()));
-
-  y = std::max(y, ry) + line;
-  text(x0, y, "Vodudoduz:");
+  const std::string unit = "N" + pad3(d->radio_address);
+  units_column column;
+  column.units = {{d, unit + " (receiver): ", ""}, {d, unit + " (transmitter): ", ""}};
+  column.modem = modem;
+  column.modem_is_unit = modem == d;
+  column.strengths = {{d, "", "   DUT"}, {d, "", "   DUT"}};
+  if (modem && modem != d) column.strengths.push_back({modem, "", ""});
+  column.subject = d;
   const tdevice_supported_versions* versions = supported_versions();
-  text(value_x + 4, y, "v" + (versions ? versions->vodudoduz_version_text() : std::string()));
-  const tradio_set_rows* radio = d->rows.radio_rows[0];
-  const std::string mhz = radio && radio->fcarrier ? float_to_text(radio->fcarrier->value(), 3, false) : "n/a";
-  const std::string profile = d->rows.radio_profile ? d->rows.radio_profile->value_text() : "n/a";
-  text(x0, y += line, "Radio frequency= " + mhz + " MHz,  Profile= " + profile);
-  text(x0, y += line, "Accel./Magnetometerer: ");
-  text(value_x + 40, y, d->accel_magnetometer_missing() ? "not detected" : "OK",
-       d->accel_magnetometer_missing() ? look::bad : look::plain);
-  text(x0, y += line, "Gyroscope: ");
-  text(value_x + 40, y, d->gyroscope_missing() ? "not detected" : "OK", d->gyroscope_missing() ? look::bad : look::plain);
-  text(x0, y += line, "Quartz: ");
-  text(value_x + 40, y, quartz_text(d->hardware_error_bits), d->hardware_error_bits & 3 ? look::bad : look::plain);
-  const double battery = d->rows.supply_voltage ? d->rows.supply_voltage->value() : 0;
-  const double cpu_supply = d->rows.power_voltage_3v3 ? d->rows.power_voltage_3v3->value() : 0;
-  const bool battery_bad = battery_voltage_out_of_range(device_type_is_gravik_lumetor(d->type_code), battery, cpu_supply);
-  const bool cpu_bad = cpu_supply_out_of_range(cpu_supply);
-  text(x0, y += line, "Battery voltage: ");
-  text(value_x + 40, y, float_to_text(battery, 3, false), battery_bad ? look::bad : look::plain);
-  text(x0, y += line, "CPU supply voltage: ");
-  text(value_x + 40, y, float_to_text(cpu_supply, 3, false), cpu_bad ? look::bad : look::plain);
-  text(x0, y += line, "Date/time: " + date_time_text(now_local_days()));
+  column.program_version = versions ? versions->vodudoduz_version_text() : std::string();
+  column.date_time = date_time_text(now_local_days());
+  put_units_column(band, column);
+  paint_band(image_sav, height(), font, band);
 }
 
 }  // namespace vz

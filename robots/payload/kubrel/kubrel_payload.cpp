@@ -212,7 +212,8 @@ void tkubrel_u10_payload::get_range_sectors(std::vector<robot_range_sector>& sec
     s.distance = sensor.distance;
     s.status = sensor.status;
     s.base = mix(points[m.from], points[m.to], m.f);
-    s.direction = m.direction;
+    s.sensor = sensor.number;
+    s.direction_deg = m.direction;
     s.from_deg = s.to_deg = m.direction;
     s.alarm = sensor.number == obstacle_sensor;
     sectors.push_back(s);
@@ -665,7 +666,7 @@ std::vector<config_key_group> tkubrel_u10_payload::config_key_groups() const {
           g::angle_control, g::ekf, g::motion_limits};
 }
 
-void tkubrel_u10_payload::layout_config_file(trobot_config_file_gen& file) const {
+void tkubrel_u10_payload::compose_config_file(trobot_config_file_gen& file) const {
   using g = config_key_group;
   auto blank = [&] { file.add_item("", config_comment); };
   const bool two = is_kubrel2();
@@ -905,7 +906,7 @@ void tkubrel2_payload::retry_deferred_writes(trobot_vodudoduz_parameters& device
 trobot_config_file_gen& tkubrel2_payload::default_config() {
   if (!default_config_) {
     default_config_ = std::make_unique<trobot_config_file_gen>("default_kubrel2_config.ini");
-    layout_config_file(*default_config_);
+    compose_config_file(*default_config_);
     try {
       default_config_->read_file();
     } catch (const std::exception& e) {
@@ -924,7 +925,7 @@ bool tkubrel2_payload::sync_config_file(trobot_vodudoduz_parameters& device) {
   trobot_config_file_gen* disk = disk_config();
   if (!disk) return false;
   trobot_config_file_gen scratch(disk->file_name());
-  layout_config_file(scratch);
+  compose_config_file(scratch);
   fill_config_file(scratch, *robot);
   bool uploaded = false;
   if (!disk_config_found()) {

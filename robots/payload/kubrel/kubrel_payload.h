@@ -95,7 +95,7 @@ class tkubrel_u10_payload : public tuser_payload_robot {
   void apply_status_page(trobot_vodudoduz_parameters& device, std::span<const uint8_t, 34> page) override;
   std::string config_file_name() const override;
   std::vector<config_key_group> config_key_groups() const override;
-  void layout_config_file(trobot_config_file_gen& file) const override;
+  void compose_config_file(trobot_config_file_gen& file) const override;
   void fill_config_file(trobot_config_file_gen& file, trobot_vodudoduz_parameters& robot) override;
   // The manual powers of kubrel_manual.ini, read afresh at every call.
   void get_manual_power(int32_t direction, int32_t value, int32_t& left, int32_t& right) const override;

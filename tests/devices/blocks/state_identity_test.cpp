@@ -327,3 +327,33 @@ TEST_F(state_identity_devsim, answers_reach_the_rows_through_the_queue) {
   drain();
   EXPECT_EQ(d->rows.cpu_id->cpu_id_text(), "050709");
 }
+
+// Every answer that carries a supply voltage hands it to the power monitor's link with the
+// device's radio address; an answer without one hands nothing.
+namespace {
+struct supply_recorder : diagnostics_pass_on {
+  using diagnostics_pass_on::diagnostics_pass_on;
+  void supply_voltage(int32_t radio_address, float volts) override { samples.emplace_back(radio_address, volts); }
+  std::vector<std::pair<int32_t, float>> samples;
+};
+}  // namespace
+
+TEST_F(state_identity_devsim, supply_voltages_reach_the_diagnostics_link) {
+  supply_recorder recorder(*device_links().diagnostics);
+  testsupport::plugged<diagnostics_link> plug{device_links().diagnostics, recorder};
+  trobot_vodudoduz_parameters* d = add(4, 42, 8, 47);
+  std::vector<uint8_t> state(36);
+  state[8] = 0x74, state[9] = 0x0E;  // 3700 mV
+  sim.net.device(4)->set_register(tessaro::protocol::kRegState, state);
+  ASSERT_TRUE(d->request<trobot_async_read_state_data>().start_mode(0));
+  drain();
+  ASSERT_EQ(recorder.samples.size(), 1u);
+  EXPECT_EQ(recorder.samples[0].first, 4);
+  EXPECT_FLOAT_EQ(recorder.samples[0].second, 3.7f);
+
+  state[8] = 0, state[9] = 0;
+  sim.net.device(4)->set_register(tessaro::protocol::kRegState, state);
+  ASSERT_TRUE(d->request<trobot_async_read_state_data>().start_mode(0));
+  drain();
+  EXPECT_EQ(recorder.samples.size(), 1u) << "no supply reported, no sample";
+}

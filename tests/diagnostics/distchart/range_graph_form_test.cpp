@@ -19,6 +19,7 @@
 #include "map/data/range_matrix.h"
 #include "program/wiring/distchart_table.h"
 #include "support/qt_app.h"
+#include "support/doc_picture.h"
 
 using namespace vz;
 
@@ -86,6 +87,8 @@ TEST_F(range_graph_window, a_pack_draws_only_the_chosen_devices_pairs_on_the_tim
   EXPECT_DOUBLE_EQ(y(1, chart_curve::absolute, 40), distance_placeholder);
   // The pair measured by device 2 belongs to another chart.
   for (int n = 0; n < kChartChannels; ++n) EXPECT_NE(y(n, chart_curve::absolute, 10), 9.0);
+
+  testsupport::save_doc_picture(form, "distances_chart.png");
 
   form.clear_buttonClick();
   EXPECT_DOUBLE_EQ(y(0, chart_curve::absolute, 0), distance_placeholder);

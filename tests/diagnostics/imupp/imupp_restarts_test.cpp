@@ -266,14 +266,16 @@ TEST_F(restart_fixture, the_final_pass_gathers_a_context_at_every_fix_from_every
   for (auto& p : channel.points) p.final_position = p.position_at_fix;
   channel.state = kImuStateFinal;
   run_pass(channel);
-  EXPECT_EQ(window.final_passes, 1);
   // Branch 0 restarts at fix 1, branch 1 at fix 2: fix 1 hears only branch 0, the others both.
   ASSERT_EQ(channel.fix_contexts.size(), 6u);
   EXPECT_EQ(channel.fix_contexts[0].position_count, 1);
   for (size_t n = 1; n < 6; ++n) EXPECT_EQ(channel.fix_contexts[n].position_count, 2) << n;
   EXPECT_EQ(channel.fix_contexts[2].positions[0].sample, 30);
-  // The final pass keeps no running points.
-  EXPECT_TRUE(channel.track.empty());
+  // The final pass keeps no running points: its track is the corrected one, from the first
+  // fix after the first smoothed one up to the sample before the last fix.
+  ASSERT_FALSE(channel.track.empty());
+  EXPECT_EQ(channel.track.front().corrected_time, channel.samples[10].corrected_time);
+  EXPECT_EQ(channel.track.back().corrected_time, channel.samples[59].corrected_time);
 }
 
 }  // namespace

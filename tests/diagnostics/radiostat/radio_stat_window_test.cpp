@@ -18,6 +18,7 @@
 #include "tessaro/transport/traffic_log.h"
 #include "tools/devsim/radio_tuning.h"
 #include "tools/devsim/router_registers.h"
+#include "support/doc_picture.h"
 
 namespace testsupport {
 namespace {
@@ -105,6 +106,8 @@ TEST_F(radiostat_devsim, the_polled_devices_fill_the_rows_and_their_counters_cou
   EXPECT_EQ(list.device(5)->routed_requests, 150u);
   modem_counters(5, 160, 14);
   poll_once();
+
+  testsupport::save_doc_picture(form, "radio_statistics.png");
 
   // A device the modem reports asleep leaves; one that stays keeps its counters. Awake
   // again, the device starts from zero.

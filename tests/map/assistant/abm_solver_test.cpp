@@ -82,7 +82,7 @@ class abm_solver_test : public abm_test {
     for (size_t i = 0; i < 3; ++i) {
       c.add_beacon(addresses[i]);
       c.cluster_slots[i].address = addresses[i];
-      a->window.heights[size_t(addresses[i])] = kBeaconHeight;
+      a->window.build_heights[size_t(addresses[i])] = kBeaconHeight;
       // The beacons stand on the map at their height before any is placed.
       view.items[addresses[i]] = {0, 0, kBeaconHeight};
     }

@@ -604,7 +604,8 @@ TEST_F(kubrel_records, range_sectors_sit_on_the_robots_outline_and_the_obstacle_
     const robot_range_sector& s = sectors[c.sensor - 1];
     EXPECT_NEAR(s.base[0], c.x, 1e-5) << c.sensor;
     EXPECT_NEAR(s.base[1], c.y, 1e-5) << c.sensor;
-    EXPECT_FLOAT_EQ(s.direction, c.direction) << c.sensor;
+    EXPECT_FLOAT_EQ(s.direction_deg, c.direction) << c.sensor;
+    EXPECT_EQ(s.sensor, int32_t(c.sensor));
     EXPECT_EQ(s.alarm, c.sensor == 4) << c.sensor;
   }
   EXPECT_FLOAT_EQ(sectors[3].distance, 256);

@@ -6,6 +6,8 @@
 // clock is stepped, never slept.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,15 @@
 #include "robots/payload/robot_payload_links.h"
 #include "robots/settings/settings_files.h"
 #include "tests/robots/kubrel/kubrel_fakes.h"
-#include "tests/robots/payload/robot_devsim_fixture.h"
+#include "base/util/data_folders.h"
+#include "base/util/mono_clock.h"
+#include "devices/blocks/network_fixture.h"
+#include "devices/links/device_links.h"
+#include "devices/polling/poll_request_items.h"
+#include "devices/records/device_record.h"
+#include "robots/payload/record_payloads.h"
+#include "robots/settings/settings_rows.h"
+#include "tests/robots/payload/robot_file_sim.h"
 #include "tools/devsim/kubrel_records.h"
 
 using namespace vz;
@@ -30,23 +40,65 @@ class recording_params : public robot_params_writer {
 
 using page = std::array<uint8_t, 34>;
 
-class kubrel_settings_sim : public robot_devsim::robot_devsim_test {
+// The device list, counting the robot records that read all their blocks again.
+class list_counting_read_alls : public testsupport::list_for_robots {
+ public:
+  using list_for_robots::list_for_robots;
+  void read_all(trobot_vodudoduz_parameters& robot) override {
+    ++read_alls;
+    robot.read_all_blocks(true);
+  }
+  int read_alls = 0;
+};
+
+class kubrel_settings_sim : public testsupport::network_test {
  protected:
-  std::shared_ptr<tuser_payload> make_handler() override { return make_user_payload(payload_class::kubrel2); }
+  static constexpr uint8_t kRobot = 14;
+  static constexpr uint8_t kRobotType = 23;
+
   void SetUp() override {
-    robot_devsim_test::SetUp();
+    network_test::SetUp();
+    mono_clock_hook() = [this] { return now; };
     reset_kubrel_program_state();
-    devices.robots_of_devices = true;
+    device_links().payloads = &payloads;
+    robot_links().devices = &devices;
     robot_params_link() = &params;
     kubrel_links().map = &map;
+    device = confirmed(kRobot, kRobotType);
+    device->user_payload = make_user_payload(payload_class::kubrel2);
+    robot = list.robot(kRobot);
+    robot->active = true;
     robot->type_code = kRobotType;
     robot->user_payload = device->user_payload;
+    device->user_payload->configure_device_rows(*robot);
+    rows = settings_rows_of(*robot);
+    ASSERT_NE(rows, nullptr);
+    target = sim.net.behaviour<devsim::firmware_target>();
+    ASSERT_NE(target, nullptr);
+    target->number_files(kRobot);
   }
   void TearDown() override {
     robot_params_link() = &shared_stand_in<robot_params_writer_stand_in>();
     reset_kubrel_links();
+    reset_robot_links();
     reset_kubrel_program_state();
-    robot_devsim_test::TearDown();
+    mono_clock_hook() = {};
+    network_test::TearDown();
+  }
+  void tick() {
+    scheduler.polling_tick();
+    drain();
+  }
+  // The robot's writes of a settings file since a request count.
+  size_t file_writes(device_file_id id, size_t since) const {
+    size_t n = 0;
+    for (const auto& rq : seen(uint16_t(testsupport::kRobotFileRegister + id), since))
+      if (rq.address == kRobot && (rq.function == 0x10 || rq.function == 0x11)) ++n;
+    return n;
+  }
+  static void write_config(const std::string& name, const std::string& text) {
+    std::ofstream out(config_folder() + name, std::ios::binary);
+    out << text;
   }
   tkubrel2_payload& handler() { return dynamic_cast<tkubrel2_payload&>(*robot->user_payload); }
   // The robot's files as it keeps them: the rows' present values.
@@ -55,7 +107,7 @@ class kubrel_settings_sim : public robot_devsim::robot_devsim_test {
       std::vector<uint8_t> line;
       std::string error;
       ASSERT_TRUE(encode_settings_line(id, payload_class::kubrel2, *rows, line, error)) << error;
-      device_keeps(id, line);
+      testsupport::robot_keeps_file(*target, kRobot, id, line);
     }
   }
   static page page0(uint8_t delay_hundredths) {
@@ -79,7 +131,8 @@ class kubrel_settings_sim : public robot_devsim::robot_devsim_test {
     devsim::keep_status_page(*sim.net.device(kRobot), page1(0));
   }
   static std::string config_text(const std::string& name = "kubrel2_config.ini") {
-    return robot_devsim_test::config_text(name);
+    std::ifstream in(config_folder() + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
   void run_until_synced() {
     for (int i = 0; i < 12 && !robot->config_read_done; ++i) tick();
@@ -88,8 +141,18 @@ class kubrel_settings_sim : public robot_devsim::robot_devsim_test {
     ASSERT_TRUE(robot->config_read_done);
   }
 
+  double now = 1000;
+  record_payloads payloads;
+  list_counting_read_alls devices{list};
   recording_params params;
   kubrel_test::recording_map map;
+  item_poll_requests requests;
+  testsupport::map_window_up host;
+  tpolling_scheduler scheduler{list, requests, host};
+  trobot_vodudoduz_parameters* device = nullptr;
+  trobot_vodudoduz_parameters_robot* robot = nullptr;
+  trobot_settings_rows* rows = nullptr;
+  devsim::firmware_target* target = nullptr;
 };
 
 TEST_F(kubrel_settings_sim, pages_then_files_then_the_configuration_file_is_written_from_the_robot) {
@@ -135,8 +198,8 @@ TEST_F(kubrel_settings_sim, a_file_on_disk_that_differs_goes_to_the_robot_and_th
   // The settings files go to the robot, one per turn.
   tick();
   tick();
-  EXPECT_EQ(file_requests(kFileRangeAlarms, before, true), 1u);
-  EXPECT_EQ(file_requests(kFileMotionSettings, before, true), 1u);
+  EXPECT_EQ(file_writes(kFileRangeAlarms, before), 1u);
+  EXPECT_EQ(file_writes(kFileMotionSettings, before), 1u);
 }
 
 TEST_F(kubrel_settings_sim, a_robot_that_never_answers_its_pages_still_gets_its_files_read) {

@@ -6,15 +6,33 @@
 // slept.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "base/util/data_folders.h"
+#include "base/util/mono_clock.h"
+#include "devices/blocks/network_fixture.h"
+#include "devices/links/device_links.h"
+#include "devices/polling/poll_request_items.h"
+#include "devices/polling/polling_scheduler.h"
+#include "devices/records/device_record.h"
+#include "robot_file_sim.h"
+#include "robots/payload/record_payloads.h"
+#include "robots/payload/robot_payload_base.h"
+#include "robots/robot_links.h"
 #include "robots/settings/settings_files.h"
-#include "tests/robots/payload/robot_devsim_fixture.h"
+#include "robots/settings/settings_rows.h"
+#include "tools/devsim/firmware_target.h"
 
 using namespace vz;
 
 namespace {
+
+constexpr uint8_t kRobot = 14;
+using testsupport::kRobotFileRegister;
+using testsupport::list_for_robots;
+using testsupport::map_window_up;
 
 // A q58 handler keeping a configuration file of a few key groups, as a model handler does.
 class configured_q58 : public tuser_payload_robot {
@@ -26,10 +44,45 @@ class configured_q58 : public tuser_payload_robot {
   }
 };
 
-class robot_files_sim : public robot_devsim::robot_devsim_test {
+class robot_files_sim : public testsupport::network_test {
  protected:
-  std::shared_ptr<tuser_payload> make_handler() override { return std::make_shared<configured_q58>(); }
+  void SetUp() override {
+    network_test::SetUp();
+    mono_clock_hook() = [this] { return now; };
+    device_links().payloads = &payloads;
+    robot_links().devices = &devices;
+    device = confirmed(kRobot, 23);
+    device->user_payload = std::make_shared<configured_q58>();
+    robot = list.robot(kRobot);
+    robot->active = true;
+    device->user_payload->configure_device_rows(*robot);
+    rows = settings_rows_of(*robot);
+    ASSERT_NE(rows, nullptr);
+    target = sim.net.behaviour<devsim::firmware_target>();
+    ASSERT_NE(target, nullptr);
+    target->number_files(kRobot);
+  }
+  void TearDown() override {
+    reset_robot_links();
+    mono_clock_hook() = {};
+    network_test::TearDown();
+  }
   tuser_payload_robot& handler() { return dynamic_cast<tuser_payload_robot&>(*robot->user_payload); }
+  void tick() {
+    scheduler.polling_tick();
+    drain();
+  }
+  // The requests to a file's register since a count, reads or writes.
+  size_t file_requests(device_file_id id, size_t since, bool writes) const {
+    size_t n = 0;
+    for (const auto& rq : seen(kRobotFileRegister + id, since))
+      if (rq.address == kRobot && (rq.function == 0x10 || rq.function == 0x11) == writes) ++n;
+    return n;
+  }
+  void device_keeps(device_file_id id, const std::vector<uint8_t>& line) {
+    testsupport::robot_keeps_file(*target, kRobot, id, line);
+  }
+  std::vector<uint8_t> device_line(device_file_id id) const { return testsupport::robot_file_line(*target, kRobot, id); }
   std::vector<uint8_t> line_from_rows(device_file_id id) {
     std::vector<uint8_t> line;
     std::string error;
@@ -49,6 +102,17 @@ class robot_files_sim : public robot_devsim::robot_devsim_test {
     for (int i = 0; i < 4 && !robot->files_read; ++i) tick();
     ASSERT_TRUE(robot->files_read) << handler().last_file_error;
   }
+
+  double now = 1000;
+  record_payloads payloads;
+  list_for_robots devices{list};
+  item_poll_requests requests;
+  map_window_up host;
+  tpolling_scheduler scheduler{list, requests, host};
+  trobot_vodudoduz_parameters* device = nullptr;
+  trobot_vodudoduz_parameters_robot* robot = nullptr;
+  trobot_settings_rows* rows = nullptr;
+  devsim::firmware_target* target = nullptr;
 };
 
 TEST_F(robot_files_sim, unread_files_are_asked_for_tick_by_tick_with_a_growing_back_off) {
@@ -202,9 +266,12 @@ class robot_config_sim : public robot_files_sim {
     robot_files_sim::SetUp();
     robot->status_pages_read = true;
     // A robot whose status pages answer: a read-all reads them again before the sync.
-    robot->type_code = kRobotType;
+    robot->type_code = 23;
   }
-  static std::string config_text() { return robot_devsim_test::config_text("q58_config.ini"); }
+  std::string config_text() {
+    std::ifstream in(config_folder() + "q58_config.ini", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
 };
 
 TEST_F(robot_config_sim, without_a_file_on_disk_the_robots_settings_start_it) {

@@ -5,12 +5,15 @@
 // window the server posts to, as the test drains them.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "base/util/bytes.h"
 #include "base/util/udp_socket.h"
 #include "robots/config/motors_log.h"
+#include "robots/payload/user_payload.h"
 #include "robots/udp/udp_robot_links.h"
 #include "robots/udp/udp_robot_protocol.h"
 #include "robots/udp/udp_robot_server.h"
@@ -34,6 +38,27 @@ inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseco
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
+}
+
+// A Kubrel-2 robot's server on a free port pair of 127.0.0.1, talking to the robot port
+// given; nullptr (with a test failure) when no pair was free.
+inline std::unique_ptr<tudp_robot_server_thread> start_loopback_server(int32_t robot_address, uint16_t robot_port,
+                                                                       udp_robot_link_set* links) {
+  std::mt19937 random{std::random_device{}()};
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    udp_robot_server_options o;
+    o.bind_address = "127.0.0.1";
+    o.robot_port = robot_port;
+    o.answer_wait_ms = 300;
+    o.links = links;
+    const uint16_t port = uint16_t(std::uniform_int_distribution<int>(20001, 60999)(random));
+    auto server = std::make_unique<tudp_robot_server_thread>(robot_address, port,
+                                                             make_user_payload(payload_class::kubrel2), o);
+    if (!wait_until([&] { return server->serving() || server->ended(); })) break;
+    if (server->serving()) return server;
+  }
+  ADD_FAILURE() << "no free port pair on loopback";
+  return nullptr;
 }
 
 inline bytes ack(uint16_t code, uint32_t value) {

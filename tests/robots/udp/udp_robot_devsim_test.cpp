@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
-#include <random>
 
 #include "robots/payload/user_payload.h"
 #include "robots/udp/udp_robot_server.h"
@@ -25,23 +24,7 @@ class udp_robot_devsim_test : public ::testing::Test {
     window.controlled = kRobot;
   }
 
-  std::unique_ptr<tudp_robot_server_thread> start() {
-    std::mt19937 random{std::random_device{}()};
-    for (int attempt = 0; attempt < 50; ++attempt) {
-      udp_robot_server_options o;
-      o.bind_address = "127.0.0.1";
-      o.robot_port = robot.port();
-      o.answer_wait_ms = 300;
-      o.links = &links_;
-      const uint16_t port = uint16_t(std::uniform_int_distribution<int>(20001, 60999)(random));
-      auto server = std::make_unique<tudp_robot_server_thread>(kRobot, port,
-                                                               make_user_payload(payload_class::kubrel2), o);
-      if (!wait_until([&] { return server->serving() || server->ended(); })) break;
-      if (server->serving()) return server;
-    }
-    ADD_FAILURE() << "no free port pair on loopback";
-    return nullptr;
-  }
+  std::unique_ptr<tudp_robot_server_thread> start() { return start_loopback_server(kRobot, robot.port(), &links_); }
 
   void SetUp() override {
     std::string error;

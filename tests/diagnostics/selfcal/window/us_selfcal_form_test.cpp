@@ -19,6 +19,7 @@
 #include "base/util/message_dlg.h"
 #include "diagnostics/selfcal/window/us_selfcal_form.h"
 #include "support/qt_app.h"
+#include "support/doc_picture.h"
 #include "tests/diagnostics/selfcal/selfcal_fakes.h"
 
 using namespace vz;
@@ -120,6 +121,8 @@ TEST_F(selfcal_form, its_buttons_send_the_threshold_and_sensors_and_it_shows_the
   EXPECT_EQ(label("res_12345_label")->text(), "RX1+RX2+RX3+RX4+RX5:4000");
   EXPECT_EQ(text_colour(label("res_12345_label")), QColor(0, 0, 0));
   EXPECT_TRUE(form.start_button->isEnabled());
+
+  testsupport::save_doc_picture(form, "selfcal_window.png");
 
   form.save_button->click();
   form.erase_button->click();

@@ -26,6 +26,7 @@
 #include "app/widgets/edit_wrappers.h"
 #include "support/qt_app.h"
 #include "support/temp_folder.h"
+#include "support/doc_picture.h"
 #include "tools/devsim/selftest_capture.h"
 
 using namespace vz;
@@ -199,6 +200,7 @@ TEST_F(selftest_window_test, a_round_judges_each_channel_against_the_median) {
     // The signal of each measured channel is drawn, one point per sample but the ends.
     for (int32_t c = 0; c < 5; ++c)
       EXPECT_EQ(window->series(0, c)->count(), c == r.unchecked ? 0 : 510) << "TX" << c + 1;
+    if (std::string_view(r.name) == "one far off") testsupport::save_doc_picture(*window, "selftest_window.png");
   }
 }
 

@@ -1,0 +1,54 @@
+// The power monitor: the devices a run takes (the radio statistics' choice), and the state
+// answers' supply voltages reaching it whether its window shows or not.
+#include <QPointer>
+#include <QWidget>
+
+#include "app/shell/main_window_links.h"
+#include "app/shell/window_registry.h"
+#include "devices/links/device_links.h"
+#include "devices/links/diagnostics_link.h"
+#include "diagnostics/powermon/powermon_links.h"
+#include "diagnostics/powermon/window/power_monitor_form.h"
+#include "program/wiring/radiostat_devices.h"
+#include "program/wiring/wiring.h"
+
+namespace vz {
+
+namespace {
+
+QPointer<Tpower_monitor_form> g_window;
+
+class power_monitor_devices final : public power_monitor_links {
+ public:
+  bool list_exists() override { return devices_.list_exists(); }
+  std::vector<uint8_t> present_addresses() override { return devices_.present_addresses(); }
+
+ private:
+  devices_for_radio_stats devices_;
+};
+
+class power_monitor_samples final : public diagnostics_pass_on {
+ public:
+  using diagnostics_pass_on::diagnostics_pass_on;
+  void supply_voltage(int32_t radio_address, float volts) override {
+    if (g_window && radio_address >= 0 && radio_address <= 255) g_window->add_voltage(uint8_t(radio_address), volts);
+    next_.supply_voltage(radio_address, volts);
+  }
+};
+
+}  // namespace
+
+void wire_diag_powermon() {
+  static power_monitor_devices devices;
+  static power_monitor_samples samples(*device_links().diagnostics);
+  device_links().diagnostics = &samples;
+  register_window("Tpower_monitor_form", [](QWidget* main) -> QWidget* {
+    g_window = new Tpower_monitor_form(devices, main);
+    return g_window;
+  });
+  window_links().open_window["power_monitor_item"] = [] {
+    if (g_window) g_window->open_window();
+  };
+}
+
+}  // namespace vz
