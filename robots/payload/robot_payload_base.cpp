@@ -302,6 +302,8 @@ bool status_page_turn(trobot_vodudoduz_parameters_robot& robot, tuser_payload_ro
     }
   }
   if (robot.status_pages_read || robot.status_page_reads >= kStatusPageReads) return false;
+  // A read of the block that someone else asked for is left to finish.
+  if (read.is_queued()) return false;
   // A read that cannot start still counts: a robot that never answers its pages gets its
   // files asked for all the same.
   ++robot.status_page_reads;
