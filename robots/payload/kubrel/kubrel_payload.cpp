@@ -940,7 +940,7 @@ bool tkubrel2_payload::sync_config_file(trobot_vodudoduz_parameters& device) {
     uploaded = true;
   }
   config_matches_default = !scratch.files_differ(default_config());
-  robot->update_button();
+  show_default_mark(*robot);
   return uploaded;
 }
 
@@ -950,7 +950,13 @@ void tkubrel2_payload::save_config_file(trobot_vodudoduz_parameters& device) {
   trobot_config_file_gen* disk = disk_config();
   if (!holder || !disk) return;
   config_matches_default = !disk->files_differ(default_config());
-  holder->update_button();
+  show_default_mark(*holder);
+}
+
+// The robot's button carries the record's settings-default mark.
+void tkubrel2_payload::show_default_mark(trobot_vodudoduz_parameters& robot) const {
+  robot.set_settings_default_state(config_matches_default ? 1 : 2);
+  robot.update_button();
 }
 
 void tkubrel2_payload::apply_default_config(trobot_vodudoduz_parameters& device) {

@@ -230,6 +230,7 @@ class tkubrel2_payload : public tkubrel_u10_payload {
   bool decode_network_status(uint8_t address, const uint8_t* body, int32_t length);
   void bench_check(uint8_t address, const uint8_t* body);
   bool write_or_defer(trobot_vodudoduz_parameters& device, device_file_id id);
+  void show_default_mark(trobot_vodudoduz_parameters& robot) const;
   trobot_config_file_gen& default_config();
   std::unique_ptr<trobot_config_file_gen> default_config_;
 };

@@ -362,6 +362,7 @@ TEST_F(kubrel_settings_sim, the_sync_waits_for_its_gate_and_reports_a_match_with
   robot->rows.delay_between_commands->set_value(0.5);
   EXPECT_TRUE(handler().sync_config_file(*robot));
   EXPECT_FALSE(handler().get_config_matches_default());
+  EXPECT_EQ(robot->settings_default_state(), 2);
   // Within 4.5 s of an upload the sync does nothing at all.
   robot->rows.delay_between_commands->set_value(0.5);
   now += 4;
@@ -375,6 +376,8 @@ TEST_F(kubrel_settings_sim, the_sync_waits_for_its_gate_and_reports_a_match_with
   now += 5;
   EXPECT_FALSE(handler().sync_config_file(*robot));
   EXPECT_TRUE(handler().get_config_matches_default());
+  // The robot's button says so.
+  EXPECT_EQ(robot->settings_default_state(), 1);
 }
 
 TEST_F(kubrel_settings_sim, manual_powers_come_from_the_manual_file_read_afresh) {
