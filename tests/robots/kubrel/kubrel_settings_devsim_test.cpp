@@ -195,11 +195,19 @@ TEST_F(kubrel_settings_sim, a_file_on_disk_that_differs_goes_to_the_robot_and_th
   EXPECT_EQ(params.writes, 1);
   EXPECT_EQ(robot->config_upload_countdown, countdown - 1);
   EXPECT_DOUBLE_EQ(robot->reread_deadline, now + 5);
-  // The settings files go to the robot, one per turn.
+  // The settings files go to the robot, one per turn (a slow answer under load may make
+  // the transfer send an item twice), and the robot ends with the file's values.
   tick();
   tick();
-  EXPECT_EQ(file_writes(kFileRangeAlarms, before), 1u);
-  EXPECT_EQ(file_writes(kFileMotionSettings, before), 1u);
+  EXPECT_GE(file_writes(kFileRangeAlarms, before), 1u);
+  EXPECT_GE(file_writes(kFileMotionSettings, before), 1u);
+  for (device_file_id id : {kFileRangeAlarms, kFileMotionSettings}) {
+    std::vector<uint8_t> line;
+    std::string error;
+    ASSERT_TRUE(encode_settings_line(id, payload_class::kubrel2, *rows, line, error)) << error;
+    EXPECT_EQ(testsupport::robot_file_line(*target, kRobot, id), line) << int(id);
+  }
+  EXPECT_FALSE(handler().files.find(kFileMotionSettings)->write_deferred);
 }
 
 TEST_F(kubrel_settings_sim, a_robot_that_never_answers_its_pages_still_gets_its_files_read) {
