@@ -746,6 +746,14 @@ class trobot_vodudoduz_parameters_robot : public trobot_vodudoduz_parameters {
   // configuration file is kept in step once both are).
   bool files_read = false;
   bool status_pages_read = false;
+  // The status block page read next, the page reads started since the last read-all, and
+  // whether one is under way (robots area).
+  int32_t status_page_next = 0;
+  int32_t status_page_reads = 0;
+  bool status_page_waiting = false;
+  // How many more times a configuration file that differs from the robot is sent to it
+  // (the Kubrel-2 keeps its robot from being rewritten without end).
+  int32_t config_upload_countdown = 5;
   // Read all and deactivation read the robot's settings files afresh (robots area).
   void read_all_blocks(bool flag) override;
 };

@@ -32,6 +32,7 @@
 #include "robots/program/window/robot_program_panel.h"
 #include "robots/control/robot_udp_link.h"
 #include "robots/control/robot_window_feed.h"
+#include "robots/payload/kubrel/kubrel_payload.h"
 #include "robots/control/window/robot_odo_form.h"
 #include "robots/control/window/robot_window_udp.h"
 #include "robots/payload/robot_payload_base.h"
@@ -95,9 +96,18 @@ class devices_for_robot_window final : public robot_control_devices {
     trobot_vodudoduz_parameters* d = device_at(address);
     return d && d->last_good_exchange > 0 ? mono_now() - d->last_good_exchange : kNever;
   }
-  // The Kubrel-2 handler's boot check is not built yet: the robot always passes it.
-  bool take_boot_check(int32_t) override { return true; }
-  void mark_boot_check(int32_t) override {}
+  // Only the Kubrel-2 handler keeps a boot check; any other robot passes it.
+  bool take_boot_check(int32_t address) override {
+    tkubrel2_payload* handler = kubrel2_at(address);
+    return handler ? handler->take_boot_check() : true;
+  }
+  void mark_boot_check(int32_t address) override {
+    if (tkubrel2_payload* handler = kubrel2_at(address)) handler->set_boot_check_mark();
+  }
+  tkubrel2_payload* kubrel2_at(int32_t address) {
+    trobot_vodudoduz_parameters* d = device_at(address);
+    return d ? dynamic_cast<tkubrel2_payload*>(d->user_payload.get()) : nullptr;
+  }
   void clear_motors_log(int32_t address) override {
     if (trobot_vodudoduz_parameters* d = device_at(address))
       if (d->user_payload) d->user_payload->clear_motors_log();

@@ -74,6 +74,7 @@ void wire_program() {
   wire_shell_periphery();
   wire_robot_commands();
   wire_robots();  // before the device list is made: its records get their handlers
+  wire_kubrel();
   wire_robot_control();  // before the UDP servers note their window link
   wire_robot_udp();
   wire_q58();

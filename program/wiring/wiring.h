@@ -289,6 +289,10 @@ void assistant_reactivate_current_cluster();
 void show_radio_regs_window(bool shown);
 // The device popup's mismatch item: the mismatch window shows what differs of the device.
 void show_parameter_mismatch(int32_t address);
+// The kubrel robots' handlers: the map window's controlled robot and message list and the
+// device list's power state, and the Kubrel-2 motors log the UDP servers append to. Runs
+// before wire_robot_udp, which notes the links it leaves standing.
+void wire_kubrel();
 // The UDP robot servers: their GUI-thread poster and the records' Wi-Fi rows; the servers
 // are made here and joined when the application is about to quit.
 void wire_robot_udp();

@@ -46,6 +46,12 @@ class robot_window_feed {
   virtual void set_log_state(bool running) = 0;
   virtual void show_motor_log(const tmotors_log& log) = 0;
   virtual void show_robot_parameters() = 0;
+  // The labels of the robot's 12 V supply (V, one decimal), motor powers (%) and speeds
+  // (cm/s) that the robot's status records bring.
+  virtual void show_power_labels(float supply_voltage, int32_t left_power, int32_t right_power, int32_t left_speed,
+                                 int32_t right_speed) {
+    (void)supply_voltage, (void)left_power, (void)right_power, (void)left_speed, (void)right_speed;
+  }
 };
 
 class robot_window_feed_stand_in : public robot_window_feed, public stand_in {
@@ -57,6 +63,7 @@ class robot_window_feed_stand_in : public robot_window_feed, public stand_in {
   void set_log_state(bool) override {}
   void show_motor_log(const tmotors_log&) override {}
   void show_robot_parameters() override {}
+  void show_power_labels(float, int32_t, int32_t, int32_t, int32_t) override {}
 };
 
 // The program's link; starts at the shared stand-in.

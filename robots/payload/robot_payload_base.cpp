@@ -155,12 +155,7 @@ void tuser_payload_robot::on_file_read_done(trobot_vodudoduz_parameters& device,
   auto* robot = dynamic_cast<trobot_vodudoduz_parameters_robot*>(&device);
   if (!robot) return;
   robot->files_read = true;
-  // The configuration check: once the status pages are in too, the file on disk and the
-  // robot are brought in step, once per read-all.
-  if (robot->status_pages_read && !robot->config_read_done) {
-    robot->config_read_done = true;
-    sync_config_file(*robot);
-  }
+  robot_config_check(*robot);
 }
 
 void tuser_payload_robot::clear_file_marks(trobot_vodudoduz_parameters& device, tdevice_file& file) {
@@ -286,6 +281,41 @@ void tuser_payload_robot::save_config_file(trobot_vodudoduz_parameters& device) 
 
 // ---- The robot record's side ----
 
+namespace {
+
+// Page reads of the robot status block a read-all allows before the files go ahead.
+constexpr int32_t kStatusPageReads = 5;
+
+// Takes the page read that finished, and starts the next one while pages remain; true when
+// the turn went to a page read.
+bool status_page_turn(trobot_vodudoduz_parameters_robot& robot, tuser_payload_robot& handler) {
+  auto& read = robot.request<trobot_async_read_robot_parameters>();
+  if (robot.status_page_waiting) {
+    if (read.is_queued()) return true;
+    robot.status_page_waiting = false;
+    const int32_t page = read.record.bytes[0];
+    if (read.ok && page == robot.status_page_next) {
+      handler.apply_status_page(robot, std::span<const uint8_t, 34>(read.record.bytes, 34));
+      const int32_t last = handler.has_second_status_page() ? 1 : 0;
+      if (page >= last) robot.status_pages_read = true;
+      else robot.status_page_next = page + 1;
+    }
+  }
+  if (robot.status_pages_read || robot.status_page_reads >= kStatusPageReads) return false;
+  // A read of the block that someone else asked for is left to finish.
+  if (read.is_queued()) return false;
+  // A read that cannot start still counts: a robot that never answers its pages gets its
+  // files asked for all the same.
+  ++robot.status_page_reads;
+  robot_parameters_block block{};
+  block.bytes[0] = uint8_t(robot.status_page_next);
+  if (!read.start_block(block, robot.status_page_next)) return false;
+  robot.status_page_waiting = true;
+  return true;
+}
+
+}  // namespace
+
 void robot_polling_turn(trobot_vodudoduz_parameters_robot& robot) {
   // The robot shares the handler of the device at its radio address once that device's
   // records show it is a robot.
@@ -298,6 +328,8 @@ void robot_polling_turn(trobot_vodudoduz_parameters_robot& robot) {
     }
   auto* handler = dynamic_cast<tuser_payload_robot*>(robot.user_payload.get());
   if (!handler) return;
+  if (status_page_turn(robot, *handler)) return;
+  robot_config_check(robot);
   // Reads first: the robot's settings are taken before anything is sent to it.
   if (handler->files.first_unread())
     handler->request_due_file_read(robot);
@@ -305,7 +337,19 @@ void robot_polling_turn(trobot_vodudoduz_parameters_robot& robot) {
     handler->write_asked_files(robot);
 }
 
+void robot_config_check(trobot_vodudoduz_parameters_robot& robot) {
+  auto* handler = dynamic_cast<tuser_payload_robot*>(robot.user_payload.get());
+  if (!handler || !robot.files_read || !robot.status_pages_read || robot.config_read_done) return;
+  if (handler->sync_waits()) return;
+  robot.config_read_done = true;
+  handler->sync_config_file(robot);
+}
+
 void robot_files_reset(trobot_vodudoduz_parameters_robot& robot) {
+  robot.status_pages_read = false;
+  robot.status_page_next = 0;
+  robot.status_page_reads = 0;
+  robot.status_page_waiting = false;
   robot.files_read = false;
   robot.config_read_done = false;
   if (auto* handler = dynamic_cast<tuser_payload_robot*>(robot.user_payload.get())) handler->reset_file_reads();

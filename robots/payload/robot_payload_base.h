@@ -36,6 +36,8 @@ struct robot_range_sector {
   std::array<float, 2> base{};
   float direction_deg = 0;
 };
+// The direction of a sensor that looks down at the floor.
+constexpr float kRangeSensorDownward = 1000;
 
 // A corner of the robot's outline, metres in the robot's own frame.
 using robot_corner = std::array<float, 2>;
@@ -133,6 +135,8 @@ class tuser_payload_robot : public tuser_payload {
   // The file's items in the model's order: its key groups, and the blank lines and
   // comments the model's file keeps between them.
   virtual void compose_config_file(trobot_config_file_gen& file) const;
+  // While true the configuration check is held back and tried again on a later turn.
+  virtual bool sync_waits() const { return false; }
   // The file's values from the robot's rows.
   virtual void fill_config_file(trobot_config_file_gen& file, trobot_vodudoduz_parameters& robot);
   // The rows against the file on disk: equal, nothing happens; different, the disk file
@@ -146,11 +150,16 @@ class tuser_payload_robot : public tuser_payload {
   std::vector<robot_config_rejection> config_rejections;
   std::string config_error;
 
+ protected:
+  // The model's file as read from disk (nullptr for a handler without one), and whether
+  // the disk had it.
+  trobot_config_file_gen* disk_config();
+  bool disk_config_found() const { return disk_config_found_; }
+
  private:
   bool write_settings_file_due(trobot_vodudoduz_parameters& device, device_file_id id);
   void clear_file_marks(trobot_vodudoduz_parameters& device, tdevice_file& file);
   void apply_file(trobot_vodudoduz_parameters& device, const tdevice_file& file);
-  trobot_config_file_gen* disk_config();
 
   payload_class model_;
   std::unique_ptr<trobot_config_file_gen> disk_config_;
@@ -158,10 +167,15 @@ class tuser_payload_robot : public tuser_payload {
 };
 
 // One polling turn of an active robot record: the record takes the handler of the device
-// at its robot's radio address once that decodes as a robot, then reads the settings files
-// still unread, else writes those asked for.
+// at its robot's radio address once that decodes as a robot, reads the pages of the robot
+// status block (five reads at most since the last read-all), then reads the settings files
+// still unread, else writes those asked for. Once the pages and the files are in, the
+// configuration file and the robot are brought in step.
 void robot_polling_turn(trobot_vodudoduz_parameters_robot& robot);
-// The robot record read all again or went inactive: its settings files are read afresh.
+// The robot record read all again or went inactive: its status pages and settings files
+// are read afresh.
 void robot_files_reset(trobot_vodudoduz_parameters_robot& robot);
+// The configuration check of a robot whose pages and files are read, once per read-all.
+void robot_config_check(trobot_vodudoduz_parameters_robot& robot);
 
 }  // namespace vz

@@ -1,5 +1,6 @@
 #include "robots/payload/user_payload.h"
 
+#include "robots/payload/kubrel/kubrel_payload.h"
 #include "robots/payload/q58/q58_payload.h"
 #include "robots/payload/robot_payload_base.h"
 
@@ -70,8 +71,8 @@ std::shared_ptr<tuser_payload> make_user_payload(payload_class c) {
   switch (c) {
     case payload_class::plain: return std::make_shared<tuser_payload>();
     case payload_class::q58: return std::make_shared<tdravel_q58_payload>();
-    case payload_class::kubrel:
-    case payload_class::kubrel2: return std::make_shared<tuser_payload_robot>(c);
+    case payload_class::kubrel: return std::make_shared<tkubrel_u10_payload>();
+    case payload_class::kubrel2: return std::make_shared<tkubrel2_payload>();
     case payload_class::rovik_info: return std::make_shared<tuser_payload_rovik_info>();
     case payload_class::imu_lock: return std::make_shared<tuser_payload_imu_lock>();
   }

@@ -19,6 +19,8 @@
 #include "tessaro/ports/port_control.h"
 #include "tessaro/ports/port_registry.h"
 #include "tessaro/transport/transport_state.h"
+#include "robots/payload/kubrel/kubrel_payload.h"
+#include "tools/devsim/kubrel_records.h"
 #include "tools/devsim/map_registers.h"
 
 using namespace vz;
@@ -119,4 +121,30 @@ TEST_F(payload_from_pack, a_queued_record_reaches_the_senders_handler_and_the_mo
   // A poll with nothing queued hands nothing over.
   ASSERT_TRUE(poll());
   EXPECT_EQ(payload_monitor().history(kSender)->size(), first.size() + 5 + 8 + 1);
+}
+
+TEST_F(payload_from_pack, a_kubrel2_robots_records_reach_its_handler_through_the_modem) {
+  // A movement record, then the check-summed status record with 12.0 V at (3, -4) m.
+  std::vector<uint8_t> movement(45, 0);
+  movement[26] = 2;  // path item 2
+  movement[27] = 8;  // of 8
+  std::vector<uint8_t> status(45, 0);
+  status[26] = 120;
+  status[40] = 0x2C, status[41] = 0x01;  // x 300
+  status[43] = 0x70, status[44] = 0xFE;  // y -400
+  devsim::send_robot_record(modem_map(), kModemOnPort, kSender, devsim::robot_record(0x3122, movement));
+  devsim::send_robot_record(modem_map(), kModemOnPort, kSender, devsim::checked_robot_record(0x3161, status));
+  ASSERT_TRUE(poll());
+  auto* handler = dynamic_cast<tkubrel2_payload*>(list->device(kSender)->user_payload.get());
+  ASSERT_NE(handler, nullptr);
+  EXPECT_EQ(handler->get_path_item_index(), 2);
+  EXPECT_EQ(handler->get_path_item_total(), 8);
+  ASSERT_TRUE(poll());
+  EXPECT_EQ(handler, list->device(kSender)->user_payload.get()) << "the same class keeps its handler";
+  EXPECT_EQ(handler->records_taken, 2);
+  EXPECT_FLOAT_EQ(handler->supply_voltage, 12.0f);
+  float x = 0, y = 0, z = 0;
+  handler->get_position(x, y, z);
+  EXPECT_FLOAT_EQ(x, 3);
+  EXPECT_FLOAT_EQ(y, -4);
 }

@@ -160,6 +160,7 @@ register_reply device_registers::read(uint16_t reg, uint8_t mode, uint8_t sub) {
   if (reg == kRegMoveControl) {  // robot parameter blocks, by selector
     if (!(k & kMoving)) return reply(outcome::refuse);
     std::lock_guard<std::mutex> g(lock_);
+    if (auto page = status_pages_.find(sub); page != status_pages_.end()) return answer(page->second);
     auto it = robot_blocks_.find(sub);
     return answer(it == robot_blocks_.end() ? std::vector<uint8_t>(kRobotBlockLength, 0) : it->second);
   }
@@ -370,6 +371,12 @@ std::map<uint8_t, uint32_t> device_registers::radio_items(uint8_t block) const {
 std::vector<int16_t> device_registers::tx_waveform() const {
   std::lock_guard<std::mutex> g(lock_);
   return tx_waveform_;
+}
+
+void device_registers::set_status_page(uint8_t selector, std::vector<uint8_t> page) {
+  page.resize(kRobotBlockLength, 0);
+  std::lock_guard<std::mutex> g(lock_);
+  status_pages_[selector] = std::move(page);
 }
 
 std::vector<uint8_t> device_registers::robot_block(uint8_t selector) const {

@@ -81,6 +81,9 @@ class device_registers {
   std::vector<int16_t> tx_waveform() const;
   // A robot parameter block (32 bytes) by selector.
   std::vector<uint8_t> robot_block(uint8_t selector) const;
+  // What a read of the robot block by selector answers from now on, in place of the
+  // stored parameter block: a page of the robot's status block (32 bytes).
+  void set_status_page(uint8_t selector, std::vector<uint8_t> page);
   // The data of the last command written to a register taken here.
   std::vector<uint8_t> last_command(uint16_t reg) const;
   // Every movement command taken, in order (robot parameter blocks are not among them).
@@ -119,6 +122,7 @@ class device_registers {
   std::map<std::pair<uint8_t, uint8_t>, uint32_t> radio_items_;
   std::vector<int16_t> tx_waveform_;
   std::map<uint8_t, std::vector<uint8_t>> robot_blocks_;
+  std::map<uint8_t, std::vector<uint8_t>> status_pages_;
   std::map<uint16_t, std::vector<uint8_t>> commands_;
   std::vector<std::vector<uint8_t>> move_commands_;
   bool selfcal_running_ = false;

@@ -695,6 +695,15 @@ void Trobot_odo_form::set_robot_status(const robot_status_report& s) {
   telemetry_time_ = mono_now();
 }
 
+void Trobot_odo_form::show_power_labels(float supply_voltage, int32_t left_power, int32_t right_power,
+                                        int32_t left_speed, int32_t right_speed) {
+  supply_voltage_value->setText(QString::fromStdString(fixed(supply_voltage, 1)));
+  power_left_value->setText(QString::number(left_power));
+  power_right_value->setText(QString::number(right_power));
+  speed_left_value->setText(QString::number(left_speed));
+  speed_right_value->setText(QString::number(right_speed));
+}
+
 bool Trobot_odo_form::telemetry_fresh() {
   return telemetry_time_ > 0 && mono_now() - telemetry_time_ < kStatusTimeout;
 }

@@ -74,6 +74,8 @@ class Trobot_odo_form : public QWidget, public robot_window_frame, public robot_
 
   // ---- Status, run state, telemetry (robot_window_feed and robot_window_frame) ----
   void set_robot_status(const robot_status_report& status) override;
+  void show_power_labels(float supply_voltage, int32_t left_power, int32_t right_power, int32_t left_speed,
+                         int32_t right_speed) override;
   void add_telemetry_sample(const robot_telemetry_sample& sample) override;
   bool telemetry_fresh() override;
   void set_log_state(bool running) override;

@@ -265,6 +265,8 @@ class robot_config_sim : public robot_files_sim {
   void SetUp() override {
     robot_files_sim::SetUp();
     robot->status_pages_read = true;
+    // A robot whose status pages answer: a read-all reads them again before the sync.
+    robot->type_code = 23;
   }
   std::string config_text() {
     std::ifstream in(config_folder() + "q58_config.ini", std::ios::binary);

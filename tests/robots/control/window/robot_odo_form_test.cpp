@@ -231,6 +231,13 @@ TEST_F(robot_odo_form_test, status_records_set_the_labels_and_the_run_button) {
   EXPECT_EQ(f.supply_current_value->text(), "1.50");
   EXPECT_EQ(f.power_right_value->text(), "-30");
   EXPECT_TRUE(f.telemetry_fresh());
+  // A handler's power labels: the 12 V supply with one decimal, powers and speeds as given.
+  f.show_power_labels(12.46f, 40, -35, 52, 49);
+  EXPECT_EQ(f.supply_voltage_value->text(), "12.5");
+  EXPECT_EQ(f.power_left_value->text(), "40");
+  EXPECT_EQ(f.power_right_value->text(), "-35");
+  EXPECT_EQ(f.speed_left_value->text(), "52");
+  EXPECT_EQ(f.speed_right_value->text(), "49");
 
   f.run_pause_continue_button->click();
   f.stop_button->click();

@@ -1,0 +1,57 @@
+// The kubrel robots' handlers reach the map window through the device code's map view
+// link (its controlled robot and message list) and the device list's power state; the
+// UDP robot servers append the robot's text lines to the Kubrel-2 handler's motors log.
+// The map items, the robot path, the IMU windows, the CSV network status line and the
+// robot test bench keep their stand-ins until those areas offer them.
+#include "devices/links/device_links.h"
+#include "devices/links/map_links.h"
+#include "devices/records/robots_list.h"
+#include "program/wiring/wiring.h"
+#include "robots/payload/kubrel/kubrel_links.h"
+#include "robots/payload/kubrel/kubrel_payload.h"
+#include "robots/udp/udp_robot_links.h"
+
+namespace vz {
+
+namespace {
+
+class map_for_kubrel final : public kubrel_map_link {
+ public:
+  int32_t controlled_robot() override { return device_links().map_view->current_robot_number(); }
+  void set_controlled_robot(int32_t robot_address) override {
+    device_links().map_view->set_current_robot_number(robot_address);
+  }
+  void post_message(const std::string& text, int seconds, uint32_t colour) override {
+    device_links().map_view->info_message(text, seconds, colour);
+  }
+  void set_robot_power_state(int32_t address, double voltage, double current, double capacity,
+                             uint8_t bits) override {
+    if (trobots_list* list = robots_list()) list->set_robot_power_state(address, voltage, current, capacity, bits);
+  }
+  // The map window does not tell yet whether it is the active window: its robot panel
+  // follows the robot through its own refresh.
+  bool robot_panel_due() override { return false; }
+  void refresh_robot_panel(int32_t) override {}
+};
+
+class kubrel_motors_logs final : public udp_robot_motors_logs {
+ public:
+  tmotors_log* motors_log_of(tuser_payload& payload) override {
+    auto* handler = dynamic_cast<tkubrel2_payload*>(&payload);
+    return handler ? &handler->motors_log : nullptr;
+  }
+};
+
+}  // namespace
+
+void wire_kubrel() {
+  static map_for_kubrel map;
+  static kubrel_motors_logs motors_logs;
+  kubrel_link_set& l = kubrel_links();
+  l.map = &map;
+  note_if_stand_in(l.extras);
+  note_if_stand_in(l.bench);
+  udp_robot_links().motors_logs = &motors_logs;
+}
+
+}  // namespace vz
