@@ -1,6 +1,6 @@
 // The sniffer window off screen: the grid follows the log, the row-limit box trims, freeze
 // and save buttons, the distance-read list; and the main stream's sniffer records reaching
-// it through the live link, oldest first.
+// it through the live link, oldest first, also from bytes encoded as devsim streams them.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
@@ -20,7 +20,10 @@
 #include "base/util/data_folders.h"
 #include "diagnostics/sniffer/window/sniffer_form.h"
 #include "support/qt_app.h"
+#include "tessaro/stream/stream_decoders.h"
+#include "tessaro/stream/stream_parser.h"
 #include "tests/live/live_fixture.h"
+#include "tools/devsim/stream_source.h"
 
 using namespace vz;
 
@@ -139,4 +142,59 @@ TEST_F(sniffer_stream, the_main_processors_records_reach_the_window_oldest_first
   EXPECT_EQ(cell(w, 2, 1), "002");
   EXPECT_EQ(cell(w, 4, 1), "001");
   EXPECT_EQ(cell(w, 4, 3), "Write_10");
+}
+
+namespace {
+
+// The library's parser handing each checked record to the processor, as its reader does.
+struct processor_sink final : tessaro::stream_packet_sink {
+  explicit processor_sink(tstream_process_class& p) : p_(p) {}
+  void on_stream_error(uint16_t) override { ++errors; }
+  void on_stream_packet(tessaro::tparse_stream_packet& d, const void* record) override {
+    tstream_process_class::packet_callback(&p_, d.type_code, record);
+  }
+  int errors = 0;
+
+ private:
+  tstream_process_class& p_;
+};
+
+}  // namespace
+
+TEST_F(sniffer_stream, frames_encoded_as_devsim_sends_them_show_as_the_modem_heard_them) {
+  window_setup();
+  Tsniffer_form w;
+  window_sniffer link(w);
+  live_links().sniffer = &link;
+  tstream_process_main p;
+  tessaro::tparse_stream_packets decoders;
+  tessaro::stream_packet_parser parser(decoders);
+  processor_sink sink(p);
+  // A distance reply from 21 to 4 at 12.345 s, then a broadcast search frame 40 ms later.
+  const std::vector<std::vector<uint8_t>> frames = {{8, 4, 0x00, 21, 0x53, 0x10, 0x27, 0x00},
+                                                    {6, 0, 0x10, 9, 0x03, 0x01}};
+  uint32_t stamp = 12345;
+  for (const auto& f : frames) {
+    std::vector<uint8_t> body(255, 0);
+    for (int i = 0; i < 4; ++i) body[size_t(i)] = uint8_t(stamp >> (8 * i));
+    std::copy(f.begin(), f.end(), body.begin() + 4);
+    const std::vector<uint8_t> packet = devsim::stream_packet(0x3001, body);
+    parser.feed(packet.data(), packet.size(), sink);
+    stamp += 40;
+  }
+  p.drain();
+  live_links().sniffer = &shared_stand_in<live_sniffer_stand_in>();
+  EXPECT_EQ(sink.errors, 0);
+  ASSERT_EQ(w.sniff_grid->model()->rowCount(), 3);
+  const QStringList newest = {"12.385", "009", "broad", "Anybody home", "", "06 00 10 09 03 01 "};
+  const QStringList gap = {"0.040", "", "", "", "", ""};
+  const QStringList oldest = {"12.345", "021", "004", "Read distance reply", "", "08 04 00 15 53 10 27 00 "};
+  for (int c = 0; c < 6; ++c) {
+    EXPECT_EQ(cell(w, 0, c), newest[c]) << c;
+    EXPECT_EQ(cell(w, 1, c), gap[c]) << c;
+    EXPECT_EQ(cell(w, 2, c), oldest[c]) << c;
+  }
+  w.Timer1Timer();
+  ASSERT_EQ(w.time_listbox->count(), 1);
+  EXPECT_TRUE(w.time_listbox->item(0)->text().startsWith("021: "));
 }
