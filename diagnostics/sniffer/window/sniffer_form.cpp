@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QCheckBox>
+#include <QEvent>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -99,6 +100,8 @@ Tsniffer_form::Tsniffer_form(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
   sniff_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   sniff_grid->setColumnWidth(3, 150);
   sniff_grid->setColumnWidth(4, 100);
+  sniff_grid->horizontalHeader()->setMinimumSectionSize(2);
+  sniff_grid->viewport()->installEventFilter(this);
   time_listbox = new QListWidget(this);
   time_listbox->setObjectName("time_listbox");
   time_listbox->setMaximumWidth(140);
@@ -218,9 +221,9 @@ void Tsniffer_form::resize_grid() {
   sniff_grid->setColumnWidth(kSnifferColumns - 1, std::max(2, sniff_grid->viewport()->width() - others - 8));
 }
 
-void Tsniffer_form::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  resize_grid();
+bool Tsniffer_form::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == sniff_grid->viewport() && event->type() == QEvent::Resize) resize_grid();
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace vz

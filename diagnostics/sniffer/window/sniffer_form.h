@@ -67,7 +67,8 @@ class Tsniffer_form : public QWidget {
   QTimer* Timer1 = nullptr;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  // The grid's own resizes refit "Data".
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void update_freeze_caption();

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -66,6 +67,17 @@ TEST(sniffer_form, grid_read_outs_and_the_row_limit_box) {
   EXPECT_EQ(m->headerData(3, Qt::Horizontal).toString(), "Packet");
   EXPECT_EQ(w.sniff_grid->columnWidth(3), 150);
   EXPECT_EQ(w.max_rows_edit->text(), "200");
+  // "Data" takes what the other columns leave of the grid, never less than 2.
+  w.open_window();
+  w.resize(1000, 500);
+  QCoreApplication::processEvents();
+  int others = 0;
+  for (int c = 0; c < 5; ++c) others += w.sniff_grid->columnWidth(c);
+  EXPECT_EQ(w.sniff_grid->columnWidth(5), std::max(2, w.sniff_grid->viewport()->width() - others - 8));
+  w.resize(200, 500);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.sniff_grid->columnWidth(5), std::max(2, w.sniff_grid->viewport()->width() - others - 8));
+  w.hide();
 
   w.add_packet(frame(2000, 5, 0x53));
   w.add_packet(frame(2500, 6, 0x2B));
