@@ -298,6 +298,19 @@ class live_position_windows_stand_in : public live_position_windows, public stan
   void rovik_position(int32_t, double, double, double) override {}
 };
 
+// The radio sniffer window takes every overheard frame the modem streams, oldest first.
+class live_sniffer {
+ public:
+  virtual ~live_sniffer() = default;
+  virtual void sniffer_packet(const radio_sniffer& record) = 0;
+};
+
+class live_sniffer_stand_in : public live_sniffer, public stand_in {
+ public:
+  live_sniffer_stand_in() : stand_in("live data -> radio sniffer window") {}
+  void sniffer_packet(const radio_sniffer&) override {}
+};
+
 struct live_link_set {
   live_map* map = &shared_stand_in<live_map_stand_in>();
   live_log_cache* log = &shared_stand_in<live_log_cache_stand_in>();
@@ -312,6 +325,7 @@ struct live_link_set {
   live_assistant* assistant = &shared_stand_in<live_assistant_stand_in>();
   live_imu_log* imu_log = &shared_stand_in<live_imu_log_stand_in>();
   live_position_windows* position_windows = &shared_stand_in<live_position_windows_stand_in>();
+  live_sniffer* sniffer = &shared_stand_in<live_sniffer_stand_in>();
 };
 
 // The program's links; tests plug fakes and put them back with reset_live_links.

@@ -597,7 +597,10 @@ void tstream_process_class::pause() { serial_stream_read_pause_name(port_.c_str(
 
 // ---- The main processor ------------------------------------------------------------
 
-void tstream_process_main::on_sniffer(const radio_sniffer&) { ++sniffer_records; }
+void tstream_process_main::on_sniffer(const radio_sniffer& r) {
+  ++sniffer_records;
+  live_links().sniffer->sniffer_packet(r);
+}
 
 void tstream_process_main::on_oscill_1chan(const oscill_1chan& r) { live_links().oscilloscope->oscilloscope_frame(r); }
 

@@ -255,7 +255,7 @@ class tstream_process_main : public tstream_process_class {
   // The fused-track map step over a batch, also for the batches of other ports' processors.
   void draw_fusion_batch(const fusion_entry* batch, int32_t count);
 
-  // Handed-over sniffer records (the sniffer window is not built; counted for now).
+  // Sniffer records handed over to the sniffer window.
   int64_t sniffer_records = 0;
 
  private:

@@ -279,6 +279,8 @@ void wire_diag_radioregs();
 void wire_diag_powermon();
 // The position averaging window and the live positions it takes.
 void wire_diag_rovikstat();
+// The radio sniffer window and its feed from the main stream.
+void wire_diag_sniffer();
 // What the map window's shortcuts reach: the receive oscilloscope (null before start-up
 // made it), whether the ultrasound self-test window shows, the assistant's cluster restart.
 class Tusound_rx_form;
