@@ -333,7 +333,8 @@ void Tusound_rxself_form::show_drawn(int32_t c, int32_t round) {
     QLineSeries* line = series(which, index);
     if (line && size_t(index) < drawn[which]->size()) line->replace(to_points((*drawn[which])[size_t(index)]));
   }
-  if (plot_.x_max < 100500.0 && plot_.x_min < plot_.x_max) x_axes_[0]->setRange(plot_.x_min, plot_.x_max);
+  if (plot_.window.x_max < 100500.0 && plot_.window.x_min < plot_.window.x_max)
+    x_axes_[0]->setRange(plot_.window.x_min, plot_.window.x_max);
   x_axes_[0]->setLabelFormat(QString("%.%1f").arg(plot_.signal_axis_decimals));
 }
 
