@@ -253,13 +253,17 @@ void Tusound_rx_listener_form::update_rx_amp_controls() {
     return;
   }
   rx_amp_label->show();
-  const bool was_shown = !rx_amp_edit->isHidden();
   const bool agc = amplifier_is_agc(*current_);
   rx_amp_edit->setVisible(!agc);
   if (!agc && has_amplifier_row(*current_) && amplifier_of(*current_) != rx_amp_wrap_->value())
     rx_amp_wrap_->set_value(amplifier_of(*current_));
-  if (was_shown != !agc || rx_amp_label->text().isEmpty())
+  // Keyed to what the label last said, not to the edit's visibility: the edit starts
+  // hidden, and a first device in AGC would otherwise keep the plain label.
+  const int32_t mode = agc ? 1 : 0;
+  if (mode != label_mode_) {
+    label_mode_ = mode;
     rx_amp_label->setText(agc ? "RX amplifier: AGC" : "RX amplifier");
+  }
 }
 
 void Tusound_rx_listener_form::on_rx_amp_change() {

@@ -111,6 +111,7 @@ class Tusound_rx_listener_form : public QWidget {
   std::array<QValueAxis*, 2> x_axes_{}, y_axes_{};
   std::array<QLineSeries*, 2> live_{};
   std::string shown_caption_ = " ";
+  int32_t label_mode_ = 0;  // the amplifier label says: 0 plain, 1 AGC
   bool phase_ = false;
   bool closing_ = false;
 };
