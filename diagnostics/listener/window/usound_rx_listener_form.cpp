@@ -28,6 +28,7 @@
 #include "diagnostics/rxosc/rxosc_rules.h"
 #include "diagnostics/selftest/picture_band.h"
 #include "diagnostics/selftest/selftest_pictures.h"
+#include "diagnostics/selftest/window/signal_views.h"
 #include "diagnostics/selftest/window/window_picture.h"
 #include "robots/motion/acoustics.h"
 
@@ -66,27 +67,18 @@ Tusound_rx_listener_form::Tusound_rx_listener_form(QWidget* parent) : QWidget(pa
 
   auto* middle = new QHBoxLayout;
   auto make_chart = [this](int32_t which, const char* name, const char* bottom_title) {
-    auto* chart = new QChart;
-    chart->legend()->hide();
-    auto* x = new QValueAxis;
-    x->setTitleText(bottom_title);
-    auto* y = new QValueAxis;
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
+    const signal_chart c = make_signal_chart(this, name, bottom_title);
     auto* series = new QLineSeries;
     series->setName("RX1");
     series->setColor(Qt::blue);
-    chart->addSeries(series);
-    series->attachAxis(x);
-    series->attachAxis(y);
-    charts_[size_t(which)] = chart;
-    x_axes_[size_t(which)] = x;
-    y_axes_[size_t(which)] = y;
+    c.chart->addSeries(series);
+    series->attachAxis(c.x);
+    series->attachAxis(c.y);
+    charts_[size_t(which)] = c.chart;
+    x_axes_[size_t(which)] = c.x;
+    y_axes_[size_t(which)] = c.y;
     live_[size_t(which)] = series;
-    auto* view = new QChartView(chart, this);
-    view->setObjectName(name);
-    view->setMinimumSize(560, 360);
-    return view;
+    return c.view;
   };
   chart_rx5 = make_chart(0, "chart_rx5", "meters");
   chart_sp5 = make_chart(1, "chart_sp5", "Hz");
@@ -317,18 +309,9 @@ void Tusound_rx_listener_form::save_and_close_buttonClick() {
 }
 
 bool Tusound_rx_listener_form::save_pictures() {
-  const bool remembered = spectrum_shown();
-  show_spectrum(false);
-  repaint();
-  bool ok = save_picture(false);
-  if (ok) {
-    show_spectrum(true);
-    repaint();
-    ok = save_picture(true);
-  }
-  show_spectrum(remembered);
-  repaint();
-  return ok;
+  return save_signal_and_spectrum(
+      *this, spectrum_shown(), [this](bool spectrum) { show_spectrum(spectrum); },
+      [this](bool spectrum) { return save_picture(spectrum); });
 }
 
 bool Tusound_rx_listener_form::save_picture(bool spectrum) {
