@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "base/util/text_format.h"
+#include "devices/params/parameter_row.h"
+#include "devices/records/device_record.h"
+#include "diagnostics/selftest/picture_band.h"
 
 namespace vz {
 
@@ -76,6 +79,33 @@ void tlistener_plot::draw_spectrum(const uint8_t* samples, size_t length, bool l
     if (log) value = value > 0 ? 10 * std::log10(value) : kListenerLogFloor;
     spectrum.push_back({frequency, std::min(value, kListenerSpectrumCap)});
   }
+}
+
+void put_listener_band(picture_band& band, const trobot_vodudoduz_parameters& d,
+                       const trobot_vodudoduz_parameters* modem, const std::string& program_version,
+                       const std::string& date_time) {
+  constexpr size_t kTransmitSwitches = 1;  // the transmitters' switches in the sensor bytes
+  int32_t line = 0;
+  for (size_t c = 0; c < 5; ++c)
+    put_channel_item(band, kReceiverColumn, line++, "TX" + std::to_string(c + 1) + " normal",
+                     d.us_sensor[kTransmitSwitches + c] != 0);
+  for (tvodudoduz_parameter* row : {static_cast<tvodudoduz_parameter*>(d.rows.ultrasound_frequency),
+                                    static_cast<tvodudoduz_parameter*>(d.rows.receiver_amplifier)})
+    if (row) band.put(kReceiverColumn, line++, row->caption() + "= " + row->value_text());
+  band.put(kReceiverColumn, line++, "  Reference frequency= n/a");
+  band.put(kReceiverColumn, line, "  Reference number of periods= n/a");
+
+  const bool is_modem = modem == &d;
+  units_column column;
+  column.units.push_back({&d, "N" + int_to_str_pad3(d.radio_address) + ": ", ""});
+  column.modem = modem;
+  column.modem_is_unit = is_modem;
+  column.strengths = {{&d, "", is_modem ? "" : "   DUT"}};
+  if (!is_modem && modem) column.strengths.push_back({modem, "", ""});
+  column.subject = &d;
+  column.program_version = program_version;
+  column.date_time = date_time;
+  put_units_column(band, column);
 }
 
 std::string listener_caption(const std::string& status) {

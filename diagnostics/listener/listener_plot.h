@@ -57,6 +57,17 @@ class tlistener_plot {
   TFFT fft_{kListenerSamples, false};
 };
 
+class picture_band;
+class trobot_vodudoduz_parameters;
+
+// The information band of the listener's pictures: the unit's transmitters, ultrasound
+// frequency and receiver amplifier on the left; its firmware beside the modem's, the
+// signal strengths and CPU ids, the program's version and the unit's health on the right.
+// The modem may be the unit itself, or missing.
+void put_listener_band(picture_band& band, const trobot_vodudoduz_parameters& unit,
+                       const trobot_vodudoduz_parameters* modem, const std::string& program_version,
+                       const std::string& date_time);
+
 // The window caption: the title, and ": " with the status when there is one.
 std::string listener_caption(const std::string& status);
 

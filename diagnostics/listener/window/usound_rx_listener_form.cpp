@@ -36,7 +36,6 @@ namespace vz {
 
 namespace {
 
-constexpr size_t kTransmitSwitches = 1;  // the transmitters' switches in the sensor bytes
 const QColor kCaptureColour(0x00, 0x80, 0x00);
 
 QList<QPointF> to_points(const listener_series& s) {
@@ -333,29 +332,9 @@ void Tusound_rx_listener_form::prepare_picture(const trobot_vodudoduz_parameters
   const QFont font = band_font(*this);
   const font_measure measure(font);
   picture_band band(measure);
-  int32_t line = 0;
-  for (size_t c = 0; c < 5; ++c)
-    put_channel_item(band, kReceiverColumn, line++, "TX" + std::to_string(c + 1) + " normal",
-                     d.us_sensor[kTransmitSwitches + c] != 0);
-  for (tvodudoduz_parameter* row : {static_cast<tvodudoduz_parameter*>(d.rows.ultrasound_frequency),
-                                    static_cast<tvodudoduz_parameter*>(d.rows.receiver_amplifier)})
-    if (row) band.put(kReceiverColumn, line++, row->caption() + "= " + row->value_text());
-  band.put(kReceiverColumn, line++, "  Reference frequency= n/a");
-  band.put(kReceiverColumn, line, "  Reference number of periods= n/a");
-
-  trobot_vodudoduz_parameters* modem = listener_links().devices->device0();
-  const bool is_modem = modem == &d;
-  units_column column;
-  column.units.push_back({&d, "N" + int_to_str_pad3(d.radio_address) + ": ", ""});
-  column.modem = modem;
-  column.modem_is_unit = is_modem;
-  column.strengths = {{&d, "", is_modem ? "" : "   DUT"}};
-  if (!is_modem && modem) column.strengths.push_back({modem, "", ""});
-  column.subject = &d;
   const tdevice_supported_versions* versions = supported_versions();
-  column.program_version = versions ? versions->vodudoduz_version_text() : std::string();
-  column.date_time = date_time_text(now_local_days());
-  put_units_column(band, column);
+  put_listener_band(band, d, listener_links().devices->device0(),
+                    versions ? versions->vodudoduz_version_text() : std::string(), date_time_text(now_local_days()));
   paint_band(image_sav, height(), font, band);
 }
 

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,6 +18,8 @@
 #include "devices/blocks/network_fixture.h"
 #include "devices/records/device_record.h"
 #include "diagnostics/listener/listener_links.h"
+#include "diagnostics/listener/listener_plot.h"
+#include "diagnostics/selftest/picture_band.h"
 #include "diagnostics/listener/window/listener_device_hooks.h"
 #include "diagnostics/listener/window/usound_rx_listener_form.h"
 #include "support/qt_app.h"
@@ -253,6 +256,47 @@ TEST_F(listener_window, pictures_are_saved_in_pairs_and_not_for_a_robot_or_witho
   // Save and close keeps the window open when nothing was saved.
   window->save_and_close_buttonClick();
   EXPECT_TRUE(window->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+class fixed_measure : public text_measure {
+ public:
+  int32_t width(const std::string& text) const override { return int32_t(text.size()) * 6; }
+};
+
+// The left column of the band: the unit's transmitter switches, its frequency and
+// amplifier rows; the right: its firmware beside the modem's, "   DUT" after its CPU id,
+// and the modem's line " n/a" when the modem itself is the unit.
+TEST_F(listener_window, the_picture_band_tells_the_units_settings_and_firmware) {
+  beacon->us_sensor[1] = 1;
+  beacon->us_sensor[3] = 1;
+  beacon->rows.receiver_amplifier->set_value(1234);
+  const fixed_measure measure;
+  picture_band band(measure);
+  put_listener_band(band, *beacon, list.device0(), "1.2.3", "2026-12-15 05:00");
+  const char* const left[] = {"TX1 normal= Enabled", "TX2 normal= Disabled", "TX3 normal= Enabled",
+                              "TX4 normal= Disabled", "TX5 normal= Disabled"};
+  for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(band.line_text(i).substr(0, std::strlen(left[i])), left[i]) << i;
+  const std::string amplifier_line = band.line_text(6);
+  EXPECT_NE(amplifier_line.find(beacon->rows.receiver_amplifier->caption() + "= 1234"), std::string::npos)
+      << amplifier_line;
+  EXPECT_EQ(band.line_text(7).rfind("  Reference frequency= n/a", 0), 0u);
+  EXPECT_EQ(band.line_text(8).rfind("  Reference number of periods= n/a", 0), 0u);
+  std::string all;
+  for (const picture_text& t : band.texts()) all += t.text + "\n";
+  EXPECT_NE(all.find("N005: "), std::string::npos) << all;
+  EXPECT_NE(all.find("   DUT"), std::string::npos) << all;
+  EXPECT_NE(all.find("v1.2.3"), std::string::npos) << all;
+
+  picture_band modem_band(measure);
+  put_listener_band(modem_band, *list.device0(), list.device0(), "1.2.3", "");
+  std::string modem_texts;
+  for (const picture_text& t : modem_band.texts()) modem_texts += t.text + "\n";
+  EXPECT_NE(modem_texts.find(" n/a\n"), std::string::npos) << modem_texts;
+  EXPECT_EQ(modem_texts.find("   DUT"), std::string::npos) << modem_texts;
 }
 
 }  // namespace
