@@ -45,6 +45,24 @@ double spectrum_scale(const selftest_plot_settings& s) {
 
 }  // namespace
 
+void distance_window::take_first(double x) {
+  if (std::abs(x - x_min) >= kWindowStep)
+    x_min = x;
+  else if (x > x_min)
+    x_min = x + kWindowMargin;
+  x_min = to_centimetres(x_min);
+}
+
+void distance_window::take_last(double x) {
+  if (std::abs(x - x_max) >= kWindowStep)
+    x_max = x;
+  else if (x < x_max)
+    x_max = x - kWindowMargin;
+  x_max = to_centimetres(x_max);
+}
+
+int32_t distance_axis_decimals(double span) { return span < 1.0 ? 3 : span < 10.0 ? 2 : 1; }
+
 bool tselftest_plot::near_45khz(double frequency) { return std::abs(frequency - 45000) < 1000; }
 
 float tselftest_plot::apply_gain(float value, bool gain) const {
@@ -88,24 +106,16 @@ void tselftest_plot::plot_signal(std::span<const uint8_t> dump, const ultrasound
     const double x = offset + (double(i) * period_us / 1e6) * speed;
     if (i == 1) {
       first_x = last_x = x;
-      if (std::abs(x - x_min) >= kWindowStep)
-        x_min = x;
-      else if (x > x_min)
-        x_min = x + kWindowMargin;
-      x_min = to_centimetres(x_min);
+      window.take_first(x);
     } else {
       last_x = x;
     }
     y += base_line(channel);
-    series.push_back({std::min(std::max(x, x_min), x_max), y});
+    series.push_back({window.clamp(x), y});
   }
-  if (std::abs(last_x - x_max) >= kWindowStep)
-    x_max = last_x;
-  else if (last_x < x_max)
-    x_max = last_x - kWindowMargin;
-  x_max = to_centimetres(x_max);
+  window.take_last(last_x);
   const double span = last_x - first_x;
-  signal_axis_decimals = span < 1.0 ? 3 : span < 10.0 ? 2 : 1;
+  signal_axis_decimals = distance_axis_decimals(span);
 }
 
 int32_t tselftest_plot::plot_spectrum(std::span<const uint8_t> dump, const ultrasound_rcv_data& header, int32_t n,

@@ -9,6 +9,7 @@
 // -2050 ... 18000. GUI thread only.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -25,6 +26,20 @@ struct selftest_point {
   double y = 0;
 };
 using selftest_series = std::vector<selftest_point>;
+
+// The distance span of a signal chart, kept from frame to frame: an edge follows the
+// frame's first or last distance only when that moved by 4 cm or more, else it is pulled
+// in by 2 cm, so small jitter does not make the axis twitch. Edges are in whole
+// centimetres; points beyond them are drawn at the edge.
+struct distance_window {
+  double x_min = 0;
+  double x_max = 100500.0;  // no frame yet
+  void take_first(double x);
+  void take_last(double x);
+  double clamp(double x) const { return std::min(std::max(x, x_min), x_max); }
+};
+// Decimals of the distance axis labels for a frame spanning `span` metres.
+int32_t distance_axis_decimals(double span);
 
 constexpr int32_t kSelftestChannels = 5;
 constexpr int32_t kSelftestSpectrumLength = 256;
@@ -69,8 +84,7 @@ class tselftest_plot {
   selftest_plot_settings settings;
   std::vector<selftest_series> chart_rx5;  // signal against distance (m)
   std::vector<selftest_series> chart_sp5;  // spectrum against frequency (Hz)
-  double x_min = 0;
-  double x_max = 100500.0;
+  distance_window window;
   std::array<double, 10> code_scores{};
   // The score labels of the codes during a scan ("19:" ... "34:" and the rounded score);
   // codes 0 and 6 have none.

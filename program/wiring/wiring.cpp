@@ -110,6 +110,7 @@ void wire_program() {
   wire_diag_distchart();
   wire_diag_radioregs();
   wire_diag_rxosc();  // over the diagnostics and block-answer links laid before
+  wire_diag_listener();  // over the diagnostics and block-answer links laid before
   wire_diag_powermon();
   wire_diag_rovikstat();
   wire_diag_sniffer();

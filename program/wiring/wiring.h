@@ -229,6 +229,8 @@ void wire_diag_frames();
 // frame display and its share of the device code's links (laid over those plugged
 // before). Runs after the other diagnostic windows.
 void wire_diag_rxosc();
+// The ultrasound listener window, laid over the diagnostics and block-answer links.
+void wire_diag_listener();
 
 // The robots: the records' user payload handlers and their device files, the payload
 // monitor following the selection, the payload records' log lines and stream output.

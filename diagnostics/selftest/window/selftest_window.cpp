@@ -41,6 +41,7 @@
 #include "devices/records/robots_list.h"
 #include "devices/requests/signal_dump_requests.h"
 #include "diagnostics/selftest/selftest_window_links.h"
+#include "diagnostics/selftest/window/signal_views.h"
 #include "diagnostics/selftest/window/window_picture.h"
 #include "tessaro.h"
 
@@ -145,22 +146,13 @@ Tusound_rxself_form::Tusound_rxself_form(QWidget* parent) : QWidget(parent, Qt::
 
   // Both charts share one place; the radio group shows one of them.
   auto make_chart = [this](int32_t which, const char* name, const char* bottom_title) {
-    auto* chart = new QChart;
-    chart->legend()->hide();
-    auto* x = new QValueAxis;
-    x->setTitleText(bottom_title);
-    auto* y = new QValueAxis;
-    y->setRange(kChartBottom, kChartTop);
-    y->setLabelsVisible(false);
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
-    charts_[size_t(which)] = chart;
-    x_axes_[size_t(which)] = x;
-    y_axes_[size_t(which)] = y;
-    auto* view = new QChartView(chart, this);
-    view->setObjectName(name);
-    view->setMinimumSize(560, 360);
-    return view;
+    const signal_chart c = make_signal_chart(this, name, bottom_title);
+    c.y->setRange(kChartBottom, kChartTop);
+    c.y->setLabelsVisible(false);
+    charts_[size_t(which)] = c.chart;
+    x_axes_[size_t(which)] = c.x;
+    y_axes_[size_t(which)] = c.y;
+    return c.view;
   };
   chart_rx5 = make_chart(0, "chart_rx5", "meters");
   chart_sp5 = make_chart(1, "chart_sp5", "Hz");
@@ -333,7 +325,8 @@ void Tusound_rxself_form::show_drawn(int32_t c, int32_t round) {
     QLineSeries* line = series(which, index);
     if (line && size_t(index) < drawn[which]->size()) line->replace(to_points((*drawn[which])[size_t(index)]));
   }
-  if (plot_.x_max < 100500.0 && plot_.x_min < plot_.x_max) x_axes_[0]->setRange(plot_.x_min, plot_.x_max);
+  if (plot_.window.x_max < 100500.0 && plot_.window.x_min < plot_.window.x_max)
+    x_axes_[0]->setRange(plot_.window.x_min, plot_.window.x_max);
   x_axes_[0]->setLabelFormat(QString("%.%1f").arg(plot_.signal_axis_decimals));
 }
 
@@ -664,18 +657,11 @@ void Tusound_rxself_form::save_and_close_buttonClick() {
 }
 
 bool Tusound_rxself_form::save_both_pictures() {
-  const int32_t remembered = sig_sp_index();
-  set_sig_sp_index(0);
-  repaint();
-  bool ok = save_picture(selftest_picture_kind::signal);
-  if (ok) {
-    set_sig_sp_index(1);
-    repaint();
-    ok = save_picture(selftest_picture_kind::spectrum);
-  }
-  set_sig_sp_index(remembered);
-  repaint();
-  return ok;
+  return save_signal_and_spectrum(
+      *this, sig_sp_index() == 1, [this](bool spectrum) { set_sig_sp_index(spectrum ? 1 : 0); },
+      [this](bool spectrum) {
+        return save_picture(spectrum ? selftest_picture_kind::spectrum : selftest_picture_kind::signal);
+      });
 }
 
 bool Tusound_rxself_form::save_picture(selftest_picture_kind kind) {

@@ -214,23 +214,23 @@ TEST_F(selftest_plot_test, the_distance_window_follows_only_moves_of_4_cm_or_mor
   const bytes d = dump_of(true, {});
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    plot.x_min = r.x_min;
-    plot.x_max = r.x_max;
+    plot.window.x_min = r.x_min;
+    plot.window.x_max = r.x_max;
     plot.plot_signal(d, header_with_offset(250), 512, kWordPeriod, 2);
-    EXPECT_DOUBLE_EQ(plot.x_min, r.new_x_min);
-    EXPECT_DOUBLE_EQ(plot.x_max, r.new_x_max);
+    EXPECT_DOUBLE_EQ(plot.window.x_min, r.new_x_min);
+    EXPECT_DOUBLE_EQ(plot.window.x_max, r.new_x_max);
     const selftest_series& s = plot.chart_rx5.at(2);
     ASSERT_EQ(s.size(), 510u);
     // Every point within the window as it stood when the point was placed.
-    EXPECT_GE(s.front().x, plot.x_min);
-    EXPECT_LE(s.back().x, std::max(r.x_max, plot.x_max));
+    EXPECT_GE(s.front().x, plot.window.x_min);
+    EXPECT_LE(s.back().x, std::max(r.x_max, plot.window.x_max));
     EXPECT_EQ(plot.signal_axis_decimals, 2);  // 1.4 m of travel
   }
   // Without an offset the distances start at the unit, and a short trace gets 3 decimals.
-  plot.x_min = 0, plot.x_max = 100500;
+  plot.window.x_min = 0, plot.window.x_max = 100500;
   plot.plot_signal(d, kNoOffset, 300, kWordPeriod, 0);
-  EXPECT_DOUBLE_EQ(plot.x_min, cm(1 * 8e-6 * speed + 0.02));  // 2.8 mm above 0: 2 cm above that
-  EXPECT_DOUBLE_EQ(plot.x_max, cm(298 * 8e-6 * speed));
+  EXPECT_DOUBLE_EQ(plot.window.x_min, cm(1 * 8e-6 * speed + 0.02));  // 2.8 mm above 0: 2 cm above that
+  EXPECT_DOUBLE_EQ(plot.window.x_max, cm(298 * 8e-6 * speed));
   EXPECT_EQ(plot.signal_axis_decimals, 3);
 }
 
@@ -311,7 +311,7 @@ TEST_F(selftest_over_pty, a_self_receive_dump_read_from_a_unit_gives_its_tone) {
   const int32_t f = plot.plot_spectrum(samples, answer.data, 1024, kBytePeriod, 2);
   EXPECT_NEAR(f, 37000, bin_hz(1, kBytePeriod) / 2);
   EXPECT_EQ(plot.chart_rx5.at(2).size(), 1022u);
-  EXPECT_NEAR(plot.x_min, 0.02, 1e-6);  // no offset: 2 mm from the unit, the window 2 cm above
+  EXPECT_NEAR(plot.window.x_min, 0.02, 1e-6);  // no offset: 2 mm from the unit, the window 2 cm above
 }
 
 // The simulator as the program meets it, a process serving a pseudo-terminal, with a unit of

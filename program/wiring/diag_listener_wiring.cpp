@@ -1,0 +1,60 @@
+// The ultrasound listener window: registered in the creation order, opened from the Tools
+// menu, and laid over the device code's diagnostics and block-answer links so that the
+// polling beats of the selected device ask for its dumps and the dumps come back to it.
+#include <QPointer>
+#include <QWidget>
+
+#include "app/shell/main_window_links.h"
+#include "app/shell/window_registry.h"
+#include "devices/blocks/debug_block.h"
+#include "devices/links/device_links.h"
+#include "devices/records/robots_list.h"
+#include "diagnostics/listener/listener_links.h"
+#include "diagnostics/listener/window/listener_device_hooks.h"
+#include "diagnostics/listener/window/usound_rx_listener_form.h"
+#include "program/wiring/wiring.h"
+
+namespace vz {
+
+namespace {
+
+QPointer<Tusound_rx_listener_form> g_listener_window;
+
+class devices_for_listener final : public listener_devices {
+ public:
+  bool list_exists() override { return robots_list() != nullptr; }
+  trobot_vodudoduz_parameters* selected_device() override {
+    trobots_list* list = robots_list();
+    return list ? list->selected_device() : nullptr;
+  }
+  bool selected_is_robot() override {
+    trobots_list* list = robots_list();
+    return list && list->selected_is_robot();
+  }
+  trobot_vodudoduz_parameters* device0() override {
+    trobots_list* list = robots_list();
+    return list ? list->device0() : nullptr;
+  }
+};
+
+}  // namespace
+
+void wire_diag_listener() {
+  static devices_for_listener devices;
+  listener_links().devices = &devices;
+  static listener_diagnostics_link diagnostics(*device_links().diagnostics);
+  device_links().diagnostics = &diagnostics;
+  static listener_block_windows answers(*block_windows_link());
+  block_windows_link() = &answers;
+  register_window("Tusound_rx_listener_form", [](QWidget* main) -> QWidget* {
+    g_listener_window = new Tusound_rx_listener_form(main);
+    diagnostics.set_window(g_listener_window);
+    answers.set_window(g_listener_window);
+    return g_listener_window;
+  });
+  window_links().open_window["menu_usound_listener_item"] = [] {
+    if (g_listener_window) g_listener_window->open_window();
+  };
+}
+
+}  // namespace vz
