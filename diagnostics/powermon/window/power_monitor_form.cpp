@@ -17,6 +17,7 @@
 
 #include "app/widgets/caption_updater.h"
 #include "app/widgets/edit_wrappers.h"
+#include "app/widgets/form_button.h"
 #include "base/strings/string_ids.h"
 #include "diagnostics/radiostat/window/centred_once.h"
 
@@ -33,13 +34,6 @@ constexpr uint32_t kLineColours[10] = {0xFF0000, 0x008000, 0x0000FF, 0xFF00FF, 0
                                        0xD3C405, 0x000000, 0x007979, 0x170374, 0x8A5573};
 
 QColor bgr_colour(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
-
-QPushButton* button(QWidget* parent, const char* name, const QString& text) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(name);
-  b->setAutoDefault(false);
-  return b;
-}
 
 QLineEdit* one_char_box(QWidget* parent, const char* name, const QString& text) {
   auto* e = new QLineEdit(text, parent);
@@ -65,8 +59,8 @@ Tpower_monitor_form::Tpower_monitor_form(power_monitor_links& links, QWidget* pa
                                                  [this] { apply_range(); });
   vmax_wrap_ = std::make_unique<tfloatedit_wrap>(vmax_edit, false, nullptr, s_rp_num, 0, 100, float(kRunVmax), 1,
                                                  [this] { apply_range(); });
-  v4_buton = button(this, "v4_buton", "3.0...4.5");
-  v12_buton = button(this, "v12_buton", "8...13");
+  v4_buton = form_button(this, "v4_buton", "3.0...4.5");
+  v12_buton = form_button(this, "v12_buton", "8...13");
   time_label = new QLabel(this);
   time_label->setObjectName("time_label");
   QFont bold = time_label->font();
@@ -98,13 +92,13 @@ Tpower_monitor_form::Tpower_monitor_form(power_monitor_links& links, QWidget* pa
 
   column_separator_edit = one_char_box(this, "column_separator_edit", ",");
   decimal_separator_edit = one_char_box(this, "decimal_separator_edit", ".");
-  start_button = button(this, "start_button", QString());
+  start_button = form_button(this, "start_button");
   bind_caption(start_button, s_pmonf_start);
-  stop_button = button(this, "stop_button", QString());
+  stop_button = form_button(this, "stop_button");
   bind_caption(stop_button, s_pmonf_stop);
-  save_button = button(this, "save_button", QString());
+  save_button = form_button(this, "save_button");
   bind_caption(save_button, s_gen_save_h);
-  close_button = button(this, "close_button", QString());
+  close_button = form_button(this, "close_button");
   bind_caption(close_button, s_gen_close_h);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(new QLabel("Column separator", this));

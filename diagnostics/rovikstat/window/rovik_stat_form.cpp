@@ -9,6 +9,7 @@
 
 #include "app/widgets/caption_updater.h"
 #include "app/widgets/edit_wrappers.h"
+#include "app/widgets/form_button.h"
 #include "base/strings/string_ids.h"
 #include "base/strings/string_table.h"
 #include "diagnostics/radiostat/window/centred_once.h"
@@ -18,13 +19,6 @@ namespace vz {
 namespace {
 
 constexpr float kRange = 100500;
-
-QPushButton* button(QWidget* parent, const char* name) {
-  auto* b = new QPushButton(parent);
-  b->setObjectName(name);
-  b->setAutoDefault(false);
-  return b;
-}
 
 }  // namespace
 
@@ -56,16 +50,16 @@ Trovik_stat_form::Trovik_stat_form(QWidget* parent) : QWidget(parent, Qt::Window
         std::make_unique<tfloatedit_wrap>(*rows[i].edit, true, Panel1, s_rp_num, -kRange, kRange, 0.0f, rows[i].decimals);
   }
 
-  close_button = button(this, "close_button");
+  close_button = form_button(this, "close_button");
   bind_caption(close_button, s_gen_close_h);
   update_label = new QLabel("0", this);
   update_label->setObjectName("update_label");
-  clear_button = button(this, "clear_button");
+  clear_button = form_button(this, "clear_button");
   clear_button->setText("Clear");
-  freeze_button = button(this, "freeze_button");
-  save_button = button(this, "save_button");
+  freeze_button = form_button(this, "freeze_button");
+  save_button = form_button(this, "save_button");
   bind_caption(save_button, s_gen_save_h);
-  save_and_close_button = button(this, "save_and_close_button");
+  save_and_close_button = form_button(this, "save_and_close_button");
   bind_caption(save_and_close_button, s_gen_save_and_close);
   // Kept from the window's layout; averaging has nothing to save.
   save_button->setEnabled(false);

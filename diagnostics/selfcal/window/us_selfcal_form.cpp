@@ -15,6 +15,7 @@
 
 #include "app/widgets/caption_updater.h"
 #include "app/widgets/edit_wrappers.h"
+#include "app/widgets/form_button.h"
 #include "base/strings/string_ids.h"
 #include "devices/blocks/system_profile.h"
 
@@ -52,23 +53,15 @@ void set_bold(QWidget* w, bool bold) {
   w->setFont(f);
 }
 
-QPushButton* button(QWidget* parent, const char* name, tmystrings_index caption) {
-  auto* b = new QPushButton(parent);
-  b->setObjectName(name);
-  b->setAutoDefault(false);
-  bind_caption(b, caption);
-  return b;
-}
-
 }  // namespace
 
 Tus_selfcal_form::Tus_selfcal_form(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint) {
   setObjectName("Tus_selfcal_form");
-  start_button = button(this, "start_button", s_us_selfcal_start);
-  save_button = button(this, "save_button", s_us_selfcal_save);
-  erase_button = button(this, "erase_button", s_us_selfcal_erase);
-  save_and_close_button = button(this, "save_and_close_button", s_gen_save_and_close);
-  close_button = button(this, "close_button", s_gen_close_h);
+  start_button = form_button(this, "start_button", s_us_selfcal_start);
+  save_button = form_button(this, "save_button", s_us_selfcal_save);
+  erase_button = form_button(this, "erase_button", s_us_selfcal_erase);
+  save_and_close_button = form_button(this, "save_and_close_button", s_gen_save_and_close);
+  close_button = form_button(this, "close_button", s_gen_close_h);
   threshold_label = new QLabel(this);
   threshold_label->setObjectName("threshold_label");
   bind_caption(threshold_label, s_us_selfcal_threshold);

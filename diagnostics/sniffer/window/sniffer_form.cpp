@@ -16,6 +16,7 @@
 
 #include "app/widgets/caption_updater.h"
 #include "app/widgets/edit_wrappers.h"
+#include "app/widgets/form_button.h"
 #include "base/strings/string_ids.h"
 #include "base/strings/string_table.h"
 #include "base/util/data_folders.h"
@@ -53,14 +54,6 @@ class sniffer_grid_model : public QAbstractTableModel {
 namespace {
 
 double wall_seconds() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
-
-QPushButton* button(QWidget* parent, const char* name, tmystrings_index caption) {
-  auto* b = new QPushButton(parent);
-  b->setObjectName(name);
-  b->setAutoDefault(false);
-  bind_caption(b, caption);
-  return b;
-}
 
 }  // namespace
 
@@ -113,12 +106,12 @@ Tsniffer_form::Tsniffer_form(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
   panel_down->setObjectName("panel_down");
   update_label = new QLabel(panel_down);
   update_label->setObjectName("update_label");
-  close_button = button(panel_down, "close_button", s_gen_close_h);
-  save_button = button(panel_down, "save_button", s_gen_save_h);
-  capture_button = button(panel_down, "capture_button", s_ussig_capture);
-  freeze_button = button(panel_down, "freeze_button", s_ussig_freeze);
-  save_and_close_button = button(panel_down, "save_and_close_button", s_gen_save_and_close);
-  clear_button = button(panel_down, "clear_button", s_gen_clear_h);
+  close_button = form_button(panel_down, "close_button", s_gen_close_h);
+  save_button = form_button(panel_down, "save_button", s_gen_save_h);
+  capture_button = form_button(panel_down, "capture_button", s_ussig_capture);
+  freeze_button = form_button(panel_down, "freeze_button", s_ussig_freeze);
+  save_and_close_button = form_button(panel_down, "save_and_close_button", s_gen_save_and_close);
+  clear_button = form_button(panel_down, "clear_button", s_gen_clear_h);
   grid_visibility_cb = new QCheckBox("Grid visible", panel_down);
   grid_visibility_cb->setObjectName("grid_visibility_cb");
   grid_visibility_cb->setChecked(true);

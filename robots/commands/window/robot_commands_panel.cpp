@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "app/widgets/edit_wrappers.h"
+#include "app/widgets/form_button.h"
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
@@ -31,12 +32,6 @@ constexpr uint32_t kManualHighlight = 0x00FF00;
 constexpr int kMotionButtonCount = 6;
 constexpr int kStopButton = 6;
 constexpr const char* kLimeStyle = "background-color: #00FF00;";
-
-QPushButton* make_button(QWidget* parent, const char* name, const QString& caption) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  return b;
-}
 
 QCheckBox* make_check(QWidget* parent, const char* name, const QString& caption, bool checked = false) {
   auto* c = new QCheckBox(caption, parent);
@@ -118,7 +113,7 @@ void robot_commands_panel::build_motion_buttons() {
       {"rb_reserved4_button", "", 105, 75},
   };
   for (size_t i = 0; i < motion_.size(); ++i) {
-    QPushButton* b = make_button(robot_buttons_panel_, places[i].name, QString::fromUtf8(places[i].caption));
+    QPushButton* b = form_button(robot_buttons_panel_, places[i].name, QString::fromUtf8(places[i].caption));
     b->setGeometry(places[i].x, places[i].y, 45, 30);
     b->installEventFilter(this);
     motion_[i] = b;
@@ -142,13 +137,13 @@ void robot_commands_panel::build_ext_buttons() {
   panel_ext_button1_ = new QWidget(this);
   panel_ext_button1_->setObjectName("panel_ext_button1");
   auto* grid = new QGridLayout(panel_ext_button1_);
-  startstop_log_button_ = make_button(panel_ext_button1_, "startstop_log_button", "Start log");
-  calibrate_button_ = make_button(panel_ext_button1_, "calibrate_robot_button", "Calibrate");
-  light_buttons_[0] = make_button(panel_ext_button1_, "light_pc3_button", "");
-  light_buttons_[1] = make_button(panel_ext_button1_, "light_pc5_button", "");
-  lidars_button_ = make_button(panel_ext_button1_, "lidars_en_button", "LIDARs off");
-  sound_button_ = make_button(panel_ext_button1_, "sound_en_button", "Sound off");
-  zero_imu_button_ = make_button(panel_ext_button1_, "zero_imu_command", "Zero IMU");
+  startstop_log_button_ = form_button(panel_ext_button1_, "startstop_log_button", "Start log");
+  calibrate_button_ = form_button(panel_ext_button1_, "calibrate_robot_button", "Calibrate");
+  light_buttons_[0] = form_button(panel_ext_button1_, "light_pc3_button", "");
+  light_buttons_[1] = form_button(panel_ext_button1_, "light_pc5_button", "");
+  lidars_button_ = form_button(panel_ext_button1_, "lidars_en_button", "LIDARs off");
+  sound_button_ = form_button(panel_ext_button1_, "sound_en_button", "Sound off");
+  zero_imu_button_ = form_button(panel_ext_button1_, "zero_imu_command", "Zero IMU");
   zero_imu_button_->hide();
   roviks_track_check_ = make_check(panel_ext_button1_, "roviks_track_check", "Show roviks track", true);
   lidars_button_->setCheckable(true);
@@ -254,7 +249,7 @@ void robot_commands_panel::build_motors_panel() {
   grid->addWidget(add_edit(panel_rmotors_, right_ticks, "right_motor_tics_edit"), 1, 1);
   use_pid_check_ = make_check(panel_rmotors_, "use_pid_check", "Use PID");
   stop_same_time_check_ = make_check(panel_rmotors_, "stop_same_time_check", "Stop same time");
-  send_motors_button_ = make_button(panel_rmotors_, "send_motors_command_button", "Send");
+  send_motors_button_ = form_button(panel_rmotors_, "send_motors_command_button", "Send");
   grid->addWidget(use_pid_check_, 2, 0);
   grid->addWidget(stop_same_time_check_, 2, 1);
   grid->addWidget(send_motors_button_, 3, 0, 1, 2);

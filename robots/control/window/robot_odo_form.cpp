@@ -25,6 +25,7 @@
 
 #include "app/widgets/caption_updater.h"
 #include "app/widgets/edit_wrappers.h"
+#include "app/widgets/form_button.h"
 #include "app/widgets/messages_panel.h"
 #include "app/widgets/window_picture.h"
 #include "base/settings/global_params.h"
@@ -101,10 +102,6 @@ T* named(T* widget, const char* name) {
 }
 
 QWidget* panel(QWidget* parent, const char* name) { return named(new QWidget(parent), name); }
-
-QPushButton* button(QWidget* parent, const char* name, const char* caption) {
-  return named(new QPushButton(caption, parent), name);
-}
 
 QCheckBox* check(QWidget* parent, const char* name, const char* caption, bool on) {
   auto* c = named(new QCheckBox(caption, parent), name);
@@ -273,21 +270,21 @@ void Trobot_odo_form::build_controls() {
   bottom_panel = panel(this, "bottom_panel");
   auto* bottom = new QHBoxLayout(bottom_panel);
   bottom->setContentsMargins(0, 0, 0, 0);
-  short_full_size_button = button(bottom_panel, "short_full_size_button", "Expand");
-  save_button = button(bottom_panel, "save_button", "Save");
-  save_and_close_button = button(bottom_panel, "save_and_close_button", "Save and close");
-  close_button = button(bottom_panel, "close_button", "Close");
+  short_full_size_button = form_button(bottom_panel, "short_full_size_button", "Expand");
+  save_button = form_button(bottom_panel, "save_button", "Save");
+  save_and_close_button = form_button(bottom_panel, "save_and_close_button", "Save and close");
+  close_button = form_button(bottom_panel, "close_button", "Close");
   bind_caption(save_button, s_gen_save_h);
   bind_caption(save_and_close_button, s_gen_save_and_close);
   bind_caption(close_button, s_gen_close_h);
   update_label = named(new QLabel("0", bottom_panel), "update_label");
   update_label->setAutoFillBackground(true);
   update_label->setMinimumWidth(40);
-  freeze_button = button(bottom_panel, "freeze_button", "Freeze");
+  freeze_button = form_button(bottom_panel, "freeze_button", "Freeze");
   freeze_button->setCheckable(true);
-  clear_button = button(bottom_panel, "clear_button", "Clear");
+  clear_button = form_button(bottom_panel, "clear_button", "Clear");
   bind_caption(clear_button, s_gen_clear_h);
-  mode_button = button(bottom_panel, "mode_button", "Mode 1");
+  mode_button = form_button(bottom_panel, "mode_button", "Mode 1");
   mode_button->hide();
   for (QWidget* w : std::initializer_list<QWidget*>{short_full_size_button, save_button, save_and_close_button,
                                                      close_button, update_label, freeze_button, clear_button,
@@ -422,8 +419,8 @@ void Trobot_odo_form::build_right_panel() {
   panel_robot_buttons_run = panel(right_panel, "panel_robot_buttons_run");
   auto* run = new QHBoxLayout(panel_robot_buttons_run);
   run->setContentsMargins(0, 0, 0, 0);
-  run_pause_continue_button = button(panel_robot_buttons_run, "run_pause_continue_button", "Run");
-  stop_button = button(panel_robot_buttons_run, "stop_button", "Stop");
+  run_pause_continue_button = form_button(panel_robot_buttons_run, "run_pause_continue_button", "Run");
+  stop_button = form_button(panel_robot_buttons_run, "stop_button", "Stop");
   run->addWidget(run_pause_continue_button);
   run->addWidget(stop_button);
 
