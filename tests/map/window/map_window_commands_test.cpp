@@ -497,6 +497,8 @@ TEST_F(MapWindowCommands, the_device_windows_follow_the_controlled_robot_and_the
     void clear_robot_path(int32_t address) override { cleared.push_back(address); }
     void open_position_averaging(int32_t address) override { averaged.push_back(address); }
     void open_rovik_status(int32_t address) override { statuses.push_back(address); }
+    void open_rovik_log_view() override { ++log_views; }
+    int log_views = 0;
   } device_windows;
   map_window_links links{.commands = &commands, .stream = &stream};
   links.device_windows = &device_windows;
@@ -512,6 +514,10 @@ TEST_F(MapWindowCommands, the_device_windows_follow_the_controlled_robot_and_the
   EXPECT_EQ(device_windows.averaged, std::vector<int32_t>{12});
   form2.device_popup_click(14, popup_item::rovik_status);
   EXPECT_EQ(device_windows.statuses, std::vector<int32_t>{14});
+  QPushButton* log_view = form2.findChild<QPushButton*>("Button1");
+  ASSERT_NE(log_view, nullptr);
+  log_view->click();
+  EXPECT_EQ(device_windows.log_views, 1) << "the map's Button1 opens the log view";
   EXPECT_TRUE(commands.commands.empty());
 }
 
