@@ -33,7 +33,7 @@ class status_follows_selection final : public diagnostics_pass_on {
  public:
   using diagnostics_pass_on::diagnostics_pass_on;
   void rovik_status_follow(const trobot_vodudoduz_parameters& device) override {
-    if (g_status && g_status->isVisible()) g_status->open_for_device(device.radio_address);
+    if (g_status) g_status->follow_device(device.radio_address);
     next_.rovik_status_follow(device);
   }
 };

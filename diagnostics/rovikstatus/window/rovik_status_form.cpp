@@ -98,6 +98,10 @@ void Trovik_status_form::open_for_device(int32_t address) {
   raise();
 }
 
+void Trovik_status_form::follow_device(int32_t address) {
+  if (isVisible()) open_for_device(address);
+}
+
 void Trovik_status_form::add_status(int32_t address, double time, uint8_t status_byte) {
   if (!isVisible()) return;
   if (log_.add_status(address, time, status_byte) && !frozen_) fill_grid();

@@ -22,6 +22,9 @@ class Trovik_status_form : public QWidget {
   // Follows the address (a new one from an empty log) and shows the window.
   void open_for_device(int32_t address);
   void set_device(int32_t address);
+  // The device list selected a mobile beacon: a shown window opens for it, a hidden one
+  // stays as it is.
+  void follow_device(int32_t address);
   // A location status report; ignored while hidden and for other devices.
   void add_status(int32_t address, double time, uint8_t status_byte);
   void freeze_buttonClick();

@@ -133,6 +133,19 @@ TEST_F(rovik_status_window, takes_reports_only_while_shown_and_for_its_device) {
   EXPECT_EQ(cell(1, 0), "") << "the old device's rows are gone";
 }
 
+TEST_F(rovik_status_window, follows_the_selected_mobile_beacon_only_while_shown) {
+  form.follow_device(4);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(form.log().address(), trovik_status_log::kNoDevice) << "hidden: the selection is not followed";
+  form.open_for_device(7);
+  form.add_status(7, kAt, 0);
+  form.follow_device(7);
+  EXPECT_EQ(form.log().running_number(), 1) << "the same device keeps its log";
+  form.follow_device(8);
+  EXPECT_EQ(form.log().address(), 8);
+  EXPECT_EQ(form.windowTitle(), "Rovik status: n8");
+}
+
 TEST_F(rovik_status_window, freezing_keeps_storing_and_shows_at_the_next_report_after) {
   form.open_for_device(5);
   form.add_status(5, kAt, 0);
