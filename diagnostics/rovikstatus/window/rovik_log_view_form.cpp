@@ -7,18 +7,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "diagnostics/radiostat/window/centred_once.h"
+#include "diagnostics/rovikstatus/window/rovik_window_parts.h"
 
 namespace vz {
 
 namespace {
-
-QPushButton* button(QWidget* parent, const char* name, const char* caption) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  b->setAutoDefault(false);
-  return b;
-}
 
 int column_width(const char* header, int default_width) {
   const std::string h = header;
@@ -55,12 +48,12 @@ Trovik_log_view_form::Trovik_log_view_form(QWidget* parent) : QWidget(parent, Qt
 
   bottom_panel1 = new QWidget(this);
   bottom_panel1->setObjectName("bottom_panel1");
-  close_button1 = button(bottom_panel1, "close_button1", "Close");
-  freeze_button = button(bottom_panel1, "freeze_button", "Freeze");
+  close_button1 = rovik_window_button(bottom_panel1, "close_button1", "Close");
+  freeze_button = rovik_window_button(bottom_panel1, "freeze_button", "Freeze");
   freeze_button->hide();
-  save_button1 = button(bottom_panel1, "save_button1", "Save");
-  save_and_close_button = button(bottom_panel1, "save_and_close_button", "Save and close");
-  load_button = button(bottom_panel1, "load_button", "Load");
+  save_button1 = rovik_window_button(bottom_panel1, "save_button1", "Save");
+  save_and_close_button = rovik_window_button(bottom_panel1, "save_and_close_button", "Save and close");
+  load_button = rovik_window_button(bottom_panel1, "load_button", "Load");
   // Kept from the window's layout; the player is the only way a log comes in.
   for (QPushButton* b : {freeze_button, save_button1, save_and_close_button, load_button}) b->setEnabled(false);
   auto* bottom = new QHBoxLayout(bottom_panel1);
@@ -108,10 +101,7 @@ void Trovik_log_view_form::fill_grid() {
 }
 
 void Trovik_log_view_form::open_window() {
-  centre_once(*this, placed_);
-  if (isMinimized()) showNormal();
-  else show();
-  raise();
+  rovik_window_show(*this, placed_);
 }
 
 void Trovik_log_view_form::data_gridSelectCell(int row) {

@@ -10,20 +10,9 @@
 #include "app/widgets/caption_updater.h"
 #include "base/strings/string_ids.h"
 #include "base/strings/string_table.h"
-#include "diagnostics/radiostat/window/centred_once.h"
+#include "diagnostics/rovikstatus/window/rovik_window_parts.h"
 
 namespace vz {
-
-namespace {
-
-QPushButton* button(QWidget* parent, const char* name) {
-  auto* b = new QPushButton(parent);
-  b->setObjectName(name);
-  b->setAutoDefault(false);
-  return b;
-}
-
-}  // namespace
 
 Trovik_status_form::Trovik_status_form(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint) {
   setObjectName("Trovik_status_form");
@@ -55,13 +44,13 @@ Trovik_status_form::Trovik_status_form(QWidget* parent) : QWidget(parent, Qt::Wi
 
   panel_buttond = new QWidget(this);
   panel_buttond->setObjectName("panel_buttond");
-  close_button = button(panel_buttond, "close_button");
+  close_button = rovik_window_button(panel_buttond, "close_button");
   bind_caption(close_button, s_gen_close_h);
-  save_button = button(panel_buttond, "save_button");
+  save_button = rovik_window_button(panel_buttond, "save_button");
   bind_caption(save_button, s_gen_save_h);
-  save_and_close_button = button(panel_buttond, "save_and_close_button");
+  save_and_close_button = rovik_window_button(panel_buttond, "save_and_close_button");
   bind_caption(save_and_close_button, s_gen_save_and_close);
-  freeze_button = button(panel_buttond, "freeze_button");
+  freeze_button = rovik_window_button(panel_buttond, "freeze_button");
   update_label = new QLabel("0", panel_buttond);
   update_label->setObjectName("update_label");
   update_label->setAutoFillBackground(true);
@@ -92,10 +81,7 @@ void Trovik_status_form::set_device(int32_t address) { log_.set_device(address);
 void Trovik_status_form::open_for_device(int32_t address) {
   set_device(address);
   setWindowTitle("Rovik status: n" + QString::number(address));
-  centre_once(*this, placed_);
-  if (isMinimized()) showNormal();
-  else show();
-  raise();
+  rovik_window_show(*this, placed_);
 }
 
 void Trovik_status_form::follow_device(int32_t address) {
