@@ -311,6 +311,20 @@ class live_sniffer_stand_in : public live_sniffer, public stand_in {
   void sniffer_packet(const radio_sniffer&) override {}
 };
 
+// The windows that log a mobile beacon's location status reports (the status log): every
+// location-quality record, streamed or played back, with its time as local date-time.
+class live_status_windows {
+ public:
+  virtual ~live_status_windows() = default;
+  virtual void rovik_status(int32_t address, double time, uint8_t status_byte) = 0;
+};
+
+class live_status_windows_stand_in : public live_status_windows, public stand_in {
+ public:
+  live_status_windows_stand_in() : stand_in("live data -> mobile beacon status window") {}
+  void rovik_status(int32_t, double, uint8_t) override {}
+};
+
 struct live_link_set {
   live_map* map = &shared_stand_in<live_map_stand_in>();
   live_log_cache* log = &shared_stand_in<live_log_cache_stand_in>();
@@ -326,6 +340,7 @@ struct live_link_set {
   live_imu_log* imu_log = &shared_stand_in<live_imu_log_stand_in>();
   live_position_windows* position_windows = &shared_stand_in<live_position_windows_stand_in>();
   live_sniffer* sniffer = &shared_stand_in<live_sniffer_stand_in>();
+  live_status_windows* status_windows = &shared_stand_in<live_status_windows_stand_in>();
 };
 
 // The program's links; tests plug fakes and put them back with reset_live_links.

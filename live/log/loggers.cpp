@@ -221,7 +221,10 @@ void log_rhu_telemetry(double t, uint16_t code, const rhu_telemetry& r) {
   insert(make_log_record(kLineStream, code, t, r));
 }
 
-void log_quality(double t, uint16_t code, const quality& r) { insert(make_log_record(kLineStream, code, t, r)); }
+void log_quality(double t, uint16_t code, const quality& r) {
+  insert(make_log_record(kLineStream, code, t, r));
+  live_links().status_windows->rovik_status(r.address, t, r.value_4);
+}
 
 void log_nmea(double t, const uint8_t* p, int n) {
   if (n < 2) return;

@@ -178,6 +178,7 @@ void tlog_roviks::parse_line(tlog_item& rec) {
       r.count = uint8_t(std::min<size_t>(count, 255));
       last_device_log_ = r;
       device_log_read_ = true;
+      if (feed_log_view_) playback_links().log_view->add_log_line(line_time, r.code, r.data, r.count);
       return;
     }
     if (type != 41 || n < 4) return;
@@ -272,7 +273,9 @@ void tlog_roviks::settle_sources() {
 // ---- Loads ---------------------------------------------------------------------------
 
 void tlog_roviks::load_lines(const std::string& file_name, bool progress, bool clear_viewer, bool& failed) {
-  (void)clear_viewer;  // the mobile-beacon log viewer is not part of this program yet
+  // Only a load for playing refills the mobile beacon log view; a search leaves it as it is.
+  feed_log_view_ = clear_viewer;
+  if (clear_viewer) playback_links().log_view->clear_records();
   failed = false;
   read_error_.clear();
   samples_.clear();
@@ -311,6 +314,8 @@ void tlog_roviks::load_lines(const std::string& file_name, bool progress, bool c
     failed = true;
     read_error_ = "Read error in " + file_name;
   }
+  if (clear_viewer) playback_links().log_view->fill_grid();
+  feed_log_view_ = false;
   settle_sources();
 }
 

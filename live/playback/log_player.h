@@ -167,6 +167,7 @@ class tlog_roviks {
   std::string read_error_;
   tlog_rovik_upload_item_ext last_device_log_{};
   bool device_log_read_ = false;
+  bool feed_log_view_ = false;  // a load for playing: the log view takes the engine lines
   std::vector<tlog_rovik_upload_item> upload_list_;
   std::vector<tlog_rovik_upload_item_ext> device_log_records_;
 

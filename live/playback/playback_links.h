@@ -124,9 +124,29 @@ class load_progress_stand_in : public load_progress, public stand_in {
   void close() override {}
 };
 
+// The mobile beacon log view: the extended engine log lines (line type 54) of a log loaded
+// for playing, between a clear before the load and a fill after it.
+class playback_log_view {
+ public:
+  virtual ~playback_log_view() = default;
+  virtual void clear_records() = 0;
+  // time: Unix ms as the line's stamp says; bytes: the fields after the sub-type.
+  virtual void add_log_line(int64_t time_ms, uint8_t sub_type, const uint8_t* bytes, int32_t count) = 0;
+  virtual void fill_grid() = 0;
+};
+
+class playback_log_view_stand_in : public playback_log_view, public stand_in {
+ public:
+  playback_log_view_stand_in() : stand_in("log player -> mobile beacon log view") {}
+  void clear_records() override {}
+  void add_log_line(int64_t, uint8_t, const uint8_t*, int32_t) override {}
+  void fill_grid() override {}
+};
+
 struct playback_link_set {
   playback_map* map = &shared_stand_in<playback_map_stand_in>();
   load_progress* progress = &shared_stand_in<load_progress_stand_in>();
+  playback_log_view* log_view = &shared_stand_in<playback_log_view_stand_in>();
 };
 
 // The program's links; tests plug fakes and put them back with reset_playback_links.

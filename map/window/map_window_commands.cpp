@@ -124,6 +124,10 @@ void Tvodudoduz_graph_form::create_command_widgets(QWidget* left_panel, QLayout*
   stream_capture_button_->setCheckable(true);
   left_layout->addWidget(stream_capture_button_);
   connect(stream_capture_button_, &QPushButton::clicked, this, [this] { stream_capture_button_click(); });
+  auto* log_view_button = new QPushButton(QStringLiteral("Button1"), left_panel);
+  log_view_button->setObjectName("Button1");
+  left_layout->addWidget(log_view_button);
+  connect(log_view_button, &QPushButton::clicked, this, [this] { links_.device_windows->open_rovik_log_view(); });
   robot_ctrl_panel_main_ = new QWidget(left_panel);
   robot_ctrl_panel_main_->setObjectName("robot_ctrl_panel_main");
   auto* robot_layout = new QGridLayout(robot_ctrl_panel_main_);
@@ -399,6 +403,9 @@ void Tvodudoduz_graph_form::device_popup_click(int32_t address, popup_item item)
       return;
     case popup_item::rovik_pos_av:
       links_.device_windows->open_position_averaging(address);
+      return;
+    case popup_item::rovik_status:
+      links_.device_windows->open_rovik_status(address);
       return;
     case popup_item::set_beacon_to_zero: {
       // The device's place on the map becomes the map's (0,0).

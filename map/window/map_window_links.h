@@ -159,6 +159,10 @@ class map_device_windows {
   virtual void robot_controlled(int32_t address) = 0;
   virtual void clear_robot_path(int32_t address) = 0;
   virtual void open_position_averaging(int32_t address) = 0;
+  // A mobile beacon's status log opens for the device.
+  virtual void open_rovik_status(int32_t address) { (void)address; }
+  // The log view of the mobile beacons' engine lines in the played log opens.
+  virtual void open_rovik_log_view() {}
 };
 
 class map_device_windows_stand_in : public map_device_windows, public stand_in {

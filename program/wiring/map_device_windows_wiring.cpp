@@ -41,6 +41,8 @@ class device_windows final : public map_device_windows {
   void open_position_averaging(int32_t address) override {
     if (g_averaging) g_averaging->open_for_device(address);
   }
+  void open_rovik_status(int32_t address) override { open_rovik_status_window(address); }
+  void open_rovik_log_view() override { open_rovik_log_view_window(); }
 };
 
 class shortcut_windows final : public map_shortcut_windows {

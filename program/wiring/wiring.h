@@ -283,6 +283,12 @@ void wire_diag_powermon();
 void wire_diag_rovikstat();
 // The radio sniffer window and its feed from the main stream.
 void wire_diag_sniffer();
+// The mobile beacon status log: its window, the location status reports it takes and the
+// device selection it follows; the map's device popup opens it for a device. The mobile
+// beacon log view: its window and the log player's lines that fill it.
+void wire_diag_rovikstatus();
+void open_rovik_status_window(int32_t address);
+void open_rovik_log_view_window();
 // What the map window's shortcuts reach: the receive oscilloscope (null before start-up
 // made it), whether the ultrasound self-test window shows, the assistant's cluster restart.
 class Tusound_rx_form;

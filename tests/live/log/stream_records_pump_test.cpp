@@ -261,3 +261,40 @@ TEST_F(pump_test, positions_with_coordinates_reach_the_position_windows) {
   ASSERT_EQ(windows.positions.size(), 2u);
   EXPECT_EQ(windows.positions[1], (std::array<double, 4>{12, 2.5, -0.5, 1.2}));
 }
+
+namespace {
+
+struct recorded_statuses : vz::live_status_windows {
+  void rovik_status(int32_t address, double time, uint8_t status_byte) override {
+    reports.push_back({address, status_byte});
+    times.push_back(time);
+  }
+  std::vector<std::pair<int32_t, int32_t>> reports;
+  std::vector<double> times;
+};
+
+}  // namespace
+
+// The status log takes every location-quality record: the address in the first byte and
+// the status in the fifth, whether the record is streamed or comes out of a pack.
+TEST_F(pump_test, quality_records_reach_the_status_windows_with_their_status_byte) {
+  recorded_statuses windows;
+  live_links().status_windows = &windows;
+  quality q{};
+  q.address = 14;
+  q.quality_percent = 90;
+  q.value_4 = 0x84;
+  log_quality(45000.5, 7, q);
+  ASSERT_EQ(windows.reports.size(), 1u);
+  EXPECT_EQ(windows.reports[0], (std::pair<int32_t, int32_t>{14, 0x84}));
+  EXPECT_DOUBLE_EQ(windows.times[0], 45000.5);
+
+  std::vector<uint8_t> payload(16, 0);
+  payload[0] = 22;
+  payload[1] = 50;
+  payload[4] = 61;
+  add(0, ')', devsim::stream_packet(0x0007, payload));
+  pump(1);
+  ASSERT_EQ(windows.reports.size(), 2u);
+  EXPECT_EQ(windows.reports[1], (std::pair<int32_t, int32_t>{22, 61}));
+}

@@ -249,6 +249,39 @@ TEST_F(log_loader_test, device_log_rows_and_stationary_beacons) {
   EXPECT_EQ(p.samples().count(), 0);
 }
 
+namespace {
+
+struct recorded_log_view : vz::playback_log_view {
+  std::vector<std::string> calls;
+  void clear_records() override { calls.push_back("clear"); }
+  void add_log_line(int64_t time_ms, uint8_t sub_type, const uint8_t* bytes, int32_t count) override {
+    std::string call = std::to_string(time_ms % 100000) + " " + std::to_string(sub_type) + ":";
+    for (int32_t i = 0; i < count; ++i) call += " " + std::to_string(bytes[i]);
+    calls.push_back(call);
+  }
+  void fill_grid() override { calls.push_back("fill"); }
+};
+
+}  // namespace
+
+// A log loaded for playing refills the mobile beacon log view with its engine lines; a
+// load for a search leaves the view as it is.
+TEST_F(log_loader_test, a_played_log_fills_the_log_view_and_a_search_leaves_it) {
+  recorded_log_view view;
+  vz::playback_links().log_view = &view;
+  test_player& p = make_player();
+  const std::string path = write_log({
+      "T2021_11_04__173001_581,user,54,3,1,2,258",
+      "T2021_11_04__173001_600,user,41,18,5,1.0,2.0,3.0,0",
+      "T2021_11_04__173002_000,user,54,2",
+  });
+  ASSERT_TRUE(p.load_log(path));
+  EXPECT_EQ(view.calls, (std::vector<std::string>{"clear", "1581 3: 1 2 2", "2000 2:", "fill"}));
+  view.calls.clear();
+  ASSERT_TRUE(p.load_log_for_search(path, vz::kLoadSilent));
+  EXPECT_TRUE(view.calls.empty());
+}
+
 TEST_F(log_loader_test, the_quiet_load_builds_the_upload_list_of_the_first_address) {
   test_player& p = make_player();
   const std::string path = write_log({

@@ -488,13 +488,17 @@ TEST_F(MapWindowCommands, upload_firmware_opens_the_firmware_window_for_the_devi
 }
 
 // The robot control window follows the robot the map controls and clears its path from
-// the map's menu; a mobile beacon's "Rovik position averaging" opens the averaging window.
+// the map's menu; a mobile beacon's "Rovik position averaging" opens the averaging window
+// and its "Rovik status view" the status log.
 TEST_F(MapWindowCommands, the_device_windows_follow_the_controlled_robot_and_the_popup) {
   struct windows : map_device_windows {
-    std::vector<int32_t> robots, averaged, cleared;
+    std::vector<int32_t> robots, averaged, cleared, statuses;
     void robot_controlled(int32_t address) override { robots.push_back(address); }
     void clear_robot_path(int32_t address) override { cleared.push_back(address); }
     void open_position_averaging(int32_t address) override { averaged.push_back(address); }
+    void open_rovik_status(int32_t address) override { statuses.push_back(address); }
+    void open_rovik_log_view() override { ++log_views; }
+    int log_views = 0;
   } device_windows;
   map_window_links links{.commands = &commands, .stream = &stream};
   links.device_windows = &device_windows;
@@ -508,6 +512,12 @@ TEST_F(MapWindowCommands, the_device_windows_follow_the_controlled_robot_and_the
   form2.device_popup_click(12, popup_item::rovik_pos_av);
   EXPECT_EQ(device_windows.robots, (std::vector<int32_t>{21, 33}));
   EXPECT_EQ(device_windows.averaged, std::vector<int32_t>{12});
+  form2.device_popup_click(14, popup_item::rovik_status);
+  EXPECT_EQ(device_windows.statuses, std::vector<int32_t>{14});
+  QPushButton* log_view = form2.findChild<QPushButton*>("Button1");
+  ASSERT_NE(log_view, nullptr);
+  log_view->click();
+  EXPECT_EQ(device_windows.log_views, 1) << "the map's Button1 opens the log view";
   EXPECT_TRUE(commands.commands.empty());
 }
 

@@ -1,0 +1,81 @@
+// The mobile beacon status log: made at start-up, fed every location-quality record while
+// it shows, opened from the map's device popup and following the device list's selection
+// of a mobile beacon while it shows. The mobile beacon log view: made at start-up, filled
+// by the log player from the extended engine lines of the log it loads for playing.
+#include <QPointer>
+#include <QWidget>
+
+#include "app/shell/window_registry.h"
+#include "devices/links/device_links.h"
+#include "devices/links/diagnostics_link.h"
+#include "devices/records/device_record.h"
+#include "diagnostics/rovikstatus/window/rovik_status_form.h"
+#include "diagnostics/rovikstatus/window/rovik_log_view_form.h"
+#include "live/live_links.h"
+#include "live/playback/playback_links.h"
+#include "program/wiring/wiring.h"
+
+namespace vz {
+
+namespace {
+
+QPointer<Trovik_status_form> g_status;
+QPointer<Trovik_log_view_form> g_log_view;
+
+class status_reports final : public live_status_windows {
+ public:
+  void rovik_status(int32_t address, double time, uint8_t status_byte) override {
+    if (g_status) g_status->add_status(address, time, status_byte);
+  }
+};
+
+class status_follows_selection final : public diagnostics_pass_on {
+ public:
+  using diagnostics_pass_on::diagnostics_pass_on;
+  void rovik_status_follow(const trobot_vodudoduz_parameters& device) override {
+    if (g_status) g_status->follow_device(device.radio_address);
+    next_.rovik_status_follow(device);
+  }
+};
+
+class log_view_lines final : public playback_log_view {
+ public:
+  void clear_records() override {
+    if (g_log_view) g_log_view->clear_records();
+  }
+  void add_log_line(int64_t time_ms, uint8_t sub_type, const uint8_t* bytes, int32_t count) override {
+    if (g_log_view) g_log_view->add_log_line(time_ms, sub_type, bytes, count);
+  }
+  void fill_grid() override {
+    if (g_log_view) g_log_view->fill_grid();
+  }
+};
+
+}  // namespace
+
+void open_rovik_log_view_window() {
+  if (g_log_view) g_log_view->open_window();
+}
+
+void open_rovik_status_window(int32_t address) {
+  if (g_status) g_status->open_for_device(address);
+}
+
+void wire_diag_rovikstatus() {
+  static status_reports reports;
+  live_links().status_windows = &reports;
+  static status_follows_selection follow(*device_links().diagnostics);
+  device_links().diagnostics = &follow;
+  register_window("Trovik_status_form", [](QWidget* main) -> QWidget* {
+    g_status = new Trovik_status_form(main);
+    return g_status;
+  });
+  static log_view_lines lines;
+  playback_links().log_view = &lines;
+  register_window("Trovik_log_view_form", [](QWidget* main) -> QWidget* {
+    g_log_view = new Trovik_log_view_form(main);
+    return g_log_view;
+  });
+}
+
+}  // namespace vz
