@@ -23,8 +23,8 @@ void wire_robot_commands() {
   robot_params_link() = &writer;
   robot_commands_link_set& l = robot_commands_links();
   l.devices = &devices;
-  note_if_stand_in(l.map);
-  note_if_stand_in(l.start);
+  // The map window's share and the start request are plugged by the robot control
+  // window's wiring.
 }
 
 }  // namespace vz

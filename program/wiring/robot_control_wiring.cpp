@@ -27,6 +27,7 @@
 #include "robots/commands/robot_commands_links.h"
 #include "robots/commands/window/robot_commands_panel.h"
 #include "robots/control/robot_control_links.h"
+#include "robots/motion/motion_links.h"
 #include "robots/program/robot_program_area.h"
 #include "robots/program/robot_program_links.h"
 #include "robots/program/window/robot_program_panel.h"
@@ -237,6 +238,45 @@ class map_for_robot_program final : public robot_program_map_link {
   tmessages_list_item info_slot_{4200, 0, false}, left_slot_{4201, 0, false};
 };
 
+// What a robot's movement program reads of the window, what the polling tick paces the
+// waypoint upload with, and the commands' start request: the window's program piece once
+// the window exists, the neutral answers before. Plugged at wiring time, so that the links
+// are real when the areas note which of theirs still stand in.
+class program_piece_links final : public movement_window_link, public path_upload_pacer, public robot_start_request {
+ public:
+  std::vector<std::string> memo_lines() override {
+    robot_program_area* p = robot_window_program();
+    return p ? p->memo_lines() : std::vector<std::string>{};
+  }
+  void set_memo_lines(const std::vector<std::string>& lines) override {
+    if (robot_program_area* p = robot_window_program()) p->set_memo_lines(lines);
+  }
+  bool run_forever_checked() override {
+    robot_program_area* p = robot_window_program();
+    return p && p->run_forever_checked();
+  }
+  void set_run_forever_checked(bool checked) override {
+    if (robot_program_area* p = robot_window_program()) p->set_run_forever_checked(checked);
+  }
+  void set_updating(bool updating) override {
+    if (robot_program_area* p = robot_window_program()) p->set_updating(updating);
+  }
+  std::vector<tmove_program_item> waypoint_items() override {
+    robot_program_area* p = robot_window_program();
+    return p ? p->waypoint_items() : std::vector<tmove_program_item>{};
+  }
+  bool is_item_acknowledged() override {
+    robot_program_area* p = robot_window_program();
+    return p && p->is_item_acknowledged();
+  }
+  void send_next_path_item() override {
+    if (robot_program_area* p = robot_window_program()) p->send_next_path_item();
+  }
+  void raise_start_request() override {
+    if (robot_program_area* p = robot_window_program()) p->raise_start_request();
+  }
+};
+
 // The window's program piece: the run and stop buttons' clicks, and what the piece reads
 // and sets of the window (its check boxes, the run-state guard, the editor's caption).
 class program_of_window final : public robot_run_buttons, public robot_program_window_link {
@@ -297,6 +337,10 @@ void wire_robot_control() {
   program_links().window = &program;
   static map_for_robot_program program_map;
   program_links().map = &program_map;
+  static program_piece_links piece;
+  motion_links().window = &piece;
+  device_links().path_upload = &piece;
+  robot_commands_links().start = &piece;
   udp_robot_links().window = &udp_window;
 
   register_window("Trobot_odo_form", [&udp_window = udp_window, &commands = commands, &program = program](QWidget* main) -> QWidget* {
@@ -316,7 +360,6 @@ void wire_robot_control() {
     g_program_area = program.area;
     QObject::connect(g_window->run_forever_check, &QCheckBox::toggled, program_panel,
                      [area = &program_panel->area()] { area->run_forever_changed(); });
-    plug_robot_program_panel(*program_panel);
     udp_window.set_program(&program_panel->area());
     udp_window.set_window(g_window);
     robot_window_feed_link() = g_window.data();

@@ -49,14 +49,6 @@ void wire_robot_program() {
   robot_program_links& l = program_links();
   l.dialogs = &dialogs;
   l.servers = &servers;
-  note_if_stand_in(l.window);
-  note_if_stand_in(l.map);
-}
-
-void plug_robot_program_panel(robot_program_panel& panel) {
-  motion_links().window = &panel.area();
-  device_links().path_upload = &panel.area();
-  robot_commands_links().start = &panel.area();
 }
 
 }  // namespace vz

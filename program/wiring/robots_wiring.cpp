@@ -92,7 +92,6 @@ class program_acoustic_rows final : public device_list_acoustic_rows {
 void wire_robots() {
   static program_acoustic_rows acoustics;
   motion_links().acoustics = &acoustics;
-  note_if_stand_in(motion_links().window);
   device_links().payloads = &g_payloads;
   robot_link_set& l = robot_links();
   l.devices = &g_device_list;

@@ -14,6 +14,9 @@
 #include "diagnostics/frames/frames_links.h"
 #include "diagnostics/selftest/selftest_window_links.h"
 #include "program/wiring/floors_for_program.h"
+#include "robots/commands/robot_commands_links.h"
+#include "robots/motion/motion_links.h"
+#include "robots/program/robot_program_links.h"
 
 namespace vz {
 
@@ -62,6 +65,12 @@ void note_stand_ins_in_use() {
   note_if_stand_in(coord_enter_form_links().map);
   note_if_stand_in(parameter_panel_link());
 
+  // The robot control window's wiring plugs these after the areas that declare them.
+  note_if_stand_in(motion_links().window);
+  note_if_stand_in(robot_commands_links().map);
+  note_if_stand_in(robot_commands_links().start);
+  note_if_stand_in(program_links().window);
+  note_if_stand_in(program_links().map);
   // The receive oscilloscope's wiring plugs these after the areas that declare them.
   note_if_stand_in(received_frames_links().device);
   note_if_stand_in(selftest_window_links().receive_oscilloscope);

@@ -314,12 +314,7 @@ check_robots& robot_udp_checks();
 class udp_robot_servers;
 udp_robot_servers* robot_udp_servers();
 // The robot window's program area: the operator's file dialogs and boxes, the robots' UDP
-// servers for scripts; the window that makes the program panel plugs its own share with
-// plug_robot_program_panel.
+// servers for scripts (the robot control window's wiring plugs the rest of its links).
 void wire_robot_program();
-class robot_program_panel;
-// The panel's logic becomes what a robot's movement program reads of the window, what the
-// polling tick paces the waypoint upload with, and the start request of the commands.
-void plug_robot_program_panel(robot_program_panel& panel);
 
 }  // namespace vz
