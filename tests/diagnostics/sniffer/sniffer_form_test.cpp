@@ -20,6 +20,7 @@
 #include "base/strings/string_table.h"
 #include "base/util/data_folders.h"
 #include "diagnostics/sniffer/window/sniffer_form.h"
+#include "support/doc_picture.h"
 #include "support/qt_app.h"
 #include "tessaro/stream/stream_decoders.h"
 #include "tessaro/stream/stream_parser.h"
@@ -209,4 +210,6 @@ TEST_F(sniffer_stream, frames_encoded_as_devsim_sends_them_show_as_the_modem_hea
   w.Timer1Timer();
   ASSERT_EQ(w.time_listbox->count(), 1);
   EXPECT_TRUE(w.time_listbox->item(0)->text().startsWith("021: "));
+  w.show();
+  testsupport::save_doc_picture(w, "radio_sniffer.png");
 }

@@ -22,6 +22,7 @@
 #include "diagnostics/selftest/picture_band.h"
 #include "diagnostics/listener/window/listener_device_hooks.h"
 #include "diagnostics/listener/window/usound_rx_listener_form.h"
+#include "support/doc_picture.h"
 #include "support/qt_app.h"
 #include "wire/registers.h"
 
@@ -139,6 +140,7 @@ TEST_F(listener_window, dumps_are_read_on_the_timers_beats_and_only_new_ones_are
   for (int k = 0; k < spectrum[0]->count(); ++k)
     if (spectrum[0]->at(k).y() > spectrum[0]->at(peak).y()) peak = k;
   EXPECT_EQ(peak, 32);  // 512 samples, 16 per period
+  testsupport::save_doc_picture(*window, "ultrasound_listener.png");
 
   // The same dump again is read but not drawn.
   for (int i = 0; i < 2; ++i) beat(*beacon);
