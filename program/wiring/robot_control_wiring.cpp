@@ -50,6 +50,7 @@ constexpr double kTrackedSeconds = 5;
 
 QPointer<Trobot_odo_form> g_window;
 robot_program_area* g_program_area = nullptr;  // the window's program piece, owned by it
+QPointer<robot_commands_panel> g_commands_panel;
 
 trobot_vodudoduz_parameters* device_at(int32_t address) {
   trobots_list* list = robots_list();
@@ -316,6 +317,8 @@ Trobot_odo_form* robot_control_window() { return g_window.data(); }
 
 robot_program_area* robot_window_program() { return g_window ? g_program_area : nullptr; }
 
+bool robot_window_manual_box() { return g_commands_panel && g_commands_panel->manual_checked(); }
+
 void wire_robot_control() {
   static devices_for_robot_window devices;
   static map_for_robot_window map;
@@ -350,6 +353,7 @@ void wire_robot_control() {
     g_window->add_piece("panel_ext_button1", panel->panel_ext_button1(), panel);
     g_window->add_piece("panel_right_robot", panel->panel_right_robot(), panel);
     commands.panel = panel;
+    g_commands_panel = panel;
     // The commands piece's own box follows the robot record; the window shows that one.
     g_window->show_roviks_track_check->hide();
     auto* program_panel = new robot_program_panel(*g_window, g_window);

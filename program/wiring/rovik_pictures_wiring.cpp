@@ -85,6 +85,8 @@ class picture_map_commands : public list_map_commands {
     else
       list_map_commands::popup_command(address, item);
   }
+  // The robot window's "Manual" box decides whether the map's manual driving is assisted.
+  bool manual_box() override { return robot_window_manual_box(); }
 };
 
 }  // namespace

@@ -249,6 +249,8 @@ Trobot_odo_form* robot_control_window();
 class robot_program_area;
 // The window's program editor and its upload; null before the window was made.
 robot_program_area* robot_window_program();
+// The window's "Manual" box is ticked (false before the window was made).
+bool robot_window_manual_box();
 // The radio statistics window and the device search over radio profiles: their device
 // list, traffic log and modem links, their windows, the statistics menu item, and the
 // device code's counters reaching the statistics window.
