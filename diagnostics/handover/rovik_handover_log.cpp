@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 #include "base/device_helpers/device_type_helpers.h"
+#include "base/util/grid_csv.h"
 #include "base/util/text_format.h"
 #include "diagnostics/handover/handover_links.h"
 
 namespace vz {
 
 namespace {
-
-constexpr size_t kCut = 255;
 
 std::string height_text(uint16_t thousandths) {
   return thousandths == 0 ? "X" : float_to_text(thousandths / 1000.0, 2, false);
@@ -123,34 +121,11 @@ void trovik_handover_log::clear() {
   next_episode_ = 0;
 }
 
-std::string trovik_handover_log::csv_text() const {
-  std::string text;
-  for (size_t r = 1; r < rows_.size(); ++r) {
-    std::string line = rows_[r][0];
-    for (int32_t c = 1; c < kHandoverColumns; ++c) line += ", " + rows_[r][size_t(c)];
-    if (line.size() > kCut) line.resize(kCut);
-    text += line + "\n";
-  }
-  return text;
-}
+std::string trovik_handover_log::csv_text() const { return grid_csv_text(rows_); }
 
 std::optional<std::string> trovik_handover_log::save_csv(const std::string& folder, const std::string& date,
                                                          std::string& error) {
-  const std::string path = folder + "handover_" + date + "_" + int_to_str_pad3(int(save_counter_)) + ".csv";
-  const std::string text = csv_text();
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) {
-    error = "Cannot create " + path;
-    return std::nullopt;
-  }
-  file.write(text.data(), std::streamsize(text.size()));
-  file.close();
-  if (!file) {
-    error = "Cannot write " + path;
-    return std::nullopt;
-  }
-  ++save_counter_;
-  return path;
+  return save_grid_csv(folder, "handover_", date, csv_text(), save_counter_, error);
 }
 
 }  // namespace vz
