@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
+#include "base/util/grid_csv.h"
 #include "base/util/text_format.h"
 
 namespace vz {
@@ -142,34 +142,11 @@ std::vector<std::string> tsniffer_log::distance_ages(double now_s) const {
   return lines;
 }
 
-std::string tsniffer_log::csv_text() const {
-  std::string text;
-  for (size_t r = 1; r < rows_.size(); ++r) {
-    std::string line = rows_[r][0];
-    for (int32_t c = 1; c < kSnifferColumns; ++c) line += ", " + rows_[r][size_t(c)];
-    if (line.size() > kCut) line.resize(kCut);
-    text += line + "\n";
-  }
-  return text;
-}
+std::string tsniffer_log::csv_text() const { return grid_csv_text(rows_); }
 
 std::optional<std::string> tsniffer_log::save_csv(const std::string& folder, const std::string& date,
                                                   std::string& error) {
-  const std::string path = folder + "sniffer_" + date + "_" + int_to_str_pad3(int(save_counter_)) + ".csv";
-  const std::string text = csv_text();
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) {
-    error = "Cannot create " + path;
-    return std::nullopt;
-  }
-  file.write(text.data(), std::streamsize(text.size()));
-  file.close();
-  if (!file) {
-    error = "Cannot write " + path;
-    return std::nullopt;
-  }
-  ++save_counter_;
-  return path;
+  return save_grid_csv(folder, "sniffer_", date, csv_text(), save_counter_, error);
 }
 
 }  // namespace vz

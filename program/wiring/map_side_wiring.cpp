@@ -152,6 +152,8 @@ bool beacons_autodetect_status_text(std::string& text) {
   return true;
 }
 
+Trovik_hard_handover_form* hard_handover_window() { return windows().hard_handover.get(); }
+
 void make_map_side_windows() {
   side_windows& w = windows();
   if (w.obstacles) return;

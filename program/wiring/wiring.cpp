@@ -123,6 +123,7 @@ void wire_program() {
   wire_diag_powermon();
   wire_diag_rovikstat();
   wire_diag_sniffer();
+  wire_diag_handover();
   wire_diag_rovikstatus();  // over the diagnostics link laid before
   // Every link still served by a stand-in is named once in the events log.
   note_stand_ins_in_use();

@@ -131,6 +131,9 @@ class Trobot_shortinf_form;
 // The robot short-info popup of the map (made by make_map_side_windows).
 Trobot_shortinf_form* map_robot_short_info();
 void make_map_side_windows();
+// The hard handover table window (null before make_map_side_windows).
+class Trovik_hard_handover_form;
+Trovik_hard_handover_form* hard_handover_window();
 void bind_map_side_windows(trobot_map_view& view, Tvodudoduz_graph_form& form);
 // The automatic beacon detection: its setting (written at once when it changes) and, while
 // it runs, the text the map shows.
@@ -285,6 +288,9 @@ void wire_diag_powermon();
 void wire_diag_rovikstat();
 // The radio sniffer window and its feed from the main stream.
 void wire_diag_sniffer();
+// The handover telemetry window, the mobile beacons' handover records it takes, the map's
+// submaps it names and the hard handover table window it fills.
+void wire_diag_handover();
 // The mobile beacon status log: its window, the location status reports it takes and the
 // device selection it follows; the map's device popup opens it for a device. The mobile
 // beacon log view: its window and the log player's lines that fill it.

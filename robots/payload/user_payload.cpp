@@ -1,5 +1,7 @@
 #include "robots/payload/user_payload.h"
 
+#include <algorithm>
+
 #include "robots/payload/kubrel/kubrel_payload.h"
 #include "robots/payload/q58/q58_payload.h"
 #include "robots/payload/robot_payload_base.h"
@@ -7,6 +9,7 @@
 #include "base/util/bytes.h"
 #include "base/util/date_time.h"
 #include "devices/records/device_record.h"
+#include "robots/payload/robot_payload_links.h"
 #include "robots/robot_links.h"
 
 namespace vz {
@@ -65,6 +68,49 @@ void tuser_payload_imu_lock::on_payload(uint8_t address, uint16_t code, const ui
   value = get_i16_at(data, body_start);
   ++records;
   robot_links().imu_lock->set_imu_lock(now_local_days(), address, value, {255, 255, 255});
+}
+
+std::optional<rovik_info_record> decode_rovik_info(const uint8_t* body, int32_t length) {
+  if (!body || length < kRovikInfoBytes) return std::nullopt;
+  rovik_info_record r;
+  r.cur_submap = body[0];
+  r.time = get_u32_at(body, 1);
+  for (size_t i = 0; i < r.channels.size(); ++i) {
+    const int32_t at = 5 + int32_t(i) * 3;
+    r.channels[i].freq_code = body[at];
+    r.channels[i].level = float(get_u16_at(body, at + 1));
+  }
+  for (size_t j = 0; j < r.submaps.size(); ++j) {
+    const int32_t at = 20 + int32_t(j) * 7;
+    rovik_info_submap& s = r.submaps[j];
+    s.number = body[at];
+    s.quality = body[at + 1];
+    s.dh_map = get_u16_at(body, at + 2);
+    s.dh_meas = get_u16_at(body, at + 4);
+    s.flags = body[at + 6];
+  }
+  r.reserved = body[41];
+  r.dh_map = get_u16_at(body, 42);
+  r.dh_meas = get_u16_at(body, 44);
+  return r;
+}
+
+void tuser_payload_rovik_info::on_payload(uint8_t address, uint16_t code, const uint8_t* data, int32_t capacity,
+                                          int32_t body_start, bool, int32_t n) {
+  if (code != kRovikInfoCode || !data || body_start < 0 || body_start > capacity) return;
+  // n counts the type code; a short record must not be filled up from what an earlier
+  // record left in the area.
+  const int32_t length = std::min(n - 2, capacity - body_start);
+  const std::optional<rovik_info_record> r = decode_rovik_info(data + body_start, length);
+  if (!r) return;
+  last = *r;
+  ++records;
+  rovik_info_link()->rovik_info(address, last);
+}
+
+rovik_info_sink*& rovik_info_link() {
+  static rovik_info_sink* link = &shared_stand_in<rovik_info_sink_stand_in>();
+  return link;
 }
 
 std::shared_ptr<tuser_payload> make_user_payload(payload_class c) {

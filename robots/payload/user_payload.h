@@ -80,11 +80,42 @@ class tuser_payload {
   std::string last_file_error;
 };
 
-// A mobile beacon's handover telemetry (code 0x3201); its decoding belongs to the
-// telemetry windows.
+// A mobile beacon's handover state: the submap it is located in, the ultrasound channels
+// it hears and up to three candidate submaps with their height checks.
+struct rovik_info_channel {
+  uint8_t freq_code = 0;
+  float level = 0;
+};
+struct rovik_info_submap {
+  uint8_t number = 255;  // 255: entry unused
+  uint8_t quality = 0;
+  uint16_t dh_map = 0;   // thousandths
+  uint16_t dh_meas = 0;  // thousandths
+  uint8_t flags = 0;     // bit 0 in position, bit 1 in a special zone
+  bool used() const { return number != 255; }
+};
+struct rovik_info_record {
+  uint8_t cur_submap = 255;  // 255: none
+  uint32_t time = 0;         // ms
+  std::array<rovik_info_channel, 5> channels{};
+  std::array<rovik_info_submap, 3> submaps{};
+  uint8_t reserved = 0;
+  uint16_t dh_map = 0;   // of the current position, thousandths
+  uint16_t dh_meas = 0;  // thousandths
+};
+constexpr int32_t kRovikInfoBytes = 46;
+// The record from the bytes after the type code; nothing when fewer than 46 bytes came.
+std::optional<rovik_info_record> decode_rovik_info(const uint8_t* body, int32_t length);
+
+// A mobile beacon's handover telemetry (code 0x3201): every record is decoded, kept as the
+// last one, and handed on with its sender to the handover telemetry link.
 class tuser_payload_rovik_info : public tuser_payload {
  public:
   payload_class kind() const override { return payload_class::rovik_info; }
+  void on_payload(uint8_t address, uint16_t code, const uint8_t* data, int32_t capacity, int32_t body_start,
+                  bool selected, int32_t n) override;
+  rovik_info_record last;
+  int32_t records = 0;
 };
 
 // A mobile beacon's IMU lock (code 0x3202): the signed 16-bit value at the body's start
