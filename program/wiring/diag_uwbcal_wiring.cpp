@@ -7,12 +7,11 @@
 
 #include "app/shell/window_registry.h"
 #include "devices/links/device_links.h"
-#include "devices/links/diagnostics_link.h"
-#include "devices/records/device_record.h"
 #include "diagnostics/radiostat/window/rf_scan_form.h"
 #include "diagnostics/uwbcal/distance_calibration.h"
 #include "diagnostics/uwbcal/uwbcal_links.h"
 #include "diagnostics/uwbcal/window/calibrate_uwb_form.h"
+#include "diagnostics/uwbcal/window/dialogs_follow.h"
 #include "diagnostics/uwbcal/window/search_ext_form.h"
 #include "program/wiring/wiring.h"
 
@@ -38,20 +37,6 @@ class program_devices final : public uwbcal_devices {
   uwbcal_list_devices list_;
 };
 
-class dialogs_follow_devices final : public diagnostics_pass_on {
- public:
-  using diagnostics_pass_on::diagnostics_pass_on;
-  void uwb_calibration_follow(const trobot_vodudoduz_parameters& device) override {
-    if (g_calibration && g_calibration->isVisible()) g_calibration->open_for_device(device.radio_address);
-    next_.uwb_calibration_follow(device);
-  }
-  void device_not_found(int32_t radio_address) override {
-    // One question at a time: a shown question is not asked again.
-    if (g_question && !g_question->isVisible()) g_question->ask(radio_address);
-    next_.device_not_found(radio_address);
-  }
-};
-
 }  // namespace
 
 void open_distance_calibration_window(int32_t address) {
@@ -60,7 +45,7 @@ void open_distance_calibration_window(int32_t address) {
 
 void wire_diag_uwbcal() {
   static program_devices devices;
-  static dialogs_follow_devices follow(*device_links().diagnostics);
+  static uwbcal_dialogs_follow follow(*device_links().diagnostics, g_calibration, g_question);
   device_links().diagnostics = &follow;
   register_window("Tcalibrate_uwb_form", [](QWidget* main) -> QWidget* {
     g_calibration = new Tcalibrate_uwb_form(devices, main);

@@ -16,6 +16,7 @@
 #include "base/util/message_dlg.h"
 #include "diagnostics/uwbcal/uwbcal_links.h"
 #include "diagnostics/uwbcal/window/calibrate_uwb_form.h"
+#include "diagnostics/uwbcal/window/dialogs_follow.h"
 #include "diagnostics/uwbcal/window/search_ext_form.h"
 
 using namespace vz;
@@ -156,4 +157,43 @@ TEST_F(uwbcal_dialogs, a_device_that_answers_closes_the_question_without_a_searc
   form.Timer1Timer();
   EXPECT_FALSE(form.isVisible());
   EXPECT_TRUE(devices.searched.empty());
+}
+
+// The link the device code calls: the calibration dialog follows only while it shows,
+// and a question already open is not replaced by the next silent device; the call goes on
+// to the link below either way.
+TEST_F(uwbcal_dialogs, the_device_code_reaches_the_dialogs_only_when_they_can_take_it) {
+  struct below : diagnostics_stand_in {
+    std::vector<int32_t> followed, missing;
+    void uwb_calibration_follow(const trobot_vodudoduz_parameters& d) override { followed.push_back(d.radio_address); }
+    void device_not_found(int32_t address) override { missing.push_back(address); }
+  } next;
+  QPointer<Tcalibrate_uwb_form> calibration = new Tcalibrate_uwb_form(devices);
+  QPointer<Tsearch_ext_form> question = new Tsearch_ext_form(devices);
+  uwbcal_dialogs_follow link(next, calibration, question);
+  trobot_vodudoduz_parameters beacon;
+  beacon.radio_address = 8;
+
+  link.uwb_calibration_follow(beacon);
+  EXPECT_FALSE(calibration->isVisible()) << "a hidden dialog does not open by itself";
+  calibration->open_for_device(5);
+  link.uwb_calibration_follow(beacon);
+  EXPECT_EQ(calibration->address(), 8);
+  EXPECT_EQ(calibration->windowTitle(), "Distance calibration: N8");
+
+  link.device_not_found(17);
+  EXPECT_TRUE(question->isVisible());
+  link.device_not_found(18);
+  EXPECT_EQ(question->address(), 17) << "one question at a time";
+  question->no_butonClick();
+  link.device_not_found(18);
+  EXPECT_EQ(question->address(), 18);
+
+  EXPECT_EQ(next.followed, (std::vector<int32_t>{8, 8}));
+  EXPECT_EQ(next.missing, (std::vector<int32_t>{17, 18, 18}));
+  delete calibration;
+  delete question;
+  trobot_vodudoduz_parameters other;
+  link.uwb_calibration_follow(other);  // the dialogs gone: nothing breaks
+  link.device_not_found(3);
 }
