@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "diagnostics/uwbcal/uwbcal_links.h"
+
 namespace vz {
 
 class trobot_vodudoduz_parameters;
@@ -22,12 +24,13 @@ distance_calibration_payload pack_distance_calibration(int32_t address, int32_t 
 bool send_distance_calibration(trobot_vodudoduz_parameters& device0, int32_t address, int32_t reference,
                                double metres);
 
-// The dialogs' view of a device list (the program's own unless one is given).
-class uwbcal_list_devices {
+// The dialogs' view of a device list (the program's own unless one is given); the search
+// window is left to whoever has it.
+class uwbcal_list_devices : public uwbcal_devices {
  public:
   explicit uwbcal_list_devices(trobots_list* list = nullptr) : list_(list) {}
-  bool send_distance_calibration(int32_t address, int32_t reference, double metres);
-  bool device_active(int32_t address);
+  bool send_distance_calibration(int32_t address, int32_t reference, double metres) override;
+  bool device_active(int32_t address) override;
 
  private:
   trobots_list* list() const;

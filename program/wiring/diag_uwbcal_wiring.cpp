@@ -23,18 +23,11 @@ namespace {
 QPointer<Tcalibrate_uwb_form> g_calibration;
 QPointer<Tsearch_ext_form> g_question;
 
-class program_devices final : public uwbcal_devices {
+class program_devices final : public uwbcal_list_devices {
  public:
-  bool send_distance_calibration(int32_t address, int32_t reference, double metres) override {
-    return list_.send_distance_calibration(address, reference, metres);
-  }
-  bool device_active(int32_t address) override { return list_.device_active(address); }
   void start_extended_search(int32_t address) override {
     if (Trf_scan_form* search = device_search_window()) search->start_search(address);
   }
-
- private:
-  uwbcal_list_devices list_;
 };
 
 }  // namespace
