@@ -62,6 +62,9 @@ class diagnostics_link {
   // A selected mobile beacon: the mobile-beacon status window, while it is shown, opens
   // for its address.
   virtual void rovik_status_follow(const trobot_vodudoduz_parameters& device) { (void)device; }
+  // The polling waited for the device at this radio address and it still does not answer
+  // with the main port open: the extended-search question asks, unless it already does.
+  virtual void device_not_found(int32_t radio_address) { (void)radio_address; }
   // A state answer carried this supply voltage (not 0) of the device at the radio address
   // (0: the unit on the main port): the power monitor records it while it runs.
   virtual void supply_voltage(int32_t radio_address, float volts) {
@@ -93,6 +96,7 @@ class diagnostics_pass_on : public diagnostics_link {
     next_.uwb_calibration_follow(device);
   }
   void rovik_status_follow(const trobot_vodudoduz_parameters& device) override { next_.rovik_status_follow(device); }
+  void device_not_found(int32_t radio_address) override { next_.device_not_found(radio_address); }
   void supply_voltage(int32_t radio_address, float volts) override { next_.supply_voltage(radio_address, volts); }
 
  protected:

@@ -8,6 +8,7 @@
 #include "devices/blocks/block_operations.h"
 #include "devices/checks/check_helpers.h"
 #include "devices/links/device_links.h"
+#include "devices/links/diagnostics_link.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/requests/async_items.h"
 #include "tessaro.h"
@@ -111,8 +112,8 @@ void tpolling_scheduler::polling_tick() {
     if (d.wake_countdown == 0) return;
     --d.wake_countdown;
     d.update_button();
+    if (d.wake_countdown == 0 && !d.active && port_open) device_links().diagnostics->device_not_found(d.radio_address);
   });
-  (void)port_open;  // the extended search the countdown's end offers is not built yet
   for (int a = 1; a <= trobots_list::kRobotCount; ++a) {
     trobot_vodudoduz_parameters_robot* r = list_.robot(a);
     if (!r || r->wake_countdown == 0) continue;

@@ -407,6 +407,9 @@ void Tvodudoduz_graph_form::device_popup_click(int32_t address, popup_item item)
     case popup_item::rovik_status:
       links_.device_windows->open_rovik_status(address);
       return;
+    case popup_item::calibrate_uwb:
+      links_.device_windows->open_distance_calibration(address);
+      return;
     case popup_item::set_beacon_to_zero: {
       // The device's place on the map becomes the map's (0,0).
       tdrawitem_ultrasound_beacon_calc* item = view_.find_device_item(address);

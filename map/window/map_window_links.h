@@ -163,6 +163,8 @@ class map_device_windows {
   virtual void open_rovik_status(int32_t address) { (void)address; }
   // The log view of the mobile beacons' engine lines in the played log opens.
   virtual void open_rovik_log_view() {}
+  // A UWB beacon's distance calibration dialog opens for the device.
+  virtual void open_distance_calibration(int32_t address) { (void)address; }
 };
 
 class map_device_windows_stand_in : public map_device_windows, public stand_in {

@@ -43,6 +43,7 @@ class device_windows final : public map_device_windows {
   }
   void open_rovik_status(int32_t address) override { open_rovik_status_window(address); }
   void open_rovik_log_view() override { open_rovik_log_view_window(); }
+  void open_distance_calibration(int32_t address) override { open_distance_calibration_window(address); }
 };
 
 class shortcut_windows final : public map_shortcut_windows {

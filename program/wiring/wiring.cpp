@@ -125,6 +125,7 @@ void wire_program() {
   wire_diag_sniffer();
   wire_diag_handover();
   wire_diag_rovikstatus();  // over the diagnostics link laid before
+  wire_diag_uwbcal();  // over the diagnostics link laid before
   // Every link still served by a stand-in is named once in the events log.
   note_stand_ins_in_use();
   log_stand_ins();

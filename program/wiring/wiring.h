@@ -296,6 +296,9 @@ void wire_diag_handover();
 // beacon log view: its window and the log player's lines that fill it.
 void wire_diag_rovikstatus();
 void open_rovik_status_window(int32_t address);
+// The distance calibration and extended-search dialogs, the first opened from the map.
+void wire_diag_uwbcal();
+void open_distance_calibration_window(int32_t address);
 void open_rovik_log_view_window();
 // What the map window's shortcuts reach: the receive oscilloscope (null before start-up
 // made it), whether the ultrasound self-test window shows, the assistant's cluster restart.

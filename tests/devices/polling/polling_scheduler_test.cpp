@@ -35,7 +35,7 @@ class recording_requests : public poll_requests {
     return it == ages.end() ? 0.0 : it->second;
   }
   int32_t queue_length() override { return queue; }
-  bool port_opened() override { return true; }
+  bool port_opened() override { return port_open; }
 
   // The devices that got this request, in the order they got it.
   std::vector<const trobot_vodudoduz_parameters*> devices_with(poll_request what) const {
@@ -51,6 +51,7 @@ class recording_requests : public poll_requests {
   std::vector<started> log;
   std::map<const trobot_vodudoduz_parameters*, double> ages;
   int32_t queue = 0;
+  bool port_open = true;
 };
 
 class fake_host : public polling_host_stand_in {
@@ -335,5 +336,32 @@ TEST_F(polling, every_beat_of_the_selected_device_reaches_the_oscilloscope) {
   chosen->sleeping = true;  // the window says so itself
   scheduler.polling_tick();
   EXPECT_EQ(window.beats[40], 11);
+  device_links().diagnostics = saved;
+}
+
+// A device whose wake wait runs out while it is still silent, with the main port open, is
+// reported once as not found; one that answered in time, or a closed port, reports nothing.
+TEST_F(polling, a_device_still_silent_when_its_wait_runs_out_is_reported_not_found) {
+  struct asking_window : diagnostics_stand_in {
+    std::vector<int32_t> missing;
+    void device_not_found(int32_t address) override { missing.push_back(address); }
+  } window;
+  diagnostics_link* saved = device_links().diagnostics;
+  device_links().diagnostics = &window;
+  trobot_vodudoduz_parameters* silent = list.device(30);
+  trobot_vodudoduz_parameters* back = list.device(31);
+  trobot_vodudoduz_parameters* unheard = list.device(32);
+  silent->wake_countdown = back->wake_countdown = 2;
+  scheduler.polling_tick();
+  EXPECT_TRUE(window.missing.empty()) << "the wait has not run out yet";
+  back->active = true;
+  settle(*back);
+  scheduler.polling_tick();
+  scheduler.polling_tick();
+  EXPECT_EQ(window.missing, std::vector<int32_t>{30});
+  requests.port_open = false;
+  unheard->wake_countdown = 1;
+  scheduler.polling_tick();
+  EXPECT_EQ(window.missing, std::vector<int32_t>{30}) << "nothing to search with the port closed";
   device_links().diagnostics = saved;
 }

@@ -492,12 +492,13 @@ TEST_F(MapWindowCommands, upload_firmware_opens_the_firmware_window_for_the_devi
 // and its "Rovik status view" the status log.
 TEST_F(MapWindowCommands, the_device_windows_follow_the_controlled_robot_and_the_popup) {
   struct windows : map_device_windows {
-    std::vector<int32_t> robots, averaged, cleared, statuses;
+    std::vector<int32_t> robots, averaged, cleared, statuses, calibrated;
     void robot_controlled(int32_t address) override { robots.push_back(address); }
     void clear_robot_path(int32_t address) override { cleared.push_back(address); }
     void open_position_averaging(int32_t address) override { averaged.push_back(address); }
     void open_rovik_status(int32_t address) override { statuses.push_back(address); }
     void open_rovik_log_view() override { ++log_views; }
+    void open_distance_calibration(int32_t address) override { calibrated.push_back(address); }
     int log_views = 0;
   } device_windows;
   map_window_links links{.commands = &commands, .stream = &stream};
@@ -514,6 +515,8 @@ TEST_F(MapWindowCommands, the_device_windows_follow_the_controlled_robot_and_the
   EXPECT_EQ(device_windows.averaged, std::vector<int32_t>{12});
   form2.device_popup_click(14, popup_item::rovik_status);
   EXPECT_EQ(device_windows.statuses, std::vector<int32_t>{14});
+  form2.device_popup_click(52, popup_item::calibrate_uwb);
+  EXPECT_EQ(device_windows.calibrated, std::vector<int32_t>{52});
   QPushButton* log_view = form2.findChild<QPushButton*>("Button1");
   ASSERT_NE(log_view, nullptr);
   log_view->click();
