@@ -166,8 +166,7 @@ void pair_distance_model::reset_for_open() {
 
 pair_dump_news pair_distance_model::take_rcv_dump(uint8_t receiver, const ultrasound_rcv_request& request,
                                                   const ultrasound_rcv_data& dump, const uint8_t* raw,
-                                                  size_t raw_length, float range_factor,
-                                                  float (*speed_scale)(float)) {
+                                                  size_t raw_length, pairdist_devices& devices) {
   pair_dump_news news;
   if (!status.empty() || !pair.set) return news;
   if (request.channel != pair.transmitter) return news;
@@ -175,9 +174,9 @@ pair_dump_news pair_distance_model::take_rcv_dump(uint8_t receiver, const ultras
   if (raw) std::memcpy(bytes.data(), raw, std::min(raw_length, bytes.size()));
   if (bytes == last_dump_) return news;
   last_dump_ = bytes;
-  const float metres = float(dump_distance_value(dump)) * range_factor / 1000.0f;
+  const float metres = float(dump_distance_value(dump)) * devices.distance_range_factor() / 1000.0f;
   news.taken = true;
-  news.distance_m = speed_scale ? speed_scale(metres) : metres;
+  news.distance_m = devices.scale_by_speed_of_sound(metres);
   news.quality = quality_of_signal(dump_signal_value(dump));
   (void)receiver;
   return news;

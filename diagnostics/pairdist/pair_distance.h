@@ -82,7 +82,7 @@ class pair_distance_model {
   bool measurement_request(ultrasound_rcv_request& request) const;
   // A receive dump answered by the unit at `receiver`; `raw` holds its first 256 bytes.
   pair_dump_news take_rcv_dump(uint8_t receiver, const ultrasound_rcv_request& request, const ultrasound_rcv_data& dump,
-                               const uint8_t* raw, size_t raw_length, float range_factor, float (*speed_scale)(float));
+                               const uint8_t* raw, size_t raw_length, pairdist_devices& devices);
   // The box values name both ends of this distance.
   bool concerns(uint8_t transmitter, uint8_t receiver) const;
   void reset_for_open();

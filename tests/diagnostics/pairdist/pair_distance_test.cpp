@@ -118,6 +118,9 @@ class table_devices : public pairdist_devices {
   void add(uint8_t a, bool active = true, bool sleeping = false, bool modem = false) {
     units[a] = {true, active, sleeping, modem, a};
   }
+  float factor = 1;
+  float distance_range_factor() override { return factor; }
+  float scale_by_speed_of_sound(float m) override { return 2 * m; }
 };
 
 TEST(PairDistanceModel, ValidationStatusTable) {
@@ -195,8 +198,6 @@ TEST(PairDistanceModel, NoListLeavesStateAndStatusDropsThePair) {
 
 // ---- dumps ----
 
-float doubled(float x) { return 2 * x; }
-
 TEST(PairDistanceModel, DumpsOfOtherPairsAndRepeatsAreIgnored) {
   table_devices devices;
   devices.add(1);
@@ -211,26 +212,27 @@ TEST(PairDistanceModel, DumpsOfOtherPairsAndRepeatsAreIgnored) {
   d.info8 = 12345;
   d.info21 = 5;
   uint8_t raw[300] = {1, 2, 3};
+  devices.factor = 2;
 
-  pair_dump_news n = m.take_rcv_dump(2, q, d, raw, sizeof raw, 2, &doubled);
+  pair_dump_news n = m.take_rcv_dump(2, q, d, raw, sizeof raw, devices);
   ASSERT_TRUE(n.taken);
   EXPECT_NEAR(n.distance_m, 12.345 * 2 * 2, 1e-3);  // range factor, then the speed scale
   EXPECT_FLOAT_EQ(n.quality, 50);
-  EXPECT_FALSE(m.take_rcv_dump(2, q, d, raw, sizeof raw, 1, nullptr).taken) << "same bytes again";
+  EXPECT_FALSE(m.take_rcv_dump(2, q, d, raw, sizeof raw, devices).taken) << "same bytes again";
   raw[255] = 9;
-  EXPECT_TRUE(m.take_rcv_dump(2, q, d, raw, sizeof raw, 1, nullptr).taken);
+  EXPECT_TRUE(m.take_rcv_dump(2, q, d, raw, sizeof raw, devices).taken);
   raw[256] = 9;  // beyond the compared bytes
-  EXPECT_FALSE(m.take_rcv_dump(2, q, d, raw, sizeof raw, 1, nullptr).taken);
+  EXPECT_FALSE(m.take_rcv_dump(2, q, d, raw, sizeof raw, devices).taken);
   raw[0] = 7;
   ultrasound_rcv_request other = q;
   other.channel = 3;
-  EXPECT_FALSE(m.take_rcv_dump(2, other, d, raw, sizeof raw, 1, nullptr).taken) << "other transmitter";
+  EXPECT_FALSE(m.take_rcv_dump(2, other, d, raw, sizeof raw, devices).taken) << "other transmitter";
   // A short dump is compared as if padded with zeros, never read beyond its end.
   const uint8_t small[2] = {4, 4};
-  EXPECT_TRUE(m.take_rcv_dump(2, q, d, small, sizeof small, 1, nullptr).taken);
+  EXPECT_TRUE(m.take_rcv_dump(2, q, d, small, sizeof small, devices).taken);
   m.status = "Beacons not selected";
   raw[0] = 8;
-  EXPECT_FALSE(m.take_rcv_dump(2, q, d, raw, sizeof raw, 1, nullptr).taken);
+  EXPECT_FALSE(m.take_rcv_dump(2, q, d, raw, sizeof raw, devices).taken);
 }
 
 TEST(PairDistanceTexts, QualityDistanceAndGauge) {
