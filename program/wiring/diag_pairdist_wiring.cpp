@@ -1,21 +1,19 @@
 // The beacon-pair distance window: the device list's units and the distance factors it
-// takes, the polling beats that let it ask the pair's receiving beacon for dumps (only
-// while the receive oscilloscopes are hidden, as they own the dumps while they show),
-// and the receive dumps reaching it over the block-answer link plugged before.
+// takes, and its share of the diagnostics and block-answer links laid over those plugged
+// before (the polling beats and the receive dumps).
 #include <QPointer>
 #include <QWidget>
 
 #include "app/shell/main_window_links.h"
 #include "app/shell/window_registry.h"
 #include "base/device_helpers/device_type_helpers.h"
-#include "devices/blocks/debug_block.h"
 #include "devices/links/device_links.h"
 #include "devices/links/diagnostics_link.h"
 #include "devices/params/text_rows.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
-#include "devices/requests/signal_dump_requests.h"
 #include "diagnostics/pairdist/window/large_distance_form.h"
+#include "diagnostics/pairdist/window/pairdist_device_hooks.h"
 #include "map/data/submap_model.h"
 #include "program/wiring/wiring.h"
 #include "robots/motion/acoustics.h"
@@ -25,6 +23,8 @@ namespace vz {
 namespace {
 
 QPointer<Tlarge_distance_form> g_window;
+pairdist_diagnostics_link* g_turns = nullptr;
+pairdist_block_windows* g_dumps = nullptr;
 
 class pairdist_program_devices final : public pairdist_devices {
  public:
@@ -44,40 +44,18 @@ class pairdist_program_devices final : public pairdist_devices {
   }
 };
 
-class pairdist_turns final : public diagnostics_pass_on {
- public:
-  using diagnostics_pass_on::diagnostics_pass_on;
-  void device_turn(trobot_vodudoduz_parameters& device) override {
-    if (g_window && g_window->isVisible() && !device_links().diagnostics->ultrasound_receive_windows_visible())
-      g_window->request_measurement(device);
-    next_.device_turn(device);
-  }
-};
-
-class pairdist_dumps final : public block_windows_pass_on {
- public:
-  using block_windows_pass_on::block_windows_pass_on;
-  void signal_frame(const trobot_vodudoduz_parameters& d, signal_kind kind, const uint8_t* samples, size_t length,
-                    const ultrasound_rcv_data& data) override {
-    if (g_window && g_window->isVisible() && kind == signal_kind::receive && d.radio_address >= 0 &&
-        d.radio_address <= 255) {
-      if (const auto* request = d.find_request<trobot_async_ultrasound_rcv_data_read>())
-        g_window->take_rcv_dump(uint8_t(d.radio_address), request->options, data, samples, length);
-    }
-    next_.signal_frame(d, kind, samples, length, data);
-  }
-};
-
 }  // namespace
 
 void wire_diag_pairdist() {
   static pairdist_program_devices devices;
-  static pairdist_turns turns(*device_links().diagnostics);
-  device_links().diagnostics = &turns;
-  static pairdist_dumps dumps(*block_windows_link());
-  block_windows_link() = &dumps;
+  static pairdist_diagnostics_link turns(*device_links().diagnostics);
+  device_links().diagnostics = g_turns = &turns;
+  static pairdist_block_windows dumps(*block_windows_link());
+  block_windows_link() = g_dumps = &dumps;
   register_window("Tlarge_distance_form", [](QWidget* main) -> QWidget* {
     g_window = new Tlarge_distance_form(devices, main);
+    g_turns->set_window(g_window);
+    g_dumps->set_window(g_window);
     return g_window;
   });
   window_links().open_window["menu_large_distance_view_item"] = [] {
