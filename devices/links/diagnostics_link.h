@@ -52,6 +52,9 @@ class diagnostics_link {
   // A polling beat reached the selected device (not a robot): the receive oscilloscope may
   // ask it, or the unit it pairs it with, for a receive dump.
   virtual void selected_device_turn(trobot_vodudoduz_parameters& device) { (void)device; }
+  // A polling beat reached this device, selected or not: the beacon-pair distance window
+  // may ask the pair's receiving beacon for a receive dump.
+  virtual void device_turn(trobot_vodudoduz_parameters& device) { (void)device; }
   // The oscilloscope settings the router blocks carry, and the news that the first block
   // was written (the window then decodes frames in the mode it sent).
   virtual oscilloscope_router_values oscilloscope_router() { return {}; }
@@ -90,6 +93,7 @@ class diagnostics_pass_on : public diagnostics_link {
   bool selfcal_poll_wanted(int32_t address) override { return next_.selfcal_poll_wanted(address); }
   void device_selected(const trobot_vodudoduz_parameters* device) override { next_.device_selected(device); }
   void selected_device_turn(trobot_vodudoduz_parameters& device) override { next_.selected_device_turn(device); }
+  void device_turn(trobot_vodudoduz_parameters& device) override { next_.device_turn(device); }
   oscilloscope_router_values oscilloscope_router() override { return next_.oscilloscope_router(); }
   void router_params_written() override { next_.router_params_written(); }
   void uwb_calibration_follow(const trobot_vodudoduz_parameters& device) override {

@@ -161,6 +161,7 @@ void tpolling_scheduler::poll_device(trobot_vodudoduz_parameters& d, int32_t i, 
   // The receive oscilloscope paces its dumps by the beats that reach the selected device,
   // asleep or not (it says so in its caption).
   if (selected && list_.selected_is_not_robot()) device_links().diagnostics->selected_device_turn(d);
+  device_links().diagnostics->device_turn(d);
 
   radio_block_write_step(d, d.radio_block);
   if (has_second_radio_block(d)) radio_block_write_step(d, d.radio_tx_block);

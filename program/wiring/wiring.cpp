@@ -121,6 +121,7 @@ void wire_program() {
   wire_diag_rxosc();  // over the diagnostics and block-answer links laid before
   wire_diag_listener();  // over the diagnostics and block-answer links laid before
   wire_diag_powermon();
+  wire_diag_pairdist();  // over the diagnostics and block-answer links laid before
   wire_diag_rovikstat();
   wire_diag_sniffer();
   wire_diag_handover();

@@ -284,6 +284,8 @@ void wire_diag_distchart();
 void wire_diag_radioregs();
 // The power monitor window and the supply voltages of the state answers.
 void wire_diag_powermon();
+// The beacon-pair distance window, its polling beats and the receive dumps it takes.
+void wire_diag_pairdist();
 // The position averaging window and the live positions it takes.
 void wire_diag_rovikstat();
 // The radio sniffer window and its feed from the main stream.

@@ -131,7 +131,7 @@ TEST(program_run, starts_without_settings_and_closes_cleanly) {
   // registers, the beacons list, the parameter mismatch window and the receive
   // oscilloscope), maximised without a
   // settings file, no dialog before start-up allowed one.
-  EXPECT_NE(r.output.find("vodudoduz test run: windows_created=43 maximised=1 dialogs_before_setup=0"),
+  EXPECT_NE(r.output.find("vodudoduz test run: windows_created=44 maximised=1 dialogs_before_setup=0"),
             std::string::npos)
       << r.output;
   const std::string events = events_of(home.path());

@@ -324,7 +324,9 @@ TEST_F(polling, the_self_calibration_state_is_read_once_then_only_while_the_wind
 TEST_F(polling, every_beat_of_the_selected_device_reaches_the_oscilloscope) {
   struct counting_window : diagnostics_stand_in {
     std::map<int, int> beats;
+    std::map<int, int> every_turn;
     void selected_device_turn(trobot_vodudoduz_parameters& d) override { ++beats[d.radio_address]; }
+    void device_turn(trobot_vodudoduz_parameters& d) override { ++every_turn[d.radio_address]; }
   } window;
   diagnostics_link* saved = device_links().diagnostics;
   device_links().diagnostics = &window;
@@ -333,6 +335,10 @@ TEST_F(polling, every_beat_of_the_selected_device_reaches_the_oscilloscope) {
   list.set_selected_device(chosen);
   for (int beat = 0; beat < 10; ++beat) scheduler.polling_tick();
   EXPECT_EQ(window.beats, (std::map<int, int>{{40, 10}}));
+  // Every device polled is told of its turn, selected or not (the pair distance window
+  // asks the beacon of its second box).
+  EXPECT_GT(window.every_turn[41], 0);
+  EXPECT_EQ(window.every_turn[40], 10);
   chosen->sleeping = true;  // the window says so itself
   scheduler.polling_tick();
   EXPECT_EQ(window.beats[40], 11);

@@ -1,0 +1,36 @@
+// The distance window's share of the device code's links, laid over those plugged before
+// it: the polling beats, which let it ask the pair's receiving beacon for a dump while
+// the receive oscilloscopes are hidden (they own the dumps while they show), and the
+// receive dumps, which reach it with the request they answer.
+#pragma once
+
+#include <QPointer>
+
+#include "devices/blocks/debug_block.h"
+#include "devices/links/diagnostics_link.h"
+#include "diagnostics/pairdist/window/large_distance_form.h"
+
+namespace vz {
+
+class pairdist_diagnostics_link final : public diagnostics_pass_on {
+ public:
+  explicit pairdist_diagnostics_link(diagnostics_link& next) : diagnostics_pass_on(next) {}
+  void set_window(Tlarge_distance_form* window) { window_ = window; }
+  void device_turn(trobot_vodudoduz_parameters& device) override;
+
+ private:
+  QPointer<Tlarge_distance_form> window_;
+};
+
+class pairdist_block_windows final : public block_windows_pass_on {
+ public:
+  explicit pairdist_block_windows(block_windows& next) : block_windows_pass_on(next) {}
+  void set_window(Tlarge_distance_form* window) { window_ = window; }
+  void signal_frame(const trobot_vodudoduz_parameters& d, signal_kind kind, const uint8_t* samples, size_t length,
+                    const ultrasound_rcv_data& data) override;
+
+ private:
+  QPointer<Tlarge_distance_form> window_;
+};
+
+}  // namespace vz
