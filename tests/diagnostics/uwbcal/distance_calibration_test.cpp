@@ -11,6 +11,7 @@
 #include "devices/blocks/network_fixture.h"
 #include "diagnostics/uwbcal/distance_calibration.h"
 #include "diagnostics/uwbcal/window/calibrate_uwb_form.h"
+#include "support/qt_app.h"
 #include "tools/devsim/command_registers.h"
 #include "wire/registers.h"
 
@@ -94,12 +95,7 @@ TEST_F(distance_calibration_devsim, a_device_counts_as_back_only_when_listed_and
 // The dialog over the device list: a distance typed below the box's range reaches the
 // modem clamped, as 100 millimetres to the chosen device and reference.
 TEST_F(distance_calibration_devsim, the_dialogs_ok_reaches_the_modem_with_the_clamped_distance) {
-  if (!qApp) {
-    static int argc = 1;
-    static char name[] = "uwbcal_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-  }
+  testsupport::qt_app();
   list_devices devices(&list);
   Tcalibrate_uwb_form form(devices);
   form.open_for_device(21);

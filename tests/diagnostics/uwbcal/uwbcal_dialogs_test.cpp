@@ -18,6 +18,7 @@
 #include "diagnostics/uwbcal/window/calibrate_uwb_form.h"
 #include "diagnostics/uwbcal/window/dialogs_follow.h"
 #include "diagnostics/uwbcal/window/search_ext_form.h"
+#include "support/qt_app.h"
 
 using namespace vz;
 
@@ -45,12 +46,7 @@ class recording_devices : public uwbcal_devices {
 class uwbcal_dialogs : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!qApp) {
-      static int argc = 1;
-      static char name[] = "uwbcal_tests";
-      static char* argv[] = {name, nullptr};
-      new QApplication(argc, argv);
-    }
+    testsupport::qt_app();
     if (string_entry_count() == 0) build_string_table();
   }
   void SetUp() override {
