@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include <QPointer>
 #include <QPushButton>
 
 #include "map/assistant/abm_assistant.h"
@@ -68,6 +69,12 @@ struct map_parts {
 map_parts& parts() {
   static map_parts p;
   return p;
+}
+
+// The window as the other areas' wiring reaches it: gone with the main window at exit.
+QPointer<Tvodudoduz_graph_form>& made_map_window() {
+  static QPointer<Tvodudoduz_graph_form> form;
+  return form;
 }
 
 }  // namespace
@@ -450,6 +457,7 @@ class map_startup : public startup_map_stand_in {
     window_links.map_files = &map_file_commands_for_window();
     window_links.robot_info = map_robot_short_info();
     p.form = new Tvodudoduz_graph_form(*p.view, window_links);
+    made_map_window() = p.form;
     plug_floors_map(*p.view, *p.form);
     plug_assistant_map_window(*p.view, *p.form);
     history_view_.form = p.form;
@@ -694,5 +702,7 @@ void wire_map() {
   note_stand_in("map window -> map data: state history (undo, redo, revert)");
   note_stand_in("map window -> live data: the stream's clock comparison");
 }
+
+Tvodudoduz_graph_form* map_window_form() { return made_map_window().data(); }
 
 }  // namespace vz

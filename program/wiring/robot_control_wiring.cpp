@@ -57,19 +57,7 @@ trobot_vodudoduz_parameters* device_at(int32_t address) {
   return list && address >= 0 ? list->device_by_address(address) : nullptr;
 }
 
-// The map window has no meta-object of its own: a typed search would stop at any widget.
-Tvodudoduz_graph_form* map_window() {
-  static QPointer<QWidget> found;
-  if (!found) {
-    if (QMainWindow* main = main_form())
-      for (QWidget* w : main->findChildren<QWidget*>())
-        if (dynamic_cast<Tvodudoduz_graph_form*>(w)) {
-          found = w;
-          break;
-        }
-  }
-  return dynamic_cast<Tvodudoduz_graph_form*>(found.data());
-}
+Tvodudoduz_graph_form* map_window() { return map_window_form(); }
 
 class devices_for_robot_window final : public robot_control_devices {
  public:

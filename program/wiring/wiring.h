@@ -254,6 +254,9 @@ class robot_program_area;
 robot_program_area* robot_window_program();
 // The window's "Manual" box is ticked (false before the window was made).
 bool robot_window_manual_box();
+class Tvodudoduz_graph_form;
+// The map window the map's wiring made; null before it and after the main window is gone.
+Tvodudoduz_graph_form* map_window_form();
 // The radio statistics window and the device search over radio profiles: their device
 // list, traffic log and modem links, their windows, the statistics menu item, and the
 // device code's counters reaching the statistics window.
