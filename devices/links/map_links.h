@@ -40,6 +40,8 @@ class map_view_link {
   virtual void info_message(const std::string& text, int seconds, uint32_t colour) = 0;
   virtual void left_panel_message(const std::string& text, int seconds, uint32_t colour) = 0;
   virtual void right_panel_message(const std::string& text, int seconds, uint32_t colour) = 0;
+  // A message put on either panel is taken off before it runs out.
+  virtual void clear_panel_message(const std::string& text) { (void)text; }
   // A stationary beacon finished identifying: the window holds beacons back until this
   // time (mono seconds).
   virtual void set_beacon_hold_off(double until) = 0;
@@ -92,6 +94,8 @@ class map_data_link {
   // The map-build assistant is open; the submap-by-rovik window is shown.
   virtual bool map_build_assistant_open() { return false; }
   virtual bool submap_by_rovik_shown() { return false; }
+  // A device taken out of the network leaves the open map-build assistant.
+  virtual void drop_from_assistant(int32_t address) { (void)address; }
   // Some submap holds the beacon (as a member, or as its helper beacon when asked).
   virtual bool beacon_in_any_submap(int32_t address, bool include_helper) = 0;
   // The beacon-pair distance table forgets every distance of the address.

@@ -48,6 +48,7 @@
 #include "map/window/list_map_commands.h"
 #include "map/window/map_window.h"
 #include "program/wiring/floors_for_program.h"
+#include "program/wiring/live_map_messages.h"
 #include "program/wiring/map_overlay_devices.h"
 #include "program/wiring/toolbar_switches_for_map.h"
 #include "program/wiring/track_curves_for_map.h"
@@ -506,10 +507,25 @@ class map_startup : public startup_map_stand_in {
 };
 
 // The device code's link to the map view: the coordinates packs reach the map's device
-// items; what the map window answers still comes from its stand-in, until that window
-// is plugged.
+// items and its messages the window's lists (nothing before the window exists); what
+// else the map window answers still comes from its stand-in.
 class map_view_for_devices : public map_view_stand_in {
  public:
+  void info_message(const std::string& text, int seconds, uint32_t colour) override {
+    if (auto* f = parts().form) info_.put(f->info_messages_list(), text, seconds, colour);
+  }
+  void left_panel_message(const std::string& text, int seconds, uint32_t colour) override {
+    if (auto* f = parts().form) left_.put(f->messages_left(), text, seconds, colour);
+  }
+  void right_panel_message(const std::string& text, int seconds, uint32_t colour) override {
+    if (auto* f = parts().form) right_.put(f->messages_right(), text, seconds, colour);
+  }
+  void clear_panel_message(const std::string& text) override {
+    if (auto* f = parts().form) {
+      left_.clear(f->messages_left(), text);
+      right_.clear(f->messages_right(), text);
+    }
+  }
   // A visible floor has a floor plan.
   bool floor_plan_shown() override { return floors_list().has_floorplan(); }
   bool stream_capture_on() override { return parts().form && parts().form->stream_capture_on(); }
@@ -558,6 +574,9 @@ class map_view_for_devices : public map_view_stand_in {
     item->position_hidden = true;
     item->dot_ring.clear();
   }
+
+ private:
+  text_message_slots info_, left_, right_;
 };
 
 // The live data's positions and the log player's samples reach the map view's device
