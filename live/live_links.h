@@ -120,6 +120,10 @@ class live_outputs {
   virtual void output_stream_packet(const uint8_t* payload, int32_t length) = 0;
   virtual void output_rovik_position(const rovik_output& p) = 0;
   virtual void output_imu(const imu_output& s) = 0;
+  // A device's supply (mV) and signal level (dBm) from its state data.
+  virtual void output_telemetry(int32_t address, int32_t supply_mv, int32_t rssi_dbm) {
+    (void)address, (void)supply_mv, (void)rssi_dbm;
+  }
 };
 
 class live_outputs_stand_in : public live_outputs, public stand_in {

@@ -4,6 +4,7 @@
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/device_record.h"
 
+#include "live/live_links.h"
 #include "live/log/loggers.h"
 #include "live/realtime/realtime_player.h"
 #include "live/stream/fix_rate.h"
@@ -34,6 +35,14 @@ void live_service::reset_player_streams(int32_t key) {
 }
 
 void live_service::debug_regs_log_close() { debug_regs_logger().close(); }
+
+void live_service::debug_regs_log_write(const debug_regs& r, int32_t address) { debug_regs_logger().write(r, address); }
+
+void live_service::system_rate(double hz) { live_links().readouts->set_system_rate(hz); }
+
+void live_service::output_telemetry(int32_t address, int32_t supply_mv, int32_t rssi_dbm) {
+  live_links().outputs->output_telemetry(address, supply_mv, rssi_dbm);
+}
 
 int32_t live_service::modem_stream_state(int32_t& last_level) {
   last_level = stream_status().last_rssi_dbm;

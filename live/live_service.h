@@ -17,6 +17,9 @@ class live_service : public live_link {
   void reset_tracker_register(int32_t address, const std::string& name, bool ext_usb) override;
   void reset_player_streams(int32_t key) override;
   void debug_regs_log_close() override;
+  void debug_regs_log_write(const debug_regs& r, int32_t address) override;
+  void output_telemetry(int32_t address, int32_t supply_mv, int32_t rssi_dbm) override;
+  void system_rate(double hz) override;
   int32_t modem_stream_state(int32_t& last_level) override;
   bool radio_level(int32_t device, int32_t n, int32_t& peer, int32_t& dbm) override;
   bool rovik_heard_within(int32_t address, bool usable_fix, int32_t ms) override;

@@ -5,6 +5,8 @@
 #include "base/device_helpers/device_type_helpers.h"
 #include "devices/blocks/block_gates.h"
 #include "devices/blocks/row_fields.h"
+#include "devices/links/device_links.h"
+#include "devices/links/live_link.h"
 #include "devices/records/device_record.h"
 #include "devices/requests/block_requests.h"
 #include "devices/requests/network_requests.h"
@@ -52,7 +54,7 @@ bool write_debug_registers(trobot_vodudoduz_parameters& d) {
 void apply_debug_registers_answer(trobot_vodudoduz_parameters& d, const debug_regs& r) {
   debug_record_to_rows(r, d.rows);
   const bool selected = d.devices_list && d.devices_list->is_selected(&d);
-  if (selected && on(d.rows.save_debug_regs_log)) block_windows_link()->debug_registers_logged(d, r);
+  if (selected && on(d.rows.save_debug_regs_log)) device_links().live->debug_regs_log_write(r, d.radio_address);
 }
 
 void apply_debug_registers_write_answer(trobot_vodudoduz_parameters& d, bool ok) {

@@ -26,8 +26,6 @@ class block_windows {
   virtual void gyroscope_samples(const int32_t first[3], const int32_t second[3]) = 0;
   virtual void orientation_angles(double roll, double pitch, double yaw) = 0;
   virtual void orientation_quaternion(double w, double x, double y, double z) = 0;
-  // The register log ("debug_regs.log") takes the record and the device's uptime.
-  virtual void debug_registers_logged(const trobot_vodudoduz_parameters& d, const debug_regs& r) = 0;
   virtual void selfcal_state(const trobot_vodudoduz_parameters& d, const ultrasound_ampl_selfcal_state& r) = 0;
   virtual void selfcal_command_done(const trobot_vodudoduz_parameters& d, uint8_t command) = 0;
   virtual void autogain_result(const trobot_vodudoduz_parameters& d, uint16_t word, bool ok) = 0;
@@ -45,7 +43,6 @@ class block_windows_stand_in : public block_windows, public stand_in {
   void gyroscope_samples(const int32_t*, const int32_t*) override {}
   void orientation_angles(double, double, double) override {}
   void orientation_quaternion(double, double, double, double) override {}
-  void debug_registers_logged(const trobot_vodudoduz_parameters&, const debug_regs&) override {}
   void selfcal_state(const trobot_vodudoduz_parameters&, const ultrasound_ampl_selfcal_state&) override {}
   void selfcal_command_done(const trobot_vodudoduz_parameters&, uint8_t) override {}
   void autogain_result(const trobot_vodudoduz_parameters&, uint16_t, bool) override {}
@@ -65,9 +62,6 @@ class block_windows_pass_on : public block_windows {
   void orientation_angles(double roll, double pitch, double yaw) override { next_.orientation_angles(roll, pitch, yaw); }
   void orientation_quaternion(double w, double x, double y, double z) override {
     next_.orientation_quaternion(w, x, y, z);
-  }
-  void debug_registers_logged(const trobot_vodudoduz_parameters& d, const debug_regs& r) override {
-    next_.debug_registers_logged(d, r);
   }
   void selfcal_state(const trobot_vodudoduz_parameters& d, const ultrasound_ampl_selfcal_state& r) override {
     next_.selfcal_state(d, r);

@@ -33,6 +33,7 @@ constexpr uint32_t kRxOnlyColour = 0x0158DC;
 
 void remove_from_network(trobot_vodudoduz_parameters& d) {
   d.network_mark_a = d.network_mark_b = false;
+  d.reset_angle_lock();
   d.set_use_checked(false);
   write_routed_device_params(d, 1, false);
   if (trobots_list* list = list_of(d); list && list->device0()) write_devices_submaps_mask(*list->device0());
@@ -44,6 +45,7 @@ void remove_from_network(trobot_vodudoduz_parameters& d) {
   log_action_device_remove(d.radio_address);
   log_event("remove from network", std::to_string(d.radio_address));
   pause_device_polling(kRemovalPollingPauseS);
+  if (device_links().map_data->map_build_assistant_open()) device_links().map_data->drop_from_assistant(d.radio_address);
 }
 
 void toggle_rx_tx(trobot_vodudoduz_parameters& d) {

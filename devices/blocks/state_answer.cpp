@@ -1,14 +1,19 @@
 #include "devices/blocks/state_answer.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "base/device_helpers/device_type_helpers.h"
+#include "base/gates/gates_config.h"
 #include "base/util/mono_clock.h"
 #include "devices/blocks/block_operations.h"
 #include "devices/blocks/network_settings.h"
 #include "devices/blocks/row_fields.h"
 #include "devices/links/device_links.h"
+#include "devices/links/live_link.h"
+#include "devices/links/map_links.h"
 #include "devices/records/device_record.h"
 #include "devices/requests/command_requests.h"
 
@@ -20,8 +25,93 @@ namespace {
 
 constexpr uint32_t kNoRebuildColour = 0x1158B8;
 constexpr uint32_t kHardwareErrorColour = 0x0000FF;
+constexpr uint32_t kChargerAttachedColour = 0x00B000;
+constexpr uint32_t kChargerDetachedColour = 0x0158DC;
+constexpr uint32_t kPairFaultColour = 0x0000FF;
+constexpr uint32_t kUsbDirectionColour = 0x0158DC;
+constexpr double kTelemetryOutputPeriodS = 1.0;
+
+// The first charger report of the program's run says nothing about a change.
+bool g_charger_report_seen = false;
 
 bool is_beacon_or_rovik(const trobot_vodudoduz_parameters& d) { return device_type_is_beacon_or_rovik(d.type_code); }
+
+// Hardware errors: bit 0 HSE, bit 1 LSE. Shown once the device's radio block answered.
+void report_hardware_errors(trobot_vodudoduz_parameters& d, uint8_t errors) {
+  d.hardware_error_bits = errors;
+  if (errors == 0 || !d.radio_block.answered) return;
+  std::string text = display_name_of(d) + " hardware error: ";
+  if (errors & 1) text += " HSE failed";
+  if (errors == 3) text += ", ";
+  if (errors & 2) text += " LSE failed";
+  device_links().map_view->left_panel_message(text, 5, kHardwareErrorColour);
+}
+
+// The short telemetry's flags byte: charger, USB direction (a Kubrel-2 slave's sync),
+// pair fault and, for the newer family, the hardware errors.
+void apply_state_flags(trobot_vodudoduz_parameters& d, uint8_t flags) {
+  if (d.radio_address < 0 || d.radio_address > 254) return;
+  if (d.type_code == 30 || d.type_code == 31) flags &= uint8_t(~0x05);
+  const uint8_t before = d.state_flags;
+  d.state_flags = flags;
+  map_view_link& map = *device_links().map_view;
+  const std::string address = std::to_string(d.request_address());
+  const bool slave = device_is_kubrel2_slave_beacon(d.type_code, d.variant);
+
+  bool charger_changed = bit(flags, 0) != bit(before, 0);
+  if (bit(flags, 0) && !g_charger_report_seen) {
+    g_charger_report_seen = true;
+    charger_changed = false;
+  }
+  if (charger_changed && !slave) {
+    const bool attached = bit(flags, 0);
+    map.right_panel_message((attached ? "Charger attached: n" : "Charger disattached: n") + address, 5,
+                            attached ? kChargerAttachedColour : kChargerDetachedColour);
+  }
+
+  if (bit(flags, 2) && get(d.rows.pairing_mode) == 1 && get(d.rows.communication_in_pair) == 0)
+    map.left_panel_message("Paired beacons " + address + "/" + std::to_string(get(d.rows.address_of_paired_rovik)) +
+                               ": no communication via UART",
+                           5, kPairFaultColour);
+
+  const bool usb_watched = (d.type_code == 42 || d.type_code == 56) && on(d.rows.usb_is_directed_to_floor);
+  if (slave || usb_watched) {
+    const std::string text =
+        slave ? "Failed sync of slave Kubrel-2 rovik: n" + address : "USB connector is not directed to floor: n" + address;
+    if (bit(flags, 1)) {
+      if (slave) map.left_panel_message(text, 10, kUsbDirectionColour);
+      else map.right_panel_message(text, 10, kUsbDirectionColour);
+    } else if (bit(before, 1)) {
+      map.clear_panel_message(text);
+    }
+  }
+
+  if (d.type_code >= 56 && d.type_code <= 59)
+    report_hardware_errors(d, uint8_t((bit(flags, 4) ? 1 : 0) | (bit(flags, 3) ? 2 : 0)));
+}
+
+// A device that asks for the gates configuration (file 10) and holds another stamp than
+// ours is sent it, unless a file goes to it already. The modem names the file it wants at
+// byte 4, a newer-family mobile beacon at byte 20; the stamp it holds is bytes 18-21.
+void send_requested_gates_file(trobot_vodudoduz_parameters& d, const uint8_t* raw, bool modem) {
+  int32_t requested = -1;
+  if (modem) {
+    requested = raw[4];
+  } else if (device_type_is_rovik(d.type_code) && device_type_is_new_gen(d.type_code, d.variant)) {
+    requested = raw[20];
+  }
+  if (requested != int32_t(kGatesFileId)) return;
+  auto& write = d.request<trobot_async_filet_write>();
+  if (write.is_queued()) return;
+  const uint32_t stamp = uint32_t(raw[18]) | uint32_t(raw[19]) << 8 | uint32_t(raw[20]) << 16 | uint32_t(raw[21]) << 24;
+  tfilet_write_list list;
+  if (!gates_prepare_upload(stamp, list)) return;
+  static_assert(sizeof(filet_item) == kFiletPartSize);
+  write.parts.resize(list.parts.size());
+  for (size_t i = 0; i < list.parts.size(); ++i) std::memcpy(&write.parts[i], list.parts[i].data(), kFiletPartSize);
+  // Only the final part is marked as the last one.
+  write.start(uint16_t(kGatesFileId), 0);
+}
 
 }  // namespace
 
@@ -41,6 +131,7 @@ state_fields decode_state_fields(const uint8_t raw[36], state_layout layout) {
     f.reported_address = v.u8(5);
     f.robot_state = v.u8(24);
     f.no_rebuild = v.u8(27);
+    f.rate_value = v.u16(25);
   } else {
     f.supply_word = v.u16(7);
     f.temperature = v.i8(6) + 23;
@@ -150,20 +241,13 @@ void apply_state_answer(trobot_vodudoduz_parameters& d, const robot_state_data& 
     }
   }
 
+  // An odometry board reports its 3.3 V supply where others report the system rate.
+  if (layout == state_layout::robot && d.type_code == 50) put(rows.power_voltage_3v3, f.rate_value / 100.0);
+
   // Sensor and hardware flags.
   d.accel_fail = f.accel_fail;
   d.gyro_fail = f.gyro_fail;
-  if (layout == state_layout::robot && is_beacon_or_rovik(d)) {
-    const uint8_t errors = raw[24] & 3;
-    d.hardware_error_bits = errors;
-    if (errors != 0 && d.radio_block.answered) {
-      std::string text = display_name_of(d) + " hardware error: ";
-      if (errors & 1) text += " HSE failed";
-      if (errors == 3) text += ", ";
-      if (errors & 2) text += " LSE failed";
-      device_links().map_view->left_panel_message(text, 5, kHardwareErrorColour);
-    }
-  }
+  if (layout == state_layout::robot && is_beacon_or_rovik(d)) report_hardware_errors(d, raw[24] & 3);
   if (layout == state_layout::short_telemetry && !d.demo_mark) {
     d.network_mark_a = f.network_a;
     d.network_mark_b = f.network_b;
@@ -172,6 +256,7 @@ void apply_state_answer(trobot_vodudoduz_parameters& d, const robot_state_data& 
       d.update_button();
     }
     d.draw_byte = f.draw_byte;
+    apply_state_flags(d, raw[31]);
   }
 
   // A tarnex on the port reports its super-map's frozen state and asks to be read; a read
@@ -203,11 +288,23 @@ void apply_state_answer(trobot_vodudoduz_parameters& d, const robot_state_data& 
   d.device_time = f.uptime;
   d.device_time_known = true;
 
-  // The device asks for its default settings.
+  // The modem on the port tells the main window the system's update rate.
+  if (layout == state_layout::robot && d.is_device0() && device_type_is_modem(d.type_code))
+    device_links().live->system_rate(f.rate_value / 10.0);
+
+  // Beacons and mobile beacons feed the data outputs' telemetry, at most once a second.
+  if (is_beacon_or_rovik(d) && mono_now() - d.telemetry_output_time >= kTelemetryOutputPeriodS) {
+    d.telemetry_output_time = mono_now();
+    device_links().live->output_telemetry(d.radio_address, int32_t(std::lround(get(rows.supply_voltage) * 1000)),
+                                          get(rows.rssi));
+  }
+
+  // The device asks for its default settings, or for the gates configuration.
   if (layout == state_layout::robot) {
     const bool modem_asks = device_type_is_modem_hw32(d.type_code) && bit(raw[35], 6);
     const bool beacon_asks = is_beacon_or_rovik(d) && bit(raw[34], 6);
     if (modem_asks || beacon_asks) defaults_check(d);
+    send_requested_gates_file(d, raw, modem);
   }
 
   d.set_settings_default_state(f.settings_default ? 1 : 2);

@@ -35,6 +35,7 @@ struct state_fields {
   uint8_t reported_address = 0;  // robot layout
   uint8_t robot_state = 0;       // robot layout
   uint8_t no_rebuild = 0;        // robot layout
+  uint16_t rate_value = 0;       // robot layout: the system rate in tenths of a hertz
   uint8_t draw_byte = 0;         // short layout
   bool network_a = false, network_b = false, flag_c = false;  // short layout
 };

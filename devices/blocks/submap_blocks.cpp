@@ -139,6 +139,10 @@ void apply_submap_answer(trobot_vodudoduz_parameters& d, const submap_params& re
 void submap_params_written(trobot_vodudoduz_parameters& d, const submap_params& record, bool ok) {
   if (!ok) return;
   if (trobots_list* list = list_of(d)) list->list_rows().settle_submap_rows();
+  // With the frequencies measured locally, a submap written on its own sends the modem
+  // the frequency group again; the submaps of a whole-list write do not.
+  if (d.submap_write_state == 0 && on(d.rows.ultrasonic_frequencies_measure_mode))
+    write_router_params2(d, true, false);
   network_submaps_link()->params_written(record.number);
   // Each submap a map load sends is a step of its progress.
   if (d.map_upload_mark & d.kMapLoadSubmaps) device_links().map_data->map_load_progress_step(d, "submap parameters");

@@ -34,6 +34,15 @@ class live_link {
   virtual void reset_player_streams(int32_t key) = 0;
   // The operator switched the register log off: "debug_regs.log" is closed.
   virtual void debug_regs_log_close() = 0;
+  // The selected device's debug registers were read while its register log is on: they
+  // go to "debug_regs.log" with its address.
+  virtual void debug_regs_log_write(const debug_regs& r, int32_t address) { (void)r, (void)address; }
+  // The modem on the port reports the system's update rate (Hz) for the main window.
+  virtual void system_rate(double hz) { (void)hz; }
+  // A beacon's state data for the data outputs: its supply (mV) and signal level (dBm).
+  virtual void output_telemetry(int32_t address, int32_t supply_mv, int32_t rssi_dbm) {
+    (void)address, (void)supply_mv, (void)rssi_dbm;
+  }
   // The modem's stream as the RHU hears it: 0 silent, 1 hears nothing, 2 hears, 3 paused
   // for the oscilloscope, 4 listening, 5 no awake mobile beacon, 6 paused for a firmware
   // update; and the level it last heard, dBm.

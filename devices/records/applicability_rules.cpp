@@ -9,6 +9,7 @@
 #include "base/settings/global_params.h"
 #include "base/util/switches.h"
 #include "devices/blocks/block_operations.h"
+#include "devices/blocks/fusion_params.h"
 #include "devices/blocks/imu_block.h"
 #include "devices/links/device_links.h"
 #include "devices/params/choice_rows.h"
@@ -380,6 +381,8 @@ void trobot_vodudoduz_parameters::update_applicability(bool relayout) {
   set_na(r.trust_time_imu_ultrasound,
          !(fusion_ok &&
            imu_fusion_loopset_value(entry(r.fusion_loop_profile), imu_word84) == kComplementaryLoop));
+  // The fusion table's own rows follow the same eligibility (a firmware change moves it).
+  update_fusion_rows(*this);
   set_vis(r.usb_is_directed_to_floor, !in.is_modem_x);
   set_na(r.usb_is_directed_to_floor, !(in.is_lumetor && !in.is_rovik));
   set_vis(r.imu_filter_samples, in.new_gen);

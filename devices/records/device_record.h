@@ -87,6 +87,8 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   bool accel_fail = false;
   bool gyro_fail = false;
   uint8_t hardware_error_bits = 0;
+  uint8_t state_flags = 0;  // the short telemetry's flags byte (charger, USB direction, pair fault)
+  double telemetry_output_time = 0;  // mono seconds of the last state data sent to the data outputs
   std::array<uint8_t, 36> last_state_data{};
 
   // ---- Operator's choices, drawing and row values ----

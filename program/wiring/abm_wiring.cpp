@@ -186,4 +186,8 @@ void assistant_reactivate_current_cluster() {
   if (g_form) logic().reactivate_current_cluster();
 }
 
+void assistant_drop_beacon(int32_t address) {
+  if (g_form) logic().drop_beacon(address);
+}
+
 }  // namespace vz

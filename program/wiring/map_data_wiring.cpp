@@ -439,6 +439,7 @@ std::vector<range_pack_record> pack_records(const distance_entry* entries, size_
 class map_data_for_devices : public map_data_link {
  public:
   bool map_build_assistant_open() override { return auto_map_build_open(); }
+  void drop_from_assistant(int32_t address) override { assistant_drop_beacon(address); }
   void calibration_file_read(int32_t address, const std::vector<uint8_t>& content) override {
     abs_calibration().load_from_device_file(address, content);
   }

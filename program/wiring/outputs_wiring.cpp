@@ -90,6 +90,10 @@ class hub_outputs : public live_outputs {
     }
     g_outputs->hub().output_imu(0, s.address, uint64_t(s.stamp), s.real_time, m);
   }
+  void output_telemetry(int32_t address, int32_t supply_mv, int32_t rssi_dbm) override {
+    if (!g_outputs) return;
+    g_outputs->hub().output_telemetry(0, {.address = uint8_t(address), .vbat_mv = supply_mv, .rssi_dbm = rssi_dbm});
+  }
 };
 hub_outputs g_hub_outputs;
 

@@ -311,6 +311,8 @@ class Tusound_rx_form;
 Tusound_rx_form* receive_oscilloscope_window();
 bool selftest_window_visible();
 void assistant_reactivate_current_cluster();
+// A device taken out of the network leaves the assistant's window (nothing before it is made).
+void assistant_drop_beacon(int32_t address);
 // The map window's radio registers check box shows or hides the register window.
 void show_radio_regs_window(bool shown);
 // The device popup's mismatch item: the mismatch window shows what differs of the device.

@@ -12,6 +12,8 @@
 #include "devices/blocks/debug_block.h"
 #include "devices/blocks/ekf_block.h"
 #include "devices/blocks/imu_block.h"
+#include "devices/links/device_links.h"
+#include "devices/links/live_link.h"
 #include "devices/requests/network_requests.h"
 #include "devices/requests/signal_dump_requests.h"
 #include "devices/sim_request_fixture.h"
@@ -23,12 +25,19 @@ using namespace tessaro::protocol;
 
 namespace {
 
+// The register log as the live data keeps it: the address and one register per line.
+struct register_log_capture : live_stand_in {
+  void debug_regs_log_write(const debug_regs& r, int32_t address) override {
+    lines.push_back(std::to_string(address) + " " + std::to_string(r.floats[2]) + " " + std::to_string(r.words[7]));
+  }
+  std::vector<std::string> lines;
+};
+
 struct window_capture : block_windows_stand_in {
   bool gyroscope_window_shown() override { return gyro_shown; }
   void gyroscope_samples(const int32_t* first, const int32_t*) override { samples.push_back(first[0]); }
   void orientation_angles(double r, double, double) override { angles.push_back(r); }
   void orientation_quaternion(double w, double, double, double) override { quaternions.push_back(w); }
-  void debug_registers_logged(const trobot_vodudoduz_parameters&, const debug_regs&) override { ++logged; }
   void autogain_result(const trobot_vodudoduz_parameters&, uint16_t word, bool ok) override {
     autogain.push_back({word, ok});
   }
@@ -45,7 +54,6 @@ struct window_capture : block_windows_stand_in {
   bool gyro_shown = false;
   std::vector<int32_t> samples;
   std::vector<double> angles, quaternions;
-  int logged = 0;
   std::vector<std::pair<uint16_t, bool>> autogain;
 };
 
@@ -109,16 +117,26 @@ TEST_F(diagnostic_blocks, one_changed_write_register_sends_all_sixteen) {
 }
 
 TEST_F(diagnostic_blocks, register_answers_fill_the_rows_and_log_only_for_the_selected_device) {
-  d->rows.save_debug_regs_log->set_value(1);
-  for (bool selected : {false, true}) {
-    SCOPED_TRACE(selected);
-    list.set_selected_device(selected ? d : nullptr);
+  register_log_capture log;
+  testsupport::plugged<live_link> plug(device_links().live, log);
+  struct log_case {
+    bool selected, log_on;
+    size_t lines;
+  };
+  for (const log_case c : {log_case{false, true, 0}, log_case{true, false, 0}, log_case{true, true, 1}}) {
+    SCOPED_TRACE(std::to_string(c.selected) + " " + std::to_string(c.log_on));
+    log.lines.clear();
+    d->rows.save_debug_regs_log->set_value(c.log_on ? 1 : 0);
+    list.set_selected_device(c.selected ? d : nullptr);
     debug_regs r{};
     r.floats[2] = 2.25f, r.words[7] = 77;
     apply_debug_registers_answer(*d, r);
     EXPECT_DOUBLE_EQ(d->rows.read_float_regs[2]->value(), 2.25);
     EXPECT_EQ(d->rows.read_int_regs[7]->value(), 77);
-    EXPECT_EQ(windows.logged, selected ? 1 : 0);
+    ASSERT_EQ(log.lines.size(), c.lines);
+    if (c.lines != 0) {
+      EXPECT_EQ(log.lines[0], "0 2.250000 77");
+    }
   }
 }
 

@@ -4,13 +4,16 @@
 // ends, by file id.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/gates/gates_config.h"
 #include "base/util/program_folder.h"
+#include "devices/blocks/state_answer.h"
 #include "devices/blocks/network_fixture.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
@@ -176,4 +179,59 @@ TEST_F(file_transfer, a_gates_configuration_upload_reports_what_the_device_did) 
   drain();
   sim.net.clear_faults();
   EXPECT_EQ(messages.warnings, std::vector<std::string>{"Gates config file uploading failed /5 255"});
+}
+
+// A state answer that asks for the gates configuration (file 10) gets it when the device
+// holds another stamp: the modem names the file at byte 4, a newer-family mobile beacon at
+// byte 20; the same stamp, another file or an older mobile beacon gets nothing.
+TEST_F(file_transfer, a_state_answer_asking_for_the_gates_file_is_sent_it_when_its_stamp_differs) {
+  const tgates_config saved = gates_config();
+  std::istringstream text("[Gates]\nX = 1.25\n3, 2.5\n-2, -1\n[gates 2]\ny=4\n7, 0\n1, 1\n2, 2\n3, 3\n4, 4\n5, 5\n");
+  tgates_config loaded;
+  loaded.read_text(text);
+  loaded.pack();
+  ASSERT_TRUE(loaded.loaded);
+  const size_t expected_parts = (loaded.packed.size() + 39) / 40;
+  auto* new_rovik = confirmed(14, 57);  // newer family
+  struct gates_case {
+    const char* name;
+    trobot_vodudoduz_parameters* device;
+    int at;  // where the device names the file it wants
+    uint8_t file;
+    bool same_stamp;
+    size_t parts;
+  };
+  const gates_case cases[] = {
+      {"modem asks", d0, 4, 10, false, expected_parts},
+      {"modem holds our stamp", d0, 4, 10, true, 0},
+      {"modem asks another file", d0, 4, 9, false, 0},
+      {"newer mobile beacon asks", new_rovik, 20, 10, false, expected_parts},
+      {"older mobile beacon", rovik, 20, 10, false, 0},
+  };
+  for (const gates_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gates_config() = loaded;  // no pause left from the case before
+    robot_state_data r{};
+    const uint32_t stamp = c.same_stamp ? loaded.stamp : loaded.stamp ^ 0x5A5A;
+    for (int i = 0; i < 4; ++i) r.raw_state[18 + i] = uint8_t(stamp >> (8 * i));
+    r.raw_state[c.at] = c.file;
+    const size_t before = sim.net.request_count();
+    apply_state_answer(*c.device, r, state_layout::robot);
+    drain();
+    // Each part names the part count in its first two bytes; only the final part is "last".
+    std::vector<int> counts, last;
+    for (const auto& rq : seen(0xF00A, before)) {
+      const uint8_t fn = rq.function & ~0x20;
+      if ((fn == 0x10 || fn == 0x11) && rq.data.size() >= 3) {
+        counts.push_back(rq.data[0] | rq.data[1] << 8);
+        last.push_back(fn == 0x10);
+      }
+    }
+    EXPECT_EQ(counts, std::vector<int>(c.parts, int(c.parts)));
+    if (!last.empty()) {
+      EXPECT_EQ(std::count(last.begin(), last.end(), 1), 1);
+      EXPECT_EQ(last.back(), 1);
+    }
+  }
+  gates_config() = saved;
 }

@@ -334,3 +334,30 @@ TEST_F(fusion_blocks, without_the_radio_setting_the_blocks_are_neither_asked_nor
   EXPECT_EQ(find_fparam_row(d->fusion_params, "yaw_steer")->value_text(), kTextNotApplicable);
   EXPECT_TRUE(d->rows.profiles->not_applicable);
 }
+
+// The record's applicability rules carry the fusion table along: a firmware seen to change
+// (another version answer) moves every fusion row and the group with it, without waiting
+// for the next IMU answer.
+TEST_F(fusion_blocks, the_applicability_rules_follow_the_firmware_for_the_fusion_rows) {
+  ASSERT_TRUE(read_imu_params(*d));
+  drain();
+  ASSERT_TRUE(d->fusion_params.complete());
+  struct firmware_case {
+    int32_t major, minor, build;
+    bool applies;
+  };
+  // The fusion firmware starts above 8.41 build 8.
+  for (const firmware_case c : {firmware_case{84, 20, 0, true}, firmware_case{8, 41, 8, false},
+                                firmware_case{8, 41, 9, true}, firmware_case{7, 99, 15, false},
+                                firmware_case{84, 20, 0, true}}) {
+    SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor) + "." + std::to_string(c.build));
+    d->firmware_major = c.major, d->firmware_minor = c.minor, d->firmware_build = c.build;
+    d->update_applicability(false);
+    EXPECT_EQ(d->rows.profiles->not_applicable, !c.applies);
+    for (const char* key : {"yaw_steer", "rec_quiet", "pos_pll_omega"}) {
+      tvodudoduz_parameter* row = find_fparam_row(d->fusion_params, key);
+      ASSERT_NE(row, nullptr) << key;
+      EXPECT_EQ(row->value_text() == kTextNotApplicable, !c.applies) << key;
+    }
+  }
+}

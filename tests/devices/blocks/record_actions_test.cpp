@@ -9,6 +9,8 @@
 #include "base/queue/async_queue_db.h"
 #include "base/util/radio_change_log.h"
 #include "devices/blocks/network_fixture.h"
+#include "devices/links/map_links.h"
+#include "tests/devices/link_fakes.h"
 #include "tools/devsim/command_registers.h"
 
 using namespace vz;
@@ -55,6 +57,31 @@ TEST_F(record_actions, removing_a_device_journals_one_row_and_pauses_polling) {
   text << file.rdbuf();
   EXPECT_EQ(count_of(text.str(), "network.membership"), 1u) << text.str();
   EXPECT_EQ(count_of(text.str(), "removed"), 1u);
+}
+
+// A removed device loses its angle lock and, while the map-build assistant is open, its
+// place in the assistant; a closed assistant is left alone.
+TEST_F(record_actions, removing_a_device_resets_its_angle_lock_and_leaves_the_open_assistant) {
+  struct assistant_fake : map_data_stand_in {
+    bool open = false;
+    std::vector<int32_t> dropped;
+    bool map_build_assistant_open() override { return open; }
+    void drop_from_assistant(int32_t address) override { dropped.push_back(address); }
+  } map_data;
+  testsupport::plugged<map_data_link> plug(device_links().map_data, map_data);
+  for (const bool open : {false, true}) {
+    SCOPED_TRACE(open);
+    map_data.open = open;
+    map_data.dropped.clear();
+    auto* rovik = confirmed(open ? 8 : 7, 57);
+    rovik->angle_difference_deg = 12, rovik->angle_settle_count = 4, rovik->angle_locked = true;
+    remove_from_network(*rovik);
+    drain();
+    EXPECT_FALSE(rovik->angle_locked);
+    EXPECT_EQ(rovik->angle_difference_deg, 0);
+    EXPECT_EQ(rovik->angle_settle_count, 0);
+    EXPECT_EQ(map_data.dropped, open ? std::vector<int32_t>{8} : std::vector<int32_t>{});
+  }
 }
 
 TEST_F(record_actions, the_rx_tx_toggle_flips_switchable_beacons_and_holds_rx_only_ones) {

@@ -4,6 +4,7 @@
 // address-by-CPU rule with admission off (the default) and on.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "devices/blocks/identification.h"
 #include "devices/blocks/state_answer.h"
 #include "devices/link_fakes.h"
+#include "devices/links/device_links.h"
+#include "devices/links/live_link.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/block_requests.h"
 #include "devices/sim_request_fixture.h"
@@ -32,6 +35,7 @@ struct robot_state {
   uint8_t reported_address = 0;
   uint8_t no_rebuild = 0;
   uint8_t byte21 = 0;
+  uint16_t rate = 0;  // bytes 25-26
 
   robot_state_data record() const {
     robot_state_data r{};
@@ -42,6 +46,7 @@ struct robot_state {
     b[5] = reported_address;
     b[21] = byte21;
     b[27] = no_rebuild;
+    b[25] = uint8_t(rate), b[26] = uint8_t(rate >> 8);
     for (int i = 0; i < 4; ++i) b[30 + i] = uint8_t(uptime >> (8 * i));
     return r;
   }
@@ -49,8 +54,20 @@ struct robot_state {
 
 struct message_capture : map_view_stand_in {
   void left_panel_message(const std::string& text, int, uint32_t) override { left.push_back(text); }
+  void right_panel_message(const std::string& text, int, uint32_t) override { right.push_back(text); }
   void info_message(const std::string& text, int, uint32_t) override { info.push_back(text); }
-  std::vector<std::string> left, info;
+  void clear_panel_message(const std::string& text) override { cleared.push_back(text); }
+  std::vector<std::string> left, right, info, cleared;
+};
+
+// What the state answers hand the live data: the outputs' telemetry and the system rate.
+struct live_capture : live_stand_in {
+  void output_telemetry(int32_t address, int32_t supply_mv, int32_t rssi_dbm) override {
+    sent.push_back(std::to_string(address) + " " + std::to_string(supply_mv) + " " + std::to_string(rssi_dbm));
+  }
+  void system_rate(double hz) override { rates.push_back(hz); }
+  std::vector<std::string> sent;
+  std::vector<double> rates;
 };
 
 class state_answers : public ::testing::Test {
@@ -151,6 +168,120 @@ TEST_F(state_answers, the_beacon_reports_its_rssi_rows_as_without_data) {
   answer(d, {.supply = 3700, .rssi = 50, .byte21 = 0x02});  // bits 0-1 = 2: RSSI-to no data
   EXPECT_TRUE(d.rows.rssi_to->no_data);
   EXPECT_FALSE(d.rows.rssi_to->not_applicable);
+}
+
+// Beacons and mobile beacons hand the data outputs their supply and signal level, at most
+// once a second each; a modem does not.
+TEST_F(state_answers, beacons_feed_the_output_telemetry_at_most_once_a_second) {
+  live_capture outputs;
+  testsupport::plugged<live_link> plug(device_links().live, outputs);
+  trobot_vodudoduz_parameters& beacon = *list.device(4);
+  beacon.type_code = 42;
+  trobot_vodudoduz_parameters& modem = *list.device(0);
+  modem.type_code = 48;
+  answer(beacon, {.supply = 3701, .rssi = 40, .uptime = 1});
+  answer(modem, {.supply = 5000, .rssi = 40, .uptime = 1});
+  clock.advance(0.5);
+  answer(beacon, {.supply = 3650, .rssi = 40, .uptime = 2});
+  clock.advance(0.5);
+  answer(beacon, {.supply = 3650, .rssi = 60, .uptime = 3});
+  EXPECT_EQ(outputs.sent, (std::vector<std::string>{"4 3701 " + std::to_string(40 / 2 - 74),
+                                                     "4 3650 " + std::to_string(60 / 2 - 74)}));
+}
+
+// The rate word of the robot layout: the modem on the port reports the system's update rate
+// (tenths of a hertz), an odometry board its 3.3 V supply (hundredths of a volt); other
+// devices' words are neither.
+TEST_F(state_answers, the_rate_word_is_the_system_rate_or_an_odometry_boards_supply) {
+  live_capture live;
+  testsupport::plugged<live_link> plug(device_links().live, live);
+  trobot_vodudoduz_parameters& modem = *list.device(0);
+  modem.type_code = 48;
+  trobot_vodudoduz_parameters& odometry = *list.device(7);
+  odometry.type_code = 50;
+  trobot_vodudoduz_parameters& beacon = *list.device(8);
+  beacon.type_code = 42;
+  answer(modem, {.supply = 5000, .rate = 125});
+  answer(odometry, {.supply = 5000, .rate = 331});
+  answer(beacon, {.supply = 3700, .rate = 77});
+  EXPECT_EQ(live.rates, std::vector<double>{12.5});
+  ASSERT_NE(odometry.rows.power_voltage_3v3, nullptr);
+  EXPECT_DOUBLE_EQ(odometry.rows.power_voltage_3v3->value(), 3.31);
+  EXPECT_NE(beacon.rows.power_voltage_3v3->value(), 0.77);
+}
+
+// The short telemetry's flags byte: charger changes, the pair's UART fault, the USB
+// direction (a Kubrel-2 slave's sync on the left panel instead), the newer family's
+// hardware errors; old beacons (types 30, 31) have no charger or pair bits.
+TEST_F(state_answers, the_short_telemetry_flags_raise_and_take_off_their_messages) {
+  const auto flags_answer = [&](trobot_vodudoduz_parameters& d, uint8_t flags) {
+    robot_state_data r{};
+    r.raw_state[31] = flags;
+    apply_state_answer(d, r, state_layout::short_telemetry);
+  };
+  // Whichever device reports a charger first after start-up counts as unchanged.
+  trobot_vodudoduz_parameters& first = *list.device(2);
+  first.type_code = 42;
+  flags_answer(first, 1);
+
+  struct flags_case {
+    const char* name;
+    uint8_t address, type, variant;
+    std::function<void(trobot_vodudoduz_parameters&)> setup;
+    std::vector<uint8_t> answers;
+    std::vector<std::string> left, right, cleared;
+  };
+  const auto none = [](trobot_vodudoduz_parameters&) {};
+  const flags_case cases[] = {
+      {"charger on and off", 5, 42, 0, none, {0, 1, 1, 0}, {}, {"Charger attached: n5", "Charger disattached: n5"}, {}},
+      {"old beacon: no charger bit", 6, 30, 0, none, {0, 1, 0}, {}, {}, {}},
+      {"pair without UART", 9, 43, 0,
+       [](trobot_vodudoduz_parameters& d) {
+         d.rows.pairing_mode->set_value(1);
+         d.rows.communication_in_pair->set_value(0);
+         d.rows.address_of_paired_rovik->set_value(7);
+       },
+       {4}, {"Paired beacons 9/7: no communication via UART"}, {}, {}},
+      {"pair via radio", 10, 43, 0,
+       [](trobot_vodudoduz_parameters& d) {
+         d.rows.pairing_mode->set_value(1);
+         d.rows.communication_in_pair->set_value(1);
+       },
+       {4}, {}, {}, {}},
+      {"USB not to the floor, then turned", 11, 56, 0,
+       [](trobot_vodudoduz_parameters& d) { d.rows.usb_is_directed_to_floor->set_enabled(true); },
+       {2, 2, 0, 0}, {},
+       {"USB connector is not directed to floor: n11", "USB connector is not directed to floor: n11"},
+       {"USB connector is not directed to floor: n11"}},
+      {"USB direction not watched", 12, 56, 0, none, {2, 0}, {}, {}, {}},
+      {"Kubrel-2 slave out of sync", 13, 42, 24, none, {2, 0}, {"Failed sync of slave Kubrel-2 rovik: n13"}, {},
+       {"Failed sync of slave Kubrel-2 rovik: n13"}},
+  };
+  for (const flags_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.left.clear(), messages.right.clear(), messages.cleared.clear();
+    trobot_vodudoduz_parameters& d = *list.device(c.address);
+    d.type_code = c.type, d.variant = c.variant;
+    c.setup(d);
+    for (uint8_t flags : c.answers) flags_answer(d, flags);
+    EXPECT_EQ(messages.left, c.left);
+    EXPECT_EQ(messages.right, c.right);
+    EXPECT_EQ(messages.cleared, c.cleared);
+  }
+
+  // The newer family reports its clock failures in the flags (HSE bit 4, LSE bit 3) once
+  // its radio block has answered.
+  messages.left.clear();
+  trobot_vodudoduz_parameters& lumetor = *list.device(14);
+  lumetor.type_code = 57;
+  flags_answer(lumetor, 0x18);
+  EXPECT_TRUE(messages.left.empty());
+  EXPECT_EQ(lumetor.hardware_error_bits, 3);
+  lumetor.radio_block.mark_answered();
+  flags_answer(lumetor, 0x10);
+  ASSERT_EQ(messages.left.size(), 1u);
+  EXPECT_NE(messages.left[0].find(" hardware error:  HSE failed"), std::string::npos) << messages.left[0];
+  EXPECT_EQ(messages.left[0].find("LSE"), std::string::npos);
 }
 
 // A control answer: a mobile beacon sending user payload is reported, unless another

@@ -347,3 +347,52 @@ TEST_F(submap_params_blocks, changed_submap_rows_are_written_and_the_sharing_sub
   EXPECT_EQ(model.written, (std::vector<uint8_t>{5}));
   EXPECT_EQ(map_data.follows, 1);
 }
+
+// With the frequencies measured locally ("Locally used"), a submap written on its own is
+// followed by the second router block carrying the frequency group; with the mode off, or
+// between the submaps of an apply, it is not.
+TEST_F(submap_params_blocks, a_submap_written_alone_sends_the_frequency_group_when_measured_locally) {
+  sim.net.modem().set_register(0x5000, std::vector<uint8_t>(48));
+  sim.net.modem().set_register(0x5007, std::vector<uint8_t>(56));
+  ASSERT_TRUE(read_router_params(*d0));
+  drain();
+  ASSERT_TRUE(d0->router_read);
+  model.order = {4, 1};
+  model.current = 1;
+  const auto writes_since = [&](size_t before) {
+    std::vector<uint16_t> regs;
+    for (const auto& rq : sim.net.requests_since(before)) {
+      const uint8_t fn = rq.function & ~0x20;
+      if (fn == 0x10 || fn == 0x11) regs.push_back(rq.reg);
+    }
+    return regs;
+  };
+  struct measure_case {
+    const char* name;
+    int32_t mode_row;  // "Ultrasonic frequencies measure mode"
+    bool apply;
+    std::vector<uint16_t> writes;
+  };
+  const measure_case cases[] = {
+      {"locally used, current submap", 1, false, {kSubmapRegister + 1, 0x5007}},
+      {"all on the map, current submap", 0, false, {kSubmapRegister + 1}},
+      {"locally used, apply", 1, true, {kSubmapRegister + 4, kSubmapRegister + 1}},
+  };
+  for (const measure_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    d0->rows.ultrasonic_frequencies_measure_mode->set_value(c.mode_row);
+    const size_t before = sim.net.request_count();
+    ASSERT_TRUE(c.apply ? apply_map_changes(*d0) : write_submap_params(*d0, 0, false, 0));
+    drain();
+    for (int step = 0; c.apply && step < 4; ++step) {
+      submap_write_pump(*d0);
+      drain();
+    }
+    EXPECT_EQ(writes_since(before), c.writes);
+    if (c.writes.back() == 0x5007) {
+      const std::vector<uint8_t> second = sim.net.modem().get_register(0x5007);
+      ASSERT_GE(second.size(), 10u);
+      EXPECT_EQ(second[9] & 0x80, 0x80);  // the frequency group, measured locally
+    }
+  }
+}
