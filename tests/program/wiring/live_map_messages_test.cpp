@@ -42,24 +42,24 @@ TEST(live_map_messages, unslotted_messages_keep_one_line_per_text_and_let_expire
   const std::function<double()> saved = messages_clock();
   messages_clock() = [&] { return now_days; };
   tmessages_list list("test");
-  text_message_slots slots;
-  slots.put(list, "Beacon is RX only. Can't switch to TX", 5, 0x0158DC);
-  slots.put(list, "Beacon is RX only. Can't switch to TX", 5, 0x0158DC);
-  slots.put(list, "Erase map in the beacon 3", 5, 0xFF0000);
+  text_message_slots texts;
+  texts.put(list, "Beacon is RX only. Can't switch to TX", 5, 0x0158DC);
+  texts.put(list, "Beacon is RX only. Can't switch to TX", 5, 0x0158DC);
+  texts.put(list, "Erase map in the beacon 3", 5, 0xFF0000);
   std::vector<std::string> lines;
   for (const tmessages_list_item* item : list.visible()) lines.push_back(item->text);
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{"Beacon is RX only. Can't switch to TX", "Erase map in the beacon 3"}));
 
   now_days += 6.0 / 86400;  // both ran out
-  slots.put(list, "Submap 2 doesn't automatically rebuild - more than one fixed beacon in chain", 3, 0x1158B8);
-  EXPECT_EQ(slots.slot_count(), 1u);
+  texts.put(list, "Submap 2 doesn't automatically rebuild - more than one fixed beacon in chain", 3, 0x1158B8);
+  EXPECT_EQ(texts.slot_count(), 1u);
   ASSERT_EQ(list.visible().size(), 1u);
   EXPECT_EQ(list.visible()[0]->text, "Submap 2 doesn't automatically rebuild - more than one fixed beacon in chain");
 
   // A message taken off before it runs out goes at the next rebuild; an unknown text is no harm.
-  slots.clear(list, "Submap 2 doesn't automatically rebuild - more than one fixed beacon in chain");
-  slots.clear(list, "never shown");
+  texts.clear(list, "Submap 2 doesn't automatically rebuild - more than one fixed beacon in chain");
+  texts.clear(list, "never shown");
   list.rebuild();
   EXPECT_TRUE(list.visible().empty());
   messages_clock() = saved;
