@@ -9,6 +9,7 @@
 #include "base/settings/global_params.h"
 #include "base/util/switches.h"
 #include "devices/blocks/block_operations.h"
+#include "devices/blocks/fusion_params.h"
 #include "devices/blocks/imu_block.h"
 #include "devices/links/device_links.h"
 #include "devices/params/choice_rows.h"
@@ -156,6 +157,11 @@ void apply_rhu_rules(tdevice_rows& r, const applicability_inputs& in) {
 }
 
 }  // namespace
+
+void show_tree_change_on_map() {
+  device_links().map_view->request_redraw();
+  device_links().map_data->range_matrix_show_all();
+}
 
 void apply_track_dot_rules(trobot_vodudoduz_parameters& d, const applicability_inputs& in) {
   tdevice_rows& r = d.rows;
@@ -380,6 +386,8 @@ void trobot_vodudoduz_parameters::update_applicability(bool relayout) {
   set_na(r.trust_time_imu_ultrasound,
          !(fusion_ok &&
            imu_fusion_loopset_value(entry(r.fusion_loop_profile), imu_word84) == kComplementaryLoop));
+  // The fusion block's own rows apply only to a newer unit with the fusion firmware.
+  update_fusion_rows(*this);
   set_vis(r.usb_is_directed_to_floor, !in.is_modem_x);
   set_na(r.usb_is_directed_to_floor, !(in.is_lumetor && !in.is_rovik));
   set_vis(r.imu_filter_samples, in.new_gen);
@@ -534,6 +542,7 @@ void trobot_vodudoduz_parameters::update_applicability(bool relayout) {
   if (!relayout || !owner) return;
   if (devices_list && devices_list->presenter && devices_list->shown_device() == this)
     devices_list->presenter->relayout();
+  show_tree_change_on_map();
   interface_mode_changed();
 }
 
