@@ -214,7 +214,6 @@ void plug_map_player_links(map_window_links& links) {
   links.player = &player;
   links.recorder = &recorder_cells;
   links.live = &live;
-  note_stand_in(recorder_cells);
 }
 
 }  // namespace vz
