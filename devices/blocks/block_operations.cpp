@@ -19,6 +19,7 @@
 #include "devices/defaults/defaults_settings.h"
 #include "devices/defaults/defaults_unit.h"
 #include "devices/links/device_links.h"
+#include "devices/records/applicability.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/async_items.h"
@@ -218,12 +219,7 @@ void store_stream_fill(trobot_vodudoduz_parameters& d) {
 // The device-wide IMU-fusion switch: every device takes its value.
 void propagate_fusion_switch(trobot_vodudoduz_parameters& d, tvodudoduz_parameter_enabling* row) {
   unmodify(row);
-  if (!d.owner) return;
-  const int32_t value = get(row);
-  for (int a = 0; a <= 254; ++a) {
-    trobot_vodudoduz_parameters* other = d.owner->device(a);
-    if (other && other != &d) put(other->rows.imu_sensor_fusion, value);
-  }
+  if (d.owner) set_imu_fusion_for_all_roviks(*d.owner, get(row) != 0);
 }
 
 void change_system_profile(trobot_vodudoduz_parameters& d) {

@@ -9,6 +9,7 @@
 #include "base/logs/actions_log.h"
 #include "base/logs/events_log.h"
 #include "base/queue/async_queue_db.h"
+#include "base/settings/global_params.h"
 #include "base/util/message_dlg.h"
 #include "base/util/radio_change_log.h"
 #include "devices/blocks/network_blocks.h"
@@ -74,6 +75,31 @@ bool send_misc_37(trobot_vodudoduz_parameters& d, bool for_stream) { return send
 
 // The request fills in the PC time when it sends, so the hundredths are those of the send.
 bool send_time_sync(trobot_vodudoduz_parameters& d) { return send_zeroed(d, 29); }
+
+bool modem_time_sync_on_event(trobots_list* list, const std::string& event) {
+  const std::string line = "TIME SYNC (" + event + "): ";
+  const global_params& g = gparams();
+  if (!g.modem_time_sync_pc) {
+    journal(line + "NOT sent - switched off in Settings (Sync the modem time with the PC)");
+    return false;
+  }
+  if (!g.modem_time_sync_auto) {
+    journal(line + "NOT sent - automatic sync is off: only the modem-restart event (a modem clock counting from "
+                   "its reset) or the Time sync button write the modem clock");
+    return false;
+  }
+  trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+  if (!d0 || !d0->active || !device_type_is_modem(d0->type_code) || d0->from_log) {
+    journal(line + "NOT sent - no modem on the main port");
+    return false;
+  }
+  if (!send_time_sync(*d0)) {
+    journal(line + "NOT sent - the modem does not take commands yet");
+    return false;
+  }
+  journal(line + "the PC time written to the modem ONCE (an instant jump)");
+  return true;
+}
 
 submap_command_block_bytes submap_command_bytes(uint8_t command, uint8_t submap, const submap_rotation* rotation) {
   submap_command_block_bytes b{};

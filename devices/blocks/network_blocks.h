@@ -18,6 +18,7 @@
 namespace vz {
 
 class trobot_vodudoduz_parameters;
+class trobots_list;
 struct tradio_settings_set;
 using submap_command_block_bytes = std::array<uint8_t, 32>;
 
@@ -170,6 +171,11 @@ submap_command_block_bytes submap_command_bytes(uint8_t command, uint8_t submap,
 // ---- Commands of the record ----
 // Code 29: the PC time (Unix seconds) and the hundredths of the second, never above 99.
 bool send_time_sync(trobot_vodudoduz_parameters& device);
+// An event that may set the modem's clock (the modem or the program starting, a map load,
+// a new log, a new record): with both time settings on, device 0 of the list, an active
+// modem not replayed from a log, takes the PC time once. The journal says which event
+// came and what was done. True when the time went out.
+bool modem_time_sync_on_event(trobots_list* list, const std::string& event);
 bool force_reset(trobot_vodudoduz_parameters& device, bool all);
 // confirm asks the operator first ("Erase map in modem?" / "Erase map in the beacon n").
 bool erase_map(trobot_vodudoduz_parameters& device, bool confirm, uint8_t mode, const uint8_t* data,

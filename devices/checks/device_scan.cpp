@@ -39,8 +39,6 @@ bool radio_write_queued(const trobot_vodudoduz_parameters& d) {
 
 bool in_pairing(const trobot_vodudoduz_parameters& d) { return row_value(d.rows.pairing_mode) == kPairingPair; }
 
-bool kubrel2_slave(const trobot_vodudoduz_parameters& d) { return device_is_kubrel2_slave_beacon(d.type_code, d.variant); }
-
 bool fec_of(const trobot_vodudoduz_parameters& d) {
   return d.radio_block.rows && row_on(d.radio_block.rows->fec);
 }
@@ -84,7 +82,7 @@ void tsystem_check::scan_device(trobot_vodudoduz_parameters& d, int32_t index) {
   }
   trobot_vodudoduz_parameters* d0 = device0();
   if (d.too_close_flag) list(problem::too_close).add(a);
-  if (d0 && fec_of(d) != flags_.modem_fec && flags_.modem && !d0->demo_mark && !kubrel2_slave(d) && !busy_any() &&
+  if (d0 && fec_of(d) != flags_.modem_fec && flags_.modem && !d0->demo_mark && !d.is_kubrel2_slave() && !busy_any() &&
       !flags_.capture)
     list(problem::fec_mismatch).add(a);
   if (d.map_not_uploaded_flag) list(problem::map_not_uploaded).add(a);
@@ -151,7 +149,7 @@ bool tsystem_check::in_submap(int32_t address) const {
 }
 
 void tsystem_check::rssi_check(trobot_vodudoduz_parameters& d, uint8_t a) {
-  if (!d.rows.rssi || d.rows.rssi->no_data || kubrel2_slave(d)) return;
+  if (!d.rows.rssi || d.rows.rssi->no_data || d.is_kubrel2_slave()) return;
   const int32_t r = d.rows.rssi->value();
   if (r < -80) list(problem::rssi_low).add(a);
   if (r >= -19) list(problem::rssi_high).add(a);

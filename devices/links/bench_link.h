@@ -22,6 +22,8 @@ class bench_link {
   // The selection changed: the open benches read the selected device's test row again
   // (all false: only the benches that follow the selection).
   virtual void refresh_test_benches(bool all) = 0;
+  // A device's identity changed: an open battery test reads it again after this delay.
+  virtual void battery_test_reread_after(double seconds) { (void)seconds; }
 };
 
 class bench_stand_in : public bench_link, public stand_in {

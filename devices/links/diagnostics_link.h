@@ -74,6 +74,9 @@ class diagnostics_link {
     (void)radio_address;
     (void)volts;
   }
+  // A device's hardware identity was taken: the IMU log window lists its mobile beacons
+  // again a few ticks later.
+  virtual void imu_log_beacons_changed() {}
 };
 
 // A window's share of the link laid over the link plugged before it: the window overrides
@@ -102,6 +105,7 @@ class diagnostics_pass_on : public diagnostics_link {
   void rovik_status_follow(const trobot_vodudoduz_parameters& device) override { next_.rovik_status_follow(device); }
   void device_not_found(int32_t radio_address) override { next_.device_not_found(radio_address); }
   void supply_voltage(int32_t radio_address, float volts) override { next_.supply_voltage(radio_address, volts); }
+  void imu_log_beacons_changed() override { next_.imu_log_beacons_changed(); }
 
  protected:
   diagnostics_link& next_;

@@ -65,6 +65,8 @@ class map_view_link {
   virtual int32_t popup_device_address() { return -1; }
   // The device's item is drawn above the others (a newly selected device).
   virtual void bring_device_to_front(int32_t address) { (void)address; }
+  // What the map draws of the devices may have changed: it is drawn again at its next tick.
+  virtual void request_redraw() {}
 };
 
 class map_data_link {
@@ -134,6 +136,8 @@ class map_data_link {
   // address, its parts joined; and the end of a write of it with the pairs it held.
   virtual void calibration_file_read(int32_t address, const std::vector<uint8_t>& content) { (void)address, (void)content; }
   virtual void calibration_file_written(bool ok, int pairs) { (void)ok, (void)pairs; }
+  // Every row and column of the distance table is looked at again at its next draw.
+  virtual void range_matrix_show_all() {}
 };
 
 class map_view_stand_in : public map_view_link, public stand_in {

@@ -66,6 +66,9 @@ class user_payload_link {
   virtual void robot_turn(trobot_vodudoduz_parameters_robot& robot) = 0;
   // The robot record reads all again or goes inactive: its settings files are read afresh.
   virtual void robot_reset(trobot_vodudoduz_parameters_robot& robot) = 0;
+  // A robot's identity changed and the hardware pass reset its tree: the record's handler
+  // lays its own rows and limits over it again.
+  virtual void rebind_payload(trobot_vodudoduz_parameters& device) { (void)device; }
 };
 
 class user_payload_stand_in : public user_payload_link, public stand_in {

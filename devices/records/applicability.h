@@ -11,6 +11,10 @@ class trobots_list;
 
 void refresh_applicability_of_all(trobots_list& list);
 
+// The device-wide IMU sensor fusion switch: every record's summary switch shows it, and
+// every active, awake mobile beacon whose own switch applies is switched and written.
+void set_imu_fusion_for_all_roviks(trobots_list& list, bool on);
+
 // The device list's place among the parts that follow the interface mode (the program's
 // one list, once it exists); the wiring plugs it into the mode refresh hooks.
 class applicability_mode_refresh final : public mode_dependent {

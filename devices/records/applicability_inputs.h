@@ -59,6 +59,9 @@ struct applicability_inputs {
 applicability_inputs applicability_inputs_of(const trobot_vodudoduz_parameters& d);
 // The track-dot rows: shared by the hardware pass and the rules.
 void apply_track_dot_rules(trobot_vodudoduz_parameters& d, const applicability_inputs& in);
+// After a run of the rules: the map draws its devices again and the distance table looks
+// at every row and column again (a device may have come or gone, or changed its kind).
+void show_tree_change_on_map();
 
 // Each sets its state to the condition, every run; a missing row is left alone.
 inline void set_na(tvodudoduz_parameter* r, bool c) {

@@ -158,6 +158,11 @@ void apply_rhu_rules(tdevice_rows& r, const applicability_inputs& in) {
 
 }  // namespace
 
+void show_tree_change_on_map() {
+  device_links().map_view->request_redraw();
+  device_links().map_data->range_matrix_show_all();
+}
+
 void apply_track_dot_rules(trobot_vodudoduz_parameters& d, const applicability_inputs& in) {
   tdevice_rows& r = d.rows;
   const bool m = in.m;
@@ -537,6 +542,7 @@ void trobot_vodudoduz_parameters::update_applicability(bool relayout) {
   if (!relayout || !owner) return;
   if (devices_list && devices_list->presenter && devices_list->shown_device() == this)
     devices_list->presenter->relayout();
+  show_tree_change_on_map();
   interface_mode_changed();
 }
 

@@ -366,6 +366,8 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   // The map window's current robot follows a selected robot, or the mobile beacon a robot
   // carries; a record that is neither gives it up if it was the current one.
   void update_current_robot();
+  // A Kubrel-2 slave beacon: it is reached, and re-addressed, through its master.
+  bool is_kubrel2_slave() const;
   // Writes of the ultrasound, control and routed-device blocks still waiting are settled
   // as if the device had taken them: pending flags cleared, rows unmodified.
   void drop_pending_block_writes();

@@ -234,9 +234,12 @@ bool trobot_vodudoduz_parameters::update_hw_applicability(bool unchanged, bool* 
   set_na(r.real_time_player_for_gaps, !in.bit0);
   set_na({r.window_of_averaging, r.distance_filter}, in.bit0);
   set_na(r.max_roviks_readout, !(in.bit0 || in.cap5));
+  device_links().diagnostics->imu_log_beacons_changed();
   if (unchanged) return false;
 
   // ---- The whole pass ----
+  // What the selection shows of this record is taken again.
+  if (owner && owner->selected_device() == this) owner->publish_selection_snapshot();
   const type_facts f = facts_of_type(in.type);
   const int t = in.type;
   has_ultrasound = f.ultrasound;
@@ -353,6 +356,8 @@ bool trobot_vodudoduz_parameters::update_hw_applicability(bool unchanged, bool* 
   set_vis({r.misc_settings, r.sleep, r.sleep_with_usb_host_connected}, f.beacon_family && !in.rcu);
   set_vis({r.roviks_pairing, r.rovik_location_shift}, f.beacon_family != 0);
   set_vis(r.alarm_settings, t == 51);
+  // The open test benches read the selected device's test row again.
+  device_links().bench->refresh_test_benches(false);
   set_vis(r.ultrasonic_frequency, !(in.is_modem_x || f.types52_53 || in.rcu));
   set_vis({r.robot_speed,
            r.acceleration_time,

@@ -9,11 +9,13 @@
 #include "base/util/date_time.h"
 #include "base/util/mono_clock.h"
 #include "base/util/switches.h"
+#include "devices/blocks/network_blocks.h"
 #include "devices/blocks/state_answer.h"
 #include "devices/links/device_links.h"
 #include "devices/links/radio_stats_link.h"
 #include "devices/params/number_rows.h"
 #include "devices/records/applicability.h"
+#include "devices/records/applicability_inputs.h"
 #include "devices/params/choice_rows.h"
 #include "devices/params/text_rows.h"
 #include "devices/records/device_record.h"
@@ -27,6 +29,8 @@ constexpr int kEmbeddedBootSeconds = 60;
 constexpr int kEmbeddedMessageSeconds = 5;
 constexpr uint32_t kEmbeddedBootingColour = 0x1158B8;  // brown
 constexpr uint32_t kMessageRed = 0x0000FF;
+constexpr double kBatteryRereadSeconds = 30;
+const char* const kModemStartEvent = "modem / Vodudoduz start";
 
 // A hubrex or tarnex whose embedded computer does not run is given a minute to boot,
 // counted down in the information list, then reported missing.
@@ -104,6 +108,8 @@ void trobot_vodudoduz_parameters::apply_version_answer(const version_answer& a, 
     }
     update_button();
     mark_identification_unread();
+    // An open battery test reads the device again once it has settled in its new identity.
+    device_links().bench->battery_test_reread_after(kBatteryRereadSeconds);
     // A radio beacon, mobile beacon or odometer behind the modem gets no state read: its
     // supply, temperature and signal come with the short telemetry read.
     short_telemetry = is_radio_device() && !is_device0() &&
@@ -121,14 +127,22 @@ void trobot_vodudoduz_parameters::apply_version_answer(const version_answer& a, 
   use_box_kept = false;
   if (owner && owner->selected_device() == this) owner->publish_selection_snapshot();
   if (owner && is_device0()) owner->publish_modem_snapshot();
-  // Only a new identity changes what the tree shows.
-  if (identity_changed && update_hw_applicability(false)) update_applicability();
+  // Only a new identity changes what the tree shows. A robot's payload handler lays its
+  // own rows and supply limits over what the hardware pass just set.
+  bool payload_rebind = false;
+  if (identity_changed && update_hw_applicability(false, &payload_rebind)) {
+    update_applicability();
+    if (payload_rebind) device_links().payloads->rebind_payload(*this);
+  }
+  if (identity_changed && device_type_is_modem_or_tarnex(type_code)) modem_time_sync_on_event(owner, kModemStartEvent);
   if (from_playback) {
     mark_identification_read();
     set_init_confirmed(true);
   }
   // A device that fell asleep or woke leaves or joins the radio statistics.
   if (identity_changed) radio_stats()->device_rows_changed();
+  // The unit on the main port answered: the units on the other USB ports are looked at again.
+  if (identity_changed && owner && is_device0()) owner->request_port_units_refresh();
 }
 
 namespace {
@@ -209,12 +223,40 @@ void trobot_vodudoduz_parameters::update_current_robot() {
   }
 }
 
+bool trobot_vodudoduz_parameters::is_kubrel2_slave() const {
+  return device_is_kubrel2_slave_beacon(type_code, variant);
+}
+
+void set_imu_fusion_for_all_roviks(trobots_list& list, bool on) {
+  // A write below may come back here through the written blocks; once is enough.
+  static bool running = false;
+  if (running) return;
+  running = true;
+  list.for_each_device([&](trobot_vodudoduz_parameters& d) {
+    if (tvodudoduz_parameter_enabling* summary = d.rows.imu_sensor_fusion) {
+      summary->clear_no_data();
+      summary->set_enabled(on);
+    }
+  });
+  list.for_each_device([&](trobot_vodudoduz_parameters& d) {
+    if (is_ext_unit(&d) || !device_type_is_rovik(d.type_code) || !d.active || d.sleeping) return;
+    tvodudoduz_parameter_enabling* own = d.rows.imu_sensor_fusion_master;
+    if (!own || own->not_applicable || own->is_enabled() == on) return;
+    own->set_enabled(on);
+    own->set_modified_as(true, true);
+    own->mark_for_write();
+    d.write_changed_blocks();
+  });
+  running = false;
+}
+
 void refresh_applicability_of_all(trobots_list& list) {
   list.for_each_device([](trobot_vodudoduz_parameters& d) {
     if (d.active) d.update_applicability(false);
   });
   // One layout of the panel for the whole run.
   if (list.presenter) list.presenter->relayout();
+  show_tree_change_on_map();
   interface_mode_changed();
 }
 

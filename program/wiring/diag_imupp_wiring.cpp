@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 
+#include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "diagnostics/imupp/imupp_intake.h"
@@ -159,12 +160,27 @@ class imu_log_of_intake final : public live_imu_log {
   imupp_program& p_;
 };
 
+// A device's new identity may add or drop a mobile beacon of the window's list.
+class imu_log_follows_identities final : public diagnostics_pass_on {
+ public:
+  imu_log_follows_identities(diagnostics_link& next, imupp_program& p) : diagnostics_pass_on(next), p_(p) {}
+  void imu_log_beacons_changed() override {
+    p_.intake.schedule_beacons_refresh();
+    next_.imu_log_beacons_changed();
+  }
+
+ private:
+  imupp_program& p_;
+};
+
 }  // namespace
 
 void wire_diag_imupp() {
   static imupp_program program;
   static imu_log_of_intake imu_log(program);
   live_links().imu_log = &imu_log;
+  static imu_log_follows_identities identities(*device_links().diagnostics, program);
+  device_links().diagnostics = &identities;
 }
 
 }  // namespace vz

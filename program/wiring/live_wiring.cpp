@@ -213,12 +213,7 @@ class csv_log_host_for_program final : public csv_log_host {
   void map_notice(const std::string& text, int32_t seconds, uint32_t colour, int32_t font_size) override {
     map_window_checks().show_notice(text, seconds, colour, font_size);
   }
-  void new_log_event() override {
-    trobots_list* list = robots_list();
-    trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-    if (!gparams().modem_time_sync_pc || !d0 || !d0->active || !device_type_is_modem(d0->type_code)) return;
-    send_time_sync(*d0);
-  }
+  void new_log_event() override { modem_time_sync_on_event(robots_list(), "new log"); }
   std::string last_linked_map_file() override { return loggers().last_linked_map_file; }
   void clear_last_linked_map_file() override { loggers().last_linked_map_file.clear(); }
   void map_link_due_in_a_second() override { set_map_link_due_in_a_second(); }

@@ -448,6 +448,7 @@ class map_data_for_devices : public map_data_link {
     vz::select_submap_of_device(checks_map_data(), d);
   }
   void select_first_zone() override { zones_list().select_zone_index(0); }
+  void range_matrix_show_all() override { main_range_matrix().show_all(); }
   bool supermap_has_modems() override { return !current_supermap().modems.empty(); }
   int32_t supermap_current_modem() override { return current_supermap().selected_modem_index; }
   void supermap_select_modem(int32_t index) override { current_supermap().select_by_modem_index(index); }

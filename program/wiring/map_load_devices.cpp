@@ -177,9 +177,6 @@ void list_map_load_devices::mark_submap_writes() {
   if (trobot_vodudoduz_parameters* d0 = record(0)) d0->map_upload_mark |= kLoadSubmaps;
 }
 
-void list_map_load_devices::time_sync_on_map_load() {
-  trobot_vodudoduz_parameters* d0 = record(0);
-  if (d0 && d0->active && device_type_is_modem(d0->type_code)) send_time_sync(*d0);
-}
+void list_map_load_devices::time_sync_on_map_load() { modem_time_sync_on_event(list_(), "map load"); }
 
 }  // namespace vz

@@ -1,13 +1,14 @@
 // The map window's player, recorder and curve cells: the track curves' pick cursor, the
 // on-device recorder with the device list, and the live data's curve windows and real-time
 // players; the map view's fix counting and the real-time players' drawing target. The
-// recorder commands go to the device record's fusion-block write; the modem's time
-// synchronisation has no event hook, so the "new record" event reaches nobody.
+// recorder commands go to the device record's fusion-block write; a new record is an event
+// of the modem's time synchronisation.
 
 #include <algorithm>
 
 #include "base/settings/global_params.h"
 #include "base/state/stand_ins.h"
+#include "devices/blocks/network_blocks.h"
 #include "devices/blocks/system_profile.h"
 #include "devices/records/robots_list.h"
 #include "live/curves/curve_settings.h"
@@ -62,10 +63,8 @@ class fit_for_recorder : public recorder_fit_test {
   recorder_text_fit* fit_;
 };
 
-class recorder_for_map_cells : public recorder_cells_source, public stand_in {
+class recorder_for_map_cells : public recorder_cells_source {
  public:
-  recorder_for_map_cells()
-      : stand_in("map recorder cells -> modem time sync's new-record event") {}
   recorder_snapshot snapshot(recorder_text_fit* fit) override {
     device_recorder& r = recorder();
     const int32_t address = r.last_active_device();
@@ -120,7 +119,7 @@ class recorder_for_map_cells : public recorder_cells_source, public stand_in {
   void arm_start(int32_t address) override { recorder().arm_start(address); }
   void disarm_start(int32_t address) override { recorder().disarm_start(address); }
   bool start_due(int32_t address) override { return recorder().start_due(address); }
-  void time_sync_event(const std::string&) override {}
+  void time_sync_event(const std::string& event) override { modem_time_sync_on_event(robots_list(), event); }
 };
 
 class live_settings_for_map : public map_live_settings {
@@ -215,7 +214,6 @@ void plug_map_player_links(map_window_links& links) {
   links.player = &player;
   links.recorder = &recorder_cells;
   links.live = &live;
-  note_stand_in(recorder_cells);
 }
 
 }  // namespace vz

@@ -530,6 +530,9 @@ class map_view_for_devices : public map_view_stand_in {
   bool floor_plan_shown() override { return floors_list().has_floorplan(); }
   bool stream_capture_on() override { return parts().form && parts().form->stream_capture_on(); }
   bool robot_control_on() override { return parts().form && parts().form->controlled_robot() > 0; }
+  void request_redraw() override {
+    if (auto* f = parts().form) f->repaint_requested = true;
+  }
   void set_robot_demo_state(int state) override {
     if (auto* f = parts().form) f->robot_demo().state = state;
   }

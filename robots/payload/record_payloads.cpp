@@ -30,4 +30,11 @@ void record_payloads::robot_turn(trobot_vodudoduz_parameters_robot& robot) { rob
 
 void record_payloads::robot_reset(trobot_vodudoduz_parameters_robot& robot) { robot_files_reset(robot); }
 
+// A plain handler has nothing of its own to lay over the tree; a robot model's handler
+// sets its rows and supply limits again.
+void record_payloads::rebind_payload(trobot_vodudoduz_parameters& device) {
+  if (std::shared_ptr<tuser_payload> handler = device.user_payload; handler && handler->kind() != payload_class::plain)
+    handler->configure_device_rows(device);
+}
+
 }  // namespace vz

@@ -16,6 +16,7 @@ class record_payloads final : public user_payload_link {
   void device_selected(const trobot_vodudoduz_parameters* device) override;
   void robot_turn(trobot_vodudoduz_parameters_robot& robot) override;
   void robot_reset(trobot_vodudoduz_parameters_robot& robot) override;
+  void rebind_payload(trobot_vodudoduz_parameters& device) override;
 };
 
 }  // namespace vz

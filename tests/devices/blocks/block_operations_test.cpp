@@ -259,3 +259,62 @@ TEST_F(block_operations, the_ultrasound_answer_makes_the_rows_held_while_unread_
   EXPECT_TRUE(d->ultrasound_read);
   EXPECT_FALSE(d->rows.duty->is_read_only());
 }
+
+// The operator's device-wide fusion switch: every record's summary switch shows it, and
+// each active, awake mobile beacon whose own switch applies is switched and written, once.
+// A sleeping one, one whose switch does not apply and one already there are left alone.
+TEST_F(block_operations, the_fusion_switch_reaches_every_awake_mobile_beacon) {
+  trobot_vodudoduz_parameters* asleep = add(5, 57);
+  asleep->sleeping = true;
+  trobot_vodudoduz_parameters* not_applying = add(6, 57);
+  trobot_vodudoduz_parameters* already_on = add(7, 57);
+  struct start {
+    trobot_vodudoduz_parameters* device;
+    bool on;
+    bool applies;
+  };
+  for (const start& s : {start{d, false, true}, start{asleep, false, true}, start{not_applying, false, false},
+                         start{already_on, true, true}}) {
+    tvodudoduz_parameter_enabling* own = s.device->rows.imu_sensor_fusion_master;
+    own->set_enabled(s.on);
+    own->set_modified_as(false, false);
+    own->marked_for_write = false;
+    own->not_applicable = !s.applies;
+    s.device->rows.imu_sensor_fusion->set_no_data();
+  }
+  trobot_vodudoduz_parameters& modem = *list.device(0);
+  modem.rows.imu_sensor_fusion->set_enabled(false);
+  modem.rows.imu_sensor_fusion->set_modified_as(false, false);
+  auto writes_to = [&](size_t before) {
+    std::set<uint8_t> to;
+    for (const auto& rq : sim.net.requests_since(before))
+      if ((rq.function & ~0x20) == 0x10 || (rq.function & ~0x20) == 0x11)
+        if (block_of(rq.reg) == kRegImuMain) to.insert(rq.address);
+    return to;
+  };
+
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    const size_t before = sim.net.request_count();
+    change(modem.rows.imu_sensor_fusion, on ? 1 : 0);
+    write_changed_blocks(modem);
+    drain();
+    EXPECT_FALSE(modem.rows.imu_sensor_fusion->pending_write());
+    for (int a : {0, 4, 5, 6, 7, 30}) {
+      SCOPED_TRACE(a);
+      EXPECT_EQ(list.device(a)->rows.imu_sensor_fusion->is_enabled(), on);
+      EXPECT_FALSE(list.device(a)->rows.imu_sensor_fusion->no_data);
+    }
+    EXPECT_EQ(d->rows.imu_sensor_fusion_master->is_enabled(), on);
+    EXPECT_FALSE(asleep->rows.imu_sensor_fusion_master->is_enabled());
+    EXPECT_FALSE(not_applying->rows.imu_sensor_fusion_master->is_enabled());
+    const std::set<uint8_t> written = writes_to(before);
+    EXPECT_EQ(written.count(kRovik), 1u);
+    EXPECT_EQ(written.count(5), 0u);
+    EXPECT_EQ(written.count(6), 0u);
+    if (on) {
+      EXPECT_EQ(written.count(7), 0u);  // already there: nothing to write
+    }
+    EXPECT_FALSE(d->rows.imu_sensor_fusion_master->pending_write());
+  }
+}

@@ -3,18 +3,22 @@
 // what is refused before anything is sent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <numeric>
 
+#include "base/settings/global_params.h"
 #include "base/util/message_dlg.h"
+#include "devices/link_fakes.h"
 #include "devices/blocks/network_fixture.h"
 #include "devices/defaults/loaded_defaults_portions.h"
 #include "devices/requests/command_requests.h"
 #include "devices/requests/network_requests.h"
 #include "tools/devsim/command_registers.h"
 #include "tools/devsim/firmware_target.h"
+#include "wire/protocol_constants.h"
 #include "wire/registers.h"
 
 using namespace vz;
@@ -369,4 +373,70 @@ TEST_F(device_files, a_queue_cleared_between_parts_is_not_left_held) {
   EXPECT_FALSE(get_async_queue()->exclusive);
   EXPECT_TRUE(rovik->request<trobot_async_read_gyro_data>().start());
   drain();
+}
+
+// An event that may set the modem's clock writes it once only with both time settings on
+// and an active modem on the port that is not replayed from a log; the journal says which
+// event came and why nothing was written otherwise.
+TEST_F(device_commands, a_time_sync_event_writes_the_modem_clock_only_when_both_settings_allow) {
+  std::vector<std::string> lines;
+  testsupport::journal_capture journal_link{lines};
+  testsupport::plugged<automation_link> plug(device_links().automation, journal_link);
+  const global_params saved = gparams();
+  struct sync_case {
+    const char* name;
+    bool with_pc, automatic, active, from_log;
+    bool sent;
+    const char* line;
+  };
+  const sync_case cases[] = {
+      {"switched off", false, true, true, false, false,
+       "TIME SYNC (map load): NOT sent - switched off in Settings (Sync the modem time with the PC)"},
+      {"automatic sync off", true, false, true, false, false,
+       "TIME SYNC (map load): NOT sent - automatic sync is off: only the modem-restart event (a modem clock counting "
+       "from its reset) or the Time sync button write the modem clock"},
+      {"both on", true, true, true, false, true,
+       "TIME SYNC (map load): the PC time written to the modem ONCE (an instant jump)"},
+      {"modem gone", true, true, false, false, false, "TIME SYNC (map load): NOT sent - no modem on the main port"},
+      {"modem replayed", true, true, true, true, false, "TIME SYNC (map load): NOT sent - no modem on the main port"},
+  };
+  for (const sync_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gparams().modem_time_sync_pc = c.with_pc;
+    gparams().modem_time_sync_auto = c.automatic;
+    d0->active = c.active;
+    d0->from_log = c.from_log;
+    lines.clear();
+    const size_t before = codes(proto::kAddressOnPort).size();
+    EXPECT_EQ(modem_time_sync_on_event(&list, "map load"), c.sent);
+    drain();
+    EXPECT_EQ(codes(proto::kAddressOnPort).size() - before, c.sent ? 1u : 0u);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], c.line);
+  }
+  EXPECT_FALSE(modem_time_sync_on_event(nullptr, "new log"));
+  gparams() = saved;
+}
+
+// The modem's new identity is the "modem / Vodudoduz start" event; the same answer again,
+// or a beacon's new identity, writes no clock.
+TEST_F(device_commands, a_new_modem_identity_is_a_time_sync_event) {
+  std::vector<std::string> lines;
+  testsupport::journal_capture journal_link{lines};
+  testsupport::plugged<automation_link> plug(device_links().automation, journal_link);
+  const global_params saved = gparams();
+  gparams().modem_time_sync_pc = gparams().modem_time_sync_auto = true;
+  trobot_vodudoduz_parameters::version_answer answer;
+  answer.fw_major = 8, answer.fw_minor = 47, answer.fw_build = 2, answer.type_code = kModemType;
+  const size_t before = codes(proto::kAddressOnPort).size();
+  d0->apply_version_answer(answer, false, false);
+  d0->apply_version_answer(answer, false, false);
+  answer.type_code = 30;
+  confirmed(kBeacon, 30)->apply_version_answer(answer, false, false);
+  drain();
+  EXPECT_EQ(codes(proto::kAddressOnPort).size() - before, 1u);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "TIME SYNC (modem / Vodudoduz start): the PC time written to the modem ONCE (an instant jump)"),
+            1);
+  gparams() = saved;
 }

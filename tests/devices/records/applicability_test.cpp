@@ -531,3 +531,76 @@ TEST(applicability, the_current_robot_follows_the_selection) {
   beacon.update_current_robot();
   EXPECT_EQ(map_window.robot, 2);
 }
+
+// A new identity reaches the windows that follow the devices: the open test benches and the
+// IMU log's beacon list, a battery test's re-read in 30 s, the map's drawing and the
+// distance table. The same answer again tells none of them; an interface-mode switch over
+// the list redraws the map once, not once per device.
+TEST(applicability, a_new_identity_tells_the_windows_that_follow_devices) {
+  struct benches : bench_stand_in {
+    void refresh_test_benches(bool all) override { refreshes += all ? 100 : 1; }
+    void battery_test_reread_after(double seconds) override { rereads.push_back(seconds); }
+    int refreshes = 0;
+    std::vector<double> rereads;
+  } bench;
+  struct imu_log : diagnostics_stand_in {
+    void imu_log_beacons_changed() override { ++changes; }
+    int changes = 0;
+  } diagnostics;
+  struct map_view : map_view_stand_in {
+    void request_redraw() override { ++redraws; }
+    int redraws = 0;
+  } view;
+  struct distances : map_data_stand_in {
+    void range_matrix_show_all() override { ++shows; }
+    int shows = 0;
+  } table;
+  testsupport::plugged<bench_link> plug_bench(device_links().bench, bench);
+  testsupport::plugged<diagnostics_link> plug_diagnostics(device_links().diagnostics, diagnostics);
+  testsupport::plugged<map_view_link> plug_view(device_links().map_view, view);
+  testsupport::plugged<map_data_link> plug_table(device_links().map_data, table);
+  trobots_list list;
+  list.set_selected_device(list.device0());  // the beacon's answer selects nothing
+  bench.refreshes = 0;
+  trobot_vodudoduz_parameters& beacon = *list.device(3);
+
+  beacon.apply_version_answer(identity(57), false, false);
+  EXPECT_EQ(bench.refreshes, 1);
+  EXPECT_EQ(bench.rereads, std::vector<double>{30.0});
+  EXPECT_EQ(diagnostics.changes, 1);
+  EXPECT_EQ(view.redraws, 1);
+  EXPECT_EQ(table.shows, 1);
+
+  beacon.apply_version_answer(identity(57), false, false);
+  EXPECT_EQ(bench.refreshes, 1);
+  EXPECT_EQ(bench.rereads.size(), 1u);
+  EXPECT_EQ(diagnostics.changes, 1);
+  EXPECT_EQ(view.redraws, 1);
+
+  list.device(4)->apply_version_answer(identity(30), false, false);
+  view.redraws = table.shows = 0;
+  refresh_applicability_of_all(list);
+  EXPECT_EQ(view.redraws, 1);
+  EXPECT_EQ(table.shows, 1);
+}
+
+// The fusion block's rows apply only to a newer unit with the fusion firmware, and follow
+// the identity both ways.
+TEST(applicability, the_fusion_block_rows_follow_the_fusion_firmware) {
+  trobots_list list;
+  trobot_vodudoduz_parameters& d = *list.device(5);
+  struct firmware_case {
+    uint8_t type;
+    uint8_t major;
+    bool applies;
+  };
+  for (const firmware_case& c : {firmware_case{57, 8, true}, firmware_case{57, 7, false},
+                                 firmware_case{57, 8, true}, firmware_case{30, 8, false}}) {
+    SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.major));
+    testsupport::version_answer a = identity(c.type);
+    a.fw_major = c.major;
+    d.apply_version_answer(a, false, false);
+    ASSERT_NE(d.rows.profiles, nullptr);
+    EXPECT_EQ(d.rows.profiles->not_applicable, !c.applies);
+  }
+}

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "devices/links/device_links.h"
+#include "robots/payload/record_payloads.h"
 #include "robots/settings/settings_rows.h"
 #include "settings_fixture.h"
 
@@ -335,4 +337,33 @@ TEST(robot_settings_rows, choosing_a_mode_in_its_row_shows_its_rows_by_the_model
   robot_with_rows kubrel(payload_class::kubrel);
   kubrel.rows().rotate_mode->set_value(4);
   EXPECT_FALSE(kubrel.rows().rotate_n2->visible);
+}
+
+// A robot's new identity runs the hardware pass, which gives every robot record the plain
+// supply limits; the record's model handler then lays its own over them again. A record
+// with the plain handler keeps what the pass set.
+TEST(robot_settings_rows, a_new_identity_keeps_the_models_supply_limits) {
+  record_payloads payloads;
+  user_payload_link* const before = device_links().payloads;
+  device_links().payloads = &payloads;
+  struct limits_case {
+    payload_class model;
+    float low, high;
+  };
+  for (const limits_case& c : {limits_case{payload_class::q58, 35.0f, 42.5f},
+                               limits_case{payload_class::kubrel2, 8.0f, 13.5f},
+                               limits_case{payload_class::plain, 8.0f, 13.5f}}) {
+    SCOPED_TRACE(int(c.model));
+    robot_with_rows robot(c.model);
+    robot.record->user_payload = robot.handler;
+    trobot_vodudoduz_parameters::version_answer answer;
+    answer.fw_major = 2, answer.fw_minor = 5, answer.type_code = 102;
+    robot.record->apply_version_answer(answer, false, false);
+    EXPECT_FLOAT_EQ(robot.record->supply_low_threshold, c.low);
+    EXPECT_FLOAT_EQ(robot.record->supply_high_threshold, c.high);
+    if (c.model != payload_class::plain) {
+      EXPECT_TRUE(robot_rows_created(*robot.record));
+    }
+  }
+  device_links().payloads = before;
 }
