@@ -190,6 +190,8 @@ class tsubmap {
   bool not_used_for_tracking = false;
   bool sleeping = false;
   bool manual_build = false;
+  // The operator declined the service zone offered for this submap.
+  bool no_auto_zone = false;
   // Made by the map-build assistant from one of its clusters, and named after it.
   std::string name;
   bool made_by_assistant = false;

@@ -6,18 +6,22 @@
 #include <cmath>
 
 #include "base/device_helpers/device_type_helpers.h"
+#include "base/logs/actions_log.h"
 #include "base/logs/events_log.h"
 #include "base/state/global_state.h"
+#include "devices/blocks/address_dialogs.h"
 #include "devices/blocks/control_block.h"
 #include "devices/blocks/file_parts.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_gates.h"
 #include "devices/defaults/defaults_unit.h"
+#include "devices/links/device_links.h"
 #include "devices/defaults/system_profiles.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/command_requests.h"
 #include "devices/requests/control_requests.h"
+#include "map/data/submap_model.h"
 #include "wire/bytes.h"
 
 namespace vz {
@@ -30,6 +34,7 @@ constexpr uint8_t kMiscSuperMapToBeacon = 43;
 constexpr uint8_t kMiscBeaconSearch = 55;
 constexpr uint8_t kMiscYawUpdate = 61;
 constexpr uint8_t kMiscMapOrigin = 35;
+constexpr uint8_t kMiscDistanceCalibration = 56;
 constexpr uint8_t kRobotResetLidars = 25;
 constexpr uint8_t kRobotReset = 26;
 constexpr int kPowerSleep = 0, kPowerWake = 2;
@@ -146,18 +151,60 @@ void list_map_commands::popup_command(int32_t address, popup_item item) {
     case popup_item::show_roviks_track:
       if (auto* robot = dynamic_cast<trobot_vodudoduz_parameters_robot*>(d)) robot->show_track = !robot->show_track;
       break;
-    case popup_item::reset_robot:
-      send_robot_command(*d, kRobotReset, nullptr, 0);
+    case popup_item::add_to_submap:
+    case popup_item::remove_from_submap:
+    case popup_item::add_extra_to_submap:
+    case popup_item::remove_extra_from_submap:
+      submap_member_command(address, item);
       break;
-    case popup_item::reset_robot_lidars:
-      send_robot_command(*d, kRobotResetLidars, nullptr, 0);
+    case popup_item::change_address:
+      change_address_dialog(*d, false);
       break;
+    case popup_item::change_address_dupl1:
+    case popup_item::change_address_dupl2:
+    case popup_item::change_address_dupl3:
+    case popup_item::change_address_dupl4: {
+      const size_t k = size_t(int(item) - int(popup_item::change_address_dupl1));
+      if (d->other_units[k] != short_cpu_id{}) change_duplicate_address_dialog(*d, d->other_units[k]);
+      break;
+    }
     case popup_item::show_this_on_map: set_shown(true, false); break;
     case popup_item::not_show_this_on_map: set_shown(false, false); break;
     case popup_item::show_only_this_on_map: set_shown(true, true); break;
     case popup_item::not_show_only_this_on_map: set_shown(false, true); break;
     default: break;
   }
+}
+
+void list_map_commands::submap_member_command(int32_t address, popup_item item) {
+  trobots_list* list = robots_list();
+  trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+  tsubmaps_list& submaps = main_submaps();
+  // Adding goes to the current submap, removing to the selected one.
+  const bool adding = item == popup_item::add_to_submap || item == popup_item::add_extra_to_submap;
+  tsubmap* s = adding ? submaps.current_submap() : submaps.selected();
+  if (!s || address < 1 || address > 254) return;
+  const uint8_t a = uint8_t(address);
+  switch (item) {
+    case popup_item::add_to_submap:
+      if (s->has_beacon(a) || s->members().size() >= kMaxSubmapMembers) return;
+      s->add_beacon(a);
+      log_action_add_to_submap(address, s->id());
+      break;
+    case popup_item::remove_from_submap:
+      if (!s->has_beacon(a)) return;
+      s->remove_beacon(a);
+      log_action_remove_from_submap(address, s->id());
+      break;
+    case popup_item::add_extra_to_submap:
+      if (!s->add_extra_beacon(a)) return;
+      break;
+    case popup_item::remove_extra_from_submap:
+      if (!s->remove_extra_beacon(a)) return;
+      break;
+    default: return;
+  }
+  if (d0) write_submap_params(*d0, 0, true, 1);
 }
 
 bool list_map_commands::set_map_origin(int32_t view_plane, double x, double y, double z) {
@@ -321,6 +368,67 @@ void list_map_commands::select_device(int32_t address) {
 bool list_map_commands::robot_of(int32_t address) {
   trobots_list* list = robots_list();
   return list && list->robot_by_address(address) != nullptr;
+}
+
+robot_device_facts list_map_commands::robot_device(int32_t address) {
+  robot_device_facts f;
+  trobots_list* list = robots_list();
+  if (!list) return f;
+  const trobot_vodudoduz_parameters* d0 = list->device0();
+  f.device0_q58 = d0 && device_type_is_q58_robot(d0->type_code);
+  const trobot_vodudoduz_parameters* d = address >= 0 ? list->device_by_address(address) : nullptr;
+  if (!d) return f;
+  f.record = true;
+  f.controllable = d->is_robot_or_ext_controlled_rovik();
+  f.ext_control_off = device_type_is_rovik(d->type_code) && !f.controllable;
+  // The manual power is the one the manual motion drives with.
+  if (d->rows.left_motor_power) {
+    f.power_row = true;
+    f.power = d->rows.left_motor_power->value();
+  }
+  return f;
+}
+
+void list_map_commands::make_current_robot(int32_t address) {
+  trobots_list* list = robots_list();
+  if (trobot_vodudoduz_parameters* d = list && address >= 0 ? list->device_by_address(address) : nullptr)
+    d->update_current_robot();
+}
+
+int32_t list_map_commands::first_active_robot(bool awake) {
+  trobots_list* list = robots_list();
+  const trobot_vodudoduz_parameters_robot* r =
+      !list ? nullptr : awake ? list->first_awake_robot() : list->first_active_robot();
+  return r ? r->radio_address : -1;
+}
+
+void list_map_commands::set_robot_power(int32_t address, int32_t power) {
+  trobots_list* list = robots_list();
+  trobot_vodudoduz_parameters* d = list && address >= 0 ? list->device_by_address(address) : nullptr;
+  if (d && d->rows.left_motor_power) d->rows.left_motor_power->set_value(power);
+}
+
+void list_map_commands::reset_robot(int32_t controlled, int32_t power, bool lidars) {
+  trobots_list* list = robots_list();
+  if (!list) return;
+  if (!lidars) set_robot_power(controlled, power);
+  trobot_vodudoduz_parameters_robot* current = list->robot_by_address(device_links().map_view->current_robot_number());
+  if (!current) return;
+  const uint8_t zeros[28] = {};
+  send_robot_command(*current, lidars ? kRobotResetLidars : kRobotReset, zeros, sizeof zeros);
+}
+
+bool list_map_commands::upload_distance_correction(int32_t address, const std::string& path) {
+  trobot_vodudoduz_parameters* d = record(address);
+  if (!d) return false;
+  // A file with no point in it would leave the device an empty table: it is refused before
+  // the device's calibration is touched.
+  distance_calibration trial;
+  if (!defaults_settings().load_grad_csv(path, calibration_ref{trial.bytes.data(), &trial.points}) ||
+      trial.points.empty() || !load_device_grad_csv(d, path))
+    return false;
+  send_misc_command(*d, kMiscDistanceCalibration, nullptr, 0, 0);
+  return true;
 }
 
 bool list_map_commands::foreground() { return QGuiApplication::applicationState() == Qt::ApplicationActive; }

@@ -46,6 +46,13 @@ class list_map_commands : public map_device_commands,
   bool erase_map() override;
   void select_device(int32_t address) override;
   bool robot_of(int32_t address) override;
+  robot_device_facts robot_device(int32_t address) override;
+  void make_current_robot(int32_t address) override;
+  int32_t first_active_robot(bool awake) override;
+  // The device's own row only: the robot payload's share is the robots area's.
+  void set_robot_power(int32_t address, int32_t power) override;
+  void reset_robot(int32_t controlled, int32_t power, bool lidars) override;
+  bool upload_distance_correction(int32_t address, const std::string& path) override;
 
   // ---- manual_motion_link ----
   bool foreground() override;
@@ -72,6 +79,8 @@ class list_map_commands : public map_device_commands,
   void use_and_wake(int32_t address) override;
 
  private:
+  // The popup's member and extra-beacon items: the submap changes and goes to the modem.
+  void submap_member_command(int32_t address, popup_item item);
   trobot_vodudoduz_parameters* record(int32_t address);
   trobot_vodudoduz_parameters* motion_record(int32_t address);
   map_position_rules& positions_;

@@ -19,6 +19,16 @@ namespace vz {
 // window): stop, pause, continue, run the program from its start, zero the IMU.
 enum class robot_movement : int { stop = 0, pause = 4, resume = 8, run_from_start = 9, zero_imu = 12 };
 
+// What the map's robot controls read of a device they may drive.
+struct robot_device_facts {
+  bool record = false;           // a device record of the address exists
+  bool controllable = false;     // a robot, or a mobile beacon under external control
+  bool ext_control_off = false;  // a mobile beacon whose external control is off
+  bool power_row = false;        // the record has the manual power row
+  int32_t power = 100;           // its value
+  bool device0_q58 = false;      // device 0 is a q58 robot: no robot caption on the map
+};
+
 class map_device_commands {
  public:
   virtual ~map_device_commands() = default;
@@ -71,6 +81,23 @@ class map_device_commands {
   // Device 0 makes the map point (metres) the origin of the map, for the view plane the
   // map shows; false when it was not sent.
   virtual bool set_map_origin(int32_t view_plane, double x, double y, double z) = 0;
+
+  // ---- the controlled robot ----
+  virtual robot_device_facts robot_device(int32_t address) = 0;
+  // The device becomes the map's current robot when it is one (or robot-mounted).
+  virtual void make_current_robot(int32_t address) = 0;
+  // The robot address of the first active (awake) robot record; -1 when none.
+  virtual int32_t first_active_robot(bool awake) = 0;
+  // The manual power into the device's power row; a device with a robot payload handler
+  // passes it to the robot record of the address, whose robot parameters are written.
+  virtual void set_robot_power(int32_t address, int32_t power) = 0;
+  // A robot reset: the manual power goes into the controlled device's row again (its robot
+  // handler notes the reset time), then the map's current robot gets the reset command;
+  // lidars: only the current robot's lidar reset.
+  virtual void reset_robot(int32_t controlled, int32_t power, bool lidars) = 0;
+  // The file becomes the device's distance correction table, which it is then told to
+  // take; false when the file holds no table (nothing is sent).
+  virtual bool upload_distance_correction(int32_t address, const std::string& path) = 0;
 };
 
 class map_device_commands_stand_in : public map_device_commands, public stand_in {
@@ -99,6 +126,12 @@ class map_device_commands_stand_in : public map_device_commands, public stand_in
   void select_device(int32_t) override {}
   bool robot_of(int32_t) override { return false; }
   bool set_map_origin(int32_t, double, double, double) override { return false; }
+  robot_device_facts robot_device(int32_t) override { return {}; }
+  void make_current_robot(int32_t) override {}
+  int32_t first_active_robot(bool) override { return -1; }
+  void set_robot_power(int32_t, int32_t) override {}
+  void reset_robot(int32_t, int32_t, bool) override {}
+  bool upload_distance_correction(int32_t, const std::string&) override { return false; }
 };
 
 // The main port's stream, switched by the window's stream capture.

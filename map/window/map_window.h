@@ -282,6 +282,16 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   QLabel* robot_select_label() const { return robot_select_label_; }
   void robot_run_click();
   void robot_stop_click();
+  // A device becomes the controlled robot (when it can be driven) and the selected device;
+  // the robot window opens on it unless keep_closed.
+  void open_robot_control(int32_t address, bool with_window, bool keep_closed);
+  // The main window's robot menu: with no robot controlled, the first active robot is.
+  void select_first_robot();
+  // The power box changed: the controlled robot and the robot window take the power.
+  void robot_manual_power_changed();
+  // "Reset robot" (the manual power applied again first) and "Reset lidars".
+  void reset_robot_click(bool lidars);
+  QWidget* robot_ctrl_panel() const { return robot_ctrl_panel_; }
   manual_motion::inputs& motion_inputs() { return motion_inputs_; }
   bool send_robot_movement(robot_movement mode, int32_t a = 0, int32_t b = 0);
 
@@ -436,6 +446,9 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   // The robot control panel: the robot's caption, the nine motion buttons, run and power.
   QWidget* robot_ctrl_panel_main_ = nullptr;
   QLabel* robot_select_label_ = nullptr;
+  QWidget* robot_ctrl_panel_ = nullptr;  // the motion buttons
+  // Held while the power box is set from the robot or handled, so that no write follows.
+  bool power_changing_ = false;
   QPushButton *rb_left90_ = nullptr, *rb_forward_ = nullptr, *rb_right90_ = nullptr, *rb_left_ = nullptr,
               *rb_stop_ = nullptr, *rb_right_ = nullptr, *rb_backward_ = nullptr, *robot_run_button_ = nullptr;
   QLineEdit* cell_edit_ = nullptr;
@@ -476,6 +489,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   std::array<std::unique_ptr<tintedit_wrap>, value_box_count> value_wraps_;
   typed_value_commit typed_;
   int32_t popup_device_ = -1;
+  QPoint popup_at_;  // where the device popup opened, on the screen
   std::unique_ptr<map_device_actions> device_actions_;
   std::unique_ptr<map_control_actions> control_actions_;
   std::unique_ptr<map_freeze_actions> freeze_actions_;

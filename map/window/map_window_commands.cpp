@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/widgets/edit_wrappers.h"
 #include "app/widgets/messages_panel.h"
 #include "base/settings/global_params.h"
 #include "base/strings/string_table.h"
@@ -137,11 +138,19 @@ void Tvodudoduz_graph_form::create_command_widgets(QWidget* left_panel, QLayout*
   robot_select_label_->setObjectName("robot_select_label");
   robot_select_label_->hide();
   robot_layout->addWidget(robot_select_label_, 0, 0, 1, 3);
-  auto motion_button = [this, robot_layout](const char* name, const char* caption, int row, int column) {
-    auto* b = new QPushButton(QString::fromUtf8(caption), robot_ctrl_panel_main_);
+  // The motion buttons act only while a robot is named above them.
+  robot_ctrl_panel_ = new QWidget(robot_ctrl_panel_main_);
+  robot_ctrl_panel_->setObjectName("robot_ctrl_panel");
+  robot_ctrl_panel_->setEnabled(false);
+  auto* motion_layout = new QGridLayout(robot_ctrl_panel_);
+  motion_layout->setContentsMargins(0, 0, 0, 0);
+  motion_layout->setSpacing(1);
+  robot_layout->addWidget(robot_ctrl_panel_, 1, 0, 3, 3);
+  auto motion_button = [this, motion_layout](const char* name, const char* caption, int row, int column) {
+    auto* b = new QPushButton(QString::fromUtf8(caption), robot_ctrl_panel_);
     b->setObjectName(name);
     b->setFixedSize(30, 24);
-    robot_layout->addWidget(b, row, column);
+    motion_layout->addWidget(b, row - 1, column);
     connect(b, &QPushButton::pressed, this, [this, b] { motion_button_down(b); });
     connect(b, &QPushButton::released, this, [this, b] { motion_button_up(b); });
     return b;
@@ -317,7 +326,8 @@ void Tvodudoduz_graph_form::open_device_popup(int32_t address, int x, int y) {
   QMenu* menu = build_device_popup(address);
   if (!menu) return;
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->popup(map_image_->mapToGlobal(QPoint(x, y)));
+  popup_at_ = map_image_->mapToGlobal(QPoint(x, y));
+  menu->popup(popup_at_);
 }
 
 void Tvodudoduz_graph_form::device_popup_click(int32_t address, popup_item item) {
@@ -340,6 +350,11 @@ void Tvodudoduz_graph_form::device_popup_click(int32_t address, popup_item item)
       }
       c.start_file_read(address, 136);
       return;
+    case popup_item::upload_distance_correction: {
+      const std::string path = choose("Open distance calibration file", "*.csv (*.csv);;*.* (*)", ".csv");
+      if (!path.empty()) upload_file(address, item, path);
+      return;
+    }
     case popup_item::upload_config_file: {
       const std::string path = choose("Open config file", "*.ini (*.ini);;*.* (*)", ".ini");
       if (!path.empty()) upload_file(address, item, path);
@@ -377,6 +392,12 @@ void Tvodudoduz_graph_form::device_popup_click(int32_t address, popup_item item)
     case popup_item::robot_run:
       robot_run_click();
       return;
+    case popup_item::reset_robot:
+      reset_robot_click(false);
+      return;
+    case popup_item::reset_robot_lidars:
+      reset_robot_click(true);
+      return;
     case popup_item::open_robot_config_file:
       open_robot_config_file();
       return;
@@ -399,8 +420,18 @@ void Tvodudoduz_graph_form::device_popup_click(int32_t address, popup_item item)
       return;
     }
     case popup_item::movement_prog:
-      set_controlled_robot(address);
+      open_robot_control(address, true, false);
       return;
+    case popup_item::preliminary_search_beacon:
+      links_.device_windows->open_forced_beacon_search();
+      return;
+    case popup_item::set_position: {
+      device_popup_facts f;
+      if (!c.popup_facts(address, f) || !f.active || f.sleeping || !(f.beacon || f.rovik)) return;
+      tdrawitem_ultrasound_beacon_calc* at = view_.get_or_create_device_item(address, 0);
+      if (at) links_.device_windows->open_coordinates(address, at->map_position(), popup_at_.x(), popup_at_.y());
+      return;
+    }
     case popup_item::rovik_pos_av:
       links_.device_windows->open_position_averaging(address);
       return;
@@ -429,6 +460,14 @@ void Tvodudoduz_graph_form::upload_file(int32_t address, popup_item item, const 
   std::vector<filet_item> parts;
   std::string error;
   switch (item) {
+    case popup_item::upload_distance_correction:
+      if (!c.upload_distance_correction(address, path)) {
+        const std::string name = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+        post_command_message(true, command_message::file_refused, "Incorrect distance correction file: " + name, 10,
+                             kRed);
+        return;
+      }
+      break;
     case popup_item::upload_config_file: {
       // The device takes the settings as packed records, not as the file's text.
       tconfig_file_user config;
@@ -468,10 +507,65 @@ void Tvodudoduz_graph_form::upload_file(int32_t address, popup_item item, const 
 void Tvodudoduz_graph_form::set_controlled_robot(int32_t address) {
   controlled_robot_ = address;
   if (motion_) motion_->forget_direction();
-  robot_select_label_->setText(QString::fromStdString(ml_string(s_gdbf_bc_robot) + std::to_string(address)));
-  robot_select_label_->setVisible(address > 0);
-  repaint_requested = true;
   links_.device_windows->robot_controlled(address);
+  repaint_requested = true;
+  if (!links_.commands->device_list_exists()) return;
+  const robot_device_facts robot = links_.commands->robot_device(address);
+  robot_select_label_->setText(QString::fromStdString(ml_string(s_gdbf_bc_robot) + std::to_string(address)));
+  const bool named = address > 0 && !robot.device0_q58;
+  robot_select_label_->setVisible(named);
+  robot_ctrl_panel_main_->setVisible(true);
+  robot_ctrl_panel_->setEnabled(named);
+  if (robot.power_row) {
+    // Showing the robot's power is no change of it: nothing is written back.
+    power_changing_ = true;
+    value_wraps_[robot_power_box]->set_value(robot.power);
+    links_.device_windows->show_robot_power(robot.power);
+    power_changing_ = false;
+  }
+  links_.device_windows->show_robot_parameters();
+}
+
+void Tvodudoduz_graph_form::open_robot_control(int32_t address, bool with_window, bool keep_closed) {
+  (void)with_window;  // the robot window opens alike either way
+  const robot_device_facts robot = links_.commands->robot_device(address);
+  if (!robot.record) return;
+  if (robot.controllable) set_controlled_robot(address);
+  if (robot.ext_control_off)
+    post_command_message(false, command_message::robot_ext_control,
+                         "To control the robot enable \"General robot control\" in menu "
+                         "\"Interfaces/External device control\"",
+                         5, kBrown);
+  links_.commands->make_current_robot(address);
+  if (!keep_closed) links_.device_windows->open_robot_panel();
+  links_.commands->select_device(address);
+  // A controllable device bound the robot window when it became the controlled one.
+  if (!robot.controllable) links_.device_windows->robot_controlled(address);
+}
+
+void Tvodudoduz_graph_form::select_first_robot() {
+  if (controlled_robot_ >= 1 && controlled_robot_ <= 254) return;
+  const int32_t robot = links_.commands->first_active_robot(false);
+  if (robot < 0) return;
+  set_controlled_robot(robot);
+  links_.commands->select_device(robot);
+}
+
+void Tvodudoduz_graph_form::robot_manual_power_changed() {
+  if (power_changing_) return;
+  power_changing_ = true;
+  links_.device_windows->robot_controlled(controlled_robot_);
+  if (links_.commands->robot_device(controlled_robot_).record) {
+    links_.commands->set_robot_power(controlled_robot_, robot_power());
+    links_.device_windows->show_robot_power(robot_power());
+  }
+  power_changing_ = false;
+}
+
+void Tvodudoduz_graph_form::reset_robot_click(bool lidars) {
+  if (!lidars && links_.commands->robot_device(controlled_robot_).record)
+    links_.device_windows->show_robot_power(robot_power());
+  links_.commands->reset_robot(controlled_robot_, robot_power(), lidars);
 }
 
 void Tvodudoduz_graph_form::motion_button_down(QPushButton* b) {
@@ -484,13 +578,16 @@ void Tvodudoduz_graph_form::motion_button_up(QPushButton* b) {
   if (b == rb_forward_ || b == rb_backward_ || b == rb_left_ || b == rb_right_) robot_manual_motor_control();
 }
 
+// The robot window runs and stops the program (its run state and guard follow); without
+// that window the map sends the movement command itself.
 void Tvodudoduz_graph_form::robot_run_click() {
-  if (require_robot()) send_robot_movement(robot_movement::run_from_start);
+  if (!require_robot()) return;
+  if (!links_.device_windows->run_robot_program(controlled_robot_)) send_robot_movement(robot_movement::run_from_start);
 }
 
 void Tvodudoduz_graph_form::robot_stop_click() {
   require_robot();
-  send_robot_movement(robot_movement::stop);
+  if (!links_.device_windows->stop_robot_program()) send_robot_movement(robot_movement::stop);
 }
 
 bool Tvodudoduz_graph_form::require_robot() {

@@ -63,7 +63,7 @@ void Tvodudoduz_graph_form::create_value_edits(QWidget* left_panel, QLayout* lef
     switch (b.box) {
       case dots_timeout_box: wrap->on_change = [this, w] { dots_timeout_change(w->value()); }; break;
       case refresh_rate_box: wrap->on_change = [this, w] { map_refresh_change(w->value()); }; break;
-      case robot_power_box: break;  // read by robot_power() when a command is made
+      case robot_power_box: wrap->on_change = [this] { robot_manual_power_changed(); }; break;
       case value_box_count: break;
     }
     edit->installEventFilter(new value_focus_watch(*this, b.box));

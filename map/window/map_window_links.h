@@ -165,6 +165,23 @@ class map_device_windows {
   virtual void open_rovik_log_view() {}
   // A UWB beacon's distance calibration dialog opens for the device.
   virtual void open_distance_calibration(int32_t address) { (void)address; }
+  // The robot window takes the robot and runs its program; false without that window.
+  virtual bool run_robot_program(int32_t address) { return (void)address, false; }
+  // The robot window's stop (its program ends, the robot is stopped); false without it.
+  virtual bool stop_robot_program() { return false; }
+  // The robot window shows, on the robot it is bound to.
+  virtual void open_robot_panel() {}
+  // The robot window's manual power shows the value; its change handler stays quiet.
+  virtual void show_robot_power(int32_t power) { (void)power; }
+  // The robot window shows the bound robot's parameters and manual-control state.
+  virtual void show_robot_parameters() {}
+  // The forced beacon search window opens.
+  virtual void open_forced_beacon_search() {}
+  // The coordinates window opens at the screen point for a beacon or mobile beacon, with
+  // its place on the map (metres).
+  virtual void open_coordinates(int32_t address, const tvector_3d& at, int screen_x, int screen_y) {
+    (void)address, (void)at, (void)screen_x, (void)screen_y;
+  }
 };
 
 class map_device_windows_stand_in : public map_device_windows, public stand_in {

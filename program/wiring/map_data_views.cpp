@@ -114,12 +114,12 @@ void map_tables_view::pair_operation(distance_op op) {
 
 // ---- submap buttons ----
 
-bool submap_rows_view::distances_good(const tsubmap& s) const {
+bool submap_distances_good(const tsubmap& s, const range_matrix& matrix) {
   const auto& m = s.members();
   for (size_t i = 0; i < m.size(); ++i)
     for (size_t j = i + 1; j < m.size(); ++j) {
-      if (matrix_.distance_between(m[i].address, m[j].address) < 0) return false;
-      if (matrix_.pair_bad(m[i].address, m[j].address)) return false;
+      if (matrix.distance_between(m[i].address, m[j].address) < 0) return false;
+      if (matrix.pair_bad(m[i].address, m[j].address)) return false;
     }
   return true;
 }

@@ -47,6 +47,9 @@ class map_tables_view : public map_tables_data {
   tdistance_popup_class& frozen_;
 };
 
+// All distances between the submap's members are there and the two directions agree.
+bool submap_distances_good(const tsubmap& s, const range_matrix& matrix);
+
 // The submap button row and the selected submap's notice.
 class submap_rows_view : public map_rows_source {
  public:
@@ -62,8 +65,7 @@ class submap_rows_view : public map_rows_source {
   std::string bar_hint(int x, int y) override;
 
  protected:
-  // All distances between the submap's members are there and the two directions agree.
-  bool distances_good(const tsubmap& s) const;
+  bool distances_good(const tsubmap& s) const { return submap_distances_good(s, matrix_); }
 
   tsubmaps_list& list_;
   range_matrix& matrix_;

@@ -5,12 +5,16 @@
 #include <QWidget>
 
 #include "app/shell/main_window_links.h"
+#include "app/tools/coord_enter_form.h"
+#include "app/tools/input_box_form.h"
 #include "app/shell/window_registry.h"
 #include "diagnostics/rxosc/window/usound_rx_form.h"
 #include "diagnostics/rovikstat/window/rovik_stat_form.h"
+#include "devices/records/robots_list.h"
 #include "live/live_links.h"
 #include "map/window/map_window_links.h"
 #include "program/wiring/wiring.h"
+#include "robots/commands/window/robot_commands_panel.h"
 #include "robots/control/window/robot_odo_form.h"
 #include "robots/program/robot_program_area.h"
 
@@ -44,6 +48,41 @@ class device_windows final : public map_device_windows {
   void open_rovik_status(int32_t address) override { open_rovik_status_window(address); }
   void open_rovik_log_view() override { open_rovik_log_view_window(); }
   void open_distance_calibration(int32_t address) override { open_distance_calibration_window(address); }
+  bool run_robot_program(int32_t address) override {
+    robot_program_area* program = robot_window_program();
+    if (!program) return false;
+    if (Trobot_odo_form* window = robot_control_window()) window->set_robot(address);
+    program->run_program();
+    return true;
+  }
+  bool stop_robot_program() override {
+    robot_program_area* program = robot_window_program();
+    if (!program) return false;
+    program->on_stop_click();
+    return true;
+  }
+  void open_robot_panel() override {
+    if (Trobot_odo_form* window = robot_control_window()) window->open_robot_panel(false, false, false);
+  }
+  void show_robot_power(int32_t power) override {
+    if (robot_commands_panel* commands = robot_window_commands()) commands->show_manual_power(power);
+  }
+  void show_robot_parameters() override {
+    if (Trobot_odo_form* window = robot_control_window()) window->show_robot_parameters();
+  }
+  void open_forced_beacon_search() override {
+    const auto opener = window_links().open_window.find("preliminary_search_beacons_item");
+    if (opener != window_links().open_window.end() && opener->second) opener->second();
+  }
+  // The window works on the address the device's requests go to.
+  void open_coordinates(int32_t address, const tvector_3d& at, int screen_x, int screen_y) override {
+    Tcoord_enter_form* form = coord_enter_form();
+    trobots_list* list = robots_list();
+    const trobot_vodudoduz_parameters* d = list && address >= 0 && address <= 255 ? list->device(address) : nullptr;
+    if (!form || !d) return;
+    form->place_at(pack_point(screen_x, screen_y));
+    form->open(d->request_address(), at.x, at.y, at.z, 0);
+  }
 };
 
 class shortcut_windows final : public map_shortcut_windows {

@@ -447,6 +447,7 @@ class map_startup : public startup_map_stand_in {
     plug_floors_window_links(window_links);
     plug_firmware_window_links(window_links);
     plug_map_device_windows(window_links);
+    plug_robot_panels(window_links);
     static sensors_for_map sensors;
     static overlays_for_map overlays;
     window_links.sensors = &sensors;

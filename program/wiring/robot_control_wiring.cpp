@@ -307,6 +307,8 @@ robot_program_area* robot_window_program() { return g_window ? g_program_area : 
 
 bool robot_window_manual_box() { return g_commands_panel && g_commands_panel->manual_checked(); }
 
+robot_commands_panel* robot_window_commands() { return g_commands_panel.data(); }
+
 void wire_robot_control() {
   static devices_for_robot_window devices;
   static map_for_robot_window map;
@@ -361,6 +363,8 @@ void wire_robot_control() {
   });
   window_links().open_window["menu_robot_odo_item"] = [] {
     if (!g_window) return;
+    // The map takes the first active robot when it controls none.
+    if (Tvodudoduz_graph_form* form = map_window()) form->select_first_robot();
     // The map window binds the window to the robot it controls; the window shows that one.
     const int32_t controlled = robot_control_links().map->controlled_robot();
     if (controlled >= 0 && controlled != g_window->robot_address()) g_window->set_robot(controlled);

@@ -254,6 +254,13 @@ class robot_program_area;
 robot_program_area* robot_window_program();
 // The window's "Manual" box is ticked (false before the window was made).
 bool robot_window_manual_box();
+class robot_commands_panel;
+// The robot window's commands panel; null before the window is made.
+robot_commands_panel* robot_window_commands();
+struct map_window_links;
+// The map's top buttons: the robot edition's assistant and robot control button, the
+// service zone offer, device 0's robot mode.
+void plug_robot_panels(map_window_links& links);
 class Tvodudoduz_graph_form;
 // The map window the map's wiring made; null before it and after the main window is gone.
 Tvodudoduz_graph_form* map_window_form();

@@ -357,6 +357,10 @@ void robot_commands_panel::show_switches() {
 
 bool robot_commands_panel::manual_checked() const { return manual_check_->isChecked(); }
 
+void robot_commands_panel::show_manual_power(int32_t power) {
+  static_cast<tintedit_wrap&>(*edits_[manual_power]).set_value(power);
+}
+
 void robot_commands_panel::manual_check_changed() {
   const bool manual = manual_check_->isChecked();
   trobots_list* list = robot_commands_links().devices->device_list();

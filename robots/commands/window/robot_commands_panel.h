@@ -41,6 +41,8 @@ class robot_commands_panel : public QWidget, public robot_window_part {
   void enable_log_button(bool on);
   // The "Manual" box the map's manual driving reads.
   bool manual_checked() const;
+  // The map's manual power shown in the window's own box; its change handler stays quiet.
+  void show_manual_power(int32_t power);
   // The status time-out: the speed edit reads "n/d" until the rows are shown again.
   void show_speed_unknown();
 

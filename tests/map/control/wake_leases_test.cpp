@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/logs/events_log.h"
 #include "base/util/date_time.h"
 #include "map/control/wake_leases.h"
 #include "support/temp_folder.h"
@@ -60,4 +61,22 @@ TEST(wake_leases, nothing_outside_the_data_folder_nor_through_a_link) {
   EXPECT_EQ(write_wake_leases("lease.txt;out/x.txt", home.path(), lease_time(), 20), 0);
   EXPECT_EQ(read_all(victim), "keep");
   EXPECT_FALSE(fs::exists(outside.file("x.txt")));
+}
+
+// Every lease that is not written leaves its line in the events log, with the entry and
+// the reason.
+TEST(wake_leases, a_lease_not_written_is_logged_with_its_reason) {
+  testsupport::temp_folder home, outside;
+  fs::create_directory_symlink(outside.path(), home.file("out"));
+  const std::string events = events_file_name(now_local_days());
+  auto count = [&](const std::string& text) {
+    const std::string all = testsupport::read_file(events);
+    size_t n = 0;
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+    return n;
+  };
+  const size_t escapes = count("../escape-lease.txt: "), links = count("out/linked-lease.txt: ");
+  EXPECT_EQ(write_wake_leases("../escape-lease.txt;out/linked-lease.txt", home.path(), lease_time(), 20), 0);
+  EXPECT_EQ(count("../escape-lease.txt: "), escapes + 1);
+  EXPECT_EQ(count("out/linked-lease.txt: "), links + 1);
 }

@@ -5,8 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "base/device_helpers/device_type_helpers.h"
+#include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_fixture.h"
+#include "devices/defaults/loaded_defaults_portions.h"
+#include "map/data/submap_model.h"
 #include "support/fake_clock.h"
+#include "support/temp_folder.h"
+#include "tests/program/wiring/main_submaps_for_modem.h"
 #include "tools/devsim/command_registers.h"
 #include "wire/registers.h"
 
@@ -17,6 +25,8 @@ namespace {
 
 constexpr uint8_t kBeaconType = 30;
 constexpr uint8_t kRovikType = 31;
+constexpr uint8_t kDefaultsBeaconType = 32;  // a beacon with defaults of its own
+constexpr uint8_t kRobotType = 101;
 
 // Beacons 21 and 22 belong to a submap, 23 to none.
 struct submap_rules : map_position_rules_stand_in {
@@ -196,4 +206,103 @@ TEST_F(list_map_commands_test, a_map_origin_goes_to_device_0_in_millimetres_roun
   EXPECT_FALSE(commands.set_map_origin(0, std::nan(""), 0, 0));
   drain();
   EXPECT_EQ(accepted(255, proto::kRegMisc).size(), sent);
+}
+
+// A distance correction file becomes the beacon's table and the beacon is told to take it
+// (misc command 56); a missing file or one without a single point sends nothing.
+TEST_F(list_map_commands_test, a_distance_correction_file_reaches_the_beacon_as_command_56) {
+  loaded_defaults_portions portions;  // the command carries the beacon's table
+  testsupport::plugged<defaults_portions> plug(device_links().defaults, portions);
+  confirmed(21, kDefaultsBeaconType);
+  testsupport::temp_folder dir;
+  std::ofstream(dir.file("none.csv")) << "value,distance\n;comment\n";
+  std::ofstream(dir.file("table.csv")) << "value,distance\n1.02,1.0\n2.05,2.0\n3.01,3.0\n";
+  EXPECT_FALSE(commands.upload_distance_correction(21, dir.file("missing.csv")));
+  EXPECT_FALSE(commands.upload_distance_correction(21, dir.file("none.csv")));
+  drain();
+  EXPECT_TRUE(accepted(21, proto::kRegMisc).empty());
+  ASSERT_TRUE(commands.upload_distance_correction(21, dir.file("table.csv")));
+  drain();
+  const auto misc = accepted(21, proto::kRegMisc);
+  ASSERT_EQ(misc.size(), 1u);
+  EXPECT_EQ(misc[0].code, 56);
+}
+
+// "Reset robot" puts the manual power into the controlled device's row again, then the map's
+// current robot gets command 26; "Reset lidars" only sends it command 25.
+TEST_F(list_map_commands_test, robot_resets_go_to_the_maps_current_robot) {
+  struct current_robot_7 : testsupport::info_capture {
+    int32_t current_robot_number() override { return 7; }
+  } view;
+  device_links().map_view = &view;  // the fixture puts its own back
+  auto* rovik = confirmed(7, kRovikType);
+  rovik->rows.left_motor_power->set_value(60);
+  trobot_vodudoduz_parameters_robot* robot = list.robot(7);
+  robot->active = true;
+  robot->type_code = kRobotType;
+  commands.reset_robot(7, 45, false);
+  drain();
+  EXPECT_EQ(rovik->rows.left_motor_power->value(), 45);
+  EXPECT_EQ(robot->robot_command_sent, 26);
+  commands.reset_robot(7, 80, true);
+  drain();
+  EXPECT_EQ(rovik->rows.left_motor_power->value(), 45) << "the lidars' reset leaves the power";
+  EXPECT_EQ(robot->robot_command_sent, 25);
+}
+
+// A mobile beacon is driven from the map only under external control.
+TEST_F(list_map_commands_test, a_mobile_beacon_is_controllable_only_under_external_control) {
+  auto* rovik = confirmed(7, kRovikType);
+  rovik->rows.left_motor_power->set_value(45);
+  robot_device_facts f = commands.robot_device(7);
+  EXPECT_TRUE(f.record && f.power_row && f.ext_control_off);
+  EXPECT_FALSE(f.controllable);
+  EXPECT_EQ(f.power, 45);
+  rovik->rows.external_device_control->set_value(1);
+  f = commands.robot_device(7);
+  EXPECT_TRUE(f.controllable);
+  EXPECT_FALSE(f.ext_control_off);
+  EXPECT_FALSE(commands.robot_device(-1).record);
+}
+
+// The popup's member and extra-beacon items change the submap and send it to the modem;
+// an item that changes nothing sends nothing.
+TEST_F(list_map_commands_test, the_submap_items_change_the_submap_and_reach_the_modem) {
+  testsupport::main_submaps_for_modem model;
+  network_submaps_link() = &model;  // the fixture puts its own back
+  d0->mask_read = true;
+  d0->mask_read_cpu = uid_short_hex(d0->cpu_id.data());
+  ASSERT_TRUE(read_router_params(*d0));
+  drain();
+  tsubmaps_list& submaps = main_submaps();
+  submaps.clear(true);
+  submaps.select_submap(submaps.add_submap(4, false));
+  confirmed(21, kBeaconType);
+  confirmed(22, kBeaconType);
+  struct step {
+    popup_item item;
+    uint8_t address;
+    std::vector<uint8_t> members, extras;
+    bool written;
+  } steps[] = {
+      {popup_item::add_to_submap, 21, {21}, {}, true},
+      {popup_item::add_to_submap, 21, {21}, {}, false},  // a member already
+      {popup_item::add_extra_to_submap, 22, {21}, {22}, true},
+      {popup_item::remove_extra_from_submap, 22, {21}, {}, true},
+      {popup_item::remove_from_submap, 22, {21}, {}, false},  // not a member
+      {popup_item::remove_from_submap, 21, {}, {}, true},
+  };
+  for (const step& st : steps) {
+    SCOPED_TRACE(int(st.item));
+    const size_t before = sim.net.request_count();
+    commands.popup_command(st.address, st.item);
+    drain();
+    const tsubmap& s = *submaps.find_submap(4);
+    std::vector<uint8_t> members;
+    for (const tsubmap_member& m : s.members()) members.push_back(m.address);
+    EXPECT_EQ(members, st.members);
+    EXPECT_EQ(s.extra_beacons(), st.extras);
+    EXPECT_EQ(!seen(0x6004, before).empty(), st.written);
+  }
+  submaps.clear(true);
 }

@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "base/settings/global_params.h"
 #include "base/strings/string_table.h"
@@ -80,7 +82,62 @@ struct fake_commands : map_device_commands_stand_in {
     origins.push_back({double(plane), x, y, z});
     return true;
   }
+  // The controlled robot's side.
+  std::map<int32_t, robot_device_facts> robot_devices;
+  std::vector<int32_t> current_robots, selected;
+  int32_t first_robot = -1;
+  std::vector<std::pair<int32_t, int32_t>> powers;       // address, power
+  std::vector<std::tuple<int32_t, int32_t, bool>> resets;  // controlled, power, lidars
+  std::vector<std::string> corrections;
+  bool correction_ok = false;
+  robot_device_facts robot_device(int32_t a) override {
+    const auto it = robot_devices.find(a);
+    return it == robot_devices.end() ? robot_device_facts{} : it->second;
+  }
+  void make_current_robot(int32_t a) override { current_robots.push_back(a); }
+  void select_device(int32_t a) override { selected.push_back(a); }
+  int32_t first_active_robot(bool) override { return first_robot; }
+  void set_robot_power(int32_t a, int32_t power) override { powers.emplace_back(a, power); }
+  void reset_robot(int32_t controlled, int32_t power, bool lidars) override {
+    resets.emplace_back(controlled, power, lidars);
+  }
+  bool upload_distance_correction(int32_t, const std::string& path) override {
+    corrections.push_back(path);
+    return correction_ok;
+  }
 };
+
+// The robot window as the map reaches it; `present` tells whether it takes the run and stop.
+struct robot_window_log : map_device_windows {
+  bool present = true;
+  std::vector<int32_t> bound, runs, powers;
+  int stops = 0, opens = 0, parameter_shows = 0;
+  void robot_controlled(int32_t address) override { bound.push_back(address); }
+  void clear_robot_path(int32_t) override {}
+  void open_position_averaging(int32_t) override {}
+  bool run_robot_program(int32_t address) override {
+    if (present) runs.push_back(address);
+    return present;
+  }
+  bool stop_robot_program() override {
+    if (present) ++stops;
+    return present;
+  }
+  void open_robot_panel() override { ++opens; }
+  void show_robot_power(int32_t power) override { powers.push_back(power); }
+  void show_robot_parameters() override { ++parameter_shows; }
+  int searches = 0;
+  std::vector<std::pair<int32_t, tvector_3d>> coordinates;
+  void open_forced_beacon_search() override { ++searches; }
+  void open_coordinates(int32_t address, const tvector_3d& at, int, int) override { coordinates.emplace_back(address, at); }
+};
+
+robot_device_facts robot_at(int32_t power) {
+  robot_device_facts f;
+  f.record = f.controllable = f.power_row = true;
+  f.power = power;
+  return f;
+}
 
 std::string read_all(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -408,7 +465,11 @@ TEST(MapWindowRobotPanel, a_held_forward_button_drives_the_controlled_robot) {
   if (string_entry_count() == 0) build_string_table();
   trobot_map_view view;
   motion_log motion;
-  Tvodudoduz_graph_form form(view, map_window_links{.motion = &motion});
+  // The robot's caption needs the device list.
+  struct device_list : map_device_commands_stand_in {
+    bool device_list_exists() override { return true; }
+  } devices;
+  Tvodudoduz_graph_form form(view, map_window_links{.commands = &devices, .motion = &motion});
   auto* forward = form.findChild<QPushButton*>("rb_forward_button");
   ASSERT_NE(forward, nullptr);
   forward->setDown(true);
@@ -504,6 +565,7 @@ TEST_F(MapWindowCommands, the_device_windows_follow_the_controlled_robot_and_the
   map_window_links links{.commands = &commands, .stream = &stream};
   links.device_windows = &device_windows;
   Tvodudoduz_graph_form form2(view, links);
+  commands.robot_devices[33] = robot_at(100);
   form2.device_popup_click(40, popup_item::robot_clear_path);
   EXPECT_TRUE(device_windows.cleared.empty()) << "no robot controlled yet";
   form2.set_controlled_robot(21);
@@ -522,6 +584,172 @@ TEST_F(MapWindowCommands, the_device_windows_follow_the_controlled_robot_and_the
   log_view->click();
   EXPECT_EQ(device_windows.log_views, 1) << "the map's Button1 opens the log view";
   EXPECT_TRUE(commands.commands.empty());
+}
+
+}  // namespace
+}  // namespace vz
+
+namespace vz {
+namespace {
+
+class MapWindowRobotControl : public MapWindowCommands {
+ protected:
+  MapWindowRobotControl() {
+    if (string_entry_count() == 0) build_string_table();
+    links.device_windows = &windows;
+    robot_form = std::make_unique<Tvodudoduz_graph_form>(view, links);
+  }
+  QLineEdit* power_box() { return robot_form->value_edit(Tvodudoduz_graph_form::robot_power_box); }
+  void type_power(const char* text) {
+    power_box()->setText(text);
+    robot_form->track_value_edit(Tvodudoduz_graph_form::robot_power_box);
+    robot_form->check_value_edit(true);
+  }
+  map_window_links links{.commands = &commands, .stream = &stream};
+  robot_window_log windows;
+  std::unique_ptr<Tvodudoduz_graph_form> robot_form;
+};
+
+// Opening robot control from the map: what becomes controlled, selected and shown, by the
+// kind of device.
+TEST_F(MapWindowRobotControl, opening_robot_control_by_the_kind_of_device) {
+  robot_device_facts beacon_off;
+  beacon_off.record = beacon_off.ext_control_off = true;
+  commands.robot_devices[7] = robot_at(100);
+  commands.robot_devices[9] = beacon_off;
+  const std::string ext_message =
+      "To control the robot enable \"General robot control\" in menu \"Interfaces/External device control\"";
+  struct row {
+    int32_t address;
+    bool keep_closed;
+    int32_t controlled;  // afterwards
+    int opens;
+    bool selected, message;
+  } rows[] = {
+      {40, false, -1, 0, false, false},  // no such device: nothing at all
+      {9, false, -1, 1, true, true},     // a mobile beacon without external control
+      {9, true, -1, 0, true, true},      // the window kept closed
+      {7, false, 7, 1, true, false},     // a robot
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.address);
+    commands.selected.clear();
+    commands.current_robots.clear();
+    robot_window_log fresh;
+    links.device_windows = &fresh;
+    Tvodudoduz_graph_form form(view, links);
+    form.open_robot_control(r.address, true, r.keep_closed);
+    EXPECT_EQ(form.controlled_robot(), r.controlled);
+    EXPECT_EQ(fresh.opens, r.opens);
+    EXPECT_EQ(commands.selected, r.selected ? std::vector<int32_t>{r.address} : std::vector<int32_t>{});
+    const std::vector<std::string> right = form.message_texts(false);
+    EXPECT_EQ(std::find(right.begin(), right.end(), ext_message) != right.end(), r.message);
+    if (r.selected) {
+      ASSERT_FALSE(fresh.bound.empty());
+      EXPECT_EQ(fresh.bound.back(), r.address) << "the robot window is bound to the device";
+      EXPECT_EQ(commands.current_robots, std::vector<int32_t>{r.address});
+    }
+  }
+}
+
+// The robot's power shows in the power box without being written back; a typed power goes
+// to the controlled robot and the robot window, and "Reset robot" applies it again first.
+TEST_F(MapWindowRobotControl, the_manual_power_follows_the_controlled_robot) {
+  commands.robot_devices[7] = robot_at(40);
+  robot_form->set_controlled_robot(7);
+  EXPECT_EQ(power_box()->text().toStdString(), "40");
+  EXPECT_TRUE(commands.powers.empty());
+  EXPECT_EQ(windows.powers, std::vector<int32_t>{40});
+  type_power("55");
+  EXPECT_EQ(commands.powers, (std::vector<std::pair<int32_t, int32_t>>{{7, 55}}));
+  EXPECT_EQ(windows.powers.back(), 55);
+  EXPECT_EQ(windows.bound.back(), 7);
+
+  robot_form->device_popup_click(12, popup_item::reset_robot);
+  robot_form->device_popup_click(12, popup_item::reset_robot_lidars);
+  EXPECT_EQ(commands.resets,
+            (std::vector<std::tuple<int32_t, int32_t, bool>>{{7, 55, false}, {7, 55, true}}));
+
+  // A controlled address with no device record takes no power.
+  robot_form->set_controlled_robot(8);
+  type_power("30");
+  EXPECT_EQ(commands.powers.size(), 1u);
+}
+
+TEST_F(MapWindowRobotControl, run_and_stop_go_through_the_robot_window_when_there_is_one) {
+  commands.robot_devices[7] = robot_at(100);
+  robot_form->device_popup_click(12, popup_item::robot_run);  // no robot: nothing runs
+  EXPECT_TRUE(windows.runs.empty());
+  robot_form->set_controlled_robot(7);
+  robot_form->robot_run_click();
+  robot_form->robot_stop_click();
+  EXPECT_EQ(windows.runs, std::vector<int32_t>{7});
+  EXPECT_EQ(windows.stops, 1);
+  EXPECT_TRUE(commands.movements.empty());
+  windows.present = false;  // without the window the map sends the commands itself
+  robot_form->robot_run_click();
+  robot_form->robot_stop_click();
+  EXPECT_EQ(commands.movements, (std::vector<robot_movement>{robot_movement::run_from_start, robot_movement::stop}));
+}
+
+TEST_F(MapWindowRobotControl, the_motion_buttons_act_only_while_a_robot_is_named) {
+  robot_device_facts q58 = robot_at(100);
+  q58.device0_q58 = true;
+  commands.robot_devices[7] = robot_at(100);
+  commands.robot_devices[5] = q58;
+  struct row {
+    int32_t address;
+    bool named;
+  } rows[] = {{7, true}, {-1, false}, {5, false}, {255, true}};
+  for (const row& r : rows) {
+    robot_form->set_controlled_robot(r.address);
+    EXPECT_EQ(!robot_form->robot_select_label()->isHidden(), r.named) << r.address;
+    EXPECT_EQ(robot_form->robot_ctrl_panel()->isEnabled(), r.named) << r.address;
+  }
+}
+
+TEST_F(MapWindowRobotControl, the_robot_menu_takes_the_first_active_robot_only_when_none_is_controlled) {
+  commands.first_robot = 21;
+  robot_form->select_first_robot();
+  EXPECT_EQ(robot_form->controlled_robot(), 21);
+  EXPECT_EQ(commands.selected, std::vector<int32_t>{21});
+  commands.first_robot = 22;
+  robot_form->select_first_robot();
+  EXPECT_EQ(robot_form->controlled_robot(), 21);
+  robot_form->set_controlled_robot(255);  // the unit on the port is no radio robot
+  robot_form->select_first_robot();
+  EXPECT_EQ(robot_form->controlled_robot(), 22);
+}
+
+TEST_F(MapWindowRobotControl, a_distance_correction_file_the_device_cannot_take_is_named) {
+  testsupport::temp_folder dir;
+  std::ofstream(dir.file("bad.csv")) << "x";
+  robot_form->upload_file(12, popup_item::upload_distance_correction, dir.file("missing.csv"));
+  EXPECT_TRUE(commands.corrections.empty()) << "a missing file is not offered";
+  robot_form->upload_file(12, popup_item::upload_distance_correction, dir.file("bad.csv"));
+  EXPECT_EQ(robot_form->message_texts(true), std::vector<std::string>{"Incorrect distance correction file: bad.csv"});
+  commands.correction_ok = true;
+  std::ofstream(dir.file("good.csv")) << "x";
+  robot_form->upload_file(12, popup_item::upload_distance_correction, dir.file("good.csv"));
+  EXPECT_EQ(commands.corrections.size(), 2u);
+  EXPECT_EQ(robot_form->message_texts(true).size(), 1u) << "a taken file adds no message";
+}
+
+// "Forced beacon search" opens its window; "Manual setup coordinates" opens the coordinates
+// window with the device's place on the map, for an awake beacon or mobile beacon only.
+TEST_F(MapWindowRobotControl, forced_search_and_manual_coordinates_open_their_windows) {
+  robot_form->device_popup_click(0, popup_item::preliminary_search_beacon);
+  EXPECT_EQ(windows.searches, 1);
+  device_popup_facts sleeping = commands.devices[12];
+  sleeping.address = 13;
+  sleeping.sleeping = true;
+  commands.devices[13] = sleeping;
+  view.get_or_create_device_item(12, 0)->set_map_position({1.5, -2, 0.75});
+  for (int32_t a : {0, 13, 12}) robot_form->device_popup_click(a, popup_item::set_position);
+  ASSERT_EQ(windows.coordinates.size(), 1u) << "neither the modem nor a sleeping beacon";
+  EXPECT_EQ(windows.coordinates[0].first, 12);
+  EXPECT_DOUBLE_EQ(windows.coordinates[0].second.x, 1.5);
+  EXPECT_DOUBLE_EQ(windows.coordinates[0].second.z, 0.75);
 }
 
 }  // namespace
