@@ -63,7 +63,7 @@ void Tvodudoduz_graph_form::create_value_edits(QWidget* left_panel, QLayout* lef
     switch (b.box) {
       case dots_timeout_box: wrap->on_change = [this, w] { dots_timeout_change(w->value()); }; break;
       case refresh_rate_box: wrap->on_change = [this, w] { map_refresh_change(w->value()); }; break;
-      case robot_power_box: break;  // read by robot_power() when a command is made
+      case robot_power_box: wrap->on_change = [this] { robot_manual_power_changed(); }; break;
       case value_box_count: break;
     }
     edit->installEventFilter(new value_focus_watch(*this, b.box));
@@ -74,6 +74,16 @@ void Tvodudoduz_graph_form::create_value_edits(QWidget* left_panel, QLayout* lef
 QLineEdit* Tvodudoduz_graph_form::value_edit(value_box b) const { return value_wraps_[b]->edit(); }
 
 int Tvodudoduz_graph_form::robot_power() const { return value_wraps_[robot_power_box]->value(); }
+
+void Tvodudoduz_graph_form::robot_manual_power_changed() {
+  // The robot window's control hands its value back through this box: one pass only.
+  if (power_change_running_) return;
+  power_change_running_ = true;
+  const int power = robot_power();
+  links_.device_windows->robot_controlled(controlled_robot_);
+  if (controlled_robot_ >= 0) links_.device_windows->set_robot_manual_power(controlled_robot_, power);
+  power_change_running_ = false;
+}
 
 void Tvodudoduz_graph_form::track_value_edit(value_box b) {
   if (motion_) motion_->keys_focus = false;

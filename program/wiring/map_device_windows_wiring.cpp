@@ -5,6 +5,10 @@
 #include <QWidget>
 
 #include "app/shell/main_window_links.h"
+#include "devices/blocks/network_blocks.h"
+#include "devices/records/robots_list.h"
+#include "robots/control/robot_control_links.h"
+#include "robots/payload/robot_payload_base.h"
 #include "app/shell/window_registry.h"
 #include "diagnostics/rxosc/window/usound_rx_form.h"
 #include "diagnostics/rovikstat/window/rovik_stat_form.h"
@@ -44,6 +48,30 @@ class device_windows final : public map_device_windows {
   void open_rovik_status(int32_t address) override { open_rovik_status_window(address); }
   void open_rovik_log_view() override { open_rovik_log_view_window(); }
   void open_distance_calibration(int32_t address) override { open_distance_calibration_window(address); }
+  bool robot_window_stop() override {
+    if (!robot_control_window()) return false;
+    robot_control_links().run_buttons->stop_clicked();
+    return true;
+  }
+  void set_robot_manual_power(int32_t address, int32_t power) override {
+    robot_window_show_manual_power(power);
+    trobots_list* list = robots_list();
+    trobot_vodudoduz_parameters* d = list ? list->device_by_address(address) : nullptr;
+    if (!d) return;
+    set_motor_power(*d, power);
+    // A robot payload drives the robot record's rows, which the robot parameters carry.
+    if (!dynamic_cast<tuser_payload_robot*>(d->user_payload.get())) return;
+    if (trobot_vodudoduz_parameters_robot* robot = list->robot_by_address(address)) {
+      set_motor_power(*robot, power);
+      write_robot_params(*robot);
+    }
+  }
+
+ private:
+  static void set_motor_power(trobot_vodudoduz_parameters& d, int32_t power) {
+    for (tvodudoduz_parameter_int* row : {d.rows.left_motor_power, d.rows.right_motor_power})
+      if (row) row->set_value(power);
+  }
 };
 
 class shortcut_windows final : public map_shortcut_windows {

@@ -307,6 +307,10 @@ robot_program_area* robot_window_program() { return g_window ? g_program_area : 
 
 bool robot_window_manual_box() { return g_commands_panel && g_commands_panel->manual_checked(); }
 
+void robot_window_show_manual_power(int32_t power) {
+  if (g_commands_panel) g_commands_panel->show_manual_power(power);
+}
+
 void wire_robot_control() {
   static devices_for_robot_window devices;
   static map_for_robot_window map;

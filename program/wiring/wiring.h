@@ -254,6 +254,8 @@ class robot_program_area;
 robot_program_area* robot_window_program();
 // The window's "Manual" box is ticked (false before the window was made).
 bool robot_window_manual_box();
+// The window's manual power edit shows the power (nothing before the window was made).
+void robot_window_show_manual_power(int32_t power);
 class Tvodudoduz_graph_form;
 // The map window the map's wiring made; null before it and after the main window is gone.
 Tvodudoduz_graph_form* map_window_form();

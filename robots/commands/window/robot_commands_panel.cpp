@@ -375,6 +375,10 @@ void robot_commands_panel::manual_check_changed() {
   }
 }
 
+void robot_commands_panel::show_manual_power(int32_t power) {
+  static_cast<tintedit_wrap&>(*edits_[manual_power]).set_value(power);
+}
+
 void robot_commands_panel::manual_power_changed() {
   robot_commands_map& map = *robot_commands_links().map;
   if (!map.exists() || map.updating()) return;

@@ -43,6 +43,8 @@ class robot_commands_panel : public QWidget, public robot_window_part {
   bool manual_checked() const;
   // The status time-out: the speed edit reads "n/d" until the rows are shown again.
   void show_speed_unknown();
+  // The map window's power box changed: the manual power edit shows it (nothing sent back).
+  void show_manual_power(int32_t power);
 
   // ---- robot_window_part ----
   // The editors show the newly bound robot's rows.
