@@ -141,7 +141,7 @@ class devices_for_map_window : public map_window_devices {
     trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
     if (!d0) return;
     sleeping_list_block block;
-    std::copy(bits.begin(), bits.end(), block.bytes.begin());
+    std::copy(bits.begin(), bits.end(), block.bytes);
     d0->request<trobot_async_robots_sleeping_list_write>().start_with(block);
   }
   std::optional<test_unit> selected_unit() override {
@@ -183,7 +183,7 @@ class devices_for_map_window : public map_window_devices {
   std::optional<int32_t> device0_rovik_ready() override {
     trobots_list* list = robots_list();
     trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-    if (!d0 || !d0->active || !d0->port_present || !device_type_is_rovik(d0->type_code) ||
+    if (!d0 || !d0->active || d0->is_link_stale() || !device_type_is_rovik(d0->type_code) ||
         d0->identification_incomplete())
       return std::nullopt;
     return d0->radio_address;
