@@ -24,6 +24,8 @@ class tvodudoduz_profile {
   bool usound_frequency_hints = true;
   bool map_window_switch = true;
   bool radio_rewrite_switch = true;
+  // A mobile beacon on the port has its accumulated log read once per run.
+  bool accumulated_log_download = true;
   int32_t test_bench_variant = 0;
   int32_t map_popup_switch = 0;
   int32_t firmware_update_variant = 0;

@@ -51,6 +51,14 @@ std::vector<shortcut> keyboard_shortcuts::poll(key_state_source& keys, const sho
   if (down(Qt::Key_Escape)) out.push_back(shortcut::escape);
   if (shift && ctrl && down(Qt::Key_R)) out.push_back(shortcut::radio_statistics);
   if (shift && down(Qt::Key_P)) out.push_back(shortcut::continue_movement);
+  if (shift) {
+    if (down(Qt::Key_T)) out.push_back(shortcut::test_bench);
+    static constexpr int kTestKeys[5] = {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F6};
+    static constexpr shortcut kTestActs[5] = {shortcut::test_modem, shortcut::test_robot, shortcut::test_lumetor,
+                                              shortcut::test_gravik_lumetor, shortcut::test_gravik_rx};
+    for (size_t i = 0; i < 5; ++i)
+      if (down(kTestKeys[i])) out.push_back(kTestActs[i]);
+  }
   if (shift && down(Qt::Key_B)) out.push_back(shortcut::selftest_window);
   if (down(Qt::Key_M) && !ctrl && !shift && !alt && !down(Qt::Key_Meta)) out.push_back(shortcut::clear_map);
 

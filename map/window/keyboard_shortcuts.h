@@ -43,6 +43,12 @@ enum class shortcut : int {
   release_ctrl_emulation,
   oscilloscope_freeze,  // F12, once per press, also in the background
   selftest_window,      // Shift+B
+  test_bench,           // Shift+T: the bench of the selected unit
+  test_modem,           // Shift+F2 .. Shift+F6: a unit of the kind onto the bench
+  test_robot,
+  test_lumetor,
+  test_gravik_lumetor,
+  test_gravik_rx,
   reactivate_cluster,   // Ctrl+N
 };
 

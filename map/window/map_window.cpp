@@ -22,6 +22,7 @@
 #include "base/settings/global_params.h"
 #include "base/settings/settings_writer.h"
 #include "base/state/build_profile.h"
+#include "base/state/global_state.h"
 #include "base/strings/string_table.h"
 #include "base/util/mono_clock.h"
 #include "base/util/program_folder.h"
@@ -31,6 +32,7 @@
 #include "map/data/limiting_zone_model.h"
 #include "map/editors/map_editors.h"
 #include "map/engine/view_plane_ops.h"
+#include "map/engine/view_settings.h"
 #include "map/view/map_buttons.h"
 #include "tessaro.h"
 
@@ -38,6 +40,7 @@ namespace vz {
 
 namespace {
 
+constexpr uint16_t kAccumulatedLogFile = 136;
 constexpr uint32_t kRed = 0x0000FF, kGreen = 0x008000, kOrange = 0x0158DC, kBrown = 0x1158B8;
 
 QColor colour_word(uint32_t c) { return QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)); }
@@ -360,9 +363,11 @@ void Tvodudoduz_graph_form::set_panel_hidden(side_panel p, bool hidden) {
 }
 
 bool Tvodudoduz_graph_form::full_map_switch() {
-  const bool show = full_map_shows_all(slides_);
+  // A modem driving robots keeps the map wide: only the messages lists may show.
+  const bool locked = links_.devices->side_panels_locked();
+  const bool show = locked || full_map_shows_all(slides_);
   for (side_panel p : {side_panel::left, side_panel::right, side_panel::bottom, side_panel::top})
-    set_panel_hidden(p, !show);
+    set_panel_hidden(p, locked ? p != side_panel::top : !show);
   return show;
 }
 
@@ -471,7 +476,12 @@ void Tvodudoduz_graph_form::timer_500ms_tick() {
       stream_capture_button_click();
     }
   }
+  refresh_robot_focus();
+  restore_view_once();
   if (odd_tick_) {
+    // A view changed a second ago goes into the settings.
+    view_.view_save.save_view_if_due(view_.transform(), this);
+    download_accumulated_log();
     once_a_second_checks();
     repaint_requested = true;
     messages_left_->rebuild();
@@ -488,9 +498,37 @@ void Tvodudoduz_graph_form::timer_500ms_tick() {
     links_.devices->write_robots_sleeping(robots_sleeping_bits(links_.devices->robots()));
 }
 
+void Tvodudoduz_graph_form::download_accumulated_log() {
+  if (!current_profile().accumulated_log_download || !gparams().csv_auto_download_accumulated_log) return;
+  const std::optional<int32_t> address = links_.devices->device0_rovik_ready();
+  if (!address || !accumulated_logs_.take(*address)) return;
+  // The file comes over the port the stream would hold.
+  if (stream_capture_on()) {
+    stream_capture_button_->setChecked(false);
+    stream_capture_button_click();
+  }
+  links_.commands->start_file_read(*address, kAccumulatedLogFile);
+}
+
+void Tvodudoduz_graph_form::restore_view_once() {
+  // The stored view needs the map image at its real size, which it has once start-up is
+  // over; a collapsed image would put the stored centre in the wrong place.
+  if (!view_restore_pending_ || !app_running()) return;
+  if (map_image_->width() <= 50 || map_image_->height() <= 50) return;
+  apply_saved_map_view(view_.transform(), this);
+  view_restore_pending_ = false;
+  repaint_requested = true;
+}
+
 void Tvodudoduz_graph_form::once_a_second_checks() {
   const global_params& g = gparams();
   const auto slot = [this](command_message m) { return command_slots_[size_t(m)].get(); };
+  // The frequency belongs to the beacon's hardware: a typed one is probably a mistake.
+  if (current_profile().usound_frequency_hints && links_.devices->selected_frequency_modified())
+    post_command_message(false, command_message::frequency_warning,
+                         "Warning! Ultrasonic frequency is an attribute of beacon hardware. Keep it equal to value "
+                         "shown on the sticker.",
+                         3, kOrange);
   if (exe_folder().size() > kMaxProgramPath)
     messages_left_->post_message(slot(command_message::long_path),
                                  "Path to vodudoduz is too long - some functions cannot work. Copy the vodudoduz to "
@@ -526,6 +564,7 @@ void Tvodudoduz_graph_form::once_a_second_checks() {
 
 void Tvodudoduz_graph_form::timer_3s_tick() {
   warn_second_instance();
+  refresh_floors_panel_visibility();
   const int32_t total = get_modbus_rq_total();
   const int32_t failed = get_modbus_rq_failed();
   links_.shell->show_request_counters(request_counters_text(total, failed));
@@ -690,7 +729,8 @@ void Tvodudoduz_graph_form::run_shortcut(shortcut s) {
     case shortcut::radio_statistics: open_window_of("radio_stat_item"); break;
     case shortcut::continue_movement: send_robot_movement(robot_movement::resume, 0, 0); break;
     case shortcut::clear_map: clear_map(false); break;
-    case shortcut::stop_robot: send_robot_movement(robot_movement::stop); break;
+    // The robot window's stop button stops the robot it shows (its own checks and state).
+    case shortcut::stop_robot: stop_robot_through_window(); break;
     case shortcut::pause_movement: send_robot_movement(robot_movement::pause); break;
     case shortcut::dots_timeout_enter: dots_timeout_enter(); break;
     case shortcut::screenshot: save_map_screenshot(); break;
@@ -705,6 +745,17 @@ void Tvodudoduz_graph_form::run_shortcut(shortcut s) {
       break;
     case shortcut::oscilloscope_freeze: links_.shortcut_windows->oscilloscope_freeze(); break;
     case shortcut::selftest_window: links_.shortcut_windows->open_selftest_window(); break;
+    case shortcut::test_bench: {
+      const std::optional<test_unit> selected = links_.devices->selected_unit();
+      const bool robot = selected && selected->robot;
+      if (!links_.benches->bench_shown(robot)) links_.benches->open_multitest();
+      break;
+    }
+    case shortcut::test_modem: test_unit_of_kind(test_unit_kind::modem); break;
+    case shortcut::test_robot: test_unit_of_kind(test_unit_kind::robot); break;
+    case shortcut::test_lumetor: test_unit_of_kind(test_unit_kind::lumetor); break;
+    case shortcut::test_gravik_lumetor: test_unit_of_kind(test_unit_kind::gravik_lumetor); break;
+    case shortcut::test_gravik_rx: test_unit_of_kind(test_unit_kind::gravik_rx); break;
     case shortcut::reactivate_cluster: links_.shortcut_windows->reactivate_current_cluster(); break;
     case shortcut::rotate_submap_back: links_.edits->rotate_current_submap(-1); break;
     case shortcut::rotate_submap_on: links_.edits->rotate_current_submap(1); break;
@@ -713,6 +764,17 @@ void Tvodudoduz_graph_form::run_shortcut(shortcut s) {
     case shortcut::release_ctrl_emulation: switches_links().panels->release_ctrl_emulation(); break;
   }
   repaint_requested = true;
+}
+
+void Tvodudoduz_graph_form::test_unit_of_kind(test_unit_kind kind) {
+  const std::optional<test_unit> unit =
+      choose_test_unit(kind, links_.devices->selected_unit(), links_.devices->test_units());
+  if (!unit) {
+    post_command_message(false, command_message::test_unit, test_unit_missing_text(kind), 5, kBrown);
+    return;
+  }
+  links_.devices->select_unit(*unit);
+  links_.benches->open_multitest();
 }
 
 // ---- in-cell editor ----

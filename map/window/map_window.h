@@ -77,6 +77,8 @@ enum class command_message : int {
   state_history,
   beacon_drag,
   map_origin,
+  test_unit,
+  frequency_warning,
   count
 };
 
@@ -106,6 +108,9 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
 
   // ---- Window operations ----
   void request_map_resize();
+  // Start-up asks for the stored view: the first half-second tick after start-up applies
+  // it, once the map image has its size.
+  void request_view_restore() { view_restore_pending_ = true; }
   void fit_map_image();
   void toggle_screen_freeze(bool zoomable);
   const screen_freeze& freeze() const { return freeze_; }
@@ -123,6 +128,9 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   void splitter_moved();
   void poll_keyboard_shortcuts();
   void run_shortcut(shortcut s);
+  // Shift+F2 .. Shift+F6: a unit of the kind becomes the selected device and goes onto the
+  // test bench; without one the right list says so for 5 s.
+  void test_unit_of_kind(test_unit_kind kind);
   // Ctrl+T: the dots timeout asked for in an input box (one box at a time).
   void dots_timeout_enter();
   // The box's answer: a whole number 1..999 becomes the dots timeout; anything else is
@@ -130,6 +138,15 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   bool dots_timeout_answer(const std::string& text);
   // "Another vodudoduz instance executing" in the left list while another copy runs.
   void warn_second_instance();
+  // The action timers' check of a program that never reached a modem, and the delay
+  // subscriber whose interval is the wait before the hint.
+  static constexpr int32_t kNoModemCheckSubscriber = 25, kNoModemDelaySubscriber = 26;
+  void check_no_modem_state();
+  // The system check posts "Not found USB connection." while it is set.
+  bool no_usb_hint() const { return no_usb_hint_; }
+  void set_no_usb_hint(bool on);
+  // The floors panel shows exactly while device 0 is a modem.
+  void refresh_floors_panel_visibility();
 
   // ---- The left panel's value boxes: dots timeout, refresh rate, robot power ----
   enum value_box { dots_timeout_box, refresh_rate_box, robot_power_box, value_box_count };
@@ -292,6 +309,11 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   // "Reset robot" (the manual power applied again first) and "Reset lidars".
   void reset_robot_click(bool lidars);
   QWidget* robot_ctrl_panel() const { return robot_ctrl_panel_; }
+  // Ctrl+S and the stop button: the robot window's stop button.
+  void stop_robot_through_window();
+  // "Focused" while the arrow keys drive the controlled robot.
+  void refresh_robot_focus();
+  QLabel* robot_focus_label() const { return robot_focus_label_; }
   manual_motion::inputs& motion_inputs() { return motion_inputs_; }
   bool send_robot_movement(robot_movement mode, int32_t a = 0, int32_t b = 0);
 
@@ -417,6 +439,13 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
  private:
   void apply_slide(side_panel p);
   void check_device_state();
+  void restore_view_once();
+  bool view_restore_pending_ = false;
+  // The accumulated log of a mobile beacon on the port, read once per address.
+  void download_accumulated_log();
+  accumulated_log_downloads accumulated_logs_;
+  bool no_usb_hint_ = false;
+  double no_modem_first_check_ = 0;  // day-based, as the action timers count; 0 before the first check
   void delayed_click_select();
   void paint_notice(QPainter& p);
 
@@ -449,6 +478,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   QWidget* robot_ctrl_panel_ = nullptr;  // the motion buttons
   // Held while the power box is set from the robot or handled, so that no write follows.
   bool power_changing_ = false;
+  QLabel* robot_focus_label_ = nullptr;
   QPushButton *rb_left90_ = nullptr, *rb_forward_ = nullptr, *rb_right90_ = nullptr, *rb_left_ = nullptr,
               *rb_stop_ = nullptr, *rb_right_ = nullptr, *rb_backward_ = nullptr, *robot_run_button_ = nullptr;
   QLineEdit* cell_edit_ = nullptr;

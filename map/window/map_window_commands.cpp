@@ -167,6 +167,13 @@ void Tvodudoduz_graph_form::create_command_widgets(QWidget* left_panel, QLayout*
   robot_run_button_->setObjectName("robot_run_button");
   robot_layout->addWidget(robot_run_button_, 4, 0, 1, 3);
   connect(robot_run_button_, &QPushButton::clicked, this, [this] { robot_run_click(); });
+  robot_focus_label_ = new QLabel(robot_ctrl_panel_main_);
+  robot_focus_label_->setObjectName("Label_robot_focus");
+  robot_focus_label_->hide();
+  robot_layout->addWidget(robot_focus_label_, 5, 0, 1, 3);
+  robot_ctrl_panel_main_->setFocusPolicy(Qt::ClickFocus);
+  robot_ctrl_panel_main_->installEventFilter(this);
+  reserved_panel_->installEventFilter(this);
   left_layout->addWidget(robot_ctrl_panel_main_);
   auto* erase = new QPushButton(QStringLiteral("Erase map"), left_panel);
   erase->setObjectName("erase_map_button");
@@ -216,6 +223,16 @@ QMenu* Tvodudoduz_graph_form::build_alarm_popup(bool left, int row) {
 }
 
 bool Tvodudoduz_graph_form::eventFilter(QObject* watched, QEvent* event) {
+  // A press on the robot panel gives the arrow keys to the controlled robot; a press on the
+  // left panel's other parts takes them back.
+  if (event->type() == QEvent::MouseButtonPress && motion_) {
+    if (watched == robot_ctrl_panel_main_) {
+      motion_->keys_focus = true;
+      robot_ctrl_panel_main_->setFocus();
+    } else if (watched == reserved_panel_) {
+      motion_->keys_focus = false;
+    }
+  }
   const bool left = watched == alarm_memo_left_->viewport();
   const bool right = watched == alarm_memo_right_->viewport();
   if ((left || right) && event->type() == QEvent::MouseButtonPress) {
@@ -587,7 +604,21 @@ void Tvodudoduz_graph_form::robot_run_click() {
 
 void Tvodudoduz_graph_form::robot_stop_click() {
   require_robot();
-  if (!links_.device_windows->stop_robot_program()) send_robot_movement(robot_movement::stop);
+  stop_robot_through_window();
+}
+
+void Tvodudoduz_graph_form::stop_robot_through_window() {
+  // The robot window's stop ends its program run as well; without it the robot is stopped
+  // directly.
+  if (!links_.device_windows->robot_window_stop()) send_robot_movement(robot_movement::stop);
+}
+
+void Tvodudoduz_graph_form::refresh_robot_focus() {
+  if (!motion_) return;
+  // The keys drive the robot only while this program has the foreground.
+  if (!keys_->foreground()) motion_->keys_focus = false;
+  robot_focus_label_->setText(motion_->keys_focus ? QStringLiteral("Focused") : QString());
+  robot_focus_label_->setVisible(motion_->keys_focus);
 }
 
 bool Tvodudoduz_graph_form::require_robot() {

@@ -46,6 +46,38 @@ class map_window_devices {
     (void)address;
     return {};
   }
+  // ---- The units the test shortcuts choose from ----
+  // The selected device or robot record; none without a selection.
+  virtual std::optional<test_unit> selected_unit() { return std::nullopt; }
+  // The device records in address order, then the robot records in robot-address order.
+  virtual std::vector<test_unit> test_units() { return {}; }
+  // The unit becomes the selected device.
+  virtual void select_unit(const test_unit& unit) { (void)unit; }
+  // A modem in robot mode 1 or 2 keeps the left, right and bottom panels hidden.
+  virtual bool side_panels_locked() { return false; }
+  // Device 0 is a modem; none without device 0.
+  virtual std::optional<bool> device0_modem() { return std::nullopt; }
+  // One of the selected device's two ultrasonic frequency rows holds a typed, unwritten value.
+  virtual bool selected_frequency_modified() { return false; }
+  // The address of device 0 when it is an active mobile beacon on the port whose
+  // identification reads are done; none otherwise.
+  virtual std::optional<int32_t> device0_rovik_ready() { return std::nullopt; }
+};
+
+// The production test benches the test shortcuts open: the main window's "Devices
+// multitest" for the selected unit, and whether the bench of a kind shows already.
+class map_test_benches {
+ public:
+  virtual ~map_test_benches() = default;
+  virtual bool bench_shown(bool robot) = 0;
+  virtual void open_multitest() = 0;
+};
+
+class map_test_benches_stand_in : public map_test_benches, public stand_in {
+ public:
+  map_test_benches_stand_in() : stand_in("map window shortcuts -> production test benches") {}
+  bool bench_shown(bool) override { return false; }
+  void open_multitest() override {}
 };
 
 class map_window_shell {
@@ -107,6 +139,8 @@ class map_window_status {
   virtual location_rate_facts location_rates() = 0;
   // Rovik frames minus modem fixes (ms), when the stream saw both clocks in the last 5 s.
   virtual std::optional<double> clock_difference_ms() = 0;
+  // The main port was opened at some time in this run, or the modem is reached over UDP.
+  virtual bool modem_link_seen() { return false; }
 };
 
 class map_window_status_stand_in : public map_window_status, public stand_in {
@@ -167,8 +201,6 @@ class map_device_windows {
   virtual void open_distance_calibration(int32_t address) { (void)address; }
   // The robot window takes the robot and runs its program; false without that window.
   virtual bool run_robot_program(int32_t address) { return (void)address, false; }
-  // The robot window's stop (its program ends, the robot is stopped); false without it.
-  virtual bool stop_robot_program() { return false; }
   // The robot window shows, on the robot it is bound to.
   virtual void open_robot_panel() {}
   // The robot window's manual power shows the value; its change handler stays quiet.
@@ -182,6 +214,8 @@ class map_device_windows {
   virtual void open_coordinates(int32_t address, const tvector_3d& at, int screen_x, int screen_y) {
     (void)address, (void)at, (void)screen_x, (void)screen_y;
   }
+  // The robot window's stop button is clicked (Ctrl+S); false without that window.
+  virtual bool robot_window_stop() { return false; }
 };
 
 class map_device_windows_stand_in : public map_device_windows, public stand_in {
@@ -249,6 +283,7 @@ struct map_window_links {
   map_firmware_opener* firmware = &shared_stand_in<map_firmware_opener_stand_in>();
   map_device_windows* device_windows = &shared_stand_in<map_device_windows_stand_in>();
   map_shortcut_windows* shortcut_windows = &shared_stand_in<map_shortcut_windows_stand_in>();
+  map_test_benches* benches = &shared_stand_in<map_test_benches_stand_in>();
 };
 
 }  // namespace vz

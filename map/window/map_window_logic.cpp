@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <sstream>
 
+#include "base/device_helpers/device_type_helpers.h"
 #include "base/util/colors.h"
+#include "tessaro.h"
 
 namespace vz {
 
@@ -211,6 +213,48 @@ std::array<uint8_t, 32> robots_sleeping_bits(const std::vector<robot_sleep_facts
     bits[bit / 8] |= uint8_t(1u << (bit % 8));
   }
   return bits;
+}
+
+bool test_unit_matches(test_unit_kind kind, const test_unit& u) {
+  switch (kind) {
+    case test_unit_kind::modem: return !u.robot && device_type_is_modem(u.type_code);
+    case test_unit_kind::robot: return u.robot;
+    // A lumetor whose hardware code byte is 0: the plain build the bench is made for.
+    case test_unit_kind::lumetor: return !u.robot && device_type_is_lumetor(u.type_code) && u.hardware_code == 0;
+    case test_unit_kind::gravik_lumetor:
+      return !u.robot && device_type_is_gravik_lumetor(u.type_code) && !u.receiver_only;
+    case test_unit_kind::gravik_rx: return !u.robot && device_type_is_gravik_lumetor(u.type_code) && u.receiver_only;
+  }
+  return false;
+}
+
+std::optional<test_unit> choose_test_unit(test_unit_kind kind, const std::optional<test_unit>& selected,
+                                          const std::vector<test_unit>& units) {
+  if (selected && test_unit_matches(kind, *selected)) return selected;
+  for (const test_unit& u : units)
+    if (u.awake && test_unit_matches(kind, u)) return u;
+  return std::nullopt;
+}
+
+const char* test_unit_missing_text(test_unit_kind kind) {
+  switch (kind) {
+    case test_unit_kind::modem: return "Modem for test not found";
+    case test_unit_kind::robot: return "Robot for test not found";
+    case test_unit_kind::lumetor: return "Lumetor for test not found";
+    case test_unit_kind::gravik_lumetor: return "Gravik Lumetor for test not found";
+    case test_unit_kind::gravik_rx: return " Gravik RX for test not found";
+  }
+  return "";
+}
+
+bool accumulated_log_downloads::take(int32_t address) {
+  if (reset_) {
+    done_.fill(false);
+    reset_ = false;
+  }
+  if (address < 0 || address >= int32_t(done_.size()) || done_[size_t(address)]) return false;
+  done_[size_t(address)] = true;
+  return true;
 }
 
 int parse_cell_value(const std::string& text) {

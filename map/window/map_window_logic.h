@@ -180,6 +180,40 @@ struct robot_sleep_facts {
 // and the device at its own radio address both sleep (least significant bit first).
 std::array<uint8_t, 32> robots_sleeping_bits(const std::vector<robot_sleep_facts>& robots);
 
+// The kinds of unit the test shortcuts (Shift+F2 .. Shift+F6) look for to put on the test
+// bench.
+enum class test_unit_kind { modem, robot, lumetor, gravik_lumetor, gravik_rx };
+// One device or robot record as the test shortcuts see it.
+struct test_unit {
+  int32_t address = -1;  // radio address, or the robot address of a robot record
+  bool robot = false;    // a robot record
+  bool awake = false;
+  uint8_t type_code = 0;
+  uint8_t hardware_code = 0;  // the hardware code byte
+  bool receiver_only = false;
+};
+bool test_unit_matches(test_unit_kind kind, const test_unit& u);
+// The unit to test: the selected one when it is of the kind, else the first awake one of
+// the kind in the order given (devices by address, robots by robot address); none when
+// there is none.
+std::optional<test_unit> choose_test_unit(test_unit_kind kind, const std::optional<test_unit>& selected,
+                                          const std::vector<test_unit>& units);
+// What the right list says when no unit of the kind is found.
+const char* test_unit_missing_text(test_unit_kind kind);
+
+// The accumulated log of a mobile beacon on the port is read once per address in a run of
+// the program; a reset request lets every address be read again.
+class accumulated_log_downloads {
+ public:
+  // True (and the address marked) when the address's log is still to be read.
+  bool take(int32_t address);
+  void request_reset() { reset_ = true; }
+
+ private:
+  std::array<bool, 256> done_{};
+  bool reset_ = false;
+};
+
 // A value typed into one of the left panel's boxes is applied when the box loses the focus,
 // and at the latest 3 s after the last keystroke while it differs from the text the box
 // had when it took the focus. Times are monotonic seconds.

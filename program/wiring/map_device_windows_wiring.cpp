@@ -7,6 +7,10 @@
 #include "app/shell/main_window_links.h"
 #include "app/tools/coord_enter_form.h"
 #include "app/tools/input_box_form.h"
+#include "devices/blocks/network_blocks.h"
+#include "devices/records/robots_list.h"
+#include "robots/control/robot_control_links.h"
+#include "robots/payload/robot_payload_base.h"
 #include "app/shell/window_registry.h"
 #include "diagnostics/rxosc/window/usound_rx_form.h"
 #include "diagnostics/rovikstat/window/rovik_stat_form.h"
@@ -55,12 +59,6 @@ class device_windows final : public map_device_windows {
     program->run_program();
     return true;
   }
-  bool stop_robot_program() override {
-    robot_program_area* program = robot_window_program();
-    if (!program) return false;
-    program->on_stop_click();
-    return true;
-  }
   void open_robot_panel() override {
     if (Trobot_odo_form* window = robot_control_window()) window->open_robot_panel(false, false, false);
   }
@@ -82,6 +80,11 @@ class device_windows final : public map_device_windows {
     if (!form || !d) return;
     form->place_at(pack_point(screen_x, screen_y));
     form->open(d->request_address(), at.x, at.y, at.z, 0);
+  }
+  bool robot_window_stop() override {
+    if (!robot_control_window()) return false;
+    robot_control_links().run_buttons->stop_clicked();
+    return true;
   }
 };
 

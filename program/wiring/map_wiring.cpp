@@ -16,6 +16,8 @@
 #include "app/shell/main_menu.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_links.h"
+#include "app/shell/port_connection.h"
+#include "base/timers/action_timers.h"
 #include "app/shell/shell_stand_ins.h"
 #include "app/shell/startup.h"
 #include "base/device_helpers/device_type_helpers.h"
@@ -29,6 +31,8 @@
 #include "map/engine/map_view_transform.h"
 #include "devices/links/map_links.h"
 #include "devices/blocks/network_blocks.h"
+#include "devices/records/device_identity_texts.h"
+#include "devices/requests/network_requests.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "live/live_links.h"
@@ -111,13 +115,86 @@ class devices_for_map_window : public map_window_devices {
   void select_pressed_device() override {}
   // The track dots belong to the device items of the map view, which clear their own.
   void clear_device_tracks() override {}
-  std::vector<robot_sleep_facts> robots() override { return {}; }
+  // Each robot record with the device at the robot's own radio address.
+  std::vector<robot_sleep_facts> robots() override {
+    std::vector<robot_sleep_facts> out;
+    trobots_list* list = robots_list();
+    if (!list) return out;
+    for (int a = 1; a <= trobots_list::kRobotCount; ++a) {
+      trobot_vodudoduz_parameters_robot* r = list->robot(a);
+      if (!r) continue;
+      const trobot_vodudoduz_parameters* d = list->device_by_address(r->radio_address);
+      out.push_back({.record_active = r->active,
+                     .record_sleeping = r->sleeping,
+                     .address = r->radio_address,
+                     .device_exists = d != nullptr,
+                     .device_sleeping = d && d->sleeping});
+    }
+    return out;
+  }
   bool modem_active() override {
     trobots_list* list = robots_list();
     trobot_vodudoduz_parameters* d = list ? list->device(0) : nullptr;
     return d && d->is_active_modem();
   }
-  void write_robots_sleeping(const std::array<uint8_t, 32>&) override {}
+  void write_robots_sleeping(const std::array<uint8_t, 32>& bits) override {
+    trobots_list* list = robots_list();
+    trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+    if (!d0) return;
+    sleeping_list_block block;
+    std::copy(bits.begin(), bits.end(), block.bytes);
+    d0->request<trobot_async_robots_sleeping_list_write>().start_with(block);
+  }
+  std::optional<test_unit> selected_unit() override {
+    trobots_list* list = robots_list();
+    trobot_vodudoduz_parameters* d = list ? list->explicit_selection() : nullptr;
+    if (!d) return std::nullopt;
+    const bool robot = list->selected_is_robot();
+    return unit_of(*d, robot, robot ? d->radio_address : d->request_address());
+  }
+  std::vector<test_unit> test_units() override {
+    std::vector<test_unit> out;
+    trobots_list* list = robots_list();
+    if (!list) return out;
+    for (int a = 0; a < trobots_list::kDeviceCount; ++a)
+      if (trobot_vodudoduz_parameters* d = list->device_by_address(a)) out.push_back(unit_of(*d, false, a));
+    for (int a = 1; a <= trobots_list::kRobotCount; ++a)
+      if (trobot_vodudoduz_parameters_robot* r = list->robot(a)) out.push_back(unit_of(*r, true, a));
+    return out;
+  }
+  void select_unit(const test_unit& unit) override {
+    trobots_list* list = robots_list();
+    if (!list) return;
+    trobot_vodudoduz_parameters* d = unit.robot ? list->robot(unit.address) : list->device_by_address(unit.address);
+    if (d) list->set_selected_device(d);
+  }
+  std::optional<bool> device0_modem() override {
+    trobots_list* list = robots_list();
+    trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+    if (!d0) return std::nullopt;
+    return device_type_is_modem(d0->type_code) != 0;
+  }
+  bool selected_frequency_modified() override {
+    trobots_list* list = robots_list();
+    trobot_vodudoduz_parameters* d = list ? list->explicit_selection() : nullptr;
+    if (!d) return false;
+    const auto modified = [](const tvodudoduz_parameter* row) { return row && row->modified; };
+    return modified(d->rows.ultrasonic_frequency) || modified(d->rows.ultrasound_frequency);
+  }
+  std::optional<int32_t> device0_rovik_ready() override {
+    trobots_list* list = robots_list();
+    trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+    if (!d0 || !d0->active || d0->is_link_stale() || !device_type_is_rovik(d0->type_code) ||
+        d0->identification_incomplete())
+      return std::nullopt;
+    return d0->radio_address;
+  }
+  // The window has no robot demo panels option: a modem in robot mode 1 or 2 locks them.
+  bool side_panels_locked() override {
+    trobots_list* list = robots_list();
+    trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+    return d0 && d0->active && device_type_is_modem(d0->type_code) && d0->robot_mode_1_or_2();
+  }
   device_hint_facts hint_facts(int32_t address) override {
     trobots_list* list = robots_list();
     trobot_vodudoduz_parameters* d = list ? list->device(address) : nullptr;
@@ -130,6 +207,16 @@ class devices_for_map_window : public map_window_devices {
             .address = address,
             .voltage = r.supply_voltage ? r.supply_voltage->value() : 0,
             .rssi = r.rssi ? r.rssi->value() : 0};
+  }
+
+ private:
+  static test_unit unit_of(const trobot_vodudoduz_parameters& d, bool robot, int32_t address) {
+    return {.address = address,
+            .robot = robot,
+            .awake = d.is_awake(),
+            .type_code = uint8_t(d.type_code),
+            .hardware_code = uint8_t(d.hardware_code & 0xFF),
+            .receiver_only = device_is_rx_only_unit(d)};
   }
 };
 
@@ -210,6 +297,7 @@ class status_for_map_window : public map_window_status {
             .actual_hz = d0->rows.system_update_rate->value()};
   }
   std::optional<double> clock_difference_ms() override { return std::nullopt; }
+  bool modem_link_seen() override { return get_port_was_opened() != 0 || modem_via_udp(); }
 };
 
 // What the main window asks of the map window; what the window has not yet (stream
@@ -410,7 +498,10 @@ class main_port_stream : public map_stream_capture {
 
 class map_startup : public startup_map_stand_in {
  public:
-  map_startup() : startup_map_stand_in("start-up -> map data: floors, map pages, saved view") {}
+  map_startup() : startup_map_stand_in("start-up -> map data: floors, map pages") {}
+  void apply_saved_map_view() override {
+    if (auto* f = parts().form) f->request_view_restore();
+  }
   void map_post_init_2() override {
     map_parts& p = parts();
     Tmainform* main = main_form();
@@ -458,6 +549,8 @@ class map_startup : public startup_map_stand_in {
     window_links.status = &status_;
     window_links.map_files = &map_file_commands_for_window();
     window_links.robot_info = map_robot_short_info();
+    // The test benches the test shortcuts open are not built.
+    note_if_stand_in(window_links.benches);
     p.form = new Tvodudoduz_graph_form(*p.view, window_links);
     made_map_window() = p.form;
     plug_floors_map(*p.view, *p.form);
@@ -687,6 +780,7 @@ class map_window_for_checks : public check_window_stand_in {
   void show_notice(const std::string& text, int seconds, uint32_t colour, int size) override {
     if (auto* f = parts().form) f->show_notice2(text, "", seconds, colour, size);
   }
+  bool usb_connection_missing() override { return parts().form && parts().form->no_usb_hint(); }
   double view_change_time() override { return screen_transform().change_stamp(); }
   void clear_view_change_time() override { screen_transform().clear_change_stamp(); }
 };
@@ -718,11 +812,18 @@ void wire_map() {
   static map_startup startup;
   window_links().map = &window;
   start_links().map = &startup;
+  // The no-modem check runs on the fast action timer; the delay subscriber only carries
+  // the wait before the hint.
+  action_timers().subscribe(
+      1, [] { if (auto* f = parts().form) f->check_no_modem_state(); },
+      Tvodudoduz_graph_form::kNoModemCheckSubscriber,
+      timer_subscriber_name(Tvodudoduz_graph_form::kNoModemCheckSubscriber));
+  action_timers().subscribe(5, nullptr, Tvodudoduz_graph_form::kNoModemDelaySubscriber,
+                            timer_subscriber_name(Tvodudoduz_graph_form::kNoModemDelaySubscriber));
   // The window's own links still standing in (the two above are noted with the others).
-  note_stand_in("map window -> device list: pressed-beacon selection, track clearing, robots' sleeping list");
+  note_stand_in("map window -> device list: pressed-beacon selection, track clearing");
   note_stand_in("map view -> map tools: beacon pick");
   note_stand_in("beacon drags -> map build assistant, coordinates dialog, nails to the ether");
-  note_stand_in("map window -> map data: state history (undo, redo, revert)");
   note_stand_in("map window -> live data: the stream's clock comparison");
 }
 

@@ -294,7 +294,8 @@ TEST(program_run, the_events_log_names_the_links_still_standing_in) {
   for (const char* plugged :
        {"start-up -> splash, installation, port hand-over", "start-up -> modem port connection", "shell -> bench lock",
         "shell -> port hand-over", "shell -> modem port menu", "interface mode -> main window, modifier keys",
-        "port connection -> notices", "devices -> live data (stream, position log, playback)"})
+        "port connection -> notices", "devices -> live data (stream, position log, playback)",
+        "map window -> map data: state history (undo, redo, revert)"})
     EXPECT_EQ(events.find(std::string(",STAND-IN,") + plugged + "\r\n"), std::string::npos) << plugged;
 }
 

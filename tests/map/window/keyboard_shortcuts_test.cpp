@@ -80,6 +80,15 @@ TEST(KeyboardShortcuts, HeldKeysActOnEveryPollAndEdgesOncePerPress) {
        {0.2, {Qt::Key_B}, false, false, {}},
        {0.3, {Qt::Key_N}, true, false, {S::reactivate_cluster, S::release_ctrl_emulation}},
        {0.4, {Qt::Key_N}, false, false, {}}});
+  run("Shift+T and Shift+F2..F6 put a unit on the test bench on every poll while held, never without Shift",
+      {{0, {Qt::Key_T}, false, true, {S::test_bench}},
+       {0.1, {Qt::Key_T}, false, true, {S::test_bench}},
+       {0.2, {Qt::Key_F2}, false, true, {S::test_modem}},
+       {0.3, {Qt::Key_F3}, false, true, {S::test_robot}},
+       {0.4, {Qt::Key_F3}, false, true, {S::test_robot}},
+       {0.5, {Qt::Key_F4, Qt::Key_F6}, false, true, {S::test_lumetor, S::test_gravik_rx}},
+       {0.6, {Qt::Key_F5}, false, true, {S::test_gravik_lumetor}},
+       {0.7, {Qt::Key_F3, Qt::Key_T}, false, false, {}}});
   run("Ctrl+Space switches once per press",
       {{0, {Qt::Key_Space}, true, false, {S::full_map_switch, S::release_ctrl_emulation}},
        {0.1, {Qt::Key_Space}, true, false, {}},

@@ -119,7 +119,7 @@ struct robot_window_log : map_device_windows {
     if (present) runs.push_back(address);
     return present;
   }
-  bool stop_robot_program() override {
+  bool robot_window_stop() override {
     if (present) ++stops;
     return present;
   }

@@ -275,3 +275,67 @@ TEST(DeviceHoverHint, AwakeBeaconsOnly) {
 
 }  // namespace
 }  // namespace vz
+
+namespace vz {
+namespace {
+
+TEST(TestUnitChoice, SelectedOfTheKindElseFirstAwakeInOrder) {
+  const test_unit modem{.address = 0, .awake = true, .type_code = 24};
+  const test_unit asleep_lumetor{.address = 2, .awake = false, .type_code = 42};
+  const test_unit lumetor{.address = 4, .awake = true, .type_code = 43};
+  const test_unit lumetor_coded{.address = 3, .awake = true, .type_code = 56, .hardware_code = 0x40};
+  const test_unit gravik{.address = 7, .awake = true, .type_code = 44};
+  const test_unit gravik_rx{.address = 8, .awake = true, .type_code = 59, .receiver_only = true};
+  const test_unit robot{.address = 2, .robot = true, .awake = true, .type_code = 100};
+  const std::vector<test_unit> units{modem, asleep_lumetor, lumetor_coded, lumetor, gravik, gravik_rx, robot};
+  struct {
+    const char* name;
+    test_unit_kind kind;
+    std::optional<test_unit> selected;
+    std::vector<test_unit> units;
+    std::optional<int32_t> address;
+    bool robot;
+  } cases[] = {
+      {"the first awake modem", test_unit_kind::modem, std::nullopt, units, 0, false},
+      {"a lumetor with a code byte is skipped, a sleeping one too", test_unit_kind::lumetor, std::nullopt, units, 4,
+       false},
+      {"the selected lumetor, asleep or not", test_unit_kind::lumetor, asleep_lumetor, units, 2, false},
+      {"a selected unit of another kind does not count", test_unit_kind::lumetor, gravik, units, 4, false},
+      {"gravik lumetor: not receiver-only", test_unit_kind::gravik_lumetor, std::nullopt, units, 7, false},
+      {"gravik RX: receiver-only", test_unit_kind::gravik_rx, std::nullopt, units, 8, false},
+      {"a robot record, never a device of that address", test_unit_kind::robot, std::nullopt, units, 2, true},
+      {"no robot awake", test_unit_kind::robot, std::nullopt, {modem, test_unit{.address = 1, .robot = true}},
+       std::nullopt, false},
+      {"nothing known", test_unit_kind::modem, std::nullopt, {}, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    const std::optional<test_unit> got = choose_test_unit(c.kind, c.selected, c.units);
+    ASSERT_EQ(got.has_value(), c.address.has_value()) << c.name;
+    if (!got) continue;
+    EXPECT_EQ(got->address, *c.address) << c.name;
+    EXPECT_EQ(got->robot, c.robot) << c.name;
+  }
+  EXPECT_STREQ(test_unit_missing_text(test_unit_kind::gravik_rx), " Gravik RX for test not found");
+  EXPECT_STREQ(test_unit_missing_text(test_unit_kind::modem), "Modem for test not found");
+}
+
+}  // namespace
+}  // namespace vz
+
+namespace vz {
+namespace {
+
+TEST(AccumulatedLogDownloads, OncePerAddressUntilAReset) {
+  accumulated_log_downloads d;
+  EXPECT_TRUE(d.take(7));
+  EXPECT_FALSE(d.take(7));
+  EXPECT_TRUE(d.take(255));
+  EXPECT_FALSE(d.take(256));
+  EXPECT_FALSE(d.take(-1));
+  d.request_reset();
+  EXPECT_TRUE(d.take(7));
+  EXPECT_FALSE(d.take(7));
+}
+
+}  // namespace
+}  // namespace vz

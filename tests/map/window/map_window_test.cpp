@@ -14,8 +14,11 @@
 #include <QColorDialog>
 #include <QPushButton>
 
+#include "app/shell/main_menu.h"
 #include "app/shell/main_window_links.h"
 #include "base/settings/global_params.h"
+#include "base/state/global_state.h"
+#include "base/timers/action_timers.h"
 #include "base/strings/string_table.h"
 #include "app/tools/color_dialog_form.h"
 #include "map/editors/map_editors.h"
@@ -36,12 +39,55 @@ struct fake_devices : map_window_devices {
   std::vector<robot_sleep_facts> robots() override { return {}; }
   bool modem_active() override { return false; }
   void write_robots_sleeping(const std::array<uint8_t, 32>&) override {}
+  std::optional<test_unit> selected;
+  std::vector<test_unit> units;
+  std::vector<int32_t> chosen;
+  bool locked = false;
+  std::optional<test_unit> selected_unit() override { return selected; }
+  std::vector<test_unit> test_units() override { return units; }
+  void select_unit(const test_unit& u) override {
+    chosen.push_back(u.address);
+    selected = u;
+  }
+  bool side_panels_locked() override { return locked; }
+  std::optional<int32_t> rovik_on_port;
+  bool frequency_typed = false;
+  bool selected_frequency_modified() override { return frequency_typed; }
+  std::optional<int32_t> device0_rovik_ready() override { return rovik_on_port; }
+};
+
+// The device commands: which file reads were started.
+struct fake_file_reads : map_device_commands_stand_in {
+  std::vector<std::pair<int32_t, uint16_t>> reads;
+  bool start_file_read(int32_t address, uint16_t file) override {
+    reads.emplace_back(address, file);
+    return true;
+  }
+};
+
+// The benches of the test shortcuts: which is shown, how often the multitest opened.
+struct fake_benches : map_test_benches {
+  bool device_bench = false, robot_bench = false;
+  int opened = 0;
+  bool bench_shown(bool robot) override { return robot ? robot_bench : device_bench; }
+  void open_multitest() override { ++opened; }
+};
+
+// The robot window as the map window reaches it.
+struct fake_robot_windows : map_device_windows {
+  std::vector<int32_t> bound;
+  int stops = 0;
+  void robot_controlled(int32_t address) override { bound.push_back(address); }
+  void clear_robot_path(int32_t) override {}
+  void open_position_averaging(int32_t) override {}
+  bool robot_window_stop() override { return ++stops, true; }
 };
 
 struct fake_shell : map_window_shell {
   std::string counters;
+  int sites = 0;
   void show_request_counters(const std::string& text) override { counters = text; }
-  void open_product_site() override {}
+  void open_product_site() override { ++sites; }
   void open_placement_manual() override {}
   bool another_instance_running() override { return other_instance; }
   bool other_instance = false;
@@ -49,10 +95,10 @@ struct fake_shell : map_window_shell {
 
 struct fake_keys : key_state_source {
   std::set<int> down;
-  bool ctrl_down = false;
+  bool ctrl_down = false, shift_down = false;
   bool key_down(int k) override { return down.count(k) > 0; }
   bool ctrl() override { return ctrl_down; }
-  bool shift() override { return false; }
+  bool shift() override { return shift_down; }
   bool alt() override { return false; }
   bool foreground() override { return true; }
 };
@@ -85,6 +131,8 @@ struct fake_status : map_window_status {
   std::optional<double> clocks;
   location_rate_facts location_rates() override { return rates; }
   std::optional<double> clock_difference_ms() override { return clocks; }
+  bool modem_seen = false;
+  bool modem_link_seen() override { return modem_seen; }
 };
 
 // Records every press the map view hands to its items.
@@ -106,7 +154,13 @@ class MapWindowTest : public ::testing::Test {
     view.items.add(&spy);
     view.links().submaps = &submaps;
     form = std::make_unique<Tvodudoduz_graph_form>(view,
-                                                   map_window_links{.devices = &devices, .shell = &shell, .edits = &edits, .status = &status});
+                                                   map_window_links{.devices = &devices,
+                                                                    .shell = &shell,
+                                                                    .commands = &file_reads,
+                                                                    .edits = &edits,
+                                                                    .status = &status,
+                                                                    .device_windows = &robot_windows,
+                                                                    .benches = &benches});
     form->set_keys(&keys);
     form->resize(1000, 700);
     form->show();
@@ -134,6 +188,9 @@ class MapWindowTest : public ::testing::Test {
   press_spy spy;
   trobot_map_view view;
   fake_devices devices;
+  fake_benches benches;
+  fake_file_reads file_reads;
+  fake_robot_windows robot_windows;
   fake_shell shell;
   fake_keys keys;
   fake_edits edits;
@@ -655,4 +712,225 @@ TEST_F(MapWindowTest, ARightPressOnAWaypointOpensItsMenuWhoseItemsEditTheRoute) 
   view.editors.reset();
 }
 
+}  // namespace vz
+
+namespace vz {
+namespace {
+
+// Shift+F2 .. Shift+F6 choose a unit of their kind, select it and open the bench; without
+// one the right list says so on every poll while the keys are held. Shift+T opens the
+// bench only while the bench of the selected unit's kind is hidden.
+TEST_F(MapWindowTest, TestShortcutsSelectAUnitOfTheirKindOrSayNoneIsFound) {
+  QApplication::setActiveWindow(form.get());
+  const auto message_count = [&](const std::string& text) {
+    const auto texts = form->message_texts(false);
+    return std::count(texts.begin(), texts.end(), text);
+  };
+  keys.shift_down = true;
+  keys.down = {Qt::Key_F3};
+  form->poll_keyboard_shortcuts();
+  EXPECT_EQ(message_count("Robot for test not found"), 1);
+  form->poll_keyboard_shortcuts();
+  EXPECT_EQ(message_count("Robot for test not found"), 1);  // its slot is posted anew, not added
+  EXPECT_EQ(benches.opened, 0);
+  EXPECT_TRUE(devices.chosen.empty());
+
+  devices.units = {{.address = 0, .awake = true, .type_code = 40},
+                   {.address = 6, .awake = true, .type_code = 24},
+                   {.address = 3, .robot = true, .awake = true, .type_code = 100}};
+  keys.down = {Qt::Key_F2};
+  form->poll_keyboard_shortcuts();
+  EXPECT_EQ(devices.chosen, (std::vector<int32_t>{6}));
+  EXPECT_EQ(benches.opened, 1);
+  keys.down = {Qt::Key_F3};
+  form->poll_keyboard_shortcuts();
+  EXPECT_EQ(devices.chosen, (std::vector<int32_t>{6, 3}));
+  EXPECT_EQ(benches.opened, 2);
+
+  // The selected unit is a robot: Shift+T opens the bench while the robot bench is hidden.
+  keys.down = {Qt::Key_T};
+  form->poll_keyboard_shortcuts();
+  EXPECT_EQ(benches.opened, 3);
+  benches.robot_bench = true;
+  form->poll_keyboard_shortcuts();
+  EXPECT_EQ(benches.opened, 3);
+  devices.selected = test_unit{.address = 6, .awake = true, .type_code = 24};
+  form->poll_keyboard_shortcuts();
+  EXPECT_EQ(benches.opened, 4);  // a device: the device bench is hidden
+}
+
+TEST_F(MapWindowTest, CtrlSGoesThroughTheRobotWindowsStopButton) {
+  QApplication::setActiveWindow(form.get());
+  keys.ctrl_down = true;
+  keys.down = {Qt::Key_S};
+  form->poll_keyboard_shortcuts();
+  form->poll_keyboard_shortcuts();
+  EXPECT_EQ(robot_windows.stops, 2);
+}
+
+// A modem driving robots keeps the map wide: Ctrl+Space and the double click show the
+// messages lists only, whatever the panels were.
+TEST_F(MapWindowTest, LockedSidePanelsLeaveOnlyTheTopPanelShown) {
+  devices.locked = true;
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_TRUE(form->full_map_switch());
+    EXPECT_TRUE(form->slides().left.hidden());
+    EXPECT_TRUE(form->slides().right.hidden());
+    EXPECT_TRUE(form->slides().bottom.hidden());
+    EXPECT_FALSE(form->slides().top.hidden());
+  }
+  devices.locked = false;
+  EXPECT_TRUE(form->full_map_switch());  // some were hidden: all four show
+  EXPECT_FALSE(form->slides().left.hidden());
+  EXPECT_FALSE(form->full_map_switch());
+  EXPECT_TRUE(form->slides().top.hidden());
+}
+
+}  // namespace
+}  // namespace vz
+
+namespace vz {
+namespace {
+
+// A mobile beacon on the port has its accumulated log read once per address in a run;
+// another unit on the port gets its own read, the first one coming back gets none.
+TEST_F(MapWindowTest, AccumulatedLogIsReadOncePerAddress) {
+  const auto seconds = [&](int n) {
+    for (int i = 0; i < 2 * n; ++i) form->timer_500ms_tick();
+  };
+  seconds(2);
+  EXPECT_TRUE(file_reads.reads.empty());  // no mobile beacon on the port
+  devices.rovik_on_port = 7;
+  seconds(3);
+  devices.rovik_on_port = 9;
+  seconds(3);
+  devices.rovik_on_port = 7;
+  seconds(3);
+  EXPECT_EQ(file_reads.reads, (std::vector<std::pair<int32_t, uint16_t>>{{7, 136}, {9, 136}}));
+  gparams().csv_auto_download_accumulated_log = false;
+  devices.rovik_on_port = 11;
+  seconds(2);
+  EXPECT_EQ(file_reads.reads.size(), 2u);
+}
+
+}  // namespace
+}  // namespace vz
+
+namespace vz {
+namespace {
+
+// The logo opens the maker's site: the window hands over no text of its own, and the
+// address the program opens is fixed in it (a web address, never a path or a row's text).
+TEST_F(MapWindowTest, LogoOpensTheFixedProductSite) {
+  QPushButton* logo = nullptr;
+  for (QPushButton* b : form->findChildren<QPushButton*>())
+    if (b->text() == "vodudoduz") logo = b;
+  ASSERT_NE(logo, nullptr);
+  QTest::mouseClick(logo, Qt::LeftButton);
+  EXPECT_EQ(shell.sites, 1);
+  for (const char* item : {"menu_help_korvane_item", "menu_help_placement_manual_item"}) {
+    const std::string address = help_page_address(item);
+    EXPECT_EQ(address.rfind("https://", 0), 0u) << item << " " << address;
+  }
+}
+
+}  // namespace
+}  // namespace vz
+
+namespace vz {
+namespace {
+
+TEST_F(MapWindowTest, TypedUltrasonicFrequencyIsWarnedOnceASecond) {
+  const std::string warning =
+      "Warning! Ultrasonic frequency is an attribute of beacon hardware. Keep it equal to value shown on the sticker.";
+  const auto shown = [&] {
+    const auto texts = form->message_texts(false);
+    return std::find(texts.begin(), texts.end(), warning) != texts.end();
+  };
+  for (int i = 0; i < 2; ++i) form->timer_500ms_tick();
+  EXPECT_FALSE(shown());
+  devices.frequency_typed = true;
+  for (int i = 0; i < 2; ++i) form->timer_500ms_tick();
+  EXPECT_TRUE(shown());
+}
+
+}  // namespace
+}  // namespace vz
+
+namespace vz {
+namespace {
+
+// A program that never reached a modem tells so once the configured delay has passed since
+// its first look; a modem reached at any time takes the hint away.
+TEST_F(MapWindowTest, NoUsbHintAfterTheDelayUntilAModemIsSeen) {
+  taction_timers& timers = action_timers();
+  timers.subscribe(5, nullptr, Tvodudoduz_graph_form::kNoModemDelaySubscriber, "No modem show delay");
+  const auto saved = timers.now;
+  double day = 46000;
+  timers.now = [&] { return day; };
+  const int32_t delay_ms = timers.subscriber_interval(Tvodudoduz_graph_form::kNoModemDelaySubscriber);
+  ASSERT_GT(delay_ms, 0);
+  const auto library_version = [](int32_t version) {
+    check_tessaro_api([version](int32_t v[4]) {
+      v[0] = version;
+      return true;
+    });
+  };
+  // A library of another interface version: its port cannot be trusted, no hint.
+  library_version(kExpectedTessaroApi + 1);
+  form->check_no_modem_state();
+  day += (delay_ms + 50) / 86400000.0;
+  form->check_no_modem_state();
+  EXPECT_FALSE(form->no_usb_hint());
+  library_version(kExpectedTessaroApi);
+  form.reset();
+  form = std::make_unique<Tvodudoduz_graph_form>(view, map_window_links{.status = &status});
+  form->check_no_modem_state();
+  EXPECT_FALSE(form->no_usb_hint());
+  day += (delay_ms - 50) / 86400000.0;
+  form->check_no_modem_state();
+  EXPECT_FALSE(form->no_usb_hint());
+  day += 100 / 86400000.0;
+  form->check_no_modem_state();
+  EXPECT_TRUE(form->no_usb_hint());
+  status.modem_seen = true;
+  form->check_no_modem_state();
+  EXPECT_FALSE(form->no_usb_hint());
+  timers.now = saved;
+}
+
+}  // namespace
+}  // namespace vz
+
+namespace vz {
+namespace {
+
+// The stored view comes back once start-up asked for it and is over, on a half-second tick
+// of a map image of real size; a window nobody asked keeps its view.
+TEST_F(MapWindowTest, StoredViewIsRestoredOnceAfterStartUpAsked) {
+  global_params& g = gparams();
+  g.map_view_x_shift = -120;
+  g.map_view_y_shift = 80;
+  g.map_view_pixels_per_meter = 75;
+  g.map_view_centre_stored = false;
+  const double scale_before = view.transform().scale();
+  set_app_running(true);
+  form->timer_500ms_tick();
+  EXPECT_DOUBLE_EQ(view.transform().scale(), scale_before);  // not asked
+  form->request_view_restore();
+  set_app_running(false);
+  form->timer_500ms_tick();
+  EXPECT_DOUBLE_EQ(view.transform().scale(), scale_before);  // start-up still runs
+  set_app_running(true);
+  form->timer_500ms_tick();
+  EXPECT_DOUBLE_EQ(view.transform().scale(), 75);
+  EXPECT_DOUBLE_EQ(view.transform().offset().x, -120);
+  EXPECT_DOUBLE_EQ(view.transform().offset().y, 80);
+  view.transform().set_scale(40);
+  form->timer_500ms_tick();
+  EXPECT_DOUBLE_EQ(view.transform().scale(), 40);  // once
+  set_app_running(false);
+}
+
+}  // namespace
 }  // namespace vz
