@@ -97,6 +97,9 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   color_t robot_colour_value = 0x00FF00;
   int32_t beacon_direction_mode = 0;  // 0 transmit, 1 receive (switchable lumetor-family beacons)
   bool nailed_to_floorplan = false;
+  // Nailed to the ether: the device keeps its place when its submap is dragged (the map's
+  // "Nail to ether").
+  bool fixed_location = false;
   uint8_t draw_byte = 0;               // from the state data
   uint16_t selfcal_word = 4000;        // bit 15 a flag, bits 0..14 the value
   std::string device_name;             // the operator's name, at most 255 characters

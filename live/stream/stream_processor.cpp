@@ -790,6 +790,21 @@ void tstream_process_main::imu_fusion_map_step(const fusion_entry* batch, int32_
   }
 }
 
+void tstream_process_main::set_imu_lock(double time, uint8_t address, int16_t value,
+                                        const std::array<uint8_t, 3>& status) {
+  imu_lock_.mics_mode_changed = imu_lock_.set_time != 0 && imu_lock_.mics_mode != status[0];
+  imu_lock_.address = address;
+  imu_lock_.mics_mode = status[0];
+  imu_lock_.next_states = {status[1], status[2]};
+  imu_lock_.value = value;
+  imu_lock_.set_time = time;
+}
+
+bool tstream_process_main::device_streamed_within_5s(double now) const {
+  constexpr double kFiveSeconds = 5.0 / 86400;
+  return imu_lock_.set_time != 0 && now - imu_lock_.set_time <= kFiveSeconds;
+}
+
 void tstream_process_main::on_idle() {
   note_first_sample_after_clock_write();
   if (live_now() <= stream_deadline()) return;

@@ -236,10 +236,29 @@ class tstream_process_class {
   std::atomic<uint16_t> error_code_{0};
 };
 
+// The IMU-lock record of the main processor, written by the IMU-lock payload handler on
+// the GUI thread: the locked address, the microphone mode, the state bits of the next two
+// addresses, the lock value (the pair's heading in degrees), whether the last write changed
+// the microphone mode, and when it was set (day-based; 0 until first set).
+struct imu_lock_record {
+  uint8_t address = 0;
+  uint8_t mics_mode = 0;
+  std::array<uint8_t, 2> next_states{};
+  int16_t value = 0;
+  bool mics_mode_changed = false;
+  double set_time = 0;
+};
+
 // The processor of the modem on the main port.
 class tstream_process_main : public tstream_process_class {
  public:
   explicit tstream_process_main(stream_wakeup* wakeup = nullptr) : tstream_process_class(nullptr, wakeup) {}
+
+  // status: the microphone mode, then the states of the next two addresses.
+  void set_imu_lock(double time, uint8_t address, int16_t value, const std::array<uint8_t, 3>& status);
+  // The record was set and now (day-based) is at most 5 s after it.
+  bool device_streamed_within_5s(double now) const;
+  const imu_lock_record& imu_lock() const { return imu_lock_; }
 
   void on_sniffer(const radio_sniffer& r) override;
   void on_oscill_1chan(const oscill_1chan& r) override;
@@ -262,6 +281,7 @@ class tstream_process_main : public tstream_process_class {
   void imu_fusion_map_step(const fusion_entry* batch, int32_t count);
   void note_first_sample_after_clock_write();
   bool map_step_guard_ = false;
+  imu_lock_record imu_lock_;
 };
 
 // The processors of all streaming ports, in insertion order, without duplicates.

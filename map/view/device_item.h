@@ -167,6 +167,11 @@ class tdrawitem_ultrasound_beacon_calc : public tdrawitem_map_object {
   // False when nothing was drawn.
   bool draw_heading_arrow(map_canvas& canvas, const map_device_state& dev);
   void draw_pair(map_canvas& canvas, const map_device_state& dev);
+  // The range sensors and wheel speeds of the robot a pair carries, about its body's
+  // corners C1 to C4 (rear edge C1 to C2, front edge C4 to C3); left: the body lies on the
+  // pair's left side ("Location againist center" 0).
+  void draw_robot_sensors(map_canvas& canvas, int32_t robot_address, const map_robot_body& robot,
+                          const std::array<tvector_3d, 4>& corners, bool left);
   // A heading from an orientation: its yaw; an orientation of norm 0 (or not finite)
   // leaves the heading and withdraws the arrow.
   void set_heading_from_quaternion(const tquaternion& q, bool show);

@@ -239,6 +239,19 @@ tdraw_device_type& tdraw_device_types::painter_of(int32_t code) {
   return *default_;
 }
 
+uint32_t two_microphone_flags(map_heading_source& source, int32_t address, double& paired_heading) {
+  map_heading_payload h;
+  if (!source.heading_payload(h)) return 0;
+  if (address == h.address) {
+    paired_heading = h.heading_deg;
+    return kPaintPairedHeading;
+  }
+  const int32_t next = address - h.address - 1;
+  if (next < 0 || next > 1) return 0;
+  const uint8_t status = h.next_states[size_t(next)];
+  return ((status & 1) ? 0 : kPaintBlackLeft) | ((status & 2) ? 0 : kPaintBlackRight);
+}
+
 void tdraw_device_types::paint_device(int mode, map_canvas& canvas, tdrawitem_map_object& item, map_view_links& links,
                                       uint32_t flags, color_t colour, int32_t address, bool use_state_colour) {
   if (mode != 0) return;
@@ -266,6 +279,7 @@ void tdraw_device_types::paint_device(int mode, map_canvas& canvas, tdrawitem_ma
   }
   if (dev.blinking && !busy_any()) flags |= kPaintBlinking;
   if (links.draw_rules->tarnex_system()) flags |= kPaintTarnex;
+  flags |= two_microphone_flags(*links.heading, address, state.paired_heading);
   device_paint_request request{canvas, item, dev, links.window->background_colour(), gparams().beacons_view_mode};
   tdraw_device_type* painter = nullptr;
   for (const auto& p : painters_)

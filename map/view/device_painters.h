@@ -62,6 +62,11 @@ struct device_paint_request {
   int32_t beacons_view = 0;  // the "Beacons view" value
 };
 
+// The two-microphone status the main stream processor's heading payload gives a device:
+// the payload's own address gets the heading flag (and the heading), the next two
+// addresses blacken the halves whose microphones are not valid.
+uint32_t two_microphone_flags(map_heading_source& source, int32_t address, double& paired_heading);
+
 class tdraw_device_type {
  public:
   explicit tdraw_device_type(int32_t code) : code(code) {}

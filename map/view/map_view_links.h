@@ -6,6 +6,7 @@
 // shown, no window asks for anything, no floor plan is drawn.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -625,6 +626,67 @@ class map_track_facts_stand_in : public map_track_facts, public stand_in {
   bool fix_buffer_covers(int32_t, uint64_t) override { return false; }
 };
 
+// The main stream processor's last heading payload: a device address, the heading of the
+// pair it leads (degrees) and one status byte for each of the next two addresses (bit 0:
+// the left half of its microphones valid, bit 1 the right half).
+struct map_heading_payload {
+  int32_t address = -1;
+  double heading_deg = 0;
+  std::array<uint8_t, 2> next_states{};
+};
+
+class map_heading_source {
+ public:
+  virtual ~map_heading_source() = default;
+  // False unless the processor received its heading payload within the last 5 s.
+  virtual bool heading_payload(map_heading_payload& out) = 0;
+};
+
+class map_heading_source_stand_in : public map_heading_source, public stand_in {
+ public:
+  map_heading_source_stand_in() : stand_in("map view -> main stream processor's heading payload") {}
+  bool heading_payload(map_heading_payload&) override { return false; }
+};
+
+// The robot a pair of mobile beacons carries, as its payload handler reports it.
+struct map_robot_body {
+  // The model's body lies centred on the pair's base line (the beacons sit in its middle).
+  bool centred_on_base = false;
+  double left_speed = 0, right_speed = 0;  // m/s
+};
+
+// One range sensor of a robot: where it sits on the body (world metres), the way it looks
+// (degrees from the body's heading; kRangeSensorLooksDown for a sensor that looks at the
+// floor), its reading and whether it has one, and whether it is the obstacle sensor.
+inline constexpr double kRangeSensorLooksDown = 1000;
+struct map_range_sensor {
+  tvector_3d place;
+  double direction_deg = 0;
+  double reading_mm = 0;
+  bool no_reading = false;
+  bool marked = false;
+};
+
+class map_robot_payloads {
+ public:
+  virtual ~map_robot_payloads() = default;
+  // The robot payload handler of the device; false when it has none.
+  virtual bool robot_body(int32_t address, map_robot_body& out) = 0;
+  // The range sensors about the body whose corners C1 to C4 (world metres) are given: C4
+  // to C3 the front edge, C1 to C2 the rear edge.
+  virtual void range_sensors(int32_t address, const std::array<tvector_3d, 4>& corners,
+                             std::vector<map_range_sensor>& out) = 0;
+};
+
+class map_robot_payloads_stand_in : public map_robot_payloads, public stand_in {
+ public:
+  map_robot_payloads_stand_in() : stand_in("map view -> robot payloads: bodies, wheel speeds, range sensors") {}
+  bool robot_body(int32_t, map_robot_body&) override { return false; }
+  void range_sensors(int32_t, const std::array<tvector_3d, 4>&, std::vector<map_range_sensor>& out) override {
+    out.clear();
+  }
+};
+
 // The map view's links; each holds its stand-in until the wiring plugs the real one.
 struct map_view_links {
   map_device_list* devices = &shared_stand_in<map_device_list_stand_in>();
@@ -643,6 +705,8 @@ struct map_view_links {
   map_position_feed* feed = &shared_stand_in<map_position_feed_stand_in>();
   map_track_facts* track_facts = &shared_stand_in<map_track_facts_stand_in>();
   map_freeze_actions* freeze = &shared_stand_in<map_freeze_actions_stand_in>();
+  map_heading_source* heading = &shared_stand_in<map_heading_source_stand_in>();
+  map_robot_payloads* robot_payloads = &shared_stand_in<map_robot_payloads_stand_in>();
 };
 
 }  // namespace vz

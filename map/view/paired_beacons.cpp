@@ -8,6 +8,7 @@
 #include "base/settings/global_params.h"
 #include "base/util/mono_clock.h"
 #include "base/util/text_format.h"
+#include "map/engine/pixel_round.h"
 #include "map/view/device_item.h"
 #include "map/view/device_painters.h"
 #include "map/view/map_view.h"
@@ -25,6 +26,18 @@ constexpr color_t kSpinner = 0x00A0FF;
 constexpr color_t kPictureKey = 0xFEFFFC;
 constexpr double kWingCos = 0.9492354180824408, kWingSin = 0.31456656061611776;
 constexpr double kPairMinDistance = 0.001;
+constexpr color_t kSilver = 0xC0C0C0;
+constexpr color_t kBlack = 0;
+// A range sensor: five rays 5.4 degrees apart from -13.5 degrees about its direction, its
+// reading written at the end of the third; readings above this are far (blue), nearer red.
+constexpr double kFarReadingMm = 1499;
+constexpr int kSensorRays = 5;
+constexpr int kLabelledRay = 2;
+constexpr double kFirstRayDeg = -13.5, kRayStepDeg = 5.4;
+// A ray ending further out than this (pixels, either axis) ends the sensor's drawing.
+constexpr double kRayLimitPx = 5000;
+constexpr double kSensorMarkerSize = 0.06;  // x 128 / scale metres
+constexpr double kWheelTextAlong = 0.4;
 
 tvector_3d along(const tvector_3d& p, double ux, double uy, double k) { return {p.x + ux * k, p.y + uy * k, p.z}; }
 
@@ -213,9 +226,20 @@ void tdrawitem_ultrasound_beacon_calc::draw_pair(map_canvas& canvas, const map_d
   }
   canvas.line_at(a, b, colour, 1);
   if (body) {
-    // The body: a rectangle from the base line to one side, its front edge on the pair.
+    // The robot's payload, the device's own or else the partner's, tells its model.
+    map_robot_payloads& payloads = *owner()->links().robot_payloads;
+    map_robot_body robot;
+    int32_t robot_address = -1;
+    if (payloads.robot_body(address(), robot))
+      robot_address = address();
+    else if (payloads.robot_body(partner->address(), robot))
+      robot_address = partner->address();
+    // The body: a rectangle from the base line to one side, its front edge on the pair; a
+    // model whose beacons sit in its middle has it centred on the base line.
     const double h = drawn_length / 2 + s / 2, w = 2 * h;
-    const tvector_3d f1 = along(pair_anchor, ux, uy, -h), f2 = along(pair_anchor, ux, uy, h);
+    const double back = robot_address >= 0 && robot.centred_on_base ? -k * w / 2 : 0;
+    const tvector_3d front_mid = along(pair_anchor, nx, ny, back);
+    const tvector_3d f1 = along(front_mid, ux, uy, -h), f2 = along(front_mid, ux, uy, h);
     const tvector_3d b1 = along(f1, nx, ny, k * w), b2 = along(f2, nx, ny, k * w);
     const color_t outline = robot_mode_one ? kRed : colour;
     const tvector_3d corners[4] = {f1, f2, b2, b1};
@@ -223,8 +247,10 @@ void tdrawitem_ultrasound_beacon_calc::draw_pair(map_canvas& canvas, const map_d
       canvas.line_at(corners[i], corners[(i + 1) % 4], outline, dev.selected ? 2 : 1);
       body_corners.push_back(canvas.transform.forward_point(corners[i]));
     }
+    if (robot_address >= 0 && owner()->links().draw_rules->robot_display_level() == 0)
+      draw_robot_sensors(canvas, robot_address, robot, {b1, b2, f2, f1}, left);
     // The front mark 0.3 m out from the middle of the front edge.
-    canvas.circle_at(along(pair_anchor, nx, ny, -k * 0.3), 128 / scale * 0.1, colour, true, false);
+    canvas.circle_at(along(front_mid, nx, ny, -k * 0.3), 128 / scale * 0.1, colour, true, false);
   } else if (xy && gparams().paired_beacon_angle_visible2) {
     const pixel_point pa = canvas.world_to_pixel(a), pb = canvas.world_to_pixel(b),
                       pm = canvas.world_to_pixel(pair_anchor);
@@ -241,6 +267,63 @@ void tdrawitem_ultrasound_beacon_calc::draw_pair(map_canvas& canvas, const map_d
     set_position(vector_3d_add(get_position(), offset));
     partner->pair_position = b;
   }
+}
+
+void tdrawitem_ultrasound_beacon_calc::draw_robot_sensors(map_canvas& canvas, int32_t robot_address,
+                                                          const map_robot_body& robot,
+                                                          const std::array<tvector_3d, 4>& corners, bool left) {
+  // Screen pixels throughout: the sensors' directions turn clockwise on the screen from the
+  // body's forward direction (from the middle of the rear edge to the middle of the front
+  // edge); with the body on the other side of its beacons the model is mirrored.
+  const double scale = canvas.transform.scale();
+  auto screen = [&](const tvector_3d& p) { return canvas.transform.forward_point(p); };
+  const tvector_3d rear = screen(vector_3d_scale(vector_3d_add(corners[0], corners[1]), 0.5));
+  const tvector_3d front = screen(vector_3d_scale(vector_3d_add(corners[2], corners[3]), 0.5));
+  const double heading = std::atan2(front.y - rear.y, front.x - rear.x) / kDeg;
+  std::vector<map_range_sensor> sensors;
+  owner()->links().robot_payloads->range_sensors(robot_address, corners, sensors);
+  for (const map_range_sensor& sensor : sensors) {
+    const color_t colour = sensor.no_reading ? kSilver : sensor.reading_mm > kFarReadingMm ? kBlue : kRed;
+    const tvector_3d place = screen(sensor.place);
+    const std::string reading = float_to_text(sensor.reading_mm / 1000, 2, false);
+    if (sensor.direction_deg == kRangeSensorLooksDown) {
+      if (!sensor.no_reading) canvas.text_px_centred(round_pixel(place.x), round_pixel(place.y), reading, kBlack, false);
+    } else {
+      const double a = (left ? sensor.direction_deg : 360 - sensor.direction_deg) + heading;
+      const double length = sensor.reading_mm / 1000 * scale;
+      tvector_3d label_at;
+      bool whole = true;
+      for (int i = 0; i < kSensorRays; ++i) {
+        const double ray = (a + kFirstRayDeg + i * kRayStepDeg) * kDeg;
+        const tvector_3d end{place.x + length * std::cos(ray), place.y + length * std::sin(ray), 0};
+        if (std::abs(end.x) > kRayLimitPx || std::abs(end.y) > kRayLimitPx) {
+          whole = false;
+          break;
+        }
+        canvas.line_px(round_pixel(place.x), round_pixel(place.y), round_pixel(end.x), round_pixel(end.y), colour);
+        if (i == kLabelledRay) label_at = end;
+      }
+      if (!whole) continue;
+      if (!sensor.no_reading)
+        canvas.text_px_centred(round_pixel(label_at.x), round_pixel(label_at.y), reading, kBlack, false);
+    }
+    if (sensor.marked)
+      canvas.circle_px(round_pixel(place.x), round_pixel(place.y), 128 / scale * kSensorMarkerSize, colour, true, false);
+  }
+  // The wheel speeds 0.4 of the way along the sides, the right wheel's on the side the
+  // sensors at +90 degrees look from.
+  const tvector_3d& c1 = corners[0];
+  const tvector_3d& c2 = corners[1];
+  const tvector_3d& c3 = corners[2];
+  const tvector_3d& c4 = corners[3];
+  auto at = [&](const tvector_3d& from, const tvector_3d& to) {
+    return screen(vector_3d_add(from, vector_3d_scale(vector_3d_sub(to, from), kWheelTextAlong)));
+  };
+  const tvector_3d right = left ? at(c2, c3) : at(c1, c4), left_side = left ? at(c1, c4) : at(c2, c3);
+  canvas.text_px_centred(round_pixel(right.x), round_pixel(right.y), float_to_text(robot.right_speed, 2, false), kBlack,
+                         false);
+  canvas.text_px_centred(round_pixel(left_side.x), round_pixel(left_side.y), float_to_text(robot.left_speed, 2, false),
+                         kBlack, false);
 }
 
 }  // namespace vz

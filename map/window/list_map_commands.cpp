@@ -29,6 +29,9 @@ namespace vz {
 namespace {
 
 constexpr uint8_t kMiscUploadMap = 19;
+// The reasons of a routed-device write that the nail items send as its flags.
+constexpr uint8_t kRoutedNailedToFloorplan = 2, kRoutedUnnailedFromFloorplan = 4, kRoutedNailedToEther = 8,
+                  kRoutedUnnailedFromEther = 16;
 constexpr uint8_t kMiscCancelMapUpload = 20;
 constexpr uint8_t kMiscSuperMapToBeacon = 43;
 constexpr uint8_t kMiscBeaconSearch = 55;
@@ -82,6 +85,7 @@ bool list_map_commands::popup_facts(int32_t address, device_popup_facts& f) {
   f.wake_all_checked = d->use_checkbox && d->use_checkbox->checked;
   f.hardware_bit0 = (d->hardware_code & 1) != 0;
   f.nailed_to_floorplan = d->is_nailed_to_floorplan();
+  f.fixed_location = d->fixed_location;
   f.mismatch = d->consistency_mark == 1;
   f.may_request = d->may_request();
   f.robot_show_track = f.robot_record && static_cast<trobot_vodudoduz_parameters_robot*>(d)->show_track;
@@ -139,9 +143,14 @@ void list_map_commands::popup_command(int32_t address, popup_item item) {
       break;
     case popup_item::nail_to_floorplan: {
       d->nailed_to_floorplan = !d->is_nailed_to_floorplan();
-      write_routed_device_params(*d, d->is_nailed_to_floorplan() ? 2 : 4, true);
+      write_routed_device_params(*d, d->is_nailed_to_floorplan() ? kRoutedNailedToFloorplan : kRoutedUnnailedFromFloorplan,
+                                 true);
       break;
     }
+    case popup_item::fix_location:
+      d->fixed_location = !d->fixed_location;
+      write_routed_device_params(*d, d->fixed_location ? kRoutedNailedToEther : kRoutedUnnailedFromEther, true);
+      break;
     case popup_item::switch_beacon_rovik:
       if (d->rows.rovik_mode) {
         d->rows.rovik_mode->set_enabled(!d->rows.rovik_mode->is_enabled());

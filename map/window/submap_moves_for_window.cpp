@@ -46,9 +46,10 @@ bool submap_moves_for_window::z_visible(int32_t z_mm) { return view_.links().flo
 void submap_moves_for_window::repaint() { form_.repaint_requested = true; }
 
 int32_t submap_moves_for_window::nail_kinds(uint8_t address) {
-  // The device record keeps no nail to the ether: only the floor plan nails a beacon.
   trobot_vodudoduz_parameters* d = record(address);
-  return d && d->is_nailed_to_floorplan() ? tsubmaps_list::kNailFloorPlan : 0;
+  if (!d) return 0;
+  return (d->is_nailed_to_floorplan() ? tsubmaps_list::kNailFloorPlan : 0) |
+         (d->fixed_location ? tsubmaps_list::kNailEther : 0);
 }
 
 int32_t submap_moves_for_window::frequency_hz(uint8_t address) {

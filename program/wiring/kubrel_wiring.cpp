@@ -1,11 +1,15 @@
 // The kubrel robots' handlers reach the map window through the device code's map view
-// link (its controlled robot and message list) and the device list's power state; the
-// UDP robot servers append the robot's text lines to the Kubrel-2 handler's motors log.
-// The map items, the robot path, the IMU windows, the CSV network status line and the
-// robot test bench keep their stand-ins until those areas offer them.
+// link (its controlled robot and message list) and the device list's power state, and the
+// map view itself: the mounted beacons' items, the size beacons are drawn at and the
+// robot's reported path in the odometry preview; the UDP robot servers append the robot's
+// text lines to the Kubrel-2 handler's motors log. The IMU lock trackers, the IMU windows,
+// the CSV network status line and the robot test bench keep their stand-ins until those
+// areas offer them.
 #include "devices/links/device_links.h"
 #include "devices/links/map_links.h"
 #include "devices/records/robots_list.h"
+#include "map/view/map_view.h"
+#include "program/wiring/kubrel_map_items.h"
 #include "program/wiring/wiring.h"
 #include "robots/payload/kubrel/kubrel_links.h"
 #include "robots/payload/kubrel/kubrel_payload.h"
@@ -46,10 +50,12 @@ class kubrel_motors_logs final : public udp_robot_motors_logs {
 
 void wire_kubrel() {
   static map_for_kubrel map;
+  static kubrel_map_items extras(&current_map_view);
   static kubrel_motors_logs motors_logs;
   kubrel_link_set& l = kubrel_links();
   l.map = &map;
-  note_if_stand_in(l.extras);
+  l.extras = &extras;
+  note_stand_in("kubrel handlers -> IMU lock trackers, IMU windows, CSV network status line");
   note_if_stand_in(l.bench);
   udp_robot_links().motors_logs = &motors_logs;
 }

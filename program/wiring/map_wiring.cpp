@@ -358,6 +358,7 @@ class devices_for_map_view : public map_device_list {
     out.type_code = int32_t(code);
     out.blinking = d->no_connection_state();
     out.nailed_to_floorplan = d->is_nailed_to_floorplan();
+    out.nailed_to_ether = d->fixed_location;
     out.imu_state_ok = d->imu_state_ok();
     out.reference_beacon = auto_map_build_reference_beacon(address);
     out.first_fail_level = d->communication_status.status();
@@ -823,7 +824,7 @@ void wire_map() {
   // The window's own links still standing in (the two above are noted with the others).
   note_stand_in("map window -> device list: pressed-beacon selection, track clearing");
   note_stand_in("map view -> map tools: beacon pick");
-  note_stand_in("beacon drags -> map build assistant, coordinates dialog, nails to the ether");
+  note_stand_in("beacon drags -> map build assistant, coordinates dialog");
   note_stand_in("map window -> live data: the stream's clock comparison");
 }
 

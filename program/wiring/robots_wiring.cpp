@@ -1,6 +1,8 @@
 // The robots area: the records' user payload handlers and their device files, the user
 // payload records from the map view's coordinates packs with their log lines and stream
-// output, and the payload monitor following the device list's selection.
+// output, and the payload monitor following the device list's selection. The IMU-lock
+// handler writes the main stream processor's IMU-lock record, which the map reads back as
+// its heading payload; the map draws a paired robot from its payload handler.
 #include <QPointer>
 #include <QWidget>
 
@@ -10,13 +12,16 @@
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
+#include "base/util/date_time.h"
 #include "live/log/loggers.h"
 #include "live/stream/live_clock.h"
+#include "live/stream/stream_processor.h"
 #include "map/view/map_view.h"
 #include "program/wiring/wiring.h"
 #include "robots/motion/motion_links.h"
 #include "robots/payload/payload_area.h"
 #include "robots/payload/record_payloads.h"
+#include "robots/payload/robot_payload_base.h"
 #include "robots/payload/robot_payload_links.h"
 #include "robots/payload/user_payload.h"
 #include "robots/payload/window/user_payload_form.h"
@@ -67,6 +72,58 @@ class map_outputs_for_payloads final : public map_position_outputs, public stand
   }
 };
 
+class main_processor_imu_lock final : public imu_lock_slot {
+ public:
+  void set_imu_lock(double time, uint8_t address, int16_t value, const std::array<uint8_t, 3>& status) override {
+    if (tstream_process_main* p = main_stream_processor()) p->set_imu_lock(time, address, value, status);
+  }
+};
+
+class heading_for_map final : public map_heading_source {
+ public:
+  bool heading_payload(map_heading_payload& out) override {
+    const tstream_process_main* p = main_stream_processor();
+    if (!p || !p->device_streamed_within_5s(now_local_days())) return false;
+    const imu_lock_record& r = p->imu_lock();
+    out.address = r.address;
+    out.heading_deg = r.value;
+    out.next_states = r.next_states;
+    return true;
+  }
+};
+
+class payloads_for_map final : public map_robot_payloads {
+ public:
+  bool robot_body(int32_t address, map_robot_body& out) override {
+    const tuser_payload_robot* p = payload_of(address);
+    if (!p) return false;
+    out.centred_on_base = p->is_kubrel_model();
+    out.left_speed = p->get_left_speed();
+    out.right_speed = p->get_right_speed();
+    return true;
+  }
+  void range_sensors(int32_t address, const std::array<tvector_3d, 4>& corners,
+                     std::vector<map_range_sensor>& out) override {
+    out.clear();
+    const tuser_payload_robot* p = payload_of(address);
+    if (!p) return;
+    std::vector<robot_corner> points;
+    for (const tvector_3d& c : corners) points.push_back({float(c.x), float(c.y)});
+    std::vector<robot_range_sector> sectors;
+    p->get_range_sectors(sectors, points);
+    // A sensor that reports a status has no distance to show.
+    for (const robot_range_sector& s : sectors)
+      out.push_back({{s.base[0], s.base[1], corners[0].z}, s.direction_deg, s.distance, s.status != 0, s.alarm});
+  }
+
+ private:
+  static const tuser_payload_robot* payload_of(int32_t address) {
+    trobots_list* list = robots_list();
+    trobot_vodudoduz_parameters* d = list && address >= 0 && address < 256 ? list->device(address) : nullptr;
+    return d ? dynamic_cast<const tuser_payload_robot*>(d->user_payload.get()) : nullptr;
+  }
+};
+
 record_payloads g_payloads;
 QPointer<QWidget> g_main_window;
 QPointer<Tuser_payload_form> g_monitor_window;
@@ -96,7 +153,8 @@ void wire_robots() {
   robot_link_set& l = robot_links();
   l.devices = &g_device_list;
   l.outputs = &g_outputs;
-  note_if_stand_in(l.imu_lock);
+  static main_processor_imu_lock imu_lock;
+  l.imu_lock = &imu_lock;
   note_if_stand_in(robot_params_link());
   register_window("Tuser_payload_form", [](QWidget* main) -> QWidget* {
     g_main_window = main;
@@ -110,7 +168,11 @@ void wire_robots() {
 
 void plug_robots_map_links(map_view_links& links) {
   static map_outputs_for_payloads outputs;
+  static heading_for_map heading;
+  static payloads_for_map payloads;
   links.outputs = &outputs;
+  links.heading = &heading;
+  links.robot_payloads = &payloads;
 }
 
 }  // namespace vz

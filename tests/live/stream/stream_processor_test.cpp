@@ -429,3 +429,26 @@ TEST_F(stream_processor, the_selected_port_unit_pauses_its_stream_and_the_others
   EXPECT_EQ(main_port.calls, "");  // the main port's stream is not the selection's to switch
   for (auto* p : {&on_beacon, &on_rhu, &main_port}) stream_processors().remove(p);
 }
+
+TEST_F(stream_processor, the_imu_lock_record_counts_as_streamed_for_five_seconds) {
+  constexpr double kSecond = 1.0 / 86400;
+  const double t0 = 46000.5;
+  tstream_process_main p;
+  EXPECT_FALSE(p.device_streamed_within_5s(t0));  // never set
+  p.set_imu_lock(t0, 20, 135, {255, 255, 255});
+  EXPECT_EQ(p.imu_lock().address, 20);
+  EXPECT_EQ(p.imu_lock().value, 135);
+  EXPECT_EQ(p.imu_lock().next_states, (std::array<uint8_t, 2>{255, 255}));
+  EXPECT_FALSE(p.imu_lock().mics_mode_changed);
+  struct row {
+    double after_s;
+    bool streamed;
+  };
+  for (const row& r : {row{0, true}, row{4.99, true}, row{5.01, false}, row{60, false}}) {
+    SCOPED_TRACE(r.after_s);
+    EXPECT_EQ(p.device_streamed_within_5s(t0 + r.after_s * kSecond), r.streamed);
+  }
+  p.set_imu_lock(t0 + 10 * kSecond, 21, -40, {1, 2, 3});
+  EXPECT_TRUE(p.imu_lock().mics_mode_changed);
+  EXPECT_EQ(p.imu_lock().next_states, (std::array<uint8_t, 2>{2, 3}));
+}

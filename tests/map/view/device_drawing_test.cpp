@@ -952,4 +952,311 @@ TEST_F(Pairs, APressOnTheBodyOfAPairedRobotSelectsTheRobot) {
   EXPECT_TRUE(actions.log.empty());
 }
 
+// ---- Two-microphone status ----
+
+struct fake_heading : vz::map_heading_source {
+  bool fresh = true;
+  vz::map_heading_payload payload;
+  bool heading_payload(vz::map_heading_payload& out) override {
+    if (fresh) out = payload;
+    return fresh;
+  }
+};
+
+TEST(TwoMicrophones, TheHeadingPayloadMarksItsAddressAndTheNextTwo) {
+  struct row {
+    const char* name;
+    bool fresh;
+    int32_t address;
+    std::array<uint8_t, 2> states;
+    uint32_t flags;
+  };
+  const uint32_t kBoth = vz::kPaintBlackLeft | vz::kPaintBlackRight;
+  const row rows[] = {
+      {"the payload's own address", true, 20, {0, 0}, vz::kPaintPairedHeading},
+      {"next address, both halves valid", true, 21, {3, 0}, 0},
+      {"next address, left half not valid", true, 21, {2, 3}, vz::kPaintBlackLeft},
+      {"next address, right half not valid", true, 21, {1, 3}, vz::kPaintBlackRight},
+      {"second next address, neither valid", true, 22, {3, 0}, kBoth},
+      {"the handler's 255 after a new heading", true, 22, {255, 255}, 0},
+      {"third next address", true, 23, {0, 0}, 0},
+      {"the address before", true, 19, {0, 0}, 0},
+      {"no stream data for 5 s", false, 20, {0, 0}, 0},
+      {"no stream data for 5 s, next address", false, 21, {0, 0}, 0},
+  };
+  fake_heading source;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    source.fresh = r.fresh;
+    source.payload = {20, 135, r.states};
+    double heading = -1;
+    EXPECT_EQ(vz::two_microphone_flags(source, r.address, heading), r.flags);
+    EXPECT_EQ(heading, r.flags & vz::kPaintPairedHeading ? 135 : -1);
+  }
+}
+
+class TwoMicrophoneIcons : public DeviceDrawing {
+ protected:
+  void SetUp() override {
+    DeviceDrawing::SetUp();
+    view->links().heading = &heading;
+    heading.payload = {20, 0, {2, 3}};  // address 21: its left half not valid
+    for (int32_t a : {20, 21, 22}) {
+      rovik(a);
+      place(a, a - 21.0, a == 21 ? -3 : 3)->last_update_time = clock.now();
+    }
+  }
+  fake_heading heading;
+};
+
+TEST_F(TwoMicrophoneIcons, AHalfWithoutValidMicrophonesIsBlackened) {
+  render();
+  // Eight pixels left or right and down of the centre lie in the icon's blue inner disc,
+  // clear of the device number.
+  EXPECT_EQ(colour_at({0, -3, 0}, -8, 8), 0u);
+  EXPECT_EQ(colour_at({0, -3, 0}, 8, 8), kBlue);
+  EXPECT_EQ(colour_at({1, 3, 0}, -8, 8), kBlue);
+  EXPECT_EQ(colour_at({1, 3, 0}, 8, 8), kBlue);
+  heading.fresh = false;
+  render();
+  EXPECT_EQ(colour_at({0, -3, 0}, -8, 8), kBlue);
+}
+
+TEST_F(TwoMicrophoneIcons, ThePayloadsAddressShowsItsHeadingLine) {
+  // The line runs three icons out (angle arrow length 2) in the icon's colour.
+  auto line_pixels = [&](double dx) {
+    const tvector_3d s = px({-1, 3, 0});
+    const int x = int(std::lround(s.x + dx));
+    return 0xFFFFFFu != colour_at(x, int(std::lround(s.y)));
+  };
+  heading.payload.heading_deg = 0;
+  render();
+  EXPECT_TRUE(line_pixels(40));
+  EXPECT_FALSE(line_pixels(-40));
+  heading.payload.heading_deg = 180;
+  render();
+  EXPECT_FALSE(line_pixels(40));
+  EXPECT_TRUE(line_pixels(-40));
+}
+
+// ---- The robot a pair carries ----
+
+// A robot model with one range sensor, placed on its body by the corners the map gives:
+// a fraction of the way from one corner to another.
+struct fake_robot_payloads : vz::map_robot_payloads {
+  bool has = true;
+  vz::map_robot_body body{false, -0.1, 0.25};
+  int from = 3, to = 2;  // C4 to C3: the front edge
+  double fraction = 0.5;
+  vz::map_range_sensor sensor{{}, 0, 2000, false, false};
+  bool with_sensor = true;
+  std::array<tvector_3d, 4> corners{};
+  bool robot_body(int32_t address, vz::map_robot_body& out) override {
+    if (!has || address != 8) return false;  // the robot's payload is the partner's
+    out = body;
+    return true;
+  }
+  void range_sensors(int32_t, const std::array<tvector_3d, 4>& c, std::vector<vz::map_range_sensor>& out) override {
+    corners = c;
+    out.clear();
+    if (!with_sensor) return;
+    vz::map_range_sensor s = sensor;
+    s.place = vz::vector_3d_add(c[size_t(from)], vz::vector_3d_scale(vz::vector_3d_sub(c[size_t(to)], c[size_t(from)]),
+                                                                       fraction));
+    out.push_back(s);
+  }
+};
+
+class PairedRobots : public Pairs {
+ protected:
+  void SetUp() override {
+    Pairs::SetUp();
+    roviks_pictures.by_address.clear();
+    devices.states[7].ext_ctrl_mode = 1;
+    view->links().robot_payloads = &payloads;
+  }
+  // The body's screen rows, top and bottom, and the base line's.
+  void body_rows(double& top, double& bottom) {
+    top = 1e9, bottom = -1e9;
+    for (const tvector_3d& c : a->body_corners) top = std::min(top, c.y), bottom = std::max(bottom, c.y);
+  }
+  // The colour at a distance along the direction the sensor rays fan about, from its place
+  // (screen pixels; the third ray, 2.7 degrees anticlockwise of it on the screen): the first
+  // inked pixel of the 3 x 3 about the point, else white.
+  color_t along_third_ray(const tvector_3d& place, double dx, double dy, double distance) {
+    const double a = std::atan2(dy, dx) - 2.7 * M_PI / 180;
+    // The rays start at the place's whole pixel.
+    const tvector_3d s = px(place);
+    const double x = std::lround(s.x) + distance * std::cos(a), y = std::lround(s.y) + distance * std::sin(a);
+    for (int j = -1; j <= 1; ++j)
+      for (int i = -1; i <= 1; ++i) {
+        const color_t c = colour_at(int(std::lround(x)) + i, int(std::lround(y)) + j);
+        if (c != 0xFFFFFFu) return c;
+      }
+    return 0xFFFFFFu;
+  }
+  fake_robot_payloads payloads;
+};
+
+TEST_F(PairedRobots, AKubrelBodyIsCentredOnTheBaseLine) {
+  struct row {
+    const char* name;
+    bool payload, centred;
+  };
+  const row rows[] = {
+      {"no payload: the body lies on one side", false, false},
+      {"a model that is not centred", true, false},
+      {"a kubrel model", true, true},
+  };
+  const double base_y = px({0, 0, 0}).y;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    payloads.has = r.payload;
+    payloads.body.centred_on_base = r.centred;
+    render();
+    ASSERT_EQ(a->body_corners.size(), 4u);
+    double top, bottom;
+    body_rows(top, bottom);
+    if (r.centred) {
+      EXPECT_NEAR(top + bottom, 2 * base_y, 1.0);
+    } else {
+      EXPECT_NEAR(top, base_y, 0.5);  // "Location againist center" 0: the body hangs below
+      EXPECT_GT(bottom, base_y + 100);
+    }
+  }
+}
+
+TEST_F(PairedRobots, TheModelIsGivenTheCornersRearEdgeFirst) {
+  render();
+  // The body hangs below the pair (y < 0): C1, C2 the rear edge, C4 to C3 the front edge
+  // from the first beacon's end to the second's.
+  const auto& c = payloads.corners;
+  EXPECT_LT(c[0].y, -1);
+  EXPECT_LT(c[1].y, -1);
+  EXPECT_NEAR(c[2].y, 0, 1e-9);
+  EXPECT_NEAR(c[3].y, 0, 1e-9);
+  EXPECT_LT(c[3].x, c[2].x);
+  EXPECT_LT(c[0].x, c[1].x);
+}
+
+TEST_F(PairedRobots, ASensorsRaysShowItsReading) {
+  struct row {
+    const char* name;
+    double reading_mm;
+    bool no_reading;
+    color_t colour;
+  };
+  const row rows[] = {
+      {"far: blue", 2000, false, kBlue},
+      {"1500 mm is still far", 1500, false, kBlue},
+      {"1499 mm is near: red", 1499, false, 0x0000FF},
+      {"no reading: silver", 1000, true, 0xC0C0C0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    payloads.sensor.reading_mm = r.reading_mm;
+    payloads.sensor.no_reading = r.no_reading;
+    render();
+    const tvector_3d place{-2.5, 0, 0};  // the middle of the front edge
+    // Forward is up the screen, away from the body; the rays reach the reading times the scale.
+    const double reach = r.reading_mm / 1000 * 40;
+    EXPECT_EQ(along_third_ray(place, 0, -1, reach * 0.8), r.colour);
+    // Past the reading's label at the end of the ray, nothing.
+    EXPECT_EQ(along_third_ray(place, 0, -1, reach + 12), 0xFFFFFFu);
+  }
+}
+
+TEST_F(PairedRobots, SensorsSitAndLookAsTheModelSays) {
+  struct row {
+    const char* name;
+    int from, to;
+    double direction;
+    bool left;      // the body on the pair's left ("Location againist center" 0)
+    double dx, dy;  // the screen direction the rays fan about
+  };
+  // On the left the body hangs below the pair: forward is up the screen and the side C2 to
+  // C3 is the right one. On the other side forward is down and the model is mirrored, so
+  // that each sensor still looks out of its own side.
+  const row rows[] = {
+      {"front sensor", 3, 2, 0, true, 0, -1},
+      {"right side, looking right", 1, 2, 90, true, 1, 0},
+      {"left side, looking left", 0, 3, -90, true, -1, 0},
+      {"rear sensor looking back", 0, 1, 180, true, 0, 1},
+      {"mirrored: the front sensor looks down", 3, 2, 0, false, 0, 1},
+      {"mirrored: the C2 to C3 side looks out of it", 1, 2, 90, false, 1, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    devices.states[7].loc_against_center = !r.left;
+    payloads.from = r.from, payloads.to = r.to;
+    payloads.sensor.direction_deg = r.direction;
+    render();
+    const auto& c = payloads.corners;
+    const tvector_3d place =
+        vz::vector_3d_add(c[size_t(r.from)], vz::vector_3d_scale(vz::vector_3d_sub(c[size_t(r.to)], c[size_t(r.from)]), 0.5));
+    EXPECT_EQ(along_third_ray(place, r.dx, r.dy, 60), kBlue);
+    EXPECT_NE(along_third_ray(place, -r.dx, -r.dy, 60), kBlue);
+  }
+}
+
+TEST_F(PairedRobots, LabelsOfReadingsAndWheelSpeeds) {
+  auto labels_near = [&](const tvector_3d& s) {
+    int n = 0;
+    for (const vz::text_rect& t : buf.texts().rects())
+      if (std::abs((t.left + t.right) / 2.0 - s.x) < 3 && std::abs((t.top + t.bottom) / 2.0 - s.y) < 3) ++n;
+    return n;
+  };
+  const tvector_3d place = px({-2.5, 0, 0});
+  const double a = -M_PI / 2 - 2.7 * M_PI / 180;  // the third ray, 80 pixels long
+  const tvector_3d end{place.x + 80 * std::cos(a), place.y + 80 * std::sin(a), 0};
+  render();
+  EXPECT_EQ(labels_near(end), 1);
+  // The wheel speeds 0.4 of the way along each side from the rear.
+  const auto& c = payloads.corners;
+  for (const auto& [from, to] : {std::pair{1, 2}, std::pair{0, 3}}) {
+    const tvector_3d at = vz::vector_3d_add(c[size_t(from)], vz::vector_3d_scale(vz::vector_3d_sub(c[size_t(to)],
+                                                                                                    c[size_t(from)]),
+                                                                                  0.4));
+    EXPECT_EQ(labels_near(px(at)), 1) << from;
+  }
+  // A sensor without a reading is not labelled; one looking down is labelled at its place.
+  payloads.sensor.no_reading = true;
+  render();
+  EXPECT_EQ(labels_near(end), 0);
+  payloads.sensor.no_reading = false;
+  payloads.sensor.direction_deg = vz::kRangeSensorLooksDown;
+  render();
+  EXPECT_EQ(labels_near(end), 0);
+  EXPECT_EQ(labels_near(place), 1);
+  EXPECT_EQ(colour_at({-2.5, 0.8, 0}), 0xFFFFFFu);  // and has no rays
+}
+
+TEST_F(PairedRobots, ARayEndingFarOffEndsTheSensorsDrawing) {
+  payloads.sensor.reading_mm = 200000;  // 8000 pixels
+  render();
+  EXPECT_NE(along_third_ray({-2.5, 0, 0}, 0, -1, 40), kBlue);
+  EXPECT_NE(along_third_ray({-2.5, 0, 0}, 0, -1, 40), 0x0000FFu);
+}
+
+TEST_F(PairedRobots, TheObstacleSensorIsMarked) {
+  payloads.sensor.marked = true;
+  payloads.sensor.reading_mm = 500;
+  render();
+  // A red disc of 128 / scale x 0.06 m (about 8 pixels) about its place, behind the rays too.
+  EXPECT_EQ(colour_at({-2.5, 0, 0}, 0, 5), 0x0000FFu);
+  payloads.sensor.marked = false;
+  render();
+  EXPECT_NE(colour_at({-2.5, 0, 0}, 0, 5), 0x0000FFu);
+}
+
+TEST_F(PairedRobots, NothingOfTheModelWhileTheMapHidesRobotDetails) {
+  rules.robot_level = 1;
+  render();
+  EXPECT_NE(along_third_ray({-2.5, 0, 0}, 0, -1, 40), kBlue);
+  rules.robot_level = 0;
+  payloads.has = false;
+  render();
+  EXPECT_NE(along_third_ray({-2.5, 0, 0}, 0, -1, 40), kBlue);
+}
+
 }  // namespace

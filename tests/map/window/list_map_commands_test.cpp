@@ -306,3 +306,25 @@ TEST_F(list_map_commands_test, the_submap_items_change_the_submap_and_reach_the_
   }
   submaps.clear(true);
 }
+
+TEST_F(list_map_commands_test, nail_to_ether_toggles_the_flag_and_writes_the_reason) {
+  trobot_vodudoduz_parameters* beacon = confirmed(21, kBeaconType);
+  struct step {
+    bool fixed;
+    uint8_t command_bits;  // the reason, times 4
+  };
+  for (const step& s : {step{true, 8 << 2}, step{false, 16 << 2}}) {
+    SCOPED_TRACE(s.fixed);
+    const size_t before = sim.net.request_count();
+    commands.popup_command(21, popup_item::fix_location);
+    drain();
+    EXPECT_EQ(beacon->fixed_location, s.fixed);
+    device_popup_facts f;
+    ASSERT_TRUE(commands.popup_facts(21, f));
+    EXPECT_EQ(f.fixed_location, s.fixed);
+    const auto writes = seen(proto::kRegRoutedDevice, before);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].address, 21);
+    EXPECT_EQ(writes[0].data.at(2), s.command_bits);
+  }
+}

@@ -1,0 +1,59 @@
+#include "program/wiring/kubrel_map_items.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "map/editors/map_editors.h"
+#include "map/engine/repaint_request.h"
+#include "map/view/device_item.h"
+#include "map/view/device_painters.h"
+#include "map/view/map_view.h"
+
+namespace vz {
+
+namespace {
+
+tdrawitem_move_points_odo* odometry_preview(trobot_map_view* view) {
+  return view && view->editors ? view->editors->odometry_preview.get() : nullptr;
+}
+
+}  // namespace
+
+bool kubrel_map_items::beacon_items_exist(int32_t first, int32_t second) {
+  trobot_map_view* view = view_();
+  return view && view->find_device_item(first) && view->find_device_item(second);
+}
+
+float kubrel_map_items::drawn_beacon_size() { return float(device_painters().state.beacon_icon_size); }
+
+void kubrel_map_items::place_beacon_item(int32_t address, float x, float y, float z) {
+  trobot_map_view* view = view_();
+  tdrawitem_ultrasound_beacon_calc* item = view ? view->find_device_item(address) : nullptr;
+  if (!item) return;
+  const tvector_3d p{x, y, z};
+  item->set_map_position(p);
+  item->set_position(p);
+}
+
+void kubrel_map_items::redraw_map() { request_map_repaint(); }
+
+bool kubrel_map_items::robot_path_built() {
+  tdrawitem_move_points_odo* preview = odometry_preview(view_());
+  return !preview || preview->incoming_ready;
+}
+
+void kubrel_map_items::set_robot_path(const std::vector<robot_path_segment>& segments) {
+  tdrawitem_move_points_odo* preview = odometry_preview(view_());
+  if (!preview) return;
+  std::vector<odometry_segment> drawn;
+  drawn.reserve(segments.size());
+  for (const robot_path_segment& s : segments) {
+    const double a = double(s.angle) * std::numbers::pi / 180;
+    const tvector_3d start{s.x, s.y, 0};
+    drawn.push_back({start, {start.x + s.length * std::cos(a), start.y + s.length * std::sin(a), 0}});
+  }
+  preview->offer_segments(drawn);
+  request_map_repaint();
+}
+
+}  // namespace vz

@@ -1,0 +1,37 @@
+// The map view as the kubrel handlers reach it: the items of the two mobile beacons a robot
+// carries, the size beacons are drawn at, and the robot's reported path handed to the
+// odometry preview. The view is looked up at each call: the handlers exist long before the
+// map is made. What no map area offers yet answers as the stand-in does: the IMU lock
+// trackers and the IMU windows take nothing, the network status line is not logged, the map
+// window names no outside position source and gives no robot size of its own (the
+// footprint at scale 1).
+#pragma once
+
+#include "robots/payload/kubrel/kubrel_links.h"
+
+namespace vz {
+
+class trobot_map_view;
+
+class kubrel_map_items final : public kubrel_map_extras {
+ public:
+  explicit kubrel_map_items(trobot_map_view* (*view)()) : view_(view) {}
+
+  void update_imu_lock(int32_t, int32_t) override {}
+  bool beacon_items_exist(int32_t first, int32_t second) override;
+  float drawn_beacon_size() override;
+  float footprint_scale() override { return 1; }
+  void place_beacon_item(int32_t address, float x, float y, float z) override;
+  void redraw_map() override;
+  // Without a map nothing can be built: the handler then offers nothing.
+  bool robot_path_built() override;
+  void set_robot_path(const std::vector<robot_path_segment>& segments) override;
+  bool position_source_external() override { return false; }
+  void imu_sample(int32_t, const std::array<float, 3>&, const std::array<int16_t, 3>&) override {}
+  void log_network_status(int32_t, uint16_t, uint8_t, const std::string&, const std::string&) override {}
+
+ private:
+  trobot_map_view* (*view_)();
+};
+
+}  // namespace vz

@@ -1,0 +1,88 @@
+// The kubrel handlers' reach into the program's own map view: the carried beacons' items
+// move where the handler places them, the size a beacon was last drawn at comes back, and
+// the robot's reported path goes to the odometry preview once the preview drew the last one.
+#include "program/wiring/kubrel_map_items.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "map/editors/map_editors.h"
+#include "map/engine/repaint_request.h"
+#include "map/view/device_item.h"
+#include "map/view/device_painters.h"
+#include "map/view/map_view.h"
+#include "support/qt_gui_app.h"
+
+using namespace vz;
+
+namespace {
+
+trobot_map_view* g_view = nullptr;
+trobot_map_view* the_view() { return g_view; }
+
+class kubrel_map_items_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::qt_gui_app();
+    view = std::make_unique<trobot_map_view>();
+    view->create_map_items();
+    g_view = view.get();
+    view->get_or_create_device_item(7, 0);
+    view->get_or_create_device_item(8, 0);
+  }
+  void TearDown() override { g_view = nullptr; }
+  std::unique_ptr<trobot_map_view> view;
+  kubrel_map_items items{&the_view};
+};
+
+TEST_F(kubrel_map_items_test, BothBeaconsNeedTheirItems) {
+  EXPECT_TRUE(items.beacon_items_exist(7, 8));
+  EXPECT_FALSE(items.beacon_items_exist(7, 9));
+  EXPECT_FALSE(items.beacon_items_exist(9, 8));
+  g_view = nullptr;
+  EXPECT_FALSE(items.beacon_items_exist(7, 8));
+}
+
+TEST_F(kubrel_map_items_test, APlacedBeaconStandsThereAndTheMapIsAskedToRedraw) {
+  take_map_repaint_request();
+  items.place_beacon_item(7, 1.5f, -2.25f, 0.5f);
+  items.place_beacon_item(9, 3, 3, 3);  // no item: nothing happens
+  items.redraw_map();
+  const tvector_3d p = view->find_device_item(7)->map_position();
+  EXPECT_FLOAT_EQ(float(p.x), 1.5f);
+  EXPECT_FLOAT_EQ(float(p.y), -2.25f);
+  EXPECT_FLOAT_EQ(float(p.z), 0.5f);
+  EXPECT_FLOAT_EQ(float(view->find_device_item(7)->get_position().x), 1.5f);
+  EXPECT_TRUE(take_map_repaint_request());
+}
+
+TEST_F(kubrel_map_items_test, TheDrawnBeaconSizeIsTheLastPaintedIcons) {
+  device_painters().state.beacon_icon_size = 0.416;
+  EXPECT_FLOAT_EQ(items.drawn_beacon_size(), 0.416f);
+}
+
+TEST_F(kubrel_map_items_test, ThePathGoesToThePreviewOnceTheLastOneWasDrawn) {
+  tdrawitem_move_points_odo& preview = *view->editors->odometry_preview;
+  preview.incoming_ready = false;
+  EXPECT_FALSE(items.robot_path_built());
+  items.set_robot_path({{1, 2, 90, 2}, {0, 0, 180, 1.5f}});
+  EXPECT_TRUE(items.robot_path_built());
+  ASSERT_EQ(preview.incoming_segments.size(), 2u);
+  const odometry_segment& up = preview.incoming_segments[0];
+  EXPECT_NEAR(up.start.x, 1, 1e-6);
+  EXPECT_NEAR(up.start.y, 2, 1e-6);
+  EXPECT_NEAR(up.end.x, 1, 1e-6);
+  EXPECT_NEAR(up.end.y, 4, 1e-6);
+  EXPECT_NEAR(preview.incoming_segments[1].end.x, -1.5, 1e-6);
+  // A second path before the preview drew the first is not taken.
+  items.set_robot_path({{5, 5, 0, 1}});
+  EXPECT_NEAR(preview.incoming_segments[0].start.x, 1, 1e-6);
+  // Without a map nothing can be built, and nothing is offered.
+  g_view = nullptr;
+  EXPECT_TRUE(items.robot_path_built());
+  items.set_robot_path({{5, 5, 0, 1}});
+}
+
+}  // namespace
