@@ -104,6 +104,7 @@ void trobot_vodudoduz_parameters::apply_version_answer(const version_answer& a, 
     }
     update_button();
     mark_identification_unread();
+    device_links().bench->battery_device_changed();
     // A radio beacon, mobile beacon or odometer behind the modem gets no state read: its
     // supply, temperature and signal come with the short telemetry read.
     short_telemetry = is_radio_device() && !is_device0() &&
