@@ -262,6 +262,7 @@ void apply_imu_answer(trobot_vodudoduz_parameters& d, const imu_parameters& r) {
   if (write_waits(d.find_request<trobot_async_imu_params_write>())) return;
   imu_record_to_rows(r, d.rows, d.imu_word84);
   d.imu_accel_calibration = load<uint8_t>(r, 28);
+  device_links().diagnostics->accel_calibration_value(d, d.imu_accel_calibration);
   const uint8_t type = load<uint8_t>(r, 30);
   int32_t entry = 0;
   if (device_type_is_new_gen(d.type_code, d.variant)) {

@@ -87,6 +87,11 @@ class diagnostics_link {
   // The window's averaging count, which every IMU block write carries; -1 keeps the
   // count the device reported.
   virtual int32_t accel_calibration_averaging() { return -1; }
+  // A device's IMU block answered with the averaging count it holds.
+  virtual void accel_calibration_value(const trobot_vodudoduz_parameters& device, uint8_t averaging) {
+    (void)device;
+    (void)averaging;
+  }
 };
 
 // A window's share of the link laid over the link plugged before it: the window overrides
@@ -120,6 +125,9 @@ class diagnostics_pass_on : public diagnostics_link {
     next_.accel_calibration_sample(x, y, z, marker);
   }
   int32_t accel_calibration_averaging() override { return next_.accel_calibration_averaging(); }
+  void accel_calibration_value(const trobot_vodudoduz_parameters& device, uint8_t averaging) override {
+    next_.accel_calibration_value(device, averaging);
+  }
 
  protected:
   diagnostics_link& next_;

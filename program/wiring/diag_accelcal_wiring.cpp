@@ -1,12 +1,15 @@
 // The accelerometer calibration window: made at start-up and shown from the main menu.
 // While it shows, the polling reads the extended state of kind 2 and the selected
-// device's readings come here; every IMU block write carries its averaging count.
+// device's readings come here; every IMU block write carries its averaging count, and the
+// selected device's IMU answer shows the count it holds.
 #include <QPointer>
 #include <QWidget>
 
 #include "app/shell/main_window_links.h"
 #include "app/shell/window_registry.h"
 #include "devices/links/device_links.h"
+#include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
 #include "diagnostics/accelcal/accelcal_links.h"
 #include "diagnostics/accelcal/window/accel_cal_form.h"
 #include "program/wiring/wiring.h"
@@ -28,6 +31,11 @@ class accel_calibration_window final : public diagnostics_pass_on {
     next_.accel_calibration_sample(x, y, z, marker);
   }
   int32_t accel_calibration_averaging() override { return g_window ? g_window->averaging() : -1; }
+  // The box shows what the selected device holds.
+  void accel_calibration_value(const trobot_vodudoduz_parameters& device, uint8_t averaging) override {
+    if (g_window && device.owner && device.owner->selected_device() == &device) g_window->show_averaging(averaging);
+    next_.accel_calibration_value(device, averaging);
+  }
 };
 
 }  // namespace

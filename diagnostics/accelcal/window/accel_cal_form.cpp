@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -27,6 +28,7 @@ namespace vz {
 namespace {
 
 constexpr int kClientWidth = 431, kClientHeight = 458, kRightPanelWidth = 128;
+constexpr int kPlaceDx = 8, kPlaceDy = 119;  // from the main window's top left corner
 
 }  // namespace
 
@@ -111,7 +113,14 @@ Taccel_cal_form::Taccel_cal_form(accel_cal_devices& devices, QWidget* parent)
 Taccel_cal_form::~Taccel_cal_form() = default;
 
 void Taccel_cal_form::open() {
-  centre_once(*this, placed_);
+  const QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
+  if (!main) {
+    centre_once(*this, placed_);
+  } else if (!placed_ || main->screen() != placed_screen_) {
+    placed_ = true;
+    placed_screen_ = main->screen();
+    move(main->x() + kPlaceDx, main->y() + kPlaceDy);
+  }
   if (isMinimized()) showNormal();
   else show();
   raise();
@@ -119,6 +128,8 @@ void Taccel_cal_form::open() {
 }
 
 int32_t Taccel_cal_form::averaging() const { return average_wrap_->value(); }
+
+void Taccel_cal_form::show_averaging(int32_t count) { average_wrap_->set_value(count); }
 
 void Taccel_cal_form::add_sample(float x, float y, float z, uint8_t marker) {
   if (paused_) return;

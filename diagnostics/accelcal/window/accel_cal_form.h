@@ -39,7 +39,9 @@ class Taccel_cal_form : public QWidget {
   explicit Taccel_cal_form(accel_cal_devices& devices, QWidget* parent = nullptr);
   ~Taccel_cal_form() override;
 
-  // Shows the window (restored when minimised) and focuses the grid.
+  // Shows the window (restored when minimised) and focuses the grid. The first opening, and
+  // one after the main window moved to another screen, puts it just under the main
+  // window's top left corner.
   void open();
   // A reading of the selected device; dropped while paused.
   void add_sample(float x, float y, float z, uint8_t marker);
@@ -51,6 +53,8 @@ class Taccel_cal_form : public QWidget {
   // Shift+Space on the map window: the pause switches while the window shows.
   void toggle_pause_key();
   int32_t averaging() const;
+  // The selected device's IMU block holds this count: the box shows it, nothing is written.
+  void show_averaging(int32_t count);
 
   // The handlers, callable by tests.
   void table_fill_modeClick();
@@ -94,6 +98,7 @@ class Taccel_cal_form : public QWidget {
   accel_calibrate_handler* hook_ = nullptr;
   bool paused_ = false;
   bool placed_ = false;
+  const class QScreen* placed_screen_ = nullptr;
 };
 
 // "imu_accelerometer_n" + the address in two digits + "_" + stamp + ".acc".

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "devices/blocks/imu_block.h"
 #include "devices/blocks/network_fixture.h"
 #include "devices/records/parameter_tree.h"
 #include "devices/requests/block_requests.h"
@@ -27,10 +29,14 @@ class window_fake : public diagnostics_stand_in {
     samples.push_back({x, y, z, float(marker)});
   }
   int32_t accel_calibration_averaging() override { return averaging; }
+  void accel_calibration_value(const trobot_vodudoduz_parameters& d, uint8_t v) override {
+    values.emplace_back(d.radio_address, v);
+  }
 
   bool shown = true;
   int32_t averaging = 35;
   std::vector<std::array<float, 4>> samples;
+  std::vector<std::pair<int32_t, int32_t>> values;
 };
 
 // A 32-byte page of extended state: three signed 16-bit readings and the kind at byte 18.
@@ -123,4 +129,8 @@ TEST_F(accel_cal_devices_sim, calibrate_writes_the_rounded_offsets_and_the_facto
   drain();
   EXPECT_EQ(imu_block()[19], 250);
   EXPECT_EQ(imu_block()[0], 1);
+  // Read back, the device's count reaches the window.
+  ASSERT_TRUE(read_imu_params(*d));
+  drain();
+  EXPECT_EQ(window.values, (std::vector<std::pair<int32_t, int32_t>>{{kAddress, 250}}));
 }
