@@ -135,8 +135,14 @@ Tbattery_test_form::Tbattery_test_form(battery_test_devices& devices, QWidget* p
   chart->legend()->setVisible(false);
   left_axis = new QValueAxis(chart);
   left_axis->setLabelFormat("%.0f");
+  left_axis->setTickType(QValueAxis::TicksDynamic);
+  left_axis->setTickAnchor(0);
+  left_axis->setTickInterval(50);
   bottom_axis = new QValueAxis(chart);
   bottom_axis->setLabelFormat("%.0f");
+  bottom_axis->setTickType(QValueAxis::TicksDynamic);
+  bottom_axis->setTickAnchor(0);
+  bottom_axis->setTickInterval(1);
   bottom_axis->setRange(0, kBatteryTestMinutes);
   chart->addAxis(left_axis, Qt::AlignLeft);
   chart->addAxis(bottom_axis, Qt::AlignBottom);

@@ -70,6 +70,7 @@ Taccel_cal_form::Taccel_cal_form(accel_cal_devices& devices, QWidget* parent)
   taverage_label = new QLabel(this);
   taverage_label->setObjectName("taverage_label");
   bind_caption(taverage_label, s_accf_aver);
+  taverage_label->setWordWrap(true);
   taverage_edit = new QLineEdit(this);
   taverage_edit->setObjectName("taverage_edit");
   average_wrap_ = std::make_unique<tintedit_wrap>(taverage_edit, false, nullptr, s_rp_num, kAveragingMin,
