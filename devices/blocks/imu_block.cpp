@@ -205,12 +205,40 @@ bool read_imu_params(trobot_vodudoduz_parameters& d) {
   return d.request<trobot_async_imu_params_read>().start();
 }
 
-bool write_imu_params(trobot_vodudoduz_parameters& d, uint8_t mode) {
-  if (!link_ready() || device_type_is_modem_or_tarnex(d.type_code) || !d.init_confirmed()) return false;
-  if (!blocks_cpu_matches(d)) return false;
+namespace {
+
+bool imu_write_allowed(const trobot_vodudoduz_parameters& d) {
+  return link_ready() && !device_type_is_modem_or_tarnex(d.type_code) && d.init_confirmed() && blocks_cpu_matches(d);
+}
+
+// The last block read, with no fusion part marked for sending, carrying the calibration
+// window's averaging count when the window has one.
+imu_parameters imu_write_base(const trobot_vodudoduz_parameters& d) {
   imu_parameters r = d.kept_answer<imu_parameters>().value_or(imu_parameters{});
   for (auto& t : r.tables) t.changed = 0;
   r.extra_a_changed = r.extra_b_changed = 0;
+  const int32_t averaging = device_links().diagnostics->accel_calibration_averaging();
+  if (averaging >= 0) store<uint8_t>(r, 28, uint8_t(averaging));
+  return r;
+}
+
+}  // namespace
+
+bool reset_imu_calibration(trobot_vodudoduz_parameters& d) {
+  if (!imu_write_allowed(d)) return false;
+  imu_parameters r = imu_write_base(d);
+  store<uint8_t>(r, 0, kImuWriteCalibrationReset);
+  for (size_t axis = 0; axis < 3; ++axis) {
+    store<int32_t>(r, 4 + 4 * axis, 0);
+    store<float>(r, 16 + 4 * axis, 0.0f);
+  }
+  store<uint8_t>(r, 38, 0);
+  return d.request<trobot_async_imu_params_write>().start_with(r);
+}
+
+bool write_imu_params(trobot_vodudoduz_parameters& d, uint8_t mode) {
+  if (!imu_write_allowed(d)) return false;
+  imu_parameters r = imu_write_base(d);
   imu_rows_to_record(d.rows, r, mode, d.fusion_block_available() && mode == 0, d.imu_word84);
   // A fusion block goes out only when it answered at the last read and one of its rows waits.
   const auto images = fusion_images<imu_parameters, uint8_t>(r);
@@ -234,6 +262,7 @@ void apply_imu_answer(trobot_vodudoduz_parameters& d, const imu_parameters& r) {
   if (write_waits(d.find_request<trobot_async_imu_params_write>())) return;
   imu_record_to_rows(r, d.rows, d.imu_word84);
   d.imu_accel_calibration = load<uint8_t>(r, 28);
+  device_links().diagnostics->accel_calibration_value(d, d.imu_accel_calibration);
   const uint8_t type = load<uint8_t>(r, 30);
   int32_t entry = 0;
   if (device_type_is_new_gen(d.type_code, d.variant)) {

@@ -33,7 +33,12 @@ int32_t imu_hardware_entry(uint8_t type_code);
 std::vector<tvodudoduz_parameter*> imu_block_rows(const tdevice_rows& rows);
 
 bool read_imu_params(trobot_vodudoduz_parameters& d);
+// mode 1 marks the write as carrying the accelerometer calibration.
 bool write_imu_params(trobot_vodudoduz_parameters& d, uint8_t mode);
+// The block's write mode that makes the device forget its accelerometer calibration.
+constexpr uint8_t kImuWriteCalibrationReset = 2;
+// Sends the block with that mode, zero offsets and gains 0; the rest as last read.
+bool reset_imu_calibration(trobot_vodudoduz_parameters& d);
 void apply_imu_answer(trobot_vodudoduz_parameters& d, const imu_parameters& r);
 void apply_imu_write_answer(trobot_vodudoduz_parameters& d, bool ok);
 bool imu_rows_changed(const trobot_vodudoduz_parameters& d);

@@ -84,6 +84,9 @@ bool send_misc_37(trobot_vodudoduz_parameters& device, bool for_stream);
 
 // The first router block packed from device 0's rows (bytes the first write sends).
 router_params pack_router_params(const trobot_vodudoduz_parameters& device);
+// The router block's battery-test byte: 0 without a test; else bit 7, bit 4 in charge
+// mode, bits 6..5 (group-1) mod 4, bit 2 for groups 5..8 and bit 3 for groups 9 and up.
+uint8_t battery_test_byte(bool running, int32_t group, bool discharge);
 // The second block's bytes over r; frequency_group carries the measure mode, else 255.
 void pack_router_params2(const trobot_vodudoduz_parameters& device, bool frequency_group, router_params& r);
 void apply_router_answer(trobot_vodudoduz_parameters& device, const router_params& r);

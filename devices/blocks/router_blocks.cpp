@@ -107,12 +107,27 @@ bool refuse(const char* why) {
 
 const std::string& router_write_refusal() { return refusal_text(); }
 
+uint8_t battery_test_byte(bool running, int32_t group, bool discharge) {
+  if (!running || group < 1) return 0;
+  uint8_t b = 0x80;
+  if (!discharge) b |= 0x10;
+  b |= uint8_t(((group - 1) & 3) << 5);
+  if (group >= 5 && group <= 8) b |= 0x04;
+  if (group >= 9) b |= 0x08;
+  return b;
+}
+
 router_params pack_router_params(const trobot_vodudoduz_parameters& d) {
   const tdevice_rows& r = d.rows;
   router_params p{};
   p.word1 = uint16_t(int_of(r.max_deviation_for_case));
   p.word3 = uint16_t(int_of(r.max_conditional_deviation));
   p.word7 = uint16_t(int_of(r.max_triangle_deviation));
+  // The modem keeps the battery test's group and mode, so the devices under test know it.
+  bench_link& bench = *device_links().bench;
+  const bool battery = bench.battery_test_running();
+  p.byte6 = battery_test_byte(battery, battery ? bench.battery_test_group() : 0,
+                              battery ? bench.battery_test_discharge() : true);
   p.byte17 = selected_address_byte(d);
   uint32_t cw = 1u << 1;
   if (int_of(r.architecture) == 2 && !(r.architecture && r.architecture->mismatch)) cw |= 1u << 0;
@@ -334,6 +349,8 @@ void router_write_done(trobot_vodudoduz_parameters& d, bool first_block, bool se
     d.router_write_pending = false;
     d.router_params_written = true;  // the system check compares the architecture once
     device_links().diagnostics->router_params_written();
+    d.battery_router_write_asked = false;
+    device_links().bench->battery_modem_settings_written();
     if (d.map_upload_mark & d.kMapLoadRouter) {
       device_links().map_data->map_load_progress_step(d, "modem settings");
       d.map_upload_mark &= ~uint32_t(d.kMapLoadRouter);

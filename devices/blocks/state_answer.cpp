@@ -190,6 +190,8 @@ void apply_state_answer(trobot_vodudoduz_parameters& d, const robot_state_data& 
   // Supply and its flags.
   const int32_t mv = supply_millivolts(f.supply_word, d.type_code, d.variant);
   if (mv != 0) device_links().diagnostics->supply_voltage(d.radio_address, float(mv / 1000.0));
+  if (mv != 0 && !modem && device_links().bench->battery_test_running())
+    device_links().bench->battery_sample(d.radio_address, mv);
   if (mv != 0 || modem) {
     put(rows.supply_voltage, mv / 1000.0);
   } else {

@@ -1,6 +1,7 @@
 // What the device code asks of the test benches and the test database: whether a
-// battery test runs (it stretches the time-out of a failing link), and the result of an
-// interfaces self-test.
+// battery test runs (it stretches the time-out of a failing link), which group and mode it
+// tests (the modem's router block carries them), the voltages it takes, and the result of
+// an interfaces self-test.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +23,42 @@ class bench_link {
   // The selection changed: the open benches read the selected device's test row again
   // (all false: only the benches that follow the selection).
   virtual void refresh_test_benches(bool all) = 0;
-  // A device's identity changed: an open battery test reads it again after this delay.
-  virtual void battery_test_reread_after(double seconds) { (void)seconds; }
+
+  // The battery test's group (1..11, 0 none) and mode, asked only while it runs.
+  virtual int32_t battery_test_group() { return 0; }
+  virtual bool battery_test_discharge() { return true; }
+  // A state answer's supply voltage of a device that is no modem, while the test runs.
+  virtual void battery_sample(int32_t radio_address, int32_t millivolts) {
+    (void)radio_address;
+    (void)millivolts;
+  }
+  // The modem took a router block (with the test's byte).
+  virtual void battery_modem_settings_written() {}
+  // A version answer changed a device's firmware, hardware, type, variant or sleep: the
+  // test, while its window shows, holds its sampling while the device settles.
+  virtual void battery_device_changed() {}
+};
+
+// A window's share of the link laid over the link plugged before it: the window overrides
+// what it answers and passes the call on; everything else goes on unchanged.
+class bench_pass_on : public bench_link {
+ public:
+  explicit bench_pass_on(bench_link& next) : next_(next) {}
+  bool battery_test_running() override { return next_.battery_test_running(); }
+  void interfaces_test_result(int32_t test, uint8_t result, uint8_t ok, trobot_vodudoduz_parameters* device) override {
+    next_.interfaces_test_result(test, result, ok, device);
+  }
+  void refresh_test_benches(bool all) override { next_.refresh_test_benches(all); }
+  int32_t battery_test_group() override { return next_.battery_test_group(); }
+  bool battery_test_discharge() override { return next_.battery_test_discharge(); }
+  void battery_sample(int32_t radio_address, int32_t millivolts) override {
+    next_.battery_sample(radio_address, millivolts);
+  }
+  void battery_modem_settings_written() override { next_.battery_modem_settings_written(); }
+  void battery_device_changed() override { next_.battery_device_changed(); }
+
+ protected:
+  bench_link& next_;
 };
 
 class bench_stand_in : public bench_link, public stand_in {

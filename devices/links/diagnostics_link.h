@@ -77,6 +77,24 @@ class diagnostics_link {
   // A device's hardware identity was taken: the IMU log window lists its mobile beacons
   // again a few ticks later.
   virtual void imu_log_beacons_changed() {}
+  // The accelerometer calibration window shows: the polling reads the extended state of
+  // kind 2, whose readings (with the record's flag bit as marker) go to the window when
+  // they come from the selected device.
+  virtual bool accel_calibration_shown() { return false; }
+  virtual void accel_calibration_sample(float x, float y, float z, uint8_t marker) {
+    (void)x;
+    (void)y;
+    (void)z;
+    (void)marker;
+  }
+  // The window's averaging count, which every IMU block write carries; -1 keeps the
+  // count the device reported.
+  virtual int32_t accel_calibration_averaging() { return -1; }
+  // A device's IMU block answered with the averaging count it holds.
+  virtual void accel_calibration_value(const trobot_vodudoduz_parameters& device, uint8_t averaging) {
+    (void)device;
+    (void)averaging;
+  }
 };
 
 // A window's share of the link laid over the link plugged before it: the window overrides
@@ -106,6 +124,14 @@ class diagnostics_pass_on : public diagnostics_link {
   void device_not_found(int32_t radio_address) override { next_.device_not_found(radio_address); }
   void supply_voltage(int32_t radio_address, float volts) override { next_.supply_voltage(radio_address, volts); }
   void imu_log_beacons_changed() override { next_.imu_log_beacons_changed(); }
+  bool accel_calibration_shown() override { return next_.accel_calibration_shown(); }
+  void accel_calibration_sample(float x, float y, float z, uint8_t marker) override {
+    next_.accel_calibration_sample(x, y, z, marker);
+  }
+  int32_t accel_calibration_averaging() override { return next_.accel_calibration_averaging(); }
+  void accel_calibration_value(const trobot_vodudoduz_parameters& device, uint8_t averaging) override {
+    next_.accel_calibration_value(device, averaging);
+  }
 
  protected:
   diagnostics_link& next_;

@@ -25,6 +25,9 @@ constexpr int32_t kZonesVersion = 591;
 
 bool is_robot_type(const trobot_vodudoduz_parameters& d) { return device_type_is_robot(d.type_code) != 0; }
 
+// The extended state's request mode whose pages carry the steady accelerometer readings.
+constexpr uint8_t kAccelCalibrationMode = 2;
+
 bool modem_or_tarnex(const trobot_vodudoduz_parameters& d) { return device_type_is_modem_or_tarnex(d.type_code); }
 
 }  // namespace
@@ -165,6 +168,10 @@ void tpolling_scheduler::poll_device(trobot_vodudoduz_parameters& d, int32_t i, 
 
   radio_block_write_step(d, d.radio_block);
   if (has_second_radio_block(d)) radio_block_write_step(d, d.radio_tx_block);
+
+  // The accelerometer calibration takes kind-2 readings of every device but a robot.
+  if (device_links().diagnostics->accel_calibration_shown() && !is_robot_type(d))
+    requests_.start(d, poll_request::ext_state_read, kAccelCalibrationMode, 1);
 
   if (is_robot_type(d) && robot_poll_toggle) requests_.start(d, poll_request::state_read, state_read_mode());
 
@@ -313,6 +320,8 @@ void tpolling_scheduler::max_rate_tick() {
   ++max_rate_beats;
   if (fast_coordinates_mode() || device_type_is_tarnex(d0->type_code))
     requests_.start(*d0, poll_request::coordinates_pack);
+  if (device_links().diagnostics->accel_calibration_shown() && !is_robot_type(*d0))
+    requests_.start(*d0, poll_request::ext_state_read, kAccelCalibrationMode, 1);
   trobot_vodudoduz_parameters* selected = list_.selected_device();
   if (selected && !list_.selected_is_robot()) {
     const bool robot_39 = device_type_is_robot_39(selected->type_code);

@@ -29,7 +29,6 @@ constexpr int kEmbeddedBootSeconds = 60;
 constexpr int kEmbeddedMessageSeconds = 5;
 constexpr uint32_t kEmbeddedBootingColour = 0x1158B8;  // brown
 constexpr uint32_t kMessageRed = 0x0000FF;
-constexpr double kBatteryRereadSeconds = 30;
 const char* const kModemStartEvent = "modem / Vodudoduz start";
 
 // A hubrex or tarnex whose embedded computer does not run is given a minute to boot,
@@ -108,8 +107,7 @@ void trobot_vodudoduz_parameters::apply_version_answer(const version_answer& a, 
     }
     update_button();
     mark_identification_unread();
-    // An open battery test reads the device again once it has settled in its new identity.
-    device_links().bench->battery_test_reread_after(kBatteryRereadSeconds);
+    device_links().bench->battery_device_changed();
     // A radio beacon, mobile beacon or odometer behind the modem gets no state read: its
     // supply, temperature and signal come with the short telemetry read.
     short_telemetry = is_radio_device() && !is_device0() &&

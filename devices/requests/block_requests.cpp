@@ -6,8 +6,10 @@
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/settings/global_params.h"
 #include "devices/blocks/network_blocks.h"
+#include "devices/blocks/row_fields.h"
 #include "devices/blocks/control_block.h"
 #include "devices/links/device_links.h"
+#include "devices/records/robots_list.h"
 #include "devices/blocks/debug_block.h"
 #include "devices/blocks/ekf_block.h"
 #include "devices/blocks/identification.h"
@@ -157,6 +159,21 @@ bool trobot_async_read_state_ext_data::start_pages(uint8_t request_mode, uint8_t
 
 uint8_t trobot_async_read_state_ext_data::call(uint8_t address) {
   return ok_of(mb_read_robot_state_ext_data, address, &record, mode);
+}
+
+void trobot_async_read_state_ext_data::answered() {
+  if (!ok || !device) return;
+  tdevice_rows& rows = device->rows;
+  rowf::put(rows.acceleration_x, double(record.first_block[0]));
+  rowf::put(rows.acceleration_y, double(record.first_block[1]));
+  rowf::put(rows.acceleration_z, double(record.first_block[2]));
+  // Kind 2 carries the steady accelerometer readings the calibration collects; the flag
+  // bit stays as the last kind 0 or 1 page set it.
+  diagnostics_link& windows = *device_links().diagnostics;
+  const bool selected = device->owner && device->owner->selected_device() == device;
+  if (selected && record.block_kind == 2 && windows.accel_calibration_shown())
+    windows.accel_calibration_sample(float(record.third_block[0]), float(record.third_block[1]),
+                                     float(record.third_block[2]), record.block_flag);
 }
 
 // ---- Ultrasound or UWB parameters ----

@@ -69,6 +69,7 @@ class trobot_async_read_state_ext_data : public record_request<robot_state_ext_d
 
  protected:
   uint8_t call(uint8_t address) override;
+  void answered() override;
 };
 
 // ---- Ultrasound or UWB parameters ----

@@ -24,6 +24,7 @@ std::vector<shortcut> keyboard_shortcuts::poll(key_state_source& keys, const sho
   // A key held while the program lost the foreground stops acting at once.
   if (!c.foreground) return out;
   const bool ctrl = keys.ctrl(), shift = keys.shift(), alt = keys.alt();
+  if (edge(shift && down(Qt::Key_Space), shift_space_latch_)) out.push_back(shortcut::accel_calibration_pause);
 
   if (c.player_mode) {
     // Down, Left, Right, Up: previous fix, previous frame, next frame, next fix; a held key
@@ -60,6 +61,7 @@ std::vector<shortcut> keyboard_shortcuts::poll(key_state_source& keys, const sho
       if (down(kTestKeys[i])) out.push_back(kTestActs[i]);
   }
   if (shift && down(Qt::Key_B)) out.push_back(shortcut::selftest_window);
+  if (shift && down(Qt::Key_A)) out.push_back(shortcut::battery_test_window);
   if (down(Qt::Key_M) && !ctrl && !shift && !alt && !down(Qt::Key_Meta)) out.push_back(shortcut::clear_map);
 
   if (!ctrl) {

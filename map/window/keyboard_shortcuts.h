@@ -50,6 +50,8 @@ enum class shortcut : int {
   test_gravik_lumetor,
   test_gravik_rx,
   reactivate_cluster,   // Ctrl+N
+  battery_test_window,  // Shift+A
+  accel_calibration_pause,  // Shift+Space, once per press
 };
 
 // What the poll needs of the window besides the keys.
@@ -68,6 +70,7 @@ class keyboard_shortcuts {
 
  private:
   bool chord_latch_ = false, undo_latch_ = false, redo_latch_ = false, space_latch_ = false, f12_latch_ = false;
+  bool shift_space_latch_ = false;
   std::array<bool, 4> player_down_{};
   std::array<double, 4> player_time_{};
   bool rotate_idle_ = true;

@@ -757,6 +757,8 @@ void Tvodudoduz_graph_form::run_shortcut(shortcut s) {
     case shortcut::test_gravik_lumetor: test_unit_of_kind(test_unit_kind::gravik_lumetor); break;
     case shortcut::test_gravik_rx: test_unit_of_kind(test_unit_kind::gravik_rx); break;
     case shortcut::reactivate_cluster: links_.shortcut_windows->reactivate_current_cluster(); break;
+    case shortcut::battery_test_window: links_.shortcut_windows->open_battery_test(); break;
+    case shortcut::accel_calibration_pause: links_.shortcut_windows->toggle_accel_calibration_pause(); break;
     case shortcut::rotate_submap_back: links_.edits->rotate_current_submap(-1); break;
     case shortcut::rotate_submap_on: links_.edits->rotate_current_submap(1); break;
     case shortcut::full_map_switch: full_map_switch(); break;

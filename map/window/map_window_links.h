@@ -228,7 +228,8 @@ class map_device_windows_stand_in : public map_device_windows, public stand_in {
 
 // The windows the map window's shortcuts reach: the receive oscilloscope's freeze (F12)
 // and zoom history (Ctrl+Z/Ctrl+Y while its zoom keys are active), the ultrasound
-// self-test window (Shift+B) and the map-build assistant's cluster restart (Ctrl+N).
+// self-test window (Shift+B), the map-build assistant's cluster restart (Ctrl+N), the
+// battery test (Shift+A) and the accelerometer calibration's pause (Shift+Space).
 class map_shortcut_windows {
  public:
   virtual ~map_shortcut_windows() = default;
@@ -237,6 +238,11 @@ class map_shortcut_windows {
   virtual bool oscilloscope_zoom_step(bool back) = 0;
   virtual void open_selftest_window() = 0;
   virtual void reactivate_current_cluster() = 0;
+  // Shift+A: the battery test window shows.
+  virtual void open_battery_test() {}
+  // Shift+Space, once per press: the accelerometer calibration window, while it shows,
+  // switches its pause.
+  virtual void toggle_accel_calibration_pause() {}
 };
 
 class map_shortcut_windows_stand_in : public map_shortcut_windows, public stand_in {

@@ -123,6 +123,7 @@ check_links program_check_links() {
   links.live = &live;
   links.map_data = &checks_map_data();
   links.robots = &robot_udp_checks();
+  links.environment = &battery_checks_environment();
   note_if_stand_in(links.robots);
   note_if_stand_in(links.environment);
   note_if_stand_in(mismatch_window_link());

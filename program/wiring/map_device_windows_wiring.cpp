@@ -107,6 +107,8 @@ class shortcut_windows final : public map_shortcut_windows {
     if (opener != window_links().open_window.end() && opener->second) opener->second();
   }
   void reactivate_current_cluster() override { assistant_reactivate_current_cluster(); }
+  void open_battery_test() override { open_battery_test_window(); }
+  void toggle_accel_calibration_pause() override { vz::toggle_accel_calibration_pause(); }
 };
 
 }  // namespace

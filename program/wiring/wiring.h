@@ -312,6 +312,18 @@ void open_rovik_status_window(int32_t address);
 void wire_diag_uwbcal();
 void open_distance_calibration_window(int32_t address);
 void open_rovik_log_view_window();
+// The battery test: its window, the state answers' voltages and the router block's test
+// byte it answers for; the main menu and Shift+A on the map show it.
+void wire_bench_battery();
+void open_battery_test_window();
+// The device checks' view of the windows: the battery test's (the rest still stands in).
+class check_environment;
+check_environment& battery_checks_environment();
+// The accelerometer calibration: its window, the extended state readings it takes and the
+// averaging count the IMU block carries; the main menu shows it, Shift+Space on the map
+// switches its pause while it shows.
+void wire_diag_accelcal();
+void toggle_accel_calibration_pause();
 // What the map window's shortcuts reach: the receive oscilloscope (null before start-up
 // made it), whether the ultrasound self-test window shows, the assistant's cluster restart.
 class Tusound_rx_form;

@@ -533,15 +533,15 @@ TEST(applicability, the_current_robot_follows_the_selection) {
 }
 
 // A new identity reaches the windows that follow the devices: the open test benches and the
-// IMU log's beacon list, a battery test's re-read in 30 s, the map's drawing and the
+// IMU log's beacon list, a battery test's settling hold, the map's drawing and the
 // distance table. The same answer again tells none of them; an interface-mode switch over
 // the list redraws the map once, not once per device.
 TEST(applicability, a_new_identity_tells_the_windows_that_follow_devices) {
   struct benches : bench_stand_in {
     void refresh_test_benches(bool all) override { refreshes += all ? 100 : 1; }
-    void battery_test_reread_after(double seconds) override { rereads.push_back(seconds); }
+    void battery_device_changed() override { ++holds; }
     int refreshes = 0;
-    std::vector<double> rereads;
+    int holds = 0;
   } bench;
   struct imu_log : diagnostics_stand_in {
     void imu_log_beacons_changed() override { ++changes; }
@@ -566,14 +566,14 @@ TEST(applicability, a_new_identity_tells_the_windows_that_follow_devices) {
 
   beacon.apply_version_answer(identity(57), false, false);
   EXPECT_EQ(bench.refreshes, 1);
-  EXPECT_EQ(bench.rereads, std::vector<double>{30.0});
+  EXPECT_EQ(bench.holds, 1);
   EXPECT_EQ(diagnostics.changes, 1);
   EXPECT_EQ(view.redraws, 1);
   EXPECT_EQ(table.shows, 1);
 
   beacon.apply_version_answer(identity(57), false, false);
   EXPECT_EQ(bench.refreshes, 1);
-  EXPECT_EQ(bench.rereads.size(), 1u);
+  EXPECT_EQ(bench.holds, 1);
   EXPECT_EQ(diagnostics.changes, 1);
   EXPECT_EQ(view.redraws, 1);
 

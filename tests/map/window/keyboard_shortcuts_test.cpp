@@ -133,5 +133,20 @@ TEST(KeyboardShortcuts, NothingWhileTheProgramIsInTheBackground) {
   EXPECT_EQ(k.poll(keys, {.foreground = false}), std::vector<shortcut>{shortcut::oscilloscope_freeze});
 }
 
+TEST(KeyboardShortcuts, ShiftAShowsTheBatteryTestWhileHeldAndShiftSpacePausesTheCalibrationOncePerPress) {
+  run("Shift+A while held, A alone nothing",
+      {{0, {Qt::Key_A}, false, true, {S::battery_test_window}},
+       {0.1, {Qt::Key_A}, false, true, {S::battery_test_window}},
+       {0.2, {Qt::Key_A}, false, false, {}}});
+  run("Space alone never pauses; a held Shift+Space pauses once; the next press again",
+      {{0, {Qt::Key_Space}, false, false, {}},
+       {0.1, {Qt::Key_Space}, false, true, {S::accel_calibration_pause}},
+       {0.2, {Qt::Key_Space}, false, true, {}},
+       {0.3, {}, false, true, {}},
+       {0.4, {Qt::Key_Space}, false, true, {S::accel_calibration_pause}},
+       {0.5, {Qt::Key_Space}, false, false, {}},
+       {0.6, {Qt::Key_Space}, false, true, {S::accel_calibration_pause}}});
+}
+
 }  // namespace
 }  // namespace vz
