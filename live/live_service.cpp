@@ -59,4 +59,10 @@ void live_service::follow_selected_port_unit(const trobot_vodudoduz_parameters* 
   }
 }
 
+void live_service::port_unit_added(trobot_vodudoduz_parameters_ext_usb& unit) { add_port_unit_processor(&unit); }
+
+void live_service::port_unit_dropped(trobot_vodudoduz_parameters_ext_usb& unit) { drop_port_unit_processor(&unit); }
+
+void live_service::port_unit_streams_start() { start_port_unit_streams(); }
+
 }  // namespace vz

@@ -21,6 +21,9 @@ class live_service : public live_link {
   bool radio_level(int32_t device, int32_t n, int32_t& peer, int32_t& dbm) override;
   bool rovik_heard_within(int32_t address, bool usable_fix, int32_t ms) override;
   void follow_selected_port_unit(const trobot_vodudoduz_parameters* selected) override;
+  void port_unit_added(trobot_vodudoduz_parameters_ext_usb& unit) override;
+  void port_unit_dropped(trobot_vodudoduz_parameters_ext_usb& unit) override;
+  void port_unit_streams_start() override;
 };
 
 }  // namespace vz

@@ -12,6 +12,7 @@
 #include "devices/records/robots_list.h"
 #include "live/log/loggers.h"
 #include "live/stream/live_clock.h"
+#include "live/stream/stream_processor.h"
 #include "map/view/map_view.h"
 #include "program/wiring/wiring.h"
 #include "robots/motion/motion_links.h"
@@ -76,6 +77,14 @@ outputs_for_payloads g_outputs;
 }  // namespace
 
 // Device 0's acoustic rows of whichever device list the program runs now.
+// A mobile beacon's IMU-lock payload is kept on the main stream processor.
+class imu_lock_on_main_processor final : public imu_lock_slot {
+ public:
+  void set_imu_lock(double time, uint8_t address, int16_t value, const std::array<uint8_t, 3>& status) override {
+    if (tstream_process_main* p = main_stream_processor()) p->set_imu_lock(time, address, value, status);
+  }
+};
+
 class program_acoustic_rows final : public device_list_acoustic_rows {
  public:
   bool device_list_exists() override { return current().device_list_acoustic_rows::device_list_exists(); }
@@ -96,6 +105,8 @@ void wire_robots() {
   robot_link_set& l = robot_links();
   l.devices = &g_device_list;
   l.outputs = &g_outputs;
+  static imu_lock_on_main_processor imu_lock;
+  l.imu_lock = &imu_lock;
   note_if_stand_in(l.imu_lock);
   note_if_stand_in(robot_params_link());
   register_window("Tuser_payload_form", [](QWidget* main) -> QWidget* {
