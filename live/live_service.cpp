@@ -19,6 +19,11 @@ bool live_service::stream_or_playback_active() {
   return main && is_serial_stream_active_name(main->port_name().c_str()) != 0;
 }
 
+bool live_service::stream_high_resolution() {
+  tstream_process_main* main = main_stream_processor();
+  return !main || main->coords_32bit();
+}
+
 void live_service::log_empty_record() { vz::log_empty_record(); }
 
 void live_service::log_stream_records_pump(const stream_log* blocks, int count) {

@@ -10,6 +10,8 @@ class live_service : public live_link {
  public:
   // The main port's stream reads.
   bool stream_or_playback_active() override;
+  // The main port's last coordinates packets came in the 32-bit (millimetre) formats.
+  bool stream_high_resolution() override;
   // The log player is not part of the live data yet: nothing is ever played back.
   bool log_player_active() override { return false; }
   void log_empty_record() override;

@@ -10,6 +10,7 @@
 #include "app/shell/main_window.h"
 #include "app/shell/main_menu.h"
 #include "app/shell/main_window_links.h"
+#include "app/shell/port_connection.h"
 #include "app/shell/startup.h"
 #include "app/shell/window_registry.h"
 #include "base/settings/global_params.h"
@@ -281,6 +282,21 @@ class stream_state_inputs_for_program final : public stream_state_inputs_stand_i
   }
 };
 
+// The event journal of the device code takes the live data's lines as well.
+class journal_for_live final : public live_journal {
+ public:
+  void journal(const std::string& text) override { vz::journal(text); }
+};
+
+// The port manager counts the main port's stream reader as a live link.
+class main_stream_for_port final : public port_live_data {
+ public:
+  bool main_stream_active() override {
+    tstream_process_main* p = main_stream_processor();
+    return p && is_serial_stream_active_name(p->port_name().c_str()) != 0;
+  }
+};
+
 // For tests of the whole program only: VODUDODUZ_TEST_STREAM_MS=N presses the map window's
 // "Stream" button N ms after start, as the operator does to start the main port's stream.
 void press_stream_button_for_test() {
@@ -342,6 +358,10 @@ void wire_live() {
   live_links().capture = &capture;
   static pack_windows_for_live pack_windows;
   live_links().pack_windows = &pack_windows;
+  static journal_for_live journal;
+  live_links().journal = &journal;
+  static main_stream_for_port main_stream;
+  port_connection_link().live = &main_stream;
   static stream_state_inputs_for_program stream_inputs;
   stream_status().inputs = &stream_inputs;
 
