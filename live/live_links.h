@@ -6,10 +6,11 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "base/state/stand_ins.h"
-#include "tessaro.h"
 #include "live/log/log_record.h"
+#include "robots/control/robot_window_feed.h"
 #include "tessaro.h"
 
 namespace vz {
@@ -50,6 +51,11 @@ class live_map {
   // A message in one of the map window's lists (slot, text, seconds, colour 0x00BBGGRR).
   virtual void post_message(message_list list, int32_t slot, const std::string& text,
                             int32_t seconds, uint32_t colour) = 0;
+  // A tarnex modem's mobile beacon: the item (got or created) becomes a mobile beacon at
+  // the position with quality 100; with coordinates its track on the first path gets a dot.
+  virtual void place_tarnex_rovik(int32_t address, double x, double y, double z, bool no_coordinates) {
+    (void)address, (void)x, (void)y, (void)z, (void)no_coordinates;
+  }
   // The modem dropped its absolute calibration (its map changed): the calibration window
   // shows why (seconds) and loses its calibrated mark.
   virtual void calibration_cleared(const std::string& text, int32_t seconds) { (void)text, (void)seconds; }
@@ -329,6 +335,73 @@ class live_status_windows_stand_in : public live_status_windows, public stand_in
   void rovik_status(int32_t, double, uint8_t) override {}
 };
 
+// The robot control window takes the telemetry a robot streams through its unit's own port.
+class live_robot_window {
+ public:
+  virtual ~live_robot_window() = default;
+  virtual bool robot_window_visible() = 0;
+  // The robot the map window controls (the window's robot); -1 none.
+  virtual int32_t controlled_robot() = 0;
+  // The window notes the sample's arrival as its last telemetry and takes the sample.
+  virtual void robot_telemetry(const robot_telemetry_sample& sample) = 0;
+};
+
+class live_robot_window_stand_in : public live_robot_window, public stand_in {
+ public:
+  live_robot_window_stand_in() : stand_in("live data -> robot control window: streamed robot telemetry") {}
+  bool robot_window_visible() override { return false; }
+  int32_t controlled_robot() override { return -1; }
+  void robot_telemetry(const robot_telemetry_sample&) override {}
+};
+
+// The controls that follow the main port's stream: the map window's stream capture button,
+// the main window's 3D IMU view menu item and the 3D IMU window.
+class live_capture_controls {
+ public:
+  virtual ~live_capture_controls() = default;
+  // Sets the button down or up without running its click.
+  virtual void set_capture_button(bool down) = 0;
+  virtual bool capture_on() = 0;
+  // Presses the button and runs its click, as the operator does.
+  virtual void start_capture() = 0;
+  virtual void enable_imu_3d_item() = 0;
+  virtual void uncheck_imu_3d_item() = 0;
+  virtual bool imu_3d_window_shown() = 0;
+  virtual void show_imu_3d_window(bool shown) = 0;
+};
+
+class live_capture_controls_stand_in : public live_capture_controls, public stand_in {
+ public:
+  live_capture_controls_stand_in() : stand_in("live data -> stream capture button, 3D IMU view") {}
+  void set_capture_button(bool) override {}
+  bool capture_on() override { return false; }
+  void start_capture() override {}
+  void enable_imu_3d_item() override {}
+  void uncheck_imu_3d_item() override {}
+  bool imu_3d_window_shown() override { return false; }
+  void show_imu_3d_window(bool) override {}
+};
+
+// The windows that take what a modem reports in its packs beyond the log: the forced
+// beacon search's list (a beacon found, with its level) and the AI recordings (a track
+// frame, an oscilloscope frame; 30 bytes or more each).
+class live_pack_windows {
+ public:
+  virtual ~live_pack_windows() = default;
+  virtual void beacon_found(int32_t address, int32_t rssi) = 0;
+  virtual void ai_track_frame(const uint8_t* payload, int32_t length) = 0;
+  virtual void ai_oscill_frame(const uint8_t* payload, int32_t length) = 0;
+};
+
+class live_pack_windows_stand_in : public live_pack_windows, public stand_in {
+ public:
+  explicit live_pack_windows_stand_in(std::string name = "live data -> beacon search window, AI track and oscilloscope recordings")
+      : stand_in(std::move(name)) {}
+  void beacon_found(int32_t, int32_t) override {}
+  void ai_track_frame(const uint8_t*, int32_t) override {}
+  void ai_oscill_frame(const uint8_t*, int32_t) override {}
+};
+
 struct live_link_set {
   live_map* map = &shared_stand_in<live_map_stand_in>();
   live_log_cache* log = &shared_stand_in<live_log_cache_stand_in>();
@@ -345,6 +418,9 @@ struct live_link_set {
   live_position_windows* position_windows = &shared_stand_in<live_position_windows_stand_in>();
   live_sniffer* sniffer = &shared_stand_in<live_sniffer_stand_in>();
   live_status_windows* status_windows = &shared_stand_in<live_status_windows_stand_in>();
+  live_robot_window* robot_window = &shared_stand_in<live_robot_window_stand_in>();
+  live_capture_controls* capture = &shared_stand_in<live_capture_controls_stand_in>();
+  live_pack_windows* pack_windows = &shared_stand_in<live_pack_windows_stand_in>();
 };
 
 // The program's links; tests plug fakes and put them back with reset_live_links.

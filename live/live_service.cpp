@@ -20,6 +20,11 @@ bool live_service::stream_or_playback_active() {
   return main && is_serial_stream_active_name(main->port_name().c_str()) != 0;
 }
 
+bool live_service::stream_high_resolution() {
+  tstream_process_main* main = main_stream_processor();
+  return !main || main->coords_32bit();
+}
+
 void live_service::log_empty_record() { vz::log_empty_record(); }
 
 void live_service::log_stream_records_pump(const stream_log* blocks, int count) {
@@ -67,5 +72,11 @@ void live_service::follow_selected_port_unit(const trobot_vodudoduz_parameters* 
     else p->resume();
   }
 }
+
+void live_service::port_unit_added(trobot_vodudoduz_parameters_ext_usb& unit) { add_port_unit_processor(&unit); }
+
+void live_service::port_unit_dropped(trobot_vodudoduz_parameters_ext_usb& unit) { drop_port_unit_processor(&unit); }
+
+void live_service::port_unit_streams_start() { start_port_unit_streams(); }
 
 }  // namespace vz

@@ -10,6 +10,8 @@ class live_service : public live_link {
  public:
   // The main port's stream reads.
   bool stream_or_playback_active() override;
+  // The main port's last coordinates packets came in the 32-bit (millimetre) formats.
+  bool stream_high_resolution() override;
   // The log player is not part of the live data yet: nothing is ever played back.
   bool log_player_active() override { return false; }
   void log_empty_record() override;
@@ -24,6 +26,9 @@ class live_service : public live_link {
   bool radio_level(int32_t device, int32_t n, int32_t& peer, int32_t& dbm) override;
   bool rovik_heard_within(int32_t address, bool usable_fix, int32_t ms) override;
   void follow_selected_port_unit(const trobot_vodudoduz_parameters* selected) override;
+  void port_unit_added(trobot_vodudoduz_parameters_ext_usb& unit) override;
+  void port_unit_dropped(trobot_vodudoduz_parameters_ext_usb& unit) override;
+  void port_unit_streams_start() override;
 };
 
 }  // namespace vz

@@ -12,6 +12,7 @@
 namespace vz {
 
 class trobot_vodudoduz_parameters;
+class trobot_vodudoduz_parameters_ext_usb;
 
 class live_link {
  public:
@@ -55,6 +56,12 @@ class live_link {
   // pauses its stream so that its requests get the port (an RHU keeps streaming while the
   // setting asks for it); every other unit reads again.
   virtual void follow_selected_port_unit(const trobot_vodudoduz_parameters* selected) { (void)selected; }
+  // A unit on a USB port of its own entered the list: its port gets a stream processor.
+  virtual void port_unit_added(trobot_vodudoduz_parameters_ext_usb& unit) { (void)unit; }
+  // The unit leaves the list: its processor stops reading and is let go before the unit.
+  virtual void port_unit_dropped(trobot_vodudoduz_parameters_ext_usb& unit) { (void)unit; }
+  // The units' ports are settled: every unit's processor registers its callbacks and reads.
+  virtual void port_unit_streams_start() {}
 };
 
 class live_stand_in : public live_link, public stand_in {

@@ -122,6 +122,8 @@ double tport_units::take_vanished_port(const std::string& name) {
 }
 
 void tport_units::drop_unit(trobot_vodudoduz_parameters& unit) {
+  // The unit's stream reader must not call into a processor that outlives its unit.
+  if (auto* usb = dynamic_cast<trobot_vodudoduz_parameters_ext_usb*>(&unit)) device_links().live->port_unit_dropped(*usb);
   list_.forget_port_unit(unit);
   if (unit.button) {
     tbar_button* b = unit.button;
@@ -222,6 +224,7 @@ bool tport_units::refresh_ext_usb_units() {
           made->button = make_button(p.index + kPortUnitGroupBase);
           made->use_checkbox = std::make_unique<trobot_vodudoduz_parameters::use_box>();
           auto& unit = list_.add_unit(std::move(made));
+          device_links().live->port_unit_added(unit);
           const double gone = take_vanished_port(unit.port_name);
           if (gone >= 0) {
             unit.came_back_at = mono_now();
@@ -292,15 +295,20 @@ void tport_units::check_duplicated_addresses() {
   }
   sort_units(kFlaggedSortOffset);
 
-  // A normal modem on an extra port takes the main port when the main port holds none.
+  // Without a switch of the main port, the units' streams read.
+  if (!switch_main_port()) device_links().live->port_unit_streams_start();
+}
+
+// A normal modem on an extra port takes the main port when the main port holds none.
+bool tport_units::switch_main_port() {
   trobot_vodudoduz_parameters* d0 = list_.device0();
-  if (!d0 || device_links().firmware->update_stage_is_update() || device_is_normal_modem(*d0)) return;
+  if (!d0 || device_links().firmware->update_stage_is_update() || device_is_normal_modem(*d0)) return false;
   bool modem_7 = false;
   list_.for_each_device([&](const trobot_vodudoduz_parameters& d) {
     modem_7 = modem_7 || (device_type_is_modem(d.type_code) && d.firmware_major == 7);
   });
-  if (modem_7) return;
-  for (auto& u : units) {
+  if (modem_7) return false;
+  for (auto& u : list_.unit_storage()) {
     auto* usb = dynamic_cast<trobot_vodudoduz_parameters_ext_usb*>(u.get());
     if (!usb || !device_is_normal_modem(*usb)) continue;
     d0->mark_stale("");
@@ -310,8 +318,9 @@ void tport_units::check_duplicated_addresses() {
     list_.deactivate_all();
     device_links().map_data->clear_submaps_list();
     list_.ext_usb_rescan_request = true;
-    return;
+    return true;
   }
+  return false;
 }
 
 trobot_vodudoduz_parameters_ext_rhr& tport_units::create_rhu_unit(trobot_vodudoduz_parameters_ext_usb& main) {

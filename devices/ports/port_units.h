@@ -89,6 +89,7 @@ class tport_units {
     double at = 0;  // mono seconds
   };
   void drop_unit(trobot_vodudoduz_parameters& unit);
+  bool switch_main_port();
   void vanish(size_t index);
   void erase_unit(trobot_vodudoduz_parameters& unit);
   void sort_units(int32_t duplicate_offset);

@@ -69,6 +69,36 @@ double& last_position_time() {
   return t;
 }
 
+// The shortest AI frame a pack carries.
+constexpr int kAiFrameMin = 30;
+
+// The angle word of a position made from an own fix.
+constexpr uint16_t kOwnFixAngleWord = 0x2000;
+
+// The type code a tarnex modem's mobile beacon takes ('+').
+constexpr uint32_t kTarnexRovikType = 43;
+
+// A tarnex modem's mobile beacons reach the map only through their logged positions: the
+// item becomes a mobile beacon at the position, the record a mobile beacon heard in the
+// stream, and the pairing bits of the angle word (bits 12 to 15) set its pairing rows: 0 no
+// pair, 1 a pair that reports its own position, more a pair that reports its centre (the
+// device itself then has no coordinates of its own).
+void tarnex_rovik_position(double t, uint16_t code, const rovik_coordinates& r) {
+  insert(make_log_record(kLineStream, code, t, r));
+  const int pairing = (r.yaw_and_flags >> 12) & 0xF;
+  const bool no_coordinates = (r.flags & 1) != 0 || pairing > 1;
+  live_map& map = *live_links().map;
+  map.place_tarnex_rovik(r.address, r.x_mm / 1000.0, r.y_mm / 1000.0, r.z_mm / 1000.0, no_coordinates);
+  if (pairing != 0) map.set_heading(r.address, true, double(r.yaw_and_flags & 0x0FFF) / 10.0);
+  trobots_list* list = robots_list();
+  trobot_vodudoduz_parameters* d = list && r.address >= 1 && r.address <= 254 ? list->device(r.address) : nullptr;
+  if (!d) return;
+  d->mark_stream_seen();
+  if (!device_type_is_rovik(d->type_code)) d->type_code = kTarnexRovikType;
+  if (d->rows.pairing_mode) d->rows.pairing_mode->set_value(pairing == 0 ? 0 : 1);
+  if (pairing != 0 && d->rows.location_against_center) d->rows.location_against_center->set_value(pairing == 1 ? 0 : 1);
+}
+
 }  // namespace
 
 logger_state& loggers() {
@@ -109,7 +139,8 @@ int32_t log_rovik_position(double t, uint16_t code, const rovik_coordinates& r) 
       }
     }
   }
-  insert(make_log_record(kLineStream, code, t, r));
+  // A tarnex modem's positions are written with its item (below).
+  if (!tarnex) insert(make_log_record(kLineStream, code, t, r));
   int32_t flags = 1;
   if (no_coordinates) flags += 2;
   if (r.flags & 0x80) flags += 4;
@@ -127,6 +158,7 @@ int32_t log_rovik_position(double t, uint16_t code, const rovik_coordinates& r) 
     live_links().outputs->output_rovik_position(o);
     if (!no_coordinates) live_links().position_windows->rovik_position(r.address, o.x, o.y, o.z);
   }
+  if (tarnex && live_links().map->view_exists()) tarnex_rovik_position(t, code, r);
   return r.address;
 }
 
@@ -400,6 +432,12 @@ void log_beacon_event(double t, const uint8_t* p, int n) {
       break;
     case 4: {
       if (n < 14) break;
+      // The units heard on the address: the record keeps them for its button and hint.
+      if (trobots_list* devices = robots_list())
+        if (trobot_vodudoduz_parameters* d = devices->device(address)) {
+          for (size_t i = 0; i < d->other_units.size(); ++i) std::memcpy(d->other_units[i].data(), p + 2 + 3 * i, 3);
+          d->update_button();
+        }
       std::string list;
       for (int i = 0; i < 4; ++i) {
         const uint8_t* id = p + 2 + 3 * i;
@@ -417,6 +455,10 @@ void log_beacon_event(double t, const uint8_t* p, int n) {
               "] (the registered unit may have just switched - shows as a blink)");
       break;
     }
+    case 5:
+      // Byte 2: the level the modem heard it at, dBm.
+      if (n >= 3) live_links().pack_windows->beacon_found(address, int8_t(p[2]));
+      break;
     case 10: {
       if (n < 6) break;
       const int counter = p[3];
@@ -563,8 +605,14 @@ void log_stream_records_pump(const stream_log* slots, int count) {
         case '4': log_network_status2(t, e.payload, n); break;
         case '5': log_general_event(t, e.payload, n); break;
         case '7': log_tarnex_beacons_telemetry(t, e.payload, n); break;
+        case ':':
+          if (n >= kAiFrameMin) live_links().pack_windows->ai_oscill_frame(e.payload, n);
+          break;
+        case ';':
+          if (n >= kAiFrameMin) live_links().pack_windows->ai_track_frame(e.payload, n);
+          break;
         case '<': apply_position_report(e.payload, n); break;
-        default: break;  // the TR timings and AI windows are not built; others are unknown
+        default: break;  // the TR timings window is not built; others are unknown
       }
     }
   }
@@ -581,10 +629,17 @@ void own_fix_distributor::distribute_own_fix(const own_fix& f) {
   o.x = f.x / 1000.0, o.y = f.y / 1000.0, o.z = f.z / 1000.0;
   o.flags = usable ? 1 : 3;
   live_links().outputs->output_rovik_position(o);
-  if (usable) {
-    live_links().position_windows->rovik_position(f.address, o.x, o.y, o.z);
-    record_us_fix(f.address, f.stamp, f.x, f.y, f.z);
-  }
+  if (usable) record_us_fix(f.address, f.stamp, f.x, f.y, f.z);
+  // The IMU log matches its samples with the fix as with a streamed position.
+  rovik_coordinates r{};
+  r.timestamp_ms = uint64_t(f.stamp);
+  r.realtime_stamp = 1;
+  r.x_mm = f.x, r.y_mm = f.y, r.z_mm = f.z;
+  r.flags = usable ? 0 : 1;
+  r.address = uint8_t(f.address);
+  r.yaw_and_flags = kOwnFixAngleWord;
+  live_links().imu_log->add_position_fix(r);
+  if (usable) live_links().position_windows->rovik_position(f.address, o.x, o.y, o.z);
 }
 
 }  // namespace vz

@@ -9,6 +9,8 @@
 #include "base/settings/global_params.h"
 #include "base/util/date_time.h"
 #include "base/util/mono_clock.h"
+#include "devices/ports/port_units.h"
+#include "devices/records/device_identity_texts.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "live/live_links.h"
@@ -22,6 +24,7 @@
 #include "live/stream/time_sync.h"
 #include "live/trackers/device_health.h"
 #include "live/trackers/recorder.h"
+#include "wire/bytes.h"
 
 namespace vz {
 
@@ -37,6 +40,10 @@ constexpr double kSecond = kDay / 86400.0;
 // The map window's message slot of stream errors.
 constexpr int32_t kStreamErrorSlot = 300;
 constexpr uint32_t kStreamErrorColour = 0x1158B8;
+// The information list's slot of the microphone mode (the loggers' events take 301-303).
+constexpr int32_t kMicsModeSlot = 304;
+constexpr uint32_t kBlue = 0xFF0000;
+constexpr uint32_t kRed = 0x0000FF;
 
 // Hands a fresh slot's record to an operation; answers whether it did.
 template <class Record, class Operation>
@@ -428,6 +435,11 @@ void tstream_process_class::drain() {
     }
     noted(hand_over(o.oscill1, [this](auto& r, double) { on_oscill_1chan(r); }));
     noted(hand_over(o.oscill2, [this](auto& r, double) { on_oscill_2chan(r); }));
+    if (imu_lock_.mics_mode_changed) {
+      on_mics_mode();
+      imu_lock_.mics_mode_changed = false;
+      note_data();
+    }
     noted(hand_over(o.tr_timings, [this](auto& r, double) { on_tr_timings(r); }));
     noted(hand_over(o.robot_tele, [this](auto& r, double) { on_robot_telemetry(r); }));
     int32_t radio = 0;
@@ -476,6 +488,120 @@ void tstream_process_class::gap_fill_step() {
 }
 
 // ---- The base operations -----------------------------------------------------------
+
+void tstream_process_class::set_imu_lock(double time, uint8_t address, int16_t value,
+                                         const std::array<uint8_t, 3>& status) {
+  imu_lock_.mics_mode_changed = imu_lock_.set_time != 0 && imu_lock_.mics_mode != status[0];
+  imu_lock_.address = address;
+  imu_lock_.mics_mode = status[0];
+  imu_lock_.next_states = {status[1], status[2]};
+  imu_lock_.value = value;
+  imu_lock_.set_time = time;
+}
+
+bool tstream_process_class::device_streamed_within_5s() const { return device_streamed_within_5s(live_now()); }
+
+bool tstream_process_class::device_streamed_within_5s(double now) const {
+  return imu_lock_.set_time != 0 && now - imu_lock_.set_time <= 5 * kSecond;
+}
+
+namespace {
+
+trobot_vodudoduz_parameters_ext_rhr* rhr_of(trobots_list& list, const trobot_vodudoduz_parameters_ext_usb& usb) {
+  for (const auto& u : list.units())
+    if (auto* rhr = dynamic_cast<trobot_vodudoduz_parameters_ext_rhr*>(u.get()); rhr && rhr->main_unit == &usb)
+      return rhr;
+  return nullptr;
+}
+
+// A radio receiver seen in its USB unit's stream for the first time becomes a record of
+// its own; the main port's capture starts when it was off, so that its stream is read.
+trobot_vodudoduz_parameters_ext_rhr* make_rhr(trobots_list& list, trobot_vodudoduz_parameters_ext_usb& usb) {
+  tport_units* units = port_units();
+  if (!units) return nullptr;
+  trobot_vodudoduz_parameters_ext_rhr& rhr = units->create_rhu_unit(usb);
+  list.layout_device_buttons(0, true);
+  trobot_vodudoduz_parameters::version_answer identity;
+  identity.fw_build = 0;
+  identity.type_code = 48;
+  identity.hw_code = 1;
+  identity.hw_variant = 16;
+  // Hearing a unit does not admit it: the use box stays the operator's.
+  rhr.apply_version_answer(identity, false, false, true);
+  live_capture_controls& capture = *live_links().capture;
+  if (!capture.capture_on()) {
+    capture.start_capture();
+    live_links().map->post_message(message_list::right, 0,
+                                   device_button_caption(rhr) + " detected on USB - Stream Capture started automatically",
+                                   15, kBlue);
+  }
+  return &rhr;
+}
+
+std::string two_digits(int value) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d", value);
+  return buf;
+}
+
+}  // namespace
+
+void tstream_process_class::on_rhr_telemetry(const rhr_telemetry& r) {
+  auto* usb = dynamic_cast<trobot_vodudoduz_parameters_ext_usb*>(owner_);
+  trobots_list* list = robots_list();
+  if (!usb || !list) return;
+  trobot_vodudoduz_parameters_ext_rhr* rhr = rhr_of(*list, *usb);
+  if (!rhr) rhr = make_rhr(*list, *usb);
+  if (!rhr) return;
+  const double now = live_now();
+  tvodudoduz_parameter_int* address_row = rhr->rows.device_address;
+  // While the operator edits the address, the stream's address must not overwrite it.
+  if (address_row && address_row->modified) rhr_hold_off_ = now + 3 * kSecond;
+  const uint8_t packet_address = r.pl_12;
+  const int32_t rhr_address = rhr->request_address();
+  const std::array<uint8_t, 12>& id = rhr->cpu_id;
+  const bool id_known = std::any_of(id.begin(), id.end(), [](uint8_t b) { return b != 0; });
+  // The packet names its unit by the short CPU id (bytes 0, 2 and 4 of the identifier).
+  const bool other_unit = id_known && (r.pl_13[0] != id[0] || r.pl_13[1] != id[2] || r.pl_13[2] != id[4]);
+  if (now > rhr_hold_off_ && other_unit && rhr_address < 255) {
+    const std::string name = device_button_caption(*rhr);
+    const std::string text =
+        packet_address == rhr_address
+            ? "Duplicated address and radio channel of " + name + ". Change address and radio channel for " + name
+            : name + " and RHR" + two_digits(packet_address) + " on the same radio channel. Change radio channel for " +
+                  name;
+    live_links().map->post_message(message_list::left, rhr_address, text, 30, kRed);
+    return;
+  }
+  const int64_t time_ms = int64_t(r.pl_0);
+  rhr->device_time = uint32_t(time_ms / 1000);
+  rhr->device_time_known = true;
+  if (rhr->rows.supply_voltage) rhr->rows.supply_voltage->set_value(r.pl_10 / 1000.0);
+  if (address_row && int32_t(address_row->value()) != packet_address && now > rhr_hold_off_) {
+    address_row->set_value(packet_address);
+    if (tport_units* units = port_units()) units->check_duplicated_addresses();
+  }
+  rhr->sub_index = packet_address;
+}
+
+void tstream_process_class::on_robot_telemetry(const kubrel_tele& r) {
+  live_robot_window& window = *live_links().robot_window;
+  if (!window.robot_window_visible()) return;
+  using tessaro::load_le;
+  const uint8_t* b = r.data;
+  robot_telemetry_sample s;
+  s.robot_address = window.controlled_robot();
+  s.left_path_m = float(load_le<uint16_t>(b + 12)) / 100;
+  s.right_path_m = float(load_le<uint16_t>(b + 14)) / 100;
+  s.left_speed = float(load_le<int16_t>(b + 8)) / 1000;
+  s.right_speed = float(load_le<int16_t>(b + 10)) / 1000;
+  s.left_motor_power = int8_t(b[6]);
+  s.right_motor_power = int8_t(b[7]);
+  s.wanted_speed = float(load_le<int16_t>(b + 27)) / 100;
+  s.flags = b[20];
+  s.deviation_yaw = float(load_le<int16_t>(b + 32)) / 100;
+  window.robot_telemetry(s);
+}
 
 void tstream_process_class::on_rhu_telemetry(const rhu_telemetry& r, double) {
   // The owner's RHU, or the unit on the main port when it is one (type 48, hardware
@@ -556,6 +682,7 @@ bool tstream_process_class::on_raw_imu(const raw_imu_entry* batch, int32_t count
       radio_levels().store(r.address, r.accel[1], r.accel[2]);
     else  // a radio level is no motion: it would put its dBm into the recording
       imu_log.add_imu_sample(r, count, 0);
+    if (trobot_vodudoduz_parameters* d = device_of(r.address)) d->mark_stream_seen();
   }
   imu_log.imu_batch_done(count);
   return true;
@@ -600,6 +727,49 @@ void tstream_process_class::pause() { serial_stream_read_pause_name(port_.c_str(
 void tstream_process_main::on_sniffer(const radio_sniffer& r) {
   ++sniffer_records;
   live_links().sniffer->sniffer_packet(r);
+}
+
+namespace {
+const char* mics_mode_text(int32_t mode) {
+  switch (mode) {
+    case 0: return "no position";
+    case 1: return "small spot: 2 positions average";
+    case 2: return "average position by 2 mics";
+    case 3: return "position by single measured mic";
+    case 4: return "position by one selected mic";
+    case 5: return "position by distances from two mics";
+    case 6: return "position by maximum quality";
+    default: return "unknown state";
+  }
+}
+}  // namespace
+
+void tstream_process_main::on_mics_mode() {
+  const int32_t mode = imu_lock().mics_mode;
+  if (mode == last_mics_mode_) return;
+  last_mics_mode_ = mode;
+  live_map& map = *live_links().map;
+  map.post_message(message_list::info, kMicsModeSlot, std::string("2 Mics:") + mics_mode_text(mode), 5, kBlue);
+  map.mark_repaint();
+}
+
+// The capture button and the 3D view follow the main port's stream; the 3D window comes
+// back on resume only when it was open at the pause.
+void tstream_process_main::resume() {
+  tstream_process_class::resume();
+  live_capture_controls& c = *live_links().capture;
+  c.set_capture_button(true);
+  c.enable_imu_3d_item();
+  if (imu_3d_visible_at_pause_) c.show_imu_3d_window(true);
+}
+
+void tstream_process_main::pause() {
+  tstream_process_class::pause();
+  live_capture_controls& c = *live_links().capture;
+  c.set_capture_button(false);
+  c.uncheck_imu_3d_item();
+  imu_3d_visible_at_pause_ = c.imu_3d_window_shown();
+  c.show_imu_3d_window(false);
 }
 
 void tstream_process_main::on_oscill_1chan(const oscill_1chan& r) { live_links().oscilloscope->oscilloscope_frame(r); }
@@ -790,21 +960,6 @@ void tstream_process_main::imu_fusion_map_step(const fusion_entry* batch, int32_
   }
 }
 
-void tstream_process_main::set_imu_lock(double time, uint8_t address, int16_t value,
-                                        const std::array<uint8_t, 3>& status) {
-  imu_lock_.mics_mode_changed = imu_lock_.set_time != 0 && imu_lock_.mics_mode != status[0];
-  imu_lock_.address = address;
-  imu_lock_.mics_mode = status[0];
-  imu_lock_.next_states = {status[1], status[2]};
-  imu_lock_.value = value;
-  imu_lock_.set_time = time;
-}
-
-bool tstream_process_main::device_streamed_within_5s(double now) const {
-  constexpr double kFiveSeconds = 5.0 / 86400;
-  return imu_lock_.set_time != 0 && now - imu_lock_.set_time <= kFiveSeconds;
-}
-
 void tstream_process_main::on_idle() {
   note_first_sample_after_clock_write();
   if (live_now() <= stream_deadline()) return;
@@ -839,13 +994,62 @@ void tstream_processors::remove(tstream_process_class* p) {
 }
 
 void tstream_processors::drain_active() {
-  for (tstream_process_class* p : items_)
+  // By index: a drain may change the device list's port units, and with them this list.
+  for (size_t i = 0; i < items_.size(); ++i) {
+    tstream_process_class* p = items_[i];
     if (is_serial_stream_active_name(p->port_name().c_str())) p->drain();
+  }
 }
 
 tstream_processors& stream_processors() {
   static tstream_processors list;
   return list;
+}
+
+namespace {
+struct port_unit_entry {
+  const trobot_vodudoduz_parameters* unit;
+  std::unique_ptr<tstream_process_class> processor;
+};
+std::vector<port_unit_entry>& port_unit_entries() {
+  static std::vector<port_unit_entry> entries;
+  return entries;
+}
+}  // namespace
+
+tstream_process_class* port_unit_processor(const trobot_vodudoduz_parameters* unit) {
+  for (const port_unit_entry& e : port_unit_entries())
+    if (e.unit == unit) return e.processor.get();
+  return nullptr;
+}
+
+void add_port_unit_processor(trobot_vodudoduz_parameters* unit) {
+  if (!unit || port_unit_processor(unit)) return;
+  port_unit_entries().push_back({unit, std::make_unique<tstream_process_class>(unit)});
+  stream_processors().add(port_unit_entries().back().processor.get());
+}
+
+void drop_port_unit_processor(const trobot_vodudoduz_parameters* unit) {
+  auto& entries = port_unit_entries();
+  const auto it = std::find_if(entries.begin(), entries.end(), [unit](const port_unit_entry& e) { return e.unit == unit; });
+  if (it == entries.end()) return;
+  tstream_process_class* p = it->processor.get();
+  p->pause();
+  stream_processors().remove(p);
+  p->unregister_stream_callbacks();
+  for (const port_unit_entry& other : entries)
+    if (other.processor.get() != p && other.processor->registered()) {
+      other.processor->register_error_callback();
+      break;
+    }
+  entries.erase(it);
+}
+
+void start_port_unit_streams() {
+  for (const port_unit_entry& e : port_unit_entries()) {
+    e.processor->register_stream_callbacks();
+    e.processor->resume();
+  }
 }
 
 namespace {

@@ -119,6 +119,18 @@ struct stream_shared {
   int64_t replaced = 0;  // single records replaced before a drain took them
 };
 
+// What a mobile beacon's IMU-lock payload last told the main processor (GUI thread): the
+// locked address, the microphone mode, the state bits of the next two addresses, the lock
+// value and when it came (day-based; 0 until the first).
+struct imu_lock_record {
+  uint8_t address = 0;
+  uint8_t mics_mode = 0;
+  std::array<uint8_t, 2> next_states{};
+  int16_t value = 0;
+  bool mics_mode_changed = false;
+  double set_time = 0;
+};
+
 // The held position and last quality of one address (GUI thread).
 struct address_entry {
   int32_t quality = -1;
@@ -172,14 +184,23 @@ class tstream_process_class {
   int32_t sniffer_read_index() const { return sniffer_read_; }
   const address_entry& address_state(int address) const { return addresses_[size_t(address & 255)]; }
 
+  // The IMU-lock record (GUI thread). A payload handler sets it with the time it came;
+  // the map asks whether it is at most 5 s old.
+  void set_imu_lock(double time, uint8_t address, int16_t value, const std::array<uint8_t, 3>& status);
+  imu_lock_record& imu_lock() { return imu_lock_; }
+  const imu_lock_record& imu_lock() const { return imu_lock_; }
+  bool device_streamed_within_5s() const;
+  bool device_streamed_within_5s(double now) const;  // now: day-based
+
   // The kinds, handed over by the drain (GUI thread, no lock held).
   virtual void on_tr_timings(const timings_v2_ia_nia&) {}
+  virtual void on_mics_mode() {}
   virtual void on_oscill_1chan(const oscill_1chan&) {}
   virtual void on_oscill_2chan(const oscill_2chan&) {}
   virtual void on_sniffer(const radio_sniffer&) {}
-  virtual void on_rhr_telemetry(const rhr_telemetry&) {}
+  virtual void on_rhr_telemetry(const rhr_telemetry& r);
   virtual void on_rhu_telemetry(const rhu_telemetry&, double arrival);
-  virtual void on_robot_telemetry(const kubrel_tele&) {}
+  virtual void on_robot_telemetry(const kubrel_tele& r);
   virtual void on_rovik_log(const rovik_log1* block1, const rovik_log2* blocks2, int32_t count,
                             const rovik_log3& block3);
   virtual void on_fusion_nia_debug(const nt_imu_fusion_nia_debug& r);
@@ -230,23 +251,12 @@ class tstream_process_class {
   std::unique_ptr<std::array<radio_4modem, kRadioPackets>> radio_out_;
   int32_t radio_count_ = 0;
   int32_t sniffer_read_ = 0;
+  imu_lock_record imu_lock_;
+  double rhr_hold_off_ = 0;  // day-based: the RHR's address is not taken from its stream before
 
   std::atomic<bool> error_flag_{false};
   std::atomic<int32_t> error_count_{0};
   std::atomic<uint16_t> error_code_{0};
-};
-
-// The IMU-lock record of the main processor, written by the IMU-lock payload handler on
-// the GUI thread: the locked address, the microphone mode, the state bits of the next two
-// addresses, the lock value (the pair's heading in degrees), whether the last write changed
-// the microphone mode, and when it was set (day-based; 0 until first set).
-struct imu_lock_record {
-  uint8_t address = 0;
-  uint8_t mics_mode = 0;
-  std::array<uint8_t, 2> next_states{};
-  int16_t value = 0;
-  bool mics_mode_changed = false;
-  double set_time = 0;
 };
 
 // The processor of the modem on the main port.
@@ -254,17 +264,14 @@ class tstream_process_main : public tstream_process_class {
  public:
   explicit tstream_process_main(stream_wakeup* wakeup = nullptr) : tstream_process_class(nullptr, wakeup) {}
 
-  // status: the microphone mode, then the states of the next two addresses.
-  void set_imu_lock(double time, uint8_t address, int16_t value, const std::array<uint8_t, 3>& status);
-  // The record was set and now (day-based) is at most 5 s after it.
-  bool device_streamed_within_5s(double now) const;
-  const imu_lock_record& imu_lock() const { return imu_lock_; }
-
   void on_sniffer(const radio_sniffer& r) override;
   void on_oscill_1chan(const oscill_1chan& r) override;
   void on_oscill_2chan(const oscill_2chan& r) override;
+  void on_mics_mode() override;
   void on_rhr_telemetry(const rhr_telemetry&) override {}
   void on_robot_telemetry(const kubrel_tele&) override {}
+  void resume() override;
+  void pause() override;
   void on_rovik_position(const rovik_coordinates& r, double time) override;
   void on_beacons(const beacons_coordinates& r, double arrival) override;
   bool on_imu_fusion(const fusion_entry* batch, int32_t count) override;
@@ -281,7 +288,8 @@ class tstream_process_main : public tstream_process_class {
   void imu_fusion_map_step(const fusion_entry* batch, int32_t count);
   void note_first_sample_after_clock_write();
   bool map_step_guard_ = false;
-  imu_lock_record imu_lock_;
+  bool imu_3d_visible_at_pause_ = false;
+  int32_t last_mics_mode_ = -1;  // none shown yet
 };
 
 // The processors of all streaming ports, in insertion order, without duplicates.
@@ -298,6 +306,16 @@ class tstream_processors {
 };
 
 tstream_processors& stream_processors();
+
+// The processors of the units on USB ports of their own, one per unit, made when the unit
+// enters the device list. A dropped unit's processor stops reading, leaves the list, gives
+// up the library's error callback (the first other registered unit's processor takes it
+// back) and is freed before the unit.
+tstream_process_class* port_unit_processor(const trobot_vodudoduz_parameters* unit);
+void add_port_unit_processor(trobot_vodudoduz_parameters* unit);
+void drop_port_unit_processor(const trobot_vodudoduz_parameters* unit);
+// Every unit's processor registers its callbacks and reads.
+void start_port_unit_streams();
 // The main processor, or none before the wiring made it.
 tstream_process_main* main_stream_processor();
 void set_main_stream_processor(tstream_process_main* p);

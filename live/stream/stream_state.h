@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "base/state/stand_ins.h"
 #include "tessaro.h"
@@ -40,8 +41,8 @@ class stream_state_inputs {
 
 class stream_state_inputs_stand_in : public stream_state_inputs, public stand_in {
  public:
-  stream_state_inputs_stand_in()
-      : stand_in("live data -> firmware update, idle supervisor") {}
+  explicit stream_state_inputs_stand_in(std::string name = "live data -> firmware update, idle supervisor")
+      : stand_in(std::move(name)) {}
   bool fw_update_busy() override { return false; }
   bool fw_port_hold_active() override { return false; }
   int32_t fw_flash_indicator_state() override { return 0; }

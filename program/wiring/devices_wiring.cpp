@@ -238,8 +238,6 @@ void wire_devices() {
   note_if_stand_in(rhu_rows());
   static live_recorder_episodes recorder_episodes;
   fusion_recorder() = &recorder_episodes;
-  // The stream carries no high-resolution mode yet: while it runs, coordinates keep 3 decimals.
-  note_stand_in("devices -> live data: the stream's high-resolution mode");
 
   static device_model_start_step model_start;
   start_links().devices = &model_start;

@@ -44,6 +44,10 @@ class live_map_with_messages final : public live_map {
     map_.apply_position_report(address, x, y, z);
   }
   void apply_own_fix(const own_fix& fix) override { map_.apply_own_fix(fix); }
+  void place_tarnex_rovik(int32_t address, double x, double y, double z, bool no_coordinates) override {
+    map_.place_tarnex_rovik(address, x, y, z, no_coordinates);
+  }
+  void calibration_cleared(const std::string& text, int32_t seconds) override { map_.calibration_cleared(text, seconds); }
   void mark_repaint() override { map_.mark_repaint(); }
   void post_message(message_list list, int32_t slot, const std::string& text, int32_t seconds,
                     uint32_t colour) override;

@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -7,7 +8,9 @@
 
 #include "app/shell/control_handover.h"
 #include "app/shell/main_window.h"
+#include "app/shell/main_menu.h"
 #include "app/shell/main_window_links.h"
+#include "app/shell/port_connection.h"
 #include "app/shell/startup.h"
 #include "app/shell/window_registry.h"
 #include "base/settings/global_params.h"
@@ -17,6 +20,10 @@
 #include "devices/checks/check_links.h"
 #include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
+#include "devices/ports/port_units.h"
+#include "firmware/fw_flash_indicator.h"
+#include "firmware/fw_port_hold.h"
+#include "firmware/fw_start.h"
 #include "live/imu_log/window/imu_fusion_log_window.h"
 #include "live/live_links.h"
 #include "live/live_service.h"
@@ -31,13 +38,20 @@
 #include "live/stream/fix_rate.h"
 #include "live/stream/radio_relay.h"
 #include "live/stream/stream_processor.h"
+#include "live/stream/stream_state.h"
 #include "live/stream/stream_supervisors.h"
 #include "live/curves/track_curves.h"
 #include "live/trackers/comeback.h"
 #include "live/trackers/device_health.h"
+#include "app/tools/ai_track_record_form.h"
+#include "map/window/map_side_windows.h"
+#include "map/window/map_window.h"
+#include "robots/control/robot_control_links.h"
+#include "robots/control/window/robot_odo_form.h"
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
 #include "program/wiring/live_map_messages.h"
+#include "program/wiring/relay_for_program.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -125,39 +139,6 @@ class list_comeback_reads final : public comeback_device_reads {
   }
 };
 
-// The radio relay stamps each fix batch with the device's newest fused frame time from the
-// track curves and hands its positions and inertial samples to the IMU log as the stream's
-// own; its other needs (device list, distance table) still stand in.
-class relay_links_for_program final : public relay_links_stand_in {
- public:
-  relay_links_for_program() : relay_links_stand_in("live data -> device list, distance table (radio relay)") {}
-  int64_t newest_fix_ms(int32_t address) override { return track_curve_newest_fix_ms(address); }
-  void imu_log_position(int32_t address, int64_t stamp, int32_t x_mm, int32_t y_mm, int32_t z_mm) override {
-    rovik_coordinates r{};
-    r.address = uint8_t(address);
-    r.timestamp_ms = uint64_t(stamp);
-    r.realtime_stamp = 1;
-    r.x_mm = x_mm, r.y_mm = y_mm, r.z_mm = z_mm;
-    live_links().imu_log->add_position_fix(r);
-  }
-  void imu_log_sample(int32_t address, int64_t time_ms, const std::array<int16_t, 3>& gyro,
-                      const std::array<int16_t, 3>& accel) override {
-    raw_imu r{};
-    r.address = uint8_t(address);
-    r.timestamp_ms = uint64_t(time_ms);
-    r.realtime_stamp = 1;
-    for (size_t k = 0; k < 3; ++k) {
-      r.gyro[k] = gyro[k];
-      r.accel[k] = accel[k];
-    }
-    // Batch size 0: the relay's samples come one by one; tag 1 tells them from the stream's.
-    live_links().imu_log->add_imu_sample(r, 0, kRelayImuTag);
-  }
-
- private:
-  static constexpr int32_t kRelayImuTag = 1;
-};
-
 // The device record's received IMU fusion log, for as long as the window lives.
 class imu_fusion_log_to_window final : public imu_fusion_log_viewer {
  public:
@@ -219,6 +200,98 @@ class csv_log_host_for_program final : public csv_log_host {
   void map_link_due_in_a_second() override { set_map_link_due_in_a_second(); }
 };
 
+// A robot's telemetry from its unit's own stream reaches the robot control window.
+class robot_window_for_live final : public live_robot_window {
+ public:
+  bool robot_window_visible() override {
+    Trobot_odo_form* w = robot_control_window();
+    return w && w->isVisible();
+  }
+  int32_t controlled_robot() override { return robot_control_links().map->controlled_robot(); }
+  void robot_telemetry(const robot_telemetry_sample& sample) override {
+    if (Trobot_odo_form* w = robot_control_window()) {
+      w->note_telemetry();
+      w->add_telemetry_sample(sample);
+    }
+  }
+};
+
+// The map window's stream capture button and the main window's 3D IMU view follow the
+// main port's stream.
+class capture_controls_for_live final : public live_capture_controls {
+ public:
+  void set_capture_button(bool down) override {
+    if (Tvodudoduz_graph_form* f = map_window_form()) f->stream_capture_button()->setChecked(down);
+  }
+  bool capture_on() override {
+    Tvodudoduz_graph_form* f = map_window_form();
+    return f && f->stream_capture_on();
+  }
+  void start_capture() override {
+    if (Tvodudoduz_graph_form* f = map_window_form()) {
+      f->stream_capture_button()->setChecked(true);
+      f->stream_capture_button_click();
+    }
+  }
+  void enable_imu_3d_item() override {
+    if (QAction* item = imu_3d_item()) item->setEnabled(true);
+  }
+  void uncheck_imu_3d_item() override {
+    if (QAction* item = imu_3d_item()) item->setChecked(false);
+  }
+  bool imu_3d_window_shown() override { return window_links().side_windows->imu_3d_window_shown(); }
+  void show_imu_3d_window(bool shown) override { window_links().side_windows->show_imu_3d_window(shown); }
+
+ private:
+  static QAction* imu_3d_item() {
+    Tmainform* f = main_form();
+    return f && f->mainmenu() ? f->mainmenu()->item("imu_3d_view_item") : nullptr;
+  }
+};
+
+// The forced beacon search window takes the beacons a modem reports found, the AI track
+// recording its track frames; the AI oscilloscope's frame log is not built.
+class pack_windows_for_live final : public live_pack_windows_stand_in {
+ public:
+  pack_windows_for_live() : live_pack_windows_stand_in("live data -> AI oscilloscope's frame log") {}
+  void beacon_found(int32_t address, int32_t rssi) override {
+    if (Tpreliminary_search_beacons_form* w = beacon_search_window()) w->add_beacon(address, rssi, false);
+  }
+  void ai_track_frame(const uint8_t* payload, int32_t length) override {
+    ai_track_add_track_point(payload, size_t(length));
+  }
+};
+
+// The modem stream state's firmware inputs come from the firmware update; the idle mark's
+// supervisor (a mobile beacon awake while the modem port is open) is not built.
+class stream_state_inputs_for_program final : public stream_state_inputs_stand_in {
+ public:
+  stream_state_inputs_for_program() : stream_state_inputs_stand_in("live data -> idle supervisor (stream state)") {}
+  bool fw_update_busy() override { return vz::fw_update_busy(); }
+  bool fw_port_hold_active() override { return vz::fw_port_hold_active(); }
+  int32_t fw_flash_indicator_state() override { return flash_indicator().state(); }
+  bool fw_held_port_is_rovik_or_modem() override {
+    tport_units* units = port_units();
+    const trobot_vodudoduz_parameters* unit = units ? units->find_port_unit(fw_port_hold_port_name()) : nullptr;
+    return unit && (device_type_is_rovik(unit->type_code) || device_type_is_modem(unit->type_code));
+  }
+};
+
+// The event journal of the device code takes the live data's lines as well.
+class journal_for_live final : public live_journal {
+ public:
+  void journal(const std::string& text) override { vz::journal(text); }
+};
+
+// The port manager counts the main port's stream reader as a live link.
+class main_stream_for_port final : public port_live_data {
+ public:
+  bool main_stream_active() override {
+    tstream_process_main* p = main_stream_processor();
+    return p && is_serial_stream_active_name(p->port_name().c_str()) != 0;
+  }
+};
+
 // For tests of the whole program only: VODUDODUZ_TEST_STREAM_MS=N presses the map window's
 // "Stream" button N ms after start, as the operator does to start the main port's stream.
 void press_stream_button_for_test() {
@@ -274,6 +347,18 @@ void wire_live() {
   live_links().map = &map_with_messages;
   static readouts_for_program readouts;
   live_links().readouts = &readouts;
+  static robot_window_for_live robot_window;
+  live_links().robot_window = &robot_window;
+  static capture_controls_for_live capture;
+  live_links().capture = &capture;
+  static pack_windows_for_live pack_windows;
+  live_links().pack_windows = &pack_windows;
+  static journal_for_live journal;
+  live_links().journal = &journal;
+  static main_stream_for_port main_stream;
+  port_connection_link().live = &main_stream;
+  static stream_state_inputs_for_program stream_inputs;
+  stream_status().inputs = &stream_inputs;
 
   const live_link_set& l = live_links();
   note_if_stand_in(l.map);
@@ -284,12 +369,13 @@ void wire_live() {
   note_if_stand_in(l.map_files);
   note_if_stand_in(l.oscilloscope_hold);
   note_if_stand_in(l.imu_log);
+  note_if_stand_in(l.pack_windows);
+  note_if_stand_in(stream_status().inputs);
 
   // The trackers' needs of the device list, the IMU log window and the track curves.
   static list_comeback_reads list_reads;
   comeback_reads() = &list_reads;
-  static relay_links_for_program relay_links;
-  relay().links = &relay_links;
+  relay().links = &program_relay_links();
   note_if_stand_in(relay().links);
   note_if_stand_in(reset_tracking().devices);
   note_if_stand_in(stream_diagnosis().devices);

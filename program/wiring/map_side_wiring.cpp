@@ -154,6 +154,8 @@ bool beacons_autodetect_status_text(std::string& text) {
 
 Trovik_hard_handover_form* hard_handover_window() { return windows().hard_handover.get(); }
 
+Tpreliminary_search_beacons_form* beacon_search_window() { return windows().beacon_search.get(); }
+
 void make_map_side_windows() {
   side_windows& w = windows();
   if (w.obstacles) return;

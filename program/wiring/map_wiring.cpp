@@ -711,6 +711,21 @@ class map_for_live : public live_map, public playback_map {
   void mark_repaint() override {
     if (auto* f = parts().form) f->repaint_requested = true;
   }
+  void place_tarnex_rovik(int32_t address, double x, double y, double z, bool no_coordinates) override {
+    tdrawitem_ultrasound_beacon_calc* item = item_of(address);
+    trobot_map_view* view = current_map_view();
+    if (!item || !view) return;
+    item->is_rovik = true;
+    const tvector_3d p{x, y, z};
+    item->set_map_position(p);
+    item->quality = 100;
+    item->no_fix_yet = false;
+    item->position_hidden = false;
+    if (no_coordinates) return;
+    if (tdrawitem_dotted_path* path = view->track_path(0))
+      path->add_dot(uint8_t(address), p, 0xFF0000, tdrawitem_ultrasound_beacon_calc::kDotLifetime, kDotNormal, -1, 0, 0,
+                    0, 0);
+  }
   void apply_position_report(int32_t, double, double, double) override {}
   void apply_own_fix(const own_fix&) override {}
   void post_message(message_list, int32_t, const std::string&, int32_t, uint32_t) override {}

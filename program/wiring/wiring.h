@@ -133,7 +133,10 @@ Trobot_shortinf_form* map_robot_short_info();
 void make_map_side_windows();
 // The hard handover table window (null before make_map_side_windows).
 class Trovik_hard_handover_form;
+class Tpreliminary_search_beacons_form;
 Trovik_hard_handover_form* hard_handover_window();
+// The forced beacon search window; none until the map's side windows are made.
+Tpreliminary_search_beacons_form* beacon_search_window();
 void bind_map_side_windows(trobot_map_view& view, Tvodudoduz_graph_form& form);
 // The automatic beacon detection: its setting (written at once when it changes) and, while
 // it runs, the text the map shows.

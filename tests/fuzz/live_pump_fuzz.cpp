@@ -28,6 +28,14 @@ struct touching_outputs final : vz::live_outputs {
   void output_imu(const vz::imu_output& s) override { sum += uint32_t(s.address); }
 };
 
+// A robot control window that is shown, so that a robot's telemetry is decoded.
+struct shown_robot_window final : vz::live_robot_window {
+  bool robot_window_visible() override { return true; }
+  int32_t controlled_robot() override { return 1; }
+  void robot_telemetry(const robot_telemetry_sample& s) override { sum += uint32_t(s.flags) + uint32_t(s.left_motor_power); }
+  uint32_t sum = 0;
+};
+
 void pump(const uint8_t* data, size_t size) {
   // The input's bytes are the pack as it lies in memory: up to 8 slots.
   std::vector<stream_log> slots(8);
@@ -65,8 +73,12 @@ void event_decoders(uint8_t which, const uint8_t* data, size_t size) {
 
 void processor_records(const uint8_t* data, size_t size) {
   // Records of arbitrary codes, each as large as the largest record the library hands
-  // over, then one drain.
-  static vz::tstream_process_main processor;
+  // over, then one drain; the main processor or a processor of another port by the input's
+  // length.
+  static vz::tstream_process_main main_processor;
+  static vz::tstream_process_class port_processor;
+  vz::tstream_process_class& processor =
+      size % 2 ? static_cast<vz::tstream_process_class&>(port_processor) : main_processor;
   uint8_t record[1024];
   size_t at = 0;
   while (at + 2 <= size) {
@@ -87,8 +99,10 @@ void processor_records(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzzsupport::touching_log log;
   static touching_outputs outputs;
+  static shown_robot_window robot_window;
   vz::live_links().log = &log;
   vz::live_links().outputs = &outputs;
+  vz::live_links().robot_window = &robot_window;
   if (size < 1) return 0;
   const uint8_t selector = data[0];
   if (selector % 3 == 0)

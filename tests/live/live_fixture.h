@@ -43,7 +43,12 @@ class fake_map : public vz::live_map {
     updates.push_back({address, u});
     return true;
   }
-  void set_heading(int32_t, bool, double) override {}
+  void set_heading(int32_t address, bool valid, double degrees) override {
+    headings.push_back({address, valid, degrees});
+  }
+  void place_tarnex_rovik(int32_t address, double x, double, double, bool no_coordinates) override {
+    tarnex_places.push_back({address, x, no_coordinates});
+  }
   void add_restored_point(int32_t address, double, double, double, int64_t) override { restored.push_back(address); }
   void apply_position_report(int32_t address, double x, double y, double z) override {
     reports.push_back({address, {x, y, z}});
@@ -58,6 +63,18 @@ class fake_map : public vz::live_map {
     calibration_notes.push_back(text + " /" + std::to_string(seconds));
   }
   bool view = true;
+  struct heading {
+    int32_t address;
+    bool valid;
+    double degrees;
+  };
+  std::vector<heading> headings;
+  struct tarnex_place {
+    int32_t address;
+    double x;
+    bool no_coordinates;
+  };
+  std::vector<tarnex_place> tarnex_places;
   std::vector<std::string> calibration_notes;
   std::vector<drawn> updates;
   std::vector<int32_t> restored;

@@ -701,6 +701,8 @@ void Trobot_odo_form::show_power_labels(float supply_voltage, int32_t left_power
   speed_right_value->setText(QString::number(right_speed));
 }
 
+void Trobot_odo_form::note_telemetry() { telemetry_time_ = mono_now(); }
+
 bool Trobot_odo_form::telemetry_fresh() {
   return telemetry_time_ > 0 && mono_now() - telemetry_time_ < kStatusTimeout;
 }

@@ -78,6 +78,8 @@ class Trobot_odo_form : public QWidget, public robot_window_frame, public robot_
                          int32_t right_speed) override;
   void add_telemetry_sample(const robot_telemetry_sample& sample) override;
   bool telemetry_fresh() override;
+  // A robot's own stream brought telemetry: it counts as fresh as a status would.
+  void note_telemetry();
   void set_log_state(bool running) override;
   bool log_running() const { return log_running_; }
   void show_motor_log(const tmotors_log& log) override;

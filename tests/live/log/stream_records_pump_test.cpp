@@ -11,6 +11,8 @@
 #include "live/log/loggers.h"
 #include "live/stream/fix_rate.h"
 #include "live/stream/radio_relay.h"
+#include "devices/records/robots_list.h"
+#include "support/qt_core_app.h"
 #include "wire/bytes.h"
 
 using namespace vz;
@@ -22,19 +24,19 @@ class pump_test : public live_test {
  protected:
   void SetUp() override {
     live_test::SetUp();
-    slots = std::make_unique<stream_log[]>(8);
-    std::memset(slots.get(), 0, sizeof(stream_log) * 8);
+    pack_slots = std::make_unique<stream_log[]>(8);
+    std::memset(pack_slots.get(), 0, sizeof(stream_log) * 8);
   }
   // Adds a record to a slot; the slot's count follows.
   void add(int slot, char kind, const std::vector<uint8_t>& payload, uint32_t time = 0) {
-    stream_log& s = slots[size_t(slot)];
+    stream_log& s = pack_slots[size_t(slot)];
     stream_log_entry& e = s.entries[s.entry_count++];
     e.length = uint8_t(payload.size());
     e.kind = uint8_t(kind);
     e.time = time;
     if (!payload.empty()) std::memcpy(e.payload, payload.data(), std::min<size_t>(payload.size(), 128));
   }
-  void pump(int count = 8) { log_stream_records_pump(slots.get(), count); }
+  void pump(int count = 8) { log_stream_records_pump(pack_slots.get(), count); }
 
   // A whole stream packet of a real-time position, as the modem puts it in a pack.
   static std::vector<uint8_t> position_packet(uint8_t address, int64_t stamp, bool no_coordinates) {
@@ -46,14 +48,14 @@ class pump_test : public live_test {
     return devsim::stream_packet(0x0081, payload);
   }
 
-  std::unique_ptr<stream_log[]> slots;
+  std::unique_ptr<stream_log[]> pack_slots;
 };
 
 }  // namespace
 
 TEST_F(pump_test, a_slot_announcing_twenty_records_is_read_as_sixteen) {
   for (int i = 0; i < 17; ++i) add(0, '*', {'$', 'G', 'P', uint8_t(i)});
-  slots[0].entry_count = 20;
+  pack_slots[0].entry_count = 20;
   pump(1);
   EXPECT_EQ(outputs.packets.size(), 16u);
   EXPECT_EQ(log.records.size(), 16u);
@@ -63,7 +65,7 @@ TEST_F(pump_test, records_are_forwarded_and_dispatched_by_kind) {
   add(0, '*', {'$', 'G', 1, 'A', 9});         // NMEA: control bytes dropped, address last
   add(0, '#', {1, 2, 3});                     // no handler: forwarded only
   add(0, '*', {});                            // empty: skipped
-  slots[0].entries[2].length = 200;           // above 128: skipped
+  pack_slots[0].entries[2].length = 200;           // above 128: skipped
   add(1, '<', {4, 0xE8, 0x03, 0, 0, 0xD0, 0x07, 0, 0});  // x 1 m, y 2 m, z missing
   pump();
   ASSERT_EQ(outputs.packets.size(), 3u);
@@ -297,4 +299,155 @@ TEST_F(pump_test, quality_records_reach_the_status_windows_with_their_status_byt
   pump(1);
   ASSERT_EQ(windows.reports.size(), 2u);
   EXPECT_EQ(windows.reports[1], (std::pair<int32_t, int32_t>{22, 61}));
+}
+
+namespace {
+
+struct recorded_pack_windows : vz::live_pack_windows {
+  void beacon_found(int32_t address, int32_t rssi) override { found.push_back({address, rssi}); }
+  void ai_track_frame(const uint8_t*, int32_t length) override { tracks.push_back(length); }
+  void ai_oscill_frame(const uint8_t*, int32_t length) override { oscills.push_back(length); }
+  std::vector<std::pair<int32_t, int32_t>> found;
+  std::vector<int32_t> tracks, oscills;
+};
+
+// A tarnex modem's positions come only through the loggers, with a device list behind.
+class tarnex_positions : public pump_test {
+ protected:
+  void SetUp() override {
+    pump_test::SetUp();
+    testsupport::qt_core_app();
+    devices = std::make_unique<trobots_list>();
+    devices->device0()->type_code = 54;  // a tarnex modem on the main port
+  }
+  static rovik_coordinates at(uint8_t address, uint16_t angle_word, uint8_t flags = 0) {
+    rovik_coordinates r{};
+    r.address = address;
+    r.timestamp_ms = 1'700'000'000'000;
+    r.x_mm = 2500;
+    r.yaw_and_flags = angle_word;
+    r.flags = flags;
+    return r;
+  }
+  std::unique_ptr<trobots_list> devices;
+};
+
+}  // namespace
+
+// The pairing bits of the angle word (12 to 15) set the device's pairing rows and whether
+// the device itself has coordinates (a pair reporting its centre has none); the item is a
+// mobile beacon at the position, with a track dot only while it has coordinates.
+TEST_F(tarnex_positions, the_pairing_bits_set_the_rows_the_heading_and_the_track) {
+  struct row {
+    uint16_t angle_word;
+    uint8_t flags;
+    int32_t pairing_row;
+    int32_t location_row;  // -1: left as it was (0)
+    bool no_coordinates;
+    bool heading;
+  } rows[] = {
+      {0x0000 | 123, 0, 0, -1, false, false},
+      {0x1000 | 123, 0, 1, 0, false, true},
+      {0x2000 | 450, 0, 1, 1, true, true},
+      {0x0000, 0x01, 0, -1, true, false},  // no coordinates of its own
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.angle_word);
+    map.tarnex_places.clear(), map.headings.clear(), log.records.clear();
+    trobot_vodudoduz_parameters& d = *devices->device(6);
+    d.rows.pairing_mode->set_value(c.pairing_row == 0 ? 1 : 0);
+    d.rows.location_against_center->set_value(0);
+    EXPECT_EQ(log_rovik_position(1.0, 0x0081, at(6, c.angle_word, c.flags)), 6);
+    ASSERT_EQ(log.records.size(), 1u);  // written once, at the device's own time
+    EXPECT_DOUBLE_EQ(log.records[0].time, unix_ms_to_datetime(1'700'000'000'000));
+    ASSERT_EQ(map.tarnex_places.size(), 1u);
+    EXPECT_DOUBLE_EQ(map.tarnex_places[0].x, 2.5);
+    EXPECT_EQ(map.tarnex_places[0].no_coordinates, c.no_coordinates);
+    EXPECT_EQ(d.rows.pairing_mode->value(), c.pairing_row);
+    EXPECT_EQ(d.rows.location_against_center->value(), c.location_row < 0 ? 0 : c.location_row);
+    ASSERT_EQ(map.headings.size(), c.heading ? 1u : 0u);
+    if (c.heading) EXPECT_DOUBLE_EQ(map.headings[0].degrees, (c.angle_word & 0x0FFF) / 10.0);
+  }
+}
+
+TEST_F(tarnex_positions, a_device_heard_becomes_a_mobile_beacon_and_keeps_its_own_rovik_type) {
+  trobot_vodudoduz_parameters& beacon = *devices->device(7);
+  trobot_vodudoduz_parameters& rovik = *devices->device(8);
+  beacon.type_code = 30;
+  rovik.type_code = 31;
+  log_rovik_position(1.0, 0x0081, at(7, 0));
+  log_rovik_position(1.0, 0x0081, at(8, 0));
+  EXPECT_EQ(int(beacon.type_code), 43);
+  EXPECT_EQ(int(rovik.type_code), 31);
+  EXPECT_TRUE(beacon.stream_seen);
+}
+
+TEST_F(tarnex_positions, without_a_map_view_nothing_is_placed_or_written) {
+  map.view = false;
+  log_rovik_position(1.0, 0x0081, at(6, 0x1000));
+  EXPECT_TRUE(map.tarnex_places.empty());
+  EXPECT_TRUE(log.records.empty());
+  EXPECT_EQ(devices->device(6)->rows.pairing_mode->value(), 0);
+}
+
+// Beacon event 4 leaves the units heard on the address in its record; event 5 (a beacon
+// found) reaches the beacon search with its level; AI frames of 30 bytes or more reach
+// their recordings.
+TEST_F(tarnex_positions, device_events_and_ai_frames_reach_the_record_and_the_windows) {
+  recorded_pack_windows windows;
+  live_links().pack_windows = &windows;
+  const std::vector<uint8_t> duplicates = {9, 4, 1, 2, 3, 0, 0, 0, 7, 8, 9, 0, 0, 0};
+  log_beacon_event(1.0, duplicates.data(), int(duplicates.size()));
+  const trobot_vodudoduz_parameters& d = *devices->device(9);
+  EXPECT_EQ(d.other_units[0], (std::array<uint8_t, 3>{1, 2, 3}));
+  EXPECT_EQ(d.other_units[1], (std::array<uint8_t, 3>{}));
+  EXPECT_EQ(d.other_units[2], (std::array<uint8_t, 3>{7, 8, 9}));
+
+  const std::vector<uint8_t> found = {21, 5, uint8_t(-67)};
+  log_beacon_event(1.0, found.data(), int(found.size()));
+  const std::vector<uint8_t> short_found = {22, 5};
+  log_beacon_event(1.0, short_found.data(), int(short_found.size()));
+  ASSERT_EQ(windows.found.size(), 1u);
+  EXPECT_EQ(windows.found[0], (std::pair<int32_t, int32_t>{21, -67}));
+
+  add(0, ';', std::vector<uint8_t>(30, 1));
+  add(0, ';', std::vector<uint8_t>(29, 1));
+  add(0, ':', std::vector<uint8_t>(64, 1));
+  pump(1);
+  EXPECT_EQ(windows.tracks, std::vector<int32_t>{30});
+  EXPECT_EQ(windows.oscills, std::vector<int32_t>{64});
+  EXPECT_EQ(outputs.packets.size(), 3u);  // each is forwarded all the same
+}
+
+namespace {
+struct recorded_imu_log : vz::live_imu_log {
+  void add_imu_sample(const raw_imu&, int32_t, int32_t) override {}
+  void imu_batch_done(int32_t) override {}
+  void add_position_fix(const rovik_coordinates& r) override { fixes.push_back(r); }
+  std::vector<rovik_coordinates> fixes;
+};
+}  // namespace
+
+// A mobile beacon's own fix reaches the IMU log as a real-time position of its own kind
+// (angle word 0x2000), marked without coordinates when the device says not to use it.
+TEST_F(pump_test, own_fixes_reach_the_imu_log_as_positions) {
+  recorded_imu_log imu_log;
+  live_links().imu_log = &imu_log;
+  own_fix_distributor d;
+  own_fix f;
+  f.address = 12, f.stamp = 5000, f.x = 2500, f.y = -500, f.z = 1200, f.fix_flags = 1;
+  d.distribute_own_fix(f);
+  f.fix_flags = 5;
+  d.distribute_own_fix(f);
+  ASSERT_EQ(imu_log.fixes.size(), 2u);
+  for (const rovik_coordinates& r : imu_log.fixes) {
+    EXPECT_EQ(r.address, 12);
+    EXPECT_EQ(int64_t(r.timestamp_ms), 5000);
+    EXPECT_EQ(r.realtime_stamp, 1);
+    EXPECT_EQ(r.x_mm, 2500);
+    EXPECT_EQ(r.z_mm, 1200);
+    EXPECT_EQ(r.yaw_and_flags, 0x2000);
+  }
+  EXPECT_EQ(imu_log.fixes[0].flags & 1, 0);
+  EXPECT_EQ(imu_log.fixes[1].flags & 1, 1);
 }

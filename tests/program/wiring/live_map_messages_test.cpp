@@ -63,4 +63,22 @@ TEST(live_map_messages, unslotted_messages_keep_one_line_per_text_and_let_expire
   list.rebuild();
   EXPECT_TRUE(list.visible().empty());
   messages_clock() = saved;
+// Only the messages stay with the wrapper: what else the live data asks of the map reaches
+// the map it wraps (the dropped calibration of a map change, a tarnex modem's beacons).
+TEST(live_map_messages, the_map_behind_gets_every_other_call) {
+  testsupport::qt_core_app();
+  struct recorded_map : live_map_stand_in {
+    void calibration_cleared(const std::string& text, int32_t seconds) override {
+      calls.push_back(text + " " + std::to_string(seconds));
+    }
+    void place_tarnex_rovik(int32_t address, double, double, double, bool no_coordinates) override {
+      calls.push_back("rovik " + std::to_string(address) + (no_coordinates ? " none" : ""));
+    }
+    std::vector<std::string> calls;
+  } map;
+  check_window_stand_in window;
+  live_map_with_messages messages(map, window);
+  messages.calibration_cleared("Map changed. Calibration was cleared.", 10);
+  messages.place_tarnex_rovik(6, 1, 2, 3, true);
+  EXPECT_EQ(map.calls, (std::vector<std::string>{"Map changed. Calibration was cleared. 10", "rovik 6 none"}));
 }
