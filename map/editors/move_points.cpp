@@ -188,7 +188,9 @@ void tdrawitem_move_points::mouse_down_at(const tvector_3d& p, int button) {
     if (hit < 0) return;
     set_map_edit_mode(kEditRobotPath);
     if (refuse_frozen()) return;
+    // Deselecting the submap leaves the zone mode on: the waypoint mode is set again.
     links_.deselect_submap();
+    set_map_edit_mode(kEditRobotPath);
     links_.open_waypoint_popup(hit);
     links_.refresh_robot_window();
     select(hit);

@@ -94,6 +94,8 @@ class waypoint_route_links {
   virtual bool path_marker_at(int x_cm, int y_cm, int& link) = 0;
   // The robot demo is shown; stopped, and whether its robot stands at the start point.
   virtual bool demo_shown(bool& stopped, bool& at_start) = 0;
+  // The robot window saves its current program to a file the operator chooses.
+  virtual void save_path() = 0;
 };
 
 class waypoint_route_links_stand_in : public waypoint_route_links, public stand_in {
@@ -123,6 +125,7 @@ class waypoint_route_links_stand_in : public waypoint_route_links, public stand_
   std::vector<std::vector<tvector_3d>> other_routes() override { return {}; }
   bool path_marker_at(int, int, int&) override { return false; }
   bool demo_shown(bool&, bool&) override { return false; }
+  void save_path() override {}
 };
 
 // The codes a robot read at a waypoint: whether it read them correctly, and the texts.

@@ -304,6 +304,15 @@ void Tvodudoduz_graph_form::create_map_file_buttons(QWidget* parent, QVBoxLayout
   load->setObjectName("load_map_button");
   layout->addWidget(save);
   layout->addWidget(load);
+  auto* axes = new QPushButton(QStringLiteral("X"), parent);
+  axes->setObjectName("axis_setup_button");
+  axes->setToolTip(QStringLiteral("Place beacons along X axis"));
+  axes->setCheckable(true);
+  layout->addWidget(axes);
+  connect(axes, &QPushButton::toggled, this, [this](bool down) {
+    axis_setup_.set_button_down(down);
+    repaint_requested = true;
+  });
   connect(save, &QPushButton::clicked, this, [this] { links_.map_files->save_map(); });
   connect(load, &QPushButton::clicked, this, [this] {
     stream_capture_off();
@@ -907,6 +916,7 @@ void Tvodudoduz_graph_form::map_mouse_down(int x, int y, Qt::MouseButton button,
     return;
   }
   if (button == Qt::RightButton) {
+    popup_at_ = map_image_->mapToGlobal(QPoint(x, y));
     QMenu* menu = build_point_popup();
     if (!menu && !taken) menu = build_map_popup();
     if (menu) {
@@ -918,6 +928,14 @@ void Tvodudoduz_graph_form::map_mouse_down(int x, int y, Qt::MouseButton button,
 
 void Tvodudoduz_graph_form::map_mouse_move(int x, int y, Qt::MouseButtons buttons) {
   click_consumed_ = true;
+  mouse_seen_ = true;
+  mouse_x_ = x, mouse_y_ = y;
+  // While the side of the Y axis is being chosen, the axis hint follows the mouse.
+  if (axis_setup_.state() == kAxisSetupSide && view_.editors && view_.editors->axis_setup) {
+    view_.editors->axis_setup->pointer_x = x;
+    view_.editors->axis_setup->pointer_y = y;
+    repaint_requested = true;
+  }
   if (!(buttons & Qt::LeftButton)) {
     panning_ = false;
     map_image_->unsetCursor();
@@ -946,6 +964,12 @@ void Tvodudoduz_graph_form::map_mouse_move(int x, int y, Qt::MouseButtons button
       t.set_offset_y(press_offset_y_ + y - press_y_);
     }
   }
+}
+
+bool Tvodudoduz_graph_form::mouse_position(int& x, int& y) const {
+  if (!mouse_seen_) return false;
+  x = mouse_x_, y = mouse_y_;
+  return true;
 }
 
 void Tvodudoduz_graph_form::map_mouse_up(int x, int y) {

@@ -21,6 +21,7 @@
 #include "map/view/map_view_links.h"
 #include "map/control/map_controls.h"
 #include "map/control/robot_demo.h"
+#include "map/window/map_axis_setup.h"
 #include "map/window/keyboard_shortcuts.h"
 #include "map/window/map_window_links.h"
 #include "map/window/map_point_popup.h"
@@ -190,6 +191,10 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   void map_double_click(int x, int y, Qt::KeyboardModifiers mods);
   void map_wheel(int x, int y, int delta, Qt::KeyboardModifiers mods = Qt::NoModifier);
   void map_resized_to(int width, int height);
+  // The last place the mouse moved to over the map, in panel pixels; false before any.
+  bool mouse_position(int& x, int& y) const;
+  // The choice of the coordinate system's beacons (the axis set-up button).
+  map_axis_setup& axis_setup() { return axis_setup_; }
   void paint_map(QPainter& p);
   // A paint of part of the map image: the clock's own repaint draws only its line.
   void paint_map(QPainter& p, const QRect& area);
@@ -255,6 +260,10 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   const point_popup_context& point_popup() const { return point_popup_; }
   // The menu for the named point, without showing it; null when no point is named.
   QMenu* build_point_popup();
+  // The coordinates dialog's OK on the waypoint its menu item was opened for; false when
+  // that waypoint is gone or the values are refused.
+  bool apply_coordinates_to_waypoint(double x, double y, double z);
+  void open_waypoint_coordinates(const point_popup_context& c);
   // The menu of the empty map (a right press that nothing took), without showing it.
   QMenu* build_map_popup();
   // "Background color": the colour dialog, the map previewing the colour being picked; saved,
@@ -531,6 +540,9 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   floorplan_scaling scaling_;
   robot_search search_;
   tdemo_robot_context demo_;
+  map_axis_setup axis_setup_{view_};
+  bool mouse_seen_ = false;
+  int mouse_x_ = 0, mouse_y_ = 0;
   std::array<std::unique_ptr<tmessages_list_item>, size_t(command_message::count)> command_slots_;
 
   // Drags of beacons and submaps.
@@ -596,6 +608,8 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   double last_cells_paint_ = 0;  // mono seconds
 
   point_popup_context point_popup_;
+  point_popup_context coordinates_waypoint_;
+  QPoint popup_at_;  // where the last map menu opened, screen pixels
   // Player, recorder and curve cells.
   std::unique_ptr<map_player_cells> player_cells_;
   std::unique_ptr<tmessages_list_item> recorder_slot_;

@@ -1,6 +1,7 @@
 // The hints of what lies under the map window's cursor: a button of the submap row, the device item (its kind, address,
 // supply voltage and radio level), a point of a submap's service zone, a point of a
-// limiting zone. Each has a hint id of its own, so a move off it withdraws only its hint.
+// limiting zone, a waypoint of the robot's route. Each has a hint id of its own, so a move off it withdraws only its hint.
+#include "base/state/build_profile.h"
 #include "map/editors/map_editors.h"
 #include "map/view/device_item.h"
 #include "map/window/map_window.h"
@@ -34,6 +35,11 @@ void Tvodudoduz_graph_form::map_point_hints(int x, int y) {
   if (view_.editors) {
     const int32_t submap = view_.editors->service_zones->service_zone_hint_at(x, y);
     point = submap >= 0 ? service_zone_point_hint(submap) : view_.editors->limiting_zones->zone_hint_at(x, y);
+    // Only a drawn route tells of its waypoints.
+    tdrawitem_move_points& route = *view_.editors->waypoints;
+    if (point.empty() && route.links().robot_window_exists() && route.links().route_editable() &&
+        route.waypoint_near(x, y) > 0)
+      point = current_profile().waypoint_hint_text;
   }
   point_hint(point, kZonePointHintId);
 }

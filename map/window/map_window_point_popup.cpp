@@ -4,6 +4,9 @@
 #include <QMenu>
 
 #include "app/tools/color_dialog_form.h"
+#include "app/tools/coord_enter_form.h"
+#include "app/tools/input_box_form.h"
+#include "map/editors/move_points.h"
 #include "base/settings/global_params.h"
 #include "base/settings/settings_writer.h"
 #include "base/strings/string_table.h"
@@ -59,11 +62,32 @@ QMenu* Tvodudoduz_graph_form::build_point_popup() {
     a->setCheckable(e.checkable);
     a->setChecked(e.checked);
     const point_popup_item item = e.item;
+    if (item == point_popup_item::waypoint_coordinates) {
+      connect(a, &QAction::triggered, this, [this, context] { open_waypoint_coordinates(context); });
+      continue;
+    }
     connect(a, &QAction::triggered, this, [this, context, item] {
       if (point_popup_run(context, item)) repaint_requested = true;
     });
   }
   return menu;
+}
+
+// The dialog opens in its waypoint mode at the menu's place, with the waypoint's
+// coordinates in metres; its OK comes back through apply_coordinates_to_waypoint.
+void Tvodudoduz_graph_form::open_waypoint_coordinates(const point_popup_context& c) {
+  const tmove_program_item* w = c.mode == 2 && c.route ? c.route->point_at(c.index) : nullptr;
+  Tcoord_enter_form* dialog = coord_enter_form();
+  if (!w || !dialog) return;
+  coordinates_waypoint_ = c;
+  dialog->place_at(pack_point(popup_at_.x(), popup_at_.y()));
+  dialog->open(0, w->x / 100.0, w->y / 100.0, w->z / 100.0, 1);
+}
+
+bool Tvodudoduz_graph_form::apply_coordinates_to_waypoint(double x, double y, double z) {
+  if (!point_popup_set_coordinates(coordinates_waypoint_, x, y, z)) return false;
+  repaint_requested = true;
+  return true;
 }
 
 }  // namespace vz

@@ -12,6 +12,7 @@
 #include "map/assistant/abm_assistant.h"
 #include "map/files/abs_calibration.h"
 #include "map/files/map_load.h"
+#include "app/tools/coord_enter_form.h"
 #include "app/shell/instance_slots.h"
 #include "app/shell/main_menu.h"
 #include "app/shell/main_window.h"
@@ -54,6 +55,7 @@
 #include "program/wiring/floors_for_program.h"
 #include "program/wiring/live_map_messages.h"
 #include "program/wiring/map_overlay_devices.h"
+#include "program/wiring/robot_route_for_map.h"
 #include "program/wiring/toolbar_switches_for_map.h"
 #include "program/wiring/track_curves_for_map.h"
 #include "program/wiring/wiring.h"
@@ -415,8 +417,8 @@ class devices_for_map_view : public map_device_list {
 };
 
 // The zone editors' link to the map window: its keys, its notice, its background and the
-// left messages list, and the submap list's map freeze as the map view reads it. Nothing
-// holds a freeze of zones and path yet, so none is reported.
+// left messages list, the submap list's map freeze as the map view reads it, and the
+// freeze of zones and path the map's freeze button keeps in the settings.
 class zone_links_for_map_window : public zone_edit_links {
  public:
   Tvodudoduz_graph_form* form = nullptr;
@@ -424,8 +426,11 @@ class zone_links_for_map_window : public zone_edit_links {
   bool shift_pressed() override { return form && form->shift_pressed(); }
   bool ctrl_pressed() override { return form && form->ctrl_pressed(); }
   bool map_frozen() override { return view && view->links().submaps->frozen(); }
-  bool zones_frozen() override { return false; }
-  bool active_robot_exists() override { return false; }
+  bool zones_frozen() override { return gparams().zones_frozen; }
+  bool active_robot_exists() override {
+    trobots_list* list = robots_list();
+    return list && list->first_active_robot() != nullptr;
+  }
   void show_notice(const std::string& text, int seconds, color_t colour, int size) override {
     if (form) form->show_notice(text, seconds, colour, size);
   }
@@ -446,40 +451,41 @@ class zone_links_for_map_window : public zone_edit_links {
   std::map<int, std::unique_ptr<tmessages_list_item>> slots_;
 };
 
-// The waypoint menu is the map window's popup on the pressed waypoint; the robot window
-// rebuilds and uploads the program, snaps to the grid and says whether the path loops; the
-// rest of what the waypoint editor asks stands in.
-class route_links_for_map_window : public waypoint_route_links_stand_in {
+// The coordinates dialog's OK on a waypoint puts the values into the waypoint whose map
+// menu opened it; its messages go to the map's left list, a beacon's height is its map
+// item's, and a beacon's frozen submaps are the submap list's. The map build's side stands in.
+class coordinates_for_map : public coord_enter_map_stand_in {
  public:
-  route_links_for_map_window()
-      : waypoint_route_links_stand_in("waypoint editor -> robot window (editability, selection, other routes)") {}
-  bool robot_window_exists() override { return robot_control_window() != nullptr; }
-  bool snap_to_grid() override {
-    Trobot_odo_form* w = robot_control_window();
-    return w && w->snap_to_grid();
+  coordinates_for_map() : coord_enter_map_stand_in("coordinates dialog -> map build") {}
+  std::vector<int32_t> frozen_submaps_with(int32_t address) override {
+    std::vector<int32_t> ids;
+    tsubmaps_list& submaps = main_submaps();
+    for (int32_t i = 0; i < submaps.count(); ++i) {
+      const tsubmap* s = submaps.at(i);
+      if (!s->frozen()) continue;
+      for (const tsubmap_member& m : s->members())
+        if (m.address == address) {
+          ids.push_back(s->id());
+          break;
+        }
+    }
+    return ids;
   }
-  void show_program(int flag) override {
-    if (robot_program_area* p = robot_window_program()) p->show_program(flag != 0);
+  void post_message(const std::string& text, double seconds, tcolor colour) override {
+    if (auto* f = parts().form) f->messages_left().post_message(&slot_, text, seconds, colour);
   }
-  void schedule_path_upload() override {
-    if (robot_program_area* p = robot_window_program()) p->schedule_path_upload();
+  std::optional<double> beacon_height(int32_t address) override {
+    trobot_map_view* view = parts().view;
+    const tdrawitem_ultrasound_beacon_calc* item = view ? view->find_device_item(address) : nullptr;
+    if (!item) return std::nullopt;
+    return item->map_position().z;
   }
-  void upload_program() override {
-    if (robot_program_area* p = robot_window_program()) p->upload_program(false);
+  void apply_waypoint(double x, double y, double z) override {
+    if (auto* f = parts().form) f->apply_coordinates_to_waypoint(x, y, z);
   }
-  bool path_loops() override {
-    Trobot_odo_form* w = robot_control_window();
-    return w && w->run_forever();
-  }
-  Tvodudoduz_graph_form* form = nullptr;
-  trobot_map_view* view = nullptr;
-  void open_waypoint_popup(int index) override {
-    if (form && view && view->editors && view->editors->waypoints)
-      form->set_point_popup(waypoint_popup(*view->editors->waypoints, index));
-  }
-  void record_path_snapshot() override { map_state_history().record_path_snapshot(); }
-  // After a drag the snapshot waits a second, so one drag is one entry.
-  void delay_next_snapshot() override { map_state_history().path_snapshot_due = mono_now() + 1; }
+
+ private:
+  tmessages_list_item slot_{4210, 0, false};  // a kind clear of the other slots' kinds
 };
 
 // The start-up's map steps: the window is made and docked at the second one; the floors,
@@ -565,9 +571,13 @@ class map_startup : public startup_map_stand_in {
     zone_links_.view = p.view;
     route_links_.form = p.form;
     route_links_.view = p.view;
+    static coordinates_for_map coordinates;
+    plug_coord_enter_map(&coordinates);
     map_editor_links& e = editor_links();
     e.zones = &zone_links_;
     e.route = &route_links_;
+    e.odometry = &route_links_;
+    e.axes = &p.form->axis_setup();
     note_if_stand_in(e.service_zones);
     note_if_stand_in(e.limiting_zones);
     note_if_stand_in(e.route);
@@ -594,7 +604,7 @@ class map_startup : public startup_map_stand_in {
   zone_links_for_map_window zone_links_;
   main_port_stream stream_;
   track_curves_for_map curves_{&robots_list};
-  route_links_for_map_window route_links_;
+  robot_route_for_map route_links_{&robot_control_window, &robot_window_program};
   toolbar_switches_for_map toolbar_{&robots_list, &current_map_view};
   map_edits_for_window edits_;
   history_view_for_map history_view_;

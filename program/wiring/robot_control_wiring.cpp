@@ -14,6 +14,7 @@
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_links.h"
 #include "app/shell/window_registry.h"
+#include "base/settings/global_params.h"
 #include "base/util/mono_clock.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
@@ -179,7 +180,7 @@ class map_for_robot_program final : public robot_program_map_link {
     trobot_map_view* view = current_map_view();
     return view && view->editors ? view->editors->odometry_preview.get() : nullptr;
   }
-  bool zones_frozen() override { return false; }
+  bool zones_frozen() override { return gparams().zones_frozen; }
   bool robot_position(int32_t robot_address, double& x, double& y, double& age_s) override {
     const tdrawitem_ultrasound_beacon_calc* item = item_of(robot_address);
     if (!item || item->no_fix_yet) return false;
@@ -196,6 +197,8 @@ class map_for_robot_program final : public robot_program_map_link {
     return true;
   }
   void run_movement_from_start(int32_t argument, std::function<void(bool ok)> done) override {
+    // The segments the robot reported of its last run are dropped with the next frame.
+    if (tdrawitem_move_points_odo* preview = odometry_preview()) preview->program_started();
     Tvodudoduz_graph_form* form = map_window();
     const bool ok = form && form->send_robot_movement(robot_movement::run_from_start, argument);
     if (done) done(ok);

@@ -155,4 +155,9 @@ void wire_shell_periphery() {
 
 const coord_enter_links& coord_enter_form_links() { return g_coord_enter_links; }
 
+void plug_coord_enter_map(coord_enter_map* map) {
+  g_coord_enter_links.map = map;
+  if (Tcoord_enter_form* form = coord_enter_form()) form->links.map = map;
+}
+
 }  // namespace vz

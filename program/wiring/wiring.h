@@ -10,6 +10,7 @@
 namespace vz {
 
 struct coord_enter_links;
+class coord_enter_map;
 
 // Every area, in the order the start-up needs them; runs once the application object
 // exists and before any window is made.
@@ -32,6 +33,8 @@ void show_status_notice(const std::string& text);
 void wire_shell_periphery();
 // What the coordinates dialog is given when it is made.
 const coord_enter_links& coord_enter_form_links();
+// The map's side of the coordinates dialog, given to it whether it is made yet or not.
+void plug_coord_enter_map(coord_enter_map* map);
 
 // The device model: plugs what the device code needs of the library's port and of the
 // shell, and the stand-ins of the areas not built yet; makes the device list at start-up

@@ -77,14 +77,18 @@ void trobot_move_points::put_button_point(const tmove_program_item& item) {
   if (owner) owner->buttons.refresh();
 }
 
-bool trobot_move_points::find_point_at(int32_t x, int32_t y, tmove_program_item& item) const {
-  for (const tmove_program_item& p : points)
-    if (p.kind == kMovePoint && value1(p) == x && value2(p) == y) {
+bool find_waypoint_at(const std::vector<tmove_program_item>& items, int32_t x, int32_t y, tmove_program_item& item) {
+  for (const tmove_program_item& p : items)
+    if (p.kind == kMovePoint && p.x == x && p.y == y) {
       item = p;
       return true;
     }
   item = tmove_program_item{};
   return false;
+}
+
+bool trobot_move_points::find_point_at(int32_t x, int32_t y, tmove_program_item& item) const {
+  return find_waypoint_at(points, x, y, item);
 }
 
 bool trobot_move_points::move_button_point(int32_t new_x, int32_t new_y, int32_t button, int32_t& old_x,

@@ -20,6 +20,10 @@ class tmovement_program;
 // Every sender of a movement command starts from a cleared record.
 void clear_movement_command(movement_control_command& command);
 
+// The first waypoint of the items standing at (x, y) centimetres; a zeroed item and false
+// when none does.
+bool find_waypoint_at(const std::vector<tmove_program_item>& items, int32_t x, int32_t y, tmove_program_item& item);
+
 struct trobot_button_entry {
   void* control = nullptr;  // the indicator the window shows
   uint8_t has_point = 0;

@@ -28,6 +28,7 @@ namespace {
 
 constexpr double kEditSettleSeconds = 2.0;
 constexpr double kRefreshDelaySeconds = 1.0;
+constexpr double kBlinkSeconds = 0.5;
 constexpr double kProgressShownSeconds = 5.0;
 constexpr double kRobotPositionAge = 3.0;
 constexpr double kUdpHeardSeconds = 60.0;
@@ -81,6 +82,8 @@ robot_program_area::robot_program_area(robot_window_frame& frame, program_editor
 
 void robot_program_area::robot_bound(int32_t robot_address) {
   trobots_list* list = robots_list();
+  // A waypoint chosen for another robot means nothing on this one's route.
+  if (robot_address != robot_address_) selection_ = {}, selection_from_map_ = false;
   robot_address_ = robot_address;
   if (!list || !list->robot_by_address(robot_address)) return;
   if (program_) program_->paths.store_current();
@@ -600,6 +603,20 @@ void robot_program_area::preview_origin(double& x_cm, double& y_cm, double& head
   x_cm = origin_x_;
   y_cm = origin_y_;
   heading = origin_heading_;
+}
+
+void robot_program_area::select_waypoint_from_map(int index, double x, double y, double now) {
+  selection_ = {.index = index, .x = x, .y = y, .blink_on = true};
+  next_blink_ = now + kBlinkSeconds;
+  selection_from_map_ = true;
+}
+
+waypoint_selection robot_program_area::waypoint_selection_at(double now) {
+  if (now > next_blink_) {
+    next_blink_ = now + kBlinkSeconds;
+    selection_.blink_on = !selection_.blink_on;
+  }
+  return selection_;
 }
 
 std::string robot_program_area::upload_counters() const {

@@ -153,6 +153,17 @@ class robot_program_area : public robot_window_part,
   // Where the map view draws the odometry preview from: centimetres and degrees.
   void preview_origin(double& x_cm, double& y_cm, double& heading) const;
 
+  // ---- the waypoint the map chose ----
+  // The map's waypoint editor chose a waypoint: it blinks, on first, for half a second.
+  void select_waypoint_from_map(int index, double x, double y, double now);
+  // The selection as the map draws it; the blink turns over every half second.
+  waypoint_selection waypoint_selection_at(double now);
+  bool selection_from_map() const { return selection_from_map_; }
+
+  int32_t robot_address() const { return robot_address_; }
+  // The bound robot's movement program; none before a robot record was bound.
+  tmovement_program* movement_program() const { return program_; }
+
   const std::vector<tmove_program_item>& program_items() const { return items_; }
   const std::vector<tmove_program_item>& uploaded_items() const { return uploaded_; }
   bool upload_finished() const { return upload_finished_; }
@@ -206,6 +217,9 @@ class robot_program_area : public robot_window_part,
   double origin_x_ = 0, origin_y_ = 0, origin_heading_ = 0;
   bool start_request_ = false;
   bool suppress_next_click_ = false;
+  waypoint_selection selection_;
+  double next_blink_ = 0;
+  bool selection_from_map_ = false;
 };
 
 }  // namespace vz

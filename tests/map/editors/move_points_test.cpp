@@ -29,6 +29,7 @@ struct fake_route : waypoint_route_links {
   bool robot_window_exists() override { return true; }
   std::vector<std::vector<tvector_3d>> other_routes() override { return {}; }
   bool demo_shown(bool&, bool&) override { return false; }
+  void save_path() override { calls.push_back("save"); }
   bool route_editable() override { return editable; }
   bool frozen() override { return is_frozen; }
   bool shift_pressed() override { return shift; }

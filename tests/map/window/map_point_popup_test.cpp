@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "base/strings/string_table.h"
 #include "map/editors/limiting_zones.h"
 #include "map/editors/map_edit_mode.h"
@@ -63,8 +65,10 @@ TEST(point_popup, its_items_follow_what_the_press_hit) {
   const popup_case cases[] = {
       {"nothing pressed", {}, {}},
       {"a zone vertex", vertex_popup(zone, 0), clear},
-      {"a waypoint", waypoint_popup(route, 0), {"Clear point", "Clear all points", "Waypoint with direction"}},
-      {"a directed waypoint", waypoint_popup(route, 1), {"Clear point", "Clear all points", "Waypoint with direction [x]"}},
+      {"a waypoint", waypoint_popup(route, 0),
+       {"Clear point", "Clear all points", "Waypoint with direction", "Set wayppint coordinates", "Save path"}},
+      {"a directed waypoint", waypoint_popup(route, 1),
+       {"Clear point", "Clear all points", "Waypoint with direction [x]", "Set wayppint coordinates", "Save path"}},
       {"a waypoint gone since", waypoint_popup(route, 2), {}},
   };
   for (const auto& c : cases) EXPECT_EQ(captions(c.context), c.items) << c.what;
@@ -93,6 +97,61 @@ TEST(point_popup, the_vertex_menu_edits_the_pressed_limiting_zone_and_uploads_it
   EXPECT_TRUE(model.zones[0].polygon.empty());
   EXPECT_EQ(model.uploads, (std::vector<int>{0, 0}));
   set_map_edit_mode(kEditNothing);
+}
+
+namespace {
+
+struct saving_route : waypoint_route_links_stand_in {
+  std::vector<std::string> told;
+  void save_path() override { told.push_back("save"); }
+  void show_program(int) override { told.push_back("show"); }
+};
+
+}  // namespace
+
+TEST(point_popup, save_path_has_the_robot_window_save_its_program_and_leaves_the_route_alone) {
+  taffine_transform_map_view view;
+  saving_route links;
+  tdrawitem_move_points route(nullptr, view, links);
+  tmove_program_item w{};
+  waypoint_init(w);
+  route.append_record(w, false);
+  EXPECT_FALSE(point_popup_run(waypoint_popup(route, 0), point_popup_item::save_path));
+  EXPECT_EQ(links.told, std::vector<std::string>{"save"});
+  EXPECT_EQ(route.points.size(), 1u);
+}
+
+TEST(point_popup, typed_coordinates_move_the_waypoint_in_whole_centimetres_or_are_refused) {
+  taffine_transform_map_view view;
+  saving_route links;
+  tdrawitem_move_points route(nullptr, view, links);
+  tmove_program_item w{};
+  waypoint_init(w);
+  w.x = 10, w.y = 20, w.z = 30;
+  route.append_record(w, false);
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  struct {
+    const char* what;
+    int index;
+    double x, y, z;
+    bool taken;
+    int32_t cx, cy, cz;
+  } const cases[] = {
+      {"metres to centimetres, rounded", 0, 1.234, -0.005, 2.5, true, 123, -1, 250},
+      {"not a number", 0, nan, 1, 1, false, 123, -1, 250},
+      {"infinite", 0, 1, inf, 1, false, 123, -1, 250},
+      {"beyond 32-bit centimetres", 0, 1, 1, 3e7, false, 123, -1, 250},
+      {"the waypoint gone since", 1, 5, 5, 5, false, 123, -1, 250},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    links.told.clear();
+    EXPECT_EQ(point_popup_set_coordinates(waypoint_popup(route, c.index), c.x, c.y, c.z), c.taken);
+    EXPECT_EQ(route.points[0].x, c.cx);
+    EXPECT_EQ(route.points[0].y, c.cy);
+    EXPECT_EQ(route.points[0].z, c.cz);
+    EXPECT_EQ(links.told, c.taken ? std::vector<std::string>{"show"} : std::vector<std::string>{});
+  }
 }
 
 }  // namespace vz

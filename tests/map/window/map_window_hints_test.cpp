@@ -1,6 +1,7 @@
 // The hover hints of the offscreen map window: the device under the cursor tells its kind,
 // address, supply voltage and radio level a moment after the cursor came to rest on it, a
-// sleeping one tells nothing; a limiting zone's point tells its zone.
+// sleeping one tells nothing; a limiting zone's point tells its zone; a waypoint of a shown
+// route tells that it is one.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -19,6 +20,12 @@ struct hinted_devices : map_window_devices_stand_in {
   device_hint_facts hint_facts(int32_t a) override {
     return {.known = true, .awake = a != 22, .stationary = true, .address = a, .voltage = 3.314, .rssi = -71.4};
   }
+};
+
+struct shown_route : waypoint_route_links_stand_in {
+  bool editable = true;
+  bool robot_window_exists() override { return true; }
+  bool route_editable() override { return editable; }
 };
 
 struct one_shown_zone : limiting_zone_model_stand_in {
@@ -83,6 +90,24 @@ TEST_F(map_window_hints, a_limiting_zones_point_tells_its_zone) {
   view.editors = std::make_unique<map_editors>(view, view.items, links);
   EXPECT_EQ(hint_at(screen_of({12, -4, 0})), std::string(limiting_zone_kind_name(kZoneGeofencing)) + " zone (Zone 1) point");
   EXPECT_EQ(hint_at(screen_of({11, -5, 0})), "") << "inside the zone, on no point";
+  view.items.clear();
+  view.editors.reset();
+}
+
+TEST_F(map_window_hints, a_waypoint_of_the_shown_route_tells_that_it_is_one) {
+  shown_route route;
+  map_editor_links links;
+  links.route = &route;
+  view.editors = std::make_unique<map_editors>(view, view.items, links);
+  tmove_program_item w{};
+  waypoint_init(w);
+  w.kind = kWaypointKind;
+  w.x = 1000, w.y = -600;
+  view.editors->waypoints->append_record(w, false);
+  EXPECT_EQ(hint_at(screen_of({10, -6, 0})), "Robot waypoint");
+  EXPECT_EQ(hint_at(screen_of({10, -9, 0})), "") << "away from it";
+  route.editable = false;
+  EXPECT_EQ(hint_at(screen_of({10, -6, 0})), "") << "a route not drawn";
   view.items.clear();
   view.editors.reset();
 }

@@ -21,6 +21,8 @@
 #include "base/timers/action_timers.h"
 #include "base/strings/string_table.h"
 #include "app/tools/color_dialog_form.h"
+#include "app/tools/coord_enter_form.h"
+#include "app/widgets/edit_wrappers.h"
 #include "map/editors/map_editors.h"
 #include "support/fake_clock.h"
 #include "support/qt_app.h"
@@ -700,7 +702,8 @@ TEST_F(MapWindowTest, ARightPressOnAWaypointOpensItsMenuWhoseItemsEditTheRoute) 
   ASSERT_NE(menu, nullptr);
   QStringList captions;
   for (QAction* a : menu->actions()) captions << a->text();
-  EXPECT_EQ(captions, (QStringList{"Clear point", "Clear all points", "Waypoint with direction"}));
+  EXPECT_EQ(captions, (QStringList{"Clear point", "Clear all points", "Waypoint with direction",
+                                   "Set wayppint coordinates", "Save path"}));
   menu->actions()[2]->trigger();
   EXPECT_EQ(view.editors->waypoints->points[0].directed, 1);
   // The last waypoint cleared: the robot gets the empty program at once.
@@ -787,6 +790,40 @@ TEST_F(MapWindowTest, LockedSidePanelsLeaveOnlyTheTopPanelShown) {
 }
 
 }  // namespace
+
+TEST_F(MapWindowTest, TheAxisSetupButtonWaitsForTheOriginAndTheSideOfYFollowsTheMouse) {
+  map_editor_links links;
+  links.axes = &form->axis_setup();
+  view.editors = std::make_unique<map_editors>(view, view.items, links);
+  map_axis_setup& axes = form->axis_setup();
+  auto* button = form->findChild<QPushButton*>("axis_setup_button");
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->toolTip(), "Place beacons along X axis");
+
+  axes.origin_ = 3, axes.x_axis_ = 4;
+  button->click();
+  EXPECT_EQ(axes.state(), 1);
+  EXPECT_EQ(axes.origin_address(), -1);
+  EXPECT_EQ(axes.x_axis_address(), -1);
+  // The mouse moves the Y-axis hint only while its side is being chosen.
+  form->map_mouse_move(120, 130, Qt::NoButton);
+  EXPECT_EQ(view.editors->axis_setup->pointer_x, 0);
+  axes.state_ = kAxisSetupSide;
+  form->map_mouse_move(120, 130, Qt::NoButton);
+  EXPECT_EQ(view.editors->axis_setup->pointer_x, 120);
+  EXPECT_EQ(view.editors->axis_setup->pointer_y, 130);
+  int x = 0, y = 0;
+  ASSERT_TRUE(form->mouse_position(x, y));
+  EXPECT_EQ(QPoint(x, y), QPoint(120, 130));
+  // A beacon without an item on the map has no place; the drawing takes the origin then.
+  tvector_3d at{1, 1, 1};
+  EXPECT_FALSE(axes.device_position(9, at));
+  button->click();
+  EXPECT_EQ(axes.state(), 0);
+  view.items.clear();
+  view.editors.reset();
+}
+
 }  // namespace vz
 
 namespace vz {
@@ -933,4 +970,60 @@ TEST_F(MapWindowTest, StoredViewIsRestoredOnceAfterStartUpAsked) {
 }
 
 }  // namespace
+// The coordinates dialog's map side as the program plugs it: OK reaches the window.
+struct coordinates_to_window : coord_enter_map_stand_in {
+  Tvodudoduz_graph_form* form = nullptr;
+  void apply_waypoint(double x, double y, double z) override { form->apply_coordinates_to_waypoint(x, y, z); }
+};
+
+}  // namespace
+
+TEST_F(MapWindowTest, SetWaypointCoordinatesOpensTheDialogWithTheWaypointInMetresAndOkMovesIt) {
+  if (string_entry_count() == 0) build_string_table();
+  route_with_menu route;
+  map_editor_links links;
+  links.route = &route;
+  view.editors = std::make_unique<map_editors>(view, view.items, links);
+  route.form = form.get();
+  route.editor = view.editors->waypoints.get();
+  const QPoint p(form->map_image()->width() / 2, 200);
+  add_waypoint_under(view, p);
+  tmove_program_item& w = view.editors->waypoints->points[0];
+  w.z = 150;
+  create_coord_enter_form();
+  Tcoord_enter_form* dialog = coord_enter_form();
+  ASSERT_NE(dialog, nullptr);
+  coordinates_to_window to_window;
+  to_window.form = form.get();
+  dialog->links.map = &to_window;
+
+  QTest::mousePress(form->map_image(), Qt::RightButton, {}, p);
+  QMenu* menu = form->findChild<QMenu*>("map_popup_menu");
+  ASSERT_NE(menu, nullptr);
+  QAction* item = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->text() == "Set wayppint coordinates") item = a;
+  ASSERT_NE(item, nullptr);
+  std::string shown_z;
+  QTimer::singleShot(0, dialog, [&] {
+    shown_z = dialog->z_edit->text().toStdString();
+    dialog->x_wrap->set_value(2.5);
+    dialog->y_wrap->set_value(-1.25);
+    dialog->z_wrap->set_value(0.3);
+    dialog->ok_button_wp->click();
+  });
+  route.told.clear();
+  item->trigger();
+  EXPECT_EQ(dialog->mode, 1);
+  EXPECT_EQ(std::stod(shown_z), 1.5);
+  EXPECT_EQ(w.x, 250);
+  EXPECT_EQ(w.y, -125);
+  EXPECT_EQ(w.z, 30);
+  EXPECT_EQ(route.told, std::vector<std::string>{"show"});
+  dialog->links.map = &shared_stand_in<coord_enter_map_stand_in>();
+  menu->close();
+  view.items.clear();
+  view.editors.reset();
+}
+
 }  // namespace vz
