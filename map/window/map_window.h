@@ -528,7 +528,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   std::array<std::unique_ptr<tintedit_wrap>, value_box_count> value_wraps_;
   typed_value_commit typed_;
   int32_t popup_device_ = -1;
-  QPoint popup_at_;  // where the device popup opened, on the screen
+  QPoint popup_at_;  // where the last device or map popup opened, on the screen
   std::unique_ptr<map_device_actions> device_actions_;
   std::unique_ptr<map_control_actions> control_actions_;
   std::unique_ptr<map_freeze_actions> freeze_actions_;
@@ -609,7 +609,6 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
 
   point_popup_context point_popup_;
   point_popup_context coordinates_waypoint_;
-  QPoint popup_at_;  // where the last map menu opened, screen pixels
   // Player, recorder and curve cells.
   std::unique_ptr<map_player_cells> player_cells_;
   std::unique_ptr<tmessages_list_item> recorder_slot_;

@@ -970,6 +970,9 @@ TEST_F(MapWindowTest, StoredViewIsRestoredOnceAfterStartUpAsked) {
 }
 
 }  // namespace
+
+namespace {
+
 // The coordinates dialog's map side as the program plugs it: OK reaches the window.
 struct coordinates_to_window : coord_enter_map_stand_in {
   Tvodudoduz_graph_form* form = nullptr;

@@ -63,6 +63,8 @@ TEST(live_map_messages, unslotted_messages_keep_one_line_per_text_and_let_expire
   list.rebuild();
   EXPECT_TRUE(list.visible().empty());
   messages_clock() = saved;
+}
+
 // Only the messages stay with the wrapper: what else the live data asks of the map reaches
 // the map it wraps (the dropped calibration of a map change, a tarnex modem's beacons).
 TEST(live_map_messages, the_map_behind_gets_every_other_call) {
