@@ -135,7 +135,7 @@ void Tcoord_enter_form::apply(int32_t a, double x, double y, double z, bool use_
   }
   links.devices->write_location(a, make_location_block(x, y, z, kManualMode));
   log_position(a, position_text(x, y, z));
-  if (links.map->map_build_visible()) links.map->map_build_set_beacon_height(z);
+  if (links.map->map_build_visible()) links.map->map_build_set_beacon_height(a, z);
 }
 
 void Tcoord_enter_form::set_manual_click() {

@@ -47,7 +47,8 @@ class coord_enter_map {
   virtual void post_message(const std::string& text, double seconds, tcolor colour) = 0;
   virtual std::optional<double> beacon_height(int32_t address) = 0;  // of its map item
   virtual bool map_build_visible() = 0;
-  virtual void map_build_set_beacon_height(double z) = 0;
+  // The assistant keeps a height per beacon: the address says whose.
+  virtual void map_build_set_beacon_height(int32_t address, double z) = 0;
   virtual void apply_waypoint(double x, double y, double z) = 0;
 
  protected:
@@ -71,7 +72,7 @@ class coord_enter_map_stand_in : public coord_enter_map, public stand_in {
   void post_message(const std::string&, double, tcolor) override {}
   std::optional<double> beacon_height(int32_t) override { return std::nullopt; }
   bool map_build_visible() override { return false; }
-  void map_build_set_beacon_height(double) override {}
+  void map_build_set_beacon_height(int32_t, double) override {}
   void apply_waypoint(double, double, double) override {}
 };
 

@@ -52,6 +52,7 @@
 #include "map/view/polled_positions.h"
 #include "map/window/list_map_commands.h"
 #include "map/window/map_window.h"
+#include "program/wiring/coordinates_for_map_build.h"
 #include "program/wiring/floors_for_program.h"
 #include "program/wiring/live_map_messages.h"
 #include "program/wiring/map_overlay_devices.h"
@@ -453,10 +454,10 @@ class zone_links_for_map_window : public zone_edit_links {
 
 // The coordinates dialog's OK on a waypoint puts the values into the waypoint whose map
 // menu opened it; its messages go to the map's left list, a beacon's height is its map
-// item's, and a beacon's frozen submaps are the submap list's. The map build's side stands in.
-class coordinates_for_map : public coord_enter_map_stand_in {
+// item's, and a beacon's frozen submaps are the submap list's; the map build's side is the
+// assistant's.
+class coordinates_for_map final : public coordinates_for_map_build {
  public:
-  coordinates_for_map() : coord_enter_map_stand_in("coordinates dialog -> map build") {}
   std::vector<int32_t> frozen_submaps_with(int32_t address) override {
     std::vector<int32_t> ids;
     tsubmaps_list& submaps = main_submaps();
