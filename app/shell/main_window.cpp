@@ -27,6 +27,7 @@
 #include "app/shell/gui_heartbeat.h"
 #include "app/shell/main_menu.h"
 #include "app/shell/main_window_links.h"
+#include "app/shell/port_menu.h"
 #include "base/state/message_router.h"
 #include "base/settings/settings_writer.h"
 #include "app/shell/startup.h"
@@ -420,50 +421,11 @@ void Tmainform::on_view_menu_timer() {
 // ---- port popup ----
 
 QMenu* Tmainform::build_port_popup() {
-  modem_port_menu& menu = *window_links().ports;
-  popup_->clear();
-  int32_t current = 0;
-  const std::vector<port_entry> ports = menu.ports(current);
-  const bool udp = menu.via_udp();
-  auto add = [&](const QString& caption, int32_t tag, bool checked) {
-    QAction* a = popup_->addAction(caption);
-    a->setData(tag);
-    a->setCheckable(true);
-    a->setChecked(checked);
-  };
-  add("COM port (auto)", 10001, !udp && !menu.on_fixed_port());
-  popup_->addSeparator();
-  int listed = 0;
-  for (size_t i = 0; i < ports.size() && i < 100; ++i) {
-    if (ports[i].number == 255) continue;
-    const std::string name = ports[i].name.substr(0, 15);
-    // The open port is ticked (the number only says that one is open).
-    add(QString::fromStdString(name), int32_t(i), ports[i].main && current >= 0 && !udp);
-    ++listed;
-  }
-  const bool trim = gparams().ips_menu_trim &&
-                    dynamic_cast<const tvodudoduz_profile_imu_fusion_nia*>(&current_profile()) != nullptr;
-  if (listed > 0 && !trim) popup_->addSeparator();
-  if (!trim) {
-    const auto& p = gparams();
-    for (int i = 0; i < p.udp_modems_count && i < kUdpModemsMax; ++i)
-      add(QString::fromStdString(p.udp_modem_menu_caption(i)), 11000 + i, udp && i == p.udp_modem_sel);
-  }
+  fill_port_menu(*popup_, *window_links().ports);
   return popup_;
 }
 
-void Tmainform::port_popup_chosen(int32_t tag) {
-  if (tag < 0 || tag > 11999) return;
-  if (tag >= 11000) {
-    const int i = tag - 11000;
-    const auto& p = gparams();
-    if (i >= p.udp_modems_count || i >= kUdpModemsMax || p.udp_modems[size_t(i)].ip.empty()) {
-      open_window_of("hubrex_udp_item");
-      return;
-    }
-  }
-  window_links().ports->choose(tag);
-}
+void Tmainform::port_popup_chosen(int32_t tag) { port_menu_chosen(tag, *window_links().ports); }
 
 // ---- events ----
 

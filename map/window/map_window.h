@@ -80,6 +80,7 @@ enum class command_message : int {
   map_origin,
   test_unit,
   frequency_warning,
+  distance_copied,
   count
 };
 

@@ -21,6 +21,7 @@
 #include <iterator>
 
 #include "app/widgets/edit_wrappers.h"
+#include "app/shell/port_menu.h"
 #include "app/widgets/messages_panel.h"
 #include "base/settings/global_params.h"
 #include "base/strings/string_table.h"
@@ -30,9 +31,11 @@
 #include "base/util/message_dlg.h"
 #include "base/util/mono_clock.h"
 #include "base/util/program_folder.h"
+#include "base/util/text_format.h"
 #include "devices/blocks/file_parts.h"
 #include "map/control/wake_leases.h"
 #include "map/data/beacon_drag.h"
+#include "map/data/pair_distance_filters.h"
 #include "map/data/submap_model.h"
 #include "map/files/abs_calibration.h"
 #include "map/files/config_file_user.h"
@@ -327,6 +330,14 @@ QMenu* Tvodudoduz_graph_form::build_device_popup(int32_t address) {
       menu->addSeparator();
       continue;
     }
+    if (item == popup_item::comports) {
+      // Made anew with every popup, so the detected ports and the ticks are current.
+      QMenu* ports = menu->addMenu(QString::fromStdString(caption));
+      ports->setObjectName("plist_ports_popup");
+      fill_port_menu(*ports, *links_.ports);
+      connect(ports, &QMenu::triggered, this, [this](QAction* a) { port_menu_chosen(a->data().toInt(), *links_.ports); });
+      continue;
+    }
     QAction* a = menu->addAction(QString::fromStdString(caption));
     a->setData(i);
     a->setEnabled(s.enabled);
@@ -350,6 +361,12 @@ void Tvodudoduz_graph_form::open_device_popup(int32_t address, int x, int y) {
 void Tvodudoduz_graph_form::device_popup_click(int32_t address, popup_item item) {
   map_device_commands& c = *links_.commands;
   repaint_requested = true;
+  // The position and distance items act only on a beacon or mobile beacon that is present
+  // and awake: a sleeping one would not answer, and its last distance is stale.
+  auto awake_beacon = [&c, address] {
+    device_popup_facts f;
+    return c.popup_facts(address, f) && f.active && !f.sleeping && (f.beacon || f.rovik);
+  };
   auto choose = [this](const char* title, const char* filter, const char* ext) -> std::string {
     const QString name = QFileDialog::getOpenFileName(this, title, {}, filter);
     if (name.isEmpty()) return {};
@@ -443,10 +460,17 @@ void Tvodudoduz_graph_form::device_popup_click(int32_t address, popup_item item)
       links_.device_windows->open_forced_beacon_search();
       return;
     case popup_item::set_position: {
-      device_popup_facts f;
-      if (!c.popup_facts(address, f) || !f.active || f.sleeping || !(f.beacon || f.rovik)) return;
+      if (!awake_beacon()) return;
       tdrawitem_ultrasound_beacon_calc* at = view_.get_or_create_device_item(address, 0);
       if (at) links_.device_windows->open_coordinates(address, at->map_position(), popup_at_.x(), popup_at_.y());
+      return;
+    }
+    case popup_item::rovik_distance_copy: {
+      if (!awake_beacon()) return;
+      const float mm = main_pair_distance_filters().last(uint8_t(address));
+      const std::string text = float_to_text(double(mm) / 1000.0, 3, false);
+      QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+      post_command_message(false, command_message::distance_copied, "Copied to clipboard: " + text, 3, 0xFF0000);
       return;
     }
     case popup_item::rovik_pos_av:

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/shell_stand_ins.h"
 #include "base/state/stand_ins.h"
 #include "map/control/robot_search.h"
 #include "map/window/map_file_commands.h"
@@ -254,6 +255,11 @@ class map_shortcut_windows_stand_in : public map_shortcut_windows, public stand_
   void reactivate_current_cluster() override {}
 };
 
+class map_port_menu_stand_in : public modem_port_menu_stand_in {
+ public:
+  map_port_menu_stand_in() : modem_port_menu_stand_in("map window -> modem port menu") {}
+};
+
 struct map_window_links {
   map_window_devices* devices = &shared_stand_in<map_window_devices_stand_in>();
   map_window_shell* shell = &shared_stand_in<map_window_shell_stand_in>();
@@ -290,6 +296,8 @@ struct map_window_links {
   map_device_windows* device_windows = &shared_stand_in<map_device_windows_stand_in>();
   map_shortcut_windows* shortcut_windows = &shared_stand_in<map_shortcut_windows_stand_in>();
   map_test_benches* benches = &shared_stand_in<map_test_benches_stand_in>();
+  // The port submenu of device 0's popup: the modem port's connection manager.
+  modem_port_menu* ports = &shared_stand_in<map_port_menu_stand_in>();
 };
 
 }  // namespace vz

@@ -72,9 +72,14 @@ void show_status_notice(const std::string& text) {
   show_waiting_notice();
 }
 
+modem_port_menu& connection_port_menu() {
+  static port_menu_link menu;
+  return menu;
+}
+
 void wire_port_connection() {
   static port_notice_link notices;
-  static port_menu_link menu;
+  modem_port_menu& menu = connection_port_menu();
   static port_startup startup;
   connection_status_hook() = &call_set_connection_status;
   port_connection_link().notices = &notices;

@@ -20,6 +20,9 @@ void wire_program();
 // main window's connection text and port popup, opens the port once dialogs are enabled
 // and lets it go at close.
 void wire_port_connection();
+// The connection manager's port list and choice, as the port menus show them.
+class modem_port_menu;
+modem_port_menu& connection_port_menu();
 
 // A notice the operator must see without a box that would stop the start-up (a refused
 // port name, a settings file that cannot be read or written): the latest one stays in the

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include "base/settings/global_params.h"
 #include "base/strings/string_table.h"
 #include "base/util/program_folder.h"
+#include "map/data/pair_distance_filters.h"
 #include "map/files/abs_calibration.h"
 #include "map/window/map_window.h"
 #include "support/fake_clock.h"
@@ -239,6 +242,144 @@ TEST_F(MapWindowCommands, device_popup_of_the_modem_and_its_commands) {
   ASSERT_EQ(commands.commands.size(), 1u);
   EXPECT_EQ(commands.commands[0], std::make_pair(0, popup_item::upload_map_to_all));
   EXPECT_EQ(form->build_device_popup(99), nullptr);  // no such device: no menu
+}
+
+// The last filtered distance of the device as metres with three decimals; only a beacon or
+// mobile beacon that is present and awake gives one.
+TEST_F(MapWindowCommands, copy_distance_puts_the_last_filtered_distance_in_metres_on_the_clipboard) {
+  // Addresses of their own: the distance filters live for the whole run.
+  main_pair_distance_filters().add(2345.6f, 61, 3, 1);
+  main_pair_distance_filters().add(12000.f, 62, 3, 1);
+  struct copy_case {
+    const char* name;
+    int32_t address;
+    bool active, sleeping, beacon, rovik;
+    const char* copied;  // nullptr: the clipboard keeps its text and nothing is posted
+  };
+  // The refusals come first, while the message list is still empty.
+  const copy_case cases[] = {
+      {"sleeping beacon", 61, true, true, true, false, nullptr},
+      {"absent beacon", 61, false, false, true, false, nullptr},
+      {"neither beacon nor rovik", 61, true, false, false, false, nullptr},
+      {"beacon, rounded to mm", 61, true, false, true, false, "2.346"},
+      {"rovik, above ten metres", 62, true, false, false, true, "12.000"},
+      {"no filter for the device", 63, true, false, true, false, "0.000"},
+  };
+  for (const copy_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    device_popup_facts f;
+    f.address = c.address;
+    f.active = c.active, f.sleeping = c.sleeping, f.beacon = c.beacon, f.rovik = c.rovik;
+    commands.devices[c.address] = f;
+    QGuiApplication::clipboard()->setText("before");
+    form->device_popup_click(c.address, popup_item::rovik_distance_copy);
+    if (!c.copied) {
+      EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "before");
+      EXPECT_TRUE(form->message_texts(false).empty());
+      continue;
+    }
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), c.copied);
+    EXPECT_EQ(form->message_texts(false), std::vector<std::string>{std::string("Copied to clipboard: ") + c.copied});
+  }
+}
+
+// The connection manager as the port submenu sees it; records the choices.
+struct fake_ports : modem_port_menu {
+  std::vector<port_entry> list;
+  int32_t current = -1;
+  bool udp = false, fixed = false;
+  std::vector<int32_t> chosen;
+  std::vector<port_entry> ports(int32_t& current_number) override {
+    current_number = current;
+    return list;
+  }
+  bool via_udp() override { return udp; }
+  bool on_fixed_port() override { return fixed; }
+  void choose(int32_t tag) override { chosen.push_back(tag); }
+};
+
+QMenu* port_submenu(QMenu& popup) {
+  for (QAction* a : popup.actions())
+    if (a->text() == "COM port") return a->menu();
+  return nullptr;
+}
+
+// (caption, tag, ticked) of every item but the separators.
+std::vector<std::tuple<std::string, int, bool>> port_items(QMenu& menu) {
+  std::vector<std::tuple<std::string, int, bool>> out;
+  for (QAction* a : menu.actions())
+    if (!a->isSeparator()) out.emplace_back(a->text().toStdString(), a->data().toInt(), a->isChecked());
+  return out;
+}
+
+TEST_F(MapWindowCommands, device_0s_port_submenu_lists_the_ports_and_ticks_the_one_in_use) {
+  fake_ports ports;
+  // Slot 1 is empty: it is skipped, and the next port keeps its own index as tag.
+  ports.list = {{0, "/dev/ttyS0", false}, {}, {2, "/dev/ttyUSB0-a-very-long-name", true}};
+  ports.current = 3;
+  gparams().udp_modems_count = 2;
+  gparams().udp_modems[0] = {"hubrex", "127.0.0.1", 7100};
+  gparams().udp_modems[1] = {"spare", "", 7100};
+  Tvodudoduz_graph_form f(view, map_window_links{.commands = &commands, .stream = &stream, .ports = &ports});
+  using items = std::vector<std::tuple<std::string, int, bool>>;
+  // The trim setting (with this build's profile) leaves the network modems out.
+  struct state_case {
+    const char* name;
+    bool udp, fixed, trim;
+    int32_t udp_sel;
+    items expected;
+  };
+  const state_case cases[] = {
+      {"serial, fixed port",
+       false, true, false, 0,
+       {{"COM port (auto)", 10001, false}, {"/dev/ttyS0", 0, false}, {"/dev/ttyUSB0-a-", 2, true},
+        {"hubrex via UDP (127.0.0.1:7100)", 11000, false}, {"spare via UDP...", 11001, false}}},
+      {"serial, automatic search",
+       false, false, false, 0,
+       {{"COM port (auto)", 10001, true}, {"/dev/ttyS0", 0, false}, {"/dev/ttyUSB0-a-", 2, true},
+        {"hubrex via UDP (127.0.0.1:7100)", 11000, false}, {"spare via UDP...", 11001, false}}},
+      {"over UDP, second modem",
+       true, false, false, 1,
+       {{"COM port (auto)", 10001, false}, {"/dev/ttyS0", 0, false}, {"/dev/ttyUSB0-a-", 2, false},
+        {"hubrex via UDP (127.0.0.1:7100)", 11000, false}, {"spare via UDP...", 11001, true}}},
+      {"trimmed menu",
+       false, true, true, 0,
+       {{"COM port (auto)", 10001, false}, {"/dev/ttyS0", 0, false}, {"/dev/ttyUSB0-a-", 2, true}}},
+  };
+  for (const state_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ports.udp = c.udp, ports.fixed = c.fixed;
+    gparams().ips_menu_trim = c.trim;
+    gparams().udp_modem_sel = c.udp_sel;
+    std::unique_ptr<QMenu> popup(f.build_device_popup(0));
+    ASSERT_TRUE(popup);
+    QMenu* sub = port_submenu(*popup);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(port_items(*sub), c.expected);
+  }
+
+  // A choice reaches the connection manager, except a network modem without a host.
+  struct choice_case {
+    int tag;
+    bool reaches;
+  };
+  const choice_case choices[] = {{10001, true}, {0, true}, {2, true}, {11000, true}, {11001, false}};
+  gparams().ips_menu_trim = false;
+  for (const choice_case& c : choices) {
+    SCOPED_TRACE(c.tag);
+    ports.chosen.clear();
+    std::unique_ptr<QMenu> popup(f.build_device_popup(0));
+    QMenu* sub = port_submenu(*popup);
+    ASSERT_NE(sub, nullptr);
+    for (QAction* a : sub->actions())
+      if (!a->isSeparator() && a->data().toInt() == c.tag) a->trigger();
+    EXPECT_EQ(ports.chosen, c.reaches ? std::vector<int32_t>{c.tag} : std::vector<int32_t>{});
+  }
+
+  // Any other device has no port submenu.
+  std::unique_ptr<QMenu> beacon(f.build_device_popup(12));
+  ASSERT_TRUE(beacon);
+  EXPECT_EQ(port_submenu(*beacon), nullptr);
 }
 
 TEST_F(MapWindowCommands, downloads_start_their_file_reads) {
