@@ -441,12 +441,13 @@ TEST_F(pump_test, own_fixes_reach_the_imu_log_as_positions) {
   d.distribute_own_fix(f);
   ASSERT_EQ(imu_log.fixes.size(), 2u);
   for (const rovik_coordinates& r : imu_log.fixes) {
-    EXPECT_EQ(r.address, 12);
+    // The record is packed: its fields are read by value, never bound to a reference.
+    EXPECT_EQ(int(r.address), 12);
     EXPECT_EQ(int64_t(r.timestamp_ms), 5000);
-    EXPECT_EQ(r.realtime_stamp, 1);
-    EXPECT_EQ(r.x_mm, 2500);
-    EXPECT_EQ(r.z_mm, 1200);
-    EXPECT_EQ(r.yaw_and_flags, 0x2000);
+    EXPECT_EQ(int(r.realtime_stamp), 1);
+    EXPECT_EQ(int(r.x_mm), 2500);
+    EXPECT_EQ(int(r.z_mm), 1200);
+    EXPECT_EQ(int(r.yaw_and_flags), 0x2000);
   }
   EXPECT_EQ(imu_log.fixes[0].flags & 1, 0);
   EXPECT_EQ(imu_log.fixes[1].flags & 1, 1);
