@@ -53,12 +53,11 @@ class live_map {
                             int32_t seconds, uint32_t colour) = 0;
   // A tarnex modem's mobile beacon: the item (got or created) becomes a mobile beacon at
   // the position with quality 100; with coordinates its track on the first path gets a dot.
-  virtual void place_tarnex_rovik(int32_t address, double x, double y, double z, bool no_coordinates) {
-    (void)address, (void)x, (void)y, (void)z, (void)no_coordinates;
-  }
+  virtual void place_tarnex_rovik(int32_t address, double x, double y, double z, bool no_coordinates) = 0;
   // The modem dropped its absolute calibration (its map changed): the calibration window
   // shows why (seconds) and loses its calibrated mark.
-  virtual void calibration_cleared(const std::string& text, int32_t seconds) { (void)text, (void)seconds; }
+  // Pure, like the rest: a wrapper that forgets to pass one on does not build.
+  virtual void calibration_cleared(const std::string& text, int32_t seconds) = 0;
 };
 
 class live_map_stand_in : public live_map, public stand_in {
@@ -72,6 +71,8 @@ class live_map_stand_in : public live_map, public stand_in {
   void apply_own_fix(const own_fix&) override {}
   void mark_repaint() override {}
   void post_message(message_list, int32_t, const std::string&, int32_t, uint32_t) override {}
+  void place_tarnex_rovik(int32_t, double, double, double, bool) override {}
+  void calibration_cleared(const std::string&, int32_t) override {}
 };
 
 // The CSV log cache: the stream log and the debugging log.

@@ -67,7 +67,6 @@ class coord_enter_map_stand_in : public coord_enter_map, public stand_in {
  public:
   coord_enter_map_stand_in() : stand_in("coordinates dialog -> map, map build") {}
   // For links that answer a part themselves and name what still stands in.
-  explicit coord_enter_map_stand_in(std::string name) : stand_in(std::move(name)) {}
   std::vector<int32_t> frozen_submaps_with(int32_t) override { return {}; }
   void post_message(const std::string&, double, tcolor) override {}
   std::optional<double> beacon_height(int32_t) override { return std::nullopt; }

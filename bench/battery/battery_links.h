@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "base/state/stand_ins.h"
 
 namespace vz {
 
@@ -32,15 +31,6 @@ class battery_test_devices {
   virtual double now();                 // local day-based date-time
   virtual std::string today_stamp();    // 2024_03_05
   virtual std::string picture_folder(); // with its trailing separator
-};
-
-class battery_test_devices_stand_in : public battery_test_devices, public stand_in {
- public:
-  battery_test_devices_stand_in() : stand_in("battery test -> device list") {}
-  bool list_exists() override { return false; }
-  void prepare_group(int32_t, int32_t) override {}
-  void write_modem_settings() override {}
-  std::optional<std::string> cpu_text(uint8_t) override { return std::nullopt; }
 };
 
 class battery_list_devices : public battery_test_devices {

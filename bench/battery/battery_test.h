@@ -102,7 +102,6 @@ class tbattery_test {
 
   bool running() const { return running_group_ != 0; }
   int32_t running_group() const { return running_group_; }
-  int32_t last_started_group() const { return last_started_group_; }
   bool finished() const { return finished_; }
   bool waiting_for_modem() const { return waiting_for_modem_; }
   double time_zero() const { return time_zero_; }

@@ -89,7 +89,7 @@ bool modem_time_sync_on_event(trobots_list* list, const std::string& event) {
     return false;
   }
   trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-  if (!d0 || !d0->active || !device_type_is_modem(d0->type_code) || d0->from_log) {
+  if (!d0 || !d0->is_active_modem() || d0->from_log) {
     journal(line + "NOT sent - no modem on the main port");
     return false;
   }

@@ -56,7 +56,7 @@ void apply_state_flags(trobot_vodudoduz_parameters& d, uint8_t flags) {
   d.state_flags = flags;
   map_view_link& map = *device_links().map_view;
   const std::string address = std::to_string(d.request_address());
-  const bool slave = device_is_kubrel2_slave_beacon(d.type_code, d.variant);
+  const bool slave = d.is_kubrel2_slave();
 
   bool charger_changed = bit(flags, 0) != bit(before, 0);
   if (bit(flags, 0) && !g_charger_report_seen) {
@@ -295,8 +295,8 @@ void apply_state_answer(trobot_vodudoduz_parameters& d, const robot_state_data& 
     device_links().live->system_rate(f.rate_value / 10.0);
 
   // Beacons and mobile beacons feed the data outputs' telemetry, at most once a second.
-  if (is_beacon_or_rovik(d) && mono_now() - d.telemetry_output_time >= kTelemetryOutputPeriodS) {
-    d.telemetry_output_time = mono_now();
+  if (const double now = mono_now(); is_beacon_or_rovik(d) && now - d.telemetry_output_time >= kTelemetryOutputPeriodS) {
+    d.telemetry_output_time = now;
     device_links().live->output_telemetry(d.radio_address, int32_t(std::lround(get(rows.supply_voltage) * 1000)),
                                           get(rows.rssi));
   }

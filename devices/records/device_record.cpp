@@ -104,6 +104,10 @@ bool trobot_vodudoduz_parameters::is_active_modem() const {
   return active && device_type_is_modem(type_code);
 }
 
+bool trobot_vodudoduz_parameters::is_kubrel2_slave() const {
+  return device_is_kubrel2_slave_beacon(type_code, variant);
+}
+
 int32_t trobot_vodudoduz_parameters::firmware_version_for_ext2() const {
   int32_t n = firmware_version_number();
   return firmware_major == 7 && firmware_minor == 10 ? n - 100 : n;

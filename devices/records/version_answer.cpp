@@ -221,10 +221,6 @@ void trobot_vodudoduz_parameters::update_current_robot() {
   }
 }
 
-bool trobot_vodudoduz_parameters::is_kubrel2_slave() const {
-  return device_is_kubrel2_slave_beacon(type_code, variant);
-}
-
 void set_imu_fusion_for_all_roviks(trobots_list& list, bool on) {
   // A write below may come back here through the written blocks; once is enough.
   static bool running = false;

@@ -84,9 +84,13 @@ void taccel_cal_class::save_line() {
 }
 
 void taccel_cal_class::update_live_row(float x, float y, float z, uint8_t marker) {
+  set_last_from(x, y, z, marker, false);
+}
+
+void taccel_cal_class::set_last_from(float x, float y, float z, uint8_t marker, bool settled) {
   take_sample(x, y, z, marker);
   accel_cal_row r = current_;
-  r.settled = false;
+  r.settled = settled;
   set_last_row(r);
   refresh_table();
 }
@@ -109,11 +113,7 @@ void taccel_cal_class::add_sample(float x, float y, float z, uint8_t marker) {
       return;
     }
     if (marker == current_.marker && x == current_.v[0] && y == current_.v[1] && z == current_.v[2]) return;
-    take_sample(x, y, z, marker);
-    accel_cal_row r = current_;
-    r.settled = true;
-    set_last_row(r);
-    refresh_table();
+    set_last_from(x, y, z, marker, true);
     moving_ = false;
     return;
   }

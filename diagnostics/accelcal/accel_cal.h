@@ -78,6 +78,8 @@ class taccel_cal_class {
 
  private:
   void set_last_row(const accel_cal_row& r);
+  // The reading into the last row, settled or still moving.
+  void set_last_from(float x, float y, float z, uint8_t marker, bool settled);
 
   std::vector<accel_cal_row> rows_;
   accel_cal_row current_;

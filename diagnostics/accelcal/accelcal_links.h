@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 
-#include "base/state/stand_ins.h"
 #include "diagnostics/accelcal/accel_cal.h"
 
 namespace vz {
@@ -30,16 +29,6 @@ class accel_cal_devices {
   // The program's folder and stamp unless a test gives its own.
   virtual std::string imu_folder();   // with its trailing separator
   virtual std::string file_stamp();   // 2024_03_07__1412
-};
-
-class accel_cal_devices_stand_in : public accel_cal_devices, public stand_in {
- public:
-  accel_cal_devices_stand_in() : stand_in("accelerometer calibration -> device list") {}
-  bool list_exists() override { return false; }
-  int32_t selected_address() override { return -1; }
-  bool reset_calibration() override { return false; }
-  bool write_calibration(const accel_triple&, const accel_triple&) override { return false; }
-  bool write_averaging() override { return false; }
 };
 
 class accel_cal_list_devices : public accel_cal_devices {

@@ -9,6 +9,7 @@
 #include "base/settings/global_params.h"
 #include "base/util/date_time.h"
 #include "base/util/mono_clock.h"
+#include "base/util/text_format.h"
 #include "devices/ports/port_units.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/device_record.h"
@@ -538,12 +539,6 @@ trobot_vodudoduz_parameters_ext_rhr* make_rhr(trobots_list& list, trobot_vodudod
   return &rhr;
 }
 
-std::string two_digits(int value) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d", value);
-  return buf;
-}
-
 }  // namespace
 
 void tstream_process_class::on_rhr_telemetry(const rhr_telemetry& r) {
@@ -568,7 +563,7 @@ void tstream_process_class::on_rhr_telemetry(const rhr_telemetry& r) {
     const std::string text =
         packet_address == rhr_address
             ? "Duplicated address and radio channel of " + name + ". Change address and radio channel for " + name
-            : name + " and RHR" + two_digits(packet_address) + " on the same radio channel. Change radio channel for " +
+            : name + " and RHR" + int_to_str_pad2(packet_address) + " on the same radio channel. Change radio channel for " +
                   name;
     live_links().map->post_message(message_list::left, rhr_address, text, 30, kRed);
     return;

@@ -404,10 +404,9 @@ void list_map_commands::make_current_robot(int32_t address) {
     d->update_current_robot();
 }
 
-int32_t list_map_commands::first_active_robot(bool awake) {
+int32_t list_map_commands::first_active_robot() {
   trobots_list* list = robots_list();
-  const trobot_vodudoduz_parameters_robot* r =
-      !list ? nullptr : awake ? list->first_awake_robot() : list->first_active_robot();
+  const trobot_vodudoduz_parameters_robot* r = list ? list->first_active_robot() : nullptr;
   return r ? r->radio_address : -1;
 }
 

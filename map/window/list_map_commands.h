@@ -48,7 +48,7 @@ class list_map_commands : public map_device_commands,
   bool robot_of(int32_t address) override;
   robot_device_facts robot_device(int32_t address) override;
   void make_current_robot(int32_t address) override;
-  int32_t first_active_robot(bool awake) override;
+  int32_t first_active_robot() override;
   // The device's own row only: the robot payload's share is the robots area's.
   void set_robot_power(int32_t address, int32_t power) override;
   void reset_robot(int32_t controlled, int32_t power, bool lidars) override;

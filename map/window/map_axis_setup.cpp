@@ -6,11 +6,9 @@
 namespace vz {
 
 void map_axis_setup::set_button_down(bool down) {
-  clear_marks();
+  origin_ = x_axis_ = -1;
   state_ = down ? 1 : 0;
 }
-
-void map_axis_setup::clear_marks() { origin_ = x_axis_ = third_ = -1; }
 
 bool map_axis_setup::device_position(int address, tvector_3d& out) {
   const tdrawitem_ultrasound_beacon_calc* item = address >= 0 ? view_.find_device_item(address) : nullptr;

@@ -16,7 +16,6 @@ class map_axis_setup final : public axis_setup_source {
   // The set-up button: down waits for the origin beacon, up ends the set-up. Either way
   // the beacons chosen before are forgotten.
   void set_button_down(bool down);
-  void clear_marks();
 
   int state() override { return state_; }
   int origin_address() override { return origin_; }
@@ -24,7 +23,7 @@ class map_axis_setup final : public axis_setup_source {
   bool device_position(int address, tvector_3d& out) override;
 
   int state_ = 0;
-  int origin_ = -1, x_axis_ = -1, third_ = -1;
+  int origin_ = -1, x_axis_ = -1;
 
  private:
   trobot_map_view& view_;

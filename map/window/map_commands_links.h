@@ -41,6 +41,8 @@ class map_device_commands {
   // The device file read of the id, with its two transfer values; false when it could not
   // be started (a read of the device already waits).
   virtual bool start_file_read(int32_t address, uint16_t file) = 0;
+  // The file id of a mobile beacon's accumulated log.
+  static constexpr uint16_t kAccumulatedLogFile = 136;
   // A configuration image (file 4, 5 for an odometry board).
   virtual bool upload_configuration(int32_t address, const std::vector<uint8_t>& image) = 0;
   // The prepared parts of a log to play or a mobile-beacon list.
@@ -87,7 +89,7 @@ class map_device_commands {
   // The device becomes the map's current robot when it is one (or robot-mounted).
   virtual void make_current_robot(int32_t address) = 0;
   // The robot address of the first active (awake) robot record; -1 when none.
-  virtual int32_t first_active_robot(bool awake) = 0;
+  virtual int32_t first_active_robot() = 0;
   // The manual power into the device's power row; a device with a robot payload handler
   // passes it to the robot record of the address, whose robot parameters are written.
   virtual void set_robot_power(int32_t address, int32_t power) = 0;
@@ -128,7 +130,7 @@ class map_device_commands_stand_in : public map_device_commands, public stand_in
   bool set_map_origin(int32_t, double, double, double) override { return false; }
   robot_device_facts robot_device(int32_t) override { return {}; }
   void make_current_robot(int32_t) override {}
-  int32_t first_active_robot(bool) override { return -1; }
+  int32_t first_active_robot() override { return -1; }
   void set_robot_power(int32_t, int32_t) override {}
   void reset_robot(int32_t, int32_t, bool) override {}
   bool upload_distance_correction(int32_t, const std::string&) override { return false; }

@@ -66,8 +66,12 @@ bool point_popup_run(const point_popup_context& c, point_popup_item item) {
   return true;
 }
 
+tmove_program_item* point_popup_waypoint(const point_popup_context& c) {
+  return c.mode == 2 && c.route ? c.route->point_at(c.index) : nullptr;
+}
+
 bool point_popup_set_coordinates(const point_popup_context& c, double x, double y, double z) {
-  tmove_program_item* w = c.mode == 2 && c.route ? c.route->point_at(c.index) : nullptr;
+  tmove_program_item* w = point_popup_waypoint(c);
   if (!w) return false;
   // Centimetres are kept as 32-bit integers: a value beyond them would wrap.
   constexpr double kLimit = double(std::numeric_limits<int32_t>::max()) / 100;

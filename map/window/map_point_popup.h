@@ -11,6 +11,7 @@ namespace vz {
 
 class tdrawitem_polygon_points;
 class tdrawitem_move_points;
+struct tmove_program_item;
 
 enum class point_popup_item : int { clear_point, clear_all_points, directed_waypoint, waypoint_coordinates, save_path };
 
@@ -24,6 +25,8 @@ struct point_popup_context {
 
 point_popup_context vertex_popup(tdrawitem_polygon_points& zone, int index);
 point_popup_context waypoint_popup(tdrawitem_move_points& route, int index);
+// The waypoint a waypoint popup was opened on; null for a vertex popup or a point gone.
+tmove_program_item* point_popup_waypoint(const point_popup_context& c);
 
 struct point_popup_entry {
   point_popup_item item;

@@ -40,7 +40,6 @@ namespace vz {
 
 namespace {
 
-constexpr uint16_t kAccumulatedLogFile = 136;
 constexpr uint32_t kRed = 0x0000FF, kGreen = 0x008000, kOrange = 0x0158DC, kBrown = 0x1158B8;
 
 QColor colour_word(uint32_t c) { return QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)); }
@@ -516,7 +515,7 @@ void Tvodudoduz_graph_form::download_accumulated_log() {
     stream_capture_button_->setChecked(false);
     stream_capture_button_click();
   }
-  links_.commands->start_file_read(*address, kAccumulatedLogFile);
+  links_.commands->start_file_read(*address, map_device_commands::kAccumulatedLogFile);
 }
 
 void Tvodudoduz_graph_form::restore_view_once() {

@@ -311,7 +311,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   void robot_stop_click();
   // A device becomes the controlled robot (when it can be driven) and the selected device;
   // the robot window opens on it unless keep_closed.
-  void open_robot_control(int32_t address, bool with_window, bool keep_closed);
+  void open_robot_control(int32_t address, bool keep_closed);
   // The main window's robot menu: with no robot controlled, the first active robot is.
   void select_first_robot();
   // The power box changed: the controlled robot and the robot window take the power.
@@ -323,7 +323,6 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   void stop_robot_through_window();
   // "Focused" while the arrow keys drive the controlled robot.
   void refresh_robot_focus();
-  QLabel* robot_focus_label() const { return robot_focus_label_; }
   manual_motion::inputs& motion_inputs() { return motion_inputs_; }
   bool send_robot_movement(robot_movement mode, int32_t a = 0, int32_t b = 0);
 
@@ -486,8 +485,6 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   QWidget* robot_ctrl_panel_main_ = nullptr;
   QLabel* robot_select_label_ = nullptr;
   QWidget* robot_ctrl_panel_ = nullptr;  // the motion buttons
-  // Held while the power box is set from the robot or handled, so that no write follows.
-  bool power_changing_ = false;
   QLabel* robot_focus_label_ = nullptr;
   QPushButton *rb_left90_ = nullptr, *rb_forward_ = nullptr, *rb_right90_ = nullptr, *rb_left_ = nullptr,
               *rb_stop_ = nullptr, *rb_right_ = nullptr, *rb_backward_ = nullptr, *robot_run_button_ = nullptr;

@@ -382,7 +382,7 @@ void Tvodudoduz_graph_form::device_popup_click(int32_t address, popup_item item)
         stream_capture_button_->setChecked(false);
         links_.stream->stop();
       }
-      c.start_file_read(address, 136);
+      c.start_file_read(address, map_device_commands::kAccumulatedLogFile);
       return;
     case popup_item::upload_distance_correction: {
       const std::string path = choose("Open distance calibration file", "*.csv (*.csv);;*.* (*)", ".csv");
@@ -454,7 +454,7 @@ void Tvodudoduz_graph_form::device_popup_click(int32_t address, popup_item item)
       return;
     }
     case popup_item::movement_prog:
-      open_robot_control(address, true, false);
+      open_robot_control(address, false);
       return;
     case popup_item::preliminary_search_beacon:
       links_.device_windows->open_forced_beacon_search();
@@ -558,17 +558,15 @@ void Tvodudoduz_graph_form::set_controlled_robot(int32_t address) {
   robot_ctrl_panel_main_->setVisible(true);
   robot_ctrl_panel_->setEnabled(named);
   if (robot.power_row) {
-    // Showing the robot's power is no change of it: nothing is written back.
-    power_changing_ = true;
+    // Showing the robot's power is no change of it: set_value tells no one, so nothing is
+    // written back.
     value_wraps_[robot_power_box]->set_value(robot.power);
     links_.device_windows->show_robot_power(robot.power);
-    power_changing_ = false;
   }
   links_.device_windows->show_robot_parameters();
 }
 
-void Tvodudoduz_graph_form::open_robot_control(int32_t address, bool with_window, bool keep_closed) {
-  (void)with_window;  // the robot window opens alike either way
+void Tvodudoduz_graph_form::open_robot_control(int32_t address, bool keep_closed) {
   const robot_device_facts robot = links_.commands->robot_device(address);
   if (!robot.record) return;
   if (robot.controllable) set_controlled_robot(address);
@@ -586,21 +584,18 @@ void Tvodudoduz_graph_form::open_robot_control(int32_t address, bool with_window
 
 void Tvodudoduz_graph_form::select_first_robot() {
   if (controlled_robot_ >= 1 && controlled_robot_ <= 254) return;
-  const int32_t robot = links_.commands->first_active_robot(false);
+  const int32_t robot = links_.commands->first_active_robot();
   if (robot < 0) return;
   set_controlled_robot(robot);
   links_.commands->select_device(robot);
 }
 
 void Tvodudoduz_graph_form::robot_manual_power_changed() {
-  if (power_changing_) return;
-  power_changing_ = true;
   links_.device_windows->robot_controlled(controlled_robot_);
   if (links_.commands->robot_device(controlled_robot_).record) {
     links_.commands->set_robot_power(controlled_robot_, robot_power());
     links_.device_windows->show_robot_power(robot_power());
   }
-  power_changing_ = false;
 }
 
 void Tvodudoduz_graph_form::reset_robot_click(bool lidars) {

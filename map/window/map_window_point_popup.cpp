@@ -76,7 +76,7 @@ QMenu* Tvodudoduz_graph_form::build_point_popup() {
 // The dialog opens in its waypoint mode at the menu's place, with the waypoint's
 // coordinates in metres; its OK comes back through apply_coordinates_to_waypoint.
 void Tvodudoduz_graph_form::open_waypoint_coordinates(const point_popup_context& c) {
-  const tmove_program_item* w = c.mode == 2 && c.route ? c.route->point_at(c.index) : nullptr;
+  const tmove_program_item* w = point_popup_waypoint(c);
   Tcoord_enter_form* dialog = coord_enter_form();
   if (!w || !dialog) return;
   coordinates_waypoint_ = c;

@@ -228,10 +228,7 @@ class capture_controls_for_live final : public live_capture_controls {
     return f && f->stream_capture_on();
   }
   void start_capture() override {
-    if (Tvodudoduz_graph_form* f = map_window_form()) {
-      f->stream_capture_button()->setChecked(true);
-      f->stream_capture_button_click();
-    }
+    if (Tvodudoduz_graph_form* f = map_window_form()) f->start_stream_capture();
   }
   void enable_imu_3d_item() override {
     if (QAction* item = imu_3d_item()) item->setEnabled(true);

@@ -7,10 +7,7 @@
 #include "app/shell/main_window_links.h"
 #include "app/tools/coord_enter_form.h"
 #include "app/tools/input_box_form.h"
-#include "devices/blocks/network_blocks.h"
-#include "devices/records/robots_list.h"
 #include "robots/control/robot_control_links.h"
-#include "robots/payload/robot_payload_base.h"
 #include "app/shell/window_registry.h"
 #include "diagnostics/rxosc/window/usound_rx_form.h"
 #include "diagnostics/rovikstat/window/rovik_stat_form.h"
@@ -52,13 +49,7 @@ class device_windows final : public map_device_windows {
   void open_rovik_status(int32_t address) override { open_rovik_status_window(address); }
   void open_rovik_log_view() override { open_rovik_log_view_window(); }
   void open_distance_calibration(int32_t address) override { open_distance_calibration_window(address); }
-  bool run_robot_program(int32_t address) override {
-    robot_program_area* program = robot_window_program();
-    if (!program) return false;
-    if (Trobot_odo_form* window = robot_control_window()) window->set_robot(address);
-    program->run_program();
-    return true;
-  }
+  bool run_robot_program(int32_t address) override { return run_robot_window_program(address); }
   void open_robot_panel() override {
     if (Trobot_odo_form* window = robot_control_window()) window->open_robot_panel(false, false, false);
   }
@@ -68,10 +59,7 @@ class device_windows final : public map_device_windows {
   void show_robot_parameters() override {
     if (Trobot_odo_form* window = robot_control_window()) window->show_robot_parameters();
   }
-  void open_forced_beacon_search() override {
-    const auto opener = window_links().open_window.find("preliminary_search_beacons_item");
-    if (opener != window_links().open_window.end() && opener->second) opener->second();
-  }
+  void open_forced_beacon_search() override { open_window_of("preliminary_search_beacons_item"); }
   // The window works on the address the device's requests go to.
   void open_coordinates(int32_t address, const tvector_3d& at, int screen_x, int screen_y) override {
     Tcoord_enter_form* form = coord_enter_form();
@@ -102,9 +90,7 @@ class shortcut_windows final : public map_shortcut_windows {
     return true;
   }
   void open_selftest_window() override {
-    if (selftest_window_visible()) return;
-    const auto opener = window_links().open_window.find("menu_usound_rxself_nchan_item");
-    if (opener != window_links().open_window.end() && opener->second) opener->second();
+    if (!selftest_window_visible()) open_window_of("menu_usound_rxself_nchan_item");
   }
   void reactivate_current_cluster() override { assistant_reactivate_current_cluster(); }
   void open_battery_test() override { open_battery_test_window(); }

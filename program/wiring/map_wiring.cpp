@@ -196,7 +196,7 @@ class devices_for_map_window : public map_window_devices {
   bool side_panels_locked() override {
     trobots_list* list = robots_list();
     trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-    return d0 && d0->active && device_type_is_modem(d0->type_code) && d0->robot_mode_1_or_2();
+    return d0 && d0->is_active_modem() && d0->robot_mode_1_or_2();
   }
   device_hint_facts hint_facts(int32_t address) override {
     trobots_list* list = robots_list();
@@ -460,15 +460,11 @@ class coordinates_for_map final : public coordinates_for_map_build {
  public:
   std::vector<int32_t> frozen_submaps_with(int32_t address) override {
     std::vector<int32_t> ids;
+    if (address < 0 || address > 255) return ids;
     tsubmaps_list& submaps = main_submaps();
     for (int32_t i = 0; i < submaps.count(); ++i) {
       const tsubmap* s = submaps.at(i);
-      if (!s->frozen()) continue;
-      for (const tsubmap_member& m : s->members())
-        if (m.address == address) {
-          ids.push_back(s->id());
-          break;
-        }
+      if (s->frozen() && s->has_beacon(uint8_t(address))) ids.push_back(s->id());
     }
     return ids;
   }

@@ -93,7 +93,7 @@ class relay_links_for_program final : public relay_links {
   static constexpr int kStreamPackSource = 1;
   static trobot_vodudoduz_parameters* device_at(int32_t address) {
     trobots_list* list = robots_list();
-    return list && address >= 0 && address <= 255 ? list->device(address) : nullptr;
+    return list ? list->device(address) : nullptr;
   }
 };
 

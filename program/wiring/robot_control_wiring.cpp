@@ -308,6 +308,14 @@ Trobot_odo_form* robot_control_window() { return g_window.data(); }
 
 robot_program_area* robot_window_program() { return g_window ? g_program_area : nullptr; }
 
+bool run_robot_window_program(int32_t address) {
+  robot_program_area* program = robot_window_program();
+  if (!program) return false;
+  if (address >= 0) g_window->set_robot(address);
+  program->run_program();
+  return true;
+}
+
 bool robot_window_manual_box() { return g_commands_panel && g_commands_panel->manual_checked(); }
 
 robot_commands_panel* robot_window_commands() { return g_commands_panel.data(); }

@@ -40,7 +40,7 @@ const tsubmap* first_submap() {
 robot_wizard_facts robot_panels_for_map::wizard_facts() {
   robot_wizard_facts f;
   const trobot_vodudoduz_parameters* d0 = device0();
-  f.modem_active = d0 && d0->active && device_type_is_modem(d0->type_code);
+  f.modem_active = d0 && d0->is_active_modem();
   if (const tsubmap* s = first_submap()) {
     f.has_submap = true;
     const auto& m = s->members();

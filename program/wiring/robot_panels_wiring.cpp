@@ -39,16 +39,12 @@ class robot_panels_for_program final : public robot_panels_for_map {
     Tvodudoduz_graph_form* form = map_window_form();
     trobots_list* list = robots_list();
     const trobot_vodudoduz_parameters_robot* robot = list ? list->first_awake_robot() : nullptr;
-    if (form && robot) form->open_robot_control(robot->radio_address, true, false);
+    if (form && robot) form->open_robot_control(robot->radio_address, false);
   }
 
   void run_robot_program() override {
-    robot_program_area* program = robot_window_program();
-    Trobot_odo_form* window = robot_control_window();
     const Tvodudoduz_graph_form* form = map_window_form();
-    if (!program || !window) return;
-    if (form && form->controlled_robot() >= 0) window->set_robot(form->controlled_robot());
-    program->run_program();
+    run_robot_window_program(form ? form->controlled_robot() : -1);
   }
 };
 

@@ -119,7 +119,7 @@ class payloads_for_map final : public map_robot_payloads {
  private:
   static const tuser_payload_robot* payload_of(int32_t address) {
     trobots_list* list = robots_list();
-    trobot_vodudoduz_parameters* d = list && address >= 0 && address < 256 ? list->device(address) : nullptr;
+    trobot_vodudoduz_parameters* d = list ? list->device(address) : nullptr;
     return d ? dynamic_cast<const tuser_payload_robot*>(d->user_payload.get()) : nullptr;
   }
 };

@@ -261,6 +261,9 @@ Trobot_odo_form* robot_control_window();
 class robot_program_area;
 // The window's program editor and its upload; null before the window was made.
 robot_program_area* robot_window_program();
+// The window's program runs, on the robot of the address when it is one (else on the robot
+// the window shows); false before the window was made.
+bool run_robot_window_program(int32_t address);
 // The window's "Manual" box is ticked (false before the window was made).
 bool robot_window_manual_box();
 class robot_commands_panel;

@@ -32,7 +32,7 @@ struct touching_outputs final : vz::live_outputs {
 struct shown_robot_window final : vz::live_robot_window {
   bool robot_window_visible() override { return true; }
   int32_t controlled_robot() override { return 1; }
-  void robot_telemetry(const robot_telemetry_sample& s) override { sum += uint32_t(s.flags) + uint32_t(s.left_motor_power); }
+  void robot_telemetry(const vz::robot_telemetry_sample& s) override { sum += uint32_t(s.flags) + uint32_t(s.left_motor_power); }
   uint32_t sum = 0;
 };
 

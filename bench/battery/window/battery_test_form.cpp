@@ -194,7 +194,6 @@ Tbattery_test_form::Tbattery_test_form(battery_test_devices& devices, QWidget* p
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(kTimerMs);
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-  Timer1->start();
 
   edit_enable_checkChange();
   for (QPushButton* b : start_buttons_) b->setEnabled(true);
@@ -207,7 +206,6 @@ Tbattery_test_form::Tbattery_test_form(battery_test_devices& devices, QWidget* p
 Tbattery_test_form::~Tbattery_test_form() = default;
 
 void Tbattery_test_form::build_rows() {
-  building_ = true;
   for (int32_t i = 0; i < kBatteryRows; ++i) {
     auto* swatch = new QLabel(Panel1);
     swatch->setGeometry(kSwatchLeft, kRowTop + kRowStep * i + (kRowHeight - kSwatchHeight) / 2, kSwatchWidth,
@@ -240,7 +238,6 @@ void Tbattery_test_form::build_rows() {
   test_finished_label->setGeometry(kRowLeft, below + 23 + 10, kRowWidth, 20);
   test_finished_label->hide();
   Panel1->setMinimumHeight(below + 23 + 10 + 24);
-  building_ = false;
 }
 
 bool Tbattery_test_form::discharge_mode() const { return test_mode_combo->currentIndex() == 0; }
@@ -269,19 +266,21 @@ void Tbattery_test_form::set_running_group(int32_t group) {
   if (group > 0) devices_.prepare_group(battery_group_first(group), battery_group_last(group));
   stop_button->setEnabled(model_.running());
   test_mode_combo->setEnabled(!model_.running());
+  // The progress bar moves only while a test runs.
+  if (model_.running()) Timer1->start();
+  else Timer1->stop();
   chart_power->chart()->setTitle(discharge_mode() ? QStringLiteral("Discharge test") : QStringLiteral("Charge test"));
   mode_changed_ = false;
   if (!devices_.list_exists()) return;
+  // The rows wait for the modem's confirmation before they take samples.
+  if (model_.running()) model_.start(devices_.now());
+  devices_.write_modem_settings();
   if (model_.running()) {
-    // The rows wait for the modem's confirmation before they take samples.
-    model_.start(devices_.now());
-    devices_.write_modem_settings();
     for (int32_t i = 0; i < kBatteryRows; ++i) {
       series_[size_t(i)]->clear();
       refresh_row(i);
     }
   } else {
-    devices_.write_modem_settings();
     model_.stop();
   }
   update_curves();
@@ -293,7 +292,6 @@ void Tbattery_test_form::add_sample(uint8_t address, int32_t millivolts) {
   if (e.point) {
     series_[size_t(e.row)]->append(e.minutes, e.change);
     if (e.minutes > bottom_axis->max()) bottom_axis->setMax(std::ceil(e.minutes));
-    update_curves();
   }
   if (e.row >= 0) refresh_row(e.row);
   if (!e.ended) return;
@@ -314,18 +312,16 @@ battery_limits Tbattery_test_form::limits() const {
 }
 
 void Tbattery_test_form::refresh_row(int32_t i) {
-  if (building_) return;
   const battery_row& r = model_.row(i);
   const auto text = model_.row_text(i, r.address ? devices_.cpu_text(*r.address) : std::nullopt);
   if (text) row_labels_[size_t(i)]->setText(QString::fromStdString(*text));
   QColor back = Panel1->palette().color(QPalette::Window);
   QColor fore = Qt::black;
-  if (test_finished_label->isVisible() || model_.finished()) {
-    switch (model_.row_verdict(i, limits())) {
-      case battery_verdict::pass: back = kPass, fore = Qt::white; break;
-      case battery_verdict::fail: back = kFail, fore = Qt::white; break;
-      case battery_verdict::none: break;
-    }
+  // Rows take their verdict colours once the test is finished (no verdict before).
+  switch (model_.row_verdict(i, limits())) {
+    case battery_verdict::pass: back = kPass, fore = Qt::white; break;
+    case battery_verdict::fail: back = kFail, fore = Qt::white; break;
+    case battery_verdict::none: break;
   }
   QPalette pp = row_panels_[size_t(i)]->palette();
   pp.setColor(QPalette::Window, back);

@@ -114,7 +114,6 @@ class Tbattery_test_form : public QWidget {
   std::unique_ptr<tintedit_wrap> speed_discharge_wrap_, speed_charge_wrap_;
   std::unique_ptr<tfloatedit_wrap> limit_discharge_wrap_, limit_charge_wrap_;
   bool mode_changed_ = false;
-  bool building_ = false;
   bool placed_ = false;
 };
 

@@ -99,7 +99,7 @@ struct fake_commands : map_device_commands_stand_in {
   }
   void make_current_robot(int32_t a) override { current_robots.push_back(a); }
   void select_device(int32_t a) override { selected.push_back(a); }
-  int32_t first_active_robot(bool) override { return first_robot; }
+  int32_t first_active_robot() override { return first_robot; }
   void set_robot_power(int32_t a, int32_t power) override { powers.emplace_back(a, power); }
   void reset_robot(int32_t controlled, int32_t power, bool lidars) override {
     resets.emplace_back(controlled, power, lidars);
@@ -779,7 +779,7 @@ TEST_F(MapWindowRobotControl, opening_robot_control_by_the_kind_of_device) {
     robot_window_log fresh;
     links.device_windows = &fresh;
     Tvodudoduz_graph_form form(view, links);
-    form.open_robot_control(r.address, true, r.keep_closed);
+    form.open_robot_control(r.address, r.keep_closed);
     EXPECT_EQ(form.controlled_robot(), r.controlled);
     EXPECT_EQ(fresh.opens, r.opens);
     EXPECT_EQ(commands.selected, r.selected ? std::vector<int32_t>{r.address} : std::vector<int32_t>{});
