@@ -21,6 +21,18 @@ constexpr int kMaxCachedDiscRadius = 4096;
 // Radii below this keep their rows' half-widths for the canvas's life.
 constexpr int kSmallDiscRadii = 256;
 
+// The rows of a filled disc that lies wholly inside and writes plainly (the common case of
+// a track dot), given its rows' half-widths: written without tests.
+inline void plain_disc_rows(tbmp_buf& buf, int x, int y, int64_t row_lo, int64_t row_hi, const int32_t* spans,
+                            pixel_t pixel, bool right_half_only) {
+  for (int64_t row = row_lo; row <= row_hi; ++row) {
+    const int64_t j = row - y;
+    const int w = spans[j < 0 ? -j : j];
+    const int from = right_half_only ? 0 : -w;
+    fill_pixels(buf.row_pixels(int(row)) + x + from, w - from + 1, pixel);
+  }
+}
+
 uint8_t blend_byte(double a, double b) {
   return uint8_t(std::clamp(std::nearbyint(kTintWeight * a + (1 - kTintWeight) * b), 0.0, 255.0));
 }
@@ -186,13 +198,7 @@ void map_canvas::disc_rows(int x, int y, int r, int64_t row_lo, int64_t row_hi, 
   const int64_t r64 = r, limit = r64 * r64 + 1;
   const int64_t left = int64_t(x) - (right_half_only ? 0 : r64);
   if (spans && buf.writes_plainly(left, row_lo, int64_t(x) + r64, row_hi, pixel)) {
-    // Wholly inside: the common case of a track dot, written without tests.
-    for (int64_t row = row_lo; row <= row_hi; ++row) {
-      const int64_t j = row - y;
-      const int w = spans[j < 0 ? -j : j];
-      const int from = right_half_only ? 0 : -w;
-      fill_pixels(buf.row_pixels(int(row)) + x + from, w - from + 1, pixel);
-    }
+    plain_disc_rows(buf, x, y, row_lo, row_hi, spans, pixel, right_half_only);
     return;
   }
   for (int64_t row = row_lo; row <= row_hi; ++row) {
@@ -218,10 +224,19 @@ void map_canvas::filled_square(int x, int y, int r, pixel_t pixel, bool right_ha
 
 void map_canvas::fill_discs(std::span<const disc_dot> dots) {
   const int64_t height = buf.height(), width = buf.width();
+  // A pass holds discs of a few radii: the half-widths of the last one are kept at hand,
+  // and a disc wholly inside goes straight into the scan lines.
+  int spans_radius = -1;
+  const int32_t* spans = nullptr;
   for (const disc_dot& d : dots) {
     if (d.r < 0 || int64_t(d.x) + d.r < 0 || int64_t(d.x) - d.r >= width) continue;
     const int64_t lo = std::max<int64_t>(int64_t(d.y) - d.r, 0), hi = std::min<int64_t>(int64_t(d.y) + d.r, height - 1);
-    if (lo <= hi) disc_rows(d.x, d.y, d.r, lo, hi, d.pixel, false);
+    if (lo > hi) continue;
+    if (d.r != spans_radius) spans_radius = d.r, spans = disc_spans(d.r);
+    if (spans && buf.writes_plainly(int64_t(d.x) - d.r, lo, int64_t(d.x) + d.r, hi, d.pixel))
+      plain_disc_rows(buf, d.x, d.y, lo, hi, spans, d.pixel, false);
+    else
+      disc_rows(d.x, d.y, d.r, lo, hi, d.pixel, false);
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "map/engine/bmp_buf.h"
 #include "map/engine/map_view_transform.h"
+#include "map/engine/pixel_round.h"
 #include "map/engine/view_moves.h"
 
 namespace vz {
@@ -34,6 +35,21 @@ class map_canvas {
   bool ring_disc_black_left = false, ring_disc_black_right = false;
 
   pixel_point world_to_pixel(const tvector_3d& p) const;
+  // world_to_pixel for a pass over many points, taken once per pass: the top view without
+  // turns skips the general path (same arithmetic, same pixels).
+  struct pixel_projection {
+    const map_canvas& canvas;
+    bool plain;
+    double scale, offset_x, offset_y, y_factor;
+    pixel_point operator()(const tvector_3d& p) const {
+      if (!plain) return canvas.world_to_pixel(p);
+      return {round_pixel(p.x * scale - offset_x), round_pixel((p.y * scale - offset_y) * y_factor)};
+    }
+  };
+  pixel_projection projection() const {
+    return {*this, transform.projects_plainly(), transform.scale(), transform.offset().x, transform.offset().y,
+            transform.y_factor()};
+  }
   // Metres to whole pixels at the view's scale.
   int pixels_of(double metres) const;
   // The projected pixel's left neighbour is inside the buffer and the pixel lies left of and

@@ -115,6 +115,9 @@ class taffine_transform_map_view : public taffine_transform_general {
   // One axis: 0 x, 1 y, 2 z, 3 the submap-plane angle about z. An angle of 0 is skipped.
   void rotate_axis(tvector_3d& p, int axis, bool inverse) const;
 
+  // The view is the top view without turns, the map's usual state: forward_point is then
+  // the scale and the offset alone, which a pass over many points may take directly.
+  bool projects_plainly() const { return plane_ == kViewPlaneXY && angle_x_ == 0 && angle_y_ == 0 && angle_z_ == 0; }
   double y_factor() const { return y_factor_; }
   const tvector_3d& offset() const { return offset_; }
   double scale() const { return scale_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "base/settings/global_params.h"
@@ -324,6 +325,7 @@ void tdrawitem_dotted_path::draw(map_canvas& canvas, int draw_mode) {
   if (newest_ == kNone) return;
   const bool live = drawing_live_locked(tick);
   int32_t last_z_mm = INT32_MIN;
+  double last_z = std::numeric_limits<double>::quiet_NaN();
   bool last_z_shown = true;
   if (g.us_fallback_stamp && live)
     for (size_t a = 0; a < first_seen_.size(); ++a)
@@ -331,6 +333,7 @@ void tdrawitem_dotted_path::draw(map_canvas& canvas, int draw_mode) {
   const double now = host_.dot_clock_now();
   const double window_start = now - timeout;
   const double scale = canvas.transform.scale();
+  const map_canvas::pixel_projection project = canvas.projection();
   double r = kBaseRadiusPx / scale;
   if (toolbar_dot_size / 2 > r) r = toolbar_dot_size / 2;
 
@@ -432,17 +435,20 @@ void tdrawitem_dotted_path::draw(map_canvas& canvas, int draw_mode) {
       if (!visible) continue;
     }
     // Tracks keep their height for long stretches: the floors are asked once per height.
-    const int32_t z_mm = int32_t(std::lround(p.z * 1000));
-    if (z_mm != last_z_mm) {
-      last_z_mm = z_mm;
-      last_z_shown = host_.z_visible(z_mm);
+    if (p.z != last_z) {
+      last_z = p.z;
+      const int32_t z_mm = int32_t(std::lround(p.z * 1000));
+      if (z_mm != last_z_mm) {
+        last_z_mm = z_mm;
+        last_z_shown = host_.z_visible(z_mm);
+      }
     }
     if (!last_z_shown) continue;
     color_t colour = d.colour;
     if (a < 1) colour = color_blend(colour, background, float(std::max(a, 0.0)));
     float radius = d.size > 0 ? d.size : float(r);  // metres
     if (d.kind == kDotSmall) radius *= float(kSmallScale);
-    const pixel_point px = canvas.world_to_pixel(p);
+    const pixel_point px = project(p);
     const bool label = d.label != -1 && !(d.flags & kDotNoLabel);
     if (discs) {
       if (low_contrast(colour))

@@ -4,6 +4,7 @@
 // they do to a single pixel, and the later of two overlapping dots wins.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -175,3 +176,37 @@ TEST(TrackDotPass, SamePixelsAsDiscsDrawnOneByOne) {
 }
 
 }  // namespace
+
+// A pass takes the top view's pixels without the general path: in every view the pass's
+// projection must give world_to_pixel's pixel, the far-off and NaN points included.
+TEST(disc_fill, a_pass_projects_as_world_to_pixel_in_every_view) {
+  struct view_case {
+    const char* name;
+    int32_t plane;
+    double angle_z;
+    bool plain;
+  };
+  const view_case cases[] = {{"top view", vz::kViewPlaneXY, 0, true},
+                             {"turned top view", vz::kViewPlaneXY, 30, false},
+                             {"side view", vz::kViewPlaneYZ, 0, false},
+                             {"front view", vz::kViewPlaneXZ, 0, false}};
+  vz::tbmp_buf buf(64, 64);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const vz::tvector_3d points[] = {{0, 0, 0}, {1.234, -5.678, 2}, {-0.0049, 0.0051, -1}, {1e12, -1e12, 0}, {nan, 1, 0},
+                                   {3, nan, 0}};
+  for (const view_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vz::taffine_transform_map_view t(c.plane);
+    t.set_scale(123.4);
+    t.set_offset({-31.5, 17.25, 4});
+    if (c.angle_z != 0) t.set_angle_z(c.angle_z);
+    const vz::map_canvas canvas(buf, t, 64, 64);
+    const vz::map_canvas::pixel_projection project = canvas.projection();
+    EXPECT_EQ(project.plain, c.plain);
+    for (const vz::tvector_3d& p : points) {
+      const vz::pixel_point want = canvas.world_to_pixel(p), got = project(p);
+      EXPECT_EQ(got.x, want.x) << p.x << ", " << p.y;
+      EXPECT_EQ(got.y, want.y) << p.x << ", " << p.y;
+    }
+  }
+}
