@@ -163,10 +163,14 @@ uint8_t trobot_async_read_state_ext_data::call(uint8_t address) {
 
 void trobot_async_read_state_ext_data::answered() {
   if (!ok || !device) return;
-  tdevice_rows& rows = device->rows;
-  rowf::put(rows.acceleration_x, double(record.first_block[0]));
-  rowf::put(rows.acceleration_y, double(record.first_block[1]));
-  rowf::put(rows.acceleration_z, double(record.first_block[2]));
+  // Only a kind-0 page fills the first block; another kind leaves there what an earlier
+  // answer put (zeros before any), which would overwrite the state answer's readings.
+  if (record.block_kind == 0) {
+    tdevice_rows& rows = device->rows;
+    rowf::put(rows.acceleration_x, double(record.first_block[0]));
+    rowf::put(rows.acceleration_y, double(record.first_block[1]));
+    rowf::put(rows.acceleration_z, double(record.first_block[2]));
+  }
   // Kind 2 carries the steady accelerometer readings the calibration collects; the flag
   // bit stays as the last kind 0 or 1 page set it.
   diagnostics_link& windows = *device_links().diagnostics;

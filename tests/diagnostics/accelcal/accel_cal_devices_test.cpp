@@ -88,6 +88,23 @@ TEST_F(accel_cal_devices_sim, kind_two_readings_of_the_selected_device_reach_the
   EXPECT_EQ(window.samples.size(), 1u) << "kind 0 is not for the calibration";
 }
 
+// The calibration's kind-2 pages carry no first block: the acceleration rows keep what the
+// state answer gave them; a kind-0 page writes its readings.
+TEST_F(accel_cal_devices_sim, only_a_kind_zero_page_writes_the_acceleration_rows) {
+  tdevice_rows& rows = d->rows;
+  ASSERT_TRUE(rows.acceleration_x && rows.acceleration_y && rows.acceleration_z);
+  for (auto* row : {rows.acceleration_x, rows.acceleration_y, rows.acceleration_z}) row->set_value(500);
+  sim.net.device(kAddress)->set_page(tessaro::protocol::kRegStateExt, 0, ext_page(-981, 12, 1003, 2));
+  read_ext();
+  EXPECT_EQ(rows.acceleration_x->value(), 500);
+  EXPECT_EQ(rows.acceleration_z->value(), 500);
+  sim.net.device(kAddress)->set_page(tessaro::protocol::kRegStateExt, 0, ext_page(7, -8, 9, 0));
+  read_ext();
+  EXPECT_EQ(rows.acceleration_x->value(), 7);
+  EXPECT_EQ(rows.acceleration_y->value(), -8);
+  EXPECT_EQ(rows.acceleration_z->value(), 9);
+}
+
 TEST_F(accel_cal_devices_sim, reset_sends_mode_two_with_zero_calibration_and_the_averaging_count) {
   accel_cal_list_devices devices(&list);
   EXPECT_FALSE(devices.reset_calibration()) << "nothing selected";
