@@ -365,6 +365,9 @@ class live_capture_controls {
   virtual bool capture_on() = 0;
   // Presses the button and runs its click, as the operator does.
   virtual void start_capture() = 0;
+  // The capture was started by the program for a unit detected on USB: the map window's
+  // automatic stops leave it on until the operator presses the button.
+  virtual void mark_started_automatically() = 0;
   virtual void enable_imu_3d_item() = 0;
   virtual void uncheck_imu_3d_item() = 0;
   virtual bool imu_3d_window_shown() = 0;
@@ -377,6 +380,7 @@ class live_capture_controls_stand_in : public live_capture_controls, public stan
   void set_capture_button(bool) override {}
   bool capture_on() override { return false; }
   void start_capture() override {}
+  void mark_started_automatically() override {}
   void enable_imu_3d_item() override {}
   void uncheck_imu_3d_item() override {}
   bool imu_3d_window_shown() override { return false; }

@@ -532,6 +532,7 @@ trobot_vodudoduz_parameters_ext_rhr* make_rhr(trobots_list& list, trobot_vodudod
   live_capture_controls& capture = *live_links().capture;
   if (!capture.capture_on()) {
     capture.start_capture();
+    capture.mark_started_automatically();
     live_links().map->post_message(message_list::right, 0,
                                    device_button_caption(rhr) + " detected on USB - Stream Capture started automatically",
                                    15, kBlue);

@@ -230,6 +230,9 @@ class capture_controls_for_live final : public live_capture_controls {
   void start_capture() override {
     if (Tvodudoduz_graph_form* f = map_window_form()) f->start_stream_capture();
   }
+  void mark_started_automatically() override {
+    if (Tvodudoduz_graph_form* f = map_window_form()) f->stream_auto_started = true;
+  }
   void enable_imu_3d_item() override {
     if (QAction* item = imu_3d_item()) item->setEnabled(true);
   }

@@ -42,6 +42,7 @@ class recorded_capture : public live_capture_controls {
     calls += "start ";
     on = true;
   }
+  void mark_started_automatically() override { calls += "auto "; }
   void enable_imu_3d_item() override { calls += "enable3d "; }
   void uncheck_imu_3d_item() override { calls += "uncheck3d "; }
   bool imu_3d_window_shown() override { return shown_3d; }
@@ -238,7 +239,7 @@ TEST_F(rhr_stream, the_first_telemetry_makes_the_receiver_known_and_starts_the_c
   EXPECT_EQ(int(r->type_code), 48);
   EXPECT_EQ(r->hardware_code & 0xFF, 1);
   EXPECT_EQ(int(r->variant), 16);
-  EXPECT_EQ(capture.calls, "start ");
+  EXPECT_EQ(capture.calls, "start auto ");
   ASSERT_EQ(map.messages.size(), 1u);
   EXPECT_NE(map.messages[0].text.find(" detected on USB - Stream Capture started automatically"), std::string::npos);
   EXPECT_EQ(map.messages[0].list, message_list::right);
@@ -252,7 +253,7 @@ TEST_F(rhr_stream, the_first_telemetry_makes_the_receiver_known_and_starts_the_c
   heard(packet(7, 94'000, 4100, {0, 0, 0}));
   EXPECT_EQ(rhr(), r);
   EXPECT_EQ(map.messages.size(), 1u);
-  EXPECT_EQ(capture.calls, "start ");
+  EXPECT_EQ(capture.calls, "start auto ");
 }
 
 // A receiver whose identifier is known warns, and takes nothing, when the stream names
