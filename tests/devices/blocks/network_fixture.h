@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "base/device_helpers/device_type_helpers.h"
 #include "base/logs/actions_log.h"
 #include "base/state/global_state.h"
 #include "base/util/data_folders.h"
@@ -92,6 +93,12 @@ class network_test : public sim_request_test {
     auto* d = add(address, type);
     d->set_init_confirmed(true);
     return d;
+  }
+  // The modem's masks count as read for the unit on the port, as after its first mask
+  // answer: the writes that wait for them go out.
+  void masks_known() {
+    d0->mask_read = true;
+    d0->mask_read_cpu = vz::uid_short_hex(d0->cpu_id.data());
   }
   // The requests the simulated network saw to a register since a request count.
   std::vector<devsim::request_info> seen(uint16_t reg, size_t since) const {

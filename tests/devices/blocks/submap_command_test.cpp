@@ -33,8 +33,7 @@ class submap_commands : public testsupport::network_test {
   void SetUp() override {
     network_test::SetUp();
     vz::network_submaps_link() = &recording;
-    d0->mask_read = true;
-    d0->mask_read_cpu = uid_short_hex(d0->cpu_id.data());
+    masks_known();
   }
   std::vector<uint8_t> sent() { return sim.net.modem().get_register(kSubmapCommandRegister); }
 

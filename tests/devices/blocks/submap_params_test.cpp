@@ -59,8 +59,7 @@ class submap_params_blocks : public testsupport::network_test {
   void SetUp() override {
     network_test::SetUp();
     vz::network_submaps_link() = &model;
-    d0->mask_read = true;
-    d0->mask_read_cpu = uid_short_hex(d0->cpu_id.data());
+    masks_known();
   }
   std::vector<uint8_t> block(uint8_t n) { return sim.net.modem().get_register(uint16_t(kSubmapRegister + n)); }
   int journal_lines(const std::string& start) {

@@ -65,8 +65,7 @@ class map_window_drags : public testsupport::network_test {
     network_test::SetUp();
     testsupport::qt_app();
     vz::network_submaps_link() = &blocks;
-    d0->mask_read = true;
-    d0->mask_read_cpu = uid_short_hex(d0->cpu_id.data());
+    masks_known();
     view.links().devices = &devices;
     form = maptest::offscreen_form(view, {});
     view.links().actions = &form->device_actions();

@@ -107,8 +107,7 @@ class map_window_floorplan : public testsupport::network_test {
     testsupport::qt_app();
     gparams().floorplan_glued = false;
     vz::network_submaps_link() = &blocks;
-    d0->mask_read = true;
-    d0->mask_read_cpu = uid_short_hex(d0->cpu_id.data());
+    masks_known();
     device_links().map_view = &shown;
     form = maptest::offscreen_form(view, map_window_links{.devices = &devices, .floors = &plans, .map_files = &zones});
     saved_moves = submap_moves_link();

@@ -26,8 +26,7 @@ class map_freeze_through_modem : public testsupport::network_test {
   void SetUp() override {
     network_test::SetUp();
     network_submaps_link() = &model;
-    d0->mask_read = true;
-    d0->mask_read_cpu = uid_short_hex(d0->cpu_id.data());
+    masks_known();
     ASSERT_TRUE(read_router_params(*d0));
     drain();
     main_submaps().clear(true);

@@ -69,8 +69,7 @@ class map_load_onto_devices : public testsupport::network_test {
     network_submaps_link() = &model;
     the_list = &list;
     d0->rows.device_address->set_value(kModemAddress);
-    d0->mask_read = true;
-    d0->mask_read_cpu = uid_short_hex(d0->cpu_id.data());
+    masks_known();
     ASSERT_TRUE(read_router_params(*d0));
     drain();
     for (uint8_t a = 2; a <= 7; ++a) beacon(a, true);

@@ -93,8 +93,7 @@ class submap_devices_test : public testsupport::network_test {
     main_submaps().clear(true);
     main_submaps().set_devices(&writes);
     main_submaps().height_edit_time = main_submaps().member_write_time = 0;
-    d0->mask_read = true;
-    d0->mask_read_cpu = uid_short_hex(d0->cpu_id.data());
+    masks_known();
     for (uint8_t a : {5, 6, 7}) confirmed(a, kBeaconType);
   }
   void TearDown() override {
