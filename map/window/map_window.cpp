@@ -461,12 +461,14 @@ void Tvodudoduz_graph_form::timer_100ms_tick() {
 
 void Tvodudoduz_graph_form::timer_500ms_tick() {
   preview_background_colour();
+  distance_grad_file_check();
   links_.floors->tick_500ms();
   refresh_floor_panel();
   links_.edits->settle_path_snapshot(false);
   links_.edits->tick_500ms();
   zones_list().upload_due();
   odd_tick_ = !odd_tick_;
+  report_device_press();
   player_cells_->refresh();
   if (links_.modem && search_.running()) {
     const robot_search_message m = search_.tick(mono_now(), *links_.modem);
@@ -484,6 +486,7 @@ void Tvodudoduz_graph_form::timer_500ms_tick() {
       stream_capture_button_click();
     }
   }
+  keep_modem_port_open();
   refresh_robot_focus();
   restore_view_once();
   if (odd_tick_) {
@@ -1013,6 +1016,7 @@ void Tvodudoduz_graph_form::map_double_click(int x, int y, Qt::KeyboardModifiers
   if (mods & (Qt::ShiftModifier | Qt::ControlModifier)) return;
   beacon_drag().stop();
   const bool used = view_.double_click(x, y);
+  if (toggle_pressed_device()) return;
   if (!used) full_map_switch();
 }
 

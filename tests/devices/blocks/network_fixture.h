@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "base/device_helpers/device_type_helpers.h"
 #include "base/logs/actions_log.h"
 #include "base/state/global_state.h"
 #include "base/util/data_folders.h"
@@ -92,6 +93,14 @@ class network_test : public sim_request_test {
     auto* d = add(address, type);
     d->set_init_confirmed(true);
     return d;
+  }
+  // Device 0's mask was read from this unit and its router parameters are known, so that
+  // submap writes go out from here on.
+  void submap_writes_ready() {
+    d0->mask_read = true;
+    d0->mask_read_cpu = vz::uid_short_hex(d0->cpu_id.data());
+    ASSERT_TRUE(vz::read_router_params(*d0));
+    drain();
   }
   // The requests the simulated network saw to a register since a request count.
   std::vector<devsim::request_info> seen(uint16_t reg, size_t since) const {
