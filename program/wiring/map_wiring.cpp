@@ -116,8 +116,13 @@ class devices_for_map_window : public map_window_devices {
             .bootloader = d->is_in_bootloader(),
             .sleeping = d->sleeping};
   }
-  // The beacon pressed on the map is chosen by the drag service, which the map has not yet.
-  void select_pressed_device() override {}
+  // The delayed single click: the device the drag service holds as pressed is selected.
+  void select_pressed_device() override {
+    trobots_list* list = robots_list();
+    const int32_t pressed = beacon_drag().pressed;
+    if (trobot_vodudoduz_parameters* d = list && pressed >= 0 ? list->device(pressed) : nullptr)
+      list->set_selected_device(d);
+  }
   // The track dots belong to the device items of the map view, which clear their own.
   void clear_device_tracks() override {}
   // Each robot record with the device at the robot's own radio address.
@@ -854,7 +859,7 @@ void wire_map() {
   action_timers().subscribe(5, nullptr, Tvodudoduz_graph_form::kNoModemDelaySubscriber,
                             timer_subscriber_name(Tvodudoduz_graph_form::kNoModemDelaySubscriber));
   // The window's own links still standing in (the two above are noted with the others).
-  note_stand_in("map window -> device list: pressed-beacon selection, track clearing");
+  note_stand_in("map window -> device list: track clearing");
   note_stand_in("map view -> map tools: beacon pick");
   note_stand_in("beacon drags -> map build assistant, coordinates dialog");
   note_stand_in("map window -> live data: the stream's clock comparison");
