@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/util/data_folders.h"
@@ -169,6 +170,13 @@ tdevice_supported_versions* supported_versions() { return versions_slot().get();
 distance_calibration& global_distance_calibration() {
   static distance_calibration calibration;
   return calibration;
+}
+
+bool load_distance_grad_file(const std::string& file) {
+  distance_calibration fresh;
+  const bool ok = defaults_settings().load_grad_csv(file, calibration_ref{fresh.bytes.data(), &fresh.points});
+  global_distance_calibration() = std::move(fresh);
+  return ok;
 }
 
 std::vector<std::string> system_profile_names() {

@@ -37,6 +37,10 @@ bool& keep_radio();
 tsystem_profiles* system_profiles();
 tdevice_supported_versions* supported_versions();
 distance_calibration& global_distance_calibration();
+// The gradient CSV (the config folder's distance_measurement_grad.csv) becomes the map's
+// distance calibration as a whole: a missing or refused file leaves it not loaded, with no
+// points of an earlier file. False in those cases.
+bool load_distance_grad_file(const std::string& file);
 
 // A gradient CSV into the calibration of the device's beacon defaults (the map window's
 // distance-correction upload); false without a device or when the file gives none.

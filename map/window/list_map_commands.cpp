@@ -21,6 +21,7 @@
 #include "devices/records/robots_list.h"
 #include "devices/requests/command_requests.h"
 #include "devices/requests/control_requests.h"
+#include "devices/requests/network_requests.h"
 #include "map/data/submap_model.h"
 #include "wire/bytes.h"
 
@@ -38,6 +39,7 @@ constexpr uint8_t kMiscBeaconSearch = 55;
 constexpr uint8_t kMiscYawUpdate = 61;
 constexpr uint8_t kMiscMapOrigin = 35;
 constexpr uint8_t kMiscDistanceCalibration = 56;
+constexpr uint8_t kMiscPressedBeacon = 33;
 constexpr uint8_t kRobotResetLidars = 25;
 constexpr uint8_t kRobotReset = 26;
 constexpr int kPowerSleep = 0, kPowerWake = 2;
@@ -437,6 +439,30 @@ bool list_map_commands::upload_distance_correction(int32_t address, const std::s
     return false;
   send_misc_command(*d, kMiscDistanceCalibration, nullptr, 0, 0);
   return true;
+}
+
+bool list_map_commands::submap_write_waiting() {
+  trobots_list* list = robots_list();
+  const trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+  if (!d0) return false;
+  const auto* write = d0->find_request<trobot_async_submap_parameters_write>();
+  return d0->submap_write_state != 0 || (write && (write->is_queued() || write->pending_rewrite));
+}
+
+bool list_map_commands::report_pressed_beacon(int32_t address) {
+  trobots_list* list = robots_list();
+  trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+  if (!d0 || address < 0 || address > 255 || !main_submaps().pressed_beacon_check(uint8_t(address))) return false;
+  return misc_with_byte(*d0, kMiscPressedBeacon, address);
+}
+
+void list_map_commands::toggle_device_sleep(int32_t address) {
+  trobot_vodudoduz_parameters* d = record(address);
+  if (!d) return;
+  if (d->sleeping)
+    d->use_and_wake();
+  else if (d->is_awake())
+    force_sleep_wake(*d, kPowerSleep, false);
 }
 
 bool list_map_commands::foreground() { return QGuiApplication::applicationState() == Qt::ApplicationActive; }

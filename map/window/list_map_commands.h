@@ -53,6 +53,9 @@ class list_map_commands : public map_device_commands,
   void set_robot_power(int32_t address, int32_t power) override;
   void reset_robot(int32_t controlled, int32_t power, bool lidars) override;
   bool upload_distance_correction(int32_t address, const std::string& path) override;
+  bool submap_write_waiting() override;
+  bool report_pressed_beacon(int32_t address) override;
+  void toggle_device_sleep(int32_t address) override;
 
   // ---- manual_motion_link ----
   bool foreground() override;

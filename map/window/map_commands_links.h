@@ -100,6 +100,17 @@ class map_device_commands {
   // The file becomes the device's distance correction table, which it is then told to
   // take; false when the file holds no table (nothing is sent).
   virtual bool upload_distance_correction(int32_t address, const std::string& path) = 0;
+
+  // ---- a left press on a device of the map ----
+  // Device 0 has a submap-parameter write under way or waiting: a pressed beacon is not
+  // reported before it has gone out.
+  virtual bool submap_write_waiting() { return false; }
+  // Device 0 is told of the pressed beacon (misc command 33 with the address) when the
+  // submap list lets the press be reported; false when nothing was sent.
+  virtual bool report_pressed_beacon(int32_t address) { return (void)address, false; }
+  // A double click after the press: a sleeping device is used and woken, an awake one is
+  // put to sleep.
+  virtual void toggle_device_sleep(int32_t address) { (void)address; }
 };
 
 class map_device_commands_stand_in : public map_device_commands, public stand_in {
@@ -142,6 +153,11 @@ class map_stream_capture {
   virtual ~map_stream_capture() = default;
   virtual void start() = 0;
   virtual void stop() = 0;
+  // The main port is closed and the version of the unit on it unknown: the capture has
+  // nothing to read from.
+  virtual bool port_lost() { return false; }
+  // One open attempt of the connection manager on the modem port.
+  virtual void reopen_port() {}
 };
 
 class map_stream_capture_stand_in : public map_stream_capture, public stand_in {

@@ -461,12 +461,14 @@ void Tvodudoduz_graph_form::timer_100ms_tick() {
 
 void Tvodudoduz_graph_form::timer_500ms_tick() {
   preview_background_colour();
+  distance_grad_file_check();
   links_.floors->tick_500ms();
   refresh_floor_panel();
   links_.edits->settle_path_snapshot(false);
   links_.edits->tick_500ms();
   zones_list().upload_due();
   odd_tick_ = !odd_tick_;
+  report_device_press();
   player_cells_->refresh();
   if (links_.modem && search_.running()) {
     const robot_search_message m = search_.tick(mono_now(), *links_.modem);
@@ -484,6 +486,7 @@ void Tvodudoduz_graph_form::timer_500ms_tick() {
       stream_capture_button_click();
     }
   }
+  keep_modem_port_open();
   refresh_robot_focus();
   restore_view_once();
   if (odd_tick_) {
@@ -885,10 +888,11 @@ void Tvodudoduz_graph_form::map_mouse_down(int x, int y, Qt::MouseButton button,
   if (!taken) taken = sensor_panel_press(x, y, mods);
   if (!taken) taken = toolbar_press(x, y, button == Qt::RightButton ? 1 : button == Qt::MiddleButton ? 2 : 0);
   if (!taken && !tables_were_on_top) taken = table_press(x, y, button, mods, corner);
+  bool item_took = false;
   if (!taken) {
     tables_on_top_ = false;
     const int b = button == Qt::LeftButton ? 1 : button == Qt::RightButton ? 2 : 3;
-    const bool item_took = view_.mouse_down(x, y, b);
+    item_took = view_.mouse_down(x, y, b);
     const bool picked_up = view_.editors && view_.editors->anything_picked_up();
     // Player, recorder and curve cells: Ctrl + a press on a recorded track dot opens the player.
     if (!item_took && !picked_up && button == Qt::LeftButton &&
@@ -908,6 +912,8 @@ void Tvodudoduz_graph_form::map_mouse_down(int x, int y, Qt::MouseButton button,
     taken = item_took ? view_.pressed : floorplan_press(x, y, button);
   }
   if (taken) click_taken_ = click_consumed_ = true;
+  // A beacon press still waiting for its hold is a click: the click selects the beacon.
+  if (item_took && beacon_drag().pressed >= 0) click_consumed_ = false;
   if (button == Qt::RightButton && tables_.distance_shown && links_.tables->current_submap() &&
       in_distance_corner(x, y, tables_.compact)) {
     // The corner cell of the distance table chooses its page.
@@ -1013,6 +1019,7 @@ void Tvodudoduz_graph_form::map_double_click(int x, int y, Qt::KeyboardModifiers
   if (mods & (Qt::ShiftModifier | Qt::ControlModifier)) return;
   beacon_drag().stop();
   const bool used = view_.double_click(x, y);
+  if (toggle_pressed_device()) return;
   if (!used) full_map_switch();
 }
 

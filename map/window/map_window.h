@@ -22,6 +22,7 @@
 #include "map/control/map_controls.h"
 #include "map/control/robot_demo.h"
 #include "map/window/map_axis_setup.h"
+#include "map/window/distance_grad_check.h"
 #include "map/window/keyboard_shortcuts.h"
 #include "map/window/map_window_links.h"
 #include "map/window/map_point_popup.h"
@@ -243,6 +244,14 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   void pause_stream_capture(double seconds);
   bool stream_auto_started = false;  // capture started for a device detected on USB
   QPushButton* stream_capture_button() const { return stream_capture_button_; }
+
+  // ---- A left press on a device of the map (outside map editing) ----
+  // Remembered at once, so that a double click within 1 s wakes the device or puts it to
+  // sleep; reported to the modem by the half-second tick once no whole-map move and no
+  // submap-parameter write of device 0 waits (a report in between would cross them).
+  void note_device_press(int32_t address);
+  // The press not reported yet; -1 when none.
+  int32_t pending_device_press() const { return pending_device_press_; }
 
   // ---- Device popup ----
   // The popup device's menu at a pixel of the map image (nothing without the device).
@@ -529,6 +538,16 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   QPoint popup_at_;  // where the last device or map popup opened, on the screen
   std::unique_ptr<map_device_actions> device_actions_;
   std::unique_ptr<map_control_actions> control_actions_;
+  // The half-second tick's steps kept in step with the outside: the distance gradient
+  // file, the pending device press and the modem port under the stream capture.
+  void distance_grad_file_check();
+  void report_device_press();
+  void keep_modem_port_open();
+  // The double click's toggle of the device pressed less than 1 s before; false when none was.
+  bool toggle_pressed_device();
+  distance_grad_check grad_check_;
+  int32_t device_press_address_ = -1, pending_device_press_ = -1;
+  double device_press_time_ = 0;  // mono seconds
   std::unique_ptr<map_freeze_actions> freeze_actions_;
   int32_t controlled_robot_ = -1;
   std::unique_ptr<manual_motion> motion_;

@@ -71,7 +71,7 @@ class window_device_actions : public map_device_actions {
   bool map_move_pending() override { return main_submaps().has_pending_map_move(); }
   bool map_edit_state() override { return false; }
   void set_edit_address(int32_t) override {}
-  void note_device_press(int32_t) override {}
+  void note_device_press(int32_t address) override { form_.note_device_press(address); }
   void select_device(int32_t address) override { commands_.select_device(address); }
   void open_device_popup(int32_t address, int32_t x, int32_t y) override { form_.open_device_popup(address, x, y); }
   bool robot_of(int32_t address) override { return commands_.robot_of(address); }

@@ -63,6 +63,8 @@ class map_window_devices {
   // The address of device 0 when it is an active mobile beacon on the port whose
   // identification reads are done; none otherwise.
   virtual std::optional<int32_t> device0_rovik_ready() { return std::nullopt; }
+  // The gradient CSV becomes the distance calibration of the map's distances.
+  virtual void load_distance_grad_file(const std::string& file) { (void)file; }
 };
 
 // The production test benches the test shortcuts open: the main window's "Devices

@@ -29,6 +29,7 @@
 #include "base/util/mono_clock.h"
 #include "base/util/open_hook.h"
 #include "devices/checks/check_links.h"
+#include "devices/defaults/defaults_unit.h"
 #include "map/engine/map_view_transform.h"
 #include "devices/links/map_links.h"
 #include "devices/blocks/network_blocks.h"
@@ -62,6 +63,7 @@
 #include "program/wiring/wiring.h"
 #include "robots/control/window/robot_odo_form.h"
 #include "robots/program/robot_program_area.h"
+#include "tessaro.h"
 
 namespace vz {
 
@@ -114,8 +116,13 @@ class devices_for_map_window : public map_window_devices {
             .bootloader = d->is_in_bootloader(),
             .sleeping = d->sleeping};
   }
-  // The beacon pressed on the map is chosen by the drag service, which the map has not yet.
-  void select_pressed_device() override {}
+  // The delayed single click: the device the drag service holds as pressed is selected.
+  void select_pressed_device() override {
+    trobots_list* list = robots_list();
+    const int32_t pressed = beacon_drag().pressed;
+    if (trobot_vodudoduz_parameters* d = list && pressed >= 0 ? list->device(pressed) : nullptr)
+      list->set_selected_device(d);
+  }
   // The track dots belong to the device items of the map view, which clear their own.
   void clear_device_tracks() override {}
   // Each robot record with the device at the robot's own radio address.
@@ -192,6 +199,7 @@ class devices_for_map_window : public map_window_devices {
       return std::nullopt;
     return d0->radio_address;
   }
+  void load_distance_grad_file(const std::string& file) override { vz::load_distance_grad_file(file); }
   // The window has no robot demo panels option: a modem in robot mode 1 or 2 locks them.
   bool side_panels_locked() override {
     trobots_list* list = robots_list();
@@ -498,6 +506,12 @@ class main_port_stream : public map_stream_capture {
   void stop() override {
     if (tstream_process_main* p = main_stream_processor()) p->pause();
   }
+  bool port_lost() override {
+    trobots_list* list = robots_list();
+    const trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+    return !robot_port_opened() && !(d0 && d0->version_known);
+  }
+  void reopen_port() override { modem_port_open(); }
 };
 
 class map_startup : public startup_map_stand_in {
@@ -845,7 +859,7 @@ void wire_map() {
   action_timers().subscribe(5, nullptr, Tvodudoduz_graph_form::kNoModemDelaySubscriber,
                             timer_subscriber_name(Tvodudoduz_graph_form::kNoModemDelaySubscriber));
   // The window's own links still standing in (the two above are noted with the others).
-  note_stand_in("map window -> device list: pressed-beacon selection, track clearing");
+  note_stand_in("map window -> device list: track clearing");
   note_stand_in("map view -> map tools: beacon pick");
   note_stand_in("beacon drags -> map build assistant, coordinates dialog");
   note_stand_in("map window -> live data: the stream's clock comparison");

@@ -100,6 +100,13 @@ class network_test : public sim_request_test {
     d0->mask_read = true;
     d0->mask_read_cpu = vz::uid_short_hex(d0->cpu_id.data());
   }
+  // The masks as above and the modem's router parameters read, so that submap writes go
+  // out from here on.
+  void submap_writes_ready() {
+    masks_known();
+    ASSERT_TRUE(vz::read_router_params(*d0));
+    drain();
+  }
   // The requests the simulated network saw to a register since a request count.
   std::vector<devsim::request_info> seen(uint16_t reg, size_t since) const {
     std::vector<devsim::request_info> out;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "defaults_fixture.h"
+#include "devices/defaults/defaults_unit.h"
 #include "wire/bytes.h"
 #include "wire/crc16.h"
 
@@ -121,6 +122,26 @@ TEST_F(grad_calibration, a_missing_file_leaves_no_calibration) {
   EXPECT_FALSE(loader.load_grad_csv(folder.file("none.csv"), ref()));
   EXPECT_EQ(cal.bytes[kCalPresent], 0);
   EXPECT_EQ(cal.bytes[kCalCount], 0);
+}
+
+// The map's calibration follows the file as it is now: a file that went takes the points
+// of the earlier one with it.
+TEST_F(grad_calibration, the_maps_calibration_is_the_file_as_it_stands) {
+  const std::string file = put("grad.csv", "1.02,1.00\n2.05,2.00\n");
+  ASSERT_TRUE(load_distance_grad_file(file));
+  const distance_calibration& map_cal = global_distance_calibration();
+  EXPECT_EQ(map_cal.bytes[kCalPresent], 1);
+  EXPECT_EQ(map_cal.bytes[kCalRawCount], 2);
+  EXPECT_EQ(map_cal.points.size(), 2u);
+  std::filesystem::remove(file);
+  EXPECT_FALSE(load_distance_grad_file(file));
+  EXPECT_EQ(map_cal.bytes[kCalPresent], 0);
+  EXPECT_EQ(map_cal.bytes[kCalRawCount], 0);
+  EXPECT_TRUE(map_cal.points.empty());
+  put("grad.csv", "; nothing measured yet\n");
+  EXPECT_TRUE(load_distance_grad_file(file));
+  EXPECT_EQ(map_cal.bytes[kCalPresent], 1);
+  EXPECT_TRUE(map_cal.points.empty());
 }
 
 TEST(grad_filters, reset_gives_nine_neutral_filters) {

@@ -270,9 +270,7 @@ TEST_F(list_map_commands_test, a_mobile_beacon_is_controllable_only_under_extern
 TEST_F(list_map_commands_test, the_submap_items_change_the_submap_and_reach_the_modem) {
   testsupport::main_submaps_for_modem model;
   network_submaps_link() = &model;  // the fixture puts its own back
-  masks_known();
-  ASSERT_TRUE(read_router_params(*d0));
-  drain();
+  submap_writes_ready();
   tsubmaps_list& submaps = main_submaps();
   submaps.clear(true);
   submaps.select_submap(submaps.add_submap(4, false));

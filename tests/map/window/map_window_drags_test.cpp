@@ -16,6 +16,7 @@
 #include "map/data/submap_model.h"
 #include "map/view/device_item.h"
 #include "map/view/polled_positions.h"
+#include "map/window/list_map_commands.h"
 #include "map/window/map_window.h"
 #include "support/fake_clock.h"
 #include "support/qt_app.h"
@@ -23,6 +24,8 @@
 #include "tests/map/data/quiet_submaps_links.h"
 #include "tests/map/window/main_list_blocks.h"
 #include "tests/map/window/offscreen_form.h"
+#include "tools/devsim/command_registers.h"
+#include "wire/registers.h"
 
 using namespace vz;
 using testsupport::main_list_blocks;
@@ -171,6 +174,61 @@ TEST_F(map_window_drags, a_held_beacon_dragged_moves_the_submaps_sharing_it_on_t
   EXPECT_NEAR(view.find_device_item(21)->map_position().x, 12, 1e-6);
   EXPECT_NEAR(view.find_device_item(21)->map_position().y, -9, 1e-6);
   EXPECT_NEAR(view.find_device_item(24)->map_position().x, 16, 1e-6);
+}
+
+// A click on a beacon selects it 50 ms later and reports it to the modem at the next
+// half-second tick when the submap rule lets it (24 stands alone; 21 shares its submap's
+// 22 with another); a double click within a second of a press puts the beacon to sleep.
+TEST_F(map_window_drags, a_clicked_beacon_is_selected_and_reported_and_a_double_click_puts_it_to_sleep) {
+  struct window_devices : map_window_devices_stand_in {
+    std::vector<int32_t> selected;
+    bool exists() override { return true; }
+    void select_pressed_device() override { selected.push_back(beacon_drag().pressed); }
+  } devices_of_window;
+  map_position_rules_stand_in rules;
+  list_map_commands commands{rules};
+  // The view lets go of the first window before it goes.
+  view.links().actions = &shared_stand_in<map_device_actions_stand_in>();
+  submap_moves_link() = saved_moves;
+  form.reset();
+  form = maptest::offscreen_form(view, map_window_links{.devices = &devices_of_window, .commands = &commands});
+  view.links().actions = &form->device_actions();
+  submap_moves_link() = &form->submap_moves();
+  const auto accepted = [&](uint8_t address, uint16_t reg) {
+    std::vector<devsim::command_registers::command> out;
+    for (const auto& c : sim.net.behaviour<devsim::command_registers>()->accepted(address))
+      if (c.reg == reg) out.push_back(c);
+    return out;
+  };
+  for (const auto [beacon, reported] : {std::pair<uint8_t, bool>{24, true}, std::pair<uint8_t, bool>{21, false}}) {
+    SCOPED_TRACE(int(beacon));
+    const size_t reports = accepted(255, tessaro::protocol::kRegMisc).size();  // device 0, as the unit on the port
+    QTest::mouseClick(form->map_image(), Qt::LeftButton, {}, screen_of(beacon));
+    EXPECT_EQ(form->pending_device_press(), beacon);
+    EXPECT_TRUE(form->delayed_click_pending());
+    clock.advance(0.06);
+    form->timer_30ms_tick();
+    ASSERT_FALSE(devices_of_window.selected.empty());
+    EXPECT_EQ(devices_of_window.selected.back(), beacon);
+    form->timer_500ms_tick();
+    drain();
+    const auto misc = accepted(255, tessaro::protocol::kRegMisc);
+    ASSERT_EQ(misc.size(), reports + (reported ? 1 : 0));
+    if (reported) {
+      EXPECT_EQ(misc.back().code, 33);
+      EXPECT_EQ(misc.back().args.at(0), beacon);
+    }
+    clock.advance(1);
+  }
+  const QPoint p = screen_of(24);
+  QTest::mouseClick(form->map_image(), Qt::LeftButton, {}, p);
+  clock.advance(0.3);
+  form->map_double_click(p.x(), p.y(), Qt::NoModifier);
+  drain();
+  const auto powers = accepted(24, tessaro::protocol::kRegSleep);
+  ASSERT_EQ(powers.size(), 1u);
+  EXPECT_EQ(powers[0].code, 0);
+  EXPECT_FALSE(form->slides()[side_panel::left].hidden());  // no clean-map switch
 }
 
 TEST_F(map_window_drags, ctrl_and_a_drag_on_the_map_move_the_current_submaps_chain) {

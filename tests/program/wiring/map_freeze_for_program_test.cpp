@@ -26,9 +26,7 @@ class map_freeze_through_modem : public testsupport::network_test {
   void SetUp() override {
     network_test::SetUp();
     network_submaps_link() = &model;
-    masks_known();
-    ASSERT_TRUE(read_router_params(*d0));
-    drain();
+    submap_writes_ready();
     main_submaps().clear(true);
   }
   void TearDown() override {

@@ -69,9 +69,7 @@ class map_load_onto_devices : public testsupport::network_test {
     network_submaps_link() = &model;
     the_list = &list;
     d0->rows.device_address->set_value(kModemAddress);
-    masks_known();
-    ASSERT_TRUE(read_router_params(*d0));
-    drain();
+    submap_writes_ready();
     for (uint8_t a = 2; a <= 7; ++a) beacon(a, true);
     saved_map_data_ = device_links().map_data;
     device_links().map_data = &progress;
