@@ -165,6 +165,11 @@ void tpinger_thread::run() {
   }
 }
 
+bool tpinger_thread::pending() {
+  std::lock_guard<std::mutex> g(lock_);
+  return ping_rtt_ms_ != 0 && ping_time_ > ping_read_time_;
+}
+
 bool tpinger_thread::poll(bool& ok, int32_t& rtt_ms) {
   std::lock_guard<std::mutex> g(lock_);
   if (ping_rtt_ms_ == 0 || ping_time_ <= ping_read_time_) return false;
@@ -196,10 +201,18 @@ bool pinger_poll(bool& ok, int32_t& rtt_ms) {
   return g_pinger.pinger && g_pinger.pinger->poll(ok, rtt_ms);
 }
 
-void pinger_report_tick() {
+bool ping_result_pending() { return g_pinger.pinger && g_pinger.pinger->pending(); }
+
+bool post_ping_result(tpinger_thread& pinger, events_log& log) {
   bool ok = false;
   int32_t rtt = 0;
-  if (pinger_poll(ok, rtt)) events_logger().log_ping(ok, rtt);
+  if (!pinger.poll(ok, rtt)) return false;
+  log.log_ping(ok, rtt);
+  return true;
+}
+
+void post_ping_result() {
+  if (g_pinger.pinger) post_ping_result(*g_pinger.pinger, events_logger());
 }
 
 }  // namespace vz

@@ -14,6 +14,8 @@
 
 namespace vz {
 
+class events_log;
+
 constexpr uint32_t kPingIntervalMs = 10000;
 constexpr int32_t kPingTimeoutMs = 5000;
 
@@ -41,6 +43,8 @@ class tpinger_thread {
   // Hands out a finished ping once: false before the first ping, after a ping whose time
   // was 0 ms and when nothing finished since the last call.
   bool poll(bool& ok, int32_t& rtt_ms);
+  // Whether poll would hand out a result now (nothing is taken).
+  bool pending();
 
   const std::string& host() const { return host_; }
 
@@ -67,7 +71,11 @@ class tpinger_thread {
 void pinger_start();
 // False when there is no pinger or nothing new; see tpinger_thread::poll.
 bool pinger_poll(bool& ok, int32_t& rtt_ms);
-// The map window's 500 ms timer: a fresh result goes to the events log.
-void pinger_report_tick();
+// The map window's once-a-second look: a finished ping waits to be handed out.
+bool ping_result_pending();
+// The waiting result goes to the events log ("ping " + host: the time in ms or "ping failed").
+void post_ping_result();
+// The same for a given pinger and log; false when nothing was waiting.
+bool post_ping_result(tpinger_thread& pinger, events_log& log);
 
 }  // namespace vz

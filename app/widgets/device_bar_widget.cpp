@@ -4,12 +4,18 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
+#include "app/widgets/page_switch.h"
 #include "devices/records/device_state.h"
 
 namespace vz {
 
 namespace {
+
+// The page switch keeps this much room at the bar's right end.
+constexpr int kPagerRoom = page_switch::kWidth + 4;
+constexpr int kPagerTop = 7;
 
 QColor qcolor(color_t c) {
   const color_t rgb = color_to_rgb(c);
@@ -34,8 +40,12 @@ int32_t measure(const std::string& text) {
 static bool paint_record_button(QPainter& p, trobots_list& list, trobot_vodudoduz_parameters& d, tbar_button& b,
                                 int dx);
 
-device_bar_widget::device_bar_widget(trobots_list& list, QWidget* parent) : QWidget(parent), list_(list) {
+device_bar_widget::device_bar_widget(trobots_list& list, QWidget* parent)
+    : QWidget(parent),
+      list_(list),
+      pager_(new page_switch("butons_page", [this](int step) { list_.layout_device_buttons(step, true); }, this)) {
   list_.bars_view = this;
+  list_.device_panel.page_control_width = kPagerRoom;
   setMinimumHeight(2 * 25 + 9);
   setMouseTracking(true);  // a sleeping device's button hints how to wake it
 }
@@ -59,7 +69,12 @@ trobot_vodudoduz_parameters* device_bar_widget::slot_owner() const {
 void device_bar_widget::resizeEvent(QResizeEvent*) {
   list_.device_panel.width = width() - kSlotWidth;
   list_.device_panel.height = height();
+  pager_->move(width() - kPagerRoom + 2, kPagerTop);
   list_.layout_device_buttons(0, true);
+}
+
+void device_bar_widget::wheelEvent(QWheelEvent* e) {
+  if (const int step = wheel_page_step(e->angleDelta().y())) list_.layout_device_buttons(step, true);
 }
 
 void device_bar_widget::paint_button(QPainter& p, trobot_vodudoduz_parameters& d, tbar_button& b, int dx) {
@@ -178,8 +193,12 @@ void device_bar_widget::leaveEvent(QEvent*) { list_.device_bar_hover(-1, -1); }
 
 // ---- The robot bar ----
 
-robot_bar_widget::robot_bar_widget(trobots_list& list, QWidget* parent) : QWidget(parent), list_(list) {
+robot_bar_widget::robot_bar_widget(trobots_list& list, QWidget* parent)
+    : QWidget(parent),
+      list_(list),
+      pager_(new page_switch("butons_page3", [this](int step) { list_.layout_robot_buttons(step, true); }, this)) {
   list_.robot_bar_view = this;
+  list_.robot_panel.page_control_height = page_switch::kHeight;
   setMinimumWidth(66 + 12);
 }
 
@@ -191,6 +210,16 @@ void robot_bar_widget::resizeEvent(QResizeEvent*) {
   list_.robot_panel.width = width();
   list_.robot_panel.height = height();
   list_.layout_robot_buttons(0, true);
+}
+
+void robot_bar_widget::wheelEvent(QWheelEvent* e) {
+  if (const int step = wheel_page_step(e->angleDelta().y())) list_.layout_robot_buttons(step, true);
+}
+
+// The switch follows the last robot shown.
+void robot_bar_widget::bars_changed() {
+  pager_->move(6, list_.robot_panel.page_control_top);
+  update();
 }
 
 void robot_bar_widget::paintEvent(QPaintEvent*) {

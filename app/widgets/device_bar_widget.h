@@ -1,7 +1,8 @@
 // The device bar on screen: the modem slot on the left, then the page of device buttons
 // that the device list laid out, each painted from its record's state line, with the
-// use boxes and the frame around the selected device. Clicks go back to the list; the
-// widget keeps no state of its own.
+// use boxes and the frame around the selected device, and at the right end the page
+// switch ("butons_page") that, like the wheel, scrolls the bar a row at a time. Clicks go
+// back to the list; the widget keeps no state of its own.
 #pragma once
 
 #include <QWidget>
@@ -9,6 +10,8 @@
 #include "devices/records/robots_list.h"
 
 namespace vz {
+
+class page_switch;
 
 class device_bar_widget : public QWidget, public device_bars_view {
  public:
@@ -19,6 +22,7 @@ class device_bar_widget : public QWidget, public device_bars_view {
   ~device_bar_widget() override;
 
   void bars_changed() override { update(); }
+  page_switch* pager() const { return pager_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -27,6 +31,7 @@ class device_bar_widget : public QWidget, public device_bars_view {
   void mouseMoveEvent(QMouseEvent*) override;
   void leaveEvent(QEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  void wheelEvent(QWheelEvent*) override;
 
  private:
   tbar_button* slot_button() const;
@@ -36,24 +41,29 @@ class device_bar_widget : public QWidget, public device_bars_view {
   bool use_box_click(int x, int y);
 
   trobots_list& list_;
+  page_switch* pager_;
 };
 
-// The robot bar: one column of robot buttons down the map window's left side.
+// The robot bar: one column of robot buttons down the map window's left side, its page
+// switch ("butons_page3") under the last robot shown; it and the wheel scroll a row.
 class robot_bar_widget : public QWidget, public device_bars_view {
  public:
   explicit robot_bar_widget(trobots_list& list, QWidget* parent = nullptr);
   ~robot_bar_widget() override;
 
-  void bars_changed() override { update(); }
+  void bars_changed() override;
+  page_switch* pager() const { return pager_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void mouseDoubleClickEvent(QMouseEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  void wheelEvent(QWheelEvent*) override;
 
  private:
   trobots_list& list_;
+  page_switch* pager_;
 };
 
 }  // namespace vz

@@ -13,6 +13,9 @@ constexpr double kSaveDelaySeconds = 1.0;
 // A narrower panel is collapsed or minimised: its centre says nothing of the view.
 constexpr int kMinCentrePanelWidth = 50;
 
+// The bottom button row the preset keeps the origin above.
+constexpr int kBottomRowsHeight = 35;
+
 bool panel_gives_centre(const map_panel* panel) { return panel && panel->client_width() > kMinCentrePanelWidth; }
 
 }  // namespace
@@ -35,6 +38,13 @@ bool map_view_save::save_view_if_due(const taffine_transform_map_view& t, const 
   const bool written = write_settings_file();
   due_ = 0;
   return written;
+}
+
+void preset_saved_view_centre(int image_width, int image_height) {
+  global_params& p = gparams();
+  if (p.map_view_centre_stored) return;
+  p.map_view_x_shift = -image_width / 2;
+  p.map_view_y_shift = (image_height - kBottomRowsHeight) / 2;
 }
 
 void apply_saved_map_view(taffine_transform_map_view& t, const map_panel* panel) {

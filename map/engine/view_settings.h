@@ -24,6 +24,11 @@ class map_view_save {
   double due_ = 0;  // monotonic seconds; 0 when nothing is due
 };
 
+// Before the first restore: a stored view without a centre (a first run) gets the offset
+// that puts the world origin in the middle of the map image, a little above it for the
+// bottom buttons. A stored centre is kept as it is (it decides the offset then).
+void preset_saved_view_centre(int image_width, int image_height);
+
 // The stored rotation, offset and scale, then the stored centre when it is valid and the
 // panel is wider than 50 pixels.
 void apply_saved_map_view(taffine_transform_map_view& t, const map_panel* panel);

@@ -105,8 +105,9 @@ struct submap_notice {
 };
 // The fade weight 0..1 of the blink counter 0..29.
 double submap_notice_weight(int blink);
-// `state1_ticks`: 500 ms ticks the notice state 1 has lasted; `sleeping_members` the
-// addresses of the sleeping members as a text. Empty text: nothing is drawn.
+// `state1_ticks`: the window's once-a-second steps the notice state 1 has lasted;
+// `sleeping_members` the addresses of the sleeping members as a text. Empty text: nothing
+// is drawn.
 submap_notice submap_notice_for(submap_notice_state state, int state1_ticks, bool warnings_suppressed,
                                 int32_t submap_number, const std::string& sleeping_members);
 

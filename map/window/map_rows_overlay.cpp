@@ -64,7 +64,7 @@ void map_rows_overlay::paint_bar(QPainter& p, const bar_layout& l) {
 void map_rows_overlay::paint(QPainter& p, int width, int height, uint32_t background, int clock_height, int blink) {
   p.save();
   const QFont base = p.font();
-  submap_two_rows_ = map_bar_drawn_ = false;
+  submap_two_rows_ = map_bar_drawn_ = submap_page_shown_ = map_page_shown_ = false;
   if (rows_.submap_bar_shown()) {
     submap_bar_facts f = rows_.submaps();
     f.tarnex_style = rows_.tarnex_modem();
@@ -74,6 +74,7 @@ void map_rows_overlay::paint(QPainter& p, int width, int height, uint32_t backgr
     paint_bar(p, l);
     rows_.submap_bar_drawn(l);
     submap_two_rows_ = l.page_shown || bar_rows(int(f.submaps.size()), f.per_row) > 1;
+    submap_page_shown_ = l.page_shown;
     if (rows_.tarnex_modem()) {
       supermap_bar_facts m = rows_.supermap();
       m.per_row = bar_buttons_per_row(rows_.map_page_left());
@@ -82,13 +83,16 @@ void map_rows_overlay::paint(QPainter& p, int width, int height, uint32_t backgr
       paint_bar(p, ml);
       rows_.map_bar_drawn(ml);
       map_bar_drawn_ = true;
+      map_page_shown_ = ml.page_shown;
       map_bar_top_ = m.top;
     }
   }
   const map_rows_source::notice_facts n = rows_.notice();
+  complete_shown_ = n.selected_unfrozen && n.state == submap_notice_state::complete;
+  if (!complete_shown_) complete_seconds_ = 0;
   if (n.selected_unfrozen) {
     const submap_notice s =
-        submap_notice_for(n.state, n.state1_ticks, n.warnings_suppressed, n.number, n.sleeping_members);
+        submap_notice_for(n.state, complete_seconds_, n.warnings_suppressed, n.number, n.sleeping_members);
     if (!s.message.empty()) rows_.post_submap_message(s.message);
     if (!s.text.empty()) {
       const QFont f = font_of(base, 8, true);

@@ -39,7 +39,6 @@ class map_rows_source {
   struct notice_facts {
     bool selected_unfrozen = false;
     submap_notice_state state = submap_notice_state::none;
-    int state1_ticks = 0;
     int32_t number = 0;
     std::string sleeping_members;
     bool warnings_suppressed = false;  // the build profile hides distance warnings
@@ -47,6 +46,10 @@ class map_rows_source {
   virtual notice_facts notice() = 0;
   // The left messages list's submap slot.
   virtual void post_submap_message(const std::string& text) = 0;
+  // The rows' page controls: a page of submap tabs, or of the super-map's tiles, back (-1)
+  // or forward (+1).
+  virtual void page_submaps(int step) { (void)step; }
+  virtual void page_maps(int step) { (void)step; }
   // A press on the bottom rows (kind 0 left, 1 right); true when taken.
   virtual bool bar_press(int x, int y, int kind) { return false; }
   // The submap menu the last press asked for (once), and the operator's choice in it.
@@ -134,6 +137,14 @@ class map_rows_overlay {
   const robot_panels_layout& panels() const { return layout_; }
   // The line above which the bottom texts sit, from the bars of the last paint.
   int base_line(int height) const;
+  // The window's once-a-second step: while the last paint found the selected submap's
+  // distances complete, that time counts up ("Freeze submap!" waits two of these).
+  void second_tick() {
+    if (complete_shown_) ++complete_seconds_;
+  }
+  // The last paint's bars held more buttons than they show: their page controls show.
+  bool submap_page_shown() const { return submap_page_shown_; }
+  bool map_page_shown() const { return map_page_shown_; }
 
  private:
   void paint_bar(QPainter& p, const bar_layout& l);
@@ -146,7 +157,11 @@ class map_rows_overlay {
   std::vector<tvector_3d> zone_points_;
   // What the last paint drew of the bottom bars.
   bool submap_two_rows_ = false, map_bar_drawn_ = false;
+  bool submap_page_shown_ = false, map_page_shown_ = false;
   int map_bar_top_ = 0;
+  // The notice's complete state in the last paint, and the seconds it has lasted.
+  bool complete_shown_ = false;
+  int complete_seconds_ = 0;
 };
 
 }  // namespace vz

@@ -457,6 +457,7 @@ void Tvodudoduz_graph_form::timer_100ms_tick() {
   }
   floorplan_drag_step();
   links_.floors->tick_100ms();
+  refresh_page_controls();
 }
 
 void Tvodudoduz_graph_form::timer_500ms_tick() {
@@ -488,6 +489,8 @@ void Tvodudoduz_graph_form::timer_500ms_tick() {
   }
   keep_modem_port_open();
   refresh_robot_focus();
+  // A value typed into the parameter panel is not written while a submap is dragged.
+  if (submap_dragging_) links_.panel->hold_commit_countdown(kDragCommitHoldTicks);
   restore_view_once();
   if (odd_tick_) {
     // A view changed a second ago goes into the settings.
@@ -526,8 +529,10 @@ void Tvodudoduz_graph_form::restore_view_once() {
   // over; a collapsed image would put the stored centre in the wrong place.
   if (!view_restore_pending_ || !app_running()) return;
   if (map_image_->width() <= 50 || map_image_->height() <= 50) return;
+  if (!view_restored_once_) preset_saved_view_centre(map_image_->width(), map_image_->height());
   apply_saved_map_view(view_.transform(), this);
   view_restore_pending_ = false;
+  view_restored_once_ = true;
   repaint_requested = true;
 }
 
@@ -540,6 +545,8 @@ void Tvodudoduz_graph_form::once_a_second_checks() {
                          "Warning! Ultrasonic frequency is an attribute of beacon hardware. Keep it equal to value "
                          "shown on the sticker.",
                          3, kOrange);
+  if (links_.shell->ping_result_pending()) links_.shell->post_ping_result();
+  rows_overlay_->second_tick();
   if (exe_folder().size() > kMaxProgramPath)
     messages_left_->post_message(slot(command_message::long_path),
                                  "Path to vodudoduz is too long - some functions cannot work. Copy the vodudoduz to "
@@ -1178,6 +1185,8 @@ void Tvodudoduz_graph_form::set_device_bar(QWidget* bar) {
   }
   bar->setParent(device_select_panel_);
   row->insertWidget(0, bar, 1);
+  device_bar_ = bar;
+  if (!submaps_page_) make_page_controls();  // the rows ask where they end from their first paint
 }
 
 // ---- Player, recorder and curve cells ----

@@ -41,6 +41,7 @@ namespace vz {
 
 class abm_progress_tree_view;
 class messages_panel;
+class page_switch;
 class tintedit_wrap;
 class Tvodudoduz_graph_form;
 
@@ -94,6 +95,15 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   void finish_creation();
   // The device list's bar takes the bottom panel's place (the window owns it from then on).
   void set_device_bar(QWidget* bar);
+  // The robot bar goes to the top of the left panel, shown while the build profile shows
+  // the robots panel (the window owns it from then on).
+  void set_robot_bar(QWidget* bar);
+  // The page controls of the submap tabs and the super-map tiles: placed over the map's
+  // bottom right, at the device bar's page switch, and shown while their bar has more than
+  // fits. Their left edges bound the rows of buttons.
+  page_switch& submaps_page();
+  page_switch& maps_page();
+  void place_page_controls();
 
   // ---- Timers (the ticks are public so the owner and the tests can step them) ----
   void timer_main_tick();
@@ -458,7 +468,9 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   void apply_slide(side_panel p);
   void check_device_state();
   void restore_view_once();
-  bool view_restore_pending_ = false;
+  bool view_restore_pending_ = false, view_restored_once_ = false;
+  // While a submap is dragged the parameter panel's commit countdown stays at least this.
+  static constexpr int32_t kDragCommitHoldTicks = 10;
   // The accumulated log of a mobile beacon on the port, read once per address.
   void download_accumulated_log();
   accumulated_log_downloads accumulated_logs_;
@@ -632,6 +644,10 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   // The bottom button rows and the top buttons; the notice's blink counter 0..29.
   std::unique_ptr<map_rows_overlay> rows_overlay_;
   int rows_blink_ = 0;
+  page_switch *submaps_page_ = nullptr, *maps_page_ = nullptr;
+  QWidget* device_bar_ = nullptr;
+  void make_page_controls();
+  void refresh_page_controls();
 };
 
 }  // namespace vz

@@ -95,6 +95,23 @@ class map_window_shell {
   virtual void open_placement_manual() = 0;
   // Another copy of the program runs on this machine (asked anew at every call).
   virtual bool another_instance_running() = 0;
+  // The Internet reachability ping: a finished ping waits, and is handed to the events log.
+  virtual bool ping_result_pending() { return false; }
+  virtual void post_ping_result() {}
+};
+
+// The parameter panel's commit countdown: typed values wait while a submap is dragged.
+class map_parameter_panel {
+ public:
+  virtual ~map_parameter_panel() = default;
+  // The countdown is raised to `ticks` when it is below.
+  virtual void hold_commit_countdown(int32_t ticks) = 0;
+};
+
+class map_parameter_panel_stand_in : public map_parameter_panel, public stand_in {
+ public:
+  map_parameter_panel_stand_in() : stand_in("map window -> parameter panel: commit countdown") {}
+  void hold_commit_countdown(int32_t) override {}
 };
 
 // The map data's edits the window's keys and wheel start: the current submap's turn and
@@ -300,6 +317,7 @@ struct map_window_links {
   map_test_benches* benches = &shared_stand_in<map_test_benches_stand_in>();
   // The port submenu of device 0's popup: the modem port's connection manager.
   modem_port_menu* ports = &shared_stand_in<map_port_menu_stand_in>();
+  map_parameter_panel* panel = &shared_stand_in<map_parameter_panel_stand_in>();
 };
 
 }  // namespace vz

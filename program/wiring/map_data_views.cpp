@@ -182,10 +182,7 @@ std::string submap_rows_view::bar_hint(int x, int y) {
 map_rows_source::notice_facts submap_rows_view::notice() {
   notice_facts n;
   const tsubmap* s = list_.selected();
-  if (!s || s->frozen()) {
-    complete_ticks_ = 0;
-    return n;
-  }
+  if (!s || s->frozen()) return n;
   n.selected_unfrozen = true;
   n.number = s->id();
   int members = 0;
@@ -201,8 +198,6 @@ map_rows_source::notice_facts submap_rows_view::notice() {
             : members == 1             ? submap_notice_state::one_member
             : distances_good(*s)       ? submap_notice_state::complete
                                        : submap_notice_state::bad_distances;
-  complete_ticks_ = n.state == submap_notice_state::complete ? complete_ticks_ + 1 : 0;
-  n.state1_ticks = complete_ticks_;
   return n;
 }
 

@@ -69,7 +69,6 @@ class submap_rows_view : public map_rows_source {
 
   tsubmaps_list& list_;
   range_matrix& matrix_;
-  int complete_ticks_ = 0;
 };
 
 // The service zones of the list's submaps, in the submaps' planes.

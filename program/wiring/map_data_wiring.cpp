@@ -588,14 +588,25 @@ class rows_for_map_window : public submap_rows_view {
   bool bar_wheel(int x, int y, int delta) override {
     tsubmaps_list& l = main_submaps();
     if (!submap_bar_shown() || !(l.submap_at(x, y) || l.in_add_button(x, y) || l.in_map_button(x, y))) return false;
-    const tsubmap_rect& map_button = l.head_tabs[1];
-    l.scroll_tab_range(delta <= 0 ? 1 : -1, bar_buttons_per_row(submap_page_left(), true),
-                       map_button.right > map_button.left);
+    page_submaps(delta <= 0 ? 1 : -1);
     return true;
   }
-  // The window does not tell where its page control stands: room for five buttons.
-  int submap_page_left() override { return kBarLeft + 5 * kBarButtonPitch + 2; }
-  int map_page_left() override { return submap_page_left(); }
+  // The page controls: a page of tabs or of tiles.
+  void page_submaps(int step) override {
+    tsubmaps_list& l = main_submaps();
+    const tsubmap_rect& map_button = l.head_tabs[1];
+    l.scroll_tab_range(step, bar_buttons_per_row(submap_page_left(), true), map_button.right > map_button.left);
+  }
+  void page_maps(int step) override { current_supermap().turn_page(step); }
+  // The rows end at the window's page controls; before the window, room for five buttons.
+  int submap_page_left() override {
+    const int left = map_window_page_left(false);
+    return left >= 0 ? left : kBarLeft + 5 * kBarButtonPitch + 2;
+  }
+  int map_page_left() override {
+    const int left = map_window_page_left(true);
+    return left >= 0 ? left : submap_page_left();
+  }
   // Over a tarnex the submaps not in the selected map of the super-map are greyed.
   submap_bar_facts submaps() override {
     submap_bar_facts f = submap_rows_view::submaps();

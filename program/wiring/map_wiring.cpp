@@ -21,9 +21,11 @@
 #include "base/timers/action_timers.h"
 #include "app/shell/shell_stand_ins.h"
 #include "app/shell/startup.h"
+#include "app/tools/pinger.h"
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/settings/global_params.h"
 #include "app/widgets/device_bar_widget.h"
+#include "app/widgets/page_switch.h"
 #include "base/state/stand_ins.h"
 #include "base/util/data_folders.h"
 #include "base/util/mono_clock.h"
@@ -243,6 +245,13 @@ class shell_for_map_window : public map_window_shell {
     if (open_document_hook()) open_document_hook()(help_page_address("menu_help_placement_manual_item"));
   }
   bool another_instance_running() override { return vz::another_instance_running(); }
+  bool ping_result_pending() override { return vz::ping_result_pending(); }
+  void post_ping_result() override { vz::post_ping_result(); }
+};
+
+class panel_for_map_window : public map_parameter_panel {
+ public:
+  void hold_commit_countdown(int32_t ticks) override { vz::hold_commit_countdown(ticks); }
 };
 
 // The map window's keys and wheel turn the current submap and send it to the modem, and
@@ -565,6 +574,7 @@ class map_startup : public startup_map_stand_in {
     window_links.toolbar = &toolbar_;
     window_links.edits = &edits_;
     window_links.status = &status_;
+    window_links.panel = &panel_;
     window_links.map_files = &map_file_commands_for_window();
     window_links.robot_info = map_robot_short_info();
     window_links.ports = &connection_port_menu();
@@ -604,7 +614,10 @@ class map_startup : public startup_map_stand_in {
     main->dock_site()->dock(p.form);
     p.form->finish_creation();
     bind_map_side_windows(*p.view, *p.form);
-    if (trobots_list* devices = robots_list()) p.form->set_device_bar(new device_bar_widget(*devices));
+    if (trobots_list* devices = robots_list()) {
+      p.form->set_device_bar(new device_bar_widget(*devices));
+      p.form->set_robot_bar(new robot_bar_widget(*devices));
+    }
     // The player rows' read-only states start from the setting.
     toolbar_.realtime_player_switched(gparams().realtime_player);
   }
@@ -621,6 +634,7 @@ class map_startup : public startup_map_stand_in {
   map_edits_for_window edits_;
   history_view_for_map history_view_;
   status_for_map_window status_;
+  panel_for_map_window panel_;
 };
 
 // The device code's link to the map view: the coordinates packs reach the map's device
@@ -866,5 +880,11 @@ void wire_map() {
 }
 
 Tvodudoduz_graph_form* map_window_form() { return made_map_window().data(); }
+
+int map_window_page_left(bool maps) {
+  Tvodudoduz_graph_form* f = map_window_form();
+  if (!f) return -1;
+  return maps ? f->maps_page().x() : f->submaps_page().x();
+}
 
 }  // namespace vz

@@ -68,6 +68,12 @@ void clear_commit_countdowns() {
   if (panel()) panel()->presenter().clear_commit_countdown();
 }
 
+void hold_commit_countdown(int32_t ticks) {
+  if (!panel()) return;
+  tsymb_vodudoduz_processor& presenter = panel()->presenter();
+  if (presenter.commit_countdown() < ticks) presenter.start_commit_countdown(ticks);
+}
+
 bool panel_default_action(trobot_vodudoduz_parameters& device) {
   if (!panel()) return false;
   panel()->presenter().apply_defaults(device);

@@ -154,6 +154,8 @@ bool beacons_autodetect_status_text(std::string& text);
 void wire_parameter_panel();
 // The stream capture starts: a pending commit of the panel is dropped without writing.
 void clear_commit_countdowns();
+// A submap is dragged: the panel's pending commit waits at least this many of its ticks.
+void hold_commit_countdown(int32_t ticks);
 // The panel's Default action for a device; false when there is no panel.
 bool panel_default_action(class trobot_vodudoduz_parameters& device);
 // The live data's reset tracking and silent-stream diagnosis read the device list.
@@ -276,6 +278,9 @@ void plug_robot_panels(map_window_links& links);
 class Tvodudoduz_graph_form;
 // The map window the map's wiring made; null before it and after the main window is gone.
 Tvodudoduz_graph_form* map_window_form();
+// The left edge of the map window's page control of the submap tabs or of the super-map's
+// tiles (map image pixels); -1 before the window exists.
+int map_window_page_left(bool maps);
 // The radio statistics window and the device search over radio profiles: their device
 // list, traffic log and modem links, their windows, the statistics menu item, and the
 // device code's counters reaching the statistics window.

@@ -6,8 +6,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <thread>
+
+#include "base/logs/events_log.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -104,4 +108,27 @@ TEST(pinger, a_failed_ping_is_handed_out_and_a_zero_time_never) {
   bool ok = false;
   int32_t rtt = 7;
   EXPECT_FALSE(zero.pinger.poll(ok, rtt));
+}
+
+// The map window's once-a-second look: a finished ping waits until it is posted, and the
+// post writes its events-log line once.
+TEST(pinger, a_waiting_result_is_posted_to_the_events_log_once) {
+  vz::events_log log;
+  const double day = 45000.5;  // a day of this test's own
+  log.now = [day] { return day; };
+  std::filesystem::remove(vz::events_file_name(day));
+  scripted_pinger s(true, 23);
+  EXPECT_FALSE(s.pinger.pending());
+  EXPECT_FALSE(vz::post_ping_result(s.pinger, log));
+  s.pinger.start();
+  s.wait_for_pings(1);
+  ASSERT_TRUE(s.pinger.stop(std::chrono::seconds(5)));
+  EXPECT_TRUE(s.pinger.pending());
+  EXPECT_TRUE(s.pinger.pending());  // looking takes nothing
+  EXPECT_TRUE(vz::post_ping_result(s.pinger, log));
+  EXPECT_FALSE(s.pinger.pending());
+  EXPECT_FALSE(vz::post_ping_result(s.pinger, log));
+  const std::string text = testsupport::read_file(vz::events_file_name(day));
+  EXPECT_NE(text.find(",ping 1.1.1.1,23 ms\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("ping", text.find("ping") + 5), std::string::npos);  // one line
 }

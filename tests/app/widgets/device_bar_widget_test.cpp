@@ -5,8 +5,11 @@
 
 #include <QImage>
 #include <QMouseEvent>
+#include <QToolButton>
+#include <QWheelEvent>
 
 #include "app/widgets/device_bar_widget.h"
+#include "app/widgets/page_switch.h"
 #include "base/strings/string_table.h"
 #include "devices/links/device_links.h"
 #include "devices/params/number_rows.h"
@@ -166,4 +169,71 @@ TEST_F(device_bar_picture, the_robot_bar_shows_its_robots_in_a_column_and_a_clic
   QCoreApplication::sendEvent(&bar, &press);
   EXPECT_EQ(list.selected_device(), r);
   EXPECT_TRUE(list.selected_is_robot());
+}
+
+namespace {
+
+void turn_wheel(QWidget& w, int angle) {
+  QWheelEvent e(QPointF(20, 20), QPointF(20, 20), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(&w, &e);
+}
+
+}  // namespace
+
+// The device bar's page switch sits right of the last column and, like the wheel, scrolls a
+// row at a time: up or a turn away from the user back, down or a turn towards forward; the
+// bar never scrolls before its first row.
+TEST_F(device_bar_picture, the_page_switch_and_the_wheel_scroll_the_device_bar_a_row_at_a_time) {
+  device(0, 48);
+  for (int a = 1; a <= 9; ++a) device(a, 30);  // three columns: 1-3, 4-6, 7-9, ...
+  device_bar_widget bar(list);
+  bar.resize(device_bar_widget::kSlotWidth + 4 * 73 + 10, 60);  // four columns but for the switch
+  bar.show();
+  ASSERT_EQ(bar.pager()->objectName(), "butons_page");
+  EXPECT_GE(bar.pager()->x(), device_bar_widget::kSlotWidth + 3 * 73);
+  EXPECT_LE(bar.pager()->geometry().right(), bar.width());
+  EXPECT_EQ(list.device(4)->button->top, list.device(1)->button->top + 25);  // three columns
+  EXPECT_FALSE(list.device(7)->button->visible);  // row 2
+
+  struct step {
+    const char* what;
+    int arrow;  // -1 up, +1 down, 0: the wheel
+    int angle;
+    int offset;
+  };
+  const step steps[] = {
+      {"up at the top", -1, 0, 0}, {"down", 1, 0, 1},   {"wheel towards the user", 0, -120, 2},
+      {"wheel away", 0, 120, 1},   {"no turn", 0, 0, 1},
+  };
+  for (const step& s : steps) {
+    if (s.arrow < 0) bar.pager()->up()->click();
+    else if (s.arrow > 0) bar.pager()->down()->click();
+    else turn_wheel(bar, s.angle);
+    EXPECT_EQ(list.device_bar_offset, s.offset) << s.what;
+  }
+  EXPECT_TRUE(list.device(7)->button->visible);  // rows 1 and 2 show
+  EXPECT_FALSE(list.device(1)->button->visible);
+  bar.pager()->up()->click();
+  EXPECT_TRUE(list.device(1)->button->visible);
+}
+
+// The robot bar's page switch follows the last robot shown; it and the wheel scroll a row.
+TEST_F(device_bar_picture, the_robot_bars_page_switch_follows_its_last_robot_and_scrolls_a_row) {
+  device(0, 48);
+  robot_bar_widget bar(list);
+  bar.resize(80, 52 + 8 + 4 * 20);
+  bar.show();
+  ASSERT_EQ(bar.pager()->objectName(), "butons_page3");
+  EXPECT_EQ(bar.pager()->y(), list.robot_panel.page_control_top);
+  EXPECT_GT(list.robot_panel.page_control_top, 0);
+  bar.pager()->down()->click();
+  EXPECT_EQ(list.robot_bar_offset, 1);
+  turn_wheel(bar, -120);
+  EXPECT_EQ(list.robot_bar_offset, 2);
+  turn_wheel(bar, 120);
+  bar.pager()->up()->click();
+  bar.pager()->up()->click();
+  EXPECT_EQ(list.robot_bar_offset, 0);
+  EXPECT_EQ(bar.pager()->y(), list.robot_panel.page_control_top);
 }

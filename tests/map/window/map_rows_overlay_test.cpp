@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QToolButton>
 
 #include "base/settings/global_params.h"
+#include "app/widgets/page_switch.h"
 #include "base/util/switches.h"
 #include "offscreen_form.h"
 #include "support/qt_app.h"
@@ -33,6 +35,9 @@ struct fake_rows : map_rows_source {
   void post_submap_message(const std::string& t) override { messages.push_back(t); }
   int submap_page_left() override { return 960; }
   int map_page_left() override { return 960; }
+  std::vector<int> submap_pages, map_pages;
+  void page_submaps(int step) override { submap_pages.push_back(step); }
+  void page_maps(int step) override { map_pages.push_back(step); }
 };
 
 struct fake_panels : robot_panels_source_stand_in {
@@ -117,6 +122,71 @@ TEST_F(MapRowsOverlayTest, TheNoticeOfBadDistancesPostsItsMessageEveryPaint) {
   picture();
   ASSERT_EQ(rows.messages.size(), 2u);
   EXPECT_EQ(rows.messages[0].rfind("Check table of distances for submap 4;", 0), 0u);
+}
+
+// "Freeze submap!" waits until the selected submap's distances have been complete for two
+// of the window's once-a-second steps; before, and however often the map is painted, it
+// asks to check the distances. Any other state starts the count again.
+TEST_F(MapRowsOverlayTest, FreezeSubmapWaitsTwoSecondsOfCompleteDistances) {
+  rows.n.selected_unfrozen = true;
+  rows.n.state = submap_notice_state::complete;
+  rows.n.number = 4;
+  const auto check_asked = [this] {
+    rows.messages.clear();
+    picture();
+    return !rows.messages.empty();
+  };
+  for (int paint = 0; paint < 20; ++paint) ASSERT_TRUE(check_asked()) << paint;
+  form->timer_500ms_tick();
+  form->timer_500ms_tick();  // one second
+  EXPECT_TRUE(check_asked());
+  form->timer_500ms_tick();
+  form->timer_500ms_tick();  // two
+  EXPECT_FALSE(check_asked());
+  rows.n.state = submap_notice_state::bad_distances;
+  EXPECT_TRUE(check_asked());
+  rows.n.state = submap_notice_state::complete;
+  EXPECT_TRUE(check_asked());  // counted from 0 again
+  for (int i = 0; i < 4; ++i) form->timer_500ms_tick();
+  EXPECT_FALSE(check_asked());
+}
+
+// The page controls of the submap tabs and of the super-map's tiles stand over the map's
+// bottom right, 61 pixels up and just above, show only while their bar holds more than it
+// shows, and page their bar back (up) or forward (down).
+TEST_F(MapRowsOverlayTest, PageControlsShowForFullBarsAndPageThem) {
+  const int h = form->map_image()->height();
+  page_switch& submaps = form->submaps_page();
+  page_switch& maps = form->maps_page();
+  struct {
+    const char* name;
+    int submaps, maps;
+    bool submaps_page, maps_page;
+  } const cases[] = {
+      {"few submaps", 3, 0, false, false},
+      {"more submaps than two rows hold", 30, 0, true, false},
+      {"a full super-map bar", 3, 30, false, true},
+  };
+  for (const auto& c : cases) {
+    rows.tarnex = c.maps > 0;
+    rows.facts.submaps.assign(size_t(c.submaps), submap_button_facts{});
+    rows.maps.maps.assign(size_t(c.maps), {});
+    picture();
+    form->timer_100ms_tick();
+    EXPECT_EQ(submaps.isVisible(), c.submaps_page) << c.name;
+    EXPECT_EQ(maps.isVisible(), c.maps_page) << c.name;
+  }
+  EXPECT_EQ(submaps.y(), h - 61);
+  EXPECT_EQ(maps.geometry().bottom(), submaps.y() - 3);
+  EXPECT_EQ(maps.x(), submaps.x());
+  EXPECT_LE(submaps.geometry().right(), form->map_image()->width());
+  form->repaint_requested = false;
+  submaps.down()->click();
+  submaps.up()->click();
+  maps.down()->click();
+  EXPECT_EQ(rows.submap_pages, (std::vector<int>{1, -1}));
+  EXPECT_EQ(rows.map_pages, (std::vector<int>{1}));
+  EXPECT_TRUE(form->repaint_requested);
 }
 
 TEST_F(MapRowsOverlayTest, TheAssistantWritesTheTestProgramOnceAndStartEndsIt) {

@@ -62,6 +62,16 @@ struct list_and_view : testsupport::quiet_submaps_links {
   }
 };
 
+// The parameter panel's commit countdown, raised as the real panel raises it.
+struct countdown_panel : map_parameter_panel {
+  int32_t countdown = 0;
+  int holds = 0;
+  void hold_commit_countdown(int32_t ticks) override {
+    ++holds;
+    countdown = std::max(countdown, ticks);
+  }
+};
+
 class map_window_drags : public testsupport::network_test {
  protected:
   void SetUp() override {
@@ -70,7 +80,7 @@ class map_window_drags : public testsupport::network_test {
     vz::network_submaps_link() = &blocks;
     masks_known();
     view.links().devices = &devices;
-    form = maptest::offscreen_form(view, {});
+    form = maptest::offscreen_form(view, {.panel = &panel});
     view.links().actions = &form->device_actions();
     saved_moves = submap_moves_link();
     submap_moves_link() = &form->submap_moves();
@@ -137,6 +147,7 @@ class map_window_drags : public testsupport::network_test {
   }
 
   testsupport::fake_clock clock{500.0};
+  countdown_panel panel;
   beacons_on_map devices;
   main_list_blocks blocks;
   list_and_view links;
@@ -256,6 +267,30 @@ TEST_F(map_window_drags, ctrl_and_a_drag_on_the_map_move_the_current_submaps_cha
   EXPECT_EQ(word_at(block(3), 16), 0);
   EXPECT_NEAR(view.find_device_item(23)->map_position().x, 24, 1e-6);
   EXPECT_NEAR(view.find_device_item(24)->map_position().x, 16, 1e-6);
+}
+
+// A value typed into the parameter panel is not written under a submap being dragged: each
+// half-second tick of the drag keeps the panel's commit countdown at 10 ticks or more.
+TEST_F(map_window_drags, the_panels_commit_countdown_is_held_while_a_submap_is_dragged) {
+  main_submaps().select_submap(main_submaps().find_submap(2));
+  form->timer_500ms_tick();
+  EXPECT_EQ(panel.holds, 0);  // no drag
+  const QPoint p(500, 500);
+  QTest::mousePress(form->map_image(), Qt::LeftButton, Qt::ControlModifier, p);
+  ASSERT_TRUE(form->submap_dragging());
+  panel.countdown = 3;  // a value typed a moment ago, about to be written
+  form->timer_500ms_tick();
+  EXPECT_EQ(panel.countdown, 10);
+  panel.countdown = 25;  // a longer wait is left as it is
+  form->timer_500ms_tick();
+  EXPECT_EQ(panel.countdown, 25);
+  EXPECT_EQ(panel.holds, 2);  // on every tick, the once-a-second ones and the others
+  form->map_mouse_move(p.x() + 40, p.y(), Qt::LeftButton);
+  form->map_mouse_up(p.x() + 40, p.y());
+  pixels_near(p, false);  // the paint commits the drag
+  ASSERT_FALSE(form->submap_dragging());
+  form->timer_500ms_tick();
+  EXPECT_EQ(panel.holds, 2);
 }
 
 TEST_F(map_window_drags, the_ctrl_wheel_leaves_the_submap_alone_while_a_beacon_is_dragged) {

@@ -93,6 +93,10 @@ struct fake_shell : map_window_shell {
   void open_placement_manual() override {}
   bool another_instance_running() override { return other_instance; }
   bool other_instance = false;
+  bool ping_waiting = false;
+  int pings_posted = 0;
+  bool ping_result_pending() override { return ping_waiting; }
+  void post_ping_result() override { ++pings_posted, ping_waiting = false; }
 };
 
 struct fake_keys : key_state_source {
@@ -943,13 +947,16 @@ namespace vz {
 namespace {
 
 // The stored view comes back once start-up asked for it and is over, on a half-second tick
-// of a map image of real size; a window nobody asked keeps its view.
+// of a map image of real size; a window nobody asked keeps its view. A stored centre keeps
+// the same map point in the middle.
 TEST_F(MapWindowTest, StoredViewIsRestoredOnceAfterStartUpAsked) {
   global_params& g = gparams();
   g.map_view_x_shift = -120;
   g.map_view_y_shift = 80;
   g.map_view_pixels_per_meter = 75;
-  g.map_view_centre_stored = false;
+  g.map_view_centre_stored = true;
+  g.map_view_cx = 30;
+  g.map_view_cy = -40;
   const double scale_before = view.transform().scale();
   set_app_running(true);
   form->timer_500ms_tick();
@@ -961,12 +968,51 @@ TEST_F(MapWindowTest, StoredViewIsRestoredOnceAfterStartUpAsked) {
   set_app_running(true);
   form->timer_500ms_tick();
   EXPECT_DOUBLE_EQ(view.transform().scale(), 75);
-  EXPECT_DOUBLE_EQ(view.transform().offset().x, -120);
-  EXPECT_DOUBLE_EQ(view.transform().offset().y, 80);
+  EXPECT_DOUBLE_EQ(view.transform().offset().x, 30 - form->client_width() * 0.5);
+  EXPECT_DOUBLE_EQ(view.transform().offset().y, form->client_height() * 0.5 - 40);
+  EXPECT_EQ(g.map_view_x_shift, -120);  // a stored centre leaves the stored shift alone
   view.transform().set_scale(40);
   form->timer_500ms_tick();
   EXPECT_DOUBLE_EQ(view.transform().scale(), 40);  // once
   set_app_running(false);
+}
+
+// Without a stored centre (a first run) the first restore starts from the world origin in
+// the middle of the map image, 35 pixels of bottom buttons kept aside: (-w / 2, (h - 35) / 2).
+TEST_F(MapWindowTest, FirstRestoreWithoutAStoredCentrePutsTheOriginInTheMiddle) {
+  global_params& g = gparams();
+  g.map_view_x_shift = -120;
+  g.map_view_y_shift = 80;
+  g.map_view_pixels_per_meter = 50;
+  g.map_view_centre_stored = false;
+  form->map_image()->resize(801, 600);
+  form->request_view_restore();
+  set_app_running(true);
+  form->timer_500ms_tick();
+  set_app_running(false);
+  EXPECT_DOUBLE_EQ(view.transform().offset().x, -400);
+  EXPECT_DOUBLE_EQ(view.transform().offset().y, 282);
+  EXPECT_DOUBLE_EQ(view.transform().scale(), 50);
+  EXPECT_EQ(g.map_view_x_shift, -400);
+  EXPECT_EQ(g.map_view_y_shift, 282);
+}
+
+// A finished Internet reachability ping is handed to the events log once a second, only
+// when one waits.
+TEST_F(MapWindowTest, AWaitingPingResultIsPostedOnceASecond) {
+  form->timer_500ms_tick();
+  form->timer_500ms_tick();
+  EXPECT_EQ(shell.pings_posted, 0);  // nothing waits
+  shell.ping_waiting = true;
+  form->timer_500ms_tick();  // the once-a-second tick
+  EXPECT_EQ(shell.pings_posted, 1);
+  shell.ping_waiting = true;
+  form->timer_500ms_tick();  // the other one waits
+  EXPECT_EQ(shell.pings_posted, 1);
+  form->timer_500ms_tick();
+  EXPECT_EQ(shell.pings_posted, 2);
+  for (int tick = 0; tick < 4; ++tick) form->timer_500ms_tick();
+  EXPECT_EQ(shell.pings_posted, 2);
 }
 
 }  // namespace

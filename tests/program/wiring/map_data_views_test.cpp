@@ -145,7 +145,6 @@ TEST_F(map_data_views_test, the_notice_follows_the_selected_submaps_members_and_
   EXPECT_EQ(r.notice().state, submap_notice_state::bad_distances);
   store_both(1, 2, 5000);
   EXPECT_EQ(r.notice().state, submap_notice_state::complete);
-  EXPECT_EQ(r.notice().state1_ticks, 2);
   dev.beacon(2, true);
   const auto n = r.notice();
   EXPECT_EQ(n.state, submap_notice_state::sleeping);
