@@ -801,6 +801,23 @@ void tdevices_bench::row_clicked(int32_t row) {
   }
 }
 
+bool tdevices_bench::print_allowed() const {
+  const auto state = [this](int32_t r) { return rows[size_t(r)].state; };
+  const auto green_unless_na = [&](int32_t r) {
+    return state(r) == kRowNotApplicable || rows[size_t(r)].colour == kBenchGreen;
+  };
+  const auto passed_or_na = [&](int32_t r) { return state(r) == kRowPassed || state(r) == kRowNotApplicable; };
+  bool allowed = rows[row_frequency].colour != kBenchRed && passed_or_na(row_selftest) &&
+                 passed_or_na(row_oscilloscope) && passed_or_na(row_nchannel);
+  if (kind == 11) allowed = allowed && green_unless_na(row_uart) && green_unless_na(row_rs485);
+  if (kind == 3) {
+    if (state(row_uart) != kRowNotApplicable)
+      allowed = allowed && rows[row_uart].colour == kBenchGreen && rows[row_rssi].colour == kBenchGreen;
+    allowed = allowed && green_unless_na(row_rs485);
+  }
+  return allowed || get_interface_mode() == 2;
+}
+
 // ---- Settings ----
 
 void tdevices_bench::band_changed(int32_t index) {

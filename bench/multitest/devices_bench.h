@@ -151,6 +151,9 @@ class tdevices_bench {
   bool row_executable(int32_t row) const;
   // Row 6 shows the selector above its result.
   bool frequency_row_split() const;
+  // The label may be printed: the frequency is not red and the oscilloscope rows (and the
+  // interfaces rows of the kinds that have them) passed; in interface mode 2 always.
+  bool print_allowed() const;
   void notify(const std::string& text, color_t colour);
 
   // ---- Row operations ----

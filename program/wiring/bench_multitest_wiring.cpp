@@ -183,6 +183,9 @@ class bench_side_windows final : public side_windows_stand_in {
  public:
   bench_side_windows() : side_windows_stand_in("shell -> side windows (IMU 3D view, request monitor, map build)") {}
   bool beacon_bench_shown() override { return bench_visible(); }
+  void beacon_bench_check() override {
+    if (g_window) g_window->refresh_print_permission();
+  }
   void open_test_bench(bool selected_is_robot) override { open_bench_for(selected_is_robot); }
 };
 

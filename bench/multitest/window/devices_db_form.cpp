@@ -292,7 +292,10 @@ void Tdevices_db_form::show_notice(const std::string& text, color_t colour) {
   notify_label->setStyleSheet(QStringLiteral("color: %1;").arg(c.name()));
 }
 
-void Tdevices_db_form::rows_changed() { test_grid->viewport()->update(); }
+void Tdevices_db_form::rows_changed() {
+  test_grid->viewport()->update();
+  refresh_print_permission();
+}
 
 void Tdevices_db_form::controls_changed() {
   const tdevices_bench& m = model_;
@@ -319,7 +322,14 @@ void Tdevices_db_form::controls_changed() {
                            : QStringLiteral("Note: connect testing Gravik-RX beacon to reference Gravik-RX beacon via "
                                             "7-pin testing cable");
   for (QPushButton* b : {uart_test_button, rs485_test_button1}) b->setToolTip(b->isEnabled() ? hint : QString());
+  refresh_print_permission();
   refresh_titles();
+}
+
+void Tdevices_db_form::refresh_print_permission() {
+  const bool allowed = model_.device && model_.print_allowed();
+  test_not_finished_label->setVisible(!allowed);
+  print_label_button->setEnabled(allowed);
 }
 
 void Tdevices_db_form::start_next_stage_timer() { timer_next_stage->start(); }

@@ -57,6 +57,8 @@ class Tdevices_db_form : public QWidget, public devices_bench_view, public mode_
   void grid_double_clicked(int32_t row, int32_t x);
   // The value cell's width (for the halves).
   int32_t value_cell_width() const;
+  // "Test not finished" shows, and the label button is off, while printing is not allowed.
+  void refresh_print_permission();
 
   QLineEdit* factory_edit = nullptr;
   QComboBox* radio_band_combo = nullptr;

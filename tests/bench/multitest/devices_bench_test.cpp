@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/device_helpers/device_type_helpers.h"
+#include "base/state/global_state.h"
 #include "base/strings/string_table.h"
 #include "base/util/mono_clock.h"
 #include "bench/multitest/devices_bench.h"
@@ -292,6 +293,21 @@ TEST_F(devices_bench_model, the_frequency_outside_the_tolerance_fails_its_row) {
   // The selector on 34000 Hz takes the same measurement.
   bench->selector.set_index(8);
   EXPECT_TRUE(bench->frequency_passes(33000));
+}
+
+// The label waits for the oscilloscope rows and a frequency that is not red.
+TEST_F(devices_bench_model, the_label_may_be_printed_once_the_oscilloscope_rows_passed) {
+  select(unit(3, 30));
+  EXPECT_FALSE(bench->print_allowed());
+  for (int32_t r : {row_selftest, row_oscilloscope}) bench->rows[size_t(r)].state = kRowPassed;
+  EXPECT_FALSE(bench->print_allowed());
+  bench->rows[row_nchannel].state = kRowPassed;
+  EXPECT_TRUE(bench->print_allowed());
+  bench->set_row(row_frequency, "40000 Hz", kBenchRed);
+  EXPECT_FALSE(bench->print_allowed());
+  set_interface_mode_value(2);  // the administrator prints an unfinished label
+  EXPECT_TRUE(bench->print_allowed());
+  set_interface_mode_value(0);
 }
 
 TEST_F(devices_bench_model, the_oscilloscope_stage_checks_its_set_up_first) {

@@ -96,6 +96,8 @@ TEST_F(devices_db_form_test, showing_fills_the_rows_and_offers_what_the_kind_tes
   EXPECT_TRUE(form->oscilloscope_button->isEnabled());
   EXPECT_TRUE(form->radio_band_combo->isEnabled());
   EXPECT_FALSE(form->manual_beacon_name->isVisible());  // interface mode 0
+  EXPECT_TRUE(form->test_not_finished_label->isVisible());
+  EXPECT_FALSE(form->print_label_button->isEnabled());
 
   form->omni_checkbox->setChecked(true);
   EXPECT_EQ(title(row_oscilloscope), "Omni test");
