@@ -347,7 +347,9 @@ bool tmain_menu::window_built(const std::string& name) const {
   const auto& links = window_links();
   // A window whose part still stands in is not built.
   const auto built = [](const auto* link) { return link && !dynamic_cast<const stand_in*>(link); };
-  if (name == "devices_multitest_item" || name == "imu_3d_view_item") return built(links.side_windows);
+  if (name == "imu_3d_view_item") return built(links.side_windows);
+  // The bench registers its opener; the click reaches it through the side windows.
+  if (name == "devices_multitest_item" && built(links.side_windows)) return true;
   if (name == "upload_firmware_item") return built(links.firmware);
   const auto it = links.open_window.find(name);
   return it != links.open_window.end() && it->second;

@@ -260,6 +260,8 @@ void apply_state_answer(trobot_vodudoduz_parameters& d, const robot_state_data& 
     d.draw_byte = f.draw_byte;
     apply_state_flags(d, raw[31]);
   }
+  // The test bench's IMU and clock rows follow the flags of its device.
+  device_links().bench->device_state_answer(d);
 
   // A tarnex on the port reports its super-map's frozen state and asks to be read; a read
   // under way answers that ask already.

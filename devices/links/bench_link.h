@@ -37,6 +37,8 @@ class bench_link {
   // A version answer changed a device's firmware, hardware, type, variant or sleep: the
   // test, while its window shows, holds its sampling while the device settles.
   virtual void battery_device_changed() {}
+  // A state answer set the device's sensor and clock flags.
+  virtual void device_state_answer(trobot_vodudoduz_parameters& device) { (void)device; }
 };
 
 // A window's share of the link laid over the link plugged before it: the window overrides
@@ -56,6 +58,7 @@ class bench_pass_on : public bench_link {
   }
   void battery_modem_settings_written() override { next_.battery_modem_settings_written(); }
   void battery_device_changed() override { next_.battery_device_changed(); }
+  void device_state_answer(trobot_vodudoduz_parameters& device) override { next_.device_state_answer(device); }
 
  protected:
   bench_link& next_;

@@ -90,6 +90,10 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   uint8_t state_flags = 0;  // the short telemetry's flags byte (charger, USB direction, pair fault)
   double telemetry_output_time = 0;  // mono seconds of the last state data sent to the data outputs
   std::array<uint8_t, 36> last_state_data{};
+  // Device 0: the modem's last Wi-Fi scan result from the stream (found, dBm, network name).
+  bool wifi_scan_found = false;
+  int32_t wifi_scan_rssi = 0;
+  std::string wifi_scan_name;
 
   // ---- Operator's choices, drawing and row values ----
   bool custom_colour_set = false;

@@ -3,8 +3,7 @@
 // self-test window it must not run beside, the map window's stream capture that it
 // releases before a settings change), the settings file, and the production benches
 // that open it in bench mode. Each link holds a named stand-in until the wiring plugs
-// the program's own; the benches are not built yet, so theirs is what the program runs
-// with for now.
+// the program's own; of the benches only the beacon bench is built so far.
 #pragma once
 
 #include <cstdint>

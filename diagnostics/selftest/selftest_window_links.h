@@ -1,8 +1,7 @@
 // What the ultrasound self-test window needs of the rest of the program: the device under
 // test, the receive oscilloscope it must not run beside, and the production bench that
 // drives it in bench mode and reads its result. Each link holds a named stand-in until the
-// wiring plugs the program's own; the receive oscilloscope and the benches are not built
-// yet, so their stand-ins are what the program runs with for now.
+// wiring plugs the program's own.
 #pragma once
 
 #include <cstdint>

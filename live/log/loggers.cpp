@@ -316,6 +316,13 @@ void log_network_status(double t, const uint8_t* p, int n) {
 
 void log_network_status2(double t, const uint8_t* p, int n) {
   if (n < 20) return;
+  // The modem's scan result stays on device 0, where the test bench reads it.
+  if (trobots_list* list = robots_list(); list && list->device0()) {
+    trobot_vodudoduz_parameters& d0 = *list->device0();
+    d0.wifi_scan_found = (p[2] & 1) != 0;
+    d0.wifi_scan_rssi = tessaro::load_le<int16_t>(p);
+    d0.wifi_scan_name = text_to_zero(p, 3, std::min(n, 3 + 255));
+  }
   log_record r = payload_record(kLineNetworkStatus2, tessaro::load_le<int16_t>(p), t, p, n);
   r.text = text_to_zero(p, 3, n);
   insert(std::move(r));

@@ -477,6 +477,7 @@ void Tvodudoduz_graph_form::timer_500ms_tick() {
       info_messages_list().put_message(command_slots_[size_t(command_message::robot_search)].get(), m.text, m.seconds,
                                        0xFF0000);
   }
+  if (bench_stage_countdown_ > 0 && --bench_stage_countdown_ == 0) links_.benches->wifi_countdown_over();
   if (notice_.count_down()) repaint_requested = true;
   if (diag_countdown_ > 0) --diag_countdown_;
   if (scaling_.tick()) ask_scaling_distance();

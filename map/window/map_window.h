@@ -124,6 +124,10 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   // Start-up asks for the stored view: the first half-second tick after start-up applies
   // it, once the map image has its size.
   void request_view_restore() { view_restore_pending_ = true; }
+  // The test bench's Wi-Fi stage: after this many 500 ms ticks the bench hears that the
+  // modem's scan had its time.
+  void set_bench_stage_countdown(int half_seconds) { bench_stage_countdown_ = half_seconds; }
+  int bench_stage_countdown() const { return bench_stage_countdown_; }
   void fit_map_image();
   void toggle_screen_freeze(bool zoomable);
   const screen_freeze& freeze() const { return freeze_; }
@@ -629,6 +633,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   QMenu* distance_page_popup_ = nullptr;
   std::pair<int32_t, int32_t> popup_pair_{0, 0};
   std::unique_ptr<tmessages_list_item> role_message_slot_;
+  int bench_stage_countdown_ = 0;  // half seconds
   int diag_countdown_ = 0, diag_amp_ = 0, diag_threshold_ = 0, diag_zero_ = 0;  // half seconds
   int rate_cell_value_ = 0;
   bool rate_cell_toggle_ = false;

@@ -74,6 +74,8 @@ class map_test_benches {
   virtual ~map_test_benches() = default;
   virtual bool bench_shown(bool robot) = 0;
   virtual void open_multitest() = 0;
+  // The Wi-Fi stage's countdown ran out: the bench takes the modem's scan result.
+  virtual void wifi_countdown_over() {}
 };
 
 class map_test_benches_stand_in : public map_test_benches, public stand_in {

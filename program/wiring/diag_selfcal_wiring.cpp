@@ -21,7 +21,6 @@ QPointer<Tus_selfcal_form> g_selfcal_form;
 void wire_diag_selfcal() {
   static selfcal_record_devices devices;
   selfcal_links().devices = &devices;
-  // The beacon test bench is not built: its stage results go nowhere yet.
   note_if_stand_in(selfcal_links().bench);
   register_window("Tus_selfcal_form", [](QWidget* main) -> QWidget* {
     auto* form = new Tus_selfcal_form(main);

@@ -578,7 +578,7 @@ class map_startup : public startup_map_stand_in {
     window_links.map_files = &map_file_commands_for_window();
     window_links.robot_info = map_robot_short_info();
     window_links.ports = &connection_port_menu();
-    // The test benches the test shortcuts open are not built.
+    plug_map_test_benches(window_links);
     note_if_stand_in(window_links.benches);
     p.form = new Tvodudoduz_graph_form(*p.view, window_links);
     made_map_window() = p.form;

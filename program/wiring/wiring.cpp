@@ -106,6 +106,7 @@ void wire_program() {
   wire_outputs();  // before the live data notes which of its links still stand in
   wire_diag_hold();
   wire_diag_imupp();
+  wire_bench_multitest();  // over the bench link the devices plugged; before the stage windows
   wire_diag_selftest();
   wire_live();
   wire_firmware_network();

@@ -332,6 +332,12 @@ void open_rovik_log_view_window();
 // The battery test: its window, the state answers' voltages and the router block's test
 // byte it answers for; the main menu and Shift+A on the map show it.
 void wire_bench_battery();
+// The beacon and modem test bench: its window, the stage windows' reports, the device
+// code's interfaces-test and state answers, the main menu's and the map's openers. Runs
+// after the device model plugs its bench link and before the stage windows note theirs.
+void wire_bench_multitest();
+// The map's test shortcuts open the bench; its Wi-Fi stage countdown reports to it.
+void plug_map_test_benches(map_window_links& links);
 void open_battery_test_window();
 // The device checks' view of the windows: the battery test's (the rest still stands in).
 class check_environment;

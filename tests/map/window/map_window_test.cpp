@@ -73,6 +73,8 @@ struct fake_benches : map_test_benches {
   int opened = 0;
   bool bench_shown(bool robot) override { return robot ? robot_bench : device_bench; }
   void open_multitest() override { ++opened; }
+  void wifi_countdown_over() override { ++wifi_reports; }
+  int wifi_reports = 0;
 };
 
 // The robot window as the map window reaches it.
@@ -369,6 +371,18 @@ TEST_F(MapWindowTest, RequestCountersEveryThreeSeconds) {
   EXPECT_EQ(get_modbus_rq_total(), 0);
   form->timer_3s_tick();
   EXPECT_EQ(shell.counters, "0 total, 0 failed (0%)");
+}
+
+// The bench's Wi-Fi stage: the fourth half-second tick after it was set reports, once.
+TEST_F(MapWindowTest, BenchStageCountdownReportsOnItsLastTick) {
+  form->set_bench_stage_countdown(4);
+  for (int i = 0; i < 3; ++i) form->timer_500ms_tick();
+  EXPECT_EQ(benches.wifi_reports, 0);
+  form->timer_500ms_tick();
+  EXPECT_EQ(benches.wifi_reports, 1);
+  EXPECT_EQ(form->bench_stage_countdown(), 0);
+  for (int i = 0; i < 4; ++i) form->timer_500ms_tick();
+  EXPECT_EQ(benches.wifi_reports, 1);
 }
 
 TEST_F(MapWindowTest, NoticeRunsOutOnTheHalfSecondTicks) {
