@@ -108,13 +108,44 @@ class device_list_connection : public connection_view {
   void fill_connection(connection_facts& facts) override { fill_connection_facts(facts); }
 };
 
-// Of the device list's part in the main window its existence, its selection, its bar,
-// device 0's state, the deactivation and the units on ports of their own are built; the
-// rates and the list's switches answer as the stand-in does, named as such.
-class device_list_existence : public device_list_view_stand_in {
+// The device list's part in the main window: its existence, its selection, its bar,
+// device 0's state and its rate rows, the deactivation and the units on ports of their own.
+class device_list_existence : public device_list_view {
  public:
-  device_list_existence() : device_list_view_stand_in("shell -> device list (rates)") {}
   bool exists() override { return robots_list() != nullptr; }
+  // A device 0 without the row (not a modem) counts as updating automatically.
+  std::optional<int32_t> location_update_mode() override {
+    trobots_list* list = robots_list();
+    const trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+    if (!d0) return std::nullopt;
+    return d0->rows.location_update_mode ? d0->rows.location_update_mode->value() : 0;
+  }
+  void set_system_rate_row(double rate) override {
+    if (tvodudoduz_parameter_float* row = device0_row(&tdevice_rows::system_update_rate)) row->set_value(rate);
+  }
+  void set_rovik_rate_row(double rate, bool no_data) override {
+    tvodudoduz_parameter_float* row = device0_row(&tdevice_rows::rovik_update_rate);
+    if (!row) return;
+    if (no_data) {
+      row->set_no_data();
+      return;
+    }
+    row->set_value(rate);
+    row->clear_no_data();
+  }
+  // Without a result the row shows no value at all.
+  void show_rovik_fix_rate_row(bool has, double rate) override {
+    tvodudoduz_parameter_float* row = device0_row(&tdevice_rows::rovik_update_rate);
+    if (!row) return;
+    row->value_known = has;
+    if (!has) return;
+    row->clear_no_data();
+    if (row->value() != rate) row->set_value(rate);
+  }
+  void update_selected_applicability() override {
+    trobots_list* list = robots_list();
+    if (trobot_vodudoduz_parameters* d = list ? list->selected_device() : nullptr) d->update_applicability();
+  }
   bool high_resolution_mode() override { return vz::high_resolution_mode(robots_list()); }
   bool beacons_autodetect() override { return beacons_autodetect_enabled(); }
   void set_beacons_autodetect(bool on) override { vz::set_beacons_autodetect(on); }
@@ -150,6 +181,13 @@ class device_list_existence : public device_list_view_stand_in {
   void set_tx_radio_block_policy(bool on, bool persist, const std::string& source) override {
     vz::set_tx_radio_block_policy(on, persist, source);
   }
+
+ private:
+  static tvodudoduz_parameter_float* device0_row(tvodudoduz_parameter_float* tdevice_rows::*row) {
+    trobots_list* list = robots_list();
+    trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+    return d0 ? d0->rows.*row : nullptr;
+  }
 };
 
 // The device list takes the IMU records of the position pack, the wake that an
@@ -176,15 +214,23 @@ class device_list_services : public device_list_stand_in {
   void run_system_check() override { run_system_check_now(); }
 };
 
-// Of the start-up's device steps only the model start is built; the defaults (shipped
-// files, radio system profiles, supported versions) start first, as the records use them.
+// The start-up's device steps: the model start, where the defaults (shipped files, radio
+// system profiles, supported versions) start first, as the records use them; and device 0
+// showing a made-up modem until a unit answers. The distance table's three handlers and the
+// IMU angle-lock default name neither the handlers nor a setting or mode, so they stay with
+// the stand-in.
 class device_model_start_step : public startup_device_stand_in {
  public:
-  device_model_start_step() : startup_device_stand_in("start-up -> device model (model start only)") {}
+  device_model_start_step()
+      : startup_device_stand_in("start-up -> device model: distance-table handlers, IMU angle-lock default") {}
   void device_model_start() override {
     defaults_unit_start();
     vz::device_model_start();
     start_device_model_beats();
+  }
+  void fill_demo_modem() override {
+    trobots_list* list = robots_list();
+    if (trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr) d0->fill_demo_modem(false);
   }
 };
 
