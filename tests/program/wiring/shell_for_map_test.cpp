@@ -17,6 +17,7 @@
 
 #include "app/widgets/messages_panel.h"
 #include "base/settings/global_params.h"
+#include "base/strings/string_table.h"
 #include "base/util/program_folder.h"
 #include "devices/blocks/network_fixture.h"
 #include "devices/records/device_identity_texts.h"
@@ -53,6 +54,7 @@ class shell_on_map_window : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = gparams();
+    if (string_entry_count() == 0) build_string_table();  // the window's captions
     form = maptest::offscreen_form(view, map_window_links{});
     g_form = form.get();
   }
