@@ -275,10 +275,13 @@ void wire_devices() {
   integer_input_box_link() = &integer_box;
   plug_supervisor_devices();
   // Every link still served by a stand-in, including one this file forgot to plug, is
-  // named in the events log at start-up. The live data's link is plugged by wire_live,
-  // which runs next.
+  // named in the events log at start-up. The live data's and the firmware update's links
+  // are plugged whole later (wire_live, wire_firmware_write): the program's wiring names
+  // them once every area is wired. The others are passed on by later areas, each over the
+  // one before, so what stands in at the bottom of them is named here.
   for (const stand_in* s : device_stand_ins_in_use())
-    if (s != dynamic_cast<const stand_in*>(links.live)) note_stand_in(*s);
+    if (s != dynamic_cast<const stand_in*>(links.live) && s != dynamic_cast<const stand_in*>(links.firmware))
+      note_stand_in(*s);
   // The block answers' diagnostic windows and the RHU post-processing rows.
   note_if_stand_in(block_windows_link());
   note_if_stand_in(rhu_rows());
