@@ -29,6 +29,7 @@
 #include "devices/records/device_model.h"
 #include "devices/records/radio_change_journal.h"
 #include "devices/records/robots_list.h"
+#include "devices/requests/block_requests.h"
 #include "live/trackers/recorder.h"
 #include "map/view/polled_positions.h"
 #include "program/wiring/wiring.h"
@@ -191,10 +192,18 @@ class device_list_existence : public device_list_view {
 };
 
 // The device list takes the IMU records of the position pack, the wake that an
-// address change gated by CPU id asks for and the panel's "Keep radio" box; the rest of its
-// handling still stands in.
+// address change gated by CPU id asks for and the panel's "Keep radio" box, re-checks the
+// modem after a failed exchange and tells a lost device; the rest of its handling (device
+// 0's map-erase and submap-pending marks, the radio-to-USB unit's refresh) still stands in.
 class device_list_services : public device_list_stand_in {
  public:
+  // Device 0's version read is made when missing and moved up, or started.
+  void restart_modem_version_read() override {
+    trobots_list* list = robots_list();
+    if (trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr)
+      d0->request<trobot_async_getversion>().start();
+  }
+  bool device_is_lost(const trobot_vodudoduz_parameters* device) override { return device && device->is_lost(); }
   void coordinates_pack_imu_answer(const imu_via_modem& imu) override {
     static_assert(sizeof(imu_via_modem) == kImuPackRecordSize);
     trobots_list* list = robots_list();
