@@ -32,6 +32,7 @@
 #include "devices/requests/block_requests.h"
 #include "live/trackers/recorder.h"
 #include "map/view/polled_positions.h"
+#include "program/wiring/device_rates_for_shell.h"
 #include "program/wiring/wiring.h"
 #include "tessaro.h"
 
@@ -114,35 +115,10 @@ class device_list_connection : public connection_view {
 class device_list_existence : public device_list_view {
  public:
   bool exists() override { return robots_list() != nullptr; }
-  // A device 0 without the row (not a modem) counts as updating automatically.
-  std::optional<int32_t> location_update_mode() override {
-    trobots_list* list = robots_list();
-    const trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-    if (!d0) return std::nullopt;
-    return d0->rows.location_update_mode ? d0->rows.location_update_mode->value() : 0;
-  }
-  void set_system_rate_row(double rate) override {
-    if (tvodudoduz_parameter_float* row = device0_row(&tdevice_rows::system_update_rate)) row->set_value(rate);
-  }
-  void set_rovik_rate_row(double rate, bool no_data) override {
-    tvodudoduz_parameter_float* row = device0_row(&tdevice_rows::rovik_update_rate);
-    if (!row) return;
-    if (no_data) {
-      row->set_no_data();
-      return;
-    }
-    row->set_value(rate);
-    row->clear_no_data();
-  }
-  // Without a result the row shows no value at all.
-  void show_rovik_fix_rate_row(bool has, double rate) override {
-    tvodudoduz_parameter_float* row = device0_row(&tdevice_rows::rovik_update_rate);
-    if (!row) return;
-    row->value_known = has;
-    if (!has) return;
-    row->clear_no_data();
-    if (row->value() != rate) row->set_value(rate);
-  }
+  std::optional<int32_t> location_update_mode() override { return rates_.location_update_mode(); }
+  void set_system_rate_row(double rate) override { rates_.set_system_rate_row(rate); }
+  void set_rovik_rate_row(double rate, bool no_data) override { rates_.set_rovik_rate_row(rate, no_data); }
+  void show_rovik_fix_rate_row(bool has, double rate) override { rates_.show_rovik_fix_rate_row(has, rate); }
   void update_selected_applicability() override {
     trobots_list* list = robots_list();
     if (trobot_vodudoduz_parameters* d = list ? list->selected_device() : nullptr) d->update_applicability();
@@ -184,11 +160,7 @@ class device_list_existence : public device_list_view {
   }
 
  private:
-  static tvodudoduz_parameter_float* device0_row(tvodudoduz_parameter_float* tdevice_rows::*row) {
-    trobots_list* list = robots_list();
-    trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-    return d0 ? d0->rows.*row : nullptr;
-  }
+  device0_rate_rows rates_{&robots_list};
 };
 
 // The device list takes the IMU records of the position pack, the wake that an
