@@ -587,8 +587,6 @@ class map_startup : public startup_map_steps {
     zone_links_.view = p.view;
     route_links_.form = p.form;
     route_links_.view = p.view;
-    static coordinates_for_map coordinates;
-    plug_coord_enter_map(&coordinates);
     map_editor_links& e = editor_links();
     e.zones = &zone_links_;
     e.route = &route_links_;
@@ -850,6 +848,10 @@ void wire_map() {
   playback_links().map = &live_positions;
   note_stand_in("live data -> map window: modem position reports, own fixes");
   note_stand_in("log player -> map window and map data: back-buffer fading, a log's map file");
+  // The coordinates dialog's map side looks the window up at every call: plugged now, the
+  // dialog is given it when the windows are made.
+  static coordinates_for_map coordinates;
+  plug_coord_enter_map(&coordinates);
   static map_window_for_shell window;
   static map_startup startup;
   window_links().map = &window;
