@@ -683,6 +683,10 @@ tmessages_list& Tvodudoduz_graph_form::info_messages_list() {
   return gparams().messages_info_right ? *messages_right_ : *messages_left_;
 }
 
+messages_panel* Tvodudoduz_graph_form::info_messages_box() const {
+  return gparams().messages_info_right ? alarm_memo_right_ : alarm_memo_left_;
+}
+
 void Tvodudoduz_graph_form::post_status(int, const std::string& text, double seconds, uint32_t colour) {
   info_messages_list().put_message(status_slot_.get(), text, seconds, colour);
   messages_left_->render(*alarm_memo_left_, kMaxPanelLines);

@@ -180,6 +180,8 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   tmessages_list& messages_left() { return *messages_left_; }
   tmessages_list& messages_right() { return *messages_right_; }
   tmessages_list& info_messages_list();
+  // The list box the information messages list renders into.
+  messages_panel* info_messages_box() const;
   // Both lists into their list boxes now (the system check's last step).
   void render_message_lists();
   // Posts a line of the status text slot for its lifetime (seconds).

@@ -179,17 +179,15 @@ class benches_for_map final : public map_test_benches {
 
 // The main window's share: the beacon bench shows and opens; the other side windows are
 // not built.
-class bench_side_windows final : public side_windows_stand_in {
- public:
-  bench_side_windows() : side_windows_stand_in("shell -> side windows (IMU 3D view, request monitor, map build)") {}
-  bool beacon_bench_shown() override { return bench_visible(); }
-  void beacon_bench_check() override {
-    if (g_window) g_window->refresh_print_permission();
-  }
-  void open_test_bench(bool selected_is_robot) override { open_bench_for(selected_is_robot); }
-};
-
 }  // namespace
+
+bool multitest_bench_shown() { return bench_visible(); }
+
+void multitest_bench_check() {
+  if (g_window) g_window->refresh_print_permission();
+}
+
+void multitest_bench_open(bool selected_is_robot) { open_bench_for(selected_is_robot); }
 
 void plug_map_test_benches(map_window_links& links) {
   static benches_for_map benches;
@@ -215,8 +213,6 @@ void wire_bench_multitest() {
   static rxosc_to_benches rxosc;
   rxosc_links().benches = &rxosc;
   note_stand_in("receive oscilloscope -> robot test bench");
-  static bench_side_windows side;
-  window_links().side_windows = &side;
   register_window("Tdevices_db_form", [](QWidget* main) -> QWidget* {
     g_window = new Tdevices_db_form(devices, main);
     return g_window;

@@ -29,8 +29,10 @@
 #include "devices/records/device_model.h"
 #include "devices/records/radio_change_journal.h"
 #include "devices/records/robots_list.h"
+#include "devices/requests/block_requests.h"
 #include "live/trackers/recorder.h"
 #include "map/view/polled_positions.h"
+#include "program/wiring/device_rates_for_shell.h"
 #include "program/wiring/wiring.h"
 #include "tessaro.h"
 
@@ -108,13 +110,19 @@ class device_list_connection : public connection_view {
   void fill_connection(connection_facts& facts) override { fill_connection_facts(facts); }
 };
 
-// Of the device list's part in the main window its existence, its selection, its bar,
-// device 0's state, the deactivation and the units on ports of their own are built; the
-// rates and the list's switches answer as the stand-in does, named as such.
-class device_list_existence : public device_list_view_stand_in {
+// The device list's part in the main window: its existence, its selection, its bar,
+// device 0's state and its rate rows, the deactivation and the units on ports of their own.
+class device_list_existence : public device_list_view {
  public:
-  device_list_existence() : device_list_view_stand_in("shell -> device list (rates)") {}
   bool exists() override { return robots_list() != nullptr; }
+  std::optional<int32_t> location_update_mode() override { return rates_.location_update_mode(); }
+  void set_system_rate_row(double rate) override { rates_.set_system_rate_row(rate); }
+  void set_rovik_rate_row(double rate, bool no_data) override { rates_.set_rovik_rate_row(rate, no_data); }
+  void show_rovik_fix_rate_row(bool has, double rate) override { rates_.show_rovik_fix_rate_row(has, rate); }
+  void update_selected_applicability() override {
+    trobots_list* list = robots_list();
+    if (trobot_vodudoduz_parameters* d = list ? list->selected_device() : nullptr) d->update_applicability();
+  }
   bool high_resolution_mode() override { return vz::high_resolution_mode(robots_list()); }
   bool beacons_autodetect() override { return beacons_autodetect_enabled(); }
   void set_beacons_autodetect(bool on) override { vz::set_beacons_autodetect(on); }
@@ -150,13 +158,24 @@ class device_list_existence : public device_list_view_stand_in {
   void set_tx_radio_block_policy(bool on, bool persist, const std::string& source) override {
     vz::set_tx_radio_block_policy(on, persist, source);
   }
+
+ private:
+  device0_rate_rows rates_{&robots_list};
 };
 
 // The device list takes the IMU records of the position pack, the wake that an
-// address change gated by CPU id asks for and the panel's "Keep radio" box; the rest of its
-// handling still stands in.
+// address change gated by CPU id asks for and the panel's "Keep radio" box, re-checks the
+// modem after a failed exchange and tells a lost device; the rest of its handling (device
+// 0's map-erase and submap-pending marks, the radio-to-USB unit's refresh) still stands in.
 class device_list_services : public device_list_stand_in {
  public:
+  // Device 0's version read is made when missing and moved up, or started.
+  void restart_modem_version_read() override {
+    trobots_list* list = robots_list();
+    if (trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr)
+      d0->request<trobot_async_getversion>().start();
+  }
+  bool device_is_lost(const trobot_vodudoduz_parameters* device) override { return device && device->is_lost(); }
   void coordinates_pack_imu_answer(const imu_via_modem& imu) override {
     static_assert(sizeof(imu_via_modem) == kImuPackRecordSize);
     trobots_list* list = robots_list();
@@ -176,15 +195,23 @@ class device_list_services : public device_list_stand_in {
   void run_system_check() override { run_system_check_now(); }
 };
 
-// Of the start-up's device steps only the model start is built; the defaults (shipped
-// files, radio system profiles, supported versions) start first, as the records use them.
+// The start-up's device steps: the model start, where the defaults (shipped files, radio
+// system profiles, supported versions) start first, as the records use them; and device 0
+// showing a made-up modem until a unit answers. The distance table's three handlers and the
+// IMU angle-lock default name neither the handlers nor a setting or mode, so they stay with
+// the stand-in.
 class device_model_start_step : public startup_device_stand_in {
  public:
-  device_model_start_step() : startup_device_stand_in("start-up -> device model (model start only)") {}
+  device_model_start_step()
+      : startup_device_stand_in("start-up -> device model: distance-table handlers, IMU angle-lock default") {}
   void device_model_start() override {
     defaults_unit_start();
     vz::device_model_start();
     start_device_model_beats();
+  }
+  void fill_demo_modem() override {
+    trobots_list* list = robots_list();
+    if (trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr) d0->fill_demo_modem(false);
   }
 };
 
@@ -229,10 +256,13 @@ void wire_devices() {
   integer_input_box_link() = &integer_box;
   plug_supervisor_devices();
   // Every link still served by a stand-in, including one this file forgot to plug, is
-  // named in the events log at start-up. The live data's link is plugged by wire_live,
-  // which runs next.
+  // named in the events log at start-up. The live data's and the firmware update's links
+  // are plugged whole later (wire_live, wire_firmware_write): the program's wiring names
+  // them once every area is wired. The others are passed on by later areas, each over the
+  // one before, so what stands in at the bottom of them is named here.
   for (const stand_in* s : device_stand_ins_in_use())
-    if (s != dynamic_cast<const stand_in*>(links.live)) note_stand_in(*s);
+    if (s != dynamic_cast<const stand_in*>(links.live) && s != dynamic_cast<const stand_in*>(links.firmware))
+      note_stand_in(*s);
   // The block answers' diagnostic windows and the RHU post-processing rows.
   note_if_stand_in(block_windows_link());
   note_if_stand_in(rhu_rows());

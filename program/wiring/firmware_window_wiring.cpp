@@ -4,6 +4,7 @@
 // other answers (the flash band, the window itself) stay with whatever was plugged there.
 #include <QFont>
 
+#include "app/shell/control_handover.h"
 #include "app/shell/main_window_links.h"
 #include "base/device_helpers/device_type_helpers.h"
 #include "devices/links/device_links.h"
@@ -45,6 +46,12 @@ class firmware_write_view final : public firmware_view_relay {
   using firmware_view_relay::firmware_view_relay;
   bool busy() override { return fw_update_busy(); }
   void com_timeouts_check() override { fw_com_timeouts_check(); }
+};
+
+// The port hand-over waits while an update runs, as either of the two tests sees it.
+class update_for_handover final : public handover_firmware {
+ public:
+  bool update_running() override { return fw_update_busy() || fw_update_is_running(); }
 };
 
 // What the flash indicator reads of the write and of its restart watch.
@@ -91,6 +98,8 @@ void wire_firmware_write() {
   live_links().port_holds = &holds;
   static firmware_write_view view(*window_links().firmware);
   window_links().firmware = &view;
+  static update_for_handover handover;
+  control_handover().links.firmware = &handover;
   fw_register_busy_predicates();
   const fw_link_set& links = fw_links();
   note_if_stand_in(links.window);

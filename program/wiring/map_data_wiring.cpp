@@ -8,6 +8,8 @@
 #include <optional>
 #include <utility>
 
+#include "app/shell/main_window_links.h"
+#include "app/shell/shell_stand_ins.h"
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/device_helpers/shared_objects.h"
 #include "base/logs/actions_log.h"
@@ -803,7 +805,23 @@ void plug_map_data_window_links(map_window_links& links) {
   note_stand_in("map button rows -> the maps row's page control (the window has none to place)");
 }
 
+namespace {
+
+// What the main window asks of the map data: the changes not applied (its close query)
+// and the submaps cleared when device 0's link went stale. The delayed map save's check
+// has no saving of its own described, so it stays with the stand-in.
+class map_data_for_shell final : public map_data_view_stand_in {
+ public:
+  map_data_for_shell() : map_data_view_stand_in("main window -> map data: delayed map save") {}
+  bool map_changed() override { return vz::map_changed(); }
+  void submaps_clear() override { main_submaps().clear(true); }
+};
+
+}  // namespace
+
 void wire_map_data() {
+  static map_data_for_shell for_shell;
+  window_links().map_data = &for_shell;
   static map_freeze_for_program freeze;
   set_freeze_links(&freeze);
   note_stand_in("map freeze -> robot window, axes guard: the shown robot's stop, the unfrozen submap's axes");

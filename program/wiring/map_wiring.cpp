@@ -43,6 +43,7 @@
 #include "live/playback/log_player.h"
 #include "live/player/player_window.h"
 #include "map/data/beacon_drag.h"
+#include "map/data/floors_model.h"
 #include "map/data/map_state_history.h"
 #include "map/data/range_matrix.h"
 #include "map/data/submap_geometry.h"
@@ -320,11 +321,9 @@ class status_for_map_window : public map_window_status {
   bool modem_link_seen() override { return get_port_was_opened() != 0 || modem_via_udp(); }
 };
 
-// What the main window asks of the map window; what the window has not yet (stream
-// capture, the curve buttons, robot control, the virtual pen) keeps the stand-in's answer.
-class map_window_for_shell : public map_window_stand_in {
+// What the main window asks of the map window.
+class map_window_for_shell : public map_window_view {
  public:
-  map_window_for_shell() : map_window_stand_in("main window -> map window: stream capture, curves, robots, pen") {}
   int32_t view_plane() override { return parts().view ? parts().view->transform().view_plane() : 0; }
   void post_message(int slot, const std::string& text, double seconds, uint32_t colour) override {
     if (auto* f = parts().form) f->post_status(slot, text, seconds, colour);
@@ -341,6 +340,18 @@ class map_window_for_shell : public map_window_stand_in {
   void recalc_left_buttons() override {
     if (auto* f = parts().form) f->repaint_requested = true;
   }
+  // The curve cells are drawn from the settings at every paint.
+  void refresh_curve_buttons() override {
+    if (auto* f = parts().form) f->repaint_requested = true;
+  }
+  // Robot control opens on the controlled robot, else on the first active one.
+  void prepare_robot_control() override {
+    if (auto* f = parts().form) f->select_first_robot();
+  }
+  // Nothing in this program installs the virtual pen: its menu item does nothing and
+  // shows unchecked.
+  void virtual_pen_click() override {}
+  bool virtual_pen_checked() override { return false; }
   bool panel_shown(int panel) override {
     auto* f = parts().form;
     return !f || !f->slides()[side_of(panel)].hidden();
@@ -502,8 +513,10 @@ class coordinates_for_map final : public coordinates_for_map_build {
   tmessages_list_item slot_{4210, 0, false};  // a kind clear of the other slots' kinds
 };
 
-// The start-up's map steps: the window is made and docked at the second one; the floors,
-// the map pages and the saved view are the map data's, which keeps the stand-in's answers.
+// The start-up's map steps: the window is made and docked at the second one and applies
+// the saved view once it has its size. The window itself warns of another running copy
+// when it first shows, lays out its pages and takes its own input; the floors list is
+// started by its wiring, and the close frees the floor plans' pictures (writing nothing).
 // The window's stream capture starts and pauses the main port's stream, which the live
 // data's main processor reads.
 class main_port_stream : public map_stream_capture {
@@ -523,9 +536,14 @@ class main_port_stream : public map_stream_capture {
   void reopen_port() override { modem_port_open(); }
 };
 
-class map_startup : public startup_map_stand_in {
+class map_startup : public startup_map_steps {
  public:
-  map_startup() : startup_map_stand_in("start-up -> map data: floors, map pages") {}
+  void map_post_init_1() override {}
+  void bind_user_input() override {}
+  void floors_start() override {}
+  void place_map_pages() override {}
+  bool floors_exist() override { return true; }
+  void floors_store() override { floors_list().free_floorplans(); }
   void apply_saved_map_view() override {
     if (auto* f = parts().form) f->request_view_restore();
   }
@@ -593,8 +611,6 @@ class map_startup : public startup_map_stand_in {
     zone_links_.view = p.view;
     route_links_.form = p.form;
     route_links_.view = p.view;
-    static coordinates_for_map coordinates;
-    plug_coord_enter_map(&coordinates);
     map_editor_links& e = editor_links();
     e.zones = &zone_links_;
     e.route = &route_links_;
@@ -860,6 +876,10 @@ void wire_map() {
   playback_links().map = &live_positions;
   note_stand_in("live data -> map window: modem position reports, own fixes");
   note_stand_in("log player -> map window and map data: back-buffer fading, a log's map file");
+  // The coordinates dialog's map side looks the window up at every call: plugged now, the
+  // dialog is given it when the windows are made.
+  static coordinates_for_map coordinates;
+  plug_coord_enter_map(&coordinates);
   static map_window_for_shell window;
   static map_startup startup;
   window_links().map = &window;

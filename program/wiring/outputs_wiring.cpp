@@ -12,6 +12,7 @@
 #include "base/settings/global_params.h"
 #include "live/live_links.h"
 #include "live/outputs/data_outputs.h"
+#include "program/wiring/live_figures_for_shell.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -51,9 +52,8 @@ class outputs_startup : public startup_live_stand_in {
   }
 };
 
-class outputs_status : public live_data_stand_in {
+class outputs_status : public live_figures_for_shell {
  public:
-  outputs_status() : live_data_stand_in("main window -> live data (stream figures)") {}
   int32_t udp_position_server_port() override { return g_outputs ? g_outputs->udp_position_server_port() : -1; }
 };
 

@@ -1,4 +1,5 @@
 #include <QString>
+#include <QWidget>
 
 #include "base/settings/global_params.h"
 #include "base/settings/settings_writer.h"
@@ -7,6 +8,7 @@
 #include "app/shell/main_window_hooks.h"
 #include "app/shell/main_window_links.h"
 #include "app/shell/modifier_keys.h"
+#include "app/shell/shell_stand_ins.h"
 #include "app/shell/startup.h"
 #include "app/shell/window_registry.h"
 #include "app/tools/ai_track_record_form.h"
@@ -18,12 +20,14 @@
 #include "app/tools/input_box_form.h"
 #include "app/tools/preload_form.h"
 #include "app/tools/timers_editor_form.h"
+#include "base/device_helpers/shared_objects.h"
 #include "base/gates/gates_config.h"
 #include "base/settings/global_params.h"
 #include "base/util/previous_install.h"
 #include "base/util/switches.h"
 #include "devices/records/robots_list.h"
 #include "program/wiring/auto_build_devices.h"
+#include "program/wiring/shell_for_map.h"
 #include "program/wiring/wiring.h"
 #include "tessaro.h"
 
@@ -110,6 +114,22 @@ class handover_link : public port_handover_view {
   }
 };
 
+// The side windows the main window looks after: the request monitor's once-a-second
+// time-out check and whether the map-build assistant shows (its state save stores
+// nothing). The IMU windows and the test benches are not built here.
+class side_windows_for_shell final : public side_windows_stand_in {
+ public:
+  side_windows_for_shell() : side_windows_stand_in("main window -> side windows: IMU windows, robot test bench") {}
+  void request_monitor_check() override { request_mon().check_timeout(); }
+  bool beacon_bench_shown() override { return multitest_bench_shown(); }
+  void beacon_bench_check() override { multitest_bench_check(); }
+  void open_test_bench(bool selected_is_robot) override { multitest_bench_open(selected_is_robot); }
+  bool auto_map_build_shown() override {
+    const QWidget* window = window_instance("Tsimulate_map_form");
+    return window && window->isVisible();
+  }
+};
+
 // The interface-mode switch reaches the modifier keys and the main window's menus.
 class interface_mode_link : public interface_mode_shell {
  public:
@@ -144,6 +164,19 @@ void wire_shell_periphery() {
   start_links().shell = &startup;
   window_links().bench_lock = &bench_lock;
   window_links().handover = &handover;
+  static side_windows_for_shell side_windows;
+  window_links().side_windows = &side_windows;
+  // The press feedback's line, the bench banner and the hand-over's notices and hint show
+  // on the map window; the hand-over wakes and waits for the device list's beacons.
+  static press_feedback_on_map press_feedback(&map_window_form);
+  static bench_banner_on_map banner_host(&map_window_form);
+  static handover_on_map handover_map(&map_window_form);
+  static handover_devices_of_list handover_devices(&robots_list);
+  press_feedback_links() = &press_feedback;
+  bench_lock_banner().map_window = &banner_host;
+  control_handover().links.map = &handover_map;
+  control_handover().links.devices = &handover_devices;
+  note_stand_in("port hand-over -> device list: the list's reaction to control coming back");
   switches_links().shell = &interface_mode;
 
   auto& open = window_links().open_window;

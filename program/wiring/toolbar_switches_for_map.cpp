@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "app/shell/control_handover.h"
 #include "base/settings/global_params.h"
 #include "base/settings/settings_writer.h"
 #include "devices/blocks/network_blocks.h"
@@ -52,6 +53,10 @@ const std::array<track_dot_choice, 7>& track_dot_choices() {
 toolbar_switches_for_map::toolbar_switches_for_map(trobots_list* (*list)(), trobot_map_view* (*view)())
     : list_(list), view_(view) {}
 
+bool toolbar_switches_for_map::handover_active() { return control_handover_active(); }
+void toolbar_switches_for_map::handover_press() { control_button_press(); }
+std::string toolbar_switches_for_map::handover_hint() { return control_button_hint(); }
+
 void toolbar_switches_for_map::view_facts(toolbar_facts& f) {
   const global_params& g = gparams();
   f.beacons_on = g.stat_beacons_visible;
@@ -60,6 +65,8 @@ void toolbar_switches_for_map::view_facts(toolbar_facts& f) {
   f.angle_on = g.paired_beacon_angle_visible2;
   f.beacons_view = g.beacons_view_mode;
   f.robots_view = g.robots_view_mode;
+  f.handover_caption = control_button_caption();
+  f.handover_state = control_button_look();
   trobots_list* list = list_();
   if (!list) return;
   if (list->list_rows().zones_visible) f.service_zones_on = list->list_rows().zones_visible->is_enabled();

@@ -1,7 +1,8 @@
 // The map toolbar's view switches, served from the settings the map draws by and the
 // device list's rows that mirror them: stationary beacons, grid, axes, paired-beacon
 // angle, beacons view and robots view; the modem's service-zone row; the robots' sound
-// rows; a new position log; and the track-dot sizes of the dots' size list.
+// rows; a new position log; the track-dot sizes of the dots' size list; and the control
+// cell of the port hand-over.
 #pragma once
 
 #include <array>
@@ -36,10 +37,11 @@ class toolbar_switches_for_map final : public map_toolbar_links {
   std::vector<std::string> dot_sizes() override;
   int dot_size_index() override { return dot_index_; }
   void select_dot_size(int index) override;
-  // The hand-over with the companion viewer is not run by this program yet.
-  bool handover_active() override { return false; }
-  void handover_press() override {}
-  std::string handover_hint() override { return ""; }
+  // The control cell is the port hand-over's button: shown while the hand-over runs, its
+  // press, caption, look and hint are the hand-over's.
+  bool handover_active() override;
+  void handover_press() override;
+  std::string handover_hint() override;
   // The mode follows device 0's "Location update mode" row (triggered, or automatic).
   int location_update_mode() override;
   // Misc command 18 to device 0, a modem.

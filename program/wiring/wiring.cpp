@@ -10,6 +10,7 @@
 #include "app/widgets/press_feedback.h"
 #include "base/state/stand_ins.h"
 #include "base/util/switches.h"
+#include "devices/links/device_links.h"
 #include "devices/params/grid_presenter.h"
 #include "diagnostics/frames/frames_links.h"
 #include "diagnostics/selftest/selftest_window_links.h"
@@ -54,6 +55,9 @@ void note_stand_ins_in_use() {
   note_if_stand_in(h.map);
   note_if_stand_in(h.devices);
   note_if_stand_in(h.firmware);
+
+  note_if_stand_in(device_links().live);
+  note_if_stand_in(device_links().firmware);
 
   note_if_stand_in(devices_monitor().devices);
   note_if_stand_in(devices_monitor().accel_window);

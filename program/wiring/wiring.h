@@ -338,6 +338,11 @@ void wire_bench_battery();
 void wire_bench_multitest();
 // The map's test shortcuts open the bench; its Wi-Fi stage countdown reports to it.
 void plug_map_test_benches(map_window_links& links);
+// What the main window's side-windows link asks of the bench: shown, the print check, and
+// opening the bench for the selected unit (a robot's bench is not built: nothing opens).
+bool multitest_bench_shown();
+void multitest_bench_check();
+void multitest_bench_open(bool selected_is_robot);
 void open_battery_test_window();
 // The device checks' view of the windows: the battery test's (the rest still stands in).
 class check_environment;

@@ -295,7 +295,9 @@ TEST(program_run, the_events_log_names_the_links_still_standing_in) {
        {"start-up -> splash, installation, port hand-over", "start-up -> modem port connection", "shell -> bench lock",
         "shell -> port hand-over", "shell -> modem port menu", "interface mode -> main window, modifier keys",
         "port connection -> notices", "devices -> live data (stream, position log, playback)",
-        "map window -> map data: state history (undo, redo, revert)"})
+        "map window -> map data: state history (undo, redo, revert)", "press feedback -> map window",
+        "bench lock banner -> map window", "port hand-over -> map window", "port hand-over -> firmware update",
+        "shell -> device list (rates)", "main window -> live data (stream figures)", "devices -> firmware update"})
     EXPECT_EQ(events.find(std::string(",STAND-IN,") + plugged + "\r\n"), std::string::npos) << plugged;
 }
 

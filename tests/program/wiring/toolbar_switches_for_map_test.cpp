@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "app/shell/control_handover.h"
 #include "base/settings/global_params.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
@@ -209,6 +210,35 @@ TEST_F(toolbar_switches, NewLogSavesTheMapProject) {
   EXPECT_NE(saved.find("_autosave.ini"), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_regular_file(saved));
   csv_log().stream_log.close();
+}
+
+// The control cell is the port hand-over's button: hidden while the hand-over is off, and
+// its caption, look and hint follow the hand-over's state.
+TEST_F(toolbar_switches, ControlCellFollowsThePortHandOver) {
+  tcontrol_handover& handover = control_handover();
+  const int32_t saved_state = handover.state();
+  struct state_case {
+    int32_t state;
+    bool active;
+    const char* caption;
+    int look;
+    const char* now;
+  };
+  for (const state_case& c : {state_case{tcontrol_handover::off, false, "Take control", 2, "Diduvizoz 3O has control"},
+                              state_case{tcontrol_handover::here, true, "Switch to 3D", 0, "control is here"},
+                              state_case{tcontrol_handover::with_3d, true, "Take control", 2, "Diduvizoz 3O has control"},
+                              state_case{tcontrol_handover::taking, true, "Taking...", 1,
+                                         "taking control back from Diduvizoz 3O"}}) {
+    SCOPED_TRACE(c.state);
+    handover.set_state_for_test(c.state);
+    EXPECT_EQ(links.handover_active(), c.active);
+    const toolbar_facts f = facts();
+    EXPECT_EQ(f.handover_caption, c.caption);
+    EXPECT_EQ(f.handover_state, c.look);
+    const std::string hint = links.handover_hint();
+    EXPECT_EQ(hint.substr(hint.size() - std::string(c.now).size()), c.now);
+  }
+  handover.set_state_for_test(saved_state);
 }
 
 }  // namespace
