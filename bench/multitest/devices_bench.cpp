@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <iterator>
 #include <vector>
 
 #include "base/device_helpers/device_type_helpers.h"
@@ -26,7 +25,6 @@ namespace vz {
 
 namespace {
 
-constexpr int32_t kFrequencies[] = {19000, 25000, 31000, 37000, 45000, 0, 22000, 28000, 34000};
 constexpr int32_t kHighFrequency = 45000;
 constexpr int32_t kUartTest = 0, kRs485Test = 1;
 constexpr uint8_t kUartFailBits = 0x08 | 0x10 | 0x40;
@@ -132,7 +130,12 @@ int32_t bench_device_kind(uint32_t type, uint32_t sub_type) {
 
 tdevices_bench::tdevices_bench(devices_bench_devices& devices, devices_bench_view& view)
     : selector(tstring_selector::create_numbered(
-          std::vector<int32_t>(std::begin(kFrequencies), std::end(kFrequencies)), " Hz", gparams().usound_freq_index,
+          [] {
+            std::vector<int32_t> v;
+            for (int32_t i = 0; i <= 8; ++i) v.push_back(usound_freq_at(i));
+            return v;
+          }(),
+          " Hz", gparams().usound_freq_index,
           [this](int32_t index, tstring_selector&) {
             gparams().usound_freq_index = index;
             save_global_params();
@@ -192,7 +195,6 @@ void tdevices_bench::reset_rows() {
 }
 
 void tdevices_bench::notify(const std::string& text, color_t colour) {
-  notice_text = text;
   notice_expiry = text.empty() ? 0 : mono_now() + kNoticeSeconds;
   view_.show_notice(text, colour);
 }
@@ -323,8 +325,7 @@ void tdevices_bench::fill_grid() {
   set_row(row_band, options.band_index == 0 ? "433 MHz" : "915 MHz", kBenchGreen);
   const std::string caption = model_caption();
   set_row(row_type, caption, caption.empty() ? kBenchRed : kBenchGreen);
-  trobot_vodudoduz_parameters* d0 = devices_.device0();
-  if (d0 && !dut_is_device0()) set_row(row_modem, cpu_text_of(*d0), kBenchGreen);
+  fill_modem_row();
   view_.rows_changed();
   view_.controls_changed();
 }
@@ -531,8 +532,7 @@ bool tdevices_bench::frequency_passes(int32_t measured) const {
 }
 
 int32_t tdevices_bench::selected_frequency() const {
-  const int32_t i = selector.index();
-  return i >= 0 && i < int32_t(std::size(kFrequencies)) ? kFrequencies[i] : 0;
+  return usound_freq_at(selector.index());
 }
 
 void tdevices_bench::fill_reference_row(const oscilloscope_reading& reading) {

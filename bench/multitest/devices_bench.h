@@ -186,7 +186,6 @@ class tdevices_bench {
   trobot_vodudoduz_parameters* device = nullptr;  // the device under test
   std::string identity_text;
   int32_t identity_address = 255;
-  std::string notice_text;
   double notice_expiry = 0;  // mono seconds; 0 none
 
   struct interfaces_answer {

@@ -1190,7 +1190,8 @@ void Tvodudoduz_graph_form::set_device_bar(QWidget* bar) {
   }
   bar->setParent(device_select_panel_);
   row->insertWidget(0, bar, 1);
-  device_bar_ = bar;
+  // The bar makes its page switch with itself: found once, placed against on every tick.
+  device_bar_pager_ = bar->findChild<QWidget*>("butons_page");
   if (!submaps_page_) make_page_controls();  // the rows ask where they end from their first paint
 }
 

@@ -652,7 +652,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   std::unique_ptr<map_rows_overlay> rows_overlay_;
   int rows_blink_ = 0;
   page_switch *submaps_page_ = nullptr, *maps_page_ = nullptr;
-  QWidget* device_bar_ = nullptr;
+  QWidget* device_bar_pager_ = nullptr;
   void make_page_controls();
   void refresh_page_controls();
 };

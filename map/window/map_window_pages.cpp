@@ -48,8 +48,7 @@ void Tvodudoduz_graph_form::make_page_controls() {
 // without a device bar, at the map's right edge.
 void Tvodudoduz_graph_form::place_page_controls() {
   int left = map_image_->width() - page_switch::kWidth - kPageGap;
-  if (QWidget* bar_pager = device_bar_ ? device_bar_->findChild<QWidget*>("butons_page") : nullptr)
-    left = map_image_->mapFrom(this, bar_pager->mapTo(this, QPoint(0, 0))).x();
+  if (device_bar_pager_) left = map_image_->mapFrom(this, device_bar_pager_->mapTo(this, QPoint(0, 0))).x();
   const int top = map_image_->height() - kSubmapsPageAbove;
   submaps_page().move(left, top);
   maps_page_->move(left, top - page_switch::kHeight - kPageGap);

@@ -24,6 +24,7 @@
 #include "app/widgets/caption_updater.h"
 #include "app/widgets/edit_wrappers.h"
 #include "app/widgets/form_button.h"
+#include "app/widgets/messages_panel.h"
 #include "base/settings/global_params.h"
 #include "base/state/build_profile.h"
 #include "base/state/global_state.h"
@@ -38,7 +39,6 @@ namespace {
 constexpr int kTitleWidth = 140, kValueWidth = 200, kRowHeight = 20;
 constexpr int kNextStageMs = 100, kTimer1Ms = 500;
 
-QColor colour_of(color_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 // The value column: each row in its result's colour; the frequency row of the devices
 // that choose a frequency shows the choice above the result.
@@ -63,7 +63,7 @@ class value_cells : public QStyledItemDelegate {
                   QString::fromStdString(bench_.selector.current_text()));
       cell.setTop(upper.bottom() + 1);
     }
-    const QColor background = r.state == kRowNotApplicable ? option.palette.color(QPalette::Button) : colour_of(r.colour);
+    const QColor background = r.state == kRowNotApplicable ? option.palette.color(QPalette::Button) : to_qcolor(r.colour);
     p->fillRect(cell, background);
     const bool light_text = r.colour == kBenchRed || r.colour == kBenchGreen;
     p->setPen(light_text && r.state != kRowNotApplicable ? Qt::white : Qt::black);
@@ -288,7 +288,7 @@ void Tdevices_db_form::show_bench() {
 
 void Tdevices_db_form::show_notice(const std::string& text, color_t colour) {
   notify_label->setText(QString::fromStdString(text));
-  const QColor c = colour_of(colour);
+  const QColor c = to_qcolor(colour);
   notify_label->setStyleSheet(QStringLiteral("color: %1;").arg(c.name()));
 }
 
