@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/settings/global_params.h"
 #include "base/state/global_state.h"
@@ -13,13 +14,29 @@ namespace {
 constexpr double kFlushAfterDays = 10.0 / 86400.0;
 }
 
+log_cache::log_cache(log_file_context& context) : context_(context) {
+  context_.set_oldest_pending([this] { return items_.empty() ? 0.0 : items_.front().time; });
+}
+
+log_cache::~log_cache() { context_.set_oldest_pending({}); }
+
 bool log_writing_enabled() { return gparams().csv_log_mode == 0; }
 
 void log_cache::insert(log_item&& item) {
   if (app_closing() || !log_writing_enabled()) return;
   const double now = live_now();
-  if (last_insert_ != 0 && std::floor(last_insert_) != std::floor(now)) context_.new_file({});
+  const bool new_day = last_insert_ != 0 && std::floor(last_insert_) != std::floor(now);
   last_insert_ = now;
+  place(std::move(item));
+  if (!new_day) return;
+  // The day's file ends with every line of that day pending, and the new day's file
+  // starts with the new day's lines only.
+  const double midnight = std::floor(now);
+  if (items_.front().time < midnight) write_before(midnight);
+  context_.new_file({});
+}
+
+void log_cache::place(log_item&& item) {
   // Mostly in time order: the line goes at the end. A late one goes after every line of
   // its time or earlier, so equal times keep their insert order.
   if (items_.empty() || item.time >= items_.back().time) {
@@ -40,9 +57,16 @@ void log_cache::write_front(size_t count) {
 }
 
 void log_cache::write_out(double hold_seconds) {
-  if (items_.empty() || context_.finished()) return;
+  if (items_.empty()) return;
   const double newest = items_.back().time;
-  const double limit = newest - hold_seconds / 86400.0;
+  write_before(newest - hold_seconds / 86400.0);
+  if (!context_.finished() && newest - context_.last_flush_time() > kFlushAfterDays) context_.flush();
+}
+
+void log_cache::write_out_all() { write_before(std::numeric_limits<double>::infinity()); }
+
+void log_cache::write_before(double limit) {
+  if (items_.empty() || context_.finished()) return;
   if (log_writing_enabled())
     context_.open({});
   else
@@ -50,17 +74,6 @@ void log_cache::write_out(double hold_seconds) {
   size_t count = 0;
   while (count < items_.size() && items_[count].time < limit) ++count;
   write_front(count);
-  if (newest - context_.last_flush_time() > kFlushAfterDays) context_.flush();
-  context_.show_count();
-}
-
-void log_cache::write_out_all() {
-  if (items_.empty() || context_.finished()) return;
-  if (log_writing_enabled())
-    context_.open({});
-  else
-    context_.close();
-  write_front(items_.size());
   context_.show_count();
 }
 

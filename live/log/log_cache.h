@@ -15,7 +15,10 @@ namespace vz {
 
 class log_cache {
  public:
-  explicit log_cache(log_file_context& context) : context_(context) {}
+  explicit log_cache(log_file_context& context);
+  ~log_cache();
+  log_cache(const log_cache&) = delete;
+  log_cache& operator=(const log_cache&) = delete;
 
   // Takes the line; refused (dropped) while the program closes or writing is disabled.
   void insert(log_item&& item);
@@ -29,6 +32,9 @@ class log_cache {
   log_file_context& context() { return context_; }
 
  private:
+  void place(log_item&& item);
+  // Opens or closes the file as the switch says, then writes out the lines before limit.
+  void write_before(double limit);
   void write_front(size_t count);
 
   log_file_context& context_;

@@ -1,10 +1,11 @@
 #include "live/log/log_file.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
-#include "base/state/busy_predicates.h"
 #include "base/util/data_folders.h"
 #include "base/util/file_stamps.h"
 #include "base/settings/global_params.h"
@@ -45,7 +46,7 @@ std::string log_file_context::folder() const {
 void log_file_context::make_file_name(const std::string& suffix) {
   const std::string dir = folder();
   const std::string sep = dir.empty() || dir.back() == '/' ? "" : "/";
-  const std::string stem = file_stamp_seconds_at(live_now()) + "__" +
+  const std::string stem = file_stamp_seconds_at(name_time()) + "__" +
                            (kind_ == log_kind::stream ? ending_ : std::string("debug")) + suffix;
   for (int n = 1;; ++n) {
     const std::string name = cut255(stem + (n == 1 ? "" : "_" + std::to_string(n)) + ".csv");
@@ -59,6 +60,16 @@ void log_file_context::make_file_name(const std::string& suffix) {
   }
 }
 
+double log_file_context::name_time() const {
+  // A file named after now would start with the pending lines of the hold, older than its
+  // name: it is named after the oldest of them instead, but never before today, so that a
+  // line with a wild device time cannot name a file of another day.
+  const double now = live_now();
+  const double oldest = oldest_pending_ ? oldest_pending_() : 0.0;
+  if (oldest <= 0 || oldest >= now) return now;
+  return std::max(oldest, std::floor(now));
+}
+
 const std::string& log_file_context::file_name() {
   if (file_name_.empty()) make_file_name({});
   return file_name_;
@@ -70,8 +81,9 @@ void log_file_context::create_file() {
 }
 
 void log_file_context::open(const std::string& suffix) {
+  // The stream log records the live stream whatever a window shows meanwhile (a log
+  // loaded in the player included), so nothing but the writing switch keeps it closed.
   if (open_) return;
-  if (kind_ == log_kind::stream && busy_any()) return;
   make_file_name(suffix);
   file_.assign(full_path_);
   // The name is new to this run and to the folder, so the file is always created.

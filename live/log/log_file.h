@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/state/stand_ins.h"
@@ -89,6 +90,9 @@ class log_file_context {
   const std::string& ending() const { return ending_; }
   void set_view(log_file_view* view) { view_ = view; }
   void set_host(csv_log_host* host) { host_ = host; }
+  // The time of the oldest line waiting to be written into this file (0: none); a new
+  // file is named after it when it is older than now.
+  void set_oldest_pending(std::function<double()> source) { oldest_pending_ = std::move(source); }
   csv_log_host& host() { return *host_; }
 
   // The header: the structure, the map file's lines and the description of the lines.
@@ -96,6 +100,7 @@ class log_file_context {
 
  private:
   void make_file_name(const std::string& suffix);
+  double name_time() const;
   std::string folder() const;
   void create_file();
 
@@ -113,6 +118,7 @@ class log_file_context {
   std::string ending_ = "Korvane_log";
   log_file_view* view_ = nullptr;
   csv_log_host* host_;
+  std::function<double()> oldest_pending_;
   std::string line_;  // reused for every record line
 };
 

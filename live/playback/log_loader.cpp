@@ -326,9 +326,10 @@ bool tlog_roviks::load_log(const std::string& file_name) {
     message_dlg(ml_string(s_msg_file_not_found) + file_name, dlg_error, btn_ok);
     return false;
   }
-  // A log still being written is made complete on disk first.
+  // A log still being written is made complete on disk first; it stays open, as the live
+  // stream goes on being logged while the player holds the loaded log.
   csv_log().stream_cache.write_out_all();
-  csv_log().stream_log.close();
+  csv_log().stream_log.flush();
   player_map_begin();
   if (controls_) controls_->set_log_file_name("");
   bool failed = false;

@@ -4,7 +4,10 @@
 // line: every line is one of the kinds sent, in the counts sent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -12,6 +15,7 @@
 #include "base/util/async_text_file.h"
 #include "live/log/csv_log.h"
 #include "live/log/loggers.h"
+#include "live/playback/playback_fixture.h"
 #include "live/stream/stream_processor.h"
 #include "live/stream_over_pty_fixture.h"
 #include "support/sim_port.h"
@@ -28,6 +32,49 @@ class csv_log_over_pty : public testsupport::stream_over_pty_test {
  protected:
   testsupport::temp_folder dir;
 };
+
+// Streams devsim's records over a pty into the processor, draining and ticking the
+// write-out as the program does, for the given time; between runs the test acts.
+class streaming_log {
+ public:
+  explicit streaming_log(csv_log_unit& unit) : unit_(unit), sender_(sim_.link, source_) {
+    sim_.open_in_registry("ttySIMA");
+    p_.register_stream_callbacks();
+    serial_stream_read_start_name("");
+    sender_.start(true, 115200);
+  }
+  ~streaming_log() {
+    sender_.stop();
+    serial_stream_read_pause_name("");
+  }
+  void run_for(std::chrono::milliseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {
+      p_.drain();
+      if (std::chrono::steady_clock::now() - last_tick_ >= std::chrono::milliseconds(500)) {
+        unit_.write_out(2.5);
+        last_tick_ = std::chrono::steady_clock::now();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+ private:
+  csv_log_unit& unit_;
+  testsupport::sim_port sim_;
+  tstream_process_main p_;
+  devsim::stream_source source_;
+  devsim::stream_sender sender_;
+  std::chrono::steady_clock::time_point last_tick_ = std::chrono::steady_clock::now();
+};
+
+// Milliseconds of the day of a line's "T2021_11_04__173001_581" stamp.
+int64_t stamp_ms(const std::string& line) {
+  const std::string hms = line.substr(13, 6);
+  return ((std::stoll(hms.substr(0, 2)) * 60 + std::stoll(hms.substr(2, 2))) * 60 + std::stoll(hms.substr(4, 2))) *
+             1000 +
+         std::stoll(line.substr(20, 3));
+}
 
 std::vector<std::string> split(const std::string& text, const std::string& sep) {
   std::vector<std::string> out;
@@ -113,4 +160,61 @@ TEST_F(csv_log_over_pty, every_record_streamed_reaches_the_log_file_as_its_line)
     EXPECT_TRUE(code == "1" || code == "17" || code == "2" || code == "18" || code == "3" || code == "4" ||
                 code == "5" || code == "6" || code == "7")
         << code;
+}
+
+// The player holding a loaded log once stopped the live log: the stream went on but its
+// lines were dropped until the log was closed, and the file started then was named after
+// its first lines. The live file now goes on with no hole, and no line is older than the
+// time in its name.
+TEST_F(csv_log_over_pty, the_live_log_goes_on_while_the_player_holds_a_loaded_log) {
+  build_string_table();
+  if (!robots_list()) new trobots_list();
+  playtest::fake_playback_map map;
+  playtest::fake_progress progress;
+  playtest::fake_controls controls;
+  playback_links().map = &map;
+  playback_links().progress = &progress;
+  log_player_kernel_init();
+
+  // The program's own log unit: the player's load acts on it.
+  csv_log_unit& unit = csv_log();
+  unit.stream_log.set_folder(dir.file("logs"));
+  std::filesystem::create_directories(dir.file("logs"));
+  live_links().log = &unit;
+  const std::string old_log = dir.file("old.csv");
+  {
+    std::ofstream out(old_log, std::ios::binary);
+    for (int i = 0; i < 20; ++i) out << playtest::rovik_line(playtest::stamp_at(i * 100), 17, 1.0 + i * 0.1, 2.0) << "\r\n";
+  }
+  {
+    streaming_log stream(unit);
+    stream.run_for(std::chrono::milliseconds(3000));
+    playtest::test_player player(&controls);
+    ASSERT_TRUE(player.load_log(old_log));
+    ASSERT_TRUE(log_player_active());
+    stream.run_for(std::chrono::milliseconds(4000));
+    player_map_end();
+  }
+  unit.stream_cache.write_out_all();
+  unit.stream_log.close();
+  unit.stream_log.set_folder({});
+  async_writer_shutdown();
+  reset_playback_links();
+
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.file("logs"))) names.push_back(e.path().filename());
+  ASSERT_EQ(names.size(), 1u) << "the live log was cut while the player held a log";
+  const std::string text = testsupport::read_file(dir.file("logs/" + names[0]));
+  std::vector<int64_t> times;
+  for (const std::string& line : split(text, "\r\n")) {
+    if (line.rfind("T", 0) != 0) continue;
+    EXPECT_GE(line.substr(1, 18), names[0].substr(0, 18)) << line << " in " << names[0];
+    times.push_back(stamp_ms(line));
+  }
+  ASSERT_GT(times.size(), 20u);
+  std::sort(times.begin(), times.end());
+  int64_t widest = 0;
+  for (size_t i = 1; i < times.size(); ++i) widest = std::max(widest, times[i] - times[i - 1]);
+  EXPECT_LT(widest, 1000) << "a hole of " << widest << " ms in the live log";
+  EXPECT_GT(times.back() - times.front(), 6000);  // the whole 7 s of streaming, less the first moments
 }

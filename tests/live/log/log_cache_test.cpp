@@ -2,6 +2,8 @@
 // new files and the exit.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/util/file_stamps.h"
 #include "live/log/csv_log_fixture.h"
 
@@ -39,7 +41,7 @@ TEST_F(csv_log_test, the_hold_keeps_lines_within_it_of_the_newest) {
   EXPECT_EQ(tags(lines_of(unit->stream_log.full_path())), (strings{"1", "4", "2", "3"}));
 }
 
-TEST_F(csv_log_test, the_first_insert_after_midnight_starts_a_new_file) {
+TEST_F(csv_log_test, the_first_insert_after_midnight_starts_a_new_file_with_the_new_days_lines_only) {
   stepped_clock::days() = 46000.0 + (86400.0 - 1.0) / 86400.0;  // 23:59:59
   log_at(0.0, 1);
   log_at(0.5, 2);
@@ -50,10 +52,49 @@ TEST_F(csv_log_test, the_first_insert_after_midnight_starts_a_new_file) {
   const std::string second = unit->stream_log.full_path();
   EXPECT_NE(first, second);
   EXPECT_EQ(host.new_log_events, 1);
-  unit->stream_cache.write_out(0);
+  EXPECT_EQ(std::filesystem::path(second).filename().string().substr(0, 18), file_stamp_seconds_at(live_now()));
+  unit->stream_cache.write_out_all();
   unit->stream_log.close();
-  EXPECT_EQ(tags(lines_of(first)), (strings{"1"}));
-  EXPECT_EQ(tags(lines_of(second)), (strings{"2"}));  // pending from before midnight
+  EXPECT_EQ(tags(lines_of(first)), (strings{"1", "2"}));  // 2 was pending from before midnight
+  EXPECT_EQ(tags(lines_of(second)), (strings{"3"}));
+}
+
+// The name's time is the earliest a file's lines may carry: a file opened by the
+// write-out, by a new file or at midnight starts with lines of the hold, older than now.
+TEST_F(csv_log_test, no_line_of_a_file_is_older_than_the_time_in_its_name) {
+  struct step {
+    const char* what;
+    std::function<void()> act;
+  };
+  const std::vector<step> steps = {
+      {"first write-out", [&] { unit->stream_cache.write_out(2.5); }},
+      {"new file with lines pending", [&] { unit->stream_log.new_file({}); unit->stream_cache.write_out(2.5); }},
+      {"writing enabled again", [&] {
+         gparams().csv_log_mode = 1;
+         unit->stream_cache.write_out(2.5);
+         gparams().csv_log_mode = 0;
+         unit->stream_cache.write_out(2.5);
+       }},
+  };
+  int tag = 0;
+  std::vector<std::string> paths;
+  for (const step& s : steps) {
+    for (int i = 0; i < 8; ++i) {  // 4 s of lines, one each half second, measured 0.8 s ago
+      advance_ms(500);
+      log_at(-0.8, ++tag);
+    }
+    s.act();
+    paths.push_back(unit->stream_log.full_path());
+  }
+  unit->close_at_exit();
+  for (size_t i = 0; i < paths.size(); ++i) {
+    SCOPED_TRACE(steps[i].what);
+    const std::string name_time = std::filesystem::path(paths[i]).filename().string().substr(0, 18);
+    const std::vector<std::string> lines = lines_of(paths[i]);
+    EXPECT_FALSE(tags(lines).empty());
+    for (const std::string& l : lines)
+      if (l.rfind("T", 0) == 0) EXPECT_GE(l.substr(1, 18), name_time) << l;
+  }
 }
 
 TEST_F(csv_log_test, disabled_writing_refuses_inserts_and_drops_what_is_pending) {
