@@ -159,8 +159,10 @@ void Tpower_monitor_form::begin_run() {
   QChart* chart = chart_power->chart();
   chart->removeAllSeries();
   series_.clear();
-  if (!links_.list_exists()) return;
-  model_.begin_run(links_.present_addresses(), links_.now(), links_.data_folder(), links_.today_stamp());
+  // Without a device list the run monitors no device, but it is a run of its own all the
+  // same: its own file, its hours from its own start.
+  const std::vector<uint8_t> addresses = links_.list_exists() ? links_.present_addresses() : std::vector<uint8_t>{};
+  model_.begin_run(addresses, links_.now(), links_.data_folder(), links_.today_stamp());
   for (size_t i = 0; i < model_.entries().size(); ++i) {
     auto* s = new QLineSeries;
     s->setName(QString::number(model_.entries()[i].address));

@@ -250,3 +250,32 @@ TEST_F(power_monitor_window, the_elapsed_label_ticks_only_in_a_run) {
   EXPECT_FALSE(form.Timer2->isActive()) << "closing stops the label, not the run";
   EXPECT_TRUE(form.model().running());
 }
+
+// Start without a device list once added its lines to the previous run's file, with hours
+// counted from that run's start.
+TEST_F(power_monitor_window, start_without_a_device_list_begins_a_run_of_its_own) {
+  form.start_button->click();
+  links.clock = kStart + 2 * kHour;
+  form.add_voltage(5, 3.9f);
+  form.Timer1Timer();
+  const std::string first = form.model().csv_file_name();
+  form.stop_button->click();
+
+  links.exists = false;
+  links.clock = kStart + 5 * kHour;
+  form.start_button->click();
+  EXPECT_NE(form.model().csv_file_name(), first);
+  EXPECT_EQ(form.model().csv_file_name(), dir.path() + "/powermon_log_2026_12_15_001.csv");
+  EXPECT_DOUBLE_EQ(form.model().start_time(), links.clock);
+  EXPECT_TRUE(form.model().entries().empty());
+  links.clock += 0.5 * kHour;
+  form.Timer1Timer();
+  form.Timer2Timer();
+  EXPECT_EQ(testsupport::read_crlf_lines(first).size(), 1u) << "the earlier run's file is left as it was";
+  const auto lines = testsupport::read_crlf_lines(form.model().csv_file_name());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(after_stamp(lines[0], ","), "0.50,");
+  form.open_window();
+  form.Timer2Timer();
+  EXPECT_EQ(form.time_label->text(), "00:30:00");
+}
