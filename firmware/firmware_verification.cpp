@@ -231,7 +231,19 @@ void decide(trobot_vodudoduz_parameters& d) {
                 "digits match, build letter differs: " + cur + " vs " + exp);
     return;
   }
-  if (w.source == "stated" || (w.before.set && w.before.major >= 0 && same_digits(w.before, major, minor, build))) {
+  const bool kept_the_old_version = w.before.set && w.before.major >= 0 && same_digits(w.before, major, minor, build);
+  if (w.from_table && kept_the_old_version) {
+    // The table says what this release ships, not what the file carried: the image's own
+    // version is unknown, so no version can be named as the one flashed.
+    set_verdict(fw_confirm_not_confirmed,
+                "NOT CONFIRMED - " + name + " restarted and reports " + cur +
+                    ", the version it ran before. The flashed image carries no version (its file name has none), so "
+                    "what was flashed is unknown; this release ships " + exp +
+                    " for it. If the image was that one, the flash did not take - re-flash it",
+                "unchanged " + cur + ", image version unknown");
+    return;
+  }
+  if (w.source == "stated" || kept_the_old_version) {
     set_verdict(fw_confirm_failed,
                 "FLASH FAILED - " + name + " restarted but reports " + cur + ", NOT the " + exp + " that was flashed (" +
                     w.source + "). The device kept or reverted to another image - re-flash it and do not ship it",

@@ -274,12 +274,19 @@ fw_load_result fw_hex_load(fw_image& image, const std::string& path, fw_load_pro
   std::string line;
   size_t raw_length = 0;
   int32_t line_number = 0;
+  int32_t file_line = 0;  // every line read, the gap before the appended section included
+  auto read_line = [&] {
+    const bool any = next_line(in, line, raw_length);
+    if (any) ++file_line;
+    return any;
+  };
   int64_t characters = 0;
   bool end = false;
   bool ok = true;
-  while (!end && next_line(in, line, raw_length)) {
+  while (!end && read_line()) {
     ++line_number;
     ok = parser.line_parse(line, end, line_number);
+    if (!ok) result.refused_line = file_line;
     characters += static_cast<int64_t>(raw_length) + 1;  // the line end read with it
     if (progress && line_number % 100 == 0) progress->lines_read(line_number, percent_of(characters, size));
   }
@@ -297,18 +304,19 @@ fw_load_result fw_hex_load(fw_image& image, const std::string& path, fw_load_pro
   if (ok) {
     // The appended section: after the first empty line, a ';' line, then records.
     bool found_gap = false;
-    while (next_line(in, line, raw_length)) {
+    while (read_line()) {
       if (line.empty()) {
         found_gap = true;
         break;
       }
     }
-    if (found_gap && next_line(in, line, raw_length) && !line.empty() && line[0] == ';') {
+    if (found_gap && read_line() && !line.empty() && line[0] == ';') {
       bool first = true;
       end = false;
-      while (!end && next_line(in, line, raw_length)) {
+      while (!end && read_line()) {
         ++line_number;
         ok = parser.appended_line_parse(line, end, line_number, first);
+        if (!ok) result.refused_line = file_line;
       }
     }
   }

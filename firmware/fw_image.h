@@ -127,6 +127,7 @@ struct fw_load_result {
   std::string refusal;  // why the file was refused; empty when ok
   std::string warning;  // a note the load went on after ("Too short file: size= 5")
   int32_t lines = 0;    // lines handed to the record parsers
+  int32_t refused_line = 0;  // the line of the file the refusal points at; 0 for the file as a whole
 };
 
 // The write mode a file's name selects: *.hex 0, *.gz 1, anything else 2 (case ignored).

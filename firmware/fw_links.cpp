@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "base/state/global_state.h"
+#include "base/util/message_dlg.h"
 #include "base/util/mono_clock.h"
 #include "firmware/fw_file_checks.h"
 #include "firmware/fw_flash_indicator.h"
@@ -20,6 +21,8 @@ fw_link_set first_links() {
   return {&shared_stand_in<fw_window_stand_in>(), &indicator, &network, &checks};
 }
 }  // namespace
+
+void fw_window_link::show_refusal_box(const std::string& text) { message_dlg_over(nullptr, text, dlg_error, btn_ok); }
 
 fw_link_set& fw_links() {
   static fw_link_set links = first_links();

@@ -37,6 +37,9 @@ class fw_window_link {
   // A refused start: the window goes back to file selection.
   virtual void back_to_file_select() = 0;
   virtual void show_short_error(const std::string& text) = 0;
+  // A refusal the operator must acknowledge: a modal box with the whole text, over the
+  // window where there is one.
+  virtual void show_refusal_box(const std::string& text);
   // The note under the file field: its text, an informative note, an error note.
   virtual std::string note_text() = 0;
   virtual void show_note(const std::string& text) = 0;

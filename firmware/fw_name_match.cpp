@@ -4,6 +4,7 @@
 #include <cctype>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "devices/records/device_record.h"
@@ -71,14 +72,27 @@ int family_code(const trobot_vodudoduz_parameters& d) {
 
 }  // namespace
 
-bool fw_file_name_matches_device(const std::string& file_name, const trobot_vodudoduz_parameters* target) {
-  if (!target) return false;
-  const int code = family_code(*target);
-  if (code == 0 || code == 255 || target->is_in_bootloader()) return true;
+namespace {
+
+const name_row* row_for(int code) {
   const auto row = std::find_if(std::begin(kNameTable), std::end(kNameTable), [&](const name_row& r) {
     return std::find(r.types.begin(), r.types.end(), code) != r.types.end();
   });
-  if (row == std::end(kNameTable)) return false;
+  return row == std::end(kNameTable) ? nullptr : row;
+}
+
+bool takes_any_name(const trobot_vodudoduz_parameters& target, int code) {
+  return code == 0 || code == 255 || target.is_in_bootloader();
+}
+
+}  // namespace
+
+bool fw_file_name_matches_device(const std::string& file_name, const trobot_vodudoduz_parameters* target) {
+  if (!target) return false;
+  const int code = family_code(*target);
+  if (takes_any_name(*target, code)) return true;
+  const name_row* row = row_for(code);
+  if (!row) return false;
   const size_t slash = file_name.find_last_of("/\\");
   const std::string name = slash == std::string::npos ? file_name : file_name.substr(slash + 1);
   for (std::string_view word : row->never) {
@@ -93,6 +107,33 @@ bool fw_file_name_matches_device(const std::string& file_name, const trobot_vodu
   const std::string lowered = lower(name);
   return std::any_of(row->fragments.begin(), row->fragments.end(),
                      [&](std::string_view f) { return has(lowered, lower(f)); });
+}
+
+std::string fw_file_name_rule(const trobot_vodudoduz_parameters* target) {
+  if (!target) return {};
+  const int code = family_code(*target);
+  if (takes_any_name(*target, code)) return "Any file name is accepted for this device.";
+  const name_row* row = row_for(code);
+  if (!row) return "No firmware file name is known for this device type (" + std::to_string(target->type_code) + ").";
+  // The fragments compared without case: each is listed once, as written in lower case.
+  std::vector<std::string> words;
+  for (std::string_view f : row->fragments) {
+    const std::string w = lower(f);
+    if (std::find(words.begin(), words.end(), w) == words.end()) words.push_back(w);
+  }
+  std::string text = "File name rule for this device: the name must contain one of ";
+  for (size_t i = 0; i < words.size(); ++i) text += (i ? ", " : "") + words[i];
+  text += " (upper or lower case)";
+  if (row->never.size() > 0) {
+    std::string never;
+    for (std::string_view w : row->never) never += (never.empty() ? "" : ", ") + std::string(w);
+    text += ", and none of " + never;
+  }
+  if (device_is_kubrel2_master_beacon(target->type_code, target->variant))
+    text += ", and say Master (never Slave)";
+  else if (device_is_kubrel2_slave_beacon(target->type_code, target->variant))
+    text += ", and say Slave (never Master)";
+  return text + ". Example: " + words.front() + ".hex";
 }
 
 }  // namespace vz

@@ -13,5 +13,7 @@ class trobot_vodudoduz_parameters;
 // The name (its folder is ignored) against the target's family; false without a target.
 // A target of type 0 or 255, or one running its bootloader, takes any name.
 bool fw_file_name_matches_device(const std::string& file_name, const trobot_vodudoduz_parameters* target);
+// The rule above in words for the operator, with an example name; empty without a target.
+std::string fw_file_name_rule(const trobot_vodudoduz_parameters* target);
 
 }  // namespace vz

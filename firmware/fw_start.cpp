@@ -46,6 +46,9 @@ std::string short_cpu_text(const trobot_vodudoduz_parameters& d) {
 
 // A refused start: its reason, the indicator's refusal, the window back in file selection.
 void refuse_start(const std::string& text) {
+  // Nothing is written: the flashing time-outs would only hold up the polling of the
+  // devices (seconds per silent device) until the idle check gave them back.
+  fw_com_timeouts_std();
   fw_start_state().refusal_text = text;
   fw_links().flash->flash_refused(fw_job_device_name(), text);
   fw_links().window->back_to_file_select();
@@ -104,8 +107,7 @@ void fw_start_write(bool) {
     refuse_start(reason);
     if (!st.cmd_update_pending) {
       window.show_short_error("Firmware image refused");
-      message_dlg(cut("Firmware image REFUSED - nothing was written.\n\n" + reason + "\n\n" + kStructureNote),
-                  dlg_error, btn_ok);
+      window.show_refusal_box("Firmware image REFUSED - nothing was written.\n\n" + reason + "\n\n" + kStructureNote);
     }
     return;
   }

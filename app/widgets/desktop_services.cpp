@@ -19,7 +19,7 @@ namespace {
 
 int show_box(const std::string& text, int kind, int buttons) {
   if (!qApp) return res_none;
-  QMessageBox box;
+  QMessageBox box(static_cast<QWidget*>(message_dlg_owner()));
   box.setText(QString::fromStdString(text));
   switch (kind) {
     case dlg_warning: box.setIcon(QMessageBox::Warning); break;

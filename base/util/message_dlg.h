@@ -21,6 +21,12 @@ enum : int { res_none = 0, res_ok = 1, res_cancel = 2, res_abort = 3, res_retry 
 // Shows text (cut at 255 characters) in a modal box; the pressed button's result, or 0
 // while dialogs are not enabled.
 int message_dlg(const std::string& text, int kind, int buttons);
+// The same with the whole text, over a window of the caller's (a QWidget): a box that
+// explains a refusal is not cut short, and a window kept on top of the others cannot
+// hide it.
+int message_dlg_over(void* owner, const std::string& text, int kind, int buttons);
+// The window the box being shown opens over; none for message_dlg.
+void* message_dlg_owner();
 
 // Whether start-up has enabled dialogs; the shell points this at its global flag.
 std::function<bool()>& dialogs_enabled_source();

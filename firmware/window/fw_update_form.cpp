@@ -256,6 +256,13 @@ void Tfw_update_form::create_controls() {
   set_colours(sel_refusal_label, 0x0000FF, 0xFFFFFF);
   set_font(sel_refusal_label, 12, true);
   sel_refusal_label->hide();
+  // The name rule stands in the window: "*.hex" in the dialog alone does not say which
+  // names this device takes.
+  fw_name_rule_label = new QLabel(file_client);
+  fw_name_rule_label->setObjectName("fw_name_rule_label");
+  fw_name_rule_label->setWordWrap(true);
+  fw_name_rule_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  fw_name_rule_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
   // The update and verdict page.
   stage_fw_update_group = new QGroupBox(panel_ltop_);
@@ -762,13 +769,16 @@ void Tfw_update_form::fw_select_file(const std::string& path, int32_t kind, bool
     state_.last_kind = kind;
     fw_start_state().write_mode = fw_write_mode(kind);
   } else {
-    refuse(short_name + " could not be read as a firmware image");
+    // The operator needs to know where and why, to tell a damaged copy from a wrong file.
+    std::string why = loaded.refusal;
+    if (loaded.refused_line > 0) why = "line " + std::to_string(loaded.refused_line) + ": " + why;
+    refuse(short_name + " could not be read as a firmware image" + (why.empty() ? "" : " - " + why));
   }
   if (accepted && !get_modem_version_available()) {
     accepted = false;
     refuse("the target has not reported its version yet, so no file can be checked against it - choose the file "
            "again once the device has been read");
-    if (interactive) message_dlg(ml_string(s_fwuf_device_not_connected), dlg_error, btn_ok);
+    if (interactive) message_dlg_over(static_cast<QWidget*>(this), ml_string(s_fwuf_device_not_connected), dlg_error, btn_ok);
   }
   if (accepted && kind != fw_mode_named_file && !fw_file_name_matches_device(file, state_.target)) {
     accepted = false;
@@ -809,6 +819,7 @@ void Tfw_update_form::fw_set_substitution_note(const std::string& text) {
 }
 
 void Tfw_update_form::fw_refresh_file_notice() {
+  fw_name_rule_label->setText(q(fw_file_name_rule(state_.target)));
   QLabel* l = sel_refusal_label;
   if (!refusal_.empty()) {
     set_colours(l, 0x0000FF, 0xFFFFFF);
@@ -839,6 +850,11 @@ void Tfw_update_form::fw_refresh_file_notice() {
 void Tfw_update_form::fw_update_next_enabled() {
   if (state_.stage != fw_stage_file_select) return;
   next_button->setEnabled(!selected_file_.empty() && refusal_.empty());
+}
+
+void Tfw_update_form::show_refusal_box(const std::string& text) {
+  // Over the wizard, which stays on top of every other window and would hide a box of its own.
+  message_dlg_over(static_cast<QWidget*>(this), text, dlg_error, btn_ok);
 }
 
 void Tfw_update_form::fw_show_short_error(const std::string& text) {
@@ -1011,6 +1027,7 @@ void Tfw_update_form::fw_layout(bool opening) {
   fw_update_file_edit->setGeometry(6, 18, edit_width, 21);
   fw_update_file_select_button->setGeometry(6 + edit_width + 13, 16, 137, 25);
   sel_refusal_label->setGeometry(6, 48, w - 12, 92);
+  fw_name_rule_label->setGeometry(6, 146, w - 12, 48);
   w = working_width(stage_fw_update_group);
   for (const auto& [control, top] : remembered_) control->move(control->x(), top + kPanelShift);
   fw_msg_panel->setGeometry(6, 4, w - 12, 40);

@@ -121,6 +121,7 @@ class Tfw_update_form : public QWidget, public fw_window_link {
   bool enter_stage(fw_update_stage stage) override { return fw_update_enter_stage(stage); }
   void back_to_file_select() override;
   void show_short_error(const std::string& text) override { fw_show_short_error(text); }
+  void show_refusal_box(const std::string& text) override;
   std::string note_text() override { return note_; }
   void show_note(const std::string& text) override { fw_set_substitution_note(text); }
   void show_error_note(const std::string& text) override { fw_set_refusal(text); }
@@ -147,6 +148,7 @@ class Tfw_update_form : public QWidget, public fw_window_link {
   QLineEdit* fw_update_file_edit = nullptr;
   QPushButton* fw_update_file_select_button = nullptr;
   QLabel* sel_refusal_label = nullptr;
+  QLabel* fw_name_rule_label = nullptr;
   QGroupBox* stage_fw_update_group = nullptr;
   QLabel* fw_update_label = nullptr;
   QProgressBar* fw_update_progress = nullptr;

@@ -61,6 +61,7 @@ class wizard_window_link final : public fw_window_link {
   bool enter_stage(fw_update_stage stage) override { return w().enter_stage(stage); }
   void back_to_file_select() override { w().back_to_file_select(); }
   void show_short_error(const std::string& text) override { w().show_short_error(text); }
+  void show_refusal_box(const std::string& text) override { w().show_refusal_box(text); }
   std::string note_text() override { return w().note_text(); }
   void show_note(const std::string& text) override { w().show_note(text); }
   void show_error_note(const std::string& text) override { w().show_error_note(text); }

@@ -6,6 +6,7 @@
 #include "base/settings/global_params.h"
 #include "base/strings/string_table.h"
 #include "base/util/date_time.h"
+#include "devices/defaults/defaults_unit.h"
 #include "devices/params/text_rows.h"
 #include "devices/records/robots_list.h"
 #include "firmware/firmware_verification.h"
@@ -172,4 +173,34 @@ TEST_F(restart_watch, a_stated_expectation_serves_one_arm) {
   answers({8, 44, 1});
   fw_confirm_tick();
   EXPECT_EQ(fw_confirm_short_text(), "no expected version - device on v8.44.1");
+}
+
+// The versions table says what this release ships for the device, not what the flashed
+// file carried: a device back on its old version is not told it refused "the v8.46.9
+// that was flashed" when the image's name carried no version at all.
+TEST_F(restart_watch, the_release_table_is_never_named_as_the_flashed_version) {
+  defaults_unit_start();
+  ASSERT_NE(supported_versions(), nullptr);
+  d->type_code = 56;  // the table of this release ships v8.46.9 for it
+  reports({8, 40, 0});
+  fw_expect_allow_table(true);
+  fw_confirm_arm(d, true, false, "Lumetor_4_915.hex", "");
+  answers({8, 40, 0});
+  fw_confirm_tick();
+  EXPECT_EQ(fw_confirm_current_state(), fw_confirm_not_confirmed);
+  const std::string banner = fw_confirm_banner();
+  EXPECT_EQ(banner.find("that was flashed"), std::string::npos) << banner;
+  EXPECT_NE(banner.find("reports v8.40.0, the version it ran before. The flashed image carries no version"),
+            std::string::npos)
+      << banner;
+  EXPECT_NE(banner.find("this release ships v8.46.9"), std::string::npos) << banner;
+  EXPECT_EQ(fw_confirm_short_text(), "unchanged v8.40.0, image version unknown");
+
+  // An image whose name carries its version is still judged against that version.
+  fw_expect_allow_table(true);
+  fw_confirm_arm(d, true, false, "Lumetor_4_915_v8469.hex", "");
+  answers({8, 40, 0});
+  fw_confirm_tick();
+  EXPECT_EQ(fw_confirm_current_state(), fw_confirm_failed);
+  EXPECT_EQ(fw_confirm_short_text(), "VERSION MISMATCH v8.40.0 <> v8.46.9");
 }

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <memory>
 
+#include "base/util/message_dlg.h"
 #include "devices/records/device_identity_texts.h"
 #include "firmware/fw_file_checks.h"
 #include "firmware/fw_flash_indicator.h"
@@ -24,6 +25,7 @@
 #include "firmware/window/fw_wizard_links.h"
 #include "devices/params/text_rows.h"
 #include "support/fake_clock.h"
+#include "support/doc_picture.h"
 #include "support/qt_app.h"
 #include "tessaro.h"
 #include "tessaro/ports/port_item.h"
@@ -220,7 +222,8 @@ TEST_F(fw_wizard, files_the_target_cannot_take_are_refused_and_nothing_can_start
   const std::vector<row> rows = {
       {"a matching image", good, fw_mode_hex, true, ""},
       {"not a HEX file", write_file("beacon_hw27_bad.hex", "not a hex file\n"), fw_mode_hex, true,
-       "beacon_hw27_bad.hex could not be read as a firmware image"},
+       "beacon_hw27_bad.hex could not be read as a firmware image - line 1: Error. Line begins not with colons. It "
+       "is not hex-file."},
       {"another family's image", write_file("modem_hw32.hex", hex_text(kBase, image_bytes(64))), fw_mode_hex, true,
        "Firmware file name does not correspond to the device: modem_hw32.hex  <->  " + name},
       {"the extension is added", dir.file("beacon_hw27"), fw_mode_hex, true, ""},
@@ -637,4 +640,100 @@ TEST_F(fw_wizard, a_write_in_rounds_shows_its_strips_and_keeps_the_group_box_off
   EXPECT_EQ(form->err_memo->toPlainText().toStdString(), "");
   EXPECT_EQ(form->devices_list_memo->toPlainText().toStdString(), "005 OK\n");
   EXPECT_FALSE(form->update_all_checkbox->isEnabled());
+}
+
+// The dialog offers "*.hex", but the device takes only names of its family: the rule and
+// an example stand in the window, on every file page, for the target it is open for.
+TEST_F(fw_wizard, the_file_page_states_which_names_the_target_takes) {
+  trobot_vodudoduz_parameters* d = beacon(5, 0x11);
+  d->device_name = "Beacon 5";
+  form->resize(1057, 469);
+  form->show();
+  form->fw_open_for_device(d);
+  form->fw_select_file(write_file("my_image.hex", hex_text(kBase, image_bytes(64))), fw_mode_hex, true);
+  ASSERT_FALSE(form->refusal_text().empty());
+  QLabel* rule = form->fw_name_rule_label;
+  EXPECT_TRUE(rule->isVisible());
+  const std::string shown = text(rule);
+  EXPECT_EQ(shown.rfind("File name rule for this device: the name must contain one of ", 0), 0u) << shown;
+  EXPECT_NE(shown.find("beacon_hw27"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Example: beacon_hwv27.hex"), std::string::npos) << shown;
+  // The example is a name the rule takes, and the rule's label clears the refusal's.
+  form->fw_select_file(write_file("beacon_hwv27.hex", hex_text(kBase, image_bytes(64))), fw_mode_hex, true);
+  EXPECT_TRUE(form->refusal_text().empty());
+  EXPECT_FALSE(rule->geometry().intersects(form->sel_refusal_label->geometry()));
+  form->fw_select_file(write_file("my_image.hex", hex_text(kBase, image_bytes(64))), fw_mode_hex, true);
+  testsupport::save_doc_picture(*form, "firmware_wizard_file_rule.png");
+
+  // A device in its bootloader takes any name, and the window says so.
+  trobot_vodudoduz_parameters* boot = beacon(6, 0x12);
+  boot->radio_address = 0;
+  boot->hardware_code |= 0x10;
+  ASSERT_TRUE(boot->is_in_bootloader());
+  form->fw_open_for_device(boot);
+  EXPECT_EQ(text(rule), "Any file name is accepted for this device.");
+}
+
+// A damaged HEX file says at which line of the file and why it was refused.
+TEST_F(fw_wizard, a_broken_hex_file_is_refused_with_its_line_and_reason) {
+  trobot_vodudoduz_parameters* d = beacon(5, 0x11);
+  form->fw_open_for_device(d);
+  std::string good = hex_text(kBase, image_bytes(64));
+  struct row {
+    const char* name;
+    std::string text;
+    std::string refusal_end;
+  };
+  // The fourth line (a data record) with its checksum changed.
+  std::string bad_sum = good;
+  {
+    size_t at = 0;
+    for (int i = 0; i < 3; ++i) at = bad_sum.find('\n', at) + 1;
+    const size_t end = bad_sum.find('\n', at) - 1 - (bad_sum[bad_sum.find('\n', at) - 1] == '\r');
+    bad_sum[end] = bad_sum[end] == '0' ? '1' : '0';
+  }
+  const std::vector<row> rows = {
+      {"checksum", bad_sum, " - line 4: Error of checksum in line 4"},
+      {"cut short", good.substr(0, good.find('\n') + 1), " - The file ends without an end-of-file record"},
+  };
+  for (const row& r : rows) {
+    form->fw_select_file(write_file("beacon_hw27.hex", r.text), fw_mode_hex, true);
+    EXPECT_EQ(form->refusal_text(), "beacon_hw27.hex could not be read as a firmware image" + r.refusal_end) << r.name;
+  }
+}
+
+// A start refused by the image check: the box has the whole reason and opens over the
+// wizard (it stays on top of every other window), and the flashing time-outs, which
+// held up every poll of a silent device by seconds, are given back at once.
+TEST_F(fw_wizard, a_refused_start_tells_the_whole_reason_over_the_wizard_and_leaves_no_long_timeouts) {
+  trobot_vodudoduz_parameters* d = beacon(5, 0x11);
+  checks.window_refusal = "the image reaches into the bootloader area at 0x08000000 .. 0x08003FFF - the device "
+                          "would be left without its loader; choose an image built for the application area, which "
+                          "starts at 0x08004000 on this device family";
+  struct box {
+    std::string text;
+    void* owner;
+  };
+  std::vector<box> boxes;
+  const auto saved_box = message_box_hook();
+  const auto saved_enabled = dialogs_enabled_source();
+  message_box_hook() = [&](const std::string& t, int, int) {
+    boxes.push_back({t, message_dlg_owner()});
+    return int(res_ok);
+  };
+  dialogs_enabled_source() = [] { return true; };
+  services.offer.file = write_file("beacon_hw27.hex", hex_text(kBase, image_bytes(64)));
+  form->show();
+  form->fw_open_for_device(d);
+  form->next_buttonClick();
+  message_box_hook() = saved_box;
+  dialogs_enabled_source() = saved_enabled;
+
+  EXPECT_EQ(form->stage(), fw_stage_file_select);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_GT(boxes[0].text.size(), 255u);
+  EXPECT_NE(boxes[0].text.find(checks.window_refusal), std::string::npos) << boxes[0].text;
+  EXPECT_EQ(boxes[0].owner, static_cast<QWidget*>(form.get()));
+  EXPECT_FALSE(fw_start_state().fw_timeouts_active);
+  EXPECT_EQ(target().commits(5, firmware_target::image::main), 0);
 }
