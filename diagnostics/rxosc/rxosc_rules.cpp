@@ -40,7 +40,6 @@ rxosc_unit_labels unit_labels_of(int32_t mode, int32_t beacon_address, int32_t s
   return {a + "==>" + s, s + "==>" + a};
 }
 
-const char* const kModemNotUsable = "modem can not be used";
 const char* const kNoDeviceSelected = "no device selected";
 std::string not_exist_text(int32_t address) { return "N" + std::to_string(address) + " not exist"; }
 std::string sleeping_text(int32_t address) { return "N" + std::to_string(address) + " is sleeping"; }

@@ -9,6 +9,7 @@
 
 #include "diagnostics/frames/frame_display.h"
 #include "diagnostics/frames/frames_links.h"
+#include "diagnostics/refusals/modem_refusal.h"
 #include "tessaro.h"
 
 namespace vz {
@@ -35,7 +36,6 @@ rxosc_unit_labels unit_labels_of(int32_t mode, int32_t beacon_address, int32_t s
 std::string three_digits(int32_t n);
 
 // The refusals the caption shows.
-extern const char* const kModemNotUsable;    // "modem can not be used"
 extern const char* const kNoDeviceSelected;  // "no device selected"
 std::string not_exist_text(int32_t address);
 std::string sleeping_text(int32_t address);

@@ -25,6 +25,7 @@
 #include "devices/records/device_record.h"
 #include "devices/requests/signal_dump_requests.h"
 #include "diagnostics/listener/listener_links.h"
+#include "diagnostics/refusals/modem_refusal.h"
 #include "diagnostics/rxosc/rxosc_rules.h"
 #include "diagnostics/selftest/picture_band.h"
 #include "diagnostics/selftest/selftest_pictures.h"
@@ -184,7 +185,7 @@ void Tusound_rx_listener_form::request_listener_data(trobot_vodudoduz_parameters
     update_rx_amp_controls();
   }
   if (device_type_is_modem(device->type_code)) {
-    status_text = kModemNotUsable;
+    status_text = modem_refusal_text(modem_role::selected, device->radio_address);
     return;
   }
   if (!device->active) {

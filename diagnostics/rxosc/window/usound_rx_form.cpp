@@ -387,7 +387,7 @@ bool Tusound_rx_form::request_signal_data(trobot_vodudoduz_parameters* device) {
     lay_out();
   }
   if (device == d0 && is_modem(d0)) {
-    set_status(kModemNotUsable);
+    set_status(modem_refusal_text(modem_role::selected, d0->radio_address));
     return false;
   }
   const int32_t a = beacon_wrap_->value();
@@ -398,7 +398,7 @@ bool Tusound_rx_form::request_signal_data(trobot_vodudoduz_parameters* device) {
   }
   oscill_hold_begin(a);
   if (beacon == d0 && is_modem(d0)) {
-    set_status(kModemNotUsable);
+    set_status(modem_refusal_text(modem_role::peer, a));
     return false;
   }
   trobot_vodudoduz_parameters* target = mode == kToBeacon ? beacon : device;

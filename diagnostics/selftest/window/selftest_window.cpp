@@ -30,6 +30,7 @@
 #include "base/strings/enum_values.h"
 #include "base/strings/string_table.h"
 #include "base/util/data_folders.h"
+#include "diagnostics/refusals/modem_refusal.h"
 #include "base/util/file_stamps.h"
 #include "base/util/text_format.h"
 #include "devices/defaults/defaults_unit.h"
@@ -517,7 +518,7 @@ void Tusound_rxself_form::request_selfrcv_data() {
   if (!d || robot) return;
   const std::string address = std::to_string(d->radio_address);
   if (device_type_is_modem(d->type_code)) {
-    status_text = "modem can not be used";
+    status_text = modem_refusal_text(modem_role::selected, d->radio_address);
   } else if (!d->active) {
     status_text = "N" + address + " not exist";
   } else if (d->sleeping) {

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/widgets/edit_wrappers.h"
+#include "diagnostics/refusals/modem_refusal.h"
 #include "devices/blocks/network_fixture.h"
 #include "devices/records/device_record.h"
 #include "diagnostics/listener/listener_links.h"
@@ -160,11 +161,12 @@ TEST_F(listener_window, dumps_are_read_on_the_timers_beats_and_only_new_ones_are
 
 TEST_F(listener_window, refused_units_say_why_in_the_caption_and_are_not_asked) {
   struct row {
-    const char* caption;
+    std::string caption;
     std::function<trobot_vodudoduz_parameters*()> arrange;
   };
   const row rows[] = {
-      {"Ultrasound listener oscilloscope: modem can not be used", [&] { return list.device0(); }},
+      {"Ultrasound listener oscilloscope: " + modem_refusal_text(modem_role::selected, list.device0()->radio_address),
+       [&] { return list.device0(); }},
       {"Ultrasound listener oscilloscope: N5 not exist", [&] { beacon->active = false; return beacon; }},
       {"Ultrasound listener oscilloscope: N5 is sleeping", [&] { beacon->sleeping = true; return beacon; }},
   };

@@ -54,12 +54,22 @@ TEST_F(rxosc_window, each_mode_reads_the_dump_of_its_receiver_and_draws_it) {
 // What refuses a dump: each case leaves its reason in the caption and asks nothing.
 TEST_F(rxosc_window, a_refused_dump_says_why_and_asks_nothing) {
   struct row {
-    const char* reason;
+    std::string reason;
     std::function<trobot_vodudoduz_parameters*()> arrange;
     bool result;
   };
+  const int32_t modem = list.device0()->radio_address;
   const row rows[] = {
-      {"modem can not be used", [&] { return list.device0(); }, false},
+      {"modem can not be used: the selected device N" + std::to_string(modem) +
+           " is the modem, which has no ultrasound receiver - select a beacon in the device list",
+       [&] { return list.device0(); }, false},
+      // The beacon address names the modem itself.
+      {"modem can not be used: the beacon address " + std::to_string(list.device0()->request_address()) +
+           " is the modem's, which sends and hears no ultrasound - enter a beacon's address",
+       [&] {
+         type_into(window->beacon_adr_edit, window->beacon_wrap(), list.device0()->request_address());
+         return device;
+       }, false},
       // No unit answers at 99: in mode 2 it would have to read the dump.
       {"N99 not exist", [&] {
          window->to_from_beacon_buttonClick();

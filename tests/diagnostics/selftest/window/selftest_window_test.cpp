@@ -310,7 +310,9 @@ TEST_F(selftest_window_test, a_unit_that_cannot_be_asked_is_named_in_the_caption
     bool active, sleeping;
     std::string caption;
   } rows[] = {
-      {"a modem", 48, true, false, "5-channel self-oscilloscope: modem can not be used"},
+      {"a modem", 48, true, false,
+       "5-channel self-oscilloscope: modem can not be used: the selected device N5 is the modem, which has no "
+       "ultrasound receiver - select a beacon in the device list"},
       {"gone", kWordUnitType, false, false, "5-channel self-oscilloscope: N5 not exist"},
       {"asleep", kWordUnitType, true, true, "5-channel self-oscilloscope: N5 is sleeping"},
       {"ready", kWordUnitType, true, false, "5-channel self-oscilloscope"},
