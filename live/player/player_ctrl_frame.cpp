@@ -62,16 +62,18 @@ Tplayer_ctrl_frame::Tplayer_ctrl_frame(QWidget* parent) : QWidget(parent) {
       {"rb_to_end_button", "To end", QStyle::SP_MediaSkipForward},
       {"pause_button", "Pause", QStyle::SP_MediaPause},
   };
-  row->addStretch();
   for (int b = 0; b < button_count; ++b) {
     auto* btn = new QToolButton(bottom);
     btn->setObjectName(faces[b].name);
     btn->setToolTip(faces[b].hint);
     btn->setIcon(style()->standardIcon(faces[b].icon));
     buttons_[size_t(b)] = btn;
-    row->addWidget(btn);
     connect(btn, &QToolButton::clicked, this, [this, b] { clicked(button(b)); });
   }
+  // Pause takes Play's place while playing: one of the two shows at a time, so no other
+  // button moves under the cursor when playing starts or stops.
+  row->addStretch();
+  for (button b : {to_start, step_minus, play, pause, stop, step_plus, to_end}) row->addWidget(buttons_[size_t(b)]);
   row->addStretch();
   buttons_[pause]->hide();
   layout->addWidget(bottom);

@@ -8,12 +8,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 
 #include "base/strings/string_table.h"
 #include "base/util/date_time.h"
 #include "live/player/play_log_form.h"
+#include "live/player/player_ctrl_frame.h"
 #include "live/player/player_window.h"
 #include "live/player/progress_form.h"
 #include "live/playback/playback_fixture.h"
@@ -129,6 +131,34 @@ TEST_F(player_window_test, the_progress_window_counts_and_cancels) {
   EXPECT_TRUE(progress.cancelled());
   progress.start("again");
   EXPECT_FALSE(progress.cancelled());
+}
+
+// Starting and stopping playback swapped Play for Pause at the far end of the row, so that
+// Stop and the step buttons slid under the cursor: Pause now stands where Play stood.
+TEST_F(player_window_test, play_and_pause_share_one_place_and_no_button_moves) {
+  load_ten_seconds();
+  window.resize(700, 500);
+  window.show();
+  QCoreApplication::processEvents();
+  Tplayer_ctrl_frame& frame = *window.frame();
+  std::vector<QRect> before;
+  for (int b = 0; b < Tplayer_ctrl_frame::button_count; ++b)
+    before.push_back(frame.button_of(Tplayer_ctrl_frame::button(b))->geometry());
+  QToolButton* play = frame.button_of(Tplayer_ctrl_frame::play);
+  QToolButton* pause = frame.button_of(Tplayer_ctrl_frame::pause);
+  ASSERT_TRUE(play->isVisible());
+  play->click();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(pause->isVisible());
+  ASSERT_FALSE(play->isVisible());
+  EXPECT_EQ(pause->geometry(), before[Tplayer_ctrl_frame::play]);
+  for (auto b : {Tplayer_ctrl_frame::to_start, Tplayer_ctrl_frame::step_minus, Tplayer_ctrl_frame::stop,
+                 Tplayer_ctrl_frame::step_plus, Tplayer_ctrl_frame::to_end})
+    EXPECT_EQ(frame.button_of(b)->geometry(), before[size_t(b)]) << frame.button_of(b)->objectName().toStdString();
+  pause->click();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(play->isVisible());
+  EXPECT_EQ(play->geometry(), before[Tplayer_ctrl_frame::play]);
 }
 
 }  // namespace
