@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "base/settings/global_params.h"
@@ -168,7 +169,9 @@ TEST_F(csv_log_over_pty, every_record_streamed_reaches_the_log_file_as_its_line)
 // time in its name.
 TEST_F(csv_log_over_pty, the_live_log_goes_on_while_the_player_holds_a_loaded_log) {
   build_string_table();
-  if (!robots_list()) new trobots_list();
+  // The player reads the device list; one made here goes with the test.
+  std::unique_ptr<trobots_list> own_list;
+  if (!robots_list()) own_list = std::make_unique<trobots_list>();
   playtest::fake_playback_map map;
   playtest::fake_progress progress;
   playtest::fake_controls controls;
