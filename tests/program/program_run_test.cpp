@@ -43,10 +43,21 @@ class program_process {
   ~program_process() {
     if (pipe_) pclose(pipe_);
   }
+  // Reads the program's output until a line that starts with `head` has come (true), or
+  // until the program ended without one. The lines read are kept for finish().
+  bool wait_for_line(const std::string& head) {
+    char buf[512];
+    while (pipe_ && fgets(buf, sizeof(buf), pipe_)) {
+      early_ += buf;
+      if (std::string(buf).rfind(head, 0) == 0) return true;
+    }
+    return false;
+  }
   // Waits for the program to end: its output and exit code.
   run_result finish() {
     run_result r;
     if (!pipe_) return r;
+    r.output = early_;
     char buf[512];
     while (fgets(buf, sizeof(buf), pipe_)) r.output += buf;
     const int status = pclose(pipe_);
@@ -58,6 +69,7 @@ class program_process {
  private:
   testsupport::temp_folder runtime_;
   FILE* pipe_ = nullptr;
+  std::string early_;
 };
 
 run_result run_program(const std::string& home, const std::string& extra_env, const std::string& args) {
@@ -114,6 +126,16 @@ std::string events_of(const std::string& home) {
   for (const auto& e : std::filesystem::directory_iterator(home + "/events"))
     all += testsupport::read_file(e.path().string());
   return all;
+}
+
+// The writes devsim kept for one radio address, each as "ADDRESS:REGISTER:DATA".
+std::vector<std::string> writes_to(testsupport::devsim_process& sim, int address) {
+  const std::string writes = sim.ask("writes", "WRITES");
+  const std::string head = " " + std::to_string(address) + ":";
+  std::vector<std::string> to;
+  for (size_t at = writes.find(head); at != std::string::npos; at = writes.find(head, at + 1))
+    to.push_back(writes.substr(at + 1, writes.find(' ', at + 1) - at - 1));
+  return to;
 }
 
 }  // namespace
@@ -349,20 +371,51 @@ TEST(program_run, a_setting_edited_in_the_panel_reaches_the_beacon_as_exactly_th
       home.path(), "VODUDODUZ_TEST_QUIT_MS=20000 VODUDODUZ_TEST_PANEL_EDIT='4:Duty, % (10..90):37'", "'" + sim.pty() + "'");
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("vodudoduz test panel edit: selected typed"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find(" value=37\n"), std::string::npos) << r.output;
-  const std::string writes = sim.ask("writes", "WRITES");
-  std::vector<std::string> to_beacon;
-  for (size_t at = writes.find(" 4:"); at != std::string::npos; at = writes.find(" 4:", at + 1))
-    to_beacon.push_back(writes.substr(at + 1, writes.find(' ', at + 1) - at - 1));
+  EXPECT_NE(r.output.find(" value=37 modified=0\n"), std::string::npos) << r.output;
+  const std::vector<std::string> to_beacon = writes_to(sim, 4);
   // A write whose exchange failed is sent again (seen once on a loaded machine): any second
   // write must carry the same bytes.
-  ASSERT_FALSE(to_beacon.empty()) << writes;
-  for (const std::string& w : to_beacon) EXPECT_EQ(w, to_beacon[0]) << writes;
+  ASSERT_FALSE(to_beacon.empty());
+  for (const std::string& w : to_beacon) EXPECT_EQ(w, to_beacon[0]);
   char reg[8];
   std::snprintf(reg, sizeof reg, "%04X", unsigned(tessaro::protocol::kRegUltrasoundSettings));
   EXPECT_EQ(to_beacon[0].substr(0, 7), std::string("4:") + reg + ":") << to_beacon[0];
   // The duty's place in the block as this firmware lays it out: its third byte.
   EXPECT_EQ(to_beacon[0].substr(7 + 2 * 2, 2), "25") << to_beacon[0];
+}
+
+// The link falls silent for about a second (devsim leaves its next ten requests
+// unanswered) at several moments shortly after the operator typed a beacon's new setting
+// in the panel. The edit is not lost: it reaches the beacon once the beacon answers again
+// (the row shows the typed value and waits no more, which only the beacon's answer to the
+// write does), and the beacon's button loses the silence's marks as soon as answers
+// resume: no "-?" of settings not read, no state other than the normal one.
+TEST(program_run, an_edit_reaches_the_beacon_across_a_short_silence_of_the_link) {
+  for (const int delay_ms : {0, 700, 1400}) {
+    SCOPED_TRACE(delay_ms);
+    testsupport::devsim_process sim({"--type", "48", "--fw", "8.47.6", "--device", "4:57:8.47.6"});
+    ASSERT_TRUE(sim.serving());
+    testsupport::temp_folder home;
+    program_process run(home.path(),
+                        "VODUDODUZ_TEST_QUIT_MS=24000 VODUDODUZ_TEST_PANEL_EDIT='4:Duty, % (10..90):37'",
+                        "'" + sim.pty() + "'");
+    const bool typed = run.wait_for_line("vodudoduz test panel edit: just typed");
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    sim.say("fault silence 10");
+    const run_result r = run.finish();
+    ASSERT_TRUE(typed) << r.output;
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find(" value=37 modified=0\n"), std::string::npos) << r.output;
+    const std::vector<std::string> to_beacon = writes_to(sim, 4);
+    ASSERT_FALSE(to_beacon.empty());
+    // The duty's place in the block: its third byte.
+    EXPECT_EQ(to_beacon.back().substr(7 + 2 * 2, 2), "25") << to_beacon.back();
+    const size_t at = r.output.find("vodudoduz test buttons:");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    const std::string buttons = r.output.substr(at, r.output.find('\n', at) - at);
+    EXPECT_EQ(buttons.find("-?"), std::string::npos) << buttons;
+    EXPECT_NE(r.output.find("vodudoduz test states:\n"), std::string::npos) << r.output;
+  }
 }
 
 // The system check in the running program: a beacon with firmware older than its minimum
