@@ -121,6 +121,15 @@ sim_run run_against_devsim(const QStringList& sim_args, int quit_ms, const std::
   return out;
 }
 
+// The line of the program's output that starts with head (empty when none).
+std::string test_line(const std::string& output, const std::string& head) {
+  const size_t at = output.find(head);
+  return at == std::string::npos ? std::string() : output.substr(at, output.find('\n', at) - at);
+}
+
+// A modem with two stationary beacons.
+const QStringList kTwoBeacons{"--type", "48", "--fw", "9.20.0", "--device", "3:56:9.20.0", "--device", "4:56:9.20.0"};
+
 std::string events_of(const std::string& home) {
   std::string all;
   for (const auto& e : std::filesystem::directory_iterator(home + "/events"))
@@ -263,6 +272,72 @@ TEST(program_run, a_modem_that_goes_away_is_noticed) {
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("dialogs_before_setup=0 connection=\"No plug: " + link + "\""), std::string::npos)
       << r.output;
+}
+
+// The modem's port goes away under the running program (devsim killed with its link
+// removed, or told to quit) and stays away: the operator reads the loss in the map
+// window's left messages list, not only in the status bar, and the device buttons show
+// the devices as not reachable (taking no click, no longer in a device's colour).
+TEST(program_run, a_lost_port_is_told_in_the_messages_and_on_the_device_buttons) {
+  for (const bool by_quit : {false, true}) {
+    SCOPED_TRACE(by_quit ? "quit" : "killed");
+    testsupport::temp_folder home;
+    const std::string link = home.file("modem");
+    testsupport::devsim_process sim(QStringList(kTwoBeacons) << "--link" << QString::fromStdString(link));
+    ASSERT_TRUE(sim.serving());
+    program_process run(home.path(), "VODUDODUZ_TEST_QUIT_MS=14000", "'" + link + "'");
+    std::this_thread::sleep_for(std::chrono::seconds(8));  // the devices read, their buttons green
+    if (by_quit) {
+      sim.say("quit");
+      sim.stop();
+    } else {
+      sim.kill();
+      std::filesystem::remove(link);
+    }
+    const run_result r = run.finish();
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(events_of(home.path()).find("Modem port lost: "), std::string::npos) << r.output;
+    EXPECT_NE(test_line(r.output, "vodudoduz test messages left:").find("Modem port lost: "), std::string::npos)
+        << r.output;
+    const std::string buttons = test_line(r.output, "vodudoduz test buttons:");
+    for (const char* beacon : {" 3:", " 4:"}) {
+      const size_t at = buttons.find(beacon);
+      ASSERT_NE(at, std::string::npos) << buttons;
+      const std::string button = buttons.substr(at + 1, buttons.find(' ', at + 1) - at - 1);
+      EXPECT_TRUE(button.ends_with(":off")) << button;
+      EXPECT_EQ(button.find(":008000"), std::string::npos) << button;
+    }
+  }
+}
+
+// The port comes back (a new devsim on the same link): the return is said in the same
+// list, the loss's line goes, and the devices are read again.
+TEST(program_run, a_port_that_comes_back_is_told_and_its_devices_return) {
+  testsupport::temp_folder home;
+  const std::string link = home.file("modem");
+  const QStringList args = QStringList(kTwoBeacons) << "--link" << QString::fromStdString(link);
+  auto sim = std::make_unique<testsupport::devsim_process>(args);
+  ASSERT_TRUE(sim->serving());
+  program_process run(home.path(), "VODUDODUZ_TEST_QUIT_MS=22000", "'" + link + "'");
+  std::this_thread::sleep_for(std::chrono::seconds(7));
+  sim->kill();
+  std::filesystem::remove(link);
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  sim = std::make_unique<testsupport::devsim_process>(args);
+  ASSERT_TRUE(sim->serving());
+  const run_result r = run.finish();
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const std::string events = events_of(home.path());
+  const size_t lost = events.find("Modem port lost: "), back = events.find("Modem port back: ");
+  ASSERT_NE(lost, std::string::npos) << events;
+  ASSERT_NE(back, std::string::npos) << events;
+  EXPECT_LT(lost, back);
+  const std::string left = test_line(r.output, "vodudoduz test messages left:");
+  EXPECT_NE(left.find("Modem port back: "), std::string::npos) << r.output;
+  EXPECT_EQ(left.find("Modem port lost: "), std::string::npos) << left;
+  const std::string devices = test_line(r.output, "vodudoduz test devices:");
+  EXPECT_NE(devices.find(" 3:56:9.20:tree"), std::string::npos) << devices;
+  EXPECT_NE(devices.find(" 4:56:9.20:tree"), std::string::npos) << devices;
 }
 
 // Another copy of the program running for the same user holds the port hand-over in that
