@@ -2,6 +2,7 @@
 // of its own, closed by its test-only timer through the normal close.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -338,6 +339,24 @@ TEST(program_run, a_port_that_comes_back_is_told_and_its_devices_return) {
   const std::string devices = test_line(r.output, "vodudoduz test devices:");
   EXPECT_NE(devices.find(" 3:56:9.20:tree"), std::string::npos) << devices;
   EXPECT_NE(devices.find(" 4:56:9.20:tree"), std::string::npos) << devices;
+}
+
+// A port that opens but where nothing answers (a pseudo-terminal whose far end only
+// listens) is shown as such in the status bar, not as a connected device.
+TEST(program_run, a_port_where_nothing_answers_is_shown_as_such) {
+  const int far_end = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(far_end, 0);
+  ASSERT_EQ(grantpt(far_end), 0);
+  ASSERT_EQ(unlockpt(far_end), 0);
+  const std::string pty = ptsname(far_end);
+  testsupport::temp_folder home;
+  const run_result r = run_program(home.path(), "VODUDODUZ_TEST_QUIT_MS=5000", "'" + pty + "'");
+  close(far_end);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const std::string shown = pty.substr(std::string("/dev/").size());
+  EXPECT_NE(r.output.find("connection=\"No answer: " + shown + " - the port is open, nothing answers there\""),
+            std::string::npos)
+      << r.output;
 }
 
 // Another copy of the program running for the same user holds the port hand-over in that
