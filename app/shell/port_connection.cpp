@@ -107,11 +107,14 @@ bool open_by_name(const std::string& name) {
   return !target.empty() && robot_port_open_by_name(target.c_str()) != 0;
 }
 
-// The library calls this from within its port-opening calls, which the program makes on
-// the GUI thread; a call from anywhere else is passed on to it.
+// The library calls this from within its port-opening calls, also from the middle of
+// its own reopening of the port after a run of unanswered exchanges, when the port is
+// closed for a moment only. The status is therefore looked at once the library's call is
+// over, on the GUI thread: taken at once, that moment would count as a lost port and
+// every device would be dropped (their pending writes with them) and read anew.
 void library_status_callback(int32_t status) {
   QCoreApplication* app = QCoreApplication::instance();
-  if (app && QThread::currentThread() != app->thread()) {
+  if (app) {
     QMetaObject::invokeMethod(
         app, [status] { on_library_connection_status(status); }, Qt::QueuedConnection);
     return;

@@ -174,6 +174,14 @@ void fit_panel_widths(std::vector<int>& widths, const std::vector<QString>& text
 // ---- texts ----
 
 std::string connection_status_text(const std::string& source_in, const connection_facts& f) {
+  // The connection manager's text for a port that is open while nothing answers there:
+  // the port is named as such, not as a connected device.
+  const std::string silent_suffix = ", no connection";
+  if (starts_with(source_in, "Connected: ") && source_in.ends_with(silent_suffix)) {
+    const size_t head = std::string("Connected: ").size();
+    return "No answer: " + source_in.substr(head, source_in.size() - head - silent_suffix.size()) +
+           " - the port is open, nothing answers there";
+  }
   std::string source = source_in;
   if ((trim(source).empty() || !starts_with(source, "Connected")) && f.port_open) source = "Connected";
   std::string result = source;

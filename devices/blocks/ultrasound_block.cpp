@@ -359,6 +359,10 @@ bool write_uwb_params(trobot_vodudoduz_parameters& d) {
 void apply_ultrasound_answer(trobot_vodudoduz_parameters& d, const ultrasound_parameters& r) {
   refresh_caption(d);
   if (write_waits(d.find_request<trobot_async_ultrasound_parameters_write>())) return;
+  // A write that failed waits to be sent again: the operator's values stay in the rows,
+  // which the block's read after the failure would otherwise put back to the old ones
+  // (and the retry would then write those).
+  if (d.ultrasound_write_pending && d.ultrasound_read) return;
   ultrasound_sensors s = sensors_of(d);
   ultrasound_record_to_rows(r, ultrasound_layout_of(d), d.rows, s);
   for (int i = 1; i <= 14; ++i) d.us_sensor[i] = s.on[i];

@@ -212,6 +212,17 @@ void print_test_devices() {
               device_state_text(code, &d);
   });
   std::fprintf(stderr, "vodudoduz test states:%s\n", states.c_str());
+  // The device bar's buttons that are shown: address, caption, face colour, and "off" for
+  // a button that takes no click.
+  std::string buttons;
+  list->for_each_device([&](const trobot_vodudoduz_parameters& d) {
+    if (!d.button || !d.button->visible) return;
+    char face[8];
+    std::snprintf(face, sizeof face, "%06X", unsigned(d.button->face & 0xFFFFFF));
+    buttons += " " + std::to_string(d.radio_address) + ":" + d.button->caption + ":" + face +
+               (d.button->enabled ? "" : ":off");
+  });
+  std::fprintf(stderr, "vodudoduz test buttons:%s\n", buttons.c_str());
   // And the map window's two message lists, one line each, messages joined by " | ".
   for (tmessages_list* l : {&map_window_checks().left(), &map_window_checks().right()}) {
     std::string messages;

@@ -11,6 +11,8 @@
 #include "app/shell/port_connection.h"
 #include "app/shell/port_menu_hooks.h"
 #include "app/shell/startup.h"
+#include "devices/links/device_links.h"
+#include "devices/links/map_links.h"
 
 namespace vz {
 
@@ -56,6 +58,36 @@ class port_notice_link : public port_notices {
   }
 };
 
+// The loss of the modem's port, and its return, told in the map window's messages lists,
+// where the operator looks: the status bar's text alone is easily missed. A port that was
+// never open at this run is not called lost.
+class port_loss_messages {
+ public:
+  void opened() {
+    name_ = modem_via_udp() ? "UDP " + modem_port_name() : modem_port_name();
+    if (lost_text_.empty()) return;
+    map_view_link& map = *device_links().map_view;
+    map.clear_panel_message(lost_text_);
+    lost_text_.clear();
+    const std::string back = "Modem port back: " + name_ + " - the devices are being read again";
+    events_logger().log_event("PORT", back);
+    map.left_panel_message(back, kBackSeconds, kBackColour);
+  }
+  void lost() {
+    if (name_.empty() || !lost_text_.empty()) return;
+    lost_text_ = "Modem port lost: " + name_ + " - no device can be reached until it is back";
+    events_logger().log_event("PORT", lost_text_);
+    device_links().map_view->left_panel_message(lost_text_, 0, kLostColour);
+  }
+
+ private:
+  static constexpr int kBackSeconds = 15;
+  static constexpr uint32_t kLostColour = 0x0000FF;  // red (0x00BBGGRR)
+  static constexpr uint32_t kBackColour = 0x008000;  // green
+  std::string name_;
+  std::string lost_text_;
+};
+
 // The connection manager opens the port once dialogs are enabled.
 class port_startup : public startup_port_steps {
  public:
@@ -84,6 +116,9 @@ void wire_port_connection() {
   connection_status_hook() = &call_set_connection_status;
   port_connection_link().notices = &notices;
   port_connection_init(startup_port_argument());
+  static port_loss_messages loss;
+  add_port_opened_listener([] { loss.opened(); });
+  add_connection_status_listener([] { loss.lost(); });
   window_links().ports = &menu;
   start_links().ports = &startup;
 }

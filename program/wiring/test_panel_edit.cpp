@@ -171,6 +171,9 @@ class panel_edit_driver : public QObject {
         for (QChar c : QString::fromStdString(plan_.value)) key_at(box, 0, c);
         key_at(box, Qt::Key_Return, "\r");
         trace_ += " typed";
+        // Said at once as well, so that a test can time a fault of the link after the edit.
+        std::fprintf(stderr, "vodudoduz test panel edit: just typed\n");
+        std::fflush(stderr);
         ++stage_;
         return true;
       }
@@ -197,8 +200,8 @@ class panel_edit_driver : public QObject {
 
   void report() {
     std::string value = row_ ? row_->value_text() : "";
-    std::fprintf(stderr, "vodudoduz test panel edit: %s value=%s\n", trace_.empty() ? "nothing" : trace_.c_str(),
-                 value.c_str());
+    std::fprintf(stderr, "vodudoduz test panel edit: %s value=%s modified=%d\n",
+                 trace_.empty() ? "nothing" : trace_.c_str(), value.c_str(), row_ && row_->modified ? 1 : 0);
   }
 
   panel_edit_plan plan_;

@@ -2,6 +2,7 @@
 // of its own, closed by its test-only timer through the normal close.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,10 +44,21 @@ class program_process {
   ~program_process() {
     if (pipe_) pclose(pipe_);
   }
+  // Reads the program's output until a line that starts with `head` has come (true), or
+  // until the program ended without one. The lines read are kept for finish().
+  bool wait_for_line(const std::string& head) {
+    char buf[512];
+    while (pipe_ && fgets(buf, sizeof(buf), pipe_)) {
+      early_ += buf;
+      if (std::string(buf).rfind(head, 0) == 0) return true;
+    }
+    return false;
+  }
   // Waits for the program to end: its output and exit code.
   run_result finish() {
     run_result r;
     if (!pipe_) return r;
+    r.output = early_;
     char buf[512];
     while (fgets(buf, sizeof(buf), pipe_)) r.output += buf;
     const int status = pclose(pipe_);
@@ -58,6 +70,7 @@ class program_process {
  private:
   testsupport::temp_folder runtime_;
   FILE* pipe_ = nullptr;
+  std::string early_;
 };
 
 run_result run_program(const std::string& home, const std::string& extra_env, const std::string& args) {
@@ -109,11 +122,30 @@ sim_run run_against_devsim(const QStringList& sim_args, int quit_ms, const std::
   return out;
 }
 
+// The line of the program's output that starts with head (empty when none).
+std::string test_line(const std::string& output, const std::string& head) {
+  const size_t at = output.find(head);
+  return at == std::string::npos ? std::string() : output.substr(at, output.find('\n', at) - at);
+}
+
+// A modem with two stationary beacons.
+const QStringList kTwoBeacons{"--type", "48", "--fw", "9.20.0", "--device", "3:56:9.20.0", "--device", "4:56:9.20.0"};
+
 std::string events_of(const std::string& home) {
   std::string all;
   for (const auto& e : std::filesystem::directory_iterator(home + "/events"))
     all += testsupport::read_file(e.path().string());
   return all;
+}
+
+// The writes devsim kept for one radio address, each as "ADDRESS:REGISTER:DATA".
+std::vector<std::string> writes_to(testsupport::devsim_process& sim, int address) {
+  const std::string writes = sim.ask("writes", "WRITES");
+  const std::string head = " " + std::to_string(address) + ":";
+  std::vector<std::string> to;
+  for (size_t at = writes.find(head); at != std::string::npos; at = writes.find(head, at + 1))
+    to.push_back(writes.substr(at + 1, writes.find(' ', at + 1) - at - 1));
+  return to;
 }
 
 }  // namespace
@@ -243,6 +275,90 @@ TEST(program_run, a_modem_that_goes_away_is_noticed) {
       << r.output;
 }
 
+// The modem's port goes away under the running program (devsim killed with its link
+// removed, or told to quit) and stays away: the operator reads the loss in the map
+// window's left messages list, not only in the status bar, and the device buttons show
+// the devices as not reachable (taking no click, no longer in a device's colour).
+TEST(program_run, a_lost_port_is_told_in_the_messages_and_on_the_device_buttons) {
+  for (const bool by_quit : {false, true}) {
+    SCOPED_TRACE(by_quit ? "quit" : "killed");
+    testsupport::temp_folder home;
+    const std::string link = home.file("modem");
+    testsupport::devsim_process sim(QStringList(kTwoBeacons) << "--link" << QString::fromStdString(link));
+    ASSERT_TRUE(sim.serving());
+    program_process run(home.path(), "VODUDODUZ_TEST_QUIT_MS=14000", "'" + link + "'");
+    std::this_thread::sleep_for(std::chrono::seconds(8));  // the devices read, their buttons green
+    if (by_quit) {
+      sim.say("quit");
+      sim.stop();
+    } else {
+      sim.kill();
+      std::filesystem::remove(link);
+    }
+    const run_result r = run.finish();
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(events_of(home.path()).find("Modem port lost: "), std::string::npos) << r.output;
+    EXPECT_NE(test_line(r.output, "vodudoduz test messages left:").find("Modem port lost: "), std::string::npos)
+        << r.output;
+    const std::string buttons = test_line(r.output, "vodudoduz test buttons:");
+    for (const char* beacon : {" 3:", " 4:"}) {
+      const size_t at = buttons.find(beacon);
+      ASSERT_NE(at, std::string::npos) << buttons;
+      const std::string button = buttons.substr(at + 1, buttons.find(' ', at + 1) - at - 1);
+      EXPECT_TRUE(button.ends_with(":off")) << button;
+      EXPECT_EQ(button.find(":008000"), std::string::npos) << button;
+    }
+  }
+}
+
+// The port comes back (a new devsim on the same link): the return is said in the same
+// list, the loss's line goes, and the devices are read again.
+TEST(program_run, a_port_that_comes_back_is_told_and_its_devices_return) {
+  testsupport::temp_folder home;
+  const std::string link = home.file("modem");
+  const QStringList args = QStringList(kTwoBeacons) << "--link" << QString::fromStdString(link);
+  auto sim = std::make_unique<testsupport::devsim_process>(args);
+  ASSERT_TRUE(sim->serving());
+  program_process run(home.path(), "VODUDODUZ_TEST_QUIT_MS=22000", "'" + link + "'");
+  std::this_thread::sleep_for(std::chrono::seconds(7));
+  sim->kill();
+  std::filesystem::remove(link);
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  sim = std::make_unique<testsupport::devsim_process>(args);
+  ASSERT_TRUE(sim->serving());
+  const run_result r = run.finish();
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const std::string events = events_of(home.path());
+  const size_t lost = events.find("Modem port lost: "), back = events.find("Modem port back: ");
+  ASSERT_NE(lost, std::string::npos) << events;
+  ASSERT_NE(back, std::string::npos) << events;
+  EXPECT_LT(lost, back);
+  const std::string left = test_line(r.output, "vodudoduz test messages left:");
+  EXPECT_NE(left.find("Modem port back: "), std::string::npos) << r.output;
+  EXPECT_EQ(left.find("Modem port lost: "), std::string::npos) << left;
+  const std::string devices = test_line(r.output, "vodudoduz test devices:");
+  EXPECT_NE(devices.find(" 3:56:9.20:tree"), std::string::npos) << devices;
+  EXPECT_NE(devices.find(" 4:56:9.20:tree"), std::string::npos) << devices;
+}
+
+// A port that opens but where nothing answers (a pseudo-terminal whose far end only
+// listens) is shown as such in the status bar, not as a connected device.
+TEST(program_run, a_port_where_nothing_answers_is_shown_as_such) {
+  const int far_end = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(far_end, 0);
+  ASSERT_EQ(grantpt(far_end), 0);
+  ASSERT_EQ(unlockpt(far_end), 0);
+  const std::string pty = ptsname(far_end);
+  testsupport::temp_folder home;
+  const run_result r = run_program(home.path(), "VODUDODUZ_TEST_QUIT_MS=5000", "'" + pty + "'");
+  close(far_end);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const std::string shown = pty.substr(std::string("/dev/").size());
+  EXPECT_NE(r.output.find("connection=\"No answer: " + shown + " - the port is open, nothing answers there\""),
+            std::string::npos)
+      << r.output;
+}
+
 // Another copy of the program running for the same user holds the port hand-over in that
 // user's runtime folder; a test run of the program is not disturbed by it.
 TEST(program_run, another_copy_for_the_same_user_leaves_a_test_run_alone) {
@@ -349,20 +465,51 @@ TEST(program_run, a_setting_edited_in_the_panel_reaches_the_beacon_as_exactly_th
       home.path(), "VODUDODUZ_TEST_QUIT_MS=20000 VODUDODUZ_TEST_PANEL_EDIT='4:Duty, % (10..90):37'", "'" + sim.pty() + "'");
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("vodudoduz test panel edit: selected typed"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find(" value=37\n"), std::string::npos) << r.output;
-  const std::string writes = sim.ask("writes", "WRITES");
-  std::vector<std::string> to_beacon;
-  for (size_t at = writes.find(" 4:"); at != std::string::npos; at = writes.find(" 4:", at + 1))
-    to_beacon.push_back(writes.substr(at + 1, writes.find(' ', at + 1) - at - 1));
+  EXPECT_NE(r.output.find(" value=37 modified=0\n"), std::string::npos) << r.output;
+  const std::vector<std::string> to_beacon = writes_to(sim, 4);
   // A write whose exchange failed is sent again (seen once on a loaded machine): any second
   // write must carry the same bytes.
-  ASSERT_FALSE(to_beacon.empty()) << writes;
-  for (const std::string& w : to_beacon) EXPECT_EQ(w, to_beacon[0]) << writes;
+  ASSERT_FALSE(to_beacon.empty());
+  for (const std::string& w : to_beacon) EXPECT_EQ(w, to_beacon[0]);
   char reg[8];
   std::snprintf(reg, sizeof reg, "%04X", unsigned(tessaro::protocol::kRegUltrasoundSettings));
   EXPECT_EQ(to_beacon[0].substr(0, 7), std::string("4:") + reg + ":") << to_beacon[0];
   // The duty's place in the block as this firmware lays it out: its third byte.
   EXPECT_EQ(to_beacon[0].substr(7 + 2 * 2, 2), "25") << to_beacon[0];
+}
+
+// The link falls silent for about a second (devsim leaves its next ten requests
+// unanswered) at several moments shortly after the operator typed a beacon's new setting
+// in the panel. The edit is not lost: it reaches the beacon once the beacon answers again
+// (the row shows the typed value and waits no more, which only the beacon's answer to the
+// write does), and the beacon's button loses the silence's marks as soon as answers
+// resume: no "-?" of settings not read, no state other than the normal one.
+TEST(program_run, an_edit_reaches_the_beacon_across_a_short_silence_of_the_link) {
+  for (const int delay_ms : {0, 700, 1400}) {
+    SCOPED_TRACE(delay_ms);
+    testsupport::devsim_process sim({"--type", "48", "--fw", "8.47.6", "--device", "4:57:8.47.6"});
+    ASSERT_TRUE(sim.serving());
+    testsupport::temp_folder home;
+    program_process run(home.path(),
+                        "VODUDODUZ_TEST_QUIT_MS=24000 VODUDODUZ_TEST_PANEL_EDIT='4:Duty, % (10..90):37'",
+                        "'" + sim.pty() + "'");
+    const bool typed = run.wait_for_line("vodudoduz test panel edit: just typed");
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    sim.say("fault silence 10");
+    const run_result r = run.finish();
+    ASSERT_TRUE(typed) << r.output;
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find(" value=37 modified=0\n"), std::string::npos) << r.output;
+    const std::vector<std::string> to_beacon = writes_to(sim, 4);
+    ASSERT_FALSE(to_beacon.empty());
+    // The duty's place in the block: its third byte.
+    EXPECT_EQ(to_beacon.back().substr(7 + 2 * 2, 2), "25") << to_beacon.back();
+    const size_t at = r.output.find("vodudoduz test buttons:");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    const std::string buttons = r.output.substr(at, r.output.find('\n', at) - at);
+    EXPECT_EQ(buttons.find("-?"), std::string::npos) << buttons;
+    EXPECT_NE(r.output.find("vodudoduz test states:\n"), std::string::npos) << r.output;
+  }
 }
 
 // The system check in the running program: a beacon with firmware older than its minimum

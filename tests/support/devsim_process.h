@@ -65,6 +65,12 @@ class devsim_process {
     return {};
   }
 
+  // Sends a control line that answers nothing (a fault, say).
+  void say(const std::string& line) {
+    proc_.write((line + "\n").c_str());
+    proc_.waitForBytesWritten(5000);
+  }
+
   // End of its input stops it: it closes its pseudo-terminal and removes its link.
   void stop() {
     if (proc_.state() == QProcess::NotRunning) return;

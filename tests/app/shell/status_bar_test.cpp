@@ -32,6 +32,10 @@ TEST(status_bar, connection_text_lists_the_units_on_the_ports) {
        "Connected: Modem HW v3.2 (ttyACM0); RHU (ttyACM1) silent (no telemetry)"},
       {"three entries at most, then the count", "Connected", false, {rhu_hears, usb, usb, usb}, false,
        "Connected: Modem HW v3.2 (ttyACM0); RHU (ttyACM1) hears; Beacon (ttyACM2) +2"},
+      {"an open port where nothing answers says so", "Connected: pts/7, no connection", true, {}, false,
+       "No answer: pts/7 - the port is open, nothing answers there"},
+      {"so does a network modem that does not answer", "Connected: UDP bench 127.0.0.1:4000, no connection", true, {},
+       false, "No answer: UDP bench 127.0.0.1:4000 - the port is open, nothing answers there"},
       {"another modem on the port", "Connected", false, {}, true,
        "NOT the main modem on ttyACM0 - Modem HW v3.2 (ttyACM0) - returning to modem cpu 1A2B3C"},
   };

@@ -210,6 +210,27 @@ TEST_F(block_operations, an_answer_while_the_write_waits_is_ignored) {
   EXPECT_EQ(d->rows.duty->value(), 44);
 }
 
+// A write that meets a silent link is followed by a read of the block; that read's answer
+// leaves the operator's value in the row, which still waits, so that the retry of the
+// write takes it to the device and the device ends with it.
+TEST_F(block_operations, a_write_that_met_a_silence_keeps_the_edit_for_its_retry) {
+  change(d->rows.duty, 44);
+  ASSERT_TRUE(write_ultrasound_params(*d));
+  run_once_silent();  // the write goes unanswered; its finish starts the read-back
+  drain();            // the read-back brings the device's old value
+  EXPECT_EQ(d->rows.duty->value(), 44);
+  EXPECT_TRUE(d->rows.duty->modified);
+  ASSERT_TRUE(d->ultrasound_write_pending);
+  ASSERT_TRUE(write_ultrasound_params(*d));  // the polling tick's retry
+  drain();
+  EXPECT_FALSE(d->ultrasound_write_pending);
+  EXPECT_FALSE(d->rows.duty->modified);
+  d->rows.duty->set_value(1);
+  ASSERT_TRUE(read_ultrasound_params(*d));  // what the device holds now
+  drain();
+  EXPECT_EQ(d->rows.duty->value(), 44);
+}
+
 TEST_F(block_operations, blocks_read_from_one_unit_are_not_written_to_another) {
   versions_and_id other{};
   other.device_type = 57, other.fw_major = 8, other.fw_minor = 47;
