@@ -227,6 +227,50 @@ TEST_F(MapWindowTest, RefreshRateTypedIntoItsCell) {
   EXPECT_EQ(spy.presses, 0);  // no cell press reached the map
 }
 
+// Arriving data schedules a frame of its own: at once after a quiet spell, otherwise when
+// the interval since the last frame ends; the clock's beat then waits for that interval too.
+TEST_F(MapWindowTest, ArrivingDataSchedulesAFrameCappedAtTheRefreshRate) {
+  form->map_refresh_change(10);
+  const QTimer& frame = *form->frame_timer();
+  ASSERT_TRUE(tick_invalidates());  // the clock's frame
+
+  clock.advance(0.030);
+  form->request_data_repaint();
+  ASSERT_TRUE(frame.isActive());
+  EXPECT_EQ(frame.interval(), 70);
+  clock.advance(0.070);
+  form->frame_timer_tick();
+  EXPECT_FALSE(form->repaint_requested);  // painted
+
+  // Quiet beats paint nothing; the next packet is painted on the next pass of the loop.
+  for (int i = 0; i < 5; ++i) {
+    clock.advance(0.100);
+    form->timer_main_tick();
+  }
+  form->request_data_repaint();
+  ASSERT_TRUE(frame.isActive());
+  EXPECT_EQ(frame.interval(), 0);
+  form->frame_timer_tick();
+  EXPECT_FALSE(form->repaint_requested);
+
+  // The clock's beat 40 ms after that data frame waits out the interval.
+  clock.advance(0.040);
+  form->repaint_requested = true;
+  form->timer_main_tick();
+  EXPECT_TRUE(form->repaint_requested);
+  ASSERT_TRUE(frame.isActive());
+  EXPECT_EQ(frame.interval(), 60);
+  clock.advance(0.060);
+  form->frame_timer_tick();
+  EXPECT_FALSE(form->repaint_requested);
+
+  // At 60 frames a second a packet right after a frame waits at most one frame.
+  form->map_refresh_change(60);
+  clock.advance(0.005);
+  form->request_data_repaint();
+  EXPECT_EQ(frame.interval(), 11);
+}
+
 TEST_F(MapWindowTest, DotsTimeoutCellKeepsOldValueOnEscapeOrOutOfRange) {
   struct {
     const char* typed;
