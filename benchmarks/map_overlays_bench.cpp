@@ -7,6 +7,12 @@
 //   tables_frame    the advanced cells with the largest distance table: a submap's four
 //                   beacons and a page of ten of its 23 mobile beacons (15 x 15 cells), and
 //                   a five-channel panel
+//   data_to_paint/R/M      from a stream packet's repaint request after a quiet spell (150 to
+//                          400 ms) to the start of the map's paint, with the window's timers
+//                          and event loop running, at R frames a second; M 0 the request
+//                          only marks the repaint for the map clock's next beat, M 1 it
+//                          schedules a frame of its own (the program's path); time per
+//                          packet, p50_ms and p99_ms its percentiles
 //   goal_frame             the whole frame the window paints at full HD (1920 x 1080 of map):
 //                          254 beacons with their labels, 50,000 live track dots, the grid and
 //                          axes, the advanced cells and the clock line
@@ -20,12 +26,17 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "base/settings/global_params.h"
 #include "base/strings/string_table.h"
@@ -141,6 +152,59 @@ BENCHMARK(bare_frame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(plain_frame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(advanced_frame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(tables_frame)->Unit(benchmark::kMicrosecond);
+
+// Ends the loop it is given when the map's paint starts.
+struct paint_watch : QObject {
+  QEventLoop* loop = nullptr;
+  bool seen = false;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint && loop && !seen) {
+      seen = true;
+      loop->quit();
+    }
+    return false;
+  }
+};
+
+void run_loop_for(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void data_to_paint(benchmark::State& state) {
+  window_fixture f(false, false);
+  f.form->map_refresh_change(int(state.range(0)));
+  f.form->finish_creation();
+  const bool own_frame = state.range(1) != 0;
+  paint_watch watch;
+  f.form->map_image()->installEventFilter(&watch);
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> quiet(150, 400);
+  std::vector<double> ms;
+  for (auto _ : state) {
+    run_loop_for(quiet(rng));
+    QEventLoop loop;
+    watch.loop = &loop;
+    watch.seen = false;
+    const auto t0 = std::chrono::steady_clock::now();
+    if (own_frame) f.form->request_data_repaint();
+    else f.form->repaint_requested = true;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    if (!watch.seen) loop.exec();
+    watch.loop = nullptr;
+    const double d = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    ms.push_back(d);
+    state.SetIterationTime(d / 1000.0);
+  }
+  std::sort(ms.begin(), ms.end());
+  if (!ms.empty()) {
+    state.counters["p50_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, size_t(0.99 * double(ms.size())))];
+  }
+}
+BENCHMARK(data_to_paint)->ArgsProduct({{10, 60}, {0, 1}})->Iterations(60)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void goal_frame(benchmark::State& state) { run(state, true, false, true, true); }
 void goal_frame_with_table(benchmark::State& state) { run(state, true, true, true, true); }

@@ -343,7 +343,7 @@ void Tvodudoduz_graph_form::map_refresh_set() {
 
 void Tvodudoduz_graph_form::request_data_repaint() {
   repaint_requested = true;
-  if (!frame_timer_->isActive()) frame_timer_->start(pacer_.wait_ms(mono_now(), false));
+  if (!frame_timer_->isActive()) frame_timer_->start(pacer_.wait_ms(mono_now()));
 }
 
 void Tvodudoduz_graph_form::frame_timer_tick() {
@@ -357,7 +357,7 @@ void Tvodudoduz_graph_form::paint_when_due(bool clock_beat) {
   if (view_.rendering) return;
   if (!repaint_requested) return;
   const double now = mono_now();
-  if (const int wait = pacer_.wait_ms(now, clock_beat); wait > 0) {
+  if (const int wait = pacer_.wait_ms(now); wait > 0) {
     if (!frame_timer_->isActive()) frame_timer_->start(wait);
     return;
   }
@@ -367,7 +367,7 @@ void Tvodudoduz_graph_form::paint_when_due(bool clock_beat) {
   if (r.invalidate) {
     map_image_->update();
     last_tick_invalidated_ = true;
-    pacer_.painted(now, clock_beat);
+    pacer_.painted(now, !clock_beat);
   }
 }
 

@@ -69,24 +69,23 @@ class screen_freeze {
   int notice_count_ = 0;
 };
 
-// The map's frames, at most one per interval of the refresh rate. Arriving data asks for
-// a frame: after a quiet spell it is painted at once, sooner it waits for the interval to
-// end. The window's clock beats at the rate itself, so its frame waits only after a data
-// frame (whose interval it would cut short). Times are monotonic seconds.
+// Frames that arriving data asks for, at most one per interval of the refresh rate: a
+// packet is painted at once unless a data frame was painted less than an interval ago,
+// then when that interval ends. The window's clock beats at the rate itself; its frame
+// waits out the interval of a data frame too, so a steady stream gets one frame per
+// interval. Times are monotonic seconds.
 class frame_pacer {
  public:
   void set_interval_ms(int ms) { interval_ = ms / 1000.0; }
-  // Whole milliseconds until the frame may be painted; 0 when it may be painted now.
-  int wait_ms(double now, bool clock_beat) const;
-  void painted(double now, bool clock_beat) {
-    last_frame_ = now;
-    last_was_data_ = !clock_beat;
+  // Whole milliseconds until a frame may be painted; 0 when it may be painted now.
+  int wait_ms(double now) const;
+  void painted(double now, bool data_frame) {
+    if (data_frame) last_data_frame_ = now;
   }
 
  private:
   double interval_ = 0.1;
-  double last_frame_ = 0;
-  bool last_was_data_ = false;
+  double last_data_frame_ = 0;
 };
 
 // A single click selects after a short wait, unless a double click comes first. Times are
