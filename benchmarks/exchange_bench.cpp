@@ -10,6 +10,14 @@
 //   pty_plain_c/N   the same request frame written to the pseudo-terminal and the answer
 //                   read back with poll and read
 //
+//   pty_library_exception   mb_read_holding_regs of 8 registers at address 255 over the
+//                           serial port item, every request refused by devsim with an
+//                           exception answer (5 bytes): the export's whole run, its tries
+//                           included
+//   pty_plain_c_exception   the same request frame written to the pseudo-terminal and read
+//                           back until the expected answer or a whole exception answer
+//   udp_library_exception   as pty_library_exception over the UDP port item
+//
 // N is the number of data bytes the answer carries (a read of devsim's scratch register,
 // answered at once). devsim runs in a child process, so the CPU column (process CPU per
 // exchange) is the client's alone: the calling thread plus every thread of the library.
@@ -44,6 +52,7 @@
 #include "tools/devsim/pty_link.h"
 #include "tools/devsim/sim_network.h"
 #include "tools/devsim/udp_link.h"
+#include "wire/crc16.h"
 
 namespace {
 
@@ -57,14 +66,15 @@ using bench_clock = std::chrono::steady_clock;
 // devsim serving the modem on a pseudo-terminal and on UDP, in a child process.
 class sim_process {
  public:
-  explicit sim_process(size_t data_bytes) {
+  // refuse: every request is answered with an exception.
+  explicit sim_process(size_t data_bytes, bool refuse = false) {
     int p[2];
     if (pipe(p) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       prctl(PR_SET_PDEATHSIG, SIGKILL);
       ::close(p[0]);
-      serve(p[1], data_bytes);
+      serve(p[1], data_bytes, refuse);
       _exit(0);
     }
     ::close(p[1]);
@@ -95,9 +105,10 @@ class sim_process {
   const std::string& pty() const { return pty_; }
 
  private:
-  [[noreturn]] static void serve(int out, size_t data_bytes) {
+  [[noreturn]] static void serve(int out, size_t data_bytes, bool refuse) {
     devsim::sim_network net;
     net.modem().set_register(kScratchReg, std::vector<uint8_t>(data_bytes, 0x42));
+    if (refuse) net.inject(devsim::fault::exception, 1 << 30, 2);
     devsim::udp_link udp(net);
     devsim::pty_link pty(net);
     if (udp.start() && pty.start()) {
@@ -228,35 +239,104 @@ void pty_library(benchmark::State& state) {
   reg.reset();
 }
 
-void pty_plain_c(benchmark::State& state) {
-  sim_process sim(size_t(state.range(0)));
-  const std::vector<uint8_t> frame = request_frame(scratch_read(state));
+// The pseudo-terminal opened raw at 115200 8N1 as a plain client does; -1 (and the run
+// skipped) when it cannot be.
+int open_raw_pty(benchmark::State& state, const sim_process& sim) {
   int fd = sim.ok() ? open(sim.pty().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
   termios tio{};
   if (fd < 0 || tcgetattr(fd, &tio) != 0) {
     state.SkipWithError("cannot open the pseudo-terminal");
     if (fd >= 0) close(fd);
-    return;
+    return -1;
   }
   cfmakeraw(&tio);
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
   cfsetspeed(&tio, B115200);
   tcsetattr(fd, TCSANOW, &tio);
-  const size_t answer_length = size_t(state.range(0)) + 5;
+  return fd;
+}
+
+// The plain client's exchanges: the frame written, then the answer read with poll and read
+// until its expected length; with `refused` the exchange counts when a whole exception
+// answer came instead, as a client that knows the exception length stops there.
+void time_plain_pty(benchmark::State& state, const sim_process& sim, const uint8_t* frame, size_t frame_length,
+                    size_t answer_length, bool refused) {
+  const int fd = open_raw_pty(state, sim);
+  if (fd < 0) return;
   uint8_t answer[512];
   time_exchanges(state, [&] {
-    if (write(fd, frame.data(), frame.size()) != ssize_t(frame.size())) return false;
+    if (write(fd, frame, frame_length) != ssize_t(frame_length)) return false;
     size_t have = 0;
     while (have < answer_length) {
       pollfd p{fd, POLLIN, 0};
       if (poll(&p, 1, 500) <= 0) return false;
       ssize_t n = read(fd, answer + have, answer_length - have);
       if (n > 0) have += size_t(n);
+      if (refused && tessaro::is_complete_exception(answer, have)) return true;
     }
-    return true;
+    return !refused;
   });
   close(fd);
+}
+
+void pty_plain_c(benchmark::State& state) {
+  sim_process sim(size_t(state.range(0)));
+  const std::vector<uint8_t> frame = request_frame(scratch_read(state));
+  time_plain_pty(state, sim, frame.data(), frame.size(), size_t(state.range(0)) + 5, false);
+}
+
+// ---- exception answers ----
+
+constexpr uint16_t kHoldingStart = 0x0010, kHoldingCount = 8;
+
+// One run of the export; true when the device's exception ended it.
+bool holding_read_refused() {
+  uint8_t buffer[2 * kHoldingCount];
+  uint8_t ok = 1;
+  mb_read_holding_regs(255, kHoldingStart, kHoldingCount, buffer, int32_t(sizeof(buffer)) - 1, &ok);
+  return ok == 0;
+}
+
+void pty_library_exception(benchmark::State& state) {
+  tessaro::library_init();
+  auto& reg = tessaro::port_registry();
+  reg.reset();
+  sim_process sim(0, true);
+  auto* item = sim.ok() ? reg.find_or_add_serial_port("ttyBENCH") : nullptr;
+  if (item) item->device_path = sim.pty();
+  if (!item || item->open_device() != 0) {
+    state.SkipWithError("cannot open the pseudo-terminal");
+    return;
+  }
+  time_exchanges(state, holding_read_refused);
+  reg.reset();
+}
+
+void udp_library_exception(benchmark::State& state) {
+  tessaro::library_init();
+  tessaro::port_registry().reset();
+  sim_process sim(0, true);
+  if (!sim.ok() || !robot_port_open_udp("127.0.0.1", sim.udp_port(), 500)) {
+    state.SkipWithError("cannot open the UDP link");
+    return;
+  }
+  time_exchanges(state, holding_read_refused);
+  tessaro::port_registry().reset();
+}
+
+void pty_plain_c_exception(benchmark::State& state) {
+  sim_process sim(0, true);
+  // The raw read frame of the export: address, 0x13, start and count high byte first.
+  uint8_t frame[8] = {0xFF, 0x13, uint8_t(kHoldingStart >> 8), uint8_t(kHoldingStart),
+                      uint8_t(kHoldingCount >> 8), uint8_t(kHoldingCount)};
+  tessaro::crc16_append(frame, 6);
+  time_plain_pty(state, sim, frame, sizeof(frame), 2 * kHoldingCount + 5, true);
+}
+
+void configure_exception(benchmark::internal::Benchmark* b) {
+  b->Iterations(100)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime()->MeasureProcessCPUTime()
+      ->Unit(benchmark::kMicrosecond);
 }
 
 void configure(benchmark::internal::Benchmark* b) {
@@ -272,3 +352,6 @@ BENCHMARK(udp_library)->Apply(configure);
 BENCHMARK(udp_plain_c)->Apply(configure);
 BENCHMARK(pty_library)->Apply(configure);
 BENCHMARK(pty_plain_c)->Apply(configure);
+BENCHMARK(pty_library_exception)->Apply(configure_exception);
+BENCHMARK(pty_plain_c_exception)->Apply(configure_exception);
+BENCHMARK(udp_library_exception)->Apply(configure_exception);

@@ -7,21 +7,43 @@
 //   tables_frame    the advanced cells with the largest distance table: a submap's four
 //                   beacons and a page of ten of its 23 mobile beacons (15 x 15 cells), and
 //                   a five-channel panel
+//   data_to_paint/R/M      from a stream packet's repaint request after a quiet spell (150 to
+//                          400 ms) to the start of the map's paint, with the window's timers
+//                          and event loop running, at R frames a second; M 0 the request
+//                          only marks the repaint for the map clock's next beat, M 1 it
+//                          schedules a frame of its own (the program's path); time per
+//                          packet, p50_ms and p99_ms its percentiles
+//   goal_frame             the whole frame the window paints at full HD (1920 x 1080 of map):
+//                          254 beacons with their labels, 50,000 live track dots, the grid and
+//                          axes, the advanced cells and the clock line
+//   goal_frame_with_table  the same with the largest distance table (15 x 15 cells) and the
+//                          five-channel panel
 //
 // Aims: the overlays cost well under a millisecond a frame at the map's highest refresh rate
-// (100 frames a second, 10 ms a frame).
+// (100 frames a second, 10 ms a frame); the whole goal frame under 8 ms.
+//
+// The application lives in main(), so that it goes before Qt's own globals do at exit.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "base/settings/global_params.h"
 #include "base/strings/string_table.h"
+#include "map/view/map_view.h"
+#include "map/view/track_dots.h"
 #include "map/window/map_window.h"
+#include "map_scene.h"
 
 namespace {
 
@@ -54,40 +76,72 @@ struct bench_sensors : vz::sensor_panel_link_stand_in {
 };
 
 struct window_fixture {
-  window_fixture(bool advanced, bool tables_on, bool cells = true) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "map_overlays_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+  static constexpr int kMapWidth = 1600, kMapHeight = 900;
+  window_fixture(bool advanced, bool tables_on, bool cells = true, bool goal_scene = false) {
     if (vz::string_entry_count() == 0) vz::build_string_table();
     vz::gparams() = vz::global_params();
     vz::gparams().view_advanced = advanced;
     vz::gparams().view_left_all = cells;
     if (tables_on) links.tables = &tables, links.sensors = &sensors;
+    if (goal_scene) {
+      vz::gparams().dots_timeout = 1000;  // every dot stays for the whole run
+      view.links().devices = &devices;
+      view.links().floors = &floors;
+    }
     form = std::make_unique<vz::Tvodudoduz_graph_form>(view, links);
-    form->resize(1600 + 145, 900 + 120);
+    const int w = goal_scene ? 1920 : kMapWidth, h = goal_scene ? 1080 : kMapHeight;
+    form->resize(w + 145, h + 120);
     form->show();
     QApplication::processEvents();
     form->fit_map_image();
     QApplication::processEvents();
+    if (goal_scene) place_goal_scene();
     picture = QImage(form->map_image()->size(), QImage::Format_RGB32);
+  }
+  // 254 beacons placed by fixes and 50,000 track dots of 40 mobile devices over a map of
+  // 19 x 10 m, one metre to 100 pixels with the origin at the middle.
+  void place_goal_scene() {
+    const QSize size = form->map_image()->size();
+    view.transform().set_scale(100);
+    view.transform().set_offset({-size.width() / 2.0, size.height() / 2.0, 0});
+    view.create_map_items();
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> x(-9, 9), y(-5, 5);
+    for (int a = 1; a <= 254; ++a) {
+      auto* item = view.get_or_create_device_item(a, 0);
+      const vz::tvector_3d p{x(rng), y(rng), 0};
+      item->set_position(p);
+      item->set_map_position(p);
+      item->fresh = true;
+      item->position_hidden = false;
+      item->position_flags = 0;
+    }
+    // The view's own first path, where the position updates put their dots.
+    vz::tdrawitem_dotted_path& tracks = *view.track_path(0);
+    std::uniform_real_distribution<double> dx(-9.5, 9.5), dy(-5, 5);
+    for (int i = 0; i < 50000; ++i)
+      tracks.add_dot(uint8_t(i % 40), {dx(rng), dy(rng), 0}, 0xFF0000 + uint32_t(i % 40) * 0x100, 999, 0, -1,
+                     vz::kDotUltrasoundLayer, 0, 0, 0);
   }
   bench_tables tables;
   bench_sensors sensors;
+  benchscene::bench_devices devices;
+  benchscene::bench_floors floors;
   vz::map_window_links links;
   vz::trobot_map_view view;
   std::unique_ptr<vz::Tvodudoduz_graph_form> form;
   QImage picture;
 };
 
-void run(benchmark::State& state, bool advanced, bool tables, bool cells = true) {
-  window_fixture f(advanced, tables, cells);
+void run(benchmark::State& state, bool advanced, bool tables, bool cells = true, bool goal_scene = false) {
+  window_fixture f(advanced, tables, cells, goal_scene);
   for (auto _ : state) {
     QPainter p(&f.picture);
     f.form->paint_map(p);
     benchmark::DoNotOptimize(f.picture.constBits());
   }
+  state.counters["width"] = f.picture.width();
+  state.counters["height"] = f.picture.height();
 }
 
 void bare_frame(benchmark::State& state) { run(state, false, false, false); }
@@ -99,4 +153,72 @@ BENCHMARK(plain_frame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(advanced_frame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(tables_frame)->Unit(benchmark::kMicrosecond);
 
+// Ends the loop it is given when the map's paint starts.
+struct paint_watch : QObject {
+  QEventLoop* loop = nullptr;
+  bool seen = false;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint && loop && !seen) {
+      seen = true;
+      loop->quit();
+    }
+    return false;
+  }
+};
+
+void run_loop_for(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void data_to_paint(benchmark::State& state) {
+  window_fixture f(false, false);
+  f.form->map_refresh_change(int(state.range(0)));
+  f.form->finish_creation();
+  const bool own_frame = state.range(1) != 0;
+  paint_watch watch;
+  f.form->map_image()->installEventFilter(&watch);
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> quiet(150, 400);
+  std::vector<double> ms;
+  for (auto _ : state) {
+    run_loop_for(quiet(rng));
+    QEventLoop loop;
+    watch.loop = &loop;
+    watch.seen = false;
+    const auto t0 = std::chrono::steady_clock::now();
+    if (own_frame) f.form->request_data_repaint();
+    else f.form->repaint_requested = true;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    if (!watch.seen) loop.exec();
+    watch.loop = nullptr;
+    const double d = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    ms.push_back(d);
+    state.SetIterationTime(d / 1000.0);
+  }
+  std::sort(ms.begin(), ms.end());
+  if (!ms.empty()) {
+    state.counters["p50_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, size_t(0.99 * double(ms.size())))];
+  }
+}
+BENCHMARK(data_to_paint)->ArgsProduct({{10, 60}, {0, 1}})->Iterations(60)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void goal_frame(benchmark::State& state) { run(state, true, false, true, true); }
+void goal_frame_with_table(benchmark::State& state) { run(state, true, true, true, true); }
+BENCHMARK(goal_frame)->Unit(benchmark::kMillisecond);
+BENCHMARK(goal_frame_with_table)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

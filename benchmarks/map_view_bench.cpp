@@ -15,8 +15,12 @@
 
 #include "map/engine/map_canvas.h"
 #include "map/view/map_view.h"
+#include "map_scene.h"
 
 namespace {
+
+using benchscene::bench_devices;
+using benchscene::bench_floors;
 
 constexpr int kWidth = 1920, kHeight = 1080;
 
@@ -37,24 +41,6 @@ struct bench_panel : vz::map_panel {
   int progress_tree_width() const override { return 0; }
 };
 
-// Every address an active beacon, the modem at 0 selected.
-struct bench_devices : vz::map_device_list {
-  bool exists() override { return true; }
-  bool device_state(int32_t a, vz::map_device_state& out) override {
-    out = {};
-    out.active = true;
-    out.beacon = a != 0;
-    out.modem = a == 0;
-    out.type_code = a == 0 ? 24 : 42;
-    return true;
-  }
-  bool selected_is_modem() override { return true; }
-  void device_left_map(int32_t) override {}
-  void set_fail_marks(int32_t, bool, int) override {}
-  bool grid_visible() override { return true; }
-  bool axes_visible() override { return true; }
-};
-
 // A floor-plan picture of 1600 × 900 pixels copied under the map.
 struct bench_plan : vz::map_floor_plan {
   QImage picture{1600, 900, QImage::Format_RGB32};
@@ -70,14 +56,6 @@ struct bench_plan : vz::map_floor_plan {
   void screen_rect(const vz::taffine_transform_map_view&, int& l, int& t, int& r, int& b) override {
     l = 160, t = 90, r = 1759, b = 989;
   }
-};
-
-struct bench_floors : vz::map_floors {
-  vz::map_floor_plan* plan = nullptr;
-  bool exists() override { return true; }
-  vz::map_floor_plan* top_floor_plan() override { return plan; }
-  void request_rescale() override {}
-  bool z_range_visible(int32_t) override { return true; }
 };
 
 // A map window that exists and asks for nothing.

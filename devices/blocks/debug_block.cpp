@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/device_helpers/device_type_helpers.h"
+#include "base/util/mono_clock.h"
 #include "devices/blocks/block_gates.h"
 #include "devices/blocks/row_fields.h"
 #include "devices/links/device_links.h"
@@ -127,7 +128,10 @@ bool read_selfcal_state(trobot_vodudoduz_parameters& d) {
     return false;
   }
   if (!may_request(d)) return false;
-  return d.request<trobot_async_read_us_ampl_selfcal_state>().start();
+  auto& item = d.request<trobot_async_read_us_ampl_selfcal_state>();
+  // A device that refused it is asked again after a growing wait, not on every turn.
+  if (!item.refusals.may_ask(mono_now())) return false;
+  return item.start();
 }
 
 void apply_selfcal_state(trobot_vodudoduz_parameters& d, const ultrasound_ampl_selfcal_state& r) {

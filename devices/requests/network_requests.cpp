@@ -1,5 +1,6 @@
 #include "devices/requests/network_requests.h"
 
+#include "base/util/mono_clock.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/radio_counters.h"
 #include "devices/links/radio_stats_link.h"
@@ -217,7 +218,15 @@ uint8_t trobot_async_read_us_ampl_selfcal_state::call(uint8_t address) {
 }
 
 void trobot_async_read_us_ampl_selfcal_state::answered() {
-  if (!ok || !device) return;
+  if (!device) return;
+  if (!ok) {
+    if (refusals.refused(mono_now()))
+      journal("Self-calibration state of device " + std::to_string(device->radio_address) +
+              " not given; asked again after a wait that doubles up to " +
+              std::to_string(int(refusal_backoff::kLongestWait)) + " s");
+    return;
+  }
+  refusals.answered();
   if (const auto answer = device->kept_answer<ultrasound_ampl_selfcal_state>()) apply_selfcal_state(*device, *answer);
 }
 

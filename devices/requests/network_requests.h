@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/util/refusal_backoff.h"
 #include "devices/requests/record_request.h"
 #include "tessaro.h"
 
@@ -223,6 +224,9 @@ class trobot_async_read_us_ampl_selfcal_state : public record_request<ultrasound
  public:
   explicit trobot_async_read_us_ampl_selfcal_state(trobot_vodudoduz_parameters* d)
       : record_request(d, false, request_reach::always) {}
+
+  // Devices without the self-calibration amplifier refuse its state on every turn.
+  refusal_backoff refusals;
 
  protected:
   uint8_t call(uint8_t address) override;

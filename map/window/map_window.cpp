@@ -277,6 +277,10 @@ Tvodudoduz_graph_form::Tvodudoduz_graph_form(trobot_map_view& view, const map_wi
   timer_100ms_ = make_timer(this, 100);
   timer_500ms_ = make_timer(this, 500);
   timer_3s_ = make_timer(this, 3000);
+  frame_timer_ = make_timer(this, 0);
+  frame_timer_->setSingleShot(true);
+  frame_timer_->setTimerType(Qt::PreciseTimer);
+  connect(frame_timer_, &QTimer::timeout, this, [this] { frame_timer_tick(); });
   connect(timer_main_, &QTimer::timeout, this, [this] { timer_main_tick(); });
   connect(timer_30ms_, &QTimer::timeout, this, [this] { timer_30ms_tick(); });
   connect(timer_100ms_, &QTimer::timeout, this, [this] { timer_100ms_tick(); });
@@ -332,7 +336,40 @@ void Tvodudoduz_graph_form::finish_creation() {
 
 // ---- timers ----
 
-void Tvodudoduz_graph_form::map_refresh_set() { timer_main_->setInterval(map_refresh_interval_ms(refresh_rate_)); }
+void Tvodudoduz_graph_form::map_refresh_set() {
+  timer_main_->setInterval(map_refresh_interval_ms(refresh_rate_));
+  pacer_.set_interval_ms(timer_main_->interval());
+}
+
+void Tvodudoduz_graph_form::request_data_repaint() {
+  repaint_requested = true;
+  if (!frame_timer_->isActive()) frame_timer_->start(pacer_.wait_ms(mono_now()));
+}
+
+void Tvodudoduz_graph_form::frame_timer_tick() {
+  frame_timer_->stop();  // stepped by a test rather than fired
+  // What the main tick would find first: no map to paint, or the map's size is not settled.
+  if (main_timer_busy_ || map_resized_ || !view_.links().floors->exists() || map_image_->isHidden()) return;
+  paint_when_due(false);
+}
+
+void Tvodudoduz_graph_form::paint_when_due(bool clock_beat) {
+  if (view_.rendering) return;
+  if (!repaint_requested) return;
+  const double now = mono_now();
+  if (const int wait = pacer_.wait_ms(now); wait > 0) {
+    if (!frame_timer_->isActive()) frame_timer_->start(wait);
+    return;
+  }
+  repaint_requested = false;
+  const screen_freeze::repaint r = freeze_.on_repaint_request();
+  if (!r.notice.empty()) show_notice2(r.notice, "", 1, kRed, 12);
+  if (r.invalidate) {
+    map_image_->update();
+    last_tick_invalidated_ = true;
+    pacer_.painted(now, !clock_beat);
+  }
+}
 
 int Tvodudoduz_graph_form::main_interval_ms() const { return timer_main_->interval(); }
 
@@ -415,15 +452,7 @@ void Tvodudoduz_graph_form::timer_main_tick() {
     fit_map_image();
     repaint_requested = true;
   }
-  if (view_.rendering) return;
-  if (!repaint_requested) return;
-  repaint_requested = false;
-  const screen_freeze::repaint r = freeze_.on_repaint_request();
-  if (!r.notice.empty()) show_notice2(r.notice, "", 1, kRed, 12);
-  if (r.invalidate) {
-    map_image_->update();
-    last_tick_invalidated_ = true;
-  }
+  paint_when_due(true);
 }
 
 void Tvodudoduz_graph_form::timer_30ms_tick() {

@@ -111,8 +111,14 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   void timer_100ms_tick();
   void timer_500ms_tick();
   void timer_3s_tick();
+  void frame_timer_tick();
   // The main timer's interval from the refresh-rate setting.
   void map_refresh_set();
+  // Arriving data asks for a frame: painted at once after a quiet spell, else as soon as
+  // the refresh rate allows, without waiting for the main timer's beat.
+  void request_data_repaint();
+  // The single-shot timer of the next data frame (inactive when none is due).
+  const QTimer* frame_timer() const { return frame_timer_; }
   int main_interval_ms() const;
   // The main timer's tick, for the owner's redraw test: true when the map image was asked
   // to repaint.
@@ -473,6 +479,9 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
  private:
   void apply_slide(side_panel p);
   void check_device_state();
+  // Paints a requested frame when the pacer allows it, else sets the frame timer for the
+  // moment it does. clock_beat: called from the main timer's tick.
+  void paint_when_due(bool clock_beat);
   void restore_view_once();
   bool view_restore_pending_ = false, view_restored_once_ = false;
   // While a submap is dragged the parameter panel's commit countdown stays at least this.
@@ -517,7 +526,8 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
               *rb_stop_ = nullptr, *rb_right_ = nullptr, *rb_backward_ = nullptr, *robot_run_button_ = nullptr;
   QLineEdit* cell_edit_ = nullptr;
   QTimer *timer_main_ = nullptr, *timer_30ms_ = nullptr, *timer_100ms_ = nullptr, *timer_500ms_ = nullptr,
-         *timer_3s_ = nullptr;
+         *timer_3s_ = nullptr, *frame_timer_ = nullptr;
+  frame_pacer pacer_;
   QPointer<QLabel> hint_window_;
 
   // State.

@@ -14,6 +14,13 @@ namespace vz {
 
 int map_refresh_interval_ms(int rate) { return 1000 / std::max(rate, 1); }
 
+int frame_pacer::wait_ms(double now) const {
+  if (last_data_frame_ == 0) return 0;
+  const double left = last_data_frame_ + interval_ - now;
+  // A microsecond's leeway keeps the sums' rounding from adding a millisecond.
+  return left <= 1e-6 ? 0 : int(std::ceil(left * 1000.0 - 1e-3));
+}
+
 bool tshowhide_panel::set_shown(bool hidden) {
   if (hidden == hidden_) return false;
   hidden_ = hidden;

@@ -69,6 +69,25 @@ class screen_freeze {
   int notice_count_ = 0;
 };
 
+// Frames that arriving data asks for, at most one per interval of the refresh rate: a
+// packet is painted at once unless a data frame was painted less than an interval ago,
+// then when that interval ends. The window's clock beats at the rate itself; its frame
+// waits out the interval of a data frame too, so a steady stream gets one frame per
+// interval. Times are monotonic seconds.
+class frame_pacer {
+ public:
+  void set_interval_ms(int ms) { interval_ = ms / 1000.0; }
+  // Whole milliseconds until a frame may be painted; 0 when it may be painted now.
+  int wait_ms(double now) const;
+  void painted(double now, bool data_frame) {
+    if (data_frame) last_data_frame_ = now;
+  }
+
+ private:
+  double interval_ = 0.1;
+  double last_data_frame_ = 0;
+};
+
 // A single click selects after a short wait, unless a double click comes first. Times are
 // monotonic seconds.
 class delayed_click {

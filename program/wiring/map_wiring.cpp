@@ -761,7 +761,7 @@ class map_for_live : public live_map, public playback_map {
     if (auto* item = item_of(address)) item->update_device_position_gap_filled(float(x), float(y), float(z), stamp);
   }
   void mark_repaint() override {
-    if (auto* f = parts().form) f->repaint_requested = true;
+    if (auto* f = parts().form) f->request_data_repaint();
   }
   void place_tarnex_rovik(int32_t address, double x, double y, double z, bool no_coordinates) override {
     tdrawitem_ultrasound_beacon_calc* item = item_of(address);

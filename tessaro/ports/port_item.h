@@ -11,6 +11,10 @@ namespace tessaro {
 double now_days();
 constexpr double kMsPerDay = 86400000.0;
 
+// Tells a read that the bytes received so far already form a whole answer, so that it
+// ends at once instead of waiting out its time-out.
+using answer_complete_fn = bool (*)(const uint8_t* bytes, size_t count);
+
 class tcomm_port_item {
  public:
   virtual ~tcomm_port_item() = default;
@@ -26,8 +30,10 @@ class tcomm_port_item {
 
   virtual void set_restart_hold(double until_days) {}
   virtual uint8_t write(const uint8_t* data, size_t capacity, size_t length) = 0;
-  // count is the number wanted on entry and the number received on return.
-  virtual uint8_t read(uint8_t* buffer, size_t capacity, size_t& count) = 0;
+  // count is the number wanted on entry and the number received on return. A read that
+  // collects bytes ends early once `complete` says they form a whole answer.
+  virtual uint8_t read(uint8_t* buffer, size_t capacity, size_t& count,
+                       answer_complete_fn complete = nullptr) = 0;
   virtual uint32_t bytes_available() { return 0; }
   virtual void close() = 0;
 

@@ -118,13 +118,14 @@ uint8_t tcomm_port_items::write_current(const uint8_t* data, size_t length) {
   return p ? p->write(data, length, length) : 0;
 }
 
-uint8_t tcomm_port_items::read_current(uint8_t* buffer, size_t capacity, size_t& count) {
+uint8_t tcomm_port_items::read_current(uint8_t* buffer, size_t capacity, size_t& count,
+                                       answer_complete_fn complete) {
   auto* p = current_port.load();
   if (!p) {
     count = 0;
     return 0;
   }
-  return p->read(buffer, capacity, count);
+  return p->read(buffer, capacity, count, complete);
 }
 
 uint32_t tcomm_port_items::bytes_available_current() {

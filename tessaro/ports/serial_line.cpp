@@ -90,7 +90,8 @@ int serial_line::close() {
   return e == EINTR ? 0 : e;
 }
 
-serial_io_result serial_line::read(uint8_t* buffer, size_t count) {
+serial_io_result serial_line::read(uint8_t* buffer, size_t count,
+                                   bool (*complete)(const uint8_t*, size_t)) {
   serial_io_result r;
   if (fd_ < 0) {
     r.error = EBADF;
@@ -116,6 +117,7 @@ serial_io_result serial_line::read(uint8_t* buffer, size_t count) {
       ssize_t n = ::read(fd_, buffer + r.count, count - r.count);
       if (n > 0) {
         r.count += size_t(n);
+        if (complete && complete(buffer, r.count)) break;
         gap_deadline = clock_type::now() + std::chrono::milliseconds(timeouts_.read_interval);
         continue;
       }

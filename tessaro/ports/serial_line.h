@@ -47,9 +47,11 @@ class serial_line {
   void set_timeouts(const serial_timeouts& t) { timeouts_ = t; }
   const serial_timeouts& timeouts() const { return timeouts_; }
 
-  // Blocks until `count` bytes arrived, the total time-out ran out, or the gap after a
-  // received byte exceeded the interval.
-  serial_io_result read(uint8_t* buffer, size_t count);
+  // Blocks until `count` bytes arrived, the total time-out ran out, the gap after a
+  // received byte exceeded the interval, or `complete` (when given) says that the bytes
+  // so far form a whole answer.
+  serial_io_result read(uint8_t* buffer, size_t count,
+                        bool (*complete)(const uint8_t*, size_t) = nullptr);
   // Blocks until all bytes are written or the write time-out ran out.
   serial_io_result write(const uint8_t* data, size_t length);
   // Bytes waiting in the input queue; -1 with errno on failure.

@@ -42,7 +42,8 @@ class tserial_port_item final : public tcomm_port_item {
 
   void set_restart_hold(double until_days) override { restart_hold_until = until_days; }
   uint8_t write(const uint8_t* data, size_t capacity, size_t length) override;
-  uint8_t read(uint8_t* buffer, size_t capacity, size_t& count) override;
+  uint8_t read(uint8_t* buffer, size_t capacity, size_t& count,
+               answer_complete_fn complete = nullptr) override;
   uint32_t bytes_available() override;
   void close() override;
   bool apply_timeout_profile(uint8_t profile) override;

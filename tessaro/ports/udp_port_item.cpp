@@ -310,7 +310,8 @@ bool wait_readable(int sock, udp_clock::time_point until) {
 
 }  // namespace
 
-uint8_t tudp_port_item::read(uint8_t* buffer, size_t capacity, size_t& count) {
+// One datagram carries one whole answer, so the read ends with it: `complete` is not needed.
+uint8_t tudp_port_item::read(uint8_t* buffer, size_t capacity, size_t& count, answer_complete_fn) {
   count = 0;
   if (!is_open || !read_thread_) return 0;
   auto& th = *read_thread_;

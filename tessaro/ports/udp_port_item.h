@@ -112,7 +112,8 @@ class tudp_port_item final : public tcomm_port_item {
 
   uint8_t write(const uint8_t* frame, size_t capacity, size_t length) override;
   // Returns one answer frame; count is set to its length (at most capacity).
-  uint8_t read(uint8_t* buffer, size_t capacity, size_t& count) override;
+  uint8_t read(uint8_t* buffer, size_t capacity, size_t& count,
+               answer_complete_fn complete = nullptr) override;
   void close() override;
   // Only selects the answer margin; never applies anything to a serial line.
   bool apply_timeout_profile(uint8_t profile) override;

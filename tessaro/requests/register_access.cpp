@@ -61,7 +61,8 @@ void mb_read_holding_regs(uint8_t address, uint16_t start, uint16_t count, uint8
   request_template t = raw_read_entry();
   t.answer_data_length = uint8_t(2 * count);
   t.answer_frame_length = uint8_t(2 * count + 5);
-  run_export(address, t, 4, 0, ok);
+  // A device that refuses the registers refuses them again: its exception ends the tries.
+  run_export(address, t, 4, 0, ok, try_rule::until_answer);
   if (buffer && highest >= 0) {
     // Only what the caller's array holds is cleared and filled.
     const size_t capacity = size_t(highest) + 1;
@@ -88,7 +89,7 @@ void mb_write_holding_regs(uint8_t address, uint16_t start, uint16_t count, cons
   // Bytes past the caller's array go out as zeros.
   const size_t given = (data && highest >= 0) ? size_t(highest) + 1 : 0;
   if (given) std::memcpy(d + 5, data, std::min<size_t>(size_t(2) * count, given));
-  run_export(address, t, 4, 50, ok);
+  run_export(address, t, 4, 50, ok, try_rule::until_answer);
   const auto& answer = request_buffers::instance().answer;
   if (echoed_start) *echoed_start = load_be16(answer.data());
   if (echoed_count) *echoed_count = load_be16(answer.data() + 2);

@@ -87,6 +87,10 @@ answer_check check_answer_crc(const uint8_t* answer, size_t available, size_t le
   return r;
 }
 
+bool is_complete_exception(const uint8_t* bytes, size_t count) {
+  return count >= 5 && (bytes[1] & 0x80) && check_answer_crc(bytes, count, 5).crc_good;
+}
+
 const char* request_kind_name(request_kind k) {
   switch (k) {
     case request_kind::read: return "r";

@@ -31,6 +31,10 @@ struct answer_check {
 // An answer whose function code has bit 7 set is an exception answer of 5 bytes.
 answer_check check_answer_crc(const uint8_t* answer, size_t available, size_t length);
 
+// True when the bytes begin with a whole exception answer whose CRC is good: the answer
+// is complete at 5 bytes, however long the expected answer was.
+bool is_complete_exception(const uint8_t* bytes, size_t count);
+
 const char* request_kind_name(request_kind k);
 
 }  // namespace tessaro

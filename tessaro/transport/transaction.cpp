@@ -38,11 +38,13 @@ constexpr size_t kScratch = 1024;
 constexpr size_t kDrainRounds = 5;
 constexpr size_t kDrainChunk = 200;
 
-// Reads up to `want` bytes at `dst`; false when the port refused the read.
-bool read_into(tcomm_port_items& reg, uint8_t* dst, size_t want, size_t& got) {
+// Reads up to `want` bytes at `dst`; false when the port refused the read. With
+// `complete` the read ends as soon as the bytes so far form a whole answer.
+bool read_into(tcomm_port_items& reg, uint8_t* dst, size_t want, size_t& got,
+               answer_complete_fn complete = nullptr) {
   got = want;
   if (want == 0) return true;
-  return reg.read_current(dst, want, got) != 0;
+  return reg.read_current(dst, want, got, complete) != 0;
 }
 
 }  // namespace
@@ -99,8 +101,10 @@ int32_t port_exchange(const uint8_t* frame, size_t frame_length, uint8_t* answer
       }
     }
   } else {
+    // A device that says no answers in 5 bytes: waiting for the expected length would
+    // only wait out the time-out.
     size_t got;
-    last_read_ok = read_into(reg, scratch, total, got);
+    last_read_ok = read_into(reg, scratch, total, got, is_complete_exception);
     have = got;
   }
 

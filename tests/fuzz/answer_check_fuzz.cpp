@@ -21,7 +21,7 @@ class replay_port final : public tessaro::tcomm_port_item {
   size_t size = 0;
   size_t pos = 0;
   uint8_t write(const uint8_t*, size_t, size_t) override { return 1; }
-  uint8_t read(uint8_t* buffer, size_t, size_t& count) override {
+  uint8_t read(uint8_t* buffer, size_t, size_t& count, tessaro::answer_complete_fn) override {
     size_t n = std::min(count, size - pos);
     std::memcpy(buffer, data + pos, n);
     pos += n;

@@ -113,3 +113,34 @@ TEST(answer_check, good_bad_exception_and_short_answers) {
   EXPECT_FALSE(c.crc_good);
   EXPECT_EQ(c.used_length, 8u);
 }
+
+TEST(answer_check, a_read_may_stop_only_at_a_whole_exception_with_a_good_crc) {
+  const auto exc = framed({0x05, 0x83, 0x02});
+  auto spoiled = exc;
+  spoiled[4] ^= 1;
+  auto followed = exc;
+  followed.push_back(0x55);
+  const auto plain = framed({0xFF, 0x03, 0x02, 0x11, 0x22});
+  // A read answer with three data bytes is 8 long; its first 5 never end the read even
+  // when they happen to hold a valid CRC of the first three.
+  const auto plain_head = framed({0xFF, 0x03, 0x03});
+  struct complete_case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    size_t count;
+    bool complete;
+  };
+  const complete_case cases[] = {
+      {"whole exception", exc, 5, true},
+      {"exception with bytes after it", followed, 6, true},
+      {"first four bytes of it", exc, 4, false},
+      {"spoiled CRC", spoiled, 5, false},
+      {"a plain answer", plain, plain.size(), false},
+      {"a plain answer's head", plain_head, 5, false},
+      {"nothing", {}, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(is_complete_exception(c.bytes.data(), c.count), c.complete);
+  }
+}

@@ -13,6 +13,7 @@
 #include "tessaro/requests/request_table.h"
 #include "tessaro/transport/frame.h"
 #include "tessaro/transport/transaction.h"
+#include "tools/devsim/udp_link.h"
 #include "wire/crc16.h"
 
 using namespace tessaro;
@@ -88,6 +89,51 @@ TEST_F(register_access, holding_registers_fill_only_what_the_caller_holds) {
   const auto rq = sim.net.requests().front();
   EXPECT_EQ(rq.function, 0x13);
   EXPECT_EQ(rq.data, (std::vector<uint8_t>{0x00, 0x10, 0x00, 0x08}));
+}
+
+TEST_F(register_access, a_device_exception_ends_the_holding_register_tries_on_either_link) {
+  devsim::udp_link udp(sim.net);
+  std::string error;
+  ASSERT_TRUE(udp.start(0, &error)) << error;
+  struct link_case {
+    const char* what;
+    bool over_udp;
+  };
+  const link_case links[] = {{"pseudo-terminal", false}, {"UDP", true}};
+  for (const auto& l : links) {
+    SCOPED_TRACE(l.what);
+    if (l.over_udp) {
+      ASSERT_EQ(robot_port_open_udp("127.0.0.1", udp.port(), 100), 1);
+    }
+    size_t before = sim.net.request_count();
+    sim.net.inject(devsim::fault::exception, 4, 2);
+    uint8_t buffer[16];
+    uint8_t ok = 9;
+    mb_read_holding_regs(255, 0x0010, 8, buffer, 15, &ok);
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(sim.net.request_count() - before, 1u);
+    EXPECT_EQ(last_export_outcome().code, kTxException);
+    EXPECT_EQ(last_export_outcome().detail, 2);
+
+    before = sim.net.request_count();
+    const uint8_t data[2] = {1, 2};
+    uint16_t start = 0, count = 0;
+    mb_write_holding_regs(255, 0x0020, 1, data, 1, &start, &count, &ok);
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(sim.net.request_count() - before, 1u);
+    EXPECT_EQ(last_export_outcome().code, kTxException);
+    sim.net.clear_faults();
+
+    // A silent device is still asked again: only a device that said no is not. (A
+    // silent UDP link would go down and refuse the tries instead.)
+    if (l.over_udp) continue;
+    before = sim.net.request_count();
+    sim.net.inject(devsim::fault::silence, 2);
+    mb_read_holding_regs(255, 0x0010, 8, buffer, 15, &ok);
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(sim.net.request_count() - before, 3u);
+    sim.net.clear_faults();
+  }
 }
 
 TEST_F(register_access, holding_register_write_sends_exactly_the_registers_given) {

@@ -8,7 +8,10 @@
 #include "support/sim_port.h"
 #include "tessaro.h"
 #include "tessaro/ports/serial_line.h"
+#include "tessaro/ports/serial_port_item.h"
+#include "tessaro/transport/frame.h"
 #include "tessaro/transport/transaction.h"
+#include "wire/crc16.h"
 #include "wire/protocol_constants.h"
 #include "wire/registers.h"
 
@@ -95,6 +98,39 @@ TEST_F(serial_exchange, a_read_waits_its_whole_time_out_to_the_last_millisecond)
     EXPECT_GE(elapsed, c.at_least_ms);
     EXPECT_LT(elapsed, c.at_least_ms + 150.0);
   }
+}
+
+TEST_F(serial_exchange, a_whole_exception_answer_ends_the_read_before_its_time_out) {
+  sim_port sim;
+  auto* item = sim.open_in_registry();
+  // The firmware profile waits 3.1 s for an answer and between its bytes: an exception
+  // read to the answer's full length would take at least that long.
+  ASSERT_TRUE(item->apply_timeout_profile(kProfileFirmwareLong));
+  sim.net.modem().set_register(0x0102, std::vector<uint8_t>(48, 0x11));
+  const auto block = request_template::read(0x0102, 48, 0);
+  sim.net.inject(devsim::fault::exception, 1, 2);
+  const auto t0 = std::chrono::steady_clock::now();
+  const transaction_outcome out = device_transaction(255, block);
+  EXPECT_LT(ms_since(t0), 1500.0);
+  EXPECT_EQ(out.code, kTxException);
+  EXPECT_EQ(out.detail, 2);
+  // Nothing of it is left to spoil the next answer.
+  EXPECT_EQ(device_transaction(255, block).ok, 1);
+
+  // The line on its own: with a stop rule the read ends at the rule, without one it
+  // waits for the count asked.
+  serial_line line;
+  ASSERT_EQ(line.open(sim.link.slave_path()), 0);
+  line.set_timeouts({3000, 0, 3000, 0, 100});
+  std::vector<uint8_t> exc = {0x05, 0x83, 0x02, 0, 0};
+  crc16_append(exc.data(), 3);
+  sim.link.send_raw(exc);
+  uint8_t buf[37];
+  const auto t1 = std::chrono::steady_clock::now();
+  const serial_io_result r = line.read(buf, sizeof(buf), is_complete_exception);
+  EXPECT_LT(ms_since(t1), 1500.0);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.count, 5u);
 }
 
 TEST_F(serial_exchange, named_faults_give_their_outcomes) {

@@ -4,6 +4,7 @@
 // position filter block that only newer lumetor-4 firmware has.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "devices/requests/network_requests.h"
 #include "devices/requests/signal_dump_requests.h"
 #include "devices/sim_request_fixture.h"
+#include "support/fake_clock.h"
 #include "tessaro.h"
 #include "wire/registers.h"
 
@@ -260,4 +262,55 @@ TEST_F(diagnostic_blocks, signal_dumps_reach_the_windows_that_show_them) {
     EXPECT_EQ(f.first, 2);
     EXPECT_EQ(f.length, 1500u);
   }
+}
+
+// A device that refuses its self-calibration state is asked again after 1, 2, 4 … up to
+// 32 s, not on every beat; the journal says so once per run of refusals, and an answer
+// ends the wait.
+TEST_F(diagnostic_blocks, a_refused_self_calibration_state_is_asked_again_after_a_doubling_wait) {
+  testsupport::fake_clock clock;
+  d->type_code = 22;  // a beacon of the generation that has the amplifier's state
+  auto reads_since = [&](size_t before) {
+    size_t n = 0;
+    for (const auto& rq : sim.net.requests_since(before))
+      if (rq.reg == kRegUltrasoundSelfcal && (rq.function & ~0x20) == 0x03) ++n;
+    return n;
+  };
+  auto refusal_lines = [&] {
+    return std::count_if(journal.begin(), journal.end(), [](const std::string& l) {
+      return l.find("Self-calibration state of device 0 not given") != std::string::npos;
+    });
+  };
+  // The beat asks every 100 ms for 70 s; each read is up to 3 tries.
+  auto beats = [&](double seconds, std::vector<double>* asked_at) {
+    const double end = clock.now() + seconds;
+    for (; clock.now() < end; clock.advance(0.1)) {
+      const size_t before = sim.net.request_count();
+      read_selfcal_state(*d);
+      drain();
+      if (asked_at && reads_since(before) > 0) asked_at->push_back(clock.now());
+    }
+  };
+  const double start = clock.now();
+  sim.net.inject(devsim::fault::exception, 100000, 2);
+  std::vector<double> asked_at;
+  beats(70.0, &asked_at);
+  // The first beat asks; each next ask comes on the first beat after the wait.
+  const double waits[] = {1, 2, 4, 8, 16, 32};
+  ASSERT_EQ(asked_at.size(), std::size(waits) + 1);
+  EXPECT_NEAR(asked_at[0], start, 0.01);
+  for (size_t i = 0; i < std::size(waits); ++i) EXPECT_NEAR(asked_at[i + 1] - asked_at[i], waits[i] + 0.05, 0.06) << i;
+  EXPECT_EQ(refusal_lines(), 1);
+  EXPECT_FALSE(d->selfcal_read);
+
+  // The device answers at last: read, and no wait left for the next refusal's run.
+  sim.net.clear_faults();
+  beats(32.1, nullptr);
+  EXPECT_TRUE(d->selfcal_read);
+  EXPECT_EQ(d->request<trobot_async_read_us_ampl_selfcal_state>().refusals.wait(), 0.0);
+  sim.net.inject(devsim::fault::exception, 100000, 2);
+  d->selfcal_read = false;
+  beats(0.5, nullptr);
+  EXPECT_EQ(d->request<trobot_async_read_us_ampl_selfcal_state>().refusals.wait(), refusal_backoff::kFirstWait);
+  EXPECT_EQ(refusal_lines(), 2);
 }

@@ -227,6 +227,55 @@ TEST_F(MapWindowTest, RefreshRateTypedIntoItsCell) {
   EXPECT_EQ(spy.presses, 0);  // no cell press reached the map
 }
 
+// Arriving data schedules a frame of its own: at once, unless a data frame was painted
+// less than an interval ago, then when that interval ends; the clock's beat waits out that
+// interval too.
+TEST_F(MapWindowTest, ArrivingDataSchedulesAFrameCappedAtTheRefreshRate) {
+  form->map_refresh_change(10);
+  const QTimer& frame = *form->frame_timer();
+  ASSERT_TRUE(tick_invalidates());  // the clock's frame
+
+  // The first packet, even just after the clock's frame, is painted on the loop's next pass.
+  clock.advance(0.030);
+  form->request_data_repaint();
+  ASSERT_TRUE(frame.isActive());
+  EXPECT_EQ(frame.interval(), 0);
+  form->frame_timer_tick();
+  EXPECT_FALSE(form->repaint_requested);  // painted
+
+  // The next one 30 ms later waits for the rest of the interval.
+  clock.advance(0.030);
+  form->request_data_repaint();
+  EXPECT_EQ(frame.interval(), 70);
+  clock.advance(0.070);
+  form->frame_timer_tick();
+  EXPECT_FALSE(form->repaint_requested);
+
+  // The clock's beat 40 ms after that data frame waits out the interval as well.
+  clock.advance(0.040);
+  form->repaint_requested = true;
+  form->timer_main_tick();
+  EXPECT_TRUE(form->repaint_requested);
+  ASSERT_TRUE(frame.isActive());
+  EXPECT_EQ(frame.interval(), 60);
+  clock.advance(0.060);
+  form->frame_timer_tick();
+  EXPECT_FALSE(form->repaint_requested);
+
+  // After a quiet spell the clock's beats paint as before and a packet goes at once.
+  clock.advance(0.100);
+  EXPECT_TRUE(tick_invalidates());
+  form->request_data_repaint();
+  EXPECT_EQ(frame.interval(), 0);
+  form->frame_timer_tick();
+
+  // At 60 frames a second a packet right after a data frame waits at most one frame.
+  form->map_refresh_change(60);
+  clock.advance(0.005);
+  form->request_data_repaint();
+  EXPECT_EQ(frame.interval(), 11);
+}
+
 TEST_F(MapWindowTest, DotsTimeoutCellKeepsOldValueOnEscapeOrOutOfRange) {
   struct {
     const char* typed;

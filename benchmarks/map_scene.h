@@ -1,0 +1,35 @@
+// The map's stand-ins shared by the map benchmarks: every address an active beacon (the
+// modem at 0 selected) with the grid and axes shown, and floors that exist with an
+// optional floor plan.
+#pragma once
+
+#include "map/view/map_view.h"
+
+namespace benchscene {
+
+struct bench_devices : vz::map_device_list {
+  bool exists() override { return true; }
+  bool device_state(int32_t a, vz::map_device_state& out) override {
+    out = {};
+    out.active = true;
+    out.beacon = a != 0;
+    out.modem = a == 0;
+    out.type_code = a == 0 ? 24 : 42;
+    return true;
+  }
+  bool selected_is_modem() override { return true; }
+  void device_left_map(int32_t) override {}
+  void set_fail_marks(int32_t, bool, int) override {}
+  bool grid_visible() override { return true; }
+  bool axes_visible() override { return true; }
+};
+
+struct bench_floors : vz::map_floors {
+  vz::map_floor_plan* plan = nullptr;
+  bool exists() override { return true; }
+  vz::map_floor_plan* top_floor_plan() override { return plan; }
+  void request_rescale() override {}
+  bool z_range_visible(int32_t) override { return true; }
+};
+
+}  // namespace benchscene
