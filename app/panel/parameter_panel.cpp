@@ -29,6 +29,7 @@
 #include "app/widgets/messages_panel.h"
 #include "app/widgets/press_feedback.h"
 #include "app/widgets/proxy_buttons.h"
+#include "base/settings/global_params.h"
 #include "base/strings/string_table.h"
 #include "base/util/switches.h"
 #include "base/util/message_dlg.h"
@@ -322,12 +323,12 @@ void Tvodudoduz_symb_form::build_editors() {
   combo->setMaxVisibleItems(16);
   combo_edit_ = combo;
   // Both number wraps report every entry, even one equal to the value before. An entry
-  // that is no number is explained by the wrap and leaves the row as it was (the wrap
-  // itself would fall back to a bound).
+  // that is no number or outside the row's range is explained by the wrap and leaves the
+  // row as the device has it: the bound the wrap itself falls back to is never written.
   const auto number_entered = [this] {
     if (hiding_) return;  // the box lost the focus because it is being hidden
-    if (entry_not_number_) {
-      entry_not_number_ = false;
+    if (entry_refused_) {
+      entry_refused_ = false;
       presenter_->cancel_editing();
     } else {
       presenter_->commit_editing();
@@ -338,6 +339,9 @@ void Tvodudoduz_symb_form::build_editors() {
   float_wrap_->always_notify = true;
   int_wrap_ = std::make_unique<tintedit_wrap>(int_edit_, false, nullptr, s_nil, 0, 100000000, 0, number_entered);
   int_wrap_->always_notify = true;
+  // A minus typed into a row without negative values is refused with the range, not dropped
+  // to turn the entry into a positive number the operator never typed.
+  float_wrap_->keeps_sign = int_wrap_->keeps_sign = true;
   combo_wrap_ = std::make_unique<tenumcombo_wrap>(combo_edit_, combo_style::drop_down_list, nullptr, nullptr, -1,
                                                   false, [this] {
                                                     presenter_->commit_editing();
@@ -450,6 +454,10 @@ void Tvodudoduz_symb_form::dock(bool docked) {
   if (!host_) return;
   if (docked) {
     setFloating(false);
+    // The dock area would take the panel's small size hint and leave the value column a
+    // sliver: it gets the panel's own width, or the one the operator gave it last.
+    const int32_t kept = gparams().param_panel_width;
+    host_->resizeDocks({this}, {kept > kCaptionWidth ? kept : kPanelWidth}, Qt::Horizontal);
     return;
   }
   const QRect client = host_->geometry();
@@ -460,16 +468,22 @@ void Tvodudoduz_symb_form::dock(bool docked) {
 
 // ---- Events ----
 
-bool Tvodudoduz_symb_form::is_number_entry(QWidget* box) const {
+void Tvodudoduz_symb_form::resizeEvent(QResizeEvent* event) {
+  QDockWidget::resizeEvent(event);
+  if (host_ && docked() && isVisible()) gparams().param_panel_width = width();
+}
+
+bool Tvodudoduz_symb_form::entry_acceptable(QWidget* box) const {
   const std::string text = static_cast<QLineEdit*>(box)->text().trimmed().toStdString();
   if (box == float_edit_) {
     float x = 0;
-    return read_decimal_text(text, x);
+    return read_decimal_text(text, x) && x >= float_wrap_->min() && x <= float_wrap_->max();
   }
   const char* first = text.data() + (!text.empty() && text[0] == '+' ? 1 : 0);
   int32_t n = 0;
   const auto r = std::from_chars(first, text.data() + text.size(), n);
-  return first != text.data() + text.size() && r.ec == std::errc() && r.ptr == text.data() + text.size();
+  return first != text.data() + text.size() && r.ec == std::errc() && r.ptr == text.data() + text.size() &&
+         n >= int_wrap_->min() && n <= int_wrap_->max();
 }
 
 bool Tvodudoduz_symb_form::eventFilter(QObject* watched, QEvent* event) {
@@ -527,11 +541,11 @@ bool Tvodudoduz_symb_form::eventFilter(QObject* watched, QEvent* event) {
     return false;
   }
   const bool number_box = widget == int_edit_ || widget == float_edit_;
-  if (event->type() == QEvent::FocusOut && number_box) entry_not_number_ = !is_number_entry(widget);
+  if (event->type() == QEvent::FocusOut && number_box) entry_refused_ = !entry_acceptable(widget);
   if (event->type() != QEvent::KeyPress) return false;
   const int key = static_cast<QKeyEvent*>(event)->key();
   const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-  if (enter && number_box) entry_not_number_ = !is_number_entry(widget);
+  if (enter && number_box) entry_refused_ = !entry_acceptable(widget);
   if (text_box) {
     if (!enter) return false;
     presenter_->commit_editing();

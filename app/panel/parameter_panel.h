@@ -119,14 +119,16 @@ class Tvodudoduz_symb_form : public QDockWidget, public parameter_grid_view, pub
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // The width the operator gives the docked panel is kept in the settings.
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void build_top_bar(QWidget* bar);
   void build_lower_bar(QWidget* bar);
   void build_editors();
   QLineEdit* open_editor_widget() const;
-  // The number box holds a number its wrap can read.
-  bool is_number_entry(QWidget* box) const;
+  // The number box holds a number its wrap can read, inside the row's range.
+  bool entry_acceptable(QWidget* box) const;
   QToolButton* speed_button(QWidget* parent, const QString& caption, const QString& hint);
 
   QMainWindow* host_;
@@ -188,8 +190,8 @@ class Tvodudoduz_symb_form : public QDockWidget, public parameter_grid_view, pub
   QTimer* refresh_timer_ = nullptr;  // 1 s
   QPoint pointer_{-1, -1};           // in the grid's viewport; (-1, -1) off the grid
   bool moving_current_ = false;      // the panel itself moves the current cell
-  bool entry_not_number_ = false;
-  bool hiding_ = false;              // the editors are being hidden: their exits commit nothing    // the number box's entry being applied is no number
+  bool entry_refused_ = false;  // the number box's entry being applied is no number or out of range
+  bool hiding_ = false;              // the editors are being hidden: their exits commit nothing
 };
 
 }  // namespace vz

@@ -209,7 +209,7 @@ void tintedit_wrap::set_value(int32_t n) {
 }
 
 bool tintedit_wrap::accepts_char(char32_t c) const {
-  if (c == U'-') return min_ < 0;
+  if (c == U'-') return min_ < 0 || keeps_sign;
   return c >= U'0' && c <= U'9';
 }
 
@@ -260,7 +260,7 @@ void tfloatedit_wrap::set_value(double x) {
 }
 
 bool tfloatedit_wrap::accepts_char(char32_t c) const {
-  if (c == U'-') return min_ < 0;
+  if (c == U'-') return min_ < 0 || keeps_sign;
   return (c >= U'0' && c <= U'9') || c == U'.' || c == U',';
 }
 

@@ -49,6 +49,7 @@ class tedit_wrap : public QObject {
   tmystrings_index caption_id;
   bool quiet = false;          // a bad entry is corrected without a message
   bool always_notify = false;  // on_change and the highlight follow every apply
+  bool keeps_sign = false;     // a minus passes the key filter whatever the range
   uint32_t highlight_colour = 0;  // 0x00BBGGRR; 0 = no flash after a change
   double highlight_time = 0;      // monotonic seconds of the last flash; 0 = none pending
   std::function<void()> on_change;
@@ -115,6 +116,8 @@ class tfloatedit_wrap : public tedit_wrap {
   }
   void set_decimals(int32_t decimals) { decimals_ = decimals; }
   double value() const { return value_; }
+  float min() const { return min_; }
+  float max() const { return max_; }
   int32_t decimals() const { return decimals_; }
 
  protected:

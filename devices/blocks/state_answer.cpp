@@ -165,6 +165,7 @@ void state_staleness_check(trobot_vodudoduz_parameters& d) {
   d.rows.supply_voltage->set_no_data();
   d.rows.measured_temperature->set_no_data();
   d.rows.rssi->set_no_data();
+  d.raw_rssi = -1;
   d.last_uptime_change = 0;
   if (d.devices_list && d.devices_list->is_selected(&d)) d.devices_list->refresh_grid(false);
 }
@@ -228,13 +229,18 @@ void apply_state_answer(trobot_vodudoduz_parameters& d, const robot_state_data& 
               (selected && static_cast<const trobot_vodudoduz_parameters*>(selected)->radio_address ==
                                f.reported_address));
     }
-    if (take) put(rows.rssi, radio_conv::rssi_dbm(d.radio_chip_kind, f.rssi_raw));
+    if (take) {
+      put(rows.rssi, radio_conv::rssi_dbm(d.radio_chip_kind, f.rssi_raw));
+      d.raw_rssi = f.rssi_raw;
+    }
+  } else {
+    d.raw_rssi = -1;
   }
 
   if (modem && layout == state_layout::robot) {
     d.robot_state = f.robot_state;
     d.reported_address = f.reported_address;
-    if (f.reported_address == 0 && !is_ext_unit(&d)) rows.rssi->set_no_data();
+    if (f.reported_address == 0 && !is_ext_unit(&d)) rows.rssi->set_no_data(), d.raw_rssi = -1;
     if (f.no_rebuild != 0) {
       device_links().map_view->left_panel_message(
           "Submap " + std::to_string(f.no_rebuild - 1) +

@@ -12,6 +12,7 @@
 #include "devices/links/device_links.h"
 #include "devices/params/choice_rows.h"
 #include "devices/params/number_rows.h"
+#include "devices/params/radio_register_rows.h"
 #include "devices/params/specialised_rows.h"
 #include "devices/params/text_rows.h"
 #include "devices/records/device_identity_texts.h"
@@ -110,13 +111,13 @@ void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool m
     next->update_tdma_pos_range();
     next->update_approach_control_row();
     stage("ssd_us_tdma");
-    tvodudoduz_parameter_int* rssi = device0() ? device0()->rows.rssi : nullptr;
+    tvodudoduz_parameter_rssi* rssi = device0() ? device0()->rows.rssi : nullptr;
     if (changed && rssi) {
       int32_t raw = -1;
       if (device_type_is_modem(next->type_code)) raw = prev ? prev->raw_rssi : -1;
       else raw = next->raw_rssi;
       if (raw >= 0) {
-        rssi->set_value(raw);
+        rssi->set_raw_rssi(uint8_t(raw));  // the byte as the radio chip gives it, shown in dBm
         rssi->clear_no_data();
       } else {
         rssi->set_no_data();

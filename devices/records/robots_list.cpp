@@ -323,9 +323,12 @@ void trobots_list::copy_settings(trobot_vodudoduz_parameters& from, trobot_vodud
       {f.minimum_distance_limitation, t.minimum_distance_limitation},
       {f.auto_measurements_when_radio_gaps, t.auto_measurements_when_radio_gaps},
       {f.filter_selection, t.filter_selection},
+  };
+  const std::pair<const tvodudoduz_parameter*, tvodudoduz_parameter*> after_switches[] = {
       {f.duty, t.duty},
       {f.number_of_periods, t.number_of_periods},
       {f.receiver_amplifier, t.receiver_amplifier},
+      {f.amplification, t.amplification},
       {f.minimum_signal_level, t.minimum_signal_level},
       {f.signal_detection, t.signal_detection},
       {f.threshold_to_noise, t.threshold_to_noise},
@@ -339,6 +342,13 @@ void trobots_list::copy_settings(trobot_vodudoduz_parameters& from, trobot_vodud
       {f.status_led, t.status_led},
   };
   for (auto [from_row, to_row] : rows) copy_row_value(from_row, to_row);
+  // The sensor switches of the ultrasound block (the receive set, the submap receive set and
+  // the transmit switches), each with its changed mark, so that the block write carries them.
+  for (size_t i = 1; i < from.us_sensor.size(); ++i) {
+    to.us_sensor[i] = from.us_sensor[i];
+    to.us_sensor_changed[i] = from.us_sensor_changed[i];
+  }
+  for (auto [from_row, to_row] : after_switches) copy_row_value(from_row, to_row);
 }
 
 void trobots_list::on_user_change(trobot_vodudoduz_parameters_basedev* device, tvodudoduz_parameter& row) {

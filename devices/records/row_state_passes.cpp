@@ -21,6 +21,14 @@ namespace {
 
 bool assistant_open() { return auto_map_build_active(); }
 
+// Whether the row's value is shown; a cell already in the grid shows the change at once,
+// not only at the next layout (the rows at the panel's top would stay blank until then).
+void show_value(tvodudoduz_parameter& row, bool shown) {
+  if (row.value_known == shown) return;
+  row.value_known = shown;
+  row.refresh_value_cell();
+}
+
 // The one step every row of these passes takes.
 struct row_step {
   bool asleep;
@@ -34,7 +42,7 @@ struct row_step {
       row->set_read_only(true);
     else if (!row->is_read_only() || reevaluate)
       row->set_read_only(asleep || unread || model);
-    row->value_known = shown;
+    show_value(*row, shown);
   }
   void operator()(std::initializer_list<tvodudoduz_parameter*> rows) const {
     for (auto* row : rows) (*this)(row);
@@ -68,7 +76,7 @@ void radio_set_rows_state(const trobot_vodudoduz_parameters& d, tradio_set_rows*
                                       static_cast<tvodudoduz_parameter*>(b->chanbw[c])}) {
       if (!row) continue;
       row->set_read_only(true);
-      row->value_known = locked.shown;
+      show_value(*row, locked.shown);
     }
     locked({b->offset_cc1200_cc1120, b->cca_mode2});
   }
@@ -87,8 +95,9 @@ void trobot_vodudoduz_parameters::update_radio_rows_state() {
       for (tvodudoduz_parameter* row : {static_cast<tvodudoduz_parameter*>(s->fcarrier),
                                         static_cast<tvodudoduz_parameter*>(s->channel)}) {
         if (!row) continue;
-        row->value_known = true;
         row->no_data = !stream_read;
+        row->value_known = true;
+        row->refresh_value_cell();
       }
     }
   }

@@ -145,6 +145,14 @@ void trobot_map_view::bring_device_to_front(int32_t address) {
   for (size_t i = 0; i < device_items.size(); ++i) device_items[i]->order_index = int32_t(i);
 }
 
+std::vector<tdrawitem_ultrasound_beacon_calc*> trobot_map_view::device_items_in_draw_order() {
+  std::lock_guard lock(item_lock);
+  std::vector<tdrawitem_ultrasound_beacon_calc*> out;
+  out.reserve(device_items.size());
+  for (const auto& item : device_items) out.push_back(item.get());
+  return out;
+}
+
 void trobot_map_view::sort_device_items() {
   std::lock_guard lock(item_lock);
   for (size_t i = 1; i < device_items.size(); ++i)
@@ -356,25 +364,21 @@ bool trobot_map_view::mouse_down(int x, int y, int button) {
   pressed = true;
   // The zone editors see the press first, as a world point with a code 0 left, 1 right.
   if (editors && editors->zone_press(x, y, button == kLeftButton ? 0 : button == kRightButton ? 1 : 2)) return true;
-  {
-    std::lock_guard lock(item_lock);
-    for (auto it = device_items.rbegin(); it != device_items.rend(); ++it) {
-      bool taken = false;
-      (*it)->mouse_down(x, y, button, taken);
-      if (taken) return true;
-    }
+  const std::vector<tdrawitem_ultrasound_beacon_calc*> in_order = device_items_in_draw_order();
+  for (auto it = in_order.rbegin(); it != in_order.rend(); ++it) {
+    bool taken = false;
+    (*it)->mouse_down(x, y, button, taken);
+    if (taken) return true;
   }
   return items.mouse_down(x, y, button);
 }
 
 bool trobot_map_view::double_click(int x, int y) {
-  {
-    std::lock_guard lock(item_lock);
-    for (auto it = device_items.rbegin(); it != device_items.rend(); ++it) {
-      bool taken = false;
-      (*it)->double_click(x, y, taken);
-      if (taken) return true;
-    }
+  const std::vector<tdrawitem_ultrasound_beacon_calc*> in_order = device_items_in_draw_order();
+  for (auto it = in_order.rbegin(); it != in_order.rend(); ++it) {
+    bool taken = false;
+    (*it)->double_click(x, y, taken);
+    if (taken) return true;
   }
   return items.double_click(x, y) || select_submap_at(x, y);
 }

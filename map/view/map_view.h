@@ -100,6 +100,10 @@ class trobot_map_view : public view_change_listener, public track_dot_host {
   void bring_device_to_front(int32_t address);
   void sort_device_items();
   void hide_all_device_positions();
+  // The items in draw order (the front one last), taken under the item lock and handed out
+  // without it: a press handler may select a device, which brings its item to the front and
+  // so takes the lock again.
+  std::vector<tdrawitem_ultrasound_beacon_calc*> device_items_in_draw_order();
   bool device_item_position(const tdrawitem_ultrasound_beacon_calc* item, tvector_3d& out);
   // Moves the items of the marked addresses by (dx, dy) metres, drawn and map position
   // alike (a group of beacons dragged by the map tools).

@@ -81,14 +81,14 @@ void tdrawitem_robot_main::mouse_down(int x, int y, int button, bool& taken) {
   taken = false;
   if (!owner() || robot_address != 0) return;
   trobot_map_view& view = *owner();
-  std::lock_guard lock(view.item_lock);
-  for (size_t i = 1; i < view.device_items.size(); ++i) {
-    tdrawitem_ultrasound_beacon_calc& item = *view.device_items[i];
+  const std::vector<tdrawitem_ultrasound_beacon_calc*> in_order = view.device_items_in_draw_order();
+  for (size_t i = 1; i < in_order.size(); ++i) {
+    const int32_t address = in_order[i]->address();
     bool item_taken = false;
-    item.mouse_down(x, y, button, item_taken);
+    in_order[i]->mouse_down(x, y, button, item_taken);
     if (!item_taken) continue;
     map_device_state dev;
-    taken = view.links().devices->device_state(item.address(), dev) && dev.beacon && dev.active && !dev.sleeping;
+    taken = view.links().devices->device_state(address, dev) && dev.beacon && dev.active && !dev.sleeping;
     return;
   }
 }
@@ -97,8 +97,7 @@ void tdrawitem_robot_main::double_click(int x, int y, bool& taken) {
   taken = false;
   if (!owner() || robot_address != 0) return;
   trobot_map_view& view = *owner();
-  std::lock_guard lock(view.item_lock);
-  for (const auto& item : view.device_items) {
+  for (tdrawitem_ultrasound_beacon_calc* item : view.device_items_in_draw_order()) {
     bool item_taken = false;
     item->double_click(x, y, item_taken);
     if (item_taken) return;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -14,8 +15,12 @@
 #include "app/panel/parameter_panel.h"
 #include "app/widgets/desktop_services.h"
 #include "devices/blocks/block_operations.h"
+#include "devices/blocks/network_blocks.h"
 #include "devices/params/number_rows.h"
+#include "devices/params/radio_register_rows.h"
+#include "devices/params/group_rows.h"
 #include "devices/sim_request_fixture.h"
+#include "support/doc_picture.h"
 #include "support/qt_app.h"
 #include "wire/registers.h"
 
@@ -134,4 +139,40 @@ TEST_F(panel_end_to_end, an_edited_setting_reaches_the_beacon_and_reads_back) {
   EXPECT_EQ(form->grid()->model()->index(duty->grid_row, 1).data().toString().toStdString(),
             "  " + std::to_string(wanted));
   if (const char* file = std::getenv("VZ_PANEL_PICTURE")) form->grab().save(file);
+}
+
+// The panel docked in a main window of the program's default size, the beacon shown: the
+// value column has its width, and the rows at the top (the address, the carrier frequency,
+// the radio channel) are filled with every group closed (the radio group that shows the
+// same rows further down does not take them away).
+TEST_F(panel_end_to_end, docked_at_its_default_width_the_top_rows_show_their_values) {
+  form.reset();
+  QMainWindow host;
+  host.resize(1366, 740);
+  host.setCentralWidget(new QWidget(&host));
+  auto* docked = new Tvodudoduz_symb_form(&host);
+  docked->stop_timers();
+  docked->bind_robots_list(&list);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  // The radio block read as the polling reads it once the device is known.
+  ASSERT_TRUE(read_radio_block(*beacon, beacon->radio_block));
+  drain();
+  ASSERT_TRUE(beacon->radio_block.registers_read);
+  beacon->select(true);
+  for (int i = 0; i < 3; ++i) docked->on_refresh();
+  ASSERT_EQ(list.shown_device(), beacon);
+  EXPECT_GE(docked->grid()->columnWidth(1), Tvodudoduz_symb_form::kValueWidth);
+  const tradio_set_rows& radio = *beacon->rows.radio_rows[0];
+  for (tvodudoduz_parameter* row : {static_cast<tvodudoduz_parameter*>(beacon->rows.device_address),
+                                    static_cast<tvodudoduz_parameter*>(radio.fcarrier),
+                                    static_cast<tvodudoduz_parameter*>(radio.channel)}) {
+    SCOPED_TRACE(row->caption());
+    ASSERT_GE(row->grid_row, 0);
+    const std::string shown =
+        docked->grid()->model()->index(row->grid_row, 1).data().toString().toStdString();
+    EXPECT_EQ(shown, "  " + row->grid_value_text());
+    EXPECT_NE(shown.find_first_not_of(' '), std::string::npos);
+  }
+  testsupport::save_doc_picture(*docked, "parameter_panel_default_width.png");
 }

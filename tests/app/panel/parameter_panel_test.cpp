@@ -127,7 +127,8 @@ TEST_F(parameter_panel, the_tree_fills_the_grid_and_groups_open_and_close) {
   EXPECT_EQ(m->rowCount(), 5);
 }
 
-// What the operator types into a number cell, and what the row and the messages show.
+// What the operator types into a number cell, and what the row and the messages show. An
+// entry outside the range, a minus included, is explained and leaves the row as it was.
 TEST_F(parameter_panel, number_entries_are_checked_against_the_row) {
   struct entry_case {
     const char* name;
@@ -137,9 +138,10 @@ TEST_F(parameter_panel, number_entries_are_checked_against_the_row) {
     const char* message;  // part of the one message expected, or nothing
   };
   const entry_case cases[] = {
-      {"above the range", number, "250", "100", "0 to 100"},
-      {"above the range, decimal", decimal, "150", "100.0", "0.0 to 100.0"},
-      {"minus sign filtered", decimal, "-3", "3.0", nullptr},
+      {"above the range", number, "250", "5", "0 to 100"},
+      {"above the range, decimal", decimal, "150", "1.5", "0.0 to 100.0"},
+      {"below the range", decimal, "-3", "1.5", "0.0 to 100.0"},
+      {"below the range, integer", number, "-7", "5", "0 to 100"},
       {"decimal comma", decimal, "12,5", "12.5", nullptr},
       {"in range", number, "42", "42", nullptr},
       {"no number (keys filtered)", number, "abc", "42", "Here must be integer number"},
@@ -305,6 +307,37 @@ TEST(parameter_panel_dock, docks_right_floats_and_closes) {
   form->dock(true);
   EXPECT_FALSE(form->isFloating());
   EXPECT_TRUE(form->close());
+}
+
+// Docked at the main window's default size, the panel has its own width and the value column
+// its own; a width the operator gives it is kept in the settings and comes back with the
+// next panel.
+TEST(parameter_panel_dock, docks_at_its_width_and_keeps_the_operators) {
+  testsupport::qt_app();
+  testsupport::ensure_string_table();
+  const global_params saved = gparams();
+  gparams().param_panel_width = -1;  // no width kept yet
+  for (const int given : {0, 520}) {
+    SCOPED_TRACE(given);
+    QMainWindow host;
+    host.resize(1000, 700);
+    host.setCentralWidget(new QWidget(&host));
+    auto* form = new Tvodudoduz_symb_form(&host);
+    form->stop_timers();
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QApplication::processEvents();
+    const int wanted = given == 0 ? Tvodudoduz_symb_form::kPanelWidth : given;
+    EXPECT_NEAR(form->width(), wanted, 8);
+    EXPECT_GE(form->grid()->columnWidth(1), Tvodudoduz_symb_form::kValueWidth);
+    if (given == 0) {
+      // The operator drags the panel wider: the settings keep it.
+      host.resizeDocks({form}, {520}, Qt::Horizontal);
+      QApplication::processEvents();
+      EXPECT_NEAR(gparams().param_panel_width, 520, 8);
+    }
+  }
+  gparams() = saved;
 }
 
 // Ctrl (the key or the panel's Ctrl button) turns the all-devices buttons bold at 10

@@ -15,6 +15,7 @@
 #include "devices/link_fakes.h"
 #include "devices/links/device_links.h"
 #include "devices/links/live_link.h"
+#include "devices/params/radio_register_rows.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/block_requests.h"
 #include "devices/sim_request_fixture.h"
@@ -457,6 +458,41 @@ TEST_F(state_identity_devsim, answers_reach_the_rows_through_the_queue) {
   ASSERT_TRUE(d->request<trobot_async_getversion>().start());
   drain();
   EXPECT_EQ(d->rows.cpu_id->cpu_id_text(), "050709");
+}
+
+// The RSSI byte of a beacon's state answer is kept with its record: the signal-strength
+// lines of the diagnostic pictures read it, and device 0's RSSI row shows it when the beacon
+// is selected, on every selection after the first too. An answer that says the RSSI has no
+// data leaves the record without one.
+TEST_F(state_identity_devsim, the_rssi_of_a_state_answer_is_kept_for_the_selection_and_the_pictures) {
+  trobot_vodudoduz_parameters* beacon = add(4, 42, 8, 47);
+  trobot_vodudoduz_parameters* other = add(5, 42, 8, 47);
+  list.device0()->active = true;
+  std::vector<uint8_t> state(36);
+  state[8] = 0x74, state[9] = 0x0E;  // 3700 mV
+  state[12] = 0x50;                  // the raw RSSI byte
+  state[21] = 0x04;                  // bits 2-3 = 1: the RSSI has data
+  sim.net.device(4)->set_register(tessaro::protocol::kRegState, state);
+  ASSERT_TRUE(beacon->request<trobot_async_read_state_data>().start_mode(0));
+  drain();
+  EXPECT_EQ(beacon->raw_rssi, 0x50);
+  tvodudoduz_parameter_rssi& rssi = *list.device0()->rows.rssi;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    list.set_selected_device(other);
+    list.set_selected_device(beacon);
+    EXPECT_FALSE(rssi.no_data);
+    EXPECT_EQ(rssi.raw, 0x50);
+  }
+
+  state[21] = 0x08;  // bits 2-3 = 2: no data
+  sim.net.device(4)->set_register(tessaro::protocol::kRegState, state);
+  ASSERT_TRUE(beacon->request<trobot_async_read_state_data>().start_mode(0));
+  drain();
+  EXPECT_EQ(beacon->raw_rssi, -1);
+  list.set_selected_device(other);
+  list.set_selected_device(beacon);
+  EXPECT_TRUE(rssi.no_data);
 }
 
 // Every answer that carries a supply voltage hands it to the power monitor's link with the

@@ -9,6 +9,7 @@
 #include "devices/link_fakes.h"
 #include "devices/params/choice_rows.h"
 #include "devices/params/number_rows.h"
+#include "devices/params/radio_register_rows.h"
 #include "devices/request_fixture.h"
 
 using namespace vz;
@@ -111,15 +112,19 @@ TEST_F(device_list, a_selection_runs_its_stages_in_order_and_writes_what_the_pre
   EXPECT_TRUE(read_selected_device_snapshot().present);
 }
 
-// Device 0's RSSI row shows the link to the selected device: a modem selected after a
-// beacon without RSSI has none; re-selecting the same device changes nothing.
+// Device 0's RSSI row shows the link to the selected device, the raw byte converted as
+// the row converts it: a modem selected after a beacon without RSSI has none; re-selecting
+// the same device changes nothing.
 TEST_F(device_list, device_0s_rssi_row_follows_the_selection) {
-  tvodudoduz_parameter_int& rssi = *list.device0()->rows.rssi;
+  tvodudoduz_parameter_rssi& rssi = *list.device0()->rows.rssi;
   auto* beacon = awake(3, kBeacon);
   auto* modem = awake(4, kModem);
   beacon->raw_rssi = 40;
   list.set_selected_device(beacon);
-  EXPECT_EQ(rssi.value(), 40);
+  EXPECT_EQ(rssi.raw, 40);
+  tvodudoduz_parameter_rssi same(nullptr, nullptr, rssi.facts);
+  same.set_raw_rssi(40);
+  EXPECT_EQ(rssi.value(), same.value());
   EXPECT_FALSE(rssi.no_data);
   rssi.set_value(7);
   list.set_selected_device(beacon);

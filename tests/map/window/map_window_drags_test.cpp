@@ -1,12 +1,20 @@
 // Drags on the offscreen map window, through the program's queue and the library to the
 // simulated modem: a beacon held and dragged moves the submaps that share it and every one
 // of them is written to the modem; Ctrl and a drag on the map move the current submap's
-// chain; the Ctrl-wheel leaves a submap alone while a beacon is dragged.
+// chain; the Ctrl-wheel leaves a submap alone while a beacon is dragged; a right or left
+// click on a stationary beacon selects it in the device list and comes back.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QPainter>
 #include <QTest>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "devices/blocks/network_blocks.h"
@@ -16,6 +24,7 @@
 #include "map/data/submap_model.h"
 #include "map/view/device_item.h"
 #include "map/view/polled_positions.h"
+#include "devices/records/robots_list.h"
 #include "map/window/list_map_commands.h"
 #include "map/window/map_window.h"
 #include "support/fake_clock.h"
@@ -35,6 +44,33 @@ namespace {
 
 constexpr uint8_t kBeaconType = 30;
 constexpr uint16_t kSubmapRegister = 0x6000;
+
+// A call that never comes back (the GUI thread waiting for itself) ends the test run with
+// a message instead of hanging it.
+class hang_watch {
+ public:
+  hang_watch(const char* what, int seconds)
+      : thread_([this, what, seconds] {
+          std::unique_lock lock(m_);
+          if (cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) return;
+          std::fprintf(stderr, "%s never came back\n", what);
+          std::_Exit(1);
+        }) {}
+  ~hang_watch() {
+    {
+      std::lock_guard lock(m_);
+      done_ = true;
+    }
+    cv_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::thread thread_;
+};
 
 // Every address of the test is an active stationary beacon on the map.
 struct beacons_on_map : map_device_list_stand_in {
@@ -115,6 +151,16 @@ class map_window_drags : public testsupport::network_test {
     tsubmap* s = main_submaps().add_submap(id, false);
     for (uint8_t a : members) s->add_beacon(a);
     s->read_pending = false;
+  }
+  // The window made again with these device and command links; the view lets go of the
+  // first window before it goes.
+  void reopen_window(map_window_devices& devices_of_window, map_device_commands& commands) {
+    view.links().actions = &shared_stand_in<map_device_actions_stand_in>();
+    submap_moves_link() = saved_moves;
+    form.reset();
+    form = maptest::offscreen_form(view, map_window_links{.devices = &devices_of_window, .commands = &commands});
+    view.links().actions = &form->device_actions();
+    submap_moves_link() = &form->submap_moves();
   }
   QPoint screen_of(uint8_t a) {
     const tvector_3d s = view.transform().forward_point(view.find_device_item(a)->map_position());
@@ -198,13 +244,7 @@ TEST_F(map_window_drags, a_clicked_beacon_is_selected_and_reported_and_a_double_
   } devices_of_window;
   map_position_rules_stand_in rules;
   list_map_commands commands{rules};
-  // The view lets go of the first window before it goes.
-  view.links().actions = &shared_stand_in<map_device_actions_stand_in>();
-  submap_moves_link() = saved_moves;
-  form.reset();
-  form = maptest::offscreen_form(view, map_window_links{.devices = &devices_of_window, .commands = &commands});
-  view.links().actions = &form->device_actions();
-  submap_moves_link() = &form->submap_moves();
+  reopen_window(devices_of_window, commands);
   const auto accepted = [&](uint8_t address, uint16_t reg) {
     std::vector<devsim::command_registers::command> out;
     for (const auto& c : sim.net.behaviour<devsim::command_registers>()->accepted(address))
@@ -316,4 +356,47 @@ TEST_F(map_window_drags, the_ctrl_wheel_leaves_the_submap_alone_while_a_beacon_i
   form->map_wheel(10, 10, 120, Qt::ControlModifier);
   EXPECT_EQ(edits.steps.size(), 1u);
   view.links().submaps = &shared_stand_in<map_submaps_stand_in>();
+}
+
+// The press on a beacon selects it in the device list, and the list brings the selected
+// device's item to the front of the map, as the program's map link does: that must not wait
+// for the map's own dispatch of the press. Either button, on two beacons; each click comes
+// back and leaves its beacon selected and in front.
+TEST_F(map_window_drags, a_right_or_left_click_on_a_stationary_beacon_selects_it_and_comes_back) {
+  struct front_of_this_map : testsupport::info_capture {
+    trobot_map_view* view = nullptr;
+    void bring_device_to_front(int32_t address) override { view->bring_device_to_front(address); }
+  } map_link;
+  map_link.view = &view;
+  device_links().map_view = &map_link;  // the fixture puts its own back
+  struct list_devices : map_window_devices_stand_in {
+    bool exists() override { return true; }
+    void select_pressed_device() override {
+      if (trobot_vodudoduz_parameters* d = list.device(beacon_drag().pressed)) list.set_selected_device(d);
+    }
+    trobots_list& list;
+    explicit list_devices(trobots_list& l) : list(l) {}
+  } devices_of_window{list};
+  map_position_rules_stand_in rules;
+  list_map_commands commands{rules};
+  reopen_window(devices_of_window, commands);
+  for (const auto [beacon, button] : {std::pair<uint8_t, Qt::MouseButton>{22, Qt::RightButton},
+                                      std::pair<uint8_t, Qt::MouseButton>{23, Qt::RightButton},
+                                      std::pair<uint8_t, Qt::MouseButton>{21, Qt::LeftButton},
+                                      std::pair<uint8_t, Qt::MouseButton>{24, Qt::LeftButton}}) {
+    SCOPED_TRACE(int(beacon));
+    {
+      hang_watch watch("a click on a stationary beacon", 20);
+      QTest::mouseClick(form->map_image(), button, {}, screen_of(beacon));
+      clock.advance(0.06);
+      form->timer_30ms_tick();  // a left click selects 50 ms later
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QMenu")) w->close();  // the right click's device menu
+    }
+    ASSERT_NE(list.selected_device(), nullptr);
+    EXPECT_EQ(list.selected_device()->radio_address, beacon);
+    EXPECT_EQ(view.device_items.back()->address(), beacon);
+    beacon_drag().stop();
+    clock.advance(1);
+  }
 }
