@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "program/program_process.h"
 #include "support/comma_locale.h"
 #include "support/devsim_process.h"
 #include "support/temp_folder.h"
@@ -23,46 +24,10 @@
 
 namespace {
 
-struct run_result {
-  int exit_code = -1;
-  std::string output;
-};
-
-// The program started as an operator would start it, in the given program folder. Every
-// run has a runtime folder of its own: another copy of the program that runs for the same
-// user (an operator's, another test's) holds its instance slot and the port hand-over
-// there, and would make this one take the "another program has control" path.
-class program_process {
- public:
-  program_process(const std::string& home, const std::string& extra_env, const std::string& args) {
-    const std::string command = "env -u VODUDODUZ_HOME VODUDODUZ_HOME='" + home + "' XDG_RUNTIME_DIR='" +
-                                runtime_.path() + "' QT_QPA_PLATFORM=offscreen VODUDODUZ_TEST_QUIT_MS=1200 " +
-                                extra_env + " '" + VODUDODUZ_BINARY + "' " + args + " 2>&1";
-    pipe_ = popen(command.c_str(), "r");
-  }
-  ~program_process() {
-    if (pipe_) pclose(pipe_);
-  }
-  // Waits for the program to end: its output and exit code.
-  run_result finish() {
-    run_result r;
-    if (!pipe_) return r;
-    char buf[512];
-    while (fgets(buf, sizeof(buf), pipe_)) r.output += buf;
-    const int status = pclose(pipe_);
-    pipe_ = nullptr;
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-  }
-
- private:
-  testsupport::temp_folder runtime_;
-  FILE* pipe_ = nullptr;
-};
-
-run_result run_program(const std::string& home, const std::string& extra_env, const std::string& args) {
-  return program_process(home, extra_env, args).finish();
-}
+using program_test::program_process;
+using program_test::run_program;
+using program_test::run_result;
+using program_test::events_of;
 
 // Whether a process other than this one and `except` has the device open.
 bool held_by_another(const std::string& device, qint64 except) {
@@ -109,12 +74,6 @@ sim_run run_against_devsim(const QStringList& sim_args, int quit_ms, const std::
   return out;
 }
 
-std::string events_of(const std::string& home) {
-  std::string all;
-  for (const auto& e : std::filesystem::directory_iterator(home + "/events"))
-    all += testsupport::read_file(e.path().string());
-  return all;
-}
 
 }  // namespace
 
@@ -297,7 +256,8 @@ TEST(program_run, the_events_log_names_the_links_still_standing_in) {
         "port connection -> notices", "devices -> live data (stream, position log, playback)",
         "map window -> map data: state history (undo, redo, revert)", "press feedback -> map window",
         "bench lock banner -> map window", "port hand-over -> map window", "port hand-over -> firmware update",
-        "shell -> device list (rates)", "main window -> live data (stream figures)", "devices -> firmware update"})
+        "shell -> device list (rates)", "main window -> live data (stream figures)", "devices -> firmware update",
+        "UDP position server -> map items, device list", "map view -> position outputs"})
     EXPECT_EQ(events.find(std::string(",STAND-IN,") + plugged + "\r\n"), std::string::npos) << plugged;
 }
 
