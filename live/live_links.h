@@ -100,7 +100,8 @@ struct rovik_output {
   int64_t stamp = 0;
   bool real_time = false;
   double x = 0, y = 0, z = 0;  // metres
-  int32_t flags = 1;           // 1, +2 no coordinates, +4 out of zone, +8 pair centre
+  int32_t flags = 1;           // 1, +2 no coordinates, +4 out of zone, +8 pair centre,
+                               // +16, +32, +64 X, Y, Z unavailable
   double yaw = 0;              // degrees
   bool has_velocity = false;
   int16_t vx = 0, vy = 0, vz = 0;  // mm/s
@@ -131,6 +132,8 @@ class live_outputs {
   virtual void output_telemetry(int32_t address, int32_t supply_mv, int32_t rssi_dbm) {
     (void)address, (void)supply_mv, (void)rssi_dbm;
   }
+  // A mobile beacon's distances to the stationary beacons, as the stream brought them.
+  virtual void output_raw_distances(const raw_distances& record) { (void)record; }
 };
 
 class live_outputs_stand_in : public live_outputs, public stand_in {

@@ -167,7 +167,9 @@ void tedit_wrap::settle_entry(bool passed, T number, T min, T max, T current, St
     store(number);
     return;
   }
-  if (number < min) {
+  if (keep_on_refusal) {
+    store(current);
+  } else if (number < min) {
     store(min);
   } else if (number > max) {
     store(max);

@@ -50,6 +50,7 @@ class tedit_wrap : public QObject {
   bool quiet = false;          // a bad entry is corrected without a message
   bool always_notify = false;  // on_change and the highlight follow every apply
   bool keeps_sign = false;     // a minus passes the key filter whatever the range
+  bool keep_on_refusal = false;  // a refused entry keeps the value instead of the nearest limit
   uint32_t highlight_colour = 0;  // 0x00BBGGRR; 0 = no flash after a change
   double highlight_time = 0;      // monotonic seconds of the last flash; 0 = none pending
   std::function<void()> on_change;

@@ -145,6 +145,7 @@ int32_t log_rovik_position(double t, uint16_t code, const rovik_coordinates& r) 
   if (no_coordinates) flags += 2;
   if (r.flags & 0x80) flags += 4;
   if (r.yaw_and_flags & 0x1000) flags += 8;
+  if (r.ext2_present) flags += (r.ext2_unavailable & 7) << 4;
   if (modem_position_usable(-1)) {
     rovik_output o;
     o.address = r.address;
@@ -183,6 +184,7 @@ void log_raw_distances(double t, uint16_t code, const raw_distances& r) {
   raw_distances_to_table(r);
   insert(make_log_record(kLineStream, code, t, r));
   live_links().assistant->feed_distances(r);
+  live_links().outputs->output_raw_distances(r);
 }
 
 void log_raw_imu(double t, uint16_t code, const raw_imu& r) {
@@ -247,7 +249,10 @@ void log_imu_fusion(double t, uint16_t code, const processed_imu& f, int32_t ori
   live_links().outputs->output_imu(o);
 }
 
-void log_telemetry(double t, uint16_t code, const telemetry& r) { insert(make_log_record(kLineStream, code, t, r)); }
+void log_telemetry(double t, uint16_t code, const telemetry& r) {
+  insert(make_log_record(kLineStream, code, t, r));
+  live_links().outputs->output_telemetry(r.address, r.supply_mv, r.rssi_dbm);
+}
 
 void log_rhu_telemetry(double t, uint16_t code, const rhu_telemetry& r) {
   insert(make_log_record(kLineStream, code, t, r));

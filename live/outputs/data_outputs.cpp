@@ -1,13 +1,8 @@
 #include "live/outputs/data_outputs.h"
 
 #include "base/settings/global_params.h"
-#include "base/util/date_time.h"
 
 namespace vz {
-
-uint32_t udp_server_sources_stand_in::uptime_ms() { return uint32_t(ms_since_start()); }
-
-int64_t udp_server_sources_stand_in::realtime_ms() { return datetime_to_unix_ms(now_local_days()); }
 
 data_outputs::data_outputs(global_params& settings, std::string settings_path, udp_server_sources& sources,
                            udp_file_transfer* files, udp_modem_port& port)

@@ -5,10 +5,10 @@
 // MQTT senders deliver their open batch first), so no thread outlives the program's data.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
-#include "base/state/stand_ins.h"
 #include "live/outputs/http_output.h"
 #include "live/outputs/hubrex_udp_form.h"
 #include "live/outputs/mqtt_output.h"
@@ -19,17 +19,6 @@
 #include "live/outputs/udp_stream_output.h"
 
 namespace vz {
-
-// Until the map's device items and the device list answer the server: no position item
-// and no IMU record for any address (the test point still moves), the program's clocks.
-class udp_server_sources_stand_in : public udp_server_sources, public stand_in {
- public:
-  udp_server_sources_stand_in() : stand_in("UDP position server -> map items, device list") {}
-  std::optional<device_position> position_of(int) override { return std::nullopt; }
-  std::optional<imu_sample> last_imu_of(int) override { return std::nullopt; }
-  uint32_t uptime_ms() override;
-  int64_t realtime_ms() override;
-};
 
 class data_outputs {
  public:
@@ -50,6 +39,12 @@ class data_outputs {
   // outputs and their timers.
   void post_init();
   void store_network_settings() { params_form_->commit_host(); }
+  // Told on the GUI thread when the HTTP or MQTT output stops delivering and when it
+  // delivers again.
+  void set_notice_hook(const std::function<void(const std::string& text, bool failure)>& hook) {
+    rest_.set_notice_hook(hook);
+    mqtt_.set_notice_hook(hook);
+  }
   void shutdown();
   // For the status bar: -1 not listening, 0 port 0, else the port.
   int32_t udp_position_server_port() const { return server_.udp_server_port_state(); }

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "base/settings/global_params.h"
+#include "live/outputs/json_items.h"
 
 namespace vz {
 
@@ -23,11 +24,12 @@ rest_output::rest_output(const global_params& settings) : settings_(settings) {}
 rest_output::~rest_output() {
   std::lock_guard lock(sender_lock_);
   sender_.reset();
+  retired_.clear();
 }
 
 void rest_output::rest_output_restart() {
   std::lock_guard lock(sender_lock_);
-  sender_.reset();  // cancels a POST in progress and joins
+  retire_sender(std::move(sender_), retired_);  // a POST in progress gives up
   counters_.failed = false;
   sender_ = std::make_unique<trest_stream_thread>(settings_.rest_enabled, counters_, *this, limits_);
   sender_->start();
@@ -36,6 +38,7 @@ void rest_output::rest_output_restart() {
 
 void rest_output::shutdown() {
   std::lock_guard lock(sender_lock_);
+  retired_.clear();  // joined first: what they leave joins the backlog the last sender delivers
   if (sender_) sender_->stop(true);
   sender_.reset();
 }
@@ -47,6 +50,7 @@ void rest_output::enqueue(json_item item) {
 }
 
 void rest_output::watchdog_tick() {
+  notices_.check(counters_, "HTTP", rest_destination_url(settings_.rest_server));
   const uint64_t passes = counters_.passes;
   if (counters_.failed || passes == last_passes_) {
     if (++stall_count_ > kWatchdogTicks) {

@@ -4,6 +4,7 @@
 // that fails or stops making passes.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,8 +38,9 @@ class rest_output {
   explicit rest_output(const global_params& settings);
   ~rest_output();
 
-  // Replaces the sender: the old one is cancelled (a POST in progress gives up) and joined
-  // before the new one starts; queued items are lost; the failure flag is cleared.
+  // Replaces the sender: the old one is cancelled (a POST in progress gives up) and ends
+  // on its own, the GUI thread does not wait for it; its queued items join the backlog;
+  // the failure flag is cleared.
   void rest_output_restart();
   // Program exit: the current sender delivers its open batch and ends.
   void shutdown();
@@ -57,6 +59,11 @@ class rest_output {
   // The REST window's once-a-second check: more than 10 ticks in a row that find the
   // output failing or its sender making no passes restart it.
   void watchdog_tick();
+  // Told when the output fails to post and when it posts again (from watchdog_tick).
+  void set_notice_hook(std::function<void(const std::string& text, bool failure)> hook) {
+    notices_.hook = std::move(hook);
+  }
+  size_t backlog_batches() const { return counters_.backlog.size(); }
 
   // When a new response arrived: its lines into `lines`, true.
   bool rest_show_response(std::vector<std::string>& lines);
@@ -73,7 +80,9 @@ class rest_output {
   json_sender_counters counters_;
   std::mutex sender_lock_;
   std::unique_ptr<trest_stream_thread> sender_;
+  std::vector<std::unique_ptr<json_batch_sender>> retired_;
   uint64_t generation_ = 0;
+  output_notices notices_;
 
   std::mutex response_lock_;
   std::vector<std::string> rest_response_lines_;

@@ -45,6 +45,41 @@ std::optional<json_batch> json_batcher::take_open() {
   return close();
 }
 
+void json_backlog::trim(clock::time_point now) {
+  while (!batches_.empty() && (batches_.size() > kMaxBatches || now - batches_.front().at > kMaxAge)) {
+    batches_.pop_front();
+    ++dropped_;
+  }
+}
+
+void json_backlog::keep(json_batch batch, clock::time_point now) {
+  std::lock_guard g(lock_);
+  batches_.push_back(kept{next_number_++, now, std::move(batch)});
+  trim(now);
+}
+
+std::optional<std::pair<uint64_t, json_batch>> json_backlog::oldest(clock::time_point now) {
+  std::lock_guard g(lock_);
+  trim(now);
+  if (batches_.empty()) return std::nullopt;
+  return std::pair{batches_.front().number, batches_.front().batch};
+}
+
+void json_backlog::done(uint64_t number) {
+  std::lock_guard g(lock_);
+  if (!batches_.empty() && batches_.front().number == number) batches_.pop_front();
+}
+
+size_t json_backlog::size() const {
+  std::lock_guard g(lock_);
+  return batches_.size();
+}
+
+uint64_t json_backlog::dropped() const {
+  std::lock_guard g(lock_);
+  return dropped_;
+}
+
 json_batch_sender::~json_batch_sender() = default;
 
 void json_batch_sender::start() {
@@ -57,18 +92,43 @@ void json_batch_sender::stop(bool deliver_open) {
   if (thread_.joinable()) thread_.join();
 }
 
-void json_batch_sender::hand_over(const json_batch& batch, std::stop_token stop) {
-  if (deliver(batch, stop)) {
-    counters_.items_sent += uint64_t(batch.count);
+void json_batch_sender::hand_over(json_batch batch, std::stop_token stop) {
+  counters_.backlog.keep(std::move(batch), json_batcher::clock::now());
+  send_backlog(stop);
+}
+
+void json_batch_sender::send_backlog(std::stop_token stop) {
+  constexpr auto kRetryPause = std::chrono::seconds(1);
+  if (counters_.down && json_batcher::clock::now() - last_try_ < kRetryPause) return;
+  std::unique_lock sending(counters_.backlog.sending, std::try_to_lock);
+  if (!sending) return;  // the sender being replaced is still delivering
+  while (auto kept = counters_.backlog.oldest(json_batcher::clock::now())) {
+    last_try_ = json_batcher::clock::now();
+    if (!deliver(kept->second, stop)) {
+      counters_.failed = true;
+      counters_.down = true;
+      return;
+    }
+    counters_.backlog.done(kept->first);
+    counters_.items_sent += uint64_t(kept->second.count);
     counters_.failed = false;
-  } else {
-    counters_.failed = true;  // the batch is lost; later items form new batches
+    counters_.down = false;
+    if (stop.stop_requested()) return;
+    take_queued();
+  }
+}
+
+void json_batch_sender::take_queued() {
+  while (auto entry = ring_.pop()) {
+    const auto now = json_batcher::clock::now();
+    if (auto batch = batcher_.add(entry->item.dump(), entry->destination, now))
+      counters_.backlog.keep(std::move(*batch), now);
   }
 }
 
 void json_batch_sender::run(std::stop_token stop) {
-  // An idle loop still makes a pass this often, for the watchdog and the open batch's
-  // time limit; items wake it at once.
+  // An idle loop still makes a pass this often, for the watchdog, the open batch's time
+  // limit and the backlog's retries; items wake it at once.
   constexpr auto kIdleWait = std::chrono::milliseconds(50);
   counters_.alive = false;
   if (!enabled_) {
@@ -77,32 +137,52 @@ void json_batch_sender::run(std::stop_token stop) {
       ++counters_.passes;
       wait_for_stop(stop, kIdleWait);
     }
+    finished_ = true;
     return;
   }
-  json_batcher batcher(json_batcher::clock::now());
+  json_batcher& batcher = batcher_;
   while (!stop.stop_requested()) {
     ++counters_.passes;
     counters_.alive = true;
     auto entry = ring_.pop();
     const auto now = json_batcher::clock::now();
     if (!entry) {
-      if (auto batch = batcher.idle(now))
-        hand_over(*batch, stop);
-      else
+      if (auto batch = batcher.idle(now)) {
+        hand_over(std::move(*batch), stop);
+      } else {
+        if (counters_.backlog.size() > 0) send_backlog(stop);
         ring_.wait_for_item(stop, kIdleWait);
+      }
       continue;
     }
-    if (auto batch = batcher.add(entry->item.dump(), entry->destination, now)) hand_over(*batch, stop);
+    if (auto batch = batcher.add(entry->item.dump(), entry->destination, now)) hand_over(std::move(*batch), stop);
   }
-  if (deliver_open_at_stop_) {
-    // Items already queued join the last batch; delivery ignores the stop it was asked for.
-    while (auto entry = ring_.pop()) {
-      if (auto batch = batcher.add(entry->item.dump(), entry->destination, json_batcher::clock::now()))
-        hand_over(*batch, std::stop_token{});
-    }
-    if (auto batch = batcher.take_open()) hand_over(*batch, std::stop_token{});
-  }
+  // Nothing queued is lost: it waits in the backlog for the next sender or the exit.
+  take_queued();
+  if (auto batch = batcher.take_open()) counters_.backlog.keep(std::move(*batch), json_batcher::clock::now());
+  // At the exit delivery ignores the stop it was asked for.
+  if (deliver_open_at_stop_ && !counters_.down) send_backlog(std::stop_token{});
   counters_.alive = false;
+  finished_ = true;
+}
+
+void retire_sender(std::unique_ptr<json_batch_sender> old, std::vector<std::unique_ptr<json_batch_sender>>& retired) {
+  std::erase_if(retired, [](const auto& s) { return s->finished(); });
+  if (!old) return;
+  old->request_stop();
+  retired.push_back(std::move(old));
+}
+
+void output_notices::check(const json_sender_counters& counters, const std::string& name, const std::string& where) {
+  const bool down = counters.down;
+  if (down == told_down_) return;
+  told_down_ = down;
+  if (!hook) return;
+  if (down)
+    hook(name + " output: " + where + " does not take the data; it is kept and sent when " + where + " answers again",
+         true);
+  else
+    hook(name + " output: " + where + " answers again; the kept data is being sent", false);
 }
 
 }  // namespace vz

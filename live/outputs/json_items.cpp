@@ -35,9 +35,9 @@ json_item rovik_position_json(int address, uint64_t stamp, uint8_t realtime, flo
   json_item o = json_item::object();
   o["Address"] = address;
   put_stamp(o, stamp, realtime);
-  o["X_mm"] = metres_to_mm(x);
-  o["Y_mm"] = metres_to_mm(y);
-  o["Z_mm"] = metres_to_mm(z);
+  if (!(flags & kPosXUnavailable)) o["X_mm"] = metres_to_mm(x);
+  if (!(flags & kPosYUnavailable)) o["Y_mm"] = metres_to_mm(y);
+  if (!(flags & kPosZUnavailable)) o["Z_mm"] = metres_to_mm(z);
   int f = 2;
   if (flags & kPosFlagsBit0) f += 1;
   if (flags & kPosFlagsBit7) f += 128;

@@ -3,6 +3,9 @@
 #include <mosquitto.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <thread>
 
 #include "base/settings/global_params.h"
@@ -26,6 +29,60 @@ void library_init() {
 }
 
 }  // namespace
+
+// Runs the broker connection's connects and disconnects one after another on a thread of
+// its own: they wait for the network and for the client's own thread, which the GUI
+// thread must not.
+class connection_jobs {
+ public:
+  connection_jobs() : thread_([this] { run(); }) {}
+  ~connection_jobs() { finish(); }
+  void post(std::function<void()> job) {
+    {
+      std::lock_guard g(lock_);
+      jobs_.push_back(std::move(job));
+    }
+    wake_.notify_all();
+  }
+  void wait_idle() {
+    std::unique_lock g(lock_);
+    idle_.wait(g, [this] { return jobs_.empty() && !busy_; });
+  }
+  // Runs what is queued, then ends the thread.
+  void finish() {
+    {
+      std::lock_guard g(lock_);
+      ending_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void run() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock g(lock_);
+        busy_ = false;
+        idle_.notify_all();
+        wake_.wait(g, [this] { return ending_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+        busy_ = true;
+      }
+      job();
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable wake_, idle_;
+  std::deque<std::function<void()>> jobs_;
+  bool ending_ = false;
+  bool busy_ = false;
+  std::thread thread_;
+};
 
 tmqtt_class::tmqtt_class() { library_init(); }
 
@@ -60,7 +117,8 @@ void tmqtt_class::connect() {
     mosquitto_tls_set(client, nullptr, kSystemCertificates, nullptr, nullptr, nullptr);
     mosquitto_tls_opts_set(client, 1 /* verify the broker */, nullptr, nullptr);
   }
-  mosquitto_reconnect_delay_set(client, 1, 4, false);
+  // A broker that comes back is found again within about a second.
+  mosquitto_reconnect_delay_set(client, 1, 1, false);
   // A broker that is not there yet is no error here: the client's thread keeps trying.
   mosquitto_connect_async(client, s.broker.c_str(), s.port, kKeepAliveSeconds);
   mosquitto_loop_start(client);
@@ -93,6 +151,11 @@ bool tmqtt_class::publish(const std::string& batch) {
   std::lock_guard lock(lock_);
   if (!client_) return false;
   const std::string topic = settings_.topic;
+  // Without an acknowledged connection the client would take the text and lose it.
+  if (!connected_) {
+    add_event("Publish to topic " + topic + ": fail (not connected)");
+    return false;
+  }
   const int rc = mosquitto_publish(client_, nullptr, topic.c_str(), int(batch.size()), batch.data(), 0, false);
   add_event("Publish to topic " + topic + ": " + (rc == MOSQ_ERR_SUCCESS ? "ok" : "fail"));
   return rc == MOSQ_ERR_SUCCESS;
@@ -153,12 +216,19 @@ void tmqtt_class::on_message(mosquitto*, void* self, const mosquitto_message* m)
                                              " payload=" + payload);
 }
 
-mqtt_output::mqtt_output(const global_params& settings) : settings_(settings) {}
+mqtt_output::mqtt_output(const global_params& settings)
+    : settings_(settings), connection_(std::make_unique<connection_jobs>()) {}
 
 mqtt_output::~mqtt_output() {
-  std::lock_guard lock(sender_lock_);
-  sender_.reset();
+  {
+    std::lock_guard lock(sender_lock_);
+    sender_.reset();
+    retired_.clear();
+  }
+  connection_->finish();
 }
+
+void mqtt_output::wait_connection_work() { connection_->wait_idle(); }
 
 mqtt_connection_settings mqtt_output::connection_settings() const {
   mqtt_connection_settings s;
@@ -179,12 +249,15 @@ void mqtt_output::mqtt_output_restart() {
   s.password = secret.value;
   client_.configure(s);
   // No connection to any broker while the operator has the output switched off.
-  if (settings_.mqtt_enabled)
-    client_.connect();
-  else
-    client_.disconnect();
+  const bool enabled = settings_.mqtt_enabled;
+  connection_->post([this, enabled] {
+    if (enabled)
+      client_.connect();
+    else
+      client_.disconnect();
+  });
   std::lock_guard lock(sender_lock_);
-  sender_.reset();
+  retire_sender(std::move(sender_), retired_);
   counters_.failed = false;
   sender_ = std::make_unique<tmqtt_stream_thread>(settings_.mqtt_enabled, counters_, client_);
   sender_->start();
@@ -192,12 +265,15 @@ void mqtt_output::mqtt_output_restart() {
 }
 
 void mqtt_output::shutdown() {
+  connection_->wait_idle();  // the last connect has run before the last batches go out
   {
     std::lock_guard lock(sender_lock_);
+    retired_.clear();
     if (sender_) sender_->stop(true);
     sender_.reset();
   }
-  client_.disconnect();
+  connection_->post([this] { client_.disconnect(); });
+  connection_->finish();
 }
 
 void mqtt_output::enqueue(json_item item) {
@@ -206,6 +282,7 @@ void mqtt_output::enqueue(json_item item) {
 }
 
 bool mqtt_output::timer_tick() {
+  notices_.check(counters_, "MQTT", settings_.mqtt_broker + ":" + std::to_string(settings_.mqtt_port));
   phase_ = !phase_;
   if (!settings_.mqtt_enabled) return false;
   if (phase_) {

@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,7 +55,8 @@ class tmqtt_class {
   void disconnect();
   bool connected() const { return connected_; }
 
-  // Any thread. True when the client took the text for sending.
+  // Any thread. True when the client took the text for sending; false while no broker
+  // has acknowledged the connection, so the batch is kept rather than lost.
   bool publish(const std::string& batch);
   // Asks the broker for an answer; ping_responses grows when it comes. The client library
   // keeps its own keep-alive but reports none of it, so the program's ping is a request
@@ -107,7 +109,9 @@ class mqtt_output {
   tmqtt_class& client() { return client_; }
 
   // Reconnects to the broker of the settings (only while the output is enabled; switched
-  // off it disconnects), then replaces the sender; queued items are lost.
+  // off it disconnects), then replaces the sender; its queued items join the backlog. The
+  // connection's work runs on a thread of its own and the old sender ends on its own, so
+  // the GUI thread never waits for the network.
   void mqtt_output_restart();
   // Program exit: the sender publishes its open batch, then the client disconnects.
   void shutdown();
@@ -123,6 +127,13 @@ class mqtt_output {
   // pings, the next checks the ping responses (more than 10 checks in a row without one
   // reconnect and replace the sender) and answers true, when the window shows the events.
   bool timer_tick();
+  // Told when publishing fails and when it works again (from timer_tick).
+  void set_notice_hook(std::function<void(const std::string& text, bool failure)> hook) {
+    notices_.hook = std::move(hook);
+  }
+  size_t backlog_batches() const { return counters_.backlog.size(); }
+  // Waits until the connects and disconnects asked so far have run (tests).
+  void wait_connection_work();
 
  private:
   // From the settings file; the restart adds the password from its own file.
@@ -133,7 +144,11 @@ class mqtt_output {
   json_sender_counters counters_;
   std::mutex sender_lock_;
   std::unique_ptr<tmqtt_stream_thread> sender_;
+  std::vector<std::unique_ptr<json_batch_sender>> retired_;
   uint64_t generation_ = 0;
+  output_notices notices_;
+  // Declared after the client it works on, so it ends first.
+  std::unique_ptr<class connection_jobs> connection_;
   bool phase_ = false;
   int stall_count_ = 0;
   uint64_t last_responses_ = 0;

@@ -13,6 +13,11 @@ constexpr position_flags kPosMillimetres = 1;     // UDP stream: 32-bit millimet
 constexpr position_flags kPosFlagsBit0 = 2;       // bit 0 of the position's flags byte
 constexpr position_flags kPosFlagsBit7 = 4;       // bit 7 of the position's flags byte
 constexpr position_flags kPosAngleBit12 = 8;      // bit 12 of the angle word
+// Axes the device could not measure: the JSON items leave their coordinate out rather
+// than send a number that was never measured.
+constexpr position_flags kPosXUnavailable = 16;
+constexpr position_flags kPosYUnavailable = 32;
+constexpr position_flags kPosZUnavailable = 64;
 
 // Which datum kinds an HTTP or MQTT output sends (rest_data_mask, mqtt_data_mask).
 using output_data_mask = uint32_t;

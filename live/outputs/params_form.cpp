@@ -90,7 +90,7 @@ Tparams_form::Tparams_form(global_params& settings, std::string settings_path, u
   layout->addWidget(bottom_panel());
   markable_ = {udp_server_check, udp_stream_check, udp_stream_host_edit, udp_stream_port_edit, udp_stream_modem};
 
-  server_port_wrap_ = new tintedit_wrap(udp_server_port_edit, false, server_group, s_netp_port_of_udp_server, 0,
+  server_port_wrap_ = new tintedit_wrap(udp_server_port_edit, false, server_group, s_netp_port_of_udp_server, 1,
                                         65535, settings_.udp_server_a, [this] {
                                           if (updating_ || server_port_wrap_->value() == settings_.udp_server_a) return;
                                           settings_.udp_server_a = server_port_wrap_->value();
@@ -98,7 +98,7 @@ Tparams_form::Tparams_form(global_params& settings, std::string settings_path, u
                                           apply_network_settings();
                                         });
   server_port_wrap_->setParent(this);
-  stream_port_wrap_ = new tintedit_wrap(udp_stream_port_edit, false, stream_group, s_netp_destination_port, 0, 65535,
+  stream_port_wrap_ = new tintedit_wrap(udp_stream_port_edit, false, stream_group, s_netp_destination_port, 1, 65535,
                                         settings_.udp_stream_port, [this] {
                                           if (updating_ || stream_port_wrap_->value() == settings_.udp_stream_port)
                                             return;
@@ -108,6 +108,9 @@ Tparams_form::Tparams_form(global_params& settings, std::string settings_path, u
                                           mark(udp_stream_port_edit);
                                         });
   stream_port_wrap_->setParent(this);
+  // A port out of range is refused, not replaced by a port nobody typed.
+  server_port_wrap_->keep_on_refusal = true;
+  stream_port_wrap_->keep_on_refusal = true;
 
   connect(udp_server_check, &QCheckBox::toggled, this, [this](bool on) {
     if (updating_) return;

@@ -174,7 +174,7 @@ Tmqtt_form::Tmqtt_form(global_params& settings, std::string settings_path, mqtt_
   layout->addWidget(bottom_panel());
   markable_ = {mqtt_output_enable_check, destination_server_edit, port_edit, topic_folder_edit};
   for (auto* b : data_boxes.boxes) markable_.push_back(b);
-  port_wrap_ = new tintedit_wrap(port_edit, false, mqtt_output_group, s_nil, 0, 65535, settings_.mqtt_port,
+  port_wrap_ = new tintedit_wrap(port_edit, false, mqtt_output_group, s_nil, 1, 65535, settings_.mqtt_port,
                                  [this] { commit_port(); });
   port_wrap_->setParent(this);
   fill();

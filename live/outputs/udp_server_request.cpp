@@ -22,26 +22,36 @@ struct code_rule {
   bool imu;
   bool raw;
   bool realtime;
+  bool millimetres;  // position codes: the width the client asked for
 };
 
 constexpr code_rule kRules[] = {
-    {kCodeRovikCm, 16, false, false, false},
-    {kCodeRovikMm, 22, false, false, false},
-    {kCodeRovikRealtime, -1, false, false, true},
-    {kCodeImuRaw, 32, true, true, false},
-    {kCodeImuRawRealtime, -1, true, true, true},
-    {kCodeImuFusion, 42, true, false, false},
-    {kCodeImuFusionRealtime, -1, true, false, true},
+    {kCodeRovikCm, 16, false, false, false, false},
+    {kCodeRovikMm, 22, false, false, false, true},
+    {kCodeRovikRealtime, -1, false, false, true, true},
+    {kCodeImuRaw, 32, true, true, false, false},
+    {kCodeImuRawRealtime, -1, true, true, true, false},
+    {kCodeImuFusion, 42, true, false, false, false},
+    {kCodeImuFusionRealtime, -1, true, false, true, false},
 };
 
-size_t answer_position(std::span<uint8_t> answer, int address, uint64_t stamp, bool realtime,
+// An address the live data has no position of gets no answer: a client must not take
+// 0, 0, 0 for a device that is not there. The answer has the width the client asked for.
+size_t answer_position(std::span<uint8_t> answer, int address, uint64_t stamp, const code_rule& rule,
                        udp_server_sources& sources, test_point& point) {
   device_position p;
   if (address == 0) {
     p = point.next();
   } else if (auto found = sources.position_of(address)) {
     p = *found;
+  } else {
+    return 0;
   }
+  if (rule.millimetres)
+    p.flags |= kPosMillimetres;
+  else
+    p.flags &= ~kPosMillimetres;
+  const bool realtime = rule.realtime;
   rovik_position_item item;
   item.x_mm = metres_to_mm(p.x);
   item.y_mm = metres_to_mm(p.y);
@@ -83,7 +93,7 @@ size_t udp_server_handle_request(std::span<const uint8_t> request, std::span<uin
     const int address = r.u8(0);
     const uint64_t stamp = rule.realtime ? uint64_t(sources.realtime_ms()) : uint64_t(sources.uptime_ms());
     if (rule.imu) return answer_imu(answer, address, stamp, rule.realtime, rule.raw, sources);
-    return answer_position(answer, address, stamp, rule.realtime, sources, point);
+    return answer_position(answer, address, stamp, rule, sources, point);
   }
   return 0;
 }

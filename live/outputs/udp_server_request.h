@@ -3,7 +3,9 @@
 //
 // A position or IMU request is 8 bytes: address (0: the test point), 0x47, data code
 // (little-endian), one byte not examined, 0, 0, and the payload length the client expects
-// (checked for the codes without real-time stamps). The file-transfer form (0x4A, code
+// (checked for the codes without real-time stamps). A position answer has the width its
+// code asks for: 0x0001 centimetres, 0x0011 and 0x0081 millimetres. An address other than
+// 0 that the live data holds no position of gets no answer. The file-transfer form (0x4A, code
 // 0x0281, "Y:" at offsets 14 and 15) needs 16 bytes and is answered only when a
 // file-transfer service is plugged in. Shorter datagrams get no answer.
 #pragma once
@@ -22,7 +24,7 @@ constexpr size_t kUdpFileRequestLength = 16;
 constexpr size_t kUdpRequestMax = 1024;
 constexpr size_t kUdpAnswerMax = 2048;
 
-// What the map knows of a device's position, read consistently for the server thread.
+// The last position the live data had of a device, read consistently for the server thread.
 struct device_position {
   float x = 0, y = 0, z = 0;  // metres
   position_flags flags = 0;
@@ -36,7 +38,7 @@ struct device_position {
 class udp_server_sources {
  public:
   virtual ~udp_server_sources() = default;
-  // The device item's position; nothing when the map has no item of the address.
+  // The device's last position; nothing when the live data has none of the address.
   virtual std::optional<device_position> position_of(int address) = 0;
   // The device record's last IMU sample; nothing when there is no record.
   virtual std::optional<imu_sample> last_imu_of(int address) = 0;

@@ -103,6 +103,7 @@ void tstream_process_class::register_stream_callbacks() {
   pair.function.packet = &tstream_process_class::packet_callback;
   pair.user_data = this;
   for (uint16_t code : kStreamCodes) serial_stream_add_callback_name(port_.c_str(), code, &pair);
+  if (port_.empty()) serial_stream_set_raw_callback_name("", &tstream_process_class::raw_packet_callback, this);
   register_error_callback();
   registered_ = true;
   deadline_ = 0;
@@ -149,6 +150,19 @@ void tstream_process_class::packet_callback(void* user, uint16_t code, const voi
 
 void tstream_process_class::error_callback(void* user, uint16_t error_code) {
   if (user) static_cast<tstream_process_class*>(user)->on_error(error_code);
+}
+
+void tstream_process_class::raw_packet_callback(void* user, const uint8_t* packet, int32_t length) {
+  // Copied only while the stream repeats the modem's packets; the outputs take at most 255.
+  if (!user || !packet || length <= 0 || length > 255 || !gparams().udp_stream_same_as_modem) return;
+  auto* me = static_cast<tstream_process_class*>(user);
+  {
+    std::lock_guard<std::mutex> g(me->raw_lock_);
+    if (me->raw_packets_.size() >= kRawPackets) return;
+    me->raw_packets_.emplace_back(packet, packet + length);
+  }
+  std::lock_guard<std::mutex> g(me->lock_);
+  me->shared_->any_data = true;
 }
 
 void tstream_process_class::on_error(uint16_t code) {
@@ -403,6 +417,14 @@ void tstream_process_class::drain() {
     return;
   }
   take_out();
+  {
+    std::vector<std::vector<uint8_t>> raw;
+    {
+      std::lock_guard<std::mutex> g(raw_lock_);
+      raw.swap(raw_packets_);
+    }
+    for (const auto& packet : raw) live_links().outputs->output_stream_packet(packet.data(), int32_t(packet.size()));
+  }
   {
     stream_shared& o = *out_;
     if (o.raw_imu_count > 0 && on_raw_imu(o.raw_imu_ring.data(), o.raw_imu_count)) {

@@ -171,6 +171,9 @@ class tstream_process_class {
   // the reader does.
   static void packet_callback(void* user, uint16_t code, const void* record);
   static void error_callback(void* user, uint16_t error_code);
+  // The main port's packets as they came, kept for the UDP stream while it repeats the
+  // modem's packets (reader thread).
+  static void raw_packet_callback(void* user, const uint8_t* packet, int32_t length);
 
   // For tests and the status texts.
   int32_t error_count() const { return error_count_.load(); }
@@ -250,6 +253,11 @@ class tstream_process_class {
   std::unique_ptr<std::array<radio_4modem, kRadioPackets>> radio_;
   std::unique_ptr<std::array<radio_4modem, kRadioPackets>> radio_out_;
   int32_t radio_count_ = 0;
+  // The main port's packets for the UDP stream, oldest first, at most kRawPackets (the
+  // newest are dropped past it, as every output queue drops them).
+  static constexpr size_t kRawPackets = 512;
+  std::mutex raw_lock_;
+  std::vector<std::vector<uint8_t>> raw_packets_;
   int32_t sniffer_read_ = 0;
   imu_lock_record imu_lock_;
   double rhr_hold_off_ = 0;  // day-based: the RHR's address is not taken from its stream before

@@ -59,14 +59,17 @@ class outputs_for_payloads final : public payload_outputs {
   }
 };
 
-// The map view's coordinates packs hand their user payload area here; the position
-// outputs of the same link are not served by the robots.
-class map_outputs_for_payloads final : public map_position_outputs, public stand_in {
+// The map view's coordinates packs hand their user payload area here; the positions of
+// the same link go on to the data outputs.
+class map_outputs_for_payloads final : public map_position_outputs {
  public:
-  map_outputs_for_payloads() : stand_in("map view -> position outputs") {}
-  void rovik_position(int32_t, float, float, float, uint32_t, uint32_t) override {}
-  void quality(uint16_t) override {}
-  void beacon_position(int32_t, float, float, float, uint32_t) override {}
+  void rovik_position(int32_t address, float x, float y, float z, uint32_t status, uint32_t angle) override {
+    map_positions_to_outputs().rovik_position(address, x, y, z, status, angle);
+  }
+  void quality(uint16_t word) override { map_positions_to_outputs().quality(word); }
+  void beacon_position(int32_t address, float x, float y, float z, uint32_t status) override {
+    map_positions_to_outputs().beacon_position(address, x, y, z, status);
+  }
   void user_payload(const uint8_t* data, int32_t length) override {
     handle_user_payload_area(data, kPayloadAreaCapacity, length);
   }

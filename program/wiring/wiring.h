@@ -293,6 +293,10 @@ Trf_scan_form* device_search_window();
 void plug_robots_map_links(map_view_links& links);
 // A user payload record to the UDP stream output (nothing before the outputs exist).
 void output_user_payload_to_stream(uint8_t address, const uint8_t* area, size_t start, size_t length);
+// The map view's position outputs: its mobile-beacon positions (while the modem's model
+// wants them), qualities and stationary-beacon positions to the data outputs.
+class map_position_outputs;
+map_position_outputs& map_positions_to_outputs();
 
 // The ultrasound amplifier self-calibration window: registers it, opens it from the Tools
 // menu and the amplifier-limit row, and puts it where the device code's block answers,

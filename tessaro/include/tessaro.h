@@ -1243,6 +1243,14 @@ TESSARO_API uint8_t serial_stream_add_callback_name(const char *port_name, uint1
                                                     const stream_callback_pair *pair);
 /* Replaces the error callback of every channel. Always returns 1. */
 TESSARO_API uint8_t serial_stream_add_error_callback(const stream_callback_pair *pair);
+/* Called on the reader thread with every packet whose CRC matched, as it came from the
+ * port (from its 0xFF byte to its CRC), before it is decoded; the bytes are valid during
+ * the call only. */
+typedef void (*stream_raw_packet_callback)(void *user_data, const uint8_t *packet, int32_t length);
+/* Installs the raw-packet callback of one port's channel; a null function removes it.
+ * Returns 1 when the channel exists, else 0. */
+TESSARO_API uint8_t serial_stream_set_raw_callback_name(const char *port_name, stream_raw_packet_callback callback,
+                                                        void *user_data);
 /* Decodes a whole packet (from its 0xFF byte; bytes 0 to index_bound are read, the rest
  * count as zero) with the library's offline decoders, without length or CRC checks.
  * Returns the record (overwritten by the next call for that type), or null when the

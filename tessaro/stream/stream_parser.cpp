@@ -44,6 +44,7 @@ void stream_packet_parser::feed_byte(uint8_t byte, stream_packet_sink& sink) {
   if (count_ < current_->expected_length + kStreamFrameOverhead) return;
   // The CRC over the whole packet, its own two bytes included, is zero when they match.
   if (crc16(buffer_, size_t(count_)) != 0) return fail(kStreamErrCrc, sink);
+  sink.on_raw_packet(buffer_, size_t(count_));
   tparse_stream_packet& decoder = *current_;
   const void* record = decoder.decode(buffer_, count_ - 1);
   reset();

@@ -25,6 +25,8 @@ class stream_packet_sink {
   virtual void on_stream_error(uint16_t code) = 0;
   // A checked packet's decoded record, valid until the decoder's next packet.
   virtual void on_stream_packet(tparse_stream_packet& decoder, const void* record) = 0;
+  // A checked packet's bytes as they came, before its decoding; valid during the call.
+  virtual void on_raw_packet(const uint8_t* packet, size_t length) { (void)packet, (void)length; }
 
  protected:
   ~stream_packet_sink() = default;

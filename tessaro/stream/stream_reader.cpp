@@ -314,6 +314,17 @@ void tread_stream_thread::on_stream_packet(tparse_stream_packet& decoder, const 
                       std::to_string(took) + " ms");
 }
 
+void tread_stream_thread::on_raw_packet(const uint8_t* packet, size_t length) {
+  stream_raw_packet_callback callback;
+  void* user = nullptr;
+  {
+    std::lock_guard<std::mutex> g(raw_lock_);
+    callback = raw_callback_;
+    user = raw_user_;
+  }
+  if (callback) callback(user, packet, int32_t(length));
+}
+
 // ---- tread_stream_channels ------------------------------------------------------------
 
 void tread_stream_channels::clear_marks() {
@@ -488,6 +499,14 @@ uint8_t serial_stream_add_callback_name(const char* port_name, uint16_t type_cod
   if (auto* decoder = t->decoders.find(type_code))
     decoder->callback.set(pair ? *pair : stream_callback_pair{});
   return 0;
+}
+
+uint8_t serial_stream_set_raw_callback_name(const char* port_name, stream_raw_packet_callback callback,
+                                            void* user_data) {
+  auto t = thread_of(tessaro::name_from(port_name));
+  if (!t) return 0;
+  t->set_raw_callback(callback, user_data);
+  return 1;
 }
 
 uint8_t serial_stream_add_error_callback(const stream_callback_pair* pair) {

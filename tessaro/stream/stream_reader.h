@@ -62,6 +62,12 @@ class tread_stream_thread final : private stream_packet_sink {
   std::atomic<double> pause_until_request{0};  // days; 0 = none
   stream_event pause_until_event;
   tparse_stream_packets decoders;
+  // The raw-packet callback of the channel.
+  void set_raw_callback(stream_raw_packet_callback callback, void* user_data) {
+    std::lock_guard<std::mutex> g(raw_lock_);
+    raw_callback_ = callback;
+    raw_user_ = user_data;
+  }
 
   // Asks the loop to notice a request now rather than after its idle wait.
   void wake();
@@ -81,7 +87,11 @@ class tread_stream_thread final : private stream_packet_sink {
   void idle(int ms);
   void on_stream_error(uint16_t code) override;
   void on_stream_packet(tparse_stream_packet& decoder, const void* record) override;
+  void on_raw_packet(const uint8_t* packet, size_t length) override;
 
+  std::mutex raw_lock_;
+  stream_raw_packet_callback raw_callback_ = nullptr;
+  void* raw_user_ = nullptr;
   std::atomic<bool> terminate_{false};
   std::atomic<bool> finished_{false};
   stream_event ended_;

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "program/program_process.h"
 #include "support/comma_locale.h"
 #include "support/devsim_process.h"
 #include "support/temp_folder.h"
@@ -24,58 +25,10 @@
 
 namespace {
 
-struct run_result {
-  int exit_code = -1;
-  std::string output;
-};
-
-// The program started as an operator would start it, in the given program folder. Every
-// run has a runtime folder of its own: another copy of the program that runs for the same
-// user (an operator's, another test's) holds its instance slot and the port hand-over
-// there, and would make this one take the "another program has control" path.
-class program_process {
- public:
-  program_process(const std::string& home, const std::string& extra_env, const std::string& args) {
-    const std::string command = "env -u VODUDODUZ_HOME VODUDODUZ_HOME='" + home + "' XDG_RUNTIME_DIR='" +
-                                runtime_.path() + "' QT_QPA_PLATFORM=offscreen VODUDODUZ_TEST_QUIT_MS=1200 " +
-                                extra_env + " '" + VODUDODUZ_BINARY + "' " + args + " 2>&1";
-    pipe_ = popen(command.c_str(), "r");
-  }
-  ~program_process() {
-    if (pipe_) pclose(pipe_);
-  }
-  // Reads the program's output until a line that starts with `head` has come (true), or
-  // until the program ended without one. The lines read are kept for finish().
-  bool wait_for_line(const std::string& head) {
-    char buf[512];
-    while (pipe_ && fgets(buf, sizeof(buf), pipe_)) {
-      early_ += buf;
-      if (std::string(buf).rfind(head, 0) == 0) return true;
-    }
-    return false;
-  }
-  // Waits for the program to end: its output and exit code.
-  run_result finish() {
-    run_result r;
-    if (!pipe_) return r;
-    r.output = early_;
-    char buf[512];
-    while (fgets(buf, sizeof(buf), pipe_)) r.output += buf;
-    const int status = pclose(pipe_);
-    pipe_ = nullptr;
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-  }
-
- private:
-  testsupport::temp_folder runtime_;
-  FILE* pipe_ = nullptr;
-  std::string early_;
-};
-
-run_result run_program(const std::string& home, const std::string& extra_env, const std::string& args) {
-  return program_process(home, extra_env, args).finish();
-}
+using program_test::program_process;
+using program_test::run_program;
+using program_test::run_result;
+using program_test::events_of;
 
 // Whether a process other than this one and `except` has the device open.
 bool held_by_another(const std::string& device, qint64 except) {
@@ -131,12 +84,6 @@ std::string test_line(const std::string& output, const std::string& head) {
 // A modem with two stationary beacons.
 const QStringList kTwoBeacons{"--type", "48", "--fw", "9.20.0", "--device", "3:56:9.20.0", "--device", "4:56:9.20.0"};
 
-std::string events_of(const std::string& home) {
-  std::string all;
-  for (const auto& e : std::filesystem::directory_iterator(home + "/events"))
-    all += testsupport::read_file(e.path().string());
-  return all;
-}
 
 // The writes devsim kept for one radio address, each as "ADDRESS:REGISTER:DATA".
 std::vector<std::string> writes_to(testsupport::devsim_process& sim, int address) {
@@ -413,7 +360,8 @@ TEST(program_run, the_events_log_names_the_links_still_standing_in) {
         "port connection -> notices", "devices -> live data (stream, position log, playback)",
         "map window -> map data: state history (undo, redo, revert)", "press feedback -> map window",
         "bench lock banner -> map window", "port hand-over -> map window", "port hand-over -> firmware update",
-        "shell -> device list (rates)", "main window -> live data (stream figures)", "devices -> firmware update"})
+        "shell -> device list (rates)", "main window -> live data (stream figures)", "devices -> firmware update",
+        "UDP position server -> map items, device list", "map view -> position outputs"})
     EXPECT_EQ(events.find(std::string(",STAND-IN,") + plugged + "\r\n"), std::string::npos) << plugged;
 }
 

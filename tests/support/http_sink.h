@@ -46,7 +46,7 @@ class http_sink {
   ~http_sink() {
     stop_ = true;
     thread_.join();
-    ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
   }
 
   int port() const { return port_; }
@@ -64,6 +64,11 @@ class http_sink {
     std::lock_guard lock(mutex_);
     return requests_;
   }
+  // The receiver goes away (its port refuses connections) and comes back on the same
+  // port, as a server that is restarted.
+  void go_down() { set_listening(false); }
+  bool come_back() { return set_listening(true); }
+
   // Waits until count requests arrived; false after the time limit.
   bool wait_for(size_t count, std::chrono::milliseconds limit) const {
     const auto until = std::chrono::steady_clock::now() + limit;
@@ -75,8 +80,41 @@ class http_sink {
   }
 
  private:
+  // Asks the serving thread to close or reopen the listening socket; true once done.
+  bool set_listening(bool on) {
+    want_listening_ = on;
+    for (int i = 0; i < 300; ++i) {
+      if (listening_ == on) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  void follow_listening_wish() {
+    if (!want_listening_ && fd_ >= 0) {
+      ::close(fd_);
+      fd_ = -1;
+    } else if (want_listening_ && fd_ < 0) {
+      fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      int one = 1;
+      ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      a.sin_port = htons(uint16_t(port_));
+      if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 16) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+      }
+    }
+    listening_ = fd_ >= 0;
+  }
   void serve() {
     while (!stop_) {
+      follow_listening_wish();
+      if (fd_ < 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
       pollfd p{fd_, POLLIN, 0};
       if (::poll(&p, 1, 50) <= 0) continue;
       const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -146,6 +184,8 @@ class http_sink {
   int fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> want_listening_{true};
+  std::atomic<bool> listening_{true};
   mutable std::mutex mutex_;
   int status_ = 200;
   std::string extra_headers_;

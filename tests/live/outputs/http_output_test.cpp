@@ -140,6 +140,70 @@ TEST_F(HttpOutput, RefusedConnectionTurnsFailedAndWatchdogRestartsAfterElevenTic
   EXPECT_FALSE(rest.rest_post_failed()) << "a restart clears the failure";
 }
 
+// The addresses of the quality items of every request, in the order they arrived.
+std::vector<int> quality_addresses(const std::vector<testsupport::http_request>& requests) {
+  std::vector<int> got;
+  for (const auto& r : requests) {
+    const auto batch = nlohmann::json::parse(r.body);
+    for (const auto& item : batch.at("Korvane_data")) got.push_back(item.at("LocationQUality").at("Address").get<int>());
+  }
+  return got;
+}
+
+// The receiver goes away for a few seconds while data keeps coming, long enough for the
+// watchdog to replace the sender: nothing is lost, everything arrives once and in order
+// after the receiver is back, and the output tells of the outage and of the recovery.
+TEST_F(HttpOutput, AnOutageKeepsTheDataAndDeliversItInOrderWhenTheReceiverIsBack) {
+  std::vector<std::pair<bool, std::string>> told;
+  rest.set_notice_hook([&told](const std::string& text, bool failure) { told.emplace_back(failure, text); });
+  hub.output_quality(0, quality_word(1, 1));
+  ASSERT_TRUE(server.wait_for(1, 5000ms));
+  server.go_down();
+  const uint64_t generation = rest.sender_generation();
+  int next = 2;
+  for (int tick = 0; tick < 24; ++tick) {  // the window's timer, once a second, made faster
+    for (int i = 0; i < 3; ++i) hub.output_quality(0, quality_word(uint8_t(next++), 1));
+    std::this_thread::sleep_for(250ms);
+    rest.watchdog_tick();
+  }
+  EXPECT_GT(rest.sender_generation(), generation) << "the watchdog replaced the failing sender";
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].first);
+  EXPECT_NE(told[0].second.find("HTTP output"), std::string::npos) << told[0].second;
+  EXPECT_GT(rest.backlog_batches(), 0u);
+  ASSERT_TRUE(server.come_back());
+  const int last = next - 1;
+  for (int i = 0; i < 100 && (quality_addresses(server.requests()).empty() ||
+                              quality_addresses(server.requests()).back() != last);
+       ++i) {
+    std::this_thread::sleep_for(100ms);
+    rest.watchdog_tick();
+  }
+  std::vector<int> expected(static_cast<size_t>(last), 0);
+  for (int i = 0; i < last; ++i) expected[size_t(i)] = i + 1;
+  EXPECT_EQ(quality_addresses(server.requests()), expected);
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_FALSE(told[1].first) << "the recovery is told";
+  EXPECT_EQ(rest.backlog_batches(), 0u);
+}
+
+// The backlog's bounds: the oldest batches go first, past the count and past the age.
+TEST(JsonBacklog, KeepsAtMostItsCountAndAge) {
+  json_backlog backlog;
+  const auto t0 = json_backlog::clock::now();
+  for (size_t i = 0; i < json_backlog::kMaxBatches + 3; ++i) backlog.keep(json_batch{std::to_string(i), 1, ""}, t0);
+  EXPECT_EQ(backlog.size(), json_backlog::kMaxBatches);
+  EXPECT_EQ(backlog.dropped(), 3u);
+  auto oldest = backlog.oldest(t0);
+  ASSERT_TRUE(oldest);
+  EXPECT_EQ(oldest->second.text, "3");
+  backlog.done(oldest->first);
+  EXPECT_EQ(backlog.oldest(t0)->second.text, "4");
+  backlog.keep(json_batch{"young", 1, ""}, t0 + json_backlog::kMaxAge);
+  EXPECT_EQ(backlog.oldest(t0 + json_backlog::kMaxAge + 1s)->second.text, "young");
+  EXPECT_EQ(backlog.size(), 1u);
+}
+
 TEST_F(HttpOutput, RedirectToAnotherHostIsNotFollowed) {
   testsupport::http_sink other;
   server.answer(307, "Location: http://localhost:" + std::to_string(other.port()) + "/elsewhere\r\n", "");

@@ -73,6 +73,7 @@ TEST_F(MqttOutput, DisabledOutputNeitherConnectsNorPublishes) {
   ASSERT_TRUE(sub.wait_subscribed(2000ms));
   settings.mqtt_enabled = false;
   mqtt.mqtt_output_restart();
+  mqtt.wait_connection_work();
   EXPECT_FALSE(mqtt.client().connected());
   hub.output_quality(0, quality_word(3, 1));
   settings.mqtt_enabled = true;  // the sender read it at its start
@@ -114,6 +115,44 @@ TEST_F(MqttOutput, StoppedBrokerIsReconnectedByTheWatchdog) {
   const uint64_t responses = mqtt.client().ping_responses();
   run_ticks(1500ms);
   EXPECT_GT(mqtt.client().ping_responses(), responses) << "pings answered again";
+}
+
+// The broker is stopped while data keeps coming and started again: the client finds it
+// again by itself (no watchdog tick runs meanwhile), the batches kept during the outage
+// arrive in order, and the output told of the outage and of the recovery.
+TEST_F(MqttOutput, AnOutageKeepsTheDataAndPublishesItInOrderWhenTheBrokerIsBack) {
+  std::vector<std::pair<bool, std::string>> told;
+  mqtt.set_notice_hook([&told](const std::string& text, bool failure) { told.emplace_back(failure, text); });
+  broker->stop();
+  for (int i = 0; i < 200 && mqtt.client().connected(); ++i) std::this_thread::sleep_for(10ms);
+  for (int a = 1; a <= 30; ++a) {
+    hub.output_quality(0, quality_word(uint8_t(a), 1));
+    std::this_thread::sleep_for(50ms);
+  }
+  for (int i = 0; i < 300 && mqtt.backlog_batches() == 0; ++i) std::this_thread::sleep_for(10ms);
+  mqtt.timer_tick();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].first);
+  const uint64_t generation = mqtt.sender_generation();
+  ASSERT_TRUE(broker->start());
+  testsupport::mqtt_subscriber sub(broker->port(), "korvane/#");  // before the client is back
+  ASSERT_TRUE(sub.wait_subscribed(2000ms));
+  std::vector<int> got;
+  for (int i = 0; i < 150 && (got.empty() || got.back() != 30); ++i) {
+    std::this_thread::sleep_for(100ms);
+    got.clear();
+    for (const auto& m : sub.messages()) {
+      const auto batch = nlohmann::json::parse(m.payload);
+      for (const auto& item : batch.at("Korvane_data")) got.push_back(item.at("LocationQUality").at("Address").get<int>());
+    }
+  }
+  std::vector<int> expected(30);
+  for (int i = 0; i < 30; ++i) expected[size_t(i)] = i + 1;
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(mqtt.sender_generation(), generation) << "reconnected by the client itself";
+  mqtt.timer_tick();
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_FALSE(told[1].first);
 }
 
 TEST(MqttEvents, MemoKeepsTheNewest20NewestFirstAndCutsLongLines) {

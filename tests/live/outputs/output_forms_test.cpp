@@ -24,6 +24,7 @@
 #include "live/outputs/rest_mqtt_forms.h"
 #include "live/outputs/udp_position_server.h"
 #include "live/outputs/udp_stream_output.h"
+#include "base/util/message_dlg.h"
 #include "support/http_sink.h"
 #include "support/mqtt_broker.h"
 #include "support/qt_app.h"
@@ -194,6 +195,53 @@ TEST_F(OutputForms, NetworkWindowStartsOutputsAndKeepsATypedAddressOnClose) {
   EXPECT_TRUE(output_settings_form::marked(form.udp_stream_modem));
   screenshot(&form, "udp_settings.png");
   form.close();
+}
+
+// Port 0 is no port the settings file keeps (it comes back as the default after a
+// restart): each port box of the windows refuses it with the range in its message, and
+// the setting never takes it.
+TEST_F(OutputForms, PortZeroIsRefusedWithTheRangeInTheMessage) {
+  std::vector<std::string> shown;
+  const auto saved_gate = dialogs_enabled_source();
+  const auto saved_box = message_box_hook();
+  dialogs_enabled_source() = [] { return true; };
+  message_box_hook() = [&shown](const std::string& text, int, int) {
+    shown.push_back(text);
+    return int(res_ok);
+  };
+  settings.udp_server_enable = true;
+  settings.udp_server_a = 49311;
+  settings.udp_stream_port = 49312;
+  settings.mqtt_port = 1883;
+  Tparams_form network(settings, path, udp, server, nullptr);
+  network.after_creation();
+  Tmqtt_form mqtt_window(settings, path, mqtt);
+  mqtt_window.after_creation();
+  struct {
+    const char* name;
+    QLineEdit* edit;
+    const int32_t* setting;
+    const char* key;
+    int32_t kept;  // the UDP ports keep their value; the broker's edit takes its lower limit
+  } boxes[] = {
+      {"position server port", network.udp_server_port_edit, &settings.udp_server_a, "udp_server_a= 0\r", 49311},
+      {"stream destination port", network.udp_stream_port_edit, &settings.udp_stream_port, "udp_stream_port= 0\r",
+       49312},
+      {"broker port", mqtt_window.port_edit, &settings.mqtt_port, "mqtt_port= 0\r", 1},
+  };
+  for (const auto& b : boxes) {
+    SCOPED_TRACE(b.name);
+    shown.clear();
+    type_and_enter(b.edit, "0");
+    ASSERT_EQ(shown.size(), 1u) << "refused with a message";
+    EXPECT_NE(shown[0].find("65535"), std::string::npos) << shown[0];
+    EXPECT_EQ(*b.setting, b.kept);
+    EXPECT_EQ(file_text(path).find(b.key), std::string::npos);
+  }
+  for (int i = 0; i < 200 && server.udp_server_port_state() != 49311; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(server.udp_server_port_state(), 49311) << "the server still listens on its port";
+  dialogs_enabled_source() = saved_gate;
+  message_box_hook() = saved_box;
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST_F(UdpServerRequest, ByteSevenAndFormRules) {
     std::vector<uint8_t> request;
     uint16_t answer_code;  // 0: no answer
   } cases[] = {
-      {"0x0001 with 16", {5, 0x47, 0x01, 0, 0, 0, 0, 16}, kCodeRovikMm},
+      {"0x0001 with 16", {5, 0x47, 0x01, 0, 0, 0, 0, 16}, kCodeRovikCm},
       {"0x0001 with 17", {5, 0x47, 0x01, 0, 0, 0, 0, 17}, 0},
       {"0x0011 with 22", {5, 0x47, 0x11, 0, 0, 0, 0, 22}, kCodeRovikMm},
       {"0x0011 with 16", {5, 0x47, 0x11, 0, 0, 0, 0, 16}, 0},
@@ -93,7 +93,8 @@ TEST_F(UdpServerRequest, ByteSevenAndFormRules) {
       {"unknown code", {5, 0x47, 0x02, 0, 0, 0, 0, 9}, 0},
       {"seven bytes", {5, 0x47, 0x81, 0, 0, 0, 0}, 0},
       {"longer datagram", {5, 0x47, 0x81, 0, 0, 0, 0, 0, 1, 2, 3}, kCodeRovikRealtime},
-      {"no device item", {9, 0x47, 0x11, 0, 0, 0, 0, 22}, kCodeRovikCm},
+      {"no position of the address", {9, 0x47, 0x11, 0, 0, 0, 0, 22}, 0},
+      {"no position, real-time", {9, 0x47, 0x81, 0, 0, 0, 0, 0}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,6 +113,31 @@ TEST_F(UdpServerRequest, ByteSevenAndFormRules) {
   EXPECT_EQ(v.i32(17), 2000);
   EXPECT_EQ(v.i32(21), 250);
   EXPECT_EQ(v.u16(27), 450);
+}
+
+// The answer has the width the client asked for, whatever width the position came in.
+TEST_F(UdpServerRequest, ThePositionComesInTheUnitAsked) {
+  for (position_flags held : {position_flags(0), kPosMillimetres}) {
+    SCOPED_TRACE(held);
+    sources.positions[5] = device_position{1.5f, -2.0f, 0.25f, held, 45.0f, 0, 0, 0, 0};
+    const auto cm = ask({5, 0x47, 0x01, 0, 0, 0, 0, 16});
+    ASSERT_EQ(cm.size(), 23u);
+    const byte_view c(cm.data(), cm.size());
+    EXPECT_EQ(c.u16(2), kCodeRovikCm);
+    EXPECT_EQ(c.i16(9), 150);
+    EXPECT_EQ(c.i16(11), -200);
+    EXPECT_EQ(c.i16(13), 25);
+    const auto mm = ask({5, 0x47, 0x11, 0, 0, 0, 0, 22});
+    ASSERT_EQ(mm.size(), 29u);
+    const byte_view m(mm.data(), mm.size());
+    EXPECT_EQ(m.u16(2), kCodeRovikMm);
+    EXPECT_EQ(m.i32(9), 1500);
+    EXPECT_EQ(m.i32(13), -2000);
+    EXPECT_EQ(m.i32(17), 250);
+  }
+  const auto test_point_mm = ask({0, 0x47, 0x11, 0, 0, 0, 0, 22});
+  ASSERT_EQ(test_point_mm.size(), 29u);
+  EXPECT_EQ(byte_view(test_point_mm.data(), 29).u16(2), kCodeRovikMm);
 }
 
 TEST_F(UdpServerRequest, ImuAnswerNeedsTheAskedKind) {
