@@ -1238,11 +1238,19 @@ TESSARO_API void serial_stream_read_pause_4time_name(const char *port_name, floa
  * remains), 0 when paused or when there is no such channel. */
 TESSARO_API uint8_t is_serial_stream_active_name(const char *port_name);
 /* Registers the packet callback of one type on one port's channel; a null function
- * removes it. Register while the channel is paused. Always returns 0. */
+ * removes it. Always returns 0. */
 TESSARO_API uint8_t serial_stream_add_callback_name(const char *port_name, uint16_t type_code,
                                                     const stream_callback_pair *pair);
-/* Replaces the error callback of every channel. Always returns 1. */
+/* Replaces the library-wide error callback, which reports the errors of every channel
+ * that has no error callback of its own. Always returns 1. */
 TESSARO_API uint8_t serial_stream_add_error_callback(const stream_callback_pair *pair);
+/* Registers the error callback of one port's channel; a null function removes it (its
+ * errors then go to the library-wide callback). 1 when the channel exists, else 0.
+ * Registering (with any of the three callback exports) returns only once no reader
+ * thread is still inside the callback it replaces, so the old user data may be freed
+ * at once; a callback must therefore never wait on the thread that registers. */
+TESSARO_API uint8_t serial_stream_add_error_callback_name(const char *port_name,
+                                                         const stream_callback_pair *pair);
 /* Decodes a whole packet (from its 0xFF byte; bytes 0 to index_bound are read, the rest
  * count as zero) with the library's offline decoders, without length or CRC checks.
  * Returns the record (overwritten by the next call for that type), or null when the

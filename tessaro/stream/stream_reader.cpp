@@ -299,14 +299,18 @@ void tread_stream_thread::note_data(size_t n) {
 }
 
 void tread_stream_thread::on_stream_error(uint16_t code) {
-  stream_callback_pair cb = state().error_callback.get();
-  if (cb.function.error) cb.function.error(cb.user_data, code);
+  // The port's own callback; a port without one reports to the library-wide one.
+  if (!error_callback.call_error(code)) state().error_callback.call_error(code);
+}
+
+void tread_stream_thread::clear_callbacks() {
+  error_callback.set(stream_callback_pair{});
+  for (size_t i = 0; i < decoders.size(); ++i) decoders.at(i).callback.set(stream_callback_pair{});
 }
 
 void tread_stream_thread::on_stream_packet(tparse_stream_packet& decoder, const void* record) {
   const uint64_t t0 = stream_tick_ms();
-  stream_callback_pair cb = decoder.callback.get();
-  if (cb.function.packet) cb.function.packet(cb.user_data, decoder.type_code, record);
+  decoder.callback.call_packet(decoder.type_code, record);
   ++period_packets_;
   const uint64_t took = stream_tick_ms() - t0;
   if (took > kSlowCallbackMs)
@@ -349,6 +353,9 @@ void tread_stream_channels::remove_unmarked() {
     if (c->thread) {
       c->thread->terminate();
       c->thread->wait_finished(kAckWaitMs);
+      // A thread still inside a read finishes its pass: it must find no caller's
+      // callback there, whose owner may be gone once the channel is.
+      c->thread->clear_callbacks();
     }
     if (c->is_default) {
       port_registry().close_main_port();
@@ -393,6 +400,7 @@ void stream_reader_init() {
   s.default_channel.is_default = 1;
   s.default_channel.thread = tread_stream_thread::start(true, "");
   s.error_callback.set(stream_callback_pair{});
+  s.default_channel.thread->error_callback.set(stream_callback_pair{});
   // A port that has just become the main port settles before its stream is read.
   port_registry().on_main_port_adopted = [](const std::string& name) {
     serial_stream_read_pause_4time_name(name.c_str(), 3.0f);
@@ -492,6 +500,13 @@ uint8_t serial_stream_add_callback_name(const char* port_name, uint16_t type_cod
 
 uint8_t serial_stream_add_error_callback(const stream_callback_pair* pair) {
   state().error_callback.set(pair ? *pair : stream_callback_pair{});
+  return 1;
+}
+
+uint8_t serial_stream_add_error_callback_name(const char* port_name, const stream_callback_pair* pair) {
+  auto t = thread_of(tessaro::name_from(port_name));
+  if (!t) return 0;
+  t->error_callback.set(pair ? *pair : stream_callback_pair{});
   return 1;
 }
 

@@ -62,7 +62,11 @@ class tread_stream_thread final : private stream_packet_sink {
   std::atomic<double> pause_until_request{0};  // days; 0 = none
   stream_event pause_until_event;
   tparse_stream_packets decoders;
+  // This port's error callback; without one, errors go to the library-wide callback.
+  stream_callback_slot error_callback;
 
+  // Removes every callback of this thread, waiting out a call in progress.
+  void clear_callbacks();
   // Asks the loop to notice a request now rather than after its idle wait.
   void wake();
   void terminate();
