@@ -904,6 +904,12 @@ TESSARO_API void write_err_traffic_start(void);
 /* Writes "stop" and closes the log when it is open. */
 TESSARO_API void write_err_traffic_stop(void);
 
+/* The library keeps its own files (traffic log, USB write trace, stream diagnostics) in
+ * $TESSARO_HOME when set, else in the folder the host program names here (its own
+ * program folder; null or empty forgets it), else in the executable's folder when it is
+ * writable, else in $XDG_DATA_HOME/<executable's name> (~/.local/share/<name>). */
+TESSARO_API void set_host_program_folder(const char *folder);
+
 /* ---- Device types --------------------------------------------------------------- */
 
 /* Only the low byte of the code counts. Each returns 1 or 0. */
