@@ -417,7 +417,7 @@ void tmain_menu::open_help_page(const std::string& name) {
     message_dlg(ml_string(s_help_file_missing) + address, dlg_warning, btn_ok);
     return;
   }
-  open_document_hook()(address);
+  open_document(address);
 }
 
 void tmain_menu::upload_firmware() {

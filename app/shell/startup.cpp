@@ -18,6 +18,7 @@
 #include "app/tools/pinger.h"
 #include "base/settings/global_params.h"
 #include "base/timers/action_timers.h"
+#include "base/util/program_folder.h"
 #include "base/queue/async_queue_db.h"
 #include "base/state/build_profile.h"
 #include "base/state/global_state.h"
@@ -203,6 +204,8 @@ int run_program(int argc, char** argv, void (*wire_areas)()) {
     std::fprintf(stderr, "usage: vodudoduz [PORT]   (PORT: the modem's serial port, e.g. /dev/ttyACM0)\n");
     return 2;
   }
+  // The library's own files (traffic log, stream diagnostics) go where the program's do.
+  set_host_program_folder(exe_folder().c_str());
   program_modules_init();
   set_app_running(false);
   set_app_closing(false);

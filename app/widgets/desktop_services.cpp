@@ -21,6 +21,7 @@ int show_box(const std::string& text, int kind, int buttons) {
   if (!qApp) return res_none;
   QMessageBox box(static_cast<QWidget*>(message_dlg_owner()));
   box.setText(QString::fromStdString(text));
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse);  // a name or address in it can be copied
   switch (kind) {
     case dlg_warning: box.setIcon(QMessageBox::Warning); break;
     case dlg_error: box.setIcon(QMessageBox::Critical); break;
@@ -87,7 +88,7 @@ QUrl document_url(const std::string& path_or_address) {
 
 void install_desktop_services() {
   message_box_hook() = show_box;
-  open_document_hook() = [](const std::string& path) { QDesktopServices::openUrl(document_url(path)); };
+  open_document_hook() = [](const std::string& path) { return QDesktopServices::openUrl(document_url(path)); };
   set_system_colour_source(&palette_colour);
 }
 

@@ -63,7 +63,7 @@ subfolder_answer program_subfolder_ex(const std::string& name) {
 
 std::string program_subfolder(const std::string& name) { return program_subfolder_ex(name).path; }
 
-void open_program_folder(const std::string& name) { open_document_hook()(program_subfolder(name)); }
+void open_program_folder(const std::string& name) { open_document(program_subfolder(name)); }
 
 namespace {
 constexpr const char* kFolderMenu[kFolderMenuCount] = {

@@ -2,12 +2,22 @@
 
 #include <cctype>
 
+#include "base/strings/string_table.h"
+#include "base/util/message_dlg.h"
+
 namespace vz {
 
 open_document_fn& open_document_hook() {
   // Without a desktop (the widgets shell installs one) there is nothing to open with.
-  static open_document_fn hook = [](const std::string&) {};
+  static open_document_fn hook = [](const std::string&) { return false; };
   return hook;
+}
+
+bool open_document(const std::string& path) {
+  const open_document_fn& hook = open_document_hook();
+  if (hook && hook(path)) return true;
+  message_dlg(ml_string(s_nothing_opened) + path, dlg_information, btn_ok);
+  return false;
 }
 
 bool is_web_address(const std::string& text) {

@@ -115,8 +115,9 @@ void tstream_process_class::unregister_stream_callbacks() {
     stream_callback_pair none{};
     for (uint16_t code : kStreamCodes) serial_stream_add_callback_name(port_.c_str(), code, &none);
   }
+  // Returns once this port's reader has left the callbacks: the processor may go.
   stream_callback_pair none{};
-  serial_stream_add_error_callback(&none);
+  serial_stream_add_error_callback_name(port_.c_str(), &none);
   registered_ = false;
 }
 
@@ -124,7 +125,7 @@ void tstream_process_class::register_error_callback() {
   stream_callback_pair pair{};
   pair.function.error = &tstream_process_class::error_callback;
   pair.user_data = this;
-  serial_stream_add_error_callback(&pair);
+  serial_stream_add_error_callback_name(port_.c_str(), &pair);
 }
 
 bool tstream_process_class::coords_32bit() {
@@ -1055,11 +1056,6 @@ void drop_port_unit_processor(const trobot_vodudoduz_parameters* unit) {
   p->pause();
   stream_processors().remove(p);
   p->unregister_stream_callbacks();
-  for (const port_unit_entry& other : entries)
-    if (other.processor.get() != p && other.processor->registered()) {
-      other.processor->register_error_callback();
-      break;
-    }
   entries.erase(it);
 }
 

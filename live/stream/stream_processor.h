@@ -316,9 +316,9 @@ class tstream_processors {
 tstream_processors& stream_processors();
 
 // The processors of the units on USB ports of their own, one per unit, made when the unit
-// enters the device list. A dropped unit's processor stops reading, leaves the list, gives
-// up the library's error callback (the first other registered unit's processor takes it
-// back) and is freed before the unit.
+// enters the device list. A dropped unit's processor stops reading, leaves the list,
+// gives up its port's callbacks (the library waits until its reader is out of them) and
+// is freed before the unit.
 tstream_process_class* port_unit_processor(const trobot_vodudoduz_parameters* unit);
 void add_port_unit_processor(trobot_vodudoduz_parameters* unit);
 void drop_port_unit_processor(const trobot_vodudoduz_parameters* unit);

@@ -1,6 +1,6 @@
-// The map window's keyboard shortcuts: polled from the keys held down on every main tick
-// rather than bound to key events, so that they work whichever control has the focus
-// (but never while an edit takes typing). Most act on every poll while their keys are
+// The map window's keyboard shortcuts: polled from the keys held down, on every key press
+// and release and on every main tick, rather than bound to one control's key events, so
+// that they work whichever control has the focus (but never while an edit takes typing). Most act on every poll while their keys are
 // held; a few act once per press; the player's arrow keys and the submap rotation repeat
 // after a delay. This file decides which actions one poll runs; the window runs them.
 #pragma once
@@ -19,6 +19,9 @@ class key_state_source {
   virtual bool shift() = 0;
   virtual bool alt() = 0;
   virtual bool foreground() = 0;
+  // The poll has read the keys: a key pressed and released since the previous poll no
+  // longer counts as down.
+  virtual void polled() {}
 };
 
 enum class shortcut : int {

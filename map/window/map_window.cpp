@@ -9,11 +9,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <ctime>
+#include <functional>
 
 #include "app/shell/main_window_links.h"
 #include "app/shell/modifier_keys.h"
@@ -52,37 +55,71 @@ bool editing_text(QWidget* w) {
   return false;
 }
 
-// The keys held, followed through the application's key events.
+// The keys held, followed through the application's key events whichever control has
+// the keyboard. A key pressed since the last poll counts as down for that poll even when
+// it is already up again, and a press or release asks the watching windows for a poll at
+// once: a quick tap between two timer polls is not lost.
 class tracked_keys : public QObject, public key_state_source {
  public:
   tracked_keys() { qApp->installEventFilter(this); }
-  bool key_down(int key) override { return down_.count(key) > 0; }
-  bool ctrl() override { return vz::ctrl_pressed(); }
-  bool shift() override { return vz::shift_pressed(); }
-  bool alt() override { return vz::alt_pressed(); }
+  bool key_down(int key) override { return down_.count(key) > 0 || pressed_.count(key) > 0; }
+  bool ctrl() override { return vz::ctrl_pressed() || key_down(Qt::Key_Control); }
+  bool shift() override { return vz::shift_pressed() || key_down(Qt::Key_Shift); }
+  bool alt() override { return vz::alt_pressed() || key_down(Qt::Key_Alt); }
   bool foreground() override { return QApplication::activeWindow() != nullptr; }
+  void polled() override { pressed_.clear(); }
+  // Runs `poll` of the receiver after key presses and releases, queued (never inside
+  // another control's key handling), for as long as the receiver lives.
+  void watch(QObject* receiver, std::function<void()> poll) {
+    std::erase_if(watchers_, [](const watcher& w) { return w.receiver.isNull(); });
+    watchers_.push_back({receiver, std::move(poll)});
+  }
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
+    // A key event passes the filter once for each control it is offered to on its way
+    // up: the sets take it once, and one poll answers them all.
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
       auto* k = static_cast<QKeyEvent*>(e);
       if (!k->isAutoRepeat()) {
-        if (e->type() == QEvent::KeyPress)
+        if (e->type() == QEvent::KeyPress) {
           down_.insert(k->key());
-        else
+          pressed_.insert(k->key());
+        } else {
           down_.erase(k->key());
+        }
+        request_poll();
       }
     } else if (e->type() == QEvent::ApplicationDeactivate) {
       down_.clear();
+      pressed_.clear();
     }
     return QObject::eventFilter(o, e);
   }
 
  private:
-  std::set<int> down_;
+  void request_poll() {
+    if (poll_pending_) return;
+    poll_pending_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+      poll_pending_ = false;
+      std::erase_if(watchers_, [](const watcher& w) { return w.receiver.isNull(); });
+      const std::vector<watcher> now = watchers_;  // a poll may add a window
+      for (const watcher& w : now)
+        if (!w.receiver.isNull()) w.poll();
+    }, Qt::QueuedConnection);
+  }
+
+  struct watcher {
+    QPointer<QObject> receiver;
+    std::function<void()> poll;
+  };
+  std::set<int> down_, pressed_;
+  std::vector<watcher> watchers_;
+  bool poll_pending_ = false;
 };
 
-tracked_keys& application_keys() {
+tracked_keys& tracked_application_keys() {
   static tracked_keys keys;
   return keys;
 }
@@ -170,6 +207,9 @@ void tmap_image::resizeEvent(QResizeEvent*) { form_.map_resized_to(width(), heig
 
 Tvodudoduz_graph_form::Tvodudoduz_graph_form(trobot_map_view& view, const map_window_links& links, QWidget* parent)
     : QWidget(parent), view_(view), links_(links), keys_(&application_keys()) {
+  tracked_application_keys().watch(this, [this] {
+    if (keys_ == &application_keys()) poll_keyboard_shortcuts();
+  });
   setObjectName("graph_form");
   // The dock site paints its idle picture; the window covers it wholly.
   setAutoFillBackground(true);
@@ -750,14 +790,25 @@ void Tvodudoduz_graph_form::splitter_moved() {
 // ---- keyboard shortcuts ----
 
 void Tvodudoduz_graph_form::poll_keyboard_shortcuts() {
-  if (!keys_ || !links_.devices->exists() || editing_text(QApplication::focusWidget())) return;
+  if (!keys_) return;
+  if (!links_.devices->exists() || editing_text(QApplication::focusWidget())) {
+    keys_->polled();  // a tap typed into an edit box is spent: it must not act later
+    return;
+  }
   map_submaps& submaps = *view_.links().submaps;
   const shortcut_context c{.foreground = keys_->foreground(),
                            .player_mode = links_.player_cells->player_mode(),
                            .submap_selected = submaps.exists() && submaps.selected() >= 0,
                            .now = mono_now()};
-  for (shortcut s : shortcuts_.poll(*keys_, c)) run_shortcut(s);
+  const std::vector<shortcut> acts = shortcuts_.poll(*keys_, c);
+  keys_->polled();
+  // Taps counted once are up now: a second look lets the once-per-press shortcuts see
+  // them released, so the next tap is a new press. Keys still held act no more for it.
+  if (keys_ == &application_keys()) (void)shortcuts_.poll(*keys_, c);
+  for (shortcut s : acts) run_shortcut(s);
 }
+
+key_state_source& application_keys() { return tracked_application_keys(); }
 
 void Tvodudoduz_graph_form::run_shortcut(shortcut s) {
   map_player_controls& player = player_cells_->player();

@@ -45,6 +45,10 @@ class page_switch;
 class tintedit_wrap;
 class Tvodudoduz_graph_form;
 
+// The keys held, followed through the application's key events: the map window's keys
+// unless a test sets others.
+key_state_source& application_keys();
+
 // The widget the map is painted on; its input goes to the window.
 class tmap_image : public QWidget {
  public:
@@ -123,6 +127,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   // The main timer's tick, for the owner's redraw test: true when the map image was asked
   // to repaint.
   bool last_tick_invalidated() const { return last_tick_invalidated_; }
+  // The keys the shortcuts read (the application's key events unless a test sets others).
   void set_keys(key_state_source* keys) { keys_ = keys; }
 
   // ---- Window operations ----

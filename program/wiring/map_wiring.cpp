@@ -240,10 +240,10 @@ class shell_for_map_window : public map_window_shell {
     if (Tmainform* f = main_form()) f->set_status_panel(3, QString::fromStdString(text));
   }
   void open_product_site() override {
-    if (open_document_hook()) open_document_hook()(help_page_address("menu_help_korvane_item"));
+    open_document(help_page_address("menu_help_korvane_item"));
   }
   void open_placement_manual() override {
-    if (open_document_hook()) open_document_hook()(help_page_address("menu_help_placement_manual_item"));
+    open_document(help_page_address("menu_help_placement_manual_item"));
   }
   bool another_instance_running() override { return vz::another_instance_running(); }
   bool ping_result_pending() override { return vz::ping_result_pending(); }

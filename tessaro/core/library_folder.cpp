@@ -1,26 +1,42 @@
 #include "tessaro/core/library_folder.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <mutex>
+
+#include "tessaro.h"
+#include "wire/home_folder.h"
 
 namespace tessaro {
 
+namespace {
+
+std::mutex& host_folder_lock() {
+  static std::mutex m;
+  return m;
+}
+std::string& host_folder() {
+  static std::string f;
+  return f;
+}
+
+}  // namespace
+
+void set_host_folder(const std::string& folder) {
+  std::lock_guard<std::mutex> g(host_folder_lock());
+  host_folder() = folder;
+}
+
 std::string library_folder() {
-  if (const char* home = std::getenv("TESSARO_HOME"); home && *home) {
-    std::string f = home;
-    while (f.size() > 1 && f.back() == '/') f.pop_back();
-    return f;
+  std::string host;
+  {
+    std::lock_guard<std::mutex> g(host_folder_lock());
+    host = host_folder();
   }
-  char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-  if (n <= 0) return ".";
-  std::string exe(path, size_t(n));
-  auto slash = exe.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return exe.substr(0, slash);
+  const char* home = std::getenv("TESSARO_HOME");
+  if (host.empty() || (home && *home)) return home_folder("TESSARO_HOME", executable_name());
+  return host;
 }
 
 std::string library_file(const std::string& name) { return library_folder() + "/" + name; }
@@ -35,3 +51,9 @@ std::string local_date_time_text() {
 }
 
 }  // namespace tessaro
+
+extern "C" void set_host_program_folder(const char* folder) {
+  std::string f = folder ? std::string(folder, strnlen(folder, 4096)) : std::string{};
+  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  tessaro::set_host_folder(f);
+}

@@ -904,6 +904,12 @@ TESSARO_API void write_err_traffic_start(void);
 /* Writes "stop" and closes the log when it is open. */
 TESSARO_API void write_err_traffic_stop(void);
 
+/* The library keeps its own files (traffic log, USB write trace, stream diagnostics) in
+ * $TESSARO_HOME when set, else in the folder the host program names here (its own
+ * program folder; null or empty forgets it), else in the executable's folder when it is
+ * writable, else in $XDG_DATA_HOME/<executable's name> (~/.local/share/<name>). */
+TESSARO_API void set_host_program_folder(const char *folder);
+
 /* ---- Device types --------------------------------------------------------------- */
 
 /* Only the low byte of the code counts. Each returns 1 or 0. */
@@ -1238,10 +1244,11 @@ TESSARO_API void serial_stream_read_pause_4time_name(const char *port_name, floa
  * remains), 0 when paused or when there is no such channel. */
 TESSARO_API uint8_t is_serial_stream_active_name(const char *port_name);
 /* Registers the packet callback of one type on one port's channel; a null function
- * removes it. Register while the channel is paused. Always returns 0. */
+ * removes it. Always returns 0. */
 TESSARO_API uint8_t serial_stream_add_callback_name(const char *port_name, uint16_t type_code,
                                                     const stream_callback_pair *pair);
-/* Replaces the error callback of every channel. Always returns 1. */
+/* Replaces the library-wide error callback, which reports the errors of every channel
+ * that has no error callback of its own. Always returns 1. */
 TESSARO_API uint8_t serial_stream_add_error_callback(const stream_callback_pair *pair);
 /* Called on the reader thread with every packet whose CRC matched, as it came from the
  * port (from its 0xFF byte to its CRC), before it is decoded; the bytes are valid during
@@ -1251,6 +1258,13 @@ typedef void (*stream_raw_packet_callback)(void *user_data, const uint8_t *packe
  * Returns 1 when the channel exists, else 0. */
 TESSARO_API uint8_t serial_stream_set_raw_callback_name(const char *port_name, stream_raw_packet_callback callback,
                                                         void *user_data);
+/* Registers the error callback of one port's channel; a null function removes it (its
+ * errors then go to the library-wide callback). 1 when the channel exists, else 0.
+ * Registering (with any of the three callback exports) returns only once no reader
+ * thread is still inside the callback it replaces, so the old user data may be freed
+ * at once; a callback must therefore never wait on the thread that registers. */
+TESSARO_API uint8_t serial_stream_add_error_callback_name(const char *port_name,
+                                                         const stream_callback_pair *pair);
 /* Decodes a whole packet (from its 0xFF byte; bytes 0 to index_bound are read, the rest
  * count as zero) with the library's offline decoders, without length or CRC checks.
  * Returns the record (overwritten by the next call for that type), or null when the

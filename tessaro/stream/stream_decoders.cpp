@@ -7,6 +7,59 @@
 
 namespace tessaro {
 
+// ---- stream_callback_slot ----------------------------------------------------------------
+
+void stream_callback_slot::set(const stream_callback_pair& pair) {
+  std::unique_lock<std::mutex> g(lock_);
+  pair_ = pair;
+  const uint64_t before = next_ticket_;
+  const auto me = std::this_thread::get_id();
+  left_.wait(g, [&] {
+    return std::none_of(running_.begin(), running_.end(),
+                        [&](const running_call& c) { return c.ticket < before && c.thread != me; });
+  });
+}
+
+stream_callback_pair stream_callback_slot::enter(uint64_t& ticket) {
+  std::lock_guard<std::mutex> g(lock_);
+  ticket = 0;
+  if (!pair_.function.packet) return {};
+  ticket = next_ticket_++;
+  running_.push_back({ticket, std::this_thread::get_id()});
+  return pair_;
+}
+
+void stream_callback_slot::leave(uint64_t ticket) {
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    std::erase_if(running_, [ticket](const running_call& c) { return c.ticket == ticket; });
+  }
+  left_.notify_all();
+}
+
+// Runs the call with the pair while the slot counts it as running, however it ends.
+template <class Call>
+bool stream_callback_slot::run(Call&& call) {
+  uint64_t ticket;
+  const stream_callback_pair cb = enter(ticket);
+  if (!ticket) return false;
+  struct leaving {
+    stream_callback_slot* slot;
+    uint64_t ticket;
+    ~leaving() { slot->leave(ticket); }
+  } guard{this, ticket};
+  call(cb);
+  return true;
+}
+
+void stream_callback_slot::call_packet(uint16_t type_code, const void* record) {
+  run([&](const stream_callback_pair& cb) { cb.function.packet(cb.user_data, type_code, record); });
+}
+
+bool stream_callback_slot::call_error(uint16_t code) {
+  return run([&](const stream_callback_pair& cb) { cb.function.error(cb.user_data, code); });
+}
+
 namespace {
 
 // A coordinate sent in centimetres as i16, kept in millimetres.

@@ -2,10 +2,12 @@
 // record it fills, and the list that every reader thread (and the offline parser) owns.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "tessaro.h"
@@ -18,22 +20,35 @@ constexpr int kStreamFrameOverhead = 7;
 // The reader's packet buffer; decoders may read anywhere in it.
 constexpr size_t kStreamPacketBufferSize = 1024;
 
-// The callback slot of one decoder. Registration comes from caller threads while the
-// reader thread dispatches, so the pair is copied under a short lock.
+// A callback slot: registration comes from caller threads while reader threads call it.
+// A call copies the pair under a short lock and runs outside it; set() returns only once
+// every call that may still hold the old pair has left it, so the caller can free what
+// the old user data points to. A callback that sets its own slot does not wait for
+// itself, but a callback must not wait on a thread that sets its slot.
 class stream_callback_slot {
  public:
-  void set(const stream_callback_pair& pair) {
-    std::lock_guard<std::mutex> g(lock_);
-    pair_ = pair;
-  }
-  stream_callback_pair get() const {
-    std::lock_guard<std::mutex> g(lock_);
-    return pair_;
-  }
+  void set(const stream_callback_pair& pair);
+  // Calls the packet function with (user data, type code, record) when one is set.
+  void call_packet(uint16_t type_code, const void* record);
+  // Calls the error function with (user data, code); false when none is set.
+  bool call_error(uint16_t code);
 
  private:
-  mutable std::mutex lock_;
+  // The pair, entered as a running call; a null function enters nothing.
+  stream_callback_pair enter(uint64_t& ticket);
+  void leave(uint64_t ticket);
+  template <class Call>
+  bool run(Call&& call);
+
+  struct running_call {
+    uint64_t ticket;
+    std::thread::id thread;
+  };
+  std::mutex lock_;
+  std::condition_variable left_;
   stream_callback_pair pair_{};
+  uint64_t next_ticket_ = 1;
+  std::vector<running_call> running_;
 };
 
 class tparse_stream_packet {

@@ -299,14 +299,19 @@ void tread_stream_thread::note_data(size_t n) {
 }
 
 void tread_stream_thread::on_stream_error(uint16_t code) {
-  stream_callback_pair cb = state().error_callback.get();
-  if (cb.function.error) cb.function.error(cb.user_data, code);
+  // The port's own callback; a port without one reports to the library-wide one.
+  if (!error_callback.call_error(code)) state().error_callback.call_error(code);
+}
+
+void tread_stream_thread::clear_callbacks() {
+  error_callback.set(stream_callback_pair{});
+  for (size_t i = 0; i < decoders.size(); ++i) decoders.at(i).callback.set(stream_callback_pair{});
+  set_raw_callback(nullptr, nullptr);
 }
 
 void tread_stream_thread::on_stream_packet(tparse_stream_packet& decoder, const void* record) {
   const uint64_t t0 = stream_tick_ms();
-  stream_callback_pair cb = decoder.callback.get();
-  if (cb.function.packet) cb.function.packet(cb.user_data, decoder.type_code, record);
+  decoder.callback.call_packet(decoder.type_code, record);
   ++period_packets_;
   const uint64_t took = stream_tick_ms() - t0;
   if (took > kSlowCallbackMs)
@@ -315,14 +320,11 @@ void tread_stream_thread::on_stream_packet(tparse_stream_packet& decoder, const 
 }
 
 void tread_stream_thread::on_raw_packet(const uint8_t* packet, size_t length) {
-  stream_raw_packet_callback callback;
-  void* user = nullptr;
-  {
-    std::lock_guard<std::mutex> g(raw_lock_);
-    callback = raw_callback_;
-    user = raw_user_;
-  }
-  if (callback) callback(user, packet, int32_t(length));
+  // Called under the lock, as the other callbacks are entered as running calls: whoever
+  // replaces the callback waits until this call is over and may free its user data at once.
+  // The lock is recursive so that a callback may remove itself.
+  std::lock_guard<std::recursive_mutex> g(raw_lock_);
+  if (raw_callback_) raw_callback_(raw_user_, packet, int32_t(length));
 }
 
 // ---- tread_stream_channels ------------------------------------------------------------
@@ -360,6 +362,9 @@ void tread_stream_channels::remove_unmarked() {
     if (c->thread) {
       c->thread->terminate();
       c->thread->wait_finished(kAckWaitMs);
+      // A thread still inside a read finishes its pass: it must find no caller's
+      // callback there, whose owner may be gone once the channel is.
+      c->thread->clear_callbacks();
     }
     if (c->is_default) {
       port_registry().close_main_port();
@@ -404,6 +409,7 @@ void stream_reader_init() {
   s.default_channel.is_default = 1;
   s.default_channel.thread = tread_stream_thread::start(true, "");
   s.error_callback.set(stream_callback_pair{});
+  s.default_channel.thread->error_callback.set(stream_callback_pair{});
   // A port that has just become the main port settles before its stream is read.
   port_registry().on_main_port_adopted = [](const std::string& name) {
     serial_stream_read_pause_4time_name(name.c_str(), 3.0f);
@@ -511,6 +517,13 @@ uint8_t serial_stream_set_raw_callback_name(const char* port_name, stream_raw_pa
 
 uint8_t serial_stream_add_error_callback(const stream_callback_pair* pair) {
   state().error_callback.set(pair ? *pair : stream_callback_pair{});
+  return 1;
+}
+
+uint8_t serial_stream_add_error_callback_name(const char* port_name, const stream_callback_pair* pair) {
+  auto t = thread_of(tessaro::name_from(port_name));
+  if (!t) return 0;
+  t->error_callback.set(pair ? *pair : stream_callback_pair{});
   return 1;
 }
 

@@ -64,11 +64,15 @@ class tread_stream_thread final : private stream_packet_sink {
   tparse_stream_packets decoders;
   // The raw-packet callback of the channel.
   void set_raw_callback(stream_raw_packet_callback callback, void* user_data) {
-    std::lock_guard<std::mutex> g(raw_lock_);
+    std::lock_guard<std::recursive_mutex> g(raw_lock_);
     raw_callback_ = callback;
     raw_user_ = user_data;
   }
+  // This port's error callback; without one, errors go to the library-wide callback.
+  stream_callback_slot error_callback;
 
+  // Removes every callback of this thread, waiting out a call in progress.
+  void clear_callbacks();
   // Asks the loop to notice a request now rather than after its idle wait.
   void wake();
   void terminate();
@@ -89,7 +93,7 @@ class tread_stream_thread final : private stream_packet_sink {
   void on_stream_packet(tparse_stream_packet& decoder, const void* record) override;
   void on_raw_packet(const uint8_t* packet, size_t length) override;
 
-  std::mutex raw_lock_;
+  std::recursive_mutex raw_lock_;
   stream_raw_packet_callback raw_callback_ = nullptr;
   void* raw_user_ = nullptr;
   std::atomic<bool> terminate_{false};

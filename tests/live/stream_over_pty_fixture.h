@@ -25,6 +25,7 @@ class stream_over_pty_test : public library_test {
     serial_stream_read_pause_name("");
     for (uint16_t code : tessaro::kStreamTypeCodes) serial_stream_add_callback_name("", code, nullptr);
     serial_stream_add_error_callback(nullptr);
+    serial_stream_add_error_callback_name("", nullptr);
     vz::reset_live_links();
     library_test::TearDown();
   }

@@ -7,13 +7,16 @@
 #include <cstdlib>
 
 #include "support/app_factory.h"
+#include "support/test_fonts.h"
 
 namespace testsupport {
 
 // Registered before main in every program with a widget test (see app_factory.h).
 inline const bool widget_app_registered = (widget_app_maker() = [](int& argc, char** argv) -> QCoreApplication* {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  return new QApplication(argc, argv);
+  auto* app = new QApplication(argc, argv);
+  use_test_fonts();
+  return app;
 }, true);
 
 inline QApplication& qt_app() {
@@ -37,6 +40,7 @@ inline QApplication& qt_app() {
     ::testing::AddGlobalTestEnvironment(new teardown(a));
     return a;
   }();
+  use_test_fonts();
   return *app;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "support/app_factory.h"
+#include "support/test_fonts.h"
 
 namespace testsupport {
 
@@ -29,6 +30,7 @@ inline QGuiApplication& qt_gui_app() {
     ::testing::AddGlobalTestEnvironment(new teardown(a));
     return a;
   }();
+  use_test_fonts();
   return *app;
 }
 

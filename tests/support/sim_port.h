@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tessaro/core/library.h"
 #include "support/temp_folder.h"
@@ -37,6 +41,25 @@ class sim_port {
   devsim::sim_network net;
   devsim::pty_link link;
   bool started = false;
+};
+
+// Streams nothing but framing errors (every byte a zero) on a simulated port's line for
+// as long as it lives.
+class framing_errors {
+ public:
+  explicit framing_errors(sim_port& sim)
+      : thread_([this, &sim] {
+          const std::vector<uint8_t> bytes(256, 0x00);
+          while (on_) sim.link.send_raw(bytes);
+        }) {}
+  ~framing_errors() {
+    on_ = false;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> on_{true};
+  std::thread thread_;
 };
 
 // Every test starts from a loaded library with no ports and cleared counters, and

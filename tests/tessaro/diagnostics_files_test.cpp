@@ -10,9 +10,11 @@
 #include "support/temp_folder.h"
 #include "tessaro.h"
 #include "tessaro/core/library_folder.h"
+#include "tessaro/stream/stream_diag.h"
 #include "tessaro/transport/traffic_log.h"
 #include "tessaro/transport/transaction.h"
 #include "tessaro/transport/usb_trace.h"
+#include "wire/home_folder.h"
 #include "wire/registers.h"
 
 using namespace tessaro;
@@ -178,4 +180,20 @@ TEST(usb_trace_test, the_marker_file_switches_tracing_on_and_the_writer_flushes)
   EXPECT_NE(read_file(trace.file()).find(" ttyACM0 1 01"), std::string::npos);
   trace.stop();
   setenv("TESSARO_HOME", "", 1);
+}
+
+// The library's files follow the host program's folder unless TESSARO_HOME names one;
+// without either they follow the program folder rule of the executable.
+TEST(library_folder_test, the_variable_then_the_host_programs_folder) {
+  testsupport::temp_folder variable_home, host_home;
+  const std::string saved = getenv("TESSARO_HOME") ? getenv("TESSARO_HOME") : "";
+  set_host_program_folder((host_home.path() + "/").c_str());
+  setenv("TESSARO_HOME", variable_home.path().c_str(), 1);
+  EXPECT_EQ(library_folder(), variable_home.path());
+  unsetenv("TESSARO_HOME");
+  EXPECT_EQ(library_folder(), host_home.path());
+  EXPECT_EQ(stream_diag_file(), host_home.path() + "/_stream_diag.txt");
+  set_host_program_folder(nullptr);
+  EXPECT_EQ(library_folder(), home_folder(nullptr, executable_name()));
+  setenv("TESSARO_HOME", saved.c_str(), 1);
 }

@@ -20,6 +20,7 @@ class stream_over_pty : public testsupport::library_test {
     serial_stream_read_pause_name("");
     for (uint16_t code : tessaro::kStreamTypeCodes) serial_stream_add_callback_name("", code, nullptr);
     serial_stream_add_error_callback(nullptr);
+    serial_stream_add_error_callback_name("", nullptr);
     library_test::TearDown();
   }
 };

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <cctype>
 #include <sstream>
 #include <thread>
@@ -90,6 +92,7 @@ class stream_reader_test : public testsupport::library_test {
     serial_stream_read_pause_name("");
     for (uint16_t code : kStreamTypeCodes) serial_stream_add_callback_name("", code, nullptr);
     serial_stream_add_error_callback(nullptr);
+    serial_stream_add_error_callback_name("", nullptr);
     stream_channels().clear_marks();
     stream_channels().remove_unmarked();
     set_stream_tick_source(nullptr);
@@ -379,4 +382,116 @@ TEST_F(stream_reader_test, a_forgotten_port_item_is_not_read_after_it_is_freed) 
   auto got = log.packets();
   EXPECT_EQ(address_of(got[0]), 1);
   EXPECT_EQ(address_of(got[1]), 2);
+}
+
+// Framing errors go to the callback of the port they came from; a port without one
+// reports to the library-wide callback.
+TEST_F(stream_reader_test, errors_go_to_the_error_callback_of_their_own_port) {
+  sim_port main_sim, other_sim;
+  main_sim.open_in_registry("ttySIMA");
+  add_named_channel(other_sim, "ttySIMB");
+  callback_log main_errors, other_errors, library_errors;
+  stream_callback_pair pair = main_errors.error_pair();
+  EXPECT_EQ(serial_stream_add_error_callback_name("", &pair), 1);
+  pair = other_errors.error_pair();
+  EXPECT_EQ(serial_stream_add_error_callback_name("TTYsimB", &pair), 1);
+  EXPECT_EQ(serial_stream_add_error_callback_name("ttyNONE", &pair), 0);
+  pair = library_errors.error_pair();
+  serial_stream_add_error_callback(&pair);  // registered last, wins nothing
+  serial_stream_read_start_name("");
+  serial_stream_read_start_name("ttySIMB");
+
+  main_sim.link.send_raw({0x00});
+  other_sim.link.send_raw({0x00, 0x00});
+  ASSERT_TRUE(wait_until([&] { return main_errors.errors().size() == 1 && other_errors.errors().size() == 2; }));
+  EXPECT_TRUE(library_errors.errors().empty());
+
+  EXPECT_EQ(serial_stream_add_error_callback_name("ttySIMB", nullptr), 1);
+  other_sim.link.send_raw({0xFF, 0x00});
+  ASSERT_TRUE(wait_until([&] { return library_errors.errors().size() == 1; }));
+  EXPECT_EQ(library_errors.errors(), std::vector<uint16_t>{2});
+  EXPECT_EQ(other_errors.errors().size(), 2u);
+  EXPECT_EQ(main_errors.errors().size(), 1u);
+  serial_stream_add_error_callback_name("", nullptr);
+}
+
+namespace {
+
+// A callback that can hold the reader inside it until the test lets it go.
+struct held_callback {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool hold = true;
+  bool inside = false;
+  std::atomic<int> calls{0};
+
+  void enter() {
+    ++calls;
+    std::unique_lock<std::mutex> g(lock);
+    inside = true;
+    changed.notify_all();
+    changed.wait(g, [this] { return !hold; });
+    inside = false;
+  }
+  bool wait_inside() {
+    std::unique_lock<std::mutex> g(lock);
+    return changed.wait_for(g, std::chrono::seconds(5), [this] { return inside; });
+  }
+  void release() {
+    {
+      std::lock_guard<std::mutex> g(lock);
+      hold = false;
+    }
+    changed.notify_all();
+  }
+  static void on_error(void* self, uint16_t) { static_cast<held_callback*>(self)->enter(); }
+  static void on_packet(void* self, uint16_t, const void*) { static_cast<held_callback*>(self)->enter(); }
+};
+
+}  // namespace
+
+// Taking a callback away returns only once the reader has left it, so that the caller
+// may free what the callback works on; after that the reader never calls it again.
+TEST_F(stream_reader_test, taking_a_callback_away_waits_until_the_reader_has_left_it) {
+  struct way {
+    const char* name;
+    bool packet;
+    std::function<void(const stream_callback_pair*)> registers;
+  };
+  const way ways[] = {
+      {"packet callback", true, [](const stream_callback_pair* p) { serial_stream_add_callback_name("ttySIMB", 0x0006, p); }},
+      {"port's error callback", false, [](const stream_callback_pair* p) { serial_stream_add_error_callback_name("ttySIMB", p); }},
+      {"library-wide error callback", false, [](const stream_callback_pair* p) { serial_stream_add_error_callback(p); }},
+  };
+  sim_port main_sim, other_sim;
+  main_sim.open_in_registry("ttySIMA");
+  add_named_channel(other_sim, "ttySIMB");
+  serial_stream_read_start_name("ttySIMB");
+  for (const way& w : ways) {
+    SCOPED_TRACE(w.name);
+    held_callback held;
+    stream_callback_pair pair{};
+    if (w.packet) pair.function.packet = &held_callback::on_packet;
+    else pair.function.error = &held_callback::on_error;
+    pair.user_data = &held;
+    w.registers(&pair);
+    const std::vector<uint8_t> bytes = w.packet ? telemetry_packet(1) : std::vector<uint8_t>{0x00};
+    other_sim.link.send_raw(bytes);
+    ASSERT_TRUE(held.wait_inside());
+
+    std::atomic<bool> returned{false};
+    std::thread taker([&] {
+      w.registers(nullptr);
+      returned = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(returned) << "returned while the reader was still inside the callback";
+    held.release();
+    taker.join();
+    EXPECT_TRUE(returned);
+    const int calls = held.calls;
+    for (int i = 0; i < 3; ++i) other_sim.link.send_raw(bytes);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(held.calls, calls);
+  }
 }

@@ -22,6 +22,7 @@
 #include "app/shell/status_bar.h"
 #include "app/shell/view_menu.h"
 #include "base/strings/string_table.h"
+#include "base/util/data_folders.h"
 #include "base/util/date_time.h"
 #include "base/util/message_dlg.h"
 #include "base/util/open_hook.h"
@@ -158,13 +159,36 @@ TEST_F(main_window, items_whose_window_is_not_built_are_disabled_until_it_is) {
   EXPECT_FALSE(item("map_simulator_item")->isEnabled());
 }
 
+// Without a web browser or file manager nothing opens a help page or a folder: the
+// operator is told so, with the address or path to copy.
+TEST_F(main_window, help_and_folder_items_that_nothing_opens_give_the_address_to_copy) {
+  create();
+  std::vector<std::string> tried;
+  const vz::open_document_fn saved = vz::open_document_hook();
+  vz::open_document_hook() = [&](const std::string& path) {
+    tried.push_back(path);
+    return false;
+  };
+  item("menu_help_manual_item")->trigger();
+  item("log_dir_item")->trigger();
+  vz::open_document_hook() = saved;
+  ASSERT_EQ(tried.size(), 2u);
+  EXPECT_TRUE(vz::is_web_address(tried[0])) << tried[0];
+  EXPECT_EQ(tried[1], vz::program_subfolder("logs"));
+  EXPECT_EQ(asked, (std::vector<std::string>{vz::ml_string(vz::s_nothing_opened) + tried[0],
+                                             vz::ml_string(vz::s_nothing_opened) + tried[1]}));
+}
+
 // Help opens web addresses as they stand and help files as files; a help file that is not
 // there is told to the operator instead of being handed to the desktop.
 TEST_F(main_window, help_items_open_web_addresses_and_tell_of_a_missing_help_file) {
   create();
   std::vector<std::string> opened;
   const vz::open_document_fn saved = vz::open_document_hook();
-  vz::open_document_hook() = [&](const std::string& path) { opened.push_back(path); };
+  vz::open_document_hook() = [&](const std::string& path) {
+    opened.push_back(path);
+    return true;
+  };
   const std::string present = vz::help_page_address("faq_orientation_via_modem2_item");
   const std::string missing = vz::help_page_address("faq_georeferencing_item");
   std::filesystem::create_directories(std::filesystem::path(present).parent_path());

@@ -57,7 +57,10 @@ TEST(data_folders, opening_goes_through_the_hook) {
   program_home home;
   std::string opened;
   auto saved = vz::open_document_hook();
-  vz::open_document_hook() = [&](const std::string& p) { opened = p; };
+  vz::open_document_hook() = [&](const std::string& p) {
+    opened = p;
+    return true;
+  };
   vz::open_program_folder("screenshots");
   vz::open_document_hook() = saved;
   EXPECT_EQ(opened, home.dir.path() + "/screenshots/");
@@ -67,7 +70,10 @@ TEST(data_folders, the_nine_menu_folders_open_and_are_created) {
   program_home home;
   std::vector<std::string> opened;
   auto saved = vz::open_document_hook();
-  vz::open_document_hook() = [&](const std::string& p) { opened.push_back(p); };
+  vz::open_document_hook() = [&](const std::string& p) {
+    opened.push_back(p);
+    return true;
+  };
   for (int i = -1; i <= vz::kFolderMenuCount; ++i) vz::open_menu_folder(i);  // ends do nothing
   vz::open_document_hook() = saved;
   const char* expected[] = {"logs",        "floorplans", "screenshots",       "oscilloscope",      "power_monitor",

@@ -8,11 +8,13 @@
 #include <set>
 #include <thread>
 
+#include "devices/records/device_record.h"
 #include "live/live_fixture.h"
 #include "live/stream_over_pty_fixture.h"
 #include "support/sim_port.h"
 #include "support/stream_capture.h"
 #include "tessaro/stream/stream_decoders.h"
+#include "tessaro/stream/stream_reader.h"
 #include "tools/devsim/stream_source.h"
 
 using namespace vz;
@@ -157,11 +159,42 @@ class stream_over_pty : public testsupport::stream_over_pty_test {
     serial_stream_read_pause_name("");
     for (uint16_t code : tessaro::kStreamTypeCodes) serial_stream_add_callback_name("", code, nullptr);
     serial_stream_add_error_callback(nullptr);
+    serial_stream_add_error_callback_name("", nullptr);
   }
 };
 
 TEST_F(stream_over_pty, ten_seconds_at_the_line_rate_reach_the_drain_complete) {
   run_for(std::chrono::seconds(10));
+}
+
+// A unit on a port of its own comes and goes again and again while the main port streams
+// nothing but framing errors: the main port's errors keep reaching the main processor,
+// and no reader calls into a unit's processor once it has been dropped (run under
+// AddressSanitizer, a call into a freed processor ends the run).
+TEST_F(stream_over_pty, a_unit_dropped_again_and_again_while_the_main_port_reports_framing_errors) {
+  testsupport::sim_port main_sim, unit_sim;
+  main_sim.open_in_registry("ttySIMA");
+  unit_sim.open_in_registry("ttyUNIT");
+  tessaro::stream_channels().mark_port("ttyUNIT");
+  tstream_process_main main_processor;
+  main_processor.register_stream_callbacks();
+  serial_stream_read_start_name("");
+
+  testsupport::framing_errors main_errors(main_sim), unit_errors(unit_sim);
+  trobot_vodudoduz_parameters_ext_usb unit(1, nullptr, "ttyUNIT");
+  for (int i = 0; i < 400; ++i) {
+    add_port_unit_processor(&unit);
+    start_port_unit_streams();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    drop_port_unit_processor(&unit);
+  }
+  const int64_t before = main_processor.error_count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(testsupport::wait_until([&] { return main_processor.error_count() > before + 100; }, 2000))
+      << "the main port's errors no longer reach the main processor";
+  main_processor.unregister_stream_callbacks();
+  tessaro::stream_channels().clear_marks();
+  tessaro::stream_channels().remove_unmarked();
 }
 
 // The full half minute runs when VZ_LONG_TESTS is set (scripts or by hand); the ten-second

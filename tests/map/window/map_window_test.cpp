@@ -376,6 +376,38 @@ TEST_F(MapWindowTest, ShortcutsIgnoredWhileAnEditHasFocus) {
   EXPECT_EQ(devices.cleared, 2);
 }
 
+// Taps of a key reach the shortcuts through the application's key events at once,
+// whichever control has the keyboard, however short they are; a tap typed into an edit
+// box does nothing, then or later.
+TEST_F(MapWindowTest, KeyTapsActAtOnceWhicheverControlHasTheKeyboard) {
+  form->set_keys(&application_keys());
+  QApplication::setActiveWindow(form.get());
+  QWidget* control = form->map_image();
+  QTest::keyClick(control, Qt::Key_M);
+  QApplication::processEvents();
+  EXPECT_EQ(devices.cleared, 1);
+
+  // Once-per-press shortcuts take two quick taps as two presses.
+  QTest::keyClick(control, Qt::Key_Space, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_TRUE(form->slides().left.hidden());
+  QTest::keyClick(control, Qt::Key_Space, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_FALSE(form->slides().left.hidden());
+
+  QTest::mouseClick(form->map_image(), Qt::LeftButton, {}, cell_point(toolbar_cell::dots_timeout));
+  form->cell_editor()->setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), form->cell_editor());
+  QTest::keyClick(form->cell_editor(), Qt::Key_M);
+  QApplication::processEvents();
+  EXPECT_EQ(devices.cleared, 1);
+  form->map_image()->setFocus();
+  form->timer_main_tick();
+  QApplication::processEvents();
+  EXPECT_EQ(devices.cleared, 1);
+}
+
 TEST_F(MapWindowTest, CtrlSpaceSwitchesOncePerPress) {
   keys.ctrl_down = true;
   keys.down = {Qt::Key_Space};
