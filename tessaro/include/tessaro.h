@@ -1260,7 +1260,7 @@ TESSARO_API uint8_t serial_stream_set_raw_callback_name(const char *port_name, s
                                                         void *user_data);
 /* Registers the error callback of one port's channel; a null function removes it (its
  * errors then go to the library-wide callback). 1 when the channel exists, else 0.
- * Registering (with any of the three callback exports) returns only once no reader
+ * Registering (with any of the callback exports, the raw one too) returns only once no reader
  * thread is still inside the callback it replaces, so the old user data may be freed
  * at once; a callback must therefore never wait on the thread that registers. */
 TESSARO_API uint8_t serial_stream_add_error_callback_name(const char *port_name,
