@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -286,6 +288,24 @@ testsupport::devsim_process& driver::sim() { return run_.sim(); }
 vz::trobots_list& driver::devices() const { return vz::device_model_start(); }
 vz::Tvodudoduz_graph_form* driver::map_window() const { return vz::map_window_form(); }
 
+void driver::start_stream() {
+  QAbstractButton* stream = nullptr;
+  wait_until(
+      [&] {
+        if (vz::Tvodudoduz_graph_form* f = map_window())
+          for (QAbstractButton* b : f->findChildren<QAbstractButton*>())
+            if (b->text().remove('&') == "Stream" && b->isVisible()) stream = b;
+        return stream != nullptr;
+      },
+      10000);
+  if (!stream) {
+    ADD_FAILURE() << "no Stream button on the map window";
+    return;
+  }
+  actions().add("Stream button");
+  click(stream, stream->rect().center());
+}
+
 bool driver::wait_until(const std::function<bool()>& cond, int ms) {
   QElapsedTimer t;
   t.start();
@@ -453,6 +473,16 @@ void driver::click(QWidget* w, QPoint at, Qt::MouseButton button, bool double_cl
     return;
   }
   QTest::mouseMove(w, at);
+  if (button == Qt::RightButton && !double_click) {
+    // A right press also asks for the context menu, as the window system's press does.
+    QTest::mousePress(w, button, mods, at);
+    if (w) {
+      QContextMenuEvent menu(QContextMenuEvent::Mouse, at, w->mapToGlobal(at), mods);
+      QCoreApplication::sendEvent(w, &menu);
+    }
+    if (w) QTest::mouseRelease(w, button, mods, at);
+    return;
+  }
   if (double_click) {
     // A double click as the platform delivers it: press, release, then the double click.
     QTest::mouseClick(w, button, mods, at);

@@ -80,6 +80,9 @@ class driver {
   vz::trobots_list& devices() const;
   vz::Tvodudoduz_graph_form* map_window() const;
 
+  // A press on the map window's "Stream" button (it starts reading the port's stream).
+  void start_stream();
+
   // Runs the message loop until cond holds (true) or ms passed (false).
   bool wait_until(const std::function<bool()>& cond, int ms = 20000);
   // Runs the message loop for ms (only where time itself is what the step waits for).

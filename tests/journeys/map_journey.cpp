@@ -14,13 +14,6 @@
 
 namespace {
 
-QAbstractButton* button_named(QWidget* in, const QString& text) {
-  if (!in) return nullptr;
-  for (QAbstractButton* b : in->findChildren<QAbstractButton*>())
-    if (b->text().remove('&') == text && b->isVisible()) return b;
-  return nullptr;
-}
-
 // The devices of the stream journeys: two beacons, two mobile beacons. devsim streams the
 // positions of its first mobile beacon walking a circle, and the stationary beacons' places.
 journey::run_options stream_network() {
@@ -33,10 +26,7 @@ journey::run_options stream_network() {
 // Starts the stream with the map window's button and waits for a mobile beacon's first fix.
 void stream_on(journey::driver& d) {
   ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
-  ASSERT_TRUE(d.wait_until([&] { return button_named(d.map_window(), "Stream") != nullptr; }, 10000));
-  QAbstractButton* stream = button_named(d.map_window(), "Stream");
-  journey::actions().add("Stream button");
-  d.click(stream, stream->rect().center());
+  d.start_stream();
 }
 
 // Whether the mobile beacon's item is drawn and has moved since `from`.

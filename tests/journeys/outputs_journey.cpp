@@ -86,6 +86,7 @@ TEST(journey, ticked_outputs_reach_a_broker_and_a_receiver_and_a_broker_outage_i
     for (QCheckBox* box : rest->data_boxes.boxes) tick(d, box, true);
     tick(d, rest->rest_output_enable_check, true);
     d.click(rest->apply_and_close_button(), rest->apply_and_close_button()->rect().center());
+    d.start_stream();
 
     EXPECT_TRUE(d.wait_until([&] { return sub.messages().size() >= 20; }, 30000)) << "MQTT: " << sub.messages().size();
     EXPECT_TRUE(d.wait_until([&] { return sink.requests().size() >= 3; }, 30000)) << "HTTP: " << sink.requests().size();

@@ -211,6 +211,7 @@ TEST(soak, monkey) {
   const int rc = journey::run_program_with(o, [&](journey::driver& d) {
     d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000);
     d.close_dialogs_after(500);
+    d.start_stream();
     monkey m(d, g_seed);
     m.run(std::atoi(seconds));
     // The faults end; every edit has had time to go out or to be reported failed.
