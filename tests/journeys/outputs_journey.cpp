@@ -88,8 +88,13 @@ TEST(journey, ticked_outputs_reach_a_broker_and_a_receiver_and_a_broker_outage_i
     d.click(rest->apply_and_close_button(), rest->apply_and_close_button()->rect().center());
     d.start_stream();
 
-    EXPECT_TRUE(d.wait_until([&] { return sub.messages().size() >= 20; }, 30000)) << "MQTT: " << sub.messages().size();
-    EXPECT_TRUE(d.wait_until([&] { return sink.requests().size() >= 3; }, 30000)) << "HTTP: " << sink.requests().size();
+    EXPECT_TRUE(d.wait_until([&] { return sub.messages().size() >= 20; }, 30000))
+        << "MQTT: " << sub.messages().size() << " (window: enabled " << mqtt->mqtt_output_enable_check->isChecked()
+        << ", broker \"" << mqtt->destination_server_edit->text().toStdString() << "\", port \""
+        << mqtt->port_edit->text().toStdString() << "\")";
+    EXPECT_TRUE(d.wait_until([&] { return sink.requests().size() >= 3; }, 30000))
+        << "HTTP: " << sink.requests().size() << " (window: enabled " << rest->rest_output_enable_check->isChecked()
+        << ", to \"" << rest->destination_server_edit->text().toStdString() << "\")";
     std::set<std::string> mqtt_kinds, http_kinds;
     for (const auto& m : sub.messages()) {
       bool valid = false;
