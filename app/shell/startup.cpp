@@ -46,6 +46,7 @@ namespace {
 
 std::string g_port_argument;
 bool g_owns_ports = true;
+after_startup_fn g_after_startup = nullptr;
 
 // The library's interface version, looked up by name so that a library without the
 // export reads as a mismatch instead of stopping the program.
@@ -132,6 +133,7 @@ startup_links& start_links() {
 const std::string& startup_port_argument() { return g_port_argument; }
 void set_startup_port_argument(const std::string& port) { g_port_argument = port; }
 bool ports_owned_at_start() { return g_owns_ports; }
+void set_after_startup(after_startup_fn fn) { g_after_startup = fn; }
 
 int test_quit_after_ms() {
   const char* v = std::getenv("VODUDODUZ_TEST_QUIT_MS");
@@ -224,7 +226,7 @@ int run_program(int argc, char** argv, void (*wire_areas)()) {
 
   take_instance_slot();
   // A test run reaches nothing beyond the loopback: it never pings the public host.
-  if (quit_after <= 0) pinger_start();
+  if (quit_after <= 0 && !g_after_startup) pinger_start();
   std::srand(unsigned(std::chrono::steady_clock::now().time_since_epoch().count()));
 
   const startup_links& l = start_links();
@@ -253,6 +255,7 @@ int run_program(int argc, char** argv, void (*wire_areas)()) {
 
   post_creation_setup(&main, splash);
   if (quit_after > 0) QTimer::singleShot(quit_after, &main, [&main] { main.close(); });
+  if (g_after_startup) QTimer::singleShot(0, &main, [&main] { g_after_startup(&main); });
 
   const int rc = app.exec();
   set_app_running(false);

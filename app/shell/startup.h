@@ -160,4 +160,10 @@ bool ports_owned_at_start();
 // bar's connection text at close). 0 when unset.
 int test_quit_after_ms();
 
+// For tests that drive the whole program in their own process only: called once from the
+// message loop right after start-up finished, with the main window, which it closes
+// through the normal close when done. Null (the default) in the program.
+using after_startup_fn = void (*)(QMainWindow* main_window);
+void set_after_startup(after_startup_fn fn);
+
 }  // namespace vz

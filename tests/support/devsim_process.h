@@ -48,6 +48,12 @@ class devsim_process {
     proc_.waitForFinished(5000);
   }
 
+  // Sends a control line that answers nothing (a fault switched on), without waiting.
+  void send(const std::string& line) {
+    proc_.write((line + "\n").c_str());
+    proc_.waitForBytesWritten(1000);
+  }
+
   // Sends a control line and answers the first line of its output that starts with
   // prefix (empty when none came within 5 s).
   std::string ask(const std::string& line, const std::string& prefix) {

@@ -1,0 +1,94 @@
+// A beacon's setting edited in the parameter panel: the value reaches the device; a value
+// the row refuses writes nothing; an edit caught by a link silence still reaches the device
+// once it answers again, or the operator is told it failed, and the bar recovers.
+#include "devices/records/bar_button.h"
+#include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
+#include "journeys/journey.h"
+#include "journeys/panel_edit.h"
+#include "journeys/waiting.h"
+
+namespace {
+
+using journey::kSoakRow;
+
+// Beacon 3 selected and its setting read: the value the device holds.
+QString beacon_ready(journey::driver& d) {
+  EXPECT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
+  EXPECT_TRUE(d.wait_until([&] { return !d.device_button(3).isNull(); }, 30000));
+  d.click_device(3);
+  EXPECT_TRUE(d.wait_until([&] {
+    const auto* s = d.devices().selected_device();
+    return s && s->radio_address == 3;
+  }, 5000)) << "a click on its button selects beacon 3";
+  const bool shown = d.wait_until(
+      [&] {
+        journey::open_group_of(d, kSoakRow, journey::kSoakGroup);
+        const QString v = journey::panel_value(kSoakRow).trimmed();
+        return !v.isEmpty() && v != "No data";
+      },
+      30000);
+  EXPECT_TRUE(shown) << "the panel shows no \"" << kSoakRow.toStdString() << "\"";
+  return journey::panel_value(kSoakRow);
+}
+
+// The value the edit puts in: another than the device holds.
+QString other_than(const QString& held) { return held.trimmed() == "42" ? "43" : "42"; }
+
+TEST(journey, an_edited_setting_reaches_the_device) {
+  const int rc = journey::run_program_with({}, [&](journey::driver& d) {
+    const QString held = beacon_ready(d);
+    if (HasFailure()) return;
+    const QString value = other_than(held);
+    const auto e = journey::edit_setting(d, 3, kSoakRow, value);
+    ASSERT_TRUE(e.has_value());
+    EXPECT_TRUE(d.wait_until([&] { return journey::writes_to(d.devsim_writes(), 3) > e->writes_before; }, 15000))
+        << "devsim: " << d.devsim_writes();
+    EXPECT_TRUE(d.wait_until([&] { return journey::panel_value(kSoakRow).trimmed() == value; }, 10000))
+        << "the cell shows " << journey::panel_value(kSoakRow).toStdString();
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+TEST(journey, a_refused_value_writes_nothing) {
+  JOURNEY_WAITS_FOR_MEND("a refused value written anyway (its nearest allowed value goes out)");
+  const int rc = journey::run_program_with({}, [&](journey::driver& d) {
+    const QString held = beacon_ready(d);
+    if (HasFailure()) return;
+    for (const QString& refused : {QString("300"), QString("-5")}) {
+      const auto e = journey::edit_setting(d, 3, kSoakRow, refused);
+      ASSERT_TRUE(e.has_value());
+      // The range error reaches the operator.
+      EXPECT_TRUE(d.wait_until([&] { return d.closed_dialogs().size() > 0; }, 5000)) << refused.toStdString();
+      // Longer than an accepted value takes to go out (a second after the last change).
+      d.run_for(4000);
+      EXPECT_EQ(journey::writes_to(d.devsim_writes(), 3), e->writes_before)
+          << refused.toStdString() << " was written: " << d.devsim_writes();
+      EXPECT_EQ(journey::panel_value(kSoakRow).trimmed(), held.trimmed()) << "after " << refused.toStdString();
+    }
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+TEST(journey, an_edit_caught_by_a_silence_is_written_after_it_or_told_failed) {
+  JOURNEY_WAITS_FOR_MEND("edits lost after a short link silence (and the bar staying \"-?\")");
+  const int rc = journey::run_program_with({}, [&](journey::driver& d) {
+    const QString held = beacon_ready(d);
+    if (HasFailure()) return;
+    const QString value = other_than(held);
+    const auto e = journey::edit_setting(d, 3, kSoakRow, value);
+    ASSERT_TRUE(e.has_value());
+    d.run_for(700);
+    d.devsim_send("fault silence 10");
+    const std::string lost = journey::unreported_edits(d, {*e});
+    EXPECT_TRUE(lost.empty()) << lost << "devsim: " << d.devsim_writes();
+    // Answers came back: the bar shows the beacon as answering again.
+    vz::trobot_vodudoduz_parameters* b = d.device(3);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(d.wait_until([&] { return b->button && !b->button->caption.ends_with("-?"); }, 15000))
+        << "the bar still shows " << b->button->caption;
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+}  // namespace

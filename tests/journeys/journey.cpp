@@ -1,0 +1,533 @@
+#include "journeys/journey.h"
+
+#include <execinfo.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "app/shell/main_window.h"
+#include "app/shell/startup.h"
+#include "app/shell/status_bar.h"
+#include "base/util/open_hook.h"
+#include "app/widgets/device_bar_widget.h"
+#include "app/widgets/messages_panel.h"
+#include "devices/records/device_model.h"
+#include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
+#include "map/view/map_view.h"
+#include "map/window/map_window.h"
+#include "program/wiring/wiring.h"
+
+namespace journey {
+
+// ---- The action log ----
+
+void action_log::add(const std::string& line) {
+  lines_.push_back(std::to_string(++count_) + ": " + line);
+  while (lines_.size() > 200) lines_.pop_front();
+}
+
+std::vector<std::string> action_log::last(size_t n) const {
+  const size_t from = lines_.size() > n ? lines_.size() - n : 0;
+  return {lines_.begin() + long(from), lines_.end()};
+}
+
+void action_log::print(FILE* to, size_t n) const {
+  std::fprintf(to, "the last %zu actions:\n", n);
+  for (const std::string& l : last(n)) std::fprintf(to, "  %s\n", l.c_str());
+  std::fflush(to);
+}
+
+action_log& actions() {
+  static action_log log;
+  return log;
+}
+
+// ---- The stall watchdog ----
+
+namespace {
+
+pthread_t g_gui_thread;
+
+// Runs on the GUI thread when the watchdog signals it: where it stands, to standard error.
+void print_own_stack(int) {
+  static const char head[] = "\n=== the GUI thread's stack (backtrace) ===\n";
+  (void)!::write(2, head, sizeof head - 1);
+  void* frames[64];
+  const int n = backtrace(frames, 64);
+  backtrace_symbols_fd(frames, n, 2);
+}
+
+// The GUI thread's stack with source lines, by gdb when the machine has it; false without.
+bool print_stack_by_gdb() {
+  if (::access("/usr/bin/gdb", X_OK) != 0) return false;
+  std::fprintf(stderr, "\n=== the GUI thread's stack (gdb) ===\n");
+  std::fflush(stderr);
+  const std::string pid = std::to_string(::getpid());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(2, 1);
+    ::execl("/usr/bin/timeout", "timeout", "30", "/usr/bin/gdb", "-batch", "-nx", "-p", pid.c_str(), "-ex",
+            "thread 1", "-ex", "bt", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  if (child > 0) ::waitpid(child, &status, 0);
+  return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+struct stall_watchdog::state {
+  std::mutex m;
+  std::condition_variable cv;
+  bool stop = false;
+  std::atomic<uint64_t> answered{0};
+  std::thread thread;
+};
+
+stall_watchdog::stall_watchdog(int limit_ms) : s_(std::make_shared<state>()) {
+  g_gui_thread = pthread_self();
+  void* warm[4];
+  backtrace(warm, 4);  // loads the unwinder now, not inside the signal handler
+  struct sigaction sa {};
+  sa.sa_handler = &print_own_stack;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGUSR2, &sa, nullptr);
+  auto s = s_;
+  s->thread = std::thread([s, limit_ms] {
+    uint64_t asked = 0;
+    std::unique_lock<std::mutex> lock(s->m);
+    while (!s->stop) {
+      ++asked;
+      const uint64_t this_probe = asked;
+      QMetaObject::invokeMethod(
+          qApp, [s, this_probe] { s->answered = this_probe; }, Qt::QueuedConnection);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+      while (!s->stop && s->answered < this_probe && std::chrono::steady_clock::now() < deadline)
+        s->cv.wait_for(lock, std::chrono::milliseconds(20));
+      if (s->stop) break;
+      if (s->answered < this_probe) {
+        std::fprintf(stderr, "\nSTALL: the GUI thread did not answer a probe within %d ms\n", limit_ms);
+        std::fflush(stderr);
+        pthread_kill(g_gui_thread, SIGUSR2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        print_stack_by_gdb();
+        actions().print(stderr, 50);
+        std::fprintf(stderr, "STALL: the run ends here (a deadlock is a failure)\n");
+        std::fflush(stderr);
+        ::_exit(3);
+      }
+      s->cv.wait_for(lock, std::chrono::milliseconds(250));
+    }
+  });
+}
+
+stall_watchdog::~stall_watchdog() { stop(); }
+
+void stall_watchdog::stop() {
+  {
+    std::lock_guard<std::mutex> lock(s_->m);
+    s_->stop = true;
+  }
+  s_->cv.notify_all();
+  if (s_->thread.joinable()) s_->thread.join();
+}
+
+// ---- The run ----
+
+namespace {
+
+program_run* g_run = nullptr;
+
+// The offscreen platform's one screen, of the given size.
+std::string screen_config(const std::string& folder, int w, int h) {
+  const std::string path = folder + "/screen.json";
+  std::ofstream(path) << "{ \"screens\": [ { \"name\": \"journey\", \"x\": 0, \"y\": 0, \"width\": " << w
+                      << ", \"height\": " << h << ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1 } ] }\n";
+  return path;
+}
+
+}  // namespace
+
+program_run::program_run(const run_options& options, const std::function<void(driver&)>& journey)
+    : options_(options), journey_(journey) {
+  const std::string program_home = home_.path() + "/program";
+  setenv("VODUDODUZ_HOME", program_home.c_str(), 1);
+  setenv("TESSARO_HOME", home_.path().c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+  const std::string platform =
+      "offscreen:configfile=" + screen_config(runtime_.path(), options.screen_width, options.screen_height);
+  setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+  unsetenv("VODUDODUZ_TEST_QUIT_MS");
+  sim_ = std::make_unique<testsupport::devsim_process>(options.devsim_args);
+}
+
+testsupport::devsim_process& program_run::restart_sim(const QStringList& args) {
+  if (sim_) old_sims_.push_back(std::move(sim_));
+  sim_ = std::make_unique<testsupport::devsim_process>(args);
+  return *sim_;
+}
+
+int program_run::exec() {
+  if (!sim_->serving()) {
+    ADD_FAILURE() << "devsim did not start";
+    return -1;
+  }
+  g_run = this;
+  vz::set_after_startup([](QMainWindow* main) { g_run->after_startup(main); });
+  std::string name = "vodudoduz", port = sim_->pty();
+  std::vector<char*> argv = {name.data()};
+  if (options_.port_argument) argv.push_back(port.data());
+  argv.push_back(nullptr);
+  int argc = int(argv.size()) - 1;
+  const int rc = vz::run_program(argc, argv.data(), &vz::wire_program);
+  if (watchdog_) watchdog_->stop();
+  vz::set_after_startup(nullptr);
+  g_run = nullptr;
+  return rc;
+}
+
+void program_run::after_startup(QMainWindow* main_window) {
+  main = main_window;
+  clock_.start();
+  // A run starts no browser or file manager (and so reaches nothing beyond the loopback):
+  // it acts as a desktop that has none, and the asks are kept among the actions.
+  vz::open_document_hook() = [](const std::string& path) { actions().add("desktop asked to open " + path); };
+  driver_ = std::make_unique<driver>(*this);
+  watchdog_ = std::make_unique<stall_watchdog>(2000);
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, [this] { watchdog_->stop(); });
+  auto* closer = new QTimer(main);
+  QObject::connect(closer, &QTimer::timeout, [this] { close_dialogs_tick(); });
+  closer->start(100);
+  actions().add("start-up finished");
+  journey_(*driver_);
+  actions().add("closing the main window");
+  // A question the close asks (changes not applied) is answered by the dialog closer.
+  driver_->close_dialogs_after(300);
+  main->close();
+}
+
+// A modal dialog or a popup left standing is closed once it has stood long enough.
+void program_run::close_dialogs_tick() {
+  if (!driver_) return;
+  sample_messages();
+  std::vector<QWidget*> standing;
+  if (QWidget* m = QApplication::activeModalWidget()) standing.push_back(m);
+  if (QWidget* p = QApplication::activePopupWidget()) standing.push_back(p);
+  std::vector<open_dialog> still;
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  for (QWidget* w : standing) {
+    qint64 since = now;
+    for (const open_dialog& o : open_)
+      if (o.w == w) since = o.since;
+    if (now - since < driver_->dialog_close_ms()) {
+      still.push_back({w, since});
+      continue;
+    }
+    closed_dialog c{w->windowTitle(), {}, driver_->clock_ms()};
+    if (auto* box = qobject_cast<QMessageBox*>(w)) c.text = box->text();
+    driver_->closed_.push_back(c);
+    actions().add("closed dialog \"" + c.title.toStdString() + "\" " + c.text.left(120).toStdString());
+    if (auto* d = qobject_cast<QDialog*>(w))
+      d->reject();
+    else
+      w->close();
+  }
+  open_ = still;
+}
+
+// The message lists' lines, kept once each with the time they were first seen.
+void program_run::sample_messages() {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    for (auto* list : top->findChildren<vz::messages_panel*>()) {
+      for (int i = 0; i < list->line_count(); ++i) {
+        const QString line = list->line(i);
+        if (line.trimmed().isEmpty() || recent_lines_.contains(line)) continue;
+        recent_lines_.insert(line);
+        driver_->messages_.push_back({driver_->clock_ms(), line});
+      }
+    }
+  }
+}
+
+int run_program_with(const run_options& options, const std::function<void(driver&)>& journey) {
+  program_run run(options, journey);
+  return run.exec();
+}
+
+// ---- The driver ----
+
+QMainWindow* driver::main() const { return run_.main; }
+testsupport::devsim_process& driver::sim() { return run_.sim(); }
+vz::trobots_list& driver::devices() const { return vz::device_model_start(); }
+vz::Tvodudoduz_graph_form* driver::map_window() const { return vz::map_window_form(); }
+
+void driver::start_stream() {
+  QAbstractButton* stream = nullptr;
+  wait_until(
+      [&] {
+        if (vz::Tvodudoduz_graph_form* f = map_window())
+          for (QAbstractButton* b : f->findChildren<QAbstractButton*>())
+            if (b->text().remove('&') == "Stream" && b->isVisible()) stream = b;
+        return stream != nullptr;
+      },
+      10000);
+  if (!stream) {
+    ADD_FAILURE() << "no Stream button on the map window";
+    return;
+  }
+  actions().add("Stream button");
+  click(stream, stream->rect().center());
+}
+
+bool driver::wait_until(const std::function<bool()>& cond, int ms) {
+  QElapsedTimer t;
+  t.start();
+  for (;;) {
+    if (cond()) return true;
+    if (t.elapsed() > ms) return false;
+    run_for(20);
+  }
+}
+
+void driver::run_for(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+std::vector<QWidget*> driver::shown_windows() const {
+  std::vector<QWidget*> out;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && !qobject_cast<QMenu*>(w)) out.push_back(w);
+  return out;
+}
+
+QWidget* driver::window(const QString& title_or_name) const {
+  for (QWidget* w : shown_windows())
+    if (w->objectName() == title_or_name || w->windowTitle().contains(title_or_name, Qt::CaseInsensitive)) return w;
+  return nullptr;
+}
+
+QString driver::status_text(int panel) const {
+  auto* m = dynamic_cast<vz::Tmainform*>(main());
+  return m ? m->statusbar_main()->panel_text(panel) : QString();
+}
+
+namespace {
+
+QString plain_caption(const QAction* a) {
+  QString t = a->text();
+  t.remove('&');
+  return t;
+}
+
+void collect_menu(QMenu* menu, const QString& path, std::vector<QMenu*> chain,
+                  std::vector<driver::menu_entry>& out) {
+  chain.push_back(menu);
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator()) continue;
+    const QString p = path + " > " + plain_caption(a);
+    if (a->menu())
+      collect_menu(a->menu(), p, chain, out);
+    else
+      out.push_back({p, a, chain});
+  }
+}
+
+}  // namespace
+
+std::vector<driver::menu_entry> driver::menu_items() const {
+  std::vector<menu_entry> out;
+  QMenuBar* bar = main()->menuBar();
+  for (QAction* header : bar->actions())
+    if (header->menu()) collect_menu(header->menu(), plain_caption(header), {}, out);
+  return out;
+}
+
+QAction* driver::menu_item(const QString& caption) const {
+  for (const menu_entry& e : menu_items())
+    if (e.path.endsWith(caption)) return e.action;
+  return nullptr;
+}
+
+bool driver::click_menu_item(QAction* item) {
+  std::vector<menu_entry> all = menu_items();
+  const menu_entry* entry = nullptr;
+  for (const menu_entry& e : all)
+    if (e.action == item) entry = &e;
+  if (!entry) return false;
+  QMenuBar* bar = main()->menuBar();
+  const int keep = dialog_close_ms_;
+  dialog_close_ms_ = 60000;  // the menus being opened stay open
+  actions().add("menu " + entry->path.toStdString());
+  bool reached = true;
+  // The menu bar's header opens the first menu; each submenu opens from its parent's item.
+  const QRect header = bar->actionGeometry(entry->menus.front()->menuAction());
+  if (header.isEmpty()) reached = false;
+  if (reached) {
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, header.center());
+    reached = wait_until([&] { return entry->menus.front()->isVisible(); }, 3000);
+  }
+  for (size_t i = 1; reached && i < entry->menus.size(); ++i) {
+    QMenu* parent = entry->menus[i - 1];
+    QMenu* sub = entry->menus[i];
+    const QRect r = parent->actionGeometry(sub->menuAction());
+    QTest::mouseMove(parent, r.center());
+    QTest::mouseClick(parent, Qt::LeftButton, Qt::NoModifier, r.center());
+    reached = wait_until([&] { return sub->isVisible(); }, 3000);
+  }
+  if (reached) {
+    QMenu* last = entry->menus.back();
+    const QRect r = last->actionGeometry(item);
+    QTest::mouseMove(last, r.center());
+    dialog_close_ms_ = keep;
+    QTest::mouseClick(last, Qt::LeftButton, Qt::NoModifier, r.center());
+  } else {
+    dialog_close_ms_ = keep;
+    for (QMenu* m : entry->menus) m->close();
+    item->trigger();
+  }
+  dialog_close_ms_ = keep;
+  return reached;
+}
+
+vz::trobot_vodudoduz_parameters* driver::device(int address) const {
+  vz::trobot_vodudoduz_parameters* found = nullptr;
+  devices().for_each_device([&](vz::trobot_vodudoduz_parameters& d) {
+    if (!found && d.radio_address == address) found = &d;
+  });
+  return found;
+}
+
+QWidget* driver::device_bar() const {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    for (QWidget* w : top->findChildren<QWidget*>())
+      if (dynamic_cast<vz::device_bar_widget*>(w) && w->isVisible()) return w;
+  return nullptr;
+}
+
+QPoint driver::device_button(int address) const {
+  vz::trobot_vodudoduz_parameters* d = device(address);
+  if (!d || !d->button || !d->button->visible) return {};
+  const vz::tbar_button& b = *d->button;
+  const int dx = address == 0 ? 0 : vz::device_bar_widget::kSlotWidth;
+  return {b.left + dx + b.width / 2, b.top + b.height / 2};
+}
+
+void driver::click_device(int address, Qt::MouseButton button, bool double_click) {
+  actions().add("device button " + std::to_string(address) + (button == Qt::RightButton ? " right" : "") +
+                (double_click ? " double" : ""));
+  click(device_bar(), device_button(address), button, double_click);
+}
+
+QWidget* driver::map_image() const {
+  vz::Tvodudoduz_graph_form* f = map_window();
+  return f ? f->map_image() : nullptr;
+}
+
+QPoint driver::map_item(int address) const {
+  vz::trobot_map_view* view = vz::current_map_view();
+  if (!view) return {};
+  vz::tdrawitem_ultrasound_beacon_calc* item = view->find_device_item(address);
+  if (!item || !item->drawn_in_frame) return {};
+  const vz::tvector_3d p = view->transform().forward_point(item->hit_position);
+  return {int(p.x), int(p.y)};
+}
+
+void driver::click_map(QPoint at, Qt::MouseButton button, bool double_click) {
+  actions().add("map " + std::to_string(at.x()) + "," + std::to_string(at.y()) +
+                (button == Qt::RightButton ? " right" : "") + (double_click ? " double" : ""));
+  click(map_image(), at, button, double_click);
+}
+
+void driver::click(QWidget* w, QPoint at, Qt::MouseButton button, bool double_click, Qt::KeyboardModifiers mods) {
+  if (!w) {
+    ADD_FAILURE() << "no widget to click";
+    return;
+  }
+  QTest::mouseMove(w, at);
+  if (button == Qt::RightButton && !double_click) {
+    // A right press also asks for the context menu, as the window system's press does.
+    QTest::mousePress(w, button, mods, at);
+    if (w) {
+      QContextMenuEvent menu(QContextMenuEvent::Mouse, at, w->mapToGlobal(at), mods);
+      QCoreApplication::sendEvent(w, &menu);
+    }
+    if (w) QTest::mouseRelease(w, button, mods, at);
+    return;
+  }
+  if (double_click) {
+    // A double click as the platform delivers it: press, release, then the double click.
+    QTest::mouseClick(w, button, mods, at);
+    QTest::mouseDClick(w, button, mods, at);
+  } else {
+    QTest::mouseClick(w, button, mods, at);
+  }
+}
+
+void driver::key(QWidget* w, int key, Qt::KeyboardModifiers mods) {
+  actions().add("key " + std::to_string(key) + " mods " + std::to_string(int(mods)));
+  QTest::keyClick(w, Qt::Key(key), mods);
+}
+
+void driver::type(QWidget* w, const QString& text) {
+  actions().add("type \"" + text.toStdString() + "\"");
+  QTest::keyClicks(w, text);
+}
+
+qint64 driver::clock_ms() const { return run_.clock_.elapsed(); }
+
+bool driver::told_failure_since(qint64 ms) const {
+  static const QStringList words = {"fail", "not written", "could not", "cannot", "error", "lost"};
+  auto says_failure = [](const QString& text) {
+    for (const QString& w : words)
+      if (text.contains(w, Qt::CaseInsensitive)) return true;
+    return false;
+  };
+  for (const auto& [at, line] : messages_)
+    if (at >= ms && says_failure(line)) return true;
+  for (const closed_dialog& c : closed_)
+    if (c.at_ms >= ms && (says_failure(c.text) || says_failure(c.title))) return true;
+  return false;
+}
+
+testsupport::devsim_process& driver::restart_sim(const QStringList& args) {
+  actions().add("devsim started anew");
+  return run_.restart_sim(args);
+}
+
+void driver::devsim_send(const std::string& line) {
+  actions().add("devsim: " + line);
+  sim().send(line);
+}
+
+std::string driver::devsim_writes() { return sim().ask("writes", "WRITES"); }
+
+}  // namespace journey

@@ -1,0 +1,205 @@
+// The whole program used as its operator uses it: the real start-up and wiring run in this
+// process on the offscreen platform against a devsim process, and a journey drives the
+// program's own windows with mouse and key events from inside the program's message loop.
+// A stall watchdog watches the GUI thread the whole time: a GUI thread that does not answer
+// within 2 s ends the run with its stack, so a deadlock fails instead of hanging.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QPoint>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/devsim_process.h"
+#include "support/temp_folder.h"
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class QWidget;
+
+namespace vz {
+class trobot_vodudoduz_parameters;
+class trobots_list;
+class Tvodudoduz_graph_form;
+}  // namespace vz
+
+namespace journey {
+
+// What a dialog or popup the harness closed said.
+struct closed_dialog {
+  QString title;
+  QString text;
+  qint64 at_ms = 0;
+};
+
+// The actions a run took, kept for the stall report and the soak's replay (the last 50).
+class action_log {
+ public:
+  void add(const std::string& line);
+  std::vector<std::string> last(size_t n) const;
+  void print(FILE* to, size_t n) const;
+
+ private:
+  std::deque<std::string> lines_;
+  uint64_t count_ = 0;
+};
+action_log& actions();
+
+// Probes the GUI thread every 250 ms with a queued call; when one is not answered within
+// the limit it prints the GUI thread's stack and the last actions, and ends the process.
+class stall_watchdog {
+ public:
+  explicit stall_watchdog(int limit_ms = 2000);
+  ~stall_watchdog();
+  void stop();
+
+ private:
+  struct state;
+  std::shared_ptr<state> s_;
+};
+
+class program_run;
+
+// The steps a journey takes, all on the GUI thread, inside the program's message loop.
+class driver {
+ public:
+  explicit driver(program_run& run) : run_(run) {}
+
+  QMainWindow* main() const;
+  testsupport::devsim_process& sim();
+  vz::trobots_list& devices() const;
+  vz::Tvodudoduz_graph_form* map_window() const;
+
+  // A press on the map window's "Stream" button (it starts reading the port's stream).
+  void start_stream();
+
+  // Runs the message loop until cond holds (true) or ms passed (false).
+  bool wait_until(const std::function<bool()>& cond, int ms = 20000);
+  // Runs the message loop for ms (only where time itself is what the step waits for).
+  void run_for(int ms);
+
+  // ---- Windows and their parts ----
+  // The shown top-level windows.
+  std::vector<QWidget*> shown_windows() const;
+  // A shown top-level window whose title contains the text or whose object name is it.
+  QWidget* window(const QString& title_or_name) const;
+  // The status bar's panel text (0: the connection).
+  QString status_text(int panel) const;
+
+  // ---- Menus ----
+  // Every item of the menu bar's menus in tree order with its caption path
+  // ("Tools > Oscilloscope"), submenus' own items and separators left out.
+  struct menu_entry {
+    QString path;
+    QAction* action;
+    std::vector<QMenu*> menus;  // the menus from the bar's header down to the item's own
+  };
+  std::vector<menu_entry> menu_items() const;
+  // The item whose caption path ends with the text (captions without their '&').
+  QAction* menu_item(const QString& caption) const;
+  // Opens the menus with the mouse and clicks the item; false when a menu did not open
+  // (the item is then triggered as a last resort, and the miss is counted).
+  bool click_menu_item(QAction* item);
+
+  // ---- The device bar and the map ----
+  vz::trobot_vodudoduz_parameters* device(int address) const;
+  QWidget* device_bar() const;
+  // The centre of the device's button in the device bar (null point when not shown).
+  QPoint device_button(int address) const;
+  void click_device(int address, Qt::MouseButton button = Qt::LeftButton, bool double_click = false);
+  QWidget* map_image() const;
+  // Where the device's item is drawn on the map image (null point when not drawn).
+  QPoint map_item(int address) const;
+  void click_map(QPoint at, Qt::MouseButton button = Qt::LeftButton, bool double_click = false);
+
+  // ---- Input ----
+  void click(QWidget* w, QPoint at, Qt::MouseButton button = Qt::LeftButton, bool double_click = false,
+             Qt::KeyboardModifiers mods = Qt::NoModifier);
+  void key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
+  void type(QWidget* w, const QString& text);
+
+  // ---- Dialogs ----
+  // Modal dialogs and popups left open are closed (Escape, else rejected) once they have
+  // stood for `after_ms`; each is kept in closed_dialogs().
+  void close_dialogs_after(int after_ms) { dialog_close_ms_ = after_ms; }
+  int dialog_close_ms() const { return dialog_close_ms_; }
+  std::vector<closed_dialog>& closed_dialogs() { return closed_; }
+
+  // ---- What the operator was told ----
+  // Milliseconds since the run started.
+  qint64 clock_ms() const;
+  // The lines the message lists showed, each once, with the time it was first seen.
+  const std::vector<std::pair<qint64, QString>>& messages_seen() const { return messages_; }
+  // A message line or a dialog since then says that something failed.
+  bool told_failure_since(qint64 ms) const;
+
+  // ---- devsim ----
+  // devsim started anew with other arguments (the old one stays until the run ends).
+  testsupport::devsim_process& restart_sim(const QStringList& args);
+  // A control line to devsim that gets no answer (faults).
+  void devsim_send(const std::string& line);
+  // The writes devsim kept ("WRITES ..." line).
+  std::string devsim_writes();
+
+ private:
+  program_run& run_;
+  int dialog_close_ms_ = 400;
+  std::vector<closed_dialog> closed_;
+  std::vector<std::pair<qint64, QString>> messages_;
+  friend class program_run;
+};
+
+// One run of the whole program: a program folder and a runtime folder of its own, devsim
+// started with the arguments (its port handed to the program as an operator would), the
+// journey called once start-up finished, then the main window closed through its normal
+// close. Answers the program's exit code. One run per process: the program's windows and
+// services are made once.
+struct run_options {
+  QStringList devsim_args = {"--type", "48", "--fw", "8.66.0", "--device", "3:56:8.66.0", "--device", "4:56:8.66.0",
+                             "--device", "7:57:8.66.0"};
+  bool port_argument = true;
+  int screen_width = 1366, screen_height = 768;
+};
+int run_program_with(const run_options& options, const std::function<void(driver&)>& journey);
+
+class program_run {
+ public:
+  program_run(const run_options& options, const std::function<void(driver&)>& journey);
+  testsupport::devsim_process& sim() { return *sim_; }
+  // Starts devsim anew with other arguments (the old one stopped first when `stop_old`).
+  testsupport::devsim_process& restart_sim(const QStringList& args);
+  int exec();
+  QMainWindow* main = nullptr;
+
+ private:
+  friend class driver;
+  void after_startup(QMainWindow* main);
+  void close_dialogs_tick();
+  void sample_messages();
+  run_options options_;
+  QElapsedTimer clock_;
+  QSet<QString> recent_lines_;
+  std::function<void(driver&)> journey_;
+  testsupport::temp_folder home_, runtime_;
+  std::unique_ptr<testsupport::devsim_process> sim_;
+  std::vector<std::unique_ptr<testsupport::devsim_process>> old_sims_;
+  std::unique_ptr<driver> driver_;
+  std::unique_ptr<stall_watchdog> watchdog_;
+  struct open_dialog {
+    QWidget* w;
+    qint64 since;
+  };
+  std::vector<open_dialog> open_;
+};
+
+}  // namespace journey

@@ -1,0 +1,101 @@
+// The stream switched on: the mobile beacons move on the map and leave tracks; then every
+// kind of map item and every device button is clicked with the left and the right button,
+// and each popup that opens is closed again. The watchdog fails the run if a click freezes
+// the GUI thread.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMenu>
+
+#include "devices/records/device_record.h"
+#include "journeys/journey.h"
+#include "journeys/waiting.h"
+#include "map/view/map_view.h"
+#include "map/window/map_window.h"
+
+namespace {
+
+// The devices of the stream journeys: two beacons, two mobile beacons. devsim streams the
+// positions of its first mobile beacon walking a circle, and the stationary beacons' places.
+journey::run_options stream_network() {
+  journey::run_options o;
+  o.devsim_args = {"--type", "48", "--fw", "8.66.0", "--device", "3:56:8.66.0", "--device", "4:56:8.66.0",
+                   "--device", "7:57:8.66.0", "--device", "8:57:8.66.0", "--stream", "positions,beacons,telemetry"};
+  return o;
+}
+
+// Starts the stream with the map window's button and waits for a mobile beacon's first fix.
+void stream_on(journey::driver& d) {
+  ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
+  d.start_stream();
+}
+
+// Whether the mobile beacon's item is drawn and has moved since `from`.
+bool moved_from(journey::driver& d, int address, QPoint from) {
+  const QPoint now = d.map_item(address);
+  return !now.isNull() && now != from;
+}
+
+TEST(journey, streamed_mobile_beacons_move_on_the_map_with_tracks) {
+  const int rc = journey::run_program_with(stream_network(), [&](journey::driver& d) {
+    stream_on(d);
+    for (int address : {7}) {
+      EXPECT_TRUE(d.wait_until([&] { return !d.map_item(address).isNull(); }, 30000)) << "mobile beacon " << address;
+      const QPoint first = d.map_item(address);
+      EXPECT_TRUE(d.wait_until([&] { return moved_from(d, address, first); }, 15000))
+          << "mobile beacon " << address << " stays at " << first.x() << "," << first.y();
+    }
+    vz::tdrawitem_dotted_path* track = vz::current_map_view()->track_path(0);
+    ASSERT_NE(track, nullptr);
+    EXPECT_TRUE(d.wait_until([&] { return track->record_count() >= 10; }, 15000))
+        << "track dots: " << track->record_count();
+    for (int address : {3, 4})
+      EXPECT_TRUE(d.wait_until([&] { return !d.map_item(address).isNull(); }, 15000)) << "beacon " << address << " on the map";
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+TEST(journey, every_map_item_and_device_button_takes_left_and_right_clicks) {
+  JOURNEY_WAITS_FOR_MEND("the freeze on a right click on a device on the map (stationary or mobile beacon)");
+  const int rc = journey::run_program_with(stream_network(), [&](journey::driver& d) {
+    stream_on(d);
+    EXPECT_TRUE(d.wait_until([&] { return !d.map_item(7).isNull() && !d.map_item(3).isNull(); }, 30000));
+    // A popup that opens stands for 300 ms before the dialog closer closes it.
+    d.close_dialogs_after(300);
+    int popups = 0;
+    auto count_popup = [&] {
+      if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) ++popups;
+    };
+    // Each kind on the map: a stationary beacon, a mobile beacon, and the empty map.
+    for (int address : {3, 7}) {
+      for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton}) {
+        const size_t closed = d.closed_dialogs().size();
+        const QPoint at = d.map_item(address);
+        ASSERT_FALSE(at.isNull()) << "device " << address << " left the map";
+        d.click_map(at, b);
+        count_popup();
+        d.wait_until([&] { return !QApplication::activePopupWidget() && !QApplication::activeModalWidget(); }, 5000);
+        if (d.closed_dialogs().size() > closed) ++popups;
+      }
+    }
+    EXPECT_GT(popups, 0) << "no map item opened its popup";
+    const QPoint empty(5, d.map_image()->height() / 2);
+    d.click_map(empty, Qt::RightButton);
+    d.click_map(empty, Qt::LeftButton);
+    // Every device button: left, right and double click.
+    for (int address : {0, 3, 4, 7, 8}) {
+      EXPECT_TRUE(d.wait_until([&] { return !d.device_button(address).isNull(); }, 10000)) << "button " << address;
+      for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton}) {
+        d.click_device(address, b);
+        d.wait_until([&] { return !QApplication::activePopupWidget() && !QApplication::activeModalWidget(); }, 5000);
+      }
+      d.click_device(address, Qt::LeftButton, true);
+      d.wait_until([&] { return !QApplication::activePopupWidget() && !QApplication::activeModalWidget(); }, 5000);
+    }
+    // The map goes on drawing the stream after all of it.
+    const QPoint before = d.map_item(7);
+    EXPECT_TRUE(d.wait_until([&] { return moved_from(d, 7, before); }, 15000));
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+}  // namespace
