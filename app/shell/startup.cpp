@@ -22,6 +22,7 @@
 #include "base/queue/async_queue_db.h"
 #include "base/state/build_profile.h"
 #include "base/state/global_state.h"
+#include "app/shell/close_signals.h"
 #include "app/shell/gui_heartbeat.h"
 #include "app/shell/instance_slots.h"
 #include "app/shell/main_menu.h"
@@ -217,6 +218,20 @@ int run_program(int argc, char** argv, void (*wire_areas)()) {
   const QStringList args = QCoreApplication::arguments();
   if (args.size() > 1) set_startup_port_argument(args.at(1).toStdString());
   if (wire_areas) wire_areas();
+  // A close signal before the main window exists is kept for the moment it does.
+  Tmainform* main_window = nullptr;
+  bool close_signalled = false;
+  bool closing = false;
+  close_on_signals(&app, [&] {
+    if (!main_window) {
+      close_signalled = true;
+      return;
+    }
+    if (closing) return;  // the close in progress (or its question) answers this one too
+    closing = true;
+    main_window->close();
+    closing = false;
+  });
   dialog_watch* watch = nullptr;
   const int quit_after = test_quit_after_ms();
   if (quit_after > 0) {
@@ -256,8 +271,11 @@ int run_program(int argc, char** argv, void (*wire_areas)()) {
   post_creation_setup(&main, splash);
   if (quit_after > 0) QTimer::singleShot(quit_after, &main, [&main] { main.close(); });
   if (g_after_startup) QTimer::singleShot(0, &main, [&main] { g_after_startup(&main); });
+  main_window = &main;
+  if (close_signalled) QTimer::singleShot(0, &main, [&main] { main.close(); });
 
   const int rc = app.exec();
+  main_window = nullptr;
   set_app_running(false);
   if (watch) {
     std::fprintf(stderr, "vodudoduz test run: windows_created=%d maximised=%d dialogs_before_setup=%d connection=\"%s\"\n",

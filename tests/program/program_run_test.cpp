@@ -7,10 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QProcess>
+#include <QProcessEnvironment>
+
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -538,4 +543,40 @@ TEST(program_run, an_unfinished_firmware_update_is_reported_at_start) {
             std::string::npos)
       << events_of(home.path());
   EXPECT_TRUE(std::filesystem::exists(marker));
+}
+
+// A close signal (the session ending, Ctrl+C in a terminal, the terminal going away)
+// closes the program as its window's close does: settings written, ports let go, the
+// closing logged, exit status 0.
+TEST(program_run, close_signals_close_the_program_as_its_window_does) {
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    testsupport::devsim_process sim({"--type", "48", "--fw", "9.20.0"});
+    ASSERT_TRUE(sim.serving());
+    testsupport::temp_folder home, runtime;
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VODUDODUZ_HOME", QString::fromStdString(home.path()));
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("VODUDODUZ_TEST_QUIT_MS", "120000");  // far beyond the test: the signal closes it
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(VODUDODUZ_BINARY, {QString::fromStdString(sim.pty())});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    // Running once its heartbeat is written: start-up is over and the event loop turns.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(home.file("_kv_heartbeat.txt")) && std::chrono::steady_clock::now() < until)
+      program.waitForFinished(100);
+    ASSERT_TRUE(std::filesystem::exists(home.file("_kv_heartbeat.txt"))) << program.readAll().toStdString();
+    std::filesystem::remove(home.file("global_params.ini"));
+
+    ASSERT_EQ(::kill(pid_t(program.processId()), signal_number), 0);
+    ASSERT_TRUE(program.waitForFinished(30000));
+    const std::string output = program.readAll().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(program.exitCode(), 0) << output;
+    EXPECT_NE(testsupport::read_file(home.file("global_params.ini")).find("mainwin_maximized="), std::string::npos);
+    EXPECT_NE(events_of(home.path()).find("vodudoduz closed"), std::string::npos);
+  }
 }
