@@ -111,6 +111,9 @@ void tdrawitem_ultrasound_beacon_calc::update_device_position(float x, float y, 
   trobot_map_view* view = owner();
   if (!view) return;
   map_view_links& links = view->links();
+  // While the log player holds the map its replay owns the items: a live fix would move the
+  // item away from the replayed position and put live dots among the replayed track.
+  if (links.track_facts->log_player_active()) return;
   map_device_state dev;
   if (!links.devices->device_state(address_, dev)) return;
   map_position_rules& rules = *links.positions;
@@ -208,10 +211,6 @@ void tdrawitem_ultrasound_beacon_calc::add_track_dot(const map_device_state& dev
   map_view_links& links = view->links();
   if (links.positions->ai_track_window_blocks()) return;
   const int32_t kind_flag = inertial ? kDotInertialLayer : kDotUltrasoundLayer;
-  if (links.track_facts->log_player_active()) {
-    path->add_dot(uint8_t(address_), p, colour, kDotLifetime, kDotNormal, -1, kDotNeverAges, 0, 0, 0);
-    return;
-  }
   float size = 0;
   if (dev.imu_draw_mode != 0 && dev.imu_drawing) {
     // The virtual pen draws by itself; its erasing mode wipes this device's dots under it.

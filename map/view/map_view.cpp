@@ -98,6 +98,11 @@ tdrawitem_ultrasound_beacon_calc* trobot_map_view::get_or_create_device_item(int
   return item;
 }
 
+tdrawitem_ultrasound_beacon_calc* trobot_map_view::live_device_item(int32_t address) {
+  if (log_player_active() || address < 0 || address > 255) return nullptr;
+  return get_or_create_device_item(address, 0);
+}
+
 tdrawitem_ultrasound_beacon_calc* trobot_map_view::find_device_item(int32_t address) {
   const int32_t byte = address & 0xFF;
   for (const auto& item : device_items)
@@ -266,6 +271,11 @@ int trobot_map_view::track_mode() { return links_.positions->track_mode(); }
 color_t trobot_map_view::background_colour() { return links_.window->background_colour(); }
 
 double trobot_map_view::dots_timeout() { return gparams().dots_timeout; }
+
+void trobot_map_view::clear_device_tracks() {
+  for (const int i : {0, 1, kOdometryPath})
+    if (tdrawitem_dotted_path* path = track_path(i)) path->clear();
+}
 
 void trobot_map_view::forget_dot(uint8_t source, const track_dot* dot) {
   std::lock_guard lock(item_lock);

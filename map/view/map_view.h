@@ -89,6 +89,9 @@ class trobot_map_view : public view_change_listener, public track_dot_host {
   // ---- Registry ----
   // The item of the address and key, created on first use.
   tdrawitem_ultrasound_beacon_calc* get_or_create_device_item(int32_t address, uint8_t key);
+  // The item a live position moves: none while the log player holds the map, whose replay
+  // owns the items then (live positions must not overwrite it); else as above, key 0.
+  tdrawitem_ultrasound_beacon_calc* live_device_item(int32_t address);
   // The first item of the address taken as a byte, whatever its key.
   tdrawitem_ultrasound_beacon_calc* find_device_item(int32_t address);
   // Address in bits 0..31, key in bits 32..39.
@@ -165,6 +168,9 @@ class trobot_map_view : public view_change_listener, public track_dot_host {
     return index >= 0 && index < kDotPaths ? dot_paths_[size_t(index)].get() : nullptr;
   }
   double dot_clock_now() override;
+  // Empties the first two ultrasound tracks and the odometry track (the third ultrasound
+  // track and the inertial tracks are kept until cleared by their own owners).
+  void clear_device_tracks();
   bool track_shown(uint8_t source) override;
   int track_mode() override;
   color_t background_colour() override;

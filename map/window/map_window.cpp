@@ -713,6 +713,7 @@ void Tvodudoduz_graph_form::toggle_screen_freeze(bool zoomable) {
 }
 
 void Tvodudoduz_graph_form::clear_map(bool silent) {
+  view_.clear_device_tracks();
   links_.devices->clear_device_tracks();
   if (!silent) {
     const std::time_t t = std::time(nullptr);

@@ -742,7 +742,7 @@ class map_for_live : public live_map, public playback_map {
     if (c.shown) c.show_message(text, seconds);
   }
   bool update_device_position(int32_t address, const map_position_update& u) override {
-    tdrawitem_ultrasound_beacon_calc* item = item_of(address);
+    tdrawitem_ultrasound_beacon_calc* item = live_item_of(address);
     if (!item) return false;
     if (u.stamp != 0) item->set_pending_stream_time(u.stamp, u.kind);
     const uint32_t flags = uint32_t(u.kind) | (u.invalid ? kFixNotNew : 0);
@@ -755,16 +755,16 @@ class map_for_live : public live_map, public playback_map {
     return true;
   }
   void set_heading(int32_t address, bool valid, double degrees) override {
-    if (auto* item = item_of(address)) item->set_heading(float(degrees), valid);
+    if (auto* item = live_item_of(address)) item->set_heading(float(degrees), valid);
   }
   void add_restored_point(int32_t address, double x, double y, double z, int64_t stamp) override {
-    if (auto* item = item_of(address)) item->update_device_position_gap_filled(float(x), float(y), float(z), stamp);
+    if (auto* item = live_item_of(address)) item->update_device_position_gap_filled(float(x), float(y), float(z), stamp);
   }
   void mark_repaint() override {
     if (auto* f = parts().form) f->request_data_repaint();
   }
   void place_tarnex_rovik(int32_t address, double x, double y, double z, bool no_coordinates) override {
-    tdrawitem_ultrasound_beacon_calc* item = item_of(address);
+    tdrawitem_ultrasound_beacon_calc* item = live_item_of(address);
     trobot_map_view* view = current_map_view();
     if (!item || !view) return;
     item->is_rovik = true;
@@ -817,6 +817,10 @@ class map_for_live : public live_map, public playback_map {
     trobot_map_view* view = current_map_view();
     if (!view || address < 0 || address > 255) return nullptr;
     return view->get_or_create_device_item(address, 0);
+  }
+  static tdrawitem_ultrasound_beacon_calc* live_item_of(int32_t address) {
+    trobot_map_view* view = current_map_view();
+    return view ? view->live_device_item(address) : nullptr;
   }
 };
 

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -51,13 +53,18 @@ class map_view_for_player : public playback_map {
   }
   void show_sample(const played_sample& s) override {
     ++samples;
+    if (!s.unusable) last_shown[s.address] = {s.x, s.y}, ++dots_since_clear;
     addresses.insert(s.address);
     view.get_or_create_device_item(s.address, 0)
         ->update_from_player(s.x, s.y, s.z, kFixStream, s.unusable, s.generated ? 2 : 0, true);
   }
   void show_notice(const std::string&, int32_t, uint32_t) override {}
   void mark_repaint() override {}
-  void clear_map(bool) override {}
+  // As the map window's clear does.
+  void clear_map(bool) override {
+    view.clear_device_tracks();
+    dots_since_clear = 0;
+  }
   void centre_on_devices() override {}
   void set_fade(bool, int32_t) override {}
   void load_floor_plan(int32_t, const std::string&, double, double, double) override {}
@@ -67,7 +74,110 @@ class map_view_for_player : public playback_map {
   maptest::fake_devices& devices;
   int samples = 0;
   std::set<int32_t> addresses;
+  std::map<int32_t, std::pair<float, float>> last_shown;
+  int dots_since_clear = 0;
 };
+
+// Live positions onto the map view's device items, as the program's wiring plugs them: only
+// to the item the view gives to live positions.
+class map_view_for_live : public live_map_stand_in {
+ public:
+  explicit map_view_for_live(trobot_map_view& v) : view(v) {}
+  bool view_exists() override { return true; }
+  bool update_device_position(int32_t address, const map_position_update& u) override {
+    ++fixes;
+    tdrawitem_ultrasound_beacon_calc* item = view.live_device_item(address);
+    if (!item) return false;
+    item->update_device_position(float(u.x), float(u.y), float(u.z), uint8_t(u.style),
+                                 uint8_t(std::clamp(u.quality, 0, 100)), uint32_t(u.kind), false);
+    return true;
+  }
+  trobot_map_view& view;
+  int fixes = 0;
+};
+
+// The log player's hold on the map, as the program's wiring tells the view.
+struct player_track_facts : map_track_facts_stand_in {
+  bool log_player_active() override { return vz::log_player_active(); }
+};
+
+// A map view of 801 x 601 pixels with fakes around it.
+struct map_scene {
+  map_scene() {
+    view.set_panel(&panel);
+    view.create_map_items();
+  }
+  maptest::fake_panel panel{801, 601};
+  maptest::fake_devices devices;
+  maptest::fake_floors floors;
+  maptest::fake_window window;
+  maptest::fake_pictures pictures;
+  maptest::fake_submaps submaps;
+  maptest::fake_modem modem;
+  player_track_facts facts;
+  map_view_links links = [this] {
+    map_view_links l;
+    l.devices = &devices;
+    l.floors = &floors;
+    l.window = &window;
+    l.pictures = &pictures;
+    l.submaps = &submaps;
+    l.modem = &modem;
+    l.track_facts = &facts;
+    return l;
+  }();
+  taffine_transform_screen transform;
+  trobot_map_view view{links, transform};
+};
+
+// The log player window with the statistics window's log attached, as the program has them.
+struct player_with_log {
+  player_with_log() {
+    window.set_log_owner(&statistics);
+    window.attach_tick();
+  }
+  tlog_roviks_general& log() { return *window.attached(); }
+  // Loads the log and selects all of it.
+  bool load(const std::string& path) {
+    if (!log().load_log(path)) return false;
+    log().show_range(true);
+    log().show_log_range();
+    log().select_all();
+    return true;
+  }
+  Tplayer_new_form window;
+  Tplay_log_form statistics{&window};
+};
+
+// A devsim session of positions and beacons streamed over a pty into a CSV log in the
+// folder; the log's path.
+std::string record_devsim_log(const std::string& folder) {
+  csv_log_unit unit;
+  unit.stream_log.set_folder(folder);
+  live_links().log = &unit;
+  testsupport::sim_port sim;
+  sim.open_in_registry("ttySIMA");
+  tstream_process_main p;
+  p.register_stream_callbacks();
+  serial_stream_read_start_name("");
+  devsim::stream_source source({devsim::stream_kind::positions, devsim::stream_kind::positions_ext, devsim::stream_kind::beacons});
+  devsim::stream_sender sender(sim.link, source);
+  sender.start(false);
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < start + std::chrono::milliseconds(2500)) {
+    p.drain();
+    unit.write_out(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  sender.stop();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  p.drain();
+  serial_stream_read_pause_name("");
+  unit.close_at_exit();
+  async_writer_shutdown();
+  reset_live_links();
+  return unit.stream_log.full_path();
+}
 
 class player_end_to_end : public testsupport::stream_over_pty_test {
  protected:
@@ -83,72 +193,25 @@ class player_end_to_end : public testsupport::stream_over_pty_test {
 };
 
 TEST_F(player_end_to_end, a_streamed_log_plays_back_on_the_map) {
-  // ---- A devsim session into the CSV log ----
-  std::string log_path;
-  {
-    csv_log_unit unit;
-    unit.stream_log.set_folder(dir.path());
-    live_links().log = &unit;
-    testsupport::sim_port sim;
-    sim.open_in_registry("ttySIMA");
-    tstream_process_main p;
-    p.register_stream_callbacks();
-    serial_stream_read_start_name("");
-    devsim::stream_source source({devsim::stream_kind::positions, devsim::stream_kind::positions_ext, devsim::stream_kind::beacons});
-    devsim::stream_sender sender(sim.link, source);
-    sender.start(false);
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() < start + std::chrono::milliseconds(2500)) {
-      p.drain();
-      unit.write_out(0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    sender.stop();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    p.drain();
-    serial_stream_read_pause_name("");
-    unit.close_at_exit();
-    async_writer_shutdown();
-    log_path = unit.stream_log.full_path();
-    reset_live_links();
-  }
+  const std::string log_path = record_devsim_log(dir.path());
   ASSERT_FALSE(log_path.empty());
 
   // ---- The player window and the map view ----
   testsupport::qt_app();
   testsupport::fake_clock clock;
-  maptest::fake_panel panel(801, 601);
-  maptest::fake_devices devices;
-  maptest::fake_floors floors;
-  maptest::fake_window window;
-  maptest::fake_pictures pictures;
-  maptest::fake_submaps submaps;
-  maptest::fake_modem modem;
-  map_view_links links;
-  links.devices = &devices;
-  links.floors = &floors;
-  links.window = &window;
-  links.pictures = &pictures;
-  links.submaps = &submaps;
-  links.modem = &modem;
-  taffine_transform_screen transform;
-  trobot_map_view view(links, transform);
-  view.set_panel(&panel);
-  view.create_map_items();
+  map_scene scene;
+  trobot_map_view& view = scene.view;
+  maptest::fake_devices& devices = scene.devices;
+  taffine_transform_screen& transform = scene.transform;
   map_view_for_player map(view, devices);
   playback_links().map = &map;
   trobots_list list;
   log_player_kernel_init();
 
-  Tplayer_new_form player_window;
-  Tplay_log_form statistics(&player_window);
-  player_window.set_log_owner(&statistics);
-  player_window.attach_tick();
-  tlog_roviks_general& log = *player_window.attached();
-  ASSERT_TRUE(log.load_log(log_path));
-  log.show_range(true);
-  log.show_log_range();
-  log.select_all();
+  player_with_log player;
+  Tplayer_new_form& player_window = player.window;
+  tlog_roviks_general& log = player.log();
+  ASSERT_TRUE(player.load(log_path));
   const int32_t n = log.timeline().count();
   ASSERT_GT(n, 20);
   EXPECT_EQ(player_window.track_max(), n - 1);
@@ -199,6 +262,95 @@ TEST_F(player_end_to_end, a_streamed_log_plays_back_on_the_map) {
     image.save(QString(root) + "/docs/playback_end_to_end.png", "PNG");
     player_window.grab().save(QString(root) + "/docs/playback_player_window.png", "PNG");
   }
+  playback_links().map = &shared_stand_in<playback_map_stand_in>();
+}
+
+
+// The stream goes on while a log plays: the live fixes once kept pulling the device item
+// back to the live place, so the replay showed only with the stream paused, and the live
+// track stayed under it. Now the replayed positions and their track own the map until the
+// player lets go, and then the live fixes move the item again.
+TEST_F(player_end_to_end, a_log_plays_over_a_running_stream_and_the_stream_takes_the_map_back) {
+  const std::string log_path = record_devsim_log(dir.path());
+  ASSERT_FALSE(log_path.empty());
+  testsupport::qt_app();
+  testsupport::fake_clock clock;
+  map_scene scene;
+  for (int32_t a : {10, 11}) {
+    scene.devices.states[a].active = scene.devices.states[a].rovik = true;
+    scene.devices.states[a].marker_colour = 0xFF0000;
+  }
+  map_view_for_player map(scene.view, scene.devices);
+  playback_links().map = &map;
+  map_view_for_live live(scene.view);
+  live_links().map = &live;
+  trobots_list list;
+  log_player_kernel_init();
+
+  testsupport::sim_port sim;
+  sim.open_in_registry("ttySIMA");
+  tstream_process_main p;
+  p.register_stream_callbacks();
+  serial_stream_read_start_name("");
+  devsim::stream_source source({devsim::stream_kind::positions, devsim::stream_kind::beacons});
+  devsim::stream_sender sender(sim.link, source);
+  sender.start(false);
+  auto stream_for = [&](int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      p.drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  auto live_dots = [&] {
+    int n = 0;
+    for (const track_dot* d = scene.view.track_path()->newest_dot(); d != nullptr; d = nullptr)
+      n += (d->flags & (kDotUltrasoundLayer | kDotInertialLayer)) != 0;
+    return n;
+  };
+  stream_for(1000);
+  ASSERT_GT(live.fixes, 0);
+  ASSERT_EQ(live_dots(), 1) << "the stream drew no live track";
+
+  player_with_log player;
+  Tplayer_new_form& player_window = player.window;
+  tlog_roviks_general& log = player.log();
+  ASSERT_TRUE(player.load(log_path));
+  player_window.raw_track_box()->setChecked(true);
+  player_window.set_track_position(0);
+  log.on_play_pause();
+  ASSERT_TRUE(log.playing());
+  const int fixes_before = live.fixes;
+  int checked = 0;
+  for (int ticks = 0; log.playing() && ticks < 10000; ++ticks) {
+    player_window.play_tick();
+    clock.advance(player_window.play_timer()->interval() / 1000.0);
+    p.drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    p.drain();
+    const auto shown = map.last_shown.find(10);
+    if (shown == map.last_shown.end()) continue;
+    const tdrawitem_ultrasound_beacon_calc* item = scene.view.find_device_item(10);
+    ASSERT_NE(item, nullptr);
+    EXPECT_FLOAT_EQ(item->map_position().x, shown->second.first) << "a live fix moved the replayed item";
+    EXPECT_FLOAT_EQ(item->map_position().y, shown->second.second);
+    ++checked;
+  }
+  EXPECT_GT(live.fixes, fixes_before);  // the stream went on all along
+  EXPECT_GT(checked, 5);
+  // The track on the map is the replay's alone: the live dots went when the player took the map.
+  EXPECT_EQ(scene.view.track_path()->record_count(), size_t(map.dots_since_clear))
+      << "the live track stayed under the replay";
+  EXPECT_GT(map.dots_since_clear, 5);
+
+  // The player lets go: the live fixes move the item again and draw their track.
+  player_map_end();
+  ASSERT_FALSE(log_player_active());
+  stream_for(1000);
+  ASSERT_NE(scene.view.find_device_item(10), nullptr);
+  EXPECT_EQ(live_dots(), 1) << "the live track did not resume";
+  sender.stop();
+  serial_stream_read_pause_name("");
   playback_links().map = &shared_stand_in<playback_map_stand_in>();
 }
 

@@ -252,6 +252,48 @@ TEST_F(Positions, PlayerUpdatesMoveWithoutTheLiveRules) {
   EXPECT_TRUE(outputs.lines.empty());
 }
 
+// While the log player holds the map the replay owns the device items: a live fix arriving
+// between two replayed samples once pulled the item back to the live place and drew live
+// dots among the replayed track. Once the player lets go, live fixes move the items again.
+TEST_F(Positions, LiveFixesYieldToTheLogPlayerWhileItHoldsTheMap) {
+  add_rovik(16);
+  add_rovik(17);
+  auto* it = item(16);
+  it->update_device_position(9, 9, 0, 0, 100, vz::kFixStream, false);
+  facts.player = true;
+  EXPECT_EQ(view->live_device_item(16), nullptr);
+  EXPECT_EQ(view->live_device_item(17), nullptr);
+  EXPECT_EQ(view->find_device_item(17), nullptr);  // no item made for a live-only device
+  for (int i = 0; i < 3; ++i) {
+    clock.advance(0.1);
+    it->update_from_player(float(i), 1, 0, vz::kFixStream, false, 0, true);
+    const vz::track_dot* replayed = newest_dot();
+    clock.advance(0.05);
+    it->update_device_position(9, 9, 0, 0, 100, vz::kFixStream, false);
+    EXPECT_EQ(it->map_position().x, float(i));
+    EXPECT_EQ(it->map_position().y, 1);
+    EXPECT_EQ(newest_dot(), replayed);
+  }
+  facts.player = false;
+  ASSERT_EQ(view->live_device_item(16), it);
+  clock.advance(1.1);
+  it->update_device_position(8, 8, 0, 0, 100, vz::kFixStream, false);
+  EXPECT_EQ(it->map_position().x, 8);
+  EXPECT_EQ(newest_dot()->position.x, 8);
+  EXPECT_NE(view->live_device_item(17), nullptr);
+}
+
+// Clearing the device tracks empties the live ultrasound tracks and the odometry track; the
+// third ultrasound track and the inertial post-processing's tracks stay.
+TEST_F(Positions, ClearingTheDeviceTracksEmptiesTheLiveTracks) {
+  for (int i = 0; i < vz::trobot_map_view::kDotPaths; ++i)
+    view->track_path(i)->add_dot(5, {1, 1, 0}, 0xFF0000, 999, vz::kDotNormal, -1, 0, 0, 0, 0);
+  view->clear_device_tracks();
+  const bool emptied[] = {true, true, false, true, false};
+  for (int i = 0; i < vz::trobot_map_view::kDotPaths; ++i)
+    EXPECT_EQ(view->track_path(i)->newest_dot() == nullptr, emptied[i]) << "path " << i;
+}
+
 TEST_F(Positions, TimedMarksAndHeadingTurns) {
   add_rovik(15);
   auto* it = item(15);
@@ -525,7 +567,7 @@ TEST_F(Positions, DotRulesOfTheAiWindowThePlayerAndTheVirtualPen) {
   } rows[] = {
       {"plain", false, false, false, 0, true, vz::kDotUltrasoundLayer, 0, false},
       {"AI window waiting", true, false, false, 0, false, 0, 0, false},
-      {"log player", false, true, false, 0, true, vz::kDotNeverAges, 0, false},
+      {"log player", false, true, false, 0, false, 0, 0, false},
       {"pen row only", false, false, true, 0, true, vz::kDotUltrasoundLayer, 0.1f, false},
       {"pen drawing itself", false, false, true, 1, false, 0, 0, false},
       {"pen erasing", false, false, true, 2, false, 0, 0, true},
