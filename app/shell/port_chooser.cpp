@@ -173,6 +173,7 @@ tport_chooser::tport_chooser(QWidget* parent, const port_chooser_roots& roots) :
   auto* buttons = new QHBoxLayout;
   auto* connect_button = new QPushButton("Connect", this);
   auto* close_button = new QPushButton("Close", this);
+  connect_button->setObjectName("port_chooser_connect");
   buttons->addStretch();
   buttons->addWidget(connect_button);
   buttons->addWidget(close_button);
