@@ -22,6 +22,7 @@
 #include "base/settings/settings_writer.h"
 #include "app/shell/view_menu.h"
 #include "base/strings/string_table.h"
+#include "app/shell/port_chooser.h"
 #include "base/util/data_folders.h"
 #include "base/util/message_dlg.h"
 #include "base/util/open_hook.h"
@@ -72,6 +73,9 @@ constexpr const char* kTimeSyncHint =
     "ON (default): ONE instant sync of the modem clock with the PC at each of these events, nothing in between - the "
     "modem may run away from the PC between them. OFF: the PC time is never written to the modem (it counts from "
     "its own start, 1970). Everything always runs on the modem time.";
+
+constexpr const char* kPortChooserHint =
+    "Every serial port with what answers there, and the network modems: the chosen one becomes the modem port at once.";
 
 constexpr const char* kMakerSite = "www.korvane.example";
 
@@ -144,6 +148,7 @@ const item_row kTree[] = {
     {"advanced_mode_item", "menu_tools_item", s_mf_menu_advanced_mode, "Advanced mode", check, ""},
 
     {"menu_settings_item", "", s_mf_menu_settings, "Settings", sub, ""},
+    {"port_chooser_item", "menu_settings_item", s_nil, "Modem port...", 0, kPortChooserHint},
     {"udp_params_item", "menu_settings_item", s_mf_menu_udp_settings, "UDP settings", 0, ""},
     {"hubrex_udp_item", "menu_settings_item", s_nil, "Hubrex via UDP", 0, ""},
     {"logh_item", "menu_settings_item", s_mf_menu_logh, "CSV log settings", 0, ""},
@@ -444,6 +449,8 @@ void tmain_menu::on_item(const std::string& name, bool checked) {
 
   if (name == "menu_exit_item") {
     form_->close();
+  } else if (name == "port_chooser_item") {
+    open_port_chooser(form_);
   } else if (name == "menu_lang_rus_item" || name == "menu_lang_eng_item") {
     set_language(name == "menu_lang_eng_item" ? 1 : 0);
     items_.at("menu_lang_rus_item")->setChecked(current_language() == 0);

@@ -180,6 +180,7 @@ void port_connection_init(const std::string& command_line_port) {
     name.clear();
   }
   reset_state(name);
+  port_connection().command_line_port = name;
   port_connection_subscribe_timers();
 }
 
@@ -329,16 +330,23 @@ void port_menu_apply(int32_t tag) {
     set_modem_udp_mode(true);
     return;
   }
+  std::string name = s.chosen_port_name;
+  if (tag == kPortTagAutoSearch) {
+    name.clear();
+  } else if (tag >= 0 && tag <= kPortTagLastSerial) {
+    const char* field = s.ports_list.entries[tag].name;
+    name.assign(field, strnlen(field, sizeof(s.ports_list.entries[tag].name)));
+  }
+  port_choose_serial(name);
+}
+
+void port_choose_serial(const std::string& name) {
+  port_connection_state& s = port_connection();
   if (s.udp_mode) {
     s.udp_mode = false;
     robot_port_close();
   }
-  if (tag == kPortTagAutoSearch) {
-    s.chosen_port_name.clear();
-  } else if (tag >= 0 && tag <= kPortTagLastSerial) {
-    const char* field = s.ports_list.entries[tag].name;
-    s.chosen_port_name.assign(field, strnlen(field, sizeof(s.ports_list.entries[tag].name)));
-  }
+  s.chosen_port_name = name;
   run_listeners(lists().port_change);
   modem_port_open();
   kv_get_ports_list(&s.ports_list);

@@ -20,6 +20,7 @@ namespace vz {
 struct port_connection_state {
   bool udp_mode = false;                // the modem is reached over UDP
   std::string chosen_port_name;         // serial port chosen; empty = automatic search
+  std::string command_line_port;        // the port named on the command line, as given
   int32_t device_change_countdown = 0;  // 100 ms ticks left before the device-change listeners run
   bool reconnect_guard = false;         // a reconnection attempt runs
   uint8_t reconnect_ticks = 0;          // eligible ticks since the last attempt
@@ -128,6 +129,8 @@ void check_port_health();
 
 // The implementations behind port_menu_choose and port_list_get.
 void port_menu_apply(int32_t tag);
+// A serial port becomes the choice (empty: automatic search), leaving UDP, and is opened.
+void port_choose_serial(const std::string& name);
 bool port_list_for_menu(port_list_buffer& list, int32_t& com_number);
 
 // How a port name reaches the library: a path (absolute, or starting with ./ or ../) is

@@ -26,6 +26,17 @@ bool block_write_allowed(const trobot_vodudoduz_parameters& d, bool block_read) 
   return link_ready() && block_read && blocks_cpu_matches(d);
 }
 
+bool block_write_allowed(const trobot_vodudoduz_parameters& d, bool block_read, bool& write_pending) {
+  if (!block_read || !blocks_cpu_matches(d)) return false;
+  if (link_ready()) return true;
+  write_pending = true;
+  return false;
+}
+
 bool write_waits(const tasync_item* write_item) { return write_item && write_item->is_queued(); }
+
+bool block_answer_kept_out(const tasync_item* write_item, bool write_pending, bool block_read) {
+  return write_waits(write_item) || (write_pending && block_read);
+}
 
 }  // namespace vz

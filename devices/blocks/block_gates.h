@@ -21,8 +21,16 @@ void note_block_read(trobot_vodudoduz_parameters& d);
 bool blocks_cpu_matches(const trobot_vodudoduz_parameters& d);
 // Link ready, the block read and the unit the same.
 bool block_write_allowed(const trobot_vodudoduz_parameters& d, bool block_read);
+// The same gate for a write the operator committed: when only the link is not ready, the
+// write is marked pending (write_pending set) so that the polling tick sends it once the
+// link is back, instead of the edit staying in its rows and never going out.
+bool block_write_allowed(const trobot_vodudoduz_parameters& d, bool block_read, bool& write_pending);
 // A write of this block waits in the queue or is under way: an answer of a read made
 // before it would overwrite the operator's values with the device's old ones.
 bool write_waits(const tasync_item* write_item);
+// A read's answer must leave the block's rows alone: a write of the block waits in the
+// queue, or a write failed (or could not go) and waits for its retry, while the rows hold
+// the operator's values. A block not read yet takes the answer: it is the first fill.
+bool block_answer_kept_out(const tasync_item* write_item, bool write_pending, bool block_read);
 
 }  // namespace vz

@@ -252,7 +252,7 @@ bool read_control_params(trobot_vodudoduz_parameters& d) {
 }
 
 bool write_control_params(trobot_vodudoduz_parameters& d) {
-  if (!block_write_allowed(d, d.control_read) || !d.radio_block.answered) return false;
+  if (!block_write_allowed(d, d.control_read, d.control_write_pending) || !d.radio_block.answered) return false;
   if (d.rows.system_profile && d.rows.system_profile->modified) apply_system_profile(d);
   d.control_write_pending = true;
   if (!d.init_confirmed()) return false;
@@ -262,7 +262,9 @@ bool write_control_params(trobot_vodudoduz_parameters& d) {
 }
 
 void apply_control_answer(trobot_vodudoduz_parameters& d, const control_parameters& r) {
-  if (write_waits(d.find_request<trobot_async_control_params_write>())) return;
+  if (block_answer_kept_out(d.find_request<trobot_async_control_params_write>(), d.control_write_pending,
+                            d.control_read))
+    return;
   // The first answer fills the rows; those fills are no operator's changes.
   const bool first = !d.control_read;
   const bool saved = last_change_modified;

@@ -117,7 +117,7 @@ bool read_ekf_params(trobot_vodudoduz_parameters& d) {
 }
 
 bool write_ekf_params(trobot_vodudoduz_parameters& d) {
-  if (!ekf_block_available(d) || !block_write_allowed(d, d.ekf_read)) return false;
+  if (!ekf_block_available(d) || !block_write_allowed(d, d.ekf_read, d.ekf_write_pending)) return false;
   d.ekf_write_pending = true;
   device_links().rows->refresh_caption(d);
   if (!d.init_confirmed()) return false;
@@ -125,7 +125,8 @@ bool write_ekf_params(trobot_vodudoduz_parameters& d) {
 }
 
 void apply_ekf_answer(trobot_vodudoduz_parameters& d, const ekf_block& r) {
-  if (write_waits(d.find_request<trobot_async_ekf_parameters_write>())) return;
+  if (block_answer_kept_out(d.find_request<trobot_async_ekf_parameters_write>(), d.ekf_write_pending, d.ekf_read))
+    return;
   ekf_record_to_rows(r, d.rows);
   d.ekf_read = true;
   note_block_read(d);

@@ -337,7 +337,7 @@ bool read_ultrasound_params(trobot_vodudoduz_parameters& d) {
 }
 
 bool write_ultrasound_params(trobot_vodudoduz_parameters& d) {
-  if (!block_write_allowed(d, d.ultrasound_read)) return false;
+  if (!block_write_allowed(d, d.ultrasound_read, d.ultrasound_write_pending)) return false;
   d.ultrasound_write_pending = true;
   refresh_caption(d);
   if (!d.init_confirmed() || d.exchange_delayed()) return false;
@@ -358,11 +358,11 @@ bool write_uwb_params(trobot_vodudoduz_parameters& d) {
 
 void apply_ultrasound_answer(trobot_vodudoduz_parameters& d, const ultrasound_parameters& r) {
   refresh_caption(d);
-  if (write_waits(d.find_request<trobot_async_ultrasound_parameters_write>())) return;
-  // A write that failed waits to be sent again: the operator's values stay in the rows,
-  // which the block's read after the failure would otherwise put back to the old ones
-  // (and the retry would then write those).
-  if (d.ultrasound_write_pending && d.ultrasound_read) return;
+  // The block's read after a failed write would otherwise put the old values back into
+  // the rows waiting for the retry (and the retry would then write those).
+  if (block_answer_kept_out(d.find_request<trobot_async_ultrasound_parameters_write>(), d.ultrasound_write_pending,
+                            d.ultrasound_read))
+    return;
   ultrasound_sensors s = sensors_of(d);
   ultrasound_record_to_rows(r, ultrasound_layout_of(d), d.rows, s);
   for (int i = 1; i <= 14; ++i) d.us_sensor[i] = s.on[i];

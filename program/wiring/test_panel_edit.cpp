@@ -213,13 +213,11 @@ class panel_edit_driver : public QObject {
   tvodudoduz_parameter* row_ = nullptr;
 };
 
-// VODUDODUZ_TEST_PRESS=<object name>@<ms>: a left click on the named button that long
-// after the start, as the operator's pointer would give it; a menu item of that name is
-// chosen as its click would choose it.
-void press_from_environment() {
-  const char* v = std::getenv("VODUDODUZ_TEST_PRESS");
-  if (!v) return;
-  const std::string text = v;
+// VODUDODUZ_TEST_PRESS=<object name>@<ms>[,<object name>@<ms>...]: a left click on each
+// named button that long after the start, as the operator's pointer would give it; a menu
+// item of that name is chosen as its click would choose it.
+// VODUDODUZ_TEST_TYPE=<object name>=<text>@<ms>: the text typed into the named line edit.
+void press_one(const std::string& text) {
   const size_t at = text.rfind('@');
   if (at == std::string::npos || at == 0) return;
   const QString name = QString::fromStdString(text.substr(0, at));
@@ -241,12 +239,44 @@ void press_from_environment() {
   });
 }
 
+void press_from_environment() {
+  const char* v = std::getenv("VODUDODUZ_TEST_PRESS");
+  if (!v) return;
+  const std::string text = v;
+  for (size_t from = 0; from <= text.size();) {
+    const size_t comma = std::min(text.find(',', from), text.size());
+    press_one(text.substr(from, comma - from));
+    from = comma + 1;
+  }
+}
+
+void type_from_environment() {
+  const char* v = std::getenv("VODUDODUZ_TEST_TYPE");
+  if (!v) return;
+  const std::string text = v;
+  const size_t eq = text.find('='), at = text.rfind('@');
+  if (eq == std::string::npos || at == std::string::npos || at < eq) return;
+  const QString name = QString::fromStdString(text.substr(0, eq));
+  const QString typed = QString::fromStdString(text.substr(eq + 1, at - eq - 1));
+  QTimer::singleShot(std::max(0, std::atoi(text.substr(at + 1).c_str())), qApp, [name, typed] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* edit = top->findChild<QLineEdit*>(name)) {
+        edit->setFocus();
+        for (const QChar c : typed) key_at(edit, 0, QString(c));
+        std::fprintf(stderr, "vodudoduz test type: %s\n", name.toStdString().c_str());
+        return;
+      }
+    std::fprintf(stderr, "vodudoduz test type: no %s\n", name.toStdString().c_str());
+  });
+}
+
 }  // namespace
 
 void wire_test_panel_edit() {
   if (test_quit_after_ms() <= 0) return;
   if (std::optional<panel_edit_plan> plan = plan_from_environment()) new panel_edit_driver(*plan);
   press_from_environment();
+  type_from_environment();
 }
 
 }  // namespace vz

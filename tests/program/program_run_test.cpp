@@ -580,3 +580,23 @@ TEST(program_run, close_signals_close_the_program_as_its_window_does) {
     EXPECT_NE(events_of(home.path()).find("vodudoduz closed"), std::string::npos);
   }
 }
+
+// The operator opens "Modem port..." of the Settings menu, types the second modem's port
+// and presses Connect: the program leaves the first modem's port without a restart and
+// the second modem's beacons come into the device list.
+TEST(program_run, the_port_chooser_switches_to_another_modem_without_a_restart) {
+  testsupport::devsim_process first(kTwoBeacons);
+  testsupport::devsim_process second({"--type", "48", "--fw", "9.20.0", "--device", "7:56:9.20.0"});
+  ASSERT_TRUE(first.serving() && second.serving());
+  testsupport::temp_folder home;
+  const run_result r = run_program(
+      home.path(),
+      "VODUDODUZ_TEST_QUIT_MS=16000 VODUDODUZ_TEST_PRESS='port_chooser_item@5000,port_chooser_connect@6500' "
+      "VODUDODUZ_TEST_TYPE='port_chooser_path=" + second.pty() + "@6000'",
+      "'" + first.pty() + "'");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("vodudoduz test press: port_chooser_connect"), std::string::npos) << r.output;
+  const std::string devices = test_line(r.output, "vodudoduz test devices:");
+  EXPECT_NE(devices.find(" 7:56:9.20:tree"), std::string::npos) << r.output;
+  EXPECT_EQ(devices.find(" 3:56:"), std::string::npos) << devices;
+}

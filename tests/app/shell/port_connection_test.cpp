@@ -3,6 +3,8 @@
 // directly with a stepped clock; the port exchanges themselves are real.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -22,11 +24,13 @@
 #include "base/state/busy_predicates.h"
 #include "app/shell/device_change_watch.h"
 #include "base/state/global_state.h"
+#include "app/shell/port_chooser.h"
 #include "app/shell/port_connection.h"
 #include "app/shell/port_menu_hooks.h"
 #include "app/shell/control_handover.h"
 #include "base/strings/string_table.h"
 #include "support/devsim_process.h"
+#include "support/doc_picture.h"
 #include "support/fake_clock.h"
 #include "support/qt_app.h"
 #include "support/temp_folder.h"
@@ -618,4 +622,64 @@ TEST_F(port_connection_test, a_network_modem_choice_holds_when_the_settings_file
   EXPECT_TRUE(modem_via_udp());
   ASSERT_EQ(told.texts.size(), 1u);
   EXPECT_NE(told.texts[0].find(ml_string(s_settings_not_saved)), std::string::npos) << told.texts[0];
+}
+
+// The Settings menu's port chooser: the serial ports of the sysfs walk (here a made-up
+// tree whose two ttys lead to a pseudo-terminal where nothing answers and to a second
+// simulated modem), the open port and the settings' network modem are listed with what answers there; choosing the
+// second modem closes the first and opens it, and a typed path takes the first back.
+TEST_F(port_connection_test, the_port_chooser_lists_what_answers_and_switches_to_the_chosen_port) {
+  namespace fs = std::filesystem;
+  devsim_process first({"--type", "46"});
+  devsim_process second({"--type", "48"});
+  ASSERT_TRUE(first.serving() && second.serving());
+  const int silent_master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(silent_master, 0);
+  ASSERT_EQ(grantpt(silent_master), 0);
+  ASSERT_EQ(unlockpt(silent_master), 0);
+  const std::string silent = ptsname(silent_master);
+  port_chooser_roots roots{folder.path() + "/sys", folder.path() + "/dev"};
+  for (const char* tty : {"ttyACM0", "ttyACM1"}) fs::create_directories(roots.sysfs + "/class/tty/" + tty + "/device");
+  fs::create_directories(roots.dev);
+  fs::create_symlink(silent, roots.dev + "/ttyACM0");
+  fs::create_symlink(second.pty(), roots.dev + "/ttyACM1");
+
+  port_connection_init(first.pty());
+  watch_modem();
+  modem_link_start();
+  ASSERT_GT(ticks_until([&] { return status() == "Connected: " + pty_short_name(first.pty()); }, 10), 0) << status();
+
+  auto modem_type = [] {
+    versions_and_id id{};
+    uint8_t ok = 0;
+    mb_read_versions_and_id(255, &id, &ok);
+    return ok ? int(id.device_type) : -1;
+  };
+  {
+    tport_chooser chooser(nullptr, roots);
+    QElapsedTimer waited;
+    waited.start();
+    while (!chooser.probes_done() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(chooser.probes_done());
+    const std::vector<std::string> lines = chooser.lines();
+    ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], roots.dev + "/ttyACM0 - No answer");
+    EXPECT_TRUE(starts_with(lines[1], roots.dev + "/ttyACM1 - device type 48, firmware ")) << lines[1];
+    EXPECT_EQ(lines[2], first.pty() + " - open now: Connected: " + pty_short_name(first.pty()));
+    EXPECT_EQ(lines[3], "UDP " + gparams().udp_modem_menu_caption(0));  // the settings' network modem
+    chooser.show();
+    testsupport::save_doc_picture(chooser, "port_chooser.png");
+    chooser.choose_row(1);
+  }
+  EXPECT_EQ(modem_port_name(), pty_short_name(second.pty()));
+  EXPECT_EQ(modem_type(), 48);
+  EXPECT_GT(ticks_until([&] { return status() == "Connected: " + pty_short_name(second.pty()); }, 10), 0) << status();
+  {
+    tport_chooser chooser(nullptr, roots);
+    chooser.choose_typed(first.pty());
+  }
+  EXPECT_EQ(modem_port_name(), pty_short_name(first.pty()));
+  EXPECT_EQ(modem_type(), 46);
+  EXPECT_TRUE(notices.empty());
+  ::close(silent_master);
 }

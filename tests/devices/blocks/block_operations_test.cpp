@@ -1,7 +1,8 @@
 // The whole-device reads and writes against the simulated network through the library
 // and the queue: a write of changed blocks queues exactly the blocks that hold waiting
 // rows, in order, and the device receives exactly those writes; a read's answer that
-// arrives while a write of its block waits leaves the operator's values alone; a block
+// arrives while a write of its block waits (or waits for its retry) leaves the operator's values
+// alone; a write committed while the link is down goes out once it is up; a block
 // read from one unit is not written to another.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 
 #include "devices/blocks/block_gates.h"
 #include "devices/blocks/block_operations.h"
+#include "devices/blocks/control_block.h"
+#include "devices/blocks/ekf_block.h"
 #include "devices/blocks/identification.h"
 #include "devices/blocks/imu_block.h"
 #include "devices/blocks/ultrasound_block.h"
@@ -210,25 +213,103 @@ TEST_F(block_operations, an_answer_while_the_write_waits_is_ignored) {
   EXPECT_EQ(d->rows.duty->value(), 44);
 }
 
-// A write that meets a silent link is followed by a read of the block; that read's answer
-// leaves the operator's value in the row, which still waits, so that the retry of the
-// write takes it to the device and the device ends with it.
+// The blocks whose committed write may have to wait for a retry, each with one of its
+// rows, the operator's value for it, its write (the polling tick's retry calls the same),
+// its pending flag and a read of it that leaves the block's read flag as it is (as the
+// read-back after a failed write, or another read that was already under way).
+// One row of any kind, as the cases below use it.
+struct row_handle {
+  std::function<int()> get;
+  std::function<void(int)> edit;  // the operator's change, confirmed for writing
+  std::function<void(int)> put;   // a value as a read would leave it
+  std::function<bool()> modified;
+};
+template <class Row>
+row_handle handle(Row* row) {
+  return {[row] { return int(row->value()); }, [row](int v) { change(row, v); }, [row](int v) { row->set_value(v); },
+          [row] { return row->modified; }};
+}
+
+struct retried_block {
+  const char* name;
+  std::function<row_handle(tdevice_rows&)> row;
+  int value;
+  uint16_t reg;
+  bool (*write)(trobot_vodudoduz_parameters&);
+  bool trobot_vodudoduz_parameters::*pending;
+  std::function<void(trobot_vodudoduz_parameters&)> read;
+};
+
+std::vector<retried_block> retried_blocks() {
+  return {
+      {"ultrasound", [](tdevice_rows& r) { return handle(r.duty); }, 44, kRegUltrasoundSettings,
+       &write_ultrasound_params, &trobot_vodudoduz_parameters::ultrasound_write_pending,
+       [](trobot_vodudoduz_parameters& d) {
+         auto& read = d.request<trobot_async_ultrasound_parameters_read>();
+         read.record.settings_version = ultrasound_block_variant(d, device0_of(d));
+         read.start_mode(false);
+       }},
+      {"EKF", [](tdevice_rows& r) { return handle(r.predict_max_cycles); }, 17, kRegFilter,
+       &write_ekf_params, &trobot_vodudoduz_parameters::ekf_write_pending,
+       [](trobot_vodudoduz_parameters& d) { d.request<trobot_async_ekf_parameters_read>().start(); }},
+      {"control", [](tdevice_rows& r) { return handle(r.status_led); }, -1, kRegControl,
+       &write_control_params, &trobot_vodudoduz_parameters::control_write_pending,
+       [](trobot_vodudoduz_parameters& d) { d.request<trobot_async_control_params_read>().start(); }},
+  };
+}
+
+// The operator's value of a case: -1 flips a switch row.
+int edited_value(const retried_block& b, const row_handle& row) { return b.value >= 0 ? b.value : 1 - row.get(); }
+
+// A write that meets a silent link leaves the block's rows waiting for the retry; a read
+// of the block answered meanwhile (the read-back after the failure) leaves the operator's
+// value in the row, so that the retry takes it to the device and the device ends with it.
 TEST_F(block_operations, a_write_that_met_a_silence_keeps_the_edit_for_its_retry) {
-  change(d->rows.duty, 44);
-  ASSERT_TRUE(write_ultrasound_params(*d));
-  run_once_silent();  // the write goes unanswered; its finish starts the read-back
-  drain();            // the read-back brings the device's old value
-  EXPECT_EQ(d->rows.duty->value(), 44);
-  EXPECT_TRUE(d->rows.duty->modified);
-  ASSERT_TRUE(d->ultrasound_write_pending);
-  ASSERT_TRUE(write_ultrasound_params(*d));  // the polling tick's retry
-  drain();
-  EXPECT_FALSE(d->ultrasound_write_pending);
-  EXPECT_FALSE(d->rows.duty->modified);
-  d->rows.duty->set_value(1);
-  ASSERT_TRUE(read_ultrasound_params(*d));  // what the device holds now
-  drain();
-  EXPECT_EQ(d->rows.duty->value(), 44);
+  for (const retried_block& b : retried_blocks()) {
+    SCOPED_TRACE(b.name);
+    const row_handle row = b.row(d->rows);
+    const int value = edited_value(b, row);
+    row.edit(value);
+    ASSERT_TRUE(b.write(*d));
+    run_once_silent();  // the write goes unanswered
+    b.read(*d);
+    drain();            // the reads bring the device's old value
+    EXPECT_EQ(row.get(), value);
+    EXPECT_TRUE(row.modified());
+    ASSERT_TRUE((*d).*b.pending);
+    ASSERT_TRUE(b.write(*d));  // the polling tick's retry
+    drain();
+    EXPECT_FALSE((*d).*b.pending);
+    EXPECT_FALSE(row.modified());
+    row.put(value == 1 ? 0 : 1);
+    b.read(*d);  // what the device holds now
+    drain();
+    EXPECT_EQ(row.get(), value);
+  }
+}
+
+// A write committed while the link is not ready (the modem's version not known again yet)
+// is not dropped: it waits, and goes out once the link is ready.
+TEST_F(block_operations, a_write_committed_while_the_link_is_not_ready_goes_out_once_it_is) {
+  trobot_vodudoduz_parameters& modem = *list.device(0);
+  for (const retried_block& b : retried_blocks()) {
+    SCOPED_TRACE(b.name);
+    const row_handle row = b.row(d->rows);
+    const int value = edited_value(b, row);
+    row.edit(value);
+    modem.version_known = false;
+    const size_t before = sim.net.request_count();
+    write_changed_blocks(*d);
+    drain();
+    EXPECT_TRUE(writes_since(before).empty());
+    EXPECT_TRUE((*d).*b.pending);
+    modem.version_known = true;
+    ASSERT_TRUE(b.write(*d));  // the polling tick's retry of the pending write
+    drain();
+    EXPECT_EQ(writes_since(before), std::vector<uint16_t>{b.reg});
+    EXPECT_FALSE((*d).*b.pending);
+    EXPECT_FALSE(row.modified());
+  }
 }
 
 TEST_F(block_operations, blocks_read_from_one_unit_are_not_written_to_another) {
