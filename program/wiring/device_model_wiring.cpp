@@ -212,11 +212,12 @@ void print_test_devices() {
               device_state_text(code, &d);
   });
   std::fprintf(stderr, "vodudoduz test states:%s\n", states.c_str());
-  // The device bar's buttons that are shown: address, caption, face colour, and "off" for
-  // a button that takes no click.
+  // The device bar's buttons that are shown, and those of devices known by their type on
+  // another page of the bar (a narrow screen): address, caption, face colour, and "off"
+  // for a button that takes no click.
   std::string buttons;
   list->for_each_device([&](const trobot_vodudoduz_parameters& d) {
-    if (!d.button || !d.button->visible) return;
+    if (!d.button || (!d.button->visible && d.type_code == 0)) return;
     char face[8];
     std::snprintf(face, sizeof face, "%06X", unsigned(d.button->face & 0xFFFFFF));
     buttons += " " + std::to_string(d.radio_address) + ":" + d.button->caption + ":" + face +

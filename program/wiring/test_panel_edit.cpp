@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdio>
@@ -116,7 +117,12 @@ class panel_edit_driver : public QObject {
     if (!d || !panel || !bar) return true;
     switch (stage_) {
       case 0:  // the device found, its tree filled, its button on the bar
-        if (!d->active || d->identification_incomplete() || !d->button || !d->button->visible) return true;
+        if (!d->active || d->identification_incomplete() || !d->button) return true;
+        if (!d->button->visible) {
+          // Beyond the bar's page: the operator scrolls the bar towards it.
+          if (++retries_ % 5 == 0) scroll_bar_forward(bar);
+          return true;
+        }
         click_button(bar, *d->button);
         trace_ = "selected";
         ++stage_;
@@ -187,6 +193,12 @@ class panel_edit_driver : public QObject {
     }
   }
 
+  static void scroll_bar_forward(device_bar_widget* bar) {
+    const QPointF at(bar->width() / 2, bar->height() / 2);
+    QWheelEvent wheel(at, bar->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(bar, &wheel);
+  }
   static void click_button(device_bar_widget* bar, const tbar_button& b) {
     click_at(bar, {device_bar_widget::kSlotWidth + b.left + b.width / 2, b.top + b.height / 2});
   }

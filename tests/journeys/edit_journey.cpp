@@ -51,7 +51,6 @@ TEST(journey, an_edited_setting_reaches_the_device) {
 }
 
 TEST(journey, a_refused_value_writes_nothing) {
-  JOURNEY_WAITS_FOR_MEND("a refused value written anyway (its nearest allowed value goes out)");
   const int rc = journey::run_program_with({}, [&](journey::driver& d) {
     const QString held = beacon_ready(d);
     if (HasFailure()) return;
@@ -71,7 +70,6 @@ TEST(journey, a_refused_value_writes_nothing) {
 }
 
 TEST(journey, an_edit_caught_by_a_silence_is_written_after_it_or_told_failed) {
-  JOURNEY_WAITS_FOR_MEND("edits lost after a short link silence (and the bar staying \"-?\")");
   const int rc = journey::run_program_with({}, [&](journey::driver& d) {
     const QString held = beacon_ready(d);
     if (HasFailure()) return;

@@ -55,7 +55,6 @@ TEST(journey, streamed_mobile_beacons_move_on_the_map_with_tracks) {
 }
 
 TEST(journey, every_map_item_and_device_button_takes_left_and_right_clicks) {
-  JOURNEY_WAITS_FOR_MEND("the freeze on a right click on a device on the map (stationary or mobile beacon)");
   const int rc = journey::run_program_with(stream_network(), [&](journey::driver& d) {
     stream_on(d);
     EXPECT_TRUE(d.wait_until([&] { return !d.map_item(7).isNull() && !d.map_item(3).isNull(); }, 30000));

@@ -62,7 +62,6 @@ std::set<std::string> kinds_of(const std::string& body, bool& valid) {
 }
 
 TEST(journey, ticked_outputs_reach_a_broker_and_a_receiver_and_a_broker_outage_is_made_good) {
-  JOURNEY_WAITS_FOR_MEND("the outputs ignoring ticked data kinds and losing what an outage held back");
   if (!testsupport::mqtt_broker::available()) GTEST_SKIP() << "no mosquitto broker on this machine";
   testsupport::mqtt_broker broker;
   testsupport::mqtt_subscriber sub(broker.port(), "#");

@@ -1,9 +1,11 @@
 // The modem pulled out: the loss shows where the operator looks; another modem on another
-// port, chosen from the port menu, is connected without a restart.
+// port, chosen in the port chooser, is connected without a restart.
 #include <QAction>
 #include <QApplication>
 #include <QMainWindow>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 
 #include "app/shell/main_window.h"
 #include "app/shell/status_bar.h"
@@ -14,8 +16,7 @@
 
 namespace {
 
-TEST(journey, a_lost_modem_is_shown_and_another_port_is_chosen_from_the_port_menu) {
-  JOURNEY_WAITS_FOR_MEND("the port menu listing every port, and a lost port told beyond the status bar");
+TEST(journey, a_lost_modem_is_shown_and_another_port_is_chosen_from_the_port_chooser) {
   const int rc = journey::run_program_with({}, [&](journey::driver& d) {
     const std::string first = d.sim().pty();
     ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
@@ -35,25 +36,20 @@ TEST(journey, a_lost_modem_is_shown_and_another_port_is_chosen_from_the_port_men
     ASSERT_TRUE(next.serving());
     ASSERT_NE(next.pty(), first);
     const QString port = QString::fromStdString(next.pty().substr(std::string("/dev/").size()));
-    // The port menu: a right click on the status bar.
-    auto* main = dynamic_cast<vz::Tmainform*>(d.main());
-    ASSERT_NE(main, nullptr);
-    QWidget* bar = main->statusbar_main();
-    d.close_dialogs_after(60000);  // the menu stays open while the journey reads it
-    d.click(bar, QPoint(20, bar->height() / 2), Qt::RightButton);
-    ASSERT_TRUE(d.wait_until([&] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 5000))
-        << "no port menu";
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    QAction* choice = nullptr;
-    QStringList listed;
-    for (QAction* a : menu->actions()) {
-      listed << a->text();
-      if (a->text().contains(port)) choice = a;
-    }
-    d.close_dialogs_after(400);
-    if (!choice) menu->close();
-    ASSERT_NE(choice, nullptr) << "the port menu lists: " << listed.join(" | ").toStdString();
-    d.click(menu, menu->actionGeometry(choice).center());
+    // The port chooser of the Settings menu; a pty is not among the USB ports it finds, so
+    // the operator types its path, as for any port not listed.
+    QAction* item = d.menu_item("Modem port...");
+    ASSERT_NE(item, nullptr) << "no port chooser in the menus";
+    d.close_dialogs_after(60000);  // the chooser stays open while the journey uses it
+    d.click_menu_item(item);
+    QWidget* chooser = nullptr;
+    ASSERT_TRUE(d.wait_until([&] { return (chooser = d.window("port_chooser")) != nullptr; }, 5000))
+        << "the port chooser did not open";
+    auto* path = chooser->findChild<QLineEdit*>("port_chooser_path");
+    auto* connect = chooser->findChild<QPushButton*>("port_chooser_connect");
+    ASSERT_TRUE(path && connect);
+    d.type(path, QString::fromStdString(next.pty()));
+    d.click(connect, connect->rect().center());
     EXPECT_TRUE(d.wait_until([&] { return d.status_text(0) == "Connected: Modem (" + port + ")"; }, 30000))
         << d.status_text(0).toStdString();
     EXPECT_TRUE(d.wait_until([&] { return !d.device_button(5).isNull(); }, 30000)) << "the new modem's beacon";
