@@ -218,7 +218,10 @@ void program_run::after_startup(QMainWindow* main_window) {
   clock_.start();
   // A run starts no browser or file manager (and so reaches nothing beyond the loopback):
   // it acts as a desktop that has none, and the asks are kept among the actions.
-  vz::open_document_hook() = [](const std::string& path) { actions().add("desktop asked to open " + path); };
+  vz::open_document_hook() = [](const std::string& path) {
+    actions().add("desktop asked to open " + path);
+    return false;
+  };
   driver_ = std::make_unique<driver>(*this);
   watchdog_ = std::make_unique<stall_watchdog>(2000);
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, [this] { watchdog_->stop(); });
