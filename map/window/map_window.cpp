@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -280,7 +281,15 @@ Tvodudoduz_graph_form::Tvodudoduz_graph_form(trobot_map_view& view, const map_wi
   connect(clear_button, &QPushButton::clicked, this, [this] { clear_map(false); });
   connect(freeze_button_, &QPushButton::clicked, this, [this] { toggle_screen_freeze(false); });
   connect(logo, &QPushButton::clicked, this, [this] { logo_click(); });
-  middle->addWidget(reserved_panel_);
+  // The panel's buttons and floor boxes are taller than a small screen: the panel scrolls
+  // there, so the window (and the main window around it) still fits the screen.
+  reserved_scroll_ = new QScrollArea(this);
+  reserved_scroll_->setObjectName("reserved_scroll");
+  reserved_scroll_->setFrameShape(QFrame::NoFrame);
+  reserved_scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  reserved_scroll_->setWidgetResizable(true);
+  reserved_scroll_->setWidget(reserved_panel_);
+  middle->addWidget(reserved_scroll_);
 
   map_panel_ = new QWidget(this);
   map_panel_->setObjectName("map_panel");
@@ -416,7 +425,7 @@ int Tvodudoduz_graph_form::main_interval_ms() const { return timer_main_->interv
 void Tvodudoduz_graph_form::apply_slide(side_panel p) {
   const int size = panel_size(p);
   switch (p) {
-    case side_panel::left: reserved_panel_->setFixedWidth(size); break;
+    case side_panel::left: reserved_scroll_->setFixedWidth(size); break;
     case side_panel::bottom: device_select_panel_->setFixedHeight(size); break;
     case side_panel::top:
       alarm_panel_->setFixedHeight(size + alarm_reserve_);

@@ -37,6 +37,8 @@ class QLabel;
 
 class QVBoxLayout;
 
+class QScrollArea;
+
 namespace vz {
 
 class abm_progress_tree_view;
@@ -514,6 +516,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   messages_panel* alarm_memo_left_ = nullptr;
   messages_panel* alarm_memo_right_ = nullptr;
   QWidget* reserved_panel_ = nullptr;
+  QScrollArea* reserved_scroll_ = nullptr;  // lets the left panel scroll on a short screen
   QWidget* device_select_panel_ = nullptr;
   QWidget* map_panel_ = nullptr;
   tmap_image* map_image_ = nullptr;

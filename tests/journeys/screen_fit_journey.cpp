@@ -1,0 +1,51 @@
+// On a 1366 x 768 screen the main window with the map docked in it fits the screen: its
+// status bar (the port state, the port menu, the notices) stands above the screen's edge.
+#include <QApplication>
+#include <QMainWindow>
+#include <QScreen>
+
+#include "journeys/journey.h"
+#include "map/window/map_window.h"
+
+namespace {
+
+// The widget tree under `w` with each widget's height floor, for the message when a
+// window asks for more than the screen.
+void dump_minimum_heights(QWidget* w, int depth, std::string& out) {
+  if (depth > 8 || !w->isVisible()) return;
+  const int h = std::max(w->minimumSizeHint().height(), w->minimumHeight());
+  if (h < 200) return;
+  out += std::string(depth * 2, ' ') + w->metaObject()->className() + " " + w->objectName().toStdString() + " " +
+         std::to_string(h) + "\n";
+  for (QObject* c : w->children())
+    if (auto* cw = qobject_cast<QWidget*>(c); cw && !cw->isWindow()) dump_minimum_heights(cw, depth + 1, out);
+}
+
+void expect_fits(QWidget* w, const QRect& screen) {
+  ASSERT_NE(w, nullptr);
+  std::string tree;
+  dump_minimum_heights(w, 0, tree);
+  const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
+  EXPECT_LE(least.height(), screen.height()) << tree;
+  EXPECT_LE(least.width(), screen.width());
+  EXPECT_TRUE(screen.contains(w->frameGeometry()))
+      << w->objectName().toStdString() << " frame " << w->frameGeometry().x() << "," << w->frameGeometry().y() << " "
+      << w->frameGeometry().width() << "x" << w->frameGeometry().height() << "\n"
+      << tree;
+}
+
+TEST(journey, the_main_window_with_the_map_docked_fits_a_1366_by_768_screen) {
+  journey::run_options o;
+  const int rc = journey::run_program_with(o, [&](journey::driver& d) {
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(screen.height(), 768);
+    QMainWindow* main = d.main();
+    ASSERT_NE(d.map_window(), nullptr);
+    EXPECT_TRUE(main->isAncestorOf(d.map_window()));
+    QApplication::processEvents();
+    expect_fits(main, screen);
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+}  // namespace
