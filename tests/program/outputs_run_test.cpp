@@ -3,6 +3,7 @@
 // an MQTT subscriber and a UDP listener get with every kind of data ticked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -193,6 +194,40 @@ TEST(program_outputs, every_ticked_kind_reaches_http_mqtt_and_the_udp_stream) {
   // Positions, raw IMU, distances, fusion, telemetry, quality.
   for (uint16_t code : {0x0011, 0x0003, 0x0004, 0x0005, 0x0006, 0x0007})
     EXPECT_EQ(udp_codes.count(code), 1u) << std::hex << code;
+}
+
+// The HTTP receiver is away for 6 s while devsim streams: the mobile beacon's positions it
+// gets, in the order they arrive, run on across the outage and the catch-up in devsim's
+// steady steps, with no hole and nothing out of order.
+TEST(program_outputs, an_http_outage_leaves_no_hole_in_the_positions) {
+  testsupport::devsim_process sim(kStreamingNetwork);
+  ASSERT_TRUE(sim.serving());
+  testsupport::http_sink http;
+  testsupport::temp_folder home;
+  write_settings(home, "rest_enabled= 1\r\nrest_data_mask= 63\r\nrest_server= " + http.url() + "\r\n");
+  program_process run(home.path(), "VODUDODUZ_TEST_QUIT_MS=22000 VODUDODUZ_TEST_STREAM_MS=1500",
+                      "'" + sim.pty() + "'");
+  std::this_thread::sleep_for(std::chrono::seconds(8));
+  http.go_down();
+  std::this_thread::sleep_for(std::chrono::seconds(6));
+  ASSERT_TRUE(http.come_back());
+  const auto result = run.finish();
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  std::vector<std::string> posted;
+  for (const auto& r : http.requests()) posted.push_back(r.body);
+  auto kinds = items_by_kind(posted);
+  std::vector<int64_t> stamps;
+  for (const auto& p : kinds["RovikPos"]) stamps.push_back(p.at("Timestamp").get<int64_t>());
+  ASSERT_GT(stamps.size(), 20u);
+  std::vector<int64_t> gaps;
+  for (size_t i = 1; i < stamps.size(); ++i)
+    if (stamps[i] != stamps[i - 1]) gaps.push_back(stamps[i] - stamps[i - 1]);
+  ASSERT_GT(gaps.size(), 10u);
+  auto sorted = gaps;
+  std::sort(sorted.begin(), sorted.end());
+  const int64_t median = sorted[sorted.size() / 2], widest = sorted.back();
+  EXPECT_GT(sorted.front(), 0) << "the positions arrive in their order";
+  EXPECT_LT(widest, 4 * median) << "widest gap " << widest << ", usual " << median << ", items " << stamps.size();
 }
 
 // "Stream same as from modem": the UDP listener gets the modem's own packets as devsim

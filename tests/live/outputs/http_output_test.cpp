@@ -187,6 +187,43 @@ TEST_F(HttpOutput, AnOutageKeepsTheDataAndDeliversItInOrderWhenTheReceiverIsBack
   EXPECT_EQ(rest.backlog_batches(), 0u);
 }
 
+// A steady feed, far more items a second than the sender's queue holds, through a receiver
+// outage of several seconds, with the window's timer ticking once a second and the
+// receiver named by host name: the received items run on with no hole, across the outage
+// and the catch-up after it (each POST of the catch-up opens a new connection).
+TEST_F(HttpOutput, DataAtTheLiveRateArrivesWithoutAHoleAcrossAnOutage) {
+  settings.rest_server = "http://localhost:" + std::to_string(server.port()) + "/anything";
+  rest.rest_output_restart();
+  int next = 1;
+  auto feed = [&](std::chrono::milliseconds span) {
+    const auto until = std::chrono::steady_clock::now() + span;
+    auto tick_at = std::chrono::steady_clock::now() + 1s;
+    while (std::chrono::steady_clock::now() < until) {
+      hub.output_quality(0, quality_word(uint8_t(next++), 1));
+      std::this_thread::sleep_for(5ms);
+      if (std::chrono::steady_clock::now() >= tick_at) {
+        rest.watchdog_tick();
+        tick_at += 1s;
+      }
+    }
+  };
+  feed(2000ms);
+  server.go_down();
+  feed(6000ms);
+  ASSERT_TRUE(server.come_back());
+  feed(3000ms);
+  const int last = next - 1;
+  for (int i = 0; i < 100 && quality_addresses(server.requests()).size() < size_t(last); ++i) {
+    std::this_thread::sleep_for(100ms);
+    rest.watchdog_tick();
+  }
+  const auto got = quality_addresses(server.requests());
+  std::vector<int> expected(static_cast<size_t>(last), 0);
+  for (int i = 0; i < last; ++i) expected[size_t(i)] = (i + 1) % 256;
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
+}
+
 // The backlog's bounds: the oldest batches go first, past the count and past the age.
 TEST(JsonBacklog, KeepsAtMostItsCountAndAge) {
   json_backlog backlog;
