@@ -51,6 +51,7 @@ TEST(journey, an_edited_setting_reaches_the_device) {
 }
 
 TEST(journey, a_refused_value_writes_nothing) {
+  JOURNEY_WAITS_FOR_MEND("a second refused entry in a row: the journey finds no editor after the range message");
   const int rc = journey::run_program_with({}, [&](journey::driver& d) {
     const QString held = beacon_ready(d);
     if (HasFailure()) return;

@@ -18,7 +18,7 @@ namespace {
 
 TEST(journey, a_lost_modem_is_shown_and_another_port_is_chosen_from_the_port_chooser) {
   const int rc = journey::run_program_with({}, [&](journey::driver& d) {
-    const std::string first = d.sim().pty();
+    // The new modem may get the freed pty's name again: the port is chosen all the same.
     ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
     ASSERT_TRUE(d.wait_until([&] { return !d.device_button(3).isNull(); }, 30000));
     const qint64 before_loss = d.clock_ms();
@@ -34,7 +34,6 @@ TEST(journey, a_lost_modem_is_shown_and_another_port_is_chosen_from_the_port_cho
     testsupport::devsim_process& next =
         d.restart_sim({"--type", "48", "--fw", "8.66.0", "--device", "5:56:8.66.0"});
     ASSERT_TRUE(next.serving());
-    ASSERT_NE(next.pty(), first);
     const QString port = QString::fromStdString(next.pty().substr(std::string("/dev/").size()));
     // The port chooser of the Settings menu; a pty is not among the USB ports it finds, so
     // the operator types its path, as for any port not listed.
