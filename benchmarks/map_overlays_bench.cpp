@@ -105,19 +105,10 @@ struct window_fixture {
     view.transform().set_scale(100);
     view.transform().set_offset({-size.width() / 2.0, size.height() / 2.0, 0});
     view.create_map_items();
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<double> x(-9, 9), y(-5, 5);
-    for (int a = 1; a <= 254; ++a) {
-      auto* item = view.get_or_create_device_item(a, 0);
-      const vz::tvector_3d p{x(rng), y(rng), 0};
-      item->set_position(p);
-      item->set_map_position(p);
-      item->fresh = true;
-      item->position_hidden = false;
-      item->position_flags = 0;
-    }
+    benchscene::place_devices_at_random(view, 1, 254);
     // The view's own first path, where the position updates put their dots.
     vz::tdrawitem_dotted_path& tracks = *view.track_path(0);
+    std::mt19937 rng(7);
     std::uniform_real_distribution<double> dx(-9.5, 9.5), dy(-5, 5);
     for (int i = 0; i < 50000; ++i)
       tracks.add_dot(uint8_t(i % 40), {dx(rng), dy(rng), 0}, 0xFF0000 + uint32_t(i % 40) * 0x100, 999, 0, -1,

@@ -3,6 +3,8 @@
 // optional floor plan.
 #pragma once
 
+#include <random>
+
 #include "map/view/map_view.h"
 
 namespace benchscene {
@@ -31,5 +33,21 @@ struct bench_floors : vz::map_floors {
   void request_rescale() override {}
   bool z_range_visible(int32_t) override { return true; }
 };
+
+// Puts the devices first..last at seeded random places of an 18 x 10 m area, each placed
+// by a fix: shown, with its labels and its number.
+inline void place_devices_at_random(vz::trobot_map_view& view, int first, int last) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> x(-9, 9), y(-5, 5);
+  for (int a = first; a <= last; ++a) {
+    auto* item = view.get_or_create_device_item(a, 0);
+    const vz::tvector_3d p{x(rng), y(rng), 0};
+    item->set_position(p);
+    item->set_map_position(p);
+    item->fresh = true;
+    item->position_hidden = false;
+    item->position_flags = 0;
+  }
+}
 
 }  // namespace benchscene

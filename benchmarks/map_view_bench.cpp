@@ -103,18 +103,7 @@ void run_frames(benchmark::State& state, bool full, bool paint) {
   if (full) {
     floors.plan = &plan;
     view.items.add(&tracks);
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<double> x(-9, 9), y(-5, 5);
-    for (int a = 0; a < 255; ++a) {
-      auto* item = view.get_or_create_device_item(a, 0);
-      const vz::tvector_3d p{x(rng), y(rng), 0};
-      item->set_position(p);
-      item->set_map_position(p);
-      // Placed by a fix: shown, with its labels and its number.
-      item->fresh = true;
-      item->position_hidden = false;
-      item->position_flags = 0;
-    }
+    benchscene::place_devices_at_random(view, 0, 254);
   }
   vz::tbmp_buf buf(kWidth, kHeight);
   buf.set_clip(kWidth, kHeight);
