@@ -49,7 +49,14 @@ TEST(journey, a_lost_modem_is_shown_and_another_port_is_chosen_from_the_port_cho
     ASSERT_TRUE(path && connect);
     d.type(path, QString::fromStdString(next.pty()));
     d.click(connect, connect->rect().center());
-    EXPECT_TRUE(d.wait_until([&] { return d.status_text(0) == "Connected: Modem (" + port + ")"; }, 30000))
+    // Under a parallel run another program's pty may take the lost port's name at once; a
+    // port that comes back under a known name is an extra unit, listed after the modem.
+    EXPECT_TRUE(d.wait_until(
+        [&] {
+          const QString s = d.status_text(0);
+          return s == "Connected: Modem (" + port + ")" || s.startsWith("Connected: Modem (" + port + "); ");
+        },
+        30000))
         << d.status_text(0).toStdString();
     EXPECT_TRUE(d.wait_until([&] { return !d.device_button(5).isNull(); }, 30000)) << "the new modem's beacon";
   });
