@@ -28,9 +28,13 @@ ttests_run_folder& tests_run_folder_state() {
   return state;
 }
 
+bool plain_folder_name(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
 std::string tests_folder() {
   std::string name = gparams().test_folder;
-  if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) name = "tests";
+  if (!plain_folder_name(name)) name = "tests";
   return program_subfolder(name);
 }
 

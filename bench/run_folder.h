@@ -29,6 +29,10 @@ class ttests_run_folder {
 std::string tests_run_folder();
 ttests_run_folder& tests_run_folder_state();
 
+// A tests folder name the settings may hold: one plain folder name (not empty, "." or "..",
+// without a separator).
+bool plain_folder_name(const std::string& name);
+
 // The tests folder: the settings' folder name inside the program folder. A name that is
 // not one plain folder name (empty, "." or "..", holding a separator) counts as "tests",
 // so that the settings file cannot send results elsewhere.

@@ -194,6 +194,11 @@ void tdevices_bench::reset_rows() {
   view_.rows_changed();
 }
 
+void tdevices_bench::settings_changed() {
+  view_.settings_changed();
+  view_.controls_changed();
+}
+
 void tdevices_bench::notify(const std::string& text, color_t colour) {
   notice_expiry = text.empty() ? 0 : mono_now() + kNoticeSeconds;
   view_.show_notice(text, colour);

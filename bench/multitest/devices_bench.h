@@ -93,6 +93,8 @@ class devices_bench_view {
   virtual void start_next_stage_timer() = 0;
   // The screen x of the window's right edge (the RSSI window opens there).
   virtual int32_t right_edge() = 0;
+  // The factory and band options changed under the controls (a copy from the stored row).
+  virtual void settings_changed() {}
 };
 
 class tdevices_bench {
@@ -155,6 +157,10 @@ class tdevices_bench {
   // interfaces rows of the kinds that have them) passed; in interface mode 2 always.
   bool print_allowed() const;
   void notify(const std::string& text, color_t colour);
+  // The factory and band options were set from elsewhere: the controls follow.
+  void settings_changed();
+  // A measured frequency in row 6 is painted by the selected frequency.
+  void check_frequency_row();
 
   // ---- Row operations ----
   bool set_row(int32_t row, const std::string& text, color_t colour);
@@ -205,7 +211,6 @@ class tdevices_bench {
   bool oscilloscope_precheck();
   bool rssi_precheck();
   void apply_selected_frequency();
-  void check_frequency_row();
   void fill_reference_row(const oscilloscope_reading& reading);
   void fill_modem_row();
   void work_out_kind(const trobot_vodudoduz_parameters* d);

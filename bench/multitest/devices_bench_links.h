@@ -124,6 +124,8 @@ class devices_bench_results {
   // Fills the grid rows from the stored row of the CPU id; false when there is none.
   virtual bool load_row(const std::string& cpu_text, tdevices_bench& bench) = 0;
   virtual void write_row(const tdevices_bench& bench) = 0;
+  // The operator named another tests folder (already stored): the workbook opens there.
+  virtual void tests_folder_changed() = 0;
 };
 
 class devices_bench_results_stand_in : public devices_bench_results, public stand_in {
@@ -133,6 +135,7 @@ class devices_bench_results_stand_in : public devices_bench_results, public stan
   void close() override {}
   bool load_row(const std::string&, tdevices_bench&) override { return false; }
   void write_row(const tdevices_bench&) override {}
+  void tests_folder_changed() override {}
 };
 
 // The identity label of the device under test.

@@ -2,9 +2,10 @@
 // multitest" and the map's test shortcuts for a unit that is not a robot. It drives the
 // self-calibration, self-test and receive oscilloscope windows in bench mode and takes
 // their reports, hears the device code's interfaces-test and state answers and the
-// selection changes, and has the map window count the Wi-Fi stage down. The RSSI test
-// window, the results workbook, the labels and the robot bench are not built: their
-// joins stay named stand-ins.
+// selection changes, has the map window count the Wi-Fi stage down, and keeps the
+// results in the test-results workbook and its CSV twin in the tests folder, asking with
+// the copy dialog when a stored factory or band differs from the bench's. The RSSI test
+// window, the labels and the robot bench are not built: their joins stay named stand-ins.
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
@@ -13,8 +14,11 @@
 #include "app/shell/shell_stand_ins.h"
 #include "app/shell/window_registry.h"
 #include "app/widgets/edit_wrappers.h"
+#include "base/state/build_profile.h"
 #include "bench/multitest/devices_bench_links.h"
+#include "bench/multitest/devices_db.h"
 #include "bench/multitest/window/devices_db_form.h"
+#include "bench/results/window/setup_copy_dlg.h"
 #include "bench/run_folder.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
@@ -34,6 +38,7 @@ namespace vz {
 namespace {
 
 QPointer<Tdevices_db_form> g_window;
+QPointer<Tdevices_db_setup_copy_dlg_form> g_copy_dialog;
 
 tdevices_bench* bench() { return g_window ? &g_window->bench() : nullptr; }
 bool bench_visible() { return g_window && g_window->isVisible(); }
@@ -200,9 +205,15 @@ void wire_bench_multitest() {
   static bench_map map;
   devices_bench_links().windows = &windows;
   devices_bench_links().map = &map;
+  static texcel_devices_db results(
+      tdevices_tests_options::for_variant(current_profile().test_bench_variant),
+      [](int32_t bits, std::function<void(int32_t)> answer) {
+        if (g_copy_dialog) g_copy_dialog->show_choice(bits, std::move(answer));
+      },
+      [] { return tests_folder(); }, [] { return tests_run_folder(); });
+  devices_bench_links().results = &results;
   devices_bench_link_set& l = devices_bench_links();
   note_if_stand_in(l.rssi_window);
-  note_if_stand_in(l.results);
   note_if_stand_in(l.labels);
   static multitest_bench_link link(*device_links().bench);
   device_links().bench = &link;
@@ -216,6 +227,10 @@ void wire_bench_multitest() {
   register_window("Tdevices_db_form", [](QWidget* main) -> QWidget* {
     g_window = new Tdevices_db_form(devices, main);
     return g_window;
+  });
+  register_window("Tdevices_db_setup_copy_dlg_form", [](QWidget* main) -> QWidget* {
+    g_copy_dialog = new Tdevices_db_setup_copy_dlg_form(main);
+    return g_copy_dialog;
   });
   // The menu item is there once the bench is; its click goes through the side windows.
   window_links().open_window["devices_multitest_item"] = [] { open_bench_for(false); };

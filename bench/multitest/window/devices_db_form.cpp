@@ -25,12 +25,14 @@
 #include "app/widgets/edit_wrappers.h"
 #include "app/widgets/form_button.h"
 #include "app/widgets/messages_panel.h"
+#include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
 #include "base/state/build_profile.h"
 #include "base/state/global_state.h"
 #include "base/strings/enum_values.h"
 #include "base/strings/string_ids.h"
 #include "base/strings/string_table.h"
+#include "bench/run_folder.h"
 
 namespace vz {
 
@@ -99,6 +101,7 @@ Tdevices_db_form::Tdevices_db_form(devices_bench_devices& devices, QWidget* pare
   tests_folder_edit = new QLineEdit(QString::fromStdString(gparams().test_folder), this);
   tests_folder_edit->setObjectName("tests_folder_edit");
   tests_folder_edit->setAlignment(Qt::AlignRight);
+  tests_folder_edit->installEventFilter(this);
   omni_checkbox = check_box(this, "omni_checkbox", "Omni");
   outdoor_checkbox = check_box(this, "outdoor_checkbox", "Outdoor");
   skip_self_test_check = check_box(this, "skip_self_test_check", "Skip self oscill");
@@ -326,6 +329,28 @@ void Tdevices_db_form::controls_changed() {
   refresh_titles();
 }
 
+void Tdevices_db_form::settings_changed() {
+  const QString factory = QString::fromStdString(model_.options.factory);
+  if (factory_edit->text() != factory) factory_edit->setText(factory);
+  if (band_wrap_->get_index() != model_.options.band_index) band_wrap_->set_index(model_.options.band_index);
+}
+
+void Tdevices_db_form::tests_folder_entered() {
+  const std::string name = tests_folder_edit->text().trimmed().toStdString();
+  if (!plain_folder_name(name)) {
+    events_logger().log_event("TEST RESULTS", "tests folder \"" + name + "\" refused: not one folder name");
+    model_.notify(ml_string(s_dmt_tests_folder_refused), kBenchRed);
+    tests_folder_edit->setText(QString::fromStdString(gparams().test_folder));
+    return;
+  }
+  if (name != gparams().test_folder) {
+    gparams().test_folder = name;
+    save_global_params();
+    devices_bench_links().results->tests_folder_changed();
+  }
+  test_grid->setFocus();
+}
+
 void Tdevices_db_form::refresh_print_permission() {
   const bool allowed = model_.device && model_.print_allowed();
   test_not_finished_label->setVisible(!allowed);
@@ -414,6 +439,10 @@ bool Tdevices_db_form::eventFilter(QObject* watched, QEvent* event) {
       if (watched == factory_edit) {
         model_.factory_entered(factory_edit->text().trimmed().toStdString());
         test_grid->setFocus();
+        return true;
+      }
+      if (watched == tests_folder_edit) {
+        tests_folder_entered();
         return true;
       }
       if (watched == manual_beacon_name) {

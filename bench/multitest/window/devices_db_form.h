@@ -46,9 +46,13 @@ class Tdevices_db_form : public QWidget, public devices_bench_view, public mode_
   int32_t right_edge() override;
   // mode_dependent: the manual label controls show in interface mode 2.
   void refresh_for_mode() override;
+  void settings_changed() override;
 
   // Handlers.
   void close_buttonClick();
+  // Enter in the tests folder edit: a plain folder name is stored and the workbook opens
+  // there; anything else is refused with a notice.
+  void tests_folder_entered();
   void Timer1Timer();
   void timer_next_stageTimer();
   void test_exec_itemClick();
