@@ -7,6 +7,7 @@
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/settings/global_params.h"
+#include "base/settings/settings_writer.h"
 #include "base/strings/string_ids.h"
 #include "base/strings/string_table.h"
 #include "base/state/build_profile.h"
@@ -138,7 +139,7 @@ tdevices_bench::tdevices_bench(devices_bench_devices& devices, devices_bench_vie
           " Hz", gparams().usound_freq_index,
           [this](int32_t index, tstring_selector&) {
             gparams().usound_freq_index = index;
-            save_global_params();
+            write_settings_file();
             check_frequency_row();
           })),
       devices_(devices),
@@ -830,7 +831,7 @@ void tdevices_bench::band_changed(int32_t index) {
   options.band_index = index;
   if (gparams().test_band != index) {
     gparams().test_band = uint8_t(index);
-    save_global_params();
+    write_settings_file();
   }
   set_row(row_factory, options.factory, options.factory.empty() ? kBenchRed : kBenchGreen);
   set_row(row_band, index == 0 ? "433 MHz" : "915 MHz", kBenchGreen);
@@ -841,7 +842,7 @@ void tdevices_bench::factory_entered(const std::string& text) {
   options.factory = text;
   if (gparams().test_factory == text) return;
   gparams().test_factory = text;
-  save_global_params();
+  write_settings_file();
   set_row(row_factory, text, text.empty() ? kBenchRed : kBenchGreen);
   set_row(row_band, options.band_index == 0 ? "433 MHz" : "915 MHz", kBenchGreen);
   write_row();
@@ -851,7 +852,7 @@ void tdevices_bench::min_wifi_rssi_changed(int32_t value) {
   options.min_wifi_rssi = std::clamp(value, -100, 0);
   if (gparams().test_min_wifi_rssi == options.min_wifi_rssi) return;
   gparams().test_min_wifi_rssi = options.min_wifi_rssi;
-  save_global_params();
+  write_settings_file();
 }
 
 // ---- The program's device list ----

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/settings/global_params.h"
+#include "base/settings/settings_writer.h"
 #include "base/strings/string_ids.h"
 #include "base/strings/string_table.h"
 #include "bench/multitest/devices_bench.h"
@@ -58,12 +59,16 @@ bool tdevices_tests_options::accepts(uint32_t type_code) const {
 
 texcel_devices_db::texcel_devices_db(tdevices_tests_options options, ask_copy_fn ask_copy,
                                      std::function<std::string()> tests_folder,
-                                     std::function<std::string()> run_folder)
+                                     std::function<std::string()> run_folder,
+                                     std::function<void(const std::string&)> tell)
     : options_(std::move(options)),
       ask_copy_(std::move(ask_copy)),
+      tell_(std::move(tell)),
       book_(layout_of(options_), {std::move(tests_folder), std::move(run_folder),
                                   [this](const std::string& text) {
-                                    if (bench_) bench_->notify(text, kBenchRed);
+                                    told_ = true;
+                                    last_problem_ = text;
+                                    if (tell_) tell_(text);
                                   },
                                   {}}) {}
 
@@ -93,7 +98,6 @@ void texcel_devices_db::write_row(const tdevices_bench& bench) {
 
 bool texcel_devices_db::load_row(const std::string& cpu_text, tdevices_bench& bench) {
   if (!accepted(bench)) return false;
-  bench_ = &bench;
   bench.notify(ml_string(s_dmt_searching_excel), kBenchGreen);
   const stored_row stored = book_.read_row(cpu_text);
   if (stored.found) {
@@ -119,12 +123,18 @@ bool texcel_devices_db::load_row(const std::string& cpu_text, tdevices_bench& be
     bench.check_frequency_row();
     if (!stored.bad_colour) {
       if (const int32_t bits = compare_factory_band(bench); bits != 0 && ask_copy_) {
+        // The rows show the bench's settings again before the answer comes.
         tdevices_bench* b = &bench;
-        ask_copy_(bits, [this, b](int32_t option) { copy_choice(option, *b); });
+        ask_copy_(bits, [this, b, factory = bench.rows[row_factory].text, band = bench.rows[row_band].text](
+                            int32_t option) { copy_choice(option, *b, factory, band); });
       }
     }
   }
-  bench.notify({}, 0);
+  // A problem told since the last load (opening the workbook, saving it) is what the
+  // notice shows when the load ends.
+  if (told_) bench.notify(last_problem_, kBenchRed);
+  else bench.notify({}, 0);
+  told_ = false;
   return stored.found;
 }
 
@@ -135,15 +145,17 @@ int32_t texcel_devices_db::compare_factory_band(const tdevices_bench& bench) {
   return bits;
 }
 
-void texcel_devices_db::copy_choice(int32_t option, tdevices_bench& bench) {
+void texcel_devices_db::copy_choice(int32_t option, tdevices_bench& bench, const std::string& stored_factory,
+                                    const std::string& stored_band) {
   if (option == kCopyToProgram) {
-    const std::string factory = bench.rows[row_factory].text;
-    const int32_t band = !bench.rows[row_band].text.empty() && bench.rows[row_band].text[0] == '9' ? 1 : 0;
+    const int32_t band = !stored_band.empty() && stored_band[0] == '9' ? 1 : 0;
+    const std::string factory = stored_factory;
     bench.options.factory = factory;
-    bench.options.band_index = band;
     gparams().test_factory = factory;
-    gparams().test_band = uint8_t(band);
-    save_global_params();
+    write_settings_file();
+    // As the band combo's change does: the band and factory stored, rows 3 and 5 shown
+    // from them and the row written.
+    bench.band_changed(band);
     bench.settings_changed();
     return;
   }

@@ -38,8 +38,10 @@ class texcel_devices_db final : public devices_bench_results {
   // later through the callback, or never when the operator closes the dialog.
   using ask_copy_fn = std::function<void(int32_t bits, std::function<void(int32_t option)> answer)>;
 
+  // tell: the bench's notice for a workbook that could not be read or saved.
   texcel_devices_db(tdevices_tests_options options, ask_copy_fn ask_copy,
-                    std::function<std::string()> tests_folder, std::function<std::string()> run_folder);
+                    std::function<std::string()> tests_folder, std::function<std::string()> run_folder,
+                    std::function<void(const std::string&)> tell);
 
   // devices_bench_results
   void open() override;
@@ -50,7 +52,10 @@ class texcel_devices_db final : public devices_bench_results {
 
   // Bit value 2: row 3 differs from the bench's factory; 1: row 5 from its band text.
   static int32_t compare_factory_band(const tdevices_bench& bench);
-  void copy_choice(int32_t option, tdevices_bench& bench);
+  // The dialog's answer; stored_factory and stored_band are the unit's stored rows 3 and 5
+  // as the load found them.
+  void copy_choice(int32_t option, tdevices_bench& bench, const std::string& stored_factory,
+                   const std::string& stored_band);
 
   tresults_book& book() { return book_; }
   const tdevices_tests_options& options() const { return options_; }
@@ -60,8 +65,10 @@ class texcel_devices_db final : public devices_bench_results {
 
   tdevices_tests_options options_;
   ask_copy_fn ask_copy_;
+  std::function<void(const std::string&)> tell_;
+  bool told_ = false;  // a problem was told since the last load ended
+  std::string last_problem_;
   tresults_book book_;
-  tdevices_bench* bench_ = nullptr;  // the bench that last loaded (the notices go there)
 };
 
 }  // namespace vz

@@ -210,7 +210,10 @@ void wire_bench_multitest() {
       [](int32_t bits, std::function<void(int32_t)> answer) {
         if (g_copy_dialog) g_copy_dialog->show_choice(bits, std::move(answer));
       },
-      [] { return tests_folder(); }, [] { return tests_run_folder(); });
+      [] { return tests_folder(); }, [] { return tests_run_folder(); },
+      [](const std::string& text) {
+        if (tdevices_bench* b = bench()) b->notify(text, kBenchRed);
+      });
   devices_bench_links().results = &results;
   devices_bench_link_set& l = devices_bench_links();
   note_if_stand_in(l.rssi_window);

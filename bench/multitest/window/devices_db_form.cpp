@@ -27,6 +27,7 @@
 #include "app/widgets/messages_panel.h"
 #include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
+#include "base/settings/settings_writer.h"
 #include "base/state/build_profile.h"
 #include "base/state/global_state.h"
 #include "base/strings/enum_values.h"
@@ -281,10 +282,12 @@ void Tdevices_db_form::show_bench() {
   show();
   raise();
   model_.set_test_mode(kBenchIdle);
-  show_notice(ml_string(s_dmt_starting_excel), kBenchGreen);
+  const QString starting = QString::fromStdString(ml_string(s_dmt_starting_excel));
+  show_notice(starting.toStdString(), kBenchGreen);
   repaint();
   devices_bench_links().results->open();
-  show_notice({}, 0);
+  // A workbook that could not be opened leaves its notice.
+  if (notify_label->text() == starting) show_notice({}, 0);
   model_.refresh_device_row(false);
   Timer1->start();
 }
@@ -345,7 +348,7 @@ void Tdevices_db_form::tests_folder_entered() {
   }
   if (name != gparams().test_folder) {
     gparams().test_folder = name;
-    save_global_params();
+    write_settings_file();
     devices_bench_links().results->tests_folder_changed();
   }
   test_grid->setFocus();

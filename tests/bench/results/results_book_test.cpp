@@ -4,8 +4,6 @@
 // a workbook that cannot be read is never saved over, and a save that fails is told.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +13,8 @@
 #include "base/strings/string_table.h"
 #include "bench/results/openpyxl_reader.h"
 #include "bench/results/results_book.h"
+#include "bench/run_folder.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 using namespace vz;
@@ -181,17 +181,13 @@ TEST_F(results_book_test, a_failed_save_keeps_the_old_workbook_and_tells_the_ope
   ASSERT_TRUE(b.open());
   b.write_row("ID1", pairs("d1", "ID1", kResultGreen));
   const std::string before = testsupport::read_file(file("kv_test_db.xlsx"));
-  struct rlimit old_limit {};
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 1024;
-  signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::vector<stored_pair> big = pairs("d2", "ID2", kResultRed);
-  big[2].text = std::string(3000, 'x');
-  b.write_row("ID2", big);
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  signal(SIGXFSZ, SIG_DFL);
+  {
+    testsupport::file_size_limit full_disk(1024);
+    ASSERT_TRUE(full_disk.active());
+    std::vector<stored_pair> big = pairs("d2", "ID2", kResultRed);
+    big[2].text = std::string(3000, 'x');
+    b.write_row("ID2", big);
+  }
   EXPECT_EQ(testsupport::read_file(file("kv_test_db.xlsx")), before);
   ASSERT_FALSE(told.empty());
   EXPECT_NE(told.back().find("were not saved"), std::string::npos) << told.back();
@@ -201,4 +197,40 @@ TEST_F(results_book_test, a_failed_save_keeps_the_old_workbook_and_tells_the_ope
   std::string error;
   ASSERT_TRUE(s.load(file("kv_test_db.xlsx"), error));
   EXPECT_EQ(s.text(3, 2), "ID2");
+}
+
+TEST_F(results_book_test, the_run_folder_is_kept_for_half_an_hour_of_quiet_and_holds_both_copies) {
+  // The bench's run folder on a stepped clock: a new run only after results and 30 idle
+  // minutes.
+  ttests_run_folder runs;
+  double now = 46000.5;
+  const double minute = 1.0 / 1440;
+  auto stamp = [&now] { return std::to_string(int64_t(now * 1440)); };
+  tresults_book::layout l{"kv_test_db", {"Date", "ID", "Band"}, true};
+  tresults_book b(l, {[this] { return folder; },
+                      [&] {
+                        runs.results_written();
+                        return runs.request(now, folder, stamp());
+                      },
+                      {},
+                      {}});
+  b.write_row("ID1", pairs("d1", "ID1", kResultGreen));
+  const std::string first = folder + "tests_" + stamp() + "/";
+  EXPECT_EQ(testsupport::read_file(first + "kv_test_db.csv"), testsupport::read_file(file("kv_test_db.csv")));
+  const std::string after_first = testsupport::read_file(file("kv_test_db.csv"));
+
+  now += 29 * minute;
+  b.write_row("ID2", pairs("d2", "ID2", kResultGreen));
+  EXPECT_EQ(testsupport::read_file(first + "kv_test_db.csv"), testsupport::read_file(file("kv_test_db.csv")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2);  // the twin and one run
+
+  now += 31 * minute;
+  const std::string before_third = testsupport::read_file(file("kv_test_db.csv"));
+  b.write_row("ID3", pairs("d3", "ID3", kResultGreen));
+  const std::string second = folder + "tests_" + stamp() + "/";
+  ASSERT_NE(second, first);
+  // The new run holds the twin as it is now; the old run keeps the twin as it left it.
+  EXPECT_EQ(testsupport::read_file(second + "kv_test_db.csv"), testsupport::read_file(file("kv_test_db.csv")));
+  EXPECT_EQ(testsupport::read_file(first + "kv_test_db.csv"), before_third);
+  EXPECT_NE(after_first, before_third);
 }

@@ -4,8 +4,6 @@
 // finish leaves the old file whole.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 
 #include "bench/results/openpyxl_reader.h"
 #include "bench/results/xlsx_sheet.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 using namespace vz;
@@ -220,15 +219,12 @@ TEST(xlsx_sheet, a_save_that_cannot_finish_keeps_the_old_file) {
   for (int i = 2; i < 400; ++i) s.write_text(i, 1, "row " + std::to_string(i), true);
 
   // A full disk: the file size limit stops the writer part way.
-  struct rlimit before {};
-  getrlimit(RLIMIT_FSIZE, &before);
-  struct rlimit small = before;
-  small.rlim_cur = 2048;
-  signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool saved = s.save(path, error);
-  setrlimit(RLIMIT_FSIZE, &before);
-  signal(SIGXFSZ, SIG_DFL);
+  bool saved = true;
+  {
+    testsupport::file_size_limit full_disk(2048);
+    ASSERT_TRUE(full_disk.active());
+    saved = s.save(path, error);
+  }
   EXPECT_FALSE(saved);
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(testsupport::read_file(path), old_bytes);
