@@ -251,8 +251,15 @@ int32_t border_style(int32_t weight) {
 
 lxw_color_t rgb_of(color_t c) { return lxw_color_t(red_of(c)) << 16 | lxw_color_t(green_of(c)) << 8 | blue_of(c); }
 
+bool plain_ascii(const std::string& text) {
+  for (char c : text)
+    if (uint8_t(c) >= 0x80) return false;
+  return true;
+}
+
 // Text the file can hold: valid UTF-8 (bad bytes become U+FFFD), at most a cell's length.
 std::string cell_text(const std::string& text) {
+  if (text.size() <= kMaxCellText && plain_ascii(text)) return text;
   std::string out = QString::fromUtf8(text.data(), qsizetype(text.size())).toStdString();
   if (out.size() > kMaxCellText) {
     size_t n = kMaxCellText;
@@ -428,7 +435,11 @@ bool tworkbook_sheet::save(const std::string& path, std::string& error) const {
     return false;
   };
 
-  lxw_workbook* wb = workbook_new(tmp.c_str());
+  // Rows go out in order, so the writer can stream them (inline strings, no table of
+  // shared strings held to the end).
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;
+  lxw_workbook* wb = workbook_new_opt(tmp.c_str(), &options);
   if (!wb) return fail("cannot start the workbook writer");
   lxw_worksheet* ws = workbook_add_worksheet(wb, name_.c_str());
   if (!ws) ws = workbook_add_worksheet(wb, nullptr);
