@@ -244,3 +244,32 @@ TEST(xlsx_sheet, a_save_that_cannot_finish_keeps_the_old_file) {
   ASSERT_TRUE(r.load(path, error));
   EXPECT_EQ(r.text(1, 1), "old");
 }
+
+TEST(xlsx_sheet, cells_outside_a_sheet_are_passed_over_and_an_oversized_part_is_refused) {
+  SKIP_WITHOUT_OPENPYXL();
+  testsupport::temp_folder dir;
+  const std::string out = testsupport::run_python(R"(
+import sys, zipfile
+def book(path, sheet):
+    with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr('xl/worksheets/sheet1.xml', sheet)
+cells = ''.join('<c r="%s" t="inlineStr"><is><t>%s</t></is></c>' % (r, r) for r in
+                ['B2', 'XFE2', 'A1048577', 'A0', '2B', 'ZZZZZZZZZZZZZZZZZZZZ1', 'A99999999999999999999'])
+book(sys.argv[1] + '/edges.xlsx', '<worksheet><sheetData><row r="2">' + cells + '<c t="inlineStr"><is><t>next</t></is></c></row></sheetData></worksheet>')
+# A part that unpacks to more than the reader holds (it compresses to almost nothing).
+book(sys.argv[1] + '/bomb.xlsx', '<worksheet><sheetData>' + ' ' * (65 << 20) + '</sheetData></worksheet>')
+print('ok')
+)",
+                                                  dir.path());
+  ASSERT_EQ(out, "ok\n");
+  tworkbook_sheet s;
+  std::string error;
+  ASSERT_TRUE(s.load(dir.file("edges.xlsx"), error)) << error;
+  EXPECT_EQ(s.text(2, 2), "B2");
+  EXPECT_EQ(s.row_count(), 2);
+  EXPECT_EQ(s.text(2, 16384), "");
+  // A cell without a reference takes the column after the one before it.
+  EXPECT_EQ(s.text(2, 5), "next");
+  EXPECT_FALSE(s.load(dir.file("bomb.xlsx"), error));
+  EXPECT_NE(error.find("too large"), std::string::npos) << error;
+}
