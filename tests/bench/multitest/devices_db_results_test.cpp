@@ -202,6 +202,18 @@ TEST_F(devices_db_results_test, another_stored_factory_and_band_open_the_dialog_
   EXPECT_EQ(f.lines[0].fields[2 * row_factory], "W");
   EXPECT_EQ(results->book().sheet().text(2, row_factory + 1), "W");
   EXPECT_EQ(results->book().sheet().text(2, row_band + 1), "433 MHz");
+
+  // "to excel": the unit's line and row take the settings; the settings stay.
+  gparams().test_factory = "X";
+  form->bench().options.factory = "X";
+  form->bench().refresh_device_row(true);
+  ASSERT_TRUE(dialog->isVisible());
+  dialog->select_group->button(kCopyToWorkbook)->click();
+  dialog->ok_button->click();
+  EXPECT_EQ(parse_twin(twin()).lines[0].fields[2 * row_factory], "X");
+  EXPECT_EQ(results->book().sheet().text(2, row_factory + 1), "X");
+  EXPECT_EQ(gparams().test_factory, "X");
+  EXPECT_EQ(row(row_factory).text, "X");
 }
 
 TEST_F(devices_db_results_test, the_bench_variant_decides_the_rows_stored_and_the_devices_taken) {
