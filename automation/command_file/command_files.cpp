@@ -107,8 +107,7 @@ std::string command_word(std::string_view line) {
 
 std::string command_line_problem(std::string_view line) {
   if (line.size() > kMaxCommandLine)
-    return "the line is " + std::to_string(line.size()) + " characters long (at most " +
-           std::to_string(kMaxCommandLine) + ")";
+    return "the line is longer than " + std::to_string(kMaxCommandLine) + " characters";
   for (size_t i = 0; i < line.size(); ++i) {
     const auto c = static_cast<unsigned char>(line[i]);
     if (c < 32 || c > 126) return "character " + std::to_string(i + 1) + " is not printable ASCII";

@@ -127,7 +127,7 @@ TEST_F(command_file_in_folder, a_file_others_could_have_written_is_refused_with_
 TEST(command_line_problem, long_lines_and_characters_outside_printable_ascii) {
   EXPECT_EQ(command_line_problem("yawmode 7 2"), "");
   EXPECT_EQ(command_line_problem(std::string(kMaxCommandLine, 'a')), "");
-  EXPECT_NE(command_line_problem(std::string(kMaxCommandLine + 1, 'a')).find("1025 characters"), std::string::npos);
+  EXPECT_NE(command_line_problem(std::string(kMaxCommandLine + 1, 'a')).find("longer than 1024 characters"), std::string::npos);
   EXPECT_NE(command_line_problem("setzone 5\xC2\xB5").find("character 10"), std::string::npos);
   EXPECT_NE(command_line_problem(std::string("sleep\0x", 7)).find("character 6"), std::string::npos);
   EXPECT_NE(command_line_problem("devsleep\t3").find("character 9"), std::string::npos);
