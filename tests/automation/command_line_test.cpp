@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "automation/command_file/command_args.h"
 #include "automation/command_file/command_dispatcher.h"
 #include "automation/command_file/command_files.h"
 #include "automation/command_file/identity_gate.h"
@@ -270,6 +271,50 @@ TEST_F(result_file, a_late_verdict_replaces_only_its_own_answer) {
   ASSERT_EQ(l.size(), 2u);
   EXPECT_EQ(text_of(l[0]), "OK status-like answer");
   EXPECT_EQ(text_of(l[1]), "OK setaddr: 6 confirmed");
+}
+
+}  // namespace
+}  // namespace vz
+
+namespace vz {
+namespace {
+
+TEST(command_args, arguments_are_taken_only_whole_and_in_range) {
+  struct row {
+    const char* line;
+    size_t index;
+    int64_t min, max;
+    std::optional<int64_t> value;
+    const char* error;  // the answer when refused
+  } rows[] = {
+      {"modemch 12", 0, 0, 255, 12, ""},
+      {"MODEMCH   +12  ", 0, 0, 255, 12, ""},
+      {"modemch 256", 0, 0, 255, std::nullopt, "ERROR modemch: argument 1 is out of range 0..255"},
+      {"modemch -1", 0, 0, 255, std::nullopt, "ERROR modemch: argument 1 is out of range 0..255"},
+      {"modemch 12abc", 0, 0, 255, std::nullopt, "ERROR modemch: argument 1 is not a whole number"},
+      {"modemch 0x10", 0, 0, 255, std::nullopt, "ERROR modemch: argument 1 is not a whole number"},
+      {"modemch", 0, 0, 255, std::nullopt, "ERROR modemch: argument 1 is missing"},
+      {"modemch 99999999999999999999999", 0, 0, 255, std::nullopt, "ERROR modemch: argument 1 is not a whole number"},
+      {"streamch 9 3", 1, 0, 255, 3, ""},
+      {"streamch 9", 1, 0, 255, std::nullopt, "ERROR streamch: argument 2 is missing"},
+  };
+  for (const row& r : rows) {
+    const command_args args(r.line);
+    EXPECT_EQ(args.integer(r.index, r.min, r.max), r.value) << r.line;
+    if (!r.value) {
+      EXPECT_EQ(args.error_answer(), r.error) << r.line;
+    }
+  }
+  const command_args zone("setzone 2.5 stat");
+  EXPECT_EQ(zone.count(), 2u);
+  EXPECT_EQ(zone.number(0, 0.5, 500), 2.5);
+  EXPECT_EQ(zone.word(1), "stat");
+  EXPECT_EQ(zone.word(7), "");
+  for (const char* bad : {"setzone nan", "setzone inf", "setzone 1e999", "setzone 2,5", "setzone 0.1"}) {
+    const command_args a(bad);
+    EXPECT_FALSE(a.number(0, 0.5, 500)) << bad;
+  }
+  EXPECT_EQ(command_args("LoadMap /Maps/Hall.ini").word(0), "/Maps/Hall.ini");
 }
 
 }  // namespace
