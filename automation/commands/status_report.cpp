@@ -13,6 +13,8 @@
 #include "devices/records/device_record.h"
 #include "devices/records/device_state.h"
 #include "devices/records/robots_list.h"
+#include "live/stream/stream_supervisors.h"
+#include "tessaro.h"
 
 namespace vz {
 
@@ -159,6 +161,7 @@ std::vector<std::string> status_report_lines() {
         b += std::string(" tx_blocked=") + bool_text(d->radio_tx_block.blocked) +
              " tx_fail=" + std::to_string(d->radio_tx_block.failed_reads) +
              " tx_read=" + d->radio_tx_block.read_state_text();
+      if (device_type_is_rovik(d->type_code)) b += " rxrssi=" + radio_levels().text(d->radio_address);
       lines.push_back(b + "]");
     }
   } catch (...) {

@@ -129,7 +129,7 @@ bool set_immutable(const std::string& path, bool on) {
 }
 
 TEST(command_file_run, status_unknown_words_safe_forms_and_bad_lines_against_the_running_program) {
-  program_run run({"--type", "48", "--fw", "8.47.6", "--device", "3:56:8.47.6"}, 90000);
+  program_run run({"--type", "48", "--fw", "8.47.6", "--device", "3:56:8.47.6", "--device", "7:57:8.47.6"}, 90000);
   ASSERT_TRUE(run.started()) << "the program never answered";
   const script& io = run.io;
 
@@ -142,12 +142,15 @@ TEST(command_file_run, status_unknown_words_safe_forms_and_bad_lines_against_the
   EXPECT_TRUE(std::regex_search(status[0], kStamp)) << status[0];
   EXPECT_EQ(script::text(status), "STATUS");
   EXPECT_FALSE(io.command_file_there());
-  ASSERT_GE(status.size(), 5u);
+  ASSERT_EQ(status.size(), 8u);
   EXPECT_TRUE(contains(status[1], "tx_policy=")) << status[1];
-  EXPECT_TRUE(contains(status[2], "active beacons=1 roviks=0")) << status[2];
+  EXPECT_TRUE(contains(status[2], "active beacons=2 roviks=1")) << status[2];
   EXPECT_TRUE(contains(status[3], "type=48  ver=8.47.6  addr=0")) << status[3];
   EXPECT_TRUE(contains(status[4], "dev 3  name=Beacon3  type=56  link=ok  ver=8.47.6  sleeping=FALSE  awake=TRUE"))
       << status[4];
+  EXPECT_TRUE(contains(status[5], "  [nosleep=")) << status[5];
+  EXPECT_TRUE(contains(status[6], "dev 7  name=Rovik7  type=57  link=ok")) << status[6];
+  EXPECT_TRUE(contains(status[7], " rxrssi=n/a (no record 24 for 5 s)]")) << status[7];
 
   EXPECT_EQ(script::text(io.ask("devsleep5")), "ERROR: unknown command \"devsleep5\" (try: help)");
   // The confirmed main modem is bound: the writing form passes the gate.
