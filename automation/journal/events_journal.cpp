@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -16,9 +17,15 @@ namespace vz {
 
 namespace {
 
+// Set when the journal ends with the process: a line from a later destructor is dropped.
+std::atomic<bool> g_journal_gone{false};
+
 class tevents_journal {
  public:
-  ~tevents_journal() { finish(); }
+  ~tevents_journal() {
+    finish();
+    g_journal_gone = true;
+  }
 
   void add(const std::string& text) {
     try {
@@ -125,10 +132,16 @@ std::string journal_stamp(int64_t epoch_seconds) {
   return buf;
 }
 
-void events_journal_add(const std::string& text) { journal_instance().add(text); }
-void events_journal_write(const std::string& text) { journal_instance().add(text); }
-void events_journal_flush() { journal_instance().flush(); }
-void events_journal_finish() { journal_instance().finish(); }
-size_t events_journal_pending() { return journal_instance().pending(); }
+void events_journal_add(const std::string& text) {
+  if (!g_journal_gone) journal_instance().add(text);
+}
+void events_journal_write(const std::string& text) { events_journal_add(text); }
+void events_journal_flush() {
+  if (!g_journal_gone) journal_instance().flush();
+}
+void events_journal_finish() {
+  if (!g_journal_gone) journal_instance().finish();
+}
+size_t events_journal_pending() { return g_journal_gone ? 0 : journal_instance().pending(); }
 
 }  // namespace vz
