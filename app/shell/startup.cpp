@@ -22,6 +22,7 @@
 #include "base/queue/async_queue_db.h"
 #include "base/state/build_profile.h"
 #include "base/state/global_state.h"
+#include "app/shell/application.h"
 #include "app/shell/close_signals.h"
 #include "app/shell/gui_heartbeat.h"
 #include "app/shell/instance_slots.h"
@@ -214,7 +215,7 @@ int run_program(int argc, char** argv, void (*wire_areas)()) {
   set_app_closing(false);
 
   QApplication::setApplicationName("Vodudoduz");
-  QApplication app(argc, argv);
+  tvodudoduz_application app(argc, argv);
   const QStringList args = QCoreApplication::arguments();
   if (args.size() > 1) set_startup_port_argument(args.at(1).toStdString());
   if (wire_areas) wire_areas();

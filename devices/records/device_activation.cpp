@@ -52,6 +52,7 @@ void trobot_vodudoduz_parameters::set_active(bool value) {
     set_init_confirmed(false);
     set_settings_default_state(0);
     version_known = false;
+    identity_journal_line.clear();
     modem_lost_mark = modem_searching_mark = modem_duplicate_mark = false;
   }
   if (!value && is_device0()) {

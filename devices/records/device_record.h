@@ -280,6 +280,9 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   bool overdue_shown = false;
   bool pending_memory = false;  // identification reads were pending at the last update
   bool identification_unread = true;
+  // The identity line the version answers journalled last: a repeated answer of the same
+  // identity is not journalled again. Forgotten when the device goes inactive.
+  std::string identity_journal_line;
   bool button_refresh_request = false;
   bool button_refresh_request2 = false;
   int32_t last_failure_code = 100;

@@ -75,12 +75,9 @@ void trobot_vodudoduz_parameters::apply_version_answer(const version_answer& a, 
   if (device_type_is_modem_hw32_or_hubrex(type_code) && radio_address == 0) modem_state().apply_variant_flags(a.hw_variant);
   monitor_embedded_computer(*this, a);
 
-  if ((init_confirmed() && !identification_reads_pending()) ||
-      (sleeping_now && version_known && rows.cpu_id && !rows.cpu_id->no_data))
-    journal("DEVICE IDENTITY: address " + std::to_string(radio_address) + " cpu " +
-            (rows.cpu_id ? rows.cpu_id->cpu_id_text() : std::string()) + " version " +
-            (rows.firmware_version ? rows.firmware_version->value_text() : std::string()) +
-            " sleeping=" + (sleeping_now ? "1" : "0"));
+  // An identified device's identity is journalled once the record holds this answer.
+  const bool tell_identity = (init_confirmed() && !identification_reads_pending()) ||
+                             (sleeping_now && version_known && rows.cpu_id && !rows.cpu_id->no_data);
   if (a.hw_code >= 0 && (a.hw_code & 0x80) && !sleeping_now)
     device_links().map_view->left_panel_message(
         "Device with INTERMEDIATE firmware, flash the full firmware: address " + std::to_string(radio_address),
@@ -141,6 +138,17 @@ void trobot_vodudoduz_parameters::apply_version_answer(const version_answer& a, 
   if (identity_changed) radio_stats()->device_rows_changed();
   // The unit on the main port answered: the units on the other USB ports are looked at again.
   if (identity_changed && owner && is_device0()) owner->request_port_units_refresh();
+  if (tell_identity) {
+    std::string line = "DEVICE IDENTITY: address " + std::to_string(radio_address) + " cpu " +
+                       (rows.cpu_id ? rows.cpu_id->cpu_id_text() : std::string()) + " version " +
+                       (rows.firmware_version ? rows.firmware_version->value_text() : std::string()) +
+                       " sleeping=" + (sleeping_now ? "1" : "0");
+    // The polling reads the version again and again; the journal keeps only what changed.
+    if (line != identity_journal_line) {
+      identity_journal_line = line;
+      journal(line);
+    }
+  }
 }
 
 namespace {

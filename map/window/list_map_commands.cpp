@@ -325,7 +325,7 @@ bool list_map_commands::search_beacons() {
   return d0 && device_type_is_modem(d0->type_code) && misc_with_byte(*d0, kMiscBeaconSearch, -1);
 }
 
-void list_map_commands::journal(const std::string& text) { log_event("map", text); }
+void list_map_commands::journal(const std::string& text) { vz::journal(text); }
 
 bool list_map_commands::device_colour(int32_t address, uint32_t& colour, uint32_t& default_colour) {
   trobot_vodudoduz_parameters* d = record(address);

@@ -241,7 +241,6 @@ void wire_devices() {
   plug_stand_in<diagnostics_stand_in>(links.diagnostics);
   plug_stand_in<robots_stand_in>(links.robots);
   plug_stand_in<bench_stand_in>(links.bench);
-  plug_stand_in<automation_stand_in>(links.automation);
   static device_list_services list_services;
   links.device_list = &list_services;
   // The network blocks carry the radio and routed-device actions; names and captions

@@ -654,7 +654,7 @@ class zones_for_map_editor : public service_zones_view {
     if (trobot_vodudoduz_parameters* d0 = modem0()) vz::write_submap_params(*d0, 0, false, 0);
   }
   bool zones_active() override { return true; }
-  void journal(const std::string& line) override { events_logger().log_event("service zone", line); }
+  void journal(const std::string& line) override { vz::journal(line); }
   bool assistant_visible() override { return auto_map_build_visible(); }
 };
 

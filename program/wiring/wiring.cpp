@@ -83,6 +83,7 @@ void note_stand_ins_in_use() {
 }  // namespace
 
 void wire_program() {
+  wire_automation();  // first: what the others journal reaches the event journal
   wire_port_connection();
   wire_shell_periphery();
   wire_robot_commands();

@@ -19,6 +19,9 @@ void wire_program();
 // The modem port connection manager: takes the port named on the command line, feeds the
 // main window's connection text and port popup, opens the port once dialogs are enabled
 // and lets it go at close.
+// The command-file interface: the event journal behind every journal line, the command
+// file's probe and tick, the crash log.
+void wire_automation();
 void wire_port_connection();
 // The connection manager's port list and choice, as the port menus show them.
 class modem_port_menu;

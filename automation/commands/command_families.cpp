@@ -1,0 +1,7 @@
+#include "automation/commands/command_families.h"
+
+namespace vz {
+
+void add_command_families(command_dispatcher& d) { add_report_commands(d); }
+
+}  // namespace vz

@@ -1,0 +1,76 @@
+#include "automation/command_file/command_dispatcher.h"
+#include "automation/command_file/command_files.h"
+#include "automation/commands/command_families.h"
+#include "automation/commands/status_report.h"
+
+namespace vz {
+
+const char* help_text() {
+  return
+    R"~(commands: status | )~"
+    R"~(heartbeat (the GUI-thread watchdog line; the same line is rewritten twice a second to <exe>/_kv_heartbeat.txt by a writer thread - an external script reads gui_age_ms to tell a HUNG Vodudoduz from an idle one) | )~"
+    R"~(sleep | )~"
+    R"~(wake | )~"
+    R"~(devsleep <addr> | )~"
+    R"~(devwake <addr> (ONE device by radio address, no broadcast) | )~"
+    R"~(search | )~"
+    R"~(fitmap (=center) | )~"
+    R"~(flashexpect <maj.min.min2> (state the version BEFORE flashing) | )~"
+    R"~(flashcheck <same line as flashmodem> (DRY RUN: names the device AND the port the bytes would leave by, writes nothing) | )~"
+    R"~(flashmodem <hex> | )~"
+    R"~(flash <addr> <hex> | )~"
+    R"~(flashstatus | )~"
+    R"~(reset <addr> | )~"
+    R"~(remove <addr> | )~"
+    R"~(applydefaults <addr|rhu|main> [full] | )~"
+    R"~(chaddr <addr> <cpu6hex> <newaddr> | )~"
+    R"~(pairdist <tx> <rx> (result written when measured, ~1-5 s) | )~"
+    R"~(distdump | )~"
+    R"~(radioinfo | )~"
+    R"~(setprofile <kbps> | )~"
+    R"~(usbscan | )~"
+    R"~(usbconnect <COMn> | )~"
+    R"~(setzoneauto | )~"
+    R"~(setzone <m> [stat|mob] | )~"
+    R"~(setzonebox <minX> <minY> <maxX> <maxY> (global m; all three then law-AG auto-frame) | )~"
+    R"~(zonefit (frame the current zone at ~85%) | )~"
+    R"~(mapzoom <ppm> [<cx> <cy>] (view-only) | )~"
+    R"~(freezemap on|off (readback of both flags) | )~"
+    R"~(freezemap on norestart (freeze WITHOUT the ring-revival modem restart) | )~"
+    R"~(unfreezemap | )~"
+    R"~(boost <modem|rhu> on|off (persisted router bit - the lever that proves "-d" is a LIVE comparison) | )~"
+    R"~(notx <addr> | )~"
+    R"~(tx <addr> (block / re-arm the TX radio block read of ONE dual-radio rovik) | )~"
+    R"~(txpolicy on|off|status (persistent: on = auto-read the TX block, off = manual one-shot on expand - default) | )~"
+    R"~(flashband auto|legacy|status (where the flash band may live; auto = only while writing + a short linger) | )~"
+    R"~(usbhold on|off|status (pin a board that appears for only a second: every port except the bound one is probed with the bootloader-STAY bit) | )~"
+    R"~(fillstats (stream-fill counters per second: real/filled (prov/herm/reshaped)/lost/cover%) | )~"
+    R"~(streamfill on|off|status (the "Fill lost stream frames (extrapolation)" switch, persisted; hold + cubic law, stream_fill_tau_hold_ms) | )~"
+    R"~(streamfill mode 0|1 | )~"
+    R"~(streamfill tau <ms> | )~"
+    R"~(streamfill guard <ms> (the fill mode, the velocity-hold time and the stamp-guard tolerance set without an ini edit and a restart, persisted; status prints them) | )~"
+    R"~(streamfill gridsrc 0|1 (the slot grid = fixed stream_fill_grid_ms or the measured mean period of the received frames; status prints grid_src and the period) | )~"
+    R"~(streamfill seqfield 0|1 (which wire field the TX-sequence counter is decoded from - 0 = body.vX col12 (rovik layout v1), 1 = body.aX col15 (rovik layout v2, default), stream_seq_field; status prints seq=vx(col12,15bit)|ax(col15,15bit)) | )~"
+    R"~(comeback status | )~"
+    R"~(comeback mode 0|1 | )~"
+    R"~(comeback quiet <s> (the comeback re-read gate - the settings re-read of a device the modem reported FOUND again: at once, or deferred while a rovik stream is live, one device at a time) | )~"
+    R"~(rssi status | )~"
+    R"~(rssi low <dBm> | )~"
+    R"~(rssi tau <s> | )~"
+    R"~(rssi width <dB> | )~"
+    R"~(rssi dwell <s> (the RSSI watch of every streamed device - the smooth membership of every sample integrated into a 0..1 state, one events-log line when it held above 0.5 for the dwell, one when it recovered) | )~"
+    R"~(modemtimings status | )~"
+    R"~(modemtimings <key> <value> (the modem router-timings portion 17 - ext_rq_us_delay_ms, exchange_timeout_ms_500k, lost_retry_max, wake_burst_tr_keep: the template line rewritten, the defaults reloaded, the portion alone sent masked to a modem that supports it; read-back = the modem TR-deferral event) | )~"
+    R"~(uscurves off|us|imu|both|curves [short|mid|long on|off] | )~"
+    R"~(uscurves status (the Debug view of the US prefilter v2 curves, persisted) | )~"
+    R"~(uscurves engine spline|rovik | )~"
+    R"~(uscurves dump short|mid|long [<addr>] (the smooth-path engine switch; the stored polyline to <exe>/_uscurves_dump_<word>.txt) | )~"
+    R"~(help)~";
+}
+
+void add_report_commands(command_dispatcher& d) {
+  d.set_handler("status", [](const std::string&) { status_report(); });
+  d.set_handler("help", [](const std::string&) { write_command_result(help_text()); });
+}
+
+}  // namespace vz

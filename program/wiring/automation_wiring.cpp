@@ -1,0 +1,37 @@
+// The command-file interface in the program: every journal line of the device code (and of
+// the areas that journal through it) goes to the event journal; the command-file unit starts
+// with the wiring and ends when the message loop quits, its last journal lines written.
+#include <QCoreApplication>
+
+#include "app/shell/main_window.h"
+#include "app/shell/view_menu.h"
+#include "automation/command_file/command_dispatcher.h"
+#include "automation/command_file/command_file_unit.h"
+#include "automation/commands/command_families.h"
+#include "automation/journal/events_journal.h"
+#include "devices/links/device_links.h"
+#include "program/wiring/wiring.h"
+
+namespace vz {
+
+namespace {
+
+class journal_for_devices final : public automation_link {
+ public:
+  void journal_write(const std::string& text) override { events_journal_write(text); }
+  // Heard only when a command file asked for it; no command of this build does.
+  void router_timings_done(bool, uint8_t, const std::string&) override {}
+};
+
+}  // namespace
+
+void wire_automation() {
+  static journal_for_devices journal;
+  device_links().automation = &journal;
+  add_command_families(command_handlers());
+  set_boot_note_source([] { return main_form() != nullptr; }, [] { return view_parts_report(); });
+  command_file_unit_init();
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { command_file_unit_finish(); });
+}
+
+}  // namespace vz

@@ -1,0 +1,255 @@
+// The command file against the running program (off screen) and devsim: a script writes a
+// line into the program folder and reads the answer back, as the README shows.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program/program_process.h"
+#include "support/devsim_process.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The program folder of one run, with the script's side of the protocol.
+class script {
+ public:
+  explicit script(const std::string& home) : home_(home) {}
+  std::string file(const std::string& name) const { return home_ + "/" + name; }
+  std::string command_path() const { return file("_kv_cmd.txt"); }
+  std::string result_path() const { return file("_kv_cmd_result.txt"); }
+
+  // Writes the command file as a script should: whole, then renamed into place.
+  void put(const std::string& content, mode_t mode = 0644) const {
+    const std::string tmp = file("_kv_cmd.tmp");
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+    ::chmod(tmp.c_str(), mode);
+    std::filesystem::rename(tmp, command_path());
+  }
+  // The answer's lines once the result file is there again; empty after the time-out.
+  std::vector<std::string> wait_answer(std::chrono::milliseconds timeout = 4000ms) const {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+      const auto lines = testsupport::read_crlf_lines(result_path());
+      if (!lines.empty()) return lines;
+      std::this_thread::sleep_for(50ms);
+    }
+    return {};
+  }
+  std::vector<std::string> ask(const std::string& line) const {
+    std::filesystem::remove(result_path());
+    put(line + "\r\n");
+    return wait_answer();
+  }
+  // The answer text behind "yyyy.Mmm.dd hh:nn:ss  ".
+  static std::string text(const std::vector<std::string>& lines) {
+    return lines.empty() || lines[0].size() < 22 ? std::string() : lines[0].substr(22);
+  }
+  bool command_file_there() const {
+    struct stat st {};
+    return ::lstat(command_path().c_str(), &st) == 0;
+  }
+
+ private:
+  std::string home_;
+};
+
+// The program until its test timer closes it, against devsim started with sim_args.
+struct program_run {
+  program_run(const QStringList& sim_args, int quit_ms)
+      : sim(sim_args),
+        process(home.path(), "VODUDODUZ_TEST_QUIT_MS=" + std::to_string(quit_ms), "'" + sim.pty() + "'"),
+        io(home.path()) {}
+  // Waits until the program answers at all (its start-up has finished).
+  bool started() {
+    for (int i = 0; i < 4; ++i)
+      if (!io.ask("help").empty()) return true;
+    return false;
+  }
+  // Closes the program as the desktop's close signal would, once the steps are done (its test
+  // timer only guards against a hang), and waits for its end.
+  program_test::run_result close() {
+    std::error_code ec;
+    const std::string marker = "VODUDODUZ_HOME=" + home.path();
+    for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+      const std::string pid = e.path().filename().string();
+      if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+      const std::string exe = std::filesystem::read_symlink(e.path() / "exe", ec).string();
+      if (ec || exe != VODUDODUZ_BINARY) continue;
+      std::string environ = testsupport::read_file(e.path().string() + "/environ");
+      std::replace(environ.begin(), environ.end(), '\0', '\n');
+      if (contains_line(environ, marker)) ::kill(std::stoi(pid), SIGTERM);
+    }
+    return process.finish();
+  }
+  static bool contains_line(const std::string& text, const std::string& line) {
+    return ("\n" + text + "\n").find("\n" + line + "\n") != std::string::npos;
+  }
+  std::string journal() const { return testsupport::read_file(io.file("_kv_events.txt")); }
+
+  testsupport::temp_folder home;
+  testsupport::devsim_process sim;
+  program_test::program_process process;
+  script io;
+};
+
+const std::regex kStamp(R"(^\d{4}\.(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)\.\d\d \d\d:\d\d:\d\d  )");
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Sets or clears the immutable flag; false where the file system or the user cannot.
+bool set_immutable(const std::string& path, bool on) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (ok) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return ok;
+}
+
+TEST(command_file_run, status_unknown_words_safe_forms_and_bad_lines_against_the_running_program) {
+  program_run run({"--type", "48", "--fw", "8.47.6", "--device", "3:56:8.47.6", "--device", "7:57:8.47.6"}, 90000);
+  ASSERT_TRUE(run.started()) << "the program never answered";
+  const script& io = run.io;
+
+  // The word is lower-cased and only the first line counts; the file is gone once taken.
+  std::this_thread::sleep_for(2s);  // the beacon is identified
+  std::filesystem::remove(io.result_path());
+  io.put("STATUS\r\nhelp\r\n");
+  const auto status = io.wait_answer();
+  ASSERT_FALSE(status.empty());
+  EXPECT_TRUE(std::regex_search(status[0], kStamp)) << status[0];
+  EXPECT_EQ(script::text(status), "STATUS");
+  EXPECT_FALSE(io.command_file_there());
+  ASSERT_EQ(status.size(), 8u);
+  EXPECT_TRUE(contains(status[1], "tx_policy=")) << status[1];
+  EXPECT_TRUE(contains(status[2], "active beacons=2 roviks=1")) << status[2];
+  EXPECT_TRUE(contains(status[3], "type=48  ver=8.47.6  addr=0")) << status[3];
+  EXPECT_TRUE(contains(status[4], "dev 3  name=Beacon3  type=56  link=ok  ver=8.47.6  sleeping=FALSE  awake=TRUE"))
+      << status[4];
+  EXPECT_TRUE(contains(status[5], "  [nosleep=")) << status[5];
+  EXPECT_TRUE(contains(status[6], "dev 7  name=Rovik7  type=57  link=ok")) << status[6];
+  EXPECT_TRUE(contains(status[7], " rxrssi=n/a (no record 24 for 5 s)]")) << status[7];
+
+  EXPECT_EQ(script::text(io.ask("devsleep5")), "ERROR: unknown command \"devsleep5\" (try: help)");
+  // The confirmed main modem is bound: the writing form passes the gate.
+  EXPECT_EQ(script::text(io.ask("YawMode 7 2")), "ERROR yawmode: this command is not available in this build");
+
+  // Lines no handler may see: answered with the word, nothing run.
+  struct bad_line {
+    std::string line;
+    std::string answer;
+  } bad_lines[] = {
+      {"setzone " + std::string(2000, '9'), "ERROR setzone: the line is longer than 1024 characters - nothing done"},
+      {"setzone 5\xC2\xB5", "ERROR setzone: character 10 is not printable ASCII - nothing done"},
+  };
+  for (const bad_line& b : bad_lines) EXPECT_EQ(script::text(io.ask(b.line)), b.answer);
+
+  // Files anyone else could have written are answered with the reason and left alone.
+  const std::string target = io.file("elsewhere.txt");
+  struct unsafe {
+    const char* what;
+    std::function<bool()> make;
+    const char* reason;
+  } unsafe_files[] = {
+      {"symbolic link",
+       [&] {
+         FILE* f = std::fopen(target.c_str(), "wb");
+         std::fputs("help\r\n", f);
+         std::fclose(f);
+         std::filesystem::create_symlink(target, io.command_path());
+         return true;
+       },
+       "ERROR command file: the command file is a symbolic link - not taken"},
+      {"group-writable", [&] { io.put("help\r\n", 0664); return true; },
+       "ERROR command file: the command file is writable by group or others (mode 0664) - not taken"},
+      {"other owner",
+       [&] {
+         io.put("help\r\n");
+         return ::geteuid() == 0 && ::chown(io.command_path().c_str(), 65534, 65534) == 0;
+       },
+       "ERROR command file: the command file belongs to user 65534"},
+  };
+  for (const unsafe& u : unsafe_files) {
+    std::filesystem::remove(io.result_path());
+    if (!u.make()) continue;
+    const auto answer = io.wait_answer();
+    EXPECT_TRUE(contains(script::text(answer), u.reason)) << u.what << ": " << script::text(answer);
+    EXPECT_TRUE(io.command_file_there()) << u.what;
+    // Answered once, not again every tick.
+    std::filesystem::remove(io.result_path());
+    EXPECT_TRUE(io.wait_answer(2500ms).empty()) << u.what;
+    std::filesystem::remove(io.command_path());
+    std::filesystem::remove(target);
+  }
+
+  // A file of blanks stays and is not answered.
+  std::filesystem::remove(io.result_path());
+  io.put("   \r\n");
+  EXPECT_TRUE(io.wait_answer(2500ms).empty());
+  EXPECT_TRUE(io.command_file_there());
+  std::filesystem::remove(io.command_path());
+
+  // A command file that cannot be deleted runs once, not on every later tick.
+  io.put("help\r\n");
+  std::filesystem::remove(io.result_path());
+  if (set_immutable(io.command_path(), true)) {
+    EXPECT_FALSE(io.wait_answer().empty());
+    std::filesystem::remove(io.result_path());
+    EXPECT_TRUE(io.wait_answer(2500ms).empty()) << "the undeletable command ran again";
+    set_immutable(io.command_path(), false);
+    std::filesystem::remove(io.command_path());
+  } else {
+    std::filesystem::remove(io.command_path());
+  }
+  // The program still answers after all of it.
+  EXPECT_EQ(script::text(io.ask("devsleep5")), "ERROR: unknown command \"devsleep5\" (try: help)");
+
+  const program_test::run_result r = run.close();
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const std::string journal = run.journal();
+  EXPECT_TRUE(contains(journal, "  VIEW MENU (boot): 2=1 ")) << journal.substr(0, 2000);
+  EXPECT_TRUE(contains(journal, "  COMMAND FILE: the command file is a symbolic link - not taken\r\n"));
+  EXPECT_FALSE(contains(journal, "IDENTITY GATE"));
+}
+
+// A beacon on the main port is no confirmed main modem: the reading form is answered, the
+// writing form is refused by the gate and journalled.
+TEST(command_file_run, the_identity_gate_refuses_the_writing_form_while_no_main_modem_is_bound) {
+  program_run run({"--type", "56", "--fw", "8.47.6"}, 60000);
+  ASSERT_TRUE(run.started()) << "the program never answered";
+  const script& io = run.io;
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(script::text(io.ask("yawmode 7")), "ERROR yawmode: this command is not available in this build");
+  const std::string refused = script::text(io.ask("yawmode 7 2"));
+  EXPECT_EQ(refused.rfind("ERROR identity: the bound unit is not the confirmed MAIN modem (", 0), 0u) << refused;
+  EXPECT_TRUE(contains(refused, " type=56 usecase=")) << refused;
+  EXPECT_TRUE(contains(refused, ") - the command \"yawmode 7 2\" is refused (identity gate); run \"status\" / "
+                                "\"usbscan\", then \"usbconnect <COMn>\" of the modem"))
+      << refused;
+  run.close();
+  EXPECT_TRUE(contains(run.journal(), "  IDENTITY GATE: refused \"yawmode 7 2\" - bound unit: ")) << run.journal();
+}
+
+}  // namespace
