@@ -265,18 +265,21 @@ void program_run::close_dialogs_tick() {
   open_ = still;
 }
 
-// The message lists' lines, kept once each with the time they were first seen.
+// The message lists' lines, each kept with the time it came up: a line is kept again when
+// it comes back after it was gone (an output's failure told a second time).
 void program_run::sample_messages() {
+  QSet<QString> shown;
   for (QWidget* top : QApplication::topLevelWidgets()) {
     for (auto* list : top->findChildren<vz::messages_panel*>()) {
       for (int i = 0; i < list->line_count(); ++i) {
         const QString line = list->line(i);
-        if (line.trimmed().isEmpty() || recent_lines_.contains(line)) continue;
-        recent_lines_.insert(line);
-        driver_->messages_.push_back({driver_->clock_ms(), line});
+        if (line.trimmed().isEmpty() || shown.contains(line)) continue;
+        shown.insert(line);
+        if (!recent_lines_.contains(line)) driver_->messages_.push_back({driver_->clock_ms(), line});
       }
     }
   }
+  recent_lines_ = shown;
 }
 
 int run_program_with(const run_options& options, const std::function<void(driver&)>& journey) {

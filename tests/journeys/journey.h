@@ -138,7 +138,7 @@ class driver {
   // ---- What the operator was told ----
   // Milliseconds since the run started.
   qint64 clock_ms() const;
-  // The lines the message lists showed, each once, with the time it was first seen.
+  // The lines the message lists showed, each with the time it came up (again).
   const std::vector<std::pair<qint64, QString>>& messages_seen() const { return messages_; }
   // A message line or a dialog since then says that something failed.
   bool told_failure_since(qint64 ms) const;
@@ -188,7 +188,7 @@ class program_run {
   void sample_messages();
   run_options options_;
   QElapsedTimer clock_;
-  QSet<QString> recent_lines_;
+  QSet<QString> recent_lines_;  // the lines shown at the last sample
   std::function<void(driver&)> journey_;
   testsupport::temp_folder home_, runtime_;
   std::unique_ptr<testsupport::devsim_process> sim_;
