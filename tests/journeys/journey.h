@@ -134,6 +134,11 @@ class driver {
   void close_dialogs_after(int after_ms) { dialog_close_ms_ = after_ms; }
   int dialog_close_ms() const { return dialog_close_ms_; }
   std::vector<closed_dialog>& closed_dialogs() { return closed_; }
+  // Answers the next file dialog as the operator does: in the folder it shows (which must be
+  // the file's), the file's name typed into its name box, the list of suggestions that typing
+  // opens closed, and its Open button pressed. Call it before the press that opens the
+  // dialog; `answered` is set once the Open button was pressed.
+  void answer_file_dialog(const std::string& path, bool& answered);
 
   // ---- What the operator was told ----
   // Milliseconds since the run started.

@@ -7,15 +7,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QAbstractItemView>
-#include <QCompleter>
-#include <QDialogButtonBox>
-#include <QPushButton>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QMainWindow>
-#include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
@@ -71,36 +62,6 @@ void press_cell(journey::driver& d, vz::toolbar_cell cell, const char* name) {
   d.click(d.map_image(), at);
 }
 
-// Answers the next file dialog as the operator does: in the folder it shows (which must be
-// the file's), the file's name typed into its name box, the list of suggestions that typing
-// opens closed with Escape, and its Open button pressed.
-void answer_file_dialog_with(journey::driver& d, const std::string& path, bool& answered) {
-  auto* poll = new QTimer(d.main());
-  const QString folder = QString::fromStdString(fs::path(path).parent_path().string());
-  const QString file = QString::fromStdString(fs::path(path).filename().string());
-  QObject::connect(poll, &QTimer::timeout, poll, [poll, folder, file, &answered, &d] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!dialog || !dialog->isVisible()) return;
-    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-    auto* buttons = dialog->findChild<QDialogButtonBox*>();
-    if (!name || !buttons) return;
-    poll->stop();
-    poll->deleteLater();
-    EXPECT_EQ(dialog->directory().absolutePath(), folder) << "the file dialog opened elsewhere";
-    name->selectAll();
-    d.type(name, file);
-    QTimer::singleShot(300, name, [name, buttons, &answered, &d] {
-      QCompleter* c = name->completer();
-      if (c && c->popup() && c->popup()->isVisible()) d.key(c->popup(), Qt::Key_Escape);
-      QPushButton* open = buttons->button(QDialogButtonBox::Open);
-      if (!open) return;
-      answered = true;
-      d.click(open, open->rect().center());
-    });
-  });
-  poll->start(50);
-}
-
 TEST(journey, a_new_csv_log_is_written_played_back_on_the_map_and_keeps_writing) {
   journey::run_options o;
   o.devsim_args = {"--type", "48", "--fw", "8.66.0", "--device", "3:56:8.66.0", "--device", "4:56:8.66.0",
@@ -141,10 +102,8 @@ TEST(journey, a_new_csv_log_is_written_played_back_on_the_map_and_keeps_writing)
     ASSERT_NE(open, nullptr);
     const uint32_t lines_at_open = log.line_count();
     bool answered = false;
-    d.close_dialogs_after(60000);  // the file dialog is the journey's to answer
-    answer_file_dialog_with(d, path, answered);
+    d.answer_file_dialog(path, answered);
     d.click(open, open->rect().center());
-    d.close_dialogs_after(400);
     ASSERT_TRUE(answered) << "no file dialog came up";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the file dialog stayed open";
     vz::tlog_roviks_general* replay = player->attached();
