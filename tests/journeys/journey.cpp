@@ -533,6 +533,10 @@ void driver::answer_file_dialog(const std::string& path, bool& answered) {
     poll->deleteLater();
     EXPECT_EQ(dialog->directory().absolutePath(), folder) << "the file dialog opened elsewhere";
     actions().add("file dialog \"" + dialog->windowTitle().toStdString() + "\"");
+    // The name box clicked first: typing into it then replaces the name the dialog selected
+    // in its list (the dialog drops its list's selection only while the box has the focus).
+    click(edit, edit->rect().center());
+    if (!edit->hasFocus()) edit->setFocus(Qt::MouseFocusReason);
     edit->selectAll();
     type(edit, name);
     // Typing opens the list of suggestions after a moment; it is closed before the press.
