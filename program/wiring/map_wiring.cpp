@@ -348,10 +348,15 @@ class map_window_for_shell : public map_window_view {
   void prepare_robot_control() override {
     if (auto* f = parts().form) f->select_first_robot();
   }
-  // Nothing in this program installs the virtual pen: its menu item does nothing and
-  // shows unchecked.
-  void virtual_pen_click() override {}
-  bool virtual_pen_checked() override { return false; }
+  // The virtual pen is the network's first awake mobile beacon: the menu item switches its
+  // drawing (or says the pen is not ready) and shows whether it draws.
+  void virtual_pen_click() override {
+    if (trobots_list* list = robots_list()) list->toggle_virtual_pen();
+  }
+  bool virtual_pen_checked() override {
+    trobots_list* list = robots_list();
+    return list && list->virtual_pen_ready(false);
+  }
   bool panel_shown(int panel) override {
     auto* f = parts().form;
     return !f || !f->slides()[side_of(panel)].hidden();

@@ -60,6 +60,12 @@ class devsim_command {
       line += c;
     return line;
   }
+  // The next line it prints, within five seconds.
+  std::string next_line() { return first_line(); }
+  void say(const std::string& line) {
+    const std::string text = line + "\n";
+    if (::write(input_, text.data(), text.size()) != ssize_t(text.size())) ADD_FAILURE() << "devsim took no input";
+  }
   void close_input() {
     ::close(input_);
     input_ = -1;
@@ -127,5 +133,25 @@ TEST(devsim_command, the_end_of_input_ends_it_unless_it_stays) {
     EXPECT_EQ(sim.ended_within(std::chrono::milliseconds(800)), -1);  // still serving
     sim.signal(SIGTERM);
     EXPECT_EQ(sim.ended_within(std::chrono::milliseconds(3000)), 0);
+  }
+}
+
+// A device's firmware as devsim holds it: the identity line tells its type, firmware and
+// commits; --fw-after with a version that is not whole is refused before it serves.
+TEST(devsim_command, the_identity_line_tells_a_devices_firmware_and_a_bad_after_commit_version_is_refused) {
+  devsim_command sim({"--type", "48", "--fw", "8.66.0", "--device", "3:56:8.66.1", "--fw-after", "3:8.67.0"});
+  ASSERT_EQ(sim.first_line().rfind("PTY /dev/pts/", 0), 0u);
+  sim.say("identity 3");
+  EXPECT_EQ(sim.next_line(), "IDENTITY 3 56 8.66.1 COMMITS 0\n");
+  sim.say("identity 0");
+  EXPECT_EQ(sim.next_line(), "IDENTITY 0 48 8.66.0 COMMITS 0\n");
+  sim.say("identity 9");
+  sim.say("quit");
+  EXPECT_EQ(sim.ended_within(std::chrono::milliseconds(3000)), 0);
+  EXPECT_NE(sim.errors().find("no device 9"), std::string::npos);
+
+  for (const char* bad : {"3:8.67", "3:8.67.0.1x", "300:8.67.0", "3:8.256.0"}) {
+    devsim_command refused({"--device", "3:56", "--fw-after", bad});
+    EXPECT_EQ(refused.ended_within(std::chrono::milliseconds(3000)), 2) << bad;
   }
 }

@@ -7,6 +7,12 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -26,6 +32,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -265,18 +272,21 @@ void program_run::close_dialogs_tick() {
   open_ = still;
 }
 
-// The message lists' lines, kept once each with the time they were first seen.
+// The message lists' lines, each kept with the time it came up: a line is kept again when
+// it comes back after it was gone (an output's failure told a second time).
 void program_run::sample_messages() {
+  QSet<QString> shown;
   for (QWidget* top : QApplication::topLevelWidgets()) {
     for (auto* list : top->findChildren<vz::messages_panel*>()) {
       for (int i = 0; i < list->line_count(); ++i) {
         const QString line = list->line(i);
-        if (line.trimmed().isEmpty() || recent_lines_.contains(line)) continue;
-        recent_lines_.insert(line);
-        driver_->messages_.push_back({driver_->clock_ms(), line});
+        if (line.trimmed().isEmpty() || shown.contains(line)) continue;
+        shown.insert(line);
+        if (!recent_lines_.contains(line)) driver_->messages_.push_back({driver_->clock_ms(), line});
       }
     }
   }
+  recent_lines_ = shown;
 }
 
 int run_program_with(const run_options& options, const std::function<void(driver&)>& journey) {
@@ -503,6 +513,44 @@ void driver::key(QWidget* w, int key, Qt::KeyboardModifiers mods) {
 void driver::type(QWidget* w, const QString& text) {
   actions().add("type \"" + text.toStdString() + "\"");
   QTest::keyClicks(w, text);
+}
+
+void driver::answer_file_dialog(const std::string& path, bool& answered) {
+  answered = false;
+  auto* poll = new QTimer(main());
+  const std::filesystem::path file(path);
+  const QString folder = QString::fromStdString(file.parent_path().string());
+  const QString name = QString::fromStdString(file.filename().string());
+  const int keep = dialog_close_ms_;
+  dialog_close_ms_ = 60000;  // the dialog is the journey's to answer
+  QObject::connect(poll, &QTimer::timeout, poll, [this, poll, folder, name, keep, &answered] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) return;
+    auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    if (!edit || !buttons) return;
+    poll->stop();
+    poll->deleteLater();
+    EXPECT_EQ(dialog->directory().absolutePath(), folder) << "the file dialog opened elsewhere";
+    actions().add("file dialog \"" + dialog->windowTitle().toStdString() + "\"");
+    // The name box clicked first: typing into it then replaces the name the dialog selected
+    // in its list (the dialog drops its list's selection only while the box has the focus).
+    click(edit, edit->rect().center());
+    if (!edit->hasFocus()) edit->setFocus(Qt::MouseFocusReason);
+    edit->selectAll();
+    type(edit, name);
+    // Typing opens the list of suggestions after a moment; it is closed before the press.
+    QTimer::singleShot(300, edit, [this, edit, buttons, keep, &answered] {
+      QCompleter* c = edit->completer();
+      if (c && c->popup() && c->popup()->isVisible()) key(c->popup(), Qt::Key_Escape);
+      dialog_close_ms_ = keep;
+      QPushButton* open = buttons->button(QDialogButtonBox::Open);
+      if (!open) return;
+      answered = true;
+      click(open, open->rect().center());
+    });
+  });
+  poll->start(50);
 }
 
 qint64 driver::clock_ms() const { return run_.clock_.elapsed(); }

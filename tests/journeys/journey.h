@@ -134,11 +134,16 @@ class driver {
   void close_dialogs_after(int after_ms) { dialog_close_ms_ = after_ms; }
   int dialog_close_ms() const { return dialog_close_ms_; }
   std::vector<closed_dialog>& closed_dialogs() { return closed_; }
+  // Answers the next file dialog as the operator does: in the folder it shows (which must be
+  // the file's), the file's name typed into its name box, the list of suggestions that typing
+  // opens closed, and its Open button pressed. Call it before the press that opens the
+  // dialog; `answered` is set once the Open button was pressed.
+  void answer_file_dialog(const std::string& path, bool& answered);
 
   // ---- What the operator was told ----
   // Milliseconds since the run started.
   qint64 clock_ms() const;
-  // The lines the message lists showed, each once, with the time it was first seen.
+  // The lines the message lists showed, each with the time it came up (again).
   const std::vector<std::pair<qint64, QString>>& messages_seen() const { return messages_; }
   // A message line or a dialog since then says that something failed.
   bool told_failure_since(qint64 ms) const;
@@ -188,7 +193,7 @@ class program_run {
   void sample_messages();
   run_options options_;
   QElapsedTimer clock_;
-  QSet<QString> recent_lines_;
+  QSet<QString> recent_lines_;  // the lines shown at the last sample
   std::function<void(driver&)> journey_;
   testsupport::temp_folder home_, runtime_;
   std::unique_ptr<testsupport::devsim_process> sim_;

@@ -10,7 +10,6 @@
 #include <set>
 
 #include "journeys/journey.h"
-#include "journeys/waiting.h"
 
 namespace {
 
@@ -98,15 +97,12 @@ void open_every_item(journey::driver& d, std::set<QString>& done, std::vector<it
 }
 
 TEST(journey, every_menu_item_opens_and_closes_and_none_is_silent_or_off_screen) {
-  JOURNEY_WAITS_FOR_MEND(
-      "the main window's height (1001 px on a 768 px screen), the folder and web items silent without a "
-      "desktop, the Virtual pen item that does nothing, and the robot control window taller than the screen");
   std::vector<item_result> results;
   QRect main_frame, screen;
   const int rc = journey::run_program_with({}, [&](journey::driver& d) {
     screen = QGuiApplication::primaryScreen()->geometry();
-    main_frame = d.main()->frameGeometry();
     EXPECT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
+    main_frame = d.main()->frameGeometry();
     // The operator's mode first, then the advanced mode with the items it adds.
     std::set<QString> done;
     open_every_item(d, done, results);

@@ -10,10 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include "journeys/journey.h"
-#include "journeys/waiting.h"
 #include "live/outputs/rest_mqtt_forms.h"
 #include "support/http_sink.h"
 #include "support/mqtt_broker.h"
@@ -34,35 +35,73 @@ Form* open_settings(journey::driver& d, const QString& item) {
   return form;
 }
 
+// A box is typed into as the operator does: clicked, its text selected, the new text typed
+// and Enter pressed (which commits it). A box of a switched-off output is greyed and takes
+// no keys, so the output is switched on first.
 void set_text(journey::driver& d, QLineEdit* edit, const QString& text) {
+  EXPECT_TRUE(edit->isEnabled()) << "a greyed box: " << edit->text().toStdString();
   d.click(edit, edit->rect().center());
   edit->selectAll();
   d.type(edit, text);
-  d.key(edit, Qt::Key_Tab);
+  d.key(edit, Qt::Key_Return);
+  EXPECT_EQ(edit->text(), text);
 }
 
 void tick(journey::driver& d, QCheckBox* box, bool on) {
   if (box->isChecked() != on) d.click(box, QPoint(6, box->height() / 2));
+  EXPECT_EQ(box->isChecked(), on) << box->text().toStdString();
 }
 
-// The JSON documents' top-level kinds: each item's "type" (or its keys when it has none).
+// The kinds of data a JSON document carries: a batch is one object holding a list of
+// items, each item an object whose one key names its kind ({"RovikPosition": {...}}).
 std::set<std::string> kinds_of(const std::string& body, bool& valid) {
   std::set<std::string> kinds;
   const auto j = nlohmann::json::parse(body, nullptr, false);
-  valid = !j.is_discarded();
+  valid = !j.is_discarded() && j.is_object();
   if (!valid) return kinds;
-  auto take = [&](const nlohmann::json& item) {
-    if (item.is_object() && item.contains("type")) kinds.insert(item["type"].dump());
-  };
-  if (j.is_array())
-    for (const auto& item : j) take(item);
-  else
-    take(j);
+  for (const auto& [batch, items] : j.items()) {
+    if (!items.is_array()) continue;
+    for (const auto& item : items)
+      if (item.is_object())
+        for (const auto& [kind, fields] : item.items()) kinds.insert(kind);
+  }
   return kinds;
 }
 
+// The stamps of the mobile beacons' positions a JSON document carries.
+std::vector<int64_t> position_stamps(const std::string& body) {
+  std::vector<int64_t> out;
+  const auto j = nlohmann::json::parse(body, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return out;
+  for (const auto& [batch, items] : j.items())
+    if (items.is_array())
+      for (const auto& item : items)
+        if (item.is_object() && item.contains("RovikPos") && item["RovikPos"].contains("Timestamp"))
+          out.push_back(item["RovikPos"]["Timestamp"].get<int64_t>());
+  return out;
+}
+
+// The message lists' lines with a wrapped message's further lines joined to its first.
+std::vector<std::pair<qint64, QString>> whole_messages(const journey::driver& d) {
+  std::vector<std::pair<qint64, QString>> out;
+  for (const auto& [at, line] : d.messages_seen()) {
+    if (line.startsWith("    ") && !out.empty() && out.back().first == at)
+      out.back().second += " " + line.trimmed();
+    else
+      out.push_back({at, line});
+  }
+  return out;
+}
+
+// When the message list last told the MQTT output's failure (or its recovery); -1: never.
+qint64 last_told(const journey::driver& d, const QString& words) {
+  qint64 last = -1;
+  for (const auto& [at, text] : whole_messages(d))
+    if (text.startsWith("MQTT output:") && text.contains(words)) last = at;
+  return last;
+}
+
 TEST(journey, ticked_outputs_reach_a_broker_and_a_receiver_and_a_broker_outage_is_made_good) {
-  JOURNEY_WAITS_FOR_MEND("its driving of the output settings windows (nothing arrives; the program-level output tests pass)");
   if (!testsupport::mqtt_broker::available()) GTEST_SKIP() << "no mosquitto broker on this machine";
   testsupport::mqtt_broker broker;
   testsupport::mqtt_subscriber sub(broker.port(), "#");
@@ -73,55 +112,92 @@ TEST(journey, ticked_outputs_reach_a_broker_and_a_receiver_and_a_broker_outage_i
                    "--device", "7:57:8.66.0", "--stream", "all"};
   const int rc = journey::run_program_with(o, [&](journey::driver& d) {
     ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
+    // A switched-off output's boxes are greyed: the operator switches it on first.
     auto* mqtt = open_settings<vz::Tmqtt_form>(d, "MQTT settings");
     ASSERT_NE(mqtt, nullptr);
+    tick(d, mqtt->mqtt_output_enable_check, true);
     set_text(d, mqtt->destination_server_edit, "127.0.0.1");
     set_text(d, mqtt->port_edit, QString::number(broker.port()));
     for (QCheckBox* box : mqtt->data_boxes.boxes) tick(d, box, true);
-    tick(d, mqtt->mqtt_output_enable_check, true);
     d.click(mqtt->apply_and_close_button(), mqtt->apply_and_close_button()->rect().center());
     auto* rest = open_settings<vz::Trest_form>(d, "REST settings");
     ASSERT_NE(rest, nullptr);
+    tick(d, rest->rest_output_enable_check, true);
     set_text(d, rest->destination_server_edit, QString::fromStdString(sink.url("/positions")));
     for (QCheckBox* box : rest->data_boxes.boxes) tick(d, box, true);
-    tick(d, rest->rest_output_enable_check, true);
     d.click(rest->apply_and_close_button(), rest->apply_and_close_button()->rect().center());
     d.start_stream();
 
-    EXPECT_TRUE(d.wait_until([&] { return sub.messages().size() >= 20; }, 30000))
-        << "MQTT: " << sub.messages().size() << " (window: enabled " << mqtt->mqtt_output_enable_check->isChecked()
-        << ", broker \"" << mqtt->destination_server_edit->text().toStdString() << "\", port \""
-        << mqtt->port_edit->text().toStdString() << "\")";
-    EXPECT_TRUE(d.wait_until([&] { return sink.requests().size() >= 3; }, 30000))
-        << "HTTP: " << sink.requests().size() << " (window: enabled " << rest->rest_output_enable_check->isChecked()
-        << ", to \"" << rest->destination_server_edit->text().toStdString() << "\")";
+    // Every ticked kind the stream carries (positions of both kinds of beacon, telemetry,
+    // quality, IMU, raw distances) arrives as valid JSON at both.
     std::set<std::string> mqtt_kinds, http_kinds;
-    for (const auto& m : sub.messages()) {
-      bool valid = false;
-      for (const auto& k : kinds_of(m.payload, valid)) mqtt_kinds.insert(m.topic + " " + k);
-      EXPECT_TRUE(valid) << m.topic << ": " << m.payload.substr(0, 200);
-    }
-    for (const auto& r : sink.requests()) {
-      bool valid = false;
-      for (const auto& k : kinds_of(r.body, valid)) http_kinds.insert(k);
-      EXPECT_TRUE(valid) << r.body.substr(0, 200);
-    }
-    // Every ticked kind: positions, stationary beacons, telemetry, quality, raw distances...
-    EXPECT_GE(mqtt_kinds.size(), 4u);
-    EXPECT_GE(http_kinds.size(), 4u);
+    size_t mqtt_read = 0, http_read = 0;
+    auto take_kinds = [&] {
+      const auto messages = sub.messages();
+      for (; mqtt_read < messages.size(); ++mqtt_read) {
+        bool valid = false;
+        for (const auto& k : kinds_of(messages[mqtt_read].payload, valid)) mqtt_kinds.insert(k);
+        EXPECT_TRUE(valid) << messages[mqtt_read].topic << ": " << messages[mqtt_read].payload.substr(0, 200);
+      }
+      const auto requests = sink.requests();
+      for (; http_read < requests.size(); ++http_read) {
+        bool valid = false;
+        for (const auto& k : kinds_of(requests[http_read].body, valid)) http_kinds.insert(k);
+        EXPECT_TRUE(valid) << requests[http_read].body.substr(0, 200);
+      }
+      return mqtt_kinds.size() >= 5 && http_kinds.size() >= 5;
+    };
+    auto listed = [](const std::set<std::string>& kinds) {
+      std::string out;
+      for (const auto& k : kinds) out += " " + k;
+      return out;
+    };
+    EXPECT_TRUE(d.wait_until(take_kinds, 30000))
+        << "MQTT (" << sub.messages().size() << " messages):" << listed(mqtt_kinds) << "\nHTTP ("
+        << sink.requests().size() << " requests):" << listed(http_kinds);
 
-    // The broker away for 8 s: what the outage held back arrives after it.
+    // The output settled: a failure told while the connection was being set up is followed
+    // by its recovery.
+    EXPECT_TRUE(d.wait_until([&] { return last_told(d, "answers again; the kept data") >= last_told(d, "does not take"); }, 20000));
+
+    // The broker away for 8 s: the positions sent meanwhile arrive after it, so the
+    // positions run on across the outage without a hole.
+    int64_t last_before = -1;
+    for (const auto& m : sub.messages())
+      for (int64_t t : position_stamps(m.payload)) last_before = std::max(last_before, t);
+    ASSERT_GE(last_before, 0) << "no position reached the broker";
     const qint64 outage = d.clock_ms();
     broker.stop();
     d.run_for(8000);
-    const size_t before_restart = sub.messages().size();
     ASSERT_TRUE(broker.start());
     testsupport::mqtt_subscriber late(broker.port(), "#");
     ASSERT_TRUE(late.wait_subscribed(std::chrono::seconds(5)));
-    // 8 s of positions at the stream's rate come as a backlog, not only the live ones.
-    EXPECT_TRUE(d.wait_until([&] { return late.messages().size() >= 40; }, 30000))
-        << "after the restart: " << late.messages().size() << " (before: " << before_restart << ")";
-    EXPECT_TRUE(d.told_failure_since(outage)) << "the message list said nothing of the outage";
+    int64_t first_after = -1, last_after = -1;
+    auto caught_up = [&] {
+      first_after = last_after = -1;
+      for (const auto& m : late.messages())
+        for (int64_t t : position_stamps(m.payload)) {
+          if (first_after < 0 || t < first_after) first_after = t;
+          last_after = std::max(last_after, t);
+        }
+      return first_after >= 0 && last_after > last_before + 8000;
+    };
+    EXPECT_TRUE(d.wait_until(caught_up, 30000)) << "after the restart: positions " << first_after << " .. "
+                                                 << last_after << ", the last before the outage " << last_before;
+    // The first position after the restart follows the last one before it (a batch in
+    // flight when the broker went may be lost, no more).
+    EXPECT_LE(first_after, last_before + 2000) << "a hole from " << last_before << " to " << first_after;
+
+    // The message list told of the outage and of the recovery, naming the output.
+    auto seen = [&] {
+      std::string out;
+      for (const auto& [at, text] : whole_messages(d)) out += "\n  " + std::to_string(at) + " " + text.toStdString();
+      return out;
+    };
+    EXPECT_TRUE(d.wait_until([&] { return last_told(d, "does not take the data") >= outage; }, 5000))
+        << "the message list said nothing of the outage:" << seen();
+    EXPECT_TRUE(d.wait_until([&] { return last_told(d, "answers again; the kept data") > last_told(d, "does not take"); }, 10000))
+        << "the message list said nothing of the recovery:" << seen();
   });
   EXPECT_EQ(rc, 0);
 }

@@ -28,7 +28,12 @@ TEST(journey, a_lost_modem_is_shown_and_another_port_is_chosen_from_the_port_cho
         << d.status_text(0).toStdString();
     // Where the operator looks: a message list or a dialog says so.
     EXPECT_TRUE(d.wait_until([&] { return d.told_failure_since(before_loss); }, 15000))
-        << "nothing but the status bar tells of the lost port";
+        << "nothing but the status bar tells of the lost port; the message lines:" << [&] {
+             std::string out;
+             for (const auto& [at, line] : d.messages_seen())
+               out += "\n  " + std::to_string(at) + " " + line.toStdString();
+             return out;
+           }();
 
     // Another modem on another port.
     testsupport::devsim_process& next =

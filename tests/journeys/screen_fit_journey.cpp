@@ -1,5 +1,6 @@
 // On a 1366 x 768 screen the main window with the map docked in it fits the screen: its
 // status bar (the port state, the port menu, the notices) stands above the screen's edge.
+#include <QAction>
 #include <QApplication>
 #include <QMainWindow>
 #include <QScreen>
@@ -44,6 +45,28 @@ TEST(journey, the_main_window_with_the_map_docked_fits_a_1366_by_768_screen) {
     EXPECT_TRUE(main->isAncestorOf(d.map_window()));
     QApplication::processEvents();
     expect_fits(main, screen);
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The robot control window opened from its menu item, with every piece the program puts in
+// it (program buttons, motion and extra buttons, speed, PID and power panels), fits too.
+TEST(journey, the_robot_control_window_opened_from_its_menu_fits_a_1366_by_768_screen) {
+  journey::run_options o;
+  const int rc = journey::run_program_with(o, [&](journey::driver& d) {
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    QAction* item = d.menu_item("Robot control panel");
+    ASSERT_NE(item, nullptr);
+    d.click_menu_item(item);
+    QWidget* robot = nullptr;
+    ASSERT_TRUE(d.wait_until([&] { return (robot = d.window("Trobot_odo_form")) != nullptr; }, 5000))
+        << "the robot control window did not open";
+    d.run_for(300);
+    expect_fits(robot, screen);
   });
   EXPECT_EQ(rc, 0);
 }

@@ -5,6 +5,7 @@
 //          [--device ADDR:TYPE[:MAJOR.MINOR.BUILD]]... [--link PATH] [--udp PORT] [--stay]
 //          [--stream KIND[,KIND...]] [--burst] [--baud RATE] [--supply ADDR:MILLIVOLTS]...
 //          [--silent ADDR:SECONDS]... [--selftest ADDR:HZ[,HZ...][:16]]...
+//          [--fw-after ADDR:MAJOR.MINOR.BUILD]...
 //
 // --stream streams packets of these kinds (positions, positions_ext, beacons, telemetry,
 // quality, imu, pimu, distances; "all" for every one) at their own rates; with --burst
@@ -14,6 +15,8 @@
 // --selftest makes the listed device at ADDR answer the self-receive test of every
 // transmitter channel with a tone of HZ (1024 samples of 8 bits; with :16, 512 of 16 bits);
 // with five tones, one per channel TX1 ... TX5 (0 for a silent channel).
+// --fw-after makes the device at ADDR report that firmware once an image written to it was
+// committed, as a device restarted on its new firmware does.
 //
 // Prints "PTY <slave path>" once it serves (and "UDP 127.0.0.1 <port>" with --udp; port 0
 // lets the system choose), then reads control lines on standard input:
@@ -24,6 +27,9 @@
 //                                robot's telemetry) as a user payload of the device at ADDR
 //   writes                       prints "WRITES" and each write request kept so far, oldest
 //                                first, as " ADDRESS:REGISTER:DATA" (register and data in hex)
+//   identity ADDR                prints "IDENTITY ADDR TYPE MAJOR.MINOR.BUILD COMMITS N": the
+//                                device's type and firmware now, and how often an image
+//                                written to it was committed
 //   quit                         stops (so does SIGTERM or SIGINT at any time)
 // The end of the input stops it too, unless --stay is given: a run in the background with
 // no control input (scripts/run) keeps serving until a signal ends it.
@@ -41,6 +47,7 @@
 #include <string>
 
 #include "tools/devsim/beacon_supply.h"
+#include "tools/devsim/firmware_target.h"
 #include "tools/devsim/imu_fusion_log.h"
 #include "tools/devsim/map_registers.h"
 #include "tools/devsim/pty_link.h"
@@ -125,6 +132,21 @@ bool control_line(const std::string& line, devsim::sim_network& net, devsim::pty
     }
     std::printf("%s\n", text.c_str());
     std::fflush(stdout);
+  } else if (cmd == "identity") {
+    unsigned address = 256;
+    in >> address;
+    devsim::sim_device* device = address < 255 ? net.device(uint8_t(address)) : nullptr;
+    if (address == 0) device = &net.modem();
+    if (!device) {
+      std::fprintf(stderr, "devsim: no device %u\n", address);
+      return true;
+    }
+    const devsim::identity& id = device->id();
+    auto* target = net.behaviour<devsim::firmware_target>();
+    const int commits = target ? target->commits(uint8_t(address), devsim::firmware_target::image::main) : 0;
+    std::printf("IDENTITY %u %u %u.%u.%u COMMITS %d\n", address, unsigned(id.type_code), unsigned(id.fw_major),
+                unsigned(id.fw_minor), unsigned(id.fw_build), commits);
+    std::fflush(stdout);
   } else if (!cmd.empty()) {
     std::fprintf(stderr, "devsim: unknown command %s\n", cmd.c_str());
   }
@@ -136,7 +158,8 @@ int usage() {
                "usage: devsim [--type CODE] [--fw MAJOR.MINOR.BUILD] [--cpu-id HEX24] "
                "[--device ADDR:TYPE[:MAJOR.MINOR.BUILD]]... [--link PATH] [--udp PORT] [--stay] "
                "[--stream KIND[,KIND...]] [--burst] [--baud RATE] [--supply ADDR:MILLIVOLTS]... "
-               "[--silent ADDR:SECONDS]... [--selftest ADDR:HZ[,HZ...][:16]]...\n");
+               "[--silent ADDR:SECONDS]... [--selftest ADDR:HZ[,HZ...][:16]]... "
+               "[--fw-after ADDR:MAJOR.MINOR.BUILD]...\n");
   return 2;
 }
 
@@ -246,6 +269,17 @@ int main(int argc, char** argv) {
       for (unsigned f : hz)
         if (f > 80000 || (!per_channel && f == 0)) return usage();
       selftest_tones.push_back({addr, hz, bits == 16});
+    } else if (a == "--fw-after") {
+      // The firmware a device reports once a written image was committed.
+      unsigned addr = 0, ma = 0, mi = 0, b = 0;
+      int used = 0;
+      const std::string v = value();
+      if (std::sscanf(v.c_str(), "%u:%u.%u.%u%n", &addr, &ma, &mi, &b, &used) != 4 || size_t(used) != v.size() ||
+          addr > 254 || ma > 255 || mi > 255 || b > 255)
+        return usage();
+      auto* target = net.behaviour<devsim::firmware_target>();
+      if (!target) return usage();
+      target->set_version_after_commit(uint8_t(addr), uint8_t(ma), uint8_t(mi), uint8_t(b));
     } else if (a == "--link") {
       link_path = value();
     } else {

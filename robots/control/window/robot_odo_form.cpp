@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -236,7 +237,11 @@ void Trobot_odo_form::build_controls() {
   udp_connected_label->hide();
   layout->addWidget(panel_top);
 
-  auto* middle = new QHBoxLayout;
+  // The panels between the captions and the bottom buttons scroll: with every piece in
+  // place they stand taller than a 768-pixel screen.
+  auto* middle_area = panel(this, "middle_area");
+  auto* middle = new QHBoxLayout(middle_area);
+  middle->setContentsMargins(0, 0, 0, 0);
   middle->setSpacing(2);
   build_graph_panel();
   build_right_panel();
@@ -265,7 +270,11 @@ void Trobot_odo_form::build_controls() {
   middle->addWidget(right_panel);
   middle->addWidget(Panel6);
   middle->addWidget(Panel4, 2);
-  layout->addLayout(middle, 1);
+  auto* scroll = named(new QScrollArea(this), "middle_scroll");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(middle_area);
+  layout->addWidget(scroll, 1);
 
   bottom_panel = panel(this, "bottom_panel");
   auto* bottom = new QHBoxLayout(bottom_panel);
@@ -511,6 +520,7 @@ void Trobot_odo_form::open_robot_panel(bool hide_stop, bool opened_by_program, b
     expanded_ = true;
     place_default();
     apply_saved_position();
+    keep_on_screen();
     set_expanded(true);
     first_open_ = false;
   }
@@ -571,6 +581,17 @@ void Trobot_odo_form::place_default() {
   resize(875, 732);
   stored_width_ = 875;
   move(screen_width - width() - 32, 161);
+}
+
+void Trobot_odo_form::keep_on_screen() {
+  const QScreen* s = QGuiApplication::screenAt(frameGeometry().topLeft() + QPoint(15, 15));
+  if (!s) s = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!s) return;
+  const QRect area = s->availableGeometry();
+  const int frame_height = frameGeometry().height() - height();
+  if (frameGeometry().height() > area.height()) resize(width(), std::max(minimumHeight(), area.height() - frame_height));
+  const int overhang = frameGeometry().bottom() - area.bottom();
+  if (overhang > 0) move(pos().x(), std::max(area.top(), pos().y() - overhang));
 }
 
 void Trobot_odo_form::apply_saved_position() {

@@ -212,6 +212,8 @@ class Trobot_odo_form : public QWidget, public robot_window_frame, public robot_
   void set_panels_enabled(bool on);
   void place_default();
   void apply_saved_position();
+  // No taller than the screen it stands on, and its bottom edge on that screen.
+  void keep_on_screen();
   void save_position();
   void lay_out_events_area();
   void request_events_layout() { events_layout_ticks_ = 2; }

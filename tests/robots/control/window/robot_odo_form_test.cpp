@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/widgets/messages_panel.h"
@@ -306,19 +307,31 @@ TEST_F(robot_odo_form_test, a_saved_position_off_every_monitor_is_ignored) {
   gparams().robot_win_height2 = 650;
   Trobot_odo_form f(nullptr, false);
   f.open_robot_panel();
-  EXPECT_EQ(f.pos().y(), 161);
+  // The default place: 161 from the top, moved up as far as the screen's bottom edge needs.
+  const int frame = f.frameGeometry().height() - f.height();
+  EXPECT_EQ(f.pos().y(), std::min(161, screen.bottom() + 1 - f.height() - frame));
   EXPECT_NE(f.height(), 650);
+  EXPECT_LE(f.frameGeometry().bottom(), screen.bottom());
 
   // On a monitor it is taken; a value of 100000 and more stands for "not saved".
   gparams().robot_win_left = 10;
   gparams().robot_win_top = 20;
   gparams().robot_win_width2 = 100500;
-  gparams().robot_win_height2 = 800;
+  gparams().robot_win_height2 = std::min(800, screen.height() - 40);
   Trobot_odo_form g(nullptr, false);
   g.open_robot_panel();
   EXPECT_EQ(g.pos().y(), 20);
   EXPECT_LE(g.pos().x(), 10);  // moved left only as far as the monitor's right edge needs
-  EXPECT_EQ(g.height(), 800);
+  EXPECT_EQ(g.height(), gparams().robot_win_height2);
+
+  // A saved size taller than the screen (saved on a larger monitor) is cut to the screen.
+  gparams().robot_win_top = 20;
+  gparams().robot_win_height2 = screen.height() + 300;
+  Trobot_odo_form h(nullptr, false);
+  h.open_robot_panel();
+  EXPECT_LE(h.frameGeometry().height(), screen.height());
+  EXPECT_GE(h.frameGeometry().top(), screen.top());
+  EXPECT_LE(h.frameGeometry().bottom(), screen.bottom());
 }
 
 TEST_F(robot_odo_form_test, a_move_is_written_to_the_settings_half_a_second_later) {

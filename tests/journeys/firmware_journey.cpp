@@ -1,0 +1,138 @@
+// A beacon's firmware updated as the operator does it: the beacon chosen in the device bar,
+// "Upload firmware" in the Firmware menu, the wizard offering the image that lies in the
+// program's firmware folder. A broken HEX file chosen with the wizard's file button is
+// refused with its line and reason and nothing is written; the good image is then chosen,
+// written and verified, and the beacon (devsim) runs the new version afterwards.
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "base/util/program_folder.h"
+#include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
+#include "firmware/firmware_verification.h"
+#include "firmware/fw_flash_indicator.h"
+#include "firmware/window/fw_update_form.h"
+#include "journeys/journey.h"
+#include "support/hex_image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kBeaconBase = 0x10000;  // the application base of the lumetor-4 beacons
+
+std::string write_file(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+// The HEX text with the checksum of its fourth line (a data record) spoiled.
+std::string with_bad_checksum(std::string hex) {
+  size_t at = 0;
+  for (int i = 0; i < 3; ++i) at = hex.find('\n', at) + 1;
+  const size_t line_end = hex.find('\n', at);
+  const size_t last = line_end - 1 - (hex[line_end - 1] == '\r' ? 1 : 0);
+  hex[last] = hex[last] == '0' ? '1' : '0';
+  return hex;
+}
+
+TEST(journey, a_beacon_takes_a_hex_image_from_the_firmware_folder_and_a_broken_one_is_refused) {
+  journey::run_options o;
+  o.devsim_args = {"--type", "48", "--fw", "8.66.0", "--device", "3:56:8.66.0", "--device", "4:56:8.66.0",
+                   "--fw-after", "3:8.67.0"};
+  const int rc = journey::run_program_with(o, [&](journey::driver& d) {
+    // The images lie in the program's firmware folder; the good one's name carries its version.
+    const std::string folder = vz::exe_folder() + "firmware";
+    fs::create_directories(folder);
+    const std::string good_hex = testsupport::hex_text(kBeaconBase, testsupport::image_bytes(32 * 40));
+    const std::string good = write_file(folder + "/Lumetor_4_9_v8670.hex", good_hex);
+    const std::string broken = write_file(folder + "/Lumetor_4_9_test.hex", with_bad_checksum(good_hex));
+
+    ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
+    vz::trobot_vodudoduz_parameters* beacon = nullptr;
+    ASSERT_TRUE(d.wait_until(
+        [&] {
+          beacon = d.device(3);
+          return beacon && beacon->version_known && beacon->firmware_minor == 66 && !d.device_button(3).isNull();
+        },
+        30000))
+        << "beacon 3 not identified";
+    d.click_device(3);
+    ASSERT_TRUE(d.wait_until([&] {
+      const auto* s = d.devices().selected_device();
+      return s && s->radio_address == 3;
+    }, 5000));
+
+    // ---- The wizard opens for the beacon with the folder's image offered ----
+    QAction* upload = d.menu_item("Firmware > Upload firmware");
+    ASSERT_NE(upload, nullptr);
+    d.click_menu_item(upload);
+    vz::Tfw_update_form* wizard = nullptr;
+    ASSERT_TRUE(d.wait_until([&] { return (wizard = vz::fw_update_form()) && wizard->isVisible(); }, 5000))
+        << "the firmware wizard did not open";
+    EXPECT_EQ(wizard->wizard().target, beacon);
+    EXPECT_TRUE(d.wait_until([&] { return wizard->fw_get_file() == good; }, 5000))
+        << "offered: " << wizard->fw_get_file();
+
+    // ---- The broken file, chosen with the file button, is refused with its line and reason ----
+    bool answered = false;
+    d.answer_file_dialog(broken, answered);
+    d.click(wizard->fw_update_file_select_button, wizard->fw_update_file_select_button->rect().center());
+    ASSERT_TRUE(answered) << "no file dialog came up";
+    EXPECT_TRUE(d.wait_until([&] { return !wizard->refusal_text().empty(); }, 5000));
+    const std::string refusal = wizard->refusal_text();
+    EXPECT_EQ(refusal, "Lumetor_4_9_test.hex could not be read as a firmware image - line 4: Error of checksum in line 4");
+    EXPECT_TRUE(wizard->sel_refusal_label->isVisible());
+    EXPECT_NE(wizard->sel_refusal_label->text().toStdString().find("line 4"), std::string::npos)
+        << wizard->sel_refusal_label->text().toStdString();
+    // Next writes nothing with it.
+    if (wizard->next_button->isEnabled()) d.click(wizard->next_button, wizard->next_button->rect().center());
+    d.run_for(1000);
+    EXPECT_NE(wizard->wizard().stage, vz::fw_stage_update);
+    EXPECT_EQ(d.sim().ask("identity 3", "IDENTITY"), "IDENTITY 3 56 8.66.0 COMMITS 0");
+
+    // ---- The good image is chosen, written and verified ----
+    d.answer_file_dialog(good, answered);
+    d.click(wizard->fw_update_file_select_button, wizard->fw_update_file_select_button->rect().center());
+    ASSERT_TRUE(answered);
+    ASSERT_TRUE(d.wait_until([&] { return wizard->fw_get_file() == good && wizard->refusal_text().empty(); }, 5000))
+        << "chosen: " << wizard->fw_get_file() << ", refused: " << wizard->refusal_text();
+    ASSERT_TRUE(wizard->next_button->isEnabled());
+    // The beacon keeps its settings (no Default after the update): the wizard's verdict then
+    // rests on the write and on the version read back alone.
+    QCheckBox* defaults = wizard->apply_default_after_update_check;
+    if (defaults->isChecked()) d.click(defaults, QPoint(6, defaults->height() / 2));
+    EXPECT_FALSE(defaults->isChecked());
+    d.click(wizard->next_button, wizard->next_button->rect().center());
+    EXPECT_TRUE(d.wait_until([&] { return wizard->wizard().stage == vz::fw_stage_done; }, 120000))
+        << "the write did not end; stage " << int(wizard->wizard().stage);
+    EXPECT_EQ(vz::fw_verify_verdict(), vz::fw_verify_verified) << vz::fw_verify_verdict_text();
+    // The restart watch reads the new version back from the beacon.
+    EXPECT_TRUE(d.wait_until([&] { return vz::fw_confirm_current_state() == vz::fw_confirm_confirmed; }, 60000))
+        << "the restart watch: " << vz::fw_confirm_short_text() << " / " << vz::fw_confirm_banner();
+    // Only then the wizard tells the success.
+    EXPECT_TRUE(d.wait_until([&] { return wizard->label_success->isVisible(); }, 5000))
+        << "the wizard does not show the success: indicator " << int(vz::flash_indicator().state()) << ", fail "
+        << wizard->label_fail->isVisible() << ", label \"" << wizard->fw_update_label->text().toStdString()
+        << "\", panel " << wizard->fw_msg_panel->isVisible() << " \"" << wizard->fw_msg_label->text().toStdString()
+        << "\"";
+    EXPECT_TRUE(d.wait_until(
+        [&] {
+          return beacon->firmware_major == 8 && beacon->firmware_minor == 67 && beacon->firmware_build == 0;
+        },
+        30000))
+        << "the program shows " << int(beacon->firmware_major) << "." << int(beacon->firmware_minor) << "."
+        << int(beacon->firmware_build);
+    EXPECT_EQ(d.sim().ask("identity 3", "IDENTITY"), "IDENTITY 3 56 8.67.0 COMMITS 1");
+    wizard->close();
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+}  // namespace
