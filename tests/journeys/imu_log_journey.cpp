@@ -1,0 +1,110 @@
+// The IMU log window against devsim's IMU and position streams: opened from the Tools menu,
+// it records, pauses (nothing recorded meanwhile) and stops; the search started from its
+// button runs to its end, writes its automatic and final files into the logs folder and
+// shows "Search finished"; the final track's dots are drawn on the map.
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <filesystem>
+
+#include "base/util/data_folders.h"
+#include "diagnostics/imupp/window/imu_log_form.h"
+#include "journeys/journey.h"
+#include "journeys/waiting.h"
+
+namespace {
+
+journey::run_options imu_network() {
+  journey::run_options o;
+  o.devsim_args = {"--type", "48", "--fw", "8.66.0", "--device", "3:56:8.66.0", "--device", "4:56:8.66.0",
+                   "--device", "7:57:8.66.0", "--stream", "positions,beacons,imu"};
+  return o;
+}
+
+std::vector<std::string> logs_ending_with(const std::string& tail) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(vz::logs_folder(), ec)) {
+    const std::string n = e.path().filename().string();
+    if (n.ends_with(tail)) out.push_back(n);
+  }
+  return out;
+}
+
+// Pixels of the map image near the colour.
+int pixels_like(const QImage& image, QRgb colour) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      if (std::abs(qRed(p) - qRed(colour)) < 24 && std::abs(qGreen(p) - qGreen(colour)) < 24 &&
+          std::abs(qBlue(p) - qBlue(colour)) < 24)
+        ++n;
+    }
+  return n;
+}
+
+void press(journey::driver& d, QPushButton* b) {
+  ASSERT_NE(b, nullptr);
+  d.click(b, b->rect().center());
+}
+
+TEST(journey, imu_log_window_records_pauses_and_runs_its_search_onto_the_map) {
+  const int rc = journey::run_program_with(imu_network(), [&](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
+    d.start_stream();
+    ASSERT_TRUE(d.wait_until([&] { return !d.map_item(7).isNull(); }, 30000));
+
+    QAction* item = d.menu_item("Ultrasound+IMU sensor fusion post-processing");
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isEnabled());
+    d.click_menu_item(item);
+    auto* form = qobject_cast<vz::Timu_log_form*>(d.window("Timu_log_form"));
+    ASSERT_NE(form, nullptr);
+    // A short search: few iterations per fix.
+    for (QLineEdit* e : {form->start_max_search_edit, form->max_search_edit}) e->setText("10");
+    for (QLineEdit* e : {form->start_best_search_edit, form->best_search_edit}) e->setText("1");
+
+    press(d, form->start_stop_record_button);
+    EXPECT_TRUE(form->recording());
+    ASSERT_TRUE(d.wait_until([&] { return form->samples().size() >= 150; }, 20000))
+        << "samples: " << form->samples().size();
+
+    form->pause_buttonClick();
+    const size_t paused_at = form->samples().size();
+    d.run_for(600);
+    EXPECT_EQ(form->samples().size(), paused_at) << "samples recorded while paused";
+    form->pause_buttonClick();
+    EXPECT_TRUE(d.wait_until([&] { return form->samples().size() >= paused_at + 100; }, 20000));
+
+    press(d, form->start_stop_record_button);
+    EXPECT_FALSE(form->recording());
+    size_t fixes = 0;
+    for (const vz::timu_log_item& s : form->samples()) fixes += s.primary_fix_valid;
+    EXPECT_GT(fixes, 10u);
+
+    const int orange_before = pixels_like(d.map_image()->grab().toImage(), qRgb(0xDC, 0x58, 0x01));
+    press(d, form->search_stop_button);
+    EXPECT_TRUE(form->processing_active());
+    const qint64 started = d.clock_ms();
+    ASSERT_TRUE(d.wait_until([&] { return !form->processing_active(); }, 120000));
+    d.run_for(300);
+    EXPECT_TRUE(form->search_finished_label->isVisible());
+    EXPECT_EQ(logs_ending_with("_IMU_post_processing_final.csv").size(), 1u);
+    EXPECT_TRUE(logs_ending_with("_interrupted.csv").empty());
+    const size_t autosaves = logs_ending_with("_IMU_post_processing_autosave.csv").size();
+    // One file a minute, however many saves ran.
+    EXPECT_LE(autosaves, size_t((d.clock_ms() - started) / 60000 + 2));
+    if (d.clock_ms() - started > 4000) EXPECT_GE(autosaves, 1u);
+
+    // The final track (orange: the selected beacon) is on the map.
+    d.run_for(500);
+    const QImage map = d.map_image()->grab().toImage();
+    EXPECT_GT(pixels_like(map, qRgb(0xDC, 0x58, 0x01)), orange_before + 20);
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+}  // namespace
