@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "base/util/data_folders.h"
+#include "diagnostics/imucharts/window/sensor_chart_forms.h"
 #include "diagnostics/imupp/window/imu_log_form.h"
 #include "journeys/journey.h"
 #include "journeys/waiting.h"
@@ -103,6 +104,43 @@ TEST(journey, imu_log_window_records_pauses_and_runs_its_search_onto_the_map) {
     d.run_for(500);
     const QImage map = d.map_image()->grab().toImage();
     EXPECT_GT(pixels_like(map, qRgb(0xDC, 0x58, 0x01)), orange_before + 20);
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The sensor charts follow the selected mobile beacon's raw IMU stream; the 3D view's menu
+// item shows and hides its window.
+TEST(journey, sensor_charts_follow_the_selected_mobile_beacon_and_the_3d_view_toggles) {
+  const int rc = journey::run_program_with(imu_network(), [&](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
+    d.start_stream();
+    ASSERT_TRUE(d.wait_until([&] { return !d.device_button(7).isNull(); }, 30000));
+    d.click_device(7);
+    for (const char* caption : {"Accelerometer data", "Gyroscope data"}) {
+      QAction* item = d.menu_item(caption);
+      ASSERT_NE(item, nullptr) << caption;
+      ASSERT_TRUE(item->isEnabled()) << caption;
+      d.click_menu_item(item);
+    }
+    auto* accel = qobject_cast<vz::Taccel_data_form*>(d.window("Taccel_data_form"));
+    auto* gyro = qobject_cast<vz::Tgyro_data_form*>(d.window("Tgyro_data_form"));
+    ASSERT_NE(accel, nullptr);
+    ASSERT_NE(gyro, nullptr);
+    const int32_t accel_from = accel->model().position(), gyro_from = gyro->ring().position();
+    EXPECT_TRUE(d.wait_until([&] { return accel->model().position() != accel_from; }, 15000));
+    EXPECT_TRUE(d.wait_until([&] { return gyro->ring().position() != gyro_from; }, 15000));
+
+    QAction* view = d.menu_item("Rovik 3D orientation view");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->isEnabled());
+    d.click_menu_item(view);
+    EXPECT_TRUE(d.wait_until([&] { return d.window("Timu_3d_form") != nullptr; }, 5000));
+    d.click_menu_item(view);
+    EXPECT_TRUE(d.wait_until([&] { return d.window("Timu_3d_form") == nullptr; }, 5000));
   });
   EXPECT_EQ(rc, 0);
 }
