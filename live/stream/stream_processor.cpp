@@ -748,6 +748,8 @@ void tstream_process_main::on_sniffer(const radio_sniffer& r) {
   live_links().sniffer->sniffer_packet(r);
 }
 
+void tstream_process_main::on_tr_timings(const timings_v2_ia_nia& r) { live_links().tr_timings->beacon_timing(r); }
+
 namespace {
 const char* mics_mode_text(int32_t mode) {
   switch (mode) {

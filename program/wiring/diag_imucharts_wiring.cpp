@@ -1,5 +1,6 @@
-// The sensor charts and the 3D orientation of the selected device: made at start-up, opened
-// from the Tools menu. The device list's IMU records of the selected device (the IMU-via-modem
+// The sensor charts and the 3D orientation of the selected device, and the two timing windows:
+// made at start-up, opened from the Tools menu (the post-processing timings from the IMU log
+// window's deep view). The device list's IMU records of the selected device (the IMU-via-modem
 // read) and the raw IMU stream records of the selected mobile beacon feed the charts; the
 // orientation records turn the 3D box. The device checks read device 0 and the selected
 // device's "IMU via modem" rows.
@@ -19,6 +20,10 @@
 #include "devices/records/robots_list.h"
 #include "diagnostics/imucharts/window/imu_3d_form.h"
 #include "diagnostics/imucharts/window/sensor_chart_forms.h"
+#include "diagnostics/imucharts/window/timing_forms.h"
+#include "diagnostics/imupp/window/imu_log_form.h"
+#include "base/device_helpers/device_type_helpers.h"
+#include "base/util/text_format.h"
 #include "live/live_links.h"
 #include "program/wiring/wiring.h"
 
@@ -30,6 +35,9 @@ QPointer<Tgyro_data_form> g_gyro;
 QPointer<Tcompass_data_form> g_compass;
 QPointer<Taccel_data_form> g_accel;
 QPointer<Timu_3d_form> g_3d;
+QPointer<Ttr_timings_form> g_tr_timings;
+QPointer<Timu_timings_form> g_imu_timings;
+
 
 template <class W>
 bool shown(const QPointer<W>& w) {
@@ -158,6 +166,40 @@ class side_windows_with_3d final : public side_windows_view {
   side_windows_view& next_;
 };
 
+// The beacon timing records of the stream.
+class tr_timings_window final : public live_tr_timings {
+ public:
+  // The library copies the payload's 65 bytes as they came into the record's first bytes.
+  void beacon_timing(const timings_v2_ia_nia& r) override {
+    static_assert(sizeof(timings_v2_ia_nia) >= 65);
+    if (g_tr_timings) g_tr_timings->add_beacon_item(reinterpret_cast<const uint8_t*>(&r));
+  }
+};
+
+// The band under a saved timing picture: the modem on the main port and the selected device.
+std::vector<timing_band_line> band_of_devices() {
+  std::vector<timing_band_line> lines;
+  trobots_list* list = robots_list();
+  const trobot_vodudoduz_parameters* s = list ? list->selected_device() : nullptr;
+  const trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+  if (!s || !d0) return lines;
+  lines.push_back({0, "   n" + std::to_string(d0->radio_address) + ", type " + std::to_string(d0->type_code), false});
+  lines.push_back({1, "Selected: n" + std::to_string(s->radio_address), false});
+  timing_band_facts f;
+  f.gravik_lumetor = device_type_is_gravik_lumetor(s->type_code);
+  f.battery_v = s->rows.supply_voltage ? s->rows.supply_voltage->value() : 0;
+  f.cpu_supply_v = s->rows.power_voltage_3v3 ? s->rows.power_voltage_3v3->value() : 0;
+  lines.push_back({1, "Battery voltage: " + float_to_text(f.battery_v, 3, false), battery_voltage_warning(f)});
+  lines.push_back({1, "CPU supply voltage: " + float_to_text(f.cpu_supply_v, 3, false), cpu_supply_warning(f.cpu_supply_v)});
+  return lines;
+}
+
+std::string timings_picture_folder() {
+  std::string folder = timings_folder();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
 template <class W>
 void open_chart(const QPointer<W>& w) {
   attach_view();
@@ -187,7 +229,32 @@ void wire_diag_imucharts() {
     g_3d = new Timu_3d_form(main);
     return g_3d;
   });
+  register_window("Ttr_timings_form", [](QWidget* main) -> QWidget* {
+    g_tr_timings = new Ttr_timings_form(main);
+    g_tr_timings->band_lines = band_of_devices;
+    g_tr_timings->picture_folder = timings_picture_folder;
+    g_tr_timings->picture_date = [] { return file_stamp_date(); };
+    return g_tr_timings;
+  });
+  register_window("Timu_timings_form", [](QWidget* main) -> QWidget* {
+    auto* log = qobject_cast<Timu_log_form*>(window_instance("Timu_log_form"));
+    if (!log) return nullptr;
+    g_imu_timings = new Timu_timings_form(log->stage_timing_store(), main);
+    g_imu_timings->band_lines = band_of_devices;
+    g_imu_timings->picture_folder = timings_picture_folder;
+    g_imu_timings->picture_date = [] { return file_stamp_date(); };
+    log->timing_window_shown = [] { return shown(g_imu_timings); };
+    log->open_timing_window = [] {
+      if (g_imu_timings) g_imu_timings->open_window();
+    };
+    return g_imu_timings;
+  });
   auto& open = window_links().open_window;
+  open["menu_timings_item"] = [] {
+    if (g_tr_timings) g_tr_timings->open_window();
+  };
+  static tr_timings_window tr_timings;
+  live_links().tr_timings = &tr_timings;
   open["menu_gyro_oscill_item"] = [] { open_chart(g_gyro); };
   open["menu_compass_oscill_item"] = [] { open_chart(g_compass); };
   open["menu_accel_oscill_item"] = [] { open_chart(g_accel); };

@@ -10,7 +10,10 @@
 #include <filesystem>
 
 #include "base/util/data_folders.h"
+#include "base/state/global_state.h"
+#include "base/util/switches.h"
 #include "diagnostics/imucharts/window/sensor_chart_forms.h"
+#include "diagnostics/imucharts/window/timing_forms.h"
 #include "diagnostics/imupp/window/imu_log_form.h"
 #include "journeys/journey.h"
 #include "journeys/waiting.h"
@@ -87,6 +90,7 @@ TEST(journey, imu_log_window_records_pauses_and_runs_its_search_onto_the_map) {
     EXPECT_GT(fixes, 10u);
 
     const int orange_before = pixels_like(d.map_image()->grab().toImage(), qRgb(0xDC, 0x58, 0x01));
+    ASSERT_TRUE(d.wait_until([&] { return form->search_stop_button->isEnabled(); }, 5000));
     press(d, form->search_stop_button);
     EXPECT_TRUE(form->processing_active());
     const qint64 started = d.clock_ms();
@@ -141,6 +145,54 @@ TEST(journey, sensor_charts_follow_the_selected_mobile_beacon_and_the_3d_view_to
     EXPECT_TRUE(d.wait_until([&] { return d.window("Timu_3d_form") != nullptr; }, 5000));
     d.click_menu_item(view);
     EXPECT_TRUE(d.wait_until([&] { return d.window("Timu_3d_form") == nullptr; }, 5000));
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The time-reset timing window counts the beacon timing records the stream brings; the IMU
+// post-processing timing window opens from the IMU log window's deep view and records the
+// stages of a search started while it shows.
+TEST(journey, timing_windows_take_stream_records_and_search_stages) {
+  const int rc = journey::run_program_with(imu_network(), [&](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
+    d.start_stream();
+    // The timing chart is an admin item.
+    vz::set_interface_mode_value(2);
+    vz::apply_interface_mode(2);
+    QAction* item = d.menu_item("Time reset timings chart");
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(d.wait_until([&] { return item->isEnabled() && item->isVisible(); }, 5000));
+    d.click_menu_item(item);
+    auto* tr = qobject_cast<vz::Ttr_timings_form*>(d.window("Ttr_timings_form"));
+    ASSERT_NE(tr, nullptr);
+    ASSERT_TRUE(d.wait_until([&] { return !d.map_item(7).isNull(); }, 30000));
+    for (int i = 0; i < 5; ++i) {
+      d.devsim_send("packet 1102");
+      d.run_for(300);
+    }
+    EXPECT_TRUE(d.wait_until([&] { return tr->record_count() >= 3; }, 10000)) << tr->record_count();
+    tr->close();
+
+    d.click_menu_item(d.menu_item("Ultrasound+IMU sensor fusion post-processing"));
+    auto* form = qobject_cast<vz::Timu_log_form*>(d.window("Timu_log_form"));
+    ASSERT_NE(form, nullptr);
+    for (QLineEdit* e : {form->start_max_search_edit, form->max_search_edit}) e->setText("10");
+    for (QLineEdit* e : {form->start_best_search_edit, form->best_search_edit}) e->setText("1");
+    form->timings_button->click();
+    ASSERT_NE(d.window("Timu_timings_form"), nullptr);
+    press(d, form->start_stop_record_button);
+    ASSERT_TRUE(d.wait_until([&] { return form->samples().size() >= 150; }, 20000));
+    press(d, form->start_stop_record_button);
+    EXPECT_TRUE(form->timing_window_visible());
+    ASSERT_TRUE(d.wait_until([&] { return form->search_stop_button->isEnabled(); }, 5000));
+    press(d, form->search_stop_button);
+    EXPECT_TRUE(form->stage_timings().enabled);
+    ASSERT_TRUE(d.wait_until([&] { return !form->processing_active(); }, 120000));
+    EXPECT_GT(form->stage_timing_store().write_position(), 0);
   });
   EXPECT_EQ(rc, 0);
 }

@@ -361,7 +361,12 @@ void Timu_log_form::build_deep_view() {
   gyro_scale_axis_combo = new QComboBox(panel_deep);
   gyro_scale_axis_combo->setObjectName("gyro_scale_axis_combo");
   gyro_scale_axis_combo->addItems({"X", "Y", "Z"});
-  g->addWidget(gyro_scale_axis_combo, row++, 2);
+  g->addWidget(gyro_scale_axis_combo, row, 2);
+  timings_button = button("timings_button", "Timings");
+  connect(timings_button, &QPushButton::clicked, this, [this] {
+    if (open_timing_window) open_timing_window();
+  });
+  g->addWidget(timings_button, row++, 3);
   connect(calibrate_gyro_scale_button, &QPushButton::clicked, this, [this] {
     if (!intake_.gyro_scale_collecting) {
       intake_.gyro_scale_collecting = true;

@@ -142,8 +142,10 @@ class Timu_log_form : public QWidget,
   bool saved() const { return saved_; }
   int32_t bad_lines() const { return bad_lines_; }
   imu_stage_timings& stage_timing_store() { return timing_store_; }
-  // The post-processing timing window's visibility, as its owner reports it.
+  // The post-processing timing window's visibility, and its opening from the deep view's
+  // "Timings" button (a search records its stage timings only while that window shows).
   std::function<bool()> timing_window_shown;
+  std::function<void()> open_timing_window;
 
   QPushButton* start_stop_record_button = nullptr;
   QLabel* update_label = nullptr;
@@ -198,6 +200,7 @@ class Timu_log_form : public QWidget,
   QCheckBox* multi_imu_mode_check = nullptr;
   QCheckBox* smooth_jumps_check = nullptr;
   QPushButton* save_cal_button = nullptr;
+  QPushButton* timings_button = nullptr;
   QTableWidget* acal_grid = nullptr;
   QPushButton* calibrate_acc_button = nullptr;
   QPushButton* calibrate_gyro_scale_button = nullptr;
