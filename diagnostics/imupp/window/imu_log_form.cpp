@@ -434,6 +434,13 @@ void Timu_log_form::init_grid_titles() {
   for (int c = 0; c < kLogGridColumns; ++c) {
     log_grid->setColumnWidth(c, c < 2 ? 60 : c <= 13 ? 35 : 45);
     log_grid->setItem(0, c, new QTableWidgetItem(c < kLogGridColumns - 1 ? kLogGridTitles[c] : ""));
+    // The raw and computed columns are shaded below the titles.
+    for (int r = 1; r < log_grid->rowCount(); ++r)
+      if (imu_log_grid_shaded(c, r)) {
+        auto* cell = new QTableWidgetItem;
+        cell->setBackground(QColor(0xF0, 0xF0, 0xF0));
+        log_grid->setItem(r, c, cell);
+      }
   }
 }
 

@@ -309,6 +309,22 @@ TEST_F(form_fixture, deep_mode_button_only_in_admin_mode) {
   EXPECT_FALSE(form->mode_button->isVisibleTo(form.get()));
 }
 
+TEST_F(form_fixture, data_grid_titles_and_shading) {
+  ASSERT_EQ(form->log_grid->columnCount(), 39);
+  EXPECT_EQ(form->log_grid->item(0, 0)->text(), "Time mech,ms");
+  EXPECT_EQ(form->log_grid->item(0, 37)->text(), "RTPVz,m/s");
+  EXPECT_EQ(form->log_grid->item(0, 38)->text(), "");
+  EXPECT_EQ(form->log_grid->columnWidth(1), 60);
+  EXPECT_EQ(form->log_grid->columnWidth(13), 35);
+  EXPECT_EQ(form->log_grid->columnWidth(14), 45);
+  ASSERT_NE(form->log_grid->item(1, 2), nullptr);
+  EXPECT_EQ(form->log_grid->item(1, 2)->background().color(), QColor(0xF0, 0xF0, 0xF0));
+  EXPECT_EQ(form->log_grid->item(1, 5), nullptr);
+  // The scale rows of the accelerometer calibration stay empty.
+  for (int r = 3; r < 6; ++r) EXPECT_EQ(form->acal_grid->item(r, 1), nullptr);
+  EXPECT_EQ(form->acal_grid->item(0, 1)->text(), "0");
+}
+
 TEST(imu_log_grid, shaded_columns) {
   struct row {
     int32_t column, row;
