@@ -325,6 +325,19 @@ class live_sniffer_stand_in : public live_sniffer, public stand_in {
   void sniffer_packet(const radio_sniffer&) override {}
 };
 
+// The time-reset timing window takes every beacon timing record (its 65 bytes as they came).
+class live_tr_timings {
+ public:
+  virtual ~live_tr_timings() = default;
+  virtual void beacon_timing(const timings_v2_ia_nia& record) = 0;
+};
+
+class live_tr_timings_stand_in : public live_tr_timings, public stand_in {
+ public:
+  live_tr_timings_stand_in() : stand_in("live data -> time-reset timing window") {}
+  void beacon_timing(const timings_v2_ia_nia&) override {}
+};
+
 // The windows that log a mobile beacon's location status reports (the status log): every
 // location-quality record, streamed or played back, with its time as local date-time.
 class live_status_windows {
@@ -425,6 +438,7 @@ struct live_link_set {
   live_imu_log* imu_log = &shared_stand_in<live_imu_log_stand_in>();
   live_position_windows* position_windows = &shared_stand_in<live_position_windows_stand_in>();
   live_sniffer* sniffer = &shared_stand_in<live_sniffer_stand_in>();
+  live_tr_timings* tr_timings = &shared_stand_in<live_tr_timings_stand_in>();
   live_status_windows* status_windows = &shared_stand_in<live_status_windows_stand_in>();
   live_robot_window* robot_window = &shared_stand_in<live_robot_window_stand_in>();
   live_capture_controls* capture = &shared_stand_in<live_capture_controls_stand_in>();

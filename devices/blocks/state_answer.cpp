@@ -265,6 +265,12 @@ void apply_state_answer(trobot_vodudoduz_parameters& d, const robot_state_data& 
     }
     d.draw_byte = f.draw_byte;
     apply_state_flags(d, raw[31]);
+    // The IMU angle lock follows the level byte of the short telemetry while the device is
+    // awake; a kubrel-2 master beacon's level comes from its robot's payload instead.
+    if (d.sleeping)
+      d.reset_angle_lock();
+    else if (!device_is_kubrel2_master_beacon(d.type_code, d.variant))
+      d.angle_lock.update_level(raw[22], mono_now());
   }
   // The test bench's IMU and clock rows follow the flags of its device.
   device_links().bench->device_state_answer(d);

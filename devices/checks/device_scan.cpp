@@ -98,8 +98,8 @@ void tsystem_check::scan_device(trobot_vodudoduz_parameters& d, int32_t index) {
                            "Paired beacons " + std::to_string(a) + "/" + std::to_string(p) +
                                ": Beacon with higher address should be on the left. Change pairing settings.",
                            5, check_colour::red);
-      if (awake && d.angle_difference_deg >= 11 && d.angle_settle_count < 10 && !d.angle_locked)
-        list(problem::fusion).add(uint16_t(a | (d.angle_difference_deg < 15 ? address_list::kMark : 0)));
+      if (awake && d.angle_lock.level > 10 && d.angle_lock.unlocked_with_recent_fixes())
+        list(problem::fusion).add(uint16_t(a | (d.angle_lock.level_below_15() ? address_list::kMark : 0)));
     }
   } else if (beacon && index != 0 && awake && !(d.rows.device_address && d.rows.device_address->modified) &&
              !in_submap(a)) {
@@ -233,7 +233,7 @@ void tsystem_check::fusion_messages() {
     left().put_message(message_slot(5, a),
                        "Paired beacons " + std::to_string(a) + "/" + std::to_string(p) +
                            " ultrasonic and IMU fusion not completed. Angular difference: " +
-                           std::to_string(d->angle_difference_deg) + " degrees",
+                           std::to_string(d->angle_lock.level) + " degrees",
                        3, (e & address_list::kMark) ? check_colour::green : check_colour::red);
   }
 }

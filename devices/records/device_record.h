@@ -24,6 +24,7 @@
 #include "devices/params/devices_list_base.h"
 #include "devices/blocks/fusion_params.h"
 #include "devices/blocks/rhu_pp_params.h"
+#include "devices/records/imu_angle_lock.h"
 #include "devices/records/parameter_tree.h"
 #include "devices/records/radio_settings_set.h"
 
@@ -629,16 +630,11 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   double low_voltage_start = 0;  // day-based; 0 none
   bool track_armed = false;      // a rovik seen in the normal state since its track ended
   double tracking_hold_until = 0;  // day-based; positions wait until then (0 none)
-  // The IMU angle lock of a paired rovik: the angular difference to its partner in whole
-  // degrees, how long it has settled, and whether it locked.
-  int32_t angle_difference_deg = 0;
-  int32_t angle_settle_count = 0;
-  bool angle_locked = false;
-  void reset_angle_lock() {
-    angle_difference_deg = 0;
-    angle_settle_count = 0;
-    angle_locked = false;
-  }
+  // The IMU angle lock: the level the device reports with its short telemetry (the angular
+  // difference to its pair partner in whole degrees), the positions without a usable fix,
+  // and whether it locked.
+  timu_angle_lock angle_lock;
+  void reset_angle_lock() { angle_lock.reset(); }
 
   template <class T>
   T* find_request(int slot = 0) const {

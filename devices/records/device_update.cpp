@@ -189,7 +189,7 @@ std::optional<bool> trobot_vodudoduz_parameters::pair_fusion_incomplete() const 
   const trobot_vodudoduz_parameters* partner = owner->device(rows.address_of_paired_rovik->value());
   if (!partner || partner->identification_reads_pending()) return std::nullopt;
   auto fusing = [](const trobot_vodudoduz_parameters& d) {
-    return d.angle_difference_deg >= kFusionLockDegrees && !d.angle_locked;
+    return d.angle_lock.level >= kFusionLockDegrees && !d.angle_lock.locked;
   };
   return fusing(*this) || fusing(*partner);
 }

@@ -59,7 +59,7 @@ void timu_log_intake::add_imu_sample(const raw_imu& r, int32_t batch_size, int32
     feed_acc_calibration(r);
     return;
   }
-  if (!recording && !gyro_scale_collecting) return;
+  if ((!recording || paused) && !gyro_scale_collecting) return;
   if (!devices_.device_exists(r.address)) return;
   const int32_t c = int32_t(samples.size());
   if (!samples_auto && c >= samples_limit) {
@@ -102,7 +102,7 @@ void timu_log_intake::imu_batch_done(int32_t batch_size) {
 }
 
 void timu_log_intake::add_position_fix(const rovik_coordinates& r) {
-  if (!recording || (r.flags & 1) || samples.size() < 2) return;
+  if (!recording || paused || (r.flags & 1) || samples.size() < 2) return;
   const int64_t t = record_time(r.timestamp_ms, r.realtime_stamp);
   int64_t best_d = kFixScanMaxMs;
   int32_t best = -1;

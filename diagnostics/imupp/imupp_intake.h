@@ -144,6 +144,8 @@ class timu_log_intake {
 
   // The window's values.
   bool recording = false;
+  // Paused: the samples and positions that arrive meanwhile are dropped.
+  bool paused = false;
   bool gyro_calibration_running = false;
   int32_t gyro_calibration_address = -1;
   bool gyro_scale_collecting = false;

@@ -748,6 +748,8 @@ void tstream_process_main::on_sniffer(const radio_sniffer& r) {
   live_links().sniffer->sniffer_packet(r);
 }
 
+void tstream_process_main::on_tr_timings(const timings_v2_ia_nia& r) { live_links().tr_timings->beacon_timing(r); }
+
 namespace {
 const char* mics_mode_text(int32_t mode) {
   switch (mode) {
@@ -802,6 +804,7 @@ void tstream_process_main::on_rovik_position(const rovik_coordinates& r, double 
     trobot_vodudoduz_parameters* device = device_of(r.address);
     if (!device) return;  // an address without a device is not even logged
     if (!device->is_awake()) robots_list()->declare_from_stream(r.address, true);
+    device->angle_lock.note_position((r.flags & 1) == 0);
     const bool usable = modem_position_usable(r.address);
     const bool heading_valid = (r.yaw_and_flags & 0x1000) != 0;
     if (usable) map.set_heading(r.address, heading_valid, double(r.yaw_and_flags & 0x0FFF) / 10.0);

@@ -273,6 +273,7 @@ class tstream_process_main : public tstream_process_class {
   explicit tstream_process_main(stream_wakeup* wakeup = nullptr) : tstream_process_class(nullptr, wakeup) {}
 
   void on_sniffer(const radio_sniffer& r) override;
+  void on_tr_timings(const timings_v2_ia_nia& r) override;
   void on_oscill_1chan(const oscill_1chan& r) override;
   void on_oscill_2chan(const oscill_2chan& r) override;
   void on_mics_mode() override;

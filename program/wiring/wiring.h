@@ -54,6 +54,8 @@ void wire_diag_imu();
 // The IMU post-processing: the live data's raw IMU samples and mobile-beacon positions go
 // to the IMU log intake. Runs before the live data notes which of its links still stand in.
 void wire_diag_imupp();
+// The sensor charts and the 3D orientation of the selected device.
+void wire_diag_imucharts();
 // The robot window's commands and settings: the robot parameter writer and the device list
 // the commands find robots in. Runs before the robots note which of their links stand in.
 void wire_robot_commands();

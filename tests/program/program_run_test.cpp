@@ -114,8 +114,10 @@ TEST(program_run, starts_without_settings_and_closes_cleanly) {
   // scan windows, the radio statistics and the device search, the distances chart, the radio
   // registers, the beacons list, the parameter mismatch window, the receive oscilloscope,
   // the accelerometer calibration, the battery test, the beacon test bench and the benches'
-  // copy dialog), maximised without a settings file, no dialog before start-up allowed one.
-  EXPECT_NE(r.output.find("vodudoduz test run: windows_created=48 maximised=1 dialogs_before_setup=0"),
+  // copy dialog, the IMU log window, the gyroscope, compass and accelerometer charts, the 3D
+  // orientation view and the two timing windows), maximised without a settings file, no
+  // dialog before start-up allowed one.
+  EXPECT_NE(r.output.find("vodudoduz test run: windows_created=55 maximised=1 dialogs_before_setup=0"),
             std::string::npos)
       << r.output;
   const std::string events = events_of(home.path());

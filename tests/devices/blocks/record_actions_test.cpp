@@ -74,12 +74,12 @@ TEST_F(record_actions, removing_a_device_resets_its_angle_lock_and_leaves_the_op
     map_data.open = open;
     map_data.dropped.clear();
     auto* rovik = confirmed(open ? 8 : 7, 57);
-    rovik->angle_difference_deg = 12, rovik->angle_settle_count = 4, rovik->angle_locked = true;
+    rovik->angle_lock.level = 12, rovik->angle_lock.misses = 4, rovik->angle_lock.locked = true;
     remove_from_network(*rovik);
     drain();
-    EXPECT_FALSE(rovik->angle_locked);
-    EXPECT_EQ(rovik->angle_difference_deg, 0);
-    EXPECT_EQ(rovik->angle_settle_count, 0);
+    EXPECT_FALSE(rovik->angle_lock.locked);
+    EXPECT_EQ(rovik->angle_lock.level, 0);
+    EXPECT_EQ(rovik->angle_lock.misses, 0);
     EXPECT_EQ(map_data.dropped, open ? std::vector<int32_t>{8} : std::vector<int32_t>{});
   }
 }

@@ -476,9 +476,9 @@ TEST_F(device_update_links, the_fusion_of_a_pair_is_incomplete_until_both_headin
     identified(partner);
     d.imu_read = !c.own_pending;
     partner.imu_read = !c.partner_pending;
-    d.angle_difference_deg = c.own_angle;
-    partner.angle_difference_deg = c.partner_angle;
-    partner.angle_locked = c.partner_locked;
+    d.angle_lock.level = c.own_angle;
+    partner.angle_lock.level = c.partner_angle;
+    partner.angle_lock.locked = c.partner_locked;
     EXPECT_EQ(d.pair_fusion_incomplete(), c.incomplete);
   }
 }

@@ -1,0 +1,272 @@
+// The sensor charts and the 3D orientation of the selected device, and the two timing windows:
+// made at start-up, opened from the Tools menu (the post-processing timings from the IMU log
+// window's deep view). The device list's IMU records of the selected device (the IMU-via-modem
+// read) and the raw IMU stream records of the selected mobile beacon feed the charts; the
+// orientation records turn the 3D box. The device checks read device 0 and the selected
+// device's "IMU via modem" rows.
+#include <QPointer>
+#include <QWidget>
+
+#include <cmath>
+
+#include "app/shell/devices_monitor.h"
+#include "app/shell/main_window_links.h"
+#include "app/shell/window_registry.h"
+#include "base/util/data_folders.h"
+#include "base/util/file_stamps.h"
+#include "devices/params/choice_rows.h"
+#include "devices/records/device_record.h"
+#include "devices/records/imu_pack_record.h"
+#include "devices/records/robots_list.h"
+#include "diagnostics/imucharts/window/imu_3d_form.h"
+#include "diagnostics/imucharts/window/sensor_chart_forms.h"
+#include "diagnostics/imucharts/window/timing_forms.h"
+#include "diagnostics/imupp/window/imu_log_form.h"
+#include "base/device_helpers/device_type_helpers.h"
+#include "base/util/text_format.h"
+#include "live/live_links.h"
+#include "program/wiring/wiring.h"
+
+namespace vz {
+
+namespace {
+
+QPointer<Tgyro_data_form> g_gyro;
+QPointer<Tcompass_data_form> g_compass;
+QPointer<Taccel_data_form> g_accel;
+QPointer<Timu_3d_form> g_3d;
+QPointer<Ttr_timings_form> g_tr_timings;
+QPointer<Timu_timings_form> g_imu_timings;
+
+
+template <class W>
+bool shown(const QPointer<W>& w) {
+  return w && w->isVisible();
+}
+
+// The facts of the device check: the selected device and its "IMU via modem" rows.
+std::optional<sensor_device_facts> facts_for(sensor_kind kind) {
+  trobots_list* list = robots_list();
+  if (!list) return std::nullopt;
+  sensor_device_facts f;
+  if (const trobot_vodudoduz_parameters* d0 = list->device0()) f.device0_type = int32_t(d0->type_code);
+  const trobot_vodudoduz_parameters* s = list->selected_device();
+  f.selected = s != nullptr;
+  if (!s) return f;
+  f.selected_type = int32_t(s->type_code);
+  const tdevice_rows& r = s->rows;
+  if (r.output_mode) f.output_mode = r.output_mode->value();
+  const tvodudoduz_parameter_enabling* raw = kind == sensor_kind::gyroscope ? r.imu_raw_gyroscope
+                                             : kind == sensor_kind::compass ? r.imu_raw_compass
+                                                                            : r.imu_raw_acceleration;
+  f.raw_switch = raw && raw->is_enabled();
+  return f;
+}
+
+// The selected device's IMU records from the device list.
+class imu_windows_view final : public imu_record_view {
+ public:
+  void track_sample(const imu_pack_record&) override {}
+  void orientation(const imu_pack_record& r) override {
+    if (!shown(g_3d)) return;
+    const auto q = [&](size_t i) { return int32_t(std::lround(r.quaternion[i])); };
+    g_3d->set_quaternion(q(0), q(1), q(2), q(3));
+  }
+  void sensor_samples(const imu_pack_record& r) override {
+    if (shown(g_gyro)) g_gyro->add_sample(r.gyro[0], r.gyro[1], r.gyro[2]);
+    if (shown(g_compass)) g_compass->add_sample(r.magnet[0], r.magnet[1], r.magnet[2]);
+    if (shown(g_accel)) g_accel->add_sample(float(r.accel[0]), float(r.accel[1]), float(r.accel[2]));
+  }
+};
+
+imu_windows_view g_view;
+
+void attach_view() {
+  if (trobots_list* list = robots_list()) list->imu_view = &g_view;
+}
+
+// The raw IMU stream records: the selected mobile beacon's go to the charts as well.
+class imu_stream_to_charts final : public live_imu_log {
+ public:
+  explicit imu_stream_to_charts(live_imu_log& next) : next_(next) {}
+  void add_imu_sample(const raw_imu& r, int32_t batch_size, int32_t source_tag) override {
+    if (shown(g_gyro) || shown(g_accel)) {
+      trobots_list* list = robots_list();
+      const trobot_vodudoduz_parameters* s = list ? list->selected_device() : nullptr;
+      if (s && s->radio_address == r.address) {
+        if (shown(g_gyro)) g_gyro->add_sample(r.gyro[0], r.gyro[1], r.gyro[2]);
+        if (shown(g_accel)) g_accel->add_sample(r.accel[0], r.accel[1], r.accel[2]);
+      }
+    }
+    next_.add_imu_sample(r, batch_size, source_tag);
+  }
+  void imu_batch_done(int32_t batch_size) override { next_.imu_batch_done(batch_size); }
+  void add_position_fix(const rovik_coordinates& r) override { next_.add_position_fix(r); }
+
+ private:
+  live_imu_log& next_;
+};
+
+// The devices monitor's once-a-second check of the accelerometer window.
+class monitor_devices final : public monitored_devices {
+ public:
+  bool list_exists() override { return robots_list() != nullptr; }
+  int32_t device0_type_code() override {
+    const std::optional<sensor_device_facts> f = facts_for(sensor_kind::accelerometer);
+    return f ? f->device0_type : 0;
+  }
+  std::optional<selected_device_state> selected_device() override {
+    const std::optional<sensor_device_facts> f = facts_for(sensor_kind::accelerometer);
+    if (!f || !f->selected) return std::nullopt;
+    return selected_device_state{f->selected_type, f->output_mode, f->raw_switch};
+  }
+};
+
+class accel_window_check final : public accel_window_feed {
+ public:
+  bool shown() override { return vz::shown(g_accel); }
+  void feed(int32_t device0_type, int32_t selected_type, int32_t output_mode, bool raw) override {
+    if (!g_accel) return;
+    sensor_device_facts f;
+    f.device0_type = device0_type;
+    f.selected = selected_type >= 0;
+    f.selected_type = selected_type;
+    f.output_mode = output_mode;
+    f.raw_switch = raw;
+    g_accel->show_device_status(f);
+  }
+};
+
+// The main window's side windows with the 3D view in place of its stand-in; the rest as before.
+class side_windows_with_3d final : public side_windows_view {
+ public:
+  explicit side_windows_with_3d(side_windows_view& next) : next_(next) {}
+  void request_monitor_check() override { next_.request_monitor_check(); }
+  bool imu_3d_window_shown() override { return shown(g_3d); }
+  void show_imu_3d_window(bool on) override {
+    attach_view();
+    if (!g_3d) return;
+    if (on) {
+      g_3d->show();
+      g_3d->raise();
+    } else {
+      g_3d->hide();
+    }
+  }
+  std::optional<imu_hint_facts> imu_hints() override { return next_.imu_hints(); }
+  bool auto_map_build_shown() override { return next_.auto_map_build_shown(); }
+  void auto_map_build_save_state(const std::string& name) override { next_.auto_map_build_save_state(name); }
+  bool beacon_bench_shown() override { return next_.beacon_bench_shown(); }
+  void beacon_bench_check() override { next_.beacon_bench_check(); }
+  bool robot_bench_shown() override { return next_.robot_bench_shown(); }
+  void robot_bench_check() override { next_.robot_bench_check(); }
+  void open_test_bench(bool selected_is_robot) override { next_.open_test_bench(selected_is_robot); }
+
+ private:
+  side_windows_view& next_;
+};
+
+// The beacon timing records of the stream.
+class tr_timings_window final : public live_tr_timings {
+ public:
+  // The library copies the payload's 65 bytes as they came into the record's first bytes.
+  void beacon_timing(const timings_v2_ia_nia& r) override {
+    static_assert(sizeof(timings_v2_ia_nia) >= 65);
+    if (g_tr_timings) g_tr_timings->add_beacon_item(reinterpret_cast<const uint8_t*>(&r));
+  }
+};
+
+// The band under a saved timing picture: the modem on the main port and the selected device.
+std::vector<timing_band_line> band_of_devices() {
+  std::vector<timing_band_line> lines;
+  trobots_list* list = robots_list();
+  const trobot_vodudoduz_parameters* s = list ? list->selected_device() : nullptr;
+  const trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+  if (!s || !d0) return lines;
+  lines.push_back({0, "   n" + std::to_string(d0->radio_address) + ", type " + std::to_string(d0->type_code), false});
+  lines.push_back({1, "Selected: n" + std::to_string(s->radio_address), false});
+  timing_band_facts f;
+  f.gravik_lumetor = device_type_is_gravik_lumetor(s->type_code);
+  f.battery_v = s->rows.supply_voltage ? s->rows.supply_voltage->value() : 0;
+  f.cpu_supply_v = s->rows.power_voltage_3v3 ? s->rows.power_voltage_3v3->value() : 0;
+  lines.push_back({1, "Battery voltage: " + float_to_text(f.battery_v, 3, false), battery_voltage_warning(f)});
+  lines.push_back({1, "CPU supply voltage: " + float_to_text(f.cpu_supply_v, 3, false), cpu_supply_warning(f.cpu_supply_v)});
+  return lines;
+}
+
+std::string timings_picture_folder() {
+  std::string folder = timings_folder();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+template <class W>
+void open_chart(const QPointer<W>& w) {
+  attach_view();
+  if (w) w->open();
+}
+
+}  // namespace
+
+void wire_diag_imucharts() {
+  register_window("Tgyro_data_form", [](QWidget* main) -> QWidget* {
+    g_gyro = new Tgyro_data_form(main);
+    g_gyro->facts = [] { return facts_for(sensor_kind::gyroscope); };
+    return g_gyro;
+  });
+  register_window("Tcompass_data_form", [](QWidget* main) -> QWidget* {
+    g_compass = new Tcompass_data_form(main);
+    g_compass->facts = [] { return facts_for(sensor_kind::compass); };
+    return g_compass;
+  });
+  register_window("Taccel_data_form", [](QWidget* main) -> QWidget* {
+    g_accel = new Taccel_data_form(main);
+    g_accel->picture_folder = [] { return imu_folder(); };
+    g_accel->picture_date = [] { return file_stamp_date(); };
+    return g_accel;
+  });
+  register_window("Timu_3d_form", [](QWidget* main) -> QWidget* {
+    g_3d = new Timu_3d_form(main);
+    return g_3d;
+  });
+  register_window("Ttr_timings_form", [](QWidget* main) -> QWidget* {
+    g_tr_timings = new Ttr_timings_form(main);
+    g_tr_timings->band_lines = band_of_devices;
+    g_tr_timings->picture_folder = timings_picture_folder;
+    g_tr_timings->picture_date = [] { return file_stamp_date(); };
+    return g_tr_timings;
+  });
+  register_window("Timu_timings_form", [](QWidget* main) -> QWidget* {
+    auto* log = qobject_cast<Timu_log_form*>(window_instance("Timu_log_form"));
+    if (!log) return nullptr;
+    g_imu_timings = new Timu_timings_form(log->stage_timing_store(), main);
+    g_imu_timings->band_lines = band_of_devices;
+    g_imu_timings->picture_folder = timings_picture_folder;
+    g_imu_timings->picture_date = [] { return file_stamp_date(); };
+    log->timing_window_shown = [] { return shown(g_imu_timings); };
+    log->open_timing_window = [] {
+      if (g_imu_timings) g_imu_timings->open_window();
+    };
+    return g_imu_timings;
+  });
+  auto& open = window_links().open_window;
+  open["menu_timings_item"] = [] {
+    if (g_tr_timings) g_tr_timings->open_window();
+  };
+  static tr_timings_window tr_timings;
+  live_links().tr_timings = &tr_timings;
+  open["menu_gyro_oscill_item"] = [] { open_chart(g_gyro); };
+  open["menu_compass_oscill_item"] = [] { open_chart(g_compass); };
+  open["menu_accel_oscill_item"] = [] { open_chart(g_accel); };
+
+  static imu_stream_to_charts stream(*live_links().imu_log);
+  live_links().imu_log = &stream;
+  static monitor_devices monitored;
+  static accel_window_check accel_check;
+  devices_monitor().devices = &monitored;
+  devices_monitor().accel_window = &accel_check;
+  static side_windows_with_3d side(*window_links().side_windows);
+  window_links().side_windows = &side;
+}
+
+}  // namespace vz

@@ -1,0 +1,200 @@
+// The IMU log window against devsim's IMU and position streams: opened from the Tools menu,
+// it records, pauses (nothing recorded meanwhile) and stops; the search started from its
+// button runs to its end, writes its automatic and final files into the logs folder and
+// shows "Search finished"; the final track's dots are drawn on the map.
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <filesystem>
+
+#include "base/util/data_folders.h"
+#include "base/state/global_state.h"
+#include "base/util/switches.h"
+#include "diagnostics/imucharts/window/sensor_chart_forms.h"
+#include "diagnostics/imucharts/window/timing_forms.h"
+#include "diagnostics/imupp/window/imu_log_form.h"
+#include "journeys/journey.h"
+#include "journeys/waiting.h"
+
+namespace {
+
+journey::run_options imu_network() {
+  journey::run_options o;
+  o.devsim_args = {"--type", "48", "--fw", "8.66.0", "--device", "3:56:8.66.0", "--device", "4:56:8.66.0",
+                   "--device", "7:57:8.66.0", "--stream", "positions,beacons,imu"};
+  return o;
+}
+
+std::vector<std::string> logs_ending_with(const std::string& tail) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(vz::logs_folder(), ec)) {
+    const std::string n = e.path().filename().string();
+    if (n.ends_with(tail)) out.push_back(n);
+  }
+  return out;
+}
+
+// Pixels of the map image near the colour.
+int pixels_like(const QImage& image, QRgb colour) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      if (std::abs(qRed(p) - qRed(colour)) < 24 && std::abs(qGreen(p) - qGreen(colour)) < 24 &&
+          std::abs(qBlue(p) - qBlue(colour)) < 24)
+        ++n;
+    }
+  return n;
+}
+
+void press(journey::driver& d, QPushButton* b) {
+  ASSERT_NE(b, nullptr);
+  d.click(b, b->rect().center());
+}
+
+TEST(journey, imu_log_window_records_pauses_and_runs_its_search_onto_the_map) {
+  const int rc = journey::run_program_with(imu_network(), [&](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
+    d.start_stream();
+    ASSERT_TRUE(d.wait_until([&] { return !d.map_item(7).isNull(); }, 30000));
+
+    QAction* item = d.menu_item("Ultrasound+IMU sensor fusion post-processing");
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isEnabled());
+    d.click_menu_item(item);
+    auto* form = qobject_cast<vz::Timu_log_form*>(d.window("Timu_log_form"));
+    ASSERT_NE(form, nullptr);
+    // A short search: few iterations per fix.
+    for (QLineEdit* e : {form->start_max_search_edit, form->max_search_edit}) e->setText("10");
+    for (QLineEdit* e : {form->start_best_search_edit, form->best_search_edit}) e->setText("1");
+
+    press(d, form->start_stop_record_button);
+    EXPECT_TRUE(form->recording());
+    ASSERT_TRUE(d.wait_until([&] { return form->samples().size() >= 150; }, 20000))
+        << "samples: " << form->samples().size();
+
+    form->pause_buttonClick();
+    const size_t paused_at = form->samples().size();
+    d.run_for(600);
+    EXPECT_EQ(form->samples().size(), paused_at) << "samples recorded while paused";
+    form->pause_buttonClick();
+    EXPECT_TRUE(d.wait_until([&] { return form->samples().size() >= paused_at + 100; }, 20000));
+
+    press(d, form->start_stop_record_button);
+    EXPECT_FALSE(form->recording());
+    size_t fixes = 0;
+    for (const vz::timu_log_item& s : form->samples()) fixes += s.primary_fix_valid;
+    EXPECT_GT(fixes, 10u);
+
+    const int orange_before = pixels_like(d.map_image()->grab().toImage(), qRgb(0xDC, 0x58, 0x01));
+    ASSERT_TRUE(d.wait_until([&] { return form->search_stop_button->isEnabled(); }, 5000));
+    press(d, form->search_stop_button);
+    EXPECT_TRUE(form->processing_active());
+    const qint64 started = d.clock_ms();
+    ASSERT_TRUE(d.wait_until([&] { return !form->processing_active(); }, 120000));
+    d.run_for(300);
+    EXPECT_TRUE(form->search_finished_label->isVisible());
+    EXPECT_EQ(logs_ending_with("_IMU_post_processing_final.csv").size(), 1u);
+    EXPECT_TRUE(logs_ending_with("_interrupted.csv").empty());
+    const size_t autosaves = logs_ending_with("_IMU_post_processing_autosave.csv").size();
+    // One file a minute, however many saves ran.
+    EXPECT_LE(autosaves, size_t((d.clock_ms() - started) / 60000 + 2));
+    if (d.clock_ms() - started > 4000) EXPECT_GE(autosaves, 1u);
+
+    // The final track (orange: the selected beacon) is on the map.
+    d.run_for(500);
+    const QImage map = d.map_image()->grab().toImage();
+    EXPECT_GT(pixels_like(map, qRgb(0xDC, 0x58, 0x01)), orange_before + 20);
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The sensor charts follow the selected mobile beacon's raw IMU stream; the 3D view's menu
+// item shows and hides its window.
+TEST(journey, sensor_charts_follow_the_selected_mobile_beacon_and_the_3d_view_toggles) {
+  const int rc = journey::run_program_with(imu_network(), [&](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
+    d.start_stream();
+    ASSERT_TRUE(d.wait_until([&] { return !d.device_button(7).isNull(); }, 30000));
+    d.click_device(7);
+    for (const char* caption : {"Accelerometer data", "Gyroscope data"}) {
+      QAction* item = d.menu_item(caption);
+      ASSERT_NE(item, nullptr) << caption;
+      ASSERT_TRUE(item->isEnabled()) << caption;
+      d.click_menu_item(item);
+    }
+    auto* accel = qobject_cast<vz::Taccel_data_form*>(d.window("Taccel_data_form"));
+    auto* gyro = qobject_cast<vz::Tgyro_data_form*>(d.window("Tgyro_data_form"));
+    ASSERT_NE(accel, nullptr);
+    ASSERT_NE(gyro, nullptr);
+    const int32_t accel_from = accel->model().position(), gyro_from = gyro->ring().position();
+    EXPECT_TRUE(d.wait_until([&] { return accel->model().position() != accel_from; }, 15000));
+    EXPECT_TRUE(d.wait_until([&] { return gyro->ring().position() != gyro_from; }, 15000));
+
+    QAction* view = d.menu_item("Rovik 3D orientation view");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->isEnabled());
+    d.click_menu_item(view);
+    EXPECT_TRUE(d.wait_until([&] { return d.window("Timu_3d_form") != nullptr; }, 5000));
+    d.click_menu_item(view);
+    EXPECT_TRUE(d.wait_until([&] { return d.window("Timu_3d_form") == nullptr; }, 5000));
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The time-reset timing window counts the beacon timing records the stream brings; the IMU
+// post-processing timing window opens from the IMU log window's deep view and records the
+// stages of a search started while it shows.
+TEST(journey, timing_windows_take_stream_records_and_search_stages) {
+  const int rc = journey::run_program_with(imu_network(), [&](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
+    d.start_stream();
+    // The timing chart is an admin item.
+    vz::set_interface_mode_value(2);
+    vz::apply_interface_mode(2);
+    QAction* item = d.menu_item("Time reset timings chart");
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(d.wait_until([&] { return item->isEnabled() && item->isVisible(); }, 5000));
+    d.click_menu_item(item);
+    auto* tr = qobject_cast<vz::Ttr_timings_form*>(d.window("Ttr_timings_form"));
+    ASSERT_NE(tr, nullptr);
+    ASSERT_TRUE(d.wait_until([&] { return !d.map_item(7).isNull(); }, 30000));
+    for (int i = 0; i < 5; ++i) {
+      d.devsim_send("packet 1102");
+      d.run_for(300);
+    }
+    EXPECT_TRUE(d.wait_until([&] { return tr->record_count() >= 3; }, 10000)) << tr->record_count();
+    tr->close();
+
+    d.click_menu_item(d.menu_item("Ultrasound+IMU sensor fusion post-processing"));
+    auto* form = qobject_cast<vz::Timu_log_form*>(d.window("Timu_log_form"));
+    ASSERT_NE(form, nullptr);
+    for (QLineEdit* e : {form->start_max_search_edit, form->max_search_edit}) e->setText("10");
+    for (QLineEdit* e : {form->start_best_search_edit, form->best_search_edit}) e->setText("1");
+    form->timings_button->click();
+    ASSERT_NE(d.window("Timu_timings_form"), nullptr);
+    press(d, form->start_stop_record_button);
+    ASSERT_TRUE(d.wait_until([&] { return form->samples().size() >= 150; }, 20000));
+    press(d, form->start_stop_record_button);
+    EXPECT_TRUE(form->timing_window_visible());
+    ASSERT_TRUE(d.wait_until([&] { return form->search_stop_button->isEnabled(); }, 5000));
+    press(d, form->search_stop_button);
+    EXPECT_TRUE(form->stage_timings().enabled);
+    ASSERT_TRUE(d.wait_until([&] { return !form->processing_active(); }, 120000));
+    EXPECT_GT(form->stage_timing_store().write_position(), 0);
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+}  // namespace
