@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "devices/blocks/row_fields.h"
 #include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
 #include "tessaro.h"
@@ -27,11 +28,18 @@ bool block_write_allowed(const trobot_vodudoduz_parameters& d, bool block_read) 
 }
 
 bool block_write_allowed(const trobot_vodudoduz_parameters& d, bool block_read, bool& write_pending) {
-  if (!block_read || !blocks_cpu_matches(d)) return false;
-  if (link_ready()) return true;
+  if (!blocks_cpu_matches(d)) return false;
+  if (link_ready() && block_read) return true;
   write_pending = true;
   return false;
 }
+
+waiting_rows_kept::waiting_rows_kept(const trobot_vodudoduz_parameters& d)
+    : same_unit_(blocks_cpu_matches(d)), saved_(rowf::keeping_waiting_rows) {
+  rowf::keeping_waiting_rows = same_unit_;
+}
+
+waiting_rows_kept::~waiting_rows_kept() { rowf::keeping_waiting_rows = saved_; }
 
 bool write_waits(const tasync_item* write_item) { return write_item && write_item->is_queued(); }
 

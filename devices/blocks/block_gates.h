@@ -21,10 +21,27 @@ void note_block_read(trobot_vodudoduz_parameters& d);
 bool blocks_cpu_matches(const trobot_vodudoduz_parameters& d);
 // Link ready, the block read and the unit the same.
 bool block_write_allowed(const trobot_vodudoduz_parameters& d, bool block_read);
-// The same gate for a write the operator committed: when only the link is not ready, the
-// write is marked pending (write_pending set) so that the polling tick sends it once the
-// link is back, instead of the edit staying in its rows and never going out.
+// The write gate for a write the operator committed: when the link is not ready or the
+// block is not read yet (a device back from a silence identifies anew and reads every
+// block again), the write is marked pending (write_pending set) so that the polling tick
+// sends it once it may, instead of the edit staying in its rows and never going out.
 bool block_write_allowed(const trobot_vodudoduz_parameters& d, bool block_read, bool& write_pending);
+// Held while a read's answer fills a block's rows: rows whose edit waits for its write
+// keep the operator's values, when the unit that answers is the one the rows were read
+// from (a newcomer at the address takes the answer whole); same_unit() says so, and then
+// rows still waiting after the fill need their block written again.
+class waiting_rows_kept {
+ public:
+  explicit waiting_rows_kept(const trobot_vodudoduz_parameters& d);
+  ~waiting_rows_kept();
+  waiting_rows_kept(const waiting_rows_kept&) = delete;
+  waiting_rows_kept& operator=(const waiting_rows_kept&) = delete;
+  bool same_unit() const { return same_unit_; }
+
+ private:
+  bool same_unit_;
+  bool saved_;
+};
 // A write of this block waits in the queue or is under way: an answer of a read made
 // before it would overwrite the operator's values with the device's old ones.
 bool write_waits(const tasync_item* write_item);

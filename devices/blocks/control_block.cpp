@@ -18,7 +18,7 @@ namespace {
 // An entry chosen by its device code (the entry's index where the row keeps no codes);
 // no change when no entry has the code.
 void select_code(tvodudoduz_parameter_enum* row, int32_t code) {
-  if (!row) return;
+  if (!row || rowf::kept_for_write(row)) return;
   if (row->codes.empty()) {
     if (code >= 0 && code < row->entry_count()) row->set_value(code);
     return;
@@ -275,7 +275,11 @@ void apply_control_answer(trobot_vodudoduz_parameters& d, const control_paramete
     quiet.push_back(row && row->no_caption_notify);
     if (row && first) row->no_caption_notify = true;
   }
-  control_record_to_rows(r, control_layout_of(d), d.rows, channel);
+  {
+    const waiting_rows_kept kept(d);
+    control_record_to_rows(r, control_layout_of(d), d.rows, channel);
+    if (kept.same_unit() && control_rows_changed(d)) d.control_write_pending = true;
+  }
   for (size_t i = 0; i < rows.size(); ++i)
     if (rows[i]) rows[i]->no_caption_notify = quiet[i];
   last_change_modified = saved;

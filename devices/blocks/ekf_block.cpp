@@ -127,7 +127,13 @@ bool write_ekf_params(trobot_vodudoduz_parameters& d) {
 void apply_ekf_answer(trobot_vodudoduz_parameters& d, const ekf_block& r) {
   if (block_answer_kept_out(d.find_request<trobot_async_ekf_parameters_write>(), d.ekf_write_pending, d.ekf_read))
     return;
-  ekf_record_to_rows(r, d.rows);
+  bool rewrite = false;
+  {
+    const waiting_rows_kept kept(d);
+    ekf_record_to_rows(r, d.rows);
+    for (auto* row : ekf_block_rows(d.rows)) rewrite = rewrite || (kept.same_unit() && waits(row));
+  }
+  if (rewrite) d.ekf_write_pending = true;
   d.ekf_read = true;
   note_block_read(d);
   update_ekf_rows_state(d);

@@ -55,14 +55,20 @@ inline uint16_t u16_of(double value, double scale = 1) { return uint16_t(scaled(
 inline int16_t i16_of(double value, double scale = 1) { return int16_t(scaled(value, scale, -32768, 32767)); }
 
 // ---- Rows taking device values (never marked modified by it) ----
+// Set while a read's answer fills a block whose edited rows wait for their write: those
+// rows keep the operator's values (see keep_waiting_rows).
+inline thread_local bool keeping_waiting_rows = false;
+inline bool kept_for_write(const tvodudoduz_parameter* row) {
+  return keeping_waiting_rows && row->pending_write();
+}
 inline void put(tvodudoduz_parameter_int_abstract* row, int64_t v) {
-  if (row) row->set_value(int32_t(v));
+  if (row && !kept_for_write(row)) row->set_value(int32_t(v));
 }
 inline void put(tvodudoduz_parameter_float_abstract* row, double v) {
-  if (row) row->set_value(v);
+  if (row && !kept_for_write(row)) row->set_value(v);
 }
 inline void put(tvodudoduz_parameter_enum* row, int32_t index) {
-  if (row) row->set_value(index);
+  if (row && !kept_for_write(row)) row->set_value(index);
 }
 inline void put_on(tvodudoduz_parameter_enum* row, bool on) { put(row, on ? 1 : 0); }
 

@@ -364,7 +364,11 @@ void apply_ultrasound_answer(trobot_vodudoduz_parameters& d, const ultrasound_pa
                             d.ultrasound_read))
     return;
   ultrasound_sensors s = sensors_of(d);
-  ultrasound_record_to_rows(r, ultrasound_layout_of(d), d.rows, s);
+  {
+    const waiting_rows_kept kept(d);
+    ultrasound_record_to_rows(r, ultrasound_layout_of(d), d.rows, s);
+    if (kept.same_unit() && ultrasound_rows_changed(d)) d.ultrasound_write_pending = true;
+  }
   for (int i = 1; i <= 14; ++i) d.us_sensor[i] = s.on[i];
   d.us_sensor_mode = s.mode;
   if (!ultrasound_layout_of(d).new_family) d.set_channel_mask(s.channel_mask);

@@ -56,6 +56,15 @@ namespace journey {
 
 void action_log::add(const std::string& line) {
   lines_.push_back(std::to_string(++count_) + ": " + line);
+  // The whole run, for a failure whose cause lies further back than the kept lines.
+  static FILE* whole = [] {
+    const char* path = std::getenv("VZ_JOURNEY_ACTIONS_FILE");
+    return path && *path ? std::fopen(path, "w") : nullptr;
+  }();
+  if (whole) {
+    std::fprintf(whole, "%s\n", lines_.back().c_str());
+    std::fflush(whole);
+  }
   while (lines_.size() > 200) lines_.pop_front();
 }
 
@@ -556,7 +565,7 @@ void driver::answer_file_dialog(const std::string& path, bool& answered) {
 qint64 driver::clock_ms() const { return run_.clock_.elapsed(); }
 
 bool driver::told_failure_since(qint64 ms) const {
-  static const QStringList words = {"fail", "not written", "could not", "cannot", "error", "lost"};
+  static const QStringList words = {"fail", "not written", "could not", "cannot", "error", "lost", "incorrect", "refused"};
   auto says_failure = [](const QString& text) {
     for (const QString& w : words)
       if (text.contains(w, Qt::CaseInsensitive)) return true;

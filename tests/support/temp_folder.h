@@ -1,6 +1,7 @@
 // A temporary folder removed with everything in it when the test ends.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,11 @@ class temp_folder {
     path_ = mkdtemp(tmpl.data());
   }
   ~temp_folder() {
+    // Kept on request, to read what a failed run left behind (logs, written files).
+    if (const char* keep = std::getenv("VZ_KEEP_TEST_FOLDERS"); keep && *keep) {
+      std::fprintf(stderr, "test folder kept: %s\n", path_.c_str());
+      return;
+    }
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
   }

@@ -312,6 +312,61 @@ TEST_F(block_operations, a_write_committed_while_the_link_is_not_ready_goes_out_
   }
 }
 
+// An edit committed while its block is unread (the device identified anew after a
+// silence, every block to be read again), or left waiting when the device fell silent and
+// came back: the read's answer leaves the operator's value in the row and the write goes
+// out after it, so the device ends with the edit.
+TEST_F(block_operations, an_edit_waiting_while_the_block_is_read_again_goes_out_after_the_read) {
+  struct moment {
+    const char* name;
+    std::function<void(trobot_vodudoduz_parameters&)> before_commit, after_commit;
+  };
+  const auto silent_and_back = [](trobot_vodudoduz_parameters& dev) {
+    trobot_vodudoduz_parameters::version_answer as_before;
+    as_before.type_code = dev.type_code, as_before.fw_major = dev.firmware_major;
+    as_before.fw_minor = dev.firmware_minor, as_before.fw_build = dev.firmware_build;
+    as_before.hw_code = dev.hardware_code, as_before.hw_variant = dev.variant;
+    dev.set_active(false);
+    dev.apply_version_answer(as_before, false, false, false);  // it answers again, as it was
+    dev.set_init_confirmed(true);
+  };
+  const std::vector<moment> moments = {
+      {"committed while unread", [](trobot_vodudoduz_parameters& dev) { dev.mark_identification_unread(); }, {}},
+      {"waiting when the device fell silent", {}, silent_and_back},
+  };
+  for (const moment& m : moments) {
+    for (const retried_block& b : retried_blocks()) {
+      SCOPED_TRACE(std::string(m.name) + ", " + b.name);
+      const row_handle row = b.row(d->rows);
+      const int held = row.get();
+      const int value = b.value < 0 ? 1 - held : held == b.value ? b.value + 1 : b.value;
+      if (m.before_commit) m.before_commit(*d);
+      row.edit(value);
+      const size_t before = sim.net.request_count();
+      write_changed_blocks(*d);
+      if (m.after_commit) m.after_commit(*d);  // before the write went out
+      drain();
+      d->radio_block.mark_answered();
+      b.read(*d);
+      drain();  // the device's old value comes back, unless the write went out first
+      EXPECT_EQ(row.get(), value) << "the read put the device's value over the edit";
+      if ((*d).*b.pending) ASSERT_TRUE(b.write(*d));  // the polling tick's write
+      drain();
+      ASSERT_FALSE(writes_since(before).empty()) << "the edit never went out";
+      EXPECT_EQ(writes_since(before).back(), b.reg);
+      EXPECT_FALSE(row.modified());
+      row.put(held);
+      b.read(*d);  // what the device holds now
+      drain();
+      EXPECT_EQ(row.get(), value);
+      ASSERT_TRUE(read_all_blocks(*d));  // every block read, for the next case
+      drain();
+      d->radio_block.mark_answered();
+      ASSERT_TRUE(read_control_block());
+    }
+  }
+}
+
 TEST_F(block_operations, blocks_read_from_one_unit_are_not_written_to_another) {
   versions_and_id other{};
   other.device_type = 57, other.fw_major = 8, other.fw_minor = 47;
