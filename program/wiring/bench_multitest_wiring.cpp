@@ -2,9 +2,9 @@
 // multitest" and the map's test shortcuts for a unit that is not a robot. It drives the
 // self-calibration, self-test and receive oscilloscope windows in bench mode and takes
 // their reports, hears the device code's interfaces-test and state answers and the
-// selection changes, and has the map window count the Wi-Fi stage down. The RSSI test
-// window, the results workbook, the labels and the robot bench are not built: their
-// joins stay named stand-ins.
+// selection changes, has the map window count the Wi-Fi stage down and prints the unit's
+// label. The results workbook and the robot bench are not built: their joins stay named
+// stand-ins.
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
@@ -198,12 +198,13 @@ void wire_bench_multitest() {
   static bench_list_devices devices;
   static bench_stage_windows windows;
   static bench_map map;
+  static bench_label_printer labels;
   devices_bench_links().windows = &windows;
+  devices_bench_links().labels = &labels;
   devices_bench_links().map = &map;
   devices_bench_link_set& l = devices_bench_links();
   note_if_stand_in(l.rssi_window);
   note_if_stand_in(l.results);
-  note_if_stand_in(l.labels);
   static multitest_bench_link link(*device_links().bench);
   device_links().bench = &link;
   static selfcal_to_bench selfcal;
