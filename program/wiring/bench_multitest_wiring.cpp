@@ -3,7 +3,7 @@
 // self-calibration, self-test and receive oscilloscope windows in bench mode and takes
 // their reports, hears the device code's interfaces-test and state answers and the
 // selection changes, has the map window count the Wi-Fi stage down and prints the unit's
-// label. The results workbook and the robot bench are not built: their joins stay named
+// label; its RSSI stage runs in the RSSI test window. The results workbook and the robot bench are not built: their joins stay named
 // stand-ins.
 #include <QPointer>
 #include <QScreen>
@@ -15,6 +15,7 @@
 #include "app/widgets/edit_wrappers.h"
 #include "bench/multitest/devices_bench_links.h"
 #include "bench/multitest/window/devices_db_form.h"
+#include "bench/rssi/window/rssi_test_form.h"
 #include "bench/run_folder.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
@@ -34,6 +35,7 @@ namespace vz {
 namespace {
 
 QPointer<Tdevices_db_form> g_window;
+QPointer<Trssi_test_form> g_rssi_window;
 
 tdevices_bench* bench() { return g_window ? &g_window->bench() : nullptr; }
 bool bench_visible() { return g_window && g_window->isVisible(); }
@@ -199,11 +201,13 @@ void wire_bench_multitest() {
   static bench_stage_windows windows;
   static bench_map map;
   static bench_label_printer labels;
+  static rssi_window_for_bench rssi_window([] { return g_rssi_window.data(); });
+  static rssi_list_devices rssi_devices;
   devices_bench_links().windows = &windows;
   devices_bench_links().labels = &labels;
+  devices_bench_links().rssi_window = &rssi_window;
   devices_bench_links().map = &map;
   devices_bench_link_set& l = devices_bench_links();
-  note_if_stand_in(l.rssi_window);
   note_if_stand_in(l.results);
   static multitest_bench_link link(*device_links().bench);
   device_links().bench = &link;
@@ -214,6 +218,13 @@ void wire_bench_multitest() {
   static rxosc_to_benches rxosc;
   rxosc_links().benches = &rxosc;
   note_stand_in("receive oscilloscope -> robot test bench");
+  register_window("Trssi_test_form", [](QWidget* main) -> QWidget* {
+    // Its verdict is the bench's stage 4; a close before the end fails without forcing.
+    g_rssi_window = new Trssi_test_form(rssi_devices, [](bool passed, bool ran_to_end) {
+      if (tdevices_bench* b = bench()) b->stage_result(4, passed, ran_to_end);
+    }, main);
+    return g_rssi_window;
+  });
   register_window("Tdevices_db_form", [](QWidget* main) -> QWidget* {
     g_window = new Tdevices_db_form(devices, main);
     return g_window;
