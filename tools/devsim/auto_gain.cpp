@@ -50,7 +50,8 @@ void auto_gain::observe(const request_info& rq) {
 std::optional<std::vector<uint8_t>> auto_gain::read(sim_device& dev, const request_info& rq) {
   if ((rq.reg & 0xFF0F) != kRegAutoGain || dev.address() == kAddressOnPort) return std::nullopt;
   const size_t page = (rq.reg >> 4) & 0x0F;
-  if (page > kInformationPage) return std::nullopt;
+  // Pages laid on the device by hand answer as they were laid.
+  if (page > kInformationPage || dev.registers().has_dump_page(rq.reg)) return std::nullopt;
   start s;
   {
     std::lock_guard<std::mutex> g(lock_);

@@ -4,7 +4,7 @@
 // eight pages of 32 samples of a tone whose amplitude follows the gain, and an
 // information page that echoes the gain (u16 at 30). The amplitude on the 16x sample
 // scale is gain x strength / 1000 in whole steps of 16 (at most 2032), the strength per
-// pair 500 unless set.
+// pair 500 unless set. Pages laid on a device (set_dump_page) answer in their place.
 #pragma once
 
 #include <cstdint>
