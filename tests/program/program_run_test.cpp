@@ -366,7 +366,8 @@ TEST(program_run, the_events_log_names_the_links_still_standing_in) {
         "map window -> map data: state history (undo, redo, revert)", "press feedback -> map window",
         "bench lock banner -> map window", "port hand-over -> map window", "port hand-over -> firmware update",
         "shell -> device list (rates)", "main window -> live data (stream figures)", "devices -> firmware update",
-        "UDP position server -> map items, device list", "map view -> position outputs"})
+        "UDP position server -> map items, device list", "map view -> position outputs",
+        "beacon bench -> RSSI test window", "beacon bench -> device label printing"})
     EXPECT_EQ(events.find(std::string(",STAND-IN,") + plugged + "\r\n"), std::string::npos) << plugged;
 }
 
