@@ -113,9 +113,10 @@ TEST(program_run, starts_without_settings_and_closes_cleanly) {
   // ultrasound self-calibration window and self-test, the radio test emission and spectrum
   // scan windows, the radio statistics and the device search, the distances chart, the radio
   // registers, the beacons list, the parameter mismatch window, the receive oscilloscope,
-  // the accelerometer calibration, the battery test and the beacon test bench), maximised without a
-  // settings file, no dialog before start-up allowed one.
-  EXPECT_NE(r.output.find("vodudoduz test run: windows_created=47 maximised=1 dialogs_before_setup=0"),
+  // the accelerometer calibration, the battery test, the beacon test bench, the RSSI test,
+  // the automatic gain and the BER/PER test windows), maximised without a settings file, no
+  // dialog before start-up allowed one.
+  EXPECT_NE(r.output.find("vodudoduz test run: windows_created=50 maximised=1 dialogs_before_setup=0"),
             std::string::npos)
       << r.output;
   const std::string events = events_of(home.path());
