@@ -21,8 +21,6 @@ namespace vz {
 
 namespace {
 
-constexpr uint8_t kMiscZeroImu = 3;
-constexpr size_t kZeroImuPayload = 100;
 
 constexpr int kNotFoundSeconds = 10;
 constexpr uint32_t kNotFoundColour = 0x0000FF;
@@ -156,8 +154,7 @@ void tsymb_vodudoduz_processor_main::zero_imu() {
   stream_capture_off();
   trobot_vodudoduz_parameters* d = robots_->selected_device();
   if (!d) return;
-  const std::array<uint8_t, kZeroImuPayload> zeros{};
-  send_misc_command(*d, kMiscZeroImu, zeros.data(), zeros.size(), 0);
+  send_zero_imu(*d);
   log_action_device_zero_imu(d->radio_address);
 }
 

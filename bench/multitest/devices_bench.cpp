@@ -807,7 +807,7 @@ void tdevices_bench::row_clicked(int32_t row) {
   }
 }
 
-bool tdevices_bench::print_allowed() const {
+bool tdevices_bench::print_allowed_by_results() const {
   const auto state = [this](int32_t r) { return rows[size_t(r)].state; };
   const auto green_unless_na = [&](int32_t r) {
     return state(r) == kRowNotApplicable || rows[size_t(r)].colour == kBenchGreen;
@@ -821,7 +821,39 @@ bool tdevices_bench::print_allowed() const {
       allowed = allowed && rows[row_uart].colour == kBenchGreen && rows[row_rssi].colour == kBenchGreen;
     allowed = allowed && green_unless_na(row_rs485);
   }
-  return allowed || get_interface_mode() == 2;
+  return allowed;
+}
+
+bool tdevices_bench::print_allowed() const { return print_allowed_by_results() || get_interface_mode() == 2; }
+
+std::string tdevices_bench::label_band_line() const {
+  std::string band = rows[row_band].text;
+  if (band.size() > 3) band.resize(3);
+  if (modem_kind()) {
+    if (band == "915") return "915/868 MHz";
+    if (band == "433") return "433 MHz";
+    return band;
+  }
+  // The marks the administrator sets stand in for the rows while they show.
+  const bool manual = get_interface_mode() == 2;
+  const bool frequency_known = manual ? options.manual_us_freq : rows[row_frequency].colour == kBenchGreen;
+  const bool imu_present = manual ? options.manual_imu : rows[row_imu].colour == kBenchGreen;
+  std::string line = band + "-N/A";
+  if (frequency_known) {
+    const int32_t hz = usound_freq_nearest(digits_of(selector.current_text()).value_or(0));
+    line = band + "-" + std::to_string(int32_t(std::lround(hz / 1000.0))) + "k";
+  }
+  if (imu_present) line += "-IMU";
+  return line;
+}
+
+label_content tdevices_bench::label() const {
+  label_content c;
+  c.qr_text = identity_text;
+  c.lines[0] = rows[row_type].text;
+  c.lines[1] = label_band_line();
+  c.lines[2] = "S/N: " + identity_text + (print_allowed_by_results() ? "" : " A");
+  return c;
 }
 
 // ---- Settings ----

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/util/colors.h"
+#include "bench/label_content.h"
 #include "bench/multitest/devices_bench_links.h"
 #include "bench/string_selector.h"
 
@@ -77,6 +78,9 @@ struct bench_options {
   std::string factory;
   int32_t min_wifi_rssi = -50;
   std::string manual_name = "Beacon";  // the label's caption in interface mode 2
+  // The label's marks the operator sets in interface mode 2 (the rows decide otherwise).
+  bool manual_imu = true;
+  bool manual_us_freq = false;
 };
 
 // What the window shows of the model besides the rows.
@@ -156,6 +160,13 @@ class tdevices_bench {
   // The label may be printed: the frequency is not red and the oscilloscope rows (and the
   // interfaces rows of the kinds that have them) passed; in interface mode 2 always.
   bool print_allowed() const;
+  // The same without the administrator's exception: the results alone allow it.
+  bool print_allowed_by_results() const;
+  // The label's band line: "915/868 MHz" for a modem, "915-25k-IMU" or "433-N/A" for others.
+  std::string label_band_line() const;
+  // The label of the device under test; its serial line ends in " A" while the results do
+  // not allow printing (an administrator's unfinished label).
+  label_content label() const;
   void notify(const std::string& text, color_t colour);
   // The factory and band options were set from elsewhere: the controls follow.
   void settings_changed();

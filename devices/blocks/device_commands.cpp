@@ -1,6 +1,7 @@
 // The record's one-shot commands: numbered (miscellaneous) commands and their payloads,
 // the time sync, the submap commands, and reset, map erase, sleep and wake with their
 // guards, journal lines and follow-ups.
+#include <array>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -51,6 +52,13 @@ std::string target_text(const trobot_vodudoduz_parameters& d) {
 }
 
 }  // namespace
+
+bool send_zero_imu(trobot_vodudoduz_parameters& d) {
+  constexpr uint8_t kMiscZeroImu = 3;
+  constexpr size_t kZeroImuPayload = 100;
+  const std::array<uint8_t, kZeroImuPayload> zeros{};
+  return send_misc_command(d, kMiscZeroImu, zeros.data(), zeros.size(), 0);
+}
 
 bool send_misc_command(trobot_vodudoduz_parameters& d, uint8_t code, const uint8_t* payload, size_t payload_size,
                        uint8_t flag) {

@@ -75,6 +75,8 @@ void submap_params_written(trobot_vodudoduz_parameters& device, const submap_par
 // init-confirmed.
 bool send_misc_command(trobot_vodudoduz_parameters& device, uint8_t code, const uint8_t* payload,
                        size_t payload_size, uint8_t flag);
+// The IMU zero command (misc 3 with a zeroed payload).
+bool send_zero_imu(trobot_vodudoduz_parameters& device);
 // The system profile's default settings (command 36).
 bool send_misc_36(trobot_vodudoduz_parameters& device);
 // The radio profile (command 37); for_stream puts 1 in the first payload byte.

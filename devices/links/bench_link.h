@@ -39,6 +39,11 @@ class bench_link {
   virtual void battery_device_changed() {}
   // A state answer set the device's sensor and clock flags.
   virtual void device_state_answer(trobot_vodudoduz_parameters& device) { (void)device; }
+  // The first 36 bytes of a state-data answer (the radio test's counters among them).
+  virtual void state_data_block(trobot_vodudoduz_parameters& device, const uint8_t* block) {
+    (void)device;
+    (void)block;
+  }
 };
 
 // A window's share of the link laid over the link plugged before it: the window overrides
@@ -59,6 +64,9 @@ class bench_pass_on : public bench_link {
   void battery_modem_settings_written() override { next_.battery_modem_settings_written(); }
   void battery_device_changed() override { next_.battery_device_changed(); }
   void device_state_answer(trobot_vodudoduz_parameters& device) override { next_.device_state_answer(device); }
+  void state_data_block(trobot_vodudoduz_parameters& device, const uint8_t* block) override {
+    next_.state_data_block(device, block);
+  }
 
  protected:
   bench_link& next_;

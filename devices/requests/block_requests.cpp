@@ -139,8 +139,10 @@ uint8_t trobot_async_read_state_data::call(uint8_t address) {
 
 void trobot_async_read_state_data::answered() {
   if (!ok || !device) return;
-  if (const auto answer = device->kept_answer<robot_state_data>())
+  if (const auto answer = device->kept_answer<robot_state_data>()) {
     apply_state_answer(*device, *answer, state_layout::robot);
+    device_links().bench->state_data_block(*device, answer->raw_state);
+  }
   // The spectrum scan takes each of device 0's answers as the sample of the frequency
   // the scanned unit was tuned to last.
   if (device->is_device0() && device_type_is_modem_or_tarnex(device->type_code) && device->rows.rssi)

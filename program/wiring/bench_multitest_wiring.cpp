@@ -2,10 +2,11 @@
 // multitest" and the map's test shortcuts for a unit that is not a robot. It drives the
 // self-calibration, self-test and receive oscilloscope windows in bench mode and takes
 // their reports, hears the device code's interfaces-test and state answers and the
-// selection changes, has the map window count the Wi-Fi stage down, and keeps the
-// results in the test-results workbook and its CSV twin in the tests folder, asking with
-// the copy dialog when a stored factory or band differs from the bench's. The RSSI test
-// window, the labels and the robot bench are not built: their joins stay named stand-ins.
+// selection changes, has the map window count the Wi-Fi stage down, prints the unit's
+// label, runs its RSSI stage in the RSSI test window, and keeps the results in the
+// test-results workbook and its CSV twin in the tests folder, asking with the copy dialog
+// when a stored factory or band differs from the bench's. The robot bench is not built:
+// its join stays a named stand-in.
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
@@ -19,6 +20,7 @@
 #include "bench/multitest/devices_db.h"
 #include "bench/multitest/window/devices_db_form.h"
 #include "bench/results/window/setup_copy_dlg.h"
+#include "bench/rssi/window/rssi_test_form.h"
 #include "bench/run_folder.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
@@ -39,6 +41,7 @@ namespace {
 
 QPointer<Tdevices_db_form> g_window;
 QPointer<Tdevices_db_setup_copy_dlg_form> g_copy_dialog;
+QPointer<Trssi_test_form> g_rssi_window;
 
 tdevices_bench* bench() { return g_window ? &g_window->bench() : nullptr; }
 bool bench_visible() { return g_window && g_window->isVisible(); }
@@ -203,7 +206,12 @@ void wire_bench_multitest() {
   static bench_list_devices devices;
   static bench_stage_windows windows;
   static bench_map map;
+  static bench_label_printer labels;
+  static rssi_window_for_bench rssi_window([] { return g_rssi_window.data(); });
+  static rssi_list_devices rssi_devices;
   devices_bench_links().windows = &windows;
+  devices_bench_links().labels = &labels;
+  devices_bench_links().rssi_window = &rssi_window;
   devices_bench_links().map = &map;
   static texcel_devices_db results(
       tdevices_tests_options::for_variant(current_profile().test_bench_variant),
@@ -216,8 +224,6 @@ void wire_bench_multitest() {
       });
   devices_bench_links().results = &results;
   devices_bench_link_set& l = devices_bench_links();
-  note_if_stand_in(l.rssi_window);
-  note_if_stand_in(l.labels);
   static multitest_bench_link link(*device_links().bench);
   device_links().bench = &link;
   static selfcal_to_bench selfcal;
@@ -227,6 +233,13 @@ void wire_bench_multitest() {
   static rxosc_to_benches rxosc;
   rxosc_links().benches = &rxosc;
   note_stand_in("receive oscilloscope -> robot test bench");
+  register_window("Trssi_test_form", [](QWidget* main) -> QWidget* {
+    // Its verdict is the bench's stage 4; a close before the end fails without forcing.
+    g_rssi_window = new Trssi_test_form(rssi_devices, [](bool passed, bool ran_to_end) {
+      if (tdevices_bench* b = bench()) b->stage_result(4, passed, ran_to_end);
+    }, main);
+    return g_rssi_window;
+  });
   register_window("Tdevices_db_form", [](QWidget* main) -> QWidget* {
     g_window = new Tdevices_db_form(devices, main);
     return g_window;

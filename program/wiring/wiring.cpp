@@ -136,6 +136,8 @@ void wire_program() {
   wire_diag_accelcal();  // over the diagnostics link laid before
   wire_bench_battery();  // over the bench link the devices plugged
   wire_diag_imucharts();  // over the IMU log's stream link and the shell's side windows
+  wire_bench_perr_berr();  // over the bench link the devices plugged
+  wire_bench_autogain();  // over the block answers' link the diagnostic windows laid before
   // Every link still served by a stand-in is named once in the events log.
   note_stand_ins_in_use();
   log_stand_ins();

@@ -341,6 +341,12 @@ void open_rovik_log_view_window();
 // The battery test: its window, the state answers' voltages and the router block's test
 // byte it answers for; the main menu and Shift+A on the map show it.
 void wire_bench_battery();
+// The BER/PER radio test window: the radio menu shows it; device 0's state answers bring
+// it their counters while it shows.
+void wire_bench_perr_berr();
+// The automatic gain window: the main menu opens it; the auto-gain dumps and the
+// amplifier command's answers reach it over the block answers' link.
+void wire_bench_autogain();
 // The beacon and modem test bench: its window, the stage windows' reports, the device
 // code's interfaces-test and state answers, the main menu's and the map's openers. Runs
 // after the device model plugs its bench link and before the stage windows note theirs.

@@ -115,9 +115,10 @@ TEST(program_run, starts_without_settings_and_closes_cleanly) {
   // registers, the beacons list, the parameter mismatch window, the receive oscilloscope,
   // the accelerometer calibration, the battery test, the beacon test bench and the benches'
   // copy dialog, the IMU log window, the gyroscope, compass and accelerometer charts, the 3D
-  // orientation view and the two timing windows), maximised without a settings file, no
-  // dialog before start-up allowed one.
-  EXPECT_NE(r.output.find("vodudoduz test run: windows_created=55 maximised=1 dialogs_before_setup=0"),
+  // orientation view, the two timing windows, the RSSI test, the automatic gain and the
+  // BER/PER test windows), maximised without a settings file, no dialog before start-up
+  // allowed one.
+  EXPECT_NE(r.output.find("vodudoduz test run: windows_created=58 maximised=1 dialogs_before_setup=0"),
             std::string::npos)
       << r.output;
   const std::string events = events_of(home.path());
@@ -368,7 +369,8 @@ TEST(program_run, the_events_log_names_the_links_still_standing_in) {
         "map window -> map data: state history (undo, redo, revert)", "press feedback -> map window",
         "bench lock banner -> map window", "port hand-over -> map window", "port hand-over -> firmware update",
         "shell -> device list (rates)", "main window -> live data (stream figures)", "devices -> firmware update",
-        "UDP position server -> map items, device list", "map view -> position outputs"})
+        "UDP position server -> map items, device list", "map view -> position outputs",
+        "beacon bench -> RSSI test window", "beacon bench -> device label printing"})
     EXPECT_EQ(events.find(std::string(",STAND-IN,") + plugged + "\r\n"), std::string::npos) << plugged;
 }
 

@@ -310,6 +310,11 @@ bool device_registers::is_absent(uint16_t reg) const {
   return std::find(absent_.begin(), absent_.end(), reg) != absent_.end();
 }
 
+bool device_registers::has_dump_page(uint16_t page_register) const {
+  std::lock_guard<std::mutex> g(lock_);
+  return dump_pages_.count(page_register) != 0;
+}
+
 void device_registers::set_dump_page(uint16_t page_register, std::vector<uint8_t> page) {
   std::lock_guard<std::mutex> g(lock_);
   dump_pages_[page_register] = std::move(page);

@@ -54,6 +54,7 @@ class device_registers {
   // One page of a captured signal: the whole answer of its page register (samples,
   // extra byte, sequence byte). A page that was not set is missing: reading it fails.
   void set_dump_page(uint16_t page_register, std::vector<uint8_t> answer);
+  bool has_dump_page(uint16_t page_register) const;
   void clear_dump();
   // A received signal laid out as the pages of a receive dump, with and without its
   // information pages: eight pages of 32 samples, each with its extra byte (start offset

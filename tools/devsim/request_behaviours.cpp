@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "tools/devsim/auto_gain.h"
 #include "tools/devsim/command_registers.h"
 #include "tools/devsim/firmware_target.h"
 #include "tools/devsim/map_registers.h"
@@ -17,6 +18,7 @@ void install_request_behaviours(sim_network& net) {
   net.add_behaviour(std::make_shared<firmware_target>(net));
   net.add_behaviour(std::make_shared<radio_spectrum>(net));
   net.add_behaviour(std::make_shared<radio_tuning>());
+  net.add_behaviour(std::make_shared<auto_gain>());
 }
 
 }  // namespace devsim

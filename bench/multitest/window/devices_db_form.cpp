@@ -34,6 +34,7 @@
 #include "base/strings/string_ids.h"
 #include "base/strings/string_table.h"
 #include "bench/run_folder.h"
+#include "bench/labels/device_label.h"
 
 namespace vz {
 
@@ -222,8 +223,9 @@ Tdevices_db_form::Tdevices_db_form(devices_bench_devices& devices, QWidget* pare
   connect(start_remained_button, &QPushButton::clicked, this, [this] { model_.start_incomplete(); });
   connect(stop_test_button, &QPushButton::clicked, this, [this] { model_.stop_test(); });
   connect(close_button, &QPushButton::clicked, this, [this] { close_buttonClick(); });
-  connect(print_label_button, &QPushButton::clicked, this,
-          [this] { devices_bench_links().labels->print_label(model_); });
+  connect(print_label_button, &QPushButton::clicked, this, [this] { print_label_buttonClick(); });
+  connect(manual_imu_check, &QCheckBox::toggled, this, [this](bool on) { model_.options.manual_imu = on; });
+  connect(manual_us_freq_check, &QCheckBox::toggled, this, [this](bool on) { model_.options.manual_us_freq = on; });
   const std::array<std::pair<QPushButton*, int32_t>, 8> stage_buttons{
       {{self_calibration_button, row_selfcal},
        {self_oscilloscope_button, row_selftest},
@@ -358,6 +360,16 @@ void Tdevices_db_form::refresh_print_permission() {
   const bool allowed = model_.device && model_.print_allowed();
   test_not_finished_label->setVisible(!allowed);
   print_label_button->setEnabled(allowed);
+}
+
+void Tdevices_db_form::print_label_buttonClick() {
+  if (!print_label_button->isEnabled()) return;
+  if (setup_printer_check->isChecked() && !confirm_label_printer(this)) return;
+  devices_bench_links().labels->print_label(model_);
+}
+
+void bench_label_printer::print_label(const tdevices_bench& bench) {
+  print_device_label(bench.label(), label_printer());
 }
 
 void Tdevices_db_form::start_next_stage_timer() { timer_next_stage->start(); }

@@ -27,6 +27,12 @@ class tenumcombo_wrap;
 class tenumsvals;
 class tintedit_wrap;
 
+// The label of the device under test to the label printer.
+class bench_label_printer final : public devices_bench_labels {
+ public:
+  void print_label(const tdevices_bench& bench) override;
+};
+
 class Tdevices_db_form : public QWidget, public devices_bench_view, public mode_dependent {
   Q_OBJECT
  public:
@@ -56,6 +62,9 @@ class Tdevices_db_form : public QWidget, public devices_bench_view, public mode_
   void Timer1Timer();
   void timer_next_stageTimer();
   void test_exec_itemClick();
+  // Asks the print dialog first while setup_printer_check is ticked; a cancelled dialog
+  // prints nothing.
+  void print_label_buttonClick();
   // A press in a value cell: x is the cell's own x (the left half picks, the right runs).
   void grid_pressed(int32_t row, int32_t x, bool right_button, const QPoint& global);
   void grid_double_clicked(int32_t row, int32_t x);

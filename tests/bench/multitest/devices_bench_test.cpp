@@ -310,6 +310,71 @@ TEST_F(devices_bench_model, the_label_may_be_printed_once_the_oscilloscope_rows_
   set_interface_mode_value(0);
 }
 
+// The label's lines: a modem names its band in MHz, other units the band, the selected
+// ultrasonic frequency (known only from a green frequency row) and an IMU from a green IMU
+// row; in interface mode 2 the administrator's marks decide and an unfinished unit's serial
+// ends in " A".
+TEST_F(devices_bench_model, the_label_names_band_frequency_and_imu_as_the_rows_say) {
+  struct label_case {
+    const char* name;
+    uint8_t type;
+    int32_t band_index;
+    color_t frequency_colour, imu_colour;
+    int32_t mode;
+    bool manual_frequency, manual_imu;
+    const char* band_line;
+  };
+  const label_case cases[] = {
+      {"modem at 915", 48, 1, kBenchWhite, kBenchWhite, 0, false, false, "915/868 MHz"},
+      {"modem at 433", 48, 0, kBenchWhite, kBenchWhite, 0, false, false, "433 MHz"},
+      {"hubrex at 915", 46, 1, kBenchGreen, kBenchGreen, 0, false, false, "915/868 MHz"},
+      {"beacon measured, with IMU", 30, 1, kBenchGreen, kBenchGreen, 0, false, false, "915-25k-IMU"},
+      {"beacon frequency red", 30, 1, kBenchRed, kBenchWhite, 0, false, false, "915-N/A"},
+      {"beacon at 433 without IMU", 30, 0, kBenchGreen, kBenchRed, 0, false, false, "433-25k"},
+      {"administrator marks both", 30, 1, kBenchRed, kBenchRed, 2, true, true, "915-25k-IMU"},
+      {"administrator marks neither", 30, 1, kBenchGreen, kBenchGreen, 2, false, false, "915-N/A"},
+  };
+  gparams().usound_freq_index = 1;  // 25000 Hz
+  for (const label_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bench = std::make_unique<tdevices_bench>(devices, view);
+    select(unit(uint8_t(20 + (&c - cases)), c.type));
+    bench->band_changed(c.band_index);
+    bench->set_row(row_frequency, "25000 Hz", c.frequency_colour);
+    bench->set_row(row_imu, "OK", c.imu_colour);
+    bench->options.manual_us_freq = c.manual_frequency;
+    bench->options.manual_imu = c.manual_imu;
+    set_interface_mode_value(c.mode);
+    const label_content label = bench->label();
+    EXPECT_EQ(label.lines[1], c.band_line);
+    EXPECT_EQ(label.qr_text, bench->identity_text);
+    EXPECT_EQ(label.lines[0], bench->rows[row_type].text);
+    set_interface_mode_value(0);
+  }
+}
+
+// A hubrex whose RSSI test failed is no finished unit: no label, except in interface mode
+// 2, where the label marks it unfinished.
+TEST_F(devices_bench_model, an_unfinished_hubrex_gets_its_label_only_from_the_administrator) {
+  trobot_vodudoduz_parameters* dut = unit(4, 46);
+  select(dut);
+  for (int32_t r : {row_uart, row_rs485}) {
+    bench->rows[size_t(r)].state = kRowPassed;
+    bench->set_row(r, "OK", kBenchGreen);
+  }
+  bench->set_row(row_rssi, "-80 dBm", kBenchRed);
+  const std::string id = uid_short_hex(dut->cpu_id.data());
+  EXPECT_FALSE(bench->print_allowed());
+  bench->set_row(row_rssi, "-60 dBm", kBenchGreen);
+  EXPECT_TRUE(bench->print_allowed());
+  EXPECT_EQ(bench->label().lines[2], "S/N: " + id);
+  bench->set_row(row_rssi, "-80 dBm", kBenchRed);
+  set_interface_mode_value(2);
+  EXPECT_TRUE(bench->print_allowed());
+  EXPECT_EQ(bench->label().lines[2], "S/N: " + id + " A");
+  set_interface_mode_value(0);
+}
+
 TEST_F(devices_bench_model, the_oscilloscope_stage_checks_its_set_up_first) {
   trobot_vodudoduz_parameters* dut = unit(3, 30);
   struct check_case {

@@ -13,6 +13,10 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <QDialog>
+#include <QPrinter>
+
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -20,7 +24,10 @@
 #include "bench/multitest/window/devices_db_form.h"
 #include "devices/blocks/network_fixture.h"
 #include "devices/records/device_record.h"
+#include "bench/labels/device_label.h"
 #include "support/doc_picture.h"
+#include "support/label_reader.h"
+#include "support/temp_folder.h"
 #include "support/qt_app.h"
 
 using namespace vz;
@@ -71,6 +78,7 @@ class devices_db_form_test : public testsupport::network_test {
 
   bench_list_devices devices{&list};
   opened_windows windows;
+  bench_label_printer labels;
   trobot_vodudoduz_parameters* dut = nullptr;
   std::unique_ptr<Tdevices_db_form> form;
 };
@@ -167,4 +175,51 @@ TEST_F(devices_db_form_test, the_frequency_row_steps_its_choice_and_the_skip_box
   form->PopupMenu_grid->close();
   form->test_exec_itemClick();
   EXPECT_EQ(windows.opened.back(), "selfcal");
+}
+
+// The label button once the unit passed: with the print dialog asked first, a confirmed
+// dialog prints its two preset copies, a cancelled one nothing; without the dialog the
+// printer's own copy count holds. The job goes to a PDF file through the program's label
+// printer and is read back by an independent decoder.
+TEST_F(devices_db_form_test, the_label_button_prints_through_the_dialog_to_the_printer) {
+  testsupport::temp_folder folder;
+  devices_bench_links().labels = &labels;
+  form->show_bench();
+  for (int32_t r : {row_selftest, row_oscilloscope, row_nchannel}) form->bench().rows[size_t(r)].state = kRowPassed;
+  form->bench().set_row(row_frequency, "25000 Hz", kBenchGreen);
+  form->refresh_print_permission();
+  ASSERT_TRUE(form->print_label_button->isEnabled());
+  EXPECT_FALSE(form->test_not_finished_label->isVisible());
+
+  QPrinter& printer = label_printer();
+  const auto print_with_dialog = [&](const std::string& file, bool accept) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(file));
+    printer.setCopyCount(1);
+    QTimer::singleShot(0, [accept] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->objectName(), "PrintDialog1");
+      if (accept) static_cast<QDialog*>(dialog)->accept();
+      else static_cast<QDialog*>(dialog)->reject();
+    });
+    form->print_label_button->click();
+  };
+  print_with_dialog(folder.file("cancelled.pdf"), false);
+  EXPECT_FALSE(std::filesystem::exists(folder.file("cancelled.pdf")));
+
+  print_with_dialog(folder.file("label.pdf"), true);
+  ASSERT_EQ(testsupport::pdf_page_count(folder.file("label.pdf")), 2);
+  const std::string id = uid_short_hex(dut->cpu_id.data());
+  for (int page = 1; page <= 2; ++page)
+    EXPECT_EQ(testsupport::decode_qr_codes(testsupport::render_pdf_page(folder.file("label.pdf"), page, 300,
+                                                                         folder.file("p" + std::to_string(page)))),
+              std::vector<std::string>{id});
+
+  form->setup_printer_check->setChecked(false);
+  printer.setOutputFileName(QString::fromStdString(folder.file("direct.pdf")));
+  printer.setCopyCount(1);
+  form->print_label_button->click();
+  EXPECT_EQ(testsupport::pdf_page_count(folder.file("direct.pdf")), 1);
+  printer.setOutputFileName({});
 }

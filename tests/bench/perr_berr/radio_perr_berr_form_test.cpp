@@ -1,0 +1,110 @@
+// The BER/PER window off screen over the simulated network: the modem's state answers,
+// read through the library, bring their counters to the window while it shows (and only
+// the modem's); a save clears the modem's counters with a map erase and tells where the
+// line went; the packet size goes to the modem's threshold row; and the saved picture.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <string>
+#include <vector>
+
+#include "app/widgets/edit_wrappers.h"
+#include "bench/perr_berr/perr_berr_list.h"
+#include "bench/perr_berr/window/radio_perr_berr_form.h"
+#include "devices/blocks/network_fixture.h"
+#include "devices/records/device_record.h"
+#include "devices/requests/block_requests.h"
+#include "support/doc_picture.h"
+#include "support/qt_app.h"
+#include "tests/bench/perr_berr/counters_block.h"
+#include "wire/registers.h"
+
+using namespace vz;
+namespace proto = tessaro::protocol;
+
+namespace {
+
+using testsupport::counters_block;
+
+}  // namespace
+
+class perr_berr_form_test : public testsupport::network_test {
+ protected:
+  void SetUp() override {
+    testsupport::qt_app();
+    network_test::SetUp();
+    form = std::make_unique<Tradio_perr_berr_form>(devices);
+    saved_bench_ = device_links().bench;
+    link = std::make_unique<perr_berr_bench_link>(*saved_bench_, [this] { return form.get(); });
+    device_links().bench = link.get();
+  }
+  void TearDown() override {
+    device_links().bench = saved_bench_;
+    link.reset();
+    form.reset();
+    network_test::TearDown();
+  }
+  // A state answer of a device with these counters, read through the library.
+  void state_answer(trobot_vodudoduz_parameters& d, const std::vector<uint8_t>& block) {
+    devsim::sim_device* sim_device = d.is_device0() ? &sim.net.modem() : sim.net.device(d.radio_address);
+    sim_device->set_register(proto::kRegState, block);
+    d.request<trobot_async_read_state_data>().start_mode(0);
+    drain();
+  }
+  std::string shown(QLineEdit* e) const { return e->text().toStdString(); }
+
+  perr_berr_list_devices devices{&list};
+  std::unique_ptr<Tradio_perr_berr_form> form;
+  std::unique_ptr<perr_berr_bench_link> link;
+  bench_link* saved_bench_ = nullptr;
+};
+
+TEST_F(perr_berr_form_test, the_modems_state_answers_fill_the_window_while_it_shows) {
+  state_answer(*d0, counters_block(1, 0, 40000, 4));
+  EXPECT_EQ(shown(form->total_bits_edit), "0");  // hidden: nothing taken
+
+  form->show_window();
+  EXPECT_EQ(shown(form->berr_edit), "0");
+  state_answer(*d0, counters_block(0, 0, 0, 0));
+  EXPECT_EQ(shown(form->berr_edit), "n/a");
+  EXPECT_EQ(shown(form->perr_edit), "n/a");
+
+  state_answer(*d0, counters_block(1, 2, 40000, 4));
+  EXPECT_EQ(shown(form->total_bits_edit), "40000");
+  EXPECT_EQ(shown(form->error_bits_edit), "4");
+  EXPECT_EQ(shown(form->berr_edit), "0.0");
+  EXPECT_EQ(shown(form->total_packers_edit), "50");
+  EXPECT_EQ(shown(form->error_packets_edit), "1");
+  EXPECT_EQ(shown(form->skipped_packets_edit), "2");
+  EXPECT_EQ(shown(form->perr_edit), "5.8");
+
+  // A beacon's answer is no part of the modem's counters.
+  trobot_vodudoduz_parameters* beacon = confirmed(5, 30);
+  state_answer(*beacon, counters_block(9, 9, 99999, 99));
+  EXPECT_EQ(shown(form->total_bits_edit), "40000");
+  testsupport::save_doc_picture(*form, "perr_berr_window.png");
+}
+
+TEST_F(perr_berr_form_test, a_save_erases_the_modems_counters_and_tells_where_the_line_went) {
+  form->show_window();
+  const size_t before = sim.net.request_count();
+  state_answer(*d0, counters_block(0, 0, 80800, 0));
+  std::vector<uint8_t> codes;
+  for (const auto& rq : seen(proto::kRegMisc, before))
+    if (rq.data.size() > 4) codes.push_back(rq.data[4]);  // after the 32-bit guard
+  EXPECT_EQ(codes, std::vector<uint8_t>{6});
+  EXPECT_TRUE(form->csv_label->text().startsWith("Saved to ")) << form->csv_label->text().toStdString();
+  EXPECT_TRUE(form->csv_label->text().endsWith("_perr_berr.csv"));
+}
+
+TEST_F(perr_berr_form_test, a_confirmed_packet_size_goes_to_the_modems_threshold_row) {
+  d0->rows.tracking_quality_threshold->set_value(10);
+  form->show_window();
+  form->packet_size_edit->setText("64");
+  form->packet_size_wrap().apply();
+  EXPECT_EQ(form->test().packet_size, 64);
+  EXPECT_EQ(d0->rows.tracking_quality_threshold->value(), 64);
+}
