@@ -66,8 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reg.current_port = nullptr;
 
   (void)tessaro::check_answer_crc(data, size, data[0]);
-  static devsim::sim_network net;
+  // A network of its own for each input that holds a whole frame: one kept across inputs
+  // would keep every request and write it was sent, and each input would find another one.
   size_t need = devsim::sim_network::frame_length(data, size);
-  if (need != 0 && need != SIZE_MAX && need <= size) (void)net.handle(data, need);
+  if (need != 0 && need != SIZE_MAX && need <= size) (void)devsim::sim_network().handle(data, need);
   return 0;
 }

@@ -5,7 +5,6 @@
 // no expanded line is longer than 255 characters, no key repeats within a section unless
 // duplicates are kept, nothing outside the two folders is read, and the loaders come back
 // with the presence masks holding only bits of the keys they read.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,12 +16,13 @@
 #include "base/settings/settings_readers.h"
 #include "base/util/text_format.h"
 #include "devices/defaults/defaults_settings.h"
+#include "tests/fuzz/scratch_folder.h"
 
 namespace {
 
 const std::string& root() {
   static const std::string path = [] {
-    std::string p = "/tmp/vz_defaults_fuzz_" + std::to_string(getpid()) + "/";
+    const std::string p = fuzzsupport::scratch_folder();
     std::filesystem::create_directories(p + "defaults");
     std::filesystem::create_directories(p + "profiles");
     return p;

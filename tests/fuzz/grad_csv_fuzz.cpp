@@ -2,7 +2,6 @@
 // points come back sorted by distance, at most 255 of them are kept (more are refused and
 // leave the calibration empty), the correction table holds at most 31 entries and its
 // check sum covers exactly the count byte and those entries.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include "devices/defaults/defaults_settings.h"
 #include "wire/bytes.h"
 #include "wire/crc16.h"
+#include "tests/fuzz/scratch_folder.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ class greedy_builder : public vz::grad_table_builder {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/vz_grad_fuzz_" + std::to_string(getpid()) + ".csv";
+  static const std::string path = fuzzsupport::scratch_folder() + "grad.csv";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
   static greedy_builder builder;
   vz::tdefaults_settings loader;

@@ -5,27 +5,19 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "map/files/abs_calibration.h"
 #include "map/files/config_file_user.h"
+#include "tests/fuzz/scratch_folder.h"
 
 namespace {
 
-std::string scratch_file() {
-  static const std::string path = [] {
-    char name[] = "/tmp/map_tool_files_fuzz_XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    close(fd);
-    return std::string(name);
-  }();
-  return path;
-}
+std::string scratch_file() { return fuzzsupport::scratch_folder() + "tool_file"; }
 
 void check_records(const std::vector<uint8_t>& b) {
   size_t at = 0;
@@ -41,6 +33,11 @@ void check_records(const std::vector<uint8_t>& b) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::freopen("/dev/null", "w", stdout);  // the readers report each number they refuse there
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = scratch_file();

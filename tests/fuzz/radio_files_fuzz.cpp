@@ -3,7 +3,6 @@
 // Whatever the input: loaded flags are 0 or 1, a slot counts as loaded only when its
 // section holds the chip's registers, the channel list holds at most 101 channels, the
 // names follow the profiles one for one, and nothing outside the profiles folder is read.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 
 #include "devices/defaults/defaults_settings.h"
 #include "devices/defaults/system_profiles.h"
+#include "tests/fuzz/scratch_folder.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string root = [] {
-    std::string p = "/tmp/vz_radio_fuzz_" + std::to_string(getpid()) + "/";
+    const std::string p = fuzzsupport::scratch_folder();
     std::filesystem::create_directories(p + "profiles");
     std::filesystem::create_directories(p + "defaults");
     return p;

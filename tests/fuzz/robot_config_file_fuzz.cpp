@@ -1,7 +1,6 @@
 // Any bytes as a robot model's configuration file: reading never throws and never changes an
 // item's kind; a refused key has a value text that is no value of its kind. Whatever was
 // read writes as one CR LF line per item and reads back to the same values.
-#include <unistd.h>
 
 #include <cmath>
 #include <cstddef>
@@ -13,6 +12,7 @@
 
 #include "base/util/data_folders.h"
 #include "robots/config/robot_config_file.h"
+#include "tests/fuzz/scratch_folder.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ bool close_enough(double a, double b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static const std::string home = "/tmp/vz_robot_config_fuzz_" + std::to_string(getpid());
+  static const std::string home = fuzzsupport::scratch_folder() + "home";
   setenv("VODUDODUZ_HOME", home.c_str(), 1);
   return 0;
 }

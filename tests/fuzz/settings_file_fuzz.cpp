@@ -1,53 +1,49 @@
 // Feeds arbitrary bytes to the settings readers and to the settings file loader. Lookups must
-// answer exactly as a walk of the lines from the top would; one load and one write of each
-// input must give a file of "key= value" lines with CR LF ends, no other control character
-// and no line over 255 characters, whatever the input held.
-#include <unistd.h>
+// answer exactly as a walk of the lines from the top would (one walk noting each name's first
+// line); one load and one write of each input must give a file of "key= value" lines with
+// CR LF ends, no other control character and no line over 255 characters, whatever the
+// input held.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/settings/global_params.h"
 #include "base/settings/settings_readers.h"
 #include "base/strings/short_text.h"
+#include "tests/fuzz/scratch_folder.h"
 
 namespace {
 
 const std::string& scratch() {
-  static const std::string path = "/tmp/vz_settings_fuzz_" + std::to_string(getpid()) + ".ini";
+  static const std::string path = fuzzsupport::scratch_folder() + "global_params.ini";
   return path;
 }
 
 void put(const std::string& text) {
-  FILE* f = std::fopen(scratch().c_str(), "wb");
-  if (!f) std::abort();
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
+  fuzzsupport::write_file(scratch(), reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
+std::string lower_name(std::string_view name) {
+  std::string s(vz::cut_text_view(name, 255));
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
 }
 
-// The value of the first line named key, by walking the lines.
-std::string walk(const vz::tlstring& r, std::string_view key) {
+// The value of each name's first line, from one walk of the lines from the top.
+std::unordered_map<std::string, std::string> first_values(const vz::tlstring& r) {
+  std::unordered_map<std::string, std::string> first;
   for (const auto& line : r.lines()) {
-    size_t eq = line.find('=');
+    const size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
-    if (same_name(vz::cut_text_view(std::string_view(line).substr(0, eq), 255), vz::cut_text_view(key, 255)))
-      return std::string(vz::cut_text_view(std::string_view(line).substr(eq + 1), 255));
+    first.try_emplace(lower_name(std::string_view(line).substr(0, eq)),
+                      vz::cut_text_view(std::string_view(line).substr(eq + 1), 255));
   }
-  return {};
+  return first;
 }
 
 // What the writer puts out, line by line.
@@ -77,11 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   put(text);
 
   vz::tlstring r(scratch());
+  const std::unordered_map<std::string, std::string> first = first_values(r);
   for (const auto& line : r.lines()) {
     const std::string key = line.substr(0, line.find('='));
     if (key.empty()) continue;
     bool found = false;
-    if (r.get_str(key, found) != walk(r, key)) std::abort();
+    const auto expected = first.find(lower_name(key));
+    if (r.get_str(key, found) != (expected == first.end() ? std::string() : expected->second)) std::abort();
     r.get_int(key, found);
     r.get_float(key, found);
   }

@@ -62,9 +62,14 @@ void fuzz_area(const uint8_t* data, size_t size) {
   std::vector<uint8_t> area(data + 2, data + 2 + std::min(size - 2, size_t(capacity)));
   area.resize(size_t(capacity));
   const uint8_t sender = area.empty() ? 0 : area[0];
-  if (vz::trobot_vodudoduz_parameters* d = list->device(sender); d && d->user_payload &&
-                                                                   d->user_payload->kind() == vz::payload_class::plain)
-    d->user_payload = std::make_shared<bounded_payload>();
+  // Each input starts from the same state, so that nothing one input leaves behind grows
+  // with the run: a plain handler on the sender, and a monitor whose only history is the
+  // sender's, filled to just below its limit so that the input's record crosses it.
+  if (vz::trobot_vodudoduz_parameters* d = list->device(sender)) d->user_payload = std::make_shared<bounded_payload>();
+  vz::payload_monitor() = vz::user_payload_monitor();
+  const std::vector<uint8_t> filler(99, 0x5A);
+  for (size_t held = 0; held + filler.size() + 1 < vz::kHistoryLimit; held += filler.size() + 1)
+    vz::payload_monitor().append(sender, filler.data(), int32_t(filler.size()));
   vz::handle_user_payload_area(area.data(), capacity, length);
   if (const std::vector<uint16_t>* h = vz::payload_monitor().history(sender)) {
     check(h->size() <= vz::kHistoryLimit + 1 + vz::kPayloadAreaCapacity);
