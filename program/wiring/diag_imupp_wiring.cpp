@@ -1,9 +1,9 @@
 // The IMU post-processing: the live data hands the raw IMU samples and the mobile-beacon
 // positions to the IMU log intake; the intake reads the device records and the device list;
 // the post-processing smooths with the live real-time player's instance reserved for it; the
-// search's pacing thread reaches the GUI thread through queued calls. The IMU log window,
-// the map's IMU path and the calibrations still stand in, so nothing records until the
-// window's record button exists.
+// search's pacing thread reaches the GUI thread through queued calls; its dots go to the
+// map view's inertial path. The IMU log window and the calibrations still stand in, so
+// nothing records until the window's record button exists.
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -17,6 +17,7 @@
 #include "diagnostics/imupp/imupp_search.h"
 #include "live/live_links.h"
 #include "live/realtime/realtime_player.h"
+#include "map/view/map_view.h"
 #include "program/wiring/wiring.h"
 #include "base/device_helpers/device_type_helpers.h"
 #include "tessaro.h"
@@ -125,10 +126,11 @@ class gui_thread_of_app final : public imupp_gui_thread {
   }
 };
 
-// The program's IMU post-processing, until the IMU log window owns it.
+// The program's IMU post-processing, until the IMU log window owns it. Its dots go to the
+// map view's inertial path once the map view exists.
 struct imupp_program {
   imupp_window_standin window;
-  imupp_no_dots no_dots;
+  std::unique_ptr<imupp_map_path_dots> map_dots;
   post_player_of_live player;
   devices_of_list devices;
   imupp_calibration_standin calibration;
@@ -138,11 +140,13 @@ struct imupp_program {
   // Last: it stops and joins its thread before the rest goes.
   imupp_search search{window, display, gui};
 
-  imupp_program() {
-    window.sink = &no_dots;
-    window.player = &player;
-  }
+  imupp_program() { window.player = &player; }
 };
+
+imupp_program& program_imupp() {
+  static imupp_program program;
+  return program;
+}
 
 // The live data's share: every sample and position to the intake, and the devices whose
 // IMU data arrive marked as sending it.
@@ -175,8 +179,18 @@ class imu_log_follows_identities final : public diagnostics_pass_on {
 
 }  // namespace
 
+void plug_imupp_map_path(trobot_map_view& view) {
+  imupp_program& program = program_imupp();
+  tdrawitem_dotted_path* path = view.track_path(trobot_map_view::kImuPath);
+  if (!path) return;
+  program.map_dots = std::make_unique<imupp_map_path_dots>(*path);
+  program.window.sink = program.map_dots.get();
+}
+
 void wire_diag_imupp() {
-  static imupp_program program;
+  imupp_program& program = program_imupp();
+  note_stand_in("IMU post-processing -> IMU log window: settings, beacon list, record and search, log saves");
+  note_stand_in("IMU post-processing -> accelerometer calibration samples");
   static imu_log_of_intake imu_log(program);
   live_links().imu_log = &imu_log;
   static imu_log_follows_identities identities(*device_links().diagnostics, program);

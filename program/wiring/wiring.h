@@ -51,6 +51,9 @@ void wire_diag_imu();
 // The IMU post-processing: the live data's raw IMU samples and mobile-beacon positions go
 // to the IMU log intake. Runs before the live data notes which of its links still stand in.
 void wire_diag_imupp();
+// The post-processing's dots go to the map view's inertial path (once the map view exists).
+class trobot_map_view;
+void plug_imupp_map_path(trobot_map_view& view);
 // The robot window's commands and settings: the robot parameter writer and the device list
 // the commands find robots in. Runs before the robots note which of their links stand in.
 void wire_robot_commands();
