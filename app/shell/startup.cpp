@@ -23,6 +23,7 @@
 #include "base/state/build_profile.h"
 #include "base/state/global_state.h"
 #include "app/shell/application.h"
+#include "base/state/stand_ins.h"
 #include "app/shell/close_signals.h"
 #include "app/shell/gui_heartbeat.h"
 #include "app/shell/instance_slots.h"
@@ -270,6 +271,9 @@ int run_program(int argc, char** argv, void (*wire_areas)()) {
   (void)creation_ms;
 
   post_creation_setup(&main, splash);
+  // Every link the areas plugged, or left standing in, exists now: the ones still served by
+  // a stand-in are named once in the events log.
+  log_stand_ins();
   if (quit_after > 0) QTimer::singleShot(quit_after, &main, [&main] { main.close(); });
   if (g_after_startup) QTimer::singleShot(0, &main, [&main] { g_after_startup(&main); });
   main_window = &main;

@@ -4,6 +4,7 @@
 // to the events log at start-up, so that a link still missing is visible, never silent.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,8 +39,21 @@ template <class Interface>
 void note_if_stand_in(Interface* plugged) {
   if (const auto* s = dynamic_cast<const stand_in*>(plugged)) note_stand_in(*s);
 }
+
+// The registry of link slots: every slot an area declares is registered by the wiring,
+// which may plug it before or after; what each slot holds is read once start-up has made
+// everything (log_stand_ins), so a slot plugged late is not named and one left alone is.
+// A slot registered after that is read at once. The slot must outlive the start-up.
+void register_link_slot_reader(std::function<const stand_in*()> reader);
+template <class Interface>
+void register_link_slot(Interface* const& slot) {
+  Interface* const* at = &slot;
+  register_link_slot_reader([at]() -> const stand_in* { return dynamic_cast<const stand_in*>(*at); });
+}
+
 const std::vector<std::string>& stand_ins_in_use();
-// One events-log line per stand-in still in use ("STAND-IN", name).
+// Reads every registered slot and writes one events-log line per stand-in still in use
+// ("STAND-IN", name); a stand-in noted afterwards gets its line as it is noted.
 void log_stand_ins();
 
 }  // namespace vz

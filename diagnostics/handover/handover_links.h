@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "base/state/stand_ins.h"
 
 namespace vz {
 
@@ -21,25 +20,12 @@ class handover_submaps {
   virtual std::optional<std::string> frequencies_text(int32_t number) = 0;
 };
 
-class handover_submaps_stand_in : public handover_submaps, public stand_in {
- public:
-  handover_submaps_stand_in() : stand_in("handover telemetry -> submap list") {}
-  std::optional<std::string> frequencies_text(int32_t) override { return std::nullopt; }
-};
-
 // The hard handover table window: its own window, filled from the episodes.
 class hard_handover_table {
  public:
   virtual ~hard_handover_table() = default;
   virtual void set_rows(const std::vector<std::array<std::string, 19>>& rows) = 0;
   virtual void set_shown(bool shown) = 0;
-};
-
-class hard_handover_table_stand_in : public hard_handover_table, public stand_in {
- public:
-  hard_handover_table_stand_in() : stand_in("handover telemetry -> hard handover table window") {}
-  void set_rows(const std::vector<std::array<std::string, 19>>&) override {}
-  void set_shown(bool) override {}
 };
 
 }  // namespace vz

@@ -180,15 +180,6 @@ class imupp_posted_calls : public imupp_gui_thread {
   std::deque<std::function<void()>> calls_;
 };
 
-// Drops every dot: the program's stand-in while the map has no IMU path.
-class imupp_no_dots : public imupp_dot_sink {
- public:
-  void add_dot(const imupp_dot&) override {}
-  void clear_dots() override {}
-  void request_clear() override {}
-  void set_suspended(bool) override {}
-};
-
 // Keeps every dot in order; the tests' map.
 class imupp_recorded_dots : public imupp_dot_sink {
  public:

@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 
-#include "base/state/stand_ins.h"
 #include "map/data/rovik_image.h"
 
 class QLabel;
@@ -36,16 +35,6 @@ class rovik_image_form_links {
   // The map's background (0xAARRGGBB pixel), under the preview.
   virtual uint32_t map_background() = 0;
   virtual void redraw_map() = 0;
-};
-
-class rovik_image_form_links_stand_in : public rovik_image_form_links, public stand_in {
- public:
-  rovik_image_form_links_stand_in() : stand_in("mobile-beacon picture editor -> icons folder, devices, map") {}
-  std::string icons_folder() override { return "./"; }
-  std::optional<std::string> choose_picture(const std::string&) override { return std::nullopt; }
-  bool device_exists(int32_t) override { return false; }
-  uint32_t map_background() override { return 0xFFE0E0E0; }
-  void redraw_map() override {}
 };
 
 class Trovik_image_form : public QWidget {

@@ -455,6 +455,8 @@ class map_modem_stand_in : public map_modem, public stand_in {
 class map_position_rules_stand_in : public map_position_rules, public stand_in {
  public:
   map_position_rules_stand_in() : stand_in("map view -> position rules of the device list and modem") {}
+  // For an implementation that serves some of the rules: the name says which still stand in.
+  explicit map_position_rules_stand_in(std::string name) : stand_in(std::move(name)) {}
   bool position_hold(int32_t) override { return false; }
   void write_coordinates_row(int32_t, int32_t, int32_t) override {}
   int32_t quality_threshold() override { return 0; }

@@ -31,6 +31,7 @@
 #include "devices/polling/polling_scheduler.h"
 #include "devices/ports/port_units.h"
 #include "devices/records/device_state.h"
+#include "devices/params/specialised_rows.h"
 #include "devices/records/robots_list.h"
 #include "live/curves/track_curves.h"
 #include "live/live_links.h"
@@ -224,6 +225,15 @@ void print_test_devices() {
                (d.button->enabled ? "" : ":off");
   });
   std::fprintf(stderr, "vodudoduz test buttons:%s\n", buttons.c_str());
+  // The coordinates rows that hold a position, in millimetres.
+  std::string coordinates;
+  list->for_each_device([&](const trobot_vodudoduz_parameters& d) {
+    const tvodudoduz_parameter_coordinates_m2* row = d.rows.coordinates;
+    if (!d.active || !row || row->no_data) return;
+    coordinates += " " + std::to_string(d.radio_address) + ":" + std::to_string(row->x_mm) + ":" +
+                   std::to_string(row->y_mm);
+  });
+  std::fprintf(stderr, "vodudoduz test coordinates:%s\n", coordinates.c_str());
   // And the map window's two message lists, one line each, messages joined by " | ".
   for (tmessages_list* l : {&map_window_checks().left(), &map_window_checks().right()}) {
     std::string messages;

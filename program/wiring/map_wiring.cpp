@@ -60,6 +60,7 @@
 #include "program/wiring/floors_for_program.h"
 #include "program/wiring/live_map_messages.h"
 #include "program/wiring/map_overlay_devices.h"
+#include "program/wiring/position_rules_for_map.h"
 #include "program/wiring/robot_route_for_map.h"
 #include "program/wiring/toolbar_switches_for_map.h"
 #include "program/wiring/track_curves_for_map.h"
@@ -71,6 +72,11 @@
 namespace vz {
 
 namespace {
+
+template <class... Links>
+void note_if_stand_ins(Links*... links) {
+  (note_if_stand_in(links), ...);
+}
 
 struct map_parts {
   // Never destroyed: the window, the device code and the live data refer to it until exit,
@@ -568,16 +574,28 @@ class map_startup : public startup_map_steps {
     plug_rovik_pictures(p.view->links());
     static draw_rules_for_map draw_rules;
     p.view->links().draw_rules = &draw_rules;
-    // What the map view still answers with its stand-ins.
+    static position_rules_for_map position_rules(&robots_list);
+    p.view->links().positions = &position_rules;
+    // Every link of the map view, read once the start-up has plugged the window's too.
     const map_view_links& l = p.view->links();
-    note_if_stand_in(l.floors);
-    note_if_stand_in(l.submaps);
-    note_if_stand_in(l.modem);
-    note_if_stand_in(l.positions);
-    note_if_stand_in(l.outputs);
-    note_if_stand_in(l.draw_rules);
-    note_if_stand_in(l.submap_links);
-    note_if_stand_in(l.rovik_pictures);
+    register_link_slot(l.devices);
+    register_link_slot(l.floors);
+    register_link_slot(l.window);
+    register_link_slot(l.pictures);
+    register_link_slot(l.submaps);
+    register_link_slot(l.modem);
+    register_link_slot(l.positions);
+    register_link_slot(l.outputs);
+    register_link_slot(l.draw_rules);
+    register_link_slot(l.submap_links);
+    register_link_slot(l.actions);
+    register_link_slot(l.rovik_pictures);
+    register_link_slot(l.controls);
+    register_link_slot(l.feed);
+    register_link_slot(l.track_facts);
+    register_link_slot(l.freeze);
+    register_link_slot(l.heading);
+    register_link_slot(l.robot_payloads);
     set_current_map_view(p.view);
     // The curve item, made with the window's first showing, reads the live data's curves.
     editor_links().curves = &curves_;
@@ -602,7 +620,14 @@ class map_startup : public startup_map_steps {
     window_links.robot_info = map_robot_short_info();
     window_links.ports = &connection_port_menu();
     plug_map_test_benches(window_links);
-    note_if_stand_in(window_links.benches);
+    // The window keeps a copy of its links: what they hold now is what it uses (it makes its
+    // player cells itself).
+    note_if_stand_ins(window_links.devices, window_links.shell, window_links.commands, window_links.stream,
+                      window_links.floors, window_links.edits, window_links.status, window_links.map_files,
+                      window_links.tables, window_links.sensors, window_links.overlays, window_links.toolbar,
+                      window_links.player, window_links.recorder, window_links.live,
+                      window_links.rows, window_links.panels, window_links.firmware, window_links.device_windows,
+                      window_links.shortcut_windows, window_links.benches, window_links.ports, window_links.panel);
     p.form = new Tvodudoduz_graph_form(*p.view, window_links);
     made_map_window() = p.form;
     plug_floors_map(*p.view, *p.form);
@@ -621,13 +646,14 @@ class map_startup : public startup_map_steps {
     e.route = &route_links_;
     e.odometry = &route_links_;
     e.axes = &p.form->axis_setup();
-    note_if_stand_in(e.service_zones);
-    note_if_stand_in(e.limiting_zones);
-    note_if_stand_in(e.route);
-    note_if_stand_in(e.odometry);
-    note_if_stand_in(e.axes);
-    note_if_stand_in(e.obstacles);
-    note_if_stand_in(e.curves);
+    register_link_slot(e.zones);
+    register_link_slot(e.service_zones);
+    register_link_slot(e.limiting_zones);
+    register_link_slot(e.route);
+    register_link_slot(e.odometry);
+    register_link_slot(e.axes);
+    register_link_slot(e.obstacles);
+    register_link_slot(e.curves);
     p.view->links().actions = &p.form->device_actions();
     submap_moves_link() = &p.form->submap_moves();
     p.view->links().controls = &p.form->control_actions();

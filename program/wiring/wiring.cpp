@@ -13,71 +13,107 @@
 #include "devices/links/device_links.h"
 #include "devices/params/grid_presenter.h"
 #include "diagnostics/frames/frames_links.h"
+#include "diagnostics/radio/radio_links.h"
+#include "firmware/fw_links.h"
 #include "diagnostics/selftest/selftest_window_links.h"
 #include "program/wiring/floors_for_program.h"
 #include "robots/commands/robot_commands_links.h"
+#include "robots/control/robot_control_links.h"
 #include "robots/motion/motion_links.h"
+#include "robots/payload/kubrel/kubrel_links.h"
 #include "robots/program/robot_program_links.h"
+#include "robots/robot_links.h"
+#include "robots/udp/udp_robot_links.h"
 
 namespace vz {
 
 namespace {
 
-// Every link the areas declare, as the wiring left it: what still holds a stand-in is
-// noted, whoever plugged (or forgot to plug) it.
-void note_stand_ins_in_use() {
+// The links the shell and the areas below the wiring declare, whoever plugs (or forgot to
+// plug) them; the areas' own wiring registers the links it plugs.
+void register_link_slots() {
   const main_window_links& w = window_links();
-  note_if_stand_in(w.connection);
-  note_if_stand_in(w.devices);
-  note_if_stand_in(w.panels);
-  note_if_stand_in(w.map);
-  note_if_stand_in(w.map_data);
-  note_if_stand_in(w.side_windows);
-  note_if_stand_in(w.live);
-  note_if_stand_in(w.firmware);
-  note_if_stand_in(w.bench_lock);
-  note_if_stand_in(w.handover);
-  note_if_stand_in(w.ports);
+  register_link_slot(w.connection);
+  register_link_slot(w.devices);
+  register_link_slot(w.panels);
+  register_link_slot(w.map);
+  register_link_slot(w.map_data);
+  register_link_slot(w.side_windows);
+  register_link_slot(w.live);
+  register_link_slot(w.firmware);
+  register_link_slot(w.bench_lock);
+  register_link_slot(w.handover);
+  register_link_slot(w.ports);
 
   const startup_links& s = start_links();
-  note_if_stand_in(s.shell);
-  note_if_stand_in(s.ports);
-  note_if_stand_in(s.devices);
-  note_if_stand_in(s.panels);
-  note_if_stand_in(s.map);
-  note_if_stand_in(s.live);
-  note_if_stand_in(s.side_windows);
+  register_link_slot(s.shell);
+  register_link_slot(s.ports);
+  register_link_slot(s.devices);
+  register_link_slot(s.panels);
+  register_link_slot(s.map);
+  register_link_slot(s.live);
+  register_link_slot(s.side_windows);
 
-  note_if_stand_in(switches_links().shell);
-  note_if_stand_in(switches_links().panels);
+  register_link_slot(switches_links().shell);
+  register_link_slot(switches_links().panels);
 
   const handover_links& h = control_handover().links;
-  note_if_stand_in(h.map);
-  note_if_stand_in(h.devices);
-  note_if_stand_in(h.firmware);
+  register_link_slot(h.map);
+  register_link_slot(h.devices);
+  register_link_slot(h.firmware);
 
-  note_if_stand_in(device_links().live);
-  note_if_stand_in(device_links().firmware);
+  register_link_slot(device_links().live);
+  register_link_slot(device_links().firmware);
 
-  note_if_stand_in(devices_monitor().devices);
-  note_if_stand_in(devices_monitor().accel_window);
-  note_if_stand_in(port_connection_link().live);
-  note_if_stand_in(port_connection_link().notices);
-  note_if_stand_in(press_feedback_links());
-  note_if_stand_in(bench_lock_banner().map_window);
-  note_if_stand_in(coord_enter_form_links().devices);
-  note_if_stand_in(coord_enter_form_links().map);
-  note_if_stand_in(parameter_panel_link());
+  register_link_slot(devices_monitor().devices);
+  register_link_slot(devices_monitor().accel_window);
+  register_link_slot(port_connection_link().live);
+  register_link_slot(port_connection_link().notices);
+  register_link_slot(press_feedback_links());
+  register_link_slot(bench_lock_banner().map_window);
+  register_link_slot(coord_enter_form_links().devices);
+  register_link_slot(coord_enter_form_links().map);
+  register_link_slot(parameter_panel_link());
 
   // The robot control window's wiring plugs these after the areas that declare them.
-  note_if_stand_in(motion_links().window);
-  note_if_stand_in(robot_commands_links().map);
-  note_if_stand_in(robot_commands_links().start);
-  note_if_stand_in(program_links().window);
-  note_if_stand_in(program_links().map);
+  register_link_slot(motion_links().window);
+  register_link_slot(robot_commands_links().map);
+  register_link_slot(robot_commands_links().start);
+  register_link_slot(program_links().window);
+  register_link_slot(program_links().map);
   // The receive oscilloscope's wiring plugs these after the areas that declare them.
-  note_if_stand_in(received_frames_links().device);
-  note_if_stand_in(selftest_window_links().receive_oscilloscope);
+  register_link_slot(received_frames_links().device);
+  register_link_slot(selftest_window_links().receive_oscilloscope);
+
+  // The link sets of the robots, the firmware update and the radio windows.
+  const robot_link_set& robots = robot_links();
+  register_link_slot(robots.devices);
+  register_link_slot(robots.outputs);
+  register_link_slot(robots.imu_lock);
+  const udp_robot_link_set& udp = udp_robot_links();
+  register_link_slot(udp.gui);
+  register_link_slot(udp.window);
+  register_link_slot(udp.motors_logs);
+  register_link_slot(udp.wifi_rows);
+  const robot_control_link_set& control = robot_control_links();
+  register_link_slot(control.devices);
+  register_link_slot(control.map);
+  register_link_slot(control.udp);
+  register_link_slot(control.run_buttons);
+  register_link_slot(control.commands);
+  register_link_slot(robot_commands_links().devices);
+  const kubrel_link_set& kubrel = kubrel_links();
+  register_link_slot(kubrel.map);
+  register_link_slot(kubrel.extras);
+  register_link_slot(kubrel.bench);
+  const fw_link_set& fw = fw_links();
+  register_link_slot(fw.window);
+  register_link_slot(fw.flash);
+  register_link_slot(fw.network);
+  register_link_slot(fw.checks);
+  register_link_slot(fw_surroundings());
+  register_link_slot(radio_links().devices);
+  register_link_slot(radio_links().program);
 }
 
 }  // namespace
@@ -138,9 +174,8 @@ void wire_program() {
   wire_diag_imucharts();  // over the IMU log's stream link and the shell's side windows
   wire_bench_perr_berr();  // over the bench link the devices plugged
   wire_bench_autogain();  // over the block answers' link the diagnostic windows laid before
-  // Every link still served by a stand-in is named once in the events log.
-  note_stand_ins_in_use();
-  log_stand_ins();
+  // What each link holds is read once the start-up has made everything.
+  register_link_slots();
 }
 
 }  // namespace vz

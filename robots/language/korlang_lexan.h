@@ -79,6 +79,8 @@ class tkorlang_lexan {
     declarations_lines_ = line_count;
   }
   void set_messages(korlang_messages_link* link);
+  // Where the messages go (a stand-in until the program plugs the map window's list).
+  korlang_messages_link* const& messages_link() const { return messages_; }
 
   const std::vector<tlex_item>& tokens() const { return tokens_; }
   const std::vector<tidentifier_item>& identifiers() const { return identifiers_; }

@@ -32,6 +32,15 @@ namespace {
 constexpr uint8_t kBeacon = 21;
 constexpr uint8_t kPackWithPayload = 4;
 
+// No submap list and no table window: the test reads the window's own rows.
+struct no_submaps : handover_submaps {
+  std::optional<std::string> frequencies_text(int32_t) override { return std::nullopt; }
+};
+struct no_table : hard_handover_table {
+  void set_rows(const std::vector<std::array<std::string, 19>>&) override {}
+  void set_shown(bool) override {}
+};
+
 struct devices_of : robot_device_list_stand_in {
   trobots_list* list = nullptr;
   trobot_vodudoduz_parameters* find_device_by_address(uint8_t a) override { return list->find_device_by_address(a); }
@@ -79,8 +88,8 @@ class handover_sim : public testsupport::network_test {
 
   record_payloads payloads;
   devices_of devices;
-  handover_submaps_stand_in submaps;
-  hard_handover_table_stand_in hard_handover;
+  no_submaps submaps;
+  no_table hard_handover;
   trobot_vodudoduz_parameters* beacon = nullptr;
   std::unique_ptr<Trovik_info_form> form;
   to_window sink;

@@ -26,7 +26,7 @@
 namespace vz {
 namespace {
 
-struct editor_links : rovik_image_form_links_stand_in {
+struct editor_links : rovik_image_form_links {
   std::string folder;
   std::string chosen;
   std::set<int32_t> devices{5, 9};
