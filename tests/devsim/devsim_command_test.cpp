@@ -8,12 +8,15 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tessaro/transport/frame.h"
 
 extern char** environ;
 
@@ -103,7 +106,87 @@ class devsim_command {
   int input_ = -1, output_ = -1, errors_ = -1;
 };
 
+using exchange_clock = std::chrono::steady_clock;
+using exchange_ms = std::chrono::duration<double, std::milli>;
+
+struct answer_times {
+  size_t received = 0;
+  double first_byte_ms = 0;
+  double last_byte_ms = 0;
+};
+
+// A bare termios client on devsim's pseudo-terminal: writes the request and reads until the
+// answer's length arrived (or 3 s), timing the first and the last bytes from the write.
+class line_client {
+ public:
+  explicit line_client(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    termios tio{};
+    tcgetattr(fd_, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(fd_, TCSANOW, &tio);
+  }
+  ~line_client() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  answer_times exchange(const tessaro::request_template& t, const uint8_t* data) {
+    answer_times a;
+    uint8_t frame[tessaro::kFrameBufferSize];
+    const size_t n = tessaro::build_request_frame(255, t, data, false, frame);
+    const auto start = exchange_clock::now();
+    if (fd_ < 0 || ::write(fd_, frame, n) != ssize_t(n)) return a;
+    std::vector<uint8_t> answer(t.answer_frame_length);
+    const auto give_up = start + std::chrono::seconds(3);
+    while (a.received < answer.size() && exchange_clock::now() < give_up) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      const ssize_t got = ::read(fd_, answer.data() + a.received, answer.size() - a.received);
+      if (got <= 0) continue;
+      if (a.received == 0) a.first_byte_ms = exchange_ms(exchange_clock::now() - start).count();
+      a.received += size_t(got);
+      a.last_byte_ms = exchange_ms(exchange_clock::now() - start).count();
+    }
+    return a;
+  }
+
+ private:
+  int fd_;
+};
+
 }  // namespace
+
+// --baud paces the pseudo-terminal as a serial line (ten bits a byte): an answer comes no
+// sooner than the line carries the request and the answer, and byte by byte rather than in
+// one lump at the end. Without it the answer comes at once.
+TEST(devsim_command, baud_paces_the_line_both_ways) {
+  constexpr uint16_t kScratch = 0x0801;  // takes and answers any length
+  constexpr uint8_t kData = 100;
+  struct row {
+    std::vector<std::string> args;
+    double byte_ms;
+  };
+  for (const row& r : {row{{}, 0.0}, row{{"--baud", "9600"}, 10000.0 / 9600}, row{{"--baud", "115200"}, 10000.0 / 115200}}) {
+    SCOPED_TRACE(r.byte_ms);
+    devsim_command sim(r.args);
+    const std::string first = sim.first_line();
+    ASSERT_EQ(first.rfind("PTY ", 0), 0u);
+    line_client client(first.substr(4, first.size() - 5));
+    const std::vector<uint8_t> data(kData, 0x5A);
+    const auto write = tessaro::request_template::write(kScratch, kData, 0);
+    const answer_times w = client.exchange(write, data.data());
+    ASSERT_EQ(w.received, write.answer_frame_length);
+    EXPECT_GE(w.last_byte_ms, double(tessaro::request_frame_length(write) + w.received) * r.byte_ms * 0.99);
+
+    const auto read = tessaro::request_template::read(kScratch, kData, 0);
+    const answer_times a = client.exchange(read, data.data());
+    ASSERT_EQ(a.received, read.answer_frame_length);
+    const double request = double(tessaro::request_frame_length(read));
+    EXPECT_GE(a.first_byte_ms, (request + 1) * r.byte_ms * 0.99);
+    EXPECT_GE(a.last_byte_ms, (request + double(a.received)) * r.byte_ms * 0.99);
+    // At 9600 baud the answer takes about 110 ms: its first bytes come long before its last.
+    if (r.byte_ms > 1) EXPECT_LT(a.first_byte_ms, a.last_byte_ms - 0.5 * double(a.received) * r.byte_ms);
+    if (r.byte_ms == 0) EXPECT_LT(a.last_byte_ms, 50.0) << "unpaced, the answer comes at once";
+  }
+}
 
 // Nobody reads the pseudo-terminal: the burst fills it and every write is held up. SIGTERM
 // ends the simulator all the same, and so does SIGINT while it waits for input.

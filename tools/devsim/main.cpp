@@ -10,6 +10,9 @@
 // --stream streams packets of these kinds (positions, positions_ext, beacons, telemetry,
 // quality, imu, pimu, distances; "all" for every one) at their own rates; with --burst
 // they go back-to-back at the line's rate (RATE baud, 115200 unless given).
+// --baud paces the pseudo-terminal as a serial line of RATE baud 8N1 (115200: about 87 us
+// a byte): requests are answered once their last byte would have arrived, and answers and
+// stream packets reach the program at the line's rate. Without it bytes pass at once.
 // --silent makes the device at ADDR stop answering SECONDS after it was first asked: the
 // modem then lists it as lost and announces it once in its stream log (a beacon-lost event).
 // --selftest makes the listed device at ADDR answer the self-receive test of every
@@ -173,6 +176,7 @@ int main(int argc, char** argv) {
   std::vector<devsim::stream_kind> stream_kinds;
   bool burst = false;
   uint32_t baud = 115200;
+  bool paced = false;
   struct selftest_tone_of {
     unsigned address;
     std::vector<unsigned> hz;  // one for every channel, or one per channel
@@ -231,6 +235,7 @@ int main(int argc, char** argv) {
     } else if (a == "--baud") {
       baud = uint32_t(std::strtoul(value().c_str(), nullptr, 10));
       if (baud < 300) return usage();
+      paced = true;
     } else if (a == "--stay") {
       stay = true;
     } else if (a == "--udp") {
@@ -307,6 +312,7 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &stop_action, nullptr);
 
   devsim::pty_link link(net);
+  if (paced) link.set_line_rate(baud);
   std::string error;
   if (!link.start(&error)) {
     std::fprintf(stderr, "devsim: %s\n", error.c_str());

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -56,26 +57,47 @@ void pty_link::stop() {
   }
 }
 
-void pty_link::write_all(const uint8_t* data, size_t length) {
-  using clock = std::chrono::steady_clock;
-  std::lock_guard<std::mutex> g(write_lock_);
+bool pty_link::write_now(const uint8_t* data, size_t length, line_clock::time_point& give_up) {
   size_t done = 0;
-  // A serial line sends whether anyone listens or not: bytes that nobody takes off the
-  // pseudo-terminal for a second are dropped, as they would be lost on a real line.
-  auto give_up = clock::now() + kStalledWriteLimit;
   while (done < length && master_ >= 0 && running_) {
     ssize_t n = ::write(master_, data + done, length - done);
     if (n > 0) {
       done += size_t(n);
-      give_up = clock::now() + kStalledWriteLimit;
+      give_up = line_clock::now() + kStalledWriteLimit;
     } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-      if (clock::now() > give_up) return;
+      if (line_clock::now() > give_up) return false;
       pollfd p{master_, POLLOUT, 0};
       ::poll(&p, 1, 100);
     } else {
-      return;
+      return false;
     }
   }
+  return done == length;
+}
+
+void pty_link::write_all(const uint8_t* data, size_t length) {
+  std::lock_guard<std::mutex> g(write_lock_);
+  // A serial line sends whether anyone listens or not: bytes that nobody takes off the
+  // pseudo-terminal for a second are dropped, as they would be lost on a real line.
+  auto give_up = line_clock::now() + kStalledWriteLimit;
+  if (byte_time_.count() == 0) {
+    write_now(data, length, give_up);
+    return;
+  }
+  // Paced: slices of about a millisecond of line time, each written once the line would
+  // have delivered its last byte, so the other end sees the answer grow at the line's rate.
+  const size_t slice = std::max<size_t>(1, size_t(std::chrono::milliseconds(1) / byte_time_));
+  for (size_t done = 0; done < length && running_;) {
+    const size_t n = std::min(slice, length - done);
+    send_free_ = std::max(send_free_, line_clock::now()) + byte_time_ * int64_t(n);
+    std::this_thread::sleep_until(send_free_);
+    if (!write_now(data + done, n, give_up)) return;
+    done += n;
+  }
+}
+
+void pty_link::set_line_rate(uint32_t baud) {
+  byte_time_ = std::chrono::nanoseconds(baud ? 10'000'000'000LL / baud : 0);
 }
 
 void pty_link::send_raw(const std::vector<uint8_t>& bytes) { write_all(bytes.data(), bytes.size()); }
@@ -83,6 +105,8 @@ void pty_link::send_raw(const std::vector<uint8_t>& bytes) { write_all(bytes.dat
 void pty_link::serve() {
   std::vector<uint8_t> pending;
   uint8_t buf[1024];
+  // When the last byte read so far would have arrived over a paced line.
+  line_clock::time_point received_at{};
   while (running_) {
     pollfd p[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
     int r = ::poll(p, 2, 200);
@@ -91,6 +115,7 @@ void pty_link::serve() {
     if (!(p[0].revents & POLLIN)) continue;
     ssize_t n = ::read(master_, buf, sizeof(buf));
     if (n <= 0) continue;
+    if (byte_time_.count()) received_at = std::max(received_at, line_clock::now()) + byte_time_ * n;
     pending.insert(pending.end(), buf, buf + n);
     for (;;) {
       size_t need = sim_network::frame_length(pending.data(), pending.size());
@@ -100,6 +125,8 @@ void pty_link::serve() {
         continue;
       }
       if (need == 0 || pending.size() < need) break;
+      // The whole request has come over the line before the device can answer it.
+      if (byte_time_.count()) std::this_thread::sleep_until(received_at - byte_time_ * int64_t(pending.size() - need));
       auto chunks = net_.handle(pending.data(), need);
       pending.erase(pending.begin(), pending.begin() + long(need));
       for (const auto& c : chunks) {
