@@ -164,7 +164,8 @@ TEST(devsim_command, baud_paces_the_line_both_ways) {
     std::vector<std::string> args;
     double byte_ms;
   };
-  for (const row& r : {row{{}, 0.0}, row{{"--baud", "9600"}, 10000.0 / 9600}, row{{"--baud", "115200"}, 10000.0 / 115200}}) {
+  const row rows[] = {{{}, 0.0}, {{"--baud", "9600"}, 10000.0 / 9600}, {{"--baud", "115200"}, 10000.0 / 115200}};
+  for (const row& r : rows) {
     SCOPED_TRACE(r.byte_ms);
     devsim_command sim(r.args);
     const std::string first = sim.first_line();
@@ -183,8 +184,12 @@ TEST(devsim_command, baud_paces_the_line_both_ways) {
     EXPECT_GE(a.first_byte_ms, (request + 1) * r.byte_ms * 0.99);
     EXPECT_GE(a.last_byte_ms, (request + double(a.received)) * r.byte_ms * 0.99);
     // At 9600 baud the answer takes about 110 ms: its first bytes come long before its last.
-    if (r.byte_ms > 1) EXPECT_LT(a.first_byte_ms, a.last_byte_ms - 0.5 * double(a.received) * r.byte_ms);
-    if (r.byte_ms == 0) EXPECT_LT(a.last_byte_ms, 50.0) << "unpaced, the answer comes at once";
+    if (r.byte_ms > 1) {
+      EXPECT_LT(a.first_byte_ms, a.last_byte_ms - 0.5 * double(a.received) * r.byte_ms);
+    }
+    if (r.byte_ms == 0) {
+      EXPECT_LT(a.last_byte_ms, 50.0) << "unpaced, the answer comes at once";
+    }
   }
 }
 
