@@ -737,9 +737,14 @@ void tstream_process_class::resume() {
   if (live_links().port_holds->port_held(port_)) return;
   deadline_ = live_now() + 5 * kSecond;
   serial_stream_read_start_name(port_.c_str());
+  wanted_ = true;
+  stream_processors().stream_started();
 }
 
-void tstream_process_class::pause() { serial_stream_read_pause_name(port_.c_str()); }
+void tstream_process_class::pause() {
+  wanted_ = false;
+  serial_stream_read_pause_name(port_.c_str());
+}
 
 // ---- The main processor ------------------------------------------------------------
 
@@ -1021,6 +1026,8 @@ void tstream_processors::drain_active() {
     tstream_process_class* p = items_[i];
     if (is_serial_stream_active_name(p->port_name().c_str())) p->drain();
   }
+  if (polling_ && std::none_of(items_.begin(), items_.end(), [](auto* p) { return p->stream_wanted(); }))
+    polling_->set_polling(false);
 }
 
 tstream_processors& stream_processors() {
