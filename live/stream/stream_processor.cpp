@@ -195,6 +195,9 @@ void tstream_process_class::on_packet(uint16_t code, const void* record) {
         s.any_data = true;
       }
       if (r.realtime_stamp) time_sync().time_sync_sample(int64_t(r.timestamp_ms), pc_clock_ms());
+      // A position goes to the map at once rather than at the next polling beat; one
+      // request stands for all positions that come before the drain runs.
+      if (wakeup_ && !position_drain_asked_.exchange(true)) wakeup_->request_drain();
       return;
     }
     case 0x0002:
@@ -404,6 +407,7 @@ void tstream_process_class::take_out() {
 }
 
 void tstream_process_class::drain() {
+  position_drain_asked_.store(false);
   report_error();
   bool any = false;
   {

@@ -258,6 +258,7 @@ class tstream_process_class {
   bool registered_ = false;
   bool wanted_ = false;
   double deadline_ = 0;
+  std::atomic<bool> position_drain_asked_{false};  // set by the reader thread
 
   std::mutex lock_;        // the shared record
   std::mutex radio_lock_;  // the radio packets

@@ -83,6 +83,22 @@ TEST_F(stream_processor, sniffer_packets_wrap_the_ring_and_each_asks_for_a_drain
   EXPECT_EQ(p.sniffer_records, 8);
 }
 
+// Positions ask for a drain as they come, so that the map need not wait for the polling's
+// next beat: one request until the drain has run, however many positions come before it.
+TEST_F(stream_processor, positions_ask_for_one_drain_until_it_ran) {
+  counting_wakeup wakeup;
+  recording_processor p(nullptr, &wakeup);
+  for (uint16_t code : {0x0001, 0x0011, 0x0081}) {
+    SCOPED_TRACE(code);
+    const int before = wakeup.count.load();
+    for (int i = 0; i < 5; ++i) feed(p, code, rovik_coordinates{});
+    EXPECT_EQ(wakeup.count.load(), before + 1);
+    p.drain();
+    EXPECT_EQ(p.positions.size(), 5u);
+    p.positions.clear();
+  }
+}
+
 TEST_F(stream_processor, debug_records_wait_for_a_packet_that_raises_any_data) {
   recording_processor p;
   feed(p, 0x009A, nt_imu_fusion_ia_debug{});
