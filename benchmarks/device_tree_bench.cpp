@@ -4,7 +4,9 @@
 //   build_device_list   one list built and freed per iteration (wall time)
 //   counters            list_mb: resident memory one list adds (measured on a list kept
 //                       alive while it is built); rows: rows and groups of one tree;
-//                       rss_mb: the process's resident memory with that list alive
+//                       rss_mb: the process's resident memory with that list alive;
+//                       bytes_per_row: list_mb over all the list's rows, what a row costs
+//                       with its allocation, strings and place in its group
 //
 // Aims: under 300 ms and under 150 MB resident.
 #include <benchmark/benchmark.h>
@@ -45,6 +47,7 @@ struct first_list {
   double list_mb = 0;
   double rss_mb = 0;
   int rows = 0;
+  int records = 0;
 };
 
 // Measured once, on the process's first list: freed memory stays resident afterwards.
@@ -56,6 +59,7 @@ const first_list& measure_first_list() {
     r.rss_mb = resident_mb();
     r.list_mb = r.rss_mb - before;
     r.rows = count_rows(*kept->device(1)->root) + count_rows(*kept->device(1)->unplaced_rows);
+    r.records = vz::trobots_list::kDeviceCount + vz::trobots_list::kRobotCount;
     return r;
   }();
   return m;
@@ -71,6 +75,7 @@ void build_device_list(benchmark::State& state) {
   state.counters["list_mb"] = m.list_mb;
   state.counters["rss_mb"] = m.rss_mb;
   state.counters["rows"] = m.rows;
+  state.counters["bytes_per_row"] = m.list_mb * 1024 * 1024 / (double(m.rows) * m.records);
 }
 BENCHMARK(build_device_list)->Unit(benchmark::kMillisecond)->UseRealTime();
 

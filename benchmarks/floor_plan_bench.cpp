@@ -7,23 +7,14 @@
 
 #include <QGuiApplication>
 #include <QImage>
-#include <cstdlib>
 
 #include "map/engine/map_canvas.h"
 #include "map/layers/floor_plan_layer.h"
+#include "qt_bench_main.h"
 
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
-
-QGuiApplication& gui_app() {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static int argc = 1;
-  static char name[] = "floor_plan_bench";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication app(argc, argv);
-  return app;
-}
 
 struct full_hd_panel : vz::map_panel {
   int client_width() const override { return kWidth; }
@@ -53,7 +44,6 @@ struct plan_fixture {
   std::unique_ptr<vz::tdrawitem_raster_layer> layer;
   // Pixels per metre of the view; the plan has 100 picture pixels a metre (80 × 60 m).
   explicit plan_fixture(double view_scale) {
-    gui_app();
     view.set_scale(view_scale);
     view.set_offset({-50, 1000, 0});
     layer = std::make_unique<vz::tdrawitem_raster_layer>(nullptr, view, &panel, links, building_plan(), 2, 0xE0E0E0);
@@ -94,7 +84,6 @@ void BM_draw_preview_with_scale3x(benchmark::State& state) {
 BENCHMARK(BM_draw_preview_with_scale3x)->Unit(benchmark::kMillisecond);
 
 void BM_scale3x_640x360(benchmark::State& state) {
-  gui_app();
   vz::tbmp_buf buf(kWidth, kHeight);
   buf.set_clip(kWidth, kHeight);
   for (auto _ : state) {
@@ -109,3 +98,5 @@ void BM_scale3x_640x360(benchmark::State& state) {
 BENCHMARK(BM_scale3x_640x360)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) { return run_qt_benchmarks<QGuiApplication>(argc, argv); }

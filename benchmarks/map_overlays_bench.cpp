@@ -21,8 +21,6 @@
 //
 // Aims: the overlays cost well under a millisecond a frame at the map's highest refresh rate
 // (100 frames a second, 10 ms a frame); the whole goal frame under 8 ms.
-//
-// The application lives in main(), so that it goes before Qt's own globals do at exit.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -33,7 +31,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -44,6 +41,7 @@
 #include "map/view/track_dots.h"
 #include "map/window/map_window.h"
 #include "map_scene.h"
+#include "qt_bench_main.h"
 
 namespace {
 
@@ -204,12 +202,4 @@ BENCHMARK(goal_frame_with_table)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return run_qt_benchmarks<QApplication>(argc, argv); }

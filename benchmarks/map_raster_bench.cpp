@@ -6,11 +6,11 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <cstdlib>
 #include <random>
 #include <vector>
 
 #include "map/engine/map_canvas.h"
+#include "qt_bench_main.h"
 
 namespace {
 
@@ -70,11 +70,6 @@ BENCHMARK(BM_LabelCollisionList)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 // The same labels drawn as text: what the collision list saves is the text drawing.
 void BM_LabelsDrawn(benchmark::State& state) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static int argc = 1;
-  static char name[] = "map_raster_bench";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication app(argc, argv);
   const std::vector<vz::text_rect> rects = label_rects(int(state.range(0)));
   vz::tbmp_buf buf(kWidth, kHeight);
   buf.set_clip(kWidth, kHeight);
@@ -110,3 +105,5 @@ void BM_DiscPass(benchmark::State& state) {
 BENCHMARK(BM_DiscPass)->Args({20000, 2})->Args({20000, 3})->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) { return run_qt_benchmarks<QGuiApplication>(argc, argv); }

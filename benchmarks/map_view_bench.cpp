@@ -9,13 +9,13 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <cstdlib>
 #include <random>
 #include <vector>
 
 #include "map/engine/map_canvas.h"
 #include "map/view/map_view.h"
 #include "map_scene.h"
+#include "qt_bench_main.h"
 
 namespace {
 
@@ -23,15 +23,6 @@ using benchscene::bench_devices;
 using benchscene::bench_floors;
 
 constexpr int kWidth = 1920, kHeight = 1080;
-
-QGuiApplication& gui_app() {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static int argc = 1;
-  static char name[] = "map_view_bench";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication app(argc, argv);
-  return app;
-}
 
 struct bench_panel : vz::map_panel {
   int client_width() const override { return kWidth; }
@@ -83,7 +74,6 @@ struct track_dots : vz::tdrawitem {
 // With paint: the buffer filled before and copied to the screen after, as the paint
 // handler does; without it the map view's own render pass alone.
 void run_frames(benchmark::State& state, bool full, bool paint) {
-  gui_app();
   bench_panel panel;
   bench_devices devices;
   bench_floors floors;
@@ -135,3 +125,5 @@ void BM_MapRenderEmpty(benchmark::State& state) { run_frames(state, false, false
 BENCHMARK(BM_MapRenderEmpty)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) { return run_qt_benchmarks<QGuiApplication>(argc, argv); }

@@ -12,13 +12,13 @@
 #include <QApplication>
 #include <QTableView>
 
-#include <cstdlib>
 #include <memory>
 
 #include "app/panel/parameter_panel.h"
 #include "app/widgets/desktop_services.h"
 #include "base/strings/string_table.h"
 #include "devices/records/robots_list.h"
+#include "qt_bench_main.h"
 
 namespace {
 
@@ -30,11 +30,6 @@ void open_all(vz::tvodudoduz_parameters_group& group) {
 
 struct panel_fixture {
   panel_fixture() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "parameter_panel_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
     vz::install_desktop_services();
     if (vz::string_entry_count() == 0) vz::build_string_table();
     list = std::make_unique<vz::trobots_list>();
@@ -62,9 +57,16 @@ struct panel_fixture {
   std::unique_ptr<vz::Tvodudoduz_symb_form> form;
 };
 
-panel_fixture& fixture() {
-  static panel_fixture f;
+// Made at the first run, and let go before the application.
+std::unique_ptr<panel_fixture>& fixture_slot() {
+  static std::unique_ptr<panel_fixture> f;
   return f;
+}
+
+panel_fixture& fixture() {
+  std::unique_ptr<panel_fixture>& f = fixture_slot();
+  if (!f) f = std::make_unique<panel_fixture>();
+  return *f;
 }
 
 void relayout(benchmark::State& state) {
@@ -95,3 +97,7 @@ void repaint(benchmark::State& state) {
 BENCHMARK(repaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  return run_qt_benchmarks<QApplication>(argc, argv, [] { fixture_slot().reset(); });
+}

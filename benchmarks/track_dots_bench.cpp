@@ -4,26 +4,17 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
-#include <cstdlib>
 #include <random>
 
 #include "map/engine/bmp_buf.h"
 #include "map/engine/map_canvas.h"
 #include "map/engine/map_view_transform.h"
 #include "map/view/track_dots.h"
+#include "qt_bench_main.h"
 
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
-
-QGuiApplication& gui_app() {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static int argc = 1;
-  static char name[] = "track_dots_bench";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication app(argc, argv);
-  return app;
-}
 
 void BM_add_dot(benchmark::State& state) {
   vz::plain_track_dot_host host;
@@ -40,7 +31,6 @@ void BM_add_dot(benchmark::State& state) {
 BENCHMARK(BM_add_dot)->Arg(int(vz::tdrawitem_dotted_path::kDefaultMaxDots))->Arg(1024);
 
 void BM_draw_50k_dots(benchmark::State& state) {
-  gui_app();
   vz::plain_track_dot_host host;
   vz::tdrawitem_dotted_path path(nullptr, host);
   std::mt19937 rng(7);
@@ -60,3 +50,5 @@ void BM_draw_50k_dots(benchmark::State& state) {
 BENCHMARK(BM_draw_50k_dots)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) { return run_qt_benchmarks<QGuiApplication>(argc, argv); }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -151,8 +152,11 @@ void events_log::write_cpu_load() {
     };
     const double user = share(c.process_user, previous_.process_user);
     const double kernel = share(c.process_kernel, previous_.process_kernel);
+    // A share of the whole machine reads as a tenth of itself on an eight-core machine
+    // unless it says so.
+    const std::string scope = c.cores > 0 ? " of all " + std::to_string(c.cores) + " cores" : " of the whole machine";
     log_event("vodudoduz CPU usage", fixed(user + kernel, 1) + " %  (kernel: " + fixed(kernel, 1) +
-                                         " % , user: " + fixed(user, 1) + " % )");
+                                         " % , user: " + fixed(user, 1) + " % )" + scope);
   }
   previous_.process_kernel = c.process_kernel;
   previous_.process_user = c.process_user;
@@ -214,6 +218,9 @@ cpu_times read_cpu_times() {
       c.idle = (idle + iowait) * to_100ns;
       c.total = (user + nice + system + idle + iowait + irq + softirq + steal) * to_100ns;
     }
+    for (std::string line; std::getline(f, line);)
+      if (line.size() > 3 && line.compare(0, 3, "cpu") == 0 && std::isdigit(static_cast<unsigned char>(line[3])))
+        ++c.cores;
   }
   {
     std::ifstream f("/proc/self/stat");

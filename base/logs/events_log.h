@@ -23,6 +23,7 @@ struct cpu_times {
   bool process_ok = false;
   uint64_t process_kernel = 0;
   uint64_t process_user = 0;
+  int32_t cores = 0;  // the machine's cores; 0 when unknown
 };
 
 // The power supply as the events log reports it.

@@ -195,6 +195,9 @@ void tstream_process_class::on_packet(uint16_t code, const void* record) {
         s.any_data = true;
       }
       if (r.realtime_stamp) time_sync().time_sync_sample(int64_t(r.timestamp_ms), pc_clock_ms());
+      // A position goes to the map at once rather than at the next polling beat; one
+      // request stands for all positions that come before the drain runs.
+      if (wakeup_ && !position_drain_asked_.exchange(true)) wakeup_->request_drain();
       return;
     }
     case 0x0002:
@@ -404,6 +407,7 @@ void tstream_process_class::take_out() {
 }
 
 void tstream_process_class::drain() {
+  position_drain_asked_.store(false);
   report_error();
   bool any = false;
   {
@@ -737,9 +741,14 @@ void tstream_process_class::resume() {
   if (live_links().port_holds->port_held(port_)) return;
   deadline_ = live_now() + 5 * kSecond;
   serial_stream_read_start_name(port_.c_str());
+  wanted_ = true;
+  stream_processors().stream_started();
 }
 
-void tstream_process_class::pause() { serial_stream_read_pause_name(port_.c_str()); }
+void tstream_process_class::pause() {
+  wanted_ = false;
+  serial_stream_read_pause_name(port_.c_str());
+}
 
 // ---- The main processor ------------------------------------------------------------
 
@@ -1021,6 +1030,8 @@ void tstream_processors::drain_active() {
     tstream_process_class* p = items_[i];
     if (is_serial_stream_active_name(p->port_name().c_str())) p->drain();
   }
+  if (polling_ && std::none_of(items_.begin(), items_.end(), [](auto* p) { return p->stream_wanted(); }))
+    polling_->set_polling(false);
 }
 
 tstream_processors& stream_processors() {

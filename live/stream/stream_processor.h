@@ -31,6 +31,15 @@ class stream_wakeup {
   virtual void request_drain() = 0;
 };
 
+// Switches the periodic polling that drains the processors: on when a stream is started,
+// off when no stream is wanted any more, so that the program does not wake a hundred
+// times a second with nothing to drain.
+class stream_polling_switch {
+ public:
+  virtual ~stream_polling_switch() = default;
+  virtual void set_polling(bool on) = 0;
+};
+
 // The stream codes a processor registers, in the order of registration.
 extern const std::array<uint16_t, 27> kStreamCodes;
 
@@ -217,6 +226,9 @@ class tstream_process_class {
   virtual void on_quality(const quality& r, double arrival);
   virtual void resume();
   virtual void pause();
+  // The program started this stream and has not paused it since (a short pause the
+  // library takes on its own for an exchange on the port leaves it wanted).
+  bool stream_wanted() const { return wanted_; }
   virtual void on_idle() {}
   // The radio relay's take-out (8192 at most), dispatched by the relay.
   virtual void on_radio_packets(const radio_4modem* packets, int32_t count);
@@ -244,7 +256,9 @@ class tstream_process_class {
   stream_wakeup* wakeup_;
   std::string port_;  // fixed at creation: the reader thread never builds it
   bool registered_ = false;
+  bool wanted_ = false;
   double deadline_ = 0;
+  std::atomic<bool> position_drain_asked_{false};  // set by the reader thread
 
   std::mutex lock_;        // the shared record
   std::mutex radio_lock_;  // the radio packets
@@ -306,12 +320,19 @@ class tstream_processors {
  public:
   void add(tstream_process_class* p);
   void remove(tstream_process_class* p);
-  // Drains each processor whose port's stream reads.
+  // Drains each processor whose port's stream reads; then switches the polling off when
+  // no processor's stream is wanted.
   void drain_active();
   const std::vector<tstream_process_class*>& items() const { return items_; }
+  void set_polling_switch(stream_polling_switch* s) { polling_ = s; }
+  // A processor's stream was started: the polling runs again.
+  void stream_started() {
+    if (polling_) polling_->set_polling(true);
+  }
 
  private:
   std::vector<tstream_process_class*> items_;
+  stream_polling_switch* polling_ = nullptr;
 };
 
 tstream_processors& stream_processors();

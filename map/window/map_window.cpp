@@ -379,7 +379,8 @@ void Tvodudoduz_graph_form::finish_creation() {
     view_.create_map_items();
     set_map_background(map_background_);
   }
-  for (QTimer* t : {timer_main_, timer_30ms_, timer_100ms_, timer_500ms_, timer_3s_}) t->start();
+  // The 30 ms timer runs only while a click waits for its selection.
+  for (QTimer* t : {timer_main_, timer_100ms_, timer_500ms_, timer_3s_}) t->start();
   warn_second_instance();
 }
 
@@ -506,6 +507,7 @@ void Tvodudoduz_graph_form::timer_main_tick() {
 
 void Tvodudoduz_graph_form::timer_30ms_tick() {
   if (click_.due(mono_now())) delayed_click_select();
+  if (!click_.pending()) timer_30ms_->stop();
 }
 
 void Tvodudoduz_graph_form::timer_100ms_tick() {
@@ -1094,6 +1096,7 @@ void Tvodudoduz_graph_form::map_click(Qt::KeyboardModifiers mods) {
   }
   if (mods & Qt::ShiftModifier) return;
   click_.click(mono_now());
+  if (!timer_30ms_->isActive()) timer_30ms_->start();
   click_taken_ = false;
 }
 

@@ -125,6 +125,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   void request_data_repaint();
   // The single-shot timer of the next data frame (inactive when none is due).
   const QTimer* frame_timer() const { return frame_timer_; }
+  const QTimer* click_timer() const { return timer_30ms_; }
   int main_interval_ms() const;
   // The main timer's tick, for the owner's redraw test: true when the map image was asked
   // to repaint.

@@ -127,6 +127,20 @@ void wire_log_player() {
 constexpr int32_t kStreamPollingSubscriber = 32;
 constexpr int32_t kStreamPollingTimer = 7;  // 10 ms by default
 
+// The stream polling's callback stays on its timer (wherever the operator bound it) only
+// while a stream is wanted; a timer left with no callback sleeps.
+class stream_polling_on_timer final : public stream_polling_switch {
+ public:
+  void set_polling(bool on) override {
+    taction_timers& timers = action_timers();
+    const taction_subscriber* s = timers.find_subscriber(kStreamPollingSubscriber);
+    taction_timer* t = s ? find_action_timer(timers, s->timer_id) : nullptr;
+    if (!t) return;
+    if (on) t->add_callback(&stream_polling);
+    else t->remove_callback(&stream_polling);
+  }
+};
+
 // COMEBACK re-reads go to the device list's records.
 class list_comeback_reads final : public comeback_device_reads {
  public:
@@ -315,6 +329,8 @@ void wire_live() {
   stream_processors().add(main_processor);
   router_set_handler(stream_data_message, &drain_main_processor);
   action_timers().subscribe(kStreamPollingTimer, &stream_polling, kStreamPollingSubscriber, "Stream polling");
+  static stream_polling_on_timer polling_switch;
+  stream_processors().set_polling_switch(&polling_switch);
   main_processor->register_stream_callbacks();
 
   static live_service service;

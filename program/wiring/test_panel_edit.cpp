@@ -11,12 +11,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -282,6 +284,63 @@ void type_from_environment() {
   });
 }
 
+// VODUDODUZ_TEST_PAINT_TIMES=<file>: one line for every paint of the map: the monotonic
+// clock in nanoseconds as the paint ends, the painted width and height, and 1 when the
+// paint covered the whole map (0 for a part, as the clock's), so that a script can time
+// the way from the wire to the screen against the moments it wrote to the line.
+class paint_times final : public QObject {
+ public:
+  explicit paint_times(std::FILE* file) : QObject(qApp), file_(file) {}
+  ~paint_times() override { std::fclose(file_); }
+  void watch(QWidget* map) {
+    if (map && map != watched_) {
+      map->installEventFilter(this);
+      watched_ = map;
+    }
+  }
+
+ protected:
+  // The paint runs here, so that the moment written is the one after it.
+  bool eventFilter(QObject* target, QEvent* e) override {
+    if (e->type() != QEvent::Paint || target != watched_) return false;
+    const QRect r = static_cast<QPaintEvent*>(e)->rect();
+    const bool whole = r.contains(watched_->rect());
+    watched_->removeEventFilter(this);
+    static_cast<QObject*>(watched_)->event(e);
+    watched_->installEventFilter(this);
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::fprintf(file_, "%lld %d %d %d\n",
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()), r.width(),
+                 r.height(), whole ? 1 : 0);
+    std::fflush(file_);
+    return true;
+  }
+
+ private:
+  std::FILE* file_;
+  QWidget* watched_ = nullptr;
+};
+
+
+void paint_times_from_environment() {
+  const char* v = std::getenv("VODUDODUZ_TEST_PAINT_TIMES");
+  if (!v || !*v) return;
+  std::FILE* file = std::fopen(v, "w");
+  if (!file) return;
+  auto* times = new paint_times(file);
+  // The map's picture exists once the windows are built.
+  auto* look = new QTimer(times);
+  QObject::connect(look, &QTimer::timeout, times, [times, look] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* map = top->findChild<QWidget*>(QStringLiteral("map_image"))) {
+        times->watch(map);
+        look->stop();
+        return;
+      }
+  });
+  look->start(200);
+}
+
 }  // namespace
 
 void wire_test_panel_edit() {
@@ -289,6 +348,7 @@ void wire_test_panel_edit() {
   if (std::optional<panel_edit_plan> plan = plan_from_environment()) new panel_edit_driver(*plan);
   press_from_environment();
   type_from_environment();
+  paint_times_from_environment();
 }
 
 }  // namespace vz

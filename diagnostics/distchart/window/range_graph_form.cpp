@@ -126,7 +126,8 @@ Trange_graph_form::Trange_graph_form(distance_table_link& table, QWidget* parent
   Timer1 = new QTimer(this);
   Timer1->setInterval(20);
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-  Timer1->start();
+  // The ring clock beats 50 times a second; it has nothing to move before the window's
+  // first opening, which is when the chart is first fed.
   rebuild_channels();
 }
 
@@ -139,6 +140,7 @@ void Trange_graph_form::open_window() {
   if (!subscribed_) {
     subscribed_ = true;
     table_.subscribe(this);
+    Timer1->start();
   }
   show();
   raise();

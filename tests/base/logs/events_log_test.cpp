@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDate>
 #include <QString>
@@ -100,6 +101,7 @@ TEST_F(events_log, a_status_line_only_when_the_status_changes) {
 TEST_F(events_log, ticks_write_the_start_then_load_and_power_every_tenth) {
   vz::cpu_times cpu;
   cpu.system_ok = cpu.process_ok = true;
+  cpu.cores = 8;
   log.read_cpu = [&] { return cpu; };
   log.read_power = [] { return vz::power_status{1, 8, 76}; };
 
@@ -120,12 +122,26 @@ TEST_F(events_log, ticks_write_the_start_then_load_and_power_every_tenth) {
   cpu.process_user += 400;
   ten_ticks();
   EXPECT_EQ(lines().mid(3), (QStringList{"total CPU usage,10.0 %",
-                                         "vodudoduz CPU usage,5.0 %  (kernel: 1.0 % , user: 4.0 % )",
+                                         "vodudoduz CPU usage,5.0 %  (kernel: 1.0 % , user: 4.0 % ) of all 8 cores",
                                          "power status,AC connected, charging, power=76 %"}));
+  // Where the cores are not known, the share still says what it is a share of.
+  cpu.cores = 0;
+  cpu.total += 10000;
+  cpu.process_user += 400;
+  ten_ticks();
+  EXPECT_EQ(lines().at(7), "vodudoduz CPU usage,4.0 %  (kernel: 0.0 % , user: 4.0 % ) of the whole machine");
   cpu.system_ok = false;  // unreadable: nothing, and the previous sample stays
   log.read_power = [] { return std::nullopt; };
   ten_ticks();
-  EXPECT_EQ(lines().size(), 6);
+  EXPECT_EQ(lines().size(), 9);
+}
+
+// The machine's own counters: as many cores as the system has online.
+TEST_F(events_log, cpu_times_count_the_cores_online) {
+  const vz::cpu_times c = vz::read_cpu_times();
+  ASSERT_TRUE(c.system_ok);
+  EXPECT_EQ(c.cores, sysconf(_SC_NPROCESSORS_ONLN));
+  EXPECT_GE(c.total, c.idle);
 }
 
 TEST(power_status, detail_texts) {

@@ -43,7 +43,11 @@ class range_graph_window : public ::testing::Test {
     for (uint8_t a : {1, 2, 3, 4}) dev.beacon(a);
     matrix.set_devices(&dev);
     matrix.sync_devices({{1}, {2}, {3}});
-    form.Timer1->stop();  // the test beats the ring clock itself
+  }
+  // The test beats the ring clock itself.
+  void open() {
+    form.open_window();
+    form.Timer1->stop();
   }
   void choose(int address) {
     form.beacon_adr_edit->setText(QString::number(address));
@@ -69,7 +73,7 @@ class range_graph_window : public ::testing::Test {
 TEST_F(range_graph_window, a_pack_draws_only_the_chosen_devices_pairs_on_the_time_axis) {
   EXPECT_TRUE(form.Timer1->interval() == 20);
   choose(1);
-  form.open_window();
+  open();
   EXPECT_EQ(titles(), (std::vector<std::string>{"2", "3", "", "", "", "", "", ""}));
   beat(40);  // two seconds
   matrix.store_coordinates_pack({{.rx = 2, .tx = 1, .distance_mm = 3000, .mode = 0},
@@ -100,16 +104,27 @@ TEST_F(range_graph_window, nothing_is_drawn_before_the_first_opening_and_everyth
   beat(5);
   matrix.store_coordinates_pack({{.rx = 2, .tx = 1, .distance_mm = 3000}}, false, 0);
   EXPECT_DOUBLE_EQ(y(0, chart_curve::absolute, 0), distance_placeholder);
-  form.open_window();
+  open();
   form.close();
   beat(5);
   matrix.store_coordinates_pack({{.rx = 2, .tx = 1, .distance_mm = 4000}}, false, 0);
   EXPECT_NEAR(y(0, chart_curve::absolute, 10), 4.0, 1e-6);
 }
 
+// The ring clock wakes the program 50 times a second: not before the window was first
+// opened, and from then on for as long as the chart is fed, shown or not.
+TEST_F(range_graph_window, the_ring_clock_beats_from_the_first_opening_on) {
+  EXPECT_FALSE(form.Timer1->isActive());
+  form.open_window();
+  EXPECT_TRUE(form.Timer1->isActive());
+  form.close();
+  EXPECT_TRUE(form.Timer1->isActive());
+  form.Timer1->stop();
+}
+
 TEST_F(range_graph_window, a_rebuilt_table_retitles_the_channels_and_hides_the_emptied_ones) {
   choose(1);
-  form.open_window();
+  open();
   matrix.sync_devices({{1}, {2}, {3}, {4}});
   EXPECT_EQ(titles(), (std::vector<std::string>{"2", "3", "4", "", "", "", "", ""}));
   EXPECT_TRUE(form.rx_checkbox[2]->isVisibleTo(&form));
@@ -130,7 +145,7 @@ TEST_F(range_graph_window, a_rebuilt_table_retitles_the_channels_and_hides_the_e
 
 TEST_F(range_graph_window, coupling_check_boxes_and_scale_set_what_is_shown) {
   choose(1);
-  form.open_window();
+  open();
   EXPECT_TRUE(form.series(0, chart_curve::absolute)->isVisible());
   EXPECT_FALSE(form.series(0, chart_curve::relative)->isVisible());
   EXPECT_EQ(form.left_axis->min(), 0.0);

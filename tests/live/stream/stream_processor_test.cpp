@@ -3,6 +3,8 @@
 // stream error report.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "devices/records/robots_list.h"
 #include "live/live_fixture.h"
 #include "live/live_service.h"
@@ -79,6 +81,22 @@ TEST_F(stream_processor, sniffer_packets_wrap_the_ring_and_each_asks_for_a_drain
   // The read index follows the write index round the ring: 8 entries handed over.
   EXPECT_EQ(p.sniffer_read_index(), 8);
   EXPECT_EQ(p.sniffer_records, 8);
+}
+
+// Positions ask for a drain as they come, so that the map need not wait for the polling's
+// next beat: one request until the drain has run, however many positions come before it.
+TEST_F(stream_processor, positions_ask_for_one_drain_until_it_ran) {
+  counting_wakeup wakeup;
+  recording_processor p(nullptr, &wakeup);
+  for (uint16_t code : {0x0001, 0x0011, 0x0081}) {
+    SCOPED_TRACE(code);
+    const int before = wakeup.count.load();
+    for (int i = 0; i < 5; ++i) feed(p, code, rovik_coordinates{});
+    EXPECT_EQ(wakeup.count.load(), before + 1);
+    p.drain();
+    EXPECT_EQ(p.positions.size(), 5u);
+    p.positions.clear();
+  }
 }
 
 TEST_F(stream_processor, debug_records_wait_for_a_packet_that_raises_any_data) {
@@ -392,6 +410,45 @@ TEST_F(stream_processor, the_reader_of_a_port_under_a_firmware_write_is_not_rest
   holds.held = false;
   p.resume();
   EXPECT_GT(p.stream_deadline(), 0);
+}
+
+// The periodic polling runs while a stream is wanted: a start switches it on, and the first
+// drain after the last wanted stream was paused switches it off; a short pause that the
+// library takes for an exchange on the port does not.
+TEST_F(stream_processor, the_polling_rests_while_no_stream_is_wanted) {
+  struct polling_switch : stream_polling_switch {
+    void set_polling(bool on) override { calls += on ? "+" : "-"; }
+    std::string calls;
+  } polling;
+  trobots_list list;
+  trobot_vodudoduz_parameters_ext_usb a(0, &list, "ttyPA1"), b(0, &list, "ttyPB1");
+  recording_processor on_a(&a), on_b(&b);
+  tstream_processors& all = stream_processors();
+  all.add(&on_a);
+  all.add(&on_b);
+  all.set_polling_switch(&polling);
+  struct step {
+    std::function<void()> act;
+    const char* calls;
+  };
+  const step steps[] = {
+      {[&] { all.drain_active(); }, "-"},  // nothing started yet
+      {[&] { on_a.resume(); }, "+"},
+      {[&] { on_b.resume(); }, "+"},
+      {[&] { all.drain_active(); }, ""},
+      {[&] { serial_stream_read_pause_4time_name("ttyPA1", 3.0f); all.drain_active(); }, ""},
+      {[&] { on_a.pause(); all.drain_active(); }, ""},  // b still wanted
+      {[&] { on_b.pause(); all.drain_active(); }, "-"},
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    polling.calls.clear();
+    steps[i].act();
+    EXPECT_EQ(polling.calls, steps[i].calls);
+  }
+  all.set_polling_switch(nullptr);
+  all.remove(&on_a);
+  all.remove(&on_b);
 }
 
 // The selected unit on a port of its own gives its port to its requests; every other unit

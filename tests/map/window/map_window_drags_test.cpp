@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <condition_variable>
@@ -257,8 +258,10 @@ TEST_F(map_window_drags, a_clicked_beacon_is_selected_and_reported_and_a_double_
     QTest::mouseClick(form->map_image(), Qt::LeftButton, {}, screen_of(beacon));
     EXPECT_EQ(form->pending_device_press(), beacon);
     EXPECT_TRUE(form->delayed_click_pending());
+    EXPECT_TRUE(form->click_timer()->isActive());  // the click's timer runs only while it waits
     clock.advance(0.06);
     form->timer_30ms_tick();
+    EXPECT_FALSE(form->click_timer()->isActive());
     ASSERT_FALSE(devices_of_window.selected.empty());
     EXPECT_EQ(devices_of_window.selected.back(), beacon);
     form->timer_500ms_tick();
