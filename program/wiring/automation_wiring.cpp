@@ -3,13 +3,23 @@
 // with the wiring and ends when the message loop quits, its last journal lines written.
 #include <QCoreApplication>
 
+#include <QAction>
+
+#include "app/shell/main_menu.h"
 #include "app/shell/main_window.h"
+#include "app/shell/main_window_links.h"
 #include "app/shell/view_menu.h"
 #include "automation/command_file/command_dispatcher.h"
 #include "automation/command_file/command_file_unit.h"
 #include "automation/commands/command_families.h"
+#include "automation/commands/command_hooks.h"
+#include "automation/commands/router_timings.h"
 #include "automation/journal/events_journal.h"
+#include "base/settings/global_params.h"
 #include "devices/links/device_links.h"
+#include "firmware/fw_flash_indicator.h"
+#include "map/data/range_matrix.h"
+#include "map/window/map_window.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -19,15 +29,41 @@ namespace {
 class journal_for_devices final : public automation_link {
  public:
   void journal_write(const std::string& text) override { events_journal_write(text); }
-  // Heard only when a command file asked for it; no command of this build does.
-  void router_timings_done(bool, uint8_t, const std::string&) override {}
+  // Heard only once a command file asked for it.
+  void router_timings_done(bool ok, uint8_t bytes, const std::string& name) override {
+    if (portion17_hook_armed()) on_portion17_done(ok, bytes, name);
+  }
 };
+
+// What the device commands reach in the map, the firmware update and the main window.
+void plug_device_command_hooks() {
+  command_hooks& h = device_command_hooks();
+  h.range_matrix_clear = [] { main_range_matrix().clear(); };
+  h.clear_map_silent = [] {
+    if (Tvodudoduz_graph_form* form = map_window_form()) form->clear_map(true);
+  };
+  h.flash_band = [] {
+    fw_flash_indicator& f = flash_indicator();
+    flash_band_facts facts;
+    facts.legacy = gparams().flash_band_legacy;
+    facts.shown = f.bands_visible();
+    facts.progress = f.state() == fw_flash_flashing ? f.percent() : -1;
+    return facts;
+  };
+  h.set_flash_band_legacy = [](bool legacy) {
+    window_links().firmware->set_flash_band_legacy(legacy);
+    if (Tmainform* form = main_form())
+      if (tmain_menu* menu = form->mainmenu())
+        if (QAction* item = menu->item("flash_band_legacy_item")) item->setChecked(legacy);
+  };
+}
 
 }  // namespace
 
 void wire_automation() {
   static journal_for_devices journal;
   device_links().automation = &journal;
+  plug_device_command_hooks();
   add_command_families(command_handlers());
   set_boot_note_source([] { return main_form() != nullptr; }, [] { return view_parts_report(); });
   command_file_unit_init();

@@ -154,7 +154,9 @@ TEST(command_file_run, status_unknown_words_safe_forms_and_bad_lines_against_the
 
   EXPECT_EQ(script::text(io.ask("devsleep5")), "ERROR: unknown command \"devsleep5\" (try: help)");
   // The confirmed main modem is bound: the writing form passes the gate.
-  EXPECT_EQ(script::text(io.ask("YawMode 7 2")), "ERROR yawmode: this command is not available in this build");
+  const std::string yaw = script::text(io.ask("YawMode 7 2 0,5"));
+  EXPECT_EQ(yaw.rfind("OK yawmode: Rovik7 mode ", 0), 0u) << yaw;
+  EXPECT_TRUE(contains(yaw, " -> 2 dist ") && contains(yaw, " -> 0.50 - IMU + fusion block write queued")) << yaw;
 
   // Lines no handler may see: answered with the word, nothing run.
   struct bad_line {
@@ -241,7 +243,7 @@ TEST(command_file_run, the_identity_gate_refuses_the_writing_form_while_no_main_
   ASSERT_TRUE(run.started()) << "the program never answered";
   const script& io = run.io;
   std::this_thread::sleep_for(1500ms);
-  EXPECT_EQ(script::text(io.ask("yawmode 7")), "ERROR yawmode: this command is not available in this build");
+  EXPECT_EQ(script::text(io.ask("yawmode 7")), "ERROR yawmode: no ACTIVE device at address 7");
   const std::string refused = script::text(io.ask("yawmode 7 2"));
   EXPECT_EQ(refused.rfind("ERROR identity: the bound unit is not the confirmed MAIN modem (", 0), 0u) << refused;
   EXPECT_TRUE(contains(refused, " type=56 usecase=")) << refused;
