@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "automation/command_file/command_files.h"
-#include "automation/journal/events_journal.h"
+#include "devices/links/device_links.h"
 #include "base/settings/settings_writer.h"
 #include "devices/params/parameter_row.h"
 #include "devices/records/device_identity_texts.h"
@@ -104,7 +104,7 @@ std::string upper_ascii(std::string text) {
   return text;
 }
 
-void command_journal(const std::string& text) { events_journal_write(text); }
+void command_journal(const std::string& text) { journal(text); }
 
 bool write_settings_now() { return write_settings_file(); }
 

@@ -1,0 +1,183 @@
+// The device commands in process, against the simulated network: a refused argument is
+// answered and changes nothing (no request, no journal line, no setting), and the
+// changing forms reach the device through the request queue.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "automation/command_file/command_dispatcher.h"
+#include "automation/command_file/command_files.h"
+#include "automation/commands/command_families.h"
+#include "base/settings/global_params.h"
+#include "devices/blocks/imu_block.h"
+#include "devices/fusion_beacon_fixture.h"
+#include "devices/params/choice_rows.h"
+#include "devices/records/parameter_tree.h"
+#include "live/trackers/recorder.h"
+#include "support/temp_folder.h"
+#include "devices/records/device_identity_texts.h"
+#include "devices/params/number_rows.h"
+
+namespace {
+
+using testsupport::fusion_beacon_test;
+
+class device_commands : public fusion_beacon_test {
+ protected:
+  void SetUp() override {
+    fusion_beacon_test::SetUp();
+    commands.clear();
+    vz::add_command_families(commands);
+    vz::trobot_vodudoduz_parameters& modem = *list.device(0);
+    modem.set_init_confirmed(true);
+    d->imu_read = true;
+    vz::recorder().reset();
+  }
+  // The answer the line gets, without its time stamp.
+  std::string ask(const std::string& line) {
+    std::remove(vz::result_file_path().c_str());
+    vz::set_answering_command(vz::command_word(line));
+    EXPECT_TRUE(commands.dispatch(vz::lower_ascii(line), line)) << line;
+    vz::set_answering_command("");
+    const auto lines = testsupport::read_crlf_lines(vz::result_file_path());
+    return lines.empty() || lines[0].size() < 22 ? std::string() : lines[0].substr(22);
+  }
+  vz::command_dispatcher commands;
+};
+
+TEST_F(device_commands, a_refused_argument_is_answered_and_sends_stores_and_journals_nothing) {
+  struct bad {
+    const char* line;
+    const char* answer;
+  };
+  const bad cases[] = {
+      {"devsleep 0", "ERROR devsleep: bad radio address \"0\""},
+      {"devsleep 255", "ERROR devsleep: bad radio address \"255\""},
+      {"devwake 6x", "ERROR devwake: bad radio address \"6x\""},
+      {"devoff six", "ERROR devoff: bad radio address \"six\""},
+      {"devon -1", "ERROR devon: bad radio address \"-1\""},
+      {"notx 1.5", "ERROR notx: bad radio address \"1.5\""},
+      {"nosleep 6", "ERROR nosleep: usage: nosleep <radio_addr> on|off"},
+      {"nosleep 6 maybe", "ERROR nosleep: expected on|off, got \"maybe\""},
+      {"nosleep x on", "ERROR nosleep: bad radio address \"x\""},
+      {"txpolicy maybe", "ERROR txpolicy: usage: txpolicy on|off|status"},
+      {"flashband fast", "ERROR flashband: usage: flashband auto|legacy|status"},
+      {"fusion 6 maybe", "ERROR fusion: expected on|off|status, got \"maybe\""},
+      {"fusion 0 on", "ERROR fusion: bad radio address \"0\""},
+      {"fusion 9 on", "ERROR fusion: no ACTIVE device at address 9"},
+      {"imurate 6 9", "ERROR imurate: index must be 0..8"},
+      {"imurate 6 fast", "ERROR imurate: index must be 0..8"},
+      {"yawmode 6 4", "ERROR yawmode: mode must be 1|2|3"},
+      {"yawmode 6 2 12", "ERROR yawmode: dist_m must be 0.1..10"},
+      {"yawmode 6 2 far", "ERROR yawmode: dist_m must be 0.1..10"},
+      {"panel 255", "ERROR panel: bad radio address \"255\""},
+      {"modemtimings lost_retry_max", "ERROR modemtimings: usage: modemtimings status | modemtimings <key> <value>; "
+                                      "keys: ext_rq_us_delay_ms, exchange_timeout_ms_500k, lost_retry_max, "
+                                      "wake_burst_tr_keep, sleep_cmd_us_pause_ms, ah_tr_guard"},
+      {"modemtimings no_such_key 3", "ERROR modemtimings: unknown key \"no_such_key\"; keys: ext_rq_us_delay_ms, "
+                                     "exchange_timeout_ms_500k, lost_retry_max, wake_burst_tr_keep, "
+                                     "sleep_cmd_us_pause_ms, ah_tr_guard"},
+      {"rssi low 1", "ERROR rssi low: usage: rssi low <dBm> (-150..0: the threshold of the averaged RSSI, "
+                     "rssi_low_dbm)"},
+      {"rssi low -151", "ERROR rssi low: usage: rssi low <dBm> (-150..0: the threshold of the averaged RSSI, "
+                        "rssi_low_dbm)"},
+      {"rssi width many", "ERROR rssi width: usage: rssi width <dB> (0..60: the width of the membership around "
+                          "the threshold, rssi_low_width_db; 0 = the hard compare of the average)"},
+      {"rssi loud 3", "ERROR rssi: usage: rssi status | rssi low <dBm> | rssi tau <s> | rssi width <dB> | rssi "
+                      "dwell <s>"},
+      {"twinguard maybe", "ERROR twinguard: usage: twinguard on|off|status"},
+      {"uscurves engine cubic", "ERROR uscurves engine: pspline|lsq|spline|rovik"},
+      {"uscurves dump huge", "ERROR uscurves dump: usage: uscurves dump short|mid|long|ref [<addr>]"},
+      {"uscurves mid maybe", "ERROR uscurves: usage: uscurves short|mid|long|ref on|off | uscurves engine "
+                             "pspline|lsq|spline|rovik | uscurves dump short|mid|long|ref [<addr>] | uscurves "
+                             "status"},
+      {"imurec 0 on", "ERROR imurec: bad address \"0\""},
+      {"imurec 6 sideways", "ERROR imurec: value must be on|off|manual|auto|status"},
+      {"recstart 300", "ERROR recstart: bad address \"300\""},
+      {"recstart", "ERROR recstart: no rovik seen yet"},
+      {"recdrain 6", "ERROR recdrain: no manual record running or held (recorder addr=6 state="},
+      {"usprefilter 6 2", "ERROR usprefilter: value must be 0|1"},
+      {"usprefilter 6 on", "ERROR usprefilter: value must be 0|1"},
+      {"loopset 6 12", "ERROR loopset: value must be auto|superslow|slow|fast|complementary (20|19|11|18|21); "
+                       "archive sets are not in the Vodudoduz"},
+      {"cftau 6 2.56", "ERROR cftau: value must be 0.01..2.55 s or default"},
+      {"cftau 6 slow", "ERROR cftau: value must be 0.01..2.55 s or default"},
+      {"fparam 6 no_such_key 3", "ERROR fparam: unknown key \"no_such_key\" (fparam 6 status lists them)"},
+      {"smreplace 1 2 2", "ERROR smreplace: bad arguments \"1\" \"2\" \"2\""},
+      {"smreplace -1 2 3", "ERROR smreplace: bad arguments \"-1\" \"2\" \"3\""},
+      {"smreplace 1 0 3", "ERROR smreplace: bad arguments \"1\" \"0\" \"3\""},
+      {"smreplace 1 2", "ERROR smreplace: usage: smreplace <submap id> <old addr> <new addr>"},
+      {"rhustream loud", "ERROR rhustream: usage: rhustream on|off|status"},
+      {"rhumode 6", "ERROR rhumode: no RHU on an extra USB port"},
+  };
+  const std::string settings_before = vz::global_params_text(vz::gparams());
+  const int32_t rate_before = d->rows.imu_streaming_rate->value();
+  const size_t requests_before = sim.net.request_count();
+  for (const bad& c : cases) {
+    const size_t journal_before = journal.size();
+    const std::string answer = ask(c.line);
+    EXPECT_EQ(answer.substr(0, std::string(c.answer).size()), c.answer) << c.line;
+    EXPECT_EQ(vz::get_async_queue()->count(), 0) << c.line << ": a request was queued";
+    EXPECT_EQ(journal.size(), journal_before) << c.line << ": journalled " << journal.back();
+  }
+  drain();
+  EXPECT_EQ(sim.net.request_count(), requests_before) << "a refused line reached the network";
+  EXPECT_EQ(vz::global_params_text(vz::gparams()), settings_before) << "a refused line changed a setting";
+  EXPECT_EQ(d->rows.imu_streaming_rate->value(), rate_before);
+  EXPECT_FALSE(d->rows.imu_streaming_rate->modified);
+}
+
+TEST_F(device_commands, a_device_whose_imu_block_was_never_read_is_not_written) {
+  d->imu_read = false;
+  struct gated {
+    const char* line;
+    const char* answer;
+  };
+  const gated cases[] = {
+      {"fusion 6 on", "ERROR fusion: IMU parameters of device 6 are not read yet - the write would overwrite "
+                      "unknown values; select it once in the GUI or wait"},
+      {"imurate 6 3", "ERROR imurate: IMU parameters of device 6 are not read yet"},
+      {"yawmode 6 2", "ERROR yawmode: IMU parameters of device 6 are not read yet"},
+  };
+  for (const gated& c : cases) EXPECT_EQ(ask(c.line), c.answer) << c.line;
+  EXPECT_EQ(vz::get_async_queue()->count(), 0);
+  EXPECT_EQ(ask("fusion 6"), "OK fusion: " + vz::device_display_name(d) + " imu_read=False fusion_enabled=" +
+                                 (d->rows.imu_sensor_fusion_master->is_enabled() ? "True" : "False"));
+}
+
+TEST_F(device_commands, the_changing_forms_write_the_rows_and_journal_the_way_back) {
+  const std::string name = vz::device_display_name(d);
+  d->rows.imu_streaming_rate->set_value(2);
+  EXPECT_EQ(ask("imurate 6 5").rfind("OK imurate: " + name + " index 2 -> 5 (", 0), 0u);
+  EXPECT_EQ(d->rows.imu_streaming_rate->value(), 5);
+  EXPECT_TRUE(d->rows.imu_streaming_rate->modified);
+  ASSERT_FALSE(journal.empty());
+  EXPECT_EQ(journal.back(), "IMURATE: " + name + " imu streaming rate index 2 -> 5 (return = imurate 6 2)");
+
+  const std::string yaw = ask("yawmode 6 3 0,5");
+  EXPECT_EQ(yaw.rfind("OK yawmode: " + name + " mode ", 0), 0u) << yaw;
+  EXPECT_EQ(d->rows.initial_heading->value(), 2) << "mode 3 is the row's third entry";
+  EXPECT_DOUBLE_EQ(d->rows.fusion_pair_base->value(), 0.5);
+
+  EXPECT_EQ(ask("fusion 6 off").rfind("OK fusion: " + name + " imu fusion=off - IMU block write queued.", 0), 0u);
+  EXPECT_FALSE(d->rows.imu_sensor_fusion_master->is_enabled());
+  EXPECT_EQ(journal.back(), "FUSION: " + name + " imu fusion -> off (IMU block write queued)");
+
+  EXPECT_EQ(ask("loopset 6 auto").rfind("OK loopset: " + name + " ", 0), 0u);
+  EXPECT_EQ(d->rows.fusion_loop_profile->value(), 0);
+  const std::string tau = ask("cftau 6 0,25");
+  EXPECT_EQ(tau.rfind("OK cftau: " + name + " ", 0), 0u) << tau;
+  EXPECT_NE(tau.find(" -> 0.25 s - write queued"), std::string::npos) << tau;
+  EXPECT_DOUBLE_EQ(d->rows.trust_time_imu_ultrasound->value(), 0.25);
+
+  // The IMU block goes out to the beacon through the queue.
+  const size_t before = sim.net.request_count();
+  drain();
+  bool imu_write = false;
+  for (const auto& rq : sim.net.requests_since(before))
+    if (rq.address == kRovik && ((rq.function & ~0x20) == 0x10 || (rq.function & ~0x20) == 0x11)) imu_write = true;
+  EXPECT_TRUE(imu_write) << "no block write reached the beacon";
+}
+
+}  // namespace
