@@ -12,6 +12,7 @@ void add_command_families(command_dispatcher& d) {
   add_rhu_commands(d);
   add_fusion_param_commands(d);
   add_membership_commands(d);
+  add_settings_commands(d);
 }
 
 }  // namespace vz

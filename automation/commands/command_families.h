@@ -42,6 +42,10 @@ void add_fusion_param_commands(command_dispatcher& d);
 // Modem membership: autojoin, smreplace, readmit, extusb.
 void add_membership_commands(command_dispatcher& d);
 
+// Program settings and diagnostics: heartbeat, guistall, admin, setrate, trtimings,
+// fillstats, streamfill, comeback, trafficlog.
+void add_settings_commands(command_dispatcher& d);
+
 // Every family this build has.
 void add_command_families(command_dispatcher& d);
 

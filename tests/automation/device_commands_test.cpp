@@ -3,6 +3,7 @@
 // changing forms reach the device through the request queue.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,18 @@ TEST_F(device_commands, a_refused_argument_is_answered_and_sends_stores_and_jour
       {"smreplace 1 2", "ERROR smreplace: usage: smreplace <submap id> <old addr> <new addr>"},
       {"rhustream loud", "ERROR rhustream: usage: rhustream on|off|status"},
       {"rhumode 6", "ERROR rhumode: no RHU on an extra USB port"},
+      {"guistall 99", "ERROR guistall: usage: guistall <ms 100..60000>"},
+      {"guistall 60001", "ERROR guistall: usage: guistall <ms 100..60000>"},
+      {"guistall long", "ERROR guistall: usage: guistall <ms 100..60000>"},
+      {"admin root", "ERROR admin: usage: admin on|off|user"},
+      {"setrate 3", "ERROR setrate: usage: setrate 0.5|1|2|4|8|12|16|max"},
+      {"streamfill tau 0", "ERROR streamfill tau: usage: streamfill tau <ms> (1..10000"},
+      {"streamfill tau 10001", "ERROR streamfill tau: usage: streamfill tau <ms> (1..10000"},
+      {"streamfill guard -1", "ERROR streamfill guard: usage: streamfill guard <ms> (0 = off"},
+      {"streamfill fast", "ERROR streamfill: usage: streamfill on|off|status | streamfill mode 0|1"},
+      {"comeback quiet 0", "ERROR comeback quiet: usage: comeback quiet <s> (1..3600"},
+      {"comeback mode 2", "ERROR comeback mode: usage: comeback mode 0|1"},
+      {"comeback later", "ERROR comeback: usage: comeback status | comeback mode 0|1 | comeback quiet <s>"},
   };
   const std::string settings_before = vz::global_params_text(vz::gparams());
   const int32_t rate_before = d->rows.imu_streaming_rate->value();
@@ -178,6 +191,42 @@ TEST_F(device_commands, the_changing_forms_write_the_rows_and_journal_the_way_ba
   for (const auto& rq : sim.net.requests_since(before))
     if (rq.address == kRovik && ((rq.function & ~0x20) == 0x10 || (rq.function & ~0x20) == 0x11)) imu_write = true;
   EXPECT_TRUE(imu_write) << "no block write reached the beacon";
+}
+
+TEST_F(device_commands, settings_take_the_edges_of_their_ranges_and_are_stored_at_once) {
+  struct accepted {
+    const char* line;
+    const char* answer;
+    std::function<bool()> stored;
+  };
+  const vz::global_params& g = vz::gparams();
+  const accepted cases[] = {
+      {"rssi low 0", "OK rssi low 0 dBm: ", [&] { return g.rssi_low_dbm == 0; }},
+      {"rssi low -150", "OK rssi low -150 dBm: ", [&] { return g.rssi_low_dbm == -150; }},
+      {"rssi tau 0", "OK rssi tau 0: the watch is OFF (rssi_low_event_s=0)", [&] { return g.rssi_low_event_s == 0; }},
+      {"rssi", "OK rssi status: OFF (rssi_low_event_s=0)", [] { return true; }},
+      {"streamfill guard 0", "OK streamfill guard 0 ms: ", [&] { return g.stream_stamp_guard_ms == 0; }},
+      {"streamfill tau 10000", "OK streamfill tau 10000 ms: ", [&] { return g.stream_fill_tau_hold_ms == 10000; }},
+      {"comeback quiet 3600", "OK comeback quiet 3600 s: ", [&] { return g.comeback_reread_quiet_s == 3600; }},
+      {"twinguard off", "OK twinguard off: twin_guard_expel_pre8=0 - persisted to global_params.ini",
+       [&] { return !g.twin_guard_expel_pre8; }},
+      {"twinguard on", "OK twinguard on: twin_guard_expel_pre8=1 - persisted to global_params.ini",
+       [&] { return g.twin_guard_expel_pre8; }},
+      {"setrate 16+", "OK setrate: modem update rate -> max Hz (index 7) - write queued",
+       [&] { return list.device(0)->rows.location_update_rate->value() == 7; }},
+  };
+  for (const accepted& c : cases) {
+    const std::string answer = ask(c.line);
+    EXPECT_EQ(answer.substr(0, std::string(c.answer).size()), c.answer) << c.line << " -> " << answer;
+    EXPECT_TRUE(c.stored()) << c.line;
+  }
+  vz::global_params from_file;
+  ASSERT_TRUE(vz::load_global_params(from_file, vz::global_params_path(), false));
+  EXPECT_EQ(from_file.rssi_low_dbm, -150);
+  EXPECT_EQ(from_file.rssi_low_event_s, 0);
+  EXPECT_EQ(from_file.comeback_reread_quiet_s, 3600);
+  EXPECT_TRUE(from_file.twin_guard_expel_pre8);
+  EXPECT_EQ(journal.back(), "TWINGUARD on: twin_guard_expel_pre8=1 (persisted)");
 }
 
 }  // namespace
