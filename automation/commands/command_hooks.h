@@ -50,10 +50,6 @@ struct command_hooks {
   // none when no item can be made).
   std::function<bool()> map_view_exists;
   std::function<std::optional<heading_facts>(int address)> heading_of;
-  // The parameter panel: the device selected and made current, groups expanded
-  // ("fusion", "imu", "all" or "profiles" with its position 1..5, 0 closing them all);
-  // answers whether the fusion group row is shown.
-  std::function<bool(trobot_vodudoduz_parameters& device, const std::string& section, int profile)> panel_show;
   // The map view's plane (0 XY, 1 YZ, 2 XZ; none without a map view and its button), and
   // one click of its plane button.
   std::function<std::optional<int>()> view_plane;

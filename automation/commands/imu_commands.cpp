@@ -3,18 +3,19 @@
 // selected in the parameter panel with chosen groups open. A change is made as the panel
 // makes it: the row set and marked, the IMU block queued; a device whose IMU block was never
 // read is not written, so that values the program does not know are not overwritten.
-#include <algorithm>
-
 #include "automation/command_file/command_dispatcher.h"
 #include "automation/command_file/command_files.h"
 #include "automation/commands/command_devices.h"
 #include "automation/commands/command_families.h"
 #include "automation/commands/command_hooks.h"
 #include "devices/blocks/imu_block.h"
+#include "app/shell/main_window_links.h"
 #include "devices/params/choice_rows.h"
+#include "devices/params/group_rows.h"
 #include "devices/params/number_rows.h"
 #include "devices/records/device_record.h"
 #include "devices/records/parameter_tree.h"
+#include "devices/records/robots_list.h"
 
 namespace vz {
 
@@ -210,11 +211,23 @@ void cmd_panel(const std::string& raw) {
     answer("ERROR panel: no ACTIVE device at address " + std::to_string(*address));
     return;
   }
-  int profile = 0;
-  if (section.rfind("profiles", 0) == 0)
-    profile = int(std::max<int64_t>(0, whole_number(trim_command_text(section.substr(8))).value_or(0)));
-  const command_hooks& h = device_command_hooks();
-  const bool fusion_shown = h.panel_show ? h.panel_show(*d, section, profile) : false;
+  trobots_list* list = robots_list();
+  if (list) {
+    list->set_selected_device(d);
+    list->set_current_mark(d);
+  }
+  tdevice_rows& rows = d->rows;
+  const bool profiles = section.rfind("profiles", 0) == 0;
+  if ((section == "fusion" || section == "all" || profiles) && rows.sensor_fusion) rows.sensor_fusion->expanded = true;
+  if (profiles && rows.profiles) {
+    const int64_t k = whole_number(trim_command_text(section.substr(8))).value_or(0);
+    int64_t position = 0;
+    for (const auto& child : rows.profiles->children)
+      if (auto* group = dynamic_cast<tvodudoduz_parameters_group*>(child.row)) group->expanded = ++position == k;
+  }
+  if ((section == "imu" || section == "all") && rows.imu) rows.imu->expanded = true;
+  refresh_parameter_panels();
+  const bool fusion_shown = rows.sensor_fusion && rows.sensor_fusion->visible && !rows.sensor_fusion->not_applicable;
   answer("OK panel: " + name_of(*d) + " selected, expanded=" + section +
          " (fusion group shown=" + true_false(fusion_shown) + ")");
 }

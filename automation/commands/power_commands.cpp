@@ -109,6 +109,7 @@ void cmd_devoff_devon(const std::string& raw, const std::string& word, bool acti
   const std::string name = name_of(*d);
   command_journal(upper_ascii(word) + ": " + name + " -> active=" + true_false(active) +
                   " (Vodudoduz polling only, no radio command)");
+  d->polling_held_off = !active;
   d->set_active(active);
   answer("OK " + word + ": " + name + " active=" + true_false(d->active));
 }
