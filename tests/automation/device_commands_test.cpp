@@ -3,7 +3,10 @@
 // changing forms reach the device through the request queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "automation/command_file/command_files.h"
 #include "automation/commands/command_families.h"
 #include "base/settings/global_params.h"
+#include "devices/blocks/block_operations.h"
 #include "devices/blocks/imu_block.h"
 #include "devices/fusion_beacon_fixture.h"
 #include "devices/params/choice_rows.h"
@@ -227,6 +231,69 @@ TEST_F(device_commands, settings_take_the_edges_of_their_ranges_and_are_stored_a
   EXPECT_EQ(from_file.comeback_reread_quiet_s, 3600);
   EXPECT_TRUE(from_file.twin_guard_expel_pre8);
   EXPECT_EQ(journal.back(), "TWINGUARD on: twin_guard_expel_pre8=1 (persisted)");
+}
+
+// An RHU that keeps what it is sent, or (stubborn) keeps its processing mode whatever is
+// written.
+class fake_rhu : public vz::rhu_rows_link {
+ public:
+  fake_rhu() { image.fill(255), image[11] = 2; }
+  bool read_block(const std::string&, uint8_t block[96]) override {
+    std::copy(image.begin(), image.end(), block);
+    return true;
+  }
+  vz::rhu_write_result write_block(const std::string&, uint8_t block[96], std::string& message) override {
+    const uint8_t mode = image[11];
+    std::copy(block, block + 96, image.begin());
+    if (stubborn) image[11] = mode;
+    std::copy(image.begin(), image.end(), block);
+    ++writes;
+    if (stubborn) message = "the RHU holds other bytes after the write";
+    return stubborn ? vz::rhu_write_result::read_back_differs : vz::rhu_write_result::confirmed;
+  }
+  bool second_block_read() const override { return true; }
+  std::array<uint8_t, 96> image{};
+  bool stubborn = false;
+  int writes = 0;
+};
+
+TEST_F(device_commands, the_rhu_mode_is_written_and_only_a_read_back_confirms_it) {
+  fake_rhu rhu;
+  vz::rhu_rows_link* saved = vz::rhu_rows();
+  vz::rhu_rows() = &rhu;
+  auto& unit = list.add_unit(std::make_unique<vz::trobot_vodudoduz_parameters_ext_usb>(9, &list, "ttyRHU0"));
+  unit.type_code = 48, unit.variant = 0x10, unit.active = true;
+  ASSERT_TRUE(vz::device_is_rhu(&unit));
+
+  const std::string status = ask("rhumode");
+  EXPECT_EQ(status.rfind("OK rhumode: RHU b11=2 b20=255 ", 0), 0u) << status;
+  EXPECT_EQ(ask("rhumode 6"), "ERROR rhumode: value 0..5 (5 = layers)");
+  EXPECT_EQ(rhu.writes, 0);
+  EXPECT_EQ(ask("rhumode 3"), "OK rhumode: confirmed b11=3 (read back from the RHU)");
+  EXPECT_EQ(rhu.image[11], 3);
+  bool journalled = false;
+  for (const auto& line : journal) journalled |= line == "RHUMODE: byte11 2 -> 3 (return = rhumode 2)";
+  EXPECT_TRUE(journalled);
+
+  rhu.stubborn = true;
+  const std::string kept = ask("rhumode 5");
+  EXPECT_EQ(kept.rfind("NOT applied: rhumode ", 0), 0u) << kept;
+  EXPECT_NE(kept.find(" b11=3"), std::string::npos) << kept;
+  vz::rhu_rows() = saved;
+}
+
+TEST_F(device_commands, a_membership_write_the_modem_refuses_is_answered_as_not_applied) {
+  vz::trobot_vodudoduz_parameters& modem = *list.device(0);
+  modem.router_read = false;  // nothing read of the router block: a write would overwrite unknown values
+  modem.mask_read = false;
+  ASSERT_NE(modem.rows.beacons_auto_join, nullptr);
+  const bool before = modem.rows.beacons_auto_join->is_enabled();
+  const std::string join = ask(before ? "autojoin off" : "autojoin on");
+  EXPECT_EQ(join.rfind("NOT applied: autojoin ", 0), 0u) << join;
+  EXPECT_EQ(modem.rows.beacons_auto_join->is_enabled(), before) << "the row shows what the modem holds";
+  const std::string readmit = ask("readmit");
+  EXPECT_EQ(readmit.rfind("NOT applied: readmit - ", 0), 0u) << readmit;
+  EXPECT_EQ(vz::get_async_queue()->count(), 0);
 }
 
 }  // namespace
