@@ -20,7 +20,11 @@
 #include "firmware/fw_flash_indicator.h"
 #include "map/data/range_matrix.h"
 #include "map/data/submap_model.h"
+#include "map/view/device_item.h"
+#include "map/view/map_view.h"
+#include "map/view/view_selector.h"
 #include "map/window/map_window.h"
+#include "app/shell/control_handover.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -79,6 +83,30 @@ void plug_device_command_hooks() {
     submaps.select_submap(s);
     r.kind = submap_replace_result::done;
     return r;
+  };
+  h.map_view_exists = [] { return map_view_made() != nullptr; };
+  h.heading_of = [](int address) -> std::optional<heading_facts> {
+    trobot_map_view* view = map_view_made();
+    tdrawitem_ultrasound_beacon_calc* item = view ? view->get_or_create_device_item(address, 0) : nullptr;
+    if (!item) return std::nullopt;
+    heading_facts f;
+    f.state = item->heading_state();
+    f.captured = item->imu_reverse;
+    f.motion_seen = item->moved;
+    f.take_backs = item->control_returns_seen;
+    f.control_returns = control_handover().control_returns_count();
+    return f;
+  };
+  h.view_plane = []() -> std::optional<int> {
+    trobot_map_view* view = map_view_made();
+    if (!view || !view->selector) return std::nullopt;
+    return view->transform().view_plane();
+  };
+  h.click_view_plane = [] {
+    trobot_map_view* view = map_view_made();
+    if (!view || !view->selector) return;
+    bool pressed = true;
+    view->selector->click(pressed, 0, 0);
   };
   h.set_flash_band_legacy = [](bool legacy) {
     window_links().firmware->set_flash_band_legacy(legacy);

@@ -114,6 +114,14 @@ TEST(device_commands_run, imu_fusion_and_recording_commands_write_the_mobile_bea
   const std::string panel = script::text(io.ask("panel 5 fusion"));
   EXPECT_EQ(panel.rfind("OK panel: Rovik5 selected, expanded=fusion (fusion group shown=", 0), 0u) << panel;
   EXPECT_EQ(script::text(io.ask("panel 9")), "ERROR panel: no ACTIVE device at address 9");
+  const std::string heading = script::text(io.ask("heading 5"));
+  EXPECT_EQ(heading.rfind("OK heading 5: ", 0), 0u) << heading;
+  EXPECT_TRUE(contains(heading, ", rovik flag ") && contains(heading, ", take-back ")) << heading;
+  EXPECT_EQ(script::text(io.ask("heading 300")), "ERROR heading: usage heading <rovik address>");
+  EXPECT_EQ(script::text(io.ask("viewdir")), "OK viewdir: xy");
+  EXPECT_EQ(script::text(io.ask("viewdir xz")), "OK viewdir: confirmed xz (read back)");
+  EXPECT_EQ(script::text(io.ask("viewdir xy")), "OK viewdir: confirmed xy (read back)");
+  EXPECT_EQ(script::text(io.ask("viewdir zz")), "ERROR viewdir: xy | yz | xz");
 
   const std::string rec = script::text(io.ask("imurec 5 on"));
   EXPECT_EQ(rec.rfind("OK imurec: Rovik5 switch on - IMU + fusion block write queued", 0), 0u) << rec;
