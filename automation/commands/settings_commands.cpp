@@ -8,6 +8,7 @@
 #include <ctime>
 #include <thread>
 
+#include "app/shell/control_handover.h"
 #include "app/shell/gui_heartbeat.h"
 #include "automation/command_file/command_dispatcher.h"
 #include "automation/command_file/command_files.h"
@@ -22,6 +23,7 @@
 #include "devices/records/device_record.h"
 #include "devices/records/parameter_tree.h"
 #include "devices/records/robots_list.h"
+#include "live/stream/fix_rate.h"
 #include "live/stream/gap_fill.h"
 #include "live/stream/live_clock.h"
 #include "tessaro.h"
@@ -285,6 +287,17 @@ void add_settings_commands(command_dispatcher& d) {
   d.set_handler("fillstats", [](const std::string&) { answer("OK fillstats: " + fill_status()); });
   d.set_handler("streamfill", cmd_streamfill);
   d.set_handler("comeback", cmd_comeback);
+  d.set_handler("rovikrate", [](const std::string&) { answer("OK rovikrate: " + fix_rates().rovik_rate_text()); });
+  d.set_handler("control press", [](const std::string&) {
+    control_button_press();
+    answer("OK control: pressed, button now " + control_button_caption());
+  });
+  d.set_handler("control", [](const std::string&) {
+    const tcontrol_handover& h = control_handover();
+    answer("OK control: state " + std::to_string(h.state()) + " (0 off, 1 here, 2 Diduvizoz 3O, 3 taking), button " +
+           control_button_caption() + ", ports open " + std::to_string(kv_ports_open_count()) + ", note \"" +
+           h.last_message() + "\"");
+  });
   d.set_handler("trafficlog on", [](const std::string&) {
     write_err_traffic_start();
     answer("OK trafficlog: on (logs/err_traffic.log)");

@@ -195,6 +195,14 @@ TEST(device_commands_run, router_timings_settings_and_the_csv_log_through_the_co
             "OK twinguard on: twin_guard_expel_pre8=1 - persisted to global_params.ini");
   EXPECT_TRUE(contains(testsupport::read_file(io.file("global_params.ini")), "twin_guard_expel_pre8= 1"));
 
+  const std::string stall = script::text(io.ask("guistall 300"));
+  EXPECT_EQ(stall.rfind("OK guistall: the GUI thread stands 300 ms from ", 0), 0u) << stall;
+  EXPECT_EQ(script::text(io.ask("guistall 99")), "ERROR guistall: usage: guistall <ms 100..60000>");
+  const std::string control = script::text(io.ask("control"));
+  EXPECT_EQ(control.rfind("OK control: state 1 (0 off, 1 here, 2 ", 0), 0u) << control;
+  EXPECT_TRUE(contains(control, ", ports open 1, note \"")) << control;
+  EXPECT_TRUE(contains(script::text(io.ask("heartbeat")), "  file=" + io.file("_kv_heartbeat.txt")));
+
   const std::string opened = script::text(io.ask("newlog"));
   EXPECT_EQ(opened.rfind("OK newlog: ", 0), 0u) << opened;
   const std::string file = opened.substr(11, opened.find(" opened=") - 11);
@@ -208,6 +216,7 @@ TEST(device_commands_run, router_timings_settings_and_the_csv_log_through_the_co
   EXPECT_TRUE(contains(journal, "MODEMTIMINGS PORTION 17 -> ")) << journal;
   EXPECT_TRUE(contains(journal, "TWINGUARD on: twin_guard_expel_pre8=1 (persisted)")) << journal;
   EXPECT_TRUE(contains(journal, "NEWLOG: " + file)) << journal;
+  EXPECT_TRUE(contains(journal, "GUISTALL: test stall of the GUI thread 300 ms")) << journal;
 }
 
 }  // namespace
