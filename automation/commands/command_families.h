@@ -43,7 +43,7 @@ void add_fusion_param_commands(command_dispatcher& d);
 void add_membership_commands(command_dispatcher& d);
 
 // Program settings and diagnostics: heartbeat, guistall, admin, setrate, trtimings,
-// fillstats, streamfill, comeback, trafficlog, rovikrate, control.
+// fillstats, streamfill, comeback, trafficlog, rovikrate, control, uiview.
 void add_settings_commands(command_dispatcher& d);
 
 // Every family this build has.

@@ -10,6 +10,8 @@
 
 #include "app/shell/control_handover.h"
 #include "app/shell/gui_heartbeat.h"
+#include "app/shell/view_menu.h"
+#include "base/settings/settings_writer.h"
 #include "automation/command_file/command_dispatcher.h"
 #include "automation/command_file/command_files.h"
 #include "automation/commands/command_devices.h"
@@ -274,6 +276,33 @@ void cmd_comeback(const std::string& raw) {
   answer("ERROR comeback: usage: comeback status | comeback mode 0|1 | comeback quiet <s>");
 }
 
+// The View menu's parts 2..17: all back on, or one switched ("uiview <k> on|off").
+void cmd_uiview(const std::string& raw) {
+  const std::string line = lower_ascii(raw);
+  try {
+    std::string head = "OK uiview: ";
+    if (line.find(" default") != std::string::npos) {
+      show_all_view_parts(true);
+      head = "OK uiview default: ";
+    } else {
+      size_t at = line.find(" on");
+      bool on = true;
+      if (at == std::string::npos) {
+        at = line.find(" off");
+        on = false;
+      }
+      if (at != std::string::npos && at > 6) {
+        const int64_t part = whole_number(trim_command_text(std::string_view(line).substr(6, at - 6))).value_or(0);
+        if (part >= kViewFirstPart && part <= kViewLastPart) set_view_item(int(part), on);
+      }
+    }
+    write_settings_file();
+    answer(head + view_parts_report());
+  } catch (const std::exception& e) {
+    answer(std::string("ERROR uiview: ") + e.what());
+  }
+}
+
 }  // namespace
 
 void add_settings_commands(command_dispatcher& d) {
@@ -287,6 +316,7 @@ void add_settings_commands(command_dispatcher& d) {
   d.set_handler("fillstats", [](const std::string&) { answer("OK fillstats: " + fill_status()); });
   d.set_handler("streamfill", cmd_streamfill);
   d.set_handler("comeback", cmd_comeback);
+  d.set_handler("uiview", cmd_uiview);
   d.set_handler("rovikrate", [](const std::string&) { answer("OK rovikrate: " + fix_rates().rovik_rate_text()); });
   d.set_handler("control press", [](const std::string&) {
     control_button_press();

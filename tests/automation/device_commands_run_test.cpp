@@ -203,6 +203,11 @@ TEST(device_commands_run, router_timings_settings_and_the_csv_log_through_the_co
   EXPECT_TRUE(contains(control, ", ports open 1, note \"")) << control;
   EXPECT_TRUE(contains(script::text(io.ask("heartbeat")), "  file=" + io.file("_kv_heartbeat.txt")));
 
+  const std::string hidden = script::text(io.ask("uiview 5 off"));
+  EXPECT_EQ(hidden.rfind("OK uiview: ", 0), 0u) << hidden;
+  EXPECT_TRUE(contains(hidden, " 5=0 ")) << hidden;
+  EXPECT_TRUE(contains(script::text(io.ask("uiview default")), " 5=1 "));
+
   const std::string opened = script::text(io.ask("newlog"));
   EXPECT_EQ(opened.rfind("OK newlog: ", 0), 0u) << opened;
   const std::string file = opened.substr(11, opened.find(" opened=") - 11);
