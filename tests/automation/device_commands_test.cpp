@@ -296,4 +296,27 @@ TEST_F(device_commands, a_membership_write_the_modem_refuses_is_answered_as_not_
   EXPECT_EQ(vz::get_async_queue()->count(), 0);
 }
 
+TEST_F(device_commands, extusb_lists_the_units_on_ports_of_their_own_and_asks_the_unnamed_to_identify) {
+  EXPECT_EQ(ask("extusb"), "OK extusb: 0 ext-USB unit(s)");
+  auto& unit = list.add_unit(std::make_unique<vz::trobot_vodudoduz_parameters_ext_usb>(9, &list, "ttyACM7"));
+  unit.active = true;
+  const std::string listed = ask("extusb");
+  EXPECT_EQ(listed.rfind("OK extusb: 1 ext-USB unit(s) | [", 0), 0u) << listed;
+  EXPECT_NE(listed.find(" trobot_vodudoduz_parameters_ext_usb port="), std::string::npos) << listed;
+  EXPECT_NE(listed.find(" own_address=255 ver_major=0 "), std::string::npos) << listed;
+  EXPECT_NE(listed.find(" -> identification requested"), std::string::npos) << listed;
+  EXPECT_EQ(journal.back(), "EXTUSB: 1 ext-USB unit(s) listed, unnamed ones asked to identify, list refresh requested");
+}
+
+TEST_F(device_commands, the_flash_band_mode_is_stored_and_reported) {
+  vz::gparams().flash_band_legacy = false;
+  EXPECT_EQ(ask("flashband legacy"), "OK flashband: mode=legacy (persisted to global_params.ini, menu checkbox updated)");
+  EXPECT_TRUE(vz::gparams().flash_band_legacy);
+  const std::string status = ask("flashband");
+  EXPECT_EQ(status.rfind("OK flashband: mode=legacy shown_now=", 0), 0u) << status;
+  EXPECT_NE(status.find("(global_params.ini flash_band_legacy=1)"), std::string::npos) << status;
+  EXPECT_EQ(ask("FlashBand AUTO"), "OK flashband: mode=auto (persisted to global_params.ini, menu checkbox updated)");
+  EXPECT_FALSE(vz::gparams().flash_band_legacy);
+}
+
 }  // namespace
