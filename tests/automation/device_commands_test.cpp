@@ -20,6 +20,7 @@
 #include "devices/params/choice_rows.h"
 #include "devices/records/parameter_tree.h"
 #include "live/trackers/recorder.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/params/number_rows.h"
@@ -294,6 +295,26 @@ TEST_F(device_commands, a_membership_write_the_modem_refuses_is_answered_as_not_
   const std::string readmit = ask("readmit");
   EXPECT_EQ(readmit.rfind("NOT applied: readmit - ", 0), 0u) << readmit;
   EXPECT_EQ(vz::get_async_queue()->count(), 0);
+}
+
+TEST_F(device_commands, a_setting_the_settings_file_cannot_take_is_refused_and_kept_as_it_was) {
+  vz::gparams().twin_guard_expel_pre8 = true;
+  vz::gparams().rssi_low_dbm = -75;
+  const size_t journal_before = journal.size();
+  std::string twin, low;
+  {
+    // Room for an answer line, none for the whole settings file.
+    testsupport::file_size_limit full_disk(1024);
+    ASSERT_TRUE(full_disk.active());
+    twin = ask("twinguard off");
+    low = ask("rssi low -90");
+  }
+  EXPECT_EQ(twin, "ERROR twinguard: global_params.ini could not be written - nothing changed");
+  EXPECT_EQ(low, "ERROR rssi low: global_params.ini could not be written - nothing changed");
+  EXPECT_TRUE(vz::gparams().twin_guard_expel_pre8);
+  EXPECT_EQ(vz::gparams().rssi_low_dbm, -75);
+  for (size_t i = journal_before; i < journal.size(); ++i)
+    EXPECT_EQ(journal[i].find("persisted"), std::string::npos) << journal[i];
 }
 
 TEST_F(device_commands, extusb_lists_the_units_on_ports_of_their_own_and_asks_the_unnamed_to_identify) {
