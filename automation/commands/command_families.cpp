@@ -2,6 +2,17 @@
 
 namespace vz {
 
-void add_command_families(command_dispatcher& d) { add_report_commands(d); }
+void add_command_families(command_dispatcher& d) {
+  add_report_commands(d);
+  add_power_commands(d);
+  add_imu_commands(d);
+  add_router_timings_commands(d);
+  add_watch_commands(d);
+  add_recorder_commands(d);
+  add_rhu_commands(d);
+  add_fusion_param_commands(d);
+  add_membership_commands(d);
+  add_settings_commands(d);
+}
 
 }  // namespace vz

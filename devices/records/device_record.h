@@ -335,6 +335,9 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   // Becoming inactive forgets the identity; device 0 going inactive drops what waits in
   // the request queue.
   virtual void set_active(bool value);
+  // The operator took the device out of the program's polling (a command file's devoff):
+  // its answers no longer make it active until it is put back.
+  bool polling_held_off = false;
   // The identity of a version answer, a routed-list entry or a made-up answer.
   struct version_answer {
     uint8_t fw_major = 0;

@@ -118,7 +118,7 @@ void trobot_vodudoduz_parameters::apply_version_answer(const version_answer& a, 
 
   // Activation does not wait for a change: a record that went inactive answers again.
   use_box_kept = keep_use_box;
-  set_active(true);
+  if (!polling_held_off) set_active(true);
   use_box_kept = false;
   if (owner && owner->selected_device() == this) owner->publish_selection_snapshot();
   if (owner && is_device0()) owner->publish_modem_snapshot();

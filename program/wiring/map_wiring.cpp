@@ -936,6 +936,8 @@ void wire_map() {
 
 Tvodudoduz_graph_form* map_window_form() { return made_map_window().data(); }
 
+trobot_map_view* map_view_made() { return made_map_window() ? parts().view : nullptr; }
+
 int map_window_page_left(bool maps) {
   Tvodudoduz_graph_form* f = map_window_form();
   if (!f) return -1;

@@ -283,6 +283,8 @@ void plug_robot_panels(map_window_links& links);
 class Tvodudoduz_graph_form;
 // The map window the map's wiring made; null before it and after the main window is gone.
 Tvodudoduz_graph_form* map_window_form();
+// The map view of that window; null while the window is not there.
+trobot_map_view* map_view_made();
 // The left edge of the map window's page control of the submap tabs or of the super-map's
 // tiles (map image pixels); -1 before the window exists.
 int map_window_page_left(bool maps);

@@ -18,101 +18,12 @@
 #include <thread>
 #include <vector>
 
-#include "program/program_process.h"
-#include "support/devsim_process.h"
-#include "support/temp_folder.h"
+#include "command_file_script.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// The program folder of one run, with the script's side of the protocol.
-class script {
- public:
-  explicit script(const std::string& home) : home_(home) {}
-  std::string file(const std::string& name) const { return home_ + "/" + name; }
-  std::string command_path() const { return file("_kv_cmd.txt"); }
-  std::string result_path() const { return file("_kv_cmd_result.txt"); }
-
-  // Writes the command file as a script should: whole, then renamed into place.
-  void put(const std::string& content, mode_t mode = 0644) const {
-    const std::string tmp = file("_kv_cmd.tmp");
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    std::fwrite(content.data(), 1, content.size(), f);
-    std::fclose(f);
-    ::chmod(tmp.c_str(), mode);
-    std::filesystem::rename(tmp, command_path());
-  }
-  // The answer's lines once the result file is there again; empty after the time-out.
-  std::vector<std::string> wait_answer(std::chrono::milliseconds timeout = 4000ms) const {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-      const auto lines = testsupport::read_crlf_lines(result_path());
-      if (!lines.empty()) return lines;
-      std::this_thread::sleep_for(50ms);
-    }
-    return {};
-  }
-  std::vector<std::string> ask(const std::string& line) const {
-    std::filesystem::remove(result_path());
-    put(line + "\r\n");
-    return wait_answer();
-  }
-  // The answer text behind "yyyy.Mmm.dd hh:nn:ss  ".
-  static std::string text(const std::vector<std::string>& lines) {
-    return lines.empty() || lines[0].size() < 22 ? std::string() : lines[0].substr(22);
-  }
-  bool command_file_there() const {
-    struct stat st {};
-    return ::lstat(command_path().c_str(), &st) == 0;
-  }
-
- private:
-  std::string home_;
-};
-
-// The program until its test timer closes it, against devsim started with sim_args.
-struct program_run {
-  program_run(const QStringList& sim_args, int quit_ms)
-      : sim(sim_args),
-        process(home.path(), "VODUDODUZ_TEST_QUIT_MS=" + std::to_string(quit_ms), "'" + sim.pty() + "'"),
-        io(home.path()) {}
-  // Waits until the program answers at all (its start-up has finished).
-  bool started() {
-    for (int i = 0; i < 4; ++i)
-      if (!io.ask("help").empty()) return true;
-    return false;
-  }
-  // Closes the program as the desktop's close signal would, once the steps are done (its test
-  // timer only guards against a hang), and waits for its end.
-  program_test::run_result close() {
-    std::error_code ec;
-    const std::string marker = "VODUDODUZ_HOME=" + home.path();
-    for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
-      const std::string pid = e.path().filename().string();
-      if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-      const std::string exe = std::filesystem::read_symlink(e.path() / "exe", ec).string();
-      if (ec || exe != VODUDODUZ_BINARY) continue;
-      std::string environ = testsupport::read_file(e.path().string() + "/environ");
-      std::replace(environ.begin(), environ.end(), '\0', '\n');
-      if (contains_line(environ, marker)) ::kill(std::stoi(pid), SIGTERM);
-    }
-    return process.finish();
-  }
-  static bool contains_line(const std::string& text, const std::string& line) {
-    return ("\n" + text + "\n").find("\n" + line + "\n") != std::string::npos;
-  }
-  std::string journal() const { return testsupport::read_file(io.file("_kv_events.txt")); }
-
-  testsupport::temp_folder home;
-  testsupport::devsim_process sim;
-  program_test::program_process process;
-  script io;
-};
-
-const std::regex kStamp(R"(^\d{4}\.(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)\.\d\d \d\d:\d\d:\d\d  )");
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using namespace command_file_support;
 
 // Sets or clears the immutable flag; false where the file system or the user cannot.
 bool set_immutable(const std::string& path, bool on) {
@@ -154,7 +65,9 @@ TEST(command_file_run, status_unknown_words_safe_forms_and_bad_lines_against_the
 
   EXPECT_EQ(script::text(io.ask("devsleep5")), "ERROR: unknown command \"devsleep5\" (try: help)");
   // The confirmed main modem is bound: the writing form passes the gate.
-  EXPECT_EQ(script::text(io.ask("YawMode 7 2")), "ERROR yawmode: this command is not available in this build");
+  const std::string yaw = script::text(io.ask("YawMode 7 2 0,5"));
+  EXPECT_EQ(yaw.rfind("OK yawmode: Rovik7 mode ", 0), 0u) << yaw;
+  EXPECT_TRUE(contains(yaw, " -> 2 dist ") && contains(yaw, " -> 0.50 - IMU + fusion block write queued")) << yaw;
 
   // Lines no handler may see: answered with the word, nothing run.
   struct bad_line {
@@ -241,7 +154,7 @@ TEST(command_file_run, the_identity_gate_refuses_the_writing_form_while_no_main_
   ASSERT_TRUE(run.started()) << "the program never answered";
   const script& io = run.io;
   std::this_thread::sleep_for(1500ms);
-  EXPECT_EQ(script::text(io.ask("yawmode 7")), "ERROR yawmode: this command is not available in this build");
+  EXPECT_EQ(script::text(io.ask("yawmode 7")), "ERROR yawmode: no ACTIVE device at address 7");
   const std::string refused = script::text(io.ask("yawmode 7 2"));
   EXPECT_EQ(refused.rfind("ERROR identity: the bound unit is not the confirmed MAIN modem (", 0), 0u) << refused;
   EXPECT_TRUE(contains(refused, " type=56 usecase=")) << refused;

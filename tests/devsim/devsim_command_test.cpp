@@ -233,10 +233,15 @@ TEST(devsim_command, the_identity_line_tells_a_devices_firmware_and_a_bad_after_
   EXPECT_EQ(sim.next_line(), "IDENTITY 3 56 8.66.1 COMMITS 0\n");
   sim.say("identity 0");
   EXPECT_EQ(sim.next_line(), "IDENTITY 0 48 8.66.0 COMMITS 0\n");
+  sim.say("asked 3");
+  EXPECT_EQ(sim.next_line(), "ASKED 3 0\n") << "nothing was asked of device 3 yet";
+  sim.say("asked 256");
   sim.say("identity 9");
   sim.say("quit");
   EXPECT_EQ(sim.ended_within(std::chrono::milliseconds(3000)), 0);
-  EXPECT_NE(sim.errors().find("no device 9"), std::string::npos);
+  const std::string errors = sim.errors();
+  EXPECT_NE(errors.find("no device 9"), std::string::npos);
+  EXPECT_NE(errors.find("asked needs an address 0..255"), std::string::npos);
 
   for (const char* bad : {"3:8.67", "3:8.67.0.1x", "300:8.67.0", "3:8.256.0"}) {
     devsim_command refused({"--device", "3:56", "--fw-after", bad});

@@ -30,6 +30,8 @@
 //                                robot's telemetry) as a user payload of the device at ADDR
 //   writes                       prints "WRITES" and each write request kept so far, oldest
 //                                first, as " ADDRESS:REGISTER:DATA" (register and data in hex)
+//   asked ADDR                   prints "ASKED ADDR N": how many of the requests kept so far
+//                                went to the device at ADDR (0 the modem itself)
 //   identity ADDR                prints "IDENTITY ADDR TYPE MAJOR.MINOR.BUILD COMMITS N": the
 //                                device's type and firmware now, and how often an image
 //                                written to it was committed
@@ -134,6 +136,18 @@ bool control_line(const std::string& line, devsim::sim_network& net, devsim::pty
       }
     }
     std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
+  } else if (cmd == "asked") {
+    unsigned address = 256;
+    in >> address;
+    if (address > 255) {
+      std::fprintf(stderr, "devsim: asked needs an address 0..255\n");
+      return true;
+    }
+    size_t count = 0;
+    for (const auto& rq : net.requests())
+      if (rq.address == address) ++count;
+    std::printf("ASKED %u %zu\n", address, count);
     std::fflush(stdout);
   } else if (cmd == "identity") {
     unsigned address = 256;

@@ -1,0 +1,65 @@
+// What the device commands ask of parts of the program the automation area does not link
+// (the map view and window, the distance table, the firmware flash band, the parameter
+// panel). The program's wiring plugs each; an unplugged hook answers as if the part were
+// not there (no map view, nothing shown, nothing written).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace vz {
+
+class trobot_vodudoduz_parameters;
+
+// What the map item of a mobile beacon knows of its heading.
+struct heading_facts {
+  int state = 0;  // 0 none, 1 unknown, 2 known, 3 stale
+  bool captured = false;
+  bool motion_seen = false;
+  int take_backs = 0;
+  int control_returns = 0;
+};
+
+// The flash band of the firmware update.
+struct flash_band_facts {
+  bool legacy = false;
+  bool shown = false;
+  int progress = -1;  // percent; -1 while nothing is written
+};
+
+// What a beacon's replacement in a submap found and did.
+struct submap_replace_result {
+  enum kind_t { done, no_submap, old_not_member, new_is_member } kind = no_submap;
+  double x = 0, y = 0, h = 0;  // the member's local position, metres
+  bool frozen = false;
+};
+
+struct command_hooks {
+  // The distance table forgets every measured distance.
+  std::function<void()> range_matrix_clear;
+  // The map window clears its map without asking.
+  std::function<void()> clear_map_silent;
+  // A wake broadcast went out: the wake-latency watch starts.
+  std::function<void()> wake_latency_snapshot;
+  // The flash band: its state, and the switch to or from its legacy place (the indicator
+  // and the menu check).
+  std::function<flash_band_facts()> flash_band;
+  std::function<void(bool legacy)> set_flash_band_legacy;
+  // The map view exists; the heading facts of an address's map item (made when missing;
+  // none when no item can be made).
+  std::function<bool()> map_view_exists;
+  std::function<std::optional<heading_facts>(int address)> heading_of;
+  // The map view's plane (0 XY, 1 YZ, 2 XZ; none without a map view and its button), and
+  // one click of its plane button.
+  std::function<std::optional<int>()> view_plane;
+  std::function<void()> click_view_plane;
+  // The new beacon takes the old one's member entry (its local position and height) and
+  // every role of the old address in the submap; the freeze is left alone. The write to
+  // the modem is the caller's.
+  std::function<submap_replace_result(int submap, int old_address, int new_address)> submap_replace;
+};
+
+command_hooks& device_command_hooks();
+
+}  // namespace vz
