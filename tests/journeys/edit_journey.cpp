@@ -6,7 +6,6 @@
 #include "devices/records/robots_list.h"
 #include "journeys/journey.h"
 #include "journeys/panel_edit.h"
-#include "journeys/waiting.h"
 
 namespace {
 
@@ -51,7 +50,6 @@ TEST(journey, an_edited_setting_reaches_the_device) {
 }
 
 TEST(journey, a_refused_value_writes_nothing) {
-  JOURNEY_WAITS_FOR_MEND("a second refused entry in a row: the journey finds no editor after the range message");
   const int rc = journey::run_program_with({}, [&](journey::driver& d) {
     const QString held = beacon_ready(d);
     if (HasFailure()) return;

@@ -273,10 +273,15 @@ void program_run::close_dialogs_tick() {
     if (auto* box = qobject_cast<QMessageBox*>(w)) c.text = box->text();
     driver_->closed_.push_back(c);
     actions().add("closed dialog \"" + c.title.toStdString() + "\" " + c.text.left(120).toStdString());
+    QWidget* over = w->parentWidget() ? w->parentWidget()->window() : main;
     if (auto* d = qobject_cast<QDialog*>(w))
       d->reject();
     else
       w->close();
+    // A window manager gives the activation back to the window the dialog stood over; the
+    // offscreen platform leaves no window active, and the operator's next entry would find
+    // no focus.
+    if (!QApplication::activeWindow() && over && over->isVisible()) over->activateWindow();
   }
   open_ = still;
 }
