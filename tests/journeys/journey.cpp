@@ -494,11 +494,19 @@ void driver::click_map(QPoint at, Qt::MouseButton button, bool double_click) {
   click(map_image(), at, button, double_click);
 }
 
+void activate_for_click(QWidget* w) {
+  QWidget* top = w ? w->window() : nullptr;
+  if (!top || !top->isVisible() || QApplication::activeWindow() == top || QApplication::activeModalWidget()) return;
+  top->activateWindow();
+  (void)QTest::qWaitForWindowActive(top, 1000);
+}
+
 void driver::click(QWidget* w, QPoint at, Qt::MouseButton button, bool double_click, Qt::KeyboardModifiers mods) {
   if (!w) {
     ADD_FAILURE() << "no widget to click";
     return;
   }
+  activate_for_click(w);
   QTest::mouseMove(w, at);
   if (button == Qt::RightButton && !double_click) {
     // A right press also asks for the context menu, as the window system's press does.
