@@ -98,16 +98,6 @@ row_list router2_map_build_rows(const tdevice_rows& r) {
           r.no_data_beacon_remove_timeout, r.cc1200_distance_offset, r.duplicated_address_timeout,
           r.hard_handover_speed_margin, r.stationary_beacons_location_stream, r.stationary_beacons_interval};
 }
-row_list routed_rows(const tdevice_rows& r) {
-  return {r.height, r.latitude, r.longitude, r.pairing_mode, r.address_of_paired_rovik, r.location_against_center,
-          r.pairing_pair_base, r.heading_shift, r.imu_fusion_for_angle, r.send_location_of_center,
-          r.communication_in_pair, r.handovers_right_follows_left, r.real_time_player_streaming,
-          r.real_time_player_for_gaps, r.high_rate_extrapolation, r.real_time_player_backward_us_samples,
-          r.real_time_player_forward_us_samples, r.shift_x, r.shift_y, r.shift_z, r.pairing_shift_x,
-          r.pairing_shift_y, r.pairing_shift_z, r.x_remapping_mode, r.y_remapping_mode, r.z_remapping_mode,
-          r.address_of_beacon_for_x, r.address_of_beacon_for_y, r.address_of_beacon_for_z,
-          r.show_location_before_remapping};
-}
 
 // The radio settings sets of the device: the main one, and the stream one where it has it.
 std::vector<tradio_settings_set*> radio_sets(trobot_vodudoduz_parameters& d) {
@@ -237,6 +227,17 @@ bool wifi_udp_shown(const trobot_vodudoduz_parameters& d) { return d.rows.wifi_u
 
 }  // namespace
 
+std::vector<const tvodudoduz_parameter*> routed_block_rows(const tdevice_rows& r) {
+  return {r.height, r.latitude, r.longitude, r.pairing_mode, r.address_of_paired_rovik, r.location_against_center,
+          r.pairing_pair_base, r.heading_shift, r.imu_fusion_for_angle, r.send_location_of_center,
+          r.communication_in_pair, r.handovers_right_follows_left, r.real_time_player_streaming,
+          r.real_time_player_for_gaps, r.high_rate_extrapolation, r.real_time_player_backward_us_samples,
+          r.real_time_player_forward_us_samples, r.shift_x, r.shift_y, r.shift_z, r.pairing_shift_x,
+          r.pairing_shift_y, r.pairing_shift_z, r.x_remapping_mode, r.y_remapping_mode, r.z_remapping_mode,
+          r.address_of_beacon_for_x, r.address_of_beacon_for_y, r.address_of_beacon_for_z,
+          r.show_location_before_remapping};
+}
+
 settings_file_link*& settings_file() {
   struct program_settings_file : settings_file_link {
     void rewrite_settings_file() override { save_global_params(); }
@@ -319,7 +320,7 @@ std::vector<changed_block> changed_blocks_plan(const trobot_vodudoduz_parameters
   }
   add_if(device0 && l && any_of_rows(submap_rows(*l)), changed_block::submaps);
   add_if(waits(r.architecture) && device_type_is_hubrex_or_tarnex(d.type_code), changed_block::architecture);
-  add_if(any_of_rows(routed_rows(r)), changed_block::routed);
+  add_if(any_of_rows(routed_block_rows(r)), changed_block::routed);
   add_if(device0 && l && any_of_rows(map_build_tunable_rows(*l)), changed_block::map_build_tunables);
   add_if(radio_rows_wait(d), changed_block::radio_rows);
   add_if(any_waiting(debug_write_rows(r)), changed_block::debug_registers);

@@ -13,6 +13,8 @@
 namespace vz {
 
 class trobot_vodudoduz_parameters;
+class tvodudoduz_parameter;
+struct tdevice_rows;
 
 // The blocks write_changed_blocks can queue, in the order it queues them.
 enum class changed_block : uint8_t {
@@ -44,6 +46,8 @@ const char* changed_block_name(changed_block b);
 
 // What write_changed_blocks would do now, in its order (decided from the rows alone).
 std::vector<changed_block> changed_blocks_plan(const trobot_vodudoduz_parameters& d);
+// The rows the routed-device block carries.
+std::vector<const tvodudoduz_parameter*> routed_block_rows(const tdevice_rows& rows);
 
 // Where the program settings that rows hold are written out; the stand-in keeps the
 // settings in memory only.

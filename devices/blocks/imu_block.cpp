@@ -237,7 +237,12 @@ bool reset_imu_calibration(trobot_vodudoduz_parameters& d) {
 }
 
 bool write_imu_params(trobot_vodudoduz_parameters& d, uint8_t mode) {
-  if (!imu_write_allowed(d)) return false;
+  if (device_type_is_modem_or_tarnex(d.type_code)) return false;
+  // Until the device takes the write (the link not ready, the unit not confirmed, or no
+  // answer) it stays pending, and the polling tick sends it again.
+  if (!block_write_allowed(d, true, d.imu_write_pending)) return false;
+  d.imu_write_pending = true;
+  if (!d.init_confirmed()) return false;
   imu_parameters r = imu_write_base(d);
   imu_rows_to_record(d.rows, r, mode, d.fusion_block_available() && mode == 0, d.imu_word84);
   // A fusion block goes out only when it answered at the last read and one of its rows waits.
@@ -259,8 +264,12 @@ bool write_imu_params(trobot_vodudoduz_parameters& d, uint8_t mode) {
 
 void apply_imu_answer(trobot_vodudoduz_parameters& d, const imu_parameters& r) {
   device_links().rows->refresh_caption(d);
-  if (write_waits(d.find_request<trobot_async_imu_params_write>())) return;
-  imu_record_to_rows(r, d.rows, d.imu_word84);
+  if (block_answer_kept_out(d.find_request<trobot_async_imu_params_write>(), d.imu_write_pending, d.imu_read)) return;
+  {
+    const waiting_rows_kept kept(d);
+    imu_record_to_rows(r, d.rows, d.imu_word84);
+    if (kept.same_unit() && imu_rows_changed(d)) d.imu_write_pending = true;
+  }
   d.imu_accel_calibration = load<uint8_t>(r, 28);
   device_links().diagnostics->accel_calibration_value(d, d.imu_accel_calibration);
   const uint8_t type = load<uint8_t>(r, 30);
@@ -281,7 +290,8 @@ void apply_imu_answer(trobot_vodudoduz_parameters& d, const imu_parameters& r) {
 }
 
 void apply_imu_write_answer(trobot_vodudoduz_parameters& d, bool ok) {
-  if (!ok) return;
+  if (!ok) return;  // the rows stay modified, the write pending for the polling tick's retry
+  d.imu_write_pending = false;
   d.imu_read = false;  // the polling tick reads the block again
   for (auto* row : imu_block_rows(d.rows)) unmodify(row);
   fparam_rows_clear_modified(d.fusion_params);

@@ -49,6 +49,7 @@ const char* poll_request_name(poll_request r) {
     case poll_request::control_write: return "control_write";
     case poll_request::routed_write: return "routed_write";
     case poll_request::imu_read: return "imu_read";
+    case poll_request::imu_write: return "imu_write";
     case poll_request::selfcal_read: return "selfcal_read";
     case poll_request::zones_read: return "zones_read";
     case poll_request::router_read: return "router_read";
@@ -253,6 +254,8 @@ void tpolling_scheduler::turn_reads(trobot_vodudoduz_parameters& d, bool own_mod
     if (!d.version_requested_answered) requests_.start(d, poll_request::version);
     if (!d.control_read) requests_.start(d, poll_request::control_read);
     if (!d.imu_read && version >= kImuBlockVersion) requests_.start(d, poll_request::imu_read);
+    // A waiting IMU write goes out over the block as the device last answered it.
+    if (d.imu_write_pending && d.imu_read) requests_.start(d, poll_request::imu_write);
     // The self-calibration state is read once; afterwards only while a calibration the
     // device confirmed runs, which the self-calibration window follows.
     if (!device_type_is_new_gen(d.type_code, d.variant) &&

@@ -31,6 +31,7 @@ enum class poll_request : uint8_t {
   control_write,
   routed_write,
   imu_read,
+  imu_write,
   selfcal_read,
   zones_read,
   router_read,

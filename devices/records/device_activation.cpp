@@ -73,7 +73,7 @@ void trobot_vodudoduz_parameters::set_active(bool value) {
   if (button) button->enabled = value;
   if (!value) {
     identification_pending = false;
-    ultrasound_write_pending = control_write_pending = routed_write_pending = false;
+    ultrasound_write_pending = control_write_pending = routed_write_pending = imu_write_pending = false;
     radio_block.write_pending = radio_tx_block.write_pending = false;
     if (button) button->face = kButtonPlainFace;
     if (!is_ext_unit(this) && rows.device_address) rows.device_address->set_value(request_address());

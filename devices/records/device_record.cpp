@@ -447,7 +447,7 @@ void trobot_vodudoduz_parameters::mark_stale(const std::string& reason) {
   radio_block.mark_unanswered();
   ultrasound_read = ekf_read = control_read = routed_read = routed_ext2_read = imu_read = false;
   router_read = mask_read = zones_read = false;
-  ultrasound_write_pending = control_write_pending = routed_write_pending = false;
+  ultrasound_write_pending = control_write_pending = routed_write_pending = imu_write_pending = false;
   router_write_pending = ekf_write_pending = debug_write_pending = false;
   // A whole submap-list write cut off by the switch would otherwise hold the submap reads
   // (and the router write waiting for it) for good.

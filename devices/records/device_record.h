@@ -150,6 +150,7 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   bool ultrasound_write_pending = false;
   bool control_write_pending = false;
   bool routed_write_pending = false;
+  bool imu_write_pending = false;
 
   // ---- Identity and model predicates ----
   virtual bool init_confirmed() const;
@@ -382,8 +383,9 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   void update_current_robot();
   // A Kubrel-2 slave beacon: it is reached, and re-addressed, through its master.
   bool is_kubrel2_slave() const;
-  // Writes of the ultrasound, control and routed-device blocks still waiting are settled
-  // as if the device had taken them: pending flags cleared, rows unmodified.
+  // Writes of the ultrasound, control, routed-device and IMU blocks still waiting are
+  // settled as if the device had taken them (pending flags cleared, rows unmodified): the
+  // blocks belong to another identity now. The operator is told which edits were dropped.
   void drop_pending_block_writes();
   void update_rovik_mode_read_only();
   void update_height_rows(bool assistant_counts);

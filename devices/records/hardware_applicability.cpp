@@ -6,6 +6,8 @@
 #include "base/state/build_profile.h"
 #include "base/state/global_state.h"
 #include "base/strings/enum_values.h"
+#include "base/strings/string_table.h"
+#include "devices/blocks/block_operations.h"
 #include "devices/blocks/control_block.h"
 #include "devices/blocks/imu_block.h"
 #include "devices/blocks/network_blocks.h"
@@ -178,6 +180,13 @@ type_facts facts_of_type(int t) {
 
 }  // namespace
 
+namespace {
+
+constexpr int kDroppedEditsSeconds = 30;
+constexpr uint32_t kDroppedEditsColour = 0x0000FF;  // red (0x00BBGGRR)
+
+}  // namespace
+
 void trobot_vodudoduz_parameters::update_rovik_mode_read_only() {
   const uint32_t t = type_code;
   const bool read_only = device_type_is_tx_only(t) ||
@@ -204,13 +213,37 @@ void trobot_vodudoduz_parameters::mark_settings_blocks_unread() {
 }
 
 void trobot_vodudoduz_parameters::drop_pending_block_writes() {
+  // The operator's edits that still wait are named before they are settled: written to a
+  // device that answers with another identity they could set what its blocks now mean.
+  std::string edits;
+  bool any = false;
+  const auto name_waiting = [&](const auto& block_rows) {
+    for (const tvodudoduz_parameter* row : block_rows) {
+      if (!row || !row->pending_write()) continue;
+      const std::string caption = ml_string(row->caption_id);
+      if (edits.find(caption) != std::string::npos) continue;
+      edits += (edits.empty() ? "" : ", ") + caption;
+    }
+  };
+  if (ultrasound_write_pending) any = true, name_waiting(ultrasound_block_rows(rows));
+  if (control_write_pending) any = true, name_waiting(control_block_rows(rows));
+  if (routed_write_pending) any = true, name_waiting(routed_block_rows(rows));
+  if (imu_write_pending) any = true, name_waiting(imu_block_rows(rows));
   // A dropped write is no step of a running map upload: its progress is not claimed.
   // Only blocks with a write under way have one to settle.
   const uint32_t upload_mark = map_upload_mark;
   if (ultrasound_write_pending) apply_ultrasound_write_answer(*this, true, false);
   if (control_write_pending) apply_control_write_answer(*this, true);
   if (routed_write_pending) routed_write_done(*this, true);
+  if (imu_write_pending) apply_imu_write_answer(*this, true);
   map_upload_mark = upload_mark;
+  if (!any) return;
+  const std::string text = device_links().rows->display_name(*this) + ": changes not written (" +
+                           (edits.empty() ? std::string("settings") : edits) +
+                           ") - the device answered with another identity (type, hardware, firmware or sleep "
+                           "state) and its settings are read again: enter the changes anew";
+  journal(text);
+  device_links().map_view->left_panel_message(text, kDroppedEditsSeconds, kDroppedEditsColour);
 }
 
 bool trobot_vodudoduz_parameters::update_hw_applicability(bool unchanged, bool* payload_rebind) {

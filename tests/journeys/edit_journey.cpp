@@ -1,12 +1,14 @@
 // A beacon's setting edited in the parameter panel: the value reaches the device; a value
 // the row refuses writes nothing; an edit caught by a link silence still reaches the device
-// once it answers again, or the operator is told it failed, and the bar recovers.
+// once it answers again, or the operator is told it failed, and the bar recovers; an edit
+// made while an oscilloscope window stands over the program reaches the device.
+#include <QPushButton>
+
 #include "devices/records/bar_button.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "journeys/journey.h"
 #include "journeys/panel_edit.h"
-#include "journeys/waiting.h"
 
 namespace {
 
@@ -51,7 +53,6 @@ TEST(journey, an_edited_setting_reaches_the_device) {
 }
 
 TEST(journey, a_refused_value_writes_nothing) {
-  JOURNEY_WAITS_FOR_MEND("a second refused entry in a row: the journey finds no editor after the range message");
   const int rc = journey::run_program_with({}, [&](journey::driver& d) {
     const QString held = beacon_ready(d);
     if (HasFailure()) return;
@@ -65,6 +66,40 @@ TEST(journey, a_refused_value_writes_nothing) {
       EXPECT_EQ(journey::writes_to(d.devsim_writes(), 3), e->writes_before)
           << refused.toStdString() << " was written: " << d.devsim_writes();
       EXPECT_EQ(journey::panel_value(kSoakRow).trimmed(), held.trimmed()) << "after " << refused.toStdString();
+    }
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+// The transmitter oscilloscope opened over the selected beacon: an edit of the beacon's
+// setting still reaches the device while the window is open, and after it closes.
+TEST(journey, an_edit_made_while_the_transmitter_oscilloscope_is_open_reaches_the_device) {
+  const int rc = journey::run_program_with({}, [&](journey::driver& d) {
+    const QString held = beacon_ready(d);
+    if (HasFailure()) return;
+    QAction* item = d.menu_item("TX n-channel oscilloscope");
+    ASSERT_NE(item, nullptr);
+    d.click_menu_item(item);
+    QWidget* scope = nullptr;
+    ASSERT_TRUE(d.wait_until([&] { return (scope = d.window("Oscilloscope")) != nullptr; }, 5000));
+    d.run_for(2000);
+    EXPECT_EQ(journey::panel_value(kSoakRow).trimmed(), held.trimmed()) << "with the oscilloscope open";
+    for (const QString& value : {other_than(held), QString("77")}) {
+      const auto e = journey::edit_setting(d, 3, kSoakRow, value);
+      ASSERT_TRUE(e.has_value()) << value.toStdString();
+      const std::string lost = journey::unreported_edits(d, {*e});
+      EXPECT_TRUE(lost.empty()) << lost << "devsim: " << d.devsim_writes();
+      EXPECT_TRUE(d.wait_until([&] { return journey::panel_value(kSoakRow).trimmed() == value; }, 10000))
+          << "the cell shows " << journey::panel_value(kSoakRow).toStdString();
+      // Closed with its own Close button.
+      if (scope && scope->isVisible()) {
+        QPushButton* close = nullptr;
+        for (auto* b : scope->findChildren<QPushButton*>())
+          if (b->text() == "Close") close = b;
+        ASSERT_NE(close, nullptr);
+        d.click(close, close->rect().center());
+        ASSERT_TRUE(d.wait_until([&] { return !scope->isVisible(); }, 2000));
+      }
     }
   });
   EXPECT_EQ(rc, 0);

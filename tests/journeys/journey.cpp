@@ -273,10 +273,15 @@ void program_run::close_dialogs_tick() {
     if (auto* box = qobject_cast<QMessageBox*>(w)) c.text = box->text();
     driver_->closed_.push_back(c);
     actions().add("closed dialog \"" + c.title.toStdString() + "\" " + c.text.left(120).toStdString());
+    QWidget* over = w->parentWidget() ? w->parentWidget()->window() : main;
     if (auto* d = qobject_cast<QDialog*>(w))
       d->reject();
     else
       w->close();
+    // A window manager gives the activation back to the window the dialog stood over; the
+    // offscreen platform leaves no window active, and the operator's next entry would find
+    // no focus.
+    if (!QApplication::activeWindow() && over && over->isVisible()) over->activateWindow();
   }
   open_ = still;
 }
@@ -489,11 +494,19 @@ void driver::click_map(QPoint at, Qt::MouseButton button, bool double_click) {
   click(map_image(), at, button, double_click);
 }
 
+void activate_for_click(QWidget* w) {
+  QWidget* top = w ? w->window() : nullptr;
+  if (!top || !top->isVisible() || QApplication::activeWindow() == top || QApplication::activeModalWidget()) return;
+  top->activateWindow();
+  (void)QTest::qWaitForWindowActive(top, 1000);
+}
+
 void driver::click(QWidget* w, QPoint at, Qt::MouseButton button, bool double_click, Qt::KeyboardModifiers mods) {
   if (!w) {
     ADD_FAILURE() << "no widget to click";
     return;
   }
+  activate_for_click(w);
   QTest::mouseMove(w, at);
   if (button == Qt::RightButton && !double_click) {
     // A right press also asks for the context menu, as the window system's press does.

@@ -70,6 +70,11 @@ class stall_watchdog {
 
 class program_run;
 
+// The window a click lands in becomes the active one, as a click-to-focus window manager
+// makes it (the offscreen platform activates only a window being shown). Nothing while a
+// modal dialog blocks the other windows.
+void activate_for_click(QWidget* w);
+
 // The steps a journey takes, all on the GUI thread, inside the program's message loop.
 class driver {
  public:

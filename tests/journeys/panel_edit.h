@@ -78,6 +78,7 @@ inline void open_group_of(driver& d, const QString& row, const QString& group) {
     grid->scrollTo(grid->model()->index(r, 0));
     const QRect shown = grid->visualRect(grid->model()->index(r, 0));
     actions().add("panel: open group \"" + group.toStdString() + "\"");
+    activate_for_click(grid);
     QTest::mouseMove(grid->viewport(), shown.center());
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, shown.center());
     (void)cell;
@@ -109,10 +110,12 @@ inline std::optional<tracked_edit> edit_setting(driver& d, int address, const QS
   if (cell.isEmpty()) return std::nullopt;
   tracked_edit e{address, row, text, writes_to(d.devsim_writes(), address), 0};
   actions().add("edit device " + std::to_string(address) + " \"" + row.toStdString() + "\" = " + text.toStdString());
+  activate_for_click(grid);
   QTest::mouseMove(grid->viewport(), cell.center());
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  // The panel's own editor: a box of another window that has the focus is not it.
   auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-  if (!box || !box->isVisible()) {
+  if (!box || !box->isVisible() || box->parentWidget() != grid->viewport()) {
     actions().add("edit: no editor opened");
     return std::nullopt;
   }

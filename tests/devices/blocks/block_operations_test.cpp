@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/strings/string_table.h"
 #include "devices/blocks/block_gates.h"
 #include "devices/blocks/block_operations.h"
 #include "devices/blocks/control_block.h"
@@ -19,6 +20,7 @@
 #include "devices/blocks/imu_block.h"
 #include "devices/blocks/ultrasound_block.h"
 #include "devices/requests/block_requests.h"
+#include "devices/link_fakes.h"
 #include "devices/sim_request_fixture.h"
 #include "tessaro.h"
 #include "wire/registers.h"
@@ -223,11 +225,12 @@ struct row_handle {
   std::function<void(int)> edit;  // the operator's change, confirmed for writing
   std::function<void(int)> put;   // a value as a read would leave it
   std::function<bool()> modified;
+  std::string caption;
 };
 template <class Row>
 row_handle handle(Row* row) {
   return {[row] { return int(row->value()); }, [row](int v) { change(row, v); }, [row](int v) { row->set_value(v); },
-          [row] { return row->modified; }};
+          [row] { return row->modified; }, ml_string(row->caption_id)};
 }
 
 struct retried_block {
@@ -255,6 +258,10 @@ std::vector<retried_block> retried_blocks() {
       {"control", [](tdevice_rows& r) { return handle(r.status_led); }, -1, kRegControl,
        &write_control_params, &trobot_vodudoduz_parameters::control_write_pending,
        [](trobot_vodudoduz_parameters& d) { d.request<trobot_async_control_params_read>().start(); }},
+      {"IMU", [](tdevice_rows& r) { return handle(r.imu_pid_settling_time); }, 23, kRegImuMain,
+       [](trobot_vodudoduz_parameters& d) { return write_imu_params(d, 0); },
+       &trobot_vodudoduz_parameters::imu_write_pending,
+       [](trobot_vodudoduz_parameters& d) { d.request<trobot_async_imu_params_read>().start(); }},
   };
 }
 
@@ -285,6 +292,47 @@ TEST_F(block_operations, a_write_that_met_a_silence_keeps_the_edit_for_its_retry
     b.read(*d);  // what the device holds now
     drain();
     EXPECT_EQ(row.get(), value);
+  }
+}
+
+// A write waiting for its retry when the device answers with another identity (here another
+// firmware) is dropped, as the blocks are read afresh for what the device is now; the
+// operator is told in the message list which edits were not written, and nothing goes out.
+TEST_F(block_operations, a_waiting_write_dropped_by_a_new_identity_is_told) {
+  testsupport::left_panel_capture messages;
+  testsupport::plugged<map_view_link> plug(device_links().map_view, messages);
+  for (const retried_block& b : retried_blocks()) {
+    // The EKF write is kept: it waits for the block's read and goes out to the same unit.
+    if (b.pending == &trobot_vodudoduz_parameters::ekf_write_pending) continue;
+    SCOPED_TRACE(b.name);
+    messages.lines.clear();
+    const row_handle row = b.row(d->rows);
+    row.edit(edited_value(b, row));
+    ASSERT_TRUE(b.write(*d));
+    run_once_silent();  // the write goes unanswered and waits for its retry
+    ASSERT_TRUE((*d).*b.pending);
+    const size_t before = sim.net.request_count();
+    versions_and_id newer{};
+    newer.device_type = 57, newer.fw_major = 8, newer.fw_minor = 48;
+    std::copy(d->cpu_id.begin(), d->cpu_id.end(), newer.cpu_id);
+    apply_version_answer(*d, newer);
+    EXPECT_FALSE((*d).*b.pending);
+    EXPECT_FALSE(row.modified());
+    ASSERT_EQ(messages.lines.size(), 1u);
+    EXPECT_NE(messages.lines[0].find("not written (" + row.caption), std::string::npos) << messages.lines[0];
+    EXPECT_NE(messages.lines[0].find("another identity"), std::string::npos) << messages.lines[0];
+    d->set_init_confirmed(true);
+    drain();
+    EXPECT_TRUE(writes_since(before).empty());
+    // Back as it was, every block read, for the next case.
+    newer.fw_minor = 47;
+    apply_version_answer(*d, newer);
+    EXPECT_EQ(messages.lines.size(), 1u) << "nothing waited the second time";
+    d->set_init_confirmed(true);
+    ASSERT_TRUE(read_all_blocks(*d));
+    drain();
+    d->radio_block.mark_answered();
+    ASSERT_TRUE(read_control_block());
   }
 }
 

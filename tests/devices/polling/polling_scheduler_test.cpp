@@ -256,6 +256,27 @@ TEST_F(polling, blocks_read_once_by_firmware_version) {
   }
 }
 
+// An IMU write that could not go out (or went unanswered) waits; the device's turn sends it
+// again, over the block as last read: not before the block is read again.
+TEST_F(polling, a_waiting_imu_write_is_sent_again_once_its_block_is_read) {
+  struct pending_case {
+    const char* name;
+    bool pending, read;
+    int writes;
+  };
+  const pending_case cases[] = {
+      {"waiting, block read", true, true, 1}, {"waiting, block unread", true, false, 0}, {"none waiting", false, true, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    trobot_vodudoduz_parameters* d = list.device0();
+    d->imu_write_pending = c.pending;
+    d->imu_read = c.read;
+    requests.log.clear();
+    scheduler.polling_tick();
+    EXPECT_EQ(requests.count(d, poll_request::imu_write), c.writes);
+  }
+}
+
 TEST_F(polling, a_port_unit_nobody_asked_for_its_identification_is_journalled_once) {
   std::vector<std::string> journal;
   testsupport::journal_capture capture(journal);
