@@ -5,9 +5,6 @@
 // watchdog), and an edit that neither reached devsim nor was reported failed. The seed
 // and the last 50 actions are printed on the way out, so a failure can be replayed.
 // Runs from scripts/soak (VZ_SOAK_SECONDS, VZ_SOAK_SEED); skipped otherwise.
-#include <signal.h>
-#include <unistd.h>
-
 #include <QAction>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -17,8 +14,10 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 
 #include "journeys/journey.h"
 #include "journeys/panel_edit.h"
@@ -26,20 +25,6 @@
 namespace {
 
 unsigned g_seed = 0;
-
-void print_replay(FILE* to) {
-  std::fprintf(to, "soak seed %u\n", g_seed);
-  journey::actions().print(to, 50);
-}
-
-// A crash prints the seed and the last actions before the default action ends the run.
-void on_crash(int sig) {
-  static const char head[] = "\nsoak: the program crashed\n";
-  (void)!::write(2, head, sizeof head - 1);
-  print_replay(stderr);
-  ::signal(sig, SIG_DFL);
-  ::raise(sig);
-}
 
 class monkey {
  public:
@@ -222,7 +207,7 @@ TEST(soak, monkey) {
   g_seed = unsigned(std::strtoul(seed, nullptr, 10));
   std::printf("soak seed %u for %s s\n", g_seed, seconds);
   std::fflush(stdout);
-  for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) ::signal(sig, &on_crash);
+  journey::report_crashes("soak seed " + std::to_string(g_seed));
   journey::run_options o;
   o.devsim_args = {"--type", "48", "--fw", "8.66.0", "--device", "3:56:8.66.0", "--device", "4:56:8.66.0",
                    "--device", "7:57:8.66.0", "--device", "8:57:8.66.0", "--stream", "positions"};
@@ -239,7 +224,12 @@ TEST(soak, monkey) {
   });
   EXPECT_TRUE(unreported.empty()) << unreported;
   EXPECT_EQ(rc, 0);
-  if (HasFailure()) print_replay(stdout);
+  std::fflush(stdout);
+  if (HasFailure()) {
+    std::printf("soak seed %u\n", g_seed);
+    std::fflush(stdout);
+    journey::actions().write_last(1);
+  }
   std::printf("soak seed %u: %s\n", g_seed, HasFailure() ? "FAILED" : "nothing found");
 }
 
