@@ -42,7 +42,9 @@ void open_side_windows_and_close(journey::driver& d) {
 
 TEST(journey_exit, the_process_ends_cleanly_after_the_side_windows_and_their_lists_were_opened) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::exit(journey::run_program_with({}, open_side_windows_and_close)), testing::ExitedWithCode(0),
+  // The child ends as the program's main does: the exit runs the static objects' ends.
+  EXPECT_EXIT(std::exit(journey::run_program_with({}, open_side_windows_and_close) == 0 && !HasFailure() ? 0 : 1),
+              testing::ExitedWithCode(0),
               testing::AllOf(testing::Not(testing::HasSubstr("QBasicTimer")),
                              testing::Not(testing::HasSubstr("QObject::startTimer"))));
 }

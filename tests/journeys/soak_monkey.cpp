@@ -80,28 +80,11 @@ class monkey {
     return edit();
   }
 
-  // Until the freeze on a right press on a device on the map (a stationary or a mobile
-  // beacon) is mended, the soak leaves that press out (VZ_JOURNEYS_ALL=1 keeps it in): it
-  // would end every run the same way.
-  bool freezing_press(QWidget* w, QPoint at, Qt::MouseButton b) const {
-    if (b != Qt::RightButton || w != d_.map_image() || all_journeys()) return false;
-    for (int beacon : {3, 4, 7, 8}) {
-      const QPoint item = d_.map_item(beacon);
-      if (!item.isNull() && (item - at).manhattanLength() < 40) return true;
-    }
-    return false;
-  }
-  static bool all_journeys() {
-    const char* all = std::getenv("VZ_JOURNEYS_ALL");
-    return all && std::string(all) == "1";
-  }
-
   void mouse(Qt::MouseButton b, bool dbl) {
     QWidget* win = some_window();
     if (!win) return;
     QWidget* w = some_widget(win);
     const QPoint at = some_point(w);
-    if (freezing_press(w, at, b)) return;
     journey::actions().add(std::string(dbl ? "double click" : b == Qt::RightButton ? "right click" : "click") + " " +
                            w->metaObject()->className() + " \"" + w->objectName().toStdString() + "\" in \"" +
                            win->windowTitle().toStdString() + "\" at " + std::to_string(at.x()) + "," +
@@ -177,7 +160,6 @@ class monkey {
     const QPoint at = d_.map_item(a);
     if (at.isNull() || !d_.map_image() || !d_.map_image()->rect().contains(at)) return;
     const Qt::MouseButton b = pick(0, 1) ? Qt::RightButton : Qt::LeftButton;
-    if (freezing_press(d_.map_image(), at, b)) return;
     d_.click_map(at, b, pick(0, 4) == 0);
   }
 
