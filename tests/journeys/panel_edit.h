@@ -109,10 +109,15 @@ inline std::optional<tracked_edit> edit_setting(driver& d, int address, const QS
   if (cell.isEmpty()) return std::nullopt;
   tracked_edit e{address, row, text, writes_to(d.devsim_writes(), address), 0};
   actions().add("edit device " + std::to_string(address) + " \"" + row.toStdString() + "\" = " + text.toStdString());
+  // The window system makes the clicked window the active one; a test's click does not.
+  grid->window()->activateWindow();
+  d.wait_until([&] { return grid->window()->isActiveWindow(); }, 500);
   QTest::mouseMove(grid->viewport(), cell.center());
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  // The grid's own editor: with another window active (the robot control window, say) the
+  // focus may stand on a box of that window, and what is typed there is no edit of the row.
   auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-  if (!box || !box->isVisible()) {
+  if (!box || !box->isVisible() || !grid->isAncestorOf(box)) {
     actions().add("edit: no editor opened");
     return std::nullopt;
   }
