@@ -5,9 +5,12 @@
 #include "base/settings/global_params.h"
 #include "base/state/stand_ins.h"
 #include "base/util/mono_clock.h"
+#include "devices/records/device_identity_texts.h"
 #include "firmware/fw_post_update_defaults_links.h"
 
 namespace vz {
+
+static void end_apply();
 
 namespace {
 
@@ -63,8 +66,21 @@ std::string device_label(const std::string& cpu_id) {
   return "cpu " + cpu_id;
 }
 
+// An id that names no unit ("000000" or empty: the device had not told its id) is never
+// armed: the apply would go to whichever device also shows no id, the modem among them.
+bool refused_unknown_id(const std::string& cpu_id) {
+  if (is_cpu_id_text(cpu_id)) return false;
+  post_update_default_record& r = record();
+  end_apply();
+  r.failure = kDefaultWord + " NOT applied: the updated device's CPU id is not known - press Default on the device";
+  trace("NOT SCHEDULED: cpu \"" + cpu_id + "\" names no unit");
+  links().message(r.failure, kRed);
+  return true;
+}
+
 void arm(const std::string& cpu_id) {
   post_update_default_record& r = record();
+  r.failure.clear();
   r.active = true;
   r.full_radio_carried = false;
   r.backoff = 1;
@@ -131,9 +147,12 @@ const post_update_default_record& post_update_default_state() { return record();
 
 void post_update_default_reset() { record() = post_update_default_record{}; }
 
-void post_update_default_schedule(const std::string& cpu_id) { arm(cpu_id); }
+void post_update_default_schedule(const std::string& cpu_id) {
+  if (!refused_unknown_id(cpu_id)) arm(cpu_id);
+}
 
 void post_update_default_schedule_ex(const std::string& cpu_id, bool full_radio) {
+  if (refused_unknown_id(cpu_id)) return;
   arm(cpu_id);
   record().full_radio_carried = full_radio;
 }
@@ -213,10 +232,10 @@ void post_update_default_check() {
   if (!same_cpu(d.cpu_id, r.cpu_id)) return;
   if (p.default_apply_max_attempts > 0 && r.applies >= p.default_apply_max_attempts) {
     end_apply();
+    r.failure = kDefaultWord + " NOT applied to " + device_label(r.cpu_id) + " after " + std::to_string(r.applies) +
+                " attempts - press Default on the device";
     trace("cpu " + r.cpu_id + " - GIVEN UP after " + std::to_string(r.applies) + " applies");
-    links().message(kDefaultWord + " NOT applied to " + device_label(r.cpu_id) + " after " +
-                        std::to_string(r.applies) + " attempts - press Default on the device",
-                    kRed);
+    links().message(r.failure, kRed);
     return;
   }
   attempt(d);

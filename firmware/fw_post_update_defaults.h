@@ -28,12 +28,17 @@ struct post_update_default_record {
   // used it), and the operator's request to include the radio.
   bool keep_radio = false;
   bool full_radio_request = false;
+  // How the last apply ended without the Default (given up after the limit of attempts, or
+  // never armed because the id named no unit), as the operator was told; empty otherwise.
+  // Cleared by the next arming.
+  std::string failure;
 };
 
 const post_update_default_record& post_update_default_state();
 
 // Arms the apply for the device with this short CPU-id text (the firmware window calls it
-// after a successful write when the Default is to follow).
+// after a successful write when the Default is to follow). An id that names no unit (all
+// zero, empty) is refused with a red message, and nothing is armed.
 void post_update_default_schedule(const std::string& cpu_id);
 // The same, with the radio settings included or left as they are.
 void post_update_default_schedule_ex(const std::string& cpu_id, bool full_radio);

@@ -37,6 +37,7 @@
 #include "firmware/fw_file_offer.h"
 #include "firmware/fw_flash_indicator.h"
 #include "firmware/fw_name_match.h"
+#include "firmware/fw_post_update_defaults.h"
 #include "firmware/fw_start.h"
 #include "firmware/fw_two_stage.h"
 #include "firmware/fw_write_progress.h"
@@ -446,6 +447,7 @@ bool Tfw_update_form::fw_update_enter_stage(fw_update_stage stage) {
       return true;
     case fw_stage_update: {
       if (!state_.auto_advance) fw_usb_units_at_start();
+      state_.default_armed = false;
       restore_update_page();
       fw_update_progress->setValue(0);
       label_success->hide();
@@ -527,8 +529,7 @@ void Tfw_update_form::fw_update_done(bool ok) {
   const bool command_run = st.cmd_update_pending;
   st.cmd_update_pending = false;
   st.write_ok = ok;
-  if (ok && command_run && gparams().apply_default_after_update)
-    fw_wizard_links()->arm_post_update_defaults(st.target_cpu_id);
+  if (ok && command_run && gparams().apply_default_after_update) arm_default_for_target();
   fw_update_enter_stage(fw_stage_done);
   group_update_availability();
 }
@@ -642,8 +643,17 @@ void Tfw_update_form::ok_delay_timerTimer() {
     label_fail->hide();
     fw_update_progress_res->hide();
   }
-  if (gparams().apply_default_after_update)
-    fw_wizard_links()->arm_post_update_defaults(fw_start_state().target_cpu_id);
+  if (gparams().apply_default_after_update) arm_default_for_target();
+}
+
+void Tfw_update_form::arm_default_for_target() {
+  // The id kept when the window opened may predate the device's identification (the all-zero
+  // "000000"), and armed with it the Default would go to any device that shows no id either,
+  // the modem among them: the target's own id is taken again now that it has answered.
+  std::string& cpu = fw_start_state().target_cpu_id;
+  if (!is_cpu_id_text(cpu) && state_.target) cpu = short_cpu_text(state_.target);
+  state_.default_armed = true;
+  fw_wizard_links()->arm_post_update_defaults(cpu);
 }
 
 void Tfw_update_form::timer_1sTimer() {
@@ -991,6 +1001,16 @@ void Tfw_update_form::fw_refresh_msg_panel(bool force) {
   } guard{refreshing_panel_};
   fw_flash_indicator& indicator = flash_indicator();
   if (force) indicator.refresh();
+  // A Default after the update that ended without the Default is this run's plain failure,
+  // still shown once the indicator's confirmation has gone back to idle.
+  const std::string default_failure =
+      state_.stage == fw_stage_done && state_.default_armed ? post_update_default_state().failure : std::string();
+  if (!default_failure.empty()) {
+    set_label_text(fw_update_label, default_failure);
+    label_success->hide();
+    fw_update_progress_res->hide();
+    label_fail->show();
+  }
   if (state_.stage == fw_stage_file_select || indicator.state() == fw_flash_idle) {
     fw_msg_panel->hide();
     return;
@@ -1001,10 +1021,10 @@ void Tfw_update_form::fw_refresh_msg_panel(bool force) {
   set_text_colour(fw_msg_label, look.text_colour);
   set_label_text(fw_msg_label, look.banner);
   // Without a form the label keeps what the write last put there.
-  if (!look.form.empty()) set_label_text(fw_update_label, look.form);
+  if (!look.form.empty() && default_failure.empty()) set_label_text(fw_update_label, look.form);
   fw_msg_panel->show();
   fw_msg_panel->raise();
-  if (state_.stage == fw_stage_done) {
+  if (state_.stage == fw_stage_done && default_failure.empty()) {
     const bool confirmed = indicator.state() == fw_flash_confirmed && !fw_two_stage_active();
     label_success->setVisible(confirmed);
     fw_update_progress_res->setVisible(confirmed);

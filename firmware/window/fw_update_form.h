@@ -45,6 +45,7 @@ struct fw_wizard_state {
   bool offered = false;        // the file in the box came from the offer or the dialog
   bool auto_advance = false;   // the next-device chain is entering UPDATE
   bool command_chain = false;  // a command-file run: no next-device chain afterwards
+  bool default_armed = false;  // this write's Default after the update was asked for
 };
 
 // One block strip (1..8): works out its columns from the write's progress whenever it is
@@ -96,6 +97,8 @@ class Tfw_update_form : public QWidget, public fw_window_link {
   // A write in rounds shows its first `used` strips in place of the one bar.
   void fw_show_strips(int32_t used);
   void fw_refresh_msg_panel(bool force);
+  // The Default after the update, for the target's CPU id.
+  void arm_default_for_target();
   void fw_layout(bool opening);
 
   // ---- handlers ----

@@ -6,6 +6,8 @@
 #include <optional>
 #include <random>
 
+#include <QCoreApplication>
+
 #include "base/device_helpers/device_type_helpers.h"
 #include "tessaro.h"
 #include "base/settings/global_params.h"
@@ -156,9 +158,28 @@ Trovik_hard_handover_form* hard_handover_window() { return windows().hard_handov
 
 Tpreliminary_search_beacons_form* beacon_search_window() { return windows().beacon_search.get(); }
 
+namespace {
+
+// The windows are top-level widgets held by a static: they go while the application still
+// exists (first thing in its end, after the main window), since a static's own end comes
+// after the application took the window system with it, and a window destroyed then crashes
+// the program on its way out.
+void destroy_map_side_windows() {
+  side_windows& w = windows();
+  if (editor_links().obstacles == w.obstacles.get()) editor_links().obstacles = map_editor_links{}.obstacles;
+  w.robot_popup.reset();
+  w.obstacles.reset();
+  w.rovik_buttons.reset();
+  w.beacon_search.reset();
+  w.hard_handover.reset();
+}
+
+}  // namespace
+
 void make_map_side_windows() {
   side_windows& w = windows();
   if (w.obstacles) return;
+  qAddPostRoutine(&destroy_map_side_windows);
   w.robot_popup = std::make_unique<Trobot_shortinf_form>(w.devices);
   w.obstacles = std::make_unique<Tobstacles_form>();
   w.rovik_buttons = std::make_unique<Trovik_buttons_form>(w.devices);

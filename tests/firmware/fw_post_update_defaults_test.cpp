@@ -42,7 +42,7 @@ struct fake_devices : post_update_default_links {
     unit.type_code = 31;
   }
   pud_device device(const std::string& cpu) override {
-    return cpu == "A1B2C3" || cpu == "a1b2c3" ? unit : pud_device{};
+    return cpu == "A1B2C3" || cpu == "a1b2c3" || cpu == unit.cpu_id ? unit : pud_device{};
   }
   bool device0_at_default() override { return modem_at_default; }
   void default_action(const std::string& cpu) override {
@@ -119,6 +119,30 @@ TEST_F(post_update_defaults_test, gives_up_after_the_limit_with_a_red_message) {
   EXPECT_EQ(devices.messages.back().text,
             "\"Default\" NOT applied to Beacon12 after 5 attempts - press Default on the device");
   EXPECT_EQ(devices.messages.back().colour, kRed);
+  // The end stays readable (the firmware window shows it as the run's failure) until the
+  // next arming.
+  EXPECT_EQ(post_update_default_state().failure, devices.messages.back().text);
+  post_update_default_schedule("A1B2C3");
+  EXPECT_EQ(post_update_default_state().failure, "");
+}
+
+// An id that names no unit (a device that had not told its id yet shows all zeros) is never
+// armed: the apply would go to any device that shows no id either, the modem among them.
+TEST_F(post_update_defaults_test, an_id_that_names_no_unit_is_refused_and_told) {
+  devices.unit.cpu_id = "000000";  // a device (the modem) that shows no id either
+  for (const std::string id : {"000000", "", "00000G"}) {
+    SCOPED_TRACE("id \"" + id + "\"");
+    devices.messages.clear();
+    post_update_default_schedule_ex(id, true);
+    EXPECT_FALSE(post_update_default_state().active);
+    devices.run(clock, 40);
+    EXPECT_TRUE(devices.action_ticks.empty());
+    ASSERT_EQ(devices.messages.size(), 1u);
+    EXPECT_EQ(devices.messages[0].text,
+              "\"Default\" NOT applied: the updated device's CPU id is not known - press Default on the device");
+    EXPECT_EQ(devices.messages[0].colour, kRed);
+    EXPECT_EQ(post_update_default_state().failure, devices.messages[0].text);
+  }
 }
 
 // The device restarts after the Default and comes back with default settings.

@@ -3,6 +3,8 @@
 // program's firmware folder. A broken HEX file chosen with the wizard's file button is
 // refused with its line and reason and nothing is written; the good image is then chosen,
 // written and verified, and the beacon (devsim) runs the new version afterwards.
+#include <gmock/gmock.h>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -12,11 +14,13 @@
 #include <fstream>
 #include <string>
 
+#include "base/settings/global_params.h"
 #include "base/util/program_folder.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "firmware/firmware_verification.h"
 #include "firmware/fw_flash_indicator.h"
+#include "firmware/fw_post_update_defaults.h"
 #include "firmware/window/fw_update_form.h"
 #include "journeys/journey.h"
 #include "support/hex_image.h"
@@ -104,11 +108,13 @@ TEST(journey, a_beacon_takes_a_hex_image_from_the_firmware_folder_and_a_broken_o
     ASSERT_TRUE(d.wait_until([&] { return wizard->fw_get_file() == good && wizard->refusal_text().empty(); }, 5000))
         << "chosen: " << wizard->fw_get_file() << ", refused: " << wizard->refusal_text();
     ASSERT_TRUE(wizard->next_button->isEnabled());
-    // The beacon keeps its settings (no Default after the update): the wizard's verdict then
-    // rests on the write and on the version read back alone.
+    // The Default follows the update ("Apply default settings after update" ticked). The
+    // wizard was opened before the beacon had told its CPU id: the Default must still go to
+    // the beacon, never to a device that shows no id. Two attempts at most keep the run short.
     QCheckBox* defaults = wizard->apply_default_after_update_check;
-    if (defaults->isChecked()) d.click(defaults, QPoint(6, defaults->height() / 2));
-    EXPECT_FALSE(defaults->isChecked());
+    if (!defaults->isChecked()) d.click(defaults, QPoint(6, defaults->height() / 2));
+    EXPECT_TRUE(defaults->isChecked());
+    vz::gparams().default_apply_max_attempts = 2;
     d.click(wizard->next_button, wizard->next_button->rect().center());
     EXPECT_TRUE(d.wait_until([&] { return wizard->wizard().stage == vz::fw_stage_done; }, 120000))
         << "the write did not end; stage " << int(wizard->wizard().stage);
@@ -116,12 +122,15 @@ TEST(journey, a_beacon_takes_a_hex_image_from_the_firmware_folder_and_a_broken_o
     // The restart watch reads the new version back from the beacon.
     EXPECT_TRUE(d.wait_until([&] { return vz::fw_confirm_current_state() == vz::fw_confirm_confirmed; }, 60000))
         << "the restart watch: " << vz::fw_confirm_short_text() << " / " << vz::fw_confirm_banner();
-    // Only then the wizard tells the success.
-    EXPECT_TRUE(d.wait_until([&] { return wizard->label_success->isVisible(); }, 5000))
-        << "the wizard does not show the success: indicator " << int(vz::flash_indicator().state()) << ", fail "
-        << wizard->label_fail->isVisible() << ", label \"" << wizard->fw_update_label->text().toStdString()
-        << "\", panel " << wizard->fw_msg_panel->isVisible() << " \"" << wizard->fw_msg_label->text().toStdString()
-        << "\"";
+    // Then the wizard ends with a verdict the operator sees: the success, or a plain failure
+    // that names the Default (devsim's beacon does not take the Default file).
+    EXPECT_TRUE(d.wait_until([&] { return wizard->label_success->isVisible() || wizard->label_fail->isVisible(); },
+                             90000))
+        << "the wizard shows no verdict: indicator " << int(vz::flash_indicator().state()) << ", label \""
+        << wizard->fw_update_label->text().toStdString() << "\"";
+    if (wizard->label_fail->isVisible())
+      EXPECT_THAT(wizard->fw_update_label->text().toStdString(), testing::HasSubstr("\"Default\" NOT applied to 3"));
+    EXPECT_EQ(vz::post_update_default_state().cpu_id, "000003") << "the Default went to another device";
     EXPECT_TRUE(d.wait_until(
         [&] {
           return beacon->firmware_major == 8 && beacon->firmware_minor == 67 && beacon->firmware_build == 0;

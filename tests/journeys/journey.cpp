@@ -28,10 +28,12 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -55,33 +57,76 @@ namespace journey {
 // ---- The action log ----
 
 void action_log::add(const std::string& line) {
-  lines_.push_back(std::to_string(++count_) + ": " + line);
+  std::lock_guard<std::mutex> lock(adding_);
   // The whole run, for a failure whose cause lies further back than the kept lines.
   static FILE* whole = [] {
     const char* path = std::getenv("VZ_JOURNEY_ACTIONS_FILE");
     return path && *path ? std::fopen(path, "w") : nullptr;
   }();
+  const uint64_t n = count_.load(std::memory_order_relaxed) + 1;
+  char* slot = lines_[n % kKept];
+  const int written = std::snprintf(slot, kLineMax, "  %llu: %s\n", static_cast<unsigned long long>(n), line.c_str());
+  if (written >= int(kLineMax)) std::memcpy(slot + kLineMax - 5, "...\n", 5);  // cut, still one line
+  count_.store(n, std::memory_order_release);
   if (whole) {
-    std::fprintf(whole, "%s\n", lines_.back().c_str());
+    std::fprintf(whole, "%llu: %s\n", static_cast<unsigned long long>(n), line.c_str());
     std::fflush(whole);
   }
-  while (lines_.size() > 200) lines_.pop_front();
 }
 
-std::vector<std::string> action_log::last(size_t n) const {
-  const size_t from = lines_.size() > n ? lines_.size() - n : 0;
-  return {lines_.begin() + long(from), lines_.end()};
+void action_log::write_last(int fd) const {
+  const uint64_t n = count_.load(std::memory_order_acquire);
+  const uint64_t from = n > kKept ? n - kKept + 1 : 1;
+  write_text(fd, "the last 50 actions:\n");
+  for (uint64_t i = from; i <= n; ++i) {
+    const char* slot = lines_[i % kKept];
+    write_all(fd, slot, ::strnlen(slot, kLineMax));
+  }
 }
 
-void action_log::print(FILE* to, size_t n) const {
-  std::fprintf(to, "the last %zu actions:\n", n);
-  for (const std::string& l : last(n)) std::fprintf(to, "  %s\n", l.c_str());
-  std::fflush(to);
+void write_all(int fd, const char* text, size_t length) {
+  while (length > 0) {
+    const ssize_t done = ::write(fd, text, length);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return;
+    text += done;
+    length -= size_t(done);
+  }
 }
+
+void write_text(int fd, const char* text) { write_all(fd, text, std::strlen(text)); }
 
 action_log& actions() {
   static action_log log;
   return log;
+}
+
+// ---- The crash report ----
+
+namespace {
+
+char g_crash_line[160];
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+void on_crash(int sig) {
+  // Every crash signal goes back to its default first: a fault inside this handler, or the
+  // abort of a failure it meets, ends the run instead of coming back here.
+  for (int s : kCrashSignals) ::signal(s, SIG_DFL);
+  write_text(2, g_crash_line);
+  actions().write_last(2);
+  ::raise(sig);
+}
+
+}  // namespace
+
+void report_crashes(const std::string& heading) {
+  std::snprintf(g_crash_line, sizeof g_crash_line, "\n%s: the program crashed\n", heading.c_str());
+  struct sigaction sa {};
+  sa.sa_handler = &on_crash;
+  sa.sa_flags = SA_RESETHAND;
+  sigemptyset(&sa.sa_mask);
+  for (int s : kCrashSignals) sigaddset(&sa.sa_mask, s);
+  for (int s : kCrashSignals) ::sigaction(s, &sa, nullptr);
 }
 
 // ---- The stall watchdog ----
@@ -89,11 +134,11 @@ action_log& actions() {
 namespace {
 
 pthread_t g_gui_thread;
+char g_pid_text[24];  // formatted before any stall: the report allocates nothing
 
 // Runs on the GUI thread when the watchdog signals it: where it stands, to standard error.
 void print_own_stack(int) {
-  static const char head[] = "\n=== the GUI thread's stack (backtrace) ===\n";
-  (void)!::write(2, head, sizeof head - 1);
+  write_text(2, "\n=== the GUI thread's stack (backtrace) ===\n");
   void* frames[64];
   const int n = backtrace(frames, 64);
   backtrace_symbols_fd(frames, n, 2);
@@ -102,13 +147,11 @@ void print_own_stack(int) {
 // The GUI thread's stack with source lines, by gdb when the machine has it; false without.
 bool print_stack_by_gdb() {
   if (::access("/usr/bin/gdb", X_OK) != 0) return false;
-  std::fprintf(stderr, "\n=== the GUI thread's stack (gdb) ===\n");
-  std::fflush(stderr);
-  const std::string pid = std::to_string(::getpid());
+  write_text(2, "\n=== the GUI thread's stack (gdb) ===\n");
   const pid_t child = ::fork();
   if (child == 0) {
     ::dup2(2, 1);
-    ::execl("/usr/bin/timeout", "timeout", "30", "/usr/bin/gdb", "-batch", "-nx", "-p", pid.c_str(), "-ex",
+    ::execl("/usr/bin/timeout", "timeout", "30", "/usr/bin/gdb", "-batch", "-nx", "-p", g_pid_text, "-ex",
             "thread 1", "-ex", "bt", static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -129,12 +172,18 @@ struct stall_watchdog::state {
 
 stall_watchdog::stall_watchdog(int limit_ms) : s_(std::make_shared<state>()) {
   g_gui_thread = pthread_self();
+  std::snprintf(g_pid_text, sizeof g_pid_text, "%d", int(::getpid()));
   void* warm[4];
   backtrace(warm, 4);  // loads the unwinder now, not inside the signal handler
   struct sigaction sa {};
   sa.sa_handler = &print_own_stack;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGUSR2, &sa, nullptr);
+  // The report's first line, ready before it is needed: a GUI thread stalled inside the
+  // allocator or holding standard error's lock must not stall the report too.
+  static char stall_line[96];
+  std::snprintf(stall_line, sizeof stall_line, "\nSTALL: the GUI thread did not answer a probe within %d ms\n",
+                limit_ms);
   auto s = s_;
   s->thread = std::thread([s, limit_ms] {
     uint64_t asked = 0;
@@ -149,14 +198,12 @@ stall_watchdog::stall_watchdog(int limit_ms) : s_(std::make_shared<state>()) {
         s->cv.wait_for(lock, std::chrono::milliseconds(20));
       if (s->stop) break;
       if (s->answered < this_probe) {
-        std::fprintf(stderr, "\nSTALL: the GUI thread did not answer a probe within %d ms\n", limit_ms);
-        std::fflush(stderr);
+        write_text(2, stall_line);
         pthread_kill(g_gui_thread, SIGUSR2);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         print_stack_by_gdb();
-        actions().print(stderr, 50);
-        std::fprintf(stderr, "STALL: the run ends here (a deadlock is a failure)\n");
-        std::fflush(stderr);
+        actions().write_last(2);
+        write_text(2, "STALL: the run ends here (a deadlock is a failure)\n");
         ::_exit(3);
       }
       s->cv.wait_for(lock, std::chrono::milliseconds(250));

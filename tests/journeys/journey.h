@@ -13,9 +13,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <deque>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,18 +43,36 @@ struct closed_dialog {
   qint64 at_ms = 0;
 };
 
-// The actions a run took, kept for the stall report and the soak's replay (the last 50).
+// The actions a run took, kept for the stall report and the soak's replay: the last 50 are
+// held ready to print, each line formatted when it is added, so that a crash handler or the
+// watchdog prints them with write(2) alone (no allocation, no stdio lock) while the GUI
+// thread stands anywhere. The whole list goes to VZ_JOURNEY_ACTIONS_FILE when it is set.
 class action_log {
  public:
+  static constexpr size_t kKept = 50;
+  static constexpr size_t kLineMax = 240;
+
   void add(const std::string& line);
-  std::vector<std::string> last(size_t n) const;
-  void print(FILE* to, size_t n) const;
+  // "the last N actions:" and the kept lines, oldest first, to the file descriptor.
+  // Async-signal-safe; a line being added at that moment may show cut.
+  void write_last(int fd) const;
 
  private:
-  std::deque<std::string> lines_;
-  uint64_t count_ = 0;
+  std::mutex adding_;
+  char lines_[kKept][kLineMax] = {};
+  std::atomic<uint64_t> count_{0};
 };
 action_log& actions();
+
+// Writes the text to the file descriptor whole (async-signal-safe).
+void write_all(int fd, const char* text, size_t length);
+void write_text(int fd, const char* text);
+
+// From now on a crash (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL) writes "<heading>: the
+// program crashed" and the last actions to standard error, then ends the process with the
+// signal's default action. The handler writes only what was formatted before it ran (the
+// heap or standard error's lock may be what broke), and a second fault ends the run at once.
+void report_crashes(const std::string& heading);
 
 // Probes the GUI thread every 250 ms with a queued call; when one is not answered within
 // the limit it prints the GUI thread's stack and the last actions, and ends the process.

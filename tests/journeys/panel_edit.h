@@ -115,7 +115,7 @@ inline std::optional<tracked_edit> edit_setting(driver& d, int address, const QS
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
   // The panel's own editor: a box of another window that has the focus is not it.
   auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-  if (!box || !box->isVisible() || box->parentWidget() != grid->viewport()) {
+  if (!box || !box->isVisible() || !grid->isAncestorOf(box)) {
     actions().add("edit: no editor opened");
     return std::nullopt;
   }

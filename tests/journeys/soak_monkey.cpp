@@ -5,9 +5,6 @@
 // watchdog), and an edit that neither reached devsim nor was reported failed. The seed
 // and the last 50 actions are printed on the way out, so a failure can be replayed.
 // Runs from scripts/soak (VZ_SOAK_SECONDS, VZ_SOAK_SEED); skipped otherwise.
-#include <signal.h>
-#include <unistd.h>
-
 #include <QAction>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -17,8 +14,10 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 
 #include "journeys/journey.h"
 #include "journeys/panel_edit.h"
@@ -26,20 +25,6 @@
 namespace {
 
 unsigned g_seed = 0;
-
-void print_replay(FILE* to) {
-  std::fprintf(to, "soak seed %u\n", g_seed);
-  journey::actions().print(to, 50);
-}
-
-// A crash prints the seed and the last actions before the default action ends the run.
-void on_crash(int sig) {
-  static const char head[] = "\nsoak: the program crashed\n";
-  (void)!::write(2, head, sizeof head - 1);
-  print_replay(stderr);
-  ::signal(sig, SIG_DFL);
-  ::raise(sig);
-}
 
 class monkey {
  public:
@@ -95,28 +80,11 @@ class monkey {
     return edit();
   }
 
-  // Until the freeze on a right press on a device on the map (a stationary or a mobile
-  // beacon) is mended, the soak leaves that press out (VZ_JOURNEYS_ALL=1 keeps it in): it
-  // would end every run the same way.
-  bool freezing_press(QWidget* w, QPoint at, Qt::MouseButton b) const {
-    if (b != Qt::RightButton || w != d_.map_image() || all_journeys()) return false;
-    for (int beacon : {3, 4, 7, 8}) {
-      const QPoint item = d_.map_item(beacon);
-      if (!item.isNull() && (item - at).manhattanLength() < 40) return true;
-    }
-    return false;
-  }
-  static bool all_journeys() {
-    const char* all = std::getenv("VZ_JOURNEYS_ALL");
-    return all && std::string(all) == "1";
-  }
-
   void mouse(Qt::MouseButton b, bool dbl) {
     QWidget* win = some_window();
     if (!win) return;
     QWidget* w = some_widget(win);
     const QPoint at = some_point(w);
-    if (freezing_press(w, at, b)) return;
     journey::actions().add(std::string(dbl ? "double click" : b == Qt::RightButton ? "right click" : "click") + " " +
                            w->metaObject()->className() + " \"" + w->objectName().toStdString() + "\" in \"" +
                            win->windowTitle().toStdString() + "\" at " + std::to_string(at.x()) + "," +
@@ -192,7 +160,6 @@ class monkey {
     const QPoint at = d_.map_item(a);
     if (at.isNull() || !d_.map_image() || !d_.map_image()->rect().contains(at)) return;
     const Qt::MouseButton b = pick(0, 1) ? Qt::RightButton : Qt::LeftButton;
-    if (freezing_press(d_.map_image(), at, b)) return;
     d_.click_map(at, b, pick(0, 4) == 0);
   }
 
@@ -222,7 +189,7 @@ TEST(soak, monkey) {
   g_seed = unsigned(std::strtoul(seed, nullptr, 10));
   std::printf("soak seed %u for %s s\n", g_seed, seconds);
   std::fflush(stdout);
-  for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) ::signal(sig, &on_crash);
+  journey::report_crashes("soak seed " + std::to_string(g_seed));
   journey::run_options o;
   o.devsim_args = {"--type", "48", "--fw", "8.66.0", "--device", "3:56:8.66.0", "--device", "4:56:8.66.0",
                    "--device", "7:57:8.66.0", "--device", "8:57:8.66.0", "--stream", "positions"};
@@ -239,7 +206,12 @@ TEST(soak, monkey) {
   });
   EXPECT_TRUE(unreported.empty()) << unreported;
   EXPECT_EQ(rc, 0);
-  if (HasFailure()) print_replay(stdout);
+  std::fflush(stdout);
+  if (HasFailure()) {
+    std::printf("soak seed %u\n", g_seed);
+    std::fflush(stdout);
+    journey::actions().write_last(1);
+  }
   std::printf("soak seed %u: %s\n", g_seed, HasFailure() ? "FAILED" : "nothing found");
 }
 

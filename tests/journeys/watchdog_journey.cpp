@@ -1,6 +1,13 @@
 // The stall watchdog itself: a GUI thread that stops answering for longer than 2 s ends the
-// run with "STALL" and the GUI thread's stack, instead of hanging until CI's limit.
+// run with "STALL" and the GUI thread's stack, instead of hanging until CI's limit. And the
+// crash report: a crash writes the run's heading and its last actions once and ends with the
+// signal, even where the heap and the log's own objects are gone.
+#include <gmock/gmock.h>
+#include <signal.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "journeys/journey.h"
@@ -18,6 +25,26 @@ TEST(journey_watchdog, a_stalled_gui_thread_ends_the_run_with_its_stack) {
   EXPECT_EXIT(journey::run_program_with({}, [](journey::driver& d) { stall_in(d); }), testing::ExitedWithCode(3),
               "STALL: the GUI thread did not answer a probe within 2000 ms(.|\n)*the GUI thread's stack(.|\n)*"
               "after_startup(.|\n)*the GUI thread sleeps 4 s");
+}
+
+// The crash comes while the process ends, after the static objects made later than the exit
+// hook (the action log among them) have gone: the state the soak met when a window crashed
+// on its way out. An action too long for its line is cut, the line still whole.
+void crash_while_ending() {
+  std::atexit([] { ::raise(SIGSEGV); });
+  journey::report_crashes("soak seed 7");
+  for (int i = 1; i <= 59; ++i) journey::actions().add("action " + std::to_string(i));
+  journey::actions().add("action 60 " + std::string(400, 'x'));
+  std::exit(0);
+}
+
+TEST(journey_crash_report, a_crash_while_the_process_ends_is_told_once_with_the_last_50_actions) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  using testing::AllOf, testing::HasSubstr, testing::Not, testing::ContainsRegex;
+  EXPECT_EXIT(crash_while_ending(), testing::KilledBySignal(SIGSEGV),
+              AllOf(HasSubstr("soak seed 7: the program crashed\nthe last 50 actions:\n  11: action 11\n  12: action 12\n"),
+                    HasSubstr("  59: action 59\n  60: action 60 xxx"), HasSubstr("xx...\n"),
+                    Not(HasSubstr("  10: action 10\n")), Not(ContainsRegex("crashed(.|\n)*crashed"))));
 }
 
 }  // namespace
