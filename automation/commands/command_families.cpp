@@ -2,6 +2,14 @@
 
 namespace vz {
 
-void add_command_families(command_dispatcher& d) { add_report_commands(d); }
+void add_command_families(command_dispatcher& d) {
+  add_report_commands(d);
+  add_radio_channel_commands(d);
+  add_channel_sweep_commands(d);
+  add_radio_report_commands(d);
+  add_address_guard_commands(d);
+  add_time_sync_supervisors(d);
+  add_router_commands(d);
+}
 
 }  // namespace vz

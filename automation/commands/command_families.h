@@ -16,6 +16,24 @@ class command_dispatcher;
 // "status" and "help".
 void add_report_commands(command_dispatcher& d);
 
+// The radio: channels and profiles of the modem, the RHU and a stream radio.
+void add_radio_channel_commands(command_dispatcher& d);
+// The channel sweep (its commands and supervisor; declared in channel_sweep.h).
+void add_channel_sweep_commands(command_dispatcher& d);
+
+// Radio reports: one device's main radio block, every device's profile and channel, the
+// modem's routed devices.
+void add_radio_report_commands(command_dispatcher& d);
+
+// Address guards: one unit on a shared address put to sleep, the RHU's address.
+void add_address_guard_commands(command_dispatcher& d);
+
+// The modem's time synchronisation supervisors (time_sync.h).
+void add_time_sync_supervisors(command_dispatcher& d);
+
+// The modem's router bits (advnia, boost) and their supervisors, the RHU's mirror.
+void add_router_commands(command_dispatcher& d);
+
 // Every family this build has.
 void add_command_families(command_dispatcher& d);
 

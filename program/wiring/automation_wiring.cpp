@@ -7,9 +7,12 @@
 #include "app/shell/view_menu.h"
 #include "automation/command_file/command_dispatcher.h"
 #include "automation/command_file/command_file_unit.h"
+#include "automation/commands/channel_sweep.h"
 #include "automation/commands/command_families.h"
+#include "automation/commands/radio_channel.h"
 #include "automation/journal/events_journal.h"
 #include "devices/links/device_links.h"
+#include "live/live_links.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -23,15 +26,32 @@ class journal_for_devices final : public automation_link {
   void router_timings_done(bool, uint8_t, const std::string&) override {}
 };
 
+class profile_switch_for_commands final : public profile_switch_link {
+ public:
+  bool arm_profile_switch(int profile_id) override { return request_network_profile_switch(profile_id); }
+};
+
+class reregistration_for_commands final : public live_reregistration {
+ public:
+  void device_reregistered(int32_t address) override { note_reregistration(address); }
+};
+
 }  // namespace
 
 void wire_automation() {
   static journal_for_devices journal;
+  static profile_switch_for_commands profile_switch;
+  static reregistration_for_commands reregistration;
   device_links().automation = &journal;
+  profile_switch_target() = &profile_switch;
+  live_links().reregistration = &reregistration;
   add_command_families(command_handlers());
   set_boot_note_source([] { return main_form() != nullptr; }, [] { return view_parts_report(); });
   command_file_unit_init();
-  QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { command_file_unit_finish(); });
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] {
+    sweep_close();
+    command_file_unit_finish();
+  });
 }
 
 }  // namespace vz
