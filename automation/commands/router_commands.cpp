@@ -2,6 +2,8 @@
 // boost), the supervisor that confirms an advnia change from the next read of the block, the
 // one that keeps Advanced NIA mode on where it must always be on, and the two that keep the
 // RHU's rows in step with the modem.
+#include "automation/commands/router_commands.h"
+
 #include <string>
 
 #include "automation/command_file/command_dispatcher.h"
@@ -17,6 +19,7 @@
 #include "base/util/mono_clock.h"
 #include "devices/blocks/block_operations.h"
 #include "devices/blocks/network_blocks.h"
+#include "devices/blocks/network_gates.h"
 #include "devices/params/identity_rows.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/device_record.h"
@@ -119,7 +122,7 @@ void advnia_always_supervisor() {
   if (a.last_check != 0 && now - a.last_check < kAdvniaAlwaysPeriod) return;
   a.last_check = now;
   trobot_vodudoduz_parameters* d0 = device0_of_list();
-  if (!d0 || !d0->active || d0->from_log || !robot_port_opened() || !device_type_is_modem(d0->type_code) ||
+  if (!d0 || !d0->active || d0->from_log || !netgate::port_open() || !device_type_is_modem(d0->type_code) ||
       device_is_rhu(d0) || fw_update_is_running() || fw_update_busy() || !d0->router_read ||
       !d0->rows.advanced_nia_mode || d0->rows.advanced_nia_mode->not_applicable)
     return;
@@ -242,6 +245,11 @@ void rhu_param_read_supervisor() {
 }
 
 }  // namespace
+
+void router_supervisors_reset() {
+  wait() = {};
+  always() = {};
+}
 
 void add_router_commands(command_dispatcher& d) {
   d.set_handler("advnia", cmd_advnia);

@@ -8,6 +8,7 @@
 #include "base/settings/global_params.h"
 #include "base/util/mono_clock.h"
 #include "devices/blocks/network_blocks.h"
+#include "devices/blocks/network_gates.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "live/stream/live_clock.h"
@@ -60,8 +61,8 @@ void time_sync_button() {
   trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
   if (!gparams().modem_time_sync_pc)
     return report("NOT applied - switched off in Settings (Sync the modem time with the PC)", kNoticeRed, 8);
-  if (!d0 || !robot_port_opened()) return report("NOT applied - no modem connected", kNoticeRed, 8);
-  if (!get_modem_version_available())
+  if (!d0 || !netgate::port_open()) return report("NOT applied - no modem connected", kNoticeRed, 8);
+  if (!netgate::modem_version_known())
     return report("NOT applied - the modem is not read yet, try again in a few seconds", kNoticeRed, 8);
   write_pc_time(*d0);
   report("sent to the modem - checking", kNoticeOrange, 6);
@@ -93,8 +94,8 @@ void modem_restart_supervisor() {
   if (s.next_retry != 0 && now < s.next_retry) return;
   trobots_list* list = robots_list();
   trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-  if (!d0 || !device_type_is_modem(d0->type_code) || !robot_port_opened() || d0->from_log ||
-      !get_modem_version_available())
+  if (!d0 || !device_type_is_modem(d0->type_code) || !netgate::port_open() || d0->from_log ||
+      !netgate::modem_version_known())
     return;
   write_pc_time(*d0);
   s.next_retry = now + kRetryDelays[s.retries < 3 ? s.retries : 3];

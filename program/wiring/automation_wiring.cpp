@@ -9,10 +9,14 @@
 #include "automation/command_file/command_file_unit.h"
 #include "automation/commands/channel_sweep.h"
 #include "automation/commands/command_families.h"
+#include "automation/commands/command_notices.h"
+#include "automation/commands/time_sync.h"
 #include "automation/commands/radio_channel.h"
 #include "automation/journal/events_journal.h"
 #include "devices/links/device_links.h"
+#include "devices/params/grid_presenter.h"
 #include "live/live_links.h"
+#include "map/window/map_window.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -36,15 +40,45 @@ class reregistration_for_commands final : public live_reregistration {
   void device_reregistered(int32_t address) override { note_reregistration(address); }
 };
 
+// The supervisors' notices in the map window's messages list, one slot per kind.
+class notices_for_map final : public command_notices {
+ public:
+  void post_notice(notice_slot slot, const std::string& text, double seconds, uint32_t colour) override {
+    if (Tvodudoduz_graph_form* form = map_window_form())
+      form->messages_left().post_message(&slots_[size_t(slot)], text, seconds, colour);
+  }
+  void show_notice(bool on, notice_slot slot, const std::string& text, double seconds, uint32_t colour) override {
+    if (Tvodudoduz_graph_form* form = map_window_form())
+      form->messages_left().show_message(on, &slots_[size_t(slot)], text, seconds, colour);
+  }
+
+ private:
+  tmessages_list_item slots_[size_t(notice_slot::count)] = {{4300, 0, false}, {4301, 0, false}, {4302, 0, false}};
+};
+
+// The parameter panel's buttons: Sleep clears the map's tracks without asking, Time sync
+// writes the PC time into the modem and checks it.
+class panel_for_program final : public parameter_panel_links {
+ public:
+  void clear_map_silent() override {
+    if (Tvodudoduz_graph_form* form = map_window_form()) form->clear_map(true);
+  }
+  void manual_modem_time_sync() override { time_sync_button(); }
+};
+
 }  // namespace
 
 void wire_automation() {
   static journal_for_devices journal;
   static profile_switch_for_commands profile_switch;
   static reregistration_for_commands reregistration;
+  static notices_for_map notices;
+  static panel_for_program panel;
   device_links().automation = &journal;
   profile_switch_target() = &profile_switch;
   live_links().reregistration = &reregistration;
+  command_notices_link() = &notices;
+  parameter_panel_link() = &panel;
   add_command_families(command_handlers());
   set_boot_note_source([] { return main_form() != nullptr; }, [] { return view_parts_report(); });
   command_file_unit_init();

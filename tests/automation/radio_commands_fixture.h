@@ -31,6 +31,7 @@ class radio_commands_test : public network_test {
     network_test::SetUp();
     vz::add_command_families(dispatcher);
     vz::set_app_running(true);
+    vz::gparams().advnia_always = false;  // its supervisor writes only where a test asks for it
     vz::device_links().rows = &rows_link;  // the radio answers reach the rows
     vz::check_tessaro_api([](int32_t v[4]) {
       v[0] = vz::tsystem_check::kApiVersion;
