@@ -10,6 +10,8 @@ void add_command_families(command_dispatcher& d) {
   add_address_guard_commands(d);
   add_time_sync_supervisors(d);
   add_router_commands(d);
+  add_profile_scan_commands(d);
+  add_radio_hunt_commands(d);
 }
 
 }  // namespace vz

@@ -34,6 +34,12 @@ void add_time_sync_supervisors(command_dispatcher& d);
 // The modem's router bits (advnia, boost) and their supervisors, the RHU's mirror.
 void add_router_commands(command_dispatcher& d);
 
+// The profile scan (profile_scan.h) and the radio hunt over it.
+void add_profile_scan_commands(command_dispatcher& d);
+void add_radio_hunt_commands(command_dispatcher& d);
+// Forgets an armed hunt (tests).
+void radio_hunt_reset();
+
 // Every family this build has.
 void add_command_families(command_dispatcher& d);
 

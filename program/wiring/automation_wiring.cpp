@@ -10,11 +10,13 @@
 #include "automation/commands/channel_sweep.h"
 #include "automation/commands/command_families.h"
 #include "automation/commands/command_notices.h"
+#include "automation/commands/profile_scan.h"
 #include "automation/commands/time_sync.h"
 #include "automation/commands/radio_channel.h"
 #include "automation/journal/events_journal.h"
 #include "devices/links/device_links.h"
 #include "devices/params/grid_presenter.h"
+#include "diagnostics/radiostat/window/rf_scan_form.h"
 #include "live/live_links.h"
 #include "map/window/map_window.h"
 #include "program/wiring/wiring.h"
@@ -66,6 +68,31 @@ class panel_for_program final : public parameter_panel_links {
   void manual_modem_time_sync() override { time_sync_button(); }
 };
 
+// The profile scan's steps through the radio search window.
+class search_window_for_scan final : public profile_scan_window {
+ public:
+  bool exists() override { return device_search_window() != nullptr; }
+  void close_if_shown() override {
+    if (Trf_scan_form* w = device_search_window(); w && w->isVisible()) w->close();
+  }
+  std::vector<std::string> load_search_list() override {
+    Trf_scan_form* w = device_search_window();
+    if (!w) return {};
+    w->load_search_list();
+    return w->search().paths();
+  }
+  std::string send_scan_step(int index, int target) override {
+    Trf_scan_form* w = device_search_window();
+    if (!w) return {};
+    w->apply_scan_profile(index, target);
+    // The window labels the scratch profile "Search: <name>".
+    std::string name = w->search().view().profile_name_label;
+    const std::string label = "Search: ";
+    if (name.rfind(label, 0) == 0) name.erase(0, label.size());
+    return name;
+  }
+};
+
 }  // namespace
 
 void wire_automation() {
@@ -74,11 +101,13 @@ void wire_automation() {
   static reregistration_for_commands reregistration;
   static notices_for_map notices;
   static panel_for_program panel;
+  static search_window_for_scan search_window;
   device_links().automation = &journal;
   profile_switch_target() = &profile_switch;
   live_links().reregistration = &reregistration;
   command_notices_link() = &notices;
   parameter_panel_link() = &panel;
+  profile_scan_window_link() = &search_window;
   add_command_families(command_handlers());
   set_boot_note_source([] { return main_form() != nullptr; }, [] { return view_parts_report(); });
   command_file_unit_init();
