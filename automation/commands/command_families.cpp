@@ -12,6 +12,7 @@ void add_command_families(command_dispatcher& d) {
   add_router_commands(d);
   add_profile_scan_commands(d);
   add_radio_hunt_commands(d);
+  add_pair_distance_commands(d);
 }
 
 }  // namespace vz

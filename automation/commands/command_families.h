@@ -40,6 +40,11 @@ void add_radio_hunt_commands(command_dispatcher& d);
 // Forgets an armed hunt (tests).
 void radio_hunt_reset();
 
+// Pair distances: one pair measured now, the whole distance table.
+void add_pair_distance_commands(command_dispatcher& d);
+// Forgets a running measurement (tests).
+void pairdist_reset();
+
 // Every family this build has.
 void add_command_families(command_dispatcher& d);
 
