@@ -13,6 +13,7 @@ void add_command_families(command_dispatcher& d) {
   add_profile_scan_commands(d);
   add_radio_hunt_commands(d);
   add_pair_distance_commands(d);
+  add_twin_guard_supervisors(d);
 }
 
 }  // namespace vz

@@ -45,6 +45,9 @@ void add_pair_distance_commands(command_dispatcher& d);
 // Forgets a running measurement (tests).
 void pairdist_reset();
 
+// The twin guard and the wake latency (twin_guard.h).
+void add_twin_guard_supervisors(command_dispatcher& d);
+
 // Every family this build has.
 void add_command_families(command_dispatcher& d);
 
