@@ -5,10 +5,13 @@
 #include "automation/command_file/command_dispatcher.h"
 #include "automation/command_file/command_files.h"
 #include "automation/commands/command_families.h"
+#include "automation/commands/command_notices.h"
 #include "automation/commands/command_text.h"
 #include "automation/commands/radio_channel.h"
 #include "automation/commands/status_report.h"
 #include "automation/journal/events_journal.h"
+#include "base/settings/global_params.h"
+#include "base/util/mono_clock.h"
 #include "devices/blocks/address_dialogs.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/records/device_identity_texts.h"
@@ -64,7 +67,73 @@ void cmd_rhuaddr(const std::string& raw) {
                        ") - read it back with \"status\" in ~15 s");
 }
 
+struct duplicate_state {
+  std::string computed;
+  double computed_since = 0;  // mono seconds
+  std::string reported;
+};
+duplicate_state& duplicates() {
+  static duplicate_state s;
+  return s;
+}
+
+bool takes_part(const trobot_vodudoduz_parameters& d) {
+  return d.active && (!is_ext_unit(&d) || d.radio_block.registers_read);
+}
+
+bool is_local(const trobot_vodudoduz_parameters& d) { return d.is_device0() || is_ext_usb_unit(&d); }
+
+// One unit seen twice: by its CPU id, or reached both by radio and over its own port.
+bool same_unit(const trobot_vodudoduz_parameters& a, const trobot_vodudoduz_parameters& b) {
+  bool cpu_read = false;
+  for (uint8_t byte : a.cpu_id) cpu_read = cpu_read || byte != 0;
+  if (cpu_read) return a.cpu_id == b.cpu_id;
+  if (is_local(a) == is_local(b)) return false;
+  const trobot_vodudoduz_parameters& local = is_local(a) ? a : b;
+  return !device_is_plain_modem(local) && device_button_caption(a) == device_button_caption(b);
+}
+
+std::string duplicates_text() {
+  std::vector<trobot_vodudoduz_parameters*> taking;
+  if (trobots_list* list = robots_list())
+    list->for_each_device([&](trobot_vodudoduz_parameters& d) {
+      if (takes_part(d)) taking.push_back(&d);
+    });
+  std::string text;
+  for (size_t i = 0; i < taking.size(); ++i)
+    for (size_t j = i + 1; j < taking.size(); ++j) {
+      const trobot_vodudoduz_parameters& a = *taking[i];
+      const trobot_vodudoduz_parameters& b = *taking[j];
+      const int address = radio_address_of(a);
+      if (address != radio_address_of(b) || same_unit(a, b)) continue;
+      const std::string ca = device_button_caption(a), cb = device_button_caption(b);
+      text += ca != cb ? ca + " and " + cb + " share address " + std::to_string(address) + "; "
+                       : ca + " " + std::to_string(address) + "; ";
+    }
+  return text;
+}
+
 }  // namespace
+
+void duplicate_address_check() {
+  duplicate_state& s = duplicates();
+  const double now = mono_now();
+  std::string text = duplicates_text();
+  if (text != s.computed) {
+    s.computed = text;
+    s.computed_since = now;
+  }
+  // A new set of duplicates is told only once it held for the confirmation time.
+  if (!text.empty() && now - s.computed_since < gparams().dup_address_confirm_sec) text = s.reported;
+  if (text != s.reported) {
+    s.reported = text;
+    events_journal_add("DUPLICATE ADDRESS: " + (text.empty() ? std::string("none any more") : text));
+  }
+  command_notices_link()->show_notice(!text.empty(), notice_slot::duplicate_address,
+                                      "Two devices on one address: " + text, 5, kNoticeRed);
+}
+
+void duplicate_address_reset() { duplicates() = {}; }
 
 void add_address_guard_commands(command_dispatcher& d) {
   d.set_handler("cpusleep", cmd_cpusleep);

@@ -27,6 +27,10 @@ void add_radio_report_commands(command_dispatcher& d);
 
 // Address guards: one unit on a shared address put to sleep, the RHU's address.
 void add_address_guard_commands(command_dispatcher& d);
+// The system check's look for two units on one radio address (reported once it held for
+// dup_address_confirm_sec), and its forgetting (tests).
+void duplicate_address_check();
+void duplicate_address_reset();
 
 // The modem's time synchronisation supervisors (time_sync.h).
 void add_time_sync_supervisors(command_dispatcher& d);

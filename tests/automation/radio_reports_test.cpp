@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "automation/commands/command_families.h"
+#include "automation/commands/command_notices.h"
 #include "automation/commands/radio_channel.h"
 #include "automation/commands/status_report.h"
 #include "devices/blocks/network_blocks.h"
@@ -140,6 +142,69 @@ TEST_F(radio_reports, rhuaddr_takes_only_an_address_no_other_active_unit_holds) 
   EXPECT_EQ(rhu.rows.device_address->value(), 41);
   EXPECT_TRUE(rhu.radio_block.write_pending);
   EXPECT_TRUE(journal_has("RHUADDR: RHU " + cpu + " address 40 -> 41"));
+}
+
+// The notices of the duplicate-address slot, as the map window's list would show them.
+class duplicate_notices final : public command_notices {
+ public:
+  void post_notice(notice_slot, const std::string&, double, uint32_t) override {}
+  void show_notice(bool on, notice_slot slot, const std::string& text, double, uint32_t colour) override {
+    if (slot != notice_slot::duplicate_address) return;
+    shown = on ? text : "";
+    red = colour == kNoticeRed;
+  }
+  std::string shown;
+  bool red = false;
+};
+
+TEST_F(radio_reports, two_units_on_one_address_are_reported_once_they_held_for_the_confirmation_time) {
+  duplicate_address_reset();
+  duplicate_notices notices;
+  command_notices* saved = command_notices_link();
+  command_notices_link() = &notices;
+  gparams().dup_address_confirm_sec = 5;
+  const uint8_t beacon_code = [] {
+    for (uint32_t c = 1; c < 255; ++c)
+      if (device_type_is_beacon(c)) return uint8_t(c);
+    return uint8_t(0);
+  }();
+  trobot_vodudoduz_parameters* radio = identified(12, beacon_code);
+  // The same beacon over its own USB port, no CPU id read yet: one unit, not a duplicate.
+  auto& usb = list.add_unit(std::make_unique<trobot_vodudoduz_parameters_ext_usb>(0, &list, "ttyACM5"));
+  usb.active = true;
+  usb.type_code = beacon_code;
+  usb.rows.device_address->set_value(12);
+  usb.radio_block.registers_read = true;
+  duplicate_address_check();
+  clock.advance(6);
+  duplicate_address_check();
+  EXPECT_EQ(notices.shown, "");
+  EXPECT_FALSE(journal_has("DUPLICATE ADDRESS:"));
+
+  // Another unit (its CPU id differs) on 12: told after 5 s only.
+  radio->cpu_id[0] = 1;
+  usb.cpu_id[0] = 2;
+  duplicate_address_check();
+  clock.advance(4);
+  duplicate_address_check();
+  EXPECT_FALSE(journal_has("DUPLICATE ADDRESS:")) << "a duplicate that lasts less than 5 s is never told";
+  clock.advance(1.5);
+  duplicate_address_check();
+  const std::string caption = device_button_caption(*radio);
+  const std::string text = device_button_caption(usb) == caption
+                               ? caption + " 12; "
+                               : caption + " and " + device_button_caption(usb) + " share address 12; ";
+  EXPECT_TRUE(journal_has("DUPLICATE ADDRESS: " + text));
+  EXPECT_EQ(notices.shown, "Two devices on one address: " + text);
+  EXPECT_TRUE(notices.red);
+
+  // Gone: told at once.
+  usb.active = false;
+  duplicate_address_check();
+  EXPECT_TRUE(journal_has("DUPLICATE ADDRESS: none any more"));
+  EXPECT_EQ(notices.shown, "");
+  command_notices_link() = saved;
+  duplicate_address_reset();
 }
 
 }  // namespace
