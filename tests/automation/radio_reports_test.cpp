@@ -118,6 +118,23 @@ TEST_F(radio_reports, cpusleep_sends_the_sleep_for_the_one_cpu_only) {
   EXPECT_TRUE(journal_has("CPUSLEEP: unit cpu A1B2C3 on addr 12 (DIRECT)"));
 }
 
+TEST_F(radio_reports, only_the_unit_with_the_named_cpu_goes_to_sleep) {
+  confirmed(12, 30);
+  auto& cpu = sim.net.device(12)->id().cpu_id;
+  cpu[0] = 0xA1, cpu[2] = 0xB2, cpu[4] = 0xC3;
+  run("cpusleep 12 a1b2c4");
+  drain();
+  EXPECT_FALSE(sim.net.device(12)->asleep) << "another unit's CPU id";
+  run("cpusleep 12 A1B2C3");
+  drain();
+  EXPECT_TRUE(sim.net.device(12)->asleep);
+  run("routed");
+  const auto lines = answer();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[1].find("  adr=12  "), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("  sleeping=True"), std::string::npos) << lines[1];
+}
+
 TEST_F(radio_reports, rhuaddr_takes_only_an_address_no_other_active_unit_holds) {
   EXPECT_EQ(run_answer("rhuaddr 1"), "ERROR rhuaddr: usage rhuaddr <2..254>");
   EXPECT_EQ(run_answer("rhuaddr 255"), "ERROR rhuaddr: usage rhuaddr <2..254>");
