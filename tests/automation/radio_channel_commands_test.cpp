@@ -13,7 +13,9 @@
 #include "automation/commands/radio_channel.h"
 #include "base/util/data_folders.h"
 #include "devices/blocks/network_blocks.h"
+#include "base/device_helpers/device_type_helpers.h"
 #include "devices/defaults/defaults_unit.h"
+#include "devices/records/device_identity_texts.h"
 #include "devices/requests/command_requests.h"
 #include "devices/requests/radio_requests.h"
 #include "live/live_links.h"
@@ -244,6 +246,86 @@ TEST_F(radio_channel_commands, every_way_out_of_a_sweep_puts_the_modem_back_home
   EXPECT_FALSE(sweep_running());
   EXPECT_EQ(channel_row().raw, 5);
   EXPECT_NE(d0->find_request<trobot_async_write_cc1101_parameters_regs>(0), nullptr);
+}
+
+// What the system check would be asked: the profile both targets of the switch take.
+class switch_recorder final : public profile_switch_link {
+ public:
+  bool arm_profile_switch(int profile_id) override {
+    armed.push_back(profile_id);
+    return true;
+  }
+  std::vector<int> armed;
+};
+
+TEST_F(radio_channel_commands, setprofile_arms_the_network_switch_only_when_every_device_can_follow) {
+  switch_recorder recorder;
+  profile_switch_target() = &recorder;
+  identified(3, 30);
+  trobot_vodudoduz_parameters* asleep = identified(4, 30);
+  asleep->sleeping = true;
+  EXPECT_EQ(run_answer("setprofile 200"),
+            "ERROR setprofile: dev 4 is SLEEPING - it would be stranded on the old profile (the switch skips sleepers, "
+            "the modem moves anyway). Wake everything first (\"wake\").");
+  asleep->sleeping = false;
+  confirmed(5, 30);  // still reading its blocks
+  EXPECT_EQ(run_answer("setprofile 200"), "ERROR setprofile: dev 5 link=reading - it could miss the switch command. "
+                                          "All listed devices must be link=ok.");
+  EXPECT_TRUE(recorder.armed.empty());
+  identified(5, 30);
+  d0->rows.radio_profile->set_by_code(1);
+  run("setprofile 200");
+  const auto lines = answer();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "OK setprofile 200 kbps ARMED (profile id 4).");
+  EXPECT_EQ(recorder.armed, std::vector<int>{4});
+  EXPECT_TRUE(journal_has("setprofile 200 armed (id=4): beacons first, modem last"));
+  profile_switch_target() = nullptr;
+}
+
+TEST_F(radio_channel_commands, the_rhu_and_a_stream_radio_move_with_their_way_back) {
+  auto& rhu = list.add_unit(std::make_unique<trobot_vodudoduz_parameters_ext_usb>(0, &list, "ttyACM1"));
+  rhu.active = true;
+  rhu.type_code = 48;
+  rhu.variant = 0x20;
+  rhu.radio_block.rows->channel->set_channel(2);
+  const std::string name = device_display_name(&rhu);
+  EXPECT_EQ(run_answer("rhuch 6"),
+            "OK rhuch: " + name + " receive channel 2 -> 6 - write queued (USB); return = \"rhuch 2\"");
+  EXPECT_EQ(rhu.radio_block.rows->channel->raw, 6);
+  EXPECT_TRUE(rhu.radio_block.write_pending);
+  EXPECT_TRUE(journal_has("RHUCH: " + name + " main (receive) channel 2 -> 6 (return = rhuch 2)"));
+  EXPECT_EQ(channel_row().raw, 5) << "the modem stays";
+
+  // A mobile beacon with a stream (TX) radio block.
+  uint8_t imu_type = 0, imu_variant = 0;
+  for (uint32_t t = 1; t < 255 && !imu_type; ++t)
+    for (uint32_t v = 0; v < 256 && !imu_type; ++v)
+      if (device_is_imu_variant(t, v)) imu_type = uint8_t(t), imu_variant = uint8_t(v);
+  ASSERT_NE(imu_type, 0);
+  trobot_vodudoduz_parameters* rovik = identified(12, imu_type);
+  rovik->variant = imu_variant;
+  ASSERT_TRUE(rovik->radio_tx_block.rows);
+  tradio_settings_set& tx = rovik->radio_tx_block;
+  tx.rows->channel->set_channel(3);
+  const std::string rname = device_display_name(rovik);
+  EXPECT_EQ(run_answer("streamch 12 x"), "ERROR streamch: bad channel \"x\"");
+  tx.registers_read = false;
+  tx.blocked = true;
+  EXPECT_NE(run_answer("streamch 12").find(" stream channel=NOT READ (TX block under the "), std::string::npos);
+  EXPECT_EQ(run_answer("streamch 12 9").rfind("NOT applied streamch: " + rname + " - its stream (TX) radio block was "
+                                              "never read",
+                                              0),
+            0u);
+  EXPECT_EQ(tx.rows->channel->raw, 3);
+  EXPECT_FALSE(tx.write_pending);
+  tx.registers_read = true;
+  EXPECT_EQ(run_answer("streamch 12 9"),
+            "OK streamch: " + rname +
+                " stream channel 3 -> 9 - stream radio block write queued (radio); read-back is blocked under the "
+                "manual policy - not confirmable; return = \"streamch 12 3\"");
+  EXPECT_EQ(tx.rows->channel->raw, 9);
+  EXPECT_TRUE(tx.write_pending);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "automation/commands/time_sync.h"
 #include "base/settings/global_params.h"
 #include "devices/blocks/network_blocks.h"
+#include "devices/records/device_identity_texts.h"
 #include "live/stream/live_clock.h"
 #include "live/stream/time_sync.h"
 #include "tests/automation/radio_commands_fixture.h"
@@ -215,6 +216,35 @@ TEST_F(modem_supervisors, the_modem_clock_is_written_after_a_reset_and_confirmed
   EXPECT_TRUE(journal_has("TIME SYNC (button): NOT applied - switched off in Settings (Sync the modem time with the "
                           "PC)"));
   EXPECT_EQ(notices.posted.back().colour, kNoticeRed);
+}
+
+TEST_F(modem_supervisors, boost_writes_only_a_router_block_that_was_read_from_a_plain_modem) {
+  EXPECT_EQ(run_answer("boost modem"), "ERROR boost: usage: boost <modem|rhu> on|off");
+  EXPECT_EQ(run_answer("boost hub on"), "ERROR boost: target must be \"modem\" or \"rhu\"");
+  EXPECT_EQ(run_answer("boost rhu on"), "ERROR boost: no rhu in the device list");
+  const std::string name = device_display_name(d0);
+  // "main" is the modem; its block was read, it is a plain modem: the bit is written.
+  const size_t since = sim.net.request_count();
+  EXPECT_EQ(run_answer("boost main on").rfind("OK boost: update-rate boost -> on on " + name +
+                                                  " (router parameters written).",
+                                              0),
+            0u);
+  drain();
+  EXPECT_FALSE(seen(proto::kRegRouterFirst, since).empty()) << "the router block went to the modem";
+  EXPECT_TRUE(journal_has("BOOST: " + name + " -> on"));
+
+  const uint8_t variant = d0->variant;
+  d0->variant = 0x70;  // not a normal modem
+  EXPECT_EQ(run_answer("boost modem off").rfind("REFUSED boost: " + name + " (usecase 112) is not a plain modem", 0), 0u);
+  d0->variant = variant;
+  d0->router_read = false;
+  const size_t before = sim.net.request_count();
+  EXPECT_EQ(run_answer("boost modem off"),
+            "REFUSED boost: the router parameters of " + name +
+                " have never been READ, so writing them back would send values the Vodudoduz does not have. Nothing "
+                "was written.");
+  drain();
+  EXPECT_TRUE(seen(proto::kRegRouterFirst, before).empty());
 }
 
 }  // namespace
