@@ -275,6 +275,7 @@ TEST(command_file_run, radio_reports_and_a_sweep_against_the_running_program) {
   EXPECT_EQ(script::text(io.ask("radioregs")).rfind("OK radioregs modem: was_read=", 0), 0u);
 
   EXPECT_EQ(script::text(io.ask("modemch 300")), "ERROR modemch: bad channel \"300\"");
+  // Stopped by hand, the modem goes home.
   const std::string started = script::text(io.ask("sweep 9 10 12 500"));
   ASSERT_EQ(started.rfind("OK sweep: searching device 9 on channels 10..12 (500 ms each, ~1 s); ", 0), 0u) << started;
   const std::string home = started.substr(started.rfind(' ') + 1);
@@ -283,12 +284,20 @@ TEST(command_file_run, radio_reports_and_a_sweep_against_the_running_program) {
   EXPECT_TRUE(stopped == "OK sweepstop: sweep aborted, modem back on channel " + home ||
               stopped == "OK sweepstop: no sweep running")
       << stopped;
+  // Found: the modem's stream announces device 3 registered again while the sweep runs.
+  ASSERT_EQ(script::text(io.ask("sweep 3 20 40 1000")).rfind("OK sweep: searching device 3 on channels 20..40", 0), 0u);
+  std::this_thread::sleep_for(2500ms);
+  run.sim.say("reregister 3");
+  std::this_thread::sleep_for(9s);
   run.close();
   const std::string journal = run.journal();
   EXPECT_TRUE(contains(journal, "  SWEEP START: device 9, channels 10..12, dwell 500 ms, home channel " + home))
       << journal.substr(0, 3000);
   EXPECT_TRUE(contains(journal, "  MODEMCH: modem main channel " + home + " -> 10 (sweep for device 9; "));
-  EXPECT_TRUE(contains(journal, " - modem back on channel " + home + "\r\n"));
+  EXPECT_TRUE(contains(journal, "  DEV n3 FOUND again (modem stream event: re-registered)"));
+  EXPECT_TRUE(contains(journal, "  SWEEP: device 3 ANSWERED on channel ")) << journal.substr(0, 6000);
+  EXPECT_TRUE(contains(journal, " and reset - it should re-register on its channel - modem back on channel " + home +
+                                    "\r\n"));
 }
 
 }  // namespace
