@@ -157,6 +157,20 @@ class live_journal_stand_in : public live_journal, public stand_in {
   void journal(const std::string&) override {}
 };
 
+// Hears of every device the modem's stream reports registered again (the radio searches of
+// the command files end on it).
+class live_reregistration {
+ public:
+  virtual ~live_reregistration() = default;
+  virtual void device_reregistered(int32_t address) = 0;
+};
+
+class live_reregistration_stand_in : public live_reregistration, public stand_in {
+ public:
+  live_reregistration_stand_in() : stand_in("live data -> command files' radio searches") {}
+  void device_reregistered(int32_t) override {}
+};
+
 // The readouts that the stream's telemetry reaches outside the device records: the map
 // item's own telemetry (its label shows it where the records have none) and the main
 // window's system rate.
@@ -428,6 +442,7 @@ struct live_link_set {
   live_log_cache* log = &shared_stand_in<live_log_cache_stand_in>();
   live_outputs* outputs = &shared_stand_in<live_outputs_stand_in>();
   live_journal* journal = &shared_stand_in<live_journal_stand_in>();
+  live_reregistration* reregistration = &shared_stand_in<live_reregistration_stand_in>();
   live_readouts* readouts = &shared_stand_in<live_readouts_stand_in>();
   live_map_files* map_files = &shared_stand_in<live_map_files_stand_in>();
   live_supermap* supermap = &shared_stand_in<live_supermap_stand_in>();

@@ -83,14 +83,6 @@ bool device_list_has_devices() {
   return list && list->device0() && list->device(1);
 }
 
-const char* true_false(bool b) { return b ? "True" : "False"; }
-
-std::string fixed_decimals(double v, int decimals) {
-  char buf[64];
-  std::snprintf(buf, sizeof(buf), "%.*f", decimals, v);
-  return buf;
-}
-
 std::string name_of(const trobot_vodudoduz_parameters& d) { return device_display_name(&d); }
 
 void mark_row_changed(tvodudoduz_parameter& row) {

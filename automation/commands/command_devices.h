@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "automation/commands/command_text.h"
+
 namespace vz {
 
 class trobot_vodudoduz_parameters;
@@ -42,8 +44,6 @@ trobot_vodudoduz_parameters* find_active_device(int32_t address);
 // Whether the device list exists and has devices besides the bound unit.
 bool device_list_has_devices();
 
-const char* true_false(bool b);  // "True" / "False"
-std::string fixed_decimals(double v, int decimals);
 // The device's display name as the answers give it.
 std::string name_of(const trobot_vodudoduz_parameters& d);
 

@@ -13,6 +13,16 @@ void add_command_families(command_dispatcher& d) {
   add_fusion_param_commands(d);
   add_membership_commands(d);
   add_settings_commands(d);
+  add_radio_channel_commands(d);
+  add_channel_sweep_commands(d);
+  add_radio_report_commands(d);
+  add_address_guard_commands(d);
+  add_time_sync_supervisors(d);
+  add_router_commands(d);
+  add_profile_scan_commands(d);
+  add_radio_hunt_commands(d);
+  add_pair_distance_commands(d);
+  add_twin_guard_supervisors(d);
 }
 
 }  // namespace vz

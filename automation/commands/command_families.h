@@ -46,6 +46,42 @@ void add_membership_commands(command_dispatcher& d);
 // fillstats, streamfill, comeback, trafficlog, rovikrate, control, uiview.
 void add_settings_commands(command_dispatcher& d);
 
+// The radio: channels and profiles of the modem, the RHU and a stream radio.
+void add_radio_channel_commands(command_dispatcher& d);
+// The channel sweep (its commands and supervisor; declared in channel_sweep.h).
+void add_channel_sweep_commands(command_dispatcher& d);
+
+// Radio reports: one device's main radio block, every device's profile and channel, the
+// modem's routed devices.
+void add_radio_report_commands(command_dispatcher& d);
+
+// Address guards: one unit on a shared address put to sleep, the RHU's address.
+void add_address_guard_commands(command_dispatcher& d);
+// The system check's look for two units on one radio address (reported once it held for
+// dup_address_confirm_sec), and its forgetting (tests).
+void duplicate_address_check();
+void duplicate_address_reset();
+
+// The modem's time synchronisation supervisors (time_sync.h).
+void add_time_sync_supervisors(command_dispatcher& d);
+
+// The modem's router bits (advnia, boost) and their supervisors, the RHU's mirror.
+void add_router_commands(command_dispatcher& d);
+
+// The profile scan (profile_scan.h) and the radio hunt over it.
+void add_profile_scan_commands(command_dispatcher& d);
+void add_radio_hunt_commands(command_dispatcher& d);
+// Forgets an armed hunt (tests).
+void radio_hunt_reset();
+
+// Pair distances: one pair measured now, the whole distance table.
+void add_pair_distance_commands(command_dispatcher& d);
+// Forgets a running measurement (tests).
+void pairdist_reset();
+
+// The twin guard and the wake latency (twin_guard.h).
+void add_twin_guard_supervisors(command_dispatcher& d);
+
 // Every family this build has.
 void add_command_families(command_dispatcher& d);
 

@@ -157,7 +157,7 @@ void cmd_cftau(const std::string& raw) {
   trobot_vodudoduz_parameters& d = *t.device;
   tvodudoduz_parameter_float* row = d.rows.trust_time_imu_ultrasound;
   const std::string name = name_of(d);
-  const std::string old = fixed_decimals(row ? row->value() : 0, 2);
+  const std::string old = fixed_text(row ? row->value() : 0, 2);
   const std::string value = lower_ascii(t.rest);
   if (value.empty()) {
     answer("OK cftau: " + name + " tau=" + old + " s (last read; profile set=" + loopset_of(d) + ")");
@@ -168,7 +168,7 @@ void cmd_cftau(const std::string& raw) {
     answer("ERROR cftau: value must be 0.01..2.55 s or default");
     return;
   }
-  const std::string now = fixed_decimals(wanted, 2);
+  const std::string now = fixed_text(wanted, 2);
   command_journal("CFTAU: " + name + " " + old + " -> " + now + " s (return = cftau " + std::to_string(t.address) +
                   " " + old + ")");
   row->set_value(wanted);

@@ -150,7 +150,7 @@ void cmd_yawmode(const std::string& raw) {
   const command_rest v = split_at_first_blank(a.value);
   if (a.value.empty()) {
     answer("OK yawmode: " + name + " mode=" + std::to_string(cur) + " (" + (mode_row ? mode_row->value_text() : "") +
-           ") dist_m=" + fixed_decimals(curd, 2) + " imu_read=" + true_false(d.imu_read) +
+           ") dist_m=" + fixed_text(curd, 2) + " imu_read=" + true_false(d.imu_read) +
            " fusion_block=" + true_false(d.fusion_block_available()));
     return;
   }
@@ -178,9 +178,9 @@ void cmd_yawmode(const std::string& raw) {
     return;
   }
   const std::string back = "yawmode " + std::to_string(a.address) + " " + std::to_string(cur) + " " +
-                           fixed_decimals(curd, 2);
+                           fixed_text(curd, 2);
   const std::string change = "mode " + std::to_string(cur) + " -> " + std::to_string(mode) + " dist " +
-                             fixed_decimals(curd, 2) + " -> " + fixed_decimals(dist, 2);
+                             fixed_text(curd, 2) + " -> " + fixed_text(dist, 2);
   command_journal("YAWMODE: " + name + " yaw " + change + " (return = " + back + ")");
   mode_row->set_value(int32_t(mode - 1));
   mark_row_changed(*mode_row);

@@ -95,7 +95,7 @@ void cmd_smreplace(const std::string& raw) {
     case submap_replace_result::done: break;
   }
   const std::string position =
-      "x=" + fixed_decimals(res.x, 3) + " y=" + fixed_decimals(res.y, 3) + " h=" + fixed_decimals(res.h, 3);
+      "x=" + fixed_text(res.x, 3) + " y=" + fixed_text(res.y, 3) + " h=" + fixed_text(res.h, 3);
   write_submap_params(*d0, 0, true, 1);
   command_journal("SMREPLACE: submap " + ids + ": beacon " + olds + " -> " + news + " (same local position " +
                   position + ", starting-beacon role carried, freeze untouched) - written to the modem");

@@ -65,4 +65,24 @@ bool send_cpu_gated_address_change(trobot_vodudoduz_parameters& device0, uint8_t
   return send_misc_command(device0, kCpuGatedCommand, payload, sizeof payload, 0);
 }
 
+bool send_cpu_gated_command(trobot_vodudoduz_parameters& device0, uint8_t address, const short_cpu_id& unit,
+                            uint8_t kind, uint8_t parameter) {
+  const std::string cpu = cpu_id_hex(unit.data());
+  if (kind == kCpuGatedAddressChange) {
+    const std::string before = std::to_string(address), after = std::to_string(parameter);
+    radio_change_log_row(rc_radio_address, "DEVICE", cpu, address, "radio.address", before, after,
+                         replay_command_text(rc_radio_address, before, after),
+                         "CPU-gated address change (DIRECT mode)", "");
+  } else if (kind == kCpuGatedSleep) {
+    radio_change_log_row(rc_power_state, "DEVICE", cpu, address, "power.state", "awake", "sleeping",
+                         replay_command_text(rc_power_state, "awake", "sleeping"),
+                         "CPU-gated sleep of ONE unit on a duplicated address (DIRECT mode)", "");
+  } else {
+    radio_change_log_row(rc_note, "DEVICE", cpu, address, "radio.cpu_gated_cmd", "", std::to_string(kind), "MANUAL",
+                         "CPU-gated command (DIRECT mode), unknown reverse", "");
+  }
+  const uint8_t payload[7] = {address, unit[0], unit[1], unit[2], parameter, 1, kind};
+  return send_misc_command(device0, kCpuGatedCommand, payload, sizeof payload, 0);
+}
+
 }  // namespace vz

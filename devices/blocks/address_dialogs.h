@@ -35,5 +35,12 @@ void change_duplicate_address_dialog(trobot_vodudoduz_parameters& d, const short
 // short CPU id, with its radio-change log line; nothing when the address stays.
 bool send_cpu_gated_address_change(trobot_vodudoduz_parameters& device0, uint8_t address, const short_cpu_id& unit,
                                    uint8_t new_address);
+// The same command sent at once (direct mode) for a kind of command: 1 an address change to
+// `parameter`, 2 sleep of the one unit on a shared address; only the unit on `address`
+// whose short CPU id matches acts. The radio-change log gets its line first.
+constexpr uint8_t kCpuGatedAddressChange = 1;
+constexpr uint8_t kCpuGatedSleep = 2;
+bool send_cpu_gated_command(trobot_vodudoduz_parameters& device0, uint8_t address, const short_cpu_id& unit,
+                            uint8_t kind, uint8_t parameter);
 
 }  // namespace vz

@@ -439,6 +439,7 @@ void log_beacon_event(double t, const uint8_t* p, int n) {
       break;
     case 2:
       journal(dev + " FOUND again (modem stream event: re-registered)");
+      live_links().reregistration->device_reregistered(address);
       map.post_message(message_list::info, address, beacon + " found again", 5, kInfoColour);
       reread_found_again(address);
       break;

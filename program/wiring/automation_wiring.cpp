@@ -11,9 +11,14 @@
 #include "app/shell/view_menu.h"
 #include "automation/command_file/command_dispatcher.h"
 #include "automation/command_file/command_file_unit.h"
+#include "automation/commands/channel_sweep.h"
 #include "automation/commands/command_families.h"
 #include "automation/commands/command_hooks.h"
 #include "automation/commands/router_timings.h"
+#include "automation/commands/command_notices.h"
+#include "automation/commands/profile_scan.h"
+#include "automation/commands/time_sync.h"
+#include "automation/commands/radio_channel.h"
 #include "automation/journal/events_journal.h"
 #include "base/settings/global_params.h"
 #include "devices/links/device_links.h"
@@ -25,6 +30,10 @@
 #include "map/view/view_selector.h"
 #include "map/window/map_window.h"
 #include "app/shell/control_handover.h"
+#include "devices/params/grid_presenter.h"
+#include "diagnostics/radiostat/window/rf_scan_form.h"
+#include "live/live_links.h"
+#include "map/window/map_window.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -115,17 +124,90 @@ void plug_device_command_hooks() {
         if (QAction* item = menu->item("flash_band_legacy_item")) item->setChecked(legacy);
   };
 }
+class profile_switch_for_commands final : public profile_switch_link {
+ public:
+  bool arm_profile_switch(int profile_id) override { return request_network_profile_switch(profile_id); }
+};
+
+class reregistration_for_commands final : public live_reregistration {
+ public:
+  void device_reregistered(int32_t address) override { note_reregistration(address); }
+};
+
+// The supervisors' notices in the map window's messages list, one slot per kind.
+class notices_for_map final : public command_notices {
+ public:
+  void post_notice(notice_slot slot, const std::string& text, double seconds, uint32_t colour) override {
+    if (Tvodudoduz_graph_form* form = map_window_form())
+      form->messages_left().post_message(&slots_[size_t(slot)], text, seconds, colour);
+  }
+  void show_notice(bool on, notice_slot slot, const std::string& text, double seconds, uint32_t colour) override {
+    if (Tvodudoduz_graph_form* form = map_window_form())
+      form->messages_left().show_message(on, &slots_[size_t(slot)], text, seconds, colour);
+  }
+
+ private:
+  tmessages_list_item slots_[size_t(notice_slot::count)] = {{4300, 0, false}, {4301, 0, false}, {4302, 0, false}};
+};
+
+// The parameter panel's buttons: Sleep clears the map's tracks without asking, Time sync
+// writes the PC time into the modem and checks it.
+class panel_for_program final : public parameter_panel_links {
+ public:
+  void clear_map_silent() override {
+    if (Tvodudoduz_graph_form* form = map_window_form()) form->clear_map(true);
+  }
+  void manual_modem_time_sync() override { time_sync_button(); }
+};
+
+// The profile scan's steps through the radio search window.
+class search_window_for_scan final : public profile_scan_window {
+ public:
+  bool exists() override { return device_search_window() != nullptr; }
+  void close_if_shown() override {
+    if (Trf_scan_form* w = device_search_window(); w && w->isVisible()) w->close();
+  }
+  std::vector<std::string> load_search_list() override {
+    Trf_scan_form* w = device_search_window();
+    if (!w) return {};
+    w->load_search_list();
+    return w->search().paths();
+  }
+  std::string send_scan_step(int index, int target) override {
+    Trf_scan_form* w = device_search_window();
+    if (!w) return {};
+    w->apply_scan_profile(index, target);
+    // The window labels the scratch profile "Search: <name>".
+    std::string name = w->search().view().profile_name_label;
+    const std::string label = "Search: ";
+    if (name.rfind(label, 0) == 0) name.erase(0, label.size());
+    return name;
+  }
+};
 
 }  // namespace
 
 void wire_automation() {
   static journal_for_devices journal;
+  static profile_switch_for_commands profile_switch;
+  static reregistration_for_commands reregistration;
+  static notices_for_map notices;
+  static panel_for_program panel;
+  static search_window_for_scan search_window;
   device_links().automation = &journal;
   plug_device_command_hooks();
+  profile_switch_target() = &profile_switch;
+  live_links().reregistration = &reregistration;
+  command_notices_link() = &notices;
+  parameter_panel_link() = &panel;
+  profile_scan_window_link() = &search_window;
   add_command_families(command_handlers());
   set_boot_note_source([] { return main_form() != nullptr; }, [] { return view_parts_report(); });
   command_file_unit_init();
-  QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { command_file_unit_finish(); });
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] {
+    sweep_close();
+    command_file_unit_finish();
+  });
 }
 
 }  // namespace vz

@@ -8,6 +8,7 @@
 
 #include "app/shell/main_window_links.h"
 #include "app/shell/window_registry.h"
+#include "automation/commands/command_families.h"
 #include "bench/battery/battery_links.h"
 #include "bench/battery/window/battery_test_form.h"
 #include "devices/checks/check_links.h"
@@ -44,6 +45,7 @@ class battery_bench final : public bench_pass_on {
 class battery_environment final : public check_environment_stand_in {
  public:
   bool battery_test_shown() override { return g_window && g_window->isVisible(); }
+  void duplicate_address_supervisor() override { duplicate_address_check(); }
 };
 
 }  // namespace

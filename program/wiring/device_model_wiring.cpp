@@ -247,6 +247,12 @@ void print_test_devices() {
 
 void run_system_check_now() { system_status_beat(); }
 
+bool request_network_profile_switch(int profile_id) {
+  if (!beats) return false;
+  beats->check.request_profile_switch(profile_id);
+  return true;
+}
+
 void start_device_model_beats() {
   trobots_list* list = robots_list();
   if (!list || beats) return;

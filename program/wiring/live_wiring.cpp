@@ -381,6 +381,7 @@ void wire_live() {
   note_if_stand_in(l.log);
   note_if_stand_in(l.outputs);
   note_if_stand_in(l.journal);
+  note_if_stand_in(l.reregistration);
   note_if_stand_in(l.readouts);
   note_if_stand_in(l.map_files);
   note_if_stand_in(l.oscilloscope_hold);

@@ -8,6 +8,8 @@
 #include "app/tools/bench_lock_banner.h"
 #include "app/tools/coord_enter_form.h"
 #include "app/widgets/press_feedback.h"
+#include "automation/commands/command_notices.h"
+#include "automation/commands/profile_scan.h"
 #include "base/state/stand_ins.h"
 #include "base/util/switches.h"
 #include "devices/links/device_links.h"
@@ -74,6 +76,8 @@ void register_link_slots() {
   register_link_slot(coord_enter_form_links().devices);
   register_link_slot(coord_enter_form_links().map);
   register_link_slot(parameter_panel_link());
+  register_link_slot(command_notices_link());
+  register_link_slot(profile_scan_window_link());
 
   // The robot control window's wiring plugs these after the areas that declare them.
   register_link_slot(motion_links().window);

@@ -67,6 +67,9 @@ class trobots_list;
 void plug_device_list_links(trobots_list& list);
 // One system check now, outside its beat (nothing before the beats are made).
 void run_system_check_now();
+// Arms the network's switch to a radio profile in the system check; false before the
+// beats are made.
+bool request_network_profile_switch(int profile_id);
 // The device model's answers to the port hooks (opened, closed, changed, devices came or
 // went); part of wire_devices.
 void wire_device_model_hooks();

@@ -165,4 +165,52 @@ TEST(command_file_run, the_identity_gate_refuses_the_writing_form_while_no_main_
   EXPECT_TRUE(contains(run.journal(), "  IDENTITY GATE: refused \"yawmode 7 2\" - bound unit: ")) << run.journal();
 }
 
+// The radio reports and a channel sweep through the command file of the running program, with
+// devsim as the modem: the routed list is devsim's own, and the sweep's abort brings the
+// modem back to the channel it started from.
+TEST(command_file_run, radio_reports_and_a_sweep_against_the_running_program) {
+  program_run run({"--type", "48", "--fw", "8.47.6", "--device", "3:56:8.47.6", "--device", "7:57:8.47.6"}, 90000);
+  ASSERT_TRUE(run.started()) << "the program never answered";
+  const script& io = run.io;
+  std::this_thread::sleep_for(2s);  // the beacons are identified
+
+  const auto routed = io.ask("routed");
+  ASSERT_EQ(routed.size(), 3u) << script::text(routed);
+  EXPECT_EQ(script::text(routed), "ROUTED n=2");
+  EXPECT_EQ(routed[1].rfind("  adr=3  fw=8.47.6 opt=", 0), 0u) << routed[1];
+  EXPECT_TRUE(contains(routed[1], "  type=56  flags=$")) << routed[1];
+  EXPECT_EQ(routed[2].rfind("  adr=7  fw=8.47.6 opt=", 0), 0u) << routed[2];
+
+  const auto info = io.ask("radioinfo");
+  ASSERT_GE(info.size(), 2u);
+  EXPECT_EQ(script::text(info), "RADIOINFO");
+  EXPECT_EQ(info[1].rfind("modem   prof=", 0), 0u) << info[1];
+  EXPECT_EQ(script::text(io.ask("radioregs")).rfind("OK radioregs modem: was_read=", 0), 0u);
+
+  EXPECT_EQ(script::text(io.ask("modemch 300")), "ERROR modemch: bad channel \"300\"");
+  // Stopped by hand, the modem goes home.
+  const std::string started = script::text(io.ask("sweep 9 10 12 500"));
+  ASSERT_EQ(started.rfind("OK sweep: searching device 9 on channels 10..12 (500 ms each, ~1 s); ", 0), 0u) << started;
+  const std::string home = started.substr(started.rfind(' ') + 1);
+  std::this_thread::sleep_for(1500ms);
+  const std::string stopped = script::text(io.ask("sweepstop"));
+  EXPECT_TRUE(stopped == "OK sweepstop: sweep aborted, modem back on channel " + home ||
+              stopped == "OK sweepstop: no sweep running")
+      << stopped;
+  // Found: the modem's stream announces device 3 registered again while the sweep runs.
+  ASSERT_EQ(script::text(io.ask("sweep 3 20 40 1000")).rfind("OK sweep: searching device 3 on channels 20..40", 0), 0u);
+  std::this_thread::sleep_for(2500ms);
+  run.sim.say("reregister 3");
+  std::this_thread::sleep_for(9s);
+  run.close();
+  const std::string journal = run.journal();
+  EXPECT_TRUE(contains(journal, "  SWEEP START: device 9, channels 10..12, dwell 500 ms, home channel " + home))
+      << journal.substr(0, 3000);
+  EXPECT_TRUE(contains(journal, "  MODEMCH: modem main channel " + home + " -> 10 (sweep for device 9; "));
+  EXPECT_TRUE(contains(journal, "  DEV n3 FOUND again (modem stream event: re-registered)"));
+  EXPECT_TRUE(contains(journal, "  SWEEP: device 3 ANSWERED on channel ")) << journal.substr(0, 6000);
+  EXPECT_TRUE(contains(journal, " and reset - it should re-register on its channel - modem back on channel " + home +
+                                    "\r\n"));
+}
+
 }  // namespace

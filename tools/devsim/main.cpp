@@ -35,6 +35,7 @@
 //   identity ADDR                prints "IDENTITY ADDR TYPE MAJOR.MINOR.BUILD COMMITS N": the
 //                                device's type and firmware now, and how often an image
 //                                written to it was committed
+//   reregister ADDR              the modem's stream log announces the device registered again
 //   quit                         stops (so does SIGTERM or SIGINT at any time)
 // The end of the input stops it too, unless --stay is given: a run in the background with
 // no control input (scripts/run) keeps serving until a signal ends it.
@@ -164,6 +165,13 @@ bool control_line(const std::string& line, devsim::sim_network& net, devsim::pty
     std::printf("IDENTITY %u %u %u.%u.%u COMMITS %d\n", address, unsigned(id.type_code), unsigned(id.fw_major),
                 unsigned(id.fw_minor), unsigned(id.fw_build), commits);
     std::fflush(stdout);
+  } else if (cmd == "reregister") {
+    unsigned address = 0;
+    in >> address;
+    if (address >= 1 && address <= 254)
+      net.reregister(uint8_t(address));
+    else
+      std::fprintf(stderr, "devsim: no device address %u\n", address);
   } else if (!cmd.empty()) {
     std::fprintf(stderr, "devsim: unknown command %s\n", cmd.c_str());
   }

@@ -23,6 +23,7 @@ constexpr size_t kZonePart = 37;
 constexpr uint8_t kPayloadQueued = 0x04;  // bit 2 of a position pack's status byte
 constexpr uint8_t kStreamLogQueued = 0x40;  // bit 6: stream-log blocks wait
 constexpr uint8_t kBeaconLost = 1;          // beacon event code: no answer on the radio
+constexpr uint8_t kBeaconFound = 2;         // beacon event code: registered again
 constexpr uint16_t kRegLastRanges = 0x4000;
 constexpr uint16_t kRegLastRangesChannels = 0x4010;
 constexpr size_t kRangesAnswer = 40, kRangesChannelsAnswer = 56;
@@ -194,6 +195,7 @@ std::optional<std::vector<uint8_t>> map_registers::read(sim_device& dev, const r
       const auto up = std::chrono::steady_clock::now() - start_;
       const uint32_t ms = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(up).count());
       for (uint8_t lost : net_.take_newly_silent()) s.stream_log.push_back(beacon_event_block(lost, kBeaconLost, ms));
+      for (uint8_t found : net_.take_reregistered()) s.stream_log.push_back(beacon_event_block(found, kBeaconFound, ms));
     }
     if (!s.stream_log.empty()) a[p.status] |= kStreamLogQueued;
     if (ranging) a[p.status] |= kNewDistances;

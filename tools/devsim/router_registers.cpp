@@ -42,8 +42,10 @@ std::vector<router_registers::list_entry> router_registers::entries() const {
     const identity& id = net_.device(address)->id();
     // Each entry says what the device's own version answer says (its hardware code, its
     // variant in the flags' bits 3..7); the modem has initialised every device (bit 0).
-    // A device that stopped answering is reported lost (bit 1).
-    out.push_back({address, id.fw_major, id.fw_minor, uint8_t(id.type_code & 0x3F), id.fw_build, id.hw_code,
+    // A device that stopped answering is reported lost (bit 1); one put to sleep has bit 7 of
+    // its type byte.
+    const uint8_t sleeping = net_.device(address)->asleep ? 0x80 : 0;
+    out.push_back({address, id.fw_major, id.fw_minor, uint8_t((id.type_code & 0x3F) | sleeping), id.fw_build, id.hw_code,
                    uint8_t(0x01 | (net_.silent(address) ? 0x02 : 0) | (id.hw_variant << 3))});
   }
   return out;

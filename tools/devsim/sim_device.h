@@ -36,6 +36,8 @@ class sim_device {
   uint8_t address() const { return address_; }
   // The reserved word (bytes 4 and 5) of this device's write answers.
   std::atomic<uint16_t> write_reserved{0};
+  // Put to sleep by a command that named it (the modem lists it sleeping).
+  std::atomic<bool> asleep{false};
   identity& id() { return id_; }
 
   // Data bytes of a read of `length` bytes (mode and sub-index from the frame).

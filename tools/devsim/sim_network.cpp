@@ -386,6 +386,16 @@ std::vector<uint8_t> sim_network::take_newly_silent() {
   return out;
 }
 
+void sim_network::reregister(uint8_t address) {
+  std::lock_guard<std::mutex> g(silence_lock_);
+  reregistered_.push_back(address);
+}
+
+std::vector<uint8_t> sim_network::take_reregistered() {
+  std::lock_guard<std::mutex> g(silence_lock_);
+  return std::exchange(reregistered_, {});
+}
+
 std::vector<request_info> sim_network::requests() const {
   std::lock_guard<std::mutex> g(lock_);
   return seen_.kept();

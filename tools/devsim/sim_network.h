@@ -129,6 +129,11 @@ class sim_network {
   bool silent(uint8_t address) const;
   // The devices that fell silent since the last call, each once.
   std::vector<uint8_t> take_newly_silent();
+  // The modem registers the device again (a device found on its channel, back from a search):
+  // its stream log announces it once, as for a device that fell silent.
+  void reregister(uint8_t address);
+  // The devices registered again since the last call, each once.
+  std::vector<uint8_t> take_reregistered();
   // A behaviour keeps the device off the air (see radio_tuning); never the unit on the port.
   bool unreachable(uint8_t address) const;
 
@@ -161,6 +166,7 @@ class sim_network {
   bool silent_after_request(uint8_t address);
   mutable std::mutex silence_lock_;  // guards silences_ only; nothing is locked under it
   std::map<uint8_t, silence> silences_;
+  std::vector<uint8_t> reregistered_;  // under silence_lock_
 };
 
 // Adds the behaviours of the router, map, command and firmware registers, the radio

@@ -1,0 +1,27 @@
+// The notices the supervisors of the command files show in the map window's messages list,
+// each kind in a slot of its own (a newer notice of a kind replaces the older). Colours are
+// 0x00BBGGRR. Plugged by the wiring; the stand-in the link starts with shows nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vz {
+
+enum class notice_slot { time_sync, advnia_always, duplicate_address, count };
+
+constexpr uint32_t kNoticeGreen = 0x008000;
+constexpr uint32_t kNoticeOrange = 0x0080FF;
+constexpr uint32_t kNoticeRed = 0x0000FF;
+
+class command_notices {
+ public:
+  virtual ~command_notices() = default;
+  // Shown at the list's next rebuild, for `seconds`.
+  virtual void post_notice(notice_slot slot, const std::string& text, double seconds, uint32_t colour) = 0;
+  // Shown at once (the duplicate-address notice), or taken away when `on` is false.
+  virtual void show_notice(bool on, notice_slot slot, const std::string& text, double seconds, uint32_t colour) = 0;
+};
+command_notices*& command_notices_link();
+
+}  // namespace vz
