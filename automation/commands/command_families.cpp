@@ -2,6 +2,9 @@
 
 namespace vz {
 
-void add_command_families(command_dispatcher& d) { add_report_commands(d); }
+void add_command_families(command_dispatcher& d) {
+  add_report_commands(d);
+  add_flash_status_commands(d);
+}
 
 }  // namespace vz

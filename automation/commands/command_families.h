@@ -16,6 +16,10 @@ class command_dispatcher;
 // "status" and "help".
 void add_report_commands(command_dispatcher& d);
 
+// "flashexpect", "flashstatus", "bootwindow" and the flash-operation watchdog
+// (flash_status.h).
+void add_flash_status_commands(command_dispatcher& d);
+
 // Every family this build has.
 void add_command_families(command_dispatcher& d);
 

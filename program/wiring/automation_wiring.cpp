@@ -3,11 +3,15 @@
 // with the wiring and ends when the message loop quits, its last journal lines written.
 #include <QCoreApplication>
 
+#include <QAction>
+
+#include "app/shell/main_menu.h"
 #include "app/shell/main_window.h"
 #include "app/shell/view_menu.h"
 #include "automation/command_file/command_dispatcher.h"
 #include "automation/command_file/command_file_unit.h"
 #include "automation/commands/command_families.h"
+#include "automation/commands/flash_status.h"
 #include "automation/journal/events_journal.h"
 #include "devices/links/device_links.h"
 #include "program/wiring/wiring.h"
@@ -29,6 +33,12 @@ void wire_automation() {
   static journal_for_devices journal;
   device_links().automation = &journal;
   add_command_families(command_handlers());
+  // The boot window's setting shows in the Firmware menu's check mark.
+  set_activate_bootloader_mark_hook([](bool on) {
+    if (Tmainform* form = main_form())
+      if (tmain_menu* menu = form->mainmenu())
+        if (QAction* item = menu->item("activate_bootloader_item")) item->setChecked(on);
+  });
   set_boot_note_source([] { return main_form() != nullptr; }, [] { return view_parts_report(); });
   command_file_unit_init();
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { command_file_unit_finish(); });
