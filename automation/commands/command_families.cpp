@@ -5,6 +5,7 @@ namespace vz {
 void add_command_families(command_dispatcher& d) {
   add_report_commands(d);
   add_flash_status_commands(d);
+  add_device_commands(d);
 }
 
 }  // namespace vz

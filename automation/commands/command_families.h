@@ -20,6 +20,10 @@ void add_report_commands(command_dispatcher& d);
 // (flash_status.h).
 void add_flash_status_commands(command_dispatcher& d);
 
+// "setaddr", "reset", "chaddr", "remove", "applydefaults" and their supervisors
+// (device_commands.h).
+void add_device_commands(command_dispatcher& d);
+
 // Every family this build has.
 void add_command_families(command_dispatcher& d);
 

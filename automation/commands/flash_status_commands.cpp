@@ -4,6 +4,7 @@
 #include "automation/command_file/command_dispatcher.h"
 #include "automation/command_file/command_file_unit.h"
 #include "automation/command_file/command_files.h"
+#include "automation/command_file/identity_gate.h"
 #include "automation/commands/flash_status.h"
 #include "base/settings/global_params.h"
 #include "base/util/mono_clock.h"
@@ -20,11 +21,6 @@ namespace {
 constexpr double kBootWindowHardLimitS = 600;
 
 const char* flag_word(bool on) { return on ? "True" : "False"; }
-
-std::string text_after_first_blank(const std::string& line) {
-  const size_t blank = line.find(' ');
-  return blank == std::string::npos ? std::string() : trim_command_text(line.substr(blank + 1));
-}
 
 }  // namespace
 
@@ -196,7 +192,7 @@ namespace {
 
 void cmd_flashexpect(const std::string& line) {
   try {
-    const std::string arg = text_after_first_blank(line);
+    const std::string arg = split_command(line).args;
     if (arg.empty()) {
       const std::string armed = fw_expect_text();
       write_command_result(!armed.empty() ? "flashexpect: armed for " + armed
@@ -235,7 +231,7 @@ void cmd_flashstatus(const std::string&) {
 }
 
 void cmd_bootwindow(const std::string& line) {
-  const std::string arg = lower_ascii(text_after_first_blank(line));
+  const std::string arg = lower_ascii(split_command(line).args);
   if (arg == "on") {
     boot_window_arm("manual bootwindow on");
     write_command_result(

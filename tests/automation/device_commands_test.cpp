@@ -1,0 +1,212 @@
+// The commands on one device by its radio address, through the program's queue against the
+// simulated network: refusals send nothing; setaddr is followed on the device list and its
+// answer replaced by the verdict (30 s on a stepped clock); chaddr reaches only the unit
+// with the CPU id through the modem; reset and remove go out as the panel's own requests.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "automation/command_file/command_dispatcher.h"
+#include "automation/command_file/command_files.h"
+#include "automation/commands/command_families.h"
+#include "automation/commands/device_commands.h"
+#include "base/queue/async_queue_db.h"
+#include "devices/blocks/network_fixture.h"
+#include "devices/records/device_identity_texts.h"
+#include "devices/requests/control_requests.h"
+#include "support/fake_clock.h"
+#include "tools/devsim/command_registers.h"
+#include "wire/registers.h"
+
+namespace vz {
+namespace {
+
+namespace proto = tessaro::protocol;
+
+constexpr uint8_t kBeacon = 3;
+constexpr uint8_t kBeaconType = 30;
+
+class device_commands : public testsupport::network_test {
+ protected:
+  command_dispatcher d;
+  trobot_vodudoduz_parameters* beacon = nullptr;
+
+  void SetUp() override {
+    network_test::SetUp();
+    device_commands_reset();
+    add_device_commands(d);
+    beacon = unit(kBeacon);
+    give_cpu(*beacon, {0x11, 0, 0x22, 0, 0x33});  // short CPU-id text 332211
+  }
+  // A beacon of the network whose radio-address row holds its address.
+  trobot_vodudoduz_parameters* unit(uint8_t address) {
+    trobot_vodudoduz_parameters* dev = confirmed(address, kBeaconType);
+    dev->rows.device_address->set_value(address);
+    return dev;
+  }
+  void TearDown() override {
+    device_commands_reset();
+    set_answering_command("");
+    network_test::TearDown();
+  }
+  static void give_cpu(trobot_vodudoduz_parameters& dev, std::array<uint8_t, 12> id) {
+    dev.cpu_id = id;
+    if (dev.rows.cpu_id) dev.rows.cpu_id->cpu_id = id;
+  }
+  std::string run(const std::string& line) {
+    set_answering_command(command_word(line));
+    EXPECT_TRUE(d.dispatch(lower_ascii(line), line)) << line;
+    set_answering_command("");
+    return answer();
+  }
+  static std::string answer() {
+    const auto l = testsupport::read_crlf_lines(result_file_path());
+    return l.empty() || l[0].size() <= 22 ? std::string() : l[0].substr(22);
+  }
+  std::vector<std::vector<uint8_t>> modem_commands(uint8_t code) {
+    std::vector<std::vector<uint8_t>> out;
+    for (const auto& c : sim.net.behaviour<devsim::command_registers>()->accepted(255))
+      if (c.reg == proto::kRegMisc && c.code == code) out.push_back(c.args);
+    return out;
+  }
+};
+
+TEST_F(device_commands, bad_arguments_are_refused_and_nothing_is_sent) {
+  beacon->sleeping = false;
+  trobot_vodudoduz_parameters* asleep = unit(5);
+  asleep->sleeping = true;
+  struct row {
+    const char* line;
+    const char* answer;
+  };
+  const row rows[] = {
+      {"setaddr 3", "ERROR setaddr: usage: setaddr <addr> <newaddr>"},
+      {"setaddr 0 9", "ERROR setaddr: bad addresses \"0\" \"9\""},
+      {"setaddr 3 255", "ERROR setaddr: bad addresses \"3\" \"255\""},
+      {"setaddr x 9", "ERROR setaddr: bad addresses \"x\" \"9\""},
+      {"setaddr 3 9z", "ERROR setaddr: bad addresses \"3\" \"9z\""},
+      {"setaddr 77 9", "ERROR setaddr: device 77 not in the device list"},
+      {"setaddr 5 9", "ERROR setaddr: device 5 is sleeping - wake it first"},
+      {"reset x", "ERROR reset: bad address \"x\""},
+      {"reset -2", "ERROR reset: bad address \"-2\""},
+      {"reset 300", "ERROR reset: device 300 not in the device list"},
+      {"remove 0", "ERROR remove: bad address \"0\""},
+      {"remove abc", "ERROR remove: bad address \"abc\""},
+      {"remove 300", "ERROR remove: device 300 not in the device list"},
+      {"chaddr 3 332211", "ERROR chaddr: usage: chaddr <addr> <cpu6hex> <newaddr>"},
+      {"chaddr 3 1A2B3 9", "ERROR chaddr: bad args (addr=3 cpu=1A2B3 new=9)"},
+      {"chaddr 3 1a2b3c 255", "ERROR chaddr: bad args (addr=3 cpu=1a2b3c new=255)"},
+      {"chaddr 0 1a2b3c 9", "ERROR chaddr: bad args (addr=0 cpu=1a2b3c new=9)"},
+      {"chaddr 3 1A2G3C 9", "ERROR chaddr: cpu id is not 6 hex digits: 1A2G3C"},
+  };
+  const size_t seen = sim.net.request_count();
+  for (const row& r : rows) {
+    EXPECT_EQ(run(r.line), r.answer) << r.line;
+    EXPECT_EQ(get_async_queue()->count(), 0) << r.line << ": something was queued";
+  }
+  EXPECT_FALSE(beacon->radio_block.write_pending);
+  EXPECT_EQ(beacon->rows.device_address->value(), kBeacon);
+  drain();
+  EXPECT_EQ(sim.net.request_count(), seen);
+}
+
+TEST_F(device_commands, setaddr_is_confirmed_when_the_cpu_id_shows_only_on_the_new_address) {
+  gparams().address_by_cpu = true;
+  testsupport::fake_clock clock;
+  EXPECT_EQ(run("setaddr 3 9"),
+            "QUEUED setaddr: 3 -> 9 (CPU 332211) - the verdict (CONFIRMED / NOT applied) replaces this line within 30 s");
+  EXPECT_EQ(beacon->rows.device_address->value(), 9);
+  EXPECT_TRUE(beacon->radio_block.write_pending) << "the next polling cycle writes the radio block";
+  setaddr_confirm_supervisor();
+  EXPECT_EQ(answer().rfind("QUEUED setaddr", 0), 0u) << "still on the old address: no verdict yet";
+  // The unit registers on 9 and leaves 3.
+  trobot_vodudoduz_parameters* moved = unit(9);
+  give_cpu(*moved, beacon->cpu_id);
+  beacon->active = false;
+  clock.advance(5);
+  setaddr_confirm_supervisor();
+  EXPECT_EQ(answer(),
+            "CONFIRMED setaddr: CPU 332211 is registered on address 9 and no longer on 3 (read back from the modem "
+            "device list)");
+  EXPECT_TRUE(std::find(journal.begin(), journal.end(), "SETADDR CONFIRMED: CPU 332211 registered on address 9") !=
+              journal.end());
+}
+
+TEST_F(device_commands, setaddr_not_applied_after_30_s_while_the_unit_still_answers_on_its_old_address) {
+  gparams().address_by_cpu = true;
+  testsupport::fake_clock clock;
+  run("setaddr 3 9");
+  trobot_vodudoduz_parameters* twin = unit(9);
+  give_cpu(*twin, beacon->cpu_id);
+  beacon->rows.device_address->set_value(kBeacon);  // it still answers on 3 as well
+  clock.advance(29.5);
+  setaddr_confirm_supervisor();
+  EXPECT_EQ(answer().rfind("QUEUED setaddr", 0), 0u);
+  clock.advance(1);
+  setaddr_confirm_supervisor();
+  EXPECT_EQ(answer(),
+            "NOT applied: setaddr 3 -> 9 - CPU 332211 is not registered on the new address after 30 s (still on the "
+            "old one: True)");
+}
+
+TEST_F(device_commands, setaddr_onto_an_address_the_modem_lists_is_refused_unless_it_is_the_same) {
+  gparams().address_by_cpu = true;
+  routed_devices_list2 routed{};
+  routed.count = 1;
+  routed.entries[0].byte0 = 9;
+  routed.entries[0].byte3_low = 56;
+  routed.entries[0].byte3_bit7 = 1;
+  list.modem_verdict(routed);
+  beacon->active = true;  // the verdict's view of the beacon is not what this test is about
+  // The modem's list makes record 9 known too: the holder text names both.
+  EXPECT_EQ(run("setaddr 3 9"),
+            "NOT applied: setaddr 3 -> 9 - address 9 is still held by a unit in the modem device list (type 56, "
+            "sleeping=True), Vodudoduz record " + device_display_name(list.device(9)) +
+                " CPU 000000; the modem refuses a change onto an occupied address. Remove that unit from the network "
+                "first (\"remove 9\").");
+  EXPECT_FALSE(beacon->radio_block.write_pending);
+  EXPECT_EQ(beacon->rows.device_address->value(), kBeacon);
+  std::string holder;
+  ASSERT_TRUE(address_holder_text(kBeacon, holder));
+  EXPECT_EQ(holder.rfind("Vodudoduz record ", 0), 0u) << holder;
+  EXPECT_NE(holder.find(" CPU 332211 (active)"), std::string::npos) << holder;
+  // The same address skips the check and still writes.
+  EXPECT_EQ(run("setaddr 3 3").rfind("QUEUED setaddr: 3 -> 3", 0), 0u);
+  EXPECT_TRUE(beacon->radio_block.write_pending);
+  // Without CPU-id addressing there is no follow-up.
+  gparams().address_by_cpu = false;
+  EXPECT_EQ(run("setaddr 3 9").rfind("OK setaddr: 3 -> 9 queued as an ordinary radio-settings write", 0), 0u);
+}
+
+TEST_F(device_commands, chaddr_goes_to_the_modem_for_the_unit_with_that_cpu_id) {
+  EXPECT_EQ(run("chaddr 3 1a2b3c 254"),
+            "OK chaddr (DIRECT): unit with CPU 1A2B3C commanded from addr 3 to addr 254 - executes if that unit is "
+            "awake right now; verify with \"status\"");
+  drain();
+  const auto sent = modem_commands(51);
+  ASSERT_EQ(sent.size(), 1u);
+  // Old address, the short id's bytes 0, 2, 4 (the text's pairs from the right), new address.
+  ASSERT_GE(sent[0].size(), 5u);
+  EXPECT_EQ(std::vector<uint8_t>(sent[0].begin(), sent[0].begin() + 5), (std::vector<uint8_t>{3, 0x3C, 0x2B, 0x1A, 254}));
+}
+
+TEST_F(device_commands, reset_and_remove_go_out_as_requests_and_a_reset_the_queue_refuses_is_told) {
+  EXPECT_EQ(run("reset 3"), "OK reset: dev 3 restarting - re-read the version with \"status\" in ~20 s");
+  EXPECT_TRUE(beacon->request<trobot_async_force_reset>().is_queued());
+  drain();
+  beacon->active = false;
+  EXPECT_EQ(run("reset 3"), "ERROR reset: dev 3 - the reset request was not queued (the device is inactive or asleep)");
+  EXPECT_FALSE(beacon->request<trobot_async_force_reset>().is_queued());
+  beacon->active = true;
+  masks_known();
+  EXPECT_EQ(run("remove 3"),
+            "OK remove: dev 3 expelled from the network (the only legitimate removal path). Verify with \"status\" - "
+            "it must disappear from the list.");
+  EXPECT_GT(get_async_queue()->count(), 0) << "the routed-device write and the mask go out";
+  EXPECT_TRUE(std::find(journal.begin(), journal.end(), "REMOVE-FROM-NETWORK: dev 3 (headless command)") !=
+              journal.end());
+}
+
+}  // namespace
+}  // namespace vz
