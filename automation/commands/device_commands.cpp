@@ -9,8 +9,11 @@
 #include "automation/command_file/command_file_unit.h"
 #include "automation/command_file/command_files.h"
 #include "automation/command_file/identity_gate.h"
+#include "automation/commands/flash_status.h"
+#include "automation/commands/flash_targets.h"
 #include "base/settings/global_params.h"
 #include "base/util/mono_clock.h"
+#include "base/util/radio_change_log.h"
 #include "devices/blocks/address_dialogs.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_gates.h"
@@ -18,8 +21,11 @@
 #include "devices/params/number_rows.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/device_record.h"
+#include "devices/records/radio_change_journal.h"
 #include "devices/records/robots_list.h"
+#include "devices/requests/async_items.h"
 #include "devices/requests/control_requests.h"
+#include "firmware/fw_post_update_defaults.h"
 #include "tessaro.h"
 
 namespace vz {
@@ -244,6 +250,87 @@ void cmd_chaddr(const std::string& line) {
                        n_text + " - executes if that unit is awake right now; verify with \"status\"");
 }
 
+// ---- applydefaults ----
+
+struct defaults_confirmation {
+  bool pending = false;
+  std::string cpu;
+  std::string description;
+  double deadline = 0;  // mono seconds
+  std::string restore_after;  // the CPU id whose apply gives "Upload via radio" back when it ends
+};
+
+defaults_confirmation& defaults_pending() {
+  static defaults_confirmation p;
+  return p;
+}
+
+const char* record_class_name(const trobot_vodudoduz_parameters& d) {
+  if (dynamic_cast<const trobot_vodudoduz_parameters_ext_usb*>(&d)) return "trobot_vodudoduz_parameters_ext_usb";
+  if (dynamic_cast<const trobot_vodudoduz_parameters_ext_rhr*>(&d)) return "trobot_vodudoduz_parameters_ext_rhr";
+  if (dynamic_cast<const trobot_vodudoduz_parameters_ext*>(&d)) return "trobot_vodudoduz_parameters_ext";
+  if (dynamic_cast<const trobot_vodudoduz_parameters_robot*>(&d)) return "trobot_vodudoduz_parameters_robot";
+  return "trobot_vodudoduz_parameters";
+}
+
+void cmd_applydefaults(const std::string& line) {
+  const command_args a(line);
+  if (a.count() < 1) {
+    write_command_result("ERROR applydefaults: usage: applydefaults <addr|rhu|main> [full]");
+    return;
+  }
+  const std::string target = a.word(0);
+  const bool full = lower_ascii(a.word(1)) == "full";
+  trobots_list* list = device_list_or_null();
+  if (!list) {
+    write_command_result("ERROR applydefaults: no devices");
+    return;
+  }
+  std::string role = lower_ascii(target);
+  if (role == "modem") role = "main";
+  trobot_vodudoduz_parameters* d = nullptr;
+  if (role == "main" || role == "rhu") {
+    std::string reason;
+    if (!flash_target_by_role(role, d, reason)) {
+      write_command_result("ERROR applydefaults: " + reason);
+      return;
+    }
+  } else {
+    const int addr = whole_number_or_minus_one(target);
+    if (addr < 1) {
+      write_command_result("ERROR applydefaults: bad target \"" + target +
+                           "\" - give a radio address, or name the role: rhu / main");
+      return;
+    }
+    d = record_with_address(*list, 0, addr, true);
+    if (!d) {
+      write_command_result(
+          "ERROR applydefaults: no ACTIVE device at address " + std::to_string(addr) +
+          " - every EMPTY device slot carries the default address 1, so an inactive slot is NOT a device and is never "
+          "a target. Run \"status\" to see what is really there. An RHU has no radio address on its button - address "
+          "it by role: \"applydefaults rhu\".");
+      return;
+    }
+  }
+  const std::string name = device_display_name(d), address = std::to_string(address_of(*d));
+  const std::string cpu = netgate::cpu_text(*d), full_word = flag_word(full);
+  def_trace("applydefaults: target=" + name + " adr=" + address + " cls=" + record_class_name(*d) +
+            " rhu=" + flag_word(device_is_rhu(d)) + " type=" + std::to_string(d->type_code) +
+            " usecase=" + std::to_string(d->variant) + " cpu=" + cpu + " full_radio=" + full_word);
+  upload_via_radio_force_on();
+  journal("APPLY-DEFAULTS scheduled: " + name + " (adr " + address + ") cpu " + cpu + " full_radio=" + full_word +
+          " upload=forced");
+  journal_defaults_apply(d, "headless applydefaults full_radio=" + full_word);
+  radio_change_log_flush();
+  post_update_default_schedule_ex(cpu, full);
+  write_command_result("OK applydefaults: scheduled for " + name + " (adr " + address + ", cpu " + cpu +
+                       ", full_radio=" + full_word +
+                       ") - applies as soon as the device is readable. Every step is traced in _def_trace.txt "
+                       "(apply_monitor: ... / applydefaults: ...); this result is overwritten with \"confirmed -d\" / "
+                       "\"NOT confirmed\" once the device answers.");
+  defaults_pending() = {true, cpu, name + " (adr " + address + ")", mono_now() + kConfirmWindowS, cpu};
+}
+
 }  // namespace
 
 bool address_holder_text(int address, std::string& text) {
@@ -300,15 +387,46 @@ void setaddr_confirm_supervisor() {
   }
 }
 
-void applydefaults_confirm_supervisor() {}
+void applydefaults_confirm_supervisor() {
+  defaults_confirmation& p = defaults_pending();
+  if (p.pending) {
+    trobot_vodudoduz_parameters* found = nullptr;
+    if (trobots_list* list = robots_list())
+      for (trobot_vodudoduz_parameters* d : records_from(*list, 0))
+        if (netgate::cpu_text(*d) == p.cpu) {
+          found = d;
+          break;
+        }
+    if (found && found->settings_default_state() == 1) {
+      p.pending = false;
+      write_command_verdict("applydefaults",
+                            "OK applydefaults: confirmed -d on " + p.description + " (device_default_state read back)");
+    } else if (mono_now() > p.deadline) {
+      p.pending = false;
+      write_command_verdict("applydefaults", "NOT confirmed: applydefaults on " + p.description +
+                                                 " - no -d within 30 s (device may still be asleep/unreachable; "
+                                                 "\"status\" to check)");
+    }
+  }
+  // "Upload via radio" was forced for this apply only: it goes back once the apply is over.
+  if (!p.pending && !p.restore_after.empty() && !post_update_default_active_for(p.restore_after)) {
+    p.restore_after.clear();
+    upload_via_radio_restore();
+  }
+}
 
-void device_commands_reset() { follow_up() = address_follow_up{}; }
+void device_commands_reset() {
+  follow_up() = address_follow_up{};
+  defaults_pending() = defaults_confirmation{};
+}
 
 void add_device_commands(command_dispatcher& d) {
   d.set_handler("setaddr", cmd_setaddr);
   d.set_handler("reset", cmd_reset);
   d.set_handler("remove", cmd_remove);
   d.set_handler("chaddr", cmd_chaddr);
+  d.set_handler("applydefaults", cmd_applydefaults);
+  set_supervisor(supervisor_slot::apply_defaults_confirm, applydefaults_confirm_supervisor);
   set_supervisor(supervisor_slot::address_change_confirm, setaddr_confirm_supervisor);
 }
 

@@ -56,8 +56,24 @@ void boot_window_disarm(const std::string& reason);
 bool boot_window_armed();
 // First in every command-file tick: closes a window open for more than 600 s.
 void flash_operation_watchdog();
-// Back to the start-up state (tests).
+// Back to the start-up state (tests): the boot window and the forced upload.
 void boot_window_reset();
+
+// ---- "Upload via radio" for one apply of the Default ----
+
+// The parameter panel's "Upload via radio" box as the program plugs it: whether it exists,
+// its state, and a change of it that does not save the setting.
+struct upload_via_radio_box {
+  bool (*exists)() = nullptr;
+  bool (*ticked)() = nullptr;
+  void (*set_quietly)(bool on) = nullptr;
+};
+void set_upload_via_radio_box(const upload_via_radio_box& box);
+// Ticks the box for an apply without saving it; the operator's value is the one seen at
+// the first forcing of the run.
+void upload_via_radio_force_on();
+// The apply ended: a box this program forced goes back to the operator's value.
+void upload_via_radio_restore();
 
 // "flashexpect", "flashstatus", "bootwindow" and the watchdog.
 void add_flash_status_commands(command_dispatcher& d);

@@ -184,7 +184,56 @@ void flash_operation_watchdog() {
   }
 }
 
-void boot_window_reset() { boot_window() = boot_window_state{}; }
+// ---- "Upload via radio" ----
+
+namespace {
+
+struct forced_upload_state {
+  upload_via_radio_box box;
+  bool captured = false;
+  bool operator_value = false;
+  bool forced = false;  // ticked by this program and not given back yet
+};
+
+forced_upload_state& forced_upload() {
+  static forced_upload_state s;
+  return s;
+}
+
+}  // namespace
+
+void set_upload_via_radio_box(const upload_via_radio_box& box) { forced_upload().box = box; }
+
+void upload_via_radio_force_on() {
+  forced_upload_state& s = forced_upload();
+  if (!s.box.exists || !s.box.exists()) return;
+  if (!s.captured) {
+    s.operator_value = s.box.ticked();
+    s.captured = true;
+  }
+  if (s.box.ticked()) return;
+  s.box.set_quietly(true);
+  s.forced = true;
+  journal(std::string("APPLY-DEFAULTS: \"Upload via radio\" forced ON for this apply - the operator's setting was ") +
+          flag_word(s.operator_value) + "; global_params.ini NOT written (RAM + widget only).");
+}
+
+void upload_via_radio_restore() {
+  forced_upload_state& s = forced_upload();
+  if (!s.forced) return;
+  s.forced = false;
+  if (!s.box.exists || !s.box.exists()) return;
+  s.box.set_quietly(s.operator_value);
+  journal(std::string("APPLY-DEFAULTS: \"Upload via radio\" back to the operator's setting ") +
+          flag_word(s.operator_value));
+}
+
+void boot_window_reset() {
+  boot_window() = boot_window_state{};
+  const upload_via_radio_box box = forced_upload().box;
+  forced_upload() = forced_upload_state{};
+  forced_upload().box = box;
+}
 
 // ---- The commands ----
 

@@ -4,7 +4,10 @@
 #include <QCoreApplication>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QSignalBlocker>
 
+#include "app/panel/parameter_panel.h"
 #include "app/shell/main_menu.h"
 #include "app/shell/main_window.h"
 #include "app/shell/view_menu.h"
@@ -27,6 +30,16 @@ class journal_for_devices final : public automation_link {
   void router_timings_done(bool, uint8_t, const std::string&) override {}
 };
 
+// The parameter panel's "Upload via radio" box; null before the panel exists.
+QCheckBox* upload_via_radio_check() {
+  Tmainform* form = main_form();
+  auto* panel = form ? form->findChild<Tvodudoduz_symb_form*>() : nullptr;
+  if (!panel) return nullptr;
+  for (QCheckBox* box : panel->findChildren<QCheckBox*>())
+    if (box->text() == "Upload via radio") return box;
+  return nullptr;
+}
+
 }  // namespace
 
 void wire_automation() {
@@ -39,6 +52,14 @@ void wire_automation() {
       if (tmain_menu* menu = form->mainmenu())
         if (QAction* item = menu->item("activate_bootloader_item")) item->setChecked(on);
   });
+  // A forced "Upload via radio" changes the box without its handler, which would save it.
+  set_upload_via_radio_box({[] { return upload_via_radio_check() != nullptr; },
+                            [] { return upload_via_radio_check()->isChecked(); },
+                            [](bool on) {
+                              QCheckBox* box = upload_via_radio_check();
+                              const QSignalBlocker quiet(box);
+                              box->setChecked(on);
+                            }});
   set_boot_note_source([] { return main_form() != nullptr; }, [] { return view_parts_report(); });
   command_file_unit_init();
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { command_file_unit_finish(); });

@@ -11,6 +11,9 @@
 #include "automation/command_file/command_files.h"
 #include "automation/commands/command_families.h"
 #include "automation/commands/device_commands.h"
+#include "automation/commands/flash_status.h"
+#include "automation/commands/flash_targets.h"
+#include "firmware/fw_post_update_defaults.h"
 #include "base/queue/async_queue_db.h"
 #include "devices/blocks/network_fixture.h"
 #include "devices/records/device_identity_texts.h"
@@ -99,6 +102,13 @@ TEST_F(device_commands, bad_arguments_are_refused_and_nothing_is_sent) {
       {"chaddr 3 1a2b3c 255", "ERROR chaddr: bad args (addr=3 cpu=1a2b3c new=255)"},
       {"chaddr 0 1a2b3c 9", "ERROR chaddr: bad args (addr=0 cpu=1a2b3c new=9)"},
       {"chaddr 3 1A2G3C 9", "ERROR chaddr: cpu id is not 6 hex digits: 1A2G3C"},
+      {"applydefaults 0", "ERROR applydefaults: bad target \"0\" - give a radio address, or name the role: rhu / main"},
+      {"applydefaults beacon", "ERROR applydefaults: bad target \"beacon\" - give a radio address, or name the role: "
+                               "rhu / main"},
+      {"applydefaults 1",
+       "ERROR applydefaults: no ACTIVE device at address 1 - every EMPTY device slot carries the default address 1, so "
+       "an inactive slot is NOT a device and is never a target. Run \"status\" to see what is really there. An RHU has "
+       "no radio address on its button - address it by role: \"applydefaults rhu\"."},
   };
   const size_t seen = sim.net.request_count();
   for (const row& r : rows) {
@@ -107,6 +117,10 @@ TEST_F(device_commands, bad_arguments_are_refused_and_nothing_is_sent) {
   }
   EXPECT_FALSE(beacon->radio_block.write_pending);
   EXPECT_EQ(beacon->rows.device_address->value(), kBeacon);
+  EXPECT_FALSE(post_update_default_state().active) << "no Default was scheduled";
+  const std::string no_rhu = run("applydefaults RHU");
+  EXPECT_EQ(no_rhu.rfind("ERROR applydefaults: no RHU is present - addressable now: ", 0), 0u) << no_rhu;
+  EXPECT_NE(no_rhu.find(flash_target_text(*beacon)), std::string::npos) << no_rhu;
   drain();
   EXPECT_EQ(sim.net.request_count(), seen);
 }
@@ -206,6 +220,76 @@ TEST_F(device_commands, reset_and_remove_go_out_as_requests_and_a_reset_the_queu
   EXPECT_GT(get_async_queue()->count(), 0) << "the routed-device write and the mask go out";
   EXPECT_TRUE(std::find(journal.begin(), journal.end(), "REMOVE-FROM-NETWORK: dev 3 (headless command)") !=
               journal.end());
+}
+
+// The parameter panel's box as a plain flag; a quiet change is counted apart from a saving one.
+bool g_box_ticked = false;
+int g_quiet_changes = 0;
+const upload_via_radio_box kFakeBox{[] { return true; }, [] { return g_box_ticked; },
+                                    [](bool on) {
+                                      g_box_ticked = on;
+                                      ++g_quiet_changes;
+                                    }};
+
+class applydefaults_command : public device_commands {
+ protected:
+  void SetUp() override {
+    device_commands::SetUp();
+    post_update_default_reset();
+    boot_window_reset();
+    set_upload_via_radio_box(kFakeBox);
+    g_box_ticked = false;
+    g_quiet_changes = 0;
+  }
+  void TearDown() override {
+    post_update_default_reset();
+    set_upload_via_radio_box({});
+    boot_window_reset();
+    device_commands::TearDown();
+  }
+};
+
+TEST_F(applydefaults_command, the_answer_is_replaced_once_the_device_reports_its_default) {
+  testsupport::fake_clock clock;
+  const std::string name = device_display_name(beacon);
+  EXPECT_EQ(run("applydefaults 3"),
+            "OK applydefaults: scheduled for " + name +
+                " (adr 3, cpu 332211, full_radio=False) - applies as soon as the device is readable. Every step is "
+                "traced in _def_trace.txt (apply_monitor: ... / applydefaults: ...); this result is overwritten with "
+                "\"confirmed -d\" / \"NOT confirmed\" once the device answers.");
+  EXPECT_TRUE(post_update_default_active_for("332211"));
+  EXPECT_FALSE(post_update_default_state().full_radio_carried);
+  EXPECT_TRUE(g_box_ticked) << "\"Upload via radio\" is on for the apply";
+  applydefaults_confirm_supervisor();
+  EXPECT_EQ(answer().rfind("OK applydefaults: scheduled for ", 0), 0u);
+  beacon->set_settings_default_state(1);
+  clock.advance(3);
+  applydefaults_confirm_supervisor();
+  EXPECT_EQ(answer(), "OK applydefaults: confirmed -d on " + name + " (adr 3) (device_default_state read back)");
+  EXPECT_TRUE(g_box_ticked) << "kept while the apply still runs";
+  post_update_default_confirm("332211");
+  applydefaults_confirm_supervisor();
+  EXPECT_FALSE(g_box_ticked) << "the operator's value is back once the apply is over";
+  EXPECT_EQ(g_quiet_changes, 2) << "neither change went through the saving handler";
+}
+
+TEST_F(applydefaults_command, the_main_modem_by_role_with_full_radio_and_no_answer_in_30_s) {
+  testsupport::fake_clock clock;
+  give_cpu(*d0, {0x44, 0, 0x55, 0, 0x66});
+  g_box_ticked = true;  // already on: nothing forced, nothing to give back
+  const std::string ok = run("applydefaults MODEM FULL");
+  EXPECT_EQ(ok.rfind("OK applydefaults: scheduled for " + device_display_name(d0) + " (adr ", 0), 0u) << ok;
+  EXPECT_NE(ok.find(", cpu 665544, full_radio=True)"), std::string::npos) << ok;
+  EXPECT_TRUE(post_update_default_active_for("665544"));
+  EXPECT_TRUE(post_update_default_state().full_radio_carried);
+  clock.advance(29);
+  applydefaults_confirm_supervisor();
+  EXPECT_EQ(answer().rfind("OK applydefaults: scheduled for ", 0), 0u);
+  clock.advance(2);
+  applydefaults_confirm_supervisor();
+  EXPECT_EQ(answer().rfind("NOT confirmed: applydefaults on " + device_display_name(d0) + " (adr ", 0), 0u) << answer();
+  EXPECT_EQ(g_quiet_changes, 0);
+  EXPECT_TRUE(g_box_ticked);
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+// Which unit a command means when it names a role ("main" modem or "rhu") instead of a
+// radio address. A role that fits no unit, or more than one, is refused with the list of
+// what is there: writing to the wrong unit is worse than writing nothing.
+#pragma once
+
+#include <string>
+
+namespace vz {
+
+class trobot_vodudoduz_parameters;
+
+// The display name, " cpu=" and the short CPU-id text, " port=" and the unit's own USB port.
+std::string flash_target_text(const trobot_vodudoduz_parameters& d);
+// role: "main" or "rhu" (lower case). True with exactly one active unit of that role;
+// otherwise false, device null and the reason.
+bool flash_target_by_role(const std::string& role, trobot_vodudoduz_parameters*& device, std::string& reason);
+
+}  // namespace vz
