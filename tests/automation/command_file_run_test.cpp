@@ -252,4 +252,30 @@ TEST(command_file_run, the_identity_gate_refuses_the_writing_form_while_no_main_
   EXPECT_TRUE(contains(run.journal(), "  IDENTITY GATE: refused \"yawmode 7 2\" - bound unit: ")) << run.journal();
 }
 
+// The flash and device commands in the running program: the expectation and the status
+// read the firmware update's own state, the boot window switches the Firmware menu's
+// setting for a while, a refused address change sends nothing, and the Default of beacon 3
+// is scheduled for its CPU id.
+TEST(command_file_run, flash_status_boot_window_and_device_commands_answer_in_the_running_program) {
+  program_run run({"--type", "48", "--fw", "8.47.6", "--device", "3:56:8.47.6"}, 60000);
+  ASSERT_TRUE(run.started()) << "the program never answered";
+  const script& io = run.io;
+  std::this_thread::sleep_for(2s);  // the beacon is identified
+  const std::string expect = script::text(io.ask("flashexpect 8.44.1b"));
+  EXPECT_EQ(expect.rfind("OK flashexpect v8.44.1b - the next flash is CONFIRMED only if the device reports exactly", 0),
+            0u)
+      << expect;
+  EXPECT_EQ(script::text(io.ask("flashexpect")), "flashexpect: armed for v8.44.1b");
+  EXPECT_EQ(script::text(io.ask("flashstatus")).rfind("FLASH NOT RUNNING; last result: not ok", 0), 0u);
+  EXPECT_EQ(script::text(io.ask("bootwindow on")).rfind("OK bootwindow on - ", 0), 0u);
+  EXPECT_EQ(script::text(io.ask("bootwindow off")), "OK bootwindow off - the bootloader window is closed.");
+  EXPECT_EQ(script::text(io.ask("setaddr 3 255")), "ERROR setaddr: bad addresses \"3\" \"255\"");
+  const std::string scheduled = script::text(io.ask("applydefaults 3"));
+  EXPECT_EQ(scheduled.rfind("OK applydefaults: scheduled for Beacon3 (adr 3, cpu ", 0), 0u) << scheduled;
+  run.close();
+  const std::string journal = run.journal();
+  EXPECT_TRUE(contains(journal, "BOOT-WINDOW ARMED for [manual bootwindow on] - operator setting was False")) << journal;
+  EXPECT_TRUE(contains(journal, "APPLY-DEFAULTS scheduled: Beacon3 (adr 3) cpu ")) << journal;
+}
+
 }  // namespace
