@@ -20,7 +20,7 @@ void add_report_commands(command_dispatcher& d);
 // (flash_status.h).
 void add_flash_status_commands(command_dispatcher& d);
 
-// "setaddr", "reset", "chaddr", "remove", "applydefaults" and their supervisors
+// "setaddr", "reset", "chaddr", "remove", "applydefaults", "imuread" and their supervisors
 // (device_commands.h).
 void add_device_commands(command_dispatcher& d);
 

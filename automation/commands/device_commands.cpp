@@ -15,6 +15,7 @@
 #include "base/util/mono_clock.h"
 #include "base/util/radio_change_log.h"
 #include "devices/blocks/address_dialogs.h"
+#include "devices/blocks/imu_block.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_gates.h"
 #include "devices/links/device_links.h"
@@ -331,6 +332,34 @@ void cmd_applydefaults(const std::string& line) {
   defaults_pending() = {true, cpu, name + " (adr " + address + ")", mono_now() + kConfirmWindowS, cpu};
 }
 
+// ---- imuread ----
+
+void cmd_imuread(const std::string& line) {
+  const command_args a(line);
+  if (a.count() < 1) {
+    write_command_result("ERROR imuread: usage: imuread <addr>");
+    return;
+  }
+  const int addr = whole_number_or_minus_one(a.word(0));
+  if (addr < 1 || addr > 254) {
+    write_command_result("ERROR imuread: bad address");
+    return;
+  }
+  trobots_list* list = device_list_or_null();
+  trobot_vodudoduz_parameters* d = list ? record_with_address(*list, 0, addr, true) : nullptr;
+  if (!d) {
+    write_command_result("ERROR imuread: no ACTIVE device at address " + std::to_string(addr));
+    return;
+  }
+  // The polling reads the block again while the flag is clear, whether or not the read
+  // queued now goes out.
+  d->imu_read = false;
+  read_imu_params(*d);
+  write_command_result("OK imuread: " + device_display_name(d) +
+                       " IMU parameters read queued (blocks 2/3/4 asked too when fusion_params_blocks_radio=1); check "
+                       "\"fparam " + std::to_string(addr) + " status\" in ~5 s");
+}
+
 }  // namespace
 
 bool address_holder_text(int address, std::string& text) {
@@ -426,6 +455,7 @@ void add_device_commands(command_dispatcher& d) {
   d.set_handler("remove", cmd_remove);
   d.set_handler("chaddr", cmd_chaddr);
   d.set_handler("applydefaults", cmd_applydefaults);
+  d.set_handler("imuread", cmd_imuread);
   set_supervisor(supervisor_slot::apply_defaults_confirm, applydefaults_confirm_supervisor);
   set_supervisor(supervisor_slot::address_change_confirm, setaddr_confirm_supervisor);
 }

@@ -1,7 +1,8 @@
 // The commands that act on one device of the network by its radio address: a new address
 // by an ordinary radio-settings write (followed for 30 s on the modem's list when devices
 // are told apart by CPU id), a restart, a new address for the unit with a given CPU id, the
-// removal from the network, and the Default settings applied and confirmed.
+// removal from the network, the Default settings applied and confirmed, and a fresh read of
+// the IMU parameters.
 #pragma once
 
 #include <string>
@@ -22,7 +23,7 @@ void applydefaults_confirm_supervisor();
 // Back to the start-up state (tests).
 void device_commands_reset();
 
-// "setaddr", "reset", "chaddr", "remove", "applydefaults" and their supervisors.
+// "setaddr", "reset", "chaddr", "remove", "applydefaults", "imuread" and their supervisors.
 void add_device_commands(command_dispatcher& d);
 
 }  // namespace vz

@@ -102,6 +102,9 @@ TEST_F(device_commands, bad_arguments_are_refused_and_nothing_is_sent) {
       {"chaddr 3 1a2b3c 255", "ERROR chaddr: bad args (addr=3 cpu=1a2b3c new=255)"},
       {"chaddr 0 1a2b3c 9", "ERROR chaddr: bad args (addr=0 cpu=1a2b3c new=9)"},
       {"chaddr 3 1A2G3C 9", "ERROR chaddr: cpu id is not 6 hex digits: 1A2G3C"},
+      {"imuread 0", "ERROR imuread: bad address"},
+      {"imuread 255", "ERROR imuread: bad address"},
+      {"imuread 9", "ERROR imuread: no ACTIVE device at address 9"},
       {"applydefaults 0", "ERROR applydefaults: bad target \"0\" - give a radio address, or name the role: rhu / main"},
       {"applydefaults beacon", "ERROR applydefaults: bad target \"beacon\" - give a radio address, or name the role: "
                                "rhu / main"},
@@ -203,6 +206,15 @@ TEST_F(device_commands, chaddr_goes_to_the_modem_for_the_unit_with_that_cpu_id) 
   // Old address, the short id's bytes 0, 2, 4 (the text's pairs from the right), new address.
   ASSERT_GE(sent[0].size(), 5u);
   EXPECT_EQ(std::vector<uint8_t>(sent[0].begin(), sent[0].begin() + 5), (std::vector<uint8_t>{3, 0x3C, 0x2B, 0x1A, 254}));
+}
+
+TEST_F(device_commands, imuread_reads_the_block_now_and_again_on_the_next_polling) {
+  beacon->imu_read = true;
+  EXPECT_EQ(run("imuread 3"), "OK imuread: " + device_display_name(beacon) +
+                                  " IMU parameters read queued (blocks 2/3/4 asked too when "
+                                  "fusion_params_blocks_radio=1); check \"fparam 3 status\" in ~5 s");
+  EXPECT_FALSE(beacon->imu_read);
+  EXPECT_GT(get_async_queue()->count(), 0);
 }
 
 TEST_F(device_commands, reset_and_remove_go_out_as_requests_and_a_reset_the_queue_refuses_is_told) {
