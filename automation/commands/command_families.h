@@ -24,6 +24,9 @@ void add_flash_status_commands(command_dispatcher& d);
 // (device_commands.h).
 void add_device_commands(command_dispatcher& d);
 
+// "flash" (flash_targets.h).
+void add_flash_commands(command_dispatcher& d);
+
 // Every family this build has.
 void add_command_families(command_dispatcher& d);
 

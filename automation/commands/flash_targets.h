@@ -1,6 +1,7 @@
 // Which unit a command means when it names a role ("main" modem or "rhu") instead of a
-// radio address. A role that fits no unit, or more than one, is refused with the list of
-// what is there: writing to the wrong unit is worse than writing nothing.
+// radio address, and which image file a firmware command may write. A role that fits no
+// unit, or more than one, is refused with the list of what is there: writing to the wrong
+// unit is worse than writing nothing.
 #pragma once
 
 #include <string>
@@ -14,5 +15,11 @@ std::string flash_target_text(const trobot_vodudoduz_parameters& d);
 // role: "main" or "rhu" (lower case). True with exactly one active unit of that role;
 // otherwise false, device null and the reason.
 bool flash_target_by_role(const std::string& role, trobot_vodudoduz_parameters*& device, std::string& reason);
+
+// The program's firmware folder, where command files take images from.
+std::string firmware_folder();
+// The image a command names, relative to the firmware folder or absolute, resolved with its
+// links; false with the reason when it is missing or lies outside the folder.
+bool firmware_image_path(const std::string& written, std::string& resolved, std::string& reason);
 
 }  // namespace vz

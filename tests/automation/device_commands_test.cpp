@@ -4,6 +4,8 @@
 // with the CPU id through the modem; reset and remove go out as the panel's own requests.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "automation/commands/flash_status.h"
 #include "automation/commands/flash_targets.h"
 #include "firmware/fw_post_update_defaults.h"
+#include "firmware/fw_start.h"
 #include "base/queue/async_queue_db.h"
 #include "devices/blocks/network_fixture.h"
 #include "devices/records/device_identity_texts.h"
@@ -39,6 +42,7 @@ class device_commands : public testsupport::network_test {
     network_test::SetUp();
     device_commands_reset();
     add_device_commands(d);
+    add_flash_commands(d);
     beacon = unit(kBeacon);
     give_cpu(*beacon, {0x11, 0, 0x22, 0, 0x33});  // short CPU-id text 332211
   }
@@ -302,6 +306,50 @@ TEST_F(applydefaults_command, the_main_modem_by_role_with_full_radio_and_no_answ
   EXPECT_EQ(answer().rfind("NOT confirmed: applydefaults on " + device_display_name(d0) + " (adr ", 0), 0u) << answer();
   EXPECT_EQ(g_quiet_changes, 0);
   EXPECT_TRUE(g_box_ticked);
+}
+
+// "flash" takes its image only from the program's firmware folder and only for a device
+// that can take it; every refusal comes before anything is started.
+TEST_F(device_commands, flash_refuses_images_outside_the_firmware_folder_and_devices_that_cannot_take_one) {
+  namespace fs = std::filesystem;
+  const std::string folder = firmware_folder();
+  fs::create_directories(folder + "/sub");
+  const std::string outside = fs::path(folder).parent_path().string() + "/outside.hex";  // beside the folder
+  std::ofstream(folder + "/beacon_8.44.1.hex") << ":00000001FF\n";
+  std::ofstream(outside) << ":00000001FF\n";
+  fs::create_symlink(outside, folder + "/link_out.hex");
+  trobot_vodudoduz_parameters* asleep = unit(5);
+  asleep->sleeping = true;
+  const std::string outside_text = " is outside it - nothing written";
+  struct row {
+    std::string line;
+    std::string answer;  // the whole answer, or its end after "ERROR flash: "
+  };
+  const row rows[] = {
+      {"flash 3", "ERROR flash: usage: flash <addr> <path to .hex>"},
+      {"flash x beacon_8.44.1.hex", "ERROR flash: bad address \"x\""},
+      {"flash 300 beacon_8.44.1.hex", "ERROR flash: device 300 not in the device list (run \"status\" to see what is there)"},
+      {"flash 5 beacon_8.44.1.hex",
+       "ERROR flash: device 5 is asleep - wake it first (\"wake\"), a sleeping beacon cannot be flashed"},
+      {"flash 3 missing.hex", "ERROR flash: hex file not found: missing.hex"},
+      {"flash 3 " + outside, outside + outside_text},
+      {"flash 3 ../outside.hex", "../outside.hex" + outside_text},
+      {"flash 3 link_out.hex", "link_out.hex" + outside_text},
+      // Inside the folder the image reaches the update, which has no window in this test.
+      {"flash 3 beacon_8.44.1.hex", "ERROR flash: fw_update_form not created yet"},
+      {"flash 3 ./sub/../beacon_8.44.1.hex", "ERROR flash: fw_update_form not created yet"},
+  };
+  for (const row& r : rows) {
+    const std::string got = run(r.line);
+    if (r.answer.rfind("ERROR flash: ", 0) == 0)
+      EXPECT_EQ(got, r.answer) << r.line;
+    else
+      EXPECT_TRUE(got.rfind("ERROR flash: the image must lie in the program's firmware folder (", 0) == 0 &&
+                  got.size() > r.answer.size() && got.substr(got.size() - r.answer.size()) == r.answer)
+          << r.line << ": " << got;
+    EXPECT_FALSE(fw_start_state().cmd_update_pending) << r.line;
+  }
+  EXPECT_EQ(get_async_queue()->count(), 0);
 }
 
 }  // namespace
