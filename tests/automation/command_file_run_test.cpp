@@ -20,6 +20,7 @@
 
 #include "program/program_process.h"
 #include "support/devsim_process.h"
+#include "support/hex_image.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -73,8 +74,10 @@ class script {
 
 // The program until its test timer closes it, against devsim started with sim_args.
 struct program_run {
-  program_run(const QStringList& sim_args, int quit_ms)
-      : sim(sim_args),
+  // settings: lines of global_params.ini written before the program starts.
+  program_run(const QStringList& sim_args, int quit_ms, const std::string& settings = {})
+      : settings_written(write_settings(home, settings)),
+        sim(sim_args),
         process(home.path(), "VODUDODUZ_TEST_QUIT_MS=" + std::to_string(quit_ms), "'" + sim.pty() + "'"),
         io(home.path()) {}
   // Waits until the program answers at all (its start-up has finished).
@@ -104,7 +107,17 @@ struct program_run {
   }
   std::string journal() const { return testsupport::read_file(io.file("_kv_events.txt")); }
 
+  static bool write_settings(const testsupport::temp_folder& home, const std::string& lines) {
+    if (lines.empty()) return true;
+    FILE* f = std::fopen(home.file("global_params.ini").c_str(), "w");
+    if (!f) return false;
+    std::fputs(lines.c_str(), f);
+    std::fclose(f);
+    return true;
+  }
+
   testsupport::temp_folder home;
+  bool settings_written;
   testsupport::devsim_process sim;
   program_test::program_process process;
   script io;
@@ -276,6 +289,46 @@ TEST(command_file_run, flash_status_boot_window_and_device_commands_answer_in_th
   const std::string journal = run.journal();
   EXPECT_TRUE(contains(journal, "BOOT-WINDOW ARMED for [manual bootwindow on] - operator setting was False")) << journal;
   EXPECT_TRUE(contains(journal, "APPLY-DEFAULTS scheduled: Beacon3 (adr 3) cpu ")) << journal;
+}
+
+// A beacon's update started from a command file with an image of the firmware folder: the
+// write, the restart and the version read back, polled with flashstatus to its PASS; an
+// image outside the folder is refused before anything is written.
+TEST(command_file_run, flash_updates_beacon_3_from_the_firmware_folder_until_flashstatus_passes) {
+  program_run run({"--type", "48", "--fw", "8.66.0", "--device", "3:56:8.66.0", "--fw-after", "3:8.67.0"}, 240000,
+                  "flash_needs_default= 0\r\n");
+  ASSERT_TRUE(run.settings_written);
+  ASSERT_TRUE(run.started()) << "the program never answered";
+  const script& io = run.io;
+  const std::string folder = run.home.file("firmware");
+  std::filesystem::create_directories(folder);
+  const std::string hex = testsupport::hex_text(0x10000, testsupport::image_bytes(32 * 40));
+  for (const std::string& path : {folder + "/Lumetor_4_9_v8670.hex", run.home.file("Lumetor_4_9_v8670.hex")}) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(hex.data(), 1, hex.size(), f);
+    std::fclose(f);
+  }
+  std::this_thread::sleep_for(3s);  // the beacon is identified
+  const std::string outside = script::text(io.ask("flash 3 ../Lumetor_4_9_v8670.hex"));
+  EXPECT_EQ(outside.rfind("ERROR flash: the image must lie in the program's firmware folder (", 0), 0u) << outside;
+  EXPECT_EQ(run.sim.ask("identity 3", "IDENTITY"), "IDENTITY 3 56 8.66.0 COMMITS 0");
+
+  const std::string started = script::text(io.ask("flash 3 Lumetor_4_9_v8670.hex"));
+  ASSERT_EQ(started, "OK flash: started, Lumetor_4_9_v8670.hex -> dev 3 over radio. Poll with \"flashstatus\" - do NOT "
+                     "power the beacon off.");
+  std::string status;
+  const auto end = std::chrono::steady_clock::now() + 180s;
+  while (std::chrono::steady_clock::now() < end) {
+    status = script::text(io.ask("flashstatus"));
+    if (status.rfind("PASS", 0) == 0 || status.rfind("FAIL", 0) == 0 || status.rfind("NOT CONFIRMED", 0) == 0 ||
+        status.rfind("FLASHED, NOT COMPLETE", 0) == 0 || status.rfind("FLASH REFUSED BEFORE COMMIT", 0) == 0)
+      break;
+    std::this_thread::sleep_for(1s);
+  }
+  EXPECT_EQ(status.rfind("PASS - FLASH CONFIRMED - ", 0), 0u) << status;
+  EXPECT_EQ(run.sim.ask("identity 3", "IDENTITY"), "IDENTITY 3 56 8.67.0 COMMITS 1");
+  run.close();
 }
 
 }  // namespace
