@@ -266,13 +266,6 @@ defaults_confirmation& defaults_pending() {
   return p;
 }
 
-const char* record_class_name(const trobot_vodudoduz_parameters& d) {
-  if (dynamic_cast<const trobot_vodudoduz_parameters_ext_usb*>(&d)) return "trobot_vodudoduz_parameters_ext_usb";
-  if (dynamic_cast<const trobot_vodudoduz_parameters_ext_rhr*>(&d)) return "trobot_vodudoduz_parameters_ext_rhr";
-  if (dynamic_cast<const trobot_vodudoduz_parameters_ext*>(&d)) return "trobot_vodudoduz_parameters_ext";
-  if (dynamic_cast<const trobot_vodudoduz_parameters_robot*>(&d)) return "trobot_vodudoduz_parameters_robot";
-  return "trobot_vodudoduz_parameters";
-}
 
 void cmd_applydefaults(const std::string& line) {
   const command_args a(line);
@@ -315,7 +308,7 @@ void cmd_applydefaults(const std::string& line) {
   }
   const std::string name = device_display_name(d), address = std::to_string(address_of(*d));
   const std::string cpu = netgate::cpu_text(*d), full_word = flag_word(full);
-  def_trace("applydefaults: target=" + name + " adr=" + address + " cls=" + record_class_name(*d) +
+  def_trace("applydefaults: target=" + name + " adr=" + address + " cls=" + device_record_class_name(*d) +
             " rhu=" + flag_word(device_is_rhu(d)) + " type=" + std::to_string(d->type_code) +
             " usecase=" + std::to_string(d->variant) + " cpu=" + cpu + " full_radio=" + full_word);
   upload_via_radio_force_on();

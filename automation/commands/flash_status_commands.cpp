@@ -6,6 +6,7 @@
 #include "automation/command_file/command_files.h"
 #include "automation/command_file/identity_gate.h"
 #include "automation/commands/flash_status.h"
+#include "automation/commands/flash_targets.h"
 #include "base/settings/global_params.h"
 #include "base/util/mono_clock.h"
 #include "devices/links/device_links.h"
@@ -177,6 +178,7 @@ void flash_operation_watchdog() {
                 "operator's to set), but note it holds a connecting device in its bootloader for 10 s whenever a "
                 "headless flash is running.");
     }
+    flash_role_override_watch();
     if (w.armed && mono_now() - w.armed_at > kBootWindowHardLimitS)
       boot_window_disarm("HARD TIMEOUT 600 s - the operation never reported an end");
   } catch (...) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "automation/commands/flash_status.h"
 #include "automation/commands/flash_targets.h"
 #include "firmware/fw_post_update_defaults.h"
+#include "firmware/fw_file_checks.h"
 #include "firmware/fw_start.h"
 #include "base/queue/async_queue_db.h"
 #include "devices/blocks/network_fixture.h"
@@ -349,6 +351,84 @@ TEST_F(device_commands, flash_refuses_images_outside_the_firmware_folder_and_dev
           << r.line << ": " << got;
     EXPECT_FALSE(fw_start_state().cmd_update_pending) << r.line;
   }
+  EXPECT_EQ(get_async_queue()->count(), 0);
+}
+
+// flashmodem and its dry run: a role two modems share is ambiguous, force needs an explicit
+// unit, an image whose name gives the other role is refused, a unit whose use case crosses
+// the image's role is refused unless forced; flashcheck starts nothing, forced or not.
+TEST_F(device_commands, flashmodem_refuses_what_it_cannot_tell_apart_and_flashcheck_writes_nothing) {
+  namespace fs = std::filesystem;
+  const std::string folder = firmware_folder();
+  fs::create_directories(folder);
+  for (const char* name : {"Modem_hw32_v8670.hex", "Radio2usb_v8670.hex"}) std::ofstream(folder + "/" + name) << ":00000001FF\n";
+  auto& usb = list.add_unit(std::make_unique<trobot_vodudoduz_parameters_ext_usb>(0, &list, "ttyACM1"));
+  usb.active = true;
+  usb.type_code = kModemType;
+  usb.firmware_major = 8;
+  give_cpu(usb, {0xA1, 0, 0xB2, 0, 0xC3});  // C3B2A1
+  // Both report themselves plain main modems.
+  const std::string both = flash_target_text(*d0) + "; " + flash_target_text(usb);
+  EXPECT_NE(flash_target_text(usb).find(" cpu=C3B2A1 port=ttyACM1"), std::string::npos) << flash_target_text(usb);
+  EXPECT_EQ(run("flashmodem main Modem_hw32_v8670.hex"),
+            "ERROR flashmodem: the target is AMBIGUOUS - 2 devices match role MAIN: " + both +
+                " - refusing to guess which one to write. Name ONE unit explicitly: flashmodem cpu=<cpuid> <hex>");
+  EXPECT_EQ(run("flashcheck main Modem_hw32_v8670.hex").rfind("REFUSED flashcheck (nothing was written): the target is "
+                                                               "AMBIGUOUS - 2 devices match role MAIN",
+                                                               0),
+            0u);
+  usb.variant = 0x50;  // now a use case that is neither a plain modem's nor an RHU's
+  struct row {
+    std::string line;
+    std::string answer;
+  };
+  const row rows[] = {
+      {"flashmodem rhu force Radio2usb_v8670.hex",
+       "ERROR flashmodem: force requires an explicit target - use cpu=<cpuid> or port=<COMn>. Forcing a bare role is "
+       "refused: the role is exactly what is in doubt."},
+      {"flashmodem rhu Modem_hw32_v8670.hex",
+       "ERROR flashmodem: role rhu but this file is the MAIN MODEM firmware (the file name is a modem hw3.2 image and "
+       "does not say RHU): Modem_hw32_v8670.hex"},
+      {"flashmodem lumetor Modem_hw32_v8670.hex",
+       "ERROR flashmodem: unknown selector \"lumetor\" - use main | rhu | cpu=<cpuid> | port=<COMn>"},
+      {"flashmodem cpu= Modem_hw32_v8670.hex", "ERROR flashmodem: empty cpu= selector"},
+      {"flashmodem main", "ERROR flashmodem: usage: flashmodem main|rhu|cpu=<cpuid>|port=<COMn> [force] <path to .hex>"},
+      {"flashmodem cpu=c3b2a1 Radio2usb_v8670.hex",
+       "ERROR flashmodem: the selected " + device_display_name(&usb) +
+           " reports a usecase that is NOT an RHU, and this is RHU firmware - refusing. If this unit was written with "
+           "the wrong firmware and you are putting the right one back, repeat the command with: flashmodem cpu=c3b2a1 "
+           "force <hex>"},
+      {"flashmodem port=TTYACM1 ../Modem_hw32_v8670.hex", ""},  // outside the folder
+      // Forced past the cross-check, the start itself fails here (no firmware window).
+      {"flashmodem cpu=C3B2A1 force Radio2usb_v8670.hex", "ERROR flashmodem: fw_update_form not created yet"},
+  };
+  for (const row& r : rows) {
+    const std::string got = run(r.line);
+    if (r.answer.empty())
+      EXPECT_EQ(got.rfind("ERROR flashmodem: hex file not found: ../Modem_hw32_v8670.hex", 0) == 0 ||
+                    got.rfind("ERROR flashmodem: the image must lie in the program's firmware folder", 0) == 0,
+                true)
+          << r.line << ": " << got;
+    else
+      EXPECT_EQ(got, r.answer) << r.line;
+    EXPECT_FALSE(fw_start_state().cmd_update_pending) << r.line;
+  }
+  EXPECT_FALSE(fw_role_override()) << "a forced start that failed keeps no override";
+
+  const std::string dry = run("flashcheck cpu=C3B2A1 force Radio2usb_v8670.hex");
+  EXPECT_EQ(dry.rfind("OK flashcheck: DRY RUN - NOTHING WAS WRITTEN.  target: " + flash_target_text(usb) +
+                          "  class=trobot_vodudoduz_parameters_ext_usb rhu=True main=False type=48 usecase=80  ||  THE "
+                          "BYTES WOULD LEAVE BY: ttyACM1 (redirect armed before EVERY request of the stream)  "
+                          "***WARNING: \"ttyACM1\" is NOT in tessaro's port list",
+                      0),
+            0u)
+      << dry;
+  EXPECT_NE(dry.find("  ||  image: Radio2usb_v8670.hex role=RHU (the file name says RHU)  ||  force=YES - the role "
+                     "cross-check WOULD BE OVERRIDDEN  ||  run the same line as \"flashmodem ...\" to write it."),
+            std::string::npos)
+      << dry;
+  EXPECT_FALSE(fw_start_state().cmd_update_pending);
+  EXPECT_FALSE(fw_role_override());
   EXPECT_EQ(get_async_queue()->count(), 0);
 }
 
