@@ -38,7 +38,9 @@ constexpr double kConfirmWindowS = 30;
 const char* flag_word(bool on) { return on ? "True" : "False"; }
 
 // The address a record's radio-address row holds now.
-int address_of(const trobot_vodudoduz_parameters& d) { return netgate::int_of(d.rows.device_address, d.radio_address); }
+int address_of(const trobot_vodudoduz_parameters& d) {
+  return netgate::int_of(d.rows.device_address, d.radio_address);
+}
 
 // Every record of the list from index `from` on, the extra units after the 255 addresses.
 std::vector<trobot_vodudoduz_parameters*> records_from(trobots_list& list, int from) {
@@ -49,7 +51,8 @@ std::vector<trobot_vodudoduz_parameters*> records_from(trobots_list& list, int f
   return out;
 }
 
-trobot_vodudoduz_parameters* record_with_address(trobots_list& list, int from, int address, bool active_only) {
+trobot_vodudoduz_parameters* record_with_address(trobots_list& list, int from, int address,
+                                                 bool active_only) {
   for (trobot_vodudoduz_parameters* d : records_from(list, from))
     if ((!active_only || d->active) && address_of(*d) == address) return d;
   return nullptr;
@@ -109,13 +112,16 @@ void cmd_setaddr(const std::string& line) {
     const bool by_cpu = gparams().address_by_cpu;
     std::string holder;
     if (by_cpu && new_addr != addr && address_holder_text(new_addr, holder)) {
-      write_command_result("NOT applied: setaddr " + a_text + " -> " + n_text + " - address " + n_text +
-                           " is still held by " + holder +
-                           "; the modem refuses a change onto an occupied address. Remove that unit from the network "
-                           "first (\"remove " + n_text + "\").");
+      write_command_result(
+          "NOT applied: setaddr " + a_text + " -> " + n_text + " - address " + n_text + " is still held by " +
+          holder +
+          "; the modem refuses a change onto an occupied address. Remove that unit from the network "
+          "first (\"remove " +
+          n_text + "\").");
       return;
     }
-    journal("SETADDR: device " + a_text + " -> " + n_text + " (ordinary radio-settings write, any firmware generation)");
+    journal("SETADDR: device " + a_text + " -> " + n_text +
+            " (ordinary radio-settings write, any firmware generation)");
     d->rows.device_address->set_value(new_addr);
     d->rows.device_address->set_modified_as(true, true);
     mark_radio_block_for_write(*d, d->radio_block);
@@ -125,9 +131,10 @@ void cmd_setaddr(const std::string& line) {
       write_command_result("QUEUED setaddr: " + a_text + " -> " + n_text + " (CPU " + cpu +
                            ") - the verdict (CONFIRMED / NOT applied) replaces this line within 30 s");
     } else {
-      write_command_result("OK setaddr: " + a_text + " -> " + n_text +
-                           " queued as an ordinary radio-settings write - the unit moves on the next polling cycle; "
-                           "verify with \"status\" in ~15 s");
+      write_command_result(
+          "OK setaddr: " + a_text + " -> " + n_text +
+          " queued as an ordinary radio-settings write - the unit moves on the next polling cycle; "
+          "verify with \"status\" in ~15 s");
     }
   } catch (const std::exception& e) {
     write_command_result(std::string("EXCEPTION setaddr: ") + e.what());
@@ -194,9 +201,10 @@ void cmd_remove(const std::string& line) {
   }
   journal("REMOVE-FROM-NETWORK: dev " + a_text + " (headless command)");
   remove_from_network(*d);
-  write_command_result("OK remove: dev " + a_text +
-                       " expelled from the network (the only legitimate removal path). Verify with \"status\" - it "
-                       "must disappear from the list.");
+  write_command_result(
+      "OK remove: dev " + a_text +
+      " expelled from the network (the only legitimate removal path). Verify with \"status\" - it "
+      "must disappear from the list.");
 }
 
 // ---- chaddr ----
@@ -224,8 +232,8 @@ void cmd_chaddr(const std::string& line) {
   }();
   const int addr = whole_number_or_minus_one(a.word(0)), new_addr = whole_number_or_minus_one(a.word(2));
   if (addr < 1 || addr > 254 || new_addr < 1 || new_addr > 254 || cpu.size() != 6) {
-    write_command_result("ERROR chaddr: bad args (addr=" + a.word(0) + " cpu=" + a.word(1) + " new=" + a.word(2) +
-                         ")");
+    write_command_result("ERROR chaddr: bad args (addr=" + a.word(0) + " cpu=" + a.word(1) +
+                         " new=" + a.word(2) + ")");
     return;
   }
   // The text gives bytes 4, 2 and 0 of the identifier; the short id holds them as 0, 2, 4.
@@ -245,10 +253,11 @@ void cmd_chaddr(const std::string& line) {
     return;
   }
   journal("CHADDR: unit cpu " + cpu + " on addr " + a_text + " -> addr " + n_text + " (DIRECT)");
-  send_cpu_gated_address_change(*list->device0(), uint8_t(addr), short_cpu_id{uint8_t(b0), uint8_t(b2), uint8_t(b4)},
-                                uint8_t(new_addr));
-  write_command_result("OK chaddr (DIRECT): unit with CPU " + cpu + " commanded from addr " + a_text + " to addr " +
-                       n_text + " - executes if that unit is awake right now; verify with \"status\"");
+  send_cpu_gated_address_change(*list->device0(), uint8_t(addr),
+                                short_cpu_id{uint8_t(b0), uint8_t(b2), uint8_t(b4)}, uint8_t(new_addr));
+  write_command_result("OK chaddr (DIRECT): unit with CPU " + cpu + " commanded from addr " + a_text +
+                       " to addr " + n_text +
+                       " - executes if that unit is awake right now; verify with \"status\"");
 }
 
 // ---- applydefaults ----
@@ -257,7 +266,7 @@ struct defaults_confirmation {
   bool pending = false;
   std::string cpu;
   std::string description;
-  double deadline = 0;  // mono seconds
+  double deadline = 0;        // mono seconds
   std::string restore_after;  // the CPU id whose apply gives "Upload via radio" back when it ends
 };
 
@@ -265,7 +274,6 @@ defaults_confirmation& defaults_pending() {
   static defaults_confirmation p;
   return p;
 }
-
 
 void cmd_applydefaults(const std::string& line) {
   const command_args a(line);
@@ -298,11 +306,12 @@ void cmd_applydefaults(const std::string& line) {
     }
     d = record_with_address(*list, 0, addr, true);
     if (!d) {
-      write_command_result(
-          "ERROR applydefaults: no ACTIVE device at address " + std::to_string(addr) +
-          " - every EMPTY device slot carries the default address 1, so an inactive slot is NOT a device and is never "
-          "a target. Run \"status\" to see what is really there. An RHU has no radio address on its button - address "
-          "it by role: \"applydefaults rhu\".");
+      write_command_result("ERROR applydefaults: no ACTIVE device at address " + std::to_string(addr) +
+                           " - every EMPTY device slot carries the default address 1, so an inactive slot is "
+                           "NOT a device and is never "
+                           "a target. Run \"status\" to see what is really there. An RHU has no radio "
+                           "address on its button - address "
+                           "it by role: \"applydefaults rhu\".");
       return;
     }
   }
@@ -312,16 +321,17 @@ void cmd_applydefaults(const std::string& line) {
             " rhu=" + flag_word(device_is_rhu(d)) + " type=" + std::to_string(d->type_code) +
             " usecase=" + std::to_string(d->variant) + " cpu=" + cpu + " full_radio=" + full_word);
   upload_via_radio_force_on();
-  journal("APPLY-DEFAULTS scheduled: " + name + " (adr " + address + ") cpu " + cpu + " full_radio=" + full_word +
-          " upload=forced");
+  journal("APPLY-DEFAULTS scheduled: " + name + " (adr " + address + ") cpu " + cpu +
+          " full_radio=" + full_word + " upload=forced");
   journal_defaults_apply(d, "headless applydefaults full_radio=" + full_word);
   radio_change_log_flush();
   post_update_default_schedule_ex(cpu, full);
-  write_command_result("OK applydefaults: scheduled for " + name + " (adr " + address + ", cpu " + cpu +
-                       ", full_radio=" + full_word +
-                       ") - applies as soon as the device is readable. Every step is traced in _def_trace.txt "
-                       "(apply_monitor: ... / applydefaults: ...); this result is overwritten with \"confirmed -d\" / "
-                       "\"NOT confirmed\" once the device answers.");
+  write_command_result(
+      "OK applydefaults: scheduled for " + name + " (adr " + address + ", cpu " + cpu +
+      ", full_radio=" + full_word +
+      ") - applies as soon as the device is readable. Every step is traced in _def_trace.txt "
+      "(apply_monitor: ... / applydefaults: ...); this result is overwritten with \"confirmed -d\" / "
+      "\"NOT confirmed\" once the device answers.");
   defaults_pending() = {true, cpu, name + " (adr " + address + ")", mono_now() + kConfirmWindowS, cpu};
 }
 
@@ -348,9 +358,11 @@ void cmd_imuread(const std::string& line) {
   // queued now goes out.
   d->imu_read = false;
   read_imu_params(*d);
-  write_command_result("OK imuread: " + device_display_name(d) +
-                       " IMU parameters read queued (blocks 2/3/4 asked too when fusion_params_blocks_radio=1); check "
-                       "\"fparam " + std::to_string(addr) + " status\" in ~5 s");
+  write_command_result(
+      "OK imuread: " + device_display_name(d) +
+      " IMU parameters read queued (blocks 2/3/4 asked too when fusion_params_blocks_radio=1); check "
+      "\"fparam " +
+      std::to_string(addr) + " status\" in ~5 s");
 }
 
 }  // namespace
@@ -398,14 +410,16 @@ void setaddr_confirm_supervisor() {
   if (on_new && !on_old) {
     f.armed = false;
     journal("SETADDR CONFIRMED: CPU " + f.cpu + " registered on address " + new_text);
-    write_command_verdict("setaddr", "CONFIRMED setaddr: CPU " + f.cpu + " is registered on address " + new_text +
-                                         " and no longer on " + old_text + " (read back from the modem device list)");
+    write_command_verdict("setaddr", "CONFIRMED setaddr: CPU " + f.cpu + " is registered on address " +
+                                         new_text + " and no longer on " + old_text +
+                                         " (read back from the modem device list)");
   } else if (mono_now() > f.deadline) {
     f.armed = false;
     journal("SETADDR NOT applied: CPU " + f.cpu + " not on address " + new_text + " after 30 s");
-    write_command_verdict("setaddr", "NOT applied: setaddr " + old_text + " -> " + new_text + " - CPU " + f.cpu +
-                                         " is not registered on the new address after 30 s (still on the old one: " +
-                                         flag_word(on_old) + ")");
+    write_command_verdict("setaddr",
+                          "NOT applied: setaddr " + old_text + " -> " + new_text + " - CPU " + f.cpu +
+                              " is not registered on the new address after 30 s (still on the old one: " +
+                              flag_word(on_old) + ")");
   }
 }
 
@@ -421,13 +435,14 @@ void applydefaults_confirm_supervisor() {
         }
     if (found && found->settings_default_state() == 1) {
       p.pending = false;
-      write_command_verdict("applydefaults",
-                            "OK applydefaults: confirmed -d on " + p.description + " (device_default_state read back)");
+      write_command_verdict("applydefaults", "OK applydefaults: confirmed -d on " + p.description +
+                                                 " (device_default_state read back)");
     } else if (mono_now() > p.deadline) {
       p.pending = false;
-      write_command_verdict("applydefaults", "NOT confirmed: applydefaults on " + p.description +
-                                                 " - no -d within 30 s (device may still be asleep/unreachable; "
-                                                 "\"status\" to check)");
+      write_command_verdict("applydefaults",
+                            "NOT confirmed: applydefaults on " + p.description +
+                                " - no -d within 30 s (device may still be asleep/unreachable; "
+                                "\"status\" to check)");
     }
   }
   // "Upload via radio" was forced for this apply only: it goes back once the apply is over.

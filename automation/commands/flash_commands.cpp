@@ -8,16 +8,16 @@
 #include "automation/command_file/command_dispatcher.h"
 #include "automation/command_file/command_files.h"
 #include "automation/command_file/identity_gate.h"
+#include "automation/commands/flash_status.h"
 #include "automation/commands/flash_targets.h"
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/settings/global_params.h"
 #include "base/util/program_folder.h"
 #include "devices/blocks/network_gates.h"
+#include "devices/links/device_links.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
-#include "automation/commands/flash_status.h"
-#include "devices/links/device_links.h"
 #include "devices/requests/async_items.h"
 #include "firmware/fw_file_checks.h"
 #include "firmware/fw_flash_indicator.h"
@@ -58,7 +58,9 @@ bool firmware_image_path(const std::string& written, std::string& resolved, std:
 
 namespace {
 
-int address_of(const trobot_vodudoduz_parameters& d) { return netgate::int_of(d.rows.device_address, d.radio_address); }
+int address_of(const trobot_vodudoduz_parameters& d) {
+  return netgate::int_of(d.rows.device_address, d.radio_address);
+}
 
 void cmd_flash(const std::string& line) {
   try {
@@ -93,10 +95,12 @@ void cmd_flash(const std::string& line) {
       for (const auto& u : list->units()) {
         trobot_vodudoduz_parameters* usb = u.get();
         if (!is_ext_usb_unit(usb) || address_of(*usb) != addr || !device_is_rhu(usb)) continue;
-        if (candidate && candidate != usb && candidate->version_known && !netgate::cpu_text(*candidate).empty() &&
+        if (candidate && candidate != usb && candidate->version_known &&
+            !netgate::cpu_text(*candidate).empty() &&
             !hex_digits_equal(netgate::cpu_text(*candidate), netgate::cpu_text(*usb))) {
-          write_command_result("ERROR flash: address " + a_text + " is used by " + device_display_name(candidate) +
-                               " and by " + device_display_name(usb) + " - nothing written");
+          write_command_result("ERROR flash: address " + a_text + " is used by " +
+                               device_display_name(candidate) + " and by " + device_display_name(usb) +
+                               " - nothing written");
           return;
         }
         candidate = usb;
@@ -104,7 +108,8 @@ void cmd_flash(const std::string& line) {
       }
     }
     if (!candidate) {
-      write_command_result("ERROR flash: device " + a_text + " not in the device list (run \"status\" to see what is there)");
+      write_command_result("ERROR flash: device " + a_text +
+                           " not in the device list (run \"status\" to see what is there)");
       return;
     }
     const bool over_usb = gparams().flash_cmd_ext_usb_target && is_ext_usb_unit(candidate);
@@ -118,13 +123,15 @@ void cmd_flash(const std::string& line) {
       return;
     }
     std::string path, reason;
-    if (!firmware_image_path(parts.args, path, reason) || !fw_update_start_for_device(candidate, path, reason)) {
+    if (!firmware_image_path(parts.args, path, reason) ||
+        !fw_update_start_for_device(candidate, path, reason)) {
       write_command_result("ERROR flash: " + reason);
       return;
     }
     write_command_result("OK flash: started, " + fw_file_name_without_folder(path) + " -> dev " + a_text +
-                         (over_usb ? " over USB. Poll with \"flashstatus\" - do NOT unplug the device."
-                                   : " over radio. Poll with \"flashstatus\" - do NOT power the beacon off."));
+                         (over_usb
+                              ? " over USB. Poll with \"flashstatus\" - do NOT unplug the device."
+                              : " over radio. Poll with \"flashstatus\" - do NOT power the beacon off."));
   } catch (const std::exception& e) {
     write_command_result(std::string("EXCEPTION flash: ") + e.what());
   }
@@ -162,7 +169,8 @@ bool flashmodem_parse(const std::string& line, flashmodem_request& r, std::strin
     r.force = true;
     rest = maybe_force.args;
   }
-  const bool explicit_kind = starts_with_ignoring_case(selector, "cpu=") || starts_with_ignoring_case(selector, "port=");
+  const bool explicit_kind =
+      starts_with_ignoring_case(selector, "cpu=") || starts_with_ignoring_case(selector, "port=");
   if (starts_with_ignoring_case(selector, "cpu=")) {
     r.kind = "cpu";
     r.value = trim_command_text(selector.substr(4));
@@ -185,8 +193,10 @@ bool flashmodem_parse(const std::string& line, flashmodem_request& r, std::strin
   for (char& c : shown_value) c = char(std::toupper(static_cast<unsigned char>(c)));
   r.selector_text = explicit_kind ? r.kind + "=" + r.value : shown_value;
   if (r.force && !explicit_kind) {
-    reason = "force requires an explicit target - use cpu=<cpuid> or port=<COMn>. Forcing a bare role is refused: the "
-             "role is exactly what is in doubt.";
+    reason =
+        "force requires an explicit target - use cpu=<cpuid> or port=<COMn>. Forcing a bare role is refused: "
+        "the "
+        "role is exactly what is in doubt.";
     return false;
   }
   r.path = rest;
@@ -216,13 +226,15 @@ bool flashmodem_parse(const std::string& line, flashmodem_request& r, std::strin
   }
   if (mismatch.empty()) return true;
   if (r.force) {
-    journal("FLASH FORCE OVERRIDE: " + mismatch + " - OVERRIDDEN by explicit \"force\" on " + r.kind + "=" + r.value +
-            " (" + flash_target_text(d) + "), file " + r.path);
+    journal("FLASH FORCE OVERRIDE: " + mismatch + " - OVERRIDDEN by explicit \"force\" on " + r.kind + "=" +
+            r.value + " (" + flash_target_text(d) + "), file " + r.path);
     return true;
   }
   r.device = nullptr;
-  reason = mismatch + " - refusing. If this unit was written with the wrong firmware and you are putting the right one "
-           "back, repeat the command with: flashmodem " + r.kind + "=" + r.value + " force <hex>";
+  reason = mismatch +
+           " - refusing. If this unit was written with the wrong firmware and you are putting the right one "
+           "back, repeat the command with: flashmodem " +
+           r.kind + "=" + r.value + " force <hex>";
   return false;
 }
 
@@ -253,7 +265,8 @@ void cmd_flashmodem(const std::string& line) {
     }
     if (r.force) {
       suffix = " (FORCED - role cross-check overridden)";
-      flash_indicator().recovery_write(flash_target_text(*r.device), "role cross-check OVERRIDDEN by explicit \"force\"");
+      flash_indicator().recovery_write(flash_target_text(*r.device),
+                                       "role cross-check OVERRIDDEN by explicit \"force\"");
       fw_role_override_set();
       g_override_ours = true;
     }
@@ -267,8 +280,8 @@ void cmd_flashmodem(const std::string& line) {
       write_command_result("ERROR flashmodem: " + reason);
       return;
     }
-    write_command_result("OK flashmodem: started" + suffix + ", " + fw_file_name_without_folder(path) + " -> " +
-                         flash_target_text(*r.device) +
+    write_command_result("OK flashmodem: started" + suffix + ", " + fw_file_name_without_folder(path) +
+                         " -> " + flash_target_text(*r.device) +
                          ". Poll with \"flashstatus\" - do NOT unplug or close the Vodudoduz.");
   } catch (const std::exception& e) {
     boot_window_disarm("flashmodem raised an exception");
@@ -317,18 +330,24 @@ void cmd_flashcheck(const std::string& line) {
                             : " (redirect armed before EVERY request of the stream)");
   if (!listed)
     text += "  ***WARNING: \"" + redirect +
-            "\" is NOT in tessaro's port list - the redirect would be ignored without an error and the stream would "
+            "\" is NOT in tessaro's port list - the redirect would be ignored without an error and the "
+            "stream would "
             "leave by the bound port. DO NOT FLASH until this is understood.***";
   if (!redirect.empty())
-    text += "  ||  stream reader on " + redirect + ": " +
-            (is_serial_stream_active_name(redirect.c_str())
-                 ? std::string("ACTIVE - the flash will pause it for the run and restart it afterwards")
-                 : std::string("off - nothing to pause (a SELECTED ext-USB device has its capture stopped on purpose; "
-                               "the flash will leave it off)"));
+    text +=
+        "  ||  stream reader on " + redirect + ": " +
+        (is_serial_stream_active_name(redirect.c_str())
+             ? std::string("ACTIVE - the flash will pause it for the run and restart it afterwards")
+             : std::string(
+                   "off - nothing to pause (a SELECTED ext-USB device has its capture stopped on purpose; "
+                   "the flash will leave it off)"));
   if (fw_port_hold_active())
-    text += "  ***A FIRMWARE UPDATE IS RUNNING RIGHT NOW on " + fw_port_hold_port_name() + " - wait for it to finish.***";
+    text += "  ***A FIRMWARE UPDATE IS RUNNING RIGHT NOW on " + fw_port_hold_port_name() +
+            " - wait for it to finish.***";
   text += "  ||  image: " + fw_file_name_without_folder(r.path) + " role=" +
-          (r.image_role == fw_role_main_modem ? "MAIN MODEM" : r.image_role == fw_role_rhu ? "RHU" : "not stated by the name") +
+          (r.image_role == fw_role_main_modem ? "MAIN MODEM"
+           : r.image_role == fw_role_rhu      ? "RHU"
+                                              : "not stated by the name") +
           " (" + r.role_reason + ")";
   if (r.force) text += "  ||  force=YES - the role cross-check WOULD BE OVERRIDDEN";
   text += "  ||  run the same line as \"flashmodem ...\" to write it.";

@@ -33,8 +33,8 @@ struct flash_status_facts {
   std::string restart_verdict;
   bool two_stage_pending = false;
   bool last_write_ok = false;
-  bool needs_default = true;       // a flash is complete only with the Default applied after it
-  int completion = 0;              // 0 complete, 1 applying, 2 waiting for -d, 3 not complete
+  bool needs_default = true;  // a flash is complete only with the Default applied after it
+  int completion = 0;         // 0 complete, 1 applying, 2 waiting for -d, 3 not complete
   std::string completion_text;
 };
 flash_status_facts read_flash_status_facts();

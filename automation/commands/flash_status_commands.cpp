@@ -32,7 +32,8 @@ std::optional<flash_expectation> parse_flash_expectation(const std::string& text
   size_t count = 0, from = 0;
   while (count < 3) {
     const size_t dot = count < 2 ? text.find('.', from) : std::string::npos;
-    parts[count++] = trim_command_text(text.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
+    parts[count++] =
+        trim_command_text(text.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
     if (dot == std::string::npos) break;
     from = dot + 1;
   }
@@ -74,7 +75,8 @@ std::string flash_pass_text(const flash_status_facts& f, const std::string& deta
     case 0:
       if (!f.needs_default) return "PASS - " + detail;
       return "PASS - " + detail + " | " +
-             (f.completion_text.empty() ? std::string("Default confirmed by the device (-d)") : f.completion_text);
+             (f.completion_text.empty() ? std::string("Default confirmed by the device (-d)")
+                                        : f.completion_text);
     case 3:
       return "FLASHED, NOT COMPLETE - " + detail + " | " + f.completion_text;
     default:
@@ -88,7 +90,8 @@ std::string flash_status_line(const flash_status_facts& f) {
   switch (f.restart_state) {
     case fw_confirm_waiting:
       return "STREAM DELIVERED (" + f.progress + ") | " + verification +
-             " | CONFIRMING: waiting for the device to restart and report its version. Not a success yet - poll "
+             " | CONFIRMING: waiting for the device to restart and report its version. Not a success yet - "
+             "poll "
              "flashstatus again.";
     case fw_confirm_confirmed:
       if (f.two_stage_pending)
@@ -105,7 +108,8 @@ std::string flash_status_line(const flash_status_facts& f) {
   }
   if (f.last_write_ok)
     return "STREAM DELIVERED (" + f.progress + ") - NOT a success yet. " + verification +
-           " The bootloader copies the image after the reset; the ONLY proof is the version read back. If it still "
+           " The bootloader copies the image after the reset; the ONLY proof is the version read back. If it "
+           "still "
            "shows the old/boot version, the update did NOT take.";
   if (f.image_refused) return "FLASH REFUSED BEFORE COMMIT - " + verification;
   return "FLASH NOT RUNNING; last result: not ok (either nothing was started, or the last update failed) - " +
@@ -159,10 +163,13 @@ void boot_window_disarm(const std::string& reason) {
   w.armed = false;
   if (activate_bootloader_get()) {
     activate_bootloader_set(w.baseline);
-    journal("BOOT-WINDOW DISARMED (" + reason + ") - restored to the operator setting " + flag_word(w.baseline));
+    journal("BOOT-WINDOW DISARMED (" + reason + ") - restored to the operator setting " +
+            flag_word(w.baseline));
   } else {
-    journal("BOOT-WINDOW DISARMED (" + reason + ") - the operator turned it off during the window; their choice "
-            "kept, baseline " + flag_word(w.baseline) + " NOT restored");
+    journal("BOOT-WINDOW DISARMED (" + reason +
+            ") - the operator turned it off during the window; their choice "
+            "kept, baseline " +
+            flag_word(w.baseline) + " NOT restored");
   }
 }
 
@@ -174,9 +181,10 @@ void flash_operation_watchdog() {
     if (!w.startup_noted) {
       w.startup_noted = true;
       if (gparams().activate_bootloader)
-        journal("BOOT-WINDOW: the SAVED setting says activate_bootloader=TRUE at startup. Not changed (it is the "
-                "operator's to set), but note it holds a connecting device in its bootloader for 10 s whenever a "
-                "headless flash is running.");
+        journal(
+            "BOOT-WINDOW: the SAVED setting says activate_bootloader=TRUE at startup. Not changed (it is the "
+            "operator's to set), but note it holds a connecting device in its bootloader for 10 s whenever a "
+            "headless flash is running.");
     }
     flash_role_override_watch();
     if (w.armed && mono_now() - w.armed_at > kBootWindowHardLimitS)
@@ -216,7 +224,8 @@ void upload_via_radio_force_on() {
   if (s.box.ticked()) return;
   s.box.set_quietly(true);
   s.forced = true;
-  journal(std::string("APPLY-DEFAULTS: \"Upload via radio\" forced ON for this apply - the operator's setting was ") +
+  journal(std::string(
+              "APPLY-DEFAULTS: \"Upload via radio\" forced ON for this apply - the operator's setting was ") +
           flag_word(s.operator_value) + "; global_params.ini NOT written (RAM + widget only).");
 }
 
@@ -246,28 +255,32 @@ void cmd_flashexpect(const std::string& line) {
     const std::string arg = split_command(line).args;
     if (arg.empty()) {
       const std::string armed = fw_expect_text();
-      write_command_result(!armed.empty() ? "flashexpect: armed for " + armed
-                                          : "flashexpect: nothing stated - the next flash will be judged by \"the "
-                                            "version must change\". Usage: flashexpect <major.minor.minor2>");
+      write_command_result(!armed.empty()
+                               ? "flashexpect: armed for " + armed
+                               : "flashexpect: nothing stated - the next flash will be judged by \"the "
+                                 "version must change\". Usage: flashexpect <major.minor.minor2>");
       return;
     }
     const std::string lower = lower_ascii(arg);
     if (lower == "off" || lower == "clear") {
       fw_expect_clear();
-      write_command_result("OK flashexpect cleared - the next flash is judged by \"the version must change\".");
+      write_command_result(
+          "OK flashexpect cleared - the next flash is judged by \"the version must change\".");
       return;
     }
     const std::optional<flash_expectation> v = parse_flash_expectation(arg);
     if (!v) {
       write_command_result(
-          "ERROR flashexpect: expected <major>.<minor>.<minor2>[letter], e.g. \"flashexpect 8.44.1\" (a build letter "
+          "ERROR flashexpect: expected <major>.<minor>.<minor2>[letter], e.g. \"flashexpect 8.44.1\" (a "
+          "build letter "
           "may follow the last digit)");
       return;
     }
     fw_expect_state(v->major, v->minor, v->third);
-    write_command_result("OK flashexpect " + fw_expect_text() +
-                         " - the next flash is CONFIRMED only if the device reports exactly this version after it "
-                         "restarts, and reported LOUDLY if it does not.");
+    write_command_result(
+        "OK flashexpect " + fw_expect_text() +
+        " - the next flash is CONFIRMED only if the device reports exactly this version after it "
+        "restarts, and reported LOUDLY if it does not.");
   } catch (const std::exception& e) {
     write_command_result(std::string("EXCEPTION flashexpect: ") + e.what());
   }
@@ -286,7 +299,8 @@ void cmd_bootwindow(const std::string& line) {
   if (arg == "on") {
     boot_window_arm("manual bootwindow on");
     write_command_result(
-        "OK bootwindow on - a connecting device is held in its bootloader for 10 s. This is SCOPED: it disarms itself "
+        "OK bootwindow on - a connecting device is held in its bootloader for 10 s. This is SCOPED: it "
+        "disarms itself "
         "after 600 s and restores your previous setting (" +
         std::string(flag_word(boot_window().baseline)) +
         "). It is NOT saved to the ini and does not survive a restart.");

@@ -33,8 +33,10 @@ bool target_matches(const trobot_vodudoduz_parameters& d, const std::string& kin
 }  // namespace
 
 const char* device_record_class_name(const trobot_vodudoduz_parameters& d) {
-  if (dynamic_cast<const trobot_vodudoduz_parameters_ext_usb*>(&d)) return "trobot_vodudoduz_parameters_ext_usb";
-  if (dynamic_cast<const trobot_vodudoduz_parameters_ext_rhr*>(&d)) return "trobot_vodudoduz_parameters_ext_rhr";
+  if (dynamic_cast<const trobot_vodudoduz_parameters_ext_usb*>(&d))
+    return "trobot_vodudoduz_parameters_ext_usb";
+  if (dynamic_cast<const trobot_vodudoduz_parameters_ext_rhr*>(&d))
+    return "trobot_vodudoduz_parameters_ext_rhr";
   if (dynamic_cast<const trobot_vodudoduz_parameters_ext*>(&d)) return "trobot_vodudoduz_parameters_ext";
   if (dynamic_cast<const trobot_vodudoduz_parameters_robot*>(&d)) return "trobot_vodudoduz_parameters_robot";
   return "trobot_vodudoduz_parameters";
@@ -48,8 +50,8 @@ std::string flash_target_text(const trobot_vodudoduz_parameters& d) {
   return text;
 }
 
-bool flash_target_find(const std::string& kind, const std::string& value, trobot_vodudoduz_parameters*& device,
-                       std::string& reason) {
+bool flash_target_find(const std::string& kind, const std::string& value,
+                       trobot_vodudoduz_parameters*& device, std::string& reason) {
   device = nullptr;
   trobots_list* list = robots_list();
   if (!list || !list->device0()) {
@@ -72,18 +74,21 @@ bool flash_target_find(const std::string& kind, const std::string& value, trobot
     return true;
   }
   if (count > 1) {
-    reason = "the target is AMBIGUOUS - " + std::to_string(count) + " devices match " +
-             (kind == "role" ? "role " + upper(value) : kind + "=" + value) + ": " +
-             matches + " - refusing to guess which one to write. Name ONE unit explicitly: flashmodem cpu=<cpuid> <hex>";
+    reason =
+        "the target is AMBIGUOUS - " + std::to_string(count) + " devices match " +
+        (kind == "role" ? "role " + upper(value) : kind + "=" + value) + ": " + matches +
+        " - refusing to guess which one to write. Name ONE unit explicitly: flashmodem cpu=<cpuid> <hex>";
     return false;
   }
-  reason = (kind == "role" ? "no " + upper(value) + " is present" : "no device with " + kind + "=" + value + " is present") +
+  reason = (kind == "role" ? "no " + upper(value) + " is present"
+                           : "no device with " + kind + "=" + value + " is present") +
            (addressable.empty() ? std::string(" - no identified device at all is connected")
                                 : " - addressable now: " + addressable);
   return false;
 }
 
-bool flash_target_by_role(const std::string& role, trobot_vodudoduz_parameters*& device, std::string& reason) {
+bool flash_target_by_role(const std::string& role, trobot_vodudoduz_parameters*& device,
+                          std::string& reason) {
   return flash_target_find("role", role, device, reason);
 }
 

@@ -15,8 +15,8 @@ std::string flash_target_text(const trobot_vodudoduz_parameters& d);
 // kind "role" with "main" or "rhu" (lower case), "cpu" with a CPU-id text (its hexadecimal
 // digits compared), "port" with a unit's own port name (letter case ignored). True with
 // exactly one active unit that matches; otherwise false, device null and the reason.
-bool flash_target_find(const std::string& kind, const std::string& value, trobot_vodudoduz_parameters*& device,
-                       std::string& reason);
+bool flash_target_find(const std::string& kind, const std::string& value,
+                       trobot_vodudoduz_parameters*& device, std::string& reason);
 // The class of the device record, as the traces name it.
 const char* device_record_class_name(const trobot_vodudoduz_parameters& d);
 // A role override set by a forced "flashmodem" ends with its update (each command-file tick).

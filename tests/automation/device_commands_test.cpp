@@ -16,13 +16,13 @@
 #include "automation/commands/device_commands.h"
 #include "automation/commands/flash_status.h"
 #include "automation/commands/flash_targets.h"
-#include "firmware/fw_post_update_defaults.h"
-#include "firmware/fw_file_checks.h"
-#include "firmware/fw_start.h"
 #include "base/queue/async_queue_db.h"
 #include "devices/blocks/network_fixture.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/requests/control_requests.h"
+#include "firmware/fw_file_checks.h"
+#include "firmware/fw_post_update_defaults.h"
+#include "firmware/fw_start.h"
 #include "support/fake_clock.h"
 #include "tools/devsim/command_registers.h"
 #include "wire/registers.h"
@@ -111,12 +111,16 @@ TEST_F(device_commands, bad_arguments_are_refused_and_nothing_is_sent) {
       {"imuread 0", "ERROR imuread: bad address"},
       {"imuread 255", "ERROR imuread: bad address"},
       {"imuread 9", "ERROR imuread: no ACTIVE device at address 9"},
-      {"applydefaults 0", "ERROR applydefaults: bad target \"0\" - give a radio address, or name the role: rhu / main"},
-      {"applydefaults beacon", "ERROR applydefaults: bad target \"beacon\" - give a radio address, or name the role: "
-                               "rhu / main"},
+      {"applydefaults 0",
+       "ERROR applydefaults: bad target \"0\" - give a radio address, or name the role: rhu / main"},
+      {"applydefaults beacon",
+       "ERROR applydefaults: bad target \"beacon\" - give a radio address, or name the role: "
+       "rhu / main"},
       {"applydefaults 1",
-       "ERROR applydefaults: no ACTIVE device at address 1 - every EMPTY device slot carries the default address 1, so "
-       "an inactive slot is NOT a device and is never a target. Run \"status\" to see what is really there. An RHU has "
+       "ERROR applydefaults: no ACTIVE device at address 1 - every EMPTY device slot carries the default "
+       "address 1, so "
+       "an inactive slot is NOT a device and is never a target. Run \"status\" to see what is really there. "
+       "An RHU has "
        "no radio address on its button - address it by role: \"applydefaults rhu\"."},
   };
   const size_t seen = sim.net.request_count();
@@ -138,7 +142,8 @@ TEST_F(device_commands, setaddr_is_confirmed_when_the_cpu_id_shows_only_on_the_n
   gparams().address_by_cpu = true;
   testsupport::fake_clock clock;
   EXPECT_EQ(run("setaddr 3 9"),
-            "QUEUED setaddr: 3 -> 9 (CPU 332211) - the verdict (CONFIRMED / NOT applied) replaces this line within 30 s");
+            "QUEUED setaddr: 3 -> 9 (CPU 332211) - the verdict (CONFIRMED / NOT applied) replaces this line "
+            "within 30 s");
   EXPECT_EQ(beacon->rows.device_address->value(), 9);
   EXPECT_TRUE(beacon->radio_block.write_pending) << "the next polling cycle writes the radio block";
   setaddr_confirm_supervisor();
@@ -149,11 +154,12 @@ TEST_F(device_commands, setaddr_is_confirmed_when_the_cpu_id_shows_only_on_the_n
   beacon->active = false;
   clock.advance(5);
   setaddr_confirm_supervisor();
-  EXPECT_EQ(answer(),
-            "CONFIRMED setaddr: CPU 332211 is registered on address 9 and no longer on 3 (read back from the modem "
-            "device list)");
-  EXPECT_TRUE(std::find(journal.begin(), journal.end(), "SETADDR CONFIRMED: CPU 332211 registered on address 9") !=
-              journal.end());
+  EXPECT_EQ(
+      answer(),
+      "CONFIRMED setaddr: CPU 332211 is registered on address 9 and no longer on 3 (read back from the modem "
+      "device list)");
+  EXPECT_TRUE(std::find(journal.begin(), journal.end(),
+                        "SETADDR CONFIRMED: CPU 332211 registered on address 9") != journal.end());
 }
 
 TEST_F(device_commands, setaddr_not_applied_after_30_s_while_the_unit_still_answers_on_its_old_address) {
@@ -169,7 +175,8 @@ TEST_F(device_commands, setaddr_not_applied_after_30_s_while_the_unit_still_answ
   clock.advance(1);
   setaddr_confirm_supervisor();
   EXPECT_EQ(answer(),
-            "NOT applied: setaddr 3 -> 9 - CPU 332211 is not registered on the new address after 30 s (still on the "
+            "NOT applied: setaddr 3 -> 9 - CPU 332211 is not registered on the new address after 30 s (still "
+            "on the "
             "old one: True)");
 }
 
@@ -183,11 +190,14 @@ TEST_F(device_commands, setaddr_onto_an_address_the_modem_lists_is_refused_unles
   list.modem_verdict(routed);
   beacon->active = true;  // the verdict's view of the beacon is not what this test is about
   // The modem's list makes record 9 known too: the holder text names both.
-  EXPECT_EQ(run("setaddr 3 9"),
-            "NOT applied: setaddr 3 -> 9 - address 9 is still held by a unit in the modem device list (type 56, "
-            "sleeping=True), Vodudoduz record " + device_display_name(list.device(9)) +
-                " CPU 000000; the modem refuses a change onto an occupied address. Remove that unit from the network "
-                "first (\"remove 9\").");
+  EXPECT_EQ(
+      run("setaddr 3 9"),
+      "NOT applied: setaddr 3 -> 9 - address 9 is still held by a unit in the modem device list (type 56, "
+      "sleeping=True), Vodudoduz record " +
+          device_display_name(list.device(9)) +
+          " CPU 000000; the modem refuses a change onto an occupied address. Remove that unit from the "
+          "network "
+          "first (\"remove 9\").");
   EXPECT_FALSE(beacon->radio_block.write_pending);
   EXPECT_EQ(beacon->rows.device_address->value(), kBeacon);
   std::string holder;
@@ -203,15 +213,17 @@ TEST_F(device_commands, setaddr_onto_an_address_the_modem_lists_is_refused_unles
 }
 
 TEST_F(device_commands, chaddr_goes_to_the_modem_for_the_unit_with_that_cpu_id) {
-  EXPECT_EQ(run("chaddr 3 1a2b3c 254"),
-            "OK chaddr (DIRECT): unit with CPU 1A2B3C commanded from addr 3 to addr 254 - executes if that unit is "
-            "awake right now; verify with \"status\"");
+  EXPECT_EQ(
+      run("chaddr 3 1a2b3c 254"),
+      "OK chaddr (DIRECT): unit with CPU 1A2B3C commanded from addr 3 to addr 254 - executes if that unit is "
+      "awake right now; verify with \"status\"");
   drain();
   const auto sent = modem_commands(51);
   ASSERT_EQ(sent.size(), 1u);
   // Old address, the short id's bytes 0, 2, 4 (the text's pairs from the right), new address.
   ASSERT_GE(sent[0].size(), 5u);
-  EXPECT_EQ(std::vector<uint8_t>(sent[0].begin(), sent[0].begin() + 5), (std::vector<uint8_t>{3, 0x3C, 0x2B, 0x1A, 254}));
+  EXPECT_EQ(std::vector<uint8_t>(sent[0].begin(), sent[0].begin() + 5),
+            (std::vector<uint8_t>{3, 0x3C, 0x2B, 0x1A, 254}));
 }
 
 TEST_F(device_commands, imuread_reads_the_block_now_and_again_on_the_next_polling) {
@@ -228,12 +240,14 @@ TEST_F(device_commands, reset_and_remove_go_out_as_requests_and_a_reset_the_queu
   EXPECT_TRUE(beacon->request<trobot_async_force_reset>().is_queued());
   drain();
   beacon->active = false;
-  EXPECT_EQ(run("reset 3"), "ERROR reset: dev 3 - the reset request was not queued (the device is inactive or asleep)");
+  EXPECT_EQ(run("reset 3"),
+            "ERROR reset: dev 3 - the reset request was not queued (the device is inactive or asleep)");
   EXPECT_FALSE(beacon->request<trobot_async_force_reset>().is_queued());
   beacon->active = true;
   masks_known();
   EXPECT_EQ(run("remove 3"),
-            "OK remove: dev 3 expelled from the network (the only legitimate removal path). Verify with \"status\" - "
+            "OK remove: dev 3 expelled from the network (the only legitimate removal path). Verify with "
+            "\"status\" - "
             "it must disappear from the list.");
   EXPECT_GT(get_async_queue()->count(), 0) << "the routed-device write and the mask go out";
   EXPECT_TRUE(std::find(journal.begin(), journal.end(), "REMOVE-FROM-NETWORK: dev 3 (headless command)") !=
@@ -270,11 +284,13 @@ class applydefaults_command : public device_commands {
 TEST_F(applydefaults_command, the_answer_is_replaced_once_the_device_reports_its_default) {
   testsupport::fake_clock clock;
   const std::string name = device_display_name(beacon);
-  EXPECT_EQ(run("applydefaults 3"),
-            "OK applydefaults: scheduled for " + name +
-                " (adr 3, cpu 332211, full_radio=False) - applies as soon as the device is readable. Every step is "
-                "traced in _def_trace.txt (apply_monitor: ... / applydefaults: ...); this result is overwritten with "
-                "\"confirmed -d\" / \"NOT confirmed\" once the device answers.");
+  EXPECT_EQ(
+      run("applydefaults 3"),
+      "OK applydefaults: scheduled for " + name +
+          " (adr 3, cpu 332211, full_radio=False) - applies as soon as the device is readable. Every step is "
+          "traced in _def_trace.txt (apply_monitor: ... / applydefaults: ...); this result is overwritten "
+          "with "
+          "\"confirmed -d\" / \"NOT confirmed\" once the device answers.");
   EXPECT_TRUE(post_update_default_active_for("332211"));
   EXPECT_FALSE(post_update_default_state().full_radio_carried);
   EXPECT_TRUE(g_box_ticked) << "\"Upload via radio\" is on for the apply";
@@ -283,7 +299,8 @@ TEST_F(applydefaults_command, the_answer_is_replaced_once_the_device_reports_its
   beacon->set_settings_default_state(1);
   clock.advance(3);
   applydefaults_confirm_supervisor();
-  EXPECT_EQ(answer(), "OK applydefaults: confirmed -d on " + name + " (adr 3) (device_default_state read back)");
+  EXPECT_EQ(answer(),
+            "OK applydefaults: confirmed -d on " + name + " (adr 3) (device_default_state read back)");
   EXPECT_TRUE(g_box_ticked) << "kept while the apply still runs";
   post_update_default_confirm("332211");
   applydefaults_confirm_supervisor();
@@ -305,7 +322,8 @@ TEST_F(applydefaults_command, the_main_modem_by_role_with_full_radio_and_no_answ
   EXPECT_EQ(answer().rfind("OK applydefaults: scheduled for ", 0), 0u);
   clock.advance(2);
   applydefaults_confirm_supervisor();
-  EXPECT_EQ(answer().rfind("NOT confirmed: applydefaults on " + device_display_name(d0) + " (adr ", 0), 0u) << answer();
+  EXPECT_EQ(answer().rfind("NOT confirmed: applydefaults on " + device_display_name(d0) + " (adr ", 0), 0u)
+      << answer();
   EXPECT_EQ(g_quiet_changes, 0);
   EXPECT_TRUE(g_box_ticked);
 }
@@ -330,7 +348,8 @@ TEST_F(device_commands, flash_refuses_images_outside_the_firmware_folder_and_dev
   const row rows[] = {
       {"flash 3", "ERROR flash: usage: flash <addr> <path to .hex>"},
       {"flash x beacon_8.44.1.hex", "ERROR flash: bad address \"x\""},
-      {"flash 300 beacon_8.44.1.hex", "ERROR flash: device 300 not in the device list (run \"status\" to see what is there)"},
+      {"flash 300 beacon_8.44.1.hex",
+       "ERROR flash: device 300 not in the device list (run \"status\" to see what is there)"},
       {"flash 5 beacon_8.44.1.hex",
        "ERROR flash: device 5 is asleep - wake it first (\"wake\"), a sleeping beacon cannot be flashed"},
       {"flash 3 missing.hex", "ERROR flash: hex file not found: missing.hex"},
@@ -361,7 +380,8 @@ TEST_F(device_commands, flashmodem_refuses_what_it_cannot_tell_apart_and_flashch
   namespace fs = std::filesystem;
   const std::string folder = firmware_folder();
   fs::create_directories(folder);
-  for (const char* name : {"Modem_hw32_v8670.hex", "Radio2usb_v8670.hex"}) std::ofstream(folder + "/" + name) << ":00000001FF\n";
+  for (const char* name : {"Modem_hw32_v8670.hex", "Radio2usb_v8670.hex"})
+    std::ofstream(folder + "/" + name) << ":00000001FF\n";
   auto& usb = list.add_unit(std::make_unique<trobot_vodudoduz_parameters_ext_usb>(0, &list, "ttyACM1"));
   usb.active = true;
   usb.type_code = kModemType;
@@ -369,13 +389,16 @@ TEST_F(device_commands, flashmodem_refuses_what_it_cannot_tell_apart_and_flashch
   give_cpu(usb, {0xA1, 0, 0xB2, 0, 0xC3});  // C3B2A1
   // Both report themselves plain main modems.
   const std::string both = flash_target_text(*d0) + "; " + flash_target_text(usb);
-  EXPECT_NE(flash_target_text(usb).find(" cpu=C3B2A1 port=ttyACM1"), std::string::npos) << flash_target_text(usb);
-  EXPECT_EQ(run("flashmodem main Modem_hw32_v8670.hex"),
-            "ERROR flashmodem: the target is AMBIGUOUS - 2 devices match role MAIN: " + both +
-                " - refusing to guess which one to write. Name ONE unit explicitly: flashmodem cpu=<cpuid> <hex>");
-  EXPECT_EQ(run("flashcheck main Modem_hw32_v8670.hex").rfind("REFUSED flashcheck (nothing was written): the target is "
-                                                               "AMBIGUOUS - 2 devices match role MAIN",
-                                                               0),
+  EXPECT_NE(flash_target_text(usb).find(" cpu=C3B2A1 port=ttyACM1"), std::string::npos)
+      << flash_target_text(usb);
+  EXPECT_EQ(
+      run("flashmodem main Modem_hw32_v8670.hex"),
+      "ERROR flashmodem: the target is AMBIGUOUS - 2 devices match role MAIN: " + both +
+          " - refusing to guess which one to write. Name ONE unit explicitly: flashmodem cpu=<cpuid> <hex>");
+  EXPECT_EQ(run("flashcheck main Modem_hw32_v8670.hex")
+                .rfind("REFUSED flashcheck (nothing was written): the target is "
+                       "AMBIGUOUS - 2 devices match role MAIN",
+                       0),
             0u);
   usb.variant = 0x50;  // now a use case that is neither a plain modem's nor an RHU's
   struct row {
@@ -384,19 +407,24 @@ TEST_F(device_commands, flashmodem_refuses_what_it_cannot_tell_apart_and_flashch
   };
   const row rows[] = {
       {"flashmodem rhu force Radio2usb_v8670.hex",
-       "ERROR flashmodem: force requires an explicit target - use cpu=<cpuid> or port=<COMn>. Forcing a bare role is "
+       "ERROR flashmodem: force requires an explicit target - use cpu=<cpuid> or port=<COMn>. Forcing a bare "
+       "role is "
        "refused: the role is exactly what is in doubt."},
       {"flashmodem rhu Modem_hw32_v8670.hex",
-       "ERROR flashmodem: role rhu but this file is the MAIN MODEM firmware (the file name is a modem hw3.2 image and "
+       "ERROR flashmodem: role rhu but this file is the MAIN MODEM firmware (the file name is a modem hw3.2 "
+       "image and "
        "does not say RHU): Modem_hw32_v8670.hex"},
       {"flashmodem lumetor Modem_hw32_v8670.hex",
        "ERROR flashmodem: unknown selector \"lumetor\" - use main | rhu | cpu=<cpuid> | port=<COMn>"},
       {"flashmodem cpu= Modem_hw32_v8670.hex", "ERROR flashmodem: empty cpu= selector"},
-      {"flashmodem main", "ERROR flashmodem: usage: flashmodem main|rhu|cpu=<cpuid>|port=<COMn> [force] <path to .hex>"},
+      {"flashmodem main",
+       "ERROR flashmodem: usage: flashmodem main|rhu|cpu=<cpuid>|port=<COMn> [force] <path to .hex>"},
       {"flashmodem cpu=c3b2a1 Radio2usb_v8670.hex",
        "ERROR flashmodem: the selected " + device_display_name(&usb) +
-           " reports a usecase that is NOT an RHU, and this is RHU firmware - refusing. If this unit was written with "
-           "the wrong firmware and you are putting the right one back, repeat the command with: flashmodem cpu=c3b2a1 "
+           " reports a usecase that is NOT an RHU, and this is RHU firmware - refusing. If this unit was "
+           "written with "
+           "the wrong firmware and you are putting the right one back, repeat the command with: flashmodem "
+           "cpu=c3b2a1 "
            "force <hex>"},
       {"flashmodem port=TTYACM1 ../Modem_hw32_v8670.hex", ""},  // outside the folder
       // Forced past the cross-check, the start itself fails here (no firmware window).
@@ -405,9 +433,10 @@ TEST_F(device_commands, flashmodem_refuses_what_it_cannot_tell_apart_and_flashch
   for (const row& r : rows) {
     const std::string got = run(r.line);
     if (r.answer.empty())
-      EXPECT_EQ(got.rfind("ERROR flashmodem: hex file not found: ../Modem_hw32_v8670.hex", 0) == 0 ||
-                    got.rfind("ERROR flashmodem: the image must lie in the program's firmware folder", 0) == 0,
-                true)
+      EXPECT_EQ(
+          got.rfind("ERROR flashmodem: hex file not found: ../Modem_hw32_v8670.hex", 0) == 0 ||
+              got.rfind("ERROR flashmodem: the image must lie in the program's firmware folder", 0) == 0,
+          true)
           << r.line << ": " << got;
     else
       EXPECT_EQ(got, r.answer) << r.line;
@@ -416,16 +445,19 @@ TEST_F(device_commands, flashmodem_refuses_what_it_cannot_tell_apart_and_flashch
   EXPECT_FALSE(fw_role_override()) << "a forced start that failed keeps no override";
 
   const std::string dry = run("flashcheck cpu=C3B2A1 force Radio2usb_v8670.hex");
-  EXPECT_EQ(dry.rfind("OK flashcheck: DRY RUN - NOTHING WAS WRITTEN.  target: " + flash_target_text(usb) +
-                          "  class=trobot_vodudoduz_parameters_ext_usb rhu=True main=False type=48 usecase=80  ||  THE "
-                          "BYTES WOULD LEAVE BY: ttyACM1 (redirect armed before EVERY request of the stream)  "
-                          "***WARNING: \"ttyACM1\" is NOT in tessaro's port list",
-                      0),
-            0u)
+  EXPECT_EQ(
+      dry.rfind(
+          "OK flashcheck: DRY RUN - NOTHING WAS WRITTEN.  target: " + flash_target_text(usb) +
+              "  class=trobot_vodudoduz_parameters_ext_usb rhu=True main=False type=48 usecase=80  ||  THE "
+              "BYTES WOULD LEAVE BY: ttyACM1 (redirect armed before EVERY request of the stream)  "
+              "***WARNING: \"ttyACM1\" is NOT in tessaro's port list",
+          0),
+      0u)
       << dry;
-  EXPECT_NE(dry.find("  ||  image: Radio2usb_v8670.hex role=RHU (the file name says RHU)  ||  force=YES - the role "
-                     "cross-check WOULD BE OVERRIDDEN  ||  run the same line as \"flashmodem ...\" to write it."),
-            std::string::npos)
+  EXPECT_NE(
+      dry.find("  ||  image: Radio2usb_v8670.hex role=RHU (the file name says RHU)  ||  force=YES - the role "
+               "cross-check WOULD BE OVERRIDDEN  ||  run the same line as \"flashmodem ...\" to write it."),
+      std::string::npos)
       << dry;
   EXPECT_FALSE(fw_start_state().cmd_update_pending);
   EXPECT_FALSE(fw_role_override());

@@ -73,9 +73,9 @@ TEST(flash_expectation, versions_and_the_texts_that_are_not_one) {
       {"8.44.1", true, 8, 44, 1},
       {" 8 . 44 . 15z ", true, 8, 44, 26 * 16 + 15},
       {"0.0.0", true, 0, 0, 0},
-      {"8.44.16", false, 0, 0, 0},   // the second minor number has four bits
-      {"8.44.1B", false, 0, 0, 0},   // only a lower-case letter is a build letter
-      {"8.44", false, 0, 0, 0},      // the third part is missing
+      {"8.44.16", false, 0, 0, 0},  // the second minor number has four bits
+      {"8.44.1B", false, 0, 0, 0},  // only a lower-case letter is a build letter
+      {"8.44", false, 0, 0, 0},     // the third part is missing
       {"8", false, 0, 0, 0},
       {"8.x.1", false, 0, 0, 0},
       {"-8.44.1", false, 0, 0, 0},
@@ -94,13 +94,16 @@ TEST(flash_expectation, versions_and_the_texts_that_are_not_one) {
 }
 
 TEST_F(flash_commands, flashexpect_arms_shows_clears_and_a_bad_version_keeps_what_was_armed) {
-  EXPECT_EQ(run("flashexpect").rfind("flashexpect: nothing stated - the next flash will be judged by", 0), 0u);
+  EXPECT_EQ(run("flashexpect").rfind("flashexpect: nothing stated - the next flash will be judged by", 0),
+            0u);
   const std::string ok = run("flashexpect 8.44.1b");
-  EXPECT_EQ(ok.rfind("OK flashexpect " + fw_expect_text() + " - the next flash is CONFIRMED only if", 0), 0u) << ok;
+  EXPECT_EQ(ok.rfind("OK flashexpect " + fw_expect_text() + " - the next flash is CONFIRMED only if", 0), 0u)
+      << ok;
   const std::string armed = fw_expect_text();
   EXPECT_FALSE(armed.empty());
   EXPECT_EQ(run("flashexpect 8.44.16"),
-            "ERROR flashexpect: expected <major>.<minor>.<minor2>[letter], e.g. \"flashexpect 8.44.1\" (a build letter "
+            "ERROR flashexpect: expected <major>.<minor>.<minor2>[letter], e.g. \"flashexpect 8.44.1\" (a "
+            "build letter "
             "may follow the last digit)");
   EXPECT_EQ(fw_expect_text(), armed) << "a refused version leaves the armed one";
   EXPECT_EQ(run("flashexpect"), "flashexpect: armed for " + armed);
@@ -110,9 +113,10 @@ TEST_F(flash_commands, flashexpect_arms_shows_clears_and_a_bad_version_keeps_wha
 }
 
 TEST_F(flash_commands, flashstatus_before_any_flash_says_nothing_runs) {
-  EXPECT_EQ(run("flashstatus").rfind("FLASH NOT RUNNING; last result: not ok (either nothing was started, or the last "
-                                     "update failed) - block ",
-                                     0),
+  EXPECT_EQ(run("flashstatus")
+                .rfind("FLASH NOT RUNNING; last result: not ok (either nothing was started, or the last "
+                       "update failed) - block ",
+                       0),
             0u);
 }
 
@@ -134,11 +138,12 @@ TEST(flash_status_line, each_state_of_the_update_gives_its_own_line) {
       {"writing", [](flash_status_facts& f) { f.update_running = true; },
        "FLASH RUNNING: block 40 of 40 | IMAGE VERIFIED before commit: all"},
       {"waiting for the restart", [](flash_status_facts& f) { f.restart_state = 1; },
-       "STREAM DELIVERED (block 40 of 40) | IMAGE VERIFIED before commit: all | CONFIRMING: waiting for the device to "
+       "STREAM DELIVERED (block 40 of 40) | IMAGE VERIFIED before commit: all | CONFIRMING: waiting for the "
+       "device to "
        "restart and report its version. Not a success yet - poll flashstatus again."},
-      {"confirmed, Default confirmed",
-       [](flash_status_facts& f) { f.restart_state = 2; },
-       "PASS - FLASH CONFIRMED - Beacon 3 restarted | IMAGE VERIFIED before commit: all | Default confirmed by the "
+      {"confirmed, Default confirmed", [](flash_status_facts& f) { f.restart_state = 2; },
+       "PASS - FLASH CONFIRMED - Beacon 3 restarted | IMAGE VERIFIED before commit: all | Default confirmed "
+       "by the "
        "device (-d)"},
       {"confirmed, no Default needed",
        [](flash_status_facts& f) {
@@ -151,7 +156,8 @@ TEST(flash_status_line, each_state_of_the_update_gives_its_own_line) {
          f.restart_state = 2;
          f.completion_text = "Default skipped (Apply default after update is OFF)";
        },
-       "PASS - FLASH CONFIRMED - Beacon 3 restarted | IMAGE VERIFIED before commit: all | Default skipped (Apply "
+       "PASS - FLASH CONFIRMED - Beacon 3 restarted | IMAGE VERIFIED before commit: all | Default skipped "
+       "(Apply "
        "default after update is OFF)"},
       {"confirmed, Default being applied",
        [](flash_status_facts& f) {
@@ -159,7 +165,8 @@ TEST(flash_status_line, each_state_of_the_update_gives_its_own_line) {
          f.completion = 1;
          f.completion_text = "applying default (waiting for the device to confirm)";
        },
-       "FLASHED - applying default (waiting for the device to confirm) - FLASH CONFIRMED - Beacon 3 restarted | IMAGE "
+       "FLASHED - applying default (waiting for the device to confirm) - FLASH CONFIRMED - Beacon 3 "
+       "restarted | IMAGE "
        "VERIFIED before commit: all | poll flashstatus again"},
       {"confirmed, Default not applied",
        [](flash_status_facts& f) {
@@ -167,7 +174,8 @@ TEST(flash_status_line, each_state_of_the_update_gives_its_own_line) {
          f.completion = 3;
          f.completion_text = "NOT COMPLETE: the Default is not applied";
        },
-       "FLASHED, NOT COMPLETE - FLASH CONFIRMED - Beacon 3 restarted | IMAGE VERIFIED before commit: all | NOT "
+       "FLASHED, NOT COMPLETE - FLASH CONFIRMED - Beacon 3 restarted | IMAGE VERIFIED before commit: all | "
+       "NOT "
        "COMPLETE: the Default is not applied"},
       {"first of two stages",
        [](flash_status_facts& f) {
@@ -175,9 +183,11 @@ TEST(flash_status_line, each_state_of_the_update_gives_its_own_line) {
          f.two_stage_pending = true;
          f.restart_verdict = "STAGE 1 OF 2 DONE - Beacon 3";
        },
-       "STAGE 1 OF 2 - STAGE 1 OF 2 DONE - Beacon 3 | IMAGE VERIFIED before commit: all | poll flashstatus again"},
+       "STAGE 1 OF 2 - STAGE 1 OF 2 DONE - Beacon 3 | IMAGE VERIFIED before commit: all | poll flashstatus "
+       "again"},
       {"failed", [](flash_status_facts& f) { f.restart_state = 3; },
-       "FAIL - FLASH CONFIRMED - Beacon 3 restarted | IMAGE VERIFIED before commit: all | install command ACCEPTED on "
+       "FAIL - FLASH CONFIRMED - Beacon 3 restarted | IMAGE VERIFIED before commit: all | install command "
+       "ACCEPTED on "
        "pts/3 (adr 3)"},
       {"no answer, no install command",
        [](flash_status_facts& f) {
@@ -188,8 +198,10 @@ TEST(flash_status_line, each_state_of_the_update_gives_its_own_line) {
       {"not confirmed", [](flash_status_facts& f) { f.restart_state = 5; },
        "NOT CONFIRMED - FLASH CONFIRMED - Beacon 3 restarted | IMAGE VERIFIED before commit: all"},
       {"written, not watched", [](flash_status_facts& f) { f.last_write_ok = true; },
-       "STREAM DELIVERED (block 40 of 40) - NOT a success yet. IMAGE VERIFIED before commit: all The bootloader copies "
-       "the image after the reset; the ONLY proof is the version read back. If it still shows the old/boot version, "
+       "STREAM DELIVERED (block 40 of 40) - NOT a success yet. IMAGE VERIFIED before commit: all The "
+       "bootloader copies "
+       "the image after the reset; the ONLY proof is the version read back. If it still shows the old/boot "
+       "version, "
        "the update did NOT take."},
       {"refused before the commit",
        [](flash_status_facts& f) {
@@ -198,7 +210,8 @@ TEST(flash_status_line, each_state_of_the_update_gives_its_own_line) {
        },
        "FLASH REFUSED BEFORE COMMIT - IMAGE REFUSED - block 7"},
       {"nothing started", [](flash_status_facts&) {},
-       "FLASH NOT RUNNING; last result: not ok (either nothing was started, or the last update failed) - block 40 of "
+       "FLASH NOT RUNNING; last result: not ok (either nothing was started, or the last update failed) - "
+       "block 40 of "
        "40"},
   };
   for (const row& r : rows) {
@@ -214,14 +227,16 @@ TEST_F(flash_commands, the_watchdog_closes_the_boot_window_after_600_s_and_gives
   gparams().activate_bootloader = false;
   command_file_tick();  // the first tick: the saved setting is off, no note
   EXPECT_FALSE(journalled("the SAVED setting says"));
-  EXPECT_EQ(run("bootwindow on").rfind("OK bootwindow on - a connecting device is held in its bootloader for 10 s. "
-                                       "This is SCOPED: it disarms itself after 600 s and restores your previous "
-                                       "setting (False).",
-                                       0),
+  EXPECT_EQ(run("bootwindow on")
+                .rfind("OK bootwindow on - a connecting device is held in its bootloader for 10 s. "
+                       "This is SCOPED: it disarms itself after 600 s and restores your previous "
+                       "setting (False).",
+                       0),
             0u);
   EXPECT_TRUE(activate_bootloader_get());
-  EXPECT_TRUE(journalled("BOOT-WINDOW ARMED for [manual bootwindow on] - operator setting was False; auto-disarm "
-                         "after 30 s idle or 600 s hard limit"));
+  EXPECT_TRUE(
+      journalled("BOOT-WINDOW ARMED for [manual bootwindow on] - operator setting was False; auto-disarm "
+                 "after 30 s idle or 600 s hard limit"));
   clock.advance(400);
   run("bootwindow on");  // renewed: the limit counts from here
   clock.advance(599);
@@ -232,8 +247,9 @@ TEST_F(flash_commands, the_watchdog_closes_the_boot_window_after_600_s_and_gives
   command_file_tick();
   EXPECT_FALSE(boot_window_armed());
   EXPECT_FALSE(activate_bootloader_get()) << "the operator's setting is back";
-  EXPECT_TRUE(journalled("BOOT-WINDOW DISARMED (HARD TIMEOUT 600 s - the operation never reported an end) - "
-                         "restored to the operator setting False"));
+  EXPECT_TRUE(
+      journalled("BOOT-WINDOW DISARMED (HARD TIMEOUT 600 s - the operation never reported an end) - "
+                 "restored to the operator setting False"));
 }
 
 TEST_F(flash_commands, closing_the_window_keeps_the_operators_own_choice) {
@@ -258,8 +274,9 @@ TEST_F(flash_commands, closing_the_window_keeps_the_operators_own_choice) {
   clock.advance(601);
   flash_operation_watchdog();
   EXPECT_FALSE(activate_bootloader_get());
-  EXPECT_TRUE(journalled("the operator turned it off during the window; their choice kept, baseline False NOT "
-                         "restored"));
+  EXPECT_TRUE(
+      journalled("the operator turned it off during the window; their choice kept, baseline False NOT "
+                 "restored"));
   // "off" closes an open window and switches the setting off whatever the baseline.
   gparams().activate_bootloader = true;
   run("bootwindow on");
