@@ -103,6 +103,7 @@ fw_role fw_device_role(const trobot_vodudoduz_parameters* device) {
 }
 
 void fw_role_override_set() { g_role_override = true; }
+void fw_role_override_clear() { g_role_override = false; }
 bool fw_role_override() { return g_role_override; }
 
 fw_command_file_watch*& fw_command_file_link() {

@@ -31,8 +31,10 @@ fw_role fw_device_role(const trobot_vodudoduz_parameters* device);
 // True when the write may go ahead. A crossing of roles fills the reason; allowed by the
 // operator's choice it is announced through the flash indicator.
 bool fw_role_gate(const std::string& path, const trobot_vodudoduz_parameters* device, std::string& reason);
-// A command-file flash given with "force" allows every later crossing for the run.
+// A command-file flash given with "force" allows a crossing of roles for its own update;
+// the command files clear it when that update has ended.
 void fw_role_override_set();
+void fw_role_override_clear();
 bool fw_role_override();
 
 // For the automatic offer: never a file under an "old" folder; for a device with a role,

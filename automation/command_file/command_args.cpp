@@ -26,6 +26,21 @@ command_args::command_args(std::string_view line) {
   }
 }
 
+std::optional<int64_t> whole_number(std::string_view w) {
+  int64_t value = 0;
+  const char* begin = w.data();
+  const char* end = w.data() + w.size();
+  if (begin != end && *begin == '+') ++begin;
+  const auto [ptr, ec] = std::from_chars(begin, end, value);
+  if (ec != std::errc() || ptr != end || begin == end) return std::nullopt;
+  return value;
+}
+
+int whole_number_or_minus_one(std::string_view w) {
+  const std::optional<int64_t> v = whole_number(w);
+  return v && *v >= -1 && *v <= 0x7FFFFFFF ? int(*v) : -1;
+}
+
 std::string command_args::word(size_t index) const { return index < words_.size() ? words_[index] : std::string(); }
 
 bool command_args::present(size_t index) const {
@@ -36,16 +51,12 @@ bool command_args::present(size_t index) const {
 
 std::optional<int64_t> command_args::integer(size_t index, int64_t min, int64_t max) const {
   if (!present(index)) return std::nullopt;
-  const std::string& w = words_[index];
-  int64_t value = 0;
-  const char* begin = w.data();
-  const char* end = w.data() + w.size();
-  if (begin != end && *begin == '+') ++begin;
-  const auto [ptr, ec] = std::from_chars(begin, end, value);
-  if (ec != std::errc() || ptr != end || begin == end) {
+  const std::optional<int64_t> read = whole_number(words_[index]);
+  if (!read) {
     error_ = "argument " + std::to_string(index + 1) + " is not a whole number";
     return std::nullopt;
   }
+  const int64_t value = *read;
   if (value < min || value > max) {
     error_ = "argument " + std::to_string(index + 1) + " is out of range " + std::to_string(min) + ".." +
              std::to_string(max);

@@ -11,6 +11,11 @@
 
 namespace vz {
 
+// A whole decimal number, the whole word (a leading '+' allowed); none otherwise.
+std::optional<int64_t> whole_number(std::string_view word);
+// The same as the commands' texts read it: -1 when it is not one (or beyond 32 bits).
+int whole_number_or_minus_one(std::string_view word);
+
 class command_args {
  public:
   // The line as written; the command word itself is not an argument.

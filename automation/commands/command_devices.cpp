@@ -27,17 +27,6 @@ command_rest split_at_first_blank(std::string_view line) {
   return out;
 }
 
-std::optional<int64_t> whole_number(std::string_view text) {
-  const char* begin = text.data();
-  const char* end = text.data() + text.size();
-  if (begin != end && *begin == '+') ++begin;
-  if (begin == end) return std::nullopt;
-  int64_t value = 0;
-  const auto [ptr, ec] = std::from_chars(begin, end, value);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
-}
-
 int64_t number_or_minus_one(std::string_view text) { return whole_number(text).value_or(-1); }
 
 std::optional<double> decimal_number(std::string text) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "automation/command_file/command_args.h"
 #include "automation/commands/command_text.h"
 
 namespace vz {
@@ -26,9 +27,8 @@ struct command_rest {
 };
 command_rest split_at_first_blank(std::string_view line);
 
-// A whole decimal integer (an optional sign, digits and nothing else); none otherwise.
-std::optional<int64_t> whole_number(std::string_view text);
-// The same, with anything that is not one read as -1 (as the answers quote it).
+// A whole decimal integer (whole_number), with anything that is not one read as -1 (as the
+// answers quote it).
 int64_t number_or_minus_one(std::string_view text);
 // A decimal number with ',' or '.' as its separator; none for anything else.
 std::optional<double> decimal_number(std::string text);

@@ -23,6 +23,9 @@ void add_command_families(command_dispatcher& d) {
   add_radio_hunt_commands(d);
   add_pair_distance_commands(d);
   add_twin_guard_supervisors(d);
+  add_flash_status_commands(d);
+  add_device_commands(d);
+  add_flash_commands(d);
 }
 
 }  // namespace vz

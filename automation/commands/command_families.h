@@ -82,6 +82,17 @@ void pairdist_reset();
 // The twin guard and the wake latency (twin_guard.h).
 void add_twin_guard_supervisors(command_dispatcher& d);
 
+// "flashexpect", "flashstatus", "bootwindow" and the flash-operation watchdog
+// (flash_status.h).
+void add_flash_status_commands(command_dispatcher& d);
+
+// "setaddr", "reset", "chaddr", "remove", "applydefaults", "imuread" and their supervisors
+// (device_commands.h).
+void add_device_commands(command_dispatcher& d);
+
+// "flash" (flash_targets.h).
+void add_flash_commands(command_dispatcher& d);
+
 // Every family this build has.
 void add_command_families(command_dispatcher& d);
 

@@ -5,6 +5,10 @@
 
 #include <QAction>
 
+#include <QCheckBox>
+#include <QSignalBlocker>
+
+#include "app/panel/parameter_panel.h"
 #include "app/shell/main_menu.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_links.h"
@@ -19,6 +23,7 @@
 #include "automation/commands/profile_scan.h"
 #include "automation/commands/time_sync.h"
 #include "automation/commands/radio_channel.h"
+#include "automation/commands/flash_status.h"
 #include "automation/journal/events_journal.h"
 #include "base/settings/global_params.h"
 #include "devices/links/device_links.h"
@@ -185,6 +190,16 @@ class search_window_for_scan final : public profile_scan_window {
   }
 };
 
+// The parameter panel's "Upload via radio" box; null before the panel exists.
+QCheckBox* upload_via_radio_check() {
+  Tmainform* form = main_form();
+  auto* panel = form ? form->findChild<Tvodudoduz_symb_form*>() : nullptr;
+  if (!panel) return nullptr;
+  for (QCheckBox* box : panel->findChildren<QCheckBox*>())
+    if (box->text() == "Upload via radio") return box;
+  return nullptr;
+}
+
 }  // namespace
 
 void wire_automation() {
@@ -202,6 +217,20 @@ void wire_automation() {
   parameter_panel_link() = &panel;
   profile_scan_window_link() = &search_window;
   add_command_families(command_handlers());
+  // The boot window's setting shows in the Firmware menu's check mark.
+  set_activate_bootloader_mark_hook([](bool on) {
+    if (Tmainform* form = main_form())
+      if (tmain_menu* menu = form->mainmenu())
+        if (QAction* item = menu->item("activate_bootloader_item")) item->setChecked(on);
+  });
+  // A forced "Upload via radio" changes the box without its handler, which would save it.
+  set_upload_via_radio_box({[] { return upload_via_radio_check() != nullptr; },
+                            [] { return upload_via_radio_check()->isChecked(); },
+                            [](bool on) {
+                              QCheckBox* box = upload_via_radio_check();
+                              const QSignalBlocker quiet(box);
+                              box->setChecked(on);
+                            }});
   set_boot_note_source([] { return main_form() != nullptr; }, [] { return view_parts_report(); });
   command_file_unit_init();
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "command_file_script.h"
+#include "support/hex_image.h"
 
 namespace {
 
@@ -211,6 +212,72 @@ TEST(command_file_run, radio_reports_and_a_sweep_against_the_running_program) {
   EXPECT_TRUE(contains(journal, "  SWEEP: device 3 ANSWERED on channel ")) << journal.substr(0, 6000);
   EXPECT_TRUE(contains(journal, " and reset - it should re-register on its channel - modem back on channel " + home +
                                     "\r\n"));
+}
+
+// The flash and device commands in the running program: the expectation and the status
+// read the firmware update's own state, the boot window switches the Firmware menu's
+// setting for a while, a refused address change sends nothing, and the Default of beacon 3
+// is scheduled for its CPU id.
+TEST(command_file_run, flash_status_boot_window_and_device_commands_answer_in_the_running_program) {
+  program_run run({"--type", "48", "--fw", "8.47.6", "--device", "3:56:8.47.6"}, 60000);
+  ASSERT_TRUE(run.started()) << "the program never answered";
+  const script& io = run.io;
+  std::this_thread::sleep_for(2s);  // the beacon is identified
+  const std::string expect = script::text(io.ask("flashexpect 8.44.1b"));
+  EXPECT_EQ(expect.rfind("OK flashexpect v8.44.1b - the next flash is CONFIRMED only if the device reports exactly", 0),
+            0u)
+      << expect;
+  EXPECT_EQ(script::text(io.ask("flashexpect")), "flashexpect: armed for v8.44.1b");
+  EXPECT_EQ(script::text(io.ask("flashstatus")).rfind("FLASH NOT RUNNING; last result: not ok", 0), 0u);
+  EXPECT_EQ(script::text(io.ask("bootwindow on")).rfind("OK bootwindow on - ", 0), 0u);
+  EXPECT_EQ(script::text(io.ask("bootwindow off")), "OK bootwindow off - the bootloader window is closed.");
+  EXPECT_EQ(script::text(io.ask("setaddr 3 255")), "ERROR setaddr: bad addresses \"3\" \"255\"");
+  const std::string scheduled = script::text(io.ask("applydefaults 3"));
+  EXPECT_EQ(scheduled.rfind("OK applydefaults: scheduled for Beacon3 (adr 3, cpu ", 0), 0u) << scheduled;
+  run.close();
+  const std::string journal = run.journal();
+  EXPECT_TRUE(contains(journal, "BOOT-WINDOW ARMED for [manual bootwindow on] - operator setting was False")) << journal;
+  EXPECT_TRUE(contains(journal, "APPLY-DEFAULTS scheduled: Beacon3 (adr 3) cpu ")) << journal;
+}
+
+// A beacon's update started from a command file with an image of the firmware folder: the
+// write, the restart and the version read back, polled with flashstatus to its PASS; an
+// image outside the folder is refused before anything is written.
+TEST(command_file_run, flash_updates_beacon_3_from_the_firmware_folder_until_flashstatus_passes) {
+  program_run run({"--type", "48", "--fw", "8.66.0", "--device", "3:56:8.66.0", "--fw-after", "3:8.67.0"}, 240000,
+                  "flash_needs_default= 0\r\n");
+  ASSERT_TRUE(run.settings_written);
+  ASSERT_TRUE(run.started()) << "the program never answered";
+  const script& io = run.io;
+  const std::string folder = run.home.file("firmware");
+  std::filesystem::create_directories(folder);
+  const std::string hex = testsupport::hex_text(0x10000, testsupport::image_bytes(32 * 40));
+  for (const std::string& path : {folder + "/Lumetor_4_9_v8670.hex", run.home.file("Lumetor_4_9_v8670.hex")}) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(hex.data(), 1, hex.size(), f);
+    std::fclose(f);
+  }
+  std::this_thread::sleep_for(3s);  // the beacon is identified
+  const std::string outside = script::text(io.ask("flash 3 ../Lumetor_4_9_v8670.hex"));
+  EXPECT_EQ(outside.rfind("ERROR flash: the image must lie in the program's firmware folder (", 0), 0u) << outside;
+  EXPECT_EQ(run.sim.ask("identity 3", "IDENTITY"), "IDENTITY 3 56 8.66.0 COMMITS 0");
+
+  const std::string started = script::text(io.ask("flash 3 Lumetor_4_9_v8670.hex"));
+  ASSERT_EQ(started, "OK flash: started, Lumetor_4_9_v8670.hex -> dev 3 over radio. Poll with \"flashstatus\" - do NOT "
+                     "power the beacon off.");
+  std::string status;
+  const auto end = std::chrono::steady_clock::now() + 180s;
+  while (std::chrono::steady_clock::now() < end) {
+    status = script::text(io.ask("flashstatus"));
+    if (status.rfind("PASS", 0) == 0 || status.rfind("FAIL", 0) == 0 || status.rfind("NOT CONFIRMED", 0) == 0 ||
+        status.rfind("FLASHED, NOT COMPLETE", 0) == 0 || status.rfind("FLASH REFUSED BEFORE COMMIT", 0) == 0)
+      break;
+    std::this_thread::sleep_for(1s);
+  }
+  EXPECT_EQ(status.rfind("PASS - FLASH CONFIRMED - ", 0), 0u) << status;
+  EXPECT_EQ(run.sim.ask("identity 3", "IDENTITY"), "IDENTITY 3 56 8.67.0 COMMITS 1");
+  run.close();
 }
 
 }  // namespace

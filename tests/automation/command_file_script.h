@@ -69,8 +69,10 @@ class script {
 
 // The program until its test timer closes it, against devsim started with sim_args.
 struct program_run {
-  program_run(const QStringList& sim_args, int quit_ms)
-      : sim(sim_args),
+  // settings: lines of global_params.ini written before the program starts.
+  program_run(const QStringList& sim_args, int quit_ms, const std::string& settings = {})
+      : settings_written(write_settings(home, settings)),
+        sim(sim_args),
         process(home.path(), "VODUDODUZ_TEST_QUIT_MS=" + std::to_string(quit_ms), "'" + sim.pty() + "'"),
         io(home.path()) {}
   // Waits until the program answers at all (its start-up has finished).
@@ -100,7 +102,17 @@ struct program_run {
   }
   std::string journal() const { return testsupport::read_file(io.file("_kv_events.txt")); }
 
+  static bool write_settings(const testsupport::temp_folder& home, const std::string& lines) {
+    if (lines.empty()) return true;
+    FILE* f = std::fopen(home.file("global_params.ini").c_str(), "w");
+    if (!f) return false;
+    std::fputs(lines.c_str(), f);
+    std::fclose(f);
+    return true;
+  }
+
   testsupport::temp_folder home;
+  bool settings_written;
   testsupport::devsim_process sim;
   program_test::program_process process;
   script io;
