@@ -40,10 +40,10 @@
 
 #include "base/settings/global_params.h"
 #include "base/strings/string_table.h"
+#include "benchmarks/map_scene.h"
 #include "map/view/map_view.h"
 #include "map/view/track_dots.h"
 #include "map/window/map_window.h"
-#include "map_scene.h"
 
 namespace {
 

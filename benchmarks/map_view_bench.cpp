@@ -13,9 +13,9 @@
 #include <random>
 #include <vector>
 
+#include "benchmarks/map_scene.h"
 #include "map/engine/map_canvas.h"
 #include "map/view/map_view.h"
-#include "map_scene.h"
 
 namespace {
 
