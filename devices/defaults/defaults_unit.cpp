@@ -7,6 +7,7 @@
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/state/build_profile.h"
+#include "base/util/colors.h"
 #include "base/util/data_folders.h"
 #include "base/util/program_folder.h"
 #include "devices/links/device_links.h"
@@ -20,7 +21,7 @@ namespace vz {
 namespace {
 
 constexpr int kMessageSeconds = 10;
-constexpr uint32_t kColourRed = 0x0000FF;  // 0x00BBGGRR
+// 0x00BBGGRR
 
 std::unique_ptr<tsystem_profiles>& profiles_slot() {
   static std::unique_ptr<tsystem_profiles> p;

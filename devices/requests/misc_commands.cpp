@@ -7,6 +7,7 @@
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/queue/async_queue_db.h"
+#include "base/util/colors.h"
 #include "base/util/type_name.h"
 #include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
@@ -21,8 +22,7 @@ namespace {
 
 namespace misc = tessaro::protocol::misc;
 
-constexpr uint32_t kColourBlue = 0xFF0000;  // 0x00BBGGRR
-constexpr uint32_t kColourRed = 0x0000FF;
+// 0x00BBGGRR
 constexpr uint32_t kColourNote = 0x1158B8;
 constexpr int kMessageSeconds = 10;
 constexpr double kMapEraseSettleSeconds = 1.5;

@@ -7,6 +7,7 @@
 
 #include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
+#include "base/util/colors.h"
 #include "base/util/date_time.h"
 #include "base/util/mono_clock.h"
 #include "base/util/text_format.h"
@@ -69,8 +70,6 @@ constexpr int32_t kStreamErrorSlot = 300;
 constexpr uint32_t kStreamErrorColour = 0x1158B8;
 // The information list's slot of the microphone mode (the loggers' events take 301-303).
 constexpr int32_t kMicsModeSlot = 304;
-constexpr uint32_t kBlue = 0xFF0000;
-constexpr uint32_t kRed = 0x0000FF;
 
 // Hands a fresh slot's record to an operation; answers whether it did.
 template <class Record, class Operation>
@@ -582,9 +581,10 @@ trobot_vodudoduz_parameters_ext_rhr* make_rhr(trobots_list& list, trobot_vodudod
   if (!capture.capture_on()) {
     capture.start_capture();
     capture.mark_started_automatically();
-    live_links().map->post_message(message_list::right, 0,
-                                   device_button_caption(rhr) + " detected on USB - Stream Capture started automatically",
-                                   15, kBlue);
+    live_links().map->post_message(
+        message_list::right, 0,
+        device_button_caption(rhr) + " detected on USB - Stream Capture started automatically", 15,
+        kColourBlue);
   }
   return &rhr;
 }
@@ -615,7 +615,7 @@ void tstream_process_class::on_rhr_telemetry(const rhr_telemetry& r) {
             ? "Duplicated address and radio channel of " + name + ". Change address and radio channel for " + name
             : name + " and RHR" + int_to_str_pad2(packet_address) + " on the same radio channel. Change radio channel for " +
                   name;
-    live_links().map->post_message(message_list::left, rhr_address, text, 30, kRed);
+    live_links().map->post_message(message_list::left, rhr_address, text, 30, kColourRed);
     return;
   }
   const int64_t time_ms = int64_t(r.pl_0);
@@ -796,7 +796,8 @@ void tstream_process_main::on_mics_mode() {
   if (mode == last_mics_mode_) return;
   last_mics_mode_ = mode;
   live_map& map = *live_links().map;
-  map.post_message(message_list::info, kMicsModeSlot, std::string("2 Mics:") + mics_mode_text(mode), 5, kBlue);
+  map.post_message(message_list::info, kMicsModeSlot, std::string("2 Mics:") + mics_mode_text(mode), 5,
+                   kColourBlue);
   map.mark_repaint();
 }
 
