@@ -17,8 +17,6 @@ namespace vz {
 
 namespace {
 
-constexpr int kItemClearedBytes = 45;
-constexpr float kDefaultValue = 0.5f;
 constexpr color_t kFrozenColour = 0x0040FF;
 constexpr color_t kFirstColour = 0xC080FF;
 constexpr color_t kColour = 0x0158DC;
@@ -43,11 +41,6 @@ constexpr double kSegmentDotPixels = 0.06 * 128;
 int to_cm(double metres) { return int(std::lround(metres * 100)); }
 
 }  // namespace
-
-void waypoint_init(tmove_program_item& item) {
-  std::memset(&item, 0, kItemClearedBytes);
-  item.value = kDefaultValue;
-}
 
 tdrawitem_move_points::tdrawitem_move_points(trobot_map_view* owner, const taffine_transform_map_view& view,
                                              waypoint_route_links& links, int variant)
