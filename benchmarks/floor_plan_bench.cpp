@@ -10,7 +10,7 @@
 
 #include "map/engine/map_canvas.h"
 #include "map/layers/floor_plan_layer.h"
-#include "qt_bench_main.h"
+#include "benchmarks/qt_bench_main.h"
 
 namespace {
 

@@ -37,11 +37,11 @@
 
 #include "base/settings/global_params.h"
 #include "base/strings/string_table.h"
+#include "benchmarks/map_scene.h"
 #include "map/view/map_view.h"
 #include "map/view/track_dots.h"
 #include "map/window/map_window.h"
-#include "map_scene.h"
-#include "qt_bench_main.h"
+#include "benchmarks/qt_bench_main.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "map/engine/map_canvas.h"
-#include "qt_bench_main.h"
+#include "benchmarks/qt_bench_main.h"
 
 namespace {
 

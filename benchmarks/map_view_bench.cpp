@@ -12,10 +12,10 @@
 #include <random>
 #include <vector>
 
+#include "benchmarks/map_scene.h"
 #include "map/engine/map_canvas.h"
 #include "map/view/map_view.h"
-#include "map_scene.h"
-#include "qt_bench_main.h"
+#include "benchmarks/qt_bench_main.h"
 
 namespace {
 

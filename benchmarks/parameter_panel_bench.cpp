@@ -18,7 +18,7 @@
 #include "app/widgets/desktop_services.h"
 #include "base/strings/string_table.h"
 #include "devices/records/robots_list.h"
-#include "qt_bench_main.h"
+#include "benchmarks/qt_bench_main.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "map/engine/map_canvas.h"
 #include "map/engine/map_view_transform.h"
 #include "map/view/track_dots.h"
-#include "qt_bench_main.h"
+#include "benchmarks/qt_bench_main.h"
 
 namespace {
 

@@ -5,10 +5,16 @@
 # include its own folder and the layers below it, never one above, and the model layers
 # (base, devices) never include Qt Gui or Qt Widgets: they test without a display. The map's
 # engine and view draw on Qt Gui alone; only the map window above them brings Qt Widgets.
+# The areas are layers of their own, in the order of _areas: an area sees the areas before
+# it and none after it, so no two areas can lean on each other. The program never includes
+# the simulator. A project header is included by its path from the tree's root, so the
+# folder it comes from is seen (and checked); only the library's public tessaro.h goes by
+# its bare name. The benchmarks may measure any layer.
 
 cmake_minimum_required(VERSION 3.25)
 
-set(_areas map live firmware robots diagnostics bench automation)
+# Lowest first.
+set(_areas firmware live map robots diagnostics bench automation)
 
 # Project folders a layer must not include.
 set(_forbidden_wire tessaro base devices app program ${_areas} tools)
@@ -17,9 +23,16 @@ set(_forbidden_tools base devices app program ${_areas})
 set(_forbidden_base devices app program ${_areas} tools)
 set(_forbidden_devices app program ${_areas} tools)
 set(_forbidden_app program ${_areas} tools)
-set(_forbidden_area program tools)
+set(_above ${_areas})
+foreach(a ${_areas})
+  list(REMOVE_AT _above 0)
+  set(_forbidden_${a} program tools ${_above})
+endforeach()
+set(_forbidden_program tools)
+set(_forbidden_benchmarks)
 set(_model_layers base devices)
 set(_gui_only_folders map/engine map/view map/data map/files)
+set(_public_bare_names tessaro.h)
 
 if(NOT ROOT)
   message(FATAL_ERROR "check_layers: ROOT not given")
@@ -27,9 +40,7 @@ endif()
 
 function(_layer_of rel out)
   string(REGEX MATCH "^[^/]+" top "${rel}")
-  if(top IN_LIST _areas)
-    set(${out} area PARENT_SCOPE)
-  elseif(top MATCHES "^(wire|tessaro|tools|base|devices|app)$")
+  if(top IN_LIST _areas OR top MATCHES "^(wire|tessaro|tools|base|devices|app|program|benchmarks)$")
     set(${out} ${top} PARENT_SCOPE)
   else()
     set(${out} "" PARENT_SCOPE)
@@ -43,7 +54,7 @@ if(QT_HEADERS)
   set(_widgets_dir "${QT_HEADERS}/QtWidgets")
 endif()
 
-set(_folders wire tessaro tools base devices app ${_areas})
+set(_folders wire tessaro tools base devices app ${_areas} program benchmarks)
 set(_files)
 foreach(f ${_folders})
   if(IS_DIRECTORY "${ROOT}/${f}")
@@ -51,6 +62,18 @@ foreach(f ${_folders})
     list(APPEND _files ${_found})
   endif()
 endforeach()
+
+# The bare names of the project's headers: such a name in angle brackets would reach one of
+# them through an include path instead of naming its folder.
+set(_header_names)
+foreach(rel ${_files})
+  if(rel MATCHES "\\.(h|inc)$")
+    get_filename_component(n "${rel}" NAME)
+    list(APPEND _header_names "${n}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES _header_names)
+list(REMOVE_ITEM _header_names ${_public_bare_names})
 
 set(_violations 0)
 foreach(rel ${_files})
@@ -69,7 +92,10 @@ foreach(rel ${_files})
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*" "\\1" inc "${line}")
     string(REGEX MATCH "^[^/]+" inc_top "${inc}")
     set(bad "")
-    if(inc MATCHES "/" AND inc_top IN_LIST _forbidden_${layer})
+    if(NOT inc MATCHES "/" AND NOT inc IN_LIST _public_bare_names
+       AND (line MATCHES "\"" OR inc IN_LIST _header_names))
+      set(bad "a project header is included by its path from the tree's root, not by a bare name")
+    elseif(inc MATCHES "/" AND inc_top IN_LIST _forbidden_${layer})
       set(bad "layer '${layer}' may not include ${inc_top}/")
     elseif(layer IN_LIST _model_layers)
       if(inc MATCHES "^Qt(Gui|Widgets)/")

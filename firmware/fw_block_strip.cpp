@@ -8,12 +8,7 @@ namespace vz {
 
 namespace {
 
-constexpr uint32_t kGreen = 0x008000;
-constexpr uint32_t kSilver = 0xC0C0C0;
-constexpr uint32_t kBlue = 0xFF0000;
-constexpr uint32_t kRed = 0x0000FF;
 constexpr uint32_t kNearlyGreen = 0x008040;
-constexpr uint32_t kOrange = 0x0158DC;
 constexpr uint8_t kConfirmed = 100;
 
 }  // namespace
@@ -67,18 +62,21 @@ bool fw_strip_columns(const fw_write_progress_record& progress, int32_t strip, i
 }
 
 uint32_t fw_strip_status_colour(uint8_t status) {
-  if (status == 0) return kRed;
-  if (status >= kConfirmed) return kGreen;
-  return color_blend(kNearlyGreen, kOrange, float(status) / 100.0f);
+  if (status == 0) return kColourRed;
+  if (status >= kConfirmed) return kColourGreen;
+  return color_blend(kNearlyGreen, kColourOrange, float(status) / 100.0f);
 }
 
 uint32_t fw_strip_column_colour(const fw_strip_column& column, bool current, bool group_run) {
-  if (current && group_run) return column.state == fw_strip_done ? kBlue : kSilver;
+  if (current && group_run) return column.state == fw_strip_done ? kColourBlue : kColourSilver;
   switch (column.state) {
-    case fw_strip_done: return kGreen;
-    case fw_strip_pending: return current ? kSilver : fw_strip_status_colour(column.status);
+    case fw_strip_done:
+      return kColourGreen;
+    case fw_strip_pending:
+      return current ? kColourSilver : fw_strip_status_colour(column.status);
     case fw_strip_partial: return fw_strip_status_colour(column.status);
-    default: return kSilver;
+    default:
+      return kColourSilver;
   }
 }
 

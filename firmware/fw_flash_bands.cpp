@@ -6,6 +6,7 @@
 
 #include "base/settings/global_params.h"
 #include "base/state/stand_ins.h"
+#include "base/util/colors.h"
 #include "base/util/mono_clock.h"
 #include "firmware/firmware_verification.h"
 #include "firmware/fw_flash_indicator.h"
@@ -26,7 +27,7 @@ constexpr size_t kBannerNameKept = 25;
 constexpr int kMultiLineBudgetPercent = 92;
 constexpr size_t kFitMinChars = 4;
 
-constexpr uint32_t kRed = 0xFF0000, kWhite = 0xFFFFFF, kBlack = 0x000000, kYellow = 0xFFFF00;
+constexpr uint32_t kRed = 0xFF0000, kYellow = 0xFFFF00;
 constexpr uint32_t kNavy = 0x000080, kOrange = 0xFF8000, kDarkGreen = 0x006400;
 constexpr uint32_t kStalledFill = 0xFFC05A, kRecoveryFill = 0x8C0000, kFill = 0xFFA000;
 
@@ -336,25 +337,25 @@ fw_band_colours fw_band_colours_for(int32_t state, bool recovery_not_role) {
   switch (state) {
     case fw_flash_flashing:
       c.background = recovery_not_role ? kRed : kYellow;
-      c.text = recovery_not_role ? kWhite : kBlack;
+      c.text = recovery_not_role ? kColourWhite : kColourBlack;
       break;
     case fw_flash_streamed_ok:
     case fw_flash_confirming:
     case fw_flash_applying_default:
       c.background = kNavy;
-      c.text = kWhite;
+      c.text = kColourWhite;
       break;
     case fw_flash_stalled:
       c.background = kOrange;
-      c.text = kBlack;
+      c.text = kColourBlack;
       break;
     case fw_flash_confirmed:
       c.background = kDarkGreen;
-      c.text = kWhite;
+      c.text = kColourWhite;
       break;
     default:
       c.background = kRed;
-      c.text = kWhite;
+      c.text = kColourWhite;
       break;
   }
   const bool stalled = state == fw_flash_stalled;

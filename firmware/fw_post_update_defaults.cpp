@@ -4,6 +4,7 @@
 
 #include "base/settings/global_params.h"
 #include "base/state/stand_ins.h"
+#include "base/util/colors.h"
 #include "base/util/mono_clock.h"
 #include "devices/records/device_identity_texts.h"
 #include "firmware/fw_post_update_defaults_links.h"
@@ -18,8 +19,6 @@ constexpr double kStillTryingSeconds = 30;
 constexpr double kReadStuckSeconds = 20;
 constexpr int32_t kBackoffCap = 128;
 constexpr uint32_t kApplyingColour = 0x0060C0;  // 0x00BBGGRR
-constexpr uint32_t kRed = 0x0000FF;
-constexpr uint32_t kBlue = 0xFF0000;
 constexpr size_t kTextMax = 255;
 
 class links_stand_in : public post_update_default_links, public stand_in {
@@ -74,7 +73,7 @@ bool refused_unknown_id(const std::string& cpu_id) {
   end_apply();
   r.failure = kDefaultWord + " NOT applied: the updated device's CPU id is not known - press Default on the device";
   trace("NOT SCHEDULED: cpu \"" + cpu_id + "\" names no unit");
-  links().message(r.failure, kRed);
+  links().message(r.failure, kColourRed);
   return true;
 }
 
@@ -207,7 +206,7 @@ void post_update_default_check() {
     r.still_trying_shown = true;
     links().message(kDefaultWord + " NOT applied yet to " + device_label(r.cpu_id) + ": " + r.last_trace +
                         " (still trying)",
-                    kRed);
+                    kColourRed);
   }
   const pud_device d = links().device(r.cpu_id);
   const bool here = d.present && d.active;
@@ -217,8 +216,9 @@ void post_update_default_check() {
   // that the apply took.
   if (p.default_confirm_by_device_d && r.went_inactive && here && d.settings_default_state == 1) {
     trace("cpu " + r.cpu_id + " - restarted after the apply and reports -d itself: CONFIRMED by the device");
-    links().message(kDefaultWord + " was applied to " + device_label(r.cpu_id) + " (confirmed by the device: -d)",
-                    kBlue);
+    links().message(
+        kDefaultWord + " was applied to " + device_label(r.cpu_id) + " (confirmed by the device: -d)",
+        kColourBlue);
     post_update_default_confirm(r.cpu_id);
     return;
   }
@@ -235,7 +235,7 @@ void post_update_default_check() {
     r.failure = kDefaultWord + " NOT applied to " + device_label(r.cpu_id) + " after " + std::to_string(r.applies) +
                 " attempts - press Default on the device";
     trace("cpu " + r.cpu_id + " - GIVEN UP after " + std::to_string(r.applies) + " applies");
-    links().message(r.failure, kRed);
+    links().message(r.failure, kColourRed);
     return;
   }
   attempt(d);

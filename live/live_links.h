@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
+#include "base/device_helpers/robot_telemetry_sample.h"
 #include "base/state/stand_ins.h"
 #include "live/log/log_record.h"
-#include "robots/control/robot_window_feed.h"
 #include "tessaro.h"
 
 namespace vz {

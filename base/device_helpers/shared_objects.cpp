@@ -1,18 +1,19 @@
 #include "base/device_helpers/shared_objects.h"
 
 #include "base/util/date_time.h"
+#include "wire/misc_commands.h"
 
 namespace vz {
 
 namespace {
 days_clock or_local(days_clock c) { return c ? std::move(c) : days_clock(now_local_days); }
-constexpr uint8_t kMiscSwitchCommand = 21;
 }  // namespace
 
 bool tmodem::submap_mode_on() const { return submap_mode && submaps->submap_count() > 1; }
 
 void tmodem::apply_variant_flags(uint8_t variant) const {
-  if ((variant & 1) && !(variant & 2)) commands->send_misc_command(kMiscSwitchCommand, {1});
+  if ((variant & 1) && !(variant & 2))
+    commands->send_misc_command(tessaro::protocol::misc::kOptionSwitch, {1});
 }
 
 trequest_mon::trequest_mon(days_clock now) : now_(or_local(std::move(now))) {}

@@ -7,9 +7,6 @@ namespace vz {
 
 namespace {
 
-constexpr color_t kWhite = 0xFFFFFF;
-constexpr color_t kBlack = 0x000000;
-
 double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
 uint8_t unit_to_byte(double v) { return uint8_t(std::nearbyint(clamp01(v) * 255.0)); }
@@ -85,7 +82,9 @@ double color_contrast_ratio(color_t a, color_t b) {
 
 color_t color_or_black_white(color_t c, color_t background, double min_ratio) {
   if (color_contrast_ratio(c, background) >= min_ratio) return c;
-  return color_contrast_ratio(kWhite, background) > color_contrast_ratio(kBlack, background) ? kWhite : kBlack;
+  return color_contrast_ratio(kColourWhite, background) > color_contrast_ratio(kColourBlack, background)
+             ? kColourWhite
+             : kColourBlack;
 }
 
 hsl color_to_hsl(color_t c) {
@@ -152,13 +151,13 @@ color_t color_tint(color_t c) {
 color_t color_dark_on_white(color_t c) {
   hsl v = hsl_of(c);
   const double s = is_grey(c) ? 0.0 : std::max(v.s, 0.55);
-  return color_ensure_contrast(hsl_to_color(v.h, s, 0.3), kWhite, 4.5);
+  return color_ensure_contrast(hsl_to_color(v.h, s, 0.3), kColourWhite, 4.5);
 }
 
 color_t color_light_on_black(color_t c) {
   hsl v = hsl_of(c);
   const double s = is_grey(c) ? 0.0 : std::max(v.s, 0.8);
-  return color_ensure_contrast(hsl_to_color(v.h, s, 0.7), kBlack, 4.5);
+  return color_ensure_contrast(hsl_to_color(v.h, s, 0.7), kColourBlack, 4.5);
 }
 
 }  // namespace vz

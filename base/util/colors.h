@@ -14,6 +14,21 @@ constexpr uint8_t red_of(color_t c) { return uint8_t(c & 0xFF); }
 constexpr uint8_t green_of(color_t c) { return uint8_t(c >> 8 & 0xFF); }
 constexpr uint8_t blue_of(color_t c) { return uint8_t(c >> 16 & 0xFF); }
 
+// The named colours of the windows and the map.
+constexpr color_t kColourBlack = 0x000000;
+constexpr color_t kColourWhite = 0xFFFFFF;
+constexpr color_t kColourRed = 0x0000FF;
+constexpr color_t kColourBlue = 0xFF0000;
+constexpr color_t kColourGreen = 0x008000;
+constexpr color_t kColourLime = 0x00FF00;
+constexpr color_t kColourYellow = 0x00FFFF;
+constexpr color_t kColourGrey = 0x808080;
+constexpr color_t kColourSilver = 0xC0C0C0;
+constexpr color_t kColourPurple = 0x800080;
+constexpr color_t kColourOlive = 0x008080;
+constexpr color_t kColourOrange = 0x0158DC;  // warnings and pending states
+constexpr color_t kColourBrown = 0x1158B8;   // notes and stream errors
+
 // The system colours the grid uses: button face (read-only headers) and window (plain cells).
 constexpr color_t kSysColourBtnFace = 0x8000000F;
 constexpr color_t kSysColourWindow = 0x80000005;

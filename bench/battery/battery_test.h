@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "robots/motion/line_fit.h"
+#include "base/util/line_fit.h"
+
 
 namespace vz {
 

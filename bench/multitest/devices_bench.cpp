@@ -8,10 +8,10 @@
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/settings/global_params.h"
 #include "base/settings/settings_writer.h"
-#include "base/strings/string_ids.h"
-#include "base/strings/string_table.h"
 #include "base/state/build_profile.h"
 #include "base/state/global_state.h"
+#include "base/strings/string_ids.h"
+#include "base/strings/string_table.h"
 #include "base/util/file_stamps.h"
 #include "base/util/mono_clock.h"
 #include "base/util/text_format.h"
@@ -21,6 +21,7 @@
 #include "devices/records/robots_list.h"
 #include "devices/requests/control_requests.h"
 #include "tessaro.h"
+#include "wire/misc_commands.h"
 
 namespace vz {
 
@@ -30,7 +31,6 @@ constexpr int32_t kHighFrequency = 45000;
 constexpr int32_t kUartTest = 0, kRs485Test = 1;
 constexpr uint8_t kUartFailBits = 0x08 | 0x10 | 0x40;
 constexpr uint8_t kRs485FailBits = 0x02 | 0x04 | 0x20;
-constexpr uint8_t kWifiScanCommand = 45;
 // Receiver amplifier targets of the RX test and the own tests.
 constexpr int32_t kRxAmplifier = 400, kRxAmplifierHigh = 1200, kRxAmplifierOther = 4000;
 constexpr int32_t kOwnAmplifier = 100, kOwnAmplifierHigh = 500;
@@ -506,7 +506,7 @@ int32_t tdevices_bench::run_next_stage() {
         devices_bench_links().map->set_wifi_countdown(kWifiHalfSeconds);
         // An answer of an earlier scan must not pass this one.
         d0->wifi_scan_found = false;
-        send_misc_command(*d0, kWifiScanCommand, nullptr, 0, 0);
+        send_misc_command(*d0, tessaro::protocol::misc::kWifiScan, nullptr, 0, 0);
       }
       set_row(row_wifi, "Testing...", kBenchYellow);
       break;

@@ -8,12 +8,11 @@
 #include "devices/records/device_record.h"
 #include "devices/records/radio_change_journal.h"
 #include "devices/records/robots_list.h"
+#include "wire/misc_commands.h"
 
 namespace vz {
 
 namespace {
-
-constexpr uint8_t kCpuGatedCommand = 51;
 
 class integer_input_box_stand_in final : public integer_input_box, public stand_in {
  public:
@@ -62,7 +61,7 @@ bool send_cpu_gated_address_change(trobot_vodudoduz_parameters& device0, uint8_t
                        replay_command_text(rc_radio_address, before, after),
                        "CPU-gated address change (queued dup-window path); cpu id is the SHORT 6-hex form", "");
   const uint8_t payload[5] = {address, unit[0], unit[1], unit[2], new_address};
-  return send_misc_command(device0, kCpuGatedCommand, payload, sizeof payload, 0);
+  return send_misc_command(device0, tessaro::protocol::misc::kCpuGated, payload, sizeof payload, 0);
 }
 
 bool send_cpu_gated_command(trobot_vodudoduz_parameters& device0, uint8_t address, const short_cpu_id& unit,
@@ -82,7 +81,7 @@ bool send_cpu_gated_command(trobot_vodudoduz_parameters& device0, uint8_t addres
                          "CPU-gated command (DIRECT mode), unknown reverse", "");
   }
   const uint8_t payload[7] = {address, unit[0], unit[1], unit[2], parameter, 1, kind};
-  return send_misc_command(device0, kCpuGatedCommand, payload, sizeof payload, 0);
+  return send_misc_command(device0, tessaro::protocol::misc::kCpuGated, payload, sizeof payload, 0);
 }
 
 }  // namespace vz

@@ -24,6 +24,7 @@
 #include "devices/records/robots_list.h"
 #include "devices/requests/async_items.h"
 #include "devices/requests/network_requests.h"
+#include "wire/misc_commands.h"
 
 namespace vz {
 
@@ -33,8 +34,6 @@ using row_list = std::vector<const tvodudoduz_parameter*>;
 namespace {
 
 constexpr double kDefaultsCheckInterval = 60.0;
-constexpr uint8_t kMiscApplyDefaults = 34;
-constexpr uint8_t kMiscArchitecture = 14;
 
 bool any_of_rows(const row_list& rows) {
   return std::any_of(rows.begin(), rows.end(), [](const tvodudoduz_parameter* r) { return waits(r); });
@@ -362,7 +361,7 @@ void write_changed_blocks(trobot_vodudoduz_parameters& d) {
         break;
       case changed_block::architecture: {
         const uint8_t payload[1] = {uint8_t(get(r.architecture) == 1 ? 1 : 0)};
-        send_misc_command(d, kMiscArchitecture, payload, sizeof payload, 0);
+        send_misc_command(d, tessaro::protocol::misc::kArchitecture, payload, sizeof payload, 0);
         break;
       }
       case changed_block::routed: write_routed_device_params(d, 0, true); break;
@@ -531,7 +530,7 @@ bool apply_defaults_template(trobot_vodudoduz_parameters& d, const std::string& 
     return false;
   }
   const uint8_t payload[1] = {0};
-  return send_misc_command(d, kMiscApplyDefaults, payload, sizeof payload, 0);
+  return send_misc_command(d, tessaro::protocol::misc::kApplyDefaults, payload, sizeof payload, 0);
 }
 
 bool defaults_check(trobot_vodudoduz_parameters& d) {

@@ -24,6 +24,7 @@
 #include "devices/requests/modem_requests.h"
 #include "devices/requests/network_requests.h"
 #include "wire/bytes.h"
+#include "wire/misc_commands.h"
 
 namespace vz {
 
@@ -31,13 +32,15 @@ using namespace netgate;
 
 namespace {
 
+namespace misc = tessaro::protocol::misc;
+
 constexpr size_t kPayloadBytes = 51;
 constexpr double kSleepPollingPauseS = 10.0;
 
 // How much of the payload a code carries to the device.
 size_t copied_length(uint8_t code, const uint8_t* payload) {
-  if (code == 10) return 101;
-  if (code == 46) return size_t(payload[0]) + 2;
+  if (code == misc::kDefaultsPortion) return 101;
+  if (code == misc::kLengthPrefixed) return size_t(payload[0]) + 2;
   return 41;
 }
 
@@ -54,10 +57,9 @@ std::string target_text(const trobot_vodudoduz_parameters& d) {
 }  // namespace
 
 bool send_zero_imu(trobot_vodudoduz_parameters& d) {
-  constexpr uint8_t kMiscZeroImu = 3;
   constexpr size_t kZeroImuPayload = 100;
   const std::array<uint8_t, kZeroImuPayload> zeros{};
-  return send_misc_command(d, kMiscZeroImu, zeros.data(), zeros.size(), 0);
+  return send_misc_command(d, misc::kZeroImu, zeros.data(), zeros.size(), 0);
 }
 
 bool send_misc_command(trobot_vodudoduz_parameters& d, uint8_t code, const uint8_t* payload, size_t payload_size,
@@ -71,18 +73,20 @@ bool send_misc_command(trobot_vodudoduz_parameters& d, uint8_t code, const uint8
   const size_t length = std::min(copied_length(code, padded), sizeof command.args);
   std::memcpy(command.args, padded, length);
   command.args_length = uint8_t(length);
-  // Code 57 has an item of its own so that it never waits behind another command.
-  auto& item = code == 57 ? d.request_in_slot<trobot_async_write_misc_commands>(1)
-                          : d.request<trobot_async_write_misc_commands>();
+  // The urgent command has an item of its own so that it never waits behind another command.
+  auto& item = code == misc::kUrgent ? d.request_in_slot<trobot_async_write_misc_commands>(1)
+                                     : d.request<trobot_async_write_misc_commands>();
   return item.start(flag != 0, command);
 }
 
-bool send_misc_36(trobot_vodudoduz_parameters& d) { return send_zeroed(d, 36); }
+bool send_misc_36(trobot_vodudoduz_parameters& d) { return send_zeroed(d, misc::kProfileDefaults); }
 
-bool send_misc_37(trobot_vodudoduz_parameters& d, bool for_stream) { return send_zeroed(d, 37, for_stream ? 1 : 0); }
+bool send_misc_37(trobot_vodudoduz_parameters& d, bool for_stream) {
+  return send_zeroed(d, misc::kRadioProfileSettings, for_stream ? 1 : 0);
+}
 
 // The request fills in the PC time when it sends, so the hundredths are those of the send.
-bool send_time_sync(trobot_vodudoduz_parameters& d) { return send_zeroed(d, 29); }
+bool send_time_sync(trobot_vodudoduz_parameters& d) { return send_zeroed(d, misc::kTimeSync); }
 
 bool modem_time_sync_on_event(trobots_list* list, const std::string& event) {
   const std::string line = "TIME SYNC (" + event + "): ";
@@ -161,7 +165,7 @@ bool erase_map(trobot_vodudoduz_parameters& d, bool confirm, uint8_t mode, const
   uint8_t payload[kPayloadBytes] = {};
   payload[0] = mode;
   if (data) std::memcpy(payload + 1, data, std::min(length, sizeof payload - 1));
-  if (!send_misc_command(d, 6, payload, sizeof payload, 0)) return false;
+  if (!send_misc_command(d, misc::kEraseMap, payload, sizeof payload, 0)) return false;
   device_links().map_data->reset_pair_settings();
   log_action_erase_map();
   return true;

@@ -12,12 +12,12 @@
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/command_requests.h"
+#include "wire/misc_commands.h"
 
 namespace vz {
 
 namespace {
 
-constexpr uint8_t kSupermapCommand = 44;
 constexpr size_t kCommandPayload = 51;
 constexpr uint8_t kEveryPartLast = 1;
 // Tries per item and the read's second value: a hubrex or tarnex answers over its own
@@ -369,7 +369,7 @@ bool send_supermap_command(trobot_vodudoduz_parameters& device, uint8_t sub_comm
   if (length > kCommandPayload - 1) return false;
   uint8_t payload[kCommandPayload] = {sub_command};
   if (data && length) std::copy(data, data + length, payload + 1);
-  return send_misc_command(device, kSupermapCommand, payload, sizeof payload, 0);
+  return send_misc_command(device, tessaro::protocol::misc::kSupermap, payload, sizeof payload, 0);
 }
 
 }  // namespace vz

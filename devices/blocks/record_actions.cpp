@@ -18,6 +18,7 @@
 #include "devices/records/device_record.h"
 #include "devices/records/radio_change_journal.h"
 #include "devices/records/robots_list.h"
+#include "wire/misc_commands.h"
 
 namespace vz {
 
@@ -64,7 +65,8 @@ bool set_radio_profile(trobot_vodudoduz_parameters& d, uint8_t flag) {
   const tsystem_profiles* profiles = system_profiles();
   const int32_t index = int_of(d.rows.system_profile);
   if (profiles && index > 0 && index < profiles->count()) payload[0] = profiles->item(index)->band_id;
-  if (!send_misc_command(d, 1, payload, sizeof payload, flag)) return false;
+  if (!send_misc_command(d, tessaro::protocol::misc::kRadioProfile, payload, sizeof payload, flag))
+    return false;
   d.mark_identification_unread();
   return true;
 }
@@ -76,7 +78,7 @@ bool send_radio_scan(trobot_vodudoduz_parameters& d, float frequency_mhz, uint8_
   payload[0] = uint8_t(tenths & 0xFF);
   payload[1] = uint8_t(tenths >> 8);
   payload[2] = mode;
-  return send_misc_command(d, 7, payload, sizeof payload, 0);
+  return send_misc_command(d, tessaro::protocol::misc::kRadioScan, payload, sizeof payload, 0);
 }
 
 }  // namespace vz

@@ -9,14 +9,13 @@
 #include "devices/records/device_record.h"
 #include "devices/records/radio_change_journal.h"
 #include "devices/requests/network_requests.h"
+#include "wire/misc_commands.h"
 
 namespace vz {
 
 using namespace netgate;
 
-namespace {
-constexpr uint8_t kMiscTemporaryProfile = 49;
-}  // namespace
+namespace {}  // namespace
 
 bool send_temporary_scan_profile(trobot_vodudoduz_parameters& modem) {
   const defaults_apply_values v = defaults_apply_values_of(modem);
@@ -26,7 +25,7 @@ bool send_temporary_scan_profile(trobot_vodudoduz_parameters& modem) {
                             "RF scan temporary profile - the standing profile parameter is unchanged; re-assert it "
                             "when the scan ends",
                             "");
-  return send_misc_command(modem, kMiscTemporaryProfile, nullptr, 0, 0);
+  return send_misc_command(modem, tessaro::protocol::misc::kTemporaryProfile, nullptr, 0, 0);
 }
 
 radio_scan_freq rf_scan_record(uint8_t searched_address, int32_t offset, uint8_t flag, uint32_t dwell_ms) {

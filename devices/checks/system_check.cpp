@@ -7,11 +7,12 @@
 #include "base/strings/string_table.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/checks/check_helpers.h"
-#include "devices/links/device_links.h"
 #include "devices/defaults/supported_versions.h"
+#include "devices/links/device_links.h"
 #include "devices/ports/port_units.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/robots_list.h"
+#include "wire/misc_commands.h"
 
 namespace vz {
 
@@ -120,7 +121,7 @@ void tsystem_check::run() {
   trobot_vodudoduz_parameters* d0 = device0();
   if (!list_.pending_modem_defaults.empty() && flags_.modem && !flags_.misc_queued && d0) {
     const uint8_t zeroed[16] = {};
-    send_misc_command(*d0, 41, zeroed, sizeof zeroed, 0);
+    send_misc_command(*d0, tessaro::protocol::misc::kApplyDefaultsQuiet, zeroed, sizeof zeroed, 0);
     list_.pending_modem_defaults.clear();
   }
 

@@ -6,21 +6,22 @@
 #include <utility>
 
 #include "base/device_helpers/device_type_helpers.h"
+#include "base/state/build_profile.h"
+#include "base/util/colors.h"
 #include "base/util/data_folders.h"
 #include "base/util/program_folder.h"
-#include "devices/records/device_record.h"
-#include "base/state/build_profile.h"
 #include "devices/links/device_links.h"
+#include "devices/records/device_record.h"
 #include "devices/requests/async_items.h"
 #include "devices/requests/command_requests.h"
+#include "wire/misc_commands.h"
 
 namespace vz {
 
 namespace {
 
 constexpr int kMessageSeconds = 10;
-constexpr uint32_t kColourRed = 0x0000FF;  // 0x00BBGGRR
-constexpr uint8_t kApplyDefaultsCommand = 41;
+// 0x00BBGGRR
 
 std::unique_ptr<tsystem_profiles>& profiles_slot() {
   static std::unique_ptr<tsystem_profiles> p;
@@ -234,7 +235,7 @@ bool apply_defaults_file(trobot_vodudoduz_parameters& device, const std::string&
     return false;
   }
   misc_command apply{};
-  apply.code = kApplyDefaultsCommand;
+  apply.code = tessaro::protocol::misc::kApplyDefaultsQuiet;
   return device.request<trobot_async_write_misc_commands>().start(false, apply);
 }
 

@@ -2,15 +2,13 @@
 
 #include "base/settings/global_params.h"
 #include "base/state/build_profile.h"
+#include "base/util/colors.h"
 #include "devices/params/devices_list_base.h"
 
 namespace vz {
 
 namespace {
 
-constexpr color_t kYellow = 0x00FFFF;
-constexpr color_t kWhite = 0xFFFFFF;
-constexpr color_t kBlack = 0x000000;
 constexpr const char* kNotReadYet = "not read yet";
 
 // Rows that only show: the panel opens no editor over them.
@@ -60,7 +58,7 @@ bool tvodudoduz_parameters_version_rpi::begin_edit(int32_t row, editor_setup& ed
 
 bool tvodudoduz_parameters_version_rpi::colours(int32_t row, color_t& background, color_t& font) {
   if (!tvodudoduz_parameter::colours(row, background, font)) return false;
-  if (no_data) font = kWhite;
+  if (no_data) font = kColourWhite;
   return true;
 }
 
@@ -91,20 +89,20 @@ bool tvodudoduz_parameters_architecture::colours(int32_t row, color_t& backgroun
   const std::optional<row_record_facts> facts = record_facts(device);
   if (facts && facts->rhu) {
     warning_shown = false;
-    font = kBlack;
+    font = kColourBlack;
     return true;
   }
   if (facts) {
-    font = kBlack;
+    font = kColourBlack;
     // The architecture must match the firmware: IA firmware runs only IA, NIA firmware
     // anything but IA. The hubrex and tarnex choose for the system and are never warned.
     if ((facts->ia && index != 1) || (!facts->ia && index == 1)) {
-      if (!facts->hubrex_or_tarnex) background = kYellow;
+      if (!facts->hubrex_or_tarnex) background = kColourYellow;
     } else if (mf_nia_refused && index == kMfNia) {
-      background = kYellow;
+      background = kColourYellow;
     }
     if (mf_nia_pending()) {
-      background = kWhite;
+      background = kColourWhite;
       // The check paints nothing here; the guard only keeps a repaint it causes from
       // running it again.
       if (devices_list && !checking_) {
@@ -113,14 +111,14 @@ bool tvodudoduz_parameters_architecture::colours(int32_t row, color_t& backgroun
         checking_ = false;
       }
       if (mf_nia_refused) {
-        background = kYellow;
+        background = kColourYellow;
       } else if (modified) {
         background = kRowQueued;
         font = kRowQueuedText;
       }
     }
   }
-  const bool warning = background == kYellow;
+  const bool warning = background == kColourYellow;
   if (warning != warning_shown) {
     warning_shown = warning;
     if (devices_list && devices_list->presenter) devices_list->presenter->relayout_on_tick();
@@ -152,8 +150,8 @@ bool tvodudoduz_parameters_amplifier_limit::click(int32_t column, int32_t row, b
 
 bool tvodudoduz_parameters_amplifier_limit::colours(int32_t row, color_t& background, color_t& font) {
   if (row != grid_row) return false;
-  background = is_read_only() ? kSysColourBtnFace : kYellow;
-  font = kBlack;
+  background = is_read_only() ? kSysColourBtnFace : kColourYellow;
+  font = kColourBlack;
   return true;
 }
 

@@ -1,4 +1,5 @@
 #include "devices/records/device_record.h"
+#include "base/util/colors.h"
 #include "devices/records/radio_row_facts.h"
 
 #include <bit>
@@ -210,10 +211,7 @@ uint8_t trobot_vodudoduz_parameters::imu_draw_mode() const {
 
 namespace {
 
-constexpr color_t kGreen = 0x008000;
-constexpr color_t kBlue = 0xFF0000;
 constexpr color_t kCyan = 0xFFFF00;
-constexpr color_t kPurple = 0x800080;
 
 std::optional<color_t> colour_being_picked(const trobot_vodudoduz_parameters* d) {
   return device_links().rows->colour_dialog_pick(d);
@@ -222,12 +220,12 @@ std::optional<color_t> colour_being_picked(const trobot_vodudoduz_parameters* d)
 }  // namespace
 
 color_t trobot_vodudoduz_parameters::usound_colour() const {
-  return ia_flag ? usound_freq_color(rows.ultrasonic_frequency->value()) : kGreen;
+  return ia_flag ? usound_freq_color(rows.ultrasonic_frequency->value()) : kColourGreen;
 }
 
 color_t trobot_vodudoduz_parameters::default_colour() const {
-  if (owner && owner->list_rows().beacons_view->value() >= 5) return kBlue;
-  if (ia_flag || has_capability_bit5() || type_code == 32 || type_code == 47) return kBlue;
+  if (owner && owner->list_rows().beacons_view->value() >= 5) return kColourBlue;
+  if (ia_flag || has_capability_bit5() || type_code == 32 || type_code == 47) return kColourBlue;
   return usound_freq_color(rows.ultrasonic_frequency->value());
 }
 
@@ -241,9 +239,9 @@ color_t trobot_vodudoduz_parameters::map_marker_colour() const {
   if (rows.external_device_control->value() == 1) return kCyan;
   if (rows.pairing_mode->value() != 0 && rows.location_against_center->value() == 0 && owner) {
     const trobot_vodudoduz_parameters* partner = owner->device(rows.address_of_paired_rovik->value());
-    if (partner && partner->rows.external_device_control->value() == 1) return kPurple;
+    if (partner && partner->rows.external_device_control->value() == 1) return kColourPurple;
   }
-  if (pairing_fault == 1 || ia_flag || device_links().live->log_player_active()) return kBlue;
+  if (pairing_fault == 1 || ia_flag || device_links().live->log_player_active()) return kColourBlue;
   return device_colour();
 }
 

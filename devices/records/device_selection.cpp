@@ -17,6 +17,7 @@
 #include "devices/params/text_rows.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/robots_list.h"
+#include "wire/misc_commands.h"
 
 namespace vz {
 
@@ -219,7 +220,7 @@ void trobots_list::publish_modem_snapshot() const {
     s.send_misc_55 = [] {
       trobots_list* list = robots_list();
       if (trobot_vodudoduz_parameters* modem = list ? list->device0() : nullptr)
-        send_misc_command(*modem, 55, nullptr, 0, 0);
+        send_misc_command(*modem, tessaro::protocol::misc::kBeaconSearch, nullptr, 0, 0);
     };
   store_modem_snapshot(s);
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "base/device_helpers/device_type_helpers.h"
+#include "base/util/colors.h"
 #include "base/util/data_folders.h"
 #include "base/util/date_time.h"
 #include "devices/defaults/defaults_settings.h"
@@ -21,7 +22,6 @@ namespace vz {
 
 namespace {
 
-constexpr uint32_t kRed = 0x0000FF;
 constexpr int kMessageSeconds = 10;
 constexpr double kWakeDelayDays = 2.0 / 86400.0;
 
@@ -54,8 +54,9 @@ bool trobots_list::find_virtual_pen(bool show_messages, trobot_vodudoduz_paramet
     if (!pen && device_type_is_rovik(d.type_code) && !d.sleeping) pen = &d;
   });
   if (pen) return pen->rows.virtual_pen_drawing->is_enabled();
-  if (show_messages) device_links().map_view->left_panel_message("Rovik for virtual pen not ready. Wake the rovik",
-                                                                kMessageSeconds, kRed);
+  if (show_messages)
+    device_links().map_view->left_panel_message("Rovik for virtual pen not ready. Wake the rovik",
+                                                kMessageSeconds, kColourRed);
   return false;
 }
 
@@ -84,8 +85,8 @@ bool trobots_list::apply_virtual_pen_settings() {
   for (const std::string& name : names) {
     std::error_code ec;
     if (!std::filesystem::exists(folder + name, ec)) {
-      device_links().map_view->left_panel_message("Virtual pen settings file not found: " + name, kMessageSeconds,
-                                                  kRed);
+      device_links().map_view->left_panel_message("Virtual pen settings file not found: " + name,
+                                                  kMessageSeconds, kColourRed);
       return false;
     }
   }

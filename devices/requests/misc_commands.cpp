@@ -7,19 +7,22 @@
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/queue/async_queue_db.h"
+#include "base/util/colors.h"
 #include "base/util/type_name.h"
 #include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/block_requests.h"
 #include "devices/requests/command_requests.h"
 #include "devices/requests/network_requests.h"
+#include "wire/misc_commands.h"
 
 namespace vz {
 
 namespace {
 
-constexpr uint32_t kColourBlue = 0xFF0000;  // 0x00BBGGRR
-constexpr uint32_t kColourRed = 0x0000FF;
+namespace misc = tessaro::protocol::misc;
+
+// 0x00BBGGRR
 constexpr uint32_t kColourNote = 0x1158B8;
 constexpr int kMessageSeconds = 10;
 constexpr double kMapEraseSettleSeconds = 1.5;
@@ -58,7 +61,7 @@ void trobot_async_write_misc_commands::take(bool all_devices, const misc_command
 }
 
 bool trobot_async_write_misc_commands::start(bool all_devices, const misc_command& payload) {
-  if (payload.code == 6 && device && device->is_device0()) {
+  if (payload.code == misc::kEraseMap && device && device->is_device0()) {
     // Everything waiting was meant for the map that is about to go.
     waiting.clear();
     tasync_queue* q = get_async_queue();
@@ -259,7 +262,7 @@ bool trobot_async_write_misc_commands::modem_defaults() {
     if (ok_now && firmware > kModemRouterTimingsFirmware) {
       ok_now = send_portion(provider().portion(*device, portion_modem_router_timings));
     }
-    if (ok_now && code == 34) ok_now = step(portion_modem_floors, "modem floors");
+    if (ok_now && code == misc::kApplyDefaults) ok_now = step(portion_modem_floors, "modem floors");
   }
   if (!ok_now) return false;
   links.map_view->info_message("\"Default\" was applied to " + name, kMessageSeconds, kColourBlue);
@@ -285,20 +288,20 @@ void trobot_async_write_misc_commands::run() {
   const bool modem = device && device_type_is_modem_or_tarnex(device->type_code);
   bool ok_now = false;
   switch (code) {
-    case 38:
+    case misc::kAbsoluteCalibration:
       if (beacon) {
         ok_now = gradient_portions(true);
         announce_distance_correction(ok_now);
       }
       break;
-    case 56:
+    case misc::kDistanceCorrection:
       if (beacon) {
         ok_now = send_portion(provider().portion(*device, portion_distance_calibration));
         announce_distance_correction(ok_now);
       }
       break;
-    case 34:
-    case 41:
+    case misc::kApplyDefaults:
+    case misc::kApplyDefaultsQuiet:
       if (beacon) {
         ok_now = beacon_defaults();
       } else if (modem) {
@@ -310,38 +313,38 @@ void trobot_async_write_misc_commands::run() {
                   ") is neither a beacon nor a modem-class device - no defaults payload exists for it");
       }
       break;
-    case 36:
-    case 37:
+    case misc::kProfileDefaults:
+    case misc::kRadioProfileSettings:
       if (beacon) {
-        ok_now = beacon_radio(code == 37);
+        ok_now = beacon_radio(code == misc::kRadioProfileSettings);
         if (ok_now) device->mark_identification_unread();
       } else if (modem) {
-        ok_now = modem_radio(code == 37);
+        ok_now = modem_radio(code == misc::kRadioProfileSettings);
       } else {
         ok_now = send_command();
       }
       break;
-    case 49:
+    case misc::kTemporaryProfile:
       if (modem) {
         const auto profile = provider().rf_scan_profile_portion(*device, device->radio_chip_kind);
         ok_now = profile ? send_portion(profile) : send_command();
         if (ok_now) device->mark_identification_unread();
       }
       break;
-    case 33:
+    case misc::kPressedBeacon:
       ok_now = send_command();
       if (ok_now) {
         before_exchange();
         updates_read = read_updates(address_, updates) != 0;
       }
       break;
-    case 29:
+    case misc::kTimeSync:
       fill_time_sync(command, unix_ms_now());
       ok_now = send_command();
       break;
-    case 250: {
+    case misc::kRouterTimings: {
       // The router timings go out as a default-settings command of their own.
-      command.code = 41;
+      command.code = misc::kApplyDefaultsQuiet;
       const auto timings = device ? provider().router_timings(*device) : std::nullopt;
       timings_bytes_ = timings ? timings->size() : 0;
       ok_now = send_portion(timings);
@@ -356,7 +359,7 @@ void trobot_async_write_misc_commands::run() {
     before_exchange();
     routed.ok = read_routed(routed.list);
   }
-  if (code == 6 && ok_now) {
+  if (code == misc::kEraseMap && ok_now) {
     before_exchange();
     mask_read = read_devices_mask(devices_mask) != 0;
     if (command.args[0] != 1) {
@@ -375,23 +378,24 @@ void trobot_async_write_misc_commands::finish_command() {
   trobots_list* list = robots_list();
   trobot_vodudoduz_parameters* device0 = list ? list->device0() : device;
   const bool mode_one = command.args[0] == 1;
-  if (code == 6) {
+  if (code == misc::kEraseMap) {
     links.device_list->submap_pending_clear();
     if (mask_read && device0) device0->keep_answer(devices_mask);
     links.device_list->map_erase_command_done(mode_one);
   }
-  if (code == 33 && updates_read && device0) device0->keep_answer(updates);
-  if (code == 250) links.automation->router_timings_done(ok, uint8_t(timings_bytes_), display_name(device));
-  if (code == 7) {
+  if (code == misc::kPressedBeacon && updates_read && device0) device0->keep_answer(updates);
+  if (code == misc::kRouterTimings)
+    links.automation->router_timings_done(ok, uint8_t(timings_bytes_), display_name(device));
+  if (code == misc::kRadioScan) {
     links.diagnostics->radio_scan_started(ok);
     if (device0) device0->request<trobot_async_read_state_data>().start_mode(2);
   }
-  if (code == 14 && device) device->rows.architecture->set_modified_as(false, false);
-  if (code == 44) links.map_data->supermap_command_completed(ok);
-  if (code == 51) links.device_list->cpu_gated_command_done(command.args[4]);
-  if (code == 61 && device) links.rows->report_yaw_setup(*device, ok);
+  if (code == misc::kArchitecture && device) device->rows.architecture->set_modified_as(false, false);
+  if (code == misc::kSupermap) links.map_data->supermap_command_completed(ok);
+  if (code == misc::kCpuGated) links.device_list->cpu_gated_command_done(command.args[4]);
+  if (code == misc::kYawUpdate && device) links.rows->report_yaw_setup(*device, ok);
   routed.apply();
-  if (code == 6 && ok) links.device_list->map_erase_pending_clear();
+  if (code == misc::kEraseMap && ok) links.device_list->map_erase_pending_clear();
   // Each answer is handed over once; a run that never came back has none.
   updates_read = mask_read = false;
   routed.clear();

@@ -13,10 +13,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/util/vector_3d.h"
 #include "diagnostics/imupp/imupp_display.h"
 #include "diagnostics/imupp/imupp_links.h"
 #include "diagnostics/imupp/imupp_records.h"
-#include "map/engine/vector_3d.h"
 
 namespace vz {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/util/colors.h"
+#include "base/util/vector_3d.h"
 #include "diagnostics/imupp/imupp_stage_timings.h"
-#include "map/engine/vector_3d.h"
 
 namespace vz {
 

@@ -8,7 +8,8 @@
 #include <numbers>
 #include <vector>
 
-#include "map/engine/vector_3d.h"
+#include "base/util/vector_3d.h"
+
 
 namespace vz {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "devices/blocks/network_blocks.h"
+#include "wire/misc_commands.h"
 
 namespace vz {
 
@@ -34,7 +35,7 @@ std::array<uint8_t, kTestEmissionBytes> test_emission_payload(const test_emissio
 
 bool send_test_emission(trobot_vodudoduz_parameters& device, const test_emission& e) {
   const auto payload = test_emission_payload(e);
-  return send_misc_command(device, kTestEmissionCommand, payload.data(), payload.size(), 0);
+  return send_misc_command(device, tessaro::protocol::misc::kTestEmission, payload.data(), payload.size(), 0);
 }
 
 uint8_t hopping_byte(double separation_mhz, int32_t hopping_index) {

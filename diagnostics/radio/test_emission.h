@@ -15,7 +15,6 @@
 
 namespace vz {
 
-constexpr uint8_t kTestEmissionCommand = 9;
 constexpr size_t kTestEmissionBytes = 41;
 
 // Bytes 0..2 the frequency in kHz (24 bits, little-endian), byte 3 the profile id × 2

@@ -5,6 +5,7 @@
 #include "devices/blocks/network_blocks.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
+#include "wire/misc_commands.h"
 
 namespace vz {
 
@@ -23,7 +24,7 @@ distance_calibration_payload pack_distance_calibration(int32_t address, int32_t 
 bool send_distance_calibration(trobot_vodudoduz_parameters& device0, int32_t address, int32_t reference,
                                double metres) {
   const distance_calibration_payload p = pack_distance_calibration(address, reference, metres);
-  return send_misc_command(device0, kDistanceCalibrationCommand, p.data(), p.size(), 0);
+  return send_misc_command(device0, tessaro::protocol::misc::kUwbCalibration, p.data(), p.size(), 0);
 }
 
 trobots_list* uwbcal_list_devices::list() const { return list_ ? list_ : robots_list(); }

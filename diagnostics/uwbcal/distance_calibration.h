@@ -12,7 +12,6 @@ namespace vz {
 class trobot_vodudoduz_parameters;
 class trobots_list;
 
-constexpr uint8_t kDistanceCalibrationCommand = 16;
 using distance_calibration_payload = std::array<uint8_t, 41>;
 
 // Byte 0 the device, byte 1 the reference, bytes 2..5 the distance in millimetres

@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "live/outputs/output_records.h"
+#include "wire/stream_types.h"
 
 namespace vz {
 
@@ -26,18 +27,18 @@ constexpr size_t kPacketMaxPayload = 255;
 constexpr size_t kPacketMax = kPacketHeader + kPacketMaxPayload + 2;
 constexpr size_t kUserPayloadStamp = 8;  // the time stamp closing every user payload
 
-constexpr uint16_t kCodeRovikCm = 0x0001;
-constexpr uint16_t kCodeRovikMm = 0x0011;
-constexpr uint16_t kCodeRovikRealtime = 0x0081;
-constexpr uint16_t kCodeBeaconCm = 0x0002;
-constexpr uint16_t kCodeBeaconMm = 0x0012;
-constexpr uint16_t kCodeImuRaw = 0x0003;
-constexpr uint16_t kCodeImuRawRealtime = 0x0083;
-constexpr uint16_t kCodeRawDistances = 0x0004;
-constexpr uint16_t kCodeImuFusion = 0x0005;
-constexpr uint16_t kCodeImuFusionRealtime = 0x0085;
-constexpr uint16_t kCodeTelemetry = 0x0006;
-constexpr uint16_t kCodeQuality = 0x0007;
+constexpr uint16_t kCodeRovikCm = tessaro::protocol::stream_type::kRovikCoordinates;
+constexpr uint16_t kCodeRovikMm = tessaro::protocol::stream_type::kRovikCoordinates32;
+constexpr uint16_t kCodeRovikRealtime = tessaro::protocol::stream_type::kRovikCoordinatesRealtime;
+constexpr uint16_t kCodeBeaconCm = tessaro::protocol::stream_type::kBeaconsCoordinates;
+constexpr uint16_t kCodeBeaconMm = tessaro::protocol::stream_type::kBeaconsCoordinates32;
+constexpr uint16_t kCodeImuRaw = tessaro::protocol::stream_type::kRawImu;
+constexpr uint16_t kCodeImuRawRealtime = tessaro::protocol::stream_type::kRawImuRealtime;
+constexpr uint16_t kCodeRawDistances = tessaro::protocol::stream_type::kRawDistances;
+constexpr uint16_t kCodeImuFusion = tessaro::protocol::stream_type::kProcessedImu;
+constexpr uint16_t kCodeImuFusionRealtime = tessaro::protocol::stream_type::kProcessedImuRealtime;
+constexpr uint16_t kCodeTelemetry = tessaro::protocol::stream_type::kTelemetry;
+constexpr uint16_t kCodeQuality = tessaro::protocol::stream_type::kQuality;
 constexpr uint16_t kCodeUserPayload = 0x0280;
 
 // Metres to whole millimetres, halves to even.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/state/busy_predicates.h"
+#include "base/util/colors.h"
 #include "base/util/data_folders.h"
 #include "base/util/date_time.h"
 #include "base/util/mono_clock.h"
@@ -31,8 +32,6 @@ kernel_state& kernel() {
   static kernel_state k;
   return k;
 }
-
-constexpr uint32_t kGreen = 0x008000;
 
 }  // namespace
 
@@ -382,7 +381,7 @@ void tlog_roviks::draw_sample(const tlog_item& s, bool show_counter, int32_t dec
                      .generated = s.generated});
     map.mark_repaint();
     if (time_notice && !(flags & 0x100) && !unusable)
-      map.show_notice(date_time_ms_text(unix_ms_to_datetime(s.time)), 5, kGreen);
+      map.show_notice(date_time_ms_text(unix_ms_to_datetime(s.time)), 5, kColourGreen);
   }
   if (show_counter && !s.generated && controls_) controls_->show_counter(int64_t(s.sequence));
 }

@@ -164,12 +164,7 @@ void fix_rate_store::own_fix_account(const uint8_t* packet, int length) {
     own_fixes().latest = now;
   }
   if (newest_stamp_[a] > 0 && newest_stamp_[a] < f.stamp && f.stamp - newest_stamp_[a] < 1000) {
-    grid_[size_t(grid_index_)] = double(f.stamp - newest_stamp_[a]);
-    grid_index_ = (grid_index_ + 1) % int32_t(grid_.size());
-    grid_filled_ = std::min(grid_filled_ + 1, int32_t(grid_.size()));
-    auto sorted = grid_;
-    std::sort(sorted.begin(), sorted.begin() + grid_filled_);
-    grid_median_ = sorted[size_t(grid_filled_ / 2)];
+    grid_.add(double(f.stamp - newest_stamp_[a]));
     grid_time_ = now;
   }
   newest_stamp_[a] = std::max(newest_stamp_[a], f.stamp);
@@ -273,9 +268,8 @@ void fix_rate_store::clear() {
   last_usable_time_.fill(0);
   any_usable_time_ = 0;
   newest_stamp_.fill(0);
-  grid_.fill(0);
-  grid_index_ = grid_filled_ = 0;
-  grid_median_ = grid_time_ = 0;
+  grid_.clear();
+  grid_time_ = 0;
   shown_address_ = -1;
   in = used = nopos = repeat = overflow = 0;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "live/stream/rolling_median.h"
+
 namespace vz {
 
 struct trate_result {
@@ -75,8 +77,8 @@ class fix_rate_store {
   std::string own_fix_counters_text() const;
 
   // The own-fix frame grid: median interval and whether it was updated within 2 s.
-  double own_fix_median_ms() const { return grid_median_; }
-  int32_t own_fix_intervals() const { return grid_filled_; }
+  double own_fix_median_ms() const { return grid_.median(); }
+  int32_t own_fix_intervals() const { return grid_.filled(); }
   double own_fix_grid_time() const { return grid_time_; }
 
   uint64_t in = 0, used = 0, nopos = 0, repeat = 0, overflow = 0;
@@ -108,10 +110,7 @@ class fix_rate_store {
   std::array<double, 256> last_usable_time_{};
   double any_usable_time_ = 0;
   std::array<int64_t, 256> newest_stamp_{};
-  std::array<double, 31> grid_{};
-  int32_t grid_index_ = 0;
-  int32_t grid_filled_ = 0;
-  double grid_median_ = 0;
+  rolling_median<31> grid_;
   double grid_time_ = 0;
   int32_t shown_address_ = -1;
 };

@@ -19,6 +19,8 @@
 #include "live/trackers/fix_buffers.h"
 #include "wire/bytes.h"
 #include "wire/crc16.h"
+#include "wire/misc_commands.h"
+#include "wire/stream_types.h"
 
 namespace vz {
 
@@ -73,7 +75,7 @@ void radio_relay::dispatch(tstream_process_class& p, const radio_4modem& packet)
     std::vector<uint8_t> payload(size_t(packet.length) + 1);
     payload[0] = packet.length;
     std::memcpy(payload.data() + 1, packet.data, packet.length);
-    links->send_misc_command(47, payload);
+    links->send_misc_command(tessaro::protocol::misc::kRelayRadioPacket, payload);
   }
   kv_radio_packet decoded{};
   kv_parse_radio_packet(&packet.length, &decoded);
@@ -102,7 +104,7 @@ void radio_relay::position(const uint8_t* record) {
   if (links->device_exists(address)) {
     links->mark_heard(address, (quality & 0x80) == 0);
     imu_payload_state& s = payload_[size_t(address)];
-    if (!s.stream_seen) links->send_misc_command(48, {});
+    if (!s.stream_seen) links->send_misc_command(tessaro::protocol::misc::kRestartImuStream, {});
     s.stream_seen = false;
   }
   std::vector<distance_pair> pairs;
@@ -126,7 +128,8 @@ void radio_relay::payload(const uint8_t* record) {
   imu_payload_state& s = payload_[size_t(address)];
   s.stream_seen = true;
   const int32_t sequence = pl.u8(2);
-  if (sequence != ((s.last_sequence + 1) & 0xFF)) links->send_misc_command(48, {});
+  if (sequence != ((s.last_sequence + 1) & 0xFF))
+    links->send_misc_command(tessaro::protocol::misc::kRestartImuStream, {});
   s.last_sequence = sequence;
   if (pl.u8(3) == 1) {
     s.time_base = pl.u32(4);
@@ -182,7 +185,8 @@ void radio_relay::embedded(tstream_process_class& p, const uint8_t* record, int3
     case 0x86:
     case 0x87: {
       if (length < kFusedPacketLength) return;
-      const void* decoded = parse_streaming_packet(0x0085, packet, length - 1);
+      const void* decoded =
+          parse_streaming_packet(tessaro::protocol::stream_type::kProcessedImuRealtime, packet, length - 1);
       if (!decoded) return;
       processed_imu r;
       std::memcpy(&r, decoded, sizeof r);
@@ -214,7 +218,8 @@ void radio_relay::embedded(tstream_process_class& p, const uint8_t* record, int3
     }
     case 0x83: {
       if (length < kRawPacketLength) return;
-      const void* decoded = parse_streaming_packet(0x0083, packet, length - 1);
+      const void* decoded =
+          parse_streaming_packet(tessaro::protocol::stream_type::kRawImuRealtime, packet, length - 1);
       if (!decoded) return;
       raw_imu r;
       std::memcpy(&r, decoded, sizeof r);

@@ -7,6 +7,7 @@
 
 #include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
+#include "base/util/colors.h"
 #include "base/util/date_time.h"
 #include "base/util/mono_clock.h"
 #include "base/util/text_format.h"
@@ -26,13 +27,39 @@
 #include "live/trackers/device_health.h"
 #include "live/trackers/recorder.h"
 #include "wire/bytes.h"
+#include "wire/stream_types.h"
 
 namespace vz {
 
-const std::array<uint16_t, 27> kStreamCodes = {
-    0x0001, 0x0011, 0x0081, 0x0002, 0x0012, 0x0004, 0x0084, 0x0003, 0x0083,
-    0x0005, 0x0085, 0x0006, 0x0007, 0x3001, 0x4001, 0x4002, 0x1102, 0x1114,
-    0x1115, 0x1116, 0x1200, 0x1201, 0x1202, 0x0020, 0x0099, 0x009A, 0x009B};
+namespace st = tessaro::protocol::stream_type;
+
+const std::array<uint16_t, 27> kStreamCodes = {st::kRovikCoordinates,
+                                               st::kRovikCoordinates32,
+                                               st::kRovikCoordinatesRealtime,
+                                               st::kBeaconsCoordinates,
+                                               st::kBeaconsCoordinates32,
+                                               st::kRawDistances,
+                                               st::kRawDistancesRealtime,
+                                               st::kRawImu,
+                                               st::kRawImuRealtime,
+                                               st::kProcessedImu,
+                                               st::kProcessedImuRealtime,
+                                               st::kTelemetry,
+                                               st::kQuality,
+                                               st::kRadioSniffer,
+                                               st::kOscilloscope1,
+                                               st::kOscilloscope2,
+                                               st::kTimingsV2,
+                                               st::kKubrelTelemetry,
+                                               st::kRadio4Modem,
+                                               st::kRhuTelemetry,
+                                               st::kRovikLog1,
+                                               st::kRovikLog2,
+                                               st::kRovikLog3,
+                                               st::kRhrTelemetry,
+                                               st::kFusionNiaDebug,
+                                               st::kFusionIaDebug,
+                                               st::kFusionHighRate};
 
 namespace {
 
@@ -43,8 +70,6 @@ constexpr int32_t kStreamErrorSlot = 300;
 constexpr uint32_t kStreamErrorColour = 0x1158B8;
 // The information list's slot of the microphone mode (the loggers' events take 301-303).
 constexpr int32_t kMicsModeSlot = 304;
-constexpr uint32_t kBlue = 0xFF0000;
-constexpr uint32_t kRed = 0x0000FF;
 
 // Hands a fresh slot's record to an operation; answers whether it did.
 template <class Record, class Operation>
@@ -178,15 +203,15 @@ void tstream_process_class::on_packet(uint16_t code, const void* record) {
   stream_shared& s = *shared_;
   bool wake = false;
   switch (code) {
-    case 0x0001:
-    case 0x0011:
-    case 0x0081: {
+    case st::kRovikCoordinates:
+    case st::kRovikCoordinates32:
+    case st::kRovikCoordinatesRealtime: {
       const auto& r = *static_cast<const rovik_coordinates*>(record);
       const double t = time_sync().record_time(int64_t(r.timestamp_ms), r.realtime_stamp != 0);
       {
         std::lock_guard<std::mutex> g(lock_);
         if (s.position_count >= kPositionQueue) return;  // dropped, nothing else
-        s.coords_32bit = code != 0x0001;
+        s.coords_32bit = code != st::kRovikCoordinates;
         position_entry& e = s.positions[size_t(s.position_count)];
         std::memcpy(&e.record, &r, sizeof r);
         e.time = t;
@@ -200,17 +225,17 @@ void tstream_process_class::on_packet(uint16_t code, const void* record) {
       if (wakeup_ && !position_drain_asked_.exchange(true)) wakeup_->request_drain();
       return;
     }
-    case 0x0002:
-    case 0x0012: {
+    case st::kBeaconsCoordinates:
+    case st::kBeaconsCoordinates32: {
       const double now = live_now();
       std::lock_guard<std::mutex> g(lock_);
-      s.coords_32bit = code == 0x0012;
+      s.coords_32bit = code == st::kBeaconsCoordinates32;
       store(s.beacons, record, now, s.replaced);
       s.any_data = true;
       return;
     }
-    case 0x0004:
-    case 0x0084: {
+    case st::kRawDistances:
+    case st::kRawDistancesRealtime: {
       const auto& r = *static_cast<const raw_distances*>(record);
       const double t = time_sync().record_time(int64_t(r.timestamp_ms), r.realtime_stamp != 0);
       std::lock_guard<std::mutex> g(lock_);
@@ -219,12 +244,12 @@ void tstream_process_class::on_packet(uint16_t code, const void* record) {
       s.any_data = true;
       return;
     }
-    case 0x0003:
-    case 0x0083:
+    case st::kRawImu:
+    case st::kRawImuRealtime:
       append_raw_imu(*static_cast<const raw_imu*>(record), code);
       return;
-    case 0x0005:
-    case 0x0085: {
+    case st::kProcessedImu:
+    case st::kProcessedImuRealtime: {
       const auto& r = *static_cast<const processed_imu*>(record);
       fusion_entry e;
       e.origin = 0;
@@ -236,21 +261,21 @@ void tstream_process_class::on_packet(uint16_t code, const void* record) {
       append_fusion(e);
       return;
     }
-    case 0x0006:
-    case 0x0007:
-    case 0x1116: {
+    case st::kTelemetry:
+    case st::kQuality:
+    case st::kRhuTelemetry: {
       const double now = live_now();
       std::lock_guard<std::mutex> g(lock_);
-      if (code == 0x0006)
+      if (code == st::kTelemetry)
         store(s.telemetry_slot, record, now, s.replaced);
-      else if (code == 0x0007)
+      else if (code == st::kQuality)
         store(s.quality_slot, record, now, s.replaced);
       else
         store(s.rhu, record, now, s.replaced);
       s.any_data = true;
       return;
     }
-    case 0x3001: {
+    case st::kRadioSniffer: {
       {
         std::lock_guard<std::mutex> g(lock_);
         std::memcpy(&s.sniffer[size_t(s.sniffer_write)], record, sizeof(radio_sniffer));
@@ -261,23 +286,23 @@ void tstream_process_class::on_packet(uint16_t code, const void* record) {
       wake = true;
       break;
     }
-    case 0x4001:
-    case 0x4002:
-    case 0x1102:
-    case 0x1114:
-    case 0x0020:
-    case 0x1202: {
+    case st::kOscilloscope1:
+    case st::kOscilloscope2:
+    case st::kTimingsV2:
+    case st::kKubrelTelemetry:
+    case st::kRhrTelemetry:
+    case st::kRovikLog3: {
       std::lock_guard<std::mutex> g(lock_);
-      if (code == 0x4001) store(s.oscill1, record, 0, s.replaced);
-      if (code == 0x4002) store(s.oscill2, record, 0, s.replaced);
-      if (code == 0x1102) store(s.tr_timings, record, 0, s.replaced);
-      if (code == 0x1114) store(s.robot_tele, record, 0, s.replaced);
-      if (code == 0x0020) store(s.rhr, record, 0, s.replaced);
-      if (code == 0x1202) store(s.log_block3, record, 0, s.replaced);
+      if (code == st::kOscilloscope1) store(s.oscill1, record, 0, s.replaced);
+      if (code == st::kOscilloscope2) store(s.oscill2, record, 0, s.replaced);
+      if (code == st::kTimingsV2) store(s.tr_timings, record, 0, s.replaced);
+      if (code == st::kKubrelTelemetry) store(s.robot_tele, record, 0, s.replaced);
+      if (code == st::kRhrTelemetry) store(s.rhr, record, 0, s.replaced);
+      if (code == st::kRovikLog3) store(s.log_block3, record, 0, s.replaced);
       s.any_data = true;
       return;
     }
-    case 0x1115: {
+    case st::kRadio4Modem: {
       {
         std::lock_guard<std::mutex> g(radio_lock_);
         if (radio_count_ < kRadioPackets) std::memcpy(&(*radio_)[size_t(radio_count_++)], record, sizeof(radio_4modem));
@@ -286,28 +311,28 @@ void tstream_process_class::on_packet(uint16_t code, const void* record) {
       s.any_data = true;
       return;
     }
-    case 0x1200: {
+    case st::kRovikLog1: {
       std::lock_guard<std::mutex> g(lock_);
       store(s.log_block1, record, 0, s.replaced);  // no flag: the closing block brings the set
       return;
     }
-    case 0x1201: {
+    case st::kRovikLog2: {
       std::lock_guard<std::mutex> g(lock_);
       if (s.log_block2_count < kRovikLogBlocks)
         std::memcpy(&s.log_blocks2[size_t(s.log_block2_count++)], record, sizeof(rovik_log2));
       return;
     }
-    case 0x0099: {
+    case st::kFusionNiaDebug: {
       std::lock_guard<std::mutex> g(lock_);
       store(s.nia_debug, record, 0, s.replaced);
       return;
     }
-    case 0x009A: {
+    case st::kFusionIaDebug: {
       std::lock_guard<std::mutex> g(lock_);
       store(s.ia_debug, record, 0, s.replaced);
       return;
     }
-    case 0x009B: {
+    case st::kFusionHighRate: {
       std::lock_guard<std::mutex> g(lock_);
       if (s.fusion_hf_count < kFusionHfList)
         std::memcpy(&s.fusion_hf[size_t(s.fusion_hf_count++)], record, sizeof(nt_imu_fusion_hf));
@@ -480,7 +505,7 @@ void tstream_process_class::drain() {
     if (radio > 0) on_radio_packets(radio_out_->data(), radio);
     noted(hand_over(o.rhr, [this](auto& r, double) { on_rhr_telemetry(r); }));
     hand_over(o.rhu, [this](auto& r, double t) {
-      log_rhu_telemetry(t, 0x1116, r);
+      log_rhu_telemetry(t, st::kRhuTelemetry, r);
       on_rhu_telemetry(r, t);
       note_rhu_telemetry_event(r);
     });
@@ -560,9 +585,10 @@ trobot_vodudoduz_parameters_ext_rhr* make_rhr(trobots_list& list, trobot_vodudod
   if (!capture.capture_on()) {
     capture.start_capture();
     capture.mark_started_automatically();
-    live_links().map->post_message(message_list::right, 0,
-                                   device_button_caption(rhr) + " detected on USB - Stream Capture started automatically",
-                                   15, kBlue);
+    live_links().map->post_message(
+        message_list::right, 0,
+        device_button_caption(rhr) + " detected on USB - Stream Capture started automatically", 15,
+        kColourBlue);
   }
   return &rhr;
 }
@@ -593,7 +619,7 @@ void tstream_process_class::on_rhr_telemetry(const rhr_telemetry& r) {
             ? "Duplicated address and radio channel of " + name + ". Change address and radio channel for " + name
             : name + " and RHR" + int_to_str_pad2(packet_address) + " on the same radio channel. Change radio channel for " +
                   name;
-    live_links().map->post_message(message_list::left, rhr_address, text, 30, kRed);
+    live_links().map->post_message(message_list::left, rhr_address, text, 30, kColourRed);
     return;
   }
   const int64_t time_ms = int64_t(r.pl_0);
@@ -779,7 +805,8 @@ void tstream_process_main::on_mics_mode() {
   if (mode == last_mics_mode_) return;
   last_mics_mode_ = mode;
   live_map& map = *live_links().map;
-  map.post_message(message_list::info, kMicsModeSlot, std::string("2 Mics:") + mics_mode_text(mode), 5, kBlue);
+  map.post_message(message_list::info, kMicsModeSlot, std::string("2 Mics:") + mics_mode_text(mode), 5,
+                   kColourBlue);
   map.mark_repaint();
 }
 

@@ -83,14 +83,9 @@ void modem_time_sync::time_sync_sample(int64_t a, int64_t b) {
     // Stamps come from the stream: their differences are taken in double, where no value
     // a modem sends can overflow.
     const double d = double(a) - double(last_modem_ms_);
-    if (interval_count_ == 0 || (d < 3 * median_ && d > median_ / 3)) {
-      intervals_[size_t(interval_index_)] = d;
-      interval_index_ = (interval_index_ + 1) % int32_t(intervals_.size());
-      interval_filled_ = std::min(interval_filled_ + 1, int32_t(intervals_.size()));
+    if (interval_count_ == 0 || (d < 3 * intervals_.median() && d > intervals_.median() / 3)) {
+      intervals_.add(d);
       interval_count_ = std::min(interval_count_ + 1, 32);
-      std::array<double, 31> sorted = intervals_;
-      std::sort(sorted.begin(), sorted.begin() + interval_filled_);
-      median_ = sorted[size_t(interval_filled_ / 2)];
     }
   }
   clock_drift().sample(a, b);
@@ -184,7 +179,7 @@ bool modem_time_sync::stamp_delay_valid() const {
 
 double modem_time_sync::frame_median_ms() const {
   std::lock_guard<std::mutex> g(lock_);
-  return median_;
+  return intervals_.median();
 }
 
 int32_t modem_time_sync::frame_interval_count() const {
@@ -215,9 +210,8 @@ void modem_time_sync::reset() {
   fusion_ = window{};
   last_modem_ms_ = last_pc_ms_ = 0;
   last_diff_ = 0;
-  intervals_.fill(0);
-  interval_index_ = interval_filled_ = interval_count_ = 0;
-  median_ = 0;
+  intervals_.clear();
+  interval_count_ = 0;
   delay_ = delay_time_ = 0;
   delay_count_ = 0;
   device_counts_.base = 0;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "base/logs/device_clock.h"
+#include "live/stream/rolling_median.h"
 
 namespace vz {
 
@@ -77,11 +78,8 @@ class modem_time_sync {
   int64_t last_modem_ms_ = 0;
   int64_t last_pc_ms_ = 0;
   double last_diff_ = 0;
-  std::array<double, 31> intervals_{};
-  int32_t interval_index_ = 0;
-  int32_t interval_filled_ = 0;
+  rolling_median<31> intervals_;
   int32_t interval_count_ = 0;
-  double median_ = 0;
   double delay_ = 0;
   double delay_time_ = 0;
   int32_t delay_count_ = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/settings/global_params.h"
+#include "base/util/colors.h"
 #include "base/util/text_format.h"
 #include "live/live_links.h"
 #include "live/stream/live_clock.h"
@@ -13,7 +14,7 @@ namespace vz {
 namespace {
 
 constexpr double kSecond = 1.0 / 86400.0;
-constexpr uint32_t kOrange = 0xFF8000, kGreen = 0x008000, kRed = 0xFF0000;
+constexpr uint32_t kOrange = 0xFF8000, kRed = 0xFF0000;
 
 std::string n(int64_t v) { return std::to_string(v); }
 std::string f1(double v) { return float_to_text(v, 1, false); }
@@ -62,7 +63,7 @@ void reset_tracker::sent(int32_t address, const std::string& name, bool usb) {
 }
 
 void reset_tracker::confirm(slot& s) {
-  banner_set("Reset " + s.name + ": done - the device restarted", kGreen, 5);
+  banner_set("Reset " + s.name + ": done - the device restarted", kColourGreen, 5);
   s.active = false;
 }
 

@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/util/vector_3d.h"
 #include "map/assistant/abm_progress.h"
 #include "map/assistant/abm_solver.h"
 #include "map/assistant/abm_window_state.h"
-#include "map/engine/vector_3d.h"
 
 namespace vz {
 

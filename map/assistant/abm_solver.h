@@ -16,7 +16,8 @@
 #include <limits>
 #include <string>
 
-#include "map/engine/vector_3d.h"
+#include "base/util/vector_3d.h"
+
 
 namespace vz {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/state/stand_ins.h"
-#include "map/engine/vector_3d.h"
+#include "base/util/vector_3d.h"
 
 namespace vz {
 

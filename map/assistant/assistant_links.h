@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/state/stand_ins.h"
+#include "base/util/vector_3d.h"
 #include "map/assistant/abm_clusters.h"
-#include "map/engine/vector_3d.h"
 
 namespace vz {
 

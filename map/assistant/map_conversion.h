@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/util/vector_3d.h"
 #include "map/assistant/abm_clusters.h"
-#include "map/engine/vector_3d.h"
 
 namespace vz {
 

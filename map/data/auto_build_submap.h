@@ -14,7 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "map/engine/vector_3d.h"
+#include "base/util/vector_3d.h"
+
 
 namespace vz {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "base/state/stand_ins.h"
+#include "base/util/vector_3d.h"
 #include "map/data/map_file_lines.h"
-#include "map/engine/vector_3d.h"
 
 namespace vz {
 

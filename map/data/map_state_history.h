@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/device_helpers/move_program_item.h"
 #include "base/state/stand_ins.h"
-#include "map/editors/move_points.h"
 
 namespace vz {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/util/colors.h"
-#include "map/engine/vector_3d.h"
+#include "base/util/vector_3d.h"
 
 namespace vz {
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/util/colors.h"
 #include "base/util/text_format.h"
 #include "map/data/range_matrix.h"
 #include "map/data/submap_model.h"
@@ -21,7 +22,6 @@ constexpr double kCarryOverS = 10.0;
 constexpr double kCalibrationHoldS = 5.0;
 constexpr double kCalibrationShownS = 100500.0;
 constexpr double kMessageS = 5.0;
-constexpr uint32_t kBlue = 0xFF0000;
 constexpr uint32_t kPairCheckColour = 0x1158B8;
 
 int32_t to_mm(double metres) {
@@ -113,7 +113,8 @@ void tsubmap::self_calibration_message(double coefficient) {
   if (coefficient == last_calibration_coefficient) {
     if (calibration_message_pending)
       l.post_message(submap_message_slot::self_calibration, id_,
-                     "Self calibration coefficient" + in_submap + ": " + float_to_text(coefficient, 3, false), 10, kBlue);
+                     "Self calibration coefficient" + in_submap + ": " + float_to_text(coefficient, 3, false),
+                     10, kColourBlue);
     else
       l.post_message(submap_message_slot::self_calibration, id_, "", 0, 0);
   } else {
@@ -128,7 +129,7 @@ void tsubmap::self_calibration_message(double coefficient) {
                      "Calibration updated" + in_submap + ". Measured distance " +
                          float_to_text(r * calibration_ratio, 3, false) + " m, reference distance " +
                          float_to_text(r, 3, false) + " m, coef. " + float_to_text(coefficient, 3, false),
-                     kCalibrationShownS, kBlue);
+                     kCalibrationShownS, kColourBlue);
   }
   last_calibration_coefficient = coefficient;
   calibration_message_pending = false;
@@ -240,9 +241,10 @@ void tsubmaps_list::confirm_member_height(int32_t id, uint8_t address) {
       om->position.z = m->position.z + s->settings.z_shift - o.settings.z_shift;
       om->height_source = m->height_source;
     }
-    links_->post_message(submap_message_slot::beacon, address,
-                         "Changed height of beacon n" + std::to_string(address) + " in submap " + std::to_string(o.id()),
-                         kMessageS, kBlue);
+    links_->post_message(
+        submap_message_slot::beacon, address,
+        "Changed height of beacon n" + std::to_string(address) + " in submap " + std::to_string(o.id()),
+        kMessageS, kColourBlue);
   }
 }
 

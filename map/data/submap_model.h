@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/state/submap_settings.h"
+#include "base/util/vector_3d.h"
 #include "map/engine/map_view_transform.h"
-#include "map/engine/vector_3d.h"
 
 namespace vz {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/util/colors.h"
 #include "base/util/text_format.h"
 #include "map/editors/map_edit_mode.h"
 #include "map/engine/map_canvas.h"
@@ -16,10 +17,7 @@ namespace vz {
 
 namespace {
 
-constexpr int kItemClearedBytes = 45;
-constexpr float kDefaultValue = 0.5f;
 constexpr color_t kFrozenColour = 0x0040FF;
-constexpr color_t kGrey = 0x808080;
 constexpr color_t kFirstColour = 0xC080FF;
 constexpr color_t kColour = 0x0158DC;
 constexpr color_t kLastFill = 0xFF8080;
@@ -33,7 +31,6 @@ constexpr double kInsertDetourPixels = 2;
 constexpr double kNoDetour = 100500;
 constexpr int kHeadingStep = 2;
 constexpr double kSameSpot = 0.01;
-constexpr color_t kGreen = 0x008000, kRed = 0x0000FF, kBlue = 0xFF0000;
 constexpr double kDemoRingM = 1, kMarkerRingM = 2;
 constexpr double kMarkerDotPixels = 0.08 * 128;
 constexpr int kPressLeft = 0, kPressRight = 1;
@@ -44,11 +41,6 @@ constexpr double kSegmentDotPixels = 0.06 * 128;
 int to_cm(double metres) { return int(std::lround(metres * 100)); }
 
 }  // namespace
-
-void waypoint_init(tmove_program_item& item) {
-  std::memset(&item, 0, kItemClearedBytes);
-  item.value = kDefaultValue;
-}
 
 tdrawitem_move_points::tdrawitem_move_points(trobot_map_view* owner, const taffine_transform_map_view& view,
                                              waypoint_route_links& links, int variant)
@@ -269,8 +261,8 @@ void tdrawitem_move_points::draw(map_canvas& c, int draw_mode) {
   // The other robots' routes in grey under this one.
   for (const std::vector<tvector_3d>& route : links_.other_routes())
     for (size_t i = 0; i < route.size(); ++i) {
-      c.circle_at(route[i], dot, kGrey, true, false);
-      if (i > 0) c.line_at(route[i - 1], route[i], kGrey, 1);
+      c.circle_at(route[i], dot, kColourGrey, true, false);
+      if (i > 0) c.line_at(route[i - 1], route[i], kColourGrey, 1);
     }
   bool demo_stopped = false, demo_at_start = false;
   const bool demo = links_.demo_shown(demo_stopped, demo_at_start);
@@ -279,8 +271,8 @@ void tdrawitem_move_points::draw(map_canvas& c, int draw_mode) {
   for (size_t i = 0; i < points.size(); ++i) {
     const tmove_program_item& w = points[i];
     const tvector_3d p = position_of(w);
-    const color_t colour = grey ? kGrey : i == 0 ? kFirstColour : kColour;
-    const color_t fill = grey ? kGrey : i + 1 == points.size() ? kLastFill : colour;
+    const color_t colour = grey ? kColourGrey : i == 0 ? kFirstColour : kColour;
+    const color_t fill = grey ? kColourGrey : i + 1 == points.size() ? kLastFill : colour;
     if (w.directed && view_plane_is_xy(c.transform)) {
       const double h = w.heading * M_PI / 180, length = 4 * dot;
       const tvector_3d tip{p.x + length * std::cos(h), p.y + length * std::sin(h), p.z};
@@ -294,18 +286,19 @@ void tdrawitem_move_points::draw(map_canvas& c, int draw_mode) {
     const bool twin = std::any_of(points.begin(), points.end(), [&](const tmove_program_item& o) {
       return &o != &w && o.x == w.x && o.y == w.y;
     });
-    if (twin) c.circle_at({p.x + 1.3 * dot, p.y, p.z}, dot, grey ? kGrey : kColour, true, false);
+    if (twin) c.circle_at({p.x + 1.3 * dot, p.y, p.z}, dot, grey ? kColourGrey : kColour, true, false);
     c.circle_at(p, dot, fill, true, false);
-    if (i == 0 && demo && demo_stopped) c.circle_at(p, kDemoRingM, demo_at_start ? kGreen : kRed, false, false);
+    if (i == 0 && demo && demo_stopped)
+      c.circle_at(p, kDemoRingM, demo_at_start ? kColourGreen : kColourRed, false, false);
     if (i > 0) {
       c.line_at(position_of(points[i - 1]), p, colour, 1);
       test_pair(int(i) - 1, int(i));
     }
   }
   if (!points.empty()) {
-    c.circle_at(position_of(points[0]), dot, grey ? kGrey : kFirstColour, true, false);
+    c.circle_at(position_of(points[0]), dot, grey ? kColourGrey : kFirstColour, true, false);
     if (links_.path_loops() && points.size() > 2) {
-      c.line_at(position_of(points.back()), position_of(points[0]), grey ? kGrey : kColour, 1);
+      c.line_at(position_of(points.back()), position_of(points[0]), grey ? kColourGrey : kColour, 1);
       test_pair(int(points.size()) - 1, 0);
     }
   }
@@ -333,8 +326,8 @@ void tdrawitem_move_points::draw(map_canvas& c, int draw_mode) {
     int link = -1;
     std::string label = "W " + int_to_str_pad2(int(i) + 1);
     if (links_.path_marker_at(w.x, w.y, link) && link >= 0) {
-      c.circle_at(p, kMarkerRingM, kGreen, false, false);
-      c.circle_at(p, kMarkerDotPixels / scale, link % 2 != 0 ? kGreen : kBlue, true, false);
+      c.circle_at(p, kMarkerRingM, kColourGreen, false, false);
+      c.circle_at(p, kMarkerDotPixels / scale, link % 2 != 0 ? kColourGreen : kColourBlue, true, false);
       label = "M " + int_to_str_pad2(link + 1);
     }
     std::vector<std::string> lines = {label};
@@ -364,8 +357,8 @@ void tdrawitem_move_points::draw(map_canvas& c, int draw_mode) {
       const waypoint_qr_result& qr = qr_results[i];
       const size_t shown = qr.read_ok ? qr.texts.size() : 1;
       for (size_t k = 0; k < shown; ++k)
-        c.text_at_aligned(p, "QR code: " + qr.texts[k], 0, -16 - 16 * int(k), qr.read_ok ? kGreen : kRed,
-                          kTextBeginsAtPoint);
+        c.text_at_aligned(p, "QR code: " + qr.texts[k], 0, -16 - 16 * int(k),
+                          qr.read_ok ? kColourGreen : kColourRed, kTextBeginsAtPoint);
     }
     if (highlighted) c.circle_at(p, kHighlightPixels / scale, kHighlight, true, false);
   }
@@ -409,8 +402,8 @@ void tdrawitem_move_points_odo::draw(map_canvas& c, int draw_mode) {
     if (item.kind != kOdometryMove && item.kind != kOdometryTurn) continue;
     const double x = item.x / 100.0, y = item.y / 100.0;
     const tvector_3d p{ca * x - sa * y + x0 / 100, sa * x + ca * y + y0 / 100, 0};
-    c.circle_at(p, kDotPixels / scale, kGrey, true, false);
-    if (!first) c.line_at(previous, p, kGrey, 1);
+    c.circle_at(p, kDotPixels / scale, kColourGrey, true, false);
+    if (!first) c.line_at(previous, p, kColourGrey, 1);
     previous = p;
     first = false;
   }

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "base/util/colors.h"
+#include "base/util/vector_3d.h"
 #include "map/engine/text_rect_list.h"
-#include "map/engine/vector_3d.h"
 
 class QPainter;
 

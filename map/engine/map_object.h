@@ -7,9 +7,9 @@
 #include <span>
 #include <string_view>
 
+#include "base/util/vector_3d.h"
 #include "map/engine/drawitem.h"
 #include "map/engine/map_canvas.h"
-#include "map/engine/vector_3d.h"
 
 namespace vz {
 

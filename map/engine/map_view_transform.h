@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-#include "map/engine/vector_3d.h"
+#include "base/util/vector_3d.h"
+
 
 namespace vz {
 

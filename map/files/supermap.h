@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/state/stand_ins.h"
-#include "map/engine/vector_3d.h"
+#include "base/util/vector_3d.h"
 #include "map/files/supermap_records.h"
 
 namespace vz {

@@ -9,6 +9,7 @@
 #include "base/settings/global_params.h"
 #include "base/state/busy_predicates.h"
 #include "base/state/global_state.h"
+#include "base/util/colors.h"
 #include "map/view/device_item.h"
 #include "map/view/device_painters.h"
 #include "map/view/map_view.h"
@@ -18,9 +19,6 @@ namespace vz {
 
 namespace {
 
-constexpr color_t kRed = 0x0000FF;
-constexpr color_t kYellow = 0x00FFFF;
-constexpr color_t kOrange = 0x0158DC;
 constexpr color_t kDraggedGreen = 0x00FF00;
 // A mobile beacon whose last current fix is older than this is not drawn.
 constexpr double kStaleAfter = 8;
@@ -134,7 +132,7 @@ void tdrawitem_ultrasound_beacon_calc::draw(map_canvas& canvas, int draw_mode) {
   body_corners.clear();
   pair_position_set = pair_position.x != 0 || pair_position.y != 0;
   if (pair_position_set) set_map_position({pair_position.x, pair_position.y, kept.z});
-  icon_colour = kRed;
+  icon_colour = kColourRed;
   icon_state = 2;
   set_position(map_position());
   glide_step(view->frame_time);
@@ -170,10 +168,10 @@ bool tdrawitem_ultrasound_beacon_calc::draw_details(map_canvas& canvas, int draw
       (gparams().stream_capture || links.submaps->frozen()))
     paint_flags |= kPaintLowQuality;
   if (position_flags & kStatusFailed) {
-    icon_colour = kRed;
+    icon_colour = kColourRed;
     icon_state = 2;
   } else if (coordinates_pack_state().highlight != 0) {
-    icon_colour = kYellow;
+    icon_colour = kColourYellow;
     icon_state = 1;
   } else {
     icon_colour = dev.map_colour;
@@ -223,7 +221,7 @@ bool tdrawitem_ultrasound_beacon_calc::draw_details(map_canvas& canvas, int draw
       const tvector_3d& p = submap_positions[size_t(i)];
       if (p.x == 0 && p.y == 0) continue;
       paint_flags = kept_flags | kPaintSubmapMember;
-      paint_icon_at(canvas, p, submap_slots[size_t(i)].submap, kOrange, false);
+      paint_icon_at(canvas, p, submap_slots[size_t(i)].submap, kColourOrange, false);
     }
     paint_flags = kept_flags;
     set_position(here);

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "base/settings/global_params.h"
+#include "base/util/colors.h"
 #include "base/util/mono_clock.h"
 #include "map/view/map_view.h"
 
@@ -14,12 +15,8 @@ namespace {
 
 constexpr color_t kBeaconColour = 0x008000;
 constexpr color_t kRovikColour = 0xFF0000;
-constexpr color_t kOrange = 0x0158DC;
 constexpr color_t kGreen = 0x00FF00;
-constexpr color_t kRed = 0x0000FF;
-constexpr color_t kBlue = 0xFF0000;
 constexpr color_t kInertialColour = 0xA0209A;
-constexpr color_t kOliveColour = 0x008080;
 // The robot display level from which a robot's own device leaves no track.
 constexpr int32_t kRobotOnlyLevel = 3;
 constexpr double kDaySeconds = 86400;
@@ -39,9 +36,11 @@ int special_colour_of(uint32_t flags) {
 color_t special_colour(int special, color_t colour, map_position_rules& rules) {
   switch (special) {
     case 1: return rules.smooth_track_colour();
-    case 2: return kOrange;
+    case 2:
+      return kColourOrange;
     case 3: return kGreen;
-    case 4: return kOrange;
+    case 4:
+      return kColourOrange;
     default: return colour;
   }
 }
@@ -140,7 +139,7 @@ void tdrawitem_ultrasound_beacon_calc::update_device_position(float x, float y, 
     dot_colour = dev.marker_colour;
     dot_wanted = true;
     if (int32_t(quality_byte) < rules.quality_threshold()) {
-      dot_colour = kOrange;
+      dot_colour = kColourOrange;
       reach = rules.track_show_mode() == 0 ? kReachLowQuality : kReachNone;
     }
     if (rules.submap_mode_on()) dot_wanted = false;
@@ -180,11 +179,11 @@ void tdrawitem_ultrasound_beacon_calc::update_device_position(float x, float y, 
   if (dev.rovik && dot_wanted && rules.ultrasound_sand() && !dev.imu_sensor && !not_current && reach != kReachNone) {
     color_t colour = dot_colour;
     if (inertial) {
-      colour = gparams().imu_track_olive ? kOliveColour : kInertialColour;
+      colour = gparams().imu_track_olive ? kColourOlive : kInertialColour;
       if (rules.track_colour_by_profile() && profile_index >= 1 && profile_index != 16)
         colour = profile_colour(profile_index - 1);
     }
-    if (position_flags & kStatusBadPosition) colour = kRed;
+    if (position_flags & kStatusBadPosition) colour = kColourRed;
     colour = special_colour(special, colour, rules);
     // A device that drives a robot leaves no dots while the map shows robots only.
     const bool robot_hides = dev.drives_robot && links.draw_rules->robot_display_level() >= kRobotOnlyLevel;
@@ -305,8 +304,8 @@ void tdrawitem_ultrasound_beacon_calc::update_submap_position(float x, float y, 
   trobot_map_view* view = owner();
   if (!view || !view->links().positions->submap_mode_on()) return;
   // The dot takes the colour of the submap that computed it.
-  color_t colour = kBlue;
-  if (submap != 0 && !view->links().submaps->submap_colour(submap - 1, colour)) colour = kBlue;
+  color_t colour = kColourBlue;
+  if (submap != 0 && !view->links().submaps->submap_colour(submap - 1, colour)) colour = kColourBlue;
   if (tdrawitem_dotted_path* path = view->track_path())
     path->add_dot(0, p, colour, kDotLifetime, kDotNormal, -1, 0, 0, 0, 0);
 }
@@ -340,7 +339,7 @@ void tdrawitem_ultrasound_beacon_calc::update_from_player(float x, float y, floa
   position_flags = 0;
   if (not_current) return;
   map_device_state dev;
-  color_t colour = view->links().devices->device_state(address_, dev) ? dev.marker_colour : kRed;
+  color_t colour = view->links().devices->device_state(address_, dev) ? dev.marker_colour : kColourRed;
   if (inertial) colour = kInertialColour;
   colour = special_colour(special, colour, rules);
   if (colour_hint == 2) colour = kGreen;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/settings/global_params.h"
+#include "base/util/colors.h"
 #include "base/util/mono_clock.h"
 #include "base/util/text_format.h"
 #include "map/view/device_item.h"
@@ -14,9 +15,6 @@ namespace vz {
 
 namespace {
 
-constexpr color_t kBlack = 0;
-constexpr color_t kRed = 0x0000FF;
-constexpr color_t kBlue = 0xFF0000;
 constexpr int32_t kImuSensorCode = 47;
 // A signal level below this, and a supply voltage at or below the other, is bad.
 constexpr int32_t kRssiBadBelow = -84;
@@ -36,9 +34,9 @@ enum beacons_view : int32_t {
 
 // A bad value blinks: red for 1 s, black for 0.5 s.
 color_t blink_colour(bool bad) {
-  if (!bad) return kBlack;
+  if (!bad) return kColourBlack;
   const int64_t phase = int64_t(std::llround(mono_now() * 2)) % 3;
-  return phase == 0 || phase == 1 ? kRed : kBlack;
+  return phase == 0 || phase == 1 ? kColourRed : kColourBlack;
 }
 
 }  // namespace
@@ -75,11 +73,11 @@ void tdrawitem_ultrasound_beacon_calc::draw_labels(map_canvas& canvas, int draw_
     label_line_text(canvas, draw_mode, px.x, px.y, 0, label_line, text, colour);
     label_line += kLineStep;
   };
-  if (dev.rovik && !dev.name.empty()) line(dev.name, kBlack);
+  if (dev.rovik && !dev.name.empty()) line(dev.name, kColourBlack);
   if (view < kViewNoLocation) {
     if (view != kViewTelemetry) {
       const int decimals = links.draw_rules->highres_mode() ? 3 : 2;
-      const color_t colour = dev.rovik && dev.coordinates_blue ? kBlue : kBlack;
+      const color_t colour = dev.rovik && dev.coordinates_blue ? kColourBlue : kColourBlack;
       const tvector_3d p = get_position();
       line("X=" + float_to_text(p.x, decimals, false), colour);
       line("Y=" + float_to_text(p.y, decimals, false), colour);
@@ -92,34 +90,34 @@ void tdrawitem_ultrasound_beacon_calc::draw_labels(map_canvas& canvas, int draw_
           line("VCC=" + float_to_text(telemetry_vcc_mv / 1000.0, 3, false) + " V",
                blink_colour(telemetry_vcc_mv <= kVccBadAtMost));
           const int64_t age = std::llround(owner()->frame_time - telemetry_time);
-          if (age > kReportAgeShownAfter) line("From upd:" + std::to_string(age) + " s", kBlack);
+          if (age > kReportAgeShownAfter) line("From upd:" + std::to_string(age) + " s", kColourBlack);
         } else {
-          line("RSSI=unknown", kBlack);
-          line("VCC=unknown", kBlack);
+          line("RSSI=unknown", kColourBlack);
+          line("VCC=unknown", kColourBlack);
         }
       } else {
         if (dev.rssi_known)
           line("RSSI=" + std::to_string(dev.rssi_dbm) + " dBm", blink_colour(dev.rssi_dbm < kRssiBadBelow));
         else
-          line("RSSI=unknown", kBlack);
+          line("RSSI=unknown", kColourBlack);
         if (dev.vcc_known)
           line("VCC=" + float_to_text(dev.vcc_v, 3, false) + " V",
                blink_colour(std::lround(dev.vcc_v * 1000) <= kVccBadAtMost));
         else
-          line("VCC=unknown", kBlack);
+          line("VCC=unknown", kColourBlack);
         if (dev.time_row_age_s > kReportAgeShownAfter)
-          line("From upd:" + std::to_string(dev.time_row_age_s) + " s", kBlack);
+          line("From upd:" + std::to_string(dev.time_row_age_s) + " s", kColourBlack);
       }
     }
   }
   if (view < kViewNoImu && view != kViewTelemetry && dev.rovik && dev.imu_state_ok &&
       !links.draw_rules->serial_stream_active())
-    line("IMU", kBlack);
+    line("IMU", kColourBlack);
   if (dev.rovik && (dev.location_mode == 1 || heading_state() >= 2) && gparams().paired_beacon_angle_visible2)
-    line("Ang=" + float_to_text(heading, 1, false), kBlack);
+    line("Ang=" + float_to_text(heading, 1, false), kColourBlack);
   if (view < kViewNoImu && !dev.rovik && dev.role_flag && dev.tdma_slots > 1)
-    line("TDMA=" + std::to_string(dev.tdma_slot) + "/" + std::to_string(dev.tdma_slots), kBlack);
-  if (view < kViewNoImu && !dev.rovik && is_helper_beacon) line("Helper", kBlack);
+    line("TDMA=" + std::to_string(dev.tdma_slot) + "/" + std::to_string(dev.tdma_slots), kColourBlack);
+  if (view < kViewNoImu && !dev.rovik && is_helper_beacon) line("Helper", kColourBlack);
   draw_device_number(canvas, draw_mode, px.x, px.y, dev);
 }
 
@@ -128,11 +126,11 @@ void tdrawitem_ultrasound_beacon_calc::draw_device_number(map_canvas& canvas, in
   if (gparams().beacons_view_mode >= kViewSmall) return;
   std::string text = std::to_string(address());
   if (dev.channel_count > 1) text += char('a' + key());
-  color_t colour = kBlack;
+  color_t colour = kColourBlack;
   if (!dev.sleeping) {
     const color_t body = device_painters().state.last_icon_colour;
     const bool dark = int(red_of(body)) + green_of(body) + blue_of(body) <= 255;
-    colour = dark ? (dev.selected ? 0xFFFFFF : 0xFFD0D0) : (dev.selected ? 0x002020 : kBlack);
+    colour = dark ? (dev.selected ? 0xFFFFFF : 0xFFD0D0) : (dev.selected ? 0x002020 : kColourBlack);
   }
   label_bold_text(canvas, draw_mode, x, y, 0, 0, text, colour);
 }
@@ -144,7 +142,7 @@ void tdrawitem_ultrasound_beacon_calc::draw_admin_telemetry(map_canvas& canvas, 
   const std::string lines[4] = {"Q=" + std::to_string(quality), "AMP=" + std::to_string(dev.rx_amplitude),
                                 "TH=" + std::to_string(dev.rx_threshold), "ZERO=" + std::to_string(dev.rx_zero)};
   for (int i = 0; i < 4; ++i)
-    label_line_text(canvas, draw_mode, px.x, px.y, 0, label_line + 10 * i, lines[i], kBlack);
+    label_line_text(canvas, draw_mode, px.x, px.y, 0, label_line + 10 * i, lines[i], kColourBlack);
 }
 
 }  // namespace vz

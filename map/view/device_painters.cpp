@@ -5,6 +5,7 @@
 
 #include "base/settings/global_params.h"
 #include "base/state/busy_predicates.h"
+#include "base/util/colors.h"
 #include "base/util/mono_clock.h"
 #include "map/view/polled_positions.h"
 
@@ -12,15 +13,9 @@ namespace vz {
 
 namespace {
 
-constexpr color_t kGrey = 0x808080;
 constexpr color_t kMagenta = 0xFF00FF;
-constexpr color_t kGreen = 0x008000;
-constexpr color_t kPurple = 0x800080;
-constexpr color_t kBlue = 0xFF0000;
 constexpr color_t kOrange = 0x0040FF;
-constexpr color_t kDarkOrange = 0x0158DC;
 constexpr color_t kSkyBlue = 0xFF9000;
-constexpr color_t kBlack = 0;
 
 // A device type code the robot painter paints in place of an externally controlled
 // mobile beacon.
@@ -45,8 +40,8 @@ void tdraw_device_beacon::paint(int mode, device_paint_request& r, uint32_t flag
   state.beacon_icon_size = s;
   const bool details = r.beacons_view < 5 && !(flags & kPaintControlsRobot);
   if (flags & kPaintNoPainter) {
-    r.item.circle_rel(r.canvas, 0, 0, h, kGrey, true);
-    state.last_icon_colour = kGrey;
+    r.item.circle_rel(r.canvas, 0, 0, h, kColourGrey, true);
+    state.last_icon_colour = kColourGrey;
     return;
   }
   if (flags & kPaintPackMark) {
@@ -65,7 +60,7 @@ void tdraw_device_beacon::paint_stationary(device_paint_request& r, uint32_t fla
   const double h = s / 2;
   bool on = true;
   if (flags & kPaintSleeping) {
-    colour = kGrey;
+    colour = kColourGrey;
     on = false;
   } else if ((flags & kPaintBlinking) && blink_half_second() == 0) {
     on = false;
@@ -80,24 +75,24 @@ void tdraw_device_beacon::paint_stationary(device_paint_request& r, uint32_t fla
   if (flags & kPaintReference) {
     if (details) {
       item.filled_rect_rel(c, -h, -h, h, h, colour);
-      item.filled_rect_rel(c, -0.35 * s, -0.35 * s, 0.35 * s, 0.35 * s, kPurple);
+      item.filled_rect_rel(c, -0.35 * s, -0.35 * s, 0.35 * s, 0.35 * s, kColourPurple);
     } else {
-      item.filled_rect_rel(c, -h, -h, h, h, kPurple);
+      item.filled_rect_rel(c, -h, -h, h, h, kColourPurple);
     }
   } else if (flags & kPaintAttachedSubmap) {
     item.ring_disc_rel(c, 0, 0, h, colour, colour);
   } else if (details) {
-    item.ring_disc_rel(c, 0, 0, h, colour, kGreen);
+    item.ring_disc_rel(c, 0, 0, h, colour, kColourGreen);
   } else {
-    item.circle_rel(c, 0, 0, h, kGreen, true);
+    item.circle_rel(c, 0, 0, h, kColourGreen, true);
   }
-  state.last_icon_colour = kGreen;
+  state.last_icon_colour = kColourGreen;
   if (flags & kPaintNailedFloorplan) {
-    item.line_rel(c, -h, 0, h, 0, kBlack, 2);
-    item.line_rel(c, 0, -h, 0, h, kBlack, 2);
+    item.line_rel(c, -h, 0, h, 0, kColourBlack, 2);
+    item.line_rel(c, 0, -h, 0, h, kColourBlack, 2);
   } else if (flags & kPaintNailedEther) {
-    item.line_rel(c, -s / 4, s / 4, s / 4, -s / 4, kBlack, 2);
-    item.line_rel(c, -s / 4, -s / 4, s / 4, s / 4, kBlack, 2);
+    item.line_rel(c, -s / 4, s / 4, s / 4, -s / 4, kColourBlack, 2);
+    item.line_rel(c, -s / 4, -s / 4, s / 4, s / 4, kColourBlack, 2);
   }
 }
 
@@ -116,16 +111,16 @@ void tdraw_device_beacon::paint_rovik(device_paint_request& r, uint32_t flags, c
   const bool sleeping = flags & kPaintSleeping;
   const int first_fail = int(flags >> kPaintFirstFailShift & 3), second_fail = int(flags >> kPaintSecondFailShift & 3);
   if (sleeping) {
-    icon = kGrey;
+    icon = kColourGrey;
     filled = true;
   } else if (first_fail != 0) {
     filled = true;
     has_custom = true;
-    custom = first_fail == 2 && blink_half_second() == 0 ? r.background : kBlue;
+    custom = first_fail == 2 && blink_half_second() == 0 ? r.background : kColourBlue;
   } else if (second_fail != 0) {
     filled = true;
     use_state_colour = true;
-    if (second_fail == 2 && blink_half_second() == 0) icon = kDarkOrange;
+    if (second_fail == 2 && blink_half_second() == 0) icon = kColourOrange;
   }
   if (!sleeping && state.icon_fade > 0) icon = color_blend(r.background, icon, state.icon_fade);
   if (filled) {
@@ -135,13 +130,13 @@ void tdraw_device_beacon::paint_rovik(device_paint_request& r, uint32_t flags, c
     icon = 0x0000FF;
   } else if (flags & kPaintLowQuality) {
     use_state_colour = true;
-    icon = kDarkOrange;
+    icon = kColourOrange;
   }
   if (flags & kPaintSubmapMember) {
     filled = false;
     use_state_colour = true;
     icon = kOrange;
-    if (sleeping) icon = kGrey, filled = true;
+    if (sleeping) icon = kColourGrey, filled = true;
   }
   if (flags & kPaintSecondary) {
     filled = false;
@@ -160,9 +155,9 @@ void tdraw_device_beacon::paint_rovik(device_paint_request& r, uint32_t flags, c
   if (pen) {
     if (dev.imu_draw_mode == 2) {
       const double e = dev.imu_erase_rad_cm / 100.0, k = 0.705 * e;
-      item.circle_rel(c, 0, 0, e, kBlack, false);
-      item.line_rel(c, -k, -k, k, k, kBlack, 1);
-      item.line_rel(c, -k, k, k, -k, kBlack, 1);
+      item.circle_rel(c, 0, 0, e, kColourBlack, false);
+      item.line_rel(c, -k, -k, k, k, kColourBlack, 1);
+      item.line_rel(c, -k, k, k, -k, kColourBlack, 1);
     } else {
       const double p = dev.imu_draw_rad_cm / 100.0;
       item.circle_rel(c, 0, 0, p, kSkyBlue, false);
@@ -172,9 +167,10 @@ void tdraw_device_beacon::paint_rovik(device_paint_request& r, uint32_t flags, c
   }
   if (!external) {
     for (int sign : {-1, 1}) {
-      item.line_rel(c, sign * h, 0, sign * (h + d), 0, kBlack, 1);
-      item.line_rel(c, 0, sign * h, 0, sign * (h + d), kBlack, 1);
-      for (int sy : {-1, 1}) item.line_rel(c, sign * h, sy * h, sign * (h - d), sy * (h - d), kBlack, 1);
+      item.line_rel(c, sign * h, 0, sign * (h + d), 0, kColourBlack, 1);
+      item.line_rel(c, 0, sign * h, 0, sign * (h + d), kColourBlack, 1);
+      for (int sy : {-1, 1})
+        item.line_rel(c, sign * h, sy * h, sign * (h - d), sy * (h - d), kColourBlack, 1);
     }
   }
   if (!filled && details) {
@@ -190,8 +186,8 @@ void tdraw_device_beacon::paint_rovik(device_paint_request& r, uint32_t flags, c
       const double len = s * (1 + double(gparams().angle_arrow_length));
       item.line_rel(c, 0, 0, len * std::cos(a), len * std::sin(a), drawn, std::max(1, int(gparams().angle_arrow_thickness)));
     }
-    item.ring_disc_rel(c, 0, 0, h, drawn, kBlue);
-    state.last_icon_colour = kBlue;
+    item.ring_disc_rel(c, 0, 0, h, drawn, kColourBlue);
+    state.last_icon_colour = kColourBlue;
   } else if (!filled) {
     item.disc_outlined_rel(c, 0, 0, h, drawn, true);
     if (flags & kPaintTwoColour) item.half_disc_rel(c, 0, 0, h, state.second_icon_colour, true);
@@ -266,7 +262,7 @@ void tdraw_device_types::paint_device(int mode, map_canvas& canvas, tdrawitem_ma
   }
   if (dev.beacon && links.submaps->attached_rovik_of(address) != 0) {
     flags |= kPaintAttachedSubmap;
-    colour = kBlue;
+    colour = kColourBlue;
   }
   if (dev.sleeping) flags |= kPaintSleeping;
   if (pack_mark_shown(address, mono_now())) flags |= kPaintPackMark;

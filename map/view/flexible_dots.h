@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "map/engine/vector_3d.h"
+#include "base/util/vector_3d.h"
 #include "map/view/track_dots.h"
 
 namespace vz {

@@ -613,6 +613,10 @@ void trobot_map_view::center_map_view() {
   links_.floors->request_rescale();
 }
 
+void trobot_map_view::center_map_view_unless_frozen() {
+  if (!links_.submaps->frozen()) center_map_view();
+}
+
 void trobot_map_view::center_view_on_devices() {
   if (!panel_) return;
   float x0, x1, y0, y1;

@@ -146,6 +146,8 @@ class trobot_map_view : public view_change_listener, public track_dot_host {
   void reset_map_view();
   // Centres the view on the shown devices, zooming out (never in) when they do not fit.
   void center_map_view();
+  // The same unless the whole map is frozen: what a device's first fix does.
+  void center_map_view_unless_frozen();
   void center_view_on_devices();
   void zoom_in_keeping_draw_area_centre();
   void zoom_out_keeping_panel_centre();

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "base/util/vector_3d.h"
 #include "map/view/map_freeze_actions.h"
 #include "base/state/stand_ins.h"
 #include "base/util/colors.h"
-#include "map/engine/vector_3d.h"
 #include "map/view/drawitems_list.h"
 
 namespace vz {

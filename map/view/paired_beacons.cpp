@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "base/settings/global_params.h"
+#include "base/util/colors.h"
 #include "base/util/mono_clock.h"
 #include "base/util/text_format.h"
 #include "map/engine/pixel_round.h"
@@ -18,16 +19,12 @@ namespace vz {
 namespace {
 
 constexpr double kDeg = std::numbers::pi / 180;
-constexpr color_t kBlue = 0xFF0000;
-constexpr color_t kRed = 0x0000FF;
 constexpr color_t kArrowOrange = 0x0080FF;
 constexpr color_t kSpinner = 0x00A0FF;
 // The skipped colour of a rendered picture besides its own transparent one.
 constexpr color_t kPictureKey = 0xFEFFFC;
 constexpr double kWingCos = 0.9492354180824408, kWingSin = 0.31456656061611776;
 constexpr double kPairMinDistance = 0.001;
-constexpr color_t kSilver = 0xC0C0C0;
-constexpr color_t kBlack = 0;
 // A range sensor: five rays 5.4 degrees apart from -13.5 degrees about its direction, its
 // reading written at the end of the third; readings above this are far (blue), nearer red.
 constexpr double kFarReadingMm = 1499;
@@ -152,7 +149,7 @@ bool tdrawitem_ultrasound_beacon_calc::draw_heading_arrow(map_canvas& canvas, co
   const double ux = std::cos(heading * kDeg), uy = std::sin(heading * kDeg);
   const double nx = -uy, ny = ux;
   const bool bad = position_flags & kStatusBadPosition;
-  color_t colour = bad ? kRed : kBlue;
+  color_t colour = bad ? kColourRed : kColourBlue;
   const tvector_3d tip = along(p, ux, uy, 2 * s);
   // The side points: twice the half-width of the middle rectangle across, at its place.
   const tvector_3d mid = along(p, ux, uy, 0.75 * s);
@@ -213,7 +210,7 @@ void tdrawitem_ultrasound_beacon_calc::draw_pair(map_canvas& canvas, const map_d
   pair_anchor = {(here.x + there.x) / 2, (here.y + there.y) / 2, here.z};
   const tvector_3d a = along(pair_anchor, ux, uy, -drawn_length / 2), b = along(pair_anchor, ux, uy, drawn_length / 2);
   const bool left = !dev.loc_against_center;
-  const color_t colour = dev.controls_robot ? dev.robot_colour : kBlue;
+  const color_t colour = dev.controls_robot ? dev.robot_colour : kColourBlue;
   double angle = std::acos(std::clamp(ux, -1.0, 1.0)) / kDeg + (left ? 0 : 180);
   if (uy < 0) angle = 360 - angle;
   angle = std::fmod(std::fmod(angle - 90, 360) + 360, 360);
@@ -241,7 +238,7 @@ void tdrawitem_ultrasound_beacon_calc::draw_pair(map_canvas& canvas, const map_d
     const tvector_3d front_mid = along(pair_anchor, nx, ny, back);
     const tvector_3d f1 = along(front_mid, ux, uy, -h), f2 = along(front_mid, ux, uy, h);
     const tvector_3d b1 = along(f1, nx, ny, k * w), b2 = along(f2, nx, ny, k * w);
-    const color_t outline = robot_mode_one ? kRed : colour;
+    const color_t outline = robot_mode_one ? kColourRed : colour;
     const tvector_3d corners[4] = {f1, f2, b2, b1};
     for (int i = 0; i < 4; ++i) {
       canvas.line_at(corners[i], corners[(i + 1) % 4], outline, dev.selected ? 2 : 1);
@@ -283,11 +280,14 @@ void tdrawitem_ultrasound_beacon_calc::draw_robot_sensors(map_canvas& canvas, in
   std::vector<map_range_sensor> sensors;
   owner()->links().robot_payloads->range_sensors(robot_address, corners, sensors);
   for (const map_range_sensor& sensor : sensors) {
-    const color_t colour = sensor.no_reading ? kSilver : sensor.reading_mm > kFarReadingMm ? kBlue : kRed;
+    const color_t colour = sensor.no_reading                   ? kColourSilver
+                           : sensor.reading_mm > kFarReadingMm ? kColourBlue
+                                                               : kColourRed;
     const tvector_3d place = screen(sensor.place);
     const std::string reading = float_to_text(sensor.reading_mm / 1000, 2, false);
     if (sensor.direction_deg == kRangeSensorLooksDown) {
-      if (!sensor.no_reading) canvas.text_px_centred(round_pixel(place.x), round_pixel(place.y), reading, kBlack, false);
+      if (!sensor.no_reading)
+        canvas.text_px_centred(round_pixel(place.x), round_pixel(place.y), reading, kColourBlack, false);
     } else {
       const double a = (left ? sensor.direction_deg : 360 - sensor.direction_deg) + heading;
       const double length = sensor.reading_mm / 1000 * scale;
@@ -305,7 +305,8 @@ void tdrawitem_ultrasound_beacon_calc::draw_robot_sensors(map_canvas& canvas, in
       }
       if (!whole) continue;
       if (!sensor.no_reading)
-        canvas.text_px_centred(round_pixel(label_at.x), round_pixel(label_at.y), reading, kBlack, false);
+        canvas.text_px_centred(round_pixel(label_at.x), round_pixel(label_at.y), reading, kColourBlack,
+                               false);
     }
     if (sensor.marked)
       canvas.circle_px(round_pixel(place.x), round_pixel(place.y), 128 / scale * kSensorMarkerSize, colour, true, false);
@@ -320,10 +321,10 @@ void tdrawitem_ultrasound_beacon_calc::draw_robot_sensors(map_canvas& canvas, in
     return screen(vector_3d_add(from, vector_3d_scale(vector_3d_sub(to, from), kWheelTextAlong)));
   };
   const tvector_3d right = left ? at(c2, c3) : at(c1, c4), left_side = left ? at(c1, c4) : at(c2, c3);
-  canvas.text_px_centred(round_pixel(right.x), round_pixel(right.y), float_to_text(robot.right_speed, 2, false), kBlack,
-                         false);
-  canvas.text_px_centred(round_pixel(left_side.x), round_pixel(left_side.y), float_to_text(robot.left_speed, 2, false),
-                         kBlack, false);
+  canvas.text_px_centred(round_pixel(right.x), round_pixel(right.y),
+                         float_to_text(robot.right_speed, 2, false), kColourBlack, false);
+  canvas.text_px_centred(round_pixel(left_side.x), round_pixel(left_side.y),
+                         float_to_text(robot.left_speed, 2, false), kColourBlack, false);
 }
 
 }  // namespace vz

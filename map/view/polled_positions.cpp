@@ -183,75 +183,11 @@ void apply_devices_coordinates_pack(trobot_map_view& view, const devices_coordin
       item->update_device_position(fix.x, fix.y, fix.z, fix.status, fix.quality, fix.flags, fix.not_current);
     item->awaiting_first_poll = false;
   }
-  if (!assistant && centre && !links.submaps->frozen()) view.center_map_view();
+  if (!assistant && centre) view.center_map_view_unless_frozen();
 
   if (const size_t length = pack_payload_length(pack, received); length != 0)
     links.outputs->user_payload(pack.payload, int32_t(length));
   request_map_repaint();
-}
-
-void apply_coordinates_pack_bytes(trobot_map_view& view, const byte_view& bytes) {
-  devices_coordinates_pack pack{};
-  for (size_t i = 0; i < 6; ++i) {
-    const size_t o = i * kPackRecordSize;
-    device_coordinates& c = pack.devices[i];
-    c.address = bytes.u8(o);
-    c.channel = bytes.u8(o + 4);
-    c.x = bytes.i32(o + 8);
-    c.y = bytes.i32(o + 12);
-    c.z = bytes.i32(o + 16);
-    c.byte13 = bytes.u8(o + 20);
-    c.value14 = bytes.u8(o + 21);
-    c.flag14_7 = bytes.i32(o + 24);
-    c.byte15 = bytes.u8(o + 28);
-    c.word16 = bytes.u16(o + 30);
-    c.long18 = bytes.u32(o + 32);
-  }
-  pack.status_bit0 = bytes.u8(kPackHighlightOffset);
-  pack.payload_length = bytes.u8(kPackPayloadLengthOffset);
-  const size_t received = std::min(bytes.size(), sizeof(devices_coordinates_pack));
-  bytes.copy(kPackPayloadOffset, pack.payload, pack_payload_length(pack, received));
-  apply_devices_coordinates_pack(view, pack, received);
-}
-
-stream_position decode_stream_position(const byte_view& b) {
-  stream_position r;
-  r.address = b.i32(0);
-  r.time_ms = b.i64(8);
-  r.x_mm = b.i32(16);
-  r.y_mm = b.i32(20);
-  r.z_mm = b.i32(24);
-  r.fix_flags = b.u32(32);
-  r.quality = b.u8(36);
-  return r;
-}
-
-bool fix_flags_usable(uint32_t flags) { return (flags & 1) && !(flags & 4); }
-
-void apply_stream_position(trobot_map_view& view, const stream_position& r) {
-  if (r.address < 1 || r.address > 255) return;
-  map_view_links& links = view.links();
-  if (!links.devices->exists()) return;
-  map_device_state dev;
-  if (!links.devices->device_state(r.address, dev) || !dev.rovik) return;
-  if (!dev.sleeping && !dev.identified) return;
-  tdrawitem_ultrasound_beacon_calc* item = view.get_or_create_device_item(r.address, 0);
-  if (!item || item->external_position || links.positions->map_build_assistant_visible()) return;
-  if (!fix_flags_usable(r.fix_flags)) {
-    if (mono_now() - item->last_imu_move_time > tdrawitem_ultrasound_beacon_calc::kInertialHold && !item->no_fix_yet) {
-      const tvector_3d m = item->map_position();
-      item->update_device_position(float(m.x), float(m.y), float(m.z), 0, r.quality, kFixStream, true);
-    }
-    return;
-  }
-  const bool first = item->no_fix_yet;
-  abs_calibration().add_position_sample(r.address, float(r.x_mm / 1000.0), float(r.y_mm / 1000.0),
-                                        float(r.z_mm / 1000.0));
-  item->set_pending_stream_time(r.time_ms, 1);
-  item->update_device_position(float(r.x_mm / 1000.0), float(r.y_mm / 1000.0), float(r.z_mm / 1000.0), 0,
-                               r.quality, kFixStream, false);
-  item->awaiting_first_poll = false;
-  if (first && !links.submaps->frozen()) view.center_map_view();
 }
 
 }  // namespace vz

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "base/util/colors.h"
+#include "base/util/vector_3d.h"
 #include "map/engine/drawitem.h"
 #include "map/engine/map_canvas.h"
-#include "map/engine/vector_3d.h"
 
 namespace vz {
 

@@ -15,8 +15,8 @@
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_gates.h"
 #include "devices/defaults/defaults_unit.h"
-#include "devices/links/device_links.h"
 #include "devices/defaults/system_profiles.h"
+#include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/command_requests.h"
@@ -24,22 +24,17 @@
 #include "devices/requests/network_requests.h"
 #include "map/data/submap_model.h"
 #include "wire/bytes.h"
+#include "wire/misc_commands.h"
 
 namespace vz {
 
 namespace {
 
-constexpr uint8_t kMiscUploadMap = 19;
+namespace misc = tessaro::protocol::misc;
+
 // The reasons of a routed-device write that the nail items send as its flags.
 constexpr uint8_t kRoutedNailedToFloorplan = 2, kRoutedUnnailedFromFloorplan = 4, kRoutedNailedToEther = 8,
                   kRoutedUnnailedFromEther = 16;
-constexpr uint8_t kMiscCancelMapUpload = 20;
-constexpr uint8_t kMiscSuperMapToBeacon = 43;
-constexpr uint8_t kMiscBeaconSearch = 55;
-constexpr uint8_t kMiscYawUpdate = 61;
-constexpr uint8_t kMiscMapOrigin = 35;
-constexpr uint8_t kMiscDistanceCalibration = 56;
-constexpr uint8_t kMiscPressedBeacon = 33;
 constexpr uint8_t kRobotResetLidars = 25;
 constexpr uint8_t kRobotReset = 26;
 constexpr int kPowerSleep = 0, kPowerWake = 2;
@@ -129,19 +124,20 @@ void list_map_commands::popup_command(int32_t address, popup_item item) {
       }
       break;
     case popup_item::upload_map:
-      if (modem0) misc_with_byte(*d0, kMiscUploadMap, address);
+      if (modem0) misc_with_byte(*d0, misc::kUploadMap, address);
       break;
     case popup_item::upload_map_to_all:
-      if (modem0) misc_with_byte(*d0, kMiscUploadMap, 0);
+      if (modem0) misc_with_byte(*d0, misc::kUploadMap, 0);
       break;
     case popup_item::cancel_upload_map:
-      if (modem0) misc_with_byte(*d0, kMiscCancelMapUpload, -1);
+      if (modem0) misc_with_byte(*d0, misc::kCancelMapUpload, -1);
       break;
     case popup_item::upload_super_map:
-      if (d0 && !device_type_is_hubrex_or_tarnex(d->type_code)) misc_with_byte(*d0, kMiscSuperMapToBeacon, address);
+      if (d0 && !device_type_is_hubrex_or_tarnex(d->type_code))
+        misc_with_byte(*d0, misc::kSuperMapToBeacon, address);
       break;
     case popup_item::imu_fusion_yaw_update:
-      if (device_type_is_rovik(d->type_code)) misc_with_byte(*d, kMiscYawUpdate, -1);
+      if (device_type_is_rovik(d->type_code)) misc_with_byte(*d, misc::kYawUpdate, -1);
       break;
     case popup_item::nail_to_floorplan: {
       d->nailed_to_floorplan = !d->is_nailed_to_floorplan();
@@ -233,7 +229,7 @@ bool list_map_commands::set_map_origin(int32_t view_plane, double x, double y, d
   uint8_t payload[13] = {uint8_t(view_plane == 1 || view_plane == 2 ? view_plane : 0)};
   const tessaro::byte_span out(payload, sizeof payload);
   for (size_t i = 0; i < 3; ++i) out.put<int32_t>(1 + 4 * i, mm[i]);
-  return send_misc_command(*d0, kMiscMapOrigin, payload, sizeof payload, 0);
+  return send_misc_command(*d0, misc::kMapOrigin, payload, sizeof payload, 0);
 }
 
 bool list_map_commands::start_file_read(int32_t address, uint16_t file) {
@@ -322,7 +318,7 @@ int list_map_commands::wake_map_devices() {
 bool list_map_commands::search_beacons() {
   trobots_list* list = robots_list();
   trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-  return d0 && device_type_is_modem(d0->type_code) && misc_with_byte(*d0, kMiscBeaconSearch, -1);
+  return d0 && device_type_is_modem(d0->type_code) && misc_with_byte(*d0, misc::kBeaconSearch, -1);
 }
 
 void list_map_commands::journal(const std::string& text) { vz::journal(text); }
@@ -437,7 +433,7 @@ bool list_map_commands::upload_distance_correction(int32_t address, const std::s
   if (!defaults_settings().load_grad_csv(path, calibration_ref{trial.bytes.data(), &trial.points}) ||
       trial.points.empty() || !load_device_grad_csv(d, path))
     return false;
-  send_misc_command(*d, kMiscDistanceCalibration, nullptr, 0, 0);
+  send_misc_command(*d, misc::kDistanceCorrection, nullptr, 0, 0);
   return true;
 }
 
@@ -453,7 +449,7 @@ bool list_map_commands::report_pressed_beacon(int32_t address) {
   trobots_list* list = robots_list();
   trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
   if (!d0 || address < 0 || address > 255 || !main_submaps().pressed_beacon_check(uint8_t(address))) return false;
-  return misc_with_byte(*d0, kMiscPressedBeacon, address);
+  return misc_with_byte(*d0, misc::kPressedBeacon, address);
 }
 
 void list_map_commands::toggle_device_sleep(int32_t address) {
@@ -500,6 +496,8 @@ bool list_map_commands::send(int32_t address, const movement_control_command& c)
 namespace vz {
 
 namespace {
+
+namespace misc = tessaro::protocol::misc;
 
 // The entry of a choice row whose caption is the text; -1 when none.
 int32_t entry_named(const tvodudoduz_parameter_enum* row, const std::string& text) {

@@ -9,9 +9,8 @@ namespace vz {
 
 namespace {
 
-constexpr uint32_t kGreen = 0x008000, kGrey = 0x808080, kOrange = 0xDC5801, kTeal = 0x008080,
-                   kZoneGreen = 0x00C600, kOlive = 0xA0A000, kSkyBlue = 0xA6CAF0, kPink = 0xFF80FF,
-                   kModemRed = 0xED6176, kDarkGreyText = 0x404040, kBlack = 0, kWhite = 0xFFFFFF;
+constexpr uint32_t kOrange = 0xDC5801, kTeal = 0x008080, kZoneGreen = 0x00C600, kOlive = 0xA0A000,
+                   kSkyBlue = 0xA6CAF0, kPink = 0xFF80FF, kModemRed = 0xED6176, kDarkGreyText = 0x404040;
 constexpr float kBlendFactor = 0.3f;
 constexpr int kLighten = 60;
 constexpr int kMaxItems = 255;
@@ -51,7 +50,7 @@ bar_button add_button(const bar_cursor& c, uint32_t fill) {
   b.y = c.y;
   b.text = "+";
   b.fill = fill;
-  b.text_colour = kGreen;
+  b.text_colour = kColourGreen;
   b.text_size = 12;
   return b;
 }
@@ -89,8 +88,8 @@ bar_layout layout_submap_bar(const submap_bar_facts& f) {
     b.x = c.x;
     b.y = c.y;
     b.text = "Map";
-    b.fill = any_selected ? kGreen : light(kGreen);
-    b.text_colour = any_selected ? kWhite : kBlack;
+    b.fill = any_selected ? kColourGreen : light(kColourGreen);
+    b.text_colour = any_selected ? kColourWhite : kColourBlack;
     out.buttons.push_back(b);
     room = c.advance();
   }
@@ -101,22 +100,23 @@ bar_layout layout_submap_bar(const submap_bar_facts& f) {
     b.index = i;
     b.x = c.x;
     b.y = c.y;
-    b.text_colour = s.selected || s.sleeping ? kBlack : kWhite;
+    b.text_colour = s.selected || s.sleeping ? kColourBlack : kColourWhite;
     if (s.sleeping) {
-      b.fill = kGrey;
+      b.fill = kColourGrey;
     } else if (s.frozen || f.tarnex_style) {
-      b.fill = s.has_sleeping_beacon ? kOrange : kGreen;
+      b.fill = s.has_sleeping_beacon ? kOrange : kColourGreen;
     } else if (s.members > 0) {
-      b.fill = s.distances_good ? blend(kGreen, blend(kGreen, kWhite)) : blend(blend(kGreen, kGrey), kOrange);
+      b.fill = s.distances_good ? blend(kColourGreen, blend(kColourGreen, kColourWhite))
+                                : blend(blend(kColourGreen, kColourGrey), kOrange);
     } else {
-      b.fill = blend(kGreen, kWhite);
-      if (b.text_colour == kWhite) b.text_colour = kDarkGreyText;
+      b.fill = blend(kColourGreen, kColourWhite);
+      if (b.text_colour == kColourWhite) b.text_colour = kDarkGreyText;
     }
     if (s.nearby_of_selected)
       b.fill = kTeal;
     else if (!any_selected && s.in_selected_zone)
       b.fill = kZoneGreen;
-    if (f.tarnex_style && s.outside_current_map) b.fill = kGrey, b.text_colour = kWhite;
+    if (f.tarnex_style && s.outside_current_map) b.fill = kColourGrey, b.text_colour = kColourWhite;
     if (s.has_selected_device) {
       b.marked = true;
       if (s.pair_highlight) b.fill = *s.pair_highlight;
@@ -137,7 +137,7 @@ bar_layout layout_submap_bar(const submap_bar_facts& f) {
     out.scroll = i < f.first_visible ? -1 : i > out.last_visible ? 1 : 0;
   }
   out.page_shown = f.first_visible > 0 || out.last_visible < n - 1;
-  out.buttons.push_back(add_button(c, f.tarnex_style ? kGrey : kSkyBlue));
+  out.buttons.push_back(add_button(c, f.tarnex_style ? kColourGrey : kSkyBlue));
   out.page_top = f.top - kBarRowPitch;
   return out;
 }
@@ -157,9 +157,9 @@ bar_layout layout_map_bar(const supermap_bar_facts& f) {
     b.index = i;
     b.x = c.x;
     b.y = c.y;
-    b.fill = m.flagged ? kGrey : kPink;
+    b.fill = m.flagged ? kColourGrey : kPink;
     if (m.current) b.fill = light(b.fill);
-    b.text_colour = m.current ? kBlack : kWhite;
+    b.text_colour = m.current ? kColourBlack : kColourWhite;
     b.text = two_digits("Map ", m.number);
     room = c.advance();
     if (!room) {
@@ -176,7 +176,7 @@ bar_layout layout_map_bar(const supermap_bar_facts& f) {
     b.x = c.x;
     b.y = c.y;
     b.fill = kModemRed;
-    b.text_colour = f.unplaced[size_t(j)].selected ? kBlack : kWhite;
+    b.text_colour = f.unplaced[size_t(j)].selected ? kColourBlack : kColourWhite;
     char text[16];
     std::snprintf(text, sizeof text, "Md %06X", unsigned(f.unplaced[size_t(j)].id & 0xFFFFFF));
     b.text = text;

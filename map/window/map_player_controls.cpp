@@ -1,4 +1,5 @@
 #include "map/window/map_player_controls.h"
+#include "base/util/colors.h"
 
 #include <cmath>
 
@@ -36,7 +37,7 @@ uint32_t channel_mean(uint32_t a, uint32_t b) {
   return out;
 }
 
-constexpr uint32_t kDisabledText = 0xA0A0A0, kDisabledFill = 0xE4E4E4, kGrey = 0x808080;
+constexpr uint32_t kDisabledText = 0xA0A0A0, kDisabledFill = 0xE4E4E4;
 
 }  // namespace
 
@@ -74,7 +75,7 @@ transport_button_look map_player_controls::look(int button, double now_ms) {
   if (!store_->pick_active()) {
     l.fill = kDisabledFill;
     l.text_colour = kDisabledText;
-    l.pen = kGrey;
+    l.pen = kColourGrey;
     return l;
   }
   const bool pressed = (button == 3 && playing) || (button == 4 && !playing) ||

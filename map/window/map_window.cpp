@@ -28,6 +28,7 @@
 #include "base/state/build_profile.h"
 #include "base/state/global_state.h"
 #include "base/strings/string_table.h"
+#include "base/util/colors.h"
 #include "base/util/mono_clock.h"
 #include "base/util/program_folder.h"
 #include "base/util/switches.h"
@@ -43,8 +44,6 @@
 namespace vz {
 
 namespace {
-
-constexpr uint32_t kRed = 0x0000FF, kGreen = 0x008000, kOrange = 0x0158DC, kBrown = 0x1158B8;
 
 QColor colour_word(uint32_t c) { return QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)); }
 
@@ -413,7 +412,7 @@ void Tvodudoduz_graph_form::paint_when_due(bool clock_beat) {
   }
   repaint_requested = false;
   const screen_freeze::repaint r = freeze_.on_repaint_request();
-  if (!r.notice.empty()) show_notice2(r.notice, "", 1, kRed, 12);
+  if (!r.notice.empty()) show_notice2(r.notice, "", 1, kColourRed, 12);
   if (r.invalidate) {
     map_image_->update();
     last_tick_invalidated_ = true;
@@ -622,17 +621,19 @@ void Tvodudoduz_graph_form::once_a_second_checks() {
   const auto slot = [this](command_message m) { return command_slots_[size_t(m)].get(); };
   // The frequency belongs to the beacon's hardware: a typed one is probably a mistake.
   if (current_profile().usound_frequency_hints && links_.devices->selected_frequency_modified())
-    post_command_message(false, command_message::frequency_warning,
-                         "Warning! Ultrasonic frequency is an attribute of beacon hardware. Keep it equal to value "
-                         "shown on the sticker.",
-                         3, kOrange);
+    post_command_message(
+        false, command_message::frequency_warning,
+        "Warning! Ultrasonic frequency is an attribute of beacon hardware. Keep it equal to value "
+        "shown on the sticker.",
+        3, kColourOrange);
   if (links_.shell->ping_result_pending()) links_.shell->post_ping_result();
   rows_overlay_->second_tick();
   if (exe_folder().size() > kMaxProgramPath)
-    messages_left_->post_message(slot(command_message::long_path),
-                                 "Path to vodudoduz is too long - some functions cannot work. Copy the vodudoduz to "
-                                 "shorter path.",
-                                 3, kRed);
+    messages_left_->post_message(
+        slot(command_message::long_path),
+        "Path to vodudoduz is too long - some functions cannot work. Copy the vodudoduz to "
+        "shorter path.",
+        3, kColourRed);
   // A motion button whose release was lost (the pointer let go outside it) is released.
   if (!left_mouse_down())
     for (QPushButton* b : {rb_forward_, rb_backward_, rb_left_, rb_right_})
@@ -641,7 +642,7 @@ void Tvodudoduz_graph_form::once_a_second_checks() {
         motion_button_up(b);
       }
   if (const std::string prompt = scaling_.prompt(); !prompt.empty()) {
-    messages_left_->post_message(slot(command_message::scaling), prompt, 3, kOrange);
+    messages_left_->post_message(slot(command_message::scaling), prompt, 3, kColourOrange);
     repaint_requested = true;
   }
   std::string rate;
@@ -652,13 +653,13 @@ void Tvodudoduz_graph_form::once_a_second_checks() {
   if (rate.empty())
     messages_right_->clear_message(slot(command_message::rate_check));
   else
-    messages_right_->post_message(slot(command_message::rate_check), rate, 3, kBrown);
+    messages_right_->post_message(slot(command_message::rate_check), rate, 3, kColourBrown);
   const std::optional<double> d = links_.status->clock_difference_ms();
   const std::string clocks = d ? clock_mismatch_text(*d, g.clock_axes_alarm_ms) : "";
   if (clocks.empty())
     messages_right_->clear_message(slot(command_message::clock_check));
   else
-    messages_right_->post_message(slot(command_message::clock_check), clocks, 3, kBrown);
+    messages_right_->post_message(slot(command_message::clock_check), clocks, 3, kColourBrown);
 }
 
 void Tvodudoduz_graph_form::timer_3s_tick() {
@@ -730,7 +731,7 @@ void Tvodudoduz_graph_form::clear_map(bool silent) {
     const std::time_t t = std::time(nullptr);
     char when[16];
     std::strftime(when, sizeof when, "%H:%M:%S", std::localtime(&t));
-    show_notice2(std::string("Map cleared at ") + when, "", 2, kGreen, 12);
+    show_notice2(std::string("Map cleared at ") + when, "", 2, kColourGreen, 12);
   }
   repaint_requested = true;
 }
@@ -887,7 +888,7 @@ void Tvodudoduz_graph_form::test_unit_of_kind(test_unit_kind kind) {
   const std::optional<test_unit> unit =
       choose_test_unit(kind, links_.devices->selected_unit(), links_.devices->test_units());
   if (!unit) {
-    post_command_message(false, command_message::test_unit, test_unit_missing_text(kind), 5, kBrown);
+    post_command_message(false, command_message::test_unit, test_unit_missing_text(kind), 5, kColourBrown);
     return;
   }
   links_.devices->select_unit(*unit);

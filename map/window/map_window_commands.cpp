@@ -20,11 +20,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/widgets/edit_wrappers.h"
 #include "app/shell/port_menu.h"
+#include "app/widgets/edit_wrappers.h"
 #include "app/widgets/messages_panel.h"
 #include "base/settings/global_params.h"
 #include "base/strings/string_table.h"
+#include "base/util/colors.h"
 #include "base/util/data_folders.h"
 #include "base/util/date_time.h"
 #include "base/util/file_stamps.h"
@@ -48,7 +49,6 @@ namespace vz {
 
 namespace {
 
-constexpr uint32_t kOrange = 0x0158DC, kGreen = 0x008000, kRed = 0x0000FF, kBrown = 0x1158B8;
 constexpr double kWakeTransitionS = 90;
 
 std::string read_text_file(const std::string& path) {
@@ -288,7 +288,8 @@ void Tvodudoduz_graph_form::stream_capture_button_click() {
 
 void Tvodudoduz_graph_form::stream_capture_off() {
   if (!stream_capture_on()) return;
-  post_command_message(false, command_message::stream_disabled, " Stream capture mode was disabled", 10, kOrange);
+  post_command_message(false, command_message::stream_disabled, " Stream capture mode was disabled", 10,
+                       kColourOrange);
   links_.stream->stop();
   gparams().stream_capture = false;
   save_global_params();
@@ -504,8 +505,8 @@ void Tvodudoduz_graph_form::upload_file(int32_t address, popup_item item, const 
     case popup_item::upload_distance_correction:
       if (!c.upload_distance_correction(address, path)) {
         const std::string name = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
-        post_command_message(true, command_message::file_refused, "Incorrect distance correction file: " + name, 10,
-                             kRed);
+        post_command_message(true, command_message::file_refused,
+                             "Incorrect distance correction file: " + name, 10, kColourRed);
         return;
       }
       break;
@@ -522,7 +523,7 @@ void Tvodudoduz_graph_form::upload_file(int32_t address, popup_item item, const 
     case popup_item::upload_log: {
       const std::string bytes = read_text_file(path);
       if (!log_file_parts(std::vector<uint8_t>(bytes.begin(), bytes.end()), parts, error)) {
-        post_command_message(true, command_message::file_refused, error, 10, kRed);
+        post_command_message(true, command_message::file_refused, error, 10, kColourRed);
         return;
       }
       c.upload_parts(address, kLogToPlayFile, parts);
@@ -532,7 +533,7 @@ void Tvodudoduz_graph_form::upload_file(int32_t address, popup_item item, const 
       if (!c.is_tarnex(address)) return;
       stream_capture_off();
       if (!line_file_parts(read_text_file(path), parts, error)) {
-        post_command_message(true, command_message::file_refused, error, 10, kRed);
+        post_command_message(true, command_message::file_refused, error, 10, kColourRed);
         return;
       }
       c.upload_parts(address, kMobileBeaconsFile, parts);
@@ -574,7 +575,7 @@ void Tvodudoduz_graph_form::open_robot_control(int32_t address, bool keep_closed
     post_command_message(false, command_message::robot_ext_control,
                          "To control the robot enable \"General robot control\" in menu "
                          "\"Interfaces/External device control\"",
-                         5, kBrown);
+                         5, kColourBrown);
   links_.commands->make_current_robot(address);
   if (!keep_closed) links_.device_windows->open_robot_panel();
   links_.commands->select_device(address);
@@ -642,8 +643,8 @@ void Tvodudoduz_graph_form::refresh_robot_focus() {
 
 bool Tvodudoduz_graph_form::require_robot() {
   if (controlled_robot_ >= 1 && controlled_robot_ <= 254) return true;
-  post_command_message(true, command_message::robot_not_selected, "Robot is not selected. Select the robot to control",
-                       5, kOrange);
+  post_command_message(true, command_message::robot_not_selected,
+                       "Robot is not selected. Select the robot to control", 5, kColourOrange);
   return false;
 }
 
@@ -763,9 +764,9 @@ void Tvodudoduz_graph_form::wake_map_press() {
 
 void Tvodudoduz_graph_form::search_beacons_press() {
   if (links_.commands->search_beacons())
-    show_notice("Beacon search sent (once)", 2, kGreen, 12);
+    show_notice("Beacon search sent (once)", 2, kColourGreen, 12);
   else
-    show_notice("Beacon search: no modem", 2, kRed, 12);
+    show_notice("Beacon search: no modem", 2, kColourRed, 12);
   repaint_requested = true;
 }
 
@@ -820,10 +821,10 @@ bool Tvodudoduz_graph_form::write_screenshot(const std::string& chosen) {
   QWidget* main = window();
   const QPixmap shot = main->grab(QRect(0, 0, std::max(main->width() - 1, 1), std::max(main->height() - 1, 1)));
   if (!shot.toImage().convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(name), "PNG")) {
-    show_notice("Screenshot not saved: " + name, 5, kRed, 12);
+    show_notice("Screenshot not saved: " + name, 5, kColourRed, 12);
     return false;
   }
-  show_notice("Saved " + name, 5, kGreen, 12);
+  show_notice("Saved " + name, 5, kColourGreen, 12);
   QApplication::processEvents();
   return true;
 }

@@ -7,6 +7,7 @@
 #include <QMenu>
 
 #include "base/messages/messages_list.h"
+#include "base/util/colors.h"
 #include "map/data/beacon_drag.h"
 #include "map/data/submap_model.h"
 #include "map/layers/floor_plan_layer.h"
@@ -16,7 +17,6 @@ namespace vz {
 
 namespace {
 
-constexpr uint32_t kOrange = 0x0158DC;
 constexpr double kGluedSeconds = 3, kNailedSeconds = 6;
 constexpr const char* kGluedRefusal = "Floorplan is glued. Can't scale";
 
@@ -107,7 +107,7 @@ bool Tvodudoduz_graph_form::floorplan_handles_move(int x, int y, Qt::MouseButton
   if (buttons & Qt::LeftButton) {
     if (layer->active_handle == kHandleNone) return false;
     if (flags.glued) {
-      post_command_message(true, command_message::scaling, kGluedRefusal, kGluedSeconds, kOrange);
+      post_command_message(true, command_message::scaling, kGluedRefusal, kGluedSeconds, kColourOrange);
       return true;
     }
     layer->drag_handle(x, y);
@@ -199,7 +199,8 @@ void Tvodudoduz_graph_form::start_floorplan_scaling() {
   for (int a : links_.floors->nailed_beacons()) nailed.push_back(a);
   std::string refusal;
   if (scaling_.start(glued, nailed, refusal)) return;
-  post_command_message(true, command_message::scaling, refusal, glued ? kGluedSeconds : kNailedSeconds, kOrange);
+  post_command_message(true, command_message::scaling, refusal, glued ? kGluedSeconds : kNailedSeconds,
+                       kColourOrange);
 }
 
 void Tvodudoduz_graph_form::ask_scaling_distance() {

@@ -1,4 +1,5 @@
 #include "map/window/robot_panels.h"
+#include "base/util/colors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,7 @@ namespace vz {
 
 namespace {
 
-constexpr uint32_t kBrightGreen = 0x00FF00, kAqua = 0x00FFFF, kGreen = 0x008000, kGrey = 0x808080;
+constexpr uint32_t kBrightGreen = 0x00FF00, kAqua = 0x00FFFF;
 constexpr double kWizardMinSpan = 0.3;   // metres between the two beacons
 constexpr double kZoneMinSpan = 0.1;
 
@@ -129,8 +130,16 @@ std::optional<demo_panel> robot_demo_panel(tdemo_robot_context& demo, int width,
   demo.stop_button_shown = demo.state != 0;
   demo.stop_rect = {width - 390, 90, width - 90, 140};
   const char* start_text = demo.state == 1 ? "Press to pause" : demo.state == 2 ? "Press to continue" : "Start robot";
-  p.start = {{width - 390, 20, width - 90, 70}, start_text, demo.start_allowed ? kGreen : kGrey, 24, true};
-  p.stop = {{width - 390, 90, width - 90, 140}, "Stop robot", demo.stop_button_shown ? kGreen : kGrey, 24, true};
+  p.start = {{width - 390, 20, width - 90, 70},
+             start_text,
+             demo.start_allowed ? kColourGreen : kColourGrey,
+             24,
+             true};
+  p.stop = {{width - 390, 90, width - 90, 140},
+            "Stop robot",
+            demo.stop_button_shown ? kColourGreen : kColourGrey,
+            24,
+            true};
   return p;
 }
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/util/vector_3d.h"
 #include "map/control/robot_demo.h"
-#include "map/engine/vector_3d.h"
 
 namespace vz {
 

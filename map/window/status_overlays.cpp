@@ -4,12 +4,12 @@
 #include <ctime>
 
 #include "base/strings/string_table.h"
+#include "base/util/colors.h"
 
 namespace vz {
 
 namespace {
 
-constexpr uint32_t kGreen = 0x008000, kGrey = 0x808080, kRed = 0x0000FF, kBlue = 0xFF0000, kBrown = 0x1158B8;
 constexpr uint32_t kPlayerBlue = 0xC06515;
 // 1 January 2020, 00:00 UTC.
 constexpr int64_t k2020Ms = 1577836800000LL;
@@ -19,27 +19,27 @@ std::string beacon_name(const beacon_facts& b) { return "n" + std::to_string(b.a
 // The low-battery forms of a device alarm: the deep sleep replaces the text, a low battery
 // adds the suffix; both are red.
 overlay_text with_battery(const device_alarm_facts& f, overlay_text t) {
-  if (f.deep_sleep_low_battery) return {ml_string(s_mf_low_power_deep_sleep), kRed};
-  if (f.low_battery) return {t.text + ml_string(s_mf_low_power_suffix), kRed};
+  if (f.deep_sleep_low_battery) return {ml_string(s_mf_low_power_deep_sleep), kColourRed};
+  if (f.low_battery) return {t.text + ml_string(s_mf_low_power_suffix), kColourRed};
   return t;
 }
 
 }  // namespace
 
 overlay_text clock_line(const clock_facts& f) {
-  overlay_text out{"", kGreen};
+  overlay_text out{"", kColourGreen};
   int64_t t = f.modem_ms;
   if (f.player_mode) {
     t = f.player_ms;
     out.colour = kPlayerBlue;
   } else if (t == 0) {
-    out.colour = kGrey;
+    out.colour = kColourGrey;
   }
   char buf[128];
   if (t <= 0) {
     out.text = f.no_rovik_data_text ? "  no data from rovik  " : "  no modem time  ";
   } else if (t < k2020Ms && !f.player_mode) {
-    out.colour = kGrey;
+    out.colour = kColourGrey;
     const int64_t ms = t % 1000, s = t / 1000 % 60, m = t / 60000 % 60, h = t / 3600000;
     std::snprintf(buf, sizeof buf, "  modem time not set (Time sync) - since reset %.2lldh_%.2lldm_%.2llds.%.3lld  ",
                   static_cast<long long>(h), static_cast<long long>(m), static_cast<long long>(s),
@@ -75,30 +75,33 @@ std::optional<overlay_text> robot_alarm(const robot_alarm_facts& f, double now, 
   const bool a_out = a.exists && !a.active, b_out = b.exists && !b.active;
   const bool a_sleeps = a.exists && a.sleeping, b_sleeps = b.exists && b.sleeping;
   if (a_out && b_out)
-    return overlay_text{"Robot mobile beacons " + beacon_name(a) + ", " + beacon_name(b) + " not in system", kBrown};
-  if (a_out) return overlay_text{"Robot mobile beacon " + beacon_name(a) + " not in system", kBrown};
-  if (b_out) return overlay_text{"Robot mobile beacon " + beacon_name(b) + " not in system", kBrown};
+    return overlay_text{"Robot mobile beacons " + beacon_name(a) + ", " + beacon_name(b) + " not in system",
+                        kColourBrown};
+  if (a_out) return overlay_text{"Robot mobile beacon " + beacon_name(a) + " not in system", kColourBrown};
+  if (b_out) return overlay_text{"Robot mobile beacon " + beacon_name(b) + " not in system", kColourBrown};
   if (a_sleeps && b_sleeps)
-    return overlay_text{"Robot mobile beacons " + beacon_name(a) + ", " + beacon_name(b) + " are sleeping", kBrown};
-  if (a_sleeps) return overlay_text{"Robot mobile beacon " + beacon_name(a) + " is sleeping", kBrown};
-  if (b_sleeps) return overlay_text{"Robot mobile beacon " + beacon_name(b) + " is sleeping", kBrown};
+    return overlay_text{"Robot mobile beacons " + beacon_name(a) + ", " + beacon_name(b) + " are sleeping",
+                        kColourBrown};
+  if (a_sleeps) return overlay_text{"Robot mobile beacon " + beacon_name(a) + " is sleeping", kColourBrown};
+  if (b_sleeps) return overlay_text{"Robot mobile beacon " + beacon_name(b) + " is sleeping", kColourBrown};
   return std::nullopt;
 }
 
 std::optional<overlay_text> sleeping_alarm(const device_alarm_facts& f) {
   if (!f.sleeping) return std::nullopt;
-  return with_battery(f, {"n" + std::to_string(f.request_address) + ": " + ml_string(s_mf_device_sleeping), kBlue});
+  return with_battery(
+      f, {"n" + std::to_string(f.request_address) + ": " + ml_string(s_mf_device_sleeping), kColourBlue});
 }
 
 std::optional<overlay_text> radio_alarm(const device_alarm_facts& f) {
   if (f.device0 || f.radio_change_waiting_s <= 5) return std::nullopt;
-  return with_battery(f, {"Radio setting changed. Change modem settings to reconnect", kBrown});
+  return with_battery(f, {"Radio setting changed. Change modem settings to reconnect", kColourBrown});
 }
 
 overlay_text lidar_line(int index, int32_t distance_mm, int status) {
   char label[32];
   std::snprintf(label, sizeof label, "Lidar %.2d: ", index + 1);
-  overlay_text out{label, kGreen};
+  overlay_text out{label, kColourGreen};
   if (distance_mm > 0) {
     char metres[32];
     std::snprintf(metres, sizeof metres, "%.3f", distance_mm / 1000.0);
@@ -109,7 +112,7 @@ overlay_text lidar_line(int index, int32_t distance_mm, int status) {
     return out;
   }
   if (status == 0) return out;
-  out.colour = kGrey;
+  out.colour = kColourGrey;
   if (distance_mm > 0 || status == 15) {
     if (distance_mm > 0) out.text += ' ';
     switch (status) {
@@ -120,7 +123,7 @@ overlay_text lidar_line(int index, int32_t distance_mm, int status) {
       case 5: out.text += "hardware fail"; break;
       case 15:
         out.text += "not found";
-        out.colour = kRed;
+        out.colour = kColourRed;
         break;
       default: out.text += "not measured"; break;
     }

@@ -1,4 +1,5 @@
 #include "map/window/toolbar_cells.h"
+#include "base/util/colors.h"
 
 #include <algorithm>
 #include <cctype>
@@ -200,20 +201,25 @@ bool text_on_dark(uint32_t rgb) { return int(rgb >> 16 & 0xFF) + int(rgb >> 8 & 
 
 std::optional<toolbar_look> toolbar_cell_look(toolbar_cell c, const toolbar_facts& f) {
   using C = toolbar_cell;
-  constexpr uint32_t kGreen = 0x008000, kBg = kBackgroundFill, kOlive = 0x407040, kLeaf = 0x60A010;
+  constexpr uint32_t kBg = kBackgroundFill, kOlive = 0x407040, kLeaf = 0x60A010;
   const auto on = [](bool b, const char* yes, const char* no) { return std::string(b ? yes : no); };
   switch (c) {
     case C::clear_map: return toolbar_look{"Clear map", 0x00D2FF};
     case C::dots_timeout: return toolbar_look{"T= " + std::to_string(f.dots_timeout), kOlive};
     case C::shot: return toolbar_look{"Shot", 0x5030B0};
-    case C::service_zones: return toolbar_look{"Serv. zones", f.service_zones_on ? kGreen : kBg};
+    case C::service_zones:
+      return toolbar_look{"Serv. zones", f.service_zones_on ? kColourGreen : kBg};
     case C::floor_plan:
       if (!f.device_list || !f.floors_exist) return std::nullopt;
-      return toolbar_look{"Floorplan", f.floor_plan_shown ? kGreen : kBg};
-    case C::beacons: return toolbar_look{"Beacons", f.beacons_on ? kGreen : kBg};
-    case C::grid: return toolbar_look{on(f.grid_on, "Grid on", "Grid off"), f.grid_on ? kGreen : kBg};
-    case C::axes: return toolbar_look{on(f.axes_on, "Axes on", "Axes off"), f.axes_on ? kGreen : kBg};
-    case C::angle: return toolbar_look{on(f.angle_on, "Angle on", "Angle off"), f.angle_on ? kGreen : kBg};
+      return toolbar_look{"Floorplan", f.floor_plan_shown ? kColourGreen : kBg};
+    case C::beacons:
+      return toolbar_look{"Beacons", f.beacons_on ? kColourGreen : kBg};
+    case C::grid:
+      return toolbar_look{on(f.grid_on, "Grid on", "Grid off"), f.grid_on ? kColourGreen : kBg};
+    case C::axes:
+      return toolbar_look{on(f.axes_on, "Axes on", "Axes off"), f.axes_on ? kColourGreen : kBg};
+    case C::angle:
+      return toolbar_look{on(f.angle_on, "Angle on", "Angle off"), f.angle_on ? kColourGreen : kBg};
     case C::robots_view: {
       static const char* const kText[] = {"Rob norm", "Rob n/sens", "Rob n/beac", "Rob off"};
       return toolbar_look{f.robots_view >= 0 && f.robots_view < 4 ? kText[f.robots_view] : "RV?", kLeaf};
@@ -251,11 +257,12 @@ std::optional<toolbar_look> toolbar_cell_look(toolbar_cell c, const toolbar_fact
     case C::freeze: return toolbar_look{f.frozen ? "Frozen" : "Freeze", f.frozen ? 0x0080C0u : kBg};
     case C::waypoints:
       if (!f.device_list) return std::nullopt;
-      return toolbar_look{"Waypoints", f.waypoints_visible ? kGreen : kBg};
-    case C::clock: return toolbar_look{on(f.clock_shown, "Clock on", "Clock off"), f.clock_shown ? kGreen : kBg};
+      return toolbar_look{"Waypoints", f.waypoints_visible ? kColourGreen : kBg};
+    case C::clock:
+      return toolbar_look{on(f.clock_shown, "Clock on", "Clock off"), f.clock_shown ? kColourGreen : kBg};
     case C::robots_sound: {
       static const char* const kText[] = {"Snd full", "Snd n/motor", "Snd n/beep", "Snd n/alarm", "Sound off"};
-      return toolbar_look{kText[robots_sound_mode(f.sound)], f.sound.active_robot ? kGreen : kBg};
+      return toolbar_look{kText[robots_sound_mode(f.sound)], f.sound.active_robot ? kColourGreen : kBg};
     }
     case C::stream: return toolbar_look{on(f.stream_on, "Stream on", "Stream off"), f.stream_on ? 0x208020u : kBg};
     case C::realtime_player: return toolbar_look{"RT player", f.realtime_player ? 0x203070u : kBg};

@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kKindColumnWidth = 180;
 constexpr int kKindStepEnd = 80, kFirstValueEnd = 120, kSecondValueEnd = 160;
-constexpr color_t kGreen = 0x008000, kDangerous = 0x0158DC, kGrey = 0x808080, kSelectedPlain = 0xAEAEAE;
+constexpr color_t kDangerous = 0x0158DC, kSelectedPlain = 0xAEAEAE;
 constexpr int kSelectedLighten = 30;
 
 QColor qcolour(color_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
@@ -167,13 +167,13 @@ void Tzones_form::refill_grid() {
                                  : ml_string(z.inverted ? s_ssa_zone_inverted : s_zf_non_inverted);
     put(i, col_name, "Zone " + std::to_string(z.id + 1), 0, false, sel);
     put(i, col_kind, kind, 0, false, sel);
-    put(i, col_mode, mode, geo && !z.inverted ? kDangerous : kGreen, true, sel);
-    put(i, col_active, ml_string(z.enabled ? s_zf_enabled : s_zf_disabled), kGreen, z.enabled, sel);
-    put(i, col_visible, ml_string(z.shown ? s_zf_enabled : s_zf_disabled), kGreen, z.shown, sel);
+    put(i, col_mode, mode, geo && !z.inverted ? kDangerous : kColourGreen, true, sel);
+    put(i, col_active, ml_string(z.enabled ? s_zf_enabled : s_zf_disabled), kColourGreen, z.enabled, sel);
+    put(i, col_visible, ml_string(z.shown ? s_zf_enabled : s_zf_disabled), kColourGreen, z.shown, sel);
   }
   auto* plus = new QTableWidgetItem("+");
   plus->setTextAlignment(Qt::AlignCenter);
-  plus->setBackground(qcolour(kGrey));
+  plus->setBackground(qcolour(kColourGrey));
   grid_->setItem(n, col_name, plus);
   for (int c = 1; c < col_count; ++c) grid_->setItem(n, c, new QTableWidgetItem(""));
   fill_settings();

@@ -10,6 +10,7 @@
 #include "map/data/submap_model.h"
 #include "program/wiring/wiring.h"
 #include "tessaro.h"
+#include "wire/misc_commands.h"
 
 namespace vz {
 
@@ -55,11 +56,10 @@ class panel_location_update : public main_panel_links {
     if (!d0 || !::device_type_is_modem(d0->type_code)) return false;
     const tvodudoduz_parameter_enum* mode = d0->rows.location_update_mode;
     if (!mode || mode->not_applicable || mode->value() == 0) return false;
-    return send_misc_command(*d0, kMiscUpdateLocation, nullptr, 0, 0);
+    return send_misc_command(*d0, tessaro::protocol::misc::kUpdateLocation, nullptr, 0, 0);
   }
 
  private:
-  static constexpr uint8_t kMiscUpdateLocation = 18;
 };
 
 }  // namespace

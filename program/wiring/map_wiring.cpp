@@ -52,6 +52,7 @@
 #include "live/stream/stream_processor.h"
 #include "map/engine/repaint_request.h"
 #include "map/view/device_item.h"
+#include "map/view/live_positions.h"
 #include "map/view/map_view.h"
 #include "map/view/polled_positions.h"
 #include "map/window/list_map_commands.h"
@@ -773,17 +774,8 @@ class map_for_live : public live_map, public playback_map {
     if (c.shown) c.show_message(text, seconds);
   }
   bool update_device_position(int32_t address, const map_position_update& u) override {
-    tdrawitem_ultrasound_beacon_calc* item = live_item_of(address);
-    if (!item) return false;
-    if (u.stamp != 0) item->set_pending_stream_time(u.stamp, u.kind);
-    const uint32_t flags = uint32_t(u.kind) | (u.invalid ? kFixNotNew : 0);
-    const bool first = item->no_fix_yet;
-    item->update_device_position(float(u.x), float(u.y), float(u.z), uint8_t(u.style),
-                                 uint8_t(std::clamp(u.quality, 0, 100)), flags, false);
-    // A device's first fix brings the map to it, unless the map is frozen.
     trobot_map_view* view = current_map_view();
-    if (first && !item->no_fix_yet && view && !view->links().submaps->frozen()) view->center_map_view();
-    return true;
+    return view && apply_live_position(*view, address, u);
   }
   void set_heading(int32_t address, bool valid, double degrees) override {
     if (auto* item = live_item_of(address)) item->set_heading(float(degrees), valid);

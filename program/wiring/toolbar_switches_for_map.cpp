@@ -10,11 +10,12 @@
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "live/log/csv_log.h"
+#include "map/control/robot_demo.h"
 #include "map/data/map_project_file.h"
 #include "map/engine/repaint_request.h"
-#include "map/control/robot_demo.h"
 #include "map/view/map_view.h"
 #include "tessaro.h"
+#include "wire/misc_commands.h"
 
 namespace vz {
 
@@ -206,8 +207,8 @@ int toolbar_switches_for_map::location_update_mode() {
 void toolbar_switches_for_map::update_location_manual() {
   trobots_list* list = list_();
   trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-  constexpr uint8_t kLocationUpdateCommand = 18;
-  if (d0 && device_type_is_modem(d0->type_code)) send_misc_command(*d0, kLocationUpdateCommand, nullptr, 0, 0);
+  if (d0 && device_type_is_modem(d0->type_code))
+    send_misc_command(*d0, tessaro::protocol::misc::kUpdateLocation, nullptr, 0, 0);
 }
 
 }  // namespace vz

@@ -7,24 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "base/device_helpers/robot_telemetry_sample.h"
 #include "base/state/stand_ins.h"
 
 namespace vz {
 
 class tmotors_log;
-
-struct robot_telemetry_sample {
-  int32_t robot_address = 0;
-  float left_path_m = 0, right_path_m = 0;
-  float left_speed = 0, right_speed = 0;  // m/s
-  float power = 0;
-  int32_t left_motor_power = 0, right_motor_power = 0;  // %
-  float wanted_speed = 0;                               // m/s
-  int32_t imu_acceleration = 0;                         // raw
-  uint8_t flags = 0;
-  float deviation_yaw = 0;
-  float yaw_pid_output = 0;
-};
 
 struct robot_status_report {
   std::string firmware;   // empty: shown as "n/d"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/util/colors.h"
 #include "robots/motion/motion_links.h"
 #include "robots/motion/waypoint_language.h"
 
@@ -9,7 +10,7 @@ namespace vz {
 
 namespace {
 
-constexpr uint32_t kBlue = 0xFF0000, kLightBlue = 0xFFE006, kGreen = 0x008000, kLightGreen = 0x30FF30;
+constexpr uint32_t kLightBlue = 0xFFE006, kLightGreen = 0x30FF30;
 
 // Lowers the window's updating flag however the setting ends.
 class updating_guard {
@@ -31,8 +32,8 @@ void clear_movement_command(movement_control_command& command) { std::memset(&co
 
 uint32_t trobot_buttons::colour_of(size_t index, bool has_point) {
   const bool odd = (index + 1) % 2 == 1;
-  if (odd) return has_point ? kLightBlue : kBlue;
-  return has_point ? kLightGreen : kGreen;
+  if (odd) return has_point ? kLightBlue : kColourBlue;
+  return has_point ? kLightGreen : kColourGreen;
 }
 
 void trobot_buttons::set_state(size_t index, bool has_point, int32_t x, int32_t y) {

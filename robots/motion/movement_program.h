@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/device_helpers/move_program_item.h"
 #include "devices/requests/control_requests.h"
-#include "map/editors/move_points.h"
 
 namespace vz {
 

@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "map/editors/move_points.h"
+#include "base/device_helpers/move_program_item.h"
+
+
 
 namespace vz {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "map/editors/move_points.h"
+#include "base/device_helpers/move_program_item.h"
 #include "robots/files/device_files.h"
 
 namespace vz {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/device_helpers/move_program_item.h"
 #include "devices/links/robots_link.h"
 #include "map/editors/move_points.h"
 #include "robots/commands/robot_commands_links.h"

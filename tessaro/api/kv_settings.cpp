@@ -9,6 +9,7 @@
 #include "tessaro/api/public_layer.h"
 #include "tessaro/requests/identity_requests.h"
 #include "tessaro/requests/request_codecs.h"
+#include "wire/misc_commands.h"
 #include "wire/protocol_constants.h"
 
 namespace tessaro {
@@ -48,11 +49,6 @@ constexpr uint8_t kWriteLocation = 2;
 }  // namespace ext_routed
 
 // Numbered commands.
-constexpr uint8_t kCmdDefaultSettings = 1;
-constexpr uint8_t kCmdEraseMap = 6;
-constexpr uint8_t kCmdUpdatePosition = 18;
-constexpr uint8_t kCmdAlarmState = 31;
-constexpr uint8_t kCmdDistancesMeasurement = 39;
 
 // Submap commands.
 constexpr uint8_t kSubmapAdd = 0;
@@ -345,29 +341,29 @@ uint8_t kv_set_ultrasound_settings(uint8_t address, const kv_ultrasound_settings
 
 uint8_t kv_erase_map(void) {
   if (kv_modem_identity_read()) return 0;
-  return misc(kAtPort, kCmdEraseMap, nullptr, 0);
+  return misc(kAtPort, protocol::misc::kEraseMap, nullptr, 0);
 }
 
 uint8_t kv_set_default_settings(uint8_t address) {
   if (kv_modem_identity_read()) return 0;
   const uint8_t all = 0xFF;
-  return misc(address, kCmdDefaultSettings, &all, 1);
+  return misc(address, protocol::misc::kRadioProfile, &all, 1);
 }
 
 uint8_t kv_set_alarm_state(uint8_t address, const uint8_t* state) {
   if (kv_modem_identity_read()) return 0;
   if (!state) return refuse();
-  return misc(address, kCmdAlarmState, state, 2);
+  return misc(address, protocol::misc::kAlarmState, state, 2);
 }
 
 uint8_t kv_set_update_position_command(void) {
   if (kv_modem_identity_read()) return 0;
-  return misc(kAtPort, kCmdUpdatePosition, nullptr, 0);
+  return misc(kAtPort, protocol::misc::kUpdateLocation, nullptr, 0);
 }
 
 uint8_t kv_send_distances_measurement_command(const uint8_t* command) {
   if (!command) return refuse();
-  return misc(kAtPort, kCmdDistancesMeasurement, command, 14);
+  return misc(kAtPort, protocol::misc::kDistancesMeasurement, command, 14);
 }
 
 uint8_t kv_freeze_map(void) {

@@ -12,6 +12,7 @@
 #include "tessaro/requests/request_export.h"
 #include "tessaro/requests/request_table.h"
 #include "tessaro/transport/transport_state.h"
+#include "wire/misc_commands.h"
 #include "wire/protocol_constants.h"
 #include "wire/registers.h"
 
@@ -27,9 +28,6 @@ constexpr uint8_t kSleepKindWake = 2;
 constexpr uint8_t kMiscHeader = 6;  // guard, code and its complement
 constexpr uint8_t kMiscShort = 32;
 constexpr uint8_t kMiscLong = 64;
-constexpr uint8_t kCommandRestart = 1;
-constexpr uint8_t kCommandLongForm = 6;
-constexpr uint8_t kCommandOnce = 7;
 
 // The tries of a command: a broadcast is never answered, so a try to address 0 counts
 // as failed even when the frame went out. pause_ms(i) is the pause after failed try i
@@ -90,7 +88,7 @@ void mb_write_misc_command(uint8_t address, misc_command* record, uint8_t* ok) {
   // The record carries 201 argument bytes: a longer length would send bytes that the
   // caller never gave.
   if (record->args_length > sizeof(record->args)) return;
-  const bool long_form = record->code == kCommandLongForm && record->args[0] == 1;
+  const bool long_form = record->code == proto::misc::kEraseMap && record->args[0] == 1;
   request_template t = write_entry(proto::kRegMisc, long_form ? kMiscLong : kMiscShort);
   if (record->args_length && !long_form) {
     t.write_length = std::max<uint8_t>(uint8_t(record->args_length + kMiscHeader), kMiscShort);
@@ -104,11 +102,12 @@ void mb_write_misc_command(uint8_t address, misc_command* record, uint8_t* ok) {
   std::memcpy(d + kMiscHeader, record->args, args);
   if (address != proto::kAddressOnPort) select_slow_answer_profile();
   bool failed = true;
-  const transaction_outcome out =
-      command_tries(address, t, record->code == kCommandOnce ? 1 : 3, [](int) { return 50; }, &failed);
+  const transaction_outcome out = command_tries(
+      address, t, record->code == proto::misc::kRadioScan ? 1 : 3, [](int) { return 50; }, &failed);
   com_timeouts_std();
   // The unit on the port restarts after this command: its port goes with it.
-  if (record->code == kCommandRestart && address == proto::kAddressOnPort) robot_port_close_if_usb(address);
+  if (record->code == proto::misc::kRadioProfile && address == proto::kAddressOnPort)
+    robot_port_close_if_usb(address);
   record->reply = transport_state::instance().reserved_answer.load();
   finish_export(ok, ok_of(out));
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "wire/bytes.h"
+#include "wire/stream_types.h"
 
 namespace tessaro {
 
@@ -61,6 +62,8 @@ bool stream_callback_slot::call_error(uint16_t code) {
 }
 
 namespace {
+
+namespace st = protocol::stream_type;
 
 // A coordinate sent in centimetres as i16, kept in millimetres.
 inline int32_t cm16_to_mm(const uint8_t* p) { return int32_t(int16_t(load_le<uint16_t>(p))) * 10; }
@@ -125,7 +128,7 @@ constexpr size_t kExt3Room = sizeof(rovik_coordinates::ext3_data);
 
 class tparse_stream_rovik_coordinates : public record_decoder<rovik_coordinates> {
  public:
-  tparse_stream_rovik_coordinates() : tparse_stream_rovik_coordinates(0x0001, 16) {}
+  tparse_stream_rovik_coordinates() : tparse_stream_rovik_coordinates(st::kRovikCoordinates, 16) {}
 
   const void* decode(const uint8_t* packet, int) override {
     const uint8_t* p = payload_of(packet);
@@ -200,13 +203,14 @@ class tparse_stream_rovik_coordinates : public record_decoder<rovik_coordinates>
 
 class tparse_stream_rovik_coordinates_32bit : public tparse_stream_rovik_coordinates {
  public:
-  tparse_stream_rovik_coordinates_32bit() : tparse_stream_rovik_coordinates(0x0011, 0) {}
+  tparse_stream_rovik_coordinates_32bit() : tparse_stream_rovik_coordinates(st::kRovikCoordinates32, 0) {}
   const void* decode(const uint8_t* packet, int) override { return decode_millimetres(packet, false); }
 };
 
 class tparse_stream_nt_rovik_coordinates_32bit : public tparse_stream_rovik_coordinates {
  public:
-  tparse_stream_nt_rovik_coordinates_32bit() : tparse_stream_rovik_coordinates(0x0081, 0) {}
+  tparse_stream_nt_rovik_coordinates_32bit()
+      : tparse_stream_rovik_coordinates(st::kRovikCoordinatesRealtime, 0) {}
   const void* decode(const uint8_t* packet, int) override { return decode_millimetres(packet, true); }
 };
 
@@ -252,12 +256,12 @@ class beacon_list_decoder : public record_decoder<beacons_coordinates> {
 
 class tparse_stream_beacons_coordinates final : public beacon_list_decoder<8> {
  public:
-  tparse_stream_beacons_coordinates() : beacon_list_decoder(0x0002) {}
+  tparse_stream_beacons_coordinates() : beacon_list_decoder(st::kBeaconsCoordinates) {}
 };
 
 class tparse_stream_beacons_coordinates_32bit final : public beacon_list_decoder<14> {
  public:
-  tparse_stream_beacons_coordinates_32bit() : beacon_list_decoder(0x0012) {}
+  tparse_stream_beacons_coordinates_32bit() : beacon_list_decoder(st::kBeaconsCoordinates32) {}
 };
 
 // ---- Inertial data ---------------------------------------------------------------------
@@ -286,12 +290,12 @@ class raw_imu_decoder : public record_decoder<raw_imu> {
 
 class tparse_stream_raw_imu final : public raw_imu_decoder<false> {
  public:
-  tparse_stream_raw_imu() : raw_imu_decoder(0x0003, 32) {}
+  tparse_stream_raw_imu() : raw_imu_decoder(st::kRawImu, 32) {}
 };
 
 class tparse_stream_nt_raw_imu final : public raw_imu_decoder<true> {
  public:
-  tparse_stream_nt_raw_imu() : raw_imu_decoder(0x0083, 0) {}
+  tparse_stream_nt_raw_imu() : raw_imu_decoder(st::kRawImuRealtime, 0) {}
 };
 
 template <bool Stamp64>
@@ -313,35 +317,35 @@ class processed_imu_decoder : public record_decoder<processed_imu> {
 
 class tparse_stream_processed_imu final : public processed_imu_decoder<false> {
  public:
-  tparse_stream_processed_imu() : processed_imu_decoder(0x0005, 42) {}
+  tparse_stream_processed_imu() : processed_imu_decoder(st::kProcessedImu, 42) {}
 };
 
 class tparse_stream_nt_processed_imu final : public processed_imu_decoder<true> {
  public:
-  tparse_stream_nt_processed_imu() : processed_imu_decoder(0x0085, 0) {}
+  tparse_stream_nt_processed_imu() : processed_imu_decoder(st::kProcessedImuRealtime, 0) {}
 };
 
 class tparse_stream_nt_raw_distances_candidates final
     : public payload_copy_decoder<nt_raw_distances_candidates, 80> {
  public:
-  tparse_stream_nt_raw_distances_candidates() : payload_copy_decoder(0x0094, 'G', 0) {}
+  tparse_stream_nt_raw_distances_candidates() : payload_copy_decoder(st::kRawDistancesCandidates, 'G', 0) {}
 };
 
 class tparse_stream_nt_imu_fusion_nia_debug final
     : public payload_copy_decoder<nt_imu_fusion_nia_debug, 197> {
  public:
-  tparse_stream_nt_imu_fusion_nia_debug() : payload_copy_decoder(0x0099, 'G', 0) {}
+  tparse_stream_nt_imu_fusion_nia_debug() : payload_copy_decoder(st::kFusionNiaDebug, 'G', 0) {}
 };
 
 class tparse_stream_nt_imu_fusion_ia_debug final
     : public payload_copy_decoder<nt_imu_fusion_ia_debug, 31> {
  public:
-  tparse_stream_nt_imu_fusion_ia_debug() : payload_copy_decoder(0x009A, 'G', 0) {}
+  tparse_stream_nt_imu_fusion_ia_debug() : payload_copy_decoder(st::kFusionIaDebug, 'G', 0) {}
 };
 
 class tparse_stream_nt_imu_fusion_hf final : public payload_copy_decoder<nt_imu_fusion_hf, 40> {
  public:
-  tparse_stream_nt_imu_fusion_hf() : payload_copy_decoder(0x009B, 'G', 0) {}
+  tparse_stream_nt_imu_fusion_hf() : payload_copy_decoder(st::kFusionHighRate, 'G', 0) {}
 };
 
 // ---- Distances -------------------------------------------------------------------------
@@ -385,29 +389,29 @@ class raw_distances_decoder : public record_decoder<raw_distances> {
 
 class tparse_stream_raw_distances final : public raw_distances_decoder<32, false> {
  public:
-  tparse_stream_raw_distances() : raw_distances_decoder(0x0004) {}
+  tparse_stream_raw_distances() : raw_distances_decoder(st::kRawDistances) {}
 };
 
 class tparse_stream_nt_raw_distances final : public raw_distances_decoder<36, true> {
  public:
-  tparse_stream_nt_raw_distances() : raw_distances_decoder(0x0084) {}
+  tparse_stream_nt_raw_distances() : raw_distances_decoder(st::kRawDistancesRealtime) {}
 };
 
 // ---- Telemetry and the rest ------------------------------------------------------------
 
 class tparse_stream_telemetry final : public payload_copy_decoder<telemetry, 16> {
  public:
-  tparse_stream_telemetry() : payload_copy_decoder(0x0006, 'G', 16) {}
+  tparse_stream_telemetry() : payload_copy_decoder(st::kTelemetry, 'G', 16) {}
 };
 
 class tparse_stream_quality final : public payload_copy_decoder<quality, 16> {
  public:
-  tparse_stream_quality() : payload_copy_decoder(0x0007, 'G', 16) {}
+  tparse_stream_quality() : payload_copy_decoder(st::kQuality, 'G', 16) {}
 };
 
 class tparse_stream_rhr_telemetry final : public record_decoder<rhr_telemetry> {
  public:
-  tparse_stream_rhr_telemetry() : record_decoder(0x0020, 'G', 0) {}
+  tparse_stream_rhr_telemetry() : record_decoder(st::kRhrTelemetry, 'G', 0) {}
   const void* decode(const uint8_t* packet, int) override {
     const uint8_t* p = payload_of(packet);
     record_.pl_12 = p[12];
@@ -423,7 +427,7 @@ class tparse_stream_rhr_telemetry final : public record_decoder<rhr_telemetry> {
 
 class tparse_stream_radio_sniffer final : public record_decoder<radio_sniffer> {
  public:
-  tparse_stream_radio_sniffer() : record_decoder(0x3001, 'G', 0) {}
+  tparse_stream_radio_sniffer() : record_decoder(st::kRadioSniffer, 'G', 0) {}
   const void* decode(const uint8_t* packet, int) override {
     const uint8_t* p = payload_of(packet);
     record_.pl_0 = load_le<uint32_t>(p);
@@ -446,38 +450,38 @@ class oscill_decoder : public record_decoder<Record> {
 
 class tparse_stream_oscill_1chan final : public oscill_decoder<oscill_1chan, 298> {
  public:
-  tparse_stream_oscill_1chan() : oscill_decoder(0x4001) {}
+  tparse_stream_oscill_1chan() : oscill_decoder(st::kOscilloscope1) {}
 };
 
 class tparse_stream_oscill_2chan final : public oscill_decoder<oscill_2chan, 589> {
  public:
-  tparse_stream_oscill_2chan() : oscill_decoder(0x4002) {}
+  tparse_stream_oscill_2chan() : oscill_decoder(st::kOscilloscope2) {}
 };
 
 class tparse_stream_timings_tr_ia final : public length_ignored<payload_copy_decoder<timings_tr_ia, 44>> {
  public:
-  tparse_stream_timings_tr_ia() : length_ignored(0x1002, 'J', 44) {}
+  tparse_stream_timings_tr_ia() : length_ignored(st::kTimingsTrIa, 'J', 44) {}
 };
 
 class tparse_stream_timings_v2_ia_nia final
     : public length_ignored<payload_copy_decoder<timings_v2_ia_nia, 65>> {
  public:
-  tparse_stream_timings_v2_ia_nia() : length_ignored(0x1102, 'J', 65) {}
+  tparse_stream_timings_v2_ia_nia() : length_ignored(st::kTimingsV2, 'J', 65) {}
 };
 
 class tparse_stream_kubrel_tele final : public length_ignored<payload_copy_decoder<kubrel_tele, 61>> {
  public:
-  tparse_stream_kubrel_tele() : length_ignored(0x1114, 'G', 61) {}
+  tparse_stream_kubrel_tele() : length_ignored(st::kKubrelTelemetry, 'G', 61) {}
 };
 
 class tparse_stream_radio_4modem final : public length_prefixed_decoder<radio_4modem> {
  public:
-  tparse_stream_radio_4modem() : length_prefixed_decoder(0x1115, 'G', 0) {}
+  tparse_stream_radio_4modem() : length_prefixed_decoder(st::kRadio4Modem, 'G', 0) {}
 };
 
 class tparse_stream_rhu_telemetry final : public record_decoder<rhu_telemetry> {
  public:
-  tparse_stream_rhu_telemetry() : record_decoder(0x1116, 'G', 0) {}
+  tparse_stream_rhu_telemetry() : record_decoder(st::kRhuTelemetry, 'G', 0) {}
   const void* decode(const uint8_t* packet, int) override {
     const uint8_t* p = payload_of(packet);
     record_.address = p[0];
@@ -498,25 +502,20 @@ class tparse_stream_rhu_telemetry final : public record_decoder<rhu_telemetry> {
 
 class tparse_stream_rovik_log1 final : public length_prefixed_decoder<rovik_log1> {
  public:
-  tparse_stream_rovik_log1() : length_prefixed_decoder(0x1200, 'G', 0) {}
+  tparse_stream_rovik_log1() : length_prefixed_decoder(st::kRovikLog1, 'G', 0) {}
 };
 
 class tparse_stream_rovik_log2 final : public length_prefixed_decoder<rovik_log2> {
  public:
-  tparse_stream_rovik_log2() : length_prefixed_decoder(0x1201, 'G', 0) {}
+  tparse_stream_rovik_log2() : length_prefixed_decoder(st::kRovikLog2, 'G', 0) {}
 };
 
 class tparse_stream_rovik_log3 final : public length_prefixed_decoder<rovik_log3> {
  public:
-  tparse_stream_rovik_log3() : length_prefixed_decoder(0x1202, 'G', 0) {}
+  tparse_stream_rovik_log3() : length_prefixed_decoder(st::kRovikLog3, 'G', 0) {}
 };
 
 }  // namespace
-
-const uint16_t kStreamTypeCodes[29] = {
-    0x0001, 0x0011, 0x0081, 0x0002, 0x0012, 0x0003, 0x0083, 0x0004, 0x0084, 0x0094,
-    0x0099, 0x009A, 0x009B, 0x0005, 0x0085, 0x0006, 0x0007, 0x0020, 0x3001, 0x4001,
-    0x4002, 0x1002, 0x1102, 0x1114, 0x1115, 0x1116, 0x1200, 0x1201, 0x1202};
 
 tparse_stream_packets::tparse_stream_packets() {
   decoders_.reserve(29);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tessaro.h"
+#include "wire/stream_types.h"
 
 namespace tessaro {
 
@@ -99,6 +100,6 @@ class tparse_stream_packets {
 };
 
 // The type codes the library knows, in list order.
-extern const uint16_t kStreamTypeCodes[29];
+using protocol::kStreamTypeCodes;
 
 }  // namespace tessaro

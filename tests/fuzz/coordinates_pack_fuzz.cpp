@@ -1,13 +1,18 @@
-// Feeds arbitrary bytes to the map as polled coordinate packs (any length, addresses 0
-// and 255, payload length bytes over 127, records of every status) and as stream position
-// records. The pack's user payload handed on must never be longer than 127 bytes nor
-// reach past what arrived; every position is taken or skipped without touching memory
-// outside the pack.
+// Feeds arbitrary bytes to the map as polled coordinate packs (as the library decodes an
+// answer of each form, and as packs of any content: addresses 0 and 255, payload length
+// bytes over 127, records of every status) and as the live stream's positions. The pack's
+// user payload handed on must never be longer than 127 bytes nor reach past what arrived;
+// every position is taken or skipped without touching memory outside the pack.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
+#include "live/live_links.h"
+#include "map/view/live_positions.h"
 #include "map/view/map_view.h"
 #include "map/view/polled_positions.h"
+#include "tessaro/requests/map_requests.h"
 
 namespace {
 
@@ -56,14 +61,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vz::coordinates_pack_state() = {};
 
   const tessaro::byte_view bytes(data, size);
-  outputs.limit = size > vz::kPackPayloadOffset ? size - vz::kPackPayloadOffset : 0;
-  vz::apply_coordinates_pack_bytes(view, bytes);
-  // The same bytes again, now that the items exist and their slots age.
-  vz::apply_coordinates_pack_bytes(view, bytes);
+  devices_coordinates_pack pack{};
+  // The answer as the library decodes it, in the form the first byte picks.
+  tessaro::decode_coordinates_pack(bytes, tessaro::pack_form_for(size > 0 ? data[0] : 0), &pack);
+  outputs.limit = vz::kPackPayloadMax;
+  vz::apply_devices_coordinates_pack(view, pack);
 
-  for (size_t at = 0; at < size; at += 40) {
-    const tessaro::byte_view record(data + at, size - at);
-    vz::apply_stream_position(view, vz::decode_stream_position(record));
+  // A pack of any content, of which only the bytes that arrived are to be handed on.
+  pack = {};
+  const size_t received = std::min(size, sizeof pack);
+  if (received != 0) std::memcpy(&pack, data, received);
+  outputs.limit = received > vz::kPackPayloadOffset ? received - vz::kPackPayloadOffset : 0;
+  vz::apply_devices_coordinates_pack(view, pack, received);
+  // The same again, now that the items exist and their slots age.
+  vz::apply_devices_coordinates_pack(view, pack, received);
+
+  // Live positions: address, millimetres, style, quality, kind, stamp and the invalid mark.
+  constexpr size_t kLiveRecord = 32;
+  for (size_t at = 0; at + kLiveRecord <= size; at += kLiveRecord) {
+    const tessaro::byte_view r(data + at, kLiveRecord);
+    vz::map_position_update u;
+    u.x = r.i32(4) / 1000.0;
+    u.y = r.i32(8) / 1000.0;
+    u.z = r.i32(12) / 1000.0;
+    u.style = r.i32(16);
+    u.quality = r.i32(20);
+    u.kind = int32_t(r.u16(24));
+    u.invalid = r.u8(26) & 1;
+    u.stamp = int64_t(r.u32(28));
+    vz::apply_live_position(view, r.i32(0), u);
   }
   return 0;
 }

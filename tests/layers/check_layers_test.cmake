@@ -12,7 +12,13 @@ function(write_tree name)
   file(WRITE "${root}/devices/records/record.h" "#include \"base/queue/queue.h\"\n#include <QObject>\n")
   file(WRITE "${root}/app/shell/main_window.cpp" "#include <QWidget>\n#include \"devices/records/record.h\"\n")
   file(WRITE "${root}/map/view/view.cpp" "#include \"app/shell/main_window.h\"\n#include <QPainter>\n")
-  file(WRITE "${root}/map/window/window.cpp" "#include <QWidget>\n#include \"map/view/view.h\"\n")
+  file(WRITE "${root}/map/window/window.cpp" "#include <QWidget>\n#include \"map/view/view.h\"\n#include \"live/stream/stream.h\"\n")
+  file(WRITE "${root}/live/stream/stream.h" "#include <unistd.h>\n#include \"firmware/image.h\"\n#include \"tessaro.h\"\n")
+  file(WRITE "${root}/robots/motion/route.h" "#include \"map/view/view.h\"\n#include <tessaro.h>\n")
+  file(WRITE "${root}/automation/commands/flash.cpp" "#include \"bench/rssi/rssi.h\"\n#include \"firmware/image.h\"\n")
+  file(WRITE "${root}/program/wiring/wiring.cpp" "#include \"automation/commands/flash.h\"\n#include \"robots/motion/route.h\"\n")
+  file(WRITE "${root}/benchmarks/scene.h" "#include \"map/view/view.h\"\n")
+  file(WRITE "${root}/benchmarks/map_bench.cpp" "#include \"benchmarks/scene.h\"\n#include \"tools/devsim/sim.h\"\n")
   set(tree_root "${root}" PARENT_SCOPE)
 endfunction()
 
@@ -44,7 +50,15 @@ set(cases
   "devices/records/record.h|#include <QPainter>|devices/records/record.h: .*Qt Gui or Qt Widgets"
   "devices/records/record.h|#include \"map/view/view.h\"|layer 'devices' may not include map/"
   "app/shell/main_window.cpp|#include \"program/wiring/wiring.h\"|layer 'app' may not include program/"
-  "map/view/view.cpp|#include \"program/wiring/wiring.h\"|layer 'area' may not include program/"
+  "map/view/view.cpp|#include \"program/wiring/wiring.h\"|layer 'map' may not include program/"
+  "map/view/view.cpp|#include \"robots/motion/route.h\"|map/view/view.cpp: .*layer 'map' may not include robots/"
+  "live/stream/stream.h|#include \"map/view/view.h\"|layer 'live' may not include map/"
+  "firmware/image.h|#include \"automation/commands/flash.h\"|layer 'firmware' may not include automation/"
+  "bench/rssi/rssi.h|#include \"tools/devsim/sim.h\"|layer 'bench' may not include tools/"
+  "program/wiring/wiring.cpp|#include \"tools/devsim/sim.h\"|layer 'program' may not include tools/"
+  "map/window/window.cpp|#include \"route.h\"|map/window/window.cpp: #include route.h: .*bare name"
+  "map/window/window.cpp|#include <route.h>|map/window/window.cpp: #include route.h: .*bare name"
+  "benchmarks/map_bench.cpp|#include \"scene.h\"|benchmarks/map_bench.cpp: #include scene.h: .*bare name"
   "map/view/view.cpp|#include <QWidget>|map/view/view.cpp: .*map's engine and view may not include Qt Widgets"
   "map/engine/canvas.cpp|#include <QtWidgets/QLabel>|map/engine/canvas.cpp: .*may not include Qt Widgets")
 set(n 0)

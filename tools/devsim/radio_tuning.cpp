@@ -4,6 +4,7 @@
 
 #include "tools/devsim/sim_network.h"
 #include "wire/bytes.h"
+#include "wire/misc_commands.h"
 #include "wire/protocol_constants.h"
 #include "wire/registers.h"
 
@@ -11,7 +12,6 @@ namespace devsim {
 
 namespace {
 namespace proto = tessaro::protocol;
-constexpr uint8_t kTemporaryProfile = 49;
 constexpr size_t kMiscArgs = 6;  // guard, code, complement
 bool is_write(uint8_t fn) { return fn == 0x10 || fn == 0x11; }
 }  // namespace
@@ -47,8 +47,8 @@ void radio_tuning::observe(const request_info& rq) {
     t.dwell_ms = tessaro::load_le<uint16_t>(d.data() + 2);
     t.flag = d[4];
   } else if (rq.reg == proto::kRegMisc && d.size() >= kMiscArgs &&
-             tessaro::load_le<uint32_t>(d.data()) == proto::kMiscGuard && d[4] == kTemporaryProfile &&
-             uint8_t(d[4] ^ d[5]) == 0xFF) {
+             tessaro::load_le<uint32_t>(d.data()) == proto::kMiscGuard &&
+             d[4] == proto::misc::kTemporaryProfile && uint8_t(d[4] ^ d[5]) == 0xFF) {
     t.how = kind::temporary_profile;
     t.profile.assign(d.begin() + long(kMiscArgs), d.end());
   } else {

@@ -9,10 +9,13 @@
 #include "tools/devsim/sim_network.h"
 #include "wire/bytes.h"
 #include "wire/crc16.h"
+#include "wire/stream_types.h"
 
 namespace devsim {
 
 namespace {
+
+namespace st = tessaro::protocol::stream_type;
 
 struct fixture_shape {
   uint16_t code;
@@ -23,16 +26,35 @@ struct fixture_shape {
 
 // Lengths as the devices send them; the beacon lists carry three beacons.
 constexpr fixture_shape kFixtures[] = {
-    {0x0001, 'G', 16, -1},  {0x0011, 'G', 22, -1},  {0x0081, 'G', 26, -1},
-    {0x0002, 'G', 25, -1},  {0x0012, 'G', 43, -1},  {0x0003, 'G', 32, -1},
-    {0x0083, 'G', 36, -1},  {0x0004, 'G', 32, -1},  {0x0084, 'G', 36, -1},
-    {0x0094, 'G', 80, -1},  {0x0099, 'G', 197, -1}, {0x009A, 'G', 31, -1},
-    {0x009B, 'G', 40, -1},  {0x0005, 'G', 42, -1},  {0x0085, 'G', 46, -1},
-    {0x0006, 'G', 16, -1},  {0x0007, 'G', 16, -1},  {0x0020, 'G', 21, -1},
-    {0x3001, 'G', 255, -1}, {0x4001, 'G', 298, 0},  {0x4002, 'G', 589, 0},
-    {0x1002, 'J', 44, -1},  {0x1102, 'J', 65, -1},  {0x1114, 'G', 61, -1},
-    {0x1115, 'G', 20, -1},  {0x1116, 'G', 20, -1},  {0x1200, 'G', 24, -1},
-    {0x1201, 'G', 24, -1},  {0x1202, 'G', 24, -1},
+    {st::kRovikCoordinates, 'G', 16, -1},
+    {st::kRovikCoordinates32, 'G', 22, -1},
+    {st::kRovikCoordinatesRealtime, 'G', 26, -1},
+    {st::kBeaconsCoordinates, 'G', 25, -1},
+    {st::kBeaconsCoordinates32, 'G', 43, -1},
+    {st::kRawImu, 'G', 32, -1},
+    {st::kRawImuRealtime, 'G', 36, -1},
+    {st::kRawDistances, 'G', 32, -1},
+    {st::kRawDistancesRealtime, 'G', 36, -1},
+    {st::kRawDistancesCandidates, 'G', 80, -1},
+    {st::kFusionNiaDebug, 'G', 197, -1},
+    {st::kFusionIaDebug, 'G', 31, -1},
+    {st::kFusionHighRate, 'G', 40, -1},
+    {st::kProcessedImu, 'G', 42, -1},
+    {st::kProcessedImuRealtime, 'G', 46, -1},
+    {st::kTelemetry, 'G', 16, -1},
+    {st::kQuality, 'G', 16, -1},
+    {st::kRhrTelemetry, 'G', 21, -1},
+    {st::kRadioSniffer, 'G', 255, -1},
+    {st::kOscilloscope1, 'G', 298, 0},
+    {st::kOscilloscope2, 'G', 589, 0},
+    {st::kTimingsTrIa, 'J', 44, -1},
+    {st::kTimingsV2, 'J', 65, -1},
+    {st::kKubrelTelemetry, 'G', 61, -1},
+    {st::kRadio4Modem, 'G', 20, -1},
+    {st::kRhuTelemetry, 'G', 20, -1},
+    {st::kRovikLog1, 'G', 24, -1},
+    {st::kRovikLog2, 'G', 24, -1},
+    {st::kRovikLog3, 'G', 24, -1},
 };
 
 constexpr double kPi = 3.14159265358979323846;
@@ -81,7 +103,8 @@ std::vector<uint8_t> fixture_packet(uint16_t type_code) {
     if (f.code != type_code) continue;
     std::vector<uint8_t> body(size_t(f.length));
     for (size_t i = 0; i < body.size(); ++i) body[i] = uint8_t(i * 7 + 3 + type_code);
-    if (type_code == 0x0002 || type_code == 0x0012) body[0] = 3;  // the beacon count
+    if (type_code == st::kBeaconsCoordinates || type_code == st::kBeaconsCoordinates32)
+      body[0] = 3;  // the beacon count
     return stream_packet(type_code, body, f.kind, f.length_byte);
   }
   return {};
@@ -150,30 +173,30 @@ std::vector<uint8_t> stream_source::next(stream_kind kind) {
     case stream_kind::positions:
       b.u32(stamp).i16(at.x_mm / 10).i16(at.y_mm / 10).i16(at.z_mm / 10);
       b.u8(0).u8(mobile_).u16(at.heading_tenths).u16(35);
-      return stream_packet(0x0001, b.bytes);
+      return stream_packet(st::kRovikCoordinates, b.bytes);
     case stream_kind::positions_ext:
       b.u32(stamp).i32(at.x_mm).i32(at.y_mm).i32(at.z_mm);
       b.u8(0).u8(pair_).u16(at.heading_tenths | 0x1000).u16(35);
       b.u8(1).i16(150).i16(-150).i16(0);  // the pair's second beacon, relative
       b.u8(2).u8(n % 8 == 7 ? 4 : 0);     // now and then Z unavailable
-      return stream_packet(0x0011, b.bytes);
+      return stream_packet(st::kRovikCoordinates32, b.bytes);
     case stream_kind::beacons:
       b.u8(uint32_t(beacons_.size()));
       for (const auto& s : beacons_) b.u8(s.address).i16(s.x_mm / 10).i16(s.y_mm / 10).i16(s.z_mm / 10).u8(0);
-      return stream_packet(0x0002, b.bytes);
+      return stream_packet(st::kBeaconsCoordinates, b.bytes);
     case stream_kind::telemetry:
       b.u16(3700 - n % 50).u8(uint8_t(int8_t(-60 - int(n % 10)))).u8(mobile_).u16(n);
       for (int i = 0; i < 10; ++i) b.u8(n + i);
-      return stream_packet(0x0006, b.bytes);
+      return stream_packet(st::kTelemetry, b.bytes);
     case stream_kind::quality:
       b.u8(mobile_).u8(80 + n % 20).u8(n % 3).u8(0).u8(0);
       for (int i = 0; i < 11; ++i) b.u8(n * 3 + i);
-      return stream_packet(0x0007, b.bytes);
+      return stream_packet(st::kQuality, b.bytes);
     case stream_kind::raw_imu:
       b.i16(int32_t(n % 21) - 10).i16(5).i16(1000).i16(0).i16(0).i16(int32_t(n % 7) - 3);
       b.i16(210).i16(-35).i16(410).u8(mobile_).u32(n).u8(0);
       b.u32(stamp).u8(0).u8(0).u8(0).u8(0);
-      return stream_packet(0x0003, b.bytes);
+      return stream_packet(st::kRawImu, b.bytes);
     case stream_kind::processed_imu:
       b.i32(at.x_mm).i32(at.y_mm).i32(at.z_mm);
       b.i16(10000).i16(0).i16(0).i16(int32_t(n % 200) - 100);
@@ -182,12 +205,12 @@ std::vector<uint8_t> stream_source::next(stream_kind kind) {
           .i16(0);
       b.i16(0).i16(0).i16(0).u8(mobile_).u8(n);
       b.u32(stamp).u8(0).u8(0xF8).u16(at.heading_tenths);
-      return stream_packet(0x0005, b.bytes);
+      return stream_packet(st::kProcessedImu, b.bytes);
     case stream_kind::distances:
       b.u8(mobile_);
       for (const auto& s : beacons_) b.u8(s.address).i32(distance_mm(at, s)).u8(0);
       b.u32(stamp).u16(35).u8(0);
-      return stream_packet(0x0004, b.bytes);
+      return stream_packet(st::kRawDistances, b.bytes);
   }
   return {};
 }

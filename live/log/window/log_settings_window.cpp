@@ -13,6 +13,7 @@
 #include "base/settings/global_params.h"
 #include "base/settings/settings_writer.h"
 #include "base/strings/string_table.h"
+#include "base/util/colors.h"
 #include "live/log/csv_log.h"
 
 namespace vz {
@@ -21,7 +22,6 @@ namespace {
 
 const char* const kNoLogging = "no logging now";
 constexpr uint32_t kGreen = 0x00FF00;
-constexpr uint32_t kRed = 0x0000FF;
 
 QString background(uint32_t bgr) {
   return QString("background-color: rgb(%1, %2, %3);").arg(bgr & 0xFF).arg(bgr >> 8 & 0xFF).arg(bgr >> 16 & 0xFF);
@@ -169,7 +169,7 @@ void log_settings_window::apply_ending() {
   // and the field shows the ending in use again.
   if (!log_file_ending_is_safe(text)) {
     ending_->setText(QString::fromStdString(unit_.stream_log.ending()));
-    ending_->setStyleSheet(background(kRed));
+    ending_->setStyleSheet(background(kColourRed));
     return;
   }
   ending_->setStyleSheet({});
@@ -198,7 +198,7 @@ void log_settings_window::show_file_name() {
     file_name_->setStyleSheet(background(kGreen));
   } else {
     file_name_->setText(kNoLogging);
-    file_name_->setStyleSheet(background(kRed));
+    file_name_->setStyleSheet(background(kColourRed));
   }
   file_name_->end(false);
 }

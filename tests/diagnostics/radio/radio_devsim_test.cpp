@@ -14,6 +14,7 @@
 #include "diagnostics/radio/test_emission.h"
 #include "tools/devsim/command_registers.h"
 #include "tools/devsim/radio_spectrum.h"
+#include "wire/misc_commands.h"
 #include "wire/registers.h"
 
 using namespace vz;
@@ -123,7 +124,7 @@ TEST_F(radio_devsim, test_emissions_reach_the_selected_unit_as_their_command_byt
   ASSERT_EQ(got.size(), rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(rows[i].name);
-    EXPECT_EQ(got[i].code, kTestEmissionCommand);
+    EXPECT_EQ(got[i].code, tessaro::protocol::misc::kTestEmission);
     ASSERT_EQ(got[i].args.size(), kTestEmissionBytes);
     EXPECT_EQ(std::vector<uint8_t>(got[i].args.begin(), got[i].args.begin() + 8), rows[i].bytes);
     EXPECT_TRUE(std::all_of(got[i].args.begin() + 8, got[i].args.end(), [](uint8_t b) { return b == 0; }));

@@ -1,5 +1,5 @@
 // Positions reaching the device items: live fixes, submap positions, polled coordinate
-// packs and stream positions, with their track dots and outputs.
+// packs and the live stream's positions, with their track dots and outputs.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "live/live_links.h"
 #include "map/files/abs_calibration.h"
+#include "map/view/live_positions.h"
 #include "map/view/polled_positions.h"
 #include "map_view_fixture.h"
 
@@ -462,11 +464,11 @@ TEST_F(Positions, PayloadLengthIsClampedBeforeAnyCopy) {
     size_t expected;
   } rows[] = {{0, 368, 0}, {20, 368, 20}, {200, 368, 127}, {127, 368, 127}, {60, 240, 14}, {60, 100, 0}};
   for (const row& r : rows) {
-    std::vector<uint8_t> bytes(r.received, 0x11);
-    for (size_t i = 0; i < 6 && i * 36 < bytes.size(); ++i) bytes[i * 36] = 0;  // empty records
-    if (bytes.size() > 225) bytes[225] = r.length_byte;
+    devices_coordinates_pack pack{};
+    std::memset(pack.payload, 0x11, sizeof pack.payload);
+    pack.payload_length = r.length_byte;
     outputs.payloads.clear();
-    vz::apply_coordinates_pack_bytes(*view, tessaro::byte_view(bytes.data(), bytes.size()));
+    vz::apply_devices_coordinates_pack(*view, pack, r.received);
     if (r.expected == 0) {
       EXPECT_TRUE(outputs.payloads.empty()) << int(r.length_byte) << " of " << r.received;
     } else {
@@ -476,45 +478,66 @@ TEST_F(Positions, PayloadLengthIsClampedBeforeAnyCopy) {
   }
 }
 
-// ---- Stream positions ----
+// ---- Live positions ----
 
-TEST_F(Positions, StreamPositions) {
+vz::map_position_update live_fix(double x, double y, int32_t quality = 100, int64_t stamp = 0) {
+  vz::map_position_update u;
+  u.x = x, u.y = y;
+  u.quality = quality;
+  u.stamp = stamp;
+  return u;
+}
+
+TEST_F(Positions, LivePositionsMoveTheDeviceItems) {
   add_rovik(40);
   devices.add_beacon(41);
-  std::vector<uint8_t> raw(40, 0);
-  const int32_t address = 40, x = 2500, y = -1000;
   const int64_t stamp = 123456789;
-  const uint32_t flags = 1;
-  std::memcpy(&raw[0], &address, 4);
-  std::memcpy(&raw[8], &stamp, 8);
-  std::memcpy(&raw[16], &x, 4);
-  std::memcpy(&raw[20], &y, 4);
-  std::memcpy(&raw[32], &flags, 4);
-  raw[36] = 70;
-  const vz::stream_position p = vz::decode_stream_position(tessaro::byte_view(raw.data(), raw.size()));
-  vz::apply_stream_position(*view, p);
+  EXPECT_TRUE(vz::apply_live_position(*view, 40, live_fix(2.5, -1, 70, stamp)));
   EXPECT_FLOAT_EQ(float(item(40)->map_position().x), 2.5f);
   EXPECT_EQ(item(40)->quality, 70);
   ASSERT_NE(newest_dot(), nullptr);
   EXPECT_EQ(newest_dot()->fix_time, uint64_t(stamp));
+  // A stationary beacon's position moves its item too.
+  EXPECT_TRUE(vz::apply_live_position(*view, 41, live_fix(4, 3)));
+  EXPECT_FLOAT_EQ(float(item(41)->map_position().y), 3);
 
-  // Addresses out of range and stationary beacons are ignored.
-  for (int32_t a : {0, 256, -1, 41}) {
-    vz::stream_position q = p;
-    q.address = a;
+  // Addresses out of range get no item; none moves while the log player holds the map.
+  for (int32_t a : {256, -1}) {
     const size_t before = view->device_items.size();
-    vz::apply_stream_position(*view, q);
+    EXPECT_FALSE(vz::apply_live_position(*view, a, live_fix(1, 1))) << a;
     EXPECT_EQ(view->device_items.size(), before) << a;
   }
-
-  // A fix the device marks unusable repeats the map position as not current.
-  vz::stream_position bad = p;
-  bad.fix_flags = 5;
-  bad.x_mm = 9000;
-  clock.advance(2);
-  vz::apply_stream_position(*view, bad);
+  facts.player = true;
+  EXPECT_FALSE(vz::apply_live_position(*view, 40, live_fix(7, 7)));
+  facts.player = false;
   EXPECT_FLOAT_EQ(float(item(40)->map_position().x), 2.5f);
-  EXPECT_TRUE(item(40)->position_hidden);
+}
+
+// The map comes to a device with its first fix, once, and not while the whole map is frozen.
+TEST_F(Positions, TheFirstFixCentresTheMapUnlessItIsFrozen) {
+  struct row {
+    const char* what;
+    bool frozen;
+    int centred;
+  } rows[] = {{"free map", false, 1}, {"frozen map", true, 0}};
+  for (const row& r : rows) {
+    make_view();
+    add_rovik(12);
+    submaps.map_frozen = r.frozen;
+    const int before = floors.rescales;
+    vz::apply_live_position(*view, 12, live_fix(1, 1));
+    vz::apply_live_position(*view, 12, live_fix(2, 1));
+    EXPECT_EQ(floors.rescales - before, r.centred) << r.what;
+  }
+}
+
+// A mobile beacon shown with its submap positions only waits for the modem's next pack;
+// a live fix shows it at once.
+TEST_F(Positions, ALiveFixShowsAMobileBeaconWaitingForItsFirstPoll) {
+  add_rovik(14);
+  item(14)->awaiting_first_poll = true;
+  vz::apply_live_position(*view, 14, live_fix(1, 1));
+  EXPECT_FALSE(item(14)->awaiting_first_poll);
 }
 
 // A mobile beacon's current position, from a pack or the stream, reaches the shown
@@ -541,12 +564,15 @@ TEST_F(Positions, CurrentMobileBeaconPositionsReachTheCalibration) {
   EXPECT_FLOAT_EQ(cal.points[0].last_x, 3);
   EXPECT_EQ(cal.points[1].rovik, -1);
 
-  vz::stream_position p{};
-  p.address = 21;
-  p.x_mm = 4500;
-  p.fix_flags = 1;
-  vz::apply_stream_position(*view, p);
+  vz::apply_live_position(*view, 21, live_fix(4.5, 1));
   EXPECT_FLOAT_EQ(cal.points[0].last_x, 4.5f);
+  // A fix the stream marks invalid, and a stationary beacon's, stay out of it.
+  vz::map_position_update invalid = live_fix(6, 1);
+  invalid.invalid = true;
+  vz::apply_live_position(*view, 21, invalid);
+  vz::apply_live_position(*view, 23, live_fix(6, 1));
+  EXPECT_FLOAT_EQ(cal.points[0].last_x, 4.5f);
+  EXPECT_EQ(cal.points[1].rovik, -1);
   cal.load_from_device_file(0, {});
   cal.shown = false;
   cal.set_links(nullptr);

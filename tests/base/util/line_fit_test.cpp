@@ -1,4 +1,4 @@
-#include "robots/motion/line_fit.h"
+#include "base/util/line_fit.h"
 
 #include <gtest/gtest.h>
 

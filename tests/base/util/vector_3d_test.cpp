@@ -1,4 +1,4 @@
-#include "map/engine/vector_3d.h"
+#include "base/util/vector_3d.h"
 
 #include <gtest/gtest.h>
 
