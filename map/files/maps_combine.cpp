@@ -254,6 +254,15 @@ bool tmap_edit_file_items::combined_text(bool copy_roviks, std::string& text, st
     }
   }
   text = out.text();
+  // The lines above are copied as they stand: a first file's lines that its readers place in
+  // no section (before its first section, or behind a heading without its bracket) would
+  // land in the combined file's devices list. What the map's readers would refuse is not
+  // written.
+  if (const std::string why = map_saver().check_load_sections(tlstring_inifile::from_text("combined", text));
+      !why.empty()) {
+    text.clear();
+    return fail("The combined map file would not load: " + why);
+  }
   return true;
 }
 

@@ -249,6 +249,21 @@ TEST_F(maps_combine_test, refused_choices_write_nothing) {
     EXPECT_EQ(testsupport::read_file(target), "old");
   }
 
+  // Lines before a file's first section are read by no one there; behind the combined
+  // file's devices list they would be read as devices, so that file is not written.
+  const std::string loose = folder.file("loose.ini");
+  std::ofstream(loose, std::ios::binary) << "beacon200= two hundred\r\n" << testsupport::read_file(site);
+  {
+    tmap_edit_file_items items;
+    std::string error;
+    ASSERT_TRUE(items.add_file(loose, &error)) << error;
+    std::ofstream(target, std::ios::binary) << "old";
+    EXPECT_FALSE(items.save_combined_file(target, true, &error));
+    EXPECT_NE(error.find("would not load"), std::string::npos) << error;
+    EXPECT_NE(error.find("beacon200"), std::string::npos) << error;
+    EXPECT_EQ(testsupport::read_file(target), "old");
+  }
+
   // A file whose sections are malformed, or that is missing, is not added.
   const std::string bad = folder.file("bad.ini");
   std::ofstream(bad, std::ios::binary) << "[devices]\r\nbeacon5= five\r\n[submaps]\r\nsubmap0= 1\r\n";
