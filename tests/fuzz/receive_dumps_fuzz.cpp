@@ -5,8 +5,10 @@
 // frame; the beacon-pair distance takes the dump into its ring. Whatever the bytes: every
 // point drawn is finite, no series holds more points than the dump has samples, the
 // spectrum's dominant frequency is one the samples can carry, and a repeated dump is taken
-// once.
+// once. The same bytes also serve as an RHU's 96-byte post-processing image read into its
+// rows: every row shows a text, and the rows write back only what was changed.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "devices/blocks/rhu_pp_params.h"
+#include "devices/params/parameter_row.h"
 #include "diagnostics/listener/listener_plot.h"
 #include "diagnostics/pairdist/pair_distance.h"
 #include "diagnostics/selftest/selftest_round.h"
@@ -112,8 +116,43 @@ void pair_distance(uint8_t knobs, const ultrasound_rcv_data& header, std::span<c
   check(model.ring.buffer_lines().size() <= size_t(vz::pair_distance_ring::kCapacity));
 }
 
+void rhu_image(uint8_t knobs, std::span<const uint8_t> bytes) {
+  static vz::trhu_pp_rows rows = vz::build_rhu_rows(nullptr, nullptr, nullptr);
+  std::array<uint8_t, 96> image;
+  image.fill(255);  // what a block that did not answer leaves
+  std::copy_n(bytes.begin(), std::min(bytes.size(), image.size()), image.begin());
+  vz::rhu_rows_load_block(rows, image.data());
+  vz::rhu_rows_clear_modified(rows);
+  vz::rhu_rows_update_applicability(rows, knobs & 0x01, knobs & 0x02);
+  const int32_t mode = vz::rhu_rows_current_mode(rows);
+  check(mode >= 0 && mode <= 255);
+  for (vz::tvodudoduz_parameter* row : rows.rows) {
+    check(!row->caption().empty());
+    row->value_text();
+  }
+  // Nothing changed: storing writes nothing over the image.
+  check(!vz::rhu_rows_any_pending(rows));
+  std::array<uint8_t, 96> stored = image;
+  vz::rhu_rows_store_modified(rows, stored.data());
+  check(stored == image);
+}
+
 void write_seeds(const char* folder) {
   int count = 0;
+  // An RHU's image: mode 2 and a byte pattern in both blocks, and the first block alone (the
+  // second did not answer).
+  for (bool second : {true, false}) {
+    std::vector<uint8_t> input(2 + kHeaderBytes, 0);
+    input[0] = 3;
+    input[1] = 3;
+    std::vector<uint8_t> image(96, 0);
+    image[0] = 2;
+    for (size_t i = 1; i < image.size(); ++i) image[i] = uint8_t(i * 7);
+    if (!second) image.resize(48);
+    input.insert(input.end(), image.begin(), image.end());
+    fuzzsupport::write_file(std::string(folder) + (second ? "/rhu_image" : "/rhu_first_block"), input.data(),
+                            input.size());
+  }
   for (uint8_t selector : {0, 1, 2}) {
     for (bool sixteen : {false, true}) {
       std::vector<uint8_t> input{selector, uint8_t(sixteen ? 0x11 : 0x20)};
@@ -154,10 +193,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto samples = std::make_unique<uint8_t[]>(size ? size : 1);
   if (size) std::memcpy(samples.get(), data, size);
   const std::span<const uint8_t> dump(samples.get(), size);
-  switch (selector % 3) {
+  switch (selector % 4) {
     case 0: selftest(knobs, header, dump); break;
     case 1: listener(knobs, header, dump); break;
     case 2: pair_distance(knobs, header, dump); break;
+    case 3: rhu_image(knobs, dump); break;
   }
   return 0;
 }
