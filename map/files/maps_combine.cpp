@@ -38,13 +38,18 @@ std::optional<int> digits_of(std::string_view line) {
   return v;
 }
 
+// The file's lines as the map's readers split them (a CR, an LF or both end a line).
 bool read_lines(const std::string& path, std::vector<std::string>& lines) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) lines.emplace_back(trim_below_33(line));
-  return !in.bad();
+  if (!std::ifstream(path, std::ios::binary)) return false;
+  const tlstring reader(path);
+  for (const std::string& line : reader.lines()) lines.emplace_back(trim_below_33(line));
+  return true;
 }
+
+// A section heading as the map's readers know one: the whole line in square brackets. The
+// lines of anything else that starts with a bracket belong to the section before it.
+bool is_heading(std::string_view line) { return line.size() >= 2 && line.front() == '[' && line.back() == ']'; }
+bool is_heading(std::string_view line, std::string_view head) { return is_heading(line) && starts_with(line, head); }
 
 // The key of a "key= value" line, without its blanks.
 std::string_view key_of(std::string_view line) {
@@ -187,7 +192,7 @@ bool tmap_edit_file_items::combined_text(bool copy_roviks, std::string& text, st
   {
     bool in_devices = false;
     for (const std::string& line : inputs[0]) {
-      if (starts_with(line, "[")) in_devices = starts_with(line, "[devices");
+      if (is_heading(line)) in_devices = starts_with(line, "[devices");
       else if (in_devices && starts_with(key_of(line), "modem")) {
         out.write_line(line);
         modem = true;
@@ -199,10 +204,12 @@ bool tmap_edit_file_items::combined_text(bool copy_roviks, std::string& text, st
   for (uint8_t a : chosen) out.write_int("beacon" + std::to_string(a), 1);
   out.write_blank();
 
-  bool skipping = false;
+  // Lines before the first heading are in no section: behind the devices list they would
+  // become devices.
+  bool skipping = true;
   for (const std::string& line : inputs[0]) {
-    if (starts_with(line, "[submap") || starts_with(line, "[beacon ")) break;
-    if (starts_with(line, "[")) skipping = starts_with(line, "[map ") || starts_with(line, "[devices");
+    if (is_heading(line, "[submap") || is_heading(line, "[beacon ")) break;
+    if (is_heading(line)) skipping = starts_with(line, "[map ") || starts_with(line, "[devices");
     if (!skipping) out.write_line(line);
   }
 
@@ -227,11 +234,11 @@ bool tmap_edit_file_items::combined_text(bool copy_roviks, std::string& text, st
     if (!file.selected) continue;
     bool started = false, copying = false, in_submap = false;
     for (const std::string& line : inputs[f]) {
-      const bool submap_head = starts_with(line, "[submap ");
-      const bool beacon_head = starts_with(line, "[beacon ");
+      const bool submap_head = is_heading(line, "[submap ");
+      const bool beacon_head = is_heading(line, "[beacon ");
       if (!started && !submap_head && !beacon_head) continue;
       started = true;
-      if (starts_with(line, "[")) {
+      if (is_heading(line)) {
         copying = in_submap = false;
         if (submap_head) {
           const std::optional<int> number = digits_of(line);
@@ -254,10 +261,8 @@ bool tmap_edit_file_items::combined_text(bool copy_roviks, std::string& text, st
     }
   }
   text = out.text();
-  // The lines above are copied as they stand: a first file's lines that its readers place in
-  // no section (before its first section, or behind a heading without its bracket) would
-  // land in the combined file's devices list. What the map's readers would refuse is not
-  // written.
+  // The lines above are copied as the readers see them; whatever they still would refuse is
+  // not written.
   if (const std::string why = map_saver().check_load_sections(tlstring_inifile::from_text("combined", text));
       !why.empty()) {
     text.clear();
