@@ -25,19 +25,6 @@ bool starts_with(std::string_view line, std::string_view head) {
   return line.size() >= head.size() && equal_ignoring_ascii_case(line.substr(0, head.size()), head);
 }
 
-// The number made of every digit of the line; none without digits or past 9999.
-std::optional<int> digits_of(std::string_view line) {
-  int v = 0, count = 0;
-  for (char c : line) {
-    if (c < '0' || c > '9') continue;
-    v = v * 10 + (c - '0');
-    if (v > 9999) return std::nullopt;
-    ++count;
-  }
-  if (count == 0) return std::nullopt;
-  return v;
-}
-
 // The file's lines as the map's readers split them (a CR, an LF or both end a line).
 bool read_lines(const std::string& path, std::vector<std::string>& lines) {
   if (!std::ifstream(path, std::ios::binary)) return false;
@@ -50,6 +37,23 @@ bool read_lines(const std::string& path, std::vector<std::string>& lines) {
 // lines of anything else that starts with a bracket belong to the section before it.
 bool is_heading(std::string_view line) { return line.size() >= 2 && line.front() == '[' && line.back() == ']'; }
 bool is_heading(std::string_view line, std::string_view head) { return is_heading(line) && starts_with(line, head); }
+
+// The number of a "[submap N]" or "[beacon N]" heading, when the readers would find that
+// submap's or beacon's section under it: the name, then the number in decimal digits.
+std::optional<int> heading_number(std::string_view line, std::string_view name) {
+  if (!is_heading(line)) return std::nullopt;
+  const std::string_view inside = line.substr(1, line.size() - 2);
+  if (inside.size() <= name.size() || !equal_ignoring_ascii_case(inside.substr(0, name.size()), name))
+    return std::nullopt;
+  const std::string_view digits = inside.substr(name.size());
+  if (digits.size() > 3 || (digits.size() > 1 && digits.front() == '0')) return std::nullopt;
+  int v = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
 
 // The key of a "key= value" line, without its blanks.
 std::string_view key_of(std::string_view line) {
@@ -234,24 +238,23 @@ bool tmap_edit_file_items::combined_text(bool copy_roviks, std::string& text, st
     if (!file.selected) continue;
     bool started = false, copying = false, in_submap = false;
     for (const std::string& line : inputs[f]) {
-      const bool submap_head = is_heading(line, "[submap ");
-      const bool beacon_head = is_heading(line, "[beacon ");
-      if (!started && !submap_head && !beacon_head) continue;
+      const std::optional<int> submap_number = heading_number(line, "submap ");
+      const std::optional<int> beacon_number = heading_number(line, "beacon ");
+      if (!started && !submap_number && !beacon_number) continue;
       started = true;
       if (is_heading(line)) {
         copying = in_submap = false;
-        if (submap_head) {
-          const std::optional<int> number = digits_of(line);
+        if (submap_number) {
           for (const auto& s : file.submaps) {
-            if (!number || s.old_number != *number || !s.selected) continue;
+            if (s.old_number != *submap_number || !s.selected) continue;
             out.write_section("submap " + std::to_string(s.new_number));
             out.write_int("Map_ID", s.map_id);
             copying = in_submap = true;
             break;
           }
-        } else if (beacon_head) {
-          const std::optional<int> a = digits_of(line);
-          copying = a && *a <= 255 && (is_chosen(*a) || (copy_roviks && !listed.count(uint8_t(*a))));
+        } else if (beacon_number) {
+          const int a = *beacon_number;
+          copying = a <= 255 && (is_chosen(a) || (copy_roviks && !listed.count(uint8_t(a))));
           if (copying) out.write_line(line);
         }
         continue;

@@ -278,6 +278,8 @@ TEST_F(maps_combine_test, lines_outside_sections_keep_their_place_in_the_combine
       {"a key before the first section", "beacon200= 1\r\nbeacon201= two\r\n" + site},
       {"a submap heading without its bracket", replaced("[submap 0]", "[submap 0x")},
       {"a beacon heading without its bracket", replaced("[beacon 6]", "[beacon 6")},
+      {"a heading of another section after the submap's", replaced("[submap 0]", "[submap 0[devices]")},
+      {"a submap number written with a leading zero", replaced("[submap 0]", "[submap 00]")},
       {"a line end of CR alone", replaced("[submap 4]\r\n", "[submap 4]\r")},
   };
   for (const auto& c : cases) {
