@@ -55,7 +55,7 @@ struct pair_devices : vz::pairdist_devices {
   float factor = 1;
 };
 
-void selftest(uint8_t knobs, const ultrasound_rcv_data& header, std::span<const uint8_t> dump) {
+void selftest(uint8_t selector, uint8_t knobs, const ultrasound_rcv_data& header, std::span<const uint8_t> dump) {
   vz::tselftest_plot plot;
   vz::selftest_plot_settings& s = plot.settings;
   s.sixteen_bit_samples = knobs & 0x01;
@@ -66,15 +66,13 @@ void selftest(uint8_t knobs, const ultrasound_rcv_data& header, std::span<const 
   const int32_t n = s.sixteen_bit_samples ? 512 : 1024;
   const int32_t period = s.sixteen_bit_samples ? 8 : 6;
   vz::selftest_round_results results{};
-  for (int32_t round = 0; round < 2; ++round) {
-    s.round_index = round;
-    for (int32_t channel = 0; channel < vz::kSelftestChannels; ++channel) {
-      plot.plot_signal(dump, header, n, period, channel);
-      const int32_t f = plot.plot_spectrum(dump, header, n, period, channel);
-      check(f >= 0 && f <= 1000000 / period);
-      results[size_t(channel)].frequency = f;
-    }
-  }
+  // One channel's answer in one round (each answer is a dump of its own).
+  const int32_t channel = (selector >> 3) % vz::kSelftestChannels;
+  s.round_index = selector >> 6;
+  plot.plot_signal(dump, header, n, period, channel);
+  const int32_t f = plot.plot_spectrum(dump, header, n, period, channel);
+  check(f >= 0 && f <= 1000000 / period);
+  results[size_t(channel)].frequency = f;
   for (const auto& series : plot.chart_rx5) check_points(series, size_t(n));
   for (const auto& series : plot.chart_sp5) check_points(series, size_t(vz::kSelftestSpectrumLength));
   const vz::selftest_round_verdict v = vz::evaluate_round(results, 10);
@@ -194,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size) std::memcpy(samples.get(), data, size);
   const std::span<const uint8_t> dump(samples.get(), size);
   switch (selector % 4) {
-    case 0: selftest(knobs, header, dump); break;
+    case 0: selftest(selector, knobs, header, dump); break;
     case 1: listener(knobs, header, dump); break;
     case 2: pair_distance(knobs, header, dump); break;
     case 3: rhu_image(knobs, dump); break;
