@@ -23,9 +23,11 @@ function(vz_layer_library name)
 endfunction()
 
 # PLAIN_MAIN: the folder's code needs no library, so GoogleTest's own main serves.
-# LABELS go to every test of the folder (ctest -L).
+# LABELS go to every test of the folder (ctest -L). THREAD_SUITES names the test suites of a
+# folder that also holds window tests which exercise the project's own threads: only those
+# get the label threads (ThreadSanitizer runs them; Qt is not built with it).
 function(vz_test_folder name)
-  cmake_parse_arguments(ARG "PLAIN_MAIN" "" "LIBS;EXCLUDE;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "PLAIN_MAIN" "" "LIBS;EXCLUDE;LABELS;THREAD_SUITES" ${ARGN})
   if(NOT GTest_FOUND)
     return()
   endif()
@@ -43,8 +45,21 @@ function(vz_test_folder name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 LABELS "${ARG_LABELS}")
+  if(NOT ARG_THREAD_SUITES)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 LABELS "${ARG_LABELS}")
+    return()
+  endif()
+  list(TRANSFORM ARG_THREAD_SUITES APPEND ".*" OUTPUT_VARIABLE _suites)
+  list(JOIN _suites ":" _filter)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${_filter}"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 LABELS "${ARG_LABELS};threads")
+  set(_rest)
+  if(ARG_LABELS)
+    set(_rest LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${_filter}"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 ${_rest})
 endfunction()
 
 # Every source in the given subfolders of the current folder.

@@ -123,7 +123,16 @@ void tsave_map_log::close() {
 }
 
 bool tsave_map_log::open_for_append() {
-  if (!file_ && !folder_.empty()) file_ = std::fopen(path().c_str(), "ab");
+  if (!file_ && !folder_.empty()) {
+    file_ = std::fopen(path().c_str(), "a+b");
+    // A file whose last line was cut off (a write stopped by a full disk or a crash) would
+    // take the next entry into that line, and the entry would be lost at the next start.
+    if (file_ && std::fseek(file_, -1, SEEK_END) == 0) {
+      const bool cut_off = std::fgetc(file_) != '\n';
+      std::fseek(file_, 0, SEEK_END);  // from reading to writing
+      if (cut_off) std::fputs("\r\n", file_);
+    }
+  }
   return file_ != nullptr;
 }
 

@@ -25,25 +25,34 @@ bool starts_with(std::string_view line, std::string_view head) {
   return line.size() >= head.size() && equal_ignoring_ascii_case(line.substr(0, head.size()), head);
 }
 
-// The number made of every digit of the line; none without digits or past 9999.
-std::optional<int> digits_of(std::string_view line) {
-  int v = 0, count = 0;
-  for (char c : line) {
-    if (c < '0' || c > '9') continue;
-    v = v * 10 + (c - '0');
-    if (v > 9999) return std::nullopt;
-    ++count;
-  }
-  if (count == 0) return std::nullopt;
-  return v;
+// The file's lines as the map's readers split them (a CR, an LF or both end a line).
+bool read_lines(const std::string& path, std::vector<std::string>& lines) {
+  if (!std::ifstream(path, std::ios::binary)) return false;
+  const tlstring reader(path);
+  for (const std::string& line : reader.lines()) lines.emplace_back(trim_below_33(line));
+  return true;
 }
 
-bool read_lines(const std::string& path, std::vector<std::string>& lines) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) lines.emplace_back(trim_below_33(line));
-  return !in.bad();
+// A section heading as the map's readers know one: the whole line in square brackets. The
+// lines of anything else that starts with a bracket belong to the section before it.
+bool is_heading(std::string_view line) { return line.size() >= 2 && line.front() == '[' && line.back() == ']'; }
+bool is_heading(std::string_view line, std::string_view head) { return is_heading(line) && starts_with(line, head); }
+
+// The number of a "[submap N]" or "[beacon N]" heading, when the readers would find that
+// submap's or beacon's section under it: the name, then the number in decimal digits.
+std::optional<int> heading_number(std::string_view line, std::string_view name) {
+  if (!is_heading(line)) return std::nullopt;
+  const std::string_view inside = line.substr(1, line.size() - 2);
+  if (inside.size() <= name.size() || !equal_ignoring_ascii_case(inside.substr(0, name.size()), name))
+    return std::nullopt;
+  const std::string_view digits = inside.substr(name.size());
+  if (digits.size() > 3 || (digits.size() > 1 && digits.front() == '0')) return std::nullopt;
+  int v = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  return v;
 }
 
 // The key of a "key= value" line, without its blanks.
@@ -187,7 +196,7 @@ bool tmap_edit_file_items::combined_text(bool copy_roviks, std::string& text, st
   {
     bool in_devices = false;
     for (const std::string& line : inputs[0]) {
-      if (starts_with(line, "[")) in_devices = starts_with(line, "[devices");
+      if (is_heading(line)) in_devices = starts_with(line, "[devices");
       else if (in_devices && starts_with(key_of(line), "modem")) {
         out.write_line(line);
         modem = true;
@@ -199,10 +208,12 @@ bool tmap_edit_file_items::combined_text(bool copy_roviks, std::string& text, st
   for (uint8_t a : chosen) out.write_int("beacon" + std::to_string(a), 1);
   out.write_blank();
 
-  bool skipping = false;
+  // Lines before the first heading are in no section: behind the devices list they would
+  // become devices.
+  bool skipping = true;
   for (const std::string& line : inputs[0]) {
-    if (starts_with(line, "[submap") || starts_with(line, "[beacon ")) break;
-    if (starts_with(line, "[")) skipping = starts_with(line, "[map ") || starts_with(line, "[devices");
+    if (is_heading(line, "[submap") || is_heading(line, "[beacon ")) break;
+    if (is_heading(line)) skipping = starts_with(line, "[map ") || starts_with(line, "[devices");
     if (!skipping) out.write_line(line);
   }
 
@@ -227,24 +238,23 @@ bool tmap_edit_file_items::combined_text(bool copy_roviks, std::string& text, st
     if (!file.selected) continue;
     bool started = false, copying = false, in_submap = false;
     for (const std::string& line : inputs[f]) {
-      const bool submap_head = starts_with(line, "[submap ");
-      const bool beacon_head = starts_with(line, "[beacon ");
-      if (!started && !submap_head && !beacon_head) continue;
+      const std::optional<int> submap_number = heading_number(line, "submap ");
+      const std::optional<int> beacon_number = heading_number(line, "beacon ");
+      if (!started && !submap_number && !beacon_number) continue;
       started = true;
-      if (starts_with(line, "[")) {
+      if (is_heading(line)) {
         copying = in_submap = false;
-        if (submap_head) {
-          const std::optional<int> number = digits_of(line);
+        if (submap_number) {
           for (const auto& s : file.submaps) {
-            if (!number || s.old_number != *number || !s.selected) continue;
+            if (s.old_number != *submap_number || !s.selected) continue;
             out.write_section("submap " + std::to_string(s.new_number));
             out.write_int("Map_ID", s.map_id);
             copying = in_submap = true;
             break;
           }
-        } else if (beacon_head) {
-          const std::optional<int> a = digits_of(line);
-          copying = a && *a <= 255 && (is_chosen(*a) || (copy_roviks && !listed.count(uint8_t(*a))));
+        } else if (beacon_number) {
+          const int a = *beacon_number;
+          copying = a <= 255 && (is_chosen(a) || (copy_roviks && !listed.count(uint8_t(a))));
           if (copying) out.write_line(line);
         }
         continue;
@@ -254,6 +264,13 @@ bool tmap_edit_file_items::combined_text(bool copy_roviks, std::string& text, st
     }
   }
   text = out.text();
+  // The lines above are copied as the readers see them; whatever they still would refuse is
+  // not written.
+  if (const std::string why = map_saver().check_load_sections(tlstring_inifile::from_text("combined", text));
+      !why.empty()) {
+    text.clear();
+    return fail("The combined map file would not load: " + why);
+  }
   return true;
 }
 

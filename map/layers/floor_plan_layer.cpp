@@ -45,18 +45,24 @@ bool decode_floor_plan_picture(const std::string& file_name, QImage& out, std::s
     error = "The floor plan " + file_name + " is not a picture that can be read";
     return false;
   }
-  if (size.width() > kFloorPlanMaxSide || size.height() > kFloorPlanMaxSide ||
-      int64_t(size.width()) * size.height() > kFloorPlanMaxPixels) {
-    error = "The floor plan " + file_name + " is too large: " + std::to_string(size.width()) + " x " +
-            std::to_string(size.height()) + " pixels (at most " + std::to_string(kFloorPlanMaxSide) +
+  const auto too_large = [&](const QSize& s) {
+    if (s.width() <= kFloorPlanMaxSide && s.height() <= kFloorPlanMaxSide &&
+        int64_t(s.width()) * s.height() <= kFloorPlanMaxPixels)
+      return false;
+    error = "The floor plan " + file_name + " is too large: " + std::to_string(s.width()) + " x " +
+            std::to_string(s.height()) + " pixels (at most " + std::to_string(kFloorPlanMaxSide) +
             " on a side and " + std::to_string(kFloorPlanMaxPixels / (1024 * 1024)) + " megapixels)";
-    return false;
-  }
+    return true;
+  };
+  if (too_large(size)) return false;
   QImage picture;
   if (!reader.read(&picture) || picture.isNull()) {
     error = "The floor plan " + file_name + " could not be decoded: " + reader.errorString().toStdString();
     return false;
   }
+  // Some formats give the size of their first frame, not of the picture it lies on (a GIF's
+  // screen): what came out is held to the same bounds (the allocation limit kept it small).
+  if (too_large(picture.size())) return false;
   out = picture.hasAlphaChannel() ? picture.convertToFormat(QImage::Format_ARGB32)
                                   : picture.convertToFormat(QImage::Format_RGB32);
   return true;

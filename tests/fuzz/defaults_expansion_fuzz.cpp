@@ -12,6 +12,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/settings/settings_readers.h"
 #include "base/util/text_format.h"
@@ -54,8 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   put(root() + "profiles/t2.ini", parts[2]);
 
   const vz::expansion_folders folders{root() + "defaults/", root() + "profiles/"};
+  std::vector<std::string> expanded;  // without duplicates: the getters below walk it
   for (bool keep : {false, true}) {
     const auto e = vz::expand_defaults_file(dev, keep, folders);
+    if (!keep) expanded = e.lines;
     std::set<std::string> keys;
     std::string section;
     for (const auto& line : e.lines) {
@@ -95,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (loader.open(dev, false, "beacon")) {
     vz::presence_group g;
     int keys = 0;
-    for (const auto& line : vz::expand_defaults_file(dev, false, folders).lines) {
+    for (const auto& line : expanded) {
       const size_t eq = line.find('=');
       if (eq == std::string::npos) continue;
       if (++keys > 64) break;

@@ -39,8 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = fuzzsupport::scratch_folder() + name;
   fuzzsupport::write_file(path, content, content_size);
 
+  // Kept from input to input: each load must clear what the one before left (4 MiB of image
+  // each, which sets the pace here).
   static vz::fw_image image;
-  image.reset();
   const vz::fw_write_mode mode = vz::fw_write_mode_for_file(path);
   const vz::fw_load_result result = vz::fw_load_file(image, path, mode);
   std::remove(path.c_str());

@@ -15,11 +15,17 @@
 
 namespace fuzzsupport {
 
-// The folder's path, ending in '/'.
+// The folder's path, ending in '/'. In the memory file system where there is one: the
+// program's writers flush each file to its disk, and on a disk that flush, not the reader,
+// would set the pace of a run.
 inline const std::string& scratch_folder() {
   // Never destroyed: the removal at exit still needs it.
   static const std::string* path = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vz_fuzz_XXXXXX").string();
+    std::error_code ec;
+    const std::filesystem::path base =
+        std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
+                                                      : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "vz_fuzz_XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     auto* p = new std::string(pattern + "/");
     std::atexit([] {
@@ -38,6 +44,10 @@ inline void write_file(const std::string& path, const uint8_t* data, size_t size
   if (!f) std::abort();
   std::fwrite(data, 1, size, f);
   std::fclose(f);
+}
+
+inline void write_file(const std::string& path, const std::string& text) {
+  write_file(path, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 }  // namespace fuzzsupport

@@ -257,6 +257,20 @@ TEST_F(map_state_history_test, a_long_file_loads_its_first_10001_lines_and_short
   EXPECT_EQ(history->entries().back().number, 50001u);
 }
 
+TEST_F(map_state_history_test, an_entry_recorded_after_a_cut_off_last_line_is_read_back_after_a_restart) {
+  // The last line lost its line end (and the rest of its fields) when its write stopped.
+  write_file("1,2024_05_17__153045_123,op,0,0,a.ini\r\n2,2024_05_17__153046_000,op,0,0,b.i");
+  ASSERT_EQ(history->entries().size(), 2u);
+  history->record_freeze();
+  history->record_map_load("maps/c.ini");
+  restart();
+  ASSERT_EQ(history->entries().size(), 4u);
+  EXPECT_EQ(history->entries()[1].name, "b.i");
+  EXPECT_EQ(history->entries()[2].number, 3u);
+  EXPECT_EQ(history->entries()[2].kind, kStateFrozen);
+  EXPECT_EQ(history->entries()[3].name, "maps/c.ini");
+}
+
 TEST_F(map_state_history_test, a_missing_file_gives_an_empty_list_whose_first_entry_is_number_one) {
   history.reset();
   QFile::remove(dir.path() + "/history.csv");

@@ -261,5 +261,48 @@ TEST_F(maps_combine_test, refused_choices_write_nothing) {
   EXPECT_TRUE(items.files.empty());
 }
 
+// The combined file is read as its inputs were: lines the readers place in no section, or
+// in the section before a heading that lacks its bracket, stay out of or in that section.
+TEST_F(maps_combine_test, lines_outside_sections_keep_their_place_in_the_combined_file) {
+  const std::string site = testsupport::read_file(site_file());
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = site;
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
+  };
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"a key before the first section", "beacon200= 1\r\nbeacon201= two\r\n" + site},
+      {"a submap heading without its bracket", replaced("[submap 0]", "[submap 0x")},
+      {"a beacon heading without its bracket", replaced("[beacon 6]", "[beacon 6")},
+      {"a heading of another section after the submap's", replaced("[submap 0]", "[submap 0[devices]")},
+      {"a submap number written with a leading zero", replaced("[submap 0]", "[submap 00]")},
+      {"a line end of CR alone", replaced("[submap 4]\r\n", "[submap 4]\r")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = folder.file("odd.ini"), target = folder.file("out.ini");
+    std::ofstream(source, std::ios::binary) << c.text;
+    tmap_edit_file_items items;
+    std::string error;
+    if (!items.add_file(source, &error) || !items.save_combined_file(target, true, &error)) {
+      ADD_FAILURE() << error;
+      continue;
+    }
+    tload_map_items before, after;
+    read_map_summary(source, before, true);
+    read_map_summary(target, after, true);
+    EXPECT_EQ(after.submaps.size(), before.submaps.size());
+    for (size_t i = 0; i < std::min(before.submaps.size(), after.submaps.size()); ++i) {
+      EXPECT_EQ(after.submaps[i].number, before.submaps[i].number);
+      EXPECT_EQ(after.submaps[i].members, before.submaps[i].members) << "submap " << int(before.submaps[i].number);
+    }
+    for (const auto& b : after.beacons) EXPECT_LT(b.address, 200) << "a key from outside any section";
+  }
+}
+
 }  // namespace
 }  // namespace vz

@@ -321,6 +321,12 @@ TEST(floor_plan_picture, a_picture_is_decoded_only_when_its_header_gives_an_acce
       {"tall.png", png_header(100, 40000), "is too large: 100 x 40000 pixels"},
       {"wide_and_tall.png", png_header(20000, 20000), "is too large"},
       {"text.png", QByteArray("not a picture at all"), "is not a picture"},
+      // A GIF whose first frame is small while the screen it lies on is 41097 pixels wide.
+      {"wide_screen.gif",
+       QByteArray("\x47\x49\x46\x38\x39\x61\x89\xa0\x47\x00\x00\x01\x86\x2c\x50\x6b\x4e\x47\x01\x01\x86"
+                  "\x51\x6c\x00\x00\x01\x01\xa0\x1d\x9c\x9f\x00\x01\x00\x7e\x54",
+                  36),
+       "is too large: 41097 x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
