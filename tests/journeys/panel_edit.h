@@ -125,10 +125,12 @@ inline std::optional<tracked_edit> edit_setting(driver& d, int address, const QS
     for (int i = 0; i < p->row_count(); ++i)
       std::fprintf(stderr, "  %s | %s\n", p->cell_text(0, i).c_str(), p->cell_text(1, i).c_str());
   }
+  // Taken before the keys: a refused value's message box opens and is closed inside the
+  // Return's own handling, so a time taken after it would leave that refusal out.
+  e.at_ms = d.clock_ms();
   box->selectAll();
   QTest::keyClicks(box, text);
   QTest::keyClick(box, Qt::Key_Return);
-  e.at_ms = d.clock_ms();
   return e;
 }
 
