@@ -67,7 +67,12 @@ Tsensor_chart_form::Tsensor_chart_form(sensor_kind kind, const char* name, const
   auto* middle = new QHBoxLayout;
   middle->addWidget(chart_view, 1);
   side_ = new QVBoxLayout;
-  if (kind != sensor_kind::compass) middle->addLayout(side_);
+  // The compass shows no side column; its unused layout still belongs to the window, so
+  // it goes with it.
+  if (kind != sensor_kind::compass)
+    middle->addLayout(side_);
+  else
+    side_->setParent(this);
   root->addLayout(middle, 1);
 
   buttons_ = new QHBoxLayout;
