@@ -117,6 +117,7 @@ bool tsignal_frames::add_frame(const signal_frame& frame) {
 
   frame_scale s;
   s.mode = std::clamp(settings.display_mode, 0, kDisplayModes - 1);
+  if (!settings.frequency_bars && s.mode == int32_t(display_mode::colored)) s.mode = int32_t(display_mode::regular);
   s.dec = decoding_of(s.mode);
   const bool set2 = frame.from_stream && frame.second_set;
   s.off = offsets_of(settings.zero_style, s.mode, set2);

@@ -66,6 +66,9 @@ struct frame_settings {
   double average_m = 0.1;        // the averaging span, 0.01 … 10 m
   bool show_signal = true;
   bool show_trigger = true;
+  // Without the frequency bars, "Colored frequencies" frames are read as one byte per
+  // sample, as in the regular mode.
+  bool frequency_bars = true;
   bool frozen = false;
   bool paused = false;           // a click pause is running
   double chart_width = 600;      // pixels, for the marks

@@ -95,11 +95,28 @@ class rxosc_benches_stand_in : public rxosc_benches, public stand_in {
   std::string result_folder() override { return {}; }
 };
 
+// Where the recording oscilloscope tells the operator about its AI log: the map window's
+// information list and its left list, one message slot each.
+class rxosc_ai_messages {
+ public:
+  virtual ~rxosc_ai_messages() = default;
+  virtual void info_message(const std::string& text, double seconds, uint32_t colour) = 0;
+  virtual void left_message(const std::string& text, double seconds, uint32_t colour) = 0;
+};
+
+class rxosc_ai_messages_stand_in : public rxosc_ai_messages, public stand_in {
+ public:
+  rxosc_ai_messages_stand_in() : stand_in("recording oscilloscope -> map window messages") {}
+  void info_message(const std::string&, double, uint32_t) override {}
+  void left_message(const std::string&, double, uint32_t) override {}
+};
+
 struct rxosc_link_set {
   rxosc_devices* devices = &shared_stand_in<rxosc_devices_stand_in>();
   rxosc_neighbours* neighbours = &shared_stand_in<rxosc_neighbours_stand_in>();
   rxosc_settings_file* settings = &shared_stand_in<rxosc_settings_file_stand_in>();
   rxosc_benches* benches = &shared_stand_in<rxosc_benches_stand_in>();
+  rxosc_ai_messages* ai_messages = &shared_stand_in<rxosc_ai_messages_stand_in>();
 };
 rxosc_link_set& rxosc_links();
 // Every link back to its stand-in (tests).

@@ -1,6 +1,9 @@
 #include "map/control/map_controls.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "base/device_helpers/device_type_helpers.h"
 
 namespace vz {
 
@@ -143,6 +146,23 @@ alarm_row_items right_alarm_items(const std::string& row) {
   items.auto_search_disable = row.find("Auto detecting beacons") != std::string::npos;
   items.non_default_notify_lock =
       row.find("Some beacons are in default settings and some are not") != std::string::npos;
+  return items;
+}
+
+std::vector<duplicate_address_item> duplicate_address_items(const std::vector<duplicate_address_group>& groups) {
+  std::vector<duplicate_address_item> items;
+  const size_t shown = std::min<size_t>(groups.size(), 4);
+  for (size_t i = 0; i < shown; ++i) {
+    const duplicate_address_group& g = groups[i];
+    if (g.address <= 0 || !g.awake_device) continue;
+    const std::string head = "Change address for device n" + std::to_string(g.address) + ", CPU ID ";
+    items.push_back({int32_t(i), -1, head + g.connected_cpu_id + " (currently connected)"});
+    for (size_t j = 0; j < g.units.size(); ++j) {
+      const std::array<uint8_t, 3>& u = g.units[j];
+      if (u == std::array<uint8_t, 3>{}) continue;
+      items.push_back({int32_t(i), int32_t(j), head + cpu_id_hex(u.data())});
+    }
+  }
   return items;
 }
 

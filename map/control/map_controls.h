@@ -4,6 +4,7 @@
 // the items an alarm row offers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -77,5 +78,24 @@ struct alarm_row_items {
 };
 alarm_row_items left_alarm_items(const std::string& row, const std::string& duplicate_text);
 alarm_row_items right_alarm_items(const std::string& row);
+
+// One address the system check found on more than one unit: the awake device answering on
+// it (none: the group is not offered) and the short CPU ids of the units seen with it
+// (all-zero: no unit).
+struct duplicate_address_group {
+  int32_t address = 0;
+  bool awake_device = false;
+  std::string connected_cpu_id;  // the answering unit's short id as text
+  std::array<std::array<uint8_t, 3>, 4> units{};
+};
+// An item of the left popup that changes an address: the group's answering unit
+// (unit −1) or unit 0..3 of the group.
+struct duplicate_address_item {
+  int32_t group = 0;
+  int32_t unit = -1;
+  std::string caption;
+};
+// The items of the first four groups that can be offered, in menu order.
+std::vector<duplicate_address_item> duplicate_address_items(const std::vector<duplicate_address_group>& groups);
 
 }  // namespace vz

@@ -347,7 +347,9 @@ void tsupermap::on_modem_status(const uint8_t* p, size_t length) {
   const double now = links_->now_seconds();
   if (now > next_list_request) {
     next_list_request = now + kModemListPauseS;
+    // A modem unknown to the super-map: the modem list and the main modem's file 0 again.
     links_->read_file(kSupermapModemsFile);
+    links_->read_file(kNetworkSettingsFile);
   }
 }
 

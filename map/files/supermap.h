@@ -24,6 +24,7 @@ class tsubmaps_list;
 
 constexpr uint16_t kSupermapMapsFile = 4;
 constexpr uint16_t kSupermapModemsFile = 5;
+constexpr uint16_t kNetworkSettingsFile = 0;
 constexpr uint16_t kNetworkWifiFile = 0;
 
 // Screen rectangle of a tile; hit only strictly inside.

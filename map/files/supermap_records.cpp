@@ -1,5 +1,6 @@
 #include "map/files/supermap_records.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "wire/bytes.h"
@@ -37,6 +38,9 @@ bool walk(const uint8_t* data, size_t size, std::string& error, Take take) {
   if (!data) size = 0;
   size_t p = 0;
   while (p < size) {
+    // The modem hands its files back in whole blocks: zero bytes after the last record are
+    // padding, not a record.
+    if (std::all_of(data + p, data + size, [](uint8_t b) { return b == 0; })) return true;
     if (size - p < kHeader) {
       error = "the stream ends inside a record header" + at_text(p);
       return false;

@@ -12,6 +12,7 @@
 #include "devices/blocks/address_dialogs.h"
 #include "devices/blocks/control_block.h"
 #include "devices/blocks/file_parts.h"
+#include "devices/blocks/identification.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_gates.h"
 #include "devices/defaults/defaults_unit.h"
@@ -313,6 +314,39 @@ int list_map_commands::wake_map_devices() {
     if (force_sleep_wake(*d, kPowerWake, false)) ++sent;
   }
   return sent;
+}
+
+std::vector<duplicate_address_group> list_map_commands::duplicate_address_groups() {
+  std::vector<duplicate_address_group> groups;
+  trobots_list* list = robots_list();
+  if (!list || !duplicated_addresses) return groups;
+  for (int32_t a : duplicated_addresses()) {
+    duplicate_address_group g;
+    g.address = a;
+    trobot_vodudoduz_parameters* d = a > 0 ? list->awake_device_by_address(a) : nullptr;
+    if (d) {
+      g.awake_device = true;
+      const short_cpu_id own = short_id_of(d->cpu_id);
+      g.connected_cpu_id = cpu_id_hex(own.data());
+      g.units = d->other_units;
+    }
+    groups.push_back(g);
+  }
+  return groups;
+}
+
+void list_map_commands::change_duplicate_address(int32_t group, int32_t unit) {
+  // The device is looked up again: it may have gone to sleep since the popup opened.
+  const std::vector<duplicate_address_group> groups = duplicate_address_groups();
+  if (group < 0 || size_t(group) >= groups.size() || groups[size_t(group)].address <= 0) return;
+  trobots_list* list = robots_list();
+  trobot_vodudoduz_parameters* d = list ? list->awake_device_by_address(groups[size_t(group)].address) : nullptr;
+  if (!d) return;
+  if (unit < 0) {
+    change_address_dialog(*d, false);
+  } else if (size_t(unit) < d->other_units.size() && d->other_units[size_t(unit)] != short_cpu_id{}) {
+    change_duplicate_address_dialog(*d, d->other_units[size_t(unit)]);
+  }
 }
 
 bool list_map_commands::search_beacons() {

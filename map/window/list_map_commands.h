@@ -3,6 +3,8 @@
 // queued through the device's own request (the library's queue takes it from there).
 #pragma once
 
+#include <functional>
+
 #include "map/control/robot_search.h"
 #include "map/view/map_view.h"
 #include "map/window/manual_motion.h"
@@ -38,6 +40,10 @@ class list_map_commands : public map_device_commands,
   void journal(const std::string& text) override;
   // The system check that raises the notification is not built: nothing to lock yet.
   void lock_non_default_notification() override {}
+  std::vector<duplicate_address_group> duplicate_address_groups() override;
+  void change_duplicate_address(int32_t group, int32_t unit) override;
+  // The system check's duplicated addresses (up to four); none until the wiring plugs it.
+  std::function<std::vector<int32_t>()> duplicated_addresses;
   bool robot_demo_ready() override;
   bool device_colour(int32_t address, uint32_t& colour, uint32_t& default_colour) override;
   uint32_t set_device_colour(int32_t address, uint32_t colour, bool use_default) override;

@@ -64,6 +64,12 @@ class map_device_commands {
   // The system check raises the notification of beacons in and out of default settings
   // no more, and its line goes.
   virtual void lock_non_default_notification() = 0;
+  // The addresses the system check found on more than one unit, with what the alarm
+  // popup offers for each.
+  virtual std::vector<duplicate_address_group> duplicate_address_groups() = 0;
+  // The address change of group's answering unit (unit −1, the device's own dialog) or of
+  // its unit 0..3 (through device 0 by its CPU id); nothing once the device is not awake.
+  virtual void change_duplicate_address(int32_t group, int32_t unit) = 0;
   // The device's colour (a robot's own colour for a robot record) and its default.
   virtual bool device_colour(int32_t address, uint32_t& colour, uint32_t& default_colour) = 0;
   // Stores the colour (the default clears a device's own colour); answers the colour the
@@ -130,6 +136,8 @@ class map_device_commands_stand_in : public map_device_commands, public stand_in
   bool search_beacons() override { return false; }
   void journal(const std::string&) override {}
   void lock_non_default_notification() override {}
+  std::vector<duplicate_address_group> duplicate_address_groups() override { return {}; }
+  void change_duplicate_address(int32_t, int32_t) override {}
   bool robot_demo_ready() override { return false; }
   bool device_colour(int32_t, uint32_t&, uint32_t&) override { return false; }
   uint32_t set_device_colour(int32_t, uint32_t colour, bool) override { return colour; }

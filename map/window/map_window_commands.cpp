@@ -206,6 +206,18 @@ QMenu* Tvodudoduz_graph_form::build_alarm_popup(bool left, int row) {
     if (items.placement_manual)
       connect(menu->addAction("Show placement manual"), &QAction::triggered, this,
               [this] { links_.shell->open_placement_manual(); });
+    if (items.duplicate_groups) {
+      for (const duplicate_address_item& item : duplicate_address_items(links_.commands->duplicate_address_groups())) {
+        QAction* action = menu->addAction(QString::fromStdString(item.caption));
+        // lap_change_address_item, ..._item_a … _item_d, ..._item1, ..._item1a … _item3d
+        QString name = "lap_change_address_item";
+        if (item.group > 0) name += QString::number(item.group);
+        if (item.unit >= 0) name += (item.group == 0 ? "_" : "") + QString(QChar('a' + item.unit));
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this,
+                [this, item] { links_.commands->change_duplicate_address(item.group, item.unit); });
+      }
+    }
   } else {
     const alarm_row_items items = right_alarm_items(text);
     if (items.auto_search_disable)

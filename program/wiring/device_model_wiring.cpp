@@ -150,6 +150,17 @@ struct model_beats {
 
 model_beats* beats = nullptr;  // made with the device list, kept until exit
 
+}  // namespace
+
+std::vector<int32_t> system_check_duplicated_addresses() {
+  if (!beats) return {};
+  const tsystem_check& c = beats->check;
+  return std::vector<int32_t>(c.duplicated_addresses.begin(),
+                              c.duplicated_addresses.begin() + std::clamp(c.duplicated_count, 0, 4));
+}
+
+namespace {
+
 void medium_rate_beat() {
   if (beats && robots_list()) beats->scheduler.medium_rate_tick();
   poll_floors_table();

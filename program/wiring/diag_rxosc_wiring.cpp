@@ -18,7 +18,9 @@
 #include "diagnostics/frames/frames_links.h"
 #include "diagnostics/rxosc/rxosc_links.h"
 #include "diagnostics/rxosc/window/rxosc_device_hooks.h"
+#include "diagnostics/rxosc/window/usound_rx_ai_form.h"
 #include "diagnostics/rxosc/window/usound_rx_form.h"
+#include "map/window/map_window.h"
 #include "diagnostics/selftest/selftest_window_links.h"
 #include "diagnostics/selftest/window/selftest_window.h"
 #include "program/wiring/wiring.h"
@@ -28,6 +30,7 @@ namespace vz {
 namespace {
 
 QPointer<Tusound_rx_form> g_rx_window;
+QPointer<Tusound_rx_ai_form> g_rx_ai_window;
 
 class devices_for_rxosc final : public rxosc_devices {
  public:
@@ -77,6 +80,24 @@ class rxosc_for_selftest final : public selftest_receive_oscilloscope {
   }
 };
 
+// The recording's progress in the map window's information list, the chunks of the
+// signal in its left list; one slot each, so a message replaces the one before.
+class ai_messages_for_rxosc final : public rxosc_ai_messages {
+ public:
+  void info_message(const std::string& text, double seconds, uint32_t colour) override {
+    if (Tvodudoduz_graph_form* form = map_window_form())
+      form->info_messages_list().post_message(&info_slot_, text, seconds, colour);
+  }
+  void left_message(const std::string& text, double seconds, uint32_t colour) override {
+    if (Tvodudoduz_graph_form* form = map_window_form())
+      form->messages_left().post_message(&left_slot_, text, seconds, colour);
+  }
+
+ private:
+  tmessages_list_item info_slot_{0, 0, false};
+  tmessages_list_item left_slot_{0, 0, false};
+};
+
 }  // namespace
 
 void wire_diag_rxosc() {
@@ -87,6 +108,8 @@ void wire_diag_rxosc() {
   rxosc_links().neighbours = &neighbours;
   rxosc_links().settings = &settings;
   note_if_stand_in(rxosc_links().benches);
+  static ai_messages_for_rxosc ai_messages;
+  rxosc_links().ai_messages = &ai_messages;
   static rxosc_for_selftest for_selftest;
   selftest_window_links().receive_oscilloscope = &for_selftest;
   static rxosc_frames_device_link frames_device;
@@ -94,6 +117,7 @@ void wire_diag_rxosc() {
   static rxosc_diagnostics_link diagnostics(*device_links().diagnostics);
   device_links().diagnostics = &diagnostics;
   static rxosc_block_windows answers(*block_windows_link());
+  answers.set_frames_device(&frames_device);
   block_windows_link() = &answers;
   register_window("Tusound_rx_form", [](QWidget* main) -> QWidget* {
     g_rx_window = new Tusound_rx_form(receive_oscilloscope_frames(), main);
@@ -101,6 +125,12 @@ void wire_diag_rxosc() {
     answers.set_window(g_rx_window);
     frames_device.set_window(g_rx_window);
     return g_rx_window;
+  });
+  register_window("Tusound_rx_ai_form", [](QWidget* main) -> QWidget* {
+    g_rx_ai_window = new Tusound_rx_ai_form(main);
+    diagnostics.set_ai_window(g_rx_ai_window);
+    answers.set_ai_window(g_rx_ai_window);
+    return g_rx_ai_window;
   });
   const auto open = [](int32_t kind) {
     return [kind] {
@@ -110,8 +140,12 @@ void wire_diag_rxosc() {
   window_links().open_window["menu_usound_rx1_item"] = open(0);
   window_links().open_window["menu_usound_tx_nchan_item"] = open(1);
   window_links().open_window["menu_usound_rx_nchan_rx_item"] = open(2);
+  window_links().open_window["menu_usound_rx1_ai_item"] = [] {
+    if (g_rx_ai_window) g_rx_ai_window->open_window(0, false);
+  };
 }
 
 Tusound_rx_form* receive_oscilloscope_window() { return g_rx_window.data(); }
+Tusound_rx_ai_form* recording_oscilloscope_window() { return g_rx_ai_window.data(); }
 
 }  // namespace vz

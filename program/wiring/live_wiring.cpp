@@ -21,6 +21,7 @@
 #include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
 #include "devices/ports/port_units.h"
+#include "diagnostics/rxosc/window/usound_rx_ai_form.h"
 #include "firmware/fw_flash_indicator.h"
 #include "firmware/fw_port_hold.h"
 #include "firmware/fw_start.h"
@@ -264,15 +265,17 @@ class capture_controls_for_live final : public live_capture_controls {
 };
 
 // The forced beacon search window takes the beacons a modem reports found, the AI track
-// recording its track frames; the AI oscilloscope's frame log is not built.
-class pack_windows_for_live final : public live_pack_windows_stand_in {
+// recording its track frames, the recording oscilloscope the chunks of its signals.
+class pack_windows_for_live final : public live_pack_windows {
  public:
-  pack_windows_for_live() : live_pack_windows_stand_in("live data -> AI oscilloscope's frame log") {}
   void beacon_found(int32_t address, int32_t rssi) override {
     if (Tpreliminary_search_beacons_form* w = beacon_search_window()) w->add_beacon(address, rssi, false);
   }
   void ai_track_frame(const uint8_t* payload, int32_t length) override {
     ai_track_add_track_point(payload, size_t(length));
+  }
+  void ai_oscill_frame(const uint8_t* payload, int32_t length) override {
+    if (Tusound_rx_ai_form* w = recording_oscilloscope_window()) w->ai_log_add_frame(payload, size_t(length));
   }
 };
 

@@ -601,6 +601,7 @@ class map_startup : public startup_map_steps {
     // The curve item, made with the window's first showing, reads the live data's curves.
     editor_links().curves = &curves_;
     list_map_commands& commands = map_commands_with_pictures(*p.view->links().positions);
+    commands.duplicated_addresses = system_check_duplicated_addresses;
     map_window_links window_links{&devices_, &shell_, &commands, &stream_, &commands, &commands, &commands};
     plug_map_player_links(window_links);
     plug_map_data_window_links(window_links);

@@ -56,7 +56,8 @@ class supermap_for_program : public supermap_links {
     if (!d0) return false;
     tnetwork_device_settings& files = d0->ensure_network_settings();
     if (file_id == kSupermapMapsFile) return files.request_supermap_read();
-    files.read_modems = true;
+    if (file_id == kNetworkSettingsFile) files.read_wifi = true;
+    else files.read_modems = true;
     return false;
   }
   void remove_all_device_items() override {

@@ -5,20 +5,24 @@
 namespace vz {
 
 bool rxosc_diagnostics_link::ultrasound_receive_windows_visible() {
-  return (window_ && window_->isVisible()) || next_.ultrasound_receive_windows_visible();
+  return (window_ && window_->isVisible()) || (ai_window_ && ai_window_->isVisible()) ||
+         next_.ultrasound_receive_windows_visible();
 }
 
 void rxosc_diagnostics_link::selected_device_turn(trobot_vodudoduz_parameters& device) {
   if (window_) window_->selected_device_turn(device);
+  if (ai_window_) ai_window_->selected_device_turn(device);
   next_.selected_device_turn(device);
 }
 
 oscilloscope_router_values rxosc_diagnostics_link::oscilloscope_router() {
+  if (ai_window_ && ai_window_->isVisible()) return ai_window_->router_values();
   return window_ ? window_->router_values() : next_.oscilloscope_router();
 }
 
 void rxosc_diagnostics_link::router_params_written() {
   if (window_) window_->router_params_written();
+  if (ai_window_) ai_window_->router_params_written();
   next_.router_params_written();
 }
 
@@ -28,6 +32,11 @@ void rxosc_block_windows::signal_frame(const trobot_vodudoduz_parameters& d, sig
       kind == signal_kind::listener && &d == rxosc_links().devices->selected_device();
   if (window_ && window_->isVisible() && (kind == signal_kind::receive || listener_of_selected))
     window_->add_signal_frame(samples, length, data);
+  if (ai_window_ && ai_window_->isVisible() && kind == signal_kind::receive) {
+    if (frames_device_) frames_device_->follow(ai_window_);
+    ai_window_->add_signal_frame(samples, length, data);
+    if (frames_device_) frames_device_->follow(nullptr);
+  }
   next_.signal_frame(d, kind, samples, length, data);
 }
 

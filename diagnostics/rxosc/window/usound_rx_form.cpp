@@ -255,7 +255,7 @@ void Tusound_rx_form::open_window(int32_t new_kind, bool bench) {
   bench_stage = 0;
   flat_filter_selected = false;
   if (!opened_once_) amplifier_set_by_operator.fill(false);
-  caption_base = "Oscilloscope";
+  caption_base = caption_prefix_;
   frame_shown = picture_saved = false;
   frames_.frame_shown = false;
   kind = new_kind;
@@ -440,8 +440,9 @@ bool Tusound_rx_form::request_signal_data(trobot_vodudoduz_parameters* device) {
 }
 
 void Tusound_rx_form::start_dump(trobot_vodudoduz_parameters& reader, uint8_t peer, uint8_t channel) {
-  const ultrasound_rcv_request options =
+  ultrasound_rcv_request options =
       rxosc_request_options(mode, peer, channel, ext_delay_check->isChecked(), single_tx());
+  options.options |= request_option_flags_;
   reader.request<trobot_async_ultrasound_rcv_data_read>().start_dump(options);
 }
 
@@ -453,7 +454,9 @@ void Tusound_rx_form::selected_device_turn(trobot_vodudoduz_parameters& device) 
 
 void Tusound_rx_form::add_signal_frame(const uint8_t* samples, size_t length, const ultrasound_rcv_data& data) {
   if (!isVisible()) return;
-  if (frames_.add_signal_frame(samples, length, data, false, false)) on_frame_drawn();
+  if (!frames_.add_signal_frame(samples, length, data, false, false)) return;
+  frame_taken(data);
+  on_frame_drawn();
 }
 
 void Tusound_rx_form::on_frame_drawn() {
@@ -571,9 +574,10 @@ bool Tusound_rx_form::save_picture() {
   if (!s) return false;
   prepare_save_picture();
   const std::string folder = picture_folder(rxosc_links().benches->result_folder());
-  const std::string name =
+  std::string name =
       oscilloscope_picture_name(bench_file_prefix, uid_short_hex(s->cpu_id.data()), file_stamp_date(),
                                 mode != kMultichannel, s->request_address(), beacon_wrap_->value(), picture_counter());
+  if (picture_word_ != "oscilloscope_") name.replace(bench_file_prefix.size(), 13, picture_word_);
   if (!save_picture_file(image_sav, folder + name)) return false;
   picture_saved = true;
   last_picture_name = folder + name;

@@ -113,7 +113,7 @@ class Tusound_rx_form : public QWidget {
 
   // Lays the controls out for the mode; refreshes the unit labels and the receiver's
   // amplifier and filter controls.
-  void lay_out();
+  virtual void lay_out();
   void refresh_unit_labels();
   void refresh_receiver_controls();
 
@@ -198,10 +198,17 @@ class Tusound_rx_form : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // A frame the window drew, after its curve and read-outs were set.
+  virtual void frame_taken(const ultrasound_rcv_data&) {}
+  void refresh_caption();
+  // What a second window on this design changes: the caption's base, the word of its
+  // picture names, the option flags of its dump requests.
+  std::string caption_prefix_ = "Oscilloscope";
+  std::string picture_word_ = "oscilloscope_";
+  uint32_t request_option_flags_ = 0;
 
  private:
   void set_status(const std::string& text);
-  void refresh_caption();
   void choose_default_pair();
   void start_dump(trobot_vodudoduz_parameters& reader, uint8_t peer, uint8_t channel);
   void on_frame_drawn();

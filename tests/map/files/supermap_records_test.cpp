@@ -230,3 +230,22 @@ TEST(supermap_records, records_of_other_types_are_passed_over) {
   ASSERT_TRUE(parse_modems_stream(stream.data(), stream.size(), m, error)) << error;
   EXPECT_EQ(m.size(), 1u);
 }
+
+// The modem returns its files in whole blocks: zero bytes after the last record end the
+// walk, while zero bytes followed by more data are still a spoiled stream.
+TEST(supermap_records, a_zero_padded_tail_ends_the_records) {
+  const auto maps = record(5, {2, 7}) + std::vector<uint8_t>(37, 0);
+  std::vector<maps_stream_record> out;
+  std::string error;
+  ASSERT_TRUE(parse_maps_stream(maps.data(), maps.size(), out, error)) << error;
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(std::get<tsupermap_map_record>(out[0]).number, 2);
+  const auto modems = record(17, std::vector<uint8_t>(10, 0)) + std::vector<uint8_t>(2, 0);
+  std::vector<tsupermap_modem_record> m;
+  ASSERT_TRUE(parse_modems_stream(modems.data(), modems.size(), m, error)) << error;
+  EXPECT_EQ(m.size(), 1u);
+  const auto gap = record(5, {2, 7}) + std::vector<uint8_t>(4, 0) + record(5, {3, 0});
+  out.clear();
+  EXPECT_FALSE(parse_maps_stream(gap.data(), gap.size(), out, error));
+  EXPECT_NE(error.find("length 0 is impossible"), std::string::npos) << error;
+}

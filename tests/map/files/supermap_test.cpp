@@ -338,12 +338,12 @@ TEST_F(supermap_test, reports_of_an_unknown_modem_ask_for_the_list_once_in_ten_s
     links.now = t;
     sm.on_modem_status(p, sizeof p);
   }
-  EXPECT_EQ(links.take(), (lines{"read 5", "read 5", "read 5"}));
+  EXPECT_EQ(links.take(), (lines{"read 5", "read 0", "read 5", "read 0", "read 5", "read 0"}));
   // A known modem without its pseudo device asks as well.
   modem(0x334455, 255);
   links.now = 2000;
   sm.on_modem_status(p, sizeof p);
-  EXPECT_EQ(links.take(), (lines{"read 5"}));
+  EXPECT_EQ(links.take(), (lines{"read 5", "read 0"}));
 }
 
 TEST_F(supermap_test, a_submap_too_large_for_a_record_refuses_the_write_with_its_reason) {

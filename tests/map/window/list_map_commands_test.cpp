@@ -8,8 +8,10 @@
 #include <fstream>
 
 #include "base/device_helpers/device_type_helpers.h"
+#include "devices/blocks/address_dialogs.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_fixture.h"
+#include "devices/blocks/network_rows_link.h"
 #include "devices/defaults/loaded_defaults_portions.h"
 #include "map/data/submap_model.h"
 #include "support/fake_clock.h"
@@ -324,4 +326,73 @@ TEST_F(list_map_commands_test, nail_to_ether_toggles_the_flag_and_writes_the_rea
     EXPECT_EQ(writes[0].address, 21);
     EXPECT_EQ(writes[0].data.at(2), s.command_bits);
   }
+}
+
+namespace {
+
+// The box as the operator answers it: a fixed entry, with what it asked.
+struct answering_box : integer_input_box {
+  int32_t entry = 0;
+  std::vector<std::string> asked;
+  void ask_int(const std::string& caption, int32_t, int32_t, int32_t, std::function<void(int32_t)> confirmed) override {
+    asked.push_back(caption);
+    confirmed(entry);
+  }
+};
+
+}  // namespace
+
+// The alarm popup's re-address items: the groups come from the system check's addresses
+// and the awake devices on them; an item moves the answering unit with its own radio
+// block, or another unit through the modem by its short CPU id; a device gone to sleep
+// since the popup opened gets nothing.
+TEST_F(list_map_commands_test, the_duplicated_address_items_move_the_chosen_unit) {
+  trobot_vodudoduz_parameters* beacon = confirmed(21, kBeaconType);
+  beacon->cpu_id = {0x11, 0, 0x22, 0, 0x33};
+  beacon->other_units[1] = {0x0A, 0x0B, 0x0C};
+  network_record_rows rows_link;
+  const auto saved_rows = device_links().rows;
+  device_links().rows = &rows_link;
+  integer_input_box* saved_box = integer_input_box_link();
+  answering_box box;
+  integer_input_box_link() = &box;
+  commands.duplicated_addresses = [] { return std::vector<int32_t>{21, 40}; };
+
+  const std::vector<duplicate_address_group> groups = commands.duplicate_address_groups();
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_TRUE(groups[0].awake_device);
+  EXPECT_EQ(groups[0].connected_cpu_id, "332211");
+  EXPECT_EQ(groups[0].units[1], (std::array<uint8_t, 3>{0x0A, 0x0B, 0x0C}));
+  EXPECT_FALSE(groups[1].awake_device);  // no device answers on 40
+
+  box.entry = 30;
+  commands.change_duplicate_address(0, 1);
+  drain();
+  std::vector<std::vector<uint8_t>> moved;
+  for (const auto& c : sim.net.behaviour<devsim::command_registers>()->accepted(255))
+    if (c.reg == proto::kRegMisc && c.code == 51) moved.push_back(c.args);
+  ASSERT_EQ(moved.size(), 1u);
+  ASSERT_GE(moved[0].size(), 5u);
+  EXPECT_EQ(std::vector<uint8_t>(moved[0].begin(), moved[0].begin() + 5), (std::vector<uint8_t>{21, 0x0A, 0x0B, 0x0C, 30}));
+
+  box.entry = 22;
+  size_t before = sim.net.request_count();
+  commands.change_duplicate_address(0, -1);
+  drain();
+  EXPECT_EQ(beacon->rows.device_address->value(), 22);
+  EXPECT_FALSE(seen(proto::kRegRadioItems, before).empty());
+
+  // An empty unit slot, a group beyond the list and a sleeping device ask nothing.
+  beacon->sleeping = true;
+  box.asked.clear();
+  before = sim.net.request_count();
+  commands.change_duplicate_address(0, -1);
+  commands.change_duplicate_address(0, 0);
+  commands.change_duplicate_address(5, -1);
+  drain();
+  EXPECT_TRUE(box.asked.empty());
+  EXPECT_EQ(sim.net.request_count(), before);
+
+  integer_input_box_link() = saved_box;
+  device_links().rows = saved_rows;
 }

@@ -552,6 +552,62 @@ TEST(MapWindowAlarms, row_popups_offer_what_the_row_speaks_of) {
   EXPECT_EQ(form.build_alarm_popup(false, 5), nullptr);  // no such row: no popup
 }
 
+// The duplicated-address row offers the first four groups whose device is awake: the
+// answering unit, then each recorded unit; an item re-addresses the unit it names.
+TEST(MapWindowAlarms, a_duplicated_address_row_offers_the_units_of_each_awake_group) {
+  testsupport::qt_app();
+  if (string_entry_count() == 0) build_string_table();
+  struct duplicates : map_device_commands_stand_in {
+    std::vector<duplicate_address_group> groups;
+    std::vector<std::pair<int32_t, int32_t>> changed;
+    std::vector<duplicate_address_group> duplicate_address_groups() override { return groups; }
+    void change_duplicate_address(int32_t group, int32_t unit) override { changed.push_back({group, unit}); }
+  } commands;
+  const auto group = [](int32_t address, bool awake, std::array<std::array<uint8_t, 3>, 4> units = {}) {
+    duplicate_address_group g;
+    g.address = address;
+    g.awake_device = awake;
+    g.connected_cpu_id = "A1B2C3";
+    g.units = units;
+    return g;
+  };
+  commands.groups = {group(5, true, {{{1, 2, 3}, {}, {4, 5, 6}, {}}}),
+                     group(6, false, {{{7, 7, 7}}}),  // gone to sleep
+                     group(0, true),                  // no address
+                     group(9, true),
+                     group(11, true)};                // a fifth group is never offered
+  trobot_map_view view;
+  manual_shell shell;
+  Tvodudoduz_graph_form form(view, map_window_links{.shell = &shell, .commands = &commands});
+  form.resize(1900, 600);
+  form.show();
+  QApplication::processEvents();
+  tmessages_list_item dup_row(9003, 0, false), other_row(9004, 1, false);
+  form.messages_left().put_message(&dup_row, ml_string(s_derf_address_duplicate) + ": 5, 6, 9, 11", 60, 0);
+  form.messages_left().put_message(&other_row, "Modem is not connected", 60, 0);
+  form.timer_500ms_tick();
+  std::unique_ptr<QMenu> menu(form.build_alarm_popup(true, 0));
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(captions(*menu), (std::vector<std::string>{
+                                 "Change address for device n5, CPU ID A1B2C3 (currently connected)",
+                                 "Change address for device n5, CPU ID 030201",
+                                 "Change address for device n5, CPU ID 060504",
+                                 "Change address for device n9, CPU ID A1B2C3 (currently connected)",
+                                 "Copy to clipboard"}));
+  std::vector<std::string> names;
+  for (QAction* a : menu->actions()) names.push_back(a->objectName().toStdString());
+  EXPECT_EQ(names[1], "lap_change_address_item_a");
+  EXPECT_EQ(names[2], "lap_change_address_item_c");
+  EXPECT_EQ(names[3], "lap_change_address_item3");
+  menu->actions()[2]->trigger();
+  menu->actions()[3]->trigger();
+  EXPECT_EQ(commands.changed, (std::vector<std::pair<int32_t, int32_t>>{{0, 2}, {3, -1}}));
+  // Another row offers no re-address item.
+  std::unique_ptr<QMenu> other(form.build_alarm_popup(true, 1));
+  ASSERT_TRUE(other);
+  EXPECT_EQ(captions(*other), std::vector<std::string>{"Copy to clipboard"});
+}
+
 }  // namespace
 }  // namespace vz
 
