@@ -216,6 +216,7 @@ class tabm_beacons_cluster {
   std::array<tabm_cluster_candidate, 3> solution{};
   tcluster_mirror_check_status mirror_check;
   int32_t location_streak = 0;
+  tvector_3d last_fix;  // the walker's last fix in the cluster
   bool rotated = false;
   std::vector<tabm_walk_point> walk_points;
   float walk_margin = 0;

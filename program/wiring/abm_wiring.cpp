@@ -16,6 +16,7 @@
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "map/assistant/abm_form.h"
+#include "map/assistant/abm_walking_checks.h"
 #include "map/assistant/window/form/simulate_map_form.h"
 #include "map/data/submap_model.h"
 #include "map/view/device_item.h"
@@ -159,6 +160,10 @@ void wire_abm_window() {
   l.assistant.links.window = &l;
   static devices_for_abm_window devices;
   l.links.devices = &devices;
+  // The intake's locating and approach checks; the heading, mirror, confirmation and
+  // merge checks are not built yet.
+  static tabm_walking_checks checks;
+  l.links.checks = &checks;
   register_window("Tsimulate_map_form", [](QWidget* main) -> QWidget* {
     g_form = new Tsimulate_map_form(logic(), main);
     static abm_qt_gui_thread* gui = nullptr;
@@ -171,7 +176,7 @@ void wire_abm_window() {
   };
   if (typeid(current_profile()) == typeid(tvodudoduz_profile_auto_map_build))
     action_timers().subscribe(kOpenDelayTimer, &open_delayed, kOpenDelaySubscriber, "Auto build map open delay");
-  note_if_stand_in(l.links.checks);
+  note_stand_in("map-build assistant window -> heading, mirror, confirmation and merge checks");
   note_if_stand_in(l.links.steps);
   note_if_stand_in(l.links.located);
 }

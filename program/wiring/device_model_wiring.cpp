@@ -44,6 +44,7 @@
 #include "map/view/map_view.h"
 #include "program/wiring/floors_for_program.h"
 #include "program/wiring/supervisor_devices.h"
+#include "program/wiring/system_check_addresses.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {

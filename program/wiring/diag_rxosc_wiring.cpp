@@ -23,6 +23,7 @@
 #include "map/window/map_window.h"
 #include "diagnostics/selftest/selftest_window_links.h"
 #include "diagnostics/selftest/window/selftest_window.h"
+#include "program/wiring/rxosc_windows.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {

@@ -53,6 +53,7 @@
 #include "map/view/map_view.h"
 #include "program/wiring/live_map_messages.h"
 #include "program/wiring/relay_for_program.h"
+#include "program/wiring/rxosc_windows.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {

@@ -65,6 +65,7 @@
 #include "program/wiring/robot_route_for_map.h"
 #include "program/wiring/toolbar_switches_for_map.h"
 #include "program/wiring/track_curves_for_map.h"
+#include "program/wiring/system_check_addresses.h"
 #include "program/wiring/wiring.h"
 #include "robots/control/window/robot_odo_form.h"
 #include "robots/program/robot_program_area.h"

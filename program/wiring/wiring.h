@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace vz {
 
@@ -377,10 +376,6 @@ void toggle_accel_calibration_pause();
 // made it), whether the ultrasound self-test window shows, the assistant's cluster restart.
 class Tusound_rx_form;
 Tusound_rx_form* receive_oscilloscope_window();
-// The addresses the last system check found on more than one unit (up to four).
-std::vector<int32_t> system_check_duplicated_addresses();
-class Tusound_rx_ai_form;
-Tusound_rx_ai_form* recording_oscilloscope_window();
 bool selftest_window_visible();
 void assistant_reactivate_current_cluster();
 // A device taken out of the network leaves the assistant's window (nothing before it is made).

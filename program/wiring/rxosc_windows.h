@@ -1,0 +1,10 @@
+// The recording oscilloscope window as the live data's pack dispatcher reaches it.
+#pragma once
+
+namespace vz {
+
+class Tusound_rx_ai_form;
+// None before the windows are created.
+Tusound_rx_ai_form* recording_oscilloscope_window();
+
+}  // namespace vz
