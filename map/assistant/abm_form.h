@@ -114,7 +114,14 @@ class tsimulate_map_logic final : public abm_window, public abm_build_steps {
   // The walking checks ask for the solved best to be applied next cycle.
   bool apply_flag = false;
   int32_t approach_beacon = -1;
+  int32_t confirm_beacon = -1;
+  // End of the pause of steps 7, 9 and 11 (date-time).
+  double hold_until = 0;
   int32_t walker_address = -1;
+  // What the instruction steps make of the recording button: usable, and green in the
+  // blink phase of step 2.
+  bool track_button_enabled = true;
+  bool track_button_green = false;
   std::array<double, 256> last_glide{};
 
   // The three locks of the window: held around the step machine and the solver turns, the

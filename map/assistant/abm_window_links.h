@@ -89,6 +89,8 @@ class abm_window_devices {
   virtual void make_demo_beacon(int32_t address) = 0;
   // The record at the address is made absent.
   virtual void set_absent(int32_t address) = 0;
+  // Mobile beacons of the list that are active and awake.
+  virtual int32_t awake_rovik_count() = 0;
 };
 
 class abm_window_devices_stand_in : public abm_window_devices, public stand_in {
@@ -101,6 +103,7 @@ class abm_window_devices_stand_in : public abm_window_devices, public stand_in {
   bool device_inactive(int32_t) override { return false; }
   void make_demo_beacon(int32_t) override {}
   void set_absent(int32_t) override {}
+  int32_t awake_rovik_count() override { return 0; }
 };
 
 // The walking checks: every distance sample after the recording took it, the mobile

@@ -16,6 +16,7 @@
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "map/assistant/abm_form.h"
+#include "map/assistant/abm_instruction_steps.h"
 #include "map/assistant/abm_walking_checks.h"
 #include "map/assistant/window/form/simulate_map_form.h"
 #include "map/data/submap_model.h"
@@ -57,6 +58,10 @@ class devices_for_abm_window final : public abm_window_devices {
         list->set_selected_device(d);
         return;
       }
+  }
+  int32_t awake_rovik_count() override {
+    trobots_list* list = robots_list();
+    return list ? list->awake_rovik_count() : 0;
   }
   void refresh_selected_device() override {
     trobots_list* list = robots_list();
@@ -164,6 +169,8 @@ void wire_abm_window() {
   // merge checks are not built yet.
   static tabm_walking_checks checks;
   l.links.checks = &checks;
+  static tabm_instruction_steps steps;
+  l.links.steps = &steps;
   register_window("Tsimulate_map_form", [](QWidget* main) -> QWidget* {
     g_form = new Tsimulate_map_form(logic(), main);
     static abm_qt_gui_thread* gui = nullptr;
@@ -177,7 +184,6 @@ void wire_abm_window() {
   if (typeid(current_profile()) == typeid(tvodudoduz_profile_auto_map_build))
     action_timers().subscribe(kOpenDelayTimer, &open_delayed, kOpenDelaySubscriber, "Auto build map open delay");
   note_stand_in("map-build assistant window -> heading, mirror, confirmation and merge checks");
-  note_if_stand_in(l.links.steps);
   note_if_stand_in(l.links.located);
 }
 

@@ -95,6 +95,8 @@ struct fake_window_devices : abm_window_devices {
   bool device_inactive(int32_t a) override { return inactive.count(a) > 0; }
   void make_demo_beacon(int32_t a) override { demo.push_back(a), inactive.erase(a); }
   void set_absent(int32_t a) override { absent.push_back(a); }
+  int32_t awake_roviks = 1;
+  int32_t awake_rovik_count() override { return awake_roviks; }
 };
 
 // Counts what the walking checks and the located track were handed.

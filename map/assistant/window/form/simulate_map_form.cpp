@@ -201,6 +201,9 @@ void Tsimulate_map_form::sync_button() {
   const bool down = logic_.button_down();
   if (simulate_track_button_->isChecked() != down) simulate_track_button_->setChecked(down);
   simulate_track_button_->setText(down ? kStopCaption : kStartCaption);
+  simulate_track_button_->setEnabled(logic_.track_button_enabled);
+  // Step 2 blinks the caption green to show where to start.
+  simulate_track_button_->setStyleSheet(logic_.track_button_green ? "color: #008000" : QString());
 }
 
 void Tsimulate_map_form::show_readouts() {
