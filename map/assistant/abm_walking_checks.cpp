@@ -4,7 +4,6 @@
 #include <string>
 
 #include "base/settings/global_params.h"
-#include "base/util/date_time.h"
 #include "map/assistant/abm_form.h"
 #include "map/assistant/abm_geometry.h"
 #include "map/assistant/abm_solver.h"
@@ -71,7 +70,7 @@ bool tabm_walking_checks::locate_in_cluster(tsimulate_map_logic& form, const tsi
   p = first_on_s2_side ? first : second;
   if (draw) {
     const int32_t a = record.mobile_address;
-    const double now = now_local_days();
+    const double now = abm_now();
     if (a >= 0 && a < 256 && (now - form.last_glide[size_t(a)]) * 86400.0 > kGlidePauseS) {
       view.glide_item(a, p, kGlideS, kGlideThreshold);
       form.last_glide[size_t(a)] = now;

@@ -3,6 +3,8 @@
 // cluster's beacons one by one, and the build's own states show their result.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "map/assistant/abm_instruction_steps.h"
 #include "tests/map/assistant/abm_form_fixture.h"
 

@@ -3,7 +3,7 @@
 // drops a fix jumping away from the last accepted one.
 #include <gtest/gtest.h>
 
-#include "abm_fixture.h"
+#include "tests/map/assistant/abm_fixture.h"
 #include "map/assistant/abm_located_track.h"
 
 namespace vz::test {
