@@ -108,7 +108,7 @@ TEST_F(ai_log_fixture, eight_chunks_give_a_header_of_256_samples_and_a_line_of_2
   const std::string& columns = lines[20];
   EXPECT_EQ(columns.rfind("Timestamp (msec), Time reset, Reserved, T (C), Ax (mg), ", 0), 0u);
   EXPECT_NE(columns.find("Dt, S000, S001, "), std::string::npos);
-  EXPECT_TRUE(columns.size() > 7 && columns.compare(columns.size() - 7, 7, "S255, ") == 0) << columns;
+  EXPECT_TRUE(columns.size() > 6 && columns.compare(columns.size() - 6, 6, "S255, ") == 0) << columns;
   EXPECT_EQ(columns.find("S256"), std::string::npos);
   // 11 fixed fields and 256 samples: 266 separators.
   const std::string& record = lines[21];
