@@ -15,6 +15,7 @@
 #include "live/stream/stream_processor.h"
 #include "live/stream_over_pty_fixture.h"
 #include "map/assistant/window/form/simulate_map_form.h"
+#include "support/doc_picture.h"
 #include "support/qt_app.h"
 #include "support/sim_port.h"
 #include "tests/map/assistant/abm_form_fixture.h"
@@ -127,6 +128,7 @@ TEST_F(simulate_map_form_test, streamed_distances_are_recorded_clustered_and_bui
   EXPECT_TRUE(form->time_label()->isVisible());
   EXPECT_NE(form->time_label()->text().toStdString().find("Recorded: " + std::to_string(recorded)), std::string::npos);
   for (int i = 0; i < recorded; ++i) EXPECT_EQ(logic->track.items[size_t(i)].mobile_address, 10);
+  testsupport::save_doc_picture(*form, "map_build_assistant.png");
 
   // Released, the build runs on without re-record passes and concludes once its run
   // allowance is spent (about 1.5 s); the cluster has no solution, so it failed.
