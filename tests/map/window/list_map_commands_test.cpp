@@ -378,8 +378,8 @@ TEST_F(list_map_commands_test, the_duplicated_address_items_move_the_chosen_unit
   box.entry = 22;
   size_t before = sim.net.request_count();
   commands.change_duplicate_address(0, -1);
-  drain();
   EXPECT_EQ(beacon->rows.device_address->value(), 22);
+  drain();
   EXPECT_FALSE(seen(proto::kRegRadioItems, before).empty());
 
   // An empty unit slot, a group beyond the list and a sleeping device ask nothing.
