@@ -13,6 +13,7 @@
 
 #include "live/live_links.h"
 #include "live/stream/stream_processor.h"
+#include "base/strings/string_table.h"
 #include "live/stream_over_pty_fixture.h"
 #include "map/assistant/window/form/simulate_map_form.h"
 #include "support/doc_picture.h"
@@ -33,6 +34,7 @@ class simulate_map_form_test : public testsupport::stream_over_pty_test {
  protected:
   void SetUp() override {
     testsupport::qt_app();
+    if (string_entry_count() == 0) build_string_table();  // the window's captions
     stream_over_pty_test::SetUp();
     drop_abm_assistant();
     assistant = &make_abm_assistant();
