@@ -162,6 +162,12 @@ TEST_F(supermap_on_tarnex, commands_reach_the_modem_as_misc_44) {
   EXPECT_FALSE(s.remove_pending);
   ASSERT_TRUE(d0->network_settings);
   EXPECT_TRUE(d0->network_settings->read_modems);
+  // File 0, which a modem unknown to the super-map asks for besides the modems file, is
+  // the main modem's first network file.
+  d0->network_settings->read_modems = d0->network_settings->read_wifi = false;
+  s.links().read_file(kNetworkSettingsFile);
+  EXPECT_TRUE(d0->network_settings->read_wifi);
+  EXPECT_FALSE(d0->network_settings->read_modems);
 }
 
 // Over a plain modem the files are never written: the flags just drop.
