@@ -174,6 +174,13 @@ class tr_timings_window final : public live_tr_timings {
     static_assert(sizeof(timings_v2_ia_nia) >= 65);
     if (g_tr_timings) g_tr_timings->add_beacon_item(reinterpret_cast<const uint8_t*>(&r));
   }
+  bool window_shown() override { return shown(g_tr_timings); }
+  void plan_timing(const uint8_t* item) override {
+    if (g_tr_timings) g_tr_timings->add_plan_item(item);
+  }
+  void nia_timing(const uint8_t* item) override {
+    if (g_tr_timings) g_tr_timings->add_nia_item(item);
+  }
 };
 
 // The band under a saved timing picture: the modem on the main port and the selected device.

@@ -236,6 +236,7 @@ void Ttr_timings_form::add_plan_item(const uint8_t* record) {
 }
 
 void Ttr_timings_form::add_nia_item(const uint8_t* record) {
+  last_nia_item_.assign(record, record + 98);
   last_nia_time_ = now_local_days();
   if (remembered_caption_.isEmpty()) remembered_caption_ = windowTitle();
   if (frozen()) return;
@@ -246,6 +247,7 @@ void Ttr_timings_form::add_nia_item(const uint8_t* record) {
 }
 
 void Ttr_timings_form::add_beacon_item(const uint8_t* payload) {
+  last_beacon_item_.assign(payload, payload + 65);
   last_beacon_time_ = now_local_days();
   if (remembered_caption_.isEmpty()) remembered_caption_ = windowTitle();
   if (frozen()) return;
