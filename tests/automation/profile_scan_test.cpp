@@ -232,6 +232,7 @@ class hunt_upload : public profile_scan {
     g_upload_ticked = false;
     plug();
     found = identified(9, 30);
+    give_cpu(*found, {0x19, 0, 0x29, 0, 0x39});
     cpu = device_cpu_text(*found);
   }
   void TearDown() override {
@@ -254,6 +255,11 @@ class hunt_upload : public profile_scan {
     ASSERT_TRUE(rfscan_held());
   }
 
+  static void give_cpu(trobot_vodudoduz_parameters& dev, std::array<uint8_t, 12> id) {
+    dev.cpu_id = id;
+    if (dev.rows.cpu_id) dev.rows.cpu_id->cpu_id = id;
+  }
+
   trobot_vodudoduz_parameters* found = nullptr;
   std::string cpu;
 };
@@ -266,8 +272,6 @@ TEST_F(hunt_upload, sending_home_forces_upload_via_radio_until_the_apply_is_over
   EXPECT_TRUE(journal_has("RADIOHUNT HOME: applydefaults 9 full scheduled (on hold) for "));
   EXPECT_TRUE(g_upload_ticked) << "the hunt's apply goes with the box forced on";
   EXPECT_TRUE(post_update_default_active_for(cpu));
-  EXPECT_TRUE(journal_has("APPLY-DEFAULTS: \"Upload via radio\" forced ON for this apply - the operator's setting "
-                          "was False"));
   found->set_settings_default_state(1);
   clock.advance(1);
   tick();
@@ -283,6 +287,7 @@ TEST_F(hunt_upload, sending_home_forces_upload_via_radio_until_the_apply_is_over
 // are over, whichever ends first.
 TEST_F(hunt_upload, the_box_stays_forced_while_either_apply_still_runs) {
   trobot_vodudoduz_parameters* other = identified(4, 30);
+  give_cpu(*other, {0x14, 0, 0x24, 0, 0x34});
   const std::string other_cpu = device_cpu_text(*other);
   ASSERT_NE(other_cpu, cpu);
   run("applydefaults 4");

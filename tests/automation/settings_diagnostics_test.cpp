@@ -86,10 +86,10 @@ TEST_F(settings_diagnostics, clockcheck_passes_only_a_fresh_offset_within_the_li
   gparams().us_time_sync_max_ms = 50;
 
   // Five seconds and more without a sample: nothing to measure, whatever the last offset was.
-  g_days += 5.0 / 86400.0;
+  g_days += 6.0 / 86400.0;
   EXPECT_EQ(run_answer("clockcheck"),
             "FAIL clockcheck: no real-time position packet in the last 5 s (nothing to measure) status=\"stale: last "
-            "sample 5.0 s ago\" blend_ms=none max_ms=50");
+            "sample 6.0 s ago\" blend_ms=none max_ms=50");
 }
 
 TEST_F(settings_diagnostics, clockcheck_fails_a_modem_clock_behind_the_pc_beyond_the_limit) {

@@ -24,13 +24,6 @@ namespace vz {
 
 class tintedit_wrap;
 
-// One line of the picture's information band.
-struct timing_band_line {
-  int32_t column = 0;  // 0 or 1
-  std::string text;
-  bool warning = false;  // white on red
-};
-
 class Ttiming_form : public QWidget {
   Q_OBJECT
  public:
