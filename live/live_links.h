@@ -339,17 +339,25 @@ class live_sniffer_stand_in : public live_sniffer, public stand_in {
   void sniffer_packet(const radio_sniffer&) override {}
 };
 
-// The time-reset timing window takes every beacon timing record (its 65 bytes as they came).
+// The time-reset timing window takes every beacon timing record (its 65 bytes as they came),
+// and, while it is shown, the modem's plan (97 bytes) and NIA (98 bytes) timing items of the
+// polled packs.
 class live_tr_timings {
  public:
   virtual ~live_tr_timings() = default;
   virtual void beacon_timing(const timings_v2_ia_nia& record) = 0;
+  virtual bool window_shown() = 0;
+  virtual void plan_timing(const uint8_t* item97) = 0;
+  virtual void nia_timing(const uint8_t* item98) = 0;
 };
 
 class live_tr_timings_stand_in : public live_tr_timings, public stand_in {
  public:
   live_tr_timings_stand_in() : stand_in("live data -> time-reset timing window") {}
   void beacon_timing(const timings_v2_ia_nia&) override {}
+  bool window_shown() override { return false; }
+  void plan_timing(const uint8_t*) override {}
+  void nia_timing(const uint8_t*) override {}
 };
 
 // The windows that log a mobile beacon's location status reports (the status log): every

@@ -99,6 +99,12 @@ VZ_THEN_CAPTURE_OFF(wake_device)
 VZ_THEN_CAPTURE_OFF(time_sync)
 #undef VZ_THEN_CAPTURE_OFF
 
+// A device record's reset goes out as a request once the link is ready and the device
+// confirmed; a record of another kind has none.
+void tsymb_vodudoduz_processor_main::send_reset(trobot_vodudoduz_parameters_basedev& device, bool all) {
+  if (auto* record = dynamic_cast<trobot_vodudoduz_parameters*>(&device)) force_reset(*record, all);
+}
+
 bool tsymb_vodudoduz_processor_main::shows_foreign_rows(const trobot_vodudoduz_parameters_basedev* device) const {
   return dynamic_cast<const trobot_vodudoduz_parameters_robot*>(device) != nullptr;
 }

@@ -64,6 +64,7 @@ class tsymb_vodudoduz_processor_main : public tsymb_vodudoduz_processor, public 
   void sleep_device() override;
   void wake_device() override;
   void time_sync() override;
+  void send_reset(trobot_vodudoduz_parameters_basedev& device, bool all) override;
   bool shows_foreign_rows(const trobot_vodudoduz_parameters_basedev* device) const override;
 
   // The Default button: the selected device's defaults file when it is device 0 or the

@@ -4,9 +4,11 @@
 // not there (no map view, nothing shown, nothing written).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vz {
 
@@ -35,6 +37,19 @@ struct submap_replace_result {
   bool frozen = false;
 };
 
+// The map window's frames: asked for by arriving positions, and painted whole.
+struct map_frame_counts {
+  uint64_t asked = 0, painted = 0;
+};
+
+// The last items of the time-reset timing window, as they came (empty: none yet), and how
+// long ago each came, in seconds.
+struct tr_timing_items {
+  std::vector<uint8_t> modem;   // the modem's NIA timing item, 98 bytes
+  std::vector<uint8_t> beacon;  // the beacon timing item, 65 bytes
+  double modem_age_s = 0, beacon_age_s = 0;
+};
+
 struct command_hooks {
   // The distance table forgets every measured distance.
   std::function<void()> range_matrix_clear;
@@ -58,6 +73,16 @@ struct command_hooks {
   // every role of the old address in the submap; the freeze is left alone. The write to
   // the modem is the caller's.
   std::function<submap_replace_result(int submap, int old_address, int new_address)> submap_replace;
+  // The parameter panel's reset button, pressed as the operator presses it (for the
+  // selected device).
+  std::function<void()> press_reset_button;
+  // The map window's frame counts (zero without the window).
+  std::function<map_frame_counts()> map_frames;
+  // The time-reset timing window: opened (raised when shown), closed when shown, and its
+  // last items.
+  std::function<void()> open_tr_timings;
+  std::function<void()> close_tr_timings;
+  std::function<tr_timing_items()> last_tr_timing_items;
 };
 
 command_hooks& device_command_hooks();

@@ -320,7 +320,7 @@ void cmd_applydefaults(const std::string& line) {
   def_trace("applydefaults: target=" + name + " adr=" + address + " cls=" + device_record_class_name(*d) +
             " rhu=" + flag_word(device_is_rhu(d)) + " type=" + std::to_string(d->type_code) +
             " usecase=" + std::to_string(d->variant) + " cpu=" + cpu + " full_radio=" + full_word);
-  upload_via_radio_force_on();
+  upload_via_radio_force_on(upload_forcer::applydefaults);
   journal("APPLY-DEFAULTS scheduled: " + name + " (adr " + address + ") cpu " + cpu +
           " full_radio=" + full_word + " upload=forced");
   journal_defaults_apply(d, "headless applydefaults full_radio=" + full_word);
@@ -448,7 +448,7 @@ void applydefaults_confirm_supervisor() {
   // "Upload via radio" was forced for this apply only: it goes back once the apply is over.
   if (!p.pending && !p.restore_after.empty() && !post_update_default_active_for(p.restore_after)) {
     p.restore_after.clear();
-    upload_via_radio_restore();
+    upload_via_radio_restore(upload_forcer::applydefaults);
   }
 }
 

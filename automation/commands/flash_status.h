@@ -69,11 +69,15 @@ struct upload_via_radio_box {
   void (*set_quietly)(bool on) = nullptr;
 };
 void set_upload_via_radio_box(const upload_via_radio_box& box);
+// Who forces the box: a headless applydefaults, and the radio hunt sending a found device
+// home. Each holds it for its own apply.
+enum class upload_forcer : uint8_t { applydefaults = 1, radio_hunt = 2 };
 // Ticks the box for an apply without saving it; the operator's value is the one seen at
 // the first forcing of the run.
-void upload_via_radio_force_on();
-// The apply ended: a box this program forced goes back to the operator's value.
-void upload_via_radio_restore();
+void upload_via_radio_force_on(upload_forcer by);
+// That apply ended: once no other apply holds it, a box this program forced goes back to
+// the operator's value.
+void upload_via_radio_restore(upload_forcer by);
 
 // "flashexpect", "flashstatus", "bootwindow" and the watchdog.
 void add_flash_status_commands(command_dispatcher& d);

@@ -203,6 +203,7 @@ struct forced_upload_state {
   bool captured = false;
   bool operator_value = false;
   bool forced = false;  // ticked by this program and not given back yet
+  uint8_t holders = 0;  // upload_forcer bits of the applies still running
 };
 
 forced_upload_state& forced_upload() {
@@ -214,9 +215,10 @@ forced_upload_state& forced_upload() {
 
 void set_upload_via_radio_box(const upload_via_radio_box& box) { forced_upload().box = box; }
 
-void upload_via_radio_force_on() {
+void upload_via_radio_force_on(upload_forcer by) {
   forced_upload_state& s = forced_upload();
   if (!s.box.exists || !s.box.exists()) return;
+  s.holders |= uint8_t(by);
   if (!s.captured) {
     s.operator_value = s.box.ticked();
     s.captured = true;
@@ -229,9 +231,10 @@ void upload_via_radio_force_on() {
           flag_word(s.operator_value) + "; global_params.ini NOT written (RAM + widget only).");
 }
 
-void upload_via_radio_restore() {
+void upload_via_radio_restore(upload_forcer by) {
   forced_upload_state& s = forced_upload();
-  if (!s.forced) return;
+  s.holders &= uint8_t(~uint8_t(by));
+  if (s.holders != 0 || !s.forced) return;
   s.forced = false;
   if (!s.box.exists || !s.box.exists()) return;
   s.box.set_quietly(s.operator_value);

@@ -9,6 +9,7 @@
 #include "automation/commands/channel_sweep.h"
 #include "automation/commands/command_families.h"
 #include "automation/commands/command_text.h"
+#include "automation/commands/flash_status.h"
 #include "automation/commands/profile_scan.h"
 #include "automation/commands/radio_channel.h"
 #include "automation/commands/status_report.h"
@@ -48,6 +49,8 @@ struct hunt_state {
   double phase_start = 0;
   double next_resend = 0;
   int wakes = 0;
+  // The CPU id whose apply holds "Upload via radio" forced on; empty when none.
+  std::string upload_forced_for;
 };
 
 hunt_state& hunt() {
@@ -68,9 +71,11 @@ void send_home(int address, const std::string& reason) {
                        reason + ")");
     return;
   }
+  const std::string cpu = device_cpu_text(*d);
+  upload_via_radio_force_on(upload_forcer::radio_hunt);
+  hunt().upload_forced_for = cpu;
   journal_defaults_apply(d, "radiohunt auto-default full_radio=TRUE (" + reason + ")");
   radio_change_log_flush();
-  const std::string cpu = device_cpu_text(*d);
   post_update_default_schedule_ex(cpu, true);
   events_journal_add("RADIOHUNT HOME: applydefaults " + a + " full scheduled (" + reason + ") for " +
                      device_display_name(d) + " cpu " + cpu);
@@ -210,7 +215,19 @@ void waiting_step(double now) {
   h.next_pass = now + h.period_min * 60.0;
 }
 
+// "Upload via radio" was forced for the send-home apply only: it goes back once the hunt has
+// left its home phase and the apply is over (confirmed, or given up by the apply itself).
+void give_back_forced_upload() {
+  hunt_state& h = hunt();
+  if (h.upload_forced_for.empty() || (h.armed && h.phase == hunt_phase::home) ||
+      post_update_default_active_for(h.upload_forced_for))
+    return;
+  h.upload_forced_for.clear();
+  upload_via_radio_restore(upload_forcer::radio_hunt);
+}
+
 void radio_hunt_supervisor() {
+  give_back_forced_upload();
   const hunt_state& h = hunt();
   if (!h.armed) return;
   const double now = mono_now();

@@ -26,6 +26,9 @@
 #include "devices/records/robots_list.h"
 #include "devices/requests/block_requests.h"
 #include "firmware/fw_start.h"
+#include "live/stream/fix_rate.h"
+#include "live/stream/stream_processor.h"
+#include "live/stream/stream_state.h"
 #include "tessaro.h"
 
 namespace vz {
@@ -203,6 +206,15 @@ void mirror_row(Row* to, const Row* from) {
   to->no_data = from->no_data;
 }
 
+// The fused-track rate the RHU shows: the mobile beacons' stream rate, or, when positions
+// come from the mobile beacon alone, the rate of its own fused records (0 without one).
+double sensor_fusion_rate_hz() {
+  if (!gparams().rovik_only_source) return rovik_stream_rate_hz();
+  trate_result own, fusion;
+  fix_rates().rovik_fix_rates(own, fusion);
+  return fusion.valid ? fusion.rate : 0;
+}
+
 void rhu_mirror_supervisor() {
   trobot_vodudoduz_parameters* rhu = port_rhu();
   if (!rhu) return;
@@ -220,6 +232,22 @@ void rhu_mirror_supervisor() {
     mirror_row(r.location_update_rate, m.location_update_rate);
     mirror_row(r.rovik_update_rate, m.rovik_update_rate);
     mirror_row(r.system_update_rate, m.system_update_rate);
+    if (r.sensor_fusion_rate) {
+      const double rate = sensor_fusion_rate_hz();
+      if (rate <= 0) {
+        r.sensor_fusion_rate->set_no_data();
+      } else {
+        r.sensor_fusion_rate->set_value(rate);
+        r.sensor_fusion_rate->clear_no_data();
+      }
+    }
+    // The rate rows change without an edit: their cells are shown anew.
+    for (tvodudoduz_parameter* row : std::initializer_list<tvodudoduz_parameter*>{
+             r.rovik_update_rate, r.system_update_rate, r.sensor_fusion_rate})
+      if (row) row->refresh_value_cell();
+    // The RHU's RSSI rows speak of the mobile beacon it takes fused records from.
+    const int32_t rovik = last_fusion_rovik_address();
+    if (rovik >= 1 && rovik <= 254) rhu->reported_address = uint8_t(rovik);
     return;
   }
   if (r.architecture) {

@@ -4,6 +4,7 @@
 // traffic log. Values are checked against their ranges before anything is stored; a stored
 // setting is written to the settings file at once.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "automation/command_file/command_files.h"
 #include "automation/commands/command_devices.h"
 #include "automation/commands/command_families.h"
+#include "automation/commands/command_hooks.h"
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/settings/global_params.h"
 #include "base/state/global_state.h"
@@ -28,7 +30,11 @@
 #include "live/stream/fix_rate.h"
 #include "live/stream/gap_fill.h"
 #include "live/stream/live_clock.h"
+#include "live/stream/stream_processor.h"
+#include "live/stream/time_sync.h"
+#include "live/trackers/device_health.h"
 #include "tessaro.h"
+#include "wire/bytes.h"
 
 namespace vz {
 
@@ -112,6 +118,41 @@ void cmd_setrate(const std::string& raw) {
          ") - write queued; \"trtimings\" shows tr_interval");
 }
 
+// The time-reset timing items as the trtimings answer prints them: the modem's NIA item
+// (its fields packed, little-endian, in the order printed; then ten input packets of end and
+// length, the rovik and the submap), then the beacon's item when one came.
+std::string tr_timings_report(const tr_timing_items& items) {
+  const std::vector<uint8_t>& m = items.modem;
+  if (m.size() < 95) return "modem NIA item too short (" + std::to_string(m.size()) + " bytes)";
+  const auto u32 = [](const std::vector<uint8_t>& b, size_t at) { return tessaro::load_le<uint32_t>(b.data() + at); };
+  const auto u16 = [](const std::vector<uint8_t>& b, size_t at) { return tessaro::load_le<uint16_t>(b.data() + at); };
+  char buf[512];
+  std::snprintf(buf, sizeof buf,
+                "modem NIA item age=%.1fs tr_interval=%u rx_first_slot=%u rx_slot_len=%u rx_num=%u pos_tx=%u..%u tof=%u "
+                "calc=%u rxReplyPktEval=%u free_slot=%u..%u tr_pkt_size=%u slot_before_tr=%u full_cycle=%u rovik=%u "
+                "submap=%u",
+                items.modem_age_s, u32(m, 0), u32(m, 4), u32(m, 8), unsigned(m[12]), u32(m, 13), u32(m, 17), u32(m, 21),
+                u32(m, 25), u32(m, 29), u32(m, 33), u32(m, 37), u32(m, 41), u32(m, 45), u32(m, 49), unsigned(m[93]),
+                unsigned(m[94]));
+  std::string text = buf;
+  for (size_t i = 0; i < 10; ++i) {
+    const unsigned end = u16(m, 53 + 4 * i), length = u16(m, 55 + 4 * i);
+    if (length == 0) continue;
+    std::snprintf(buf, sizeof buf, " in%zu=end%uus/len%uus", i, end * 100, length * 10);
+    text += buf;
+  }
+  const std::vector<uint8_t>& b = items.beacon;
+  if (b.size() >= 65) {
+    std::snprintf(buf, sizeof buf,
+                  " | beacon item age=%.1fs tr_interval=%u tr_2ms=%u tof=%u reply=%u..%u pos_rx=%u..%u streaming=%u..%u "
+                  "free=%u..%u tr_pkt=%u",
+                  items.beacon_age_s, u32(b, 0), u32(b, 4), u32(b, 8), u32(b, 12), u32(b, 16), u32(b, 20), u32(b, 24),
+                  u32(b, 45), u32(b, 49), u32(b, 53), u32(b, 57), u32(b, 61));
+    text += buf;
+  }
+  return text;
+}
+
 void cmd_trtimings(const std::string& raw) {
   const std::string arg = argument_or(raw, "");
   if (arg == "on" || arg == "off") {
@@ -127,7 +168,92 @@ void cmd_trtimings(const std::string& raw) {
            (arg == "on" ? "Korvane+timings (6)" : "Korvane (0)") + " - write queued; then \"trtimings\" to read");
     return;
   }
-  answer("ERROR trtimings: this form is not available in this build - use trtimings on|off");
+  command_hooks& h = device_command_hooks();
+  if (arg == "close") {
+    if (h.close_tr_timings) h.close_tr_timings();
+    answer("OK trtimings: window closed");
+    return;
+  }
+  if (h.open_tr_timings) h.open_tr_timings();
+  const tr_timing_items items = h.last_tr_timing_items ? h.last_tr_timing_items() : tr_timing_items{};
+  trobots_list* list = robots_list();
+  trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+  tvodudoduz_parameter_enum* mode_row = d0 ? d0->rows.protocol_on_uart_usb_output : nullptr;
+  const std::string note = mode_row ? " [modem serial mode index=" + std::to_string(mode_row->value()) +
+                                          " modified=" + true_false(mode_row->modified) + "]"
+                                    : std::string();
+  if (!items.modem.empty()) {
+    answer("OK trtimings: " + tr_timings_report(items) + note);
+    return;
+  }
+  const int32_t interface_mode = get_interface_mode();
+  if (interface_mode != 2) {
+    answer("ERROR trtimings: window opened, but the interface mode is not admin (" + std::to_string(interface_mode) +
+           ") - process_log_record_nia_timings drops the modem NIA timing item outside the admin mode; send \"admin "
+           "on\" first" + note);
+    return;
+  }
+  if (!mode_row || mode_row->value() == 6) {
+    answer("OK trtimings: window opened, admin mode on, modem serial mode 6 - no modem NIA timing item received yet, "
+           "ask again in 2-3 s" + note);
+    return;
+  }
+  answer("ERROR trtimings: window opened, admin mode on, but the modem serial output mode is " +
+         std::to_string(mode_row->value()) +
+         ", not 6 (Korvane+timings) - the modem emits the NIA timing item only in mode 6; send \"trtimings on\" "
+         "first" + note);
+}
+
+// "OK drawstats: ..." with the stream's position-drawing counters and the map window's
+// frames.
+void cmd_drawstats(const std::string&) {
+  const fusion_map_counters& c = fusion_counters();
+  const command_hooks& h = device_command_hooks();
+  const map_frame_counts frames = h.map_frames ? h.map_frames() : map_frame_counts{};
+  const int64_t t_ms = std::llround(live_now() * 86400000.0);
+  answer("OK drawstats: t_ms=" + std::to_string(t_ms) + " pos=" + std::to_string(c.live) + " nopos=" +
+         std::to_string(c.invalid) + " filled=" + std::to_string(c.restored) + " nodev=" + std::to_string(c.no_device) +
+         " tr=" + std::to_string(frames.asked) + " trpaint=" + std::to_string(frames.painted));
+}
+
+void cmd_clockcheck(const std::string&) {
+  const time_sync_snapshot sync = time_sync().snapshot();
+  const clock_drift_estimator& drift = clock_drift();
+  const global_params& g = gparams();
+  // The program takes the measured offset as it is: it never blends one offset into the next.
+  const std::string status = " status=\"" + sync.status_text() + "\" blend_ms=none max_ms=" +
+                             std::to_string(g.us_time_sync_max_ms);
+  if (!sync.valid) {
+    answer("FAIL clockcheck: no real-time position packet in the last 5 s (nothing to measure)" + status);
+    return;
+  }
+  const std::string rate = drift.known() ? std::to_string(std::llround(drift.ppm())) : std::string("none");
+  const std::string text =
+      "clockcheck: last_ts=" + std::to_string(sync.last_modem_ms) + " pc_arrival=" + std::to_string(sync.last_pc_ms) +
+      " raw_ms=" + std::to_string(std::llround(sync.last_diff_ms)) + " offset_ms=" +
+      std::to_string(std::llround(sync.offset_ms)) + " rate_ppm=" + rate + " rate_seg_n=" +
+      std::to_string(drift.samples()) + " rate_seg_span_ms=" + std::to_string(drift.span_ms()) + " syncs=" +
+      std::to_string(drift.writes()) + status + " window_s=" + std::to_string(g.us_time_sync_window_s) +
+      " sync_period_s=" + std::to_string(g.time_sync_period_sec);
+  answer((std::fabs(sync.offset_ms) <= g.us_time_sync_max_ms ? "PASS " : "FAIL ") + text);
+}
+
+// The selected device's reset, as its panel button does it.
+void cmd_resetbtn(const std::string&) {
+  trobots_list* list = robots_list();
+  trobot_vodudoduz_parameters* d = list ? list->selected_device() : nullptr;
+  const command_hooks& h = device_command_hooks();
+  if (!d) {
+    answer("ERROR resetbtn: nothing selected");
+    return;
+  }
+  if (!h.press_reset_button) {
+    answer("ERROR resetbtn: the parameter panel is not there");
+    return;
+  }
+  const std::string name = name_of(*d);
+  h.press_reset_button();
+  answer("OK resetbtn: Reset pressed for " + name);
 }
 
 std::string fill_status() { return stream_gap_fill().status_text(live_now() * 86400.0); }
@@ -313,6 +439,9 @@ void add_settings_commands(command_dispatcher& d) {
   d.set_handler("admin", cmd_admin);
   d.set_handler("setrate", cmd_setrate);
   d.set_handler("trtimings", cmd_trtimings);
+  d.set_handler("drawstats", cmd_drawstats);
+  d.set_handler("clockcheck", cmd_clockcheck);
+  d.set_handler("resetbtn", cmd_resetbtn);
   d.set_handler("fillstats", [](const std::string&) { answer("OK fillstats: " + fill_status()); });
   d.set_handler("streamfill", cmd_streamfill);
   d.set_handler("comeback", cmd_comeback);

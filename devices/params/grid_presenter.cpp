@@ -127,9 +127,9 @@ void tsymb_vodudoduz_processor::reset_device() {
   hide_editors();
   const bool all = ctrl();
   if (auto* d = list_->selected_device()) {
-    d->force_reset(all);
+    send_reset(*d, all);
   } else if (all && list_->device0()) {
-    list_->device0()->force_reset(true);
+    send_reset(*list_->device0(), true);
   }
   view_.release_ctrl_emulation();
 }

@@ -122,6 +122,8 @@ class tsymb_vodudoduz_processor : public tparameter_grid_sink {
   virtual void sleep_device();
   virtual void wake_device();
   virtual void time_sync();
+  // The reset of one device (with all, of every device) as the device list sends it.
+  virtual void send_reset(trobot_vodudoduz_parameters_basedev& device, bool all) { device.force_reset(all); }
 
   // ---- Grid events ----
   // The grid asks for the editor of a cell (selected by click or keyboard); true when one

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "base/util/text_format.h"
@@ -319,5 +320,43 @@ bool battery_voltage_warning(const timing_band_facts& f) {
 }
 
 bool cpu_supply_warning(double v) { return v < 3.1 || v > 3.465; }
+
+std::vector<timing_band_line> timing_band_lines(const timing_band_input& in) {
+  std::vector<timing_band_line> lines;
+  lines.push_back({0, "   " + in.device0_caption + (in.device0_ia ? ", IA" : ", NIA") + ", " + in.device0_firmware_status});
+  lines.push_back({0, in.frequency_caption + "= " + (in.selected_rx_only ? std::string("n/a") : in.frequency_value)});
+  lines.push_back({0, in.amplifier_caption + "= " + in.amplifier_value});
+  lines.push_back({0, "  Reference frequency= n/a"});
+  lines.push_back({0, "  Reference number of periods= n/a"});
+
+  const auto rssi = [&](const timing_band_unit& u, bool weak, bool dut) {
+    return std::vector<timing_band_part>{{u.rssi_caption + "= " + u.rssi_value, weak},
+                                         {"    CPU ID= " + u.cpu_id + (dut ? "   DUT" : ""), false}};
+  };
+  const bool dut0 = in.selected_is_device0;
+  if (in.device0_is_modem) {
+    char address[8];
+    std::snprintf(address, sizeof address, "N%03d", int(in.selected.address));
+    lines.push_back({1, std::string(address) + " " + pad_right(in.selected.firmware, 24), false,
+                     rssi(in.selected, in.rssi_weak_selected, true)});
+    lines.push_back({1, in.device0_caption + ":  " + pad_right(in.device0.firmware, 24), false,
+                     rssi(in.device0, in.rssi_weak_device0, dut0)});
+  } else {
+    lines.push_back({1, "", false, rssi(in.selected, in.rssi_weak_selected, true)});
+    lines.push_back({1, "", false, rssi(in.device0, in.rssi_weak_device0, dut0)});
+    lines.push_back({1, "Modem: n/a "});
+  }
+  lines.push_back({1, "Vodudoduz: V" + in.program_version});
+  lines.push_back({1, "Radio frequency= " + in.carrier_mhz + " MHz,  Profile= " + in.radio_profile});
+  lines.push_back({1, "Accel./Magnetometerer: " + std::string(in.accel_magnetometer_missing ? "not detected" : "OK"),
+                   in.accel_magnetometer_missing});
+  lines.push_back({1, "Gyroscope: " + std::string(in.gyroscope_missing ? "not detected" : "OK"), in.gyroscope_missing});
+  char volts[64];
+  std::snprintf(volts, sizeof volts, "Battery voltage: %.3f", in.power.battery_v);
+  lines.push_back({1, volts, battery_voltage_warning(in.power)});
+  std::snprintf(volts, sizeof volts, "CPU supply voltage: %.3f", in.power.cpu_supply_v);
+  lines.push_back({1, volts, cpu_supply_warning(in.power.cpu_supply_v)});
+  return lines;
+}
 
 }  // namespace vz

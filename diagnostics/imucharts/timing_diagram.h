@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/util/colors.h"
@@ -144,5 +145,51 @@ struct timing_band_facts {
 };
 bool battery_voltage_warning(const timing_band_facts& f);
 bool cpu_supply_warning(double volts);
+
+// One line of the band, in column 0 or 1; its parts after the first stand to the right of
+// the widest first part of the column's lines that have such parts.
+struct timing_band_part {
+  std::string text;
+  bool warning = false;  // white on red
+};
+struct timing_band_line {
+  timing_band_line(int32_t column, std::string text, bool warning = false, std::vector<timing_band_part> after = {})
+      : column(column), text(std::move(text)), warning(warning), after(std::move(after)) {}
+  int32_t column = 0;
+  std::string text;
+  bool warning = false;
+  std::vector<timing_band_part> after;
+};
+
+// What the band tells of one unit: its firmware and address rows, its RSSI row and CPU id.
+struct timing_band_unit {
+  std::string firmware;
+  int32_t address = 0;
+  std::string rssi_caption, rssi_value;
+  std::string cpu_id;
+};
+
+// The selected device and device 0 (the unit on the main port) as the band shows them.
+struct timing_band_input {
+  std::string device0_caption;
+  bool device0_ia = false;
+  std::string device0_firmware_status;
+  bool device0_is_modem = false;
+  bool selected_is_device0 = false;
+  timing_band_unit selected, device0;
+  std::string frequency_caption, frequency_value;
+  bool selected_rx_only = false;
+  std::string amplifier_caption, amplifier_value;
+  bool rssi_weak_selected = false, rssi_weak_device0 = false;  // each by the selected device's rule
+  std::string program_version;
+  std::string carrier_mhz, radio_profile;
+  bool accel_magnetometer_missing = false, gyroscope_missing = false;
+  timing_band_facts power;
+};
+
+// The band's lines: column 0 the modem's title and the selected device's ultrasound rows,
+// column 1 the firmware and RSSI of both units, the program version, the radio, the
+// sensors and the supply voltages.
+std::vector<timing_band_line> timing_band_lines(const timing_band_input& in);
 
 }  // namespace vz

@@ -8,6 +8,7 @@
 #include "base/logs/device_clock.h"
 #include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
+#include "base/state/global_state.h"
 #include "base/util/date_time.h"
 #include "devices/records/device_record.h"
 #include "live/log/log_lines.h"
@@ -585,6 +586,23 @@ void check_map_link_due() {
 
 void set_map_link_due_in_a_second() { loggers().map_link_due = live_now() + 1.0 / 86400.0; }
 
+namespace {
+
+constexpr int kPlanTimingBytes = 97, kNiaTimingBytes = 98;
+
+// The modem's timing items reach the time-reset timing window only in the admin interface
+// mode and while the window is shown; a short item is dropped rather than read past its end.
+void pass_timing_item(const uint8_t* payload, int n, int size) {
+  live_tr_timings& w = *live_links().tr_timings;
+  if (n < size || get_interface_mode() != 2 || !w.window_shown()) return;
+  if (size == kPlanTimingBytes)
+    w.plan_timing(payload);
+  else
+    w.nia_timing(payload);
+}
+
+}  // namespace
+
 void log_stream_records_pump(const stream_log* slots, int count) {
   logger_state& L = loggers();
   if (L.pump_running || !slots) return;
@@ -625,7 +643,9 @@ void log_stream_records_pump(const stream_log* slots, int count) {
           if (n >= kAiFrameMin) live_links().pack_windows->ai_track_frame(e.payload, n);
           break;
         case '<': apply_position_report(e.payload, n); break;
-        default: break;  // the TR timings window is not built; others are unknown
+        case '/': pass_timing_item(e.payload, n, kPlanTimingBytes); break;
+        case '0': pass_timing_item(e.payload, n, kNiaTimingBytes); break;
+        default: break;  // unknown kinds
       }
     }
   }

@@ -742,6 +742,7 @@ bool tstream_process_class::on_imu_fusion(const fusion_entry* batch, int32_t cou
     const fusion_entry& e = batch[i];
     log_imu_fusion(e.time, e.code, e.record, e.restored, e.arrival_ms, e.stamp, e.guard);
     if (!e.restored) recorder().note_imu_period(e.record.address, e.record.fix_monitor & 0x0F);
+    if (e.code == st::kProcessedImuRealtime && !e.restored) last_fusion_rovik_address() = e.record.address;
   }
   // A unit on a port of its own (an RHU) brings fused records the main processor draws,
   // unless an oscilloscope holds them back.
@@ -1116,6 +1117,11 @@ tstream_process_main*& main_processor_slot() {
 
 tstream_process_main* main_stream_processor() { return main_processor_slot(); }
 void set_main_stream_processor(tstream_process_main* p) { main_processor_slot() = p; }
+
+int32_t& last_fusion_rovik_address() {
+  static int32_t address = 0;
+  return address;
+}
 
 fusion_map_counters& fusion_counters() {
   static fusion_map_counters c;

@@ -357,6 +357,9 @@ struct fusion_map_counters {
   std::array<int64_t, 256> last_live_tick{};
 };
 fusion_map_counters& fusion_counters();
+// The mobile beacon that last sent a real-time fused record (0x0085, streamed or relayed by
+// the RHU); 0 before any.
+int32_t& last_fusion_rovik_address();
 
 // Monotonic seconds when the stream processing last took in rovik positions; 0 while none
 // has arrived. A firmware write to an RHU waits on it for the rovik stream to fall quiet.

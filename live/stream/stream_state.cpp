@@ -6,6 +6,7 @@
 #include "base/settings/global_params.h"
 #include "live/live_links.h"
 #include "live/stream/fix_rate.h"
+#include "live/stream/gap_fill.h"
 #include "live/stream/live_clock.h"
 #include "live/stream/time_sync.h"
 
@@ -112,6 +113,13 @@ std::string tr_cycle_text() {
 modem_stream_status& stream_status() {
   static modem_stream_status s;
   return s;
+}
+
+double rovik_stream_rate_hz() {
+  if (stream_status().modem_stream_state() != modem_stream_hearing::hears) return 0;
+  int32_t samples = 0;
+  const double grid_ms = stream_gap_fill().grid_period(0, samples);
+  return samples >= 8 && grid_ms > 0.5 ? 1000.0 / grid_ms : 0;
 }
 
 }  // namespace vz

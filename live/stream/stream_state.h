@@ -90,4 +90,8 @@ modem_stream_status& stream_status();
 // (more than 3); empty without a valid sync unless the own-fix grid is fresh.
 std::string tr_cycle_text();
 
+// The mobile beacons' frame rate (Hz) while a mobile beacon is heard and the frame grid was
+// measured from 8 intervals or more; else 0.
+double rovik_stream_rate_hz();
+
 }  // namespace vz

@@ -118,6 +118,33 @@ bool modem_time_sync::time_sync_valid() const {
   return sync_valid_locked(now);
 }
 
+time_sync_snapshot modem_time_sync::snapshot() const {
+  const double now = live_now();
+  const double w = window_ms();
+  std::lock_guard<std::mutex> g(lock_);
+  time_sync_snapshot s;
+  s.valid = sync_valid_locked(now);
+  s.samples = us_.count;
+  s.age_s = us_.count > 0 ? (now - us_.last_time) * 86400.0 : 0;
+  s.last_modem_ms = last_modem_ms_;
+  s.last_pc_ms = last_pc_ms_;
+  s.last_diff_ms = last_diff_;
+  s.offset_ms = us_.best();
+  s.window_s = w / 1000.0;
+  return s;
+}
+
+std::string time_sync_snapshot::status_text() const {
+  char buf[96];
+  if (samples == 0) return "no real-time sample yet";
+  if (!valid) {
+    std::snprintf(buf, sizeof buf, "stale: last sample %.1f s ago", age_s);
+    return buf;
+  }
+  std::snprintf(buf, sizeof buf, "valid: offset %s (window %.1f s)", offset_text(offset_ms).c_str(), window_s);
+  return buf;
+}
+
 double modem_time_sync::time_sync_offset_ms() const {
   std::lock_guard<std::mutex> g(lock_);
   return us_.best();

@@ -19,6 +19,19 @@
 
 namespace vz {
 
+// The ultrasound sync's fields as one sample left them.
+struct time_sync_snapshot {
+  bool valid = false;  // a sample, the last less than 5 s old
+  int32_t samples = 0;
+  double age_s = 0;  // since the last sample
+  int64_t last_modem_ms = 0, last_pc_ms = 0;
+  double last_diff_ms = 0, offset_ms = 0;
+  double window_s = 0;  // the offset window's length
+  // "valid: offset +12 ms (window 5 s)", "stale: last sample 7.5 s ago" or "no real-time
+  // sample yet".
+  std::string status_text() const;
+};
+
 class modem_time_sync {
  public:
   modem_time_sync();
@@ -35,6 +48,7 @@ class modem_time_sync {
   void stamp_delay_update(double record_datetime);
 
   bool time_sync_valid() const;
+  time_sync_snapshot snapshot() const;
   double time_sync_offset_ms() const;
   int64_t time_sync_last_modem_ms() const;
   int64_t time_sync_last_pc_ms() const;

@@ -391,6 +391,7 @@ void Tvodudoduz_graph_form::map_refresh_set() {
 }
 
 void Tvodudoduz_graph_form::request_data_repaint() {
+  ++data_frames_asked_;
   repaint_requested = true;
   if (!frame_timer_->isActive()) frame_timer_->start(pacer_.wait_ms(mono_now()));
 }
@@ -1192,6 +1193,7 @@ void Tvodudoduz_graph_form::paint_map(QPainter& p, const QRect& area) {
     view_.render_map_view(*back_buffer_, 0);
   }
   p.drawImage(0, 0, back_buffer_->image(), 0, 0, w, h);
+  ++map_paints_;
   if (!tables_on_top_) paint_tables(p);
   paint_channel_panel(p);
   paint_selected_alarm(p);

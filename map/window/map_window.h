@@ -130,6 +130,10 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   // The main timer's tick, for the owner's redraw test: true when the map image was asked
   // to repaint.
   bool last_tick_invalidated() const { return last_tick_invalidated_; }
+  // Frames asked for by arriving data, and whole-map paints (the clock's own repaint is
+  // not one): a script compares them with the positions drawn to tell a map that keeps up.
+  uint64_t data_frames_asked() const { return data_frames_asked_; }
+  uint64_t map_paints() const { return map_paints_; }
   // The keys the shortcuts read (the application's key events unless a test sets others).
   void set_keys(key_state_source* keys) { keys_ = keys; }
 
@@ -548,6 +552,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   map_hint_service hint_;
   bool map_resized_ = true, main_timer_busy_ = false, first_show_pending_ = true, pictures_pending_ = true;
   bool last_tick_invalidated_ = false;
+  uint64_t data_frames_asked_ = 0, map_paints_ = 0;
   bool map_restore_request_ = false;
   bool panning_ = false, click_taken_ = false, click_consumed_ = false;
   int press_x_ = 0, press_y_ = 0;

@@ -7,12 +7,14 @@
 
 #include <QCheckBox>
 #include <QSignalBlocker>
+#include <QToolButton>
 
 #include "app/panel/parameter_panel.h"
 #include "app/shell/main_menu.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_links.h"
 #include "app/shell/view_menu.h"
+#include "app/shell/window_registry.h"
 #include "automation/command_file/command_dispatcher.h"
 #include "automation/command_file/command_file_unit.h"
 #include "automation/commands/channel_sweep.h"
@@ -26,6 +28,7 @@
 #include "automation/commands/flash_status.h"
 #include "automation/journal/events_journal.h"
 #include "base/settings/global_params.h"
+#include "base/util/date_time.h"
 #include "devices/links/device_links.h"
 #include "firmware/fw_flash_indicator.h"
 #include "map/data/range_matrix.h"
@@ -36,6 +39,7 @@
 #include "map/window/map_window.h"
 #include "app/shell/control_handover.h"
 #include "devices/params/grid_presenter.h"
+#include "diagnostics/imucharts/window/timing_forms.h"
 #include "diagnostics/radiostat/window/rf_scan_form.h"
 #include "live/live_links.h"
 #include "map/window/map_window.h"
@@ -53,6 +57,8 @@ class journal_for_devices final : public automation_link {
     if (portion17_hook_armed()) on_portion17_done(ok, bytes, name);
   }
 };
+
+Ttr_timings_form* tr_timings_form() { return qobject_cast<Ttr_timings_form*>(window_instance("Ttr_timings_form")); }
 
 // What the device commands reach in the map, the firmware update and the main window.
 void plug_device_command_hooks() {
@@ -121,6 +127,34 @@ void plug_device_command_hooks() {
     if (!view || !view->selector) return;
     bool pressed = true;
     view->selector->click(pressed, 0, 0);
+  };
+  h.press_reset_button = [] {
+    Tmainform* form = main_form();
+    auto* panel = form ? form->findChild<Tvodudoduz_symb_form*>() : nullptr;
+    // The handler runs as a click would run it, whether or not the button is enabled now.
+    if (panel && panel->reset_button()) emit panel->reset_button()->clicked(false);
+  };
+  h.map_frames = [] {
+    map_frame_counts c;
+    if (Tvodudoduz_graph_form* form = map_window_form()) c = {form->data_frames_asked(), form->map_paints()};
+    return c;
+  };
+  h.open_tr_timings = [] {
+    if (auto* w = tr_timings_form()) w->open_window();
+  };
+  h.close_tr_timings = [] {
+    if (auto* w = tr_timings_form(); w && w->isVisible()) w->close();
+  };
+  h.last_tr_timing_items = [] {
+    tr_timing_items items;
+    const Ttr_timings_form* w = tr_timings_form();
+    if (!w) return items;
+    const double now = now_local_days();
+    items.modem = w->last_nia_item();
+    items.beacon = w->last_beacon_item();
+    items.modem_age_s = (now - w->last_nia_time()) * 86400.0;
+    items.beacon_age_s = (now - w->last_beacon_time()) * 86400.0;
+    return items;
   };
   h.set_flash_band_legacy = [](bool legacy) {
     window_links().firmware->set_flash_band_legacy(legacy);

@@ -14,7 +14,12 @@
 #include "app/shell/window_registry.h"
 #include "base/util/data_folders.h"
 #include "base/util/file_stamps.h"
+#include "devices/blocks/network_gates.h"
+#include "devices/defaults/defaults_unit.h"
+#include "devices/defaults/supported_versions.h"
 #include "devices/params/choice_rows.h"
+#include "devices/params/radio_register_rows.h"
+#include "devices/records/device_identity_texts.h"
 #include "devices/records/device_record.h"
 #include "devices/records/imu_pack_record.h"
 #include "devices/records/robots_list.h"
@@ -174,24 +179,58 @@ class tr_timings_window final : public live_tr_timings {
     static_assert(sizeof(timings_v2_ia_nia) >= 65);
     if (g_tr_timings) g_tr_timings->add_beacon_item(reinterpret_cast<const uint8_t*>(&r));
   }
+  bool window_shown() override { return shown(g_tr_timings); }
+  void plan_timing(const uint8_t* item) override {
+    if (g_tr_timings) g_tr_timings->add_plan_item(item);
+  }
+  void nia_timing(const uint8_t* item) override {
+    if (g_tr_timings) g_tr_timings->add_nia_item(item);
+  }
 };
 
 // The band under a saved timing picture: the modem on the main port and the selected device.
+timing_band_unit band_unit(const trobot_vodudoduz_parameters& d) {
+  timing_band_unit u;
+  const tdevice_rows& r = d.rows;
+  if (r.firmware_version) u.firmware = r.firmware_version->value_text();
+  if (r.device_address) u.address = r.device_address->value();
+  if (r.rssi) u.rssi_caption = r.rssi->caption(), u.rssi_value = r.rssi->value_text();
+  u.cpu_id = netgate::cpu_text(d);
+  return u;
+}
+
 std::vector<timing_band_line> band_of_devices() {
-  std::vector<timing_band_line> lines;
   trobots_list* list = robots_list();
   const trobot_vodudoduz_parameters* s = list ? list->selected_device() : nullptr;
   const trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-  if (!s || !d0) return lines;
-  lines.push_back({0, "   n" + std::to_string(d0->radio_address) + ", type " + std::to_string(d0->type_code), false});
-  lines.push_back({1, "Selected: n" + std::to_string(s->radio_address), false});
-  timing_band_facts f;
-  f.gravik_lumetor = device_type_is_gravik_lumetor(s->type_code);
-  f.battery_v = s->rows.supply_voltage ? s->rows.supply_voltage->value() : 0;
-  f.cpu_supply_v = s->rows.power_voltage_3v3 ? s->rows.power_voltage_3v3->value() : 0;
-  lines.push_back({1, "Battery voltage: " + float_to_text(f.battery_v, 3, false), battery_voltage_warning(f)});
-  lines.push_back({1, "CPU supply voltage: " + float_to_text(f.cpu_supply_v, 3, false), cpu_supply_warning(f.cpu_supply_v)});
-  return lines;
+  if (!s || !d0) return {};
+  timing_band_input in;
+  in.device0_caption = device_button_caption(*d0);
+  in.device0_ia = d0->ia_flag;
+  in.device0_firmware_status = firmware_version_status_text(*d0);
+  in.device0_is_modem = device_type_is_modem(d0->type_code);
+  in.selected_is_device0 = s == d0;
+  in.selected = band_unit(*s);
+  in.device0 = band_unit(*d0);
+  const tdevice_rows& r = s->rows;
+  if (r.ultrasonic_frequency)
+    in.frequency_caption = r.ultrasonic_frequency->caption(), in.frequency_value = r.ultrasonic_frequency->value_text();
+  in.selected_rx_only = device_is_rx_only_unit(*s);
+  if (r.receiver_amplifier)
+    in.amplifier_caption = r.receiver_amplifier->caption(), in.amplifier_value = r.receiver_amplifier->value_text();
+  // Both RSSI lines are judged by the selected device's rule.
+  if (s->rows.rssi) in.rssi_weak_selected = s->rssi_value_is_weak(s->rows.rssi->value());
+  if (d0->rows.rssi) in.rssi_weak_device0 = s->rssi_value_is_weak(d0->rows.rssi->value());
+  if (const tdevice_supported_versions* v = supported_versions()) in.program_version = v->vodudoduz_version_text();
+  if (const tradio_set_rows* radio = s->radio_block.rows.get(); radio && radio->fcarrier)
+    in.carrier_mhz = radio->fcarrier->value_text();
+  if (r.radio_profile) in.radio_profile = r.radio_profile->value_text();
+  in.accel_magnetometer_missing = s->accel_magnetometer_missing();
+  in.gyroscope_missing = s->gyroscope_missing();
+  in.power.gravik_lumetor = device_type_is_gravik_lumetor(s->type_code);
+  in.power.battery_v = r.supply_voltage ? r.supply_voltage->value() : 0;
+  in.power.cpu_supply_v = r.power_voltage_3v3 ? r.power_voltage_3v3->value() : 0;
+  return timing_band_lines(in);
 }
 
 std::string timings_picture_folder() {

@@ -195,7 +195,15 @@ class imu_log_host_of_program final : public imu_log_host {
     const trobot_vodudoduz_parameters* d = record(address);
     return d && d->active;
   }
-  std::optional<std::array<double, 6>> selected_acc_calibration() override { return std::nullopt; }
+  std::optional<std::array<double, 6>> selected_acc_calibration() override {
+    trobots_list* list = robots_list();
+    const trobot_vodudoduz_parameters* d = list ? list->selected_device() : nullptr;
+    if (!d || !device_type_is_rovik(d->type_code)) return std::nullopt;
+    const tdevice_rows& r = d->rows;
+    if (!r.ax_zero || !r.ay_zero || !r.az_zero || !r.ax_k || !r.ay_k || !r.az_k) return std::nullopt;
+    return std::array<double, 6>{double(r.ax_zero->value()), double(r.ay_zero->value()), double(r.az_zero->value()),
+                                 r.ax_k->value(), r.ay_k->value(), r.az_k->value()};
+  }
   Taccel_cal_form* accel_calibration_window() override {
     return qobject_cast<Taccel_cal_form*>(window_instance("Taccel_cal_form"));
   }
@@ -207,6 +215,12 @@ class imu_log_host_of_program final : public imu_log_host {
     return false;
   }
   bool admin_mode() override { return get_interface_mode() == 2; }
+  void set_player_counts(int32_t forward, int32_t backward, float smoothing) override {
+    rtp_control_state& c = rtp_control();
+    c.imu_forward = forward;
+    c.imu_backward = backward;
+    c.imu_smoothing = smoothing;
+  }
 
  private:
   static trobot_vodudoduz_parameters* record(int32_t address) {

@@ -224,4 +224,56 @@ TEST(device_commands_run, router_timings_settings_and_the_csv_log_through_the_co
   EXPECT_TRUE(contains(journal, "GUISTALL: test stall of the GUI thread 300 ms")) << journal;
 }
 
+// The diagnostics words of the running program: the clock check with nothing to measure (devsim
+// stamps no real time), the drawing counters, the reset button of the device the panel shows,
+// and the modem's time-reset timing item from its stream log into the timings window's report.
+TEST(device_commands_run, diagnostics_words_read_the_clock_the_map_the_panel_and_the_timings) {
+  program_run run(network(), 120000);
+  ASSERT_TRUE(run.started()) << "the program never answered";
+  const script& io = run.io;
+  ASSERT_EQ(ask_until(io, "fusion 5", "OK fusion: ").rfind("OK fusion: ", 0), 0u) << "device 5 never became active";
+
+  EXPECT_EQ(script::text(io.ask("clockcheck")),
+            "FAIL clockcheck: no real-time position packet in the last 5 s (nothing to measure) status=\"no real-time "
+            "sample yet\" blend_ms=none max_ms=50");
+  const std::string stats = script::text(io.ask("drawstats"));
+  EXPECT_TRUE(std::regex_match(stats, std::regex("OK drawstats: t_ms=\\d+ pos=\\d+ nopos=\\d+ filled=\\d+ nodev=\\d+ "
+                                                 "tr=\\d+ trpaint=[1-9]\\d*")))
+      << stats << " (the map window paints off screen too)";
+
+  const std::string selected = script::text(io.ask("panel 5"));
+  ASSERT_EQ(selected.rfind("OK panel: Rovik5 selected", 0), 0u) << selected;
+  const size_t writes_before = writes_to(run, 5).size() + writes_to(run, 0).size();
+  EXPECT_EQ(script::text(io.ask("resetbtn")), "OK resetbtn: Reset pressed for Rovik5");
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_GT(writes_to(run, 5).size() + writes_to(run, 0).size(), writes_before) << "the reset never went out";
+
+  const std::string not_admin = script::text(io.ask("trtimings"));
+  EXPECT_EQ(not_admin.rfind("ERROR trtimings: window opened, but the interface mode is not admin (", 0), 0u)
+      << not_admin;
+  EXPECT_EQ(script::text(io.ask("admin on")).rfind("OK admin: interface mode -> on (2)", 0), 0u);
+  EXPECT_EQ(script::text(io.ask("trtimings on")).rfind("OK trtimings: modem serial output mode -> Korvane+timings (6)", 0),
+            0u);
+  const std::string waiting = script::text(io.ask("trtimings"));
+  EXPECT_EQ(waiting.rfind("OK trtimings: window opened, admin mode on, modem serial mode 6 - no modem NIA timing "
+                          "item received yet",
+                          0),
+            0u)
+      << waiting;
+  // The modem's NIA timing item: a 62.5 ms cycle, four reply slots, one input packet, rovik 17.
+  std::string item = "24F40000" "08520000" "C4090000" "04" "409C0000" "28A00000" "28230000" "08070000" "BC020000"
+                     "C8AF0000" "50C30000" "B0040000" "60EA0000" "24F40000" "D7004600";
+  item += std::string(36 * 2, '0') + "1102000000";
+  run.sim.say("logentry 0 " + item);
+  const std::string report = ask_until(io, "trtimings", "OK trtimings: modem NIA item", 10000ms);
+  EXPECT_EQ(report.rfind("OK trtimings: modem NIA item age=", 0), 0u) << report;
+  EXPECT_TRUE(contains(report, " tr_interval=62500 rx_first_slot=21000 rx_slot_len=2500 rx_num=4 pos_tx=40000..41000 "
+                               "tof=9000 calc=1800 rxReplyPktEval=700 free_slot=45000..50000 tr_pkt_size=1200 "
+                               "slot_before_tr=60000 full_cycle=62500 rovik=17 submap=2 in0=end21500us/len700us "
+                               "[modem serial mode index=6 modified="))
+      << report;
+  EXPECT_EQ(script::text(io.ask("trtimings close")), "OK trtimings: window closed");
+  run.close();
+}
+
 }  // namespace

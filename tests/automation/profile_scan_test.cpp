@@ -6,6 +6,9 @@
 
 #include "automation/commands/channel_sweep.h"
 #include "automation/commands/command_families.h"
+#include "automation/commands/flash_status.h"
+#include "automation/commands/status_report.h"
+#include "firmware/fw_post_update_defaults.h"
 #include "automation/commands/profile_scan.h"
 #include "tests/automation/radio_commands_fixture.h"
 #include "wire/registers.h"
@@ -212,6 +215,94 @@ TEST_F(profile_scan, a_hunt_finds_sends_home_releases_and_wakes_the_network) {
   size_t answering = 0;
   for (const auto& l : journal_lines()) answering += l.find("RADIOHUNT: device 9 is answering") != std::string::npos;
   EXPECT_EQ(answering, 1u);
+}
+
+// The parameter panel's "Upload via radio" box as a plain flag.
+bool g_upload_ticked = false;
+const upload_via_radio_box kUploadBox{[] { return true; }, [] { return g_upload_ticked; },
+                                      [](bool on) { g_upload_ticked = on; }};
+
+class hunt_upload : public profile_scan {
+ protected:
+  void SetUp() override {
+    profile_scan::SetUp();
+    post_update_default_reset();
+    boot_window_reset();
+    set_upload_via_radio_box(kUploadBox);
+    g_upload_ticked = false;
+    plug();
+    found = identified(9, 30);
+    give_cpu(*found, {0x19, 0, 0x29, 0, 0x39});
+    cpu = device_cpu_text(*found);
+  }
+  void TearDown() override {
+    post_update_default_reset();
+    set_upload_via_radio_box({});
+    boot_window_reset();
+    profile_scan::TearDown();
+  }
+  // The hunt's first pass finds device 9 on its first cell and holds it.
+  void found_and_held() {
+    found->active = false;  // lost: a pass starts
+    run("radiohunt 9 3");
+    tick();
+    clock.advance(1);
+    tick();
+    found->active = true;
+    note_reregistration(9);
+    clock.advance(1);
+    tick();
+    ASSERT_TRUE(rfscan_held());
+  }
+
+  static void give_cpu(trobot_vodudoduz_parameters& dev, std::array<uint8_t, 12> id) {
+    dev.cpu_id = id;
+    if (dev.rows.cpu_id) dev.rows.cpu_id->cpu_id = id;
+  }
+
+  trobot_vodudoduz_parameters* found = nullptr;
+  std::string cpu;
+};
+
+// A device the hunt sends home takes its defaults over the radio: "Upload via radio" is forced
+// on for that apply (not saved) and given back once the hunt has released the modem and the
+// apply is over.
+TEST_F(hunt_upload, sending_home_forces_upload_via_radio_until_the_apply_is_over) {
+  found_and_held();
+  EXPECT_TRUE(journal_has("RADIOHUNT HOME: applydefaults 9 full scheduled (on hold) for "));
+  EXPECT_TRUE(g_upload_ticked) << "the hunt's apply goes with the box forced on";
+  EXPECT_TRUE(post_update_default_active_for(cpu));
+  found->set_settings_default_state(1);
+  clock.advance(1);
+  tick();
+  ASSERT_FALSE(rfscan_running()) << "confirmed: the modem is released";
+  EXPECT_TRUE(g_upload_ticked) << "kept while the apply still runs";
+  post_update_default_confirm(cpu);
+  clock.advance(1);
+  tick();
+  EXPECT_FALSE(g_upload_ticked) << "the operator's value is back once the apply is over";
+}
+
+// The box forced by an applydefaults and by the hunt at once goes back only when both applies
+// are over, whichever ends first.
+TEST_F(hunt_upload, the_box_stays_forced_while_either_apply_still_runs) {
+  trobot_vodudoduz_parameters* other = identified(4, 30);
+  give_cpu(*other, {0x14, 0, 0x24, 0, 0x34});
+  const std::string other_cpu = device_cpu_text(*other);
+  ASSERT_NE(other_cpu, cpu);
+  run("applydefaults 4");
+  ASSERT_TRUE(g_upload_ticked);
+  found_and_held();
+  found->set_settings_default_state(1);
+  post_update_default_confirm(cpu);
+  clock.advance(1);
+  tick();
+  tick();
+  EXPECT_TRUE(g_upload_ticked) << "the applydefaults on device 4 still runs";
+  post_update_default_confirm(other_cpu);
+  other->set_settings_default_state(1);
+  tick();
+  EXPECT_FALSE(g_upload_ticked);
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include "base/settings/global_params.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/records/device_identity_texts.h"
+#include "live/stream/fix_rate.h"
 #include "live/stream/live_clock.h"
+#include "live/stream/stream_processor.h"
 #include "live/stream/time_sync.h"
 #include "tests/automation/radio_commands_fixture.h"
 #include "wire/registers.h"
@@ -166,6 +168,43 @@ TEST_F(modem_supervisors, the_rhu_mirrors_the_modem_and_keeps_the_architecture_w
   tick();
   EXPECT_TRUE(rhu.rows.architecture->no_data);
   EXPECT_EQ(gparams().system_architecture_last, 1);
+}
+
+// The RHU shows the fused-track rate and the RSSI of the mobile beacon it takes fused records
+// from: with positions from the mobile beacon alone, the rate of its own fused frames; no
+// rate measured is no data, never a stale number.
+TEST_F(modem_supervisors, the_rhu_shows_the_fused_track_rate_and_the_rssi_of_the_fusing_rovik) {
+  auto& rhu = list.add_unit(std::make_unique<trobot_vodudoduz_parameters_ext_usb>(0, &list, "ttyACM1"));
+  rhu.active = true;
+  rhu.type_code = 48;
+  rhu.variant = 0x20;
+  const bool saved_source = gparams().rovik_only_source;
+  const int32_t saved_rovik = last_fusion_rovik_address();
+  gparams().rovik_only_source = true;
+  fix_rates().clear();
+  // Twenty fused frames of mobile beacon 9, 100 ms apart, the last just now.
+  const int64_t now = live_tick_ms();
+  for (int i = 0; i < 20; ++i) fix_rates().fix_rate_add(1, 9, 100 * i, now - 100 * (19 - i));
+  last_fusion_rovik_address() = 9;
+  tick();
+  ASSERT_NE(rhu.rows.sensor_fusion_rate, nullptr);
+  EXPECT_FALSE(rhu.rows.sensor_fusion_rate->no_data);
+  EXPECT_NEAR(rhu.rows.sensor_fusion_rate->value(), 10.0, 0.5);
+  EXPECT_EQ(rhu.reported_address, 9);
+
+  // Nothing measured any more; an address outside 1..254 leaves the RSSI source alone.
+  fix_rates().clear();
+  last_fusion_rovik_address() = 0;
+  tick();
+  EXPECT_TRUE(rhu.rows.sensor_fusion_rate->no_data);
+  EXPECT_EQ(rhu.reported_address, 9);
+
+  // From the modem's stream, with no mobile beacon heard: no rate either.
+  gparams().rovik_only_source = false;
+  tick();
+  EXPECT_TRUE(rhu.rows.sensor_fusion_rate->no_data);
+  gparams().rovik_only_source = saved_source;
+  last_fusion_rovik_address() = saved_rovik;
 }
 
 TEST_F(modem_supervisors, the_modem_clock_is_written_after_a_reset_and_confirmed) {

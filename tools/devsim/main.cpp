@@ -36,6 +36,9 @@
 //                                device's type and firmware now, and how often an image
 //                                written to it was committed
 //   reregister ADDR              the modem's stream log announces the device registered again
+//   logentry KIND HEX            the modem's stream log hands out one entry of the kind (one
+//                                character, as '0' for a modem NIA timing item) with the
+//                                payload
 //   quit                         stops (so does SIGTERM or SIGINT at any time)
 // The end of the input stops it too, unless --stay is given: a run in the background with
 // no control input (scripts/run) keeps serving until a signal ends it.
@@ -172,6 +175,15 @@ bool control_line(const std::string& line, devsim::sim_network& net, devsim::pty
       net.reregister(uint8_t(address));
     else
       std::fprintf(stderr, "devsim: no device address %u\n", address);
+  } else if (cmd == "logentry") {
+    std::string kind, rest;
+    in >> kind;
+    std::getline(in, rest);
+    std::vector<uint8_t> payload;
+    auto* map = net.behaviour<devsim::map_registers>();
+    if (kind.size() != 1 || !parse_hex(rest, payload) || payload.empty() || !map ||
+        !map->queue_modem_log_entry(uint8_t(kind[0]), payload))
+      std::fprintf(stderr, "devsim: logentry needs one kind character and 1..113 payload bytes in hex\n");
   } else if (!cmd.empty()) {
     std::fprintf(stderr, "devsim: unknown command %s\n", cmd.c_str());
   }

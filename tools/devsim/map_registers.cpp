@@ -90,22 +90,37 @@ void map_registers::queue_stream_log(uint8_t address, std::vector<uint8_t> block
 }
 
 std::vector<uint8_t> map_registers::beacon_event_block(uint8_t address, uint8_t event, uint32_t time_ms) {
+  return log_entry_block('3', {address, event}, time_ms);
+}
+
+std::vector<uint8_t> map_registers::log_entry_block(uint8_t kind, const std::vector<uint8_t>& payload,
+                                                    uint32_t time_ms) {
   // Header: the modem's clock, the last-block bit, the entry count; each entry: length,
   // kind, time, payload and a checksum over all of them.
+  constexpr size_t kHeader = 8, kEntryFrame = 7;
+  if (payload.size() > kStreamLogBlock - kHeader - kEntryFrame) return {};
   std::vector<uint8_t> b(kStreamLogBlock, 0);
   tessaro::store_le<uint32_t>(b.data(), time_ms);
   b[4] = 0x01;
   b[7] = 1;
-  const uint8_t payload[] = {address, event};
-  uint8_t* e = b.data() + 8;
-  e[0] = sizeof payload;
-  e[1] = '3';
+  uint8_t* e = b.data() + kHeader;
+  e[0] = uint8_t(payload.size());
+  e[1] = kind;
   tessaro::store_le<uint32_t>(e + 2, time_ms);
-  std::copy(std::begin(payload), std::end(payload), e + 6);
+  std::copy(payload.begin(), payload.end(), e + 6);
   uint8_t sum = 0;
-  for (size_t k = 0; k < sizeof payload + 6; ++k) sum = uint8_t(sum + e[k]);
-  e[6 + sizeof payload] = sum;
+  for (size_t k = 0; k < payload.size() + 6; ++k) sum = uint8_t(sum + e[k]);
+  e[6 + payload.size()] = sum;
   return b;
+}
+
+bool map_registers::queue_modem_log_entry(uint8_t kind, const std::vector<uint8_t>& payload) {
+  const auto up = std::chrono::steady_clock::now() - start_;
+  const uint32_t ms = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(up).count());
+  std::vector<uint8_t> block = log_entry_block(kind, payload, ms);
+  if (block.empty()) return false;
+  queue_stream_log(255, std::move(block));
+  return true;
 }
 
 std::vector<std::vector<uint8_t>> map_registers::zone_parts(uint8_t address) const {

@@ -37,6 +37,11 @@ class map_registers : public register_behaviour {
   void queue_stream_log(uint8_t address, std::vector<uint8_t> block);
   // A stream-log block of one beacon event (kind '3': address, event code), the last block.
   static std::vector<uint8_t> beacon_event_block(uint8_t address, uint8_t event, uint32_t time_ms);
+  // A stream-log block of one entry of the kind (its character) carrying the payload (at
+  // most 113 bytes), the last block; empty for a longer payload.
+  static std::vector<uint8_t> log_entry_block(uint8_t kind, const std::vector<uint8_t>& payload, uint32_t time_ms);
+  // The modem's stream log hands out one entry of the kind, stamped with the modem's clock.
+  bool queue_modem_log_entry(uint8_t kind, const std::vector<uint8_t>& payload);
 
   // Ranging: a mobile beacon placed at a point measures its true distance to every placed
   // beacon within reach (metres). The modem hands the distances out in its last-ranges

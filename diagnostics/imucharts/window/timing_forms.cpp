@@ -1,5 +1,7 @@
 #include "diagnostics/imucharts/window/timing_forms.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -173,15 +175,29 @@ QImage Ttiming_form::compose_picture() {
   p.drawImage(0, 0, window);
   const std::vector<timing_band_line> lines = band_lines ? band_lines() : std::vector<timing_band_line>{};
   const QFontMetrics fm(font());
+  // The parts after the first start at the widest first part of their column.
+  std::array<int, 2> offset{0, 0};
+  for (const timing_band_line& l : lines)
+    if (!l.after.empty()) {
+      int& o = offset[size_t(l.column == 0 ? 0 : 1)];
+      o = std::max(o, fm.horizontalAdvance(QString::fromStdString(l.text)));
+    }
+  const auto draw = [&](int x, int y, const std::string& t, bool warning) {
+    const QString text = QString::fromStdString(t);
+    const QRect box(x, y, fm.horizontalAdvance(text) + 1, fm.height());
+    p.fillRect(box, warning ? QColor(0xFF, 0, 0) : QColor(Qt::white));
+    p.setPen(warning ? Qt::white : Qt::black);
+    p.drawText(box, Qt::AlignLeft | Qt::AlignTop, text);
+    return box.width() - 1;
+  };
   std::array<int, 2> y{window.height() + 5, window.height() + 5};
   for (const timing_band_line& l : lines) {
-    const int column = l.column == 0 ? 0 : 1;
-    const QString text = QString::fromStdString(l.text);
-    const QRect box(10 + 300 * column, y[size_t(column)], fm.horizontalAdvance(text) + 1, fm.height());
-    p.fillRect(box, l.warning ? QColor(0xFF, 0, 0) : QColor(Qt::white));
-    p.setPen(l.warning ? Qt::white : Qt::black);
-    p.drawText(box, Qt::AlignLeft | Qt::AlignTop, text);
-    y[size_t(column)] += fm.height() + 3;
+    const size_t column = l.column == 0 ? 0 : 1;
+    const int x = 10 + 300 * int(column);
+    draw(x, y[column], l.text, l.warning);
+    int after = x + offset[column];
+    for (const timing_band_part& part : l.after) after += draw(after, y[column], part.text, part.warning);
+    y[column] += fm.height() + 3;
   }
   return out;
 }
@@ -236,6 +252,7 @@ void Ttr_timings_form::add_plan_item(const uint8_t* record) {
 }
 
 void Ttr_timings_form::add_nia_item(const uint8_t* record) {
+  last_nia_item_.assign(record, record + 98);
   last_nia_time_ = now_local_days();
   if (remembered_caption_.isEmpty()) remembered_caption_ = windowTitle();
   if (frozen()) return;
@@ -246,6 +263,7 @@ void Ttr_timings_form::add_nia_item(const uint8_t* record) {
 }
 
 void Ttr_timings_form::add_beacon_item(const uint8_t* payload) {
+  last_beacon_item_.assign(payload, payload + 65);
   last_beacon_time_ = now_local_days();
   if (remembered_caption_.isEmpty()) remembered_caption_ = windowTitle();
   if (frozen()) return;

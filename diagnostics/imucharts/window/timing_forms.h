@@ -24,13 +24,6 @@ namespace vz {
 
 class tintedit_wrap;
 
-// One line of the picture's information band.
-struct timing_band_line {
-  int32_t column = 0;  // 0 or 1
-  std::string text;
-  bool warning = false;  // white on red
-};
-
 class Ttiming_form : public QWidget {
   Q_OBJECT
  public:
@@ -97,6 +90,12 @@ class Ttr_timings_form : public Ttiming_form {
   // The stale monitor against `now` (day-based).
   void Timer1Timer(double now);
   int32_t record_count() const { return count_; }
+  // The last modem NIA item and beacon item as they came (empty until the first), and when
+  // they came (day-based; 0 until the first). Kept while frozen too.
+  const std::vector<uint8_t>& last_nia_item() const { return last_nia_item_; }
+  const std::vector<uint8_t>& last_beacon_item() const { return last_beacon_item_; }
+  double last_nia_time() const { return last_nia_time_; }
+  double last_beacon_time() const { return last_beacon_time_; }
   const tr_timing_ring& ring() const { return ring_; }
 
   QLabel* update_rate_value = nullptr;
@@ -114,6 +113,7 @@ class Ttr_timings_form : public Ttiming_form {
   double no_data_deadline_ = 0;
   bool no_data_shown_ = true;
   double last_nia_time_ = 0, last_beacon_time_ = 0;
+  std::vector<uint8_t> last_nia_item_, last_beacon_item_;
   QString remembered_caption_;
 };
 

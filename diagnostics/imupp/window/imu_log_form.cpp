@@ -254,8 +254,10 @@ void Timu_log_form::build_deep_view() {
     int_wraps_.push_back(std::make_unique<tintedit_wrap>(e, false, nullptr, s_rp_num, lo, hi, value, change));
     return int_wraps_.back().get();
   };
-  auto float_wrap = [&](QLineEdit* e, float lo, float hi, float value, int32_t decimals) {
-    float_wraps_.push_back(std::make_unique<tfloatedit_wrap>(e, false, nullptr, s_rp_num, lo, hi, value, decimals));
+  auto float_wrap = [&](QLineEdit* e, float lo, float hi, float value, int32_t decimals,
+                        std::function<void()> change = {}) {
+    float_wraps_.push_back(
+        std::make_unique<tfloatedit_wrap>(e, false, nullptr, s_rp_num, lo, hi, value, decimals, change));
     return float_wraps_.back().get();
   };
   auto check = [&](const char* name, const char* caption, bool on) {
@@ -304,6 +306,13 @@ void Timu_log_form::build_deep_view() {
   us_time_shift_edit = edit_row("us_time_shift_edit", "US shift, ms", 2);
   us_shift_wrap_ = int_wrap(us_time_shift_edit, -300, 3000, 20);
   ++row;
+  rtp_backward_edit = edit_row("rtp_backward_edit", "RTP backward");
+  rtp_backward_wrap_ = int_wrap(rtp_backward_edit, 0, 20, 0, [this] { pass_player_counts(); });
+  rtp_forward_edit = edit_row("rtp_forward_edit", "RTP forward", 2);
+  rtp_forward_wrap_ = int_wrap(rtp_forward_edit, 0, 20, 5, [this] { pass_player_counts(); });
+  imu_us_button = button("imu_us_button", "IMU+US simple");
+  connect(imu_us_button, &QPushButton::clicked, this, [this] { imu_us_buttonClick(); });
+  g->addWidget(imu_us_button, row++, 4);
   branch_us_points_edit = edit_row("branch_us_points_edit", "US points");
   int_wrap(branch_us_points_edit, 2, 30, 4);
   branches_mode_combo = new QComboBox(panel_deep);
@@ -321,6 +330,15 @@ void Timu_log_form::build_deep_view() {
   start_best_search_edit = edit_row("start_best_search_edit", "Start best search", 2);
   int_wrap(start_best_search_edit, 1, 1000, 500);
   ++row;
+  change_pos_check = check("change_pos_check", "Pos", true);
+  change_v_check = check("change_v_check", "V", true);
+  change_ang_check = check("change_ang_check", "Ang", true);
+  g->addWidget(change_pos_check, row, 0);
+  g->addWidget(change_v_check, row, 1);
+  g->addWidget(change_ang_check, row++, 2);
+  pos_sigma_edit = edit_row("pos_sigma_edit", "Pos sigma", 2);
+  float_wrap(pos_sigma_edit, -360, 360, 0.01f, 3);
+  ++row;
   v_sigma_edit = edit_row("v_sigma_edit", "V sigma");
   float_wrap(v_sigma_edit, -360, 360, 0.1f, 3);
   ang_sigma_edit = edit_row("ang_sigma_edit", "Ang sigma", 2);
@@ -328,6 +346,17 @@ void Timu_log_form::build_deep_view() {
   ++row;
   kus_edit = edit_row("kus_edit", "K US");
   float_wrap(kus_edit, -360, 360, 1.0f, 2);
+  madgwick_check = check("madgwick_check", "Madgwick", false);
+  g->addWidget(madgwick_check, row, 2);
+  m_beta_edit = new QLineEdit(panel_deep);
+  m_beta_edit->setObjectName("m_beta_edit");
+  m_beta_edit->setMaximumWidth(70);
+  g->addWidget(m_beta_edit, row++, 3);
+  float_wrap(m_beta_edit, 0, 999, 0.1f, 3);
+  smooth_k_edit = edit_row("smooth_k_edit", "Smooth K");
+  smooth_k_wrap_ = float_wrap(smooth_k_edit, 0, 1, 0.9f, 3, [this] { pass_player_counts(); });
+  speed_n_edit = edit_row("speed_n_edit", "Speed NP", 2);
+  int_wrap(speed_n_edit, 2, 1000, 2);
   ++row;
   static_np_edit = edit_row("static_np_edit", "Np");
   int_wrap(static_np_edit, 1, 100, 8);
@@ -406,13 +435,33 @@ void Timu_log_form::build_deep_view() {
   g->addWidget(log_scroll, row++, 0, 1, 5);
 
   for (QCheckBox* c : {imu_track_check, rtp_track_check, show_acc_check})
-    connect(c, &QCheckBox::toggled, this, [this] {
-      for (auto& ch : search_->channels) {
-        smooth_fixes(*ch, imu_fix_source::primary);
-        run_pass(*ch);
-      }
-    });
+    connect(c, &QCheckBox::toggled, this, [this] { redraw_tracks(); });
   init_grid_titles();
+  pass_player_counts();
+}
+
+void Timu_log_form::redraw_tracks() {
+  for (auto& ch : search_->channels) {
+    smooth_fixes(*ch, imu_fix_source::primary);
+    run_pass(*ch);
+  }
+}
+
+// One redraw in the simple combination of IMU and ultrasound; the flag never outlives it,
+// even when the redraw throws.
+void Timu_log_form::imu_us_buttonClick() {
+  struct simple_run {
+    imupp_run_state& run;
+    ~simple_run() { run.simple_mode = false; }
+  } guard{run_};
+  run_.simple_mode = true;
+  redraw_tracks();
+}
+
+// The real-time player's smoothed law reads the window's counts and smoothing factor.
+void Timu_log_form::pass_player_counts() {
+  if (!rtp_forward_wrap_ || !rtp_backward_wrap_ || !smooth_k_wrap_) return;
+  host_.set_player_counts(rtp_forward_wrap_->value(), rtp_backward_wrap_->value(), float(smooth_k_wrap_->value()));
 }
 
 void Timu_log_form::init_grid_titles() {

@@ -57,6 +57,9 @@ class imu_log_host {
   virtual imupp_post_player& post_player() = 0;
   virtual bool modem_positions_usable() = 0;
   virtual bool admin_mode() = 0;
+  // The real-time player's forward and backward counts and smoothing factor for its smoothed
+  // law ("RTP forward", "RTP backward", "Smooth K").
+  virtual void set_player_counts(int32_t forward, int32_t backward, float smoothing) = 0;
 };
 
 class Timu_log_form : public QWidget,
@@ -111,6 +114,10 @@ class Timu_log_form : public QWidget,
   void clear_buttonClick() { clear_recording(); }
   void calibrate_gyro_buttonClick();
   void save_cal_buttonClick();
+  // The tracks drawn anew from the channels' recordings; "IMU+US simple" does it once in
+  // the simple combination.
+  void redraw_tracks();
+  void imu_us_buttonClick();
   void mode_buttonClick();
   void user_mode_buttonClick();
   void Timer100Timer();
@@ -185,6 +192,17 @@ class Timu_log_form : public QWidget,
   QLineEdit* best_search_edit = nullptr;
   QLineEdit* start_max_search_edit = nullptr;
   QLineEdit* start_best_search_edit = nullptr;
+  QLineEdit* rtp_backward_edit = nullptr;
+  QLineEdit* rtp_forward_edit = nullptr;
+  QPushButton* imu_us_button = nullptr;
+  QCheckBox* change_pos_check = nullptr;
+  QCheckBox* change_v_check = nullptr;
+  QCheckBox* change_ang_check = nullptr;
+  QLineEdit* pos_sigma_edit = nullptr;
+  QCheckBox* madgwick_check = nullptr;
+  QLineEdit* m_beta_edit = nullptr;
+  QLineEdit* smooth_k_edit = nullptr;
+  QLineEdit* speed_n_edit = nullptr;
   QLineEdit* ang_sigma_edit = nullptr;
   QLineEdit* v_sigma_edit = nullptr;
   QLineEdit* kus_edit = nullptr;
@@ -250,6 +268,10 @@ class Timu_log_form : public QWidget,
   tintedit_wrap* samples_num_wrap_ = nullptr;
   tintedit_wrap* imu_shift_wrap_ = nullptr;
   tintedit_wrap* us_shift_wrap_ = nullptr;
+  tintedit_wrap* rtp_backward_wrap_ = nullptr;
+  tintedit_wrap* rtp_forward_wrap_ = nullptr;
+  tfloatedit_wrap* smooth_k_wrap_ = nullptr;
+  void pass_player_counts();
   std::string log_folder_;
   bool saved_ = false;
   bool first_opening_ = true;

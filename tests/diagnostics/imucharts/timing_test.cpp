@@ -2,6 +2,8 @@
 // their stale monitor and freeze, the IMU stage diagram's legend, and the capture's band.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -124,6 +126,85 @@ TEST(timing_band, battery_and_cpu_supply_warnings) {
   EXPECT_TRUE(cpu_supply_warning(3.05));
   EXPECT_FALSE(cpu_supply_warning(3.3));
   EXPECT_TRUE(cpu_supply_warning(3.5));
+}
+
+// The band's information block: what each case changes, against a beacon selected under a
+// modem with healthy values.
+TEST(timing_band, the_information_block_describes_the_selected_device_and_the_modem) {
+  const auto base = [] {
+    timing_band_input in;
+    in.device0_caption = "Modem";
+    in.device0_firmware_status = "8.66.0";
+    in.device0_is_modem = true;
+    in.selected = {"8.47.6", 3, "RSSI to n255, dBm", "-61", "A1B2C3"};
+    in.device0 = {"8.66.0", 255, "RSSI to n003, dBm", "-58", "0D0E0F"};
+    in.frequency_caption = "Ultrasonic frequency, Hz";
+    in.frequency_value = "31000";
+    in.amplifier_caption = "Receiver amplifier";
+    in.amplifier_value = "2000";
+    in.program_version = "6.12.0";
+    in.carrier_mhz = "868.300";
+    in.radio_profile = "2";
+    in.power = {false, 3.95, 3.30};
+    return in;
+  };
+  // The text of the lines, parts joined by " | ", a leading "!" for a warning.
+  const auto texts = [](const timing_band_input& in) {
+    std::vector<std::string> out;
+    for (const timing_band_line& l : timing_band_lines(in)) {
+      std::string t = std::to_string(l.column) + ":" + (l.warning ? "!" : "") + l.text;
+      for (const timing_band_part& p : l.after) t += " | " + std::string(p.warning ? "!" : "") + p.text;
+      out.push_back(t);
+    }
+    return out;
+  };
+  const std::string kPad(18, ' ');  // the firmware texts padded to 24 characters
+  const std::vector<std::string> healthy = {
+      "0:   Modem, NIA, 8.66.0",
+      "0:Ultrasonic frequency, Hz= 31000",
+      "0:Receiver amplifier= 2000",
+      "0:  Reference frequency= n/a",
+      "0:  Reference number of periods= n/a",
+      "1:N003 8.47.6" + kPad + " | RSSI to n255, dBm= -61 |     CPU ID= A1B2C3   DUT",
+      "1:Modem:  8.66.0" + kPad + " | RSSI to n003, dBm= -58 |     CPU ID= 0D0E0F",
+      "1:Vodudoduz: V6.12.0",
+      "1:Radio frequency= 868.300 MHz,  Profile= 2",
+      "1:Accel./Magnetometerer: OK",
+      "1:Gyroscope: OK",
+      "1:Battery voltage: 3.950",
+      "1:CPU supply voltage: 3.300",
+  };
+  EXPECT_EQ(texts(base()), healthy);
+
+  struct row {
+    const char* name;
+    std::function<void(timing_band_input&)> change;
+    size_t line;
+    std::string text;
+  };
+  const row rows[] = {
+      {"receive-only", [](timing_band_input& in) { in.selected_rx_only = true; }, 1,
+       "0:Ultrasonic frequency, Hz= n/a"},
+      {"IA modem", [](timing_band_input& in) { in.device0_ia = true; }, 0, "0:   Modem, IA, 8.66.0"},
+      {"weak RSSI", [](timing_band_input& in) { in.rssi_weak_selected = true; }, 5,
+       "1:N003 8.47.6" + kPad + " | !RSSI to n255, dBm= -61 |     CPU ID= A1B2C3   DUT"},
+      {"the modem selected", [](timing_band_input& in) { in.selected_is_device0 = true; }, 6,
+       "1:Modem:  8.66.0" + kPad + " | RSSI to n003, dBm= -58 |     CPU ID= 0D0E0F   DUT"},
+      {"no modem on the port", [](timing_band_input& in) { in.device0_is_modem = false; }, 7, "1:Modem: n/a "},
+      {"gyroscope missing", [](timing_band_input& in) { in.gyroscope_missing = true; }, 10,
+       "1:!Gyroscope: not detected"},
+      {"battery near the CPU supply", [](timing_band_input& in) { in.power = {false, 3.60, 3.50}; }, 11,
+       "1:!Battery voltage: 3.600"},
+      {"CPU supply high", [](timing_band_input& in) { in.power.cpu_supply_v = 3.5; }, 12,
+       "1:!CPU supply voltage: 3.500"},
+  };
+  for (const row& r : rows) {
+    timing_band_input in = base();
+    r.change(in);
+    const std::vector<std::string> got = texts(in);
+    ASSERT_GT(got.size(), r.line) << r.name;
+    EXPECT_EQ(got[r.line], r.text) << r.name;
+  }
 }
 
 TEST(tr_timings_form, records_freeze_stale_and_picture) {

@@ -12,6 +12,7 @@
 #include "live/stream/fix_rate.h"
 #include "live/stream/radio_relay.h"
 #include "devices/records/robots_list.h"
+#include "base/state/global_state.h"
 #include "support/qt_core_app.h"
 #include "wire/bytes.h"
 
@@ -451,4 +452,51 @@ TEST_F(pump_test, own_fixes_reach_the_imu_log_as_positions) {
   }
   EXPECT_EQ(imu_log.fixes[0].flags & 1, 0);
   EXPECT_EQ(imu_log.fixes[1].flags & 1, 1);
+}
+
+namespace {
+struct recorded_tr_timings : vz::live_tr_timings {
+  void beacon_timing(const timings_v2_ia_nia&) override {}
+  bool window_shown() override { return shown; }
+  void plan_timing(const uint8_t* item) override { plans.push_back(item[0]); }
+  void nia_timing(const uint8_t* item) override { nias.push_back(item[0]); }
+  bool shown = true;
+  std::vector<uint8_t> plans, nias;
+};
+}  // namespace
+
+// The modem's plan ('/') and NIA ('0') timing items reach the time-reset timing window only
+// in the admin interface mode, only while the window is shown, and only whole.
+TEST_F(pump_test, timing_items_reach_the_shown_window_in_admin_mode_only) {
+  struct row {
+    const char* name;
+    int32_t mode;
+    bool shown;
+    size_t plan_bytes, nia_bytes;
+    bool plan_taken, nia_taken;
+  };
+  const row rows[] = {
+      {"admin, shown", 2, true, 97, 98, true, true},
+      {"advanced mode", 1, true, 97, 98, false, false},
+      {"user mode", 0, true, 97, 98, false, false},
+      {"window hidden", 2, false, 97, 98, false, false},
+      {"one byte short", 2, true, 96, 97, false, false},
+  };
+  const int32_t saved_mode = get_interface_mode();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    recorded_tr_timings window;
+    window.shown = r.shown;
+    live_links().tr_timings = &window;
+    set_interface_mode_value(r.mode);
+    std::memset(pack_slots.get(), 0, sizeof(stream_log) * 8);
+    add(0, '/', std::vector<uint8_t>(r.plan_bytes, 0x11));
+    add(0, '0', std::vector<uint8_t>(r.nia_bytes, 0x22));
+    pump(1);
+    EXPECT_EQ(window.plans, r.plan_taken ? std::vector<uint8_t>{0x11} : std::vector<uint8_t>{});
+    EXPECT_EQ(window.nias, r.nia_taken ? std::vector<uint8_t>{0x22} : std::vector<uint8_t>{});
+    EXPECT_EQ(outputs.packets.size(), 2u) << "each is forwarded all the same";
+    outputs.packets.clear();
+  }
+  set_interface_mode_value(saved_mode);
 }

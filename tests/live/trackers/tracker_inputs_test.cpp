@@ -68,6 +68,24 @@ TEST_F(tracker_inputs, raw_and_fused_records_feed_the_recorder_and_the_radio_lev
   EXPECT_EQ(radio_levels().text(9), "n12 -71 dBm");
 }
 
+// The mobile beacon the RHU's RSSI rows speak of: the last to send a real-time fused record;
+// the other fused kinds do not change it.
+TEST_F(tracker_inputs, the_last_real_time_fused_record_names_the_fusing_rovik) {
+  const int32_t saved = last_fusion_rovik_address();
+  last_fusion_rovik_address() = 0;
+  tstream_process_class p;
+  processed_imu fused{};
+  fused.address = 9;
+  livetest::feed(p, 0x0085, fused);
+  p.drain();
+  EXPECT_EQ(last_fusion_rovik_address(), 9);
+  fused.address = 12;
+  livetest::feed(p, 0x0005, fused);
+  p.drain();
+  EXPECT_EQ(last_fusion_rovik_address(), 9) << "not a real-time fused record";
+  last_fusion_rovik_address() = saved;
+}
+
 TEST_F(tracker_inputs, telemetry_below_the_threshold_reaches_the_journal) {
   gparams().rssi_low_width_db = 0;
   tstream_process_main p;

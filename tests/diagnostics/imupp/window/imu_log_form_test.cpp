@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,7 +14,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
+#include "base/util/message_dlg.h"
 #include "base/util/mono_clock.h"
 #include "diagnostics/imupp/window/imu_log_file.h"
 #include "diagnostics/imupp/window/imu_log_form.h"
@@ -33,12 +37,15 @@ class fake_host : public imu_log_host {
     stored.emplace_back(address, zero);
   }
   bool device_active(int32_t) override { return true; }
-  std::optional<std::array<double, 6>> selected_acc_calibration() override { return std::nullopt; }
+  std::optional<std::array<double, 6>> selected_acc_calibration() override { return acc; }
   Taccel_cal_form* accel_calibration_window() override { return nullptr; }
   imupp_dot_sink& dots() override { return recorded; }
   imupp_post_player& post_player() override { return echo; }
   bool modem_positions_usable() override { return true; }
   bool admin_mode() override { return admin; }
+  void set_player_counts(int32_t forward, int32_t backward, float smoothing) override {
+    counts = {forward, backward, smoothing};
+  }
 
   std::vector<std::string> new_logs;
   std::vector<int32_t> zero_lines;
@@ -46,6 +53,8 @@ class fake_host : public imu_log_host {
   imupp_recorded_dots recorded;
   imupp_echo_player echo;
   bool admin = false;
+  std::optional<std::array<double, 6>> acc;  // the selected mobile beacon's rows
+  std::tuple<int32_t, int32_t, float> counts{-1, -1, -1};
 };
 
 class answering_form : public Timu_log_form {
@@ -323,6 +332,45 @@ TEST_F(form_fixture, data_grid_titles_and_shading) {
   // The scale rows of the accelerometer calibration stay empty.
   for (int r = 3; r < 6; ++r) EXPECT_EQ(form->acal_grid->item(r, 1), nullptr);
   EXPECT_EQ(form->acal_grid->item(0, 1)->text(), "0");
+}
+
+// Every second the selected mobile beacon's accelerometer rows become the window's
+// calibration; without a selected mobile beacon the last ones stay.
+TEST_F(form_fixture, the_selected_beacons_accelerometer_rows_reach_the_calibration_grid) {
+  host.acc = std::array<double, 6>{12, -5, 1003, 1.01, 0.99, 1.0};
+  form->Timer1Timer();
+  EXPECT_EQ(form->acal_grid->item(0, 1)->text(), "12");
+  EXPECT_EQ(form->acal_grid->item(1, 1)->text(), "-5");
+  EXPECT_EQ(form->acal_grid->item(2, 1)->text(), "1003");
+  host.acc.reset();
+  form->Timer1Timer();
+  EXPECT_EQ(form->acal_grid->item(2, 1)->text(), "1003");
+  host.acc = std::array<double, 6>{12, -5, 990, 1.01, 0.99, 1.0};
+  form->Timer1Timer();
+  EXPECT_EQ(form->acal_grid->item(2, 1)->text(), "990");
+}
+
+// The typed value taken as Enter takes it.
+void enter(QLineEdit* box, const QString& text) {
+  box->setText(text);
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(box, &key);
+}
+
+// The real-time player's smoothed law takes the deep view's counts and smoothing factor as
+// they are at the start and at every change; a value out of range is not passed on.
+TEST_F(form_fixture, the_players_counts_and_smoothing_follow_the_deep_view) {
+  EXPECT_EQ(host.counts, std::make_tuple(5, 0, 0.9f)) << "the defaults, at creation";
+  enter(form->rtp_forward_edit, "7");
+  EXPECT_EQ(host.counts, std::make_tuple(7, 0, 0.9f));
+  enter(form->rtp_backward_edit, "2");
+  enter(form->smooth_k_edit, "0.5");
+  EXPECT_EQ(host.counts, std::make_tuple(7, 2, 0.5f));
+  const message_box_fn saved = message_box_hook();
+  message_box_hook() = [](const std::string&, int, int) { return 0; };
+  enter(form->rtp_forward_edit, "21");
+  message_box_hook() = saved;
+  EXPECT_EQ(std::get<0>(host.counts), 20) << "above 20: the largest allowed";
 }
 
 TEST(imu_log_grid, shaded_columns) {
