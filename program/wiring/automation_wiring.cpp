@@ -24,6 +24,8 @@
 #include "automation/commands/time_sync.h"
 #include "automation/commands/radio_channel.h"
 #include "automation/commands/flash_status.h"
+#include "automation/commands/map_command_support.h"
+#include "map/engine/view_moves.h"
 #include "automation/journal/events_journal.h"
 #include "base/settings/global_params.h"
 #include "devices/links/device_links.h"
@@ -200,6 +202,84 @@ QCheckBox* upload_via_radio_check() {
   return nullptr;
 }
 
+// The map commands' view: the map panel's and map image's sizes, and the scale and offset of
+// the screen transform.
+void plug_map_view_command_hooks() {
+  map_view_hooks& h = map_view_command_hooks();
+  h.ready = [] { return map_view_made() != nullptr && map_window_form() != nullptr; };
+  h.panel_client = []() -> map_view_size {
+    Tvodudoduz_graph_form* form = map_window_form();
+    QWidget* panel = form ? form->map_image()->parentWidget() : nullptr;
+    return panel ? map_view_size{panel->width(), panel->height()} : map_view_size{};
+  };
+  h.image_inside_window = []() -> map_view_size {
+    Tvodudoduz_graph_form* form = map_window_form();
+    if (!form) return {};
+    QWidget* image = form->map_image();
+    int w = image->width() - 1, h = image->height() - 1;
+    if (QWidget* top = image->window(); top && top != image) {
+      const QPoint at = image->mapToGlobal(QPoint(0, 0)), top_at = top->mapToGlobal(QPoint(0, 0));
+      w = std::min(w, top_at.x() + top->width() - at.x());
+      h = std::min(h, top_at.y() + top->height() - at.y());
+    }
+    return {w, h};
+  };
+  h.apply = [](double scale, double offset_x, double offset_y, bool settle) {
+    trobot_map_view* view = map_view_made();
+    if (!view) return;
+    view->transform().set_scale(scale);
+    set_view_offset(view->transform(), offset_x, offset_y);
+    if (!settle) return;
+    view->pan_start_time = 0, view->zoom_start_time = 0;
+    view->fit_active = false, view->fit_state_value = kFitIdle;
+    if (Tvodudoduz_graph_form* form = map_window_form()) form->request_data_repaint();
+  };
+  h.reset_view = [] {
+    if (trobot_map_view* view = map_view_made()) view->reset_map_view();
+  };
+  h.click = [](int x, int y, bool right) {
+    Tvodudoduz_graph_form* form = map_window_form();
+    if (!form) return false;
+    form->map_mouse_down(x, y, right ? Qt::RightButton : Qt::LeftButton, Qt::NoModifier);
+    form->map_mouse_up(x, y);
+    if (!right) form->map_click(Qt::NoModifier);
+    return true;
+  };
+  h.geometry_report = [] {
+    std::vector<std::string> lines;
+    Tvodudoduz_graph_form* form = map_window_form();
+    if (!form) return lines;
+    auto at = [](const QWidget* w) {
+      const QPoint p = w->mapToGlobal(QPoint(0, 0));
+      return "screen(" + std::to_string(p.x()) + "," + std::to_string(p.y()) + ")";
+    };
+    auto size = [](const QWidget* w) { return std::to_string(w->width()) + "x" + std::to_string(w->height()); };
+    auto children = [&](const QWidget* parent, const char* label) {
+      int i = 0;
+      for (QObject* o : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w) continue;
+        lines.push_back(std::string("  ") + label + "[" + std::to_string(i++) + "] " + w->metaObject()->className() +
+                        " \"" + w->objectName().toStdString() + "\" vis=" + (w->isVisible() ? "True" : "False") +
+                        " " + at(w) + " " + size(w));
+      }
+    };
+    QWidget* image = form->map_image();
+    QWidget* panel = image->parentWidget();
+    lines.push_back("map_panel: " + at(panel) + " client " + size(panel));
+    lines.push_back("map_image: " + at(image) + " size " + size(image));
+    lines.push_back(std::string("graph_form(") + form->metaObject()->className() + "): " + at(form) + " client " +
+                    size(form));
+    if (QWidget* top = panel->window(); top && top != form) {
+      lines.push_back(std::string("topform(") + top->metaObject()->className() + " " + top->objectName().toStdString() +
+                      "): " + at(top) + " client " + size(top));
+      children(top, "child");
+    }
+    children(form, "gchild");
+    return lines;
+  };
+}
+
 }  // namespace
 
 void wire_automation() {
@@ -211,6 +291,7 @@ void wire_automation() {
   static search_window_for_scan search_window;
   device_links().automation = &journal;
   plug_device_command_hooks();
+  plug_map_view_command_hooks();
   profile_switch_target() = &profile_switch;
   live_links().reregistration = &reregistration;
   command_notices_link() = &notices;
