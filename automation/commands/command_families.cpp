@@ -32,6 +32,7 @@ void add_command_families(command_dispatcher& d) {
   add_map_plan_commands(d);
   add_map_file_commands(d);
   add_map_frame_commands(d);
+  add_operator_notices(d);
 }
 
 }  // namespace vz

@@ -105,6 +105,11 @@ void add_map_file_commands(command_dispatcher& d);
 // The map's frame and freeze: setaxis, mapaxes, mapupdate, freezemap, unfreezemap, the anchor
 // guard and the freeze's return to the main modem (map_frame.h).
 void add_map_frame_commands(command_dispatcher& d);
+// The firmware-older notice in the map window's messages (a supervisor, no command).
+void add_operator_notices(command_dispatcher& d);
+void firmware_older_notice();
+// Forgets its pace (tests).
+void firmware_older_notice_reset();
 
 // Every family this build has.
 void add_command_families(command_dispatcher& d);

@@ -149,12 +149,16 @@ class notices_for_map final : public command_notices {
       form->messages_left().post_message(&slots_[size_t(slot)], text, seconds, colour);
   }
   void show_notice(bool on, notice_slot slot, const std::string& text, double seconds, uint32_t colour) override {
-    if (Tvodudoduz_graph_form* form = map_window_form())
-      form->messages_left().show_message(on, &slots_[size_t(slot)], text, seconds, colour);
+    if (Tvodudoduz_graph_form* form = map_window_form()) {
+      tmessages_list& list =
+          slot == notice_slot::firmware_older_right ? form->messages_right() : form->messages_left();
+      list.show_message(on, &slots_[size_t(slot)], text, seconds, colour);
+    }
   }
 
  private:
-  tmessages_list_item slots_[size_t(notice_slot::count)] = {{4300, 0, false}, {4301, 0, false}, {4302, 0, false}};
+  tmessages_list_item slots_[size_t(notice_slot::count)] = {
+      {4300, 0, false}, {4301, 0, false}, {4302, 0, false}, {4303, 0, false}, {4304, 0, false}};
 };
 
 // The parameter panel's buttons: Sleep clears the map's tracks without asking, Time sync

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "automation/commands/command_families.h"
+#include "automation/commands/command_notices.h"
 #include "automation/commands/map_command_support.h"
 #include "automation/commands/map_frame.h"
 #include "automation/commands/map_plan.h"
@@ -18,6 +20,7 @@
 #include "base/util/data_folders.h"
 #include "base/util/program_folder.h"
 #include "devices/params/specialised_rows.h"
+#include "devices/records/device_identity_texts.h"
 #include "devices/records/parameter_tree.h"
 #include "map/data/range_matrix.h"
 #include "map/data/submap_model.h"
@@ -598,6 +601,73 @@ TEST_F(map_commands, after_the_freeze_restart_the_program_returns_to_the_main_mo
   tick();
   EXPECT_TRUE(journal_has("FREEZEMAP RETURN: the Vodudoduz is on the main modem again (COM"));
   EXPECT_EQ(twin_guard_freeze_rebind().window_end, 0);
+}
+
+}  // namespace
+}  // namespace vz
+
+namespace vz {
+namespace {
+
+// ---- the firmware-older notice ----
+
+struct below_nine final : tsupported_versions_view {
+  bool apply_minimum(uint8_t, uint8_t, fw_version_triple&) const override { return false; }
+  bool is_below_minimum(const fw_version_triple& v, uint8_t, uint8_t) const override { return v.major < 9; }
+  std::string stored_version_text(uint8_t, uint8_t) const override { return "9.200"; }
+};
+
+struct notices_capture final : command_notices {
+  void post_notice(notice_slot, const std::string&, double, uint32_t) override {}
+  void show_notice(bool on, notice_slot slot, const std::string& text, double, uint32_t colour) override {
+    shown.push_back({on, slot, text, colour});
+  }
+  struct entry {
+    bool on;
+    notice_slot slot;
+    std::string text;
+    uint32_t colour;
+  };
+  std::vector<entry> shown;
+};
+
+TEST_F(map_commands, devices_older_than_the_package_are_named_once_every_2_s) {
+  below_nine table;
+  notices_capture notices;
+  const tsupported_versions_view* saved_view = supported_versions_view();
+  command_notices* saved_notices = command_notices_link();
+  supported_versions_view() = &table;
+  command_notices_link() = &notices;
+  firmware_older_notice_reset();
+  d0->firmware_major = 9;
+  trobot_vodudoduz_parameters* a = beacon(3, 1, 1);
+  trobot_vodudoduz_parameters* b = beacon(4, 2, 2);
+  a->firmware_major = b->firmware_major = 8;
+  beacon(5, 3, 3)->firmware_major = 9;  // current: not named
+  trobot_vodudoduz_parameters* asleep = beacon(6, 0, 0);
+  asleep->firmware_major = 8, asleep->active = false;
+
+  firmware_older_notice();
+  ASSERT_EQ(notices.shown.size(), 1u);
+  const std::string caption = device_button_caption(*a);
+  EXPECT_TRUE(notices.shown[0].on);
+  EXPECT_EQ(notices.shown[0].slot, notice_slot::firmware_older);
+  EXPECT_EQ(notices.shown[0].colour, kNoticeRed);
+  EXPECT_EQ(notices.shown[0].text, "Update the firmware of: " + caption + " n3, " + device_button_caption(*b) +
+                                       " n4 - older than this package 9.200. Firmware -> Update opens the folder of "
+                                       "each device type");
+  firmware_older_notice();
+  EXPECT_EQ(notices.shown.size(), 1u) << "at most once every 2 s";
+  clock.advance(2);
+  a->firmware_major = b->firmware_major = 9;
+  gparams().fw_older_msg_left = false;
+  firmware_older_notice();
+  ASSERT_EQ(notices.shown.size(), 2u);
+  EXPECT_FALSE(notices.shown[1].on) << "none left: the notice goes";
+  EXPECT_EQ(notices.shown[1].slot, notice_slot::firmware_older_right);
+
+  supported_versions_view() = saved_view;
+  command_notices_link() = saved_notices;
 }
 
 }  // namespace
