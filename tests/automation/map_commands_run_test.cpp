@@ -1,0 +1,53 @@
+// The map commands through the command file of the running program (off screen) against
+// devsim: the view set and read back from the map window itself, a click on the map image,
+// the window geometry report, the selection, the freeze readback, and a map file refused
+// unless it lies in the maps folder.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "command_file_script.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace command_file_support;
+
+QStringList network() { return {"--type", "48", "--fw", "8.64.0", "--device", "3:56:8.47.6"}; }
+
+TEST(map_commands_run, the_view_commands_act_on_the_map_window) {
+  program_run run(network(), 90000);
+  ASSERT_TRUE(run.started()) << "the program never answered";
+  const script& io = run.io;
+
+  EXPECT_EQ(script::text(io.ask("mapzoom 0")), "ERROR mapzoom: bad ppm \"0\"");
+  EXPECT_EQ(script::text(io.ask("mapzoom 50000 1 2")), "OK mapzoom: 12800.0 px/m centred (1.00,2.00)");
+  EXPECT_EQ(script::text(io.ask("mapzoom 40,5 -3 4")), "OK mapzoom: 40.5 px/m centred (-3.00,4.00)");
+  const std::string fit = script::text(io.ask("fitmap"));
+  EXPECT_TRUE(fit.rfind("OK fitmap: ", 0) == 0 || fit == "ERROR fitmap: nothing placed to fit") << fit;
+  EXPECT_EQ(script::text(io.ask("zonefit")).rfind("ERROR zonefit: ", 0), 0u);
+
+  const std::string click = script::text(io.ask("mapclick 10 10"));
+  EXPECT_EQ(click.rfind("OK mapclick 10 10: player_active=False playing=False addr=", 0), 0u) << click;
+  EXPECT_EQ(script::text(io.ask("mapclick 10")), "ERROR mapclick: usage: mapclick <x> <y> [right]");
+  EXPECT_EQ(script::text(io.ask("mapclick -1 4")), "ERROR mapclick: bad x/y");
+
+  const auto diag = io.ask("viewdiag");
+  ASSERT_GE(diag.size(), 4u);
+  EXPECT_EQ(script::text(diag), "OK viewdiag:");
+  EXPECT_EQ(diag[1].rfind("map_panel: screen(", 0), 0u) << diag[1];
+  EXPECT_EQ(diag[2].rfind("map_image: screen(", 0), 0u) << diag[2];
+  EXPECT_EQ(diag[3].rfind("graph_form(", 0), 0u) << diag[3];
+
+  EXPECT_EQ(script::text(io.ask("select 255")), "ERROR select: no such device \"255\" (modem | rhu | address)");
+  const std::string modem = script::text(io.ask("select modem"));
+  EXPECT_TRUE(modem.rfind("OK select: ", 0) == 0 && contains(modem, " is selected")) << modem;
+
+  EXPECT_EQ(script::text(io.ask("freezemap")).rfind("OK freezemap: ", 0), 0u);
+  EXPECT_EQ(script::text(io.ask("loadmap /etc/passwd")).rfind("ERROR loadmap: not in the maps folder (", 0), 0u);
+  EXPECT_EQ(script::text(io.ask("loadmap ../global_params.ini")).rfind("ERROR loadmap: ", 0), 0u);
+  EXPECT_EQ(script::text(io.ask("rovikmap 300")), "ERROR rovikmap: bad address");
+  run.close();
+}
+
+}  // namespace
