@@ -123,12 +123,12 @@ void cmd_mapstart(const std::string& raw) {
   }
   const std::string as = std::to_string(*a);
   command_journal("MAPSTART: starting beacon trilateration -> " + as);
+  // The row (the operator's edit) and the submap it shows hold the same value.
   if (auto* row = list->list_rows().trilat_start_adr) {
     row->set_value(*a);
     mark_row_changed(*row);
-  } else {
-    main_submaps().set_trilat_start_adr(*a);
   }
+  main_submaps().set_trilat_start_adr(*a);
   write_submap(*d0);
   answer("OK mapstart: starting beacon trilateration = " + as +
          " written to the active submap - read back with mapplan (modem starting set)");
@@ -163,9 +163,8 @@ void cmd_maprot(const std::string& raw) {
   if (auto* row = list->list_rows().angle_rot) {
     row->set_value(deg);
     mark_row_changed(*row);
-  } else {
-    main_submaps().set_angle_rot(int32_t(std::lround(deg * 100)));
   }
+  main_submaps().set_angle_rot(int32_t(std::lround(deg * 100)));
   write_submap(*d0);
   answer("OK maprot: submap rotation " + ds + " written - read back with mapplan");
 }
@@ -227,13 +226,20 @@ void cmd_setheight(const std::string& raw) {
     answer("ERROR setheight: vodudoduz not ready");
     return;
   }
-  if (!working_submap(true)) {
+  tsubmap* s = working_submap(true);
+  if (!s) {
     answer("ERROR setheight: no submap");
     return;
   }
   trobot_vodudoduz_parameters* d = list->device_by_address(*a);
-  if (!d || d == d0 || !d->rows.beacon_submap_height) {
+  if (!d || d == d0 || d->type_code == 0 || !d->rows.beacon_submap_height) {
     answer("ERROR setheight: device " + std::to_string(*a) + " not found");
+    return;
+  }
+  // The height is a member's height in the submap: the row keeps no other.
+  if (!s->has_beacon(uint8_t(*a))) {
+    answer("NOT applied: setheight - dev " + std::to_string(*a) + " is not a member of submap " +
+           std::to_string(s->id()) + " (the height is kept per submap member)");
     return;
   }
   command_journal("SETHEIGHT: dev " + std::to_string(*a) + " -> " + fixed_text(h, 3) + " m");

@@ -15,6 +15,18 @@ using namespace command_file_support;
 
 QStringList network() { return {"--type", "48", "--fw", "8.64.0", "--device", "3:56:8.47.6"}; }
 
+// The answer of a command the identity gate holds back until the modem is confirmed.
+std::string ask_past_gate(const script& io, const std::string& line) {
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  std::string text;
+  while (std::chrono::steady_clock::now() < end) {
+    text = script::text(io.ask(line));
+    if (text.rfind("ERROR identity:", 0) != 0) break;
+    std::this_thread::sleep_for(500ms);
+  }
+  return text;
+}
+
 TEST(map_commands_run, the_view_commands_act_on_the_map_window) {
   program_run run(network(), 90000);
   ASSERT_TRUE(run.started()) << "the program never answered";
@@ -43,9 +55,10 @@ TEST(map_commands_run, the_view_commands_act_on_the_map_window) {
   const std::string modem = script::text(io.ask("select modem"));
   EXPECT_TRUE(modem.rfind("OK select: ", 0) == 0 && contains(modem, " is selected")) << modem;
 
-  EXPECT_EQ(script::text(io.ask("freezemap")).rfind("OK freezemap: ", 0), 0u);
-  EXPECT_EQ(script::text(io.ask("loadmap /etc/passwd")).rfind("ERROR loadmap: not in the maps folder (", 0), 0u);
-  EXPECT_EQ(script::text(io.ask("loadmap ../global_params.ini")).rfind("ERROR loadmap: ", 0), 0u);
+  EXPECT_EQ(ask_past_gate(io, "freezemap").rfind("OK freezemap: ", 0), 0u);
+  const std::string outside = ask_past_gate(io, "loadmap /etc/passwd");
+  EXPECT_EQ(outside.rfind("ERROR loadmap: not in the maps folder (", 0), 0u) << outside;
+  EXPECT_EQ(ask_past_gate(io, "loadmap ../global_params.ini").rfind("ERROR loadmap: ", 0), 0u);
   EXPECT_EQ(script::text(io.ask("rovikmap 300")), "ERROR rovikmap: bad address");
   run.close();
 }

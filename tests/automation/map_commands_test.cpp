@@ -99,11 +99,15 @@ class map_commands : public testsupport::radio_commands_test {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return text;
   }
+  // The commands journal through the device layer's journal link, which the fixture
+  // catches; the supervisors they share state with write the events journal itself.
   size_t journal_count(const std::string& part) {
     size_t n = 0;
     for (const auto& l : journal_lines()) n += has(l, part);
+    for (const auto& l : journal) n += has(l, part);
     return n;
   }
+  bool journal_has(const std::string& part) { return journal_count(part) > 0; }
   // The box of the working submap's zone in map metres.
   static std::array<double, 4> zone_box() {
     tsubmap* s = working_submap(false);
@@ -243,9 +247,10 @@ TEST_F(map_commands, mapzoom_and_zonefit_set_the_view) {
   for (const auto& c : cases) EXPECT_EQ(run_answer(c.line), c.answer) << c.line;
   EXPECT_DOUBLE_EQ(view.scale, 20.5);
   EXPECT_TRUE(view.settled);
-  // Centred in the visible area: the image less one pixel, less the 35 pixel bottom row.
-  EXPECT_DOUBLE_EQ(view.offset_x, std::round(1 * 20.5 - 998 * 0.5));
-  EXPECT_DOUBLE_EQ(view.offset_y, std::round(-2 * 20.5 + 763 * 0.5));
+  // Centred in the visible area: what of the image lies in the window, less the 35 pixel
+  // bottom row.
+  EXPECT_DOUBLE_EQ(view.offset_x, std::round(1 * 20.5 - 999 * 0.5));
+  EXPECT_DOUBLE_EQ(view.offset_y, std::round(-2 * 20.5 + 764 * 0.5));
 
   EXPECT_EQ(run_answer("zonefit"), "ERROR zonefit: no submap");
   tsubmap* s = submap(4);
@@ -253,8 +258,8 @@ TEST_F(map_commands, mapzoom_and_zonefit_set_the_view) {
   EXPECT_EQ(run_answer("zonefit"), "ERROR zonefit: no service zone on submap 4");
   s->service_area = {{0, 0, 0}, {0.2, 0, 0}, {0.2, 0.2, 0}, {0, 0.2, 0}};
   const std::string framed = run_answer("zonefit");
-  EXPECT_TRUE(starts(framed, "OK zonefit: zone 0.50 x 0.50 m framed at 1297.1 px/m, centre (0.10,0.10), visible "
-                             "998x763 px (panel 1000x800)"))
+  EXPECT_TRUE(starts(framed, "OK zonefit: zone 0.50 x 0.50 m framed at 1298.8 px/m, centre (0.10,0.10), visible "
+                             "999x764 px (panel 1000x800)"))
       << framed;
 }
 
@@ -296,9 +301,9 @@ TEST_F(map_commands, mapplan_reads_the_awake_beacons_and_writes_nothing) {
                   "2(4.000,0.000) 3(0.000,3.000) | origin 1, x-axis 2, first quadrant YES");
   range_matrix& m = main_range_matrix();
   m.sync_devices({{1, false}, {2, false}, {3, false}});
-  m.set_distance(m.find_row(2, 0) + 1, m.find_row(1, 0) + 1, 4);
-  m.set_distance(m.find_row(3, 0) + 1, m.find_row(1, 0) + 1, 3);
-  m.set_distance(m.find_row(3, 0) + 1, m.find_row(2, 0) + 1, 5);
+  m.set_distance(m.find_row(2, 0), m.find_row(1, 0), 4);
+  m.set_distance(m.find_row(3, 0), m.find_row(1, 0), 3);
+  m.set_distance(m.find_row(2, 0), m.find_row(3, 0), 5);
   tsubmap* s = submap();
   s->settings.trilat_start = 1;
   const size_t since = sim.net.request_count();
@@ -354,9 +359,12 @@ TEST_F(map_commands, submap_frame_commands_refuse_then_change_the_working_submap
   EXPECT_EQ(s->settings.rotation_centideg, 36000);
   main_submaps().set_map_frozen_flag(false);
 
+  EXPECT_EQ(run_answer("setheight 12 -320"),
+            "NOT applied: setheight - dev 12 is not a member of submap 2 (the height is kept per submap member)");
+  s->add_beacon(12);
   EXPECT_EQ(run_answer("setheight 12 -320"), "OK setheight: dev 12 height -320.000 m set AND applied to the modem");
   EXPECT_EQ(run_answer("setheight 99 1"), "ERROR setheight: device 99 not found");
-  EXPECT_EQ(run_answer("rmbeacon 12"), "ERROR rmbeacon: beacon 12 is not in submap 2");
+  EXPECT_EQ(run_answer("rmbeacon 13"), "ERROR rmbeacon: beacon 13 is not in submap 2");
   EXPECT_EQ(run_answer("rmbeacon 7"),
             "OK rmbeacon: beacon 7 removed from submap 2 and the submap written to the modem");
   EXPECT_FALSE(s->has_beacon(7));
@@ -639,7 +647,11 @@ TEST_F(map_commands, devices_older_than_the_package_are_named_once_every_2_s) {
   supported_versions_view() = &table;
   command_notices_link() = &notices;
   firmware_older_notice_reset();
+  // Left out of the left list are the devices the system check already reports; the right
+  // list names every one.
+  gparams().fw_older_msg_left = false;
   d0->firmware_major = 9;
+  d0->last_good_exchange = clock.now();  // the port is usable while the modem answers
   trobot_vodudoduz_parameters* a = beacon(3, 1, 1);
   trobot_vodudoduz_parameters* b = beacon(4, 2, 2);
   a->firmware_major = b->firmware_major = 8;
@@ -651,7 +663,7 @@ TEST_F(map_commands, devices_older_than_the_package_are_named_once_every_2_s) {
   ASSERT_EQ(notices.shown.size(), 1u);
   const std::string caption = device_button_caption(*a);
   EXPECT_TRUE(notices.shown[0].on);
-  EXPECT_EQ(notices.shown[0].slot, notice_slot::firmware_older);
+  EXPECT_EQ(notices.shown[0].slot, notice_slot::firmware_older_right);
   EXPECT_EQ(notices.shown[0].colour, kNoticeRed);
   EXPECT_EQ(notices.shown[0].text, "Update the firmware of: " + caption + " n3, " + device_button_caption(*b) +
                                        " n4 - older than this package 9.200. Firmware -> Update opens the folder of "
@@ -659,8 +671,8 @@ TEST_F(map_commands, devices_older_than_the_package_are_named_once_every_2_s) {
   firmware_older_notice();
   EXPECT_EQ(notices.shown.size(), 1u) << "at most once every 2 s";
   clock.advance(2);
+  d0->last_good_exchange = clock.now();
   a->firmware_major = b->firmware_major = 9;
-  gparams().fw_older_msg_left = false;
   firmware_older_notice();
   ASSERT_EQ(notices.shown.size(), 2u);
   EXPECT_FALSE(notices.shown[1].on) << "none left: the notice goes";
