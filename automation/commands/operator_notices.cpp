@@ -26,9 +26,14 @@ namespace {
 constexpr double kEvery = 2;
 constexpr double kShownFor = 3;
 
-double& last_run() {
-  static double t = 0;
-  return t;
+struct notice_state {
+  double last_run = 0;
+  bool shown = false;  // the notice stands in one of the lists
+  notice_slot slot = notice_slot::firmware_older;
+};
+notice_state& state() {
+  static notice_state s;
+  return s;
 }
 
 bool is_ext_unit(const trobot_vodudoduz_parameters& d) {
@@ -65,9 +70,10 @@ bool older_than_package(const trobot_vodudoduz_parameters& d, bool port_usable) 
 }  // namespace
 
 void firmware_older_notice() {
+  notice_state& st = state();
   const double now = mono_now();
-  if (last_run() != 0 && now - last_run() < kEvery) return;
-  last_run() = now;
+  if (st.last_run != 0 && now - st.last_run < kEvery) return;
+  st.last_run = now;
   trobots_list* list = robots_list();
   command_notices* notices = command_notices_link();
   if (!list || !notices) return;
@@ -84,17 +90,18 @@ void firmware_older_notice() {
         package = view->stored_version_text(d.type_code, d.variant);
   });
   const notice_slot slot = gparams().fw_older_msg_left ? notice_slot::firmware_older : notice_slot::firmware_older_right;
-  if (names.empty()) {
-    notices->show_notice(false, slot, "", 0, kNoticeRed);
-    return;
-  }
+  // A notice left in the other list (the setting changed) goes.
+  if (st.shown && (names.empty() || st.slot != slot)) notices->show_notice(false, st.slot, "", 0, kNoticeRed);
+  st.shown = !names.empty();
+  st.slot = slot;
+  if (names.empty()) return;
   notices->show_notice(true, slot,
                        "Update the firmware of: " + names + " - older than this package " + package +
                            ". Firmware -> Update opens the folder of each device type",
                        kShownFor, kNoticeRed);
 }
 
-void firmware_older_notice_reset() { last_run() = 0; }
+void firmware_older_notice_reset() { state() = notice_state{}; }
 
 void add_operator_notices(command_dispatcher&) {
   set_supervisor(supervisor_slot::firmware_older_notice, firmware_older_notice);
