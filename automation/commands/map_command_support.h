@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ struct map_view_hooks {
   std::function<bool(int x, int y, bool right)> click;
   // The geometry of the map window and its controls, one line each; empty without one.
   std::function<std::vector<std::string>()> geometry_report;
+  // The parameter panel: "uidock" docks or floats it, "uictrl" switches its Ctrl emulation
+  // (arg "on" or "off"; anything else changes nothing); the answer's text after "OK <word>
+  // <arg>: ", none without a panel.
+  std::function<std::optional<std::string>(const std::string& word, const std::string& arg)> ui_panel;
 };
 map_view_hooks& map_view_command_hooks();
 

@@ -180,6 +180,22 @@ void cmd_viewdiag(const std::string&) {
   write_command_result_lines(lines);
 }
 
+void cmd_ui(const std::string& raw) {
+  try {
+    const map_view_hooks& h = map_view_command_hooks();
+    const command_rest line = split_at_first_blank(lower_ascii(trim_command_text(raw)));
+    const std::string arg = split_at_first_blank(line.rest).word;
+    const std::optional<std::string> text = h.ui_panel ? h.ui_panel(line.word, arg) : std::nullopt;
+    if (!text) {
+      answer("ERROR ui: no right panel");
+      return;
+    }
+    answer("OK " + line.word + " " + arg + ": " + *text);
+  } catch (const std::exception& e) {
+    answer(std::string("ERROR ui: exception ") + e.what());
+  }
+}
+
 void cmd_select(const std::string& raw) {
   const std::string arg = lower_ascii(trim_command_text(raw.size() > 7 ? raw.substr(7) : std::string()));
   trobots_list* list = robots_list();
@@ -255,6 +271,8 @@ void add_map_view_commands(command_dispatcher& d) {
   d.set_handler("select", cmd_select);
   d.set_handler("mapclick", cmd_mapclick);
   d.set_handler("viewdiag", cmd_viewdiag);
+  d.set_handler("uidock", cmd_ui);
+  d.set_handler("uictrl", cmd_ui);
 }
 
 }  // namespace vz

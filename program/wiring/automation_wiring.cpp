@@ -6,6 +6,7 @@
 #include <QAction>
 
 #include <QCheckBox>
+#include <QToolButton>
 #include <QSignalBlocker>
 
 #include "app/panel/parameter_panel.h"
@@ -248,6 +249,39 @@ void plug_map_view_command_hooks() {
     form->map_mouse_up(x, y);
     if (!right) form->map_click(Qt::NoModifier);
     return true;
+  };
+  h.ui_panel = [](const std::string& word, const std::string& arg) -> std::optional<std::string> {
+    Tmainform* main = main_form();
+    auto* panel = main ? main->findChild<Tvodudoduz_symb_form*>() : nullptr;
+    if (!panel) return std::nullopt;
+    QToolButton* dock = nullptr;
+    QToolButton* defaults = nullptr;
+    for (QToolButton* b : panel->findChildren<QToolButton*>()) {
+      if (b->toolTip() == "Dock / undock this panel") dock = b;
+      if (b->toolTip() == "Reset all device settings to default state") defaults = b;
+    }
+    if (arg == "on" || arg == "off") {
+      if (word == "uidock" && dock) {
+        dock->setChecked(arg == "on");
+        panel->dock(arg == "on");
+      } else if (word == "uictrl" && panel->ctrl_emulate_button()) {
+        panel->ctrl_emulate_button()->setChecked(arg == "on");
+      }
+      QCoreApplication::processEvents();
+    }
+    auto screen_y = [](const QWidget* w) {
+      return w && w->isVisible() && w->parentWidget() ? w->mapToGlobal(QPoint(0, 0)).y() : -1;
+    };
+    const QWidget* down = dock ? dock->parentWidget() : nullptr;
+    const int down_h = down ? down->height() : 0;
+    const int down_bottom = down ? down->mapToGlobal(QPoint(0, down->height())).y() : -1;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "%s form=%dx%d at %d,%d  down_panel h=%d  row Default y=%d  row Dock y=%d  panel bottom y=%d  "
+                  "ctrl=%s",
+                  panel->docked() ? "DOCKED" : "FLOATING", panel->width(), panel->height(), panel->x(), panel->y(),
+                  down_h, screen_y(defaults), screen_y(dock), down_bottom, panel->ctrl_held() ? "on" : "off");
+    return std::string(text);
   };
   h.geometry_report = [] {
     std::vector<std::string> lines;

@@ -51,6 +51,17 @@ TEST(map_commands_run, the_view_commands_act_on_the_map_window) {
   EXPECT_EQ(diag[2].rfind("map_image: screen(", 0), 0u) << diag[2];
   EXPECT_EQ(diag[3].rfind("graph_form(", 0), 0u) << diag[3];
 
+  const std::string layout = script::text(io.ask("uidock"));
+  EXPECT_EQ(layout.rfind("OK uidock : ", 0), 0u) << layout;
+  EXPECT_TRUE(contains(layout, " form=") && contains(layout, " ctrl=off")) << layout;
+  const std::string floated = script::text(io.ask("uidock off"));
+  EXPECT_EQ(floated.rfind("OK uidock off: FLOATING form=", 0), 0u) << floated;
+  const std::string docked = script::text(io.ask("uidock on"));
+  EXPECT_EQ(docked.rfind("OK uidock on: DOCKED form=", 0), 0u) << docked;
+  const std::string ctrl = script::text(io.ask("uictrl on"));
+  EXPECT_TRUE(ctrl.rfind("OK uictrl on: ", 0) == 0 && contains(ctrl, " ctrl=on")) << ctrl;
+  EXPECT_TRUE(contains(script::text(io.ask("uictrl off")), " ctrl=off"));
+
   EXPECT_EQ(script::text(io.ask("select 255")), "ERROR select: no such device \"255\" (modem | rhu | address)");
   const std::string modem = script::text(io.ask("select modem"));
   EXPECT_TRUE(modem.rfind("OK select: ", 0) == 0 && contains(modem, " is selected")) << modem;
