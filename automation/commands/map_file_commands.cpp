@@ -11,6 +11,7 @@
 #include "automation/commands/command_hooks.h"
 #include "automation/commands/map_command_support.h"
 #include "base/util/data_folders.h"
+#include "base/util/message_dlg.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/params/choice_rows.h"
 #include "devices/records/device_record.h"
@@ -73,6 +74,25 @@ std::string map_file_in_maps_folder(const std::string& path, std::string& refusa
   return real.string();
 }
 
+// Nobody at the screen closes a message box of a load the command file started: the box
+// would hold the GUI thread (and every later command) for good. Its text goes to the
+// journal instead and a question counts as refused.
+class boxes_to_journal {
+ public:
+  boxes_to_journal() : saved_(message_box_hook()) {
+    message_box_hook() = [](const std::string& text, int, int) {
+      command_journal("LOADMAP: the load said: " + text);
+      return int(res_none);
+    };
+  }
+  ~boxes_to_journal() { message_box_hook() = saved_; }
+  boxes_to_journal(const boxes_to_journal&) = delete;
+  boxes_to_journal& operator=(const boxes_to_journal&) = delete;
+
+ private:
+  message_box_fn saved_;
+};
+
 void cmd_loadmap(const std::string& raw) {
   const command_rest line = split_at_first_blank(raw);
   if (!line.has_blank || line.rest.empty()) {
@@ -88,6 +108,7 @@ void cmd_loadmap(const std::string& raw) {
   }
   const std::string name = fs::path(file).filename().string();
   command_journal("LOADMAP: " + path);
+  const boxes_to_journal quiet;
   if (map_load().load_map_and_upload(file, false, false, false)) {
     answer("OK loadmap: " + name + " loaded (full mode) - check \"status\" and the map");
     return;

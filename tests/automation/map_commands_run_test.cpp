@@ -4,7 +4,9 @@
 // unless it lies in the maps folder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "command_file_script.h"
 
@@ -72,6 +74,56 @@ TEST(map_commands_run, the_view_commands_act_on_the_map_window) {
   EXPECT_EQ(ask_past_gate(io, "loadmap ../global_params.ini").rfind("ERROR loadmap: ", 0), 0u);
   EXPECT_EQ(script::text(io.ask("rovikmap 300")), "ERROR rovikmap: bad address");
   run.close();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace command_file_support;
+
+// The registers the modem was written, in order ("0:5000" and so on).
+std::vector<std::string> modem_writes(program_run& run) {
+  std::vector<std::string> out;
+  std::istringstream in(run.sim.ask("writes", "WRITES"));
+  std::string part;
+  while (in >> part)
+    if (part != "WRITES") out.push_back(part.substr(0, part.find(':', part.find(':') + 1)));
+  return out;
+}
+
+// The program's own map file, saved as a new log starts, loaded back by command: the load
+// answers without waiting for anyone at the screen (its refusals go to the journal).
+TEST(map_commands_run, a_map_file_of_the_maps_folder_is_loaded_without_a_box_to_close) {
+  program_run run(network(), 90000);
+  ASSERT_TRUE(run.started()) << "the program never answered";
+  const script& io = run.io;
+  // A new log saves the map project beside it, in the maps folder.
+  ASSERT_EQ(ask_past_gate(io, "freezemap").rfind("OK freezemap: ", 0), 0u);
+  ASSERT_EQ(script::text(io.ask("newlog")).rfind("OK", 0), 0u);
+  std::string saved;
+  for (int i = 0; i < 40 && saved.empty(); ++i) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(io.file("maps"), ec))
+      if (e.path().extension() == ".ini") saved = e.path().filename().string();
+    if (saved.empty()) std::this_thread::sleep_for(250ms);
+  }
+  ASSERT_FALSE(saved.empty()) << "no map file was saved";
+  const size_t before = modem_writes(run).size();
+  std::filesystem::remove(io.result_path());
+  io.put("loadmap " + saved + "\r\n");
+  const std::string loaded = script::text(io.wait_answer(15000ms));
+  const bool ok = loaded == "OK loadmap: " + saved + " loaded (full mode) - check \"status\" and the map";
+  EXPECT_TRUE(ok || loaded == "ERROR loadmap: load_map_file_named returned false for " + saved) << loaded;
+  EXPECT_EQ(script::text(io.ask("mapzoom 10 0 0")), "OK mapzoom: 10.0 px/m centred (0.00,0.00)")
+      << "the command file goes on after the load";
+  std::this_thread::sleep_for(2000ms);
+  if (ok) EXPECT_GT(modem_writes(run).size(), before) << "the load wrote nothing to the modem";
+  run.close();
+  const std::string journal = run.journal();
+  EXPECT_TRUE(contains(journal, "LOADMAP: " + saved)) << journal;
+  if (!ok) EXPECT_TRUE(contains(journal, "LOADMAP: the load said: ")) << journal;
 }
 
 }  // namespace
