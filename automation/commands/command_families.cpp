@@ -26,6 +26,13 @@ void add_command_families(command_dispatcher& d) {
   add_flash_status_commands(d);
   add_device_commands(d);
   add_flash_commands(d);
+  // The map commands.
+  add_map_view_commands(d);
+  add_zone_commands(d);
+  add_map_plan_commands(d);
+  add_map_file_commands(d);
+  add_map_frame_commands(d);
+  add_operator_notices(d);
 }
 
 }  // namespace vz

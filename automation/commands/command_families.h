@@ -93,6 +93,24 @@ void add_device_commands(command_dispatcher& d);
 // "flash" (flash_targets.h).
 void add_flash_commands(command_dispatcher& d);
 
+// The map commands: the view (fitmap, center, zonefit, mapzoom, select), the service zone
+// (setzone, setzonebox, setzoneauto; zone_commands.h).
+void add_map_view_commands(command_dispatcher& d);
+void add_zone_commands(command_dispatcher& d);
+// The map plan and the submap frame: mapplan, mapstart, maprot, setorigin, setheight,
+// rmbeacon.
+void add_map_plan_commands(command_dispatcher& d);
+// The map as a whole: loadmap, wakemap, mapupload, rovikmap, erasemap, mapapply, search.
+void add_map_file_commands(command_dispatcher& d);
+// The map's frame and freeze: setaxis, mapaxes, mapupdate, freezemap, unfreezemap, the anchor
+// guard and the freeze's return to the main modem (map_frame.h).
+void add_map_frame_commands(command_dispatcher& d);
+// The firmware-older notice in the map window's messages (a supervisor, no command).
+void add_operator_notices(command_dispatcher& d);
+void firmware_older_notice();
+// Forgets its pace (tests).
+void firmware_older_notice_reset();
+
 // Every family this build has.
 void add_command_families(command_dispatcher& d);
 

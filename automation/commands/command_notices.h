@@ -8,7 +8,8 @@
 
 namespace vz {
 
-enum class notice_slot { time_sync, advnia_always, duplicate_address, count };
+// firmware_older_right is the same notice shown in the right list (fw_older_msg_left off).
+enum class notice_slot { time_sync, advnia_always, duplicate_address, firmware_older, firmware_older_right, count };
 
 constexpr uint32_t kNoticeGreen = 0x008000;
 constexpr uint32_t kNoticeOrange = 0x0080FF;

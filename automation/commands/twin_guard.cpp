@@ -211,7 +211,9 @@ void wake_latency_supervisor() {
 }
 
 void twin_guard_schedule_freeze_restart() { guard().freeze_restart = mono_now() + kFreezeRestartAfter; }
-const freeze_rebind& twin_guard_freeze_rebind() { return guard().rebind; }
+void twin_guard_cancel_freeze_restart() { guard().freeze_restart = 0; }
+bool twin_guard_freeze_restart_pending() { return guard().freeze_restart != 0; }
+freeze_rebind& twin_guard_freeze_rebind() { return guard().rebind; }
 
 bool main_modem_bound() {
   const trobot_vodudoduz_parameters* d0 = device0();

@@ -16,15 +16,18 @@ void twin_guard_supervisor();
 void wake_latency_supervisor();
 // Right after a wake broadcast: the sleeping devices are marked and the tracking armed.
 void wake_latency_snapshot();
-// The map freeze's modem restart, 10 s after the call.
+// The map freeze's modem restart, 10 s after the call; cancelled by a freeze without restart.
 void twin_guard_schedule_freeze_restart();
+void twin_guard_cancel_freeze_restart();
+bool twin_guard_freeze_restart_pending();
 // What the freeze's restart set for the return to the main modem.
 struct freeze_rebind {
   std::string port_name;  // "COM" + the modem's port number
   double window_end = 0;  // mono seconds; 0 none
   double first_rebind = 0;
 };
-const freeze_rebind& twin_guard_freeze_rebind();
+// The return supervisor ends the window once the main modem is back.
+freeze_rebind& twin_guard_freeze_rebind();
 
 // Device 0 is a modem and not an RHU.
 bool main_modem_bound();

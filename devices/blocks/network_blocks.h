@@ -34,6 +34,15 @@ bool write_router_params(trobot_vodudoduz_parameters& device, bool allow_tarnex,
 bool write_router_params2(trobot_vodudoduz_parameters& device, bool frequency_group, bool notify);
 // Why the last write_router_params refused; empty after a successful queueing.
 const std::string& router_write_refusal();
+// The map's frame (origin, X-axis and third beacon) pinned for device 0's next router
+// write: write_need 1 waits for that write, which carries the three addresses and clears
+// them; 2 while it is under way (a further router write is refused meanwhile); its
+// completion, whatever the modem answered, brings it back to 0.
+struct router_axes_pin {
+  int32_t write_need = 0;
+  uint8_t origin = 0, x_axis = 0, third = 0;
+};
+router_axes_pin& axes_pin();
 
 // ---- Devices/submaps mask (device 0) ----
 bool write_devices_submaps_mask(trobot_vodudoduz_parameters& device);

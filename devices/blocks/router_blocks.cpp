@@ -231,9 +231,17 @@ bool write_router_params(trobot_vodudoduz_parameters& d, bool allow_tarnex, bool
   }
   auto& write = d.request<trobot_async_router_params_write>();
   if (write.is_queued()) return refuse("write already queued");
+  router_axes_pin& pin = axes_pin();
+  const bool pinning = is_device0_record(d) && pin.write_need != 0;
+  if (pinning && pin.write_need == 2) return refuse("axis write already in progress (axis_write_need=2)");
   refusal_text().clear();
   if (d.map_upload_mark & d.kMapLoadRouter) device_links().map_data->map_load_progress_text(d, "modem settings");
-  const router_params p = pack_router_params(d);
+  router_params p = pack_router_params(d);
+  if (pinning) {
+    p.axes_beacons[0] = pin.origin, p.axes_beacons[1] = pin.x_axis, p.axes_beacons[2] = pin.third;
+    pin.origin = pin.x_axis = pin.third = 0;
+    pin.write_need = 2;
+  }
   char line[200];
   std::snprintf(line, sizeof line, "frozen=%d advnia=%d cpu=%s type=%d usecase=%d | %s | %s",
                 int((p.flags >> 15) & 1), int((p.long35 >> 7) & 1), cpu_text(d).c_str(), int(d.type_code),
@@ -245,7 +253,13 @@ bool write_router_params(trobot_vodudoduz_parameters& d, bool allow_tarnex, bool
   journal("DEVICE-WRITE router: cpu=" + d.router_read_cpu + " cw2=$" + cw2 +
           " frozen=" + std::to_string((p.flags >> 15) & 1));
   d.router_write_pending = true;
-  return write.start_first(p);
+  if (write.start_first(p)) return true;
+  if (pinning) {
+    // Not queued: the pin waits for the next write.
+    pin.origin = p.axes_beacons[0], pin.x_axis = p.axes_beacons[1], pin.third = p.axes_beacons[2];
+    pin.write_need = 1;
+  }
+  return false;
 }
 
 bool write_router_params2(trobot_vodudoduz_parameters& d, bool frequency_group, bool notify) {
@@ -342,7 +356,13 @@ void apply_router_answer(trobot_vodudoduz_parameters& d, const router_params& p)
     r.stationary_beacons_interval->not_applicable = !on(r.stationary_beacons_location_stream);
 }
 
+router_axes_pin& axes_pin() {
+  static router_axes_pin pin;
+  return pin;
+}
+
 void router_write_done(trobot_vodudoduz_parameters& d, bool first_block, bool second_block, bool ok) {
+  if (first_block && is_device0_record(d) && axes_pin().write_need == 2) axes_pin().write_need = 0;
   if (!ok) return;
   if (first_block) {
     for (tvodudoduz_parameter* row : first_block_rows(d.rows)) settle(row);

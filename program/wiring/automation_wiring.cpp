@@ -6,6 +6,7 @@
 #include <QAction>
 
 #include <QCheckBox>
+#include <QToolButton>
 #include <QSignalBlocker>
 #include <QToolButton>
 
@@ -26,6 +27,8 @@
 #include "automation/commands/time_sync.h"
 #include "automation/commands/radio_channel.h"
 #include "automation/commands/flash_status.h"
+#include "automation/commands/map_command_support.h"
+#include "map/engine/view_moves.h"
 #include "automation/journal/events_journal.h"
 #include "base/settings/global_params.h"
 #include "base/util/date_time.h"
@@ -181,12 +184,16 @@ class notices_for_map final : public command_notices {
       form->messages_left().post_message(&slots_[size_t(slot)], text, seconds, colour);
   }
   void show_notice(bool on, notice_slot slot, const std::string& text, double seconds, uint32_t colour) override {
-    if (Tvodudoduz_graph_form* form = map_window_form())
-      form->messages_left().show_message(on, &slots_[size_t(slot)], text, seconds, colour);
+    if (Tvodudoduz_graph_form* form = map_window_form()) {
+      tmessages_list& list =
+          slot == notice_slot::firmware_older_right ? form->messages_right() : form->messages_left();
+      list.show_message(on, &slots_[size_t(slot)], text, seconds, colour);
+    }
   }
 
  private:
-  tmessages_list_item slots_[size_t(notice_slot::count)] = {{4300, 0, false}, {4301, 0, false}, {4302, 0, false}};
+  tmessages_list_item slots_[size_t(notice_slot::count)] = {
+      {4300, 0, false}, {4301, 0, false}, {4302, 0, false}, {4303, 0, false}, {4304, 0, false}};
 };
 
 // The parameter panel's buttons: Sleep clears the map's tracks without asking, Time sync
@@ -234,6 +241,117 @@ QCheckBox* upload_via_radio_check() {
   return nullptr;
 }
 
+// The map commands' view: the map panel's and map image's sizes, and the scale and offset of
+// the screen transform.
+void plug_map_view_command_hooks() {
+  map_view_hooks& h = map_view_command_hooks();
+  h.ready = [] { return map_view_made() != nullptr && map_window_form() != nullptr; };
+  h.panel_client = []() -> map_view_size {
+    Tvodudoduz_graph_form* form = map_window_form();
+    QWidget* panel = form ? form->map_image()->parentWidget() : nullptr;
+    return panel ? map_view_size{panel->width(), panel->height()} : map_view_size{};
+  };
+  h.image_inside_window = []() -> map_view_size {
+    Tvodudoduz_graph_form* form = map_window_form();
+    if (!form) return {};
+    QWidget* image = form->map_image();
+    int w = image->width() - 1, h = image->height() - 1;
+    if (QWidget* top = image->window(); top && top != image) {
+      const QPoint at = image->mapToGlobal(QPoint(0, 0)), top_at = top->mapToGlobal(QPoint(0, 0));
+      w = std::min(w, top_at.x() + top->width() - at.x());
+      h = std::min(h, top_at.y() + top->height() - at.y());
+    }
+    return {w, h};
+  };
+  h.apply = [](double scale, double offset_x, double offset_y, bool settle) {
+    trobot_map_view* view = map_view_made();
+    if (!view) return;
+    view->transform().set_scale(scale);
+    set_view_offset(view->transform(), offset_x, offset_y);
+    if (!settle) return;
+    view->pan_start_time = 0, view->zoom_start_time = 0;
+    view->fit_active = false, view->fit_state_value = kFitIdle;
+    if (Tvodudoduz_graph_form* form = map_window_form()) form->request_data_repaint();
+  };
+  h.reset_view = [] {
+    if (trobot_map_view* view = map_view_made()) view->reset_map_view();
+  };
+  h.click = [](int x, int y, bool right) {
+    Tvodudoduz_graph_form* form = map_window_form();
+    if (!form) return false;
+    form->map_mouse_down(x, y, right ? Qt::RightButton : Qt::LeftButton, Qt::NoModifier);
+    form->map_mouse_up(x, y);
+    if (!right) form->map_click(Qt::NoModifier);
+    return true;
+  };
+  h.ui_panel = [](const std::string& word, const std::string& arg) -> std::optional<std::string> {
+    Tmainform* main = main_form();
+    auto* panel = main ? main->findChild<Tvodudoduz_symb_form*>() : nullptr;
+    if (!panel) return std::nullopt;
+    QToolButton* dock = nullptr;
+    QToolButton* defaults = nullptr;
+    for (QToolButton* b : panel->findChildren<QToolButton*>()) {
+      if (b->toolTip() == "Dock / undock this panel") dock = b;
+      if (b->toolTip() == "Reset all device settings to default state") defaults = b;
+    }
+    if (arg == "on" || arg == "off") {
+      if (word == "uidock" && dock) {
+        dock->setChecked(arg == "on");
+        panel->dock(arg == "on");
+      } else if (word == "uictrl" && panel->ctrl_emulate_button()) {
+        panel->ctrl_emulate_button()->setChecked(arg == "on");
+      }
+      QCoreApplication::processEvents();
+    }
+    auto screen_y = [](const QWidget* w) {
+      return w && w->isVisible() && w->parentWidget() ? w->mapToGlobal(QPoint(0, 0)).y() : -1;
+    };
+    const QWidget* down = dock ? dock->parentWidget() : nullptr;
+    const int down_h = down ? down->height() : 0;
+    const int down_bottom = down ? down->mapToGlobal(QPoint(0, down->height())).y() : -1;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "%s form=%dx%d at %d,%d  down_panel h=%d  row Default y=%d  row Dock y=%d  panel bottom y=%d  "
+                  "ctrl=%s",
+                  panel->docked() ? "DOCKED" : "FLOATING", panel->width(), panel->height(), panel->x(), panel->y(),
+                  down_h, screen_y(defaults), screen_y(dock), down_bottom, panel->ctrl_held() ? "on" : "off");
+    return std::string(text);
+  };
+  h.geometry_report = [] {
+    std::vector<std::string> lines;
+    Tvodudoduz_graph_form* form = map_window_form();
+    if (!form) return lines;
+    auto at = [](const QWidget* w) {
+      const QPoint p = w->mapToGlobal(QPoint(0, 0));
+      return "screen(" + std::to_string(p.x()) + "," + std::to_string(p.y()) + ")";
+    };
+    auto size = [](const QWidget* w) { return std::to_string(w->width()) + "x" + std::to_string(w->height()); };
+    auto children = [&](const QWidget* parent, const char* label) {
+      int i = 0;
+      for (QObject* o : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w) continue;
+        lines.push_back(std::string("  ") + label + "[" + std::to_string(i++) + "] " + w->metaObject()->className() +
+                        " \"" + w->objectName().toStdString() + "\" vis=" + (w->isVisible() ? "True" : "False") +
+                        " " + at(w) + " " + size(w));
+      }
+    };
+    QWidget* image = form->map_image();
+    QWidget* panel = image->parentWidget();
+    lines.push_back("map_panel: " + at(panel) + " client " + size(panel));
+    lines.push_back("map_image: " + at(image) + " size " + size(image));
+    lines.push_back(std::string("graph_form(") + form->metaObject()->className() + "): " + at(form) + " client " +
+                    size(form));
+    if (QWidget* top = panel->window(); top && top != form) {
+      lines.push_back(std::string("topform(") + top->metaObject()->className() + " " + top->objectName().toStdString() +
+                      "): " + at(top) + " client " + size(top));
+      children(top, "child");
+    }
+    children(form, "gchild");
+    return lines;
+  };
+}
+
 }  // namespace
 
 void wire_automation() {
@@ -245,6 +363,7 @@ void wire_automation() {
   static search_window_for_scan search_window;
   device_links().automation = &journal;
   plug_device_command_hooks();
+  plug_map_view_command_hooks();
   profile_switch_target() = &profile_switch;
   live_links().reregistration = &reregistration;
   command_notices_link() = &notices;

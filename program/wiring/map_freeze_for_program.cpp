@@ -1,5 +1,6 @@
 #include "program/wiring/map_freeze_for_program.h"
 
+#include "automation/commands/map_frame.h"
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/logs/actions_log.h"
 #include "base/util/date_time.h"
@@ -68,8 +69,8 @@ void map_freeze_for_program::start_new_position_log() {
   csv_log().stream_log.new_file();
 }
 
-// Neither the axes guard nor the submap write's memory of the unfrozen submap exists yet.
-void map_freeze_for_program::submap_unfrozen(int32_t) {}
+// The recorded frame is pinned before the modem solves the thawed submap again.
+void map_freeze_for_program::submap_unfrozen(int32_t submap) { axes_arm("GUI unfreeze submap " + std::to_string(submap)); }
 
 void map_freeze_for_program::log_freeze_submap(int32_t submap, bool incomplete) {
   csv_log().insert_item(freeze_submap_item(now_local_days(), submap, incomplete));

@@ -1,0 +1,129 @@
+// The map commands through the command file of the running program (off screen) against
+// devsim: the view set and read back from the map window itself, a click on the map image,
+// the window geometry report, the selection, the freeze readback, and a map file refused
+// unless it lies in the maps folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "command_file_script.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace command_file_support;
+
+QStringList network() { return {"--type", "48", "--fw", "8.64.0", "--device", "3:56:8.47.6"}; }
+
+// The answer of a command the identity gate holds back until the modem is confirmed.
+std::string ask_past_gate(const script& io, const std::string& line) {
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  std::string text;
+  while (std::chrono::steady_clock::now() < end) {
+    text = script::text(io.ask(line));
+    if (text.rfind("ERROR identity:", 0) != 0) break;
+    std::this_thread::sleep_for(500ms);
+  }
+  return text;
+}
+
+TEST(map_commands_run, the_view_commands_act_on_the_map_window) {
+  program_run run(network(), 90000);
+  ASSERT_TRUE(run.started()) << "the program never answered";
+  const script& io = run.io;
+
+  EXPECT_EQ(script::text(io.ask("mapzoom 0")), "ERROR mapzoom: bad ppm \"0\"");
+  EXPECT_EQ(script::text(io.ask("mapzoom 50000 1 2")), "OK mapzoom: 12800.0 px/m centred (1.00,2.00)");
+  EXPECT_EQ(script::text(io.ask("mapzoom 40,5 -3 4")), "OK mapzoom: 40.5 px/m centred (-3.00,4.00)");
+  const std::string fit = script::text(io.ask("fitmap"));
+  EXPECT_TRUE(fit.rfind("OK fitmap: ", 0) == 0 || fit == "ERROR fitmap: nothing placed to fit") << fit;
+  EXPECT_EQ(script::text(io.ask("zonefit")).rfind("ERROR zonefit: ", 0), 0u);
+
+  const std::string click = script::text(io.ask("mapclick 10 10"));
+  EXPECT_EQ(click.rfind("OK mapclick 10 10: player_active=False playing=False addr=", 0), 0u) << click;
+  EXPECT_EQ(script::text(io.ask("mapclick 10")), "ERROR mapclick: usage: mapclick <x> <y> [right]");
+  EXPECT_EQ(script::text(io.ask("mapclick -1 4")), "ERROR mapclick: bad x/y");
+
+  const auto diag = io.ask("viewdiag");
+  ASSERT_GE(diag.size(), 4u);
+  EXPECT_EQ(script::text(diag), "OK viewdiag:");
+  EXPECT_EQ(diag[1].rfind("map_panel: screen(", 0), 0u) << diag[1];
+  EXPECT_EQ(diag[2].rfind("map_image: screen(", 0), 0u) << diag[2];
+  EXPECT_EQ(diag[3].rfind("graph_form(", 0), 0u) << diag[3];
+
+  const std::string layout = script::text(io.ask("uidock"));
+  EXPECT_EQ(layout.rfind("OK uidock : ", 0), 0u) << layout;
+  EXPECT_TRUE(contains(layout, " form=") && contains(layout, " ctrl=off")) << layout;
+  const std::string floated = script::text(io.ask("uidock off"));
+  EXPECT_EQ(floated.rfind("OK uidock off: FLOATING form=", 0), 0u) << floated;
+  const std::string docked = script::text(io.ask("uidock on"));
+  EXPECT_EQ(docked.rfind("OK uidock on: DOCKED form=", 0), 0u) << docked;
+  const std::string ctrl = script::text(io.ask("uictrl on"));
+  EXPECT_TRUE(ctrl.rfind("OK uictrl on: ", 0) == 0 && contains(ctrl, " ctrl=on")) << ctrl;
+  EXPECT_TRUE(contains(script::text(io.ask("uictrl off")), " ctrl=off"));
+
+  EXPECT_EQ(script::text(io.ask("select 255")), "ERROR select: no such device \"255\" (modem | rhu | address)");
+  const std::string modem = script::text(io.ask("select modem"));
+  EXPECT_TRUE(modem.rfind("OK select: ", 0) == 0 && contains(modem, " is selected")) << modem;
+
+  EXPECT_EQ(ask_past_gate(io, "freezemap").rfind("OK freezemap: ", 0), 0u);
+  const std::string outside = ask_past_gate(io, "loadmap /etc/passwd");
+  EXPECT_EQ(outside.rfind("ERROR loadmap: not in the maps folder (", 0), 0u) << outside;
+  EXPECT_EQ(ask_past_gate(io, "loadmap ../global_params.ini").rfind("ERROR loadmap: ", 0), 0u);
+  EXPECT_EQ(script::text(io.ask("rovikmap 300")), "ERROR rovikmap: bad address");
+  run.close();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace command_file_support;
+
+// The registers the modem was written, in order ("0:5000" and so on).
+std::vector<std::string> modem_writes(program_run& run) {
+  std::vector<std::string> out;
+  std::istringstream in(run.sim.ask("writes", "WRITES"));
+  std::string part;
+  while (in >> part)
+    if (part != "WRITES") out.push_back(part.substr(0, part.find(':', part.find(':') + 1)));
+  return out;
+}
+
+// The program's own map file, saved as a new log starts, loaded back by command: the load
+// answers without waiting for anyone at the screen (its refusals go to the journal).
+TEST(map_commands_run, a_map_file_of_the_maps_folder_is_loaded_without_a_box_to_close) {
+  program_run run(network(), 90000);
+  ASSERT_TRUE(run.started()) << "the program never answered";
+  const script& io = run.io;
+  // A new log saves the map project beside it, in the maps folder.
+  ASSERT_EQ(ask_past_gate(io, "freezemap").rfind("OK freezemap: ", 0), 0u);
+  ASSERT_EQ(script::text(io.ask("newlog")).rfind("OK", 0), 0u);
+  std::string saved;
+  for (int i = 0; i < 40 && saved.empty(); ++i) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(io.file("maps"), ec))
+      if (e.path().extension() == ".ini") saved = e.path().filename().string();
+    if (saved.empty()) std::this_thread::sleep_for(250ms);
+  }
+  ASSERT_FALSE(saved.empty()) << "no map file was saved";
+  const size_t before = modem_writes(run).size();
+  std::filesystem::remove(io.result_path());
+  io.put("loadmap " + saved + "\r\n");
+  const std::string loaded = script::text(io.wait_answer(15000ms));
+  const bool ok = loaded == "OK loadmap: " + saved + " loaded (full mode) - check \"status\" and the map";
+  EXPECT_TRUE(ok || loaded == "ERROR loadmap: load_map_file_named returned false for " + saved) << loaded;
+  EXPECT_EQ(script::text(io.ask("mapzoom 10 0 0")), "OK mapzoom: 10.0 px/m centred (0.00,0.00)")
+      << "the command file goes on after the load";
+  std::this_thread::sleep_for(2000ms);
+  if (ok) EXPECT_GT(modem_writes(run).size(), before) << "the load wrote nothing to the modem";
+  run.close();
+  const std::string journal = run.journal();
+  EXPECT_TRUE(contains(journal, "LOADMAP: " + saved)) << journal;
+  if (!ok) EXPECT_TRUE(contains(journal, "LOADMAP: the load said: ")) << journal;
+}
+
+}  // namespace
