@@ -128,6 +128,7 @@ void wire_program() {
   wire_shell_periphery();
   wire_robot_commands();
   wire_robots();  // before the device list is made: its records get their handlers
+  wire_bench_robot();  // before the kubrel handlers note their bench link
   wire_kubrel();
   wire_robot_control();  // before the UDP servers note their window link
   wire_robot_udp();
