@@ -229,6 +229,10 @@ void trobot_bench::load_stored_row() {
   notify(ml_string(s_dmt_searching_excel), kGreen);
   if (results_->read_device_row(rows)) {
     const int32_t bits = trb_excel_devices_db::compare_factory_band(rows, factory, band_text());
+    // The dialog answers after the rows were refilled from the bench's settings: the
+    // stored factory and band it may copy are kept from the load.
+    stored_factory = rows[rb_factory].text;
+    stored_band = rows[rb_band].text;
     if (bits != 0 && robot_bench_links().copy_dialog)
       robot_bench_links().copy_dialog(bits, [this](int32_t option) { on_setup_copy_choice(option); });
   }
@@ -781,9 +785,8 @@ void trobot_bench::min_wifi_rssi_changed(int32_t value) {
 void trobot_bench::on_setup_copy_choice(int32_t option) {
   switch (option) {
     case 0: {
-      const std::string stored_factory = rows[rb_factory].text;
       factory = stored_factory;
-      band_changed(!rows[rb_band].text.empty() && rows[rb_band].text[0] == '9' ? 1 : 0);
+      band_changed(!stored_band.empty() && stored_band[0] == '9' ? 1 : 0);
       gparams().test_factory = factory;
       write_settings_file();
       view_.settings_changed();

@@ -190,6 +190,8 @@ class trobot_bench {
   bool identity_filled = false;  // the Wi-Fi and omni buttons are offered
   std::string factory;
   int32_t band_index = 1;
+  // The factory and band of the robot's stored row, as loaded.
+  std::string stored_factory, stored_band;
   int32_t min_wifi_rssi = -50;
   // The robot under test.
   bool robot_present = false;

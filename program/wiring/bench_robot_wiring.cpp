@@ -21,7 +21,9 @@
 #include "bench/run_folder.h"
 #include "devices/params/identity_rows.h"
 #include "devices/params/radio_register_rows.h"
+#include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
 #include "diagnostics/rxosc/window/usound_rx_form.h"
 #include "map/window/map_window.h"
 #include "program/wiring/wiring.h"
@@ -78,7 +80,29 @@ class robot_bench_stage_windows final : public robot_bench_windows {
   }
 };
 
+// A selected robot's polling beat reaches the oscilloscope as the beat of the device the
+// robot bench's stage reads; without the bench's stage it reaches nothing.
+class robot_bench_oscilloscope_turns final : public diagnostics_pass_on {
+ public:
+  using diagnostics_pass_on::diagnostics_pass_on;
+  void selected_device_turn(trobot_vodudoduz_parameters& device) override {
+    if (!dynamic_cast<trobot_vodudoduz_parameters_robot*>(&device)) return next_.selected_device_turn(device);
+    Tusound_rx_form* w = receive_oscilloscope_window();
+    trobot_bench* b = robot_bench();
+    trobots_list* list = robots_list();
+    if (!w || !w->isVisible() || !b || !robot_bench_shown() || !list) return;
+    const int32_t address = b->oscilloscope_device(w->bench_stage);
+    if (trobot_vodudoduz_parameters* d = address >= 0 ? list->device_by_address(address) : nullptr)
+      next_.selected_device_turn(*d);
+  }
+};
+
 }  // namespace
+
+void plug_robot_bench_oscilloscope_turns() {
+  static robot_bench_oscilloscope_turns turns(*device_links().diagnostics);
+  device_links().diagnostics = &turns;
+}
 
 bool robot_bench_shown() { return g_robot_window && g_robot_window->isVisible(); }
 

@@ -8,12 +8,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTableWidget>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -343,4 +345,29 @@ TEST_F(robot_bench_form_test, results_reach_the_robot_workbook_and_its_csv_twin_
                                                                        folder.file("p1"))),
             std::vector<std::string>{"C0FFEE"});
   testsupport::save_doc_picture(*form, "robot_multitest.png");
+}
+
+TEST_F(robot_bench_form_test, a_stored_row_with_another_factory_asks_which_way_to_copy) {
+  int32_t asked = -1;
+  std::function<void(int32_t)> answer;
+  robot_bench_links().copy_dialog = [&](int32_t bits, std::function<void(int32_t)> a) {
+    asked = bits;
+    answer = std::move(a);
+  };
+  form->close();
+  // The robot's stored line names factory "Z" (row 8: fields 16 and 17).
+  const std::string twin = tests_folder() + "kv_robots_db.csv";
+  std::string text = read_file(twin);
+  const std::string from = ",K,32768,";
+  const size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, from.size(), ",Z,32768,");
+  std::ofstream(twin, std::ios::binary) << text;
+
+  form->show_bench();
+  EXPECT_EQ(asked, 2);
+  ASSERT_TRUE(answer);
+  answer(0);  // "Copy from excel to vodudoduz"
+  EXPECT_EQ(gparams().test_factory, "Z");
+  EXPECT_EQ(form->factory_edit->text(), "Z");
 }
