@@ -81,7 +81,8 @@ class robot_bench_stage_windows final : public robot_bench_windows {
 };
 
 // A selected robot's polling beat reaches the oscilloscope as the beat of the device the
-// robot bench's stage reads; without the bench's stage it reaches nothing.
+// robot bench's stage reads, and no other window; without the bench's stage it reaches
+// nothing.
 class robot_bench_oscilloscope_turns final : public diagnostics_pass_on {
  public:
   using diagnostics_pass_on::diagnostics_pass_on;
@@ -93,7 +94,7 @@ class robot_bench_oscilloscope_turns final : public diagnostics_pass_on {
     if (!w || !w->isVisible() || !b || !robot_bench_shown() || !list) return;
     const int32_t address = b->oscilloscope_device(w->bench_stage);
     if (trobot_vodudoduz_parameters* d = address >= 0 ? list->device_by_address(address) : nullptr)
-      next_.selected_device_turn(*d);
+      w->selected_device_turn(*d);
   }
 };
 

@@ -166,8 +166,8 @@ void wire_program() {
   wire_diag_distchart();
   wire_diag_radioregs();
   wire_diag_rxosc();  // over the diagnostics and block-answer links laid before
-  plug_robot_bench_oscilloscope_turns();  // over the oscilloscope's share
   wire_diag_listener();  // over the diagnostics and block-answer links laid before
+  plug_robot_bench_oscilloscope_turns();  // over the windows that follow the selected device
   wire_diag_powermon();
   wire_diag_pairdist();  // over the diagnostics and block-answer links laid before
   wire_diag_rovikstat();

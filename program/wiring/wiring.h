@@ -377,7 +377,7 @@ void robot_bench_stage_result(int32_t stage, bool passed, bool go_on);
 void robot_bench_mark_test_done(int32_t stage);
 void robot_bench_refresh(bool force);
 // A selected robot's polling beats reach the oscilloscope as those of the robot bench's stage
-// device; laid over the oscilloscope's own share of the diagnostics link.
+// device; laid over the shares of the windows that follow the selected device.
 void plug_robot_bench_oscilloscope_turns();
 void open_battery_test_window();
 // The device checks' view of the windows: the battery test's (the rest still stands in).
