@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
+#include "base/settings/settings_writer.h"
 #include "base/util/data_folders.h"
 #include "base/util/date_time.h"
 #include "base/util/file_stamps.h"
@@ -30,6 +32,17 @@ ttests_run_folder& tests_run_folder_state() {
 
 bool plain_folder_name(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+tests_folder_entry enter_tests_folder_name(const std::string& name) {
+  if (!plain_folder_name(name)) {
+    events_logger().log_event("TEST RESULTS", "tests folder \"" + name + "\" refused: not one folder name");
+    return tests_folder_entry::refused;
+  }
+  if (name == gparams().test_folder) return tests_folder_entry::unchanged;
+  gparams().test_folder = name;
+  write_settings_file();
+  return tests_folder_entry::changed;
 }
 
 std::string tests_folder() {

@@ -33,6 +33,12 @@ ttests_run_folder& tests_run_folder_state();
 // without a separator).
 bool plain_folder_name(const std::string& name);
 
+// A tests folder name the operator entered on a bench: one plain folder name different from
+// the settings' is stored there and in the settings file (changed); anything else that is not
+// a plain folder name is refused and journalled, and the settings keep theirs.
+enum class tests_folder_entry { refused, unchanged, changed };
+tests_folder_entry enter_tests_folder_name(const std::string& name);
+
 // The tests folder: the settings' folder name inside the program folder. A name that is
 // not one plain folder name (empty, "." or "..", holding a separator) counts as "tests",
 // so that the settings file cannot send results elsewhere.

@@ -137,6 +137,8 @@ void tpolling_scheduler::polling_tick() {
   for (int a = 1; a <= trobots_list::kRobotCount; ++a) {
     trobot_vodudoduz_parameters_robot* r = list_.robot(a);
     if (r && r->active) requests_.start(*r, poll_request::robot_files);
+    // A selected robot's beat: the robot bench's oscilloscope stage reads one of its devices.
+    if (r && r->active && list_.selected_device() == r) device_links().diagnostics->selected_device_turn(*r);
   }
   // The robot window's waypoint upload sends its next item once the last one was taken.
   path_upload_pacer& upload = *device_links().path_upload;

@@ -5,8 +5,8 @@
 // selection changes, has the map window count the Wi-Fi stage down, prints the unit's
 // label, runs its RSSI stage in the RSSI test window, and keeps the results in the
 // test-results workbook and its CSV twin in the tests folder, asking with the copy dialog
-// when a stored factory or band differs from the bench's. The robot bench is not built:
-// its join stays a named stand-in.
+// when a stored factory or band differs from the bench's. A robot opens the robot bench,
+// which takes the oscilloscope's reports while it shows and the beacon bench does not.
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
@@ -47,9 +47,12 @@ tdevices_bench* bench() { return g_window ? &g_window->bench() : nullptr; }
 bool bench_visible() { return g_window && g_window->isVisible(); }
 
 void open_bench_for(bool robot) {
-  // The robot bench is not built: a robot's test opens nothing yet.
-  if (!robot && g_window) g_window->show_bench();
+  if (robot) robot_bench_open();
+  else if (g_window) g_window->show_bench();
 }
+
+// The oscilloscope's reports go to the beacon bench when it shows, else to the robot bench.
+bool reports_to_robot_bench() { return !bench_visible() && robot_bench_shown(); }
 
 // A stage window at the right edge of the screen.
 void to_right_edge(QWidget& w) {
@@ -126,6 +129,7 @@ class multitest_bench_link final : public bench_pass_on {
   }
   void refresh_test_benches(bool all) override {
     if (tdevices_bench* b = bench(); b && bench_visible()) b->refresh_device_row(all);
+    robot_bench_refresh(all);
     next_.refresh_test_benches(all);
   }
   void device_state_answer(trobot_vodudoduz_parameters& device) override {
@@ -157,8 +161,9 @@ class selftest_to_bench final : public selftest_bench {
 class rxosc_to_benches final : public rxosc_benches {
  public:
   bool device_bench_visible() override { return bench_visible(); }
-  bool robot_bench_visible() override { return false; }
+  bool robot_bench_visible() override { return robot_bench_shown(); }
   void stage_result(int32_t test_kind, bool passed, bool finished) override {
+    if (reports_to_robot_bench()) return robot_bench_stage_result(test_kind, passed, finished);
     if (tdevices_bench* b = bench()) b->stage_result(test_kind, passed, finished);
   }
   void configure_test_devices(trobot_vodudoduz_parameters& device, trobot_vodudoduz_parameters* beacon) override {
@@ -166,16 +171,20 @@ class rxosc_to_benches final : public rxosc_benches {
   }
   void mark_test_done(int32_t test_kind) override {
     if (tdevices_bench* b = bench(); b && bench_visible()) b->mark_test_done(test_kind);
+    robot_bench_mark_test_done(test_kind);
   }
   std::string result_folder() override {
-    return bench() && bench()->test_mode_active() ? tests_run_folder() : std::string();
+    if (bench() && bench()->test_mode_active()) return tests_run_folder();
+    // The robot bench keeps no run folder: its pictures go into the tests folder.
+    if (robot_bench_test_active()) return tests_folder();
+    return {};
   }
 };
 
 // The map's test shortcuts and the Wi-Fi stage's countdown.
 class benches_for_map final : public map_test_benches {
  public:
-  bool bench_shown(bool robot) override { return !robot && bench_visible(); }
+  bool bench_shown(bool robot) override { return robot ? robot_bench_shown() : bench_visible(); }
   void open_multitest() override {
     trobots_list* list = robots_list();
     open_bench_for(list && list->selected_is_robot());
@@ -232,7 +241,6 @@ void wire_bench_multitest() {
   selftest_window_links().bench = &selftest;
   static rxosc_to_benches rxosc;
   rxosc_links().benches = &rxosc;
-  note_stand_in("receive oscilloscope -> robot test bench");
   register_window("Trssi_test_form", [](QWidget* main) -> QWidget* {
     // Its verdict is the bench's stage 4; a close before the end fails without forcing.
     g_rssi_window = new Trssi_test_form(rssi_devices, [](bool passed, bool ran_to_end) {

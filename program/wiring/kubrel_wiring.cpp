@@ -2,9 +2,9 @@
 // link (its controlled robot and message list) and the device list's power state, and the
 // map view itself: the mounted beacons' items, the size beacons are drawn at and the
 // robot's reported path in the odometry preview; the UDP robot servers append the robot's
-// text lines to the Kubrel-2 handler's motors log. The IMU lock trackers, the IMU windows,
-// the CSV network status line and the robot test bench keep their stand-ins until those
-// areas offer them.
+// text lines to the Kubrel-2 handler's motors log; the robot test bench plugs its own link
+// before. The IMU lock trackers, the IMU windows and the CSV network status line keep
+// their stand-ins until those areas offer them.
 #include "devices/links/device_links.h"
 #include "devices/links/map_links.h"
 #include "devices/records/robots_list.h"

@@ -116,13 +116,15 @@ class handover_link : public port_handover_view {
 
 // The side windows the main window looks after: the request monitor's once-a-second
 // time-out check and whether the map-build assistant shows (its state save stores
-// nothing). The IMU windows and the test benches are not built here.
+// nothing), and the test benches. The IMU windows are not built here.
 class side_windows_for_shell final : public side_windows_stand_in {
  public:
-  side_windows_for_shell() : side_windows_stand_in("main window -> side windows: IMU windows, robot test bench") {}
+  side_windows_for_shell() : side_windows_stand_in("main window -> side windows: IMU windows") {}
   void request_monitor_check() override { request_mon().check_timeout(); }
   bool beacon_bench_shown() override { return multitest_bench_shown(); }
   void beacon_bench_check() override { multitest_bench_check(); }
+  bool robot_bench_shown() override { return vz::robot_bench_shown(); }
+  void robot_bench_check() override { vz::robot_bench_check(); }
   void open_test_bench(bool selected_is_robot) override { multitest_bench_open(selected_is_robot); }
   bool auto_map_build_shown() override {
     const QWidget* window = window_instance("Tsimulate_map_form");

@@ -128,6 +128,7 @@ void wire_program() {
   wire_shell_periphery();
   wire_robot_commands();
   wire_robots();  // before the device list is made: its records get their handlers
+  wire_bench_robot();  // before the kubrel handlers note their bench link
   wire_kubrel();
   wire_robot_control();  // before the UDP servers note their window link
   wire_robot_udp();
@@ -166,6 +167,7 @@ void wire_program() {
   wire_diag_radioregs();
   wire_diag_rxosc();  // over the diagnostics and block-answer links laid before
   wire_diag_listener();  // over the diagnostics and block-answer links laid before
+  plug_robot_bench_oscilloscope_turns();  // over the windows that follow the selected device
   wire_diag_powermon();
   wire_diag_pairdist();  // over the diagnostics and block-answer links laid before
   wire_diag_rovikstat();

@@ -25,9 +25,7 @@
 #include "app/widgets/edit_wrappers.h"
 #include "app/widgets/form_button.h"
 #include "app/widgets/messages_panel.h"
-#include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
-#include "base/settings/settings_writer.h"
 #include "base/state/build_profile.h"
 #include "base/state/global_state.h"
 #include "base/strings/enum_values.h"
@@ -341,17 +339,13 @@ void Tdevices_db_form::settings_changed() {
 }
 
 void Tdevices_db_form::tests_folder_entered() {
-  const std::string name = tests_folder_edit->text().trimmed().toStdString();
-  if (!plain_folder_name(name)) {
-    events_logger().log_event("TEST RESULTS", "tests folder \"" + name + "\" refused: not one folder name");
-    model_.notify(ml_string(s_dmt_tests_folder_refused), kBenchRed);
-    tests_folder_edit->setText(QString::fromStdString(gparams().test_folder));
-    return;
-  }
-  if (name != gparams().test_folder) {
-    gparams().test_folder = name;
-    write_settings_file();
-    devices_bench_links().results->tests_folder_changed();
+  switch (enter_tests_folder_name(tests_folder_edit->text().trimmed().toStdString())) {
+    case tests_folder_entry::refused:
+      model_.notify(ml_string(s_dmt_tests_folder_refused), kBenchRed);
+      tests_folder_edit->setText(QString::fromStdString(gparams().test_folder));
+      return;
+    case tests_folder_entry::changed: devices_bench_links().results->tests_folder_changed(); break;
+    case tests_folder_entry::unchanged: break;
   }
   test_grid->setFocus();
 }

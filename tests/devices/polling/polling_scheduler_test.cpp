@@ -341,7 +341,8 @@ TEST_F(polling, the_self_calibration_state_is_read_once_then_only_while_the_wind
 }
 
 // Every beat that reaches the selected device tells the diagnostics (the receive
-// oscilloscope paces its dumps by them); other devices, and a selected robot, tell nothing.
+// oscilloscope paces its dumps by them); other devices tell nothing. A selected robot tells
+// every beat as its own (the robot bench names the device its oscilloscope stage reads).
 TEST_F(polling, every_beat_of_the_selected_device_reaches_the_oscilloscope) {
   struct counting_window : diagnostics_stand_in {
     std::map<int, int> beats;
@@ -363,6 +364,14 @@ TEST_F(polling, every_beat_of_the_selected_device_reaches_the_oscilloscope) {
   chosen->sleeping = true;  // the window says so itself
   scheduler.polling_tick();
   EXPECT_EQ(window.beats[40], 11);
+
+  beacon(42, 31);
+  list.robot_seen(42, nullptr);
+  ASSERT_NE(list.robot(42), nullptr);
+  list.set_selected_device(list.robot(42));
+  window.beats.clear();
+  for (int beat = 0; beat < 3; ++beat) scheduler.polling_tick();
+  EXPECT_EQ(window.beats, (std::map<int, int>{{42, 3}}));
   device_links().diagnostics = saved;
 }
 
