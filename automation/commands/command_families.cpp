@@ -26,6 +26,8 @@ void add_command_families(command_dispatcher& d) {
   add_flash_status_commands(d);
   add_device_commands(d);
   add_flash_commands(d);
+  // USB ports: usbscan, usbconnect, usbhold, the auto-prefer and hold supervisors.
+  add_usb_port_commands(d);
 }
 
 }  // namespace vz

@@ -93,6 +93,10 @@ void add_device_commands(command_dispatcher& d);
 // "flash" (flash_targets.h).
 void add_flash_commands(command_dispatcher& d);
 
+// "usbscan", "usbconnect", "usbhold", the main-modem port auto-prefer and the USB hold
+// (usb_ports.h).
+void add_usb_port_commands(command_dispatcher& d);
+
 // Every family this build has.
 void add_command_families(command_dispatcher& d);
 
