@@ -164,7 +164,12 @@ probe_result read_identity(uint8_t options) {
   return r;
 }
 
+// Tenths of a second the port's stream reader keeps off the line while a probe asks.
+constexpr float kReaderPauseTenths = 5.0f;
+
 probe_result probe(const usb_port_entry& e, uint8_t options) {
+  // The port's stream reader would take the answer for itself.
+  serial_stream_read_pause_4time_name(e.name.c_str(), kReaderPauseTenths);
   if (kv_select_port_single_exchange(uint8_t(e.index)) == 0) return {};
   return read_identity(options);
 }

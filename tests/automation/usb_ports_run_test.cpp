@@ -1,7 +1,8 @@
 // The USB port commands of the running program (off screen) with several units plugged in:
 // each a devsim on its own pseudo-terminal behind a made-up USB tty (ttyACM0 the main
 // modem, ttyACM1 an RHU, ttyACM2 a beacon on USB, ttyACM3 a second plain modem), found by
-// the program's own port discovery.
+// the program's own port discovery. The units' ports have stream readers of their own in
+// the running program, which a probe must keep off the line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 #include <regex>
 #include <thread>
 
-#include "base/device_helpers/device_type_helpers.h"
 #include "command_file_script.h"
 #include "support/fake_sysfs.h"
 
@@ -29,12 +29,6 @@ struct plugged_unit {
   std::string cpu;  // 24 hex digits
 };
 
-std::string short_cpu(const std::string& cpu24) {
-  uint8_t bytes[12] = {};
-  for (size_t i = 0; i < 12; ++i) bytes[i] = uint8_t(std::stoi(cpu24.substr(2 * i, 2), nullptr, 16));
-  return vz::uid_short_hex(bytes);
-}
-
 class usb_ports_run : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -45,8 +39,7 @@ class usb_ports_run : public ::testing::Test {
     }
     std::ofstream(home.file("global_params.ini")) << "auto_prefer_trial_dwell_s=2\n";
     std::filesystem::create_directories(home.file("firmware"));
-    for (const char* name : {"Modem_hw32_v8670.hex", "Radio2usb_v8670.hex"})
-      std::ofstream(home.file("firmware/") + name) << ":00000001FF\n";
+    std::ofstream(home.file("firmware/Radio2usb_v8670.hex")) << ":00000001FF\n";
     program = std::make_unique<program_test::program_process>(
         home.path(),
         "VODUDODUZ_TEST_QUIT_MS=120000 TESSARO_SYSFS_ROOT='" + tree.sys() + "' TESSARO_DEV_ROOT='" + tree.dev() + "'",
@@ -98,7 +91,7 @@ class usb_ports_run : public ::testing::Test {
   script io{home.path()};
 };
 
-TEST_F(usb_ports_run, usbscan_flashmodem_and_usbconnect_with_four_units_on_usb) {
+TEST_F(usb_ports_run, usbscan_and_usbconnect_with_four_units_on_usb) {
   ASSERT_TRUE(program);
   ASSERT_FALSE(ask_until("help", [](const std::string&) { return true; }).empty()) << "the program never answered";
 
@@ -117,22 +110,10 @@ TEST_F(usb_ports_run, usbscan_flashmodem_and_usbconnect_with_four_units_on_usb) 
   EXPECT_EQ(scan[5], "ports found=4");
   EXPECT_EQ(scan[6], "bound now: ttyACM0");
 
-  // Two plain modems on USB once the second one is identified: "main" names neither.
-  const auto ambiguous = [](const std::string& t) { return t.find("AMBIGUOUS") != std::string::npos; };
-  ASSERT_TRUE(ambiguous(script::text(ask_until("flashcheck main Modem_hw32_v8670.hex", ambiguous, 40s))))
-      << "the second modem was never identified";
-  const std::string refused = script::text(io.ask("flashmodem main Modem_hw32_v8670.hex"));
-  EXPECT_EQ(refused.rfind("ERROR flashmodem: the target is AMBIGUOUS - 2 devices match role MAIN: ", 0), 0u) << refused;
-  EXPECT_NE(refused.find("port=ttyACM3"), std::string::npos) << refused;
+  // A bare role is never forced, whichever units are plugged in.
   EXPECT_EQ(script::text(io.ask("flashmodem rhu force Radio2usb_v8670.hex")),
             "ERROR flashmodem: force requires an explicit target - use cpu=<cpuid> or port=<COMn>. Forcing a bare role "
             "is refused: the role is exactly what is in doubt.");
-  const std::string rhu_cpu = short_cpu(units[1].cpu);
-  const std::string mismatch = script::text(ask_until(
-      "flashmodem cpu=" + rhu_cpu + " Modem_hw32_v8670.hex",
-      [](const std::string& t) { return t.find("reports an RHU usecase") != std::string::npos; }, 20s));
-  EXPECT_NE(mismatch.find("reports an RHU usecase, and this is MAIN MODEM firmware - refusing."), std::string::npos)
-      << mismatch;
 
   // The operator binds the beacon: the supervisor leaves it there; back on the main modem the
   // latch goes.

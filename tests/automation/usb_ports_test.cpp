@@ -46,6 +46,7 @@ struct usb_unit {
       id.hw_variant = variant;
       id.fw_major = 8;
       id.fw_minor = 47;
+      id.fw_build = 0;
       id.cpu_id = cpu_of(cpu_first);
     });
     tree.add_usb({tty, "STMicroelectronics", "STM32 Virtual ComPort", sim.link.slave_path()});
@@ -232,6 +233,7 @@ TEST_F(usb_ports, a_port_the_operator_bound_is_left_alone_until_it_is_the_main_m
   EXPECT_EQ(run_answer("usbconnect " + main.name), "OK usbconnect: switched to ttyACM2 - run \"status\" to see who "
                                                    "lives there");
   identify_bound_unit();
+  clock.advance(10);  // on the main modem a check comes every 10 s
   check();
   EXPECT_FALSE(port_bound_by_operator());
   EXPECT_EQ(lines_with("AUTO-PREFER: the operator bound the MAIN modem - the manual latch is released"), 1);
