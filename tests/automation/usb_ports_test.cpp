@@ -324,41 +324,53 @@ TEST_F(usb_ports, usbscan_without_any_serial_port_says_so) {
   EXPECT_EQ(answer(), (std::vector<std::string>{"USBSCAN", "ports found=0", "(no serial ports at all)", "bound now: "}));
 }
 
-// Each silent port costs one exchange time-out; a tick spends at most one, so the window
-// never waits for more than one however many silent ports are plugged in.
-TEST_F(usb_ports, silent_ports_cost_the_gui_at_most_one_time_out_a_tick) {
-  for (int i = 1; i <= 3; ++i) plug("ttyACM" + std::to_string(i), kModemType, 0x00, uint8_t(0x40 + 16 * i))
-                                   .sim.net.inject(devsim::fault::silence, 1000);
-  const auto timed = [](const std::function<void()>& f) {
+// Each silent port costs one exchange time-out; a tick asks at most one silent port, so the
+// window never waits for more than one time-out however many silent ports are plugged in.
+// The usbscan report, the hold and the auto-prefer probe are each stepped with three.
+TEST_F(usb_ports, a_tick_asks_at_most_one_silent_port) {
+  std::vector<usb_unit*> silent;
+  for (int i = 1; i <= 3; ++i) {
+    silent.push_back(&plug("ttyACM" + std::to_string(i), kModemType, 0x00, uint8_t(0x40 + 16 * i)));
+    silent.back()->sim.net.inject(devsim::fault::silence, 1000);
+  }
+  const auto asked = [&] {
+    size_t n = 0;
+    for (usb_unit* u : silent) n += u->version_read_modes().size();
+    return n;
+  };
+  const auto seconds = [](const std::function<void()>& f) {
     const auto start = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
+  // A step asks one silent port at most, and the three are all asked in the end.
+  const auto stepped = [&](const std::string& what, const std::function<void()>& step, int steps) {
+    const size_t before = asked();
+    double longest = 0;
+    for (int i = 0; i < steps; ++i) {
+      const size_t at = asked();
+      longest = std::max(longest, seconds(step));
+      EXPECT_LE(asked() - at, 1u) << what << ", step " << i;
+    }
+    EXPECT_EQ(asked() - before, size_t(steps)) << what;
+    RecordProperty(what + "_longest_step_s", std::to_string(longest));
+  };
+
   ASSERT_TRUE(usb_port_entries());
-  // One time-out alone, as a yardstick.
-  const double one = timed([] {
-    versions_and_id id{};
-    uint8_t ok = 0;
-    kv_select_port_single_exchange(1);
-    mb_read_versions_and_id(255, &id, &ok);
-  });
-  double longest = 0;
-  run("usbscan");
-  int ticks = 0;
-  while (answer().size() < 2 && ticks < 10) {
+  stepped("usbscan", [&] {
     clock.advance(1);
-    longest = std::max(longest, timed([&] { tick(); }));
-    ++ticks;
-  }
-  EXPECT_EQ(ticks, 2) << "the three silent ports were not spread over the ticks";
-  EXPECT_LT(longest, one * 1.5) << "one tick waited " << longest << " s, one time-out is " << one << " s";
-  RecordProperty("silent_probe_time_out_s", std::to_string(one));
-  RecordProperty("longest_tick_s", std::to_string(longest));
+    if (answer().empty() && asked() == 0) run("usbscan");
+    else tick();
+  }, 3);
+  EXPECT_EQ(answer().size(), 7u) << "the report is whole once every port was asked";
 
   gparams().usb_hold_auto = true;
-  longest = 0;
-  for (int i = 0; i < 3; ++i) longest = std::max(longest, timed([&] { hold_tick(); }));
-  EXPECT_LT(longest, one * 1.5) << "a hold pass waited " << longest << " s";
+  stepped("hold", [&] { hold_tick(); }, 3);
+  gparams().usb_hold_auto = false;
+  run("usbhold off");
+
+  bound_to_rhu();
+  stepped("auto_prefer", [&] { check(); }, 3);
 }
 
 // ---- The USB hold ----
