@@ -212,7 +212,9 @@ void bounded_pass(const std::vector<usb_port_entry>& entries, size_t& cursor, F&
 
 // ---- Auto-prefer ----
 
-bool modem_not_rhu(uint8_t type, uint8_t variant) { return device_type_is_modem(type) && !hw_variant_is_rhu(variant); }
+bool modem_not_rhu(uint8_t type, uint8_t variant) {
+  return device_type_is_modem(type) && !hw_variant_is_rhu(variant);
+}
 
 void switched_away(prefer_state& p, trobot_vodudoduz_parameters& d0) {
   p.last_switch = mono_now();
@@ -228,7 +230,8 @@ void back_on_main_modem(prefer_state& p, trobot_vodudoduz_parameters& d0) {
   if (!p.main_port.empty() && !same_name(p.main_port, g.main_modem_port_hint)) {
     // The hint is kept only when the settings file took it.
     if (persist_setting(g.main_modem_port_hint, p.main_port))
-      journal("AUTO-PREFER: main modem port hint saved = " + p.main_port + " (opened first on the next port open)");
+      journal("AUTO-PREFER: main modem port hint saved = " + p.main_port +
+              " (opened first on the next port open)");
   }
   p.trials = 0;
   p.pause_until = 0;
@@ -236,7 +239,9 @@ void back_on_main_modem(prefer_state& p, trobot_vodudoduz_parameters& d0) {
     p.was_away = false;
     d0.mark_stale("");
     d0.read_all_blocks(true);
-    journal("AUTO-PREFER: back on the main modem - Read all of the modem (its panel held the other unit's values)");
+    journal(
+        "AUTO-PREFER: back on the main modem - Read all of the modem (its panel held the other unit's "
+        "values)");
   }
   const int recycle_after = g.ident_recycle_after_reasks;
   for_each_port_unit([&](trobot_vodudoduz_parameters_ext_usb& unit) {
@@ -266,8 +271,8 @@ bool return_by_identity(prefer_state& p, trobot_vodudoduz_parameters& d0) {
     if (!stored.empty() && is_cpu_id_text(cpu) && !same_name(cpu, stored)) return;
     const std::string port = port_of(unit);
     if (port.empty()) return;
-    journal("AUTO-PREFER-MODEM: bound unit " + bound_unit_identity_text() + "; the main modem is identified on " + port +
-            " (cpu " + cpu + ") - binding there by identity");
+    journal("AUTO-PREFER-MODEM: bound unit " + bound_unit_identity_text() +
+            "; the main modem is identified on " + port + " (cpu " + cpu + ") - binding there by identity");
     journal("AUTO-PREFER: return to the main modem by identity -> " + port);
     switched_away(p, d0);
     if (select_by_name(port)) {
@@ -281,8 +286,8 @@ bool return_by_identity(prefer_state& p, trobot_vodudoduz_parameters& d0) {
 
 // The probe of the idle ports; true when it switched. probed collects the ports whose
 // unit answered as no main modem.
-bool probe_for_modem(prefer_state& p, trobot_vodudoduz_parameters& d0, const std::vector<usb_port_entry>& entries,
-                     std::string& probed) {
+bool probe_for_modem(prefer_state& p, trobot_vodudoduz_parameters& d0,
+                     const std::vector<usb_port_entry>& entries, std::string& probed) {
   if (silence_spent_this_tick()) return false;
   std::vector<usb_port_entry> idle;
   for (const auto& e : entries)
@@ -302,8 +307,8 @@ bool probe_for_modem(prefer_state& p, trobot_vodudoduz_parameters& d0, const std
     }
     const uint8_t type = r.id.device_type;
     if (modem_not_rhu(type, r.id.hw_variant)) {
-      journal("AUTO-PREFER-MODEM: bound device type=" + std::to_string(d0.type_code) + " is not a modem; switching to " +
-              e.name + " (modem type=" + std::to_string(type) + ")");
+      journal("AUTO-PREFER-MODEM: bound device type=" + std::to_string(d0.type_code) +
+              " is not a modem; switching to " + e.name + " (modem type=" + std::to_string(type) + ")");
       switched_away(p, d0);
       kv_select_port(uint8_t(e.index));
       switched = true;
@@ -362,11 +367,13 @@ void trial(prefer_state& p, trobot_vodudoduz_parameters& d0, const std::vector<u
   }
   if (candidate.empty()) return;
   ++p.trials;
-  journal("AUTO-PREFER: trial " + std::to_string(p.trials) + "/" + std::to_string(count) + " - full switch to " +
-          candidate + " (bound now: " + bound_unit_identity_text() + "); the identity is judged on the next check");
+  journal("AUTO-PREFER: trial " + std::to_string(p.trials) + "/" + std::to_string(count) +
+          " - full switch to " + candidate + " (bound now: " + bound_unit_identity_text() +
+          "); the identity is judged on the next check");
   journal("AUTO-PREFER-MODEM: trial full switch to " + candidate);
   switched_away(p, d0);
-  if (!select_by_name(candidate)) journal("AUTO-PREFER: trial - kv_select_port_by_name(" + candidate + ") refused");
+  if (!select_by_name(candidate))
+    journal("AUTO-PREFER: trial - kv_select_port_by_name(" + candidate + ") refused");
 }
 
 // ---- The USB hold ----
@@ -404,13 +411,16 @@ void hold_pass(hold_state& h, bool stay) {
     if (!bootloader || stay) {
       forget_release(e.name);
       if (h.hits < 4 || h.hits % 50 == 0)
-        journal("USBHOLD HIT #" + std::to_string(h.hits) + ": " + who +
-                " - answered a version read carrying rq_options=1" +
-                (stay ? ", which buys ~10 s in the bootloader instead of ~3 s (it is NOT a latch). Long enough to "
-                        "bind (usbconnect " + e.name +
-                            ") and START a flash; the block writes then keep it there by feeding its watchdog."
-                      : " (the bit only makes a bootloader answer; no flash pending, so a bootloader would be "
-                        "released by a second read); a running application ignores the bit."));
+        journal(
+            "USBHOLD HIT #" + std::to_string(h.hits) + ": " + who +
+            " - answered a version read carrying rq_options=1" +
+            (stay
+                 ? ", which buys ~10 s in the bootloader instead of ~3 s (it is NOT a latch). Long enough to "
+                   "bind (usbconnect " +
+                       e.name +
+                       ") and START a flash; the block writes then keep it there by feeding its watchdog."
+                 : " (the bit only makes a bootloader answer; no flash pending, so a bootloader would be "
+                   "released by a second read); a running application ignores the bit."));
       return true;
     }
     // A bootloader and nothing to flash: let the board start its application.
@@ -456,10 +466,13 @@ void scan_step() {
     if (!hold.held()) return;
     while (s.next < s.entries.size()) {
       const usb_port_entry& e = s.entries[s.next];
-      std::string line = "port " + e.name + "  index=" + std::to_string(e.index) + "  status=" + std::to_string(e.state);
+      std::string line =
+          "port " + e.name + "  index=" + std::to_string(e.index) + "  status=" + std::to_string(e.state);
       bool spent = false;
       if (is_bound_port(e)) {
-        line += "  device=BOUND (this Vodudoduz works through this port - not probed; see \"status\" for the device)";
+        line +=
+            "  device=BOUND (this Vodudoduz works through this port - not probed; see \"status\" for the "
+            "device)";
       } else if (const std::string in_use = port_in_use_text(e.name); !in_use.empty()) {
         line += "  device=IN USE by this Vodudoduz as an ext-USB unit: " + in_use + " (not probed)";
       } else {
@@ -536,13 +549,16 @@ void cmd_usbhold(const std::string& raw) {
     const bool pending = fw_update_is_running() || fw_port_hold_active();
     return write_command_result(
         std::string("OK usbhold: armed=") + true_false(h.armed) + " by_hand=" + true_false(h.by_hand) +
-        " stay_bit=" + true_false(usb_hold_stay()) + " auto_release=" + true_false(gparams().usbhold_auto_release) +
+        " stay_bit=" + true_false(usb_hold_stay()) +
+        " auto_release=" + true_false(gparams().usbhold_auto_release) +
         " flash_pending=" + true_false(pending) + " hits=" + std::to_string(h.hits) + " last=" + h.last +
         " (probes every port except the bound one, 150 ms apart, on the Vodudoduz timer; "
         "stay_bit = a bootloader found by the probe is left waiting: only while a flash is pending or after "
         "\"usbhold on\" with usbhold_auto_release=1, always with 0; "
-        "stay_bit false = a bootloader is released by a second read with rq_options=0 the moment it is identified "
-        "(the probe itself always carries rq_options=1, the only read a bootloader answers); released_ports=" +
+        "stay_bit false = a bootloader is released by a second read with rq_options=0 the moment it is "
+        "identified "
+        "(the probe itself always carries rq_options=1, the only read a bootloader answers); "
+        "released_ports=" +
         std::to_string(h.released_ports.size()) + ")");
   }
   if (arg == "on") {
@@ -551,10 +567,12 @@ void cmd_usbhold(const std::string& raw) {
     h.off_for_run = false;
     h.deadline = mono_now() + kHoldByHand;
     h.last_probe = -1;
-    journal("USBHOLD ARMED for 3600 s: every port except the bound one is probed every 150 ms with rq_options=1 "
-            "(bootloader STAY). Return: usbhold off");
+    journal(
+        "USBHOLD ARMED for 3600 s: every port except the bound one is probed every 150 ms with rq_options=1 "
+        "(bootloader STAY). Return: usbhold off");
     return write_command_result(
-        "OK usbhold: ARMED for 3600 s. A board that appears for a second in its bootloader is pinned by the first "
+        "OK usbhold: ARMED for 3600 s. A board that appears for a second in its bootloader is pinned by the "
+        "first "
         "probe that reaches it. Watch with: usbhold status");
   }
   if (arg == "off") {
@@ -562,7 +580,8 @@ void cmd_usbhold(const std::string& raw) {
     h.by_hand = false;
     h.off_for_run = true;
     journal("USBHOLD DISARMED after " + std::to_string(h.hits) + " hits");
-    return write_command_result("OK usbhold: disarmed after " + std::to_string(h.hits) + " hits; last=" + h.last);
+    return write_command_result("OK usbhold: disarmed after " + std::to_string(h.hits) +
+                                " hits; last=" + h.last);
   }
   write_command_result("ERROR usbhold: usage: usbhold on|off|status");
 }
@@ -631,8 +650,10 @@ void main_modem_auto_prefer_supervisor() {
   if (state().operator_latch) {
     if (!device_type_is_modem(d0->type_code) || hw_variant_is_rhu(d0->variant)) return;
     state().operator_latch = false;
-    journal("AUTO-PREFER: the operator bound the MAIN modem - the manual latch is released, so a modem restart is "
-            "followed back to the modem from now on");
+    journal(
+        "AUTO-PREFER: the operator bound the MAIN modem - the manual latch is released, so a modem restart "
+        "is "
+        "followed back to the modem from now on");
   }
   if (d0->type_code == 0) return;
   const bool on_main = d0->type_code != 255 && check_main_modem_changed();
@@ -653,7 +674,8 @@ void main_modem_auto_prefer_supervisor() {
 }
 
 bool usb_hold_stay() {
-  return !gparams().usbhold_auto_release || state().hold.by_hand || fw_update_is_running() || fw_port_hold_active();
+  return !gparams().usbhold_auto_release || state().hold.by_hand || fw_update_is_running() ||
+         fw_port_hold_active();
 }
 
 void usb_hold_supervisor() {
@@ -664,14 +686,19 @@ void usb_hold_supervisor() {
     h.deadline = now + kHoldAuto;
     if (!h.auto_noted) {
       h.auto_noted = true;
-      journal(gparams().usbhold_auto_release
-                  ? "USBHOLD AUTO: idle ports are probed continuously (global_params.ini usb_hold_auto=1); the "
-                    "bootloader-STAY bit rides the probe ONLY while a flash is pending or started or after \"usbhold "
-                    "on\" (usbhold_auto_release=1) - a board found in its bootloader with no flash pending is released "
-                    "at once. Switch off: set usb_hold_auto=0, or \"usbhold off\" for this session."
-                  : "USBHOLD AUTO: idle ports are probed continuously with rq_options=1 (global_params.ini "
-                    "usb_hold_auto=1, usbhold_auto_release=0). A board that comes up in its bootloader gets ~10 s "
-                    "instead of ~3 to be caught. Switch off: set usb_hold_auto=0, or \"usbhold off\" for this session.");
+      journal(
+          gparams().usbhold_auto_release
+              ? "USBHOLD AUTO: idle ports are probed continuously (global_params.ini usb_hold_auto=1); the "
+                "bootloader-STAY bit rides the probe ONLY while a flash is pending or started or after "
+                "\"usbhold "
+                "on\" (usbhold_auto_release=1) - a board found in its bootloader with no flash pending is "
+                "released "
+                "at once. Switch off: set usb_hold_auto=0, or \"usbhold off\" for this session."
+              : "USBHOLD AUTO: idle ports are probed continuously with rq_options=1 (global_params.ini "
+                "usb_hold_auto=1, usbhold_auto_release=0). A board that comes up in its bootloader gets ~10 "
+                "s "
+                "instead of ~3 to be caught. Switch off: set usb_hold_auto=0, or \"usbhold off\" for this "
+                "session.");
     }
   }
   if (h.armed && now > h.deadline) {

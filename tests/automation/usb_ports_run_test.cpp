@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <thread>
@@ -33,7 +33,8 @@ class usb_ports_run : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const plugged_unit& u : units) {
-      sims.push_back(std::make_unique<testsupport::devsim_process>(u.args + QStringList{"--cpu-id", QString::fromStdString(u.cpu)}));
+      sims.push_back(std::make_unique<testsupport::devsim_process>(
+          u.args + QStringList{"--cpu-id", QString::fromStdString(u.cpu)}));
       ASSERT_TRUE(sims.back()->serving()) << u.tty;
       tree.add_usb({u.tty, "STMicroelectronics", "STM32 Virtual ComPort", sims.back()->pty()});
     }
@@ -42,7 +43,8 @@ class usb_ports_run : public ::testing::Test {
     std::ofstream(home.file("firmware/Radio2usb_v8670.hex")) << ":00000001FF\n";
     program = std::make_unique<program_test::program_process>(
         home.path(),
-        "VODUDODUZ_TEST_QUIT_MS=120000 TESSARO_SYSFS_ROOT='" + tree.sys() + "' TESSARO_DEV_ROOT='" + tree.dev() + "'",
+        "VODUDODUZ_TEST_QUIT_MS=120000 TESSARO_SYSFS_ROOT='" + tree.sys() + "' TESSARO_DEV_ROOT='" +
+            tree.dev() + "'",
         "ttyACM0");
   }
   void TearDown() override {
@@ -65,7 +67,8 @@ class usb_ports_run : public ::testing::Test {
     program.reset();
   }
   // Asks until the answer's text passes the test (at most `within`); the last answer.
-  std::vector<std::string> ask_until(const std::string& line, const std::function<bool(const std::string&)>& good,
+  std::vector<std::string> ask_until(const std::string& line,
+                                     const std::function<bool(const std::string&)>& good,
                                      std::chrono::seconds within = 30s) {
     const auto end = std::chrono::steady_clock::now() + within;
     std::vector<std::string> got;
@@ -93,17 +96,20 @@ class usb_ports_run : public ::testing::Test {
 
 TEST_F(usb_ports_run, usbscan_and_usbconnect_with_four_units_on_usb) {
   ASSERT_TRUE(program);
-  ASSERT_FALSE(ask_until("help", [](const std::string&) { return true; }).empty()) << "the program never answered";
+  ASSERT_FALSE(ask_until("help", [](const std::string&) { return true; }).empty())
+      << "the program never answered";
 
   // Every pty is listed with its unit: probed, or named as the port unit the program keeps.
   const auto scan = ask_until("usbscan", [](const std::string& t) { return t == "USBSCAN"; });
   ASSERT_GE(scan.size(), 7u) << testing::PrintToString(scan);
-  EXPECT_EQ(scan[1], "port ttyACM0  index=0  status=1  device=BOUND (this Vodudoduz works through this port - not "
-                     "probed; see \"status\" for the device)");
+  EXPECT_EQ(scan[1],
+            "port ttyACM0  index=0  status=1  device=BOUND (this Vodudoduz works through this port - not "
+            "probed; see \"status\" for the device)");
   const char* types[] = {"48", "48", "22", "48"};
   for (size_t i = 1; i < units.size(); ++i) {
     const std::regex line("^port " + units[i].tty + "  index=" + std::to_string(i) +
-                          "  status=0  device=(KORVANE  type=" + types[i] + "  ver=\\S+  cpu=" + units[i].cpu +
+                          "  status=0  device=(KORVANE  type=" + types[i] +
+                          "  ver=\\S+  cpu=" + units[i].cpu +
                           "|IN USE by this Vodudoduz as an ext-USB unit: .+ \\(not probed\\))$");
     EXPECT_TRUE(std::regex_match(scan[i + 1], line)) << scan[i + 1];
   }
@@ -112,7 +118,8 @@ TEST_F(usb_ports_run, usbscan_and_usbconnect_with_four_units_on_usb) {
 
   // A bare role is never forced, whichever units are plugged in.
   EXPECT_EQ(script::text(io.ask("flashmodem rhu force Radio2usb_v8670.hex")),
-            "ERROR flashmodem: force requires an explicit target - use cpu=<cpuid> or port=<COMn>. Forcing a bare role "
+            "ERROR flashmodem: force requires an explicit target - use cpu=<cpuid> or port=<COMn>. Forcing a "
+            "bare role "
             "is refused: the role is exactly what is in doubt.");
 
   // The operator binds the beacon: the supervisor leaves it there; back on the main modem the

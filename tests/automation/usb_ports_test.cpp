@@ -17,8 +17,8 @@
 #include "devices/records/device_identity_texts.h"
 #include "firmware/fw_links.h"
 #include "support/fake_sysfs.h"
-#include "tests/automation/radio_commands_fixture.h"
 #include "tessaro.h"
+#include "tests/automation/radio_commands_fixture.h"
 #include "wire/registers.h"
 
 namespace vz {
@@ -38,7 +38,8 @@ std::array<uint8_t, 12> cpu_of(uint8_t first) {
 // A unit on a USB port of its own: devsim's network on a pseudo-terminal, listed as an
 // STM32 virtual COM port.
 struct usb_unit {
-  usb_unit(testsupport::fake_sysfs& tree, const std::string& tty, uint8_t type, uint8_t variant, uint8_t cpu_first)
+  usb_unit(testsupport::fake_sysfs& tree, const std::string& tty, uint8_t type, uint8_t variant,
+           uint8_t cpu_first)
       : name(tty) {
     sim.net.change([&] {
       auto& id = sim.net.modem().id();
@@ -153,7 +154,7 @@ class usb_ports : public testsupport::radio_commands_test {
 
 TEST_F(usb_ports, bound_to_an_rhu_the_supervisor_returns_to_the_main_modem_by_identity_in_one_check) {
   bound_to_rhu();
-  usb_unit& main = plug("ttyACM1", kModemType, 0x00, 0x10);  // the stored main modem's cpu
+  usb_unit& main = plug("ttyACM1", kModemType, 0x00, 0x10);   // the stored main modem's cpu
   usb_unit& other = plug("ttyACM2", kModemType, 0x00, 0x40);  // a plain modem of another network
   port_record(other);
   port_record(main);
@@ -163,8 +164,8 @@ TEST_F(usb_ports, bound_to_an_rhu_the_supervisor_returns_to_the_main_modem_by_id
   EXPECT_EQ(bound_port_name(), "ttyACM1") << "the modem of another network was taken, or nothing";
   EXPECT_EQ(lines_with("AUTO-PREFER: return to the main modem by identity -> ttyACM1"), 1);
   EXPECT_EQ(lines_with("AUTO-PREFER-MODEM: bound unit "), 1);
-  EXPECT_EQ(lines_with("; the main modem is identified on ttyACM1 (cpu " + uid_short_hex(cpu_of(0x10).data()) +
-                       ") - binding there by identity"),
+  EXPECT_EQ(lines_with("; the main modem is identified on ttyACM1 (cpu " +
+                       uid_short_hex(cpu_of(0x10).data()) + ") - binding there by identity"),
             1);
   EXPECT_TRUE(d0->stale_mark);
 
@@ -174,7 +175,9 @@ TEST_F(usb_ports, bound_to_an_rhu_the_supervisor_returns_to_the_main_modem_by_id
   check();
   check();
   EXPECT_EQ(gparams().main_modem_port_hint, "ttyACM1");
-  EXPECT_EQ(lines_with("AUTO-PREFER: main modem port hint saved = ttyACM1 (opened first on the next port open)"), 1);
+  EXPECT_EQ(
+      lines_with("AUTO-PREFER: main modem port hint saved = ttyACM1 (opened first on the next port open)"),
+      1);
   EXPECT_EQ(lines_with("AUTO-PREFER: back on the main modem - Read all of the modem"), 1);
 }
 
@@ -197,7 +200,9 @@ TEST_F(usb_ports, the_trials_note_one_port_once_and_pause_60_s_after_a_full_roun
   EXPECT_EQ(lines_with("AUTO-PREFER-MODEM: trial full switch to "), 3);
   EXPECT_EQ(switches, 3);
   check();
-  EXPECT_EQ(lines_with("AUTO-PREFER: a full round of 3 port trials found no main modem - 60 s pause, then again"), 1);
+  EXPECT_EQ(
+      lines_with("AUTO-PREFER: a full round of 3 port trials found no main modem - 60 s pause, then again"),
+      1);
   const std::string resting = bound_port_name();
   for (int i = 0; i < 5; ++i) check();  // 5 x 8.1 s, inside the pause
   EXPECT_EQ(lines_with("AUTO-PREFER-MODEM: trial full switch to "), 3);
@@ -214,8 +219,10 @@ TEST_F(usb_ports, the_probe_switches_to_a_main_modem_the_device_list_does_not_kn
   check();
   EXPECT_EQ(bound_port_name(), "ttyACM2");
   EXPECT_EQ(lines_with("AUTO-PREFER: probe of ttyACM1 - type 22 is not a modem"), 1);
-  EXPECT_EQ(lines_with("AUTO-PREFER-MODEM: bound device type=48 is not a modem; switching to ttyACM2 (modem type=48)"),
-            1);
+  EXPECT_EQ(
+      lines_with(
+          "AUTO-PREFER-MODEM: bound device type=48 is not a modem; switching to ttyACM2 (modem type=48)"),
+      1);
 }
 
 TEST_F(usb_ports, a_port_the_operator_bound_is_left_alone_until_it_is_the_main_modem) {
@@ -223,15 +230,17 @@ TEST_F(usb_ports, a_port_the_operator_bound_is_left_alone_until_it_is_the_main_m
   usb_unit& main = plug("ttyACM2", kModemType, 0x00, 0x10);
   port_record(main);
   ASSERT_TRUE(usb_port_entries());
-  EXPECT_EQ(run_answer("usbconnect 1"), "OK usbconnect: switched to 1 - run \"status\" to see who lives there");
+  EXPECT_EQ(run_answer("usbconnect 1"),
+            "OK usbconnect: switched to 1 - run \"status\" to see who lives there");
   EXPECT_TRUE(port_bound_by_operator());
   identify_bound_unit();
   for (int i = 0; i < 3; ++i) check();
   EXPECT_EQ(bound_port_name(), beacon.name) << "the supervisor took the operator's port away";
   EXPECT_EQ(lines_with("USBCONNECT: user bound the Vodudoduz to 1"), 1);
 
-  EXPECT_EQ(run_answer("usbconnect " + main.name), "OK usbconnect: switched to ttyACM2 - run \"status\" to see who "
-                                                   "lives there");
+  EXPECT_EQ(run_answer("usbconnect " + main.name),
+            "OK usbconnect: switched to ttyACM2 - run \"status\" to see who "
+            "lives there");
   identify_bound_unit();
   clock.advance(10);  // on the main modem a check comes every 10 s
   check();
@@ -267,17 +276,21 @@ TEST_F(usb_ports, usbconnect_binds_by_list_index_or_by_name) {
   };
   const row rows[] = {
       {"usbconnect 2", "OK usbconnect: switched to 2 - run \"status\" to see who lives there", "ttyACM2"},
-      {"usbconnect ttyacm1", "OK usbconnect: switched to ttyacm1 - run \"status\" to see who lives there", "ttyACM1"},
+      {"usbconnect ttyacm1", "OK usbconnect: switched to ttyacm1 - run \"status\" to see who lives there",
+       "ttyACM1"},
       {"usbconnect 0", "OK usbconnect: switched to 0 - run \"status\" to see who lives there", "ttySIM0"},
       // Beyond the list's 100 entries a number is a name, and no port has it.
       {"usbconnect 100",
-       "ERROR usbconnect: cannot switch to 100 (no such port / not connectable) - run \"usbscan\" to list ports",
+       "ERROR usbconnect: cannot switch to 100 (no such port / not connectable) - run \"usbscan\" to list "
+       "ports",
        "ttySIM0"},
       {"usbconnect 7",
-       "ERROR usbconnect: cannot switch to 7 (no such port / not connectable) - run \"usbscan\" to list ports",
+       "ERROR usbconnect: cannot switch to 7 (no such port / not connectable) - run \"usbscan\" to list "
+       "ports",
        "ttySIM0"},
       {"usbconnect /dev/ttyACM1",
-       "ERROR usbconnect: cannot switch to /dev/ttyACM1 (no such port / not connectable) - run \"usbscan\" to list "
+       "ERROR usbconnect: cannot switch to /dev/ttyACM1 (no such port / not connectable) - run \"usbscan\" "
+       "to list "
        "ports",
        "ttySIM0"},
       {"usbconnect    ", "ERROR usbconnect: no port given", "ttySIM0"},
@@ -307,11 +320,14 @@ TEST_F(usb_ports, usbscan_lists_every_port_with_the_unit_that_answers_on_it) {
   ASSERT_EQ(lines.size(), 8u) << testing::PrintToString(lines);
   EXPECT_EQ(lines[0], "USBSCAN");
   EXPECT_EQ(lines[1],
-            "port ttySIM0  index=0  status=1  device=BOUND (this Vodudoduz works through this port - not probed; see "
+            "port ttySIM0  index=0  status=1  device=BOUND (this Vodudoduz works through this port - not "
+            "probed; see "
             "\"status\" for the device)");
-  EXPECT_EQ(lines[2], "port ttyACM1  index=1  status=0  device=KORVANE  type=22  ver=" + ver() + "  cpu=505152535455565758595A5B");
-  EXPECT_EQ(lines[3], "port ttyACM2  index=2  status=0  device=IN USE by this Vodudoduz as an ext-USB unit: " +
-                          device_display_name(&rhu_record) + " " + device_version_text(rhu_record) + " (not probed)");
+  EXPECT_EQ(lines[2], "port ttyACM1  index=1  status=0  device=KORVANE  type=22  ver=" + ver() +
+                          "  cpu=505152535455565758595A5B");
+  EXPECT_EQ(lines[3],
+            "port ttyACM2  index=2  status=0  device=IN USE by this Vodudoduz as an ext-USB unit: " +
+                device_display_name(&rhu_record) + " " + device_version_text(rhu_record) + " (not probed)");
   EXPECT_EQ(lines[4], "port ttyACM3  index=3  status=0  device=NO ANSWER (not Korvane, or link lost)");
   EXPECT_EQ(lines[5], "port ttyACM4  index=4  status=0  select=FAILED (busy/gone)");
   EXPECT_EQ(lines[6], "ports found=5");
@@ -321,7 +337,8 @@ TEST_F(usb_ports, usbscan_lists_every_port_with_the_unit_that_answers_on_it) {
 TEST_F(usb_ports, usbscan_without_any_serial_port_says_so) {
   tessaro::port_registry().reset();
   run("usbscan");
-  EXPECT_EQ(answer(), (std::vector<std::string>{"USBSCAN", "ports found=0", "(no serial ports at all)", "bound now: "}));
+  EXPECT_EQ(answer(), (std::vector<std::string>{"USBSCAN", "ports found=0", "(no serial ports at all)",
+                                                "bound now: "}));
 }
 
 // Each silent port costs one exchange time-out; a tick asks at most one silent port, so the
@@ -357,20 +374,27 @@ TEST_F(usb_ports, a_tick_asks_at_most_one_silent_port) {
   };
 
   ASSERT_TRUE(usb_port_entries());
-  stepped("usbscan", [&] {
-    clock.advance(1);
-    if (answer().empty() && asked() == 0) run("usbscan");
-    else tick();
-  }, 3);
+  stepped(
+      "usbscan",
+      [&] {
+        clock.advance(1);
+        if (answer().empty() && asked() == 0)
+          run("usbscan");
+        else
+          tick();
+      },
+      3);
   EXPECT_EQ(answer().size(), 7u) << "the report is whole once every port was asked";
 
   gparams().usb_hold_auto = true;
-  stepped("hold", [&] { hold_tick(); }, 3);
+  stepped(
+      "hold", [&] { hold_tick(); }, 3);
   gparams().usb_hold_auto = false;
   run("usbhold off");
 
   bound_to_rhu();
-  stepped("auto_prefer", [&] { check(); }, 3);
+  stepped(
+      "auto_prefer", [&] { check(); }, 3);
 }
 
 // ---- The USB hold ----
@@ -378,15 +402,20 @@ TEST_F(usb_ports, a_tick_asks_at_most_one_silent_port) {
 TEST_F(usb_ports, the_hold_opens_by_itself_and_usbhold_off_keeps_it_closed_for_the_run) {
   gparams().usb_hold_auto = true;
   for (int i = 0; i < 3; ++i) hold_tick();
-  EXPECT_EQ(lines_with("USBHOLD AUTO: idle ports are probed continuously (global_params.ini usb_hold_auto=1); the "
-                       "bootloader-STAY bit rides the probe ONLY while a flash is pending"),
-            1);
+  EXPECT_EQ(
+      lines_with("USBHOLD AUTO: idle ports are probed continuously (global_params.ini usb_hold_auto=1); the "
+                 "bootloader-STAY bit rides the probe ONLY while a flash is pending"),
+      1);
   EXPECT_EQ(run_answer("usbhold"),
-            "OK usbhold: armed=True by_hand=False stay_bit=False auto_release=True flash_pending=False hits=0 last= "
-            "(probes every port except the bound one, 150 ms apart, on the Vodudoduz timer; stay_bit = a bootloader "
+            "OK usbhold: armed=True by_hand=False stay_bit=False auto_release=True flash_pending=False "
+            "hits=0 last= "
+            "(probes every port except the bound one, 150 ms apart, on the Vodudoduz timer; stay_bit = a "
+            "bootloader "
             "found by the probe is left waiting: only while a flash is pending or after \"usbhold on\" with "
-            "usbhold_auto_release=1, always with 0; stay_bit false = a bootloader is released by a second read with "
-            "rq_options=0 the moment it is identified (the probe itself always carries rq_options=1, the only read a "
+            "usbhold_auto_release=1, always with 0; stay_bit false = a bootloader is released by a second "
+            "read with "
+            "rq_options=0 the moment it is identified (the probe itself always carries rq_options=1, the "
+            "only read a "
             "bootloader answers); released_ports=0)");
   EXPECT_EQ(run_answer("usbhold off"), "OK usbhold: disarmed after 0 hits; last=");
   usb_unit& beacon = plug("ttyACM1", kBeaconType, 0x00, 0x50);
@@ -404,10 +433,12 @@ TEST_F(usb_ports, a_bootloader_with_no_flash_pending_is_released_and_told_once_w
   hold_tick();
   EXPECT_FALSE(board.sim.net.in_bootloader()) << "the board was not let go to its application";
   EXPECT_EQ(board.version_read_modes(), (std::vector<uint8_t>{1, 0}));
-  const std::string told = "USBHOLD ttyACM1: released (no flash pending) - ttyACM1 type=22 ver=" + ver() + " "
-                           "cpu=505152535455565758595A5B answered as a bootloader; a second read with rq_options=0 (do "
-                           "not stay) was sent (no answer, as the bootloader source says), the application starts at "
-                           "once. To hold a board for a rescue: usbhold on, then usbconnect ttyACM1 and flash.";
+  const std::string told =
+      "USBHOLD ttyACM1: released (no flash pending) - ttyACM1 type=22 ver=" + ver() +
+      " "
+      "cpu=505152535455565758595A5B answered as a bootloader; a second read with rq_options=0 (do "
+      "not stay) was sent (no answer, as the bootloader source says), the application starts at "
+      "once. To hold a board for a rescue: usbhold on, then usbconnect ttyACM1 and flash.";
   EXPECT_EQ(lines_with(told), 1);
 
   // It keeps dropping back into its bootloader: released every time, told once.
@@ -429,14 +460,17 @@ TEST_F(usb_ports, usbhold_on_keeps_a_bootloader_waiting_and_the_hits_are_told_1_
   usb_unit& board = plug("ttyACM1", kBeaconType, 0x00, 0x50);
   board.sim.net.start_in_bootloader();
   EXPECT_EQ(run_answer("usbhold on"),
-            "OK usbhold: ARMED for 3600 s. A board that appears for a second in its bootloader is pinned by the first "
+            "OK usbhold: ARMED for 3600 s. A board that appears for a second in its bootloader is pinned by "
+            "the first "
             "probe that reaches it. Watch with: usbhold status");
   for (int i = 0; i < 60; ++i) hold_tick();
   EXPECT_TRUE(board.sim.net.in_bootloader());
   EXPECT_EQ(board.sim.net.bootloader_releases(), 0);
-  const std::string stay = ": ttyACM1 type=22 ver=" + ver() + " cpu=505152535455565758595A5B - answered a version read "
-                           "carrying rq_options=1, which buys ~10 s in the bootloader instead of ~3 s (it is NOT a "
-                           "latch). Long enough to bind (usbconnect ttyACM1) and START a flash;";
+  const std::string stay =
+      ": ttyACM1 type=22 ver=" + ver() +
+      " cpu=505152535455565758595A5B - answered a version read "
+      "carrying rq_options=1, which buys ~10 s in the bootloader instead of ~3 s (it is NOT a "
+      "latch). Long enough to bind (usbconnect ttyACM1) and START a flash;";
   for (int hit : {1, 2, 3, 50}) EXPECT_EQ(lines_with("USBHOLD HIT #" + std::to_string(hit) + stay), 1) << hit;
   EXPECT_EQ(lines_with("USBHOLD HIT #"), 4);
   EXPECT_EQ(run_answer("usbhold status").rfind("OK usbhold: armed=True by_hand=True stay_bit=True", 0), 0u);
