@@ -227,7 +227,10 @@ void back_on_main_modem(prefer_state& p, trobot_vodudoduz_parameters& d0) {
   const std::string bound = modem_via_udp() ? std::string() : bound_port_name();
   if (!bound.empty()) p.main_port = bound;
   global_params& g = gparams();
-  if (!p.main_port.empty() && !same_name(p.main_port, g.main_modem_port_hint)) {
+  // A pseudo-terminal's name is handed out anew each time: kept as the hint, the next start
+  // would open whatever terminal has it then.
+  const bool lasting = p.main_port.rfind("pts/", 0) != 0;
+  if (lasting && !p.main_port.empty() && !same_name(p.main_port, g.main_modem_port_hint)) {
     // The hint is kept only when the settings file took it.
     if (persist_setting(g.main_modem_port_hint, p.main_port))
       journal("AUTO-PREFER: main modem port hint saved = " + p.main_port +

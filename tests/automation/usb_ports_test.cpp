@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <regex>
 
@@ -179,6 +180,27 @@ TEST_F(usb_ports, bound_to_an_rhu_the_supervisor_returns_to_the_main_modem_by_id
       lines_with("AUTO-PREFER: main modem port hint saved = ttyACM1 (opened first on the next port open)"),
       1);
   EXPECT_EQ(lines_with("AUTO-PREFER: back on the main modem - Read all of the modem"), 1);
+}
+
+// A pseudo-terminal's name is handed out anew each time: the next start must not open
+// whatever terminal has it then.
+TEST_F(usb_ports, a_pseudo_terminal_is_never_kept_as_the_next_starts_port) {
+  testsupport::sim_port modem_on_pty;
+  modem_on_pty.net.change([&] {
+    modem_on_pty.net.modem().id().type_code = kModemType;
+    modem_on_pty.net.modem().id().cpu_id = cpu_of(0x10);
+  });
+  std::filesystem::create_directories(tree.dev() + "/pts");
+  tree.add_node("pts/77", modem_on_pty.link.slave_path());
+  tessaro::port_registry().find_or_add_serial_port("pts/77");
+  ASSERT_TRUE(usb_port_entries());
+  ASSERT_EQ(run_answer("usbconnect pts/77").rfind("OK usbconnect", 0), 0u);
+  identify_bound_unit();
+  clock.advance(10);
+  check();
+  EXPECT_EQ(bound_port_name(), "pts/77");
+  EXPECT_EQ(gparams().main_modem_port_hint, "");
+  EXPECT_EQ(lines_with("AUTO-PREFER: main modem port hint saved"), 0);
 }
 
 TEST_F(usb_ports, the_trials_note_one_port_once_and_pause_60_s_after_a_full_round) {
