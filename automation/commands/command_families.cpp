@@ -33,6 +33,8 @@ void add_command_families(command_dispatcher& d) {
   add_map_file_commands(d);
   add_map_frame_commands(d);
   add_operator_notices(d);
+  // USB ports: usbscan, usbconnect, usbhold, the auto-prefer and hold supervisors.
+  add_usb_port_commands(d);
 }
 
 }  // namespace vz

@@ -110,6 +110,9 @@ void add_operator_notices(command_dispatcher& d);
 void firmware_older_notice();
 // Forgets its pace (tests).
 void firmware_older_notice_reset();
+// "usbscan", "usbconnect", "usbhold", the main-modem port auto-prefer and the USB hold
+// (usb_ports.h).
+void add_usb_port_commands(command_dispatcher& d);
 
 // Every family this build has.
 void add_command_families(command_dispatcher& d);

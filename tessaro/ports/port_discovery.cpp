@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -12,7 +13,14 @@ namespace tessaro {
 namespace fs = std::filesystem;
 
 discovery_roots& port_discovery_roots() {
-  static discovery_roots roots;
+  // TESSARO_SYSFS_ROOT and TESSARO_DEV_ROOT (absolute paths) put a made-up tree in place of
+  // the system's, so that a whole program run finds simulated USB units on its ports.
+  static discovery_roots roots = [] {
+    discovery_roots r;
+    if (const char* sys = std::getenv("TESSARO_SYSFS_ROOT"); sys && *sys == '/') r.sysfs = sys;
+    if (const char* dev = std::getenv("TESSARO_DEV_ROOT"); dev && *dev == '/') r.dev = dev;
+    return r;
+  }();
   return roots;
 }
 

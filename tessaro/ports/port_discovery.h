@@ -12,8 +12,9 @@
 
 namespace tessaro {
 
-// Where the walk looks. Tests point both roots at a temporary tree and shorten the
-// pause of a USB restart.
+// Where the walk looks. Tests point both roots at a temporary tree (in process, or for a
+// whole program run through TESSARO_SYSFS_ROOT and TESSARO_DEV_ROOT) and shorten the pause
+// of a USB restart.
 struct discovery_roots {
   std::string sysfs = "/sys";
   std::string dev = "/dev";

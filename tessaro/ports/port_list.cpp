@@ -149,7 +149,11 @@ uint8_t kv_select_port_single_exchange(uint8_t index) {
   if (!reg.saved_port.load()) reg.saved_port = reg.current_port.load();
   reg.current_port = p;
   if (p->was_opened && p->is_open) return 1;
-  return tessaro::port_open_by_name(p->port_name);
+  const uint8_t opened = tessaro::port_open_by_name(p->port_name);
+  // A port that cannot be opened takes no exchange: the port current before stays current
+  // (and main) for the next request instead of the dead one.
+  if (!opened) tessaro::end_single_exchange();
+  return opened;
 }
 
 uint8_t kv_select_port_by_name_single_exchange(const char* name) {

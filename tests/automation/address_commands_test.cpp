@@ -21,9 +21,11 @@
 #include "devices/records/device_identity_texts.h"
 #include "devices/requests/control_requests.h"
 #include "firmware/fw_file_checks.h"
+#include "firmware/fw_links.h"
 #include "firmware/fw_post_update_defaults.h"
 #include "firmware/fw_start.h"
 #include "support/fake_clock.h"
+#include "support/hex_image.h"
 #include "tools/devsim/command_registers.h"
 #include "wire/registers.h"
 
@@ -462,6 +464,58 @@ TEST_F(address_commands, flashmodem_refuses_what_it_cannot_tell_apart_and_flashc
   EXPECT_FALSE(fw_start_state().cmd_update_pending);
   EXPECT_FALSE(fw_role_override());
   EXPECT_EQ(get_async_queue()->count(), 0);
+}
+
+// The firmware window as the command's update sees it: its stages only, nothing written.
+class staged_window : public fw_window_stand_in {
+ public:
+  bool exists() override { return true; }
+  fw_update_stage stage() override { return stage_now; }
+  bool enter_stage(fw_update_stage s) override {
+    stage_now = s;
+    return true;
+  }
+  fw_update_stage stage_now = fw_stage_file_select;
+};
+class passing_checks : public fw_checks_link {
+ public:
+  bool image_window_ok(int32_t, int32_t, std::string&) override { return true; }
+  bool file_name_matches_device(const std::string&, const trobot_vodudoduz_parameters&) override { return true; }
+};
+
+// A forced flashmodem lets its own update past the image role check and no later one: the
+// override is gone once that update has ended, not before.
+TEST_F(address_commands, a_forced_role_override_lasts_for_its_own_update_only) {
+  namespace fs = std::filesystem;
+  fs::create_directories(firmware_folder());
+  std::ofstream(firmware_folder() + "/Radio2usb_v8670.hex")
+      << testsupport::hex_text(0x08000000, std::vector<uint8_t>(64, 0x5A));
+  auto& usb = list.add_unit(std::make_unique<trobot_vodudoduz_parameters_ext_usb>(0, &list, "ttyACM1"));
+  usb.active = true;
+  usb.type_code = kModemType;
+  usb.firmware_major = 8;
+  usb.variant = 0x50;  // not an RHU's use case: only force writes RHU firmware here
+  give_cpu(usb, {0xA1, 0, 0xB2, 0, 0xC3});
+  staged_window window;
+  passing_checks checks;
+  fw_links().window = &window;
+  fw_links().checks = &checks;
+  fw_start_state().refusal_text.clear();
+
+  const std::string started = run("flashmodem cpu=C3B2A1 force Radio2usb_v8670.hex");
+  EXPECT_EQ(started.rfind("OK flashmodem: started (FORCED - role cross-check overridden), Radio2usb_v8670.hex -> ", 0),
+            0u)
+      << started;
+  EXPECT_TRUE(fw_role_override());
+  flash_role_override_watch();
+  EXPECT_TRUE(fw_role_override()) << "dropped while its update runs";
+
+  // The update ends: the window is back at its file selection, the command's run settled.
+  window.stage_now = fw_stage_file_select;
+  fw_start_state().cmd_update_pending = false;
+  flash_role_override_watch();
+  EXPECT_FALSE(fw_role_override()) << "the next update would pass the role check unforced";
+  reset_fw_links();
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "tessaro/transport/frame.h"
+#include "tools/devsim/sim_network.h"
+#include "wire/registers.h"
 
 extern char** environ;
 
@@ -145,8 +147,11 @@ class line_client {
       a.received += size_t(got);
       a.last_byte_ms = exchange_ms(exchange_clock::now() - start).count();
     }
+    answer.resize(a.received);
+    last_answer = answer;
     return a;
   }
+  std::vector<uint8_t> last_answer;  // the bytes of the latest answer, as received
 
  private:
   int fd_;
@@ -245,6 +250,46 @@ TEST(devsim_command, the_identity_line_tells_a_devices_firmware_and_a_bad_after_
 
   for (const char* bad : {"3:8.67", "3:8.67.0.1x", "300:8.67.0", "3:8.256.0"}) {
     devsim_command refused({"--device", "3:56", "--fw-after", bad});
+    EXPECT_EQ(refused.ended_within(std::chrono::milliseconds(3000)), 2) << bad;
+  }
+}
+
+// A unit on the port in its bootloader: it answers the version read that carries the stay
+// bit (its hardware code showing the bootloader bit, the variant as given), leaves the one
+// without it unanswered and starts its application, after which it answers as one.
+TEST(devsim_command, a_bootloader_stays_for_the_stay_bit_and_leaves_without_it) {
+  devsim_command sim({"--type", "22", "--variant", "20", "--bootloader"});
+  const std::string first = sim.first_line();
+  ASSERT_EQ(first.rfind("PTY ", 0), 0u);
+  line_client client(first.substr(4, first.size() - 5));
+  constexpr size_t kHwCode = 3 + 3, kVariant = 3 + 6;  // behind address, function and count
+  const uint8_t none[1] = {};
+  struct row {
+    uint8_t mode;
+    bool answered;
+    bool bootloader_bit;
+    const char* state;
+  };
+  const row rows[] = {
+      {1, true, true, "BOOTLOADER 1 RELEASES 0\n"},
+      {1, true, true, "BOOTLOADER 1 RELEASES 0\n"},
+      {0, false, false, "BOOTLOADER 0 RELEASES 1\n"},
+      {0, true, false, "BOOTLOADER 0 RELEASES 1\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(int(r.mode));
+    const auto read = tessaro::request_template::read(tessaro::protocol::kRegVersion, 32, r.mode);
+    const answer_times a = client.exchange(read, none);
+    ASSERT_EQ(a.received, r.answered ? read.answer_frame_length : 0u);
+    if (r.answered) {
+      EXPECT_EQ((client.last_answer[kHwCode] & devsim::sim_network::kBootloaderBit) != 0, r.bootloader_bit);
+      EXPECT_EQ(client.last_answer[kVariant], 0x20);
+    }
+    sim.say("bootloader");
+    EXPECT_EQ(sim.next_line(), r.state);
+  }
+  for (const char* bad : {"1FF", "zz", "-1"}) {
+    devsim_command refused({"--variant", bad});
     EXPECT_EQ(refused.ended_within(std::chrono::milliseconds(3000)), 2) << bad;
   }
 }

@@ -1,12 +1,16 @@
 // devsim: plays a modem and the devices behind it on a pseudo-terminal, and with --udp
 // also as a network modem on 127.0.0.1.
 //
-//   devsim [--type CODE] [--fw MAJOR.MINOR.BUILD] [--cpu-id HEX24]
+//   devsim [--type CODE] [--fw MAJOR.MINOR.BUILD] [--cpu-id HEX24] [--variant HEX] [--bootloader]
 //          [--device ADDR:TYPE[:MAJOR.MINOR.BUILD]]... [--link PATH] [--udp PORT] [--stay]
 //          [--stream KIND[,KIND...]] [--burst] [--baud RATE] [--supply ADDR:MILLIVOLTS]...
 //          [--silent ADDR:SECONDS]... [--selftest ADDR:HZ[,HZ...][:16]]...
 //          [--fw-after ADDR:MAJOR.MINOR.BUILD]...
 //
+// --variant sets the unit's hardware variant byte (0x20: a radio-to-USB unit, an RHU);
+// --bootloader starts the unit on the port in its bootloader: it answers only version reads
+// that carry the stay bit and starts its application at the first one without it. Each
+// devsim serves one pseudo-terminal; several run side by side for several USB units.
 // --stream streams packets of these kinds (positions, positions_ext, beacons, telemetry,
 // quality, imu, pimu, distances; "all" for every one) at their own rates; with --burst
 // they go back-to-back at the line's rate (RATE baud, 115200 unless given).
@@ -35,6 +39,9 @@
 //   identity ADDR                prints "IDENTITY ADDR TYPE MAJOR.MINOR.BUILD COMMITS N": the
 //                                device's type and firmware now, and how often an image
 //                                written to it was committed
+//   bootloader                   prints "BOOTLOADER IN RELEASES N": whether the unit on the
+//                                port is in its bootloader (1 or 0), and how often a version
+//                                read without the stay bit let it start its application
 //   reregister ADDR              the modem's stream log announces the device registered again
 //   logentry KIND HEX            the modem's stream log hands out one entry of the kind (one
 //                                character, as '0' for a modem NIA timing item) with the
@@ -168,6 +175,9 @@ bool control_line(const std::string& line, devsim::sim_network& net, devsim::pty
     std::printf("IDENTITY %u %u %u.%u.%u COMMITS %d\n", address, unsigned(id.type_code), unsigned(id.fw_major),
                 unsigned(id.fw_minor), unsigned(id.fw_build), commits);
     std::fflush(stdout);
+  } else if (cmd == "bootloader") {
+    std::printf("BOOTLOADER %d RELEASES %d\n", net.in_bootloader() ? 1 : 0, net.bootloader_releases());
+    std::fflush(stdout);
   } else if (cmd == "reregister") {
     unsigned address = 0;
     in >> address;
@@ -192,7 +202,7 @@ bool control_line(const std::string& line, devsim::sim_network& net, devsim::pty
 
 int usage() {
   std::fprintf(stderr,
-               "usage: devsim [--type CODE] [--fw MAJOR.MINOR.BUILD] [--cpu-id HEX24] "
+               "usage: devsim [--type CODE] [--fw MAJOR.MINOR.BUILD] [--cpu-id HEX24] [--variant HEX] [--bootloader] "
                "[--device ADDR:TYPE[:MAJOR.MINOR.BUILD]]... [--link PATH] [--udp PORT] [--stay] "
                "[--stream KIND[,KIND...]] [--burst] [--baud RATE] [--supply ADDR:MILLIVOLTS]... "
                "[--silent ADDR:SECONDS]... [--selftest ADDR:HZ[,HZ...][:16]]... "
@@ -233,6 +243,14 @@ int main(int argc, char** argv) {
       std::vector<uint8_t> bytes;
       if (!parse_hex(value(), bytes) || bytes.size() != 12) return usage();
       std::copy(bytes.begin(), bytes.end(), net.modem().id().cpu_id.begin());
+    } else if (a == "--variant") {
+      char* end = nullptr;
+      const std::string v = value();
+      const long variant = std::strtol(v.c_str(), &end, 16);
+      if (v.empty() || *end || variant < 0 || variant > 255) return usage();
+      net.modem().id().hw_variant = uint8_t(variant);
+    } else if (a == "--bootloader") {
+      net.start_in_bootloader();
     } else if (a == "--device") {
       unsigned addr = 0, type = 0, ma = 0, mi = 0, b = 0;
       const int n = std::sscanf(value().c_str(), "%u:%u:%u.%u.%u", &addr, &type, &ma, &mi, &b);

@@ -243,6 +243,16 @@ std::vector<uint8_t> sim_network::answer_from(sim_device& dev, const request_inf
   return {};
 }
 
+bool sim_network::leaves_bootloader(sim_device& dev, const request_info& rq) {
+  identity& id = dev.id();
+  const bool version_read = (rq.function == 0x03 || rq.function == 0x23) && rq.reg == proto::kRegVersion;
+  if (&dev != modem_.get() || !version_read || !(id.hw_code & kBootloaderBit) || (rq.mode & 1)) return false;
+  // Without the stay bit the bootloader does not answer: it starts the application.
+  id.hw_code = uint8_t(id.hw_code & ~kBootloaderBit);
+  ++bootloader_releases_;
+  return true;
+}
+
 std::vector<output_chunk> sim_network::handle(const uint8_t* frame, size_t length,
                                               fault_taken* taken) {
   if (length < 4 || tessaro::crc16(frame, length) != 0) return {};
@@ -280,6 +290,7 @@ std::vector<output_chunk> sim_network::handle(const uint8_t* frame, size_t lengt
   if (!dev) return {};  // nobody at that radio address: the modem says nothing
   if (silent_after_request(rq.address)) return {};  // nor for a device that stopped answering
   if (unreachable(rq.address)) return {};           // nor for one on other radio settings
+  if (leaves_bootloader(*dev, rq)) return {};
 
   bool known = true;
   uint8_t exc = 0;

@@ -2,6 +2,7 @@
 // devices it relays to by radio address, with named faults switched per request.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -122,6 +123,21 @@ class sim_network {
   // The requests seen after the first `count` ones (a request_count() taken before).
   std::vector<request_info> requests_since(size_t count) const;
 
+  // The unit on the port in its bootloader (bit 4 of its hardware code): it answers the
+  // version read that carries the stay bit (bit 0 of the mode byte) and stays; a version
+  // read without it goes unanswered and the unit starts its application (the bit clears).
+  static constexpr uint8_t kBootloaderBit = 0x10;
+  void start_in_bootloader() {
+    change([&] { modem_->id().hw_code = uint8_t(modem_->id().hw_code | kBootloaderBit); });
+  }
+  bool in_bootloader() {
+    bool in = false;
+    change([&] { in = modem_->id().hw_code & kBootloaderBit; });
+    return in;
+  }
+  // How often a version read without the stay bit released the bootloader.
+  int bootloader_releases() const { return bootloader_releases_.load(); }
+
   // A device that stops answering `after_ms` after it was first asked: from then on nothing
   // it is asked gets an answer, the modem's routed list reports it lost and the modem's
   // stream log announces it once. The unit on the port cannot fall silent.
@@ -147,6 +163,9 @@ class sim_network {
   std::optional<size_t> read_length(sim_device& dev, uint16_t reg) const;
   std::vector<uint8_t> answer_from(sim_device& dev, const request_info& rq, bool& known,
                                    uint8_t& exception_code);
+  // A version read without the stay bit to a bootloader on the port: no answer, it leaves.
+  bool leaves_bootloader(sim_device& dev, const request_info& rq);
+  std::atomic<int> bootloader_releases_{0};
 
   std::mutex serving_;  // held while one request is answered (before lock_ when both)
   mutable std::mutex lock_;
