@@ -48,7 +48,7 @@
 #include "map/view/map_view.h"
 #include "map/view/map_view_links.h"
 #include "map/window/map_window_links.h"
-#include "program/wiring/map_data_views.h"
+#include "map/window/map_data_views.h"
 #include "program/wiring/map_freeze_for_program.h"
 #include "program/wiring/submap_devices.h"
 #include "program/wiring/supermap_wiring.h"
