@@ -472,14 +472,9 @@ class tables_for_map_window : public map_tables_view {
   bool busy() override { return busy_any(); }
 };
 
-// A submap pressed over a tarnex: the super-map's map that holds it becomes the selected
-// map when none is selected, or on a left press when the selected map lacks it.
+// A submap pressed over a tarnex takes the super-map's map along.
 void select_supermap_map_of(const tsubmap* submap, int kind) {
-  tsupermap& s = current_supermap();
-  if (!submap || !s.links().main_is_tarnex()) return;
-  const uint8_t n = uint8_t(submap->id());
-  tsupermap_map* holder = s.find_map_of_submap(n);
-  if (holder && (!s.selected_map || (kind == 0 && !s.selected_map->has_submap(n)))) s.select_map(holder, false);
+  if (submap) current_supermap().follow_pressed_submap(uint8_t(submap->id()), kind);
 }
 
 // The submap buttons show over a modem when the setting asks for them.
