@@ -20,7 +20,7 @@
 #include "live/stream/live_clock.h"
 #include "map/data/range_matrix.h"
 #include "map/data/submap_model.h"
-#include "robots/motion/acoustics.h"
+#include "devices/records/acoustics.h"
 #include "tessaro.h"
 
 namespace vz {

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "base/util/text_format.h"
-#include "robots/motion/acoustics.h"
+#include "devices/records/acoustics.h"
 
 namespace vz {
 

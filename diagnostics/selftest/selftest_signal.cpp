@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "robots/motion/acoustics.h"
+#include "devices/records/acoustics.h"
 
 namespace vz {
 

@@ -123,4 +123,93 @@ submap_answer apply_submap_params(tsubmap& s, const submap_params& r, bool keep_
   return out;
 }
 
+void submap_command_sent(tsubmaps_list& list, uint8_t command, uint8_t number, double now_days) {
+  if (command == 3) list.manual_update_submap = number;
+  if (command > 1) return;
+  list.snapshot_due = true;
+  if (command == 0) {
+    list.add_command_time = now_days;
+    list.add_command_sent = true;
+  }
+}
+
+void remove_dropped_submap(tsubmaps_list& list, int32_t number) {
+  tsubmap* s = list.find_submap(number);
+  if (!s) return;
+  if (list.selected() == s) list.select_submap(nullptr);
+  list.remove_submap(s);
+}
+
+uint8_t submap_state_bits(const tsubmaps_list& list, int32_t number) {
+  const tsubmap* s = list.find_submap(number);
+  return s ? uint8_t((s->not_used_for_tracking ? 1 : 0) | (s->sleeping ? 2 : 0)) : 0;
+}
+
+void set_submap_state_bits(tsubmaps_list& list, int32_t number, uint8_t bits) {
+  if (tsubmap* s = list.find_submap(number)) {
+    s->not_used_for_tracking = bits & 1;
+    s->sleeping = bits & 2;
+  }
+}
+
+std::vector<uint8_t> submap_written(tsubmaps_list& list, int32_t number) {
+  std::vector<uint8_t> reread;
+  tsubmap* s = list.find_submap(number);
+  if (!s) return reread;
+  s->write_pending = false;
+  s->position_edited = false;
+  if (number != list.manual_update_submap) return reread;
+  for (const tsubmap_member& m : s->members()) reread.push_back(m.address);
+  return reread;
+}
+
+void take_member_height(tsubmaps_list& list, int32_t number, uint8_t address, double height_m) {
+  list.clear_height_read_request(number, address);
+  tsubmap* s = list.find_submap(number);
+  tsubmap_member* m = s && !s->locked() ? s->find_beacon(address) : nullptr;
+  if (!m || m->height_write_pending || !std::isfinite(height_m)) return;
+  m->position.z = height_m;
+  m->height_source = 1;
+}
+
+void set_selected_member_height(tsubmaps_list& list, int32_t address, double metres, double now_days) {
+  tsubmap* s = list.selected();
+  tsubmap_member* m = s && address >= 0 && address < 256 ? s->find_beacon(uint8_t(address)) : nullptr;
+  if (!m || !std::isfinite(metres)) return;
+  const bool differs = m->position.z != metres;
+  list.height_edit_delta = metres - m->position.z;
+  m->position.z = metres;
+  m->height_read_pending = false;
+  if (!differs) return;
+  m->height_write_pending = true;
+  m->height_source = 0;
+  list.height_edit_time = now_days;
+}
+
+void mark_all_member_heights_for_write(tsubmaps_list& list) {
+  for (int32_t i = 0; i < list.count(); ++i) {
+    tsubmap* s = list.at(i);
+    for (const tsubmap_member& m : s->members()) s->find_beacon(m.address)->height_write_pending = true;
+  }
+}
+
+bool pack_submap_for_write(tsubmaps_list& list, uint8_t number, submap_params& record) {
+  tsubmap* s = list.find_submap(number);
+  if (!s) return false;
+  if (s == list.current_submap()) list.apply_pending_rotation();
+  pack_submap_params(*s, record);
+  if (s->frozen()) s->mark_frozen_distances_for_write();
+  return true;
+}
+
+std::optional<submap_answer> apply_submap_answer(tsubmaps_list& list, const submap_params& record,
+                                                 bool keep_hand_set_zone) {
+  tsubmap* s = list.find_submap(record.number);
+  if (!s) return std::nullopt;
+  const submap_answer a = apply_submap_params(*s, record, list.pending_move.pending(), keep_hand_set_zone);
+  if (a.tracking_changed) list.request_read_all(false);
+  list.fit_service_tops();
+  return a;
+}
+
 }  // namespace vz

@@ -84,6 +84,12 @@ tsupermap_map* tsupermap::find_map_of_submap(uint8_t submap) {
   return nullptr;
 }
 
+void tsupermap::follow_pressed_submap(uint8_t number, int button) {
+  if (!links_->main_is_tarnex()) return;
+  tsupermap_map* holder = find_map_of_submap(number);
+  if (holder && (!selected_map || (button == 0 && !selected_map->has_submap(number)))) select_map(holder, false);
+}
+
 tsupermap_submap& tsupermap::get_or_add_submap(uint8_t map_number, uint8_t submap_number) {
   tsupermap_map& m = get_or_add_map(map_number);
   for (tsupermap_submap& s : m.submaps)

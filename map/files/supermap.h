@@ -189,6 +189,10 @@ class tsupermap {
   void select_modem(tsupermap_modem* modem, bool relayout);
   void clear_selection() { selected_map = nullptr, selected_modem = nullptr; }
   void select_by_modem_index(int32_t index);
+  // A submap tab pressed over a tarnex (button 0 left, 1 right): the map holding that
+  // submap becomes the selected one when none is selected, or on a left press when the
+  // selected map lacks the submap.
+  void follow_pressed_submap(uint8_t number, int button);
   // A press on the panel (button 0 left, 1 right); true when it fell on a tile.
   bool mouse_down(int32_t x, int32_t y, int button);
   void clear_hit_rects();

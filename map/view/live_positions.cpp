@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/util/colors.h"
 #include "live/live_links.h"
 #include "map/files/abs_calibration.h"
 #include "map/view/map_view.h"
@@ -22,6 +23,22 @@ bool apply_live_position(trobot_map_view& view, int32_t address, const map_posit
     item->awaiting_first_poll = false;
   }
   if (first && !item->no_fix_yet) view.center_map_view_unless_frozen();
+  return true;
+}
+
+bool place_tarnex_rovik(trobot_map_view& view, int32_t address, double x, double y, double z, bool no_coordinates) {
+  tdrawitem_ultrasound_beacon_calc* item = view.live_device_item(address);
+  if (!item) return false;
+  item->is_rovik = true;
+  const tvector_3d p{x, y, z};
+  item->set_map_position(p);
+  item->quality = 100;
+  item->no_fix_yet = false;
+  item->position_hidden = false;
+  if (no_coordinates) return true;
+  if (tdrawitem_dotted_path* path = view.track_path(0))
+    path->add_dot(uint8_t(address), p, kColourBlue, tdrawitem_ultrasound_beacon_calc::kDotLifetime, kDotNormal, -1, 0, 0,
+                  0, 0);
   return true;
 }
 

@@ -16,4 +16,9 @@ struct map_position_update;
 // whole map is frozen.
 bool apply_live_position(trobot_map_view& view, int32_t address, const map_position_update& u);
 
+// A tarnex modem's record of a mobile beacon from the position log: the item becomes a
+// shown mobile beacon at the position with full quality and, unless the record carries no
+// coordinates, leaves a blue dot on the first track. False when there is no item (as above).
+bool place_tarnex_rovik(trobot_map_view& view, int32_t address, double x, double y, double z, bool no_coordinates);
+
 }  // namespace vz

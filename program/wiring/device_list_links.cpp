@@ -4,13 +4,11 @@
 #include <cmath>
 
 #include "app/panel/main_presenter.h"
-#include "devices/blocks/network_blocks.h"
+#include "devices/records/location_update.h"
 #include "devices/records/robots_list.h"
 #include "map/data/range_matrix.h"
 #include "map/data/submap_model.h"
 #include "program/wiring/wiring.h"
-#include "tessaro.h"
-#include "wire/misc_commands.h"
 
 namespace vz {
 
@@ -46,20 +44,13 @@ class map_data_for_list : public list_map_data {
   }
 };
 
-// The manual location update: misc command 18 to device 0 while it is a modem whose
-// locations update on request.
+// The panel's trigger button is the device list's manual location update.
 class panel_location_update : public main_panel_links {
  public:
   bool location_update_now() override {
     trobots_list* list = robots_list();
-    trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-    if (!d0 || !::device_type_is_modem(d0->type_code)) return false;
-    const tvodudoduz_parameter_enum* mode = d0->rows.location_update_mode;
-    if (!mode || mode->not_applicable || mode->value() == 0) return false;
-    return send_misc_command(*d0, tessaro::protocol::misc::kUpdateLocation, nullptr, 0, 0);
+    return list && request_location_update(*list);
   }
-
- private:
 };
 
 }  // namespace

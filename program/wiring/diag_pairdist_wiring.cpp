@@ -16,7 +16,7 @@
 #include "diagnostics/pairdist/window/pairdist_device_hooks.h"
 #include "map/data/submap_model.h"
 #include "program/wiring/wiring.h"
-#include "robots/motion/acoustics.h"
+#include "devices/records/acoustics.h"
 
 namespace vz {
 

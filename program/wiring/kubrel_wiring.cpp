@@ -9,7 +9,7 @@
 #include "devices/links/map_links.h"
 #include "devices/records/robots_list.h"
 #include "map/view/map_view.h"
-#include "program/wiring/kubrel_map_items.h"
+#include "robots/payload/kubrel/kubrel_map_items.h"
 #include "program/wiring/wiring.h"
 #include "robots/payload/kubrel/kubrel_links.h"
 #include "robots/payload/kubrel/kubrel_payload.h"

@@ -51,7 +51,7 @@
 #include "robots/control/window/robot_odo_form.h"
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
-#include "program/wiring/live_map_messages.h"
+#include "live/live_map_messages.h"
 #include "program/wiring/relay_for_program.h"
 #include "program/wiring/rxosc_windows.h"
 #include "program/wiring/wiring.h"

@@ -48,7 +48,7 @@
 #include "map/view/map_view.h"
 #include "map/view/map_view_links.h"
 #include "map/window/map_window_links.h"
-#include "program/wiring/map_data_views.h"
+#include "map/window/map_data_views.h"
 #include "program/wiring/map_freeze_for_program.h"
 #include "program/wiring/submap_devices.h"
 #include "program/wiring/supermap_wiring.h"
@@ -229,17 +229,7 @@ class submap_rows_store : public tsubmap_store {
   // The edit goes to the beacon with the next write; the list keeps the last change for
   // the map's height notice.
   void set_member_height(int32_t address, double metres) override {
-    tsubmap_member* m = member(address);
-    if (!m || !std::isfinite(metres)) return;
-    tsubmaps_list& l = main_submaps();
-    const bool differs = m->position.z != metres;
-    l.height_edit_delta = metres - m->position.z;
-    m->position.z = metres;
-    m->height_read_pending = false;
-    if (!differs) return;
-    m->height_write_pending = true;
-    m->height_source = 0;
-    l.height_edit_time = now_local_days();
+    set_selected_member_height(main_submaps(), address, metres, now_local_days());
   }
   // With the beacons on top and the zone thickness automatic, the zone's top is the highest
   // member (at least 0); it moved when that changed it by more than 5 cm.
@@ -273,48 +263,23 @@ class mask_submaps : public network_submaps {
     return out;
   }
   void create_submap(uint8_t number) override { main_submaps().add_submap(number, false); }
-  void remove_submap(uint8_t number) override {
-    tsubmaps_list& l = main_submaps();
-    tsubmap* s = l.find_submap(number);
-    if (!s) return;
-    if (l.selected() == s) l.select_submap(nullptr);
-    l.remove_submap(s);
-  }
-  uint8_t state_bits(uint8_t number) override {
-    const tsubmap* s = main_submaps().find_submap(number);
-    return s ? uint8_t((s->not_used_for_tracking ? 1 : 0) | (s->sleeping ? 2 : 0)) : 0;
-  }
-  void set_state_bits(uint8_t number, uint8_t bits) override {
-    if (tsubmap* s = main_submaps().find_submap(number)) {
-      s->not_used_for_tracking = bits & 1;
-      s->sleeping = bits & 2;
-    }
-  }
+  void remove_submap(uint8_t number) override { remove_dropped_submap(main_submaps(), number); }
+  uint8_t state_bits(uint8_t number) override { return submap_state_bits(main_submaps(), number); }
+  void set_state_bits(uint8_t number, uint8_t bits) override { set_submap_state_bits(main_submaps(), number, bits); }
   void submaps_changed(bool added) override { main_submaps().after_modem_mask_change(added); }
   bool params_write_in_progress() override { return main_submaps().write_index >= 0; }
 
   void mark_submap_for_read(uint8_t number) override {
     if (tsubmap* s = main_submaps().find_submap(number)) s->read_pending = true;
   }
-  // The height the modem keeps for a member is the device's own, unless the submap is
-  // locked against the modem's values.
   void device_submap_height(uint8_t address, uint8_t number, double height_m) override {
-    submap_height_answer(main_submaps(), address, number, height_m);
+    take_member_height(main_submaps(), number, address, height_m);
   }
   void ext_params_written(uint8_t address, uint8_t number) override {
     main_submaps().confirm_member_height(number, address);
   }
-  // Add and delete show at the next mask read, which then takes a snapshot; a submap the
-  // add made becomes the selection.
   void submap_command_sent(uint8_t command, uint8_t submap) override {
-    tsubmaps_list& l = main_submaps();
-    if (command == 3) l.manual_update_submap = submap;
-    if (command > 1) return;
-    l.snapshot_due = true;
-    if (command == 0) {
-      l.add_command_time = now_local_days();
-      l.add_command_sent = true;
-    }
+    vz::submap_command_sent(main_submaps(), command, submap, now_local_days());
   }
 
   int32_t count() override { return main_submaps().count(); }
@@ -338,41 +303,21 @@ class mask_submaps : public network_submaps {
   }
   bool whole_map_move_pending() override { return main_submaps().pending_move.pending(); }
   bool pack_params(uint8_t number, submap_params& record) override {
-    tsubmap* s = main_submaps().find_submap(number);
-    if (!s) return false;
-    // A pending move or turn of the selected submap goes out with it.
-    if (s == main_submaps().current_submap()) main_submaps().apply_pending_rotation();
-    pack_submap_for_write(*s, record);
-    return true;
+    return pack_submap_for_write(main_submaps(), number, record);
   }
   answer_result apply_params(const submap_params& record) override {
-    tsubmap* s = main_submaps().find_submap(record.number);
-    if (!s) return {};
-    const submap_answer a = apply_submap_params(*s, record, whole_map_move_pending(), gparams().zone_owner_guard);
-    if (a.tracking_changed) main_submaps().request_read_all(false);
-    main_submaps().fit_service_tops();
-    return {.found = true, .zone_kept = a.zone_kept, .tracking_changed = a.tracking_changed,
-            .zone_owner = s->owner_source};
+    const std::optional<submap_answer> a = apply_submap_answer(main_submaps(), record, gparams().zone_owner_guard);
+    if (!a) return {};
+    return {.found = true, .zone_kept = a->zone_kept, .tracking_changed = a->tracking_changed,
+            .zone_owner = main_submaps().find_submap(record.number)->owner_source};
   }
   void params_written(uint8_t number) override {
-    tsubmap* s = main_submaps().find_submap(number);
-    if (!s) return;
-    s->write_pending = false;
-    s->position_edited = false;
-    // After a manual update the members' routed parameters are read again.
+    const std::vector<uint8_t> reread = submap_written(main_submaps(), number);
     trobots_list* list = robots_list();
-    if (!list || number != main_submaps().manual_update_submap) return;
-    for (const tsubmap_member& m : s->members())
-      if (trobot_vodudoduz_parameters* d = list->device(m.address)) d->routed_read = false;
+    for (uint8_t address : reread)
+      if (trobot_vodudoduz_parameters* d = list ? list->device(address) : nullptr) d->routed_read = false;
   }
-  // The members' heights go to their devices again.
-  void mark_all_members_changed() override {
-    tsubmaps_list& l = main_submaps();
-    for (int32_t i = 0; i < l.count(); ++i) {
-      tsubmap* s = l.at(i);
-      for (const auto& m : s->members()) s->find_beacon(m.address)->height_write_pending = true;
-    }
-  }
+  void mark_all_members_changed() override { mark_all_member_heights_for_write(main_submaps()); }
 };
 
 class modem_state_submaps : public modem_submaps {
@@ -527,14 +472,9 @@ class tables_for_map_window : public map_tables_view {
   bool busy() override { return busy_any(); }
 };
 
-// A submap pressed over a tarnex: the super-map's map that holds it becomes the selected
-// map when none is selected, or on a left press when the selected map lacks it.
+// A submap pressed over a tarnex takes the super-map's map along.
 void select_supermap_map_of(const tsubmap* submap, int kind) {
-  tsupermap& s = current_supermap();
-  if (!submap || !s.links().main_is_tarnex()) return;
-  const uint8_t n = uint8_t(submap->id());
-  tsupermap_map* holder = s.find_map_of_submap(n);
-  if (holder && (!s.selected_map || (kind == 0 && !s.selected_map->has_submap(n)))) s.select_map(holder, false);
+  if (submap) current_supermap().follow_pressed_submap(uint8_t(submap->id()), kind);
 }
 
 // The submap buttons show over a modem when the setting asks for them.

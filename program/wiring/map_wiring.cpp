@@ -56,10 +56,12 @@
 #include "map/view/map_view.h"
 #include "map/view/polled_positions.h"
 #include "map/window/list_map_commands.h"
+#include "map/window/list_map_devices.h"
+#include "map/window/live_data_for_map.h"
 #include "map/window/map_window.h"
 #include "program/wiring/coordinates_for_map_build.h"
 #include "program/wiring/floors_for_program.h"
-#include "program/wiring/live_map_messages.h"
+#include "live/live_map_messages.h"
 #include "program/wiring/map_overlay_devices.h"
 #include "program/wiring/position_rules_for_map.h"
 #include "program/wiring/robot_route_for_map.h"
@@ -110,137 +112,6 @@ void enable_map_load_button(bool enabled) {
 }
 
 namespace {
-
-// The device the map looks at, from the device list.
-class devices_for_map_window : public map_window_devices {
- public:
-  bool exists() override { return robots_list() != nullptr; }
-  reference_device reference() override {
-    trobots_list* list = robots_list();
-    if (!list) return {};
-    trobot_vodudoduz_parameters* d = list->selected_device();
-    if (!d) d = list->device(0);
-    if (!d) return {};
-    return {.exists = true,
-            .active = d->active,
-            .intermediate_firmware = (d->hardware_code & 0x80) != 0,
-            .bootloader = d->is_in_bootloader(),
-            .sleeping = d->sleeping};
-  }
-  // The delayed single click: the device the drag service holds as pressed is selected.
-  void select_pressed_device() override {
-    trobots_list* list = robots_list();
-    const int32_t pressed = beacon_drag().pressed;
-    if (trobot_vodudoduz_parameters* d = list && pressed >= 0 ? list->device(pressed) : nullptr)
-      list->set_selected_device(d);
-  }
-  // The track dots belong to the device items of the map view, which clear their own.
-  void clear_device_tracks() override {}
-  // Each robot record with the device at the robot's own radio address.
-  std::vector<robot_sleep_facts> robots() override {
-    std::vector<robot_sleep_facts> out;
-    trobots_list* list = robots_list();
-    if (!list) return out;
-    for (int a = 1; a <= trobots_list::kRobotCount; ++a) {
-      trobot_vodudoduz_parameters_robot* r = list->robot(a);
-      if (!r) continue;
-      const trobot_vodudoduz_parameters* d = list->device_by_address(r->radio_address);
-      out.push_back({.record_active = r->active,
-                     .record_sleeping = r->sleeping,
-                     .address = r->radio_address,
-                     .device_exists = d != nullptr,
-                     .device_sleeping = d && d->sleeping});
-    }
-    return out;
-  }
-  bool modem_active() override {
-    trobots_list* list = robots_list();
-    trobot_vodudoduz_parameters* d = list ? list->device(0) : nullptr;
-    return d && d->is_active_modem();
-  }
-  void write_robots_sleeping(const std::array<uint8_t, 32>& bits) override {
-    trobots_list* list = robots_list();
-    trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-    if (!d0) return;
-    sleeping_list_block block;
-    std::copy(bits.begin(), bits.end(), block.bytes);
-    d0->request<trobot_async_robots_sleeping_list_write>().start_with(block);
-  }
-  std::optional<test_unit> selected_unit() override {
-    trobots_list* list = robots_list();
-    trobot_vodudoduz_parameters* d = list ? list->explicit_selection() : nullptr;
-    if (!d) return std::nullopt;
-    const bool robot = list->selected_is_robot();
-    return unit_of(*d, robot, robot ? d->radio_address : d->request_address());
-  }
-  std::vector<test_unit> test_units() override {
-    std::vector<test_unit> out;
-    trobots_list* list = robots_list();
-    if (!list) return out;
-    for (int a = 0; a < trobots_list::kDeviceCount; ++a)
-      if (trobot_vodudoduz_parameters* d = list->device_by_address(a)) out.push_back(unit_of(*d, false, a));
-    for (int a = 1; a <= trobots_list::kRobotCount; ++a)
-      if (trobot_vodudoduz_parameters_robot* r = list->robot(a)) out.push_back(unit_of(*r, true, a));
-    return out;
-  }
-  void select_unit(const test_unit& unit) override {
-    trobots_list* list = robots_list();
-    if (!list) return;
-    trobot_vodudoduz_parameters* d = unit.robot ? list->robot(unit.address) : list->device_by_address(unit.address);
-    if (d) list->set_selected_device(d);
-  }
-  std::optional<bool> device0_modem() override {
-    trobots_list* list = robots_list();
-    trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-    if (!d0) return std::nullopt;
-    return device_type_is_modem(d0->type_code) != 0;
-  }
-  bool selected_frequency_modified() override {
-    trobots_list* list = robots_list();
-    trobot_vodudoduz_parameters* d = list ? list->explicit_selection() : nullptr;
-    if (!d) return false;
-    const auto modified = [](const tvodudoduz_parameter* row) { return row && row->modified; };
-    return modified(d->rows.ultrasonic_frequency) || modified(d->rows.ultrasound_frequency);
-  }
-  std::optional<int32_t> device0_rovik_ready() override {
-    trobots_list* list = robots_list();
-    trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-    if (!d0 || !d0->active || d0->is_link_stale() || !device_type_is_rovik(d0->type_code) ||
-        d0->identification_incomplete())
-      return std::nullopt;
-    return d0->radio_address;
-  }
-  void load_distance_grad_file(const std::string& file) override { vz::load_distance_grad_file(file); }
-  // The window has no robot demo panels option: a modem in robot mode 1 or 2 locks them.
-  bool side_panels_locked() override {
-    trobots_list* list = robots_list();
-    trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-    return d0 && d0->is_active_modem() && d0->robot_mode_1_or_2();
-  }
-  device_hint_facts hint_facts(int32_t address) override {
-    trobots_list* list = robots_list();
-    trobot_vodudoduz_parameters* d = list ? list->device(address) : nullptr;
-    if (!d) return {};
-    const tdevice_rows& r = d->rows;
-    return {.known = true,
-            .awake = d->active && !d->sleeping,
-            .mobile = device_type_is_rovik(d->type_code) != 0,
-            .stationary = device_type_is_beacon(d->type_code) != 0,
-            .address = address,
-            .voltage = r.supply_voltage ? r.supply_voltage->value() : 0,
-            .rssi = r.rssi ? r.rssi->value() : 0};
-  }
-
- private:
-  static test_unit unit_of(const trobot_vodudoduz_parameters& d, bool robot, int32_t address) {
-    return {.address = address,
-            .robot = robot,
-            .awake = d.is_awake(),
-            .type_code = uint8_t(d.type_code),
-            .hardware_code = uint8_t(d.hardware_code & 0xFF),
-            .receiver_only = device_is_rx_only_unit(d)};
-  }
-};
 
 class shell_for_map_window : public map_window_shell {
  public:
@@ -376,85 +247,6 @@ class map_window_for_shell : public map_window_view {
  private:
   static side_panel side_of(int panel) {
     return panel == 1 ? side_panel::right : panel == 2 ? side_panel::bottom : side_panel::top;
-  }
-};
-
-// What the map view's device items read of the device list: the record of an address as
-// the drawing and the position updates look at it. The rows the record does not carry yet
-// keep the neutral values of map_device_state.
-class devices_for_map_view : public map_device_list {
- public:
-  bool exists() override { return robots_list() != nullptr; }
-  bool device_state(int32_t address, map_device_state& out) override {
-    trobots_list* list = robots_list();
-    trobot_vodudoduz_parameters* d = list ? list->device(address) : nullptr;
-    if (!d) return false;
-    const uint32_t code = d->type_code;
-    out = {};
-    out.active = d->active;
-    out.sleeping = d->sleeping;
-    out.beacon = device_type_is_beacon(code) != 0;
-    out.rovik = device_type_is_rovik(code) != 0;
-    out.modem = device_type_is_modem(code) != 0;
-    out.robot = device_type_is_robot(code) != 0;
-    out.identified = !d->identification_incomplete();
-    out.imu_sensor = !device_type_is_not_imu_sensor(code);
-    out.type_code = int32_t(code);
-    out.blinking = d->no_connection_state();
-    out.nailed_to_floorplan = d->is_nailed_to_floorplan();
-    out.nailed_to_ether = d->fixed_location;
-    out.imu_state_ok = d->imu_state_ok();
-    out.reference_beacon = auto_map_build_reference_beacon(address);
-    out.first_fail_level = d->communication_status.status();
-    out.second_fail_level = d->location_status.status();
-    out.first_fail_fade = float(d->communication_status.lost_countdown_fraction());
-    out.second_fail_fade = float(d->location_status.lost_countdown_fraction());
-    out.imu_draw_mode = d->imu_draw_mode();
-    out.marker_colour = d->map_marker_colour();
-    out.device_colour = d->device_colour();
-    out.map_colour = out.rovik ? d->device_colour() : 0x008000;
-    out.robot_colour = d->robot_colour();
-    out.name = d->device_name;
-    out.selected = list->is_selected(d);
-    fill_pair_and_drawing_rows(*d, out);
-    return true;
-  }
-  void set_fail_marks(int32_t address, bool first_good, int second_good) override {
-    trobots_list* list = robots_list();
-    trobot_vodudoduz_parameters* d = list ? list->device(address) : nullptr;
-    if (!d) return;
-    d->communication_status.set(first_good);
-    if (second_good >= 0) d->location_status.set(second_good != 0);
-  }
-  bool selected_is_modem() override {
-    trobots_list* list = robots_list();
-    trobot_vodudoduz_parameters* d = list ? list->selected_device() : nullptr;
-    return d && device_type_is_modem(d->type_code);
-  }
-  // The device's button belongs to the device list's bars, which hide it themselves.
-  void device_left_map(int32_t) override {}
-  bool grid_visible() override { return gparams().map_grid_visible; }
-  bool axes_visible() override { return gparams().map_axes_visible; }
-
- private:
-  // The rows of pairs, the virtual pen and the dot size, the readiness of a mobile beacon.
-  static void fill_pair_and_drawing_rows(trobot_vodudoduz_parameters& d, map_device_state& out) {
-    const tdevice_rows& r = d.rows;
-    if (r.pairing_mode) out.pairing_mode = r.pairing_mode->value();
-    if (r.address_of_paired_rovik) out.paired_address = r.address_of_paired_rovik->value();
-    if (r.location_against_center) out.loc_against_center = r.location_against_center->value() != 0;
-    if (r.pairing_pair_base) out.pair_base = r.pairing_pair_base->value();
-    out.new_gen = device_type_is_new_gen(d.type_code, d.variant);
-    if (r.virtual_pen_drawing) out.imu_drawing = r.virtual_pen_drawing->value() != 0;
-    if (r.virtual_pen_draw_diameter) out.imu_draw_rad_cm = r.virtual_pen_draw_diameter->value();
-    if (r.virtual_pen_erase_diameter) out.imu_erase_rad_cm = r.virtual_pen_erase_diameter->value();
-    if (r.quality_dependent_track_dots_size) out.quality_dot_size = r.quality_dependent_track_dots_size->value() != 0;
-    if (r.maximum_track_dot_radius) out.quality_dot_max_cm = r.maximum_track_dot_radius->value();
-    if (r.track_dot_size_change_coef) out.quality_dot_size_coef = r.track_dot_size_change_coef->value();
-    if (r.track_dot_color_change_coef) out.quality_dot_colour_coef = r.track_dot_color_change_coef->value();
-    out.init_confirmed = d.init_confirmed();
-    out.no_connection = d.no_connection_state();
-    out.answer_overdue = d.is_answer_overdue();
   }
 };
 
@@ -673,9 +465,9 @@ class map_startup : public startup_map_steps {
   }
 
  private:
-  devices_for_map_window devices_;
+  list_map_window_devices devices_{&robots_list};
   shell_for_map_window shell_;
-  devices_for_map_view view_devices_;
+  list_map_view_devices view_devices_{&robots_list};
   zone_links_for_map_window zone_links_;
   main_port_stream stream_;
   track_curves_for_map curves_{&robots_list};
@@ -763,92 +555,6 @@ class map_view_for_devices : public map_view_stand_in {
   text_message_slots info_, left_, right_;
 };
 
-// The live data's positions and the log player's samples reach the map view's device
-// items; the floor plans a log names reach the floors. The window's message lists, the
-// modem's position reports, the own fixes, the back buffer's fading and the map file a log
-// names keep the stand-ins' answers.
-class map_for_live : public live_map, public playback_map {
- public:
-  bool view_exists() override { return current_map_view() != nullptr; }
-  void calibration_cleared(const std::string& text, int32_t seconds) override {
-    tabs_calibration& c = abs_calibration();
-    c.calibrated = false;
-    if (c.shown) c.show_message(text, seconds);
-  }
-  bool update_device_position(int32_t address, const map_position_update& u) override {
-    trobot_map_view* view = current_map_view();
-    return view && apply_live_position(*view, address, u);
-  }
-  void set_heading(int32_t address, bool valid, double degrees) override {
-    if (auto* item = live_item_of(address)) item->set_heading(float(degrees), valid);
-  }
-  void add_restored_point(int32_t address, double x, double y, double z, int64_t stamp) override {
-    if (auto* item = live_item_of(address)) item->update_device_position_gap_filled(float(x), float(y), float(z), stamp);
-  }
-  void mark_repaint() override {
-    if (auto* f = parts().form) f->request_data_repaint();
-  }
-  void place_tarnex_rovik(int32_t address, double x, double y, double z, bool no_coordinates) override {
-    tdrawitem_ultrasound_beacon_calc* item = live_item_of(address);
-    trobot_map_view* view = current_map_view();
-    if (!item || !view) return;
-    item->is_rovik = true;
-    const tvector_3d p{x, y, z};
-    item->set_map_position(p);
-    item->quality = 100;
-    item->no_fix_yet = false;
-    item->position_hidden = false;
-    if (no_coordinates) return;
-    if (tdrawitem_dotted_path* path = view->track_path(0))
-      path->add_dot(uint8_t(address), p, 0xFF0000, tdrawitem_ultrasound_beacon_calc::kDotLifetime, kDotNormal, -1, 0, 0,
-                    0, 0);
-  }
-  void apply_position_report(int32_t, double, double, double) override {}
-  void apply_own_fix(const own_fix&) override {}
-  void post_message(message_list, int32_t, const std::string&, int32_t, uint32_t) override {}
-
-  // ---- The log player ----
-  void remove_all_device_items() override {
-    if (trobot_map_view* view = current_map_view()) view->remove_all_device_items();
-  }
-  void place_beacon(int32_t address, float x, float y, float z) override {
-    tdrawitem_ultrasound_beacon_calc* item = item_of(address);
-    if (!item) return;
-    item->set_map_position({x, y, z});
-    item->no_fix_yet = false;
-    item->position_hidden = false;
-  }
-  void show_sample(const played_sample& s) override {
-    if (auto* item = item_of(s.address))
-      item->update_from_player(s.x, s.y, s.z, kFixStream, s.unusable, s.generated ? 2 : 0, log_player_active());
-  }
-  void show_notice(const std::string& text, int32_t seconds, uint32_t colour) override {
-    if (auto* f = parts().form) f->show_notice2(text, "", seconds, colour, 12);
-  }
-  void clear_map(bool silent) override {
-    if (auto* f = parts().form) f->clear_map(silent);
-  }
-  void centre_on_devices() override {
-    if (trobot_map_view* view = current_map_view()) view->center_view_on_devices();
-  }
-  void set_fade(bool, int32_t) override {}
-  void load_floor_plan(int32_t floor, const std::string& file, double a, double b, double c) override {
-    floors_list().place_logged_floorplan(floor, file, a, b, c);
-  }
-  void load_map_offline(const std::string& file) override { map_load().load_map_and_upload(file, true, false, false); }
-
- private:
-  static tdrawitem_ultrasound_beacon_calc* item_of(int32_t address) {
-    trobot_map_view* view = current_map_view();
-    if (!view || address < 0 || address > 255) return nullptr;
-    return view->get_or_create_device_item(address, 0);
-  }
-  static tdrawitem_ultrasound_beacon_calc* live_item_of(int32_t address) {
-    trobot_map_view* view = current_map_view();
-    return view ? view->live_device_item(address) : nullptr;
-  }
-};
-
 // The map window's picture for the player window's screenshots.
 class map_picture_for_player : public player_map_window {
  public:
@@ -900,7 +606,7 @@ map_view_link& devices_map_view_link() {
 }
 
 void wire_map() {
-  static map_for_live live_positions;
+  static live_data_for_map live_positions(&current_map_view, &map_window_form);
   live_links().map = &live_positions;
   playback_links().map = &live_positions;
   note_stand_in("live data -> map window: modem position reports, own fixes");

@@ -10,7 +10,7 @@
 #include "map/data/submap_model.h"
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
-#include "program/wiring/map_data_views.h"
+#include "map/window/map_data_views.h"
 
 namespace vz {
 

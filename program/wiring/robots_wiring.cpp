@@ -18,7 +18,6 @@
 #include "live/stream/stream_processor.h"
 #include "map/view/map_view.h"
 #include "program/wiring/wiring.h"
-#include "robots/motion/motion_links.h"
 #include "robots/payload/payload_area.h"
 #include "robots/payload/record_payloads.h"
 #include "robots/payload/robot_payload_base.h"
@@ -135,23 +134,7 @@ outputs_for_payloads g_outputs;
 
 }  // namespace
 
-// Device 0's acoustic rows of whichever device list the program runs now.
-class program_acoustic_rows final : public device_list_acoustic_rows {
- public:
-  bool device_list_exists() override { return current().device_list_acoustic_rows::device_list_exists(); }
-  int32_t air_temperature() override { return current().device_list_acoustic_rows::air_temperature(); }
-  double parameter_a() override { return current().device_list_acoustic_rows::parameter_a(); }
-
- private:
-  program_acoustic_rows& current() {
-    set_list(robots_list());
-    return *this;
-  }
-};
-
 void wire_robots() {
-  static program_acoustic_rows acoustics;
-  motion_links().acoustics = &acoustics;
   device_links().payloads = &g_payloads;
   robot_link_set& l = robot_links();
   l.devices = &g_device_list;

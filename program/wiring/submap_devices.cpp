@@ -13,7 +13,6 @@
 #include "devices/requests/block_requests.h"
 #include "devices/requests/modem_requests.h"
 #include "map/data/map_project_file.h"
-#include "map/data/submap_block.h"
 
 namespace vz {
 
@@ -155,20 +154,6 @@ bool device0_frozen_ranges::waiting() {
 bool frozen_range_write_waiting(trobot_vodudoduz_parameters& d0) {
   const auto* item = d0.find_request<trobot_async_write_frozen_ultrasound_range>();
   return item && item->is_queued() && !item->finishing;
-}
-
-void pack_submap_for_write(tsubmap& submap, submap_params& record) {
-  pack_submap_params(submap, record);
-  if (submap.frozen()) submap.mark_frozen_distances_for_write();
-}
-
-void submap_height_answer(tsubmaps_list& list, uint8_t address, uint8_t number, double height_m) {
-  list.clear_height_read_request(number, address);
-  tsubmap* s = list.find_submap(number);
-  tsubmap_member* m = s && !s->locked() ? s->find_beacon(address) : nullptr;
-  if (!m || m->height_write_pending || !std::isfinite(height_m)) return;
-  m->position.z = height_m;
-  m->height_source = 1;
 }
 
 }  // namespace vz

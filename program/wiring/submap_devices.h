@@ -57,15 +57,7 @@ class device0_frozen_ranges final : public frozen_range_hook {
 bool write_frozen_ultrasound_range(trobot_vodudoduz_parameters& d0, uint8_t first, uint8_t first_sub, uint8_t second,
                                    uint8_t second_sub, int32_t distance_mm, uint8_t flag, uint8_t submap);
 
-// The submap's block for the modem; a frozen submap's member distances follow it, one pair
-// per request.
-void pack_submap_for_write(tsubmap& submap, submap_params& record);
-
 // A frozen distance waits in the queue for its turn (or runs, not yet completing).
 bool frozen_range_write_waiting(trobot_vodudoduz_parameters& d0);
-
-// A beacon reported its height in a submap: the read is answered, and the height is taken
-// unless an edit still waits to be written or the submap is locked against the modem.
-void submap_height_answer(tsubmaps_list& list, uint8_t address, uint8_t number, double height_m);
 
 }  // namespace vz

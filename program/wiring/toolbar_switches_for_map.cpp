@@ -8,6 +8,7 @@
 #include "base/settings/settings_writer.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/records/device_record.h"
+#include "devices/records/location_update.h"
 #include "devices/records/robots_list.h"
 #include "live/log/csv_log.h"
 #include "map/control/robot_demo.h"
@@ -15,7 +16,6 @@
 #include "map/engine/repaint_request.h"
 #include "map/view/map_view.h"
 #include "tessaro.h"
-#include "wire/misc_commands.h"
 
 namespace vz {
 
@@ -198,17 +198,11 @@ void toolbar_switches_for_map::select_dot_size(int index) {
 
 int toolbar_switches_for_map::location_update_mode() {
   trobots_list* list = list_();
-  const trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-  if (!d0 || !d0->active || !device_type_is_modem(d0->type_code) || !d0->rows.location_update_mode) return -1;
-  // The row's second choice is the triggered update.
-  return d0->rows.location_update_mode->value() == 1 ? 2 : 0;
+  return list ? vz::location_update_mode(*list) : -1;
 }
 
 void toolbar_switches_for_map::update_location_manual() {
-  trobots_list* list = list_();
-  trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-  if (d0 && device_type_is_modem(d0->type_code))
-    send_misc_command(*d0, tessaro::protocol::misc::kUpdateLocation, nullptr, 0, 0);
+  if (trobots_list* list = list_()) request_location_update(*list);
 }
 
 }  // namespace vz

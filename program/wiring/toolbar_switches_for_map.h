@@ -42,9 +42,8 @@ class toolbar_switches_for_map final : public map_toolbar_links {
   bool handover_active() override;
   void handover_press() override;
   std::string handover_hint() override;
-  // The mode follows device 0's "Location update mode" row (triggered, or automatic).
+  // The device list's location update mode and its manual update.
   int location_update_mode() override;
-  // Misc command 18 to device 0, a modem.
   void update_location_manual() override;
 
  private:

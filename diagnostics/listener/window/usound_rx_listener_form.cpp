@@ -31,7 +31,7 @@
 #include "diagnostics/selftest/selftest_pictures.h"
 #include "diagnostics/selftest/window/signal_views.h"
 #include "diagnostics/selftest/window/window_picture.h"
-#include "robots/motion/acoustics.h"
+#include "devices/records/acoustics.h"
 
 namespace vz {
 

@@ -14,6 +14,7 @@
 #include "devices/link_fakes.h"
 #include "devices/blocks/network_fixture.h"
 #include "devices/defaults/loaded_defaults_portions.h"
+#include "devices/records/location_update.h"
 #include "devices/requests/command_requests.h"
 #include "devices/requests/network_requests.h"
 #include "tools/devsim/command_registers.h"
@@ -173,6 +174,34 @@ TEST_F(device_commands, guarded_commands_send_nothing_when_refused) {
   EXPECT_FALSE(force_reset(*beacon, false));
   EXPECT_FALSE(force_sleep_wake(*beacon, 0, false));
   EXPECT_FALSE(send_misc_36(*beacon));
+}
+
+// The manual location update goes to device 0 only while it is an active modem whose
+// "Location update mode" applies and is on "Triggered"; the map toolbar's mode says the same.
+TEST_F(device_commands, the_manual_location_update_goes_out_only_while_the_modem_is_triggered) {
+  tvodudoduz_parameter_enum* row = d0->rows.location_update_mode;
+  ASSERT_NE(row, nullptr);
+  struct {
+    uint8_t type;
+    bool active;
+    bool applies;
+    int32_t value;
+    int32_t mode;
+  } const cases[] = {{kModemType, true, true, 0, 0},  {kModemType, true, false, 1, 0},
+                     {kModemType, false, true, 1, -1}, {43, true, true, 1, -1},  // a mobile beacon on the port
+                     {kModemType, true, true, 1, 2}};
+  for (const auto& c : cases) {
+    d0->type_code = c.type;
+    d0->active = c.active;
+    row->not_applicable = !c.applies;
+    row->set_value(c.value);
+    const std::string where = std::to_string(c.type) + (c.active ? " active" : " inactive") +
+                              (c.applies ? " applies " : " n/a ") + std::to_string(c.value);
+    EXPECT_EQ(location_update_mode(list), c.mode) << where;
+    EXPECT_EQ(request_location_update(list), c.mode == 2) << where;
+  }
+  drain();
+  EXPECT_EQ(codes(255), (std::vector<uint8_t>{18})) << "one update, from the triggered modem";
 }
 
 class device_files : public testsupport::network_test {};

@@ -43,13 +43,13 @@ class frame_read_devsim : public testsupport::sim_request_test {
     sim_request_test::SetUp();
     saved_windows_ = block_windows_link();
     block_windows_link() = &window;
-    saved_acoustics_ = motion_links().acoustics;
-    motion_links().acoustics = &acoustics;
+    saved_acoustics_ = acoustic_rows_link();
+    acoustic_rows_link() = &acoustics;
     acoustics.a = 1.0;
   }
   void TearDown() override {
     block_windows_link() = saved_windows_;
-    motion_links().acoustics = saved_acoustics_;
+    acoustic_rows_link() = saved_acoustics_;
     sim_request_test::TearDown();
   }
 

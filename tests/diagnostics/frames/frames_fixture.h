@@ -1,5 +1,5 @@
 // A frame model with its surroundings under the test's control: the modem's air
-// temperature and Parameter A behind the robots' acoustics, the submaps, the device
+// temperature and Parameter A behind the acoustic constants, the submaps, the device
 // the window follows; and a builder of signal headers byte by byte.
 #pragma once
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "diagnostics/frames/frame_display.h"
-#include "robots/motion/motion_links.h"
+#include "devices/records/acoustics.h"
 #include "wire/bytes.h"
 
 namespace frames_test {
@@ -74,15 +74,15 @@ inline ultrasound_rcv_data record_of(const header_bytes& h, uint32_t receive_m =
 class frames_fixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_acoustics_ = motion_links().acoustics;
-    motion_links().acoustics = &acoustics;
+    saved_acoustics_ = acoustic_rows_link();
+    acoustic_rows_link() = &acoustics;
     saved_ = received_frames_links();
     received_frames_links().submaps = &submaps;
     received_frames_links().device = &device;
     last_front_zoom() = front_zoom{};
   }
   void TearDown() override {
-    motion_links().acoustics = saved_acoustics_;
+    acoustic_rows_link() = saved_acoustics_;
     received_frames_links() = saved_;
   }
 

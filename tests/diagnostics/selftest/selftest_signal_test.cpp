@@ -14,7 +14,7 @@
 #include "devices/requests/signal_dump_requests.h"
 #include "devices/sim_request_fixture.h"
 #include "diagnostics/selftest/selftest_signal.h"
-#include "robots/motion/acoustics.h"
+#include "devices/records/acoustics.h"
 #include "support/devsim_process.h"
 #include "support/qt_core_app.h"
 #include "tessaro.h"

@@ -179,3 +179,42 @@ TEST_F(submap_block_test, a_pending_map_move_keeps_the_position_and_tracking_cha
   EXPECT_FALSE(apply_submap_params(*s, r, false, true).tracking_changed);
   EXPECT_FLOAT_EQ(s->settings.x_shift, 1.0f);
 }
+
+// The list's side of the block: a number not listed is neither packed nor answered; a
+// frozen submap's member distances follow its write; an answer that changes the tracking
+// state has every submap read again, and a waiting move of the whole map keeps the
+// position.
+TEST_F(submap_block_test, the_listed_submap_goes_out_and_comes_back_through_the_list) {
+  submap_params r{};
+  EXPECT_FALSE(pack_submap_for_write(list, 9, r));
+  r.number = 9;
+  EXPECT_FALSE(apply_submap_answer(list, r, true).has_value());
+
+  tsubmap* frozen = filled(3);
+  frozen->find_beacon(10)->frozen_distances.push_back({.other = 12, .distance_mm = 4000});
+  frozen->find_beacon(12)->frozen_distances.push_back({.other = 12, .distance_mm = 0});  // itself: never sent
+  ASSERT_TRUE(pack_submap_for_write(list, 3, r));
+  EXPECT_EQ(r.bytes0[3], 10);
+  EXPECT_TRUE(frozen->find_beacon(10)->frozen_distances[0].pending);
+  EXPECT_FALSE(frozen->find_beacon(12)->frozen_distances[0].pending);
+
+  tsubmap* other = list.add_submap(4, false);
+  other->read_pending = frozen->read_pending = false;
+  frozen->settings.x_shift = 5;
+  submap_params answer{};
+  answer.number = 3;
+  answer.value16 = 100;
+  answer.byte79_in = 1;  // not used for tracking
+  list.pending_move.shift_x = 1;
+  const std::optional<submap_answer> a = apply_submap_answer(list, answer, true);
+  ASSERT_TRUE(a.has_value());
+  EXPECT_TRUE(a->tracking_changed);
+  EXPECT_FLOAT_EQ(frozen->settings.x_shift, 5.0f) << "the whole map's move waits";
+  EXPECT_TRUE(other->read_pending && frozen->read_pending);
+
+  list.pending_move = {};
+  other->read_pending = frozen->read_pending = false;
+  ASSERT_TRUE(apply_submap_answer(list, answer, true).has_value());
+  EXPECT_FLOAT_EQ(frozen->settings.x_shift, 1.0f);
+  EXPECT_FALSE(other->read_pending) << "the tracking state did not change again";
+}

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 
+#include "map/data/submap_block.h"
 #include "map/editors/map_edit_mode.h"
 
 using namespace vz;
@@ -327,6 +328,134 @@ TEST_F(submap_list_test, a_mask_change_takes_a_snapshot_when_due_and_scrolls_onl
   EXPECT_TRUE(list.after_modem_mask_change(true));
   EXPECT_FALSE(list.add_command_sent);
   EXPECT_EQ(links.scrolls, 1);
+}
+
+// A submap's two state bits are the ones its state words carry; a number not listed
+// answers 0 and takes nothing.
+TEST_F(submap_list_test, a_submaps_state_bits_are_those_of_the_state_words) {
+  add(0);
+  add(130);
+  for (uint8_t bits = 0; bits < 4; ++bits) {
+    set_submap_state_bits(list, 130, bits);
+    EXPECT_EQ(submap_state_bits(list, 130), bits);
+    EXPECT_EQ(list.pack_submap_states()[8], uint32_t(bits) << 4) << int(bits);
+    EXPECT_EQ(list.find_submap(130)->sleeping, (bits & 2) != 0);
+  }
+  set_submap_state_bits(list, 7, 3);
+  EXPECT_EQ(submap_state_bits(list, 7), 0);
+  EXPECT_EQ(submap_state_bits(list, 0), 0);
+}
+
+// Add and delete commands arm the next mask read (an add also its moment, for the
+// selection); a manual update names its submap; other commands arm nothing.
+TEST_F(submap_list_test, submap_commands_arm_what_the_next_mask_read_does) {
+  struct {
+    uint8_t command;
+    bool snapshot, add;
+    int32_t manual;
+  } const cases[] = {{0, true, true, -1}, {1, true, false, -1}, {2, false, false, -1}, {3, false, false, 6}};
+  for (const auto& c : cases) {
+    list.snapshot_due = list.add_command_sent = false;
+    list.add_command_time = 0;
+    list.manual_update_submap = -1;
+    submap_command_sent(list, c.command, 6, 45001.5);
+    EXPECT_EQ(list.snapshot_due, c.snapshot) << int(c.command);
+    EXPECT_EQ(list.add_command_sent, c.add) << int(c.command);
+    EXPECT_EQ(list.add_command_time, c.add ? 45001.5 : 0) << int(c.command);
+    EXPECT_EQ(list.manual_update_submap, c.manual) << int(c.command);
+  }
+  submap_command_sent(list, 0, 6, links.now);
+  EXPECT_TRUE(list.after_modem_mask_change(true));
+  EXPECT_EQ(links.snapshots, 1);
+  EXPECT_EQ(links.scrolls, 1);
+}
+
+// The modem dropping the selected submap leaves no selection (unlike the operator's
+// delete, which selects the first remaining one).
+TEST_F(submap_list_test, a_submap_the_modem_drops_takes_the_selection_with_it) {
+  add(1);
+  tsubmap* b = add(2);
+  list.select_submap(b);
+  remove_dropped_submap(list, 9);
+  EXPECT_EQ(list.count(), 2);
+  remove_dropped_submap(list, 2);
+  EXPECT_EQ(list.count(), 1);
+  EXPECT_EQ(list.selected(), nullptr);
+  EXPECT_EQ(links.selections.back(), -1);
+}
+
+// A written submap is the modem's: its edit marks go; after a manual update of that submap
+// its members are read again, after any other write nobody is.
+TEST_F(submap_list_test, a_written_submap_rereads_its_members_only_after_its_manual_update) {
+  tsubmap* a = add(1, {10, 11});
+  tsubmap* b = add(2, {12});
+  for (tsubmap* s : {a, b}) s->write_pending = s->position_edited = true;
+  list.manual_update_submap = 1;
+  EXPECT_EQ(submap_written(list, 2), std::vector<uint8_t>{});
+  EXPECT_FALSE(b->write_pending || b->position_edited);
+  EXPECT_EQ(submap_written(list, 1), (std::vector<uint8_t>{10, 11}));
+  EXPECT_FALSE(a->write_pending || a->position_edited);
+  EXPECT_EQ(submap_written(list, 5), std::vector<uint8_t>{});
+}
+
+// A height a beacon reports is taken unless the operator's edit still waits for its write
+// or the submap is locked against the modem; the read counts as answered either way.
+TEST_F(submap_list_test, a_reported_height_is_taken_unless_an_edit_waits_or_the_submap_is_locked) {
+  struct {
+    const char* name;
+    bool edit_waits, locked;
+    double reported, height;
+  } const cases[] = {{"taken", false, false, 2.5, 2.5},
+                     {"edit waits", true, false, 2.5, 1.0},
+                     {"locked", false, true, 2.5, 1.0},
+                     {"not a number", false, false, std::nan(""), 1.0}};
+  for (const auto& c : cases) {
+    list.clear(false);
+    tsubmap* s = add(1, {10});
+    tsubmap_member* m = s->find_beacon(10);
+    m->position.z = 1.0;
+    m->height_source = 0;
+    m->height_read_pending = true;
+    m->height_write_pending = c.edit_waits;
+    s->set_locked(c.locked);
+    take_member_height(list, 1, 10, c.reported);
+    EXPECT_DOUBLE_EQ(m->position.z, c.height) << c.name;
+    EXPECT_EQ(m->height_source, c.height == c.reported ? 1 : 0) << c.name;
+    EXPECT_FALSE(m->height_read_pending) << c.name;
+  }
+  take_member_height(list, 1, 99, 3.0);  // no such member: nothing breaks
+}
+
+// The operator's height for a selected submap's member waits for the next write only when
+// it changed; the change is kept for the height notice; every member can be sent again.
+TEST_F(submap_list_test, an_edited_member_height_waits_for_its_write_only_when_it_changed) {
+  tsubmap* s = add(1, {10});
+  tsubmap* other = add(2, {11});
+  tsubmap_member* m = s->find_beacon(10);
+  m->position.z = 1.0;
+  m->height_source = 1;
+  set_selected_member_height(list, 10, 1.25, 45000.5);  // nothing selected yet
+  EXPECT_DOUBLE_EQ(m->position.z, 1.0);
+
+  list.select_submap(s);
+  set_selected_member_height(list, 10, 1.0, 45000.5);
+  EXPECT_FALSE(m->height_write_pending);
+  EXPECT_FALSE(m->height_read_pending);
+  EXPECT_EQ(m->height_source, 1);
+  set_selected_member_height(list, 10, 1.25, 45000.5);
+  EXPECT_DOUBLE_EQ(m->position.z, 1.25);
+  EXPECT_TRUE(m->height_write_pending);
+  EXPECT_EQ(m->height_source, 0);
+  EXPECT_DOUBLE_EQ(list.height_edit_delta, 0.25);
+  EXPECT_DOUBLE_EQ(list.height_edit_time, 45000.5);
+  set_selected_member_height(list, 10, std::nan(""), 45001);
+  set_selected_member_height(list, 11, 3.0, 45001);  // a member of another submap
+  set_selected_member_height(list, 300, 3.0, 45001);
+  EXPECT_DOUBLE_EQ(m->position.z, 1.25);
+  EXPECT_DOUBLE_EQ(list.height_edit_time, 45000.5);
+
+  mark_all_member_heights_for_write(list);
+  EXPECT_TRUE(other->find_beacon(11)->height_write_pending);
 }
 
 TEST_F(submap_list_test, pending_reads_and_device_writes) {

@@ -390,6 +390,36 @@ TEST_F(supermap_test, selecting_a_pseudo_device_selects_its_map_or_its_own_tile)
   EXPECT_EQ(links.take(), (lines{"layout", "layout"}));
 }
 
+// A pressed submap tab over a tarnex brings the map holding it: always when no map is
+// selected, on a left press when the selected map lacks it, never on a right press over a
+// selected map, and nothing at all over another modem.
+TEST_F(supermap_test, a_pressed_submap_brings_the_map_that_holds_it_over_a_tarnex) {
+  const auto file = maps_file();
+  ASSERT_TRUE(sm.read_maps_stream(file.data(), file.size()));
+  tsupermap_map* first = sm.maps[0].get();   // submaps 1 and 2
+  tsupermap_map* second = sm.maps[1].get();  // submap 5
+  struct {
+    const char* name;
+    bool tarnex;
+    tsupermap_map* selected;
+    uint8_t submap;
+    int button;
+    tsupermap_map* after;
+  } const cases[] = {{"none selected", true, nullptr, 5, 1, second},
+                     {"left, selected lacks it", true, first, 5, 0, second},
+                     {"right, selected lacks it", true, first, 5, 1, first},
+                     {"left, selected holds it", true, first, 2, 0, first},
+                     {"a submap no map holds", true, nullptr, 4, 0, nullptr},
+                     {"not a tarnex", false, nullptr, 5, 0, nullptr}};
+  for (const auto& c : cases) {
+    links.tarnex = c.tarnex;
+    sm.clear_selection();
+    if (c.selected) sm.select_map(c.selected, false);
+    sm.follow_pressed_submap(c.submap, c.button);
+    EXPECT_EQ(sm.selected_map, c.after) << c.name;
+  }
+}
+
 TEST_F(supermap_test, presses_hit_tiles_strictly_inside) {
   tsupermap_map& m = sm.get_or_add_map(2);
   m.tile_rect = {90, 170, 500, 524};

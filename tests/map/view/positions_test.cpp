@@ -578,6 +578,33 @@ TEST_F(Positions, CurrentMobileBeaconPositionsReachTheCalibration) {
   cal.set_links(nullptr);
 }
 
+// A tarnex modem's logged mobile beacon shows at its position with full quality and
+// leaves a dot unless the record has no coordinates; nothing moves while the log player
+// holds the map.
+TEST_F(Positions, ATarnexRecordShowsItsMobileBeaconAndDotsOnlyWithCoordinates) {
+  tdrawitem_ultrasound_beacon_calc* it = item(30);
+  it->position_hidden = true;
+  it->quality = 10;
+  ASSERT_TRUE(vz::place_tarnex_rovik(*view, 30, 1.5, -2, 0.5, true));
+  EXPECT_TRUE(it->is_rovik);
+  EXPECT_FALSE(it->position_hidden || it->no_fix_yet);
+  EXPECT_EQ(it->quality, 100);
+  EXPECT_FLOAT_EQ(float(it->map_position().y), -2);
+  EXPECT_EQ(newest_dot(), nullptr) << "no coordinates, no dot";
+
+  ASSERT_TRUE(vz::place_tarnex_rovik(*view, 30, 3, 4, 0.5, false));
+  ASSERT_NE(newest_dot(), nullptr);
+  EXPECT_EQ(newest_dot()->source, 30);
+  EXPECT_FLOAT_EQ(float(newest_dot()->position.x), 3);
+  EXPECT_EQ(newest_dot()->colour, vz::kColourBlue);
+
+  facts.player = true;
+  EXPECT_FALSE(vz::place_tarnex_rovik(*view, 30, 9, 9, 0, false));
+  EXPECT_FALSE(vz::place_tarnex_rovik(*view, 300, 9, 9, 0, false));
+  facts.player = false;
+  EXPECT_FLOAT_EQ(float(it->map_position().x), 3);
+}
+
 // ---- Track dots of live fixes ----
 
 TEST_F(Positions, DotRulesOfTheAiWindowThePlayerAndTheVirtualPen) {

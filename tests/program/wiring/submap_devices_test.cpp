@@ -59,12 +59,10 @@ struct beacons_of_list : submaps_links {
 // The program's submaps behind the modem's blocks and the beacons' answers.
 struct submaps_for_devices : testsupport::main_submaps_for_modem {
   void device_submap_height(uint8_t address, uint8_t n, double metres) override {
-    submap_height_answer(main_submaps(), address, n, metres);
+    take_member_height(main_submaps(), n, address, metres);
   }
   void ext_params_written(uint8_t address, uint8_t n) override { main_submaps().confirm_member_height(n, address); }
-
- protected:
-  void pack(tsubmap& s, submap_params& r) override { pack_submap_for_write(s, r); }
+  bool pack_params(uint8_t n, submap_params& r) override { return pack_submap_for_write(main_submaps(), n, r); }
 };
 
 // A frozen-distance write that completes hands over to the freeze queue under test, then

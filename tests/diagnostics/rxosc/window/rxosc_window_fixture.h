@@ -26,7 +26,7 @@
 #include "diagnostics/rxosc/rxosc_links.h"
 #include "diagnostics/rxosc/window/rxosc_device_hooks.h"
 #include "diagnostics/rxosc/window/usound_rx_form.h"
-#include "robots/motion/motion_links.h"
+#include "devices/records/acoustics.h"
 #include "support/qt_app.h"
 #include "wire/registers.h"
 
@@ -80,8 +80,8 @@ class rxosc_window : public testsupport::network_test {
   void SetUp() override {
     network_test::SetUp();
     testsupport::qt_app();
-    saved_acoustics_ = motion_links().acoustics;
-    motion_links().acoustics = &acoustics;
+    saved_acoustics_ = acoustic_rows_link();
+    acoustic_rows_link() = &acoustics;
     saved_frames_links_ = received_frames_links();
     saved_blocks_ = block_windows_link();
     gparams().oscill_hat = true;
@@ -101,7 +101,7 @@ class rxosc_window : public testsupport::network_test {
     reset_rxosc_links();
     received_frames_links() = saved_frames_links_;
     block_windows_link() = saved_blocks_;
-    motion_links().acoustics = saved_acoustics_;
+    acoustic_rows_link() = saved_acoustics_;
     network_test::TearDown();
   }
   trobot_vodudoduz_parameters* unit(uint8_t address) {

@@ -1,7 +1,7 @@
 // The kubrel handlers' reach into the program's own map view: the carried beacons' items
 // move where the handler places them, the size a beacon was last drawn at comes back, and
 // the robot's reported path goes to the odometry preview once the preview drew the last one.
-#include "program/wiring/kubrel_map_items.h"
+#include "robots/payload/kubrel/kubrel_map_items.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "program/wiring/kubrel_map_items.h"
+#include "robots/payload/kubrel/kubrel_map_items.h"
 
 #include <cmath>
 #include <numbers>

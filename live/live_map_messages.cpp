@@ -1,4 +1,4 @@
-#include "program/wiring/live_map_messages.h"
+#include "live/live_map_messages.h"
 
 namespace vz {
 

@@ -1,7 +1,7 @@
 // The live data's messages on the map window's lists: one slot per list and slot number,
 // so that a message posted again renews its line and the same slot number on another list
 // is a message of its own.
-#include "program/wiring/live_map_messages.h"
+#include "live/live_map_messages.h"
 
 #include <gtest/gtest.h>
 

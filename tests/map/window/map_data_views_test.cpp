@@ -2,7 +2,7 @@
 // shows and which it leaves white, the popup's freeze reaching the pair, the submap
 // buttons' notice and rectangles, the links of two-beacon submaps and the service zones'
 // heights.
-#include "program/wiring/map_data_views.h"
+#include "map/window/map_data_views.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,8 @@
-#include "robots/motion/acoustics.h"
+#include "devices/records/acoustics.h"
 
 #include <gtest/gtest.h>
 
 #include "devices/records/robots_list.h"
-#include "robots/motion/motion_links.h"
 
 using namespace vz;
 
@@ -11,7 +10,10 @@ namespace {
 
 class Acoustics : public ::testing::Test {
  protected:
-  void TearDown() override { motion_links() = robot_motion_links{}; }
+  void TearDown() override { acoustic_rows_link() = saved_; }
+
+ private:
+  modem_acoustic_rows* saved_ = acoustic_rows_link();
 };
 
 TEST_F(Acoustics, WithoutADeviceListTheDefaultsStand) {
@@ -21,16 +23,33 @@ TEST_F(Acoustics, WithoutADeviceListTheDefaultsStand) {
   EXPECT_EQ(modem_parameter_a(), 0.0f);
 
   device_list_acoustic_rows no_list;
-  motion_links().acoustics = &no_list;
+  acoustic_rows_link() = &no_list;
   EXPECT_EQ(speed_of_sound(), float(331.3 + 0.606 * 23));
   EXPECT_EQ(scale_by_speed_of_sound(12.5f), 12.5f);
   EXPECT_EQ(modem_parameter_a(), 0.0f);
 }
 
+// Left as the program has it, the constants read device 0 of whichever list runs now:
+// a list made after an earlier reading is read, and its end brings the defaults back.
+TEST_F(Acoustics, UnpluggedTheConstantsFollowTheCurrentDeviceList) {
+  ASSERT_EQ(robots_list(), nullptr);
+  EXPECT_EQ(modem_parameter_a(), 0.0f);
+  {
+    trobots_list list;
+    list.device0()->rows.parameter_a->set_value(0.25);
+    list.device0()->rows.air_temperature->set_value(0);
+    EXPECT_EQ(modem_parameter_a(), 0.25f);
+    EXPECT_EQ(speed_of_sound(), float(331.3));
+    EXPECT_NEAR(scale_by_speed_of_sound(343.0f), 331.3f, 1e-3);
+  }
+  EXPECT_EQ(modem_parameter_a(), 0.0f);
+  EXPECT_EQ(scale_by_speed_of_sound(343.0f), 343.0f);
+}
+
 TEST_F(Acoustics, DeviceZerosRowsSetTheConstants) {
   trobots_list list;
   device_list_acoustic_rows rows(&list);
-  motion_links().acoustics = &rows;
+  acoustic_rows_link() = &rows;
   auto& d0 = list.device0()->rows;
 
   // The row's default is the same 23 degrees.

@@ -1,4 +1,4 @@
-#include "program/wiring/map_data_views.h"
+#include "map/window/map_data_views.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,61 @@
+// The live data and the log player as the map takes them: live positions, headings and
+// restored points move the map view's device items (a fix goes straight to
+// apply_live_position), a tarnex modem's logged mobile beacons are placed, the player's
+// samples and beacons are drawn, and the floor plans and map file a log names are loaded.
+// The modem's position reports, the own fixes, the window's message lists and the back
+// buffer's fading have no place on the map yet and change nothing. The view and the window
+// are looked up at every call: the live data starts before either exists.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "live/live_links.h"
+#include "live/playback/playback_links.h"
+
+namespace vz {
+
+class trobot_map_view;
+class Tvodudoduz_graph_form;
+class tdrawitem_ultrasound_beacon_calc;
+
+class live_data_for_map final : public live_map, public playback_map {
+ public:
+  live_data_for_map(trobot_map_view* (*view)(), Tvodudoduz_graph_form* (*form)()) : view_(view), form_(form) {}
+
+  // ---- The live data ----
+  bool view_exists() override;
+  // The distance calibration is no longer valid; its window tells why while it shows.
+  void calibration_cleared(const std::string& text, int32_t seconds) override;
+  bool update_device_position(int32_t address, const map_position_update& u) override;
+  void set_heading(int32_t address, bool valid, double degrees) override;
+  void add_restored_point(int32_t address, double x, double y, double z, int64_t stamp) override;
+  void mark_repaint() override;
+  void place_tarnex_rovik(int32_t address, double x, double y, double z, bool no_coordinates) override;
+  void apply_position_report(int32_t, double, double, double) override {}
+  void apply_own_fix(const own_fix&) override {}
+  void post_message(message_list, int32_t, const std::string&, int32_t, uint32_t) override {}
+
+  // ---- The log player ----
+  void remove_all_device_items() override;
+  // A logged beacon stands at its position, shown at once.
+  void place_beacon(int32_t address, float x, float y, float z) override;
+  void show_sample(const played_sample& s) override;
+  void show_notice(const std::string& text, int32_t seconds, uint32_t colour) override;
+  void clear_map(bool silent) override;
+  void centre_on_devices() override;
+  void set_fade(bool, int32_t) override {}
+  void load_floor_plan(int32_t floor, const std::string& file, double a, double b, double c) override;
+  void load_map_offline(const std::string& file) override;
+
+ private:
+  // The player's item of an address 0..255, made when first used.
+  tdrawitem_ultrasound_beacon_calc* item_of(int32_t address) const;
+  // The item a live position moves (none while the log player holds the map).
+  tdrawitem_ultrasound_beacon_calc* live_item_of(int32_t address) const;
+
+  trobot_map_view* (*view_)();
+  Tvodudoduz_graph_form* (*form_)();
+};
+
+}  // namespace vz

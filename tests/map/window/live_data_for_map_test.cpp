@@ -1,0 +1,111 @@
+// The live data and the log player reaching the map through the map's own adapter: a live
+// fix moves its device item unless the replay holds the map, the replay's beacons show at
+// once, and without a view or a window nothing is touched.
+#include "map/window/live_data_for_map.h"
+
+#include <gtest/gtest.h>
+
+#include "base/strings/string_table.h"
+#include "map/view/device_item.h"
+#include "map/view/map_view.h"
+#include "map/view/map_view_fixture.h"
+#include "offscreen_form.h"
+
+namespace vz {
+namespace {
+
+trobot_map_view* g_view = nullptr;
+Tvodudoduz_graph_form* g_form = nullptr;
+trobot_map_view* the_view() { return g_view; }
+Tvodudoduz_graph_form* the_form() { return g_form; }
+
+struct player_facts : map_track_facts_stand_in {
+  bool player = false;
+  bool log_player_active() override { return player; }
+};
+
+class LiveDataForMap : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_params_ = gparams();
+    set_global_params_defaults();
+    if (string_entry_count() == 0) build_string_table();
+    devices.states[kRovik] = {};
+    devices.states[kRovik].active = devices.states[kRovik].rovik = true;
+    view.links().devices = &devices;
+    view.links().track_facts = &facts;
+    form = maptest::offscreen_form(view, map_window_links{});
+    form->finish_creation();
+    g_view = &view;
+    g_form = form.get();
+  }
+  void TearDown() override {
+    g_view = nullptr;
+    g_form = nullptr;
+    form.reset();
+    gparams() = saved_params_;
+  }
+  static map_position_update fix(double x, double y) {
+    map_position_update u;
+    u.x = x;
+    u.y = y;
+    return u;
+  }
+  static constexpr int32_t kRovik = 17;
+  global_params saved_params_;
+  testsupport::fake_clock clock;
+  ::maptest::fake_devices devices;
+  player_facts facts;
+  taffine_transform_screen transform;  // its own, so the program-wide view is left as it was
+  trobot_map_view view{map_view_links{}, transform};
+  std::unique_ptr<Tvodudoduz_graph_form> form;
+  live_data_for_map live{&the_view, &the_form};
+};
+
+}  // namespace
+
+TEST_F(LiveDataForMap, live_fixes_move_their_item_unless_the_replay_holds_the_map) {
+  ASSERT_TRUE(live.view_exists());
+  ASSERT_TRUE(live.update_device_position(kRovik, fix(2, 3)));
+  tdrawitem_ultrasound_beacon_calc* item = view.find_device_item(kRovik);
+  ASSERT_NE(item, nullptr);
+  EXPECT_FLOAT_EQ(float(item->map_position().x), 2);
+
+  facts.player = true;
+  clock.advance(0.1);
+  EXPECT_FALSE(live.update_device_position(kRovik, fix(9, 9)));
+  live.show_sample({.address = kRovik, .x = 4, .y = 5, .z = 0});
+  EXPECT_FLOAT_EQ(float(item->map_position().x), 4) << "the replay's sample";
+  facts.player = false;
+  clock.advance(0.1);
+  EXPECT_TRUE(live.update_device_position(kRovik, fix(6, 1)));
+  EXPECT_FLOAT_EQ(float(item->map_position().x), 6);
+}
+
+TEST_F(LiveDataForMap, a_replayed_beacon_shows_at_once_and_addresses_past_255_make_no_item) {
+  live.place_beacon(40, 1.5f, -2, 0.5f);
+  tdrawitem_ultrasound_beacon_calc* beacon = view.find_device_item(40);
+  ASSERT_NE(beacon, nullptr);
+  EXPECT_FALSE(beacon->no_fix_yet || beacon->position_hidden);
+  EXPECT_FLOAT_EQ(float(beacon->map_position().y), -2);
+  const size_t items = view.device_items.size();
+  live.place_beacon(256, 1, 1, 0);
+  live.place_beacon(-1, 1, 1, 0);
+  EXPECT_EQ(view.device_items.size(), items);
+}
+
+TEST_F(LiveDataForMap, without_a_view_or_a_window_nothing_is_touched) {
+  g_view = nullptr;
+  g_form = nullptr;
+  EXPECT_FALSE(live.view_exists());
+  EXPECT_FALSE(live.update_device_position(kRovik, fix(1, 1)));
+  live.place_beacon(40, 1, 1, 0);
+  live.set_heading(kRovik, true, 90);
+  live.place_tarnex_rovik(kRovik, 1, 1, 0, false);
+  live.mark_repaint();
+  live.show_notice("played", 3, 0);
+  live.clear_map(true);
+  EXPECT_EQ(view.find_device_item(40), nullptr);
+  EXPECT_EQ(view.find_device_item(kRovik), nullptr);
+}
+}  // namespace vz
