@@ -249,12 +249,19 @@ void trobot_async_any_modbus_item::work() {
     exchange.reset();
   }
   ok = false;
+  // However the work ends (an exception included) the item is done, unless its call
+  // was handed over: then the call's GUI-thread part marks it.
+  struct done_unless_handed_over {
+    trobot_async_any_modbus_item* item;
+    ~done_unless_handed_over() {
+      if (!item->exchange_pending) item->done = true;
+    }
+  } guard{this};
   exchange_job job;
   if (prepare(job)) {
     hand_over(std::move(job));
     return;
   }
-  mark_done guard{this};
   if (const std::string port = own_port_for_exchange(); !port.empty()) {
     tell_reader_pause(port, class_name(), pause_reader_for_exchange(port));
     if (!traits().firmware_update) select_port_single_exchange(port);
@@ -270,6 +277,14 @@ void trobot_async_any_modbus_item::hand_over(exchange_job job) {
   const bool select = !port.empty() && !traits().firmware_update;
   auto paused_ms = std::make_shared<long>(-1);
   exchange_pending = true;
+  // A call that throws where it runs at once never reaches its GUI-thread part.
+  struct pending_if_handed_over {
+    trobot_async_any_modbus_item* item;
+    bool handed = false;
+    ~pending_if_handed_over() {
+      if (!handed) item->exchange_pending = false;
+    }
+  } handing{this};
   exchange = run_exchange(
       [port, select, paused_ms, call = std::move(job.call)] {
         if (!port.empty()) {
@@ -296,6 +311,7 @@ void trobot_async_any_modbus_item::hand_over(exchange_job job) {
         }
         get_async_queue()->busy = false;
       });
+  handing.handed = true;
 }
 
 void trobot_async_any_modbus_item::finish() {
