@@ -93,10 +93,14 @@ uint8_t trobot_async_getversion::call(uint8_t address, record_type& record) {
   pack_ok = 0;
   const uint8_t ok_byte = ok_of(mb_read_versions_and_id, address, &record);
   if (ok_byte && address == 255) modem_version_success();
-  const bool device0_in_bootloader = device && device->is_device0() && device->is_in_bootloader();
-  if (ok_byte && device0_is_modem() && device && !device->embedded_absent && !device0_in_bootloader)
-    pack_ok = read_coordinates_pack(pack);
+  if (ok_byte && pack_wanted_) pack_ok = read_coordinates_pack(pack, pack_options_);
   return ok_byte;
+}
+
+void trobot_async_getversion::prepare_call() {
+  const bool device0_in_bootloader = device && device->is_device0() && device->is_in_bootloader();
+  pack_wanted_ = device0_is_modem() && device && !device->embedded_absent && !device0_in_bootloader;
+  pack_options_ = coordinates_options();
 }
 
 // The record's own handling of the answer: identity, CPU identifier, bootloader state.

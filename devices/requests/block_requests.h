@@ -28,8 +28,14 @@ class trobot_async_getversion : public record_request<versions_and_id> {
   uint8_t pack_ok = 0;
 
  protected:
+  bool off_thread() const override { return true; }
+  void prepare_call() override;
   uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
+
+ private:
+  bool pack_wanted_ = false;   // the run under way reads the pack with the version
+  uint8_t pack_options_ = 0;
 };
 
 class trobot_async_read_bootloader_status : public record_request<bootloader_status> {
