@@ -19,7 +19,7 @@
 #include "automation/commands/twin_guard.h"
 #include "automation/journal/events_journal.h"
 #include "base/device_helpers/device_type_helpers.h"
-#include "base/queue/async_queue_db.h"
+#include "base/queue/async_queue_hold.h"
 #include "base/settings/global_params.h"
 #include "base/util/mono_clock.h"
 #include "devices/blocks/main_modem_guard.h"
@@ -178,19 +178,16 @@ probe_result probe(const usb_port_entry& e, uint8_t options) {
 // between the selection of a port and its read.
 class queue_hold {
  public:
-  queue_hold() {
-    async_queue_hold_guard() = gparams().gui_exchange_guard;
-    held_ = async_queue_try_hold();
-  }
-  ~queue_hold() {
-    if (held_) async_queue_release_hold();
-  }
-  queue_hold(const queue_hold&) = delete;
-  queue_hold& operator=(const queue_hold&) = delete;
-  bool held() const { return held_; }
+  bool held() const { return hold_.held(); }
 
  private:
-  bool held_ = false;
+  // The command file's guard setting decides whether a hold is needed at all.
+  static bool arm_guard() {
+    async_queue_hold_guard() = gparams().gui_exchange_guard;
+    return true;
+  }
+  bool armed_ = arm_guard();
+  async_queue_hold hold_;
 };
 
 // Visits the entries once in list order, beginning at the cursor; a visit that spent a

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <thread>
 
-#include "base/queue/async_queue_db.h"
+#include "base/queue/async_queue_hold.h"
 #include "devices/links/device_links.h"
 #include "diagnostics/imu/imu_links.h"
 #include "tessaro.h"
@@ -24,20 +24,6 @@ constexpr float kPauseTenths = 5;       // the stream reader's pause per exchang
 constexpr int32_t kSecondBlockTries = 3;
 constexpr int32_t kRetryPauseMs = 80;
 
-// Holds the request queue for the exchange; nothing is exchanged when it is held already.
-class queue_hold {
- public:
-  queue_hold() : held_(async_queue_try_hold()) {}
-  ~queue_hold() {
-    if (held_) async_queue_release_hold();
-  }
-  queue_hold(const queue_hold&) = delete;
-  queue_hold& operator=(const queue_hold&) = delete;
-  bool held() const { return held_; }
-
- private:
-  bool held_;
-};
 
 // Pause, make the unit's port the port of the next exchange only, then the exchange.
 template <class F>
@@ -87,7 +73,7 @@ void rhu_pause_stream(const std::string& port) {
 
 bool read_rhu_pp_blocks(const std::string& port, uint8_t image[96]) {
   std::memset(image, 255, 96);
-  const queue_hold hold;
+  const async_queue_hold hold;  // nothing is exchanged when the queue is held already
   if (!hold.held()) return false;
   rhu_exchange_state& s = rhu_exchange();
   if (!read_one(port, kFirstBlock, image)) {
@@ -106,7 +92,7 @@ bool read_rhu_pp_blocks(const std::string& port, uint8_t image[96]) {
 }
 
 bool write_rhu_pp_blocks(const std::string& port, const uint8_t image[96]) {
-  const queue_hold hold;
+  const async_queue_hold hold;  // nothing is exchanged when the queue is held already
   if (!hold.held()) return false;
   if (!write_one(port, kFirstBlock, image)) return false;
   return !rhu_exchange().block_1122_read || write_one(port, kSecondBlock, image + kBlock);

@@ -84,6 +84,15 @@ struct program_run {
   // Closes the program as the desktop's close signal would, once the steps are done (its test
   // timer only guards against a hang), and waits for its end.
   program_test::run_result close() {
+    terminate_program_of(home);
+    return process.finish();
+  }
+  static bool contains_line(const std::string& text, const std::string& line) {
+    return ("\n" + text + "\n").find("\n" + line + "\n") != std::string::npos;
+  }
+  // Sends the desktop's close signal to the program started with this home folder (found by
+  // its environment, since the test's process handle may be a wrapper).
+  static void terminate_program_of(const testsupport::temp_folder& home) {
     std::error_code ec;
     const std::string marker = "VODUDODUZ_HOME=" + home.path();
     for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
@@ -95,10 +104,6 @@ struct program_run {
       std::replace(environ.begin(), environ.end(), '\0', '\n');
       if (contains_line(environ, marker)) ::kill(std::stoi(pid), SIGTERM);
     }
-    return process.finish();
-  }
-  static bool contains_line(const std::string& text, const std::string& line) {
-    return ("\n" + text + "\n").find("\n" + line + "\n") != std::string::npos;
   }
   std::string journal() const { return testsupport::read_file(io.file("_kv_events.txt")); }
 

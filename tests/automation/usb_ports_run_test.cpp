@@ -52,17 +52,7 @@ class usb_ports_run : public ::testing::Test {
   }
   // Closes the program as the desktop's close signal would, and waits for its end.
   void close_program() {
-    std::error_code ec;
-    const std::string marker = "VODUDODUZ_HOME=" + home.path();
-    for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
-      const std::string pid = e.path().filename().string();
-      if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-      const std::string exe = std::filesystem::read_symlink(e.path() / "exe", ec).string();
-      if (ec || exe != VODUDODUZ_BINARY) continue;
-      std::string environ = testsupport::read_file(e.path().string() + "/environ");
-      std::replace(environ.begin(), environ.end(), '\0', '\n');
-      if (program_run::contains_line(environ, marker)) ::kill(std::stoi(pid), SIGTERM);
-    }
+    program_run::terminate_program_of(home);
     program->finish();
     program.reset();
   }
