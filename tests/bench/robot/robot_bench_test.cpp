@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/strings/string_table.h"
 #include "base/settings/global_params.h"
 #include "base/state/global_state.h"
 #include "base/util/mono_clock.h"
@@ -91,6 +92,8 @@ robot_facts kubrel2_robot() {
 class robot_bench_test : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The notices come from the string table, which a test run alone has not built yet.
+    if (string_entry_count() == 0) build_string_table();
     reset_robot_bench_links();
     robot_bench_links().devices = &devices;
     robot_bench_links().windows = &windows;
