@@ -113,12 +113,12 @@ TEST(program_run, starts_without_settings_and_closes_cleanly) {
   // ultrasound self-calibration window and self-test, the radio test emission and spectrum
   // scan windows, the radio statistics and the device search, the distances chart, the radio
   // registers, the beacons list, the parameter mismatch window, the receive oscilloscope,
-  // the accelerometer calibration, the battery test, the beacon and robot test benches and
+  // the recording oscilloscope, the accelerometer calibration, the battery test, the beacon and robot test benches and
   // the benches' copy dialog, the IMU log window, the gyroscope, compass and accelerometer
   // charts, the 3D orientation view, the two timing windows, the RSSI test, the automatic
   // gain and the BER/PER test windows), maximised without a settings file, no dialog before start-up
   // allowed one.
-  EXPECT_NE(r.output.find("vodudoduz test run: windows_created=59 maximised=1 dialogs_before_setup=0"),
+  EXPECT_NE(r.output.find("vodudoduz test run: windows_created=60 maximised=1 dialogs_before_setup=0"),
             std::string::npos)
       << r.output;
   const std::string events = events_of(home.path());
