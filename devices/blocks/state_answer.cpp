@@ -12,6 +12,7 @@
 #include "devices/blocks/network_settings.h"
 #include "devices/blocks/row_fields.h"
 #include "devices/links/device_links.h"
+#include "devices/links/diagnostics_link.h"
 #include "devices/links/live_link.h"
 #include "devices/links/map_links.h"
 #include "devices/records/device_record.h"
@@ -113,7 +114,45 @@ void send_requested_gates_file(trobot_vodudoduz_parameters& d, const uint8_t* ra
   write.start(uint16_t(kGatesFileId), 0);
 }
 
+lidar_readings g_lidars{};
+
+// The sensor charts take what the state carries: the magnetometer of any unit that is not
+// a modem (unless all three read 0), the accelerometer of device 0 while it is the selected
+// device, and a LIDARs unit's first three distances on the gyroscope chart (0 for a reading
+// whose status is not 0; that chart is fed whether it shows or not).
+void state_to_sensor_charts(trobot_vodudoduz_parameters& d, const state_fields& f, const uint8_t* raw,
+                            state_layout layout, bool modem) {
+  diagnostics_link& windows = *device_links().diagnostics;
+  if (!modem && layout == state_layout::robot) {
+    if ((f.compass[0] != 0 || f.compass[1] != 0 || f.compass[2] != 0) &&
+        windows.sensor_window_shown(sensor_window::compass))
+      windows.sensor_sample(sensor_window::compass, f.compass[0], f.compass[1], f.compass[2]);
+    const bool selected_device0 = d.is_device0() && d.devices_list && d.devices_list->is_selected(&d);
+    if (selected_device0 && windows.sensor_window_shown(sensor_window::accelerometer))
+      windows.sensor_sample(sensor_window::accelerometer, f.accel[0], f.accel[1], f.accel[2]);
+  }
+  if (device_type_is_lidars(d.type_code)) {
+    g_lidars = decode_lidar_readings(raw);
+    float first[3]{};
+    for (size_t i = 0; i < 3; ++i) first[i] = g_lidars[i].status == 0 ? float(g_lidars[i].distance) : 0.0f;
+    windows.sensor_sample(sensor_window::gyroscope, first[0], first[1], first[2]);
+  }
+}
+
 }  // namespace
+
+lidar_readings decode_lidar_readings(const uint8_t raw[36]) {
+  static constexpr size_t kOffsets[12] = {0, 2, 4, 6, 10, 14, 16, 18, 20, 22, 25, 34};
+  const tessaro::byte_view v(raw, 36);
+  lidar_readings out{};
+  for (size_t i = 0; i < out.size(); ++i) {
+    const uint16_t w = v.u16(kOffsets[i]);
+    out[i] = {uint16_t(w & 0x0FFF), uint8_t(w >> 12)};
+  }
+  return out;
+}
+
+const lidar_readings& last_lidar_readings() { return g_lidars; }
 
 state_fields decode_state_fields(const uint8_t raw[36], state_layout layout) {
   const tessaro::byte_view v(raw, 36);
@@ -187,6 +226,7 @@ void apply_state_answer(trobot_vodudoduz_parameters& d, const robot_state_data& 
     put(rows.compass_z, f.compass[2] / 1000.0);
     put(rows.rotation, 0.0);
   }
+  state_to_sensor_charts(d, f, raw, layout, modem);
 
   // Supply and its flags.
   const int32_t mv = supply_millivolts(f.supply_word, d.type_code, d.variant);

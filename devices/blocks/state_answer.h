@@ -5,6 +5,7 @@
 // state data and the short beacon telemetry. GUI thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -44,6 +45,16 @@ state_fields decode_state_fields(const uint8_t raw[36], state_layout layout);
 // The supply voltage in millivolts as shown: scaled by 4 for the device types that report
 // a quarter, a fixed 4000 for a kubrel-2 master beacon.
 int32_t supply_millivolts(uint16_t supply_word, uint8_t type_code, uint8_t variant);
+
+// A LIDARs unit's state: twelve 16-bit words of the raw bytes, each a 12-bit distance and
+// a 4-bit status. The last unit's readings are kept program-wide.
+struct lidar_reading {
+  uint16_t distance = 0;
+  uint8_t status = 0;
+};
+using lidar_readings = std::array<lidar_reading, 12>;
+lidar_readings decode_lidar_readings(const uint8_t raw[36]);
+const lidar_readings& last_lidar_readings();
 
 // The good answer into the record and its rows; a failed one changes nothing here.
 void apply_state_answer(trobot_vodudoduz_parameters& d, const robot_state_data& r, state_layout layout);

@@ -28,6 +28,9 @@ struct oscilloscope_router_values {
   int32_t skip_count = 1;
 };
 
+// The sensor chart windows of the selected device.
+enum class sensor_window : uint8_t { gyroscope, compass, accelerometer };
+
 class diagnostics_link {
  public:
   virtual ~diagnostics_link() = default;
@@ -95,6 +98,20 @@ class diagnostics_link {
     (void)device;
     (void)averaging;
   }
+  // The sensor chart windows: whether one shows, a sample for it (the caller has checked
+  // the device and, where it must, the window), and the gyroscope window's Turbo box (the
+  // fastest polling beat asks device 0 for its gyroscope data as well).
+  virtual bool sensor_window_shown(sensor_window window) {
+    (void)window;
+    return false;
+  }
+  virtual void sensor_sample(sensor_window window, float x, float y, float z) {
+    (void)window;
+    (void)x;
+    (void)y;
+    (void)z;
+  }
+  virtual bool gyroscope_turbo() { return false; }
 };
 
 // A window's share of the link laid over the link plugged before it: the window overrides
@@ -132,6 +149,11 @@ class diagnostics_pass_on : public diagnostics_link {
   void accel_calibration_value(const trobot_vodudoduz_parameters& device, uint8_t averaging) override {
     next_.accel_calibration_value(device, averaging);
   }
+  bool sensor_window_shown(sensor_window window) override { return next_.sensor_window_shown(window); }
+  void sensor_sample(sensor_window window, float x, float y, float z) override {
+    next_.sensor_sample(window, x, y, z);
+  }
+  bool gyroscope_turbo() override { return next_.gyroscope_turbo(); }
 
  protected:
   diagnostics_link& next_;

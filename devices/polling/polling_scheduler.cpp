@@ -27,6 +27,8 @@ bool is_robot_type(const trobot_vodudoduz_parameters& d) { return device_type_is
 
 // The extended state's request mode whose pages carry the steady accelerometer readings.
 constexpr uint8_t kAccelCalibrationMode = 2;
+// The state read that carries the accelerometer chart's readings.
+constexpr uint8_t kSensorStateMode = 2;
 
 bool modem_or_tarnex(const trobot_vodudoduz_parameters& d) { return device_type_is_modem_or_tarnex(d.type_code); }
 
@@ -325,13 +327,18 @@ void tpolling_scheduler::max_rate_tick() {
   ++max_rate_beats;
   if (fast_coordinates_mode() || device_type_is_tarnex(d0->type_code))
     requests_.start(*d0, poll_request::coordinates_pack);
-  if (device_links().diagnostics->accel_calibration_shown() && !is_robot_type(*d0))
+  diagnostics_link& windows = *device_links().diagnostics;
+  if (windows.accel_calibration_shown() && !is_robot_type(*d0))
     requests_.start(*d0, poll_request::ext_state_read, kAccelCalibrationMode, 1);
+  // The accelerometer chart follows device 0's state at the fastest beat.
+  if (windows.sensor_window_shown(sensor_window::accelerometer))
+    requests_.start(*d0, poll_request::state_read, kSensorStateMode);
   trobot_vodudoduz_parameters* selected = list_.selected_device();
   if (selected && !list_.selected_is_robot()) {
     const bool robot_39 = device_type_is_robot_39(selected->type_code);
     const bool robot_38 = device_type_is_robot_38(selected->type_code) && selected != d0;
     if (robot_39 || robot_38) requests_.start(*selected, poll_request::ext_state_read, state_read_mode(), 2);
+    if (selected == d0 && windows.gyroscope_turbo()) requests_.start(*d0, poll_request::gyro_read);
   }
 }
 

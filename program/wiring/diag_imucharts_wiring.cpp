@@ -2,8 +2,12 @@
 // made at start-up, opened from the Tools menu (the post-processing timings from the IMU log
 // window's deep view). The device list's IMU records of the selected device (the IMU-via-modem
 // read) and the raw IMU stream records of the selected mobile beacon feed the charts; the
-// orientation records turn the 3D box. The device checks read device 0 and the selected
+// orientation records turn the 3D box. Device 0's gyroscope data answers feed the gyroscope chart,
+// its angles and the 3D box; the state answers feed the magnetometer and accelerometer charts
+// (a LIDARs unit's distances the gyroscope chart); a selected Kubrel-2 robot's payload feeds
+// the gyroscope and accelerometer charts. The device checks read device 0 and the selected
 // device's "IMU via modem" rows.
+#include <QCheckBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -14,7 +18,10 @@
 #include "app/shell/window_registry.h"
 #include "base/util/data_folders.h"
 #include "base/util/file_stamps.h"
+#include "devices/blocks/debug_block.h"
 #include "devices/blocks/network_gates.h"
+#include "devices/links/device_links.h"
+#include "devices/links/diagnostics_link.h"
 #include "devices/defaults/defaults_unit.h"
 #include "devices/defaults/supported_versions.h"
 #include "devices/params/choice_rows.h"
@@ -31,6 +38,7 @@
 #include "base/util/text_format.h"
 #include "live/live_links.h"
 #include "program/wiring/wiring.h"
+#include "robots/payload/kubrel/kubrel_links.h"
 
 namespace vz {
 
@@ -110,6 +118,71 @@ class imu_stream_to_charts final : public live_imu_log {
 
  private:
   live_imu_log& next_;
+};
+
+int32_t whole(double v) { return int32_t(std::lround(v)); }
+
+// Device 0's gyroscope data answers: the rates and the angles to the gyroscope chart and
+// the orientation to the 3D box, shown or not (the data is asked only while the chart shows).
+class gyroscope_answers final : public block_windows_pass_on {
+ public:
+  using block_windows_pass_on::block_windows_pass_on;
+  bool gyroscope_window_shown() override { return shown(g_gyro) || next_.gyroscope_window_shown(); }
+  void gyroscope_samples(const int32_t first[3], const int32_t second[3]) override {
+    if (g_gyro) {
+      g_gyro->add_sample(first[0], first[1], first[2]);
+      g_gyro->update_angles(second[0], second[1], second[2]);
+    }
+    next_.gyroscope_samples(first, second);
+  }
+  // Degrees, back to the tenths the box takes.
+  void orientation_angles(double a, double b, double c) override {
+    if (g_3d) g_3d->set_euler(whole(a * 10), whole(b * 10), whole(c * 10));
+    next_.orientation_angles(a, b, c);
+  }
+  void orientation_quaternion(double w, double x, double y, double z) override {
+    if (g_3d) g_3d->set_quaternion(whole(w * 10000), whole(x * 10000), whole(y * 10000), whole(z * 10000));
+    next_.orientation_quaternion(w, x, y, z);
+  }
+};
+
+// The state answers' sensor readings, and the Turbo box the fastest beat reads.
+class sensor_chart_feeds final : public diagnostics_pass_on {
+ public:
+  using diagnostics_pass_on::diagnostics_pass_on;
+  bool sensor_window_shown(sensor_window w) override {
+    switch (w) {
+      case sensor_window::gyroscope: return shown(g_gyro);
+      case sensor_window::compass: return shown(g_compass);
+      case sensor_window::accelerometer: return shown(g_accel);
+    }
+    return false;
+  }
+  void sensor_sample(sensor_window w, float x, float y, float z) override {
+    switch (w) {
+      case sensor_window::gyroscope:
+        if (g_gyro) g_gyro->add_sample(whole(x), whole(y), whole(z));
+        break;
+      case sensor_window::compass:
+        if (g_compass) g_compass->add_sample(whole(x), whole(y), whole(z));
+        break;
+      case sensor_window::accelerometer:
+        if (g_accel) g_accel->add_sample(x, y, z);
+        break;
+    }
+  }
+  bool gyroscope_turbo() override { return g_gyro && g_gyro->turbo_check->isChecked(); }
+};
+
+// The selected Kubrel-2 robot's raw gyroscope and scaled accelerometer triples.
+class kubrel_to_charts final : public kubrel_map_extras_pass_on {
+ public:
+  using kubrel_map_extras_pass_on::kubrel_map_extras_pass_on;
+  void imu_sample(int32_t address, const std::array<float, 3>& accel, const std::array<int16_t, 3>& gyro) override {
+    if (shown(g_gyro)) g_gyro->add_sample(gyro[0], gyro[1], gyro[2]);
+    if (shown(g_accel)) g_accel->add_sample(accel[0], accel[1], accel[2]);
+    next_.imu_sample(address, accel, gyro);
+  }
 };
 
 // The devices monitor's once-a-second check of the accelerometer window.
@@ -304,6 +377,12 @@ void wire_diag_imucharts() {
   static accel_window_check accel_check;
   devices_monitor().devices = &monitored;
   devices_monitor().accel_window = &accel_check;
+  static gyroscope_answers gyro_answers(*block_windows_link());
+  block_windows_link() = &gyro_answers;
+  static sensor_chart_feeds chart_feeds(*device_links().diagnostics);
+  device_links().diagnostics = &chart_feeds;
+  static kubrel_to_charts kubrel_charts(*kubrel_links().extras);
+  kubrel_links().extras = &kubrel_charts;
   static side_windows_with_3d side(*window_links().side_windows);
   window_links().side_windows = &side;
 }

@@ -3,8 +3,8 @@
 // map view itself: the mounted beacons' items, the size beacons are drawn at and the
 // robot's reported path in the odometry preview; the UDP robot servers append the robot's
 // text lines to the Kubrel-2 handler's motors log; the robot test bench plugs its own link
-// before. The IMU lock trackers, the IMU windows and the CSV network status line keep
-// their stand-ins until those areas offer them.
+// before. The IMU windows lay their share over these links later; the CSV network status
+// line keeps its stand-in until the log offers it.
 #include "devices/links/device_links.h"
 #include "devices/links/map_links.h"
 #include "devices/records/robots_list.h"
@@ -55,7 +55,7 @@ void wire_kubrel() {
   kubrel_link_set& l = kubrel_links();
   l.map = &map;
   l.extras = &extras;
-  note_stand_in("kubrel handlers -> IMU lock trackers, IMU windows, CSV network status line");
+  note_stand_in("kubrel handlers -> CSV network status line");
   note_if_stand_in(l.bench);
   udp_robot_links().motors_logs = &motors_logs;
 }

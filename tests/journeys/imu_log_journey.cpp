@@ -2,16 +2,21 @@
 // it records, pauses (nothing recorded meanwhile) and stops; the search started from its
 // button runs to its end, writes its automatic and final files into the logs folder and
 // shows "Search finished"; the final track's dots are drawn on the map.
+#include <QApplication>
+#include <QCheckBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "base/util/data_folders.h"
 #include "base/state/global_state.h"
 #include "base/util/switches.h"
+#include "devices/records/robots_list.h"
+#include "diagnostics/imucharts/window/imu_3d_form.h"
 #include "diagnostics/imucharts/window/sensor_chart_forms.h"
 #include "diagnostics/imucharts/window/timing_forms.h"
 #include "diagnostics/imupp/window/imu_log_form.h"
@@ -193,6 +198,110 @@ TEST(journey, timing_windows_take_stream_records_and_search_stages) {
     EXPECT_TRUE(form->stage_timings().enabled);
     ASSERT_TRUE(d.wait_until([&] { return !form->processing_active(); }, 120000));
     EXPECT_GT(form->stage_timing_store().write_position(), 0);
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+}  // namespace
+
+namespace {
+
+vz::Timu_3d_form* orientation_window() {
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* f = qobject_cast<vz::Timu_3d_form*>(w)) return f;
+  return nullptr;
+}
+
+// Requests of the gyroscope data devsim took from the unit on the port so far.
+int gyroscope_reads(journey::driver& d) {
+  int n = 0;
+  for (const char* address : {"0", "255"}) {
+    const std::string line = d.sim().ask(std::string("asked ") + address + " 0806", "ASKED");
+    n += std::atoi(line.substr(line.rfind(' ') + 1).c_str());
+  }
+  return n;
+}
+
+// A turning beacon (HW v2.7) on the port, selected: its gyroscope data feed the gyroscope
+// chart, the Z angle and the 3D box, its state the magnetometer and accelerometer charts;
+// the Turbo box asks for the gyroscope data more often.
+TEST(journey, the_sensor_charts_follow_the_turning_beacon_on_the_port) {
+  journey::run_options o;
+  o.devsim_args = {"--type", "30", "--fw", "8.66.0", "--imu-motion", "0"};
+  const int rc = journey::run_program_with(o, [&](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
+    ASSERT_TRUE(d.wait_until([&] { return !d.device_button(0).isNull(); }, 30000));
+    d.click_device(0);
+    ASSERT_TRUE(d.wait_until([&] { return d.devices().selected_device() == d.device(0); }, 5000));
+    for (const char* caption : {"Gyroscope data", "Compass data", "Accelerometer data"}) {
+      QAction* item = d.menu_item(caption);
+      ASSERT_NE(item, nullptr) << caption;
+      d.click_menu_item(item);
+    }
+    auto* gyro = qobject_cast<vz::Tgyro_data_form*>(d.window("Tgyro_data_form"));
+    auto* compass = qobject_cast<vz::Tcompass_data_form*>(d.window("Tcompass_data_form"));
+    auto* accel = qobject_cast<vz::Taccel_data_form*>(d.window("Taccel_data_form"));
+    ASSERT_NE(gyro, nullptr);
+    ASSERT_NE(compass, nullptr);
+    ASSERT_NE(accel, nullptr);
+    vz::Timu_3d_form* box = orientation_window();
+    ASSERT_NE(box, nullptr);
+
+    // devsim's rates: x = 100 + 10k, y = -200; its Z angle grows 1.5 degrees a read.
+    ASSERT_TRUE(d.wait_until([&] { return gyro->ring().position() >= 5; }, 15000));
+    const auto& g = gyro->ring().series();
+    EXPECT_EQ(g[1][1], -200);
+    EXPECT_GE(g[0][1], 100);
+    EXPECT_TRUE(d.wait_until([&] { return gyro->gyro_ang_z_label->text() != "0.0"; }, 5000));
+    EXPECT_TRUE(d.wait_until([&] { return box->angles().yaw != 0; }, 5000)) << "the 3D box turns";
+
+    // The state: magnetometer (200.., -150, 400) and accelerometer (10.., -20, 1000.. mg).
+    ASSERT_TRUE(d.wait_until([&] { return compass->ring().position() >= 2; }, 15000));
+    EXPECT_EQ(compass->ring().series()[2][0], 400);
+    ASSERT_TRUE(d.wait_until([&] { return accel->model().position() >= 2; }, 15000));
+
+    // Turbo: more gyroscope reads in the same time than without it.
+    gyro->turbo_check->setChecked(false);
+    d.run_for(300);
+    int from = gyroscope_reads(d);
+    d.run_for(2500);
+    const int without = gyroscope_reads(d) - from;
+    gyro->turbo_check->setChecked(true);
+    d.run_for(300);
+    from = gyroscope_reads(d);
+    d.run_for(2500);
+    const int with = gyroscope_reads(d) - from;
+    EXPECT_GT(without, 0);
+    EXPECT_GT(with, without);
+
+    // Closed, the chart asks for nothing more.
+    gyro->close();
+    d.run_for(500);
+    from = gyroscope_reads(d);
+    d.run_for(1500);
+    EXPECT_EQ(gyroscope_reads(d), from);
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+// A LIDARs unit behind the modem: its first three distances reach the gyroscope chart, the
+// second as 0 (its status is not 0).
+TEST(journey, a_lidars_units_distances_reach_the_gyroscope_chart) {
+  journey::run_options o;
+  o.devsim_args = {"--type", "48", "--fw", "8.66.0", "--device", "9:55:8.66.0", "--imu-motion", "9"};
+  const int rc = journey::run_program_with(o, [&](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
+    QAction* item = d.menu_item("Gyroscope data");
+    ASSERT_NE(item, nullptr);
+    d.click_menu_item(item);
+    auto* gyro = qobject_cast<vz::Tgyro_data_form*>(d.window("Tgyro_data_form"));
+    ASSERT_NE(gyro, nullptr);
+    ASSERT_TRUE(d.wait_until([&] { return gyro->ring().position() >= 2; }, 30000));
+    const auto& g = gyro->ring().series();
+    EXPECT_GE(g[0][0], 500);
+    EXPECT_LT(g[0][0], 510);
+    EXPECT_EQ(g[1][0], 0);
+    EXPECT_GE(g[2][0], 520);
   });
   EXPECT_EQ(rc, 0);
 }

@@ -5,7 +5,7 @@
 //          [--device ADDR:TYPE[:MAJOR.MINOR.BUILD]]... [--link PATH] [--udp PORT] [--stay]
 //          [--stream KIND[,KIND...]] [--burst] [--baud RATE] [--supply ADDR:MILLIVOLTS]...
 //          [--silent ADDR:SECONDS]... [--selftest ADDR:HZ[,HZ...][:16]]...
-//          [--fw-after ADDR:MAJOR.MINOR.BUILD]...
+//          [--fw-after ADDR:MAJOR.MINOR.BUILD]... [--imu-motion ADDR]...
 //
 // --variant sets the unit's hardware variant byte (0x20: a radio-to-USB unit, an RHU);
 // --bootloader starts the unit on the port in its bootloader: it answers only version reads
@@ -22,6 +22,9 @@
 // --selftest makes the listed device at ADDR answer the self-receive test of every
 // transmitter channel with a tone of HZ (1024 samples of 8 bits; with :16, 512 of 16 bits);
 // with five tones, one per channel TX1 ... TX5 (0 for a silent channel).
+// --imu-motion makes the unit at ADDR (0: the unit on the port) move: its gyroscope data and
+// its state's accelerometer and magnetometer readings change with every read (a LIDARs
+// unit's state carries distances).
 // --fw-after makes the device at ADDR report that firmware once an image written to it was
 // committed, as a device restarted on its new firmware does.
 //
@@ -34,8 +37,9 @@
 //                                robot's telemetry) as a user payload of the device at ADDR
 //   writes                       prints "WRITES" and each write request kept so far, oldest
 //                                first, as " ADDRESS:REGISTER:DATA" (register and data in hex)
-//   asked ADDR                   prints "ASKED ADDR N": how many of the requests kept so far
-//                                went to the device at ADDR (0 the modem itself)
+//   asked ADDR [REG]             prints "ASKED ADDR N": how many of the requests kept so far
+//                                went to the device at ADDR (0 the modem itself); with REG
+//                                (hex) only those of that register
 //   identity ADDR                prints "IDENTITY ADDR TYPE MAJOR.MINOR.BUILD COMMITS N": the
 //                                device's type and firmware now, and how often an image
 //                                written to it was committed
@@ -65,6 +69,7 @@
 #include "tools/devsim/beacon_supply.h"
 #include "tools/devsim/firmware_target.h"
 #include "tools/devsim/imu_fusion_log.h"
+#include "tools/devsim/imu_motion.h"
 #include "tools/devsim/map_registers.h"
 #include "tools/devsim/pty_link.h"
 #include "tools/devsim/q58_robot.h"
@@ -155,9 +160,12 @@ bool control_line(const std::string& line, devsim::sim_network& net, devsim::pty
       std::fprintf(stderr, "devsim: asked needs an address 0..255\n");
       return true;
     }
+    std::string reg_text;
+    in >> reg_text;
+    const long reg = reg_text.empty() ? -1 : std::strtol(reg_text.c_str(), nullptr, 16);
     size_t count = 0;
     for (const auto& rq : net.requests())
-      if (rq.address == address) ++count;
+      if (rq.address == address && (reg < 0 || rq.reg == reg)) ++count;
     std::printf("ASKED %u %zu\n", address, count);
     std::fflush(stdout);
   } else if (cmd == "identity") {
@@ -206,7 +214,7 @@ int usage() {
                "[--device ADDR:TYPE[:MAJOR.MINOR.BUILD]]... [--link PATH] [--udp PORT] [--stay] "
                "[--stream KIND[,KIND...]] [--burst] [--baud RATE] [--supply ADDR:MILLIVOLTS]... "
                "[--silent ADDR:SECONDS]... [--selftest ADDR:HZ[,HZ...][:16]]... "
-               "[--fw-after ADDR:MAJOR.MINOR.BUILD]...\n");
+               "[--fw-after ADDR:MAJOR.MINOR.BUILD]... [--imu-motion ADDR]...\n");
   return 2;
 }
 
@@ -301,6 +309,12 @@ int main(int argc, char** argv) {
       unsigned addr = 0, mv = 0;
       if (std::sscanf(value().c_str(), "%u:%u", &addr, &mv) != 2 || addr > 254 || mv > 0x3FFF) return usage();
       devsim::set_beacon_supply(net, uint8_t(addr), uint16_t(mv));
+    } else if (a == "--imu-motion") {
+      char* end = nullptr;
+      const std::string v = value();
+      const long addr = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end || addr < 0 || addr > 254) return usage();
+      devsim::add_imu_motion(net, uint8_t(addr));
     } else if (a == "--silent") {
       // A device that stops answering a while after it was first asked.
       unsigned addr = 0;

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/util/mono_clock.h"
+#include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
 #include "map/editors/map_editors.h"
 #include "map/engine/repaint_request.h"
 #include "map/view/device_item.h"
@@ -33,6 +36,13 @@ void kubrel_map_items::place_beacon_item(int32_t address, float x, float y, floa
   const tvector_3d p{x, y, z};
   item->set_map_position(p);
   item->set_position(p);
+}
+
+void kubrel_map_items::update_imu_lock(int32_t beacon_address, int32_t level) {
+  trobots_list* list = robots_list();
+  if (!list || beacon_address < 1 || beacon_address > 254) return;
+  if (trobot_vodudoduz_parameters* beacon = list->device_by_address(beacon_address))
+    beacon->angle_lock.update_level(uint8_t(level & 0xFF), mono_now());
 }
 
 void kubrel_map_items::redraw_map() { request_map_repaint(); }

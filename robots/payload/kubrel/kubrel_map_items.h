@@ -1,8 +1,9 @@
 // The map view as the kubrel handlers reach it: the items of the two mobile beacons a robot
 // carries, the size beacons are drawn at, and the robot's reported path handed to the
 // odometry preview. The view is looked up at each call: the handlers exist long before the
-// map is made. What no map area offers yet answers as the stand-in does: the IMU lock
-// trackers and the IMU windows take nothing, the network status line is not logged, the map
+// map is made. The IMU angle lock of the carried mobile beacon takes the robot's level.
+// What no area offers yet answers as the stand-in does: the IMU windows take nothing here
+// (their wiring lays its share over this link), the network status line is not logged, the map
 // window names no outside position source and gives no robot size of its own (the
 // footprint at scale 1).
 #pragma once
@@ -17,7 +18,9 @@ class kubrel_map_items final : public kubrel_map_extras {
  public:
   explicit kubrel_map_items(trobot_map_view* (*view)()) : view_(view) {}
 
-  void update_imu_lock(int32_t, int32_t) override {}
+  // The level as a byte (the nearest integer the handler gives, cut to its low 8 bits) to
+  // the device at the address (1..254).
+  void update_imu_lock(int32_t beacon_address, int32_t level) override;
   bool beacon_items_exist(int32_t first, int32_t second) override;
   float drawn_beacon_size() override;
   float footprint_scale() override { return 1; }

@@ -4,6 +4,7 @@
 // address-by-CPU rule with admission off (the default) and on.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "devices/blocks/state_answer.h"
 #include "devices/link_fakes.h"
 #include "devices/links/device_links.h"
+#include "devices/links/diagnostics_link.h"
 #include "devices/links/live_link.h"
 #include "devices/params/radio_register_rows.h"
 #include "devices/records/robots_list.h"
@@ -209,6 +211,76 @@ TEST_F(state_answers, the_rate_word_is_the_system_rate_or_an_odometry_boards_sup
   ASSERT_NE(odometry.rows.power_voltage_3v3, nullptr);
   EXPECT_DOUBLE_EQ(odometry.rows.power_voltage_3v3->value(), 3.31);
   EXPECT_NE(beacon.rows.power_voltage_3v3->value(), 0.77);
+}
+
+// The sensor charts take the state's readings: the magnetometer of a unit that is not a
+// modem (not an all-zero one), the accelerometer of device 0 only while it is the selected
+// device, a LIDARs unit's first three distances on the gyroscope chart (0 for a reading
+// with a status), and nothing a hidden chart would get.
+TEST_F(state_answers, the_sensor_charts_take_the_readings_of_the_devices_they_follow) {
+  struct charts : diagnostics_stand_in {
+    bool sensor_window_shown(sensor_window w) override { return shown; }
+    void sensor_sample(sensor_window w, float x, float y, float z) override {
+      const char* names[] = {"gyro", "compass", "accel"};
+      got.push_back(std::string(names[int(w)]) + " " + std::to_string(int(x)) + " " + std::to_string(int(y)) + " " +
+                    std::to_string(int(z)));
+    }
+    bool shown = true;
+    std::vector<std::string> got;
+  } windows;
+  testsupport::plugged<diagnostics_link> plug(device_links().diagnostics, windows);
+  auto sensors = [](int16_t ax, int16_t mx) {
+    robot_state_data r = robot_state{.supply = 3700}.record();
+    const int16_t accel[3] = {ax, -20, 1000}, compass[3] = {mx, -150, 400};
+    for (int i = 0; i < 3; ++i) {
+      std::memcpy(r.raw_state + 2 * i, &accel[i], 2);
+      std::memcpy(r.raw_state + 14 + 2 * i, &compass[i], 2);
+    }
+    return r;
+  };
+  trobot_vodudoduz_parameters& d0 = *list.device(0);
+  trobot_vodudoduz_parameters& beacon = *list.device(9);
+  trobot_vodudoduz_parameters& lidars = *list.device(12);
+  d0.type_code = 56, beacon.type_code = 56, lidars.type_code = 55;
+  d0.active = beacon.active = true;
+  struct row {
+    const char* what;
+    trobot_vodudoduz_parameters* device;
+    trobot_vodudoduz_parameters* selected;
+    robot_state_data record;
+    std::vector<std::string> got;
+  };
+  robot_state_data lidar_words{};
+  const uint16_t words[3] = {0x01F4, 0x11FE, 0x0208};  // 500; 510 with status 1; 520
+  std::memcpy(lidar_words.raw_state, words, sizeof words);
+  const row rows[] = {
+      {"device 0 selected", &d0, &d0, sensors(10, 200), {"compass 200 -150 400", "accel 10 -20 1000"}},
+      {"device 0 not selected", &d0, &beacon, sensors(11, 201), {"compass 201 -150 400"}},
+      {"another beacon, selected", &beacon, &beacon, sensors(12, 202), {"compass 202 -150 400"}},
+      {"an all-zero magnetometer", &d0, &d0, robot_state{.supply = 3700}.record(), {"accel 0 0 0"}},
+      {"a LIDARs unit", &lidars, &d0, lidar_words, {"gyro 500 0 520"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    list.set_selected_device(r.selected);
+    windows.got.clear();
+    apply_state_answer(*r.device, r.record, state_layout::robot);
+    EXPECT_EQ(windows.got, r.got);
+  }
+  // A modem has no sensors; a hidden chart gets nothing, but the gyroscope chart still
+  // takes a LIDARs unit's distances.
+  d0.type_code = 48;
+  windows.got.clear();
+  apply_state_answer(d0, sensors(10, 200), state_layout::robot);
+  EXPECT_TRUE(windows.got.empty());
+  d0.type_code = 56;
+  windows.shown = false;
+  list.set_selected_device(&d0);
+  apply_state_answer(d0, sensors(10, 200), state_layout::robot);
+  apply_state_answer(lidars, lidar_words, state_layout::robot);
+  EXPECT_EQ(windows.got, std::vector<std::string>{"gyro 500 0 520"});
+  EXPECT_EQ(last_lidar_readings()[1].distance, 510);
+  EXPECT_EQ(last_lidar_readings()[1].status, 1);
 }
 
 // The short telemetry's flags byte: charger changes, the pair's UART fault, the USB

@@ -401,3 +401,46 @@ TEST_F(polling, a_device_still_silent_when_its_wait_runs_out_is_reported_not_fou
   EXPECT_EQ(window.missing, std::vector<int32_t>{30}) << "nothing to search with the port closed";
   device_links().diagnostics = saved;
 }
+
+// The 10 ms beat keeps the sensor charts fed: device 0's state in mode 2 while the
+// accelerometer chart shows, device 0's gyroscope data while it is the selected device and
+// the gyroscope chart's Turbo box is on.
+TEST_F(polling, the_10ms_beat_feeds_the_accelerometer_chart_and_the_turbo_gyroscope) {
+  struct chart_windows : diagnostics_stand_in {
+    bool sensor_window_shown(sensor_window w) override { return w == sensor_window::accelerometer && accel; }
+    bool gyroscope_turbo() override { return turbo; }
+    bool accel = false, turbo = false;
+  } windows;
+  diagnostics_link* saved = device_links().diagnostics;
+  device_links().diagnostics = &windows;
+  trobot_vodudoduz_parameters* d0 = list.device0();
+  d0->type_code = 56;  // a beacon on the port
+  trobot_vodudoduz_parameters* other = beacon(5);
+  struct row {
+    const char* name;
+    bool accel, turbo;
+    trobot_vodudoduz_parameters* selected;
+    int state_mode_2, gyro;
+  };
+  const row rows[] = {
+      {"nothing shown", false, false, d0, 0, 0},
+      {"accelerometer chart", true, false, d0, 1, 0},
+      {"turbo on device 0", false, true, d0, 0, 1},
+      {"turbo with another device selected", false, true, other, 0, 0},
+      {"both", true, true, d0, 1, 1},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    windows.accel = r.accel, windows.turbo = r.turbo;
+    list.set_selected_device(r.selected);
+    requests.log.clear();
+    scheduler.max_rate_tick();
+    int mode_2 = 0;
+    for (const started& s : requests.log)
+      if (s.device == d0 && s.what == poll_request::state_read && s.arg == 2) ++mode_2;
+    EXPECT_EQ(mode_2, r.state_mode_2);
+    EXPECT_EQ(requests.count(d0, poll_request::gyro_read), r.gyro);
+    EXPECT_EQ(requests.count(other, poll_request::gyro_read), 0);
+  }
+  device_links().diagnostics = saved;
+}

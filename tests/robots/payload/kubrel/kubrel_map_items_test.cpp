@@ -13,6 +13,9 @@
 #include "map/view/device_item.h"
 #include "map/view/device_painters.h"
 #include "map/view/map_view.h"
+#include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
+#include "support/fake_clock.h"
 #include "support/qt_gui_app.h"
 
 using namespace vz;
@@ -86,3 +89,38 @@ TEST_F(kubrel_map_items_test, ThePathGoesToThePreviewOnceTheLastOneWasDrawn) {
 }
 
 }  // namespace
+
+// The robot's level reaches the angle lock of the beacon it carries as a byte: a low level
+// (below 15) more than 5 s after the last high one takes the lock, a high one more than 30 s
+// after the last low one releases it; a level past 255 counts by its low 8 bits; addresses
+// outside 1..254 reach nobody.
+TEST_F(kubrel_map_items_test, TheRobotsLevelDrivesTheCarriedBeaconsAngleLock) {
+  testsupport::fake_clock clock;
+  trobots_list list;
+  trobot_vodudoduz_parameters* beacon = list.device(7);
+  ASSERT_NE(beacon, nullptr);
+  struct step {
+    double at;
+    int32_t level;
+    uint8_t kept;
+    bool locked;
+  };
+  const step steps[] = {
+      {0, 276, 20, false},  // 276 is 20 in a byte: high, the clock starts
+      {3, 259, 3, false},   // 259 is 3: low, but only 3 s after the high one
+      {5.5, 3, 3, true},    // low, 5.5 s after the high one: taken
+      {10, 20, 20, true},   // high, 4.5 s after the last low: kept
+      {35, 20, 20, true},   // 29.5 s after the last low: kept
+      {36, 20, 20, false},  // 30.5 s: released
+  };
+  const double start = clock.now();
+  for (const step& s : steps) {
+    clock.advance(start + s.at - clock.now());
+    items.update_imu_lock(7, s.level);
+    EXPECT_EQ(beacon->angle_lock.level, s.kept) << s.at;
+    EXPECT_EQ(beacon->angle_lock.locked, s.locked) << s.at;
+  }
+  items.update_imu_lock(0, 3);
+  items.update_imu_lock(255, 3);
+  EXPECT_EQ(list.device(0)->angle_lock.level, 0);
+}
