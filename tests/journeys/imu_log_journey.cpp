@@ -229,7 +229,8 @@ TEST(journey, the_sensor_charts_follow_the_turning_beacon_on_the_port) {
   journey::run_options o;
   o.devsim_args = {"--type", "30", "--fw", "8.66.0", "--imu-motion", "0"};
   const int rc = journey::run_program_with(o, [&](journey::driver& d) {
-    ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
+    ASSERT_TRUE(d.wait_until([&] { return d.device(0) && d.device(0)->active && d.device(0)->type_code == 30; }, 30000))
+        << d.status_text(0).toStdString();
     ASSERT_TRUE(d.wait_until([&] { return !d.device_button(0).isNull(); }, 30000));
     d.click_device(0);
     ASSERT_TRUE(d.wait_until([&] { return d.devices().selected_device() == d.device(0); }, 5000));
