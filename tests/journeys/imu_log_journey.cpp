@@ -307,4 +307,36 @@ TEST(journey, a_lidars_units_distances_reach_the_gyroscope_chart) {
   EXPECT_EQ(rc, 0);
 }
 
+// A Kubrel-2 robot's extended record from the selected mobile beacon that carries it: its
+// raw gyroscope triple reaches the gyroscope chart, its accelerometer the accelerometer chart.
+TEST(journey, the_selected_kubrel2_robots_imu_reaches_the_charts) {
+  journey::run_options o;
+  o.devsim_args = {"--type", "48", "--fw", "8.66.0", "--device", "20:57:8.66.0"};
+  const int rc = journey::run_program_with(o, [&](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
+    ASSERT_TRUE(d.wait_until([&] { return d.device(20) && d.device(20)->active; }, 30000));
+    d.devices().set_selected_device(d.device(20));
+    ASSERT_TRUE(d.wait_until([&] { return d.devices().selected_device() == d.device(20); }, 5000));
+    for (const char* caption : {"Gyroscope data", "Accelerometer data"}) {
+      QAction* item = d.menu_item(caption);
+      ASSERT_NE(item, nullptr) << caption;
+      d.click_menu_item(item);
+    }
+    auto* gyro = qobject_cast<vz::Tgyro_data_form*>(d.window("Tgyro_data_form"));
+    auto* accel = qobject_cast<vz::Taccel_data_form*>(d.window("Taccel_data_form"));
+    ASSERT_NE(gyro, nullptr);
+    ASSERT_NE(accel, nullptr);
+    const int32_t gyro_from = gyro->ring().position(), accel_from = accel->model().position();
+    // Gyroscope (440, -220, 16), accelerometer (11, 12, 13) counts.
+    d.devsim_send("payload 20 23310B000C000D00B80124FF100001090608000000000000000000000000000000E204320F01250000000000000000");
+    ASSERT_TRUE(d.wait_until([&] { return gyro->ring().position() != gyro_from; }, 15000));
+    const auto& g = gyro->ring().series();
+    EXPECT_EQ(g[0][size_t(gyro_from)], 440);
+    EXPECT_EQ(g[1][size_t(gyro_from)], -220);
+    EXPECT_EQ(g[2][size_t(gyro_from)], 16);
+    EXPECT_TRUE(d.wait_until([&] { return accel->model().position() != accel_from; }, 5000));
+  });
+  EXPECT_EQ(rc, 0);
+}
+
 }  // namespace
