@@ -308,7 +308,8 @@ TEST(journey, a_lidars_units_distances_reach_the_gyroscope_chart) {
 }
 
 // A Kubrel-2 robot's extended record from the selected mobile beacon that carries it: its
-// raw gyroscope triple reaches the gyroscope chart, its accelerometer the accelerometer chart.
+// raw gyroscope triple reaches the gyroscope chart, its accelerometer the accelerometer chart,
+// and its level the angle lock of the mobile beacon the robot's settings name.
 TEST(journey, the_selected_kubrel2_robots_imu_reaches_the_charts) {
   journey::run_options o;
   o.devsim_args = {"--type", "48", "--fw", "8.66.0", "--device", "20:57:8.66.0"};
@@ -326,6 +327,11 @@ TEST(journey, the_selected_kubrel2_robots_imu_reaches_the_charts) {
     auto* accel = qobject_cast<vz::Taccel_data_form*>(d.window("Taccel_data_form"));
     ASSERT_NE(gyro, nullptr);
     ASSERT_NE(accel, nullptr);
+    // The robot carries mobile beacon 21: its angle lock takes the robot's level (37).
+    vz::trobot_vodudoduz_parameters_robot* robot = d.devices().robot_by_address(20);
+    ASSERT_NE(robot, nullptr);
+    ASSERT_NE(robot->rows.address_of_rovik_on_robot, nullptr);
+    robot->rows.address_of_rovik_on_robot->set_value(21);
     const int32_t gyro_from = gyro->ring().position(), accel_from = accel->model().position();
     // Gyroscope (440, -220, 16), accelerometer (11, 12, 13) counts.
     d.devsim_send("payload 20 23310B000C000D00B80124FF100001090608000000000000000000000000000000E204320F01250000000000000000");
@@ -335,6 +341,7 @@ TEST(journey, the_selected_kubrel2_robots_imu_reaches_the_charts) {
     EXPECT_EQ(g[1][size_t(gyro_from)], -220);
     EXPECT_EQ(g[2][size_t(gyro_from)], 16);
     EXPECT_TRUE(d.wait_until([&] { return accel->model().position() != accel_from; }, 5000));
+    EXPECT_EQ(d.device(21)->angle_lock.level, 37);
   });
   EXPECT_EQ(rc, 0);
 }
