@@ -23,6 +23,8 @@ constexpr int kFadeFullAfter = 99;  // more hits show the full fade colour
 // but name, and walking it would take millions of steps: nothing the map draws comes near.
 constexpr int kMaxOutlineRadius = 1 << 20;
 constexpr int kMaxDiscRadius = 1 << 28;
+// Labels kept laid out per font; a full map shows about a thousand.
+constexpr qsizetype kLabelCacheLimit = 4096;
 
 QString label_text(std::string_view text) {
   return QString::fromUtf8(text.data(), qsizetype(std::min(text.size(), kMaxTextLength)));
@@ -359,11 +361,27 @@ QSize tbmp_buf::text_size(std::string_view text, bool bold) const {
 
 QSize tbmp_buf::measure(const QString& text, bool bold) const {
   // Labels are single lines almost always; a line break takes the slower layout.
+  if (text.contains(QLatin1Char('\n'))) {
+    std::optional<QFontMetrics>& fm = bold ? bold_metrics_ : metrics_;
+    if (!fm) fm.emplace(bold ? bold_map_font() : font_);
+    return fm->boundingRect(QRect(0, 0, 0, 0), int(Qt::AlignLeft | Qt::AlignTop), text).size();
+  }
+  return layout_of(text, bold).size;
+}
+
+tbmp_buf::label_layout& tbmp_buf::layout_of(const QString& text, bool bold) const {
+  QHash<QString, label_layout>& cache = layouts_[bold ? 1 : 0];
+  auto it = cache.find(text);
+  if (it != cache.end()) return *it;
+  // Moving labels (live coordinates) make new texts all the time: start again rather than grow.
+  if (cache.size() >= kLabelCacheLimit) cache.clear();
   std::optional<QFontMetrics>& fm = bold ? bold_metrics_ : metrics_;
   if (!fm) fm.emplace(bold ? bold_map_font() : font_);
-  if (text.contains(QLatin1Char('\n')))
-    return fm->boundingRect(QRect(0, 0, 0, 0), int(Qt::AlignLeft | Qt::AlignTop), text).size();
-  return {fm->horizontalAdvance(text), fm->height()};
+  label_layout layout;
+  layout.size = {fm->horizontalAdvance(text), fm->height()};
+  layout.text.setText(text);
+  layout.text.setTextFormat(Qt::PlainText);
+  return *cache.insert(text, std::move(layout));
 }
 
 bool tbmp_buf::text_out(int x, int y, std::string_view text, color_t colour, int format, bool centre_h,
@@ -394,10 +412,21 @@ bool tbmp_buf::draw_label(int left, int top, QSize size, std::string_view text, 
   p.setFont(bold ? bold_map_font() : font_);
   p.setPen(text_colour(colour));
   const QString t = label_text(text);
-  if (t.contains(QLatin1Char('\n')))
+  if (t.contains(QLatin1Char('\n'))) {
     p.drawText(QRect(left, top, size.width(), size.height()), int(text_alignment(format)), t);
-  else  // the rectangle is the text's own: every alignment puts it at the left edge
-    p.drawText(QPoint(left, top + (bold ? bold_metrics_ : metrics_)->ascent()), t);
+    return true;
+  }
+  // The rectangle is the text's own: every alignment puts it at the left edge. The laid-out
+  // text is placed by its top; the offset puts its baseline where drawing the text at
+  // (left, top + ascent) would.
+  const QFont& font = bold ? bold_map_font() : font_;
+  label_layout& layout = layout_of(t, bold);
+  if (!layout.prepared) {
+    layout.text.prepare(QTransform(), font);
+    layout.prepared = true;
+  }
+  const double baseline_shift = double((bold ? bold_metrics_ : metrics_)->ascent()) - QFontMetricsF(font).ascent();
+  p.drawStaticText(QPointF(left, top + baseline_shift), layout.text);
   return true;
 }
 

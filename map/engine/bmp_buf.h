@@ -10,7 +10,9 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
+#include <QStaticText>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -227,6 +229,15 @@ class tbmp_buf {
   // Whether an outline of radius r about (x, y) can have a point in the buffer.
   bool outline_meets_buffer(int x, int y, int r) const;
   QSize measure(const QString& text, bool bold) const;
+  // A single-line label's size and laid-out glyphs, kept between frames: the map draws the
+  // same few hundred labels every frame, and shaping each one twice (once to measure it,
+  // once to draw it) was a third of a full frame's time.
+  struct label_layout {
+    QSize size;
+    QStaticText text;
+    bool prepared = false;
+  };
+  label_layout& layout_of(const QString& text, bool bold) const;
   // The label in its rectangle at (left, top) unless it collides.
   bool draw_label(int left, int top, QSize size, std::string_view text, color_t colour, int format, bool bold,
                   bool no_collision_test);
@@ -250,6 +261,7 @@ class tbmp_buf {
   text_rect_list texts_;
   QFont font_;
   mutable std::optional<QFontMetrics> metrics_, bold_metrics_;
+  mutable QHash<QString, label_layout> layouts_[2];  // plain, bold
   std::vector<pixel_t> scale3x_work_;
   static constexpr int kCopyBandRows = 32;
   mutable QImage copy_band_;

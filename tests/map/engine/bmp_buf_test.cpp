@@ -512,4 +512,42 @@ TEST_F(Labels, TextIsDrawnInItsColour) {
   EXPECT_TRUE(red);
 }
 
+// Labels are laid out once and kept: what is drawn must be what drawing the text afresh
+// with the painter gives, pixel for pixel, in both fonts, the first time and again, and after
+// the kept layouts were dropped for being too many.
+TEST_F(Labels, KeptLayoutsDrawWhatThePainterDraws) {
+  QFont plain(QStringLiteral("Arial"));
+  plain.setPixelSize(10);
+  const auto direct = [](const QFont& font, const QString& text, QPoint at) {
+    QImage image(240, 40, QImage::Format_ARGB32);
+    image.fill(kWhite);
+    QPainter p(&image);
+    p.setFont(font);
+    p.setPen(QColor(0, 0, 255));
+    p.drawText(QPoint(at.x(), at.y() + QFontMetrics(font).ascent()), text);
+    return image;
+  };
+  const auto drawn = [](const tbmp_buf& b) {
+    QImage image(b.width(), b.height(), QImage::Format_ARGB32);
+    for (int y = 0; y < b.height(); ++y)
+      for (int x = 0; x < b.width(); ++x) image.setPixel(x, y, b.get_pixel_at(b.pixel_index(x, y)));
+    return image;
+  };
+  white b(240, 40);
+  for (const char* text : {"Beacon 12", "x=12.345 y=-0.500", "<b>7</b> & 8", "Ünïcode 3 m", "iiiiWWWW"})
+    for (const bool bold : {false, true})
+      for (int round = 0; round < 3; ++round) {
+        if (round == 2)  // more texts than are kept: the layouts start again
+          for (int i = 0; i < 5000; ++i) b.text_size("label " + std::to_string(i), bold);
+        b.fill(0, 0, kWhite);
+        b.text_out(13, 11, text, 0xFF0000, vz::kTextRight, false, false, bold, true);
+        const QImage want = direct(bold ? vz::bold_map_font() : plain, QString::fromUtf8(text), {13, 11});
+        EXPECT_EQ(drawn(b).convertToFormat(QImage::Format_RGB32), want.convertToFormat(QImage::Format_RGB32))
+            << text << (bold ? " bold" : " plain") << " round " << round;
+        EXPECT_EQ(b.text_size(text, bold),
+                  QSize(QFontMetrics(bold ? vz::bold_map_font() : plain).horizontalAdvance(QString::fromUtf8(text)),
+                        QFontMetrics(bold ? vz::bold_map_font() : plain).height()));
+      }
+}
+
 }  // namespace
