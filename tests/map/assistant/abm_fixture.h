@@ -78,6 +78,26 @@ struct fake_abm_map_view : abm_map_view {
     items[a] = p;
   }
   void clear_trial_path() override { ++trial_cleared; }
+  // Segments drawn per (address, index), kept ones, and the headings shown (address, degrees, seconds).
+  struct mark {
+    tvector_3d from, to;
+    int32_t colour;
+  };
+  std::map<std::pair<int32_t, int32_t>, mark> marks;
+  int kept = 0;
+  struct heading {
+    int32_t address;
+    float degrees;
+    double seconds;
+  };
+  std::vector<heading> headings;
+  bool set_mark(int32_t a, int32_t i, const tvector_3d& f, const tvector_3d& t, int32_t c, int32_t, double) override {
+    if (!items.count(a)) return false;
+    marks[{a, i}] = {f, t, c};
+    return true;
+  }
+  void keep_mark(int32_t, int32_t, double) override { ++kept; }
+  void show_heading(int32_t a, float d, double s) override { headings.push_back({a, d, s}); }
 };
 
 struct fake_abm_window : abm_window {
