@@ -274,4 +274,56 @@ TEST_F(walking_checks, the_verification_walk_leaves_cross_marks_where_the_walker
   EXPECT_EQ(k->cross_marks.size(), 1u);
 }
 
+// Standing still where two solved clusters overlap merges them: the second cluster found
+// moves by the difference of the two fixes (when that is 0.1 m or more) once both stayed
+// within 0.3 m for more than four samples.
+TEST_F(walking_checks, standing_where_two_clusters_overlap_merges_them) {
+  struct merge_case {
+    double offset;
+    bool merged;
+  };
+  const tvector_3d truth[] = {{0, 5, 2}, {4, 5, 2}, {4, 1, 2}};
+  for (const merge_case c : {merge_case{0.05, false}, merge_case{0.5, true}}) {
+    SCOPED_TRACE(c.offset);
+    clusters().merges.clear();
+    while (clusters().count() > 1) clusters().clusters.pop_back();
+    // The second cluster's map stands `offset` metres east of where its beacons are.
+    tabm_beacons_cluster& s2 = cluster_with({{4, truth[0]}, {5, truth[1]}, {6, truth[2]}});
+    for (size_t i = 0; i < 3; ++i) {
+      s2.cluster_slots[i].address = int32_t(i) + 4;
+      view.items[int32_t(i) + 4] = {truth[i].x + c.offset, truth[i].y, truth[i].z};
+    }
+    for (tabm_beacons_cluster* kc : {k, &s2}) {
+      kc->solver.has_solution = true;
+      kc->solved = true;
+      kc->location_streak = 0;
+    }
+    walking.reset(*form);
+    a->window.step = 8;
+    a->window.merge_cluster = k->id;
+    for (int i = 0; i < 12; ++i) {
+      tauto_build_map_real_distances_item sm = sample_at(2, 2.5);
+      for (int32_t b = 4; b <= 6; ++b) {
+        const tvector_3d& t = truth[b - 4];
+        sm.distances.push_back({b, float(std::sqrt(std::pow(t.x - 2, 2) + std::pow(t.y - 2.5, 2) + 0.25)), true});
+      }
+      form->handle_sample(sm, false);
+    }
+    EXPECT_EQ(clusters().merge_exists(*k, s2), c.merged);
+    if (!c.merged) {
+      EXPECT_EQ(a->window.step, 8);
+      EXPECT_FALSE(form->notice_pending());
+      continue;
+    }
+    EXPECT_EQ(a->window.step, 9);
+    EXPECT_NEAR(view.items[4].x, 0, 1e-3);
+    EXPECT_NEAR(view.items[5].x, 4, 1e-3);
+    EXPECT_NEAR(clusters().merges[0].merge_point.x, 2, 1e-3);
+    EXPECT_TRUE(s2.solution_applied);
+    ASSERT_TRUE(form->notice_pending());
+    form->show_pending_notice();
+    EXPECT_NE(map.notices.back().line1.find("Clusters 2 and 1 merged successfully"), std::string::npos);
+  }
+}
+
 }  // namespace vz::test
