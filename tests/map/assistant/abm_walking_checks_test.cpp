@@ -326,4 +326,48 @@ TEST_F(walking_checks, standing_where_two_clusters_overlap_merges_them) {
   }
 }
 
+// Walking straight between two merged clusters measures the angle between them: each walk
+// adds a measurement, and the fifth turns the unrotated cluster for good, saying by how much
+// when that is more than 5 degrees.
+TEST_F(walking_checks, a_straight_walk_between_merged_clusters_turns_the_unrotated_one) {
+  const float skew = gparams().abm_cluster2cluster_max_angle_skew;
+  gparams().abm_cluster2cluster_max_angle_skew = 10;
+  tabm_beacons_cluster& other = cluster_with({{4, {0, 5, 2}}, {5, {4, 5, 2}}, {6, {4, 1, 2}}});
+  clusters().set_merge_point({2, 2, 0}, *k, other);
+  for (const bool last : {false, true}) {
+    SCOPED_TRACE(last);
+    clusters().merges[0].angle_samples.assign(last ? 4 : 0, 0.0f);
+    k->rotated = false;
+    k->location_streak = 0;
+    k->last_fix = {};
+    view.items[1] = {0, 0, 2}, view.items[2] = {4, 0, 2}, view.items[3] = {0, 4, 2};
+    a->window.step = 10;
+    form->heading = {};
+    form->heading.tracked = kWalker;
+    form->heading.previous_walk_cluster = other.id;
+    // The estimate says 20 degrees; the walk goes along +x.
+    form->heading.estimate = 20;
+    form->heading.has_estimate = true;
+    const int32_t counter = form->instruction_counter;
+    for (int i = 0; i < 20 && !form->notice_pending(); ++i) {
+      advance(0.25);
+      walk(1 + 0.15 * i, 1.5);
+    }
+    ASSERT_TRUE(form->notice_pending());
+    EXPECT_EQ(clusters().merges[0].angle_samples.size(), last ? 5u : 1u);
+    form->show_pending_notice();
+    const std::string& shown = map.notices.back().line1;
+    if (!last) {
+      EXPECT_NE(shown.find("Heading in cluster 1 confirmed"), std::string::npos) << shown;
+      EXPECT_EQ(form->instruction_counter, counter + 1);
+      EXPECT_FALSE(k->rotated);
+    } else {
+      EXPECT_NE(shown.find("Cluster 1 rotated successfully on 20 degrees"), std::string::npos) << shown;
+      EXPECT_TRUE(k->rotated);
+      EXPECT_EQ(a->window.step, 11);
+    }
+  }
+  gparams().abm_cluster2cluster_max_angle_skew = skew;
+}
+
 }  // namespace vz::test
