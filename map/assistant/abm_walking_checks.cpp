@@ -20,6 +20,7 @@ namespace {
 // A located mobile beacon's item glides at most this often, over this long.
 constexpr double kGlidePauseS = 3, kGlideS = 2.5, kGlideThreshold = 0.1;
 constexpr double kSecond = 1.0 / 86400.0;
+constexpr double kConsumedDotSeconds = 2;
 // Steps in which the located walker's heading is followed (4 is the transient one).
 bool heading_step(int32_t step) {
   return step == 3 || step == 4 || step == 5 || step == 6 || step == 8 || step == 10 || step == 15;
@@ -74,8 +75,12 @@ void tabm_walking_checks::reset(tsimulate_map_logic& form) {
 }
 
 void tabm_walking_checks::consume_samples(tsimulate_map_logic& form) {
-  std::lock_guard hold(form.track.lock());
-  form.track.consumed_count = form.track.size();
+  {
+    std::lock_guard hold(form.track.lock());
+    form.track.consumed_count = form.track.size();
+  }
+  // The track drawn so far fades: the next pass draws it anew.
+  form.assistant.links.map_view->limit_located_track(kConsumedDotSeconds);
 }
 
 void tabm_walking_checks::update_location_streak(tabm_beacons_cluster& k, const tvector_3d& p) {

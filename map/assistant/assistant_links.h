@@ -62,6 +62,8 @@ class abm_map_view {
   virtual bool map_position(int32_t address, tvector_3d& out) = 0;
   // The located track's dots leave the map.
   virtual void clear_located_track() = 0;
+  // Every dot of the located track has at most the seconds left to live.
+  virtual void limit_located_track(double seconds) = 0;
   // The address's item (made on first use): where it is drawn now, its map position, and
   // whether a glide runs. False when the view can give no item of the address.
   virtual bool item_state(int32_t address, abm_item_state& out) = 0;
@@ -98,6 +100,7 @@ class abm_map_view_stand_in : public abm_map_view, public stand_in {
   void center_map_view() override {}
   bool map_position(int32_t, tvector_3d&) override { return false; }
   void clear_located_track() override {}
+  void limit_located_track(double) override {}
   bool item_state(int32_t, abm_item_state&) override { return false; }
   void glide_item(int32_t, const tvector_3d&, double, double) override {}
   void expire_cluster_dots(int32_t) override {}

@@ -40,6 +40,11 @@ void map_view_for_assistant::clear_located_track() {
   if (tdrawitem_dotted_path* path = view_.track_path(kLocatedTrackPath)) path->clear();
 }
 
+void map_view_for_assistant::limit_located_track(double seconds) {
+  // Source 0 reaches every dot of the path.
+  if (tdrawitem_dotted_path* path = view_.track_path(kLocatedTrackPath)) path->limit_dot_lifetime(0, seconds);
+}
+
 bool map_view_for_assistant::item_state(int32_t address, abm_item_state& out) {
   if (!radio_address(address)) return false;
   tdrawitem_ultrasound_beacon_calc* item = view_.get_or_create_device_item(address, 0);

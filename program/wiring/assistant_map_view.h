@@ -17,6 +17,7 @@ class map_view_for_assistant final : public abm_map_view {
   void center_map_view() override;
   bool map_position(int32_t address, tvector_3d& out) override;
   void clear_located_track() override;
+  void limit_located_track(double seconds) override;
   bool item_state(int32_t address, abm_item_state& out) override;
   void glide_item(int32_t address, const tvector_3d& target, double seconds, double threshold) override;
   void expire_cluster_dots(int32_t source) override;

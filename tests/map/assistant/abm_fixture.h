@@ -44,6 +44,8 @@ struct fake_abm_map_view : abm_map_view {
     return true;
   }
   void clear_located_track() override { ++located_cleared; }
+  std::vector<double> located_limits;
+  void limit_located_track(double seconds) override { located_limits.push_back(seconds); }
   // Items glide at once in this view: the map position is the target; `gliding` marks the
   // items whose glide still runs.
   struct glide {

@@ -229,6 +229,9 @@ TEST_F(walking_checks, standing_by_each_beacon_confirms_it_and_the_last_builds_t
   EXPECT_GT(form->hold_until, abm_now());
   EXPECT_EQ(auto_build_submaps().count(), 1);
   EXPECT_TRUE(k->solution_applied);
+  // The samples so far are consumed: the located track drawn from them fades within 2 s.
+  EXPECT_EQ(form->track.consumed_count, form->track.size());
+  EXPECT_EQ(view.located_limits, std::vector<double>{2});
 }
 
 // A straight walk's heading: points that stray 0.1 m (RMS) from a straight line still make
