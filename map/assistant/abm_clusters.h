@@ -98,6 +98,13 @@ struct tcluster_mirror_check_status {
   double deadline = 0;  // date-time
   std::array<double, 3> target{};
   float target_value = 0;
+  // What the walking phases keep: where phase 1 started and where the operator stood
+  // still, when the phase started, whether the operator set off, and until when the
+  // result stays shown.
+  tvector_3d start_point, anchor_point;
+  double phase_start = 0;  // date-time
+  bool moving = false;
+  double result_deadline = 0;  // date-time
 };
 
 // Colours of walk points near a visit mark: key 0 / any other key.
@@ -285,6 +292,9 @@ class tabm_beacons_clusters {
   void rotate_cluster(tabm_beacons_cluster& cluster, const tvector_3d& centre, float degrees);
   // Reflects the cluster across the line through p1 and p2.
   void mirror_cluster(tabm_beacons_cluster& cluster, const tvector_3d& p1, const tvector_3d& p2);
+  // Moves the cluster by (dx, dy) metres: origin, anchor, solution, submap polygons,
+  // beacons and their items (which glide), its dots and track view.
+  void shift_cluster(tabm_beacons_cluster& cluster, float dx, float dy);
   void set_merge_point(const tvector_3d& p, const tabm_beacons_cluster& a, const tabm_beacons_cluster& b);
   bool merge_exists(const tabm_beacons_cluster& a, const tabm_beacons_cluster& b) const;
   // A heading difference measured where the two clusters meet: the merge's angle moves to

@@ -21,10 +21,6 @@
 
 namespace vz {
 
-// The assistant's date-time: days, on the program's monotonic clock (tests step it), so an
-// operator setting the system time neither ends a recording nor stalls the build.
-double abm_now();
-
 // Up to four lines of an instruction, its colour (0xBBGGRR) and font size.
 struct abm_instruction_lines {
   std::string line1, line2, line3, line4;
@@ -123,6 +119,30 @@ class tsimulate_map_logic final : public abm_window, public abm_build_steps {
   bool track_button_enabled = true;
   bool track_button_green = false;
   std::array<double, 256> last_glide{};
+  // The cluster of the mirror check or confirmation walk, the beacon item whose arrows
+  // show the mirror check (-1 none), and whether the merge instruction asked the map to
+  // follow the pair of clusters being merged.
+  int32_t check_cluster = -1;
+  int32_t arrow_item = -1;
+  bool merge_pair_focus = false;
+  // The heading the walking checks follow: of the first mobile beacon located in a
+  // cluster, integrated from its orientation packets and set by each straight walk; and
+  // the straight walk under way.
+  struct walk_point {
+    tvector_3d p;
+    double time = 0;  // date-time
+  };
+  struct heading_state {
+    int32_t tracked = -1;
+    float estimate = 0;
+    bool has_estimate = false;
+    float last_packet = 0;
+    bool has_packet = false;
+    float walk_start_heading = 0;
+    double walk_start_time = 0;
+    std::vector<walk_point> walk;
+    int32_t walk_cluster = -1, previous_walk_cluster = -1;
+  } heading;
 
   // The three locks of the window: held around the step machine and the solver turns, the
   // solver and the merge check, and every change of the track (track.lock()).

@@ -117,7 +117,8 @@ void tcluster_mirror_check_status::set_state(int32_t s) {
     if (s == 2) stage_flag = false;
   }
   state = s;
-  if (s == 1) deadline = now_local_days() + kAbmMirrorDueSeconds / kSecondsPerDay;
+  // The assistant's own clock: the checks and instructions compare the deadline with it.
+  if (s == 1) deadline = abm_now() + kAbmMirrorDueSeconds / kSecondsPerDay;
 }
 
 namespace {
@@ -154,13 +155,21 @@ void tabm_beacons_clusters::rotate_cluster(tabm_beacons_cluster& k, const tvecto
   k.origin = {o.x, o.y};
   transform_cluster(k, *links().map_view, turn, glide);
   links().map_view->center_map_view();
-  window().focus_deadline = now_local_days() + 1.5 * glide / kSecondsPerDay;
+  window().focus_deadline = abm_now() + 1.5 * glide / kSecondsPerDay;
   window().focus_cluster = -1;
 }
 
 void tabm_beacons_clusters::mirror_cluster(tabm_beacons_cluster& k, const tvector_3d& p1, const tvector_3d& p2) {
   transform_cluster(k, *links().map_view, abm_reflection(p1, p2), kAbmGlideSeconds);
   k.focus_on_cluster();
+}
+
+void tabm_beacons_clusters::shift_cluster(tabm_beacons_cluster& k, float dx, float dy) {
+  // The devices' single precision, as the positions the map keeps.
+  const auto shift = [dx, dy](const tvector_3d& p) { return tvector_3d{float(p.x) + dx, float(p.y) + dy, p.z}; };
+  k.origin = {float(k.origin.x) + dx, float(k.origin.y) + dy};
+  k.anchor = {float(k.anchor.x) + dx, float(k.anchor.y) + dy};
+  transform_cluster(k, *links().map_view, shift, kAbmGlideSeconds);
 }
 
 // ---- merges ----

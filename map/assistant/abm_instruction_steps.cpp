@@ -1,16 +1,24 @@
 #include "map/assistant/abm_instruction_steps.h"
 
+#include <cmath>
 #include <tuple>
 
 #include "map/assistant/abm_clusters.h"
 #include "map/assistant/abm_track_record.h"
+#include "map/assistant/assistant_links.h"
 
 namespace vz {
 
 namespace {
 
-constexpr int32_t kStepSetup = 1, kStepReady = 2, kStepCollect = 3, kStepNoData = 4, kStepConfirm = 6,
-                  kStepConfirmed = 7, kStepMergePause = 9, kStepRotatePause = 11, kStepVerify = 15;
+constexpr int32_t kStepSetup = 1, kStepReady = 2, kStepCollect = 3, kStepNoData = 4, kStepMirror = 5,
+                  kStepConfirm = 6, kStepConfirmed = 7, kStepMerge = 8, kStepMergePause = 9, kStepWalkBetween = 10,
+                  kStepRotatePause = 11, kStepVerify = 15;
+// The mirror arrows: this far beside the beacons' line, heads this long at this angle,
+// drawn this wide for this long, and kept this long while the instruction holds.
+constexpr double kArrowOffset = 0.5, kArrowOut = 1.0, kArrowHead = 0.3, kArrowHeadDeg = 30;
+constexpr int32_t kArrowWidth = 4, kArrowMarks = 6;
+constexpr double kArrowSeconds = 3, kArrowHoldSeconds = 2;
 constexpr int32_t kResultFont = 30;
 // The blink phase of the recording button turns every fifth tick.
 constexpr int32_t kBlinkTicks = 4;
@@ -84,6 +92,25 @@ bool tabm_instruction_steps::cluster_instructions(tsimulate_map_logic& form) {
       produced = true;
       continue;
     }
+    if (k.mirror_check.state >= 2 && k.mirror_check.state <= 4) {
+      // Arrows that cannot be drawn leave the step and the texts as they were.
+      if (!draw_mirror_arrows(form, k)) return produced;
+      w.step = kStepMirror;
+      k.busy = true;
+      form.check_cluster = k.id;
+      const int32_t state = k.mirror_check.state;
+      const std::string s0 = std::to_string(k.cluster_slots[0].address), s1 = std::to_string(k.cluster_slots[1].address);
+      if (state == 2) lines_.line1 = "Mirror checking 1/3. Move towards beacon n" + s0;
+      if (state == 3) lines_.line1 = "Mirror checking 2/3. Rotate towards beacon n" + s1;
+      if (state == 4) lines_.line1 = "Mirror checking 3/3. Move towards beacon n" + s1;
+      if (state != 2 && k.mirror_check.changed) ++form.instruction_counter;
+      lines_.line2 = "CTRL+N to rebuild cluster " + std::to_string(k.id);
+      k.mirror_check.changed = false;
+      lines_.line3.clear();
+      lines_.line4.clear();
+      lines_.colour = kAbmInstructionOrange;
+      return true;
+    }
     if (k.mirror_check.state == 5) {
       produced = true;
       if (k.mirror_check.deadline == 0 || k.mirror_check.deadline < abm_now()) {
@@ -103,6 +130,7 @@ bool tabm_instruction_steps::cluster_instructions(tsimulate_map_logic& form) {
         break;
       }
       w.step = kStepConfirm;
+      form.check_cluster = k.id;
       lines_.line2 = "CTRL+N to rebuild cluster " + std::to_string(k.id);
       lines_.line3.clear();
       lines_.line4.clear();
@@ -156,16 +184,116 @@ bool tabm_instruction_steps::collect_instructions(tsimulate_map_logic& form) {
 bool tabm_instruction_steps::merge_instructions(tsimulate_map_logic& form) {
   if (hold(form)) return false;
   abm_window_state& w = form.state();
+  tabm_beacons_clusters& clusters = form.clusters();
   w.merge_cluster = -1;
-  // Merging and walking between clusters are not built: a map of one cluster goes on to
-  // the verification walk, as several clusters will once those steps exist.
-  if (w.step == 5 || w.step == kStepConfirm || w.step == 8 || w.step == 10) return false;
-  if (previous_step_ != kStepVerify)
-    for (const auto& k : form.clusters().clusters) k->regenerate_walk_points();
-  w.step = kStepVerify;
-  lines_.line1 = "Walk around the entire area to verify built map";
-  lines_.colour = kAbmInstructionBlue;
+  bool produced = false;
+  const auto step_is = [&](std::initializer_list<int32_t> steps) {
+    return std::find(steps.begin(), steps.end(), w.step) != steps.end();
+  };
+  if (!step_is({kStepMirror, kStepConfirm}) && clusters.count() >= 2) {
+    for (const auto& k : clusters.clusters) {
+      if (k->is_merged()) continue;
+      if (w.step != kStepMerge) {
+        k->focus_on_cluster();
+        form.merge_pair_focus = true;
+      }
+      w.step = kStepMerge;
+      w.merge_cluster = k->id;
+      produced = true;
+      lines_.line1 = "Move to point connecting cluster " + std::to_string(k->id) + " and another to merge them";
+      lines_.line2.clear();
+      lines_.colour = kAbmInstructionOrange;
+      break;
+    }
+  }
+  if (!step_is({kStepMirror, kStepConfirm, kStepMerge})) {
+    tabm_beacons_cluster* k = nullptr;
+    for (const auto& c : clusters.clusters)
+      if (!c->rotated) {
+        k = c.get();
+        break;
+      }
+    if (k) {
+      const tabm_merge_record* record = nullptr;
+      for (const tabm_merge_record& m : clusters.merges)
+        if (m.cluster_a == k->id || m.cluster_b == k->id) {
+          record = &m;
+          break;
+        }
+      const int32_t partner = record ? (record->cluster_a == k->id ? record->cluster_b : record->cluster_a) : -1;
+      const std::string text = partner >= 0 ? std::to_string(partner) : clusters.count() >= 2 ? "other" : "";
+      if (!text.empty()) {
+        if (previous_step_ != kStepWalkBetween) {
+          form.heading.walk.clear();
+          form.heading.walk_cluster = form.heading.previous_walk_cluster = -1;
+          if (partner >= 0) {
+            clusters.focus_on_clusters(k->id, partner);
+          } else {
+            clusters.clear_focus();
+            form.assistant.links.map_view->set_focus_addresses({}, 0);
+            form.assistant.links.map_view->center_map_view();
+          }
+        }
+        w.step = kStepWalkBetween;
+        w.walk_cluster_a = k->id;
+        w.walk_cluster_b = partner;
+        produced = true;
+        const tabm_merge_record* counted = record ? record : clusters.merges.empty() ? nullptr : &clusters.merges[0];
+        const size_t repeat = (counted ? counted->angle_samples.size() : 0) + 1;
+        lines_.line1 = "Walk between cluster " + std::to_string(k->id) + " and " + text +
+                       " to adjust relative angles. Repeat" + std::to_string(repeat);
+        lines_.line2.clear();
+        lines_.colour = kAbmInstructionOrange;
+      }
+    }
+  }
+  if (!step_is({kStepMirror, kStepConfirm, kStepMerge, kStepWalkBetween})) {
+    if (previous_step_ != kStepVerify)
+      for (const auto& k : clusters.clusters) k->regenerate_walk_points();
+    w.step = kStepVerify;
+    lines_.line1 = "Walk around the entire area to verify built map";
+    lines_.colour = kAbmInstructionBlue;
+    produced = true;
+  }
+  return produced;
+}
+
+bool tabm_instruction_steps::draw_mirror_arrows(tsimulate_map_logic& form, const tabm_beacons_cluster& k) {
+  abm_map_view& view = *form.assistant.links.map_view;
+  std::array<tvector_3d, 3> s;
+  for (size_t i = 0; i < 3; ++i)
+    if (!view.map_position(k.cluster_slots[i].address, s[i])) return false;
+  double nx = s[1].y - s[0].y, ny = -(s[1].x - s[0].x);
+  const double length = std::hypot(nx, ny);
+  if (length == 0) return false;
+  nx /= length, ny /= length;
+  // The normal points to slot beacon 2's side of the line.
+  if (nx * (s[2].x - s[0].x) + ny * (s[2].y - s[0].y) < 0) nx = -nx, ny = -ny;
+  const tvector_3d p0{s[0].x + kArrowOffset * nx, s[0].y + kArrowOffset * ny, 0};
+  const tvector_3d p1{s[1].x + kArrowOffset * nx, s[1].y + kArrowOffset * ny, 0};
+  const tvector_3d out{p0.x + kArrowOut * nx, p0.y + kArrowOut * ny, 0};
+  // Two strokes of an arrowhead at `at`, along the direction (dx, dy) turned by +-30 degrees.
+  const auto stroke = [](const tvector_3d& at, double dx, double dy, double degrees) {
+    const double d = std::hypot(dx, dy), r = degrees * M_PI / 180, c = std::cos(r), sn = std::sin(r);
+    const double ux = dx / d, uy = dy / d;
+    return tvector_3d{at.x + kArrowHead * (ux * c - uy * sn), at.y + kArrowHead * (ux * sn + uy * c), 0};
+  };
+  const int32_t along = k.mirror_check.state == 2 ? kAbmInstructionOrange : kAbmInstructionBlue;
+  const int32_t a = k.cluster_slots[0].address;
+  view.set_mark(a, 0, p0, p1, along, kArrowWidth, kArrowSeconds);
+  view.set_mark(a, 1, p1, stroke(p1, p0.x - p1.x, p0.y - p1.y, kArrowHeadDeg), along, kArrowWidth, kArrowSeconds);
+  view.set_mark(a, 2, p1, stroke(p1, p0.x - p1.x, p0.y - p1.y, -kArrowHeadDeg), along, kArrowWidth, kArrowSeconds);
+  view.set_mark(a, 3, p0, out, kAbmInstructionBlue, kArrowWidth, kArrowSeconds);
+  view.set_mark(a, 4, p0, stroke(p0, nx, ny, kArrowHeadDeg), kAbmInstructionBlue, kArrowWidth, kArrowSeconds);
+  view.set_mark(a, 5, p0, stroke(p0, nx, ny, -kArrowHeadDeg), kAbmInstructionBlue, kArrowWidth, kArrowSeconds);
+  form.arrow_item = a;
   return true;
+}
+
+void tabm_instruction_steps::hold_mirror_arrows(tsimulate_map_logic& form) {
+  if (form.arrow_item < 0) return;
+  for (int32_t i = 0; i < kArrowMarks; ++i)
+    form.assistant.links.map_view->keep_mark(form.arrow_item, i, kArrowHoldSeconds);
 }
 
 void tabm_instruction_steps::choose_setup_step(tsimulate_map_logic& form) {
@@ -242,13 +370,19 @@ void tabm_instruction_steps::instruction_tick(tsimulate_map_logic& form) {
   const bool recording = form.button_down();
   if (!form.links.devices->modem_active()) return;
   if (!(form.pending_notice_kind() == kAbmNoticeUrgent && form.notice_pending()) &&
-      form.links.map->fresh_notice_running())
+      form.links.map->fresh_notice_running()) {
+    hold_mirror_arrows(form);
     return;
+  }
   if (form.notice_pending()) {
     form.show_pending_notice();
     return;
   }
-  if (form.links.map->view_animating()) return;
+  if (form.links.map->view_animating()) {
+    hold_mirror_arrows(form);
+    return;
+  }
+  form.arrow_item = -1;
   if (++blink_counter_ > kBlinkTicks) {
     blink_counter_ = 0;
     blink_phase_ = !blink_phase_;

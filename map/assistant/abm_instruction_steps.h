@@ -1,8 +1,11 @@
 // The assistant's instruction to the operator, decided on every 125 ms tick from the
 // clusters, the recording and the walking checks: set the clusters up (step 1), start the
 // recording (2), approach each beacon of the current cluster and walk near the listed ones
-// (3), confirm a built cluster's beacons (6), the pauses after a confirmation (7), and the
-// build's running, finished and failed states (13, 14, 16). GUI thread only, under the
+// (3), the three phases of a solved cluster's mirror check with arrows on the map (5),
+// confirm a built cluster's beacons (6), stand where two clusters overlap to merge them
+// (8), walk between two clusters to adjust their angle (10), the pauses after each (7, 9,
+// 11), the verification walk (15), and the build's running, finished and failed states
+// (13, 14, 16). GUI thread only, under the
 // window's step lock.
 #pragma once
 
@@ -33,6 +36,10 @@ class tabm_instruction_steps final : public abm_instruction_steps {
   bool cluster_instructions(tsimulate_map_logic& form);
   bool collect_instructions(tsimulate_map_logic& form);
   bool merge_instructions(tsimulate_map_logic& form);
+  // The mirror check's arrows beside the cluster's slot beacons 0 and 1; false without
+  // the three slot beacons' items.
+  bool draw_mirror_arrows(tsimulate_map_logic& form, const tabm_beacons_cluster& k);
+  void hold_mirror_arrows(tsimulate_map_logic& form);
   void list_beacons(const std::vector<int32_t>& addresses);
   void list_cluster_beacons(const tabm_beacons_cluster& k);
   void choose_setup_step(tsimulate_map_logic& form);

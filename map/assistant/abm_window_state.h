@@ -11,6 +11,10 @@
 
 namespace vz {
 
+// The assistant's date-time: days, on the program's monotonic clock (tests step it), so an
+// operator setting the system time neither ends a recording nor stalls the build.
+double abm_now();
+
 // What the assistant window holds of the build that the model reads and writes.
 struct abm_window_state {
   bool visible = false;

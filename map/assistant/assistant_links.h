@@ -62,6 +62,8 @@ class abm_map_view {
   virtual bool map_position(int32_t address, tvector_3d& out) = 0;
   // The located track's dots leave the map.
   virtual void clear_located_track() = 0;
+  // Every dot of the located track has at most the seconds left to live.
+  virtual void limit_located_track(double seconds) = 0;
   // The address's item (made on first use): where it is drawn now, its map position, and
   // whether a glide runs. False when the view can give no item of the address.
   virtual bool item_state(int32_t address, abm_item_state& out) = 0;
@@ -80,6 +82,15 @@ class abm_map_view {
   virtual void place_solved_beacon(int32_t address, const tvector_3d& position) = 0;
   // A trial without a new best leaves no trial dots behind.
   virtual void clear_trial_path() = 0;
+  // Segment `index` (0..9) drawn by the address's item from (x1, y1) to (x2, y2) in map
+  // metres, in the colour (0xBBGGRR) and width, for the seconds; false without an item.
+  virtual bool set_mark(int32_t address, int32_t index, const tvector_3d& from, const tvector_3d& to, int32_t colour,
+                        int32_t width, double seconds) = 0;
+  // The item's segment stays visible at least the seconds from now.
+  virtual void keep_mark(int32_t address, int32_t index, double seconds) = 0;
+  // The item shows the heading (degrees): turning to it over the seconds, or at once (0)
+  // unless a turn is under way.
+  virtual void show_heading(int32_t address, float degrees, double seconds) = 0;
 };
 
 class abm_map_view_stand_in : public abm_map_view, public stand_in {
@@ -89,6 +100,7 @@ class abm_map_view_stand_in : public abm_map_view, public stand_in {
   void center_map_view() override {}
   bool map_position(int32_t, tvector_3d&) override { return false; }
   void clear_located_track() override {}
+  void limit_located_track(double) override {}
   bool item_state(int32_t, abm_item_state&) override { return false; }
   void glide_item(int32_t, const tvector_3d&, double, double) override {}
   void expire_cluster_dots(int32_t) override {}
@@ -96,6 +108,11 @@ class abm_map_view_stand_in : public abm_map_view, public stand_in {
   void prepare_slot_item(int32_t) override {}
   void place_solved_beacon(int32_t, const tvector_3d&) override {}
   void clear_trial_path() override {}
+  bool set_mark(int32_t, int32_t, const tvector_3d&, const tvector_3d&, int32_t, int32_t, double) override {
+    return false;
+  }
+  void keep_mark(int32_t, int32_t, double) override {}
+  void show_heading(int32_t, float, double) override {}
 };
 
 // The assistant window's handlers.

@@ -165,8 +165,6 @@ void wire_abm_window() {
   l.assistant.links.window = &l;
   static devices_for_abm_window devices;
   l.links.devices = &devices;
-  // The intake's locating and approach checks; the heading, mirror, confirmation and
-  // merge checks are not built yet.
   static tabm_walking_checks checks;
   l.links.checks = &checks;
   static tabm_instruction_steps steps;
@@ -183,7 +181,6 @@ void wire_abm_window() {
   };
   if (typeid(current_profile()) == typeid(tvodudoduz_profile_auto_map_build))
     action_timers().subscribe(kOpenDelayTimer, &open_delayed, kOpenDelaySubscriber, "Auto build map open delay");
-  note_stand_in("map-build assistant window -> heading, mirror, confirmation and merge checks");
   note_if_stand_in(l.links.located);
 }
 

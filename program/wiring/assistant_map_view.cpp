@@ -1,5 +1,6 @@
 #include "program/wiring/assistant_map_view.h"
 
+#include "base/util/mono_clock.h"
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
 #include "map/view/track_dots.h"
@@ -37,6 +38,11 @@ bool map_view_for_assistant::map_position(int32_t address, tvector_3d& out) {
 
 void map_view_for_assistant::clear_located_track() {
   if (tdrawitem_dotted_path* path = view_.track_path(kLocatedTrackPath)) path->clear();
+}
+
+void map_view_for_assistant::limit_located_track(double seconds) {
+  // Source 0 reaches every dot of the path.
+  if (tdrawitem_dotted_path* path = view_.track_path(kLocatedTrackPath)) path->limit_dot_lifetime(0, seconds);
 }
 
 bool map_view_for_assistant::item_state(int32_t address, abm_item_state& out) {
@@ -77,6 +83,30 @@ void map_view_for_assistant::place_solved_beacon(int32_t address, const tvector_
 
 void map_view_for_assistant::clear_trial_path() {
   if (tdrawitem_dotted_path* path = view_.track_path(kTrialPath)) path->clear();
+}
+
+bool map_view_for_assistant::set_mark(int32_t address, int32_t index, const tvector_3d& from, const tvector_3d& to,
+                                      int32_t colour, int32_t width, double seconds) {
+  if (!radio_address(address)) return false;
+  tdrawitem_ultrasound_beacon_calc* item = view_.find_device_item(address);
+  if (!item) return false;
+  item->set_timed_mark(index, 0, float(from.x), float(from.y), float(to.x), float(to.y), mono_now() + seconds,
+                       color_t(colour), "", "", "", width);
+  return true;
+}
+
+void map_view_for_assistant::keep_mark(int32_t address, int32_t index, double seconds) {
+  if (!radio_address(address)) return;
+  if (tdrawitem_ultrasound_beacon_calc* item = view_.find_device_item(address)) item->extend_timed_mark(index, seconds);
+}
+
+void map_view_for_assistant::show_heading(int32_t address, float degrees, double seconds) {
+  if (!radio_address(address)) return;
+  tdrawitem_ultrasound_beacon_calc* item = view_.find_device_item(address);
+  if (!item) return;
+  if (seconds > 0) item->turn_heading(degrees, seconds);
+  // A turn under way is left to finish.
+  else if (item->heading_turn_end == 0) item->set_heading(degrees, true);
 }
 
 }  // namespace vz

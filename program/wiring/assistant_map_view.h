@@ -17,6 +17,7 @@ class map_view_for_assistant final : public abm_map_view {
   void center_map_view() override;
   bool map_position(int32_t address, tvector_3d& out) override;
   void clear_located_track() override;
+  void limit_located_track(double seconds) override;
   bool item_state(int32_t address, abm_item_state& out) override;
   void glide_item(int32_t address, const tvector_3d& target, double seconds, double threshold) override;
   void expire_cluster_dots(int32_t source) override;
@@ -24,6 +25,10 @@ class map_view_for_assistant final : public abm_map_view {
   void prepare_slot_item(int32_t address) override;
   void place_solved_beacon(int32_t address, const tvector_3d& p) override;
   void clear_trial_path() override;
+  bool set_mark(int32_t address, int32_t index, const tvector_3d& from, const tvector_3d& to, int32_t colour,
+                int32_t width, double seconds) override;
+  void keep_mark(int32_t address, int32_t index, double seconds) override;
+  void show_heading(int32_t address, float degrees, double seconds) override;
 
  private:
   trobot_map_view& view_;

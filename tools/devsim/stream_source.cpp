@@ -167,7 +167,12 @@ std::vector<uint8_t> stream_source::next(stream_kind kind) {
   const uint32_t n = counts_[int(kind)]++;
   // Device time: every kind's packets are one period apart.
   const uint32_t stamp = 1000000 + n * period_ms(kind);
-  const circle_point at = on_circle(n);
+  circle_point at = on_circle(n);
+  if (pose_) {
+    double h = std::fmod(pose_->heading_deg, 360.0);
+    if (h < 0) h += 360;
+    at = {pose_->x_mm, pose_->y_mm, 1500, uint16_t(std::lround(h * 10) % 3600)};
+  }
   payload_writer b;
   switch (kind) {
     case stream_kind::positions:
@@ -199,7 +204,13 @@ std::vector<uint8_t> stream_source::next(stream_kind kind) {
       return stream_packet(st::kRawImu, b.bytes);
     case stream_kind::processed_imu:
       b.i32(at.x_mm).i32(at.y_mm).i32(at.z_mm);
-      b.i16(10000).i16(0).i16(0).i16(int32_t(n % 200) - 100);
+      if (pose_) {
+        // The orientation of a walker turned to its heading about the vertical.
+        const double half = pose_->heading_deg * kPi / 360;
+        b.i16(int32_t(std::lround(10000 * std::cos(half)))).i16(0).i16(0).i16(int32_t(std::lround(10000 * std::sin(half))));
+      } else {
+        b.i16(10000).i16(0).i16(0).i16(int32_t(n % 200) - 100);
+      }
       b.i16(int32_t(-1256 * std::sin(2 * kPi * (n % 100) / 100.0)))
           .i16(int32_t(1256 * std::cos(2 * kPi * (n % 100) / 100.0)))
           .i16(0);

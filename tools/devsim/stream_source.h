@@ -92,6 +92,16 @@ class stream_source {
   static uint32_t period_ms(stream_kind kind);
   const std::vector<stream_kind>& kinds() const { return kinds_; }
 
+  // A scripted walker: from now on the first mobile beacon stands at the pose given (map
+  // millimetres at 1.5 m height, heading in degrees counter-clockwise from +x) instead of
+  // walking its circle; its distances and fused orientation follow the pose. None goes
+  // back to the circle.
+  struct walker_pose {
+    int32_t x_mm = 0, y_mm = 0;
+    double heading_deg = 0;
+  };
+  void set_pose(std::optional<walker_pose> pose) { pose_ = pose; }
+
  private:
   struct beacon_spot {
     uint8_t address;
@@ -104,6 +114,7 @@ class stream_source {
   std::vector<beacon_spot> beacons_;
   size_t turn_ = 0;
   uint32_t counts_[8] = {};
+  std::optional<walker_pose> pose_;
 };
 
 // Sends a source's packets on a pseudo-terminal from a thread of its own.

@@ -44,6 +44,8 @@ struct fake_abm_map_view : abm_map_view {
     return true;
   }
   void clear_located_track() override { ++located_cleared; }
+  std::vector<double> located_limits;
+  void limit_located_track(double seconds) override { located_limits.push_back(seconds); }
   // Items glide at once in this view: the map position is the target; `gliding` marks the
   // items whose glide still runs.
   struct glide {
@@ -78,6 +80,26 @@ struct fake_abm_map_view : abm_map_view {
     items[a] = p;
   }
   void clear_trial_path() override { ++trial_cleared; }
+  // Segments drawn per (address, index), kept ones, and the headings shown (address, degrees, seconds).
+  struct mark {
+    tvector_3d from, to;
+    int32_t colour;
+  };
+  std::map<std::pair<int32_t, int32_t>, mark> marks;
+  int kept = 0;
+  struct heading {
+    int32_t address;
+    float degrees;
+    double seconds;
+  };
+  std::vector<heading> headings;
+  bool set_mark(int32_t a, int32_t i, const tvector_3d& f, const tvector_3d& t, int32_t c, int32_t, double) override {
+    if (!items.count(a)) return false;
+    marks[{a, i}] = {f, t, c};
+    return true;
+  }
+  void keep_mark(int32_t, int32_t, double) override { ++kept; }
+  void show_heading(int32_t a, float d, double s) override { headings.push_back({a, d, s}); }
 };
 
 struct fake_abm_window : abm_window {

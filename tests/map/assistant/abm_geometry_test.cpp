@@ -99,9 +99,9 @@ TEST_F(abm_geometry_test, turning_about_a_point_keeps_distances_and_glides_for_i
     tabm_beacons_cluster& c = solved_cluster(1, {{{1, 0, 2}, {4, 0, 2}, {2, 3, 2}}});
     const tvector_3d centre{1, 1, 0};
     const std::vector<tvector_3d> before = everything(c);
-    const double t0 = now_local_days();
+    const double t0 = abm_now();
     clusters().rotate_cluster(c, centre, r.degrees);
-    const double t1 = now_local_days();
+    const double t1 = abm_now();
     const std::vector<tvector_3d> after = everything(c);
     for (size_t i = 0; i < after.size(); ++i) {
       EXPECT_NEAR(dist(after[i], centre), dist(before[i], centre), 1e-5) << i;
@@ -336,7 +336,7 @@ TEST(abm_mirror_check, states_deadlines_and_the_walked_notices) {
   s.stage_flag = true;
   s.set_state(0);
   EXPECT_FALSE(s.changed);
-  const double t0 = now_local_days();
+  const double t0 = abm_now();
   s.set_state(1);
   EXPECT_TRUE(s.changed);
   EXPECT_NEAR((s.deadline - t0) * 86400, 3.5, 0.5);

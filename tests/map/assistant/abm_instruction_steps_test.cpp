@@ -1,6 +1,8 @@
 // The instruction the assistant gives on its tick: each set-up defect names itself before
 // the recording may start, the recording's first instruction leads to the current
-// cluster's beacons one by one, and the build's own states show their result.
+// cluster's beacons one by one, a solved cluster's mirror check shows its phases with
+// arrows, several clusters are merged and walked between before the verification walk,
+// and the build's own states show their result.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -110,6 +112,87 @@ TEST_F(instruction_steps, the_recording_leads_to_the_current_clusters_beacons_on
   tick();
   ASSERT_EQ(map.notices.size(), shown + 1);
   EXPECT_NE(map.notices.back().line1.find("Moved close to beacon n3 successfully"), std::string::npos);
+}
+
+TEST_F(instruction_steps, the_mirror_check_names_each_phase_beside_arrows_on_the_map) {
+  tabm_beacons_cluster& k = cluster_of(1, 3);
+  for (size_t i = 0; i < 3; ++i) k.cluster_slots[i].address = int32_t(i) + 1;
+  for (auto& b : k.beacons) b.approached = true;
+  k.solved = true;
+  view.items = {{1, {0, 0, 2}}, {2, {4, 0, 2}}, {3, {0, 4, 2}}};
+  form->track_button(true, false);
+  struct row {
+    int32_t state;
+    std::string line1;
+    int32_t along_colour;
+  };
+  const row rows[] = {
+      {2, "Mirror checking 1/3. Move towards beacon n1", kAbmInstructionOrange},
+      {3, "Mirror checking 2/3. Rotate towards beacon n2", kAbmInstructionBlue},
+      {4, "Mirror checking 3/3. Move towards beacon n2", kAbmInstructionBlue},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.state);
+    k.mirror_check.set_state(r.state);
+    const int32_t counter = form->instruction_counter;
+    tick();
+    EXPECT_EQ(a->window.step, 5);
+    EXPECT_EQ(steps.lines().line1, r.line1);
+    EXPECT_EQ(steps.lines().line2, "CTRL+N to rebuild cluster 1");
+    EXPECT_EQ(steps.lines().colour, kAbmInstructionOrange);
+    EXPECT_TRUE(k.busy);
+    EXPECT_EQ(form->check_cluster, k.id);
+    // A new phase counts once; the phase repeated does not.
+    EXPECT_EQ(form->instruction_counter, counter + (r.state == 2 ? 0 : 1));
+    tick();
+    EXPECT_EQ(form->instruction_counter, counter + (r.state == 2 ? 0 : 1));
+    // Along the beacons' line, half a metre to beacon 3's side, and out from beacon 1.
+    const auto& along = view.marks[{1, 0}];
+    EXPECT_NEAR(along.from.y, 0.5, 1e-9);
+    EXPECT_NEAR(along.to.x, 4, 1e-9);
+    EXPECT_EQ(along.colour, r.along_colour);
+    const auto& out = view.marks[{1, 3}];
+    EXPECT_NEAR(out.to.y, 1.5, 1e-9);
+    EXPECT_EQ(out.colour, kAbmInstructionBlue);
+    EXPECT_EQ(form->arrow_item, 1);
+  }
+  // Without beacon 3's item no arrows can be drawn: the step stays as it was.
+  view.items.erase(3);
+  a->window.step = 3;
+  tick();
+  EXPECT_EQ(a->window.step, 3);
+}
+
+TEST_F(instruction_steps, several_clusters_are_merged_and_walked_between_before_the_verification_walk) {
+  tabm_beacons_cluster& k1 = cluster_of(1, 3);
+  tabm_beacons_cluster& k2 = cluster_of(4, 3);
+  form->track_button(true, false);
+  for (tabm_beacons_cluster* k : {&k1, &k2}) {
+    k->solved = true;
+    confirm_all(*k);
+    for (auto& b : k->beacons) b.approached = true;
+    k->mirror_check.state = 6;
+  }
+  k1.rotated = true;
+  tick();
+  EXPECT_EQ(a->window.step, 8);
+  EXPECT_EQ(a->window.merge_cluster, 1);
+  EXPECT_EQ(steps.lines().line1, "Move to point connecting cluster 1 and another to merge them");
+  EXPECT_TRUE(form->merge_pair_focus);
+  // Merged: the unrotated cluster is walked to from its partner.
+  clusters().set_merge_point({2, 2, 0}, k1, k2);
+  clusters().merges[0].angle_samples = {1.5f};
+  tick();
+  EXPECT_EQ(a->window.step, 10);
+  EXPECT_EQ(steps.lines().line1, "Walk between cluster 2 and 1 to adjust relative angles. Repeat2");
+  EXPECT_EQ(a->window.walk_cluster_a, 2);
+  EXPECT_EQ(a->window.walk_cluster_b, 1);
+  // Rotated too: the verification walk.
+  k2.rotated = true;
+  tick();
+  EXPECT_EQ(a->window.step, 15);
+  EXPECT_EQ(steps.lines().line1, "Walk around the entire area to verify built map");
+  EXPECT_EQ(steps.lines().colour, kAbmInstructionBlue);
 }
 
 TEST_F(instruction_steps, the_builds_states_show_their_result_outside_the_recording) {

@@ -178,7 +178,7 @@ TEST_F(abm_solver_test, noisy_distances_converge_below_the_threshold_and_arm_the
   expect_same_shape(c, truth, 0.3);
   EXPECT_EQ(c.mirror_check.state, 1);
   EXPECT_TRUE(c.mirror_check.changed);
-  EXPECT_GT(c.mirror_check.deadline, kNow);
+  EXPECT_GT(c.mirror_check.deadline, abm_now());
   EXPECT_TRUE(c.solution_applied);
   EXPECT_FALSE(c.solution_pending_check);
   EXPECT_TRUE(a->solver.apply_requested);
