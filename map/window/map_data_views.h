@@ -140,6 +140,37 @@ class service_zones_view : public service_zone_model {
   tvector_3d_array empty_;
 };
 
+// The submaps as the map view's buttons, double click and device items read them.
+class submaps_for_view final : public map_submaps {
+ public:
+  explicit submaps_for_view(tsubmaps_list& list) : list_(list) {}
+
+  bool exists() override { return true; }
+  int selected() override;
+  int count() override { return list_.count(); }
+  int first() override { return list_.count() > 0 ? list_.at(0)->id() : -1; }
+  bool has(int number) override { return list_.find_submap(number) != nullptr; }
+  bool frozen() override { return list_.map_frozen(); }
+  bool locked(int number) override;
+  bool mirror(int number) override;
+  void set_mirror(int number, bool on) override;
+  bool service_zone_mirror(int number) override;
+  void set_service_zone_mirror(int number, bool on) override;
+  // A submap that is not there keeps its beacons on top.
+  bool beacons_on_top(int number) override;
+  void set_beacons_on_top(int number, bool on) override;
+  void fill_shown_pair() override { list_.fill_router_submaps(); }
+  void select_submap(uint8_t number) override;
+  bool submap_colour(int number, color_t& out) override;
+  // The mobile beacon a beacon's submap is attached to, 0 for none.
+  int32_t attached_rovik_of(int32_t beacon) override;
+  // Addresses outside the radio range are never filtered out.
+  bool beacon_passes_filter(int32_t address) override;
+
+ private:
+  tsubmaps_list& list_;
+};
+
 // The submaps of one or two beacons as links on the map.
 class submap_links_view : public map_submap_links {
  public:

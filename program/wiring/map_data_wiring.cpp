@@ -502,62 +502,6 @@ class zones_for_map_editor : public service_zones_view {
   bool assistant_visible() override { return auto_map_build_visible(); }
 };
 
-// The map view's buttons and double click.
-class view_submaps : public map_submaps {
- public:
-  bool exists() override { return true; }
-  int selected() override {
-    const tsubmap* s = main_submaps().selected();
-    return s ? s->id() : -1;
-  }
-  int count() override { return main_submaps().count(); }
-  int first() override { return main_submaps().count() > 0 ? main_submaps().at(0)->id() : -1; }
-  bool has(int number) override { return main_submaps().find_submap(number) != nullptr; }
-  bool frozen() override { return main_submaps().map_frozen(); }
-  bool locked(int number) override {
-    const tsubmap* s = main_submaps().find_submap(number);
-    return s && s->locked();
-  }
-  bool mirror(int number) override {
-    const tsubmap* s = main_submaps().find_submap(number);
-    return s && s->mirror;
-  }
-  void set_mirror(int number, bool on) override {
-    if (tsubmap* s = main_submaps().find_submap(number)) s->mirror = on;
-  }
-  bool service_zone_mirror(int number) override {
-    const tsubmap* s = main_submaps().find_submap(number);
-    return s && s->service_area_mirror;
-  }
-  void set_service_zone_mirror(int number, bool on) override {
-    if (tsubmap* s = main_submaps().find_submap(number)) s->service_area_mirror = on;
-  }
-  bool beacons_on_top(int number) override {
-    const tsubmap* s = main_submaps().find_submap(number);
-    return !s || s->beacons_on_top;
-  }
-  void set_beacons_on_top(int number, bool on) override {
-    if (tsubmap* s = main_submaps().find_submap(number)) s->beacons_on_top = on;
-  }
-  void fill_shown_pair() override { main_submaps().fill_router_submaps(); }
-  void select_submap(uint8_t number) override {
-    if (tsubmap* s = main_submaps().find_submap(number)) main_submaps().select_submap(s);
-  }
-  bool submap_colour(int number, color_t& out) override {
-    const tsubmap* s = main_submaps().find_submap(number);
-    if (!s) return false;
-    out = color_t(s->colour);
-    return true;
-  }
-  int32_t attached_rovik_of(int32_t beacon) override {
-    if (beacon < 0 || beacon > 255) return 0;
-    const tsubmap* s = main_submaps().find_attached_submap(uint8_t(beacon));
-    return s ? s->settings.attach_rovik : 0;
-  }
-  bool beacon_passes_filter(int32_t address) override {
-    return address < 0 || address > 255 || main_submaps().beacon_shown(uint8_t(address));
-  }
-};
 
 // The map view's submap plane.
 class selected_plane : public submap_plane_source {
@@ -623,7 +567,7 @@ check_map_data& checks_map_data() {
 }
 
 map_submaps& map_view_submaps() {
-  static view_submaps s;
+  static submaps_for_view s(main_submaps());
   return s;
 }
 

@@ -404,4 +404,43 @@ TEST_F(map_data_views_test, zones_show_on_the_visible_floors_and_lie_in_the_view
   EXPECT_FALSE(z.plane_parallel_to_view(7));
 }
 
+TEST_F(map_data_views_test, the_view_finds_submaps_by_number_and_lets_addresses_outside_the_radio_range_through) {
+  submaps_for_view v(list);
+  EXPECT_EQ(v.first(), 0);
+  EXPECT_EQ(v.count(), 3);
+  EXPECT_EQ(v.selected(), -1);
+  v.select_submap(2);
+  v.select_submap(9);  // no such submap: the selection stays
+  EXPECT_EQ(list.selected(), c);
+  EXPECT_EQ(v.selected(), 2);
+
+  // A submap that is not there is neither mirrored nor coloured and keeps beacons on top.
+  b->beacons_on_top = false;
+  v.set_mirror(1, true);
+  v.set_mirror(9, true);
+  EXPECT_TRUE(b->mirror);
+  EXPECT_TRUE(v.mirror(1));
+  EXPECT_FALSE(v.mirror(9));
+  EXPECT_FALSE(v.beacons_on_top(1));
+  EXPECT_TRUE(v.beacons_on_top(9));
+  color_t colour = 0;
+  EXPECT_TRUE(v.submap_colour(1, colour));
+  EXPECT_FALSE(v.submap_colour(9, colour));
+
+  b->settings.attach_rovik = 9;
+  const struct {
+    int32_t beacon, rovik;
+  } attached[] = {{3, 9}, {4, 9}, {1, 0}, {300, 0}, {-1, 0}};
+  for (const auto& k : attached) EXPECT_EQ(v.attached_rovik_of(k.beacon), k.rovik) << k.beacon;
+
+  // With a submap selected only the beacons of submaps whose beacons show pass.
+  a->stat_beacons_visible = false;
+  b->stat_beacons_visible = c->stat_beacons_visible = true;
+  const struct {
+    int32_t address;
+    bool passes;
+  } filter[] = {{1, false}, {3, true}, {5, true}, {-1, true}, {256, true}};
+  for (const auto& k : filter) EXPECT_EQ(v.beacon_passes_filter(k.address), k.passes) << k.address;
+}
+
 }  // namespace
