@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "base/util/vector_3d.h"
-#include "map/view/map_freeze_actions.h"
 #include "base/state/stand_ins.h"
 #include "base/util/colors.h"
+#include "base/util/vector_3d.h"
+#include "map/engine/map_view_transform.h"
 #include "map/view/drawitems_list.h"
+#include "map/view/map_freeze_actions.h"
 
 namespace vz {
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
+
+#include "map/window/map_button_rows.h"
 
 namespace vz {
 
@@ -147,6 +150,9 @@ submap_bar_facts submap_rows_view::submaps() {
     b.selected = selected == &s;
     f.submaps.push_back(b);
   }
+  // Over a tarnex the submaps not in the selected map of the super-map are greyed.
+  if (const tsupermap_map* map = supermap_.selected_map; map && tarnex_modem())
+    for (submap_button_facts& b : f.submaps) b.outside_current_map = !map->has_submap(uint8_t(b.number));
   return f;
 }
 
@@ -167,6 +173,89 @@ void submap_rows_view::submap_bar_drawn(const bar_layout& layout) {
     list_.tab_strip_top = std::min_element(layout.buttons.begin(), layout.buttons.end(), [](const bar_button& a, const bar_button& b) {
                             return a.y < b.y;
                           })->y;
+}
+
+supermap_bar_facts submap_rows_view::supermap() {
+  supermap_bar_facts f;
+  f.first_visible = supermap_.first_tile;
+  for (const auto& m : supermap_.maps)
+    f.maps.push_back({m->number, m->greyed || m->tag != 0, m.get() == supermap_.selected_map});
+  for (const auto& m : supermap_.modems)
+    if (supermap_.modem_is_free(*m)) f.unplaced.push_back({m->cpu_id, m.get() == supermap_.selected_modem});
+  return f;
+}
+
+void submap_rows_view::map_bar_drawn(const bar_layout& layout) {
+  tsupermap& s = supermap_;
+  s.clear_hit_rects();
+  std::vector<tsupermap_modem*> free;
+  for (const auto& m : s.modems)
+    if (s.modem_is_free(*m)) free.push_back(m.get());
+  for (const bar_button& b : layout.buttons) {
+    const tsupermap_rect r{b.x, b.x + kBarButtonWidth, b.y, b.y + kBarButtonHeight};
+    if (b.index == kAddButton) {
+      s.add_tile_rect = r;
+    } else if (b.index >= 0 && b.index < int(s.maps.size())) {
+      s.maps[size_t(b.index)]->tile_rect = r;
+    } else if (const int n = -3 - b.index; n >= 0 && n < int(free.size())) {
+      free[size_t(n)]->tile_rect = r;
+    }
+  }
+  s.last_tile = int32_t(s.maps.size() + free.size()) - 1;
+  s.per_page = bar_buttons_per_row(map_page_left());
+}
+
+bool submap_rows_view::bar_press(int x, int y, int kind) {
+  if (!submap_bar_shown()) return false;
+  if (supermap_.mouse_down(x, y, kind)) return true;
+  const tsubmaps_list::tab_press p = list_.tab_press_at(x, y, kind);
+  switch (p.action) {
+    case tsubmaps_list::tab_action::none: return false;
+    case tsubmaps_list::tab_action::add_submap:
+      // The submap appears with the next mask read, which then selects it.
+      list_.send_add_submap();
+      if (list_.map_frozen()) list_.set_map_frozen_flag(false);
+      return true;
+    case tsubmaps_list::tab_action::select_modem: select_modem(); return true;
+    case tsubmaps_list::tab_action::select_submap:
+    case tsubmaps_list::tab_action::submap_menu:
+      if (p.submap) supermap_.follow_pressed_submap(uint8_t(p.submap->id()), kind);
+      list_.select_submap(p.submap);
+      if (p.action == tsubmaps_list::tab_action::submap_menu) menu_ = list_.show_submap_menu(p.submap);
+      return true;
+  }
+  return false;
+}
+
+bool submap_rows_view::bar_double_click(int x, int y) {
+  if (!submap_bar_shown()) return false;
+  tsubmap* s = list_.submap_at(x, y);
+  if (!s) return false;
+  list_.toggle_sleep(s);
+  return true;
+}
+
+bool submap_rows_view::bar_wheel(int x, int y, int delta) {
+  if (!submap_bar_shown() || !(list_.submap_at(x, y) || list_.in_add_button(x, y) || list_.in_map_button(x, y)))
+    return false;
+  page_submaps(delta <= 0 ? 1 : -1);
+  return true;
+}
+
+// The page controls: a page of tabs.
+void submap_rows_view::page_submaps(int step) {
+  const tsubmap_rect& map_button = list_.head_tabs[1];
+  list_.scroll_tab_range(step, bar_buttons_per_row(submap_page_left(), true), map_button.right > map_button.left);
+}
+
+int submap_rows_view::submap_page_left() {
+  const int left = window_page_left(false);
+  return left >= 0 ? left : kBarLeft + 5 * kBarButtonPitch + 2;
+}
+
+int submap_rows_view::map_page_left() {
+  const int left = window_page_left(true);
+  return left >= 0 ? left : submap_page_left();
 }
 
 std::string submap_rows_view::bar_hint(int x, int y) {
@@ -206,6 +295,23 @@ map_rows_source::notice_facts submap_rows_view::notice() {
 int service_zones_view::selected_index() {
   const tsubmap* s = list_.selected();
   return s ? list_.index_of_submap(s->id()) : -1;
+}
+
+bool service_zones_view::on_visible_floor(int index) {
+  tsubmap* s = at(index);
+  if (!s) return false;
+  if (floors_.show_all()) return true;
+  for (const tsubmap_member& m : s->members())
+    if (tvector_3d placed; list_.links().map_position(m.address, placed))
+      return floors_.z_range_visible(std::llround(placed.z * 1000), 0);
+  return floors_.z_range_visible(std::llround(double(s->settings.z_shift) * 1000), 0);
+}
+
+bool service_zones_view::plane_parallel_to_view(int index) {
+  tsubmap* s = at(index);
+  if (!s) return false;
+  const int32_t plane = view_.view_plane();
+  return plane == kViewPlaneSubmap ? s == list_.selected() : plane == kViewPlaneXY && !s->plane().has_rotation();
 }
 
 void service_zones_view::select(int index) { list_.select_submap(at(index)); }
@@ -286,6 +392,66 @@ void service_zones_view::set_owner_mouse(int index) {
   s->service_area_owner_user = true;
   s->owner_time = list_.links().now_days();
   s->owner_source = "mouse";
+}
+
+// ---- the map view's submaps ----
+
+int submaps_for_view::selected() {
+  const tsubmap* s = list_.selected();
+  return s ? s->id() : -1;
+}
+
+bool submaps_for_view::locked(int number) {
+  const tsubmap* s = list_.find_submap(number);
+  return s && s->locked();
+}
+
+bool submaps_for_view::mirror(int number) {
+  const tsubmap* s = list_.find_submap(number);
+  return s && s->mirror;
+}
+
+void submaps_for_view::set_mirror(int number, bool on) {
+  if (tsubmap* s = list_.find_submap(number)) s->mirror = on;
+}
+
+bool submaps_for_view::service_zone_mirror(int number) {
+  const tsubmap* s = list_.find_submap(number);
+  return s && s->service_area_mirror;
+}
+
+void submaps_for_view::set_service_zone_mirror(int number, bool on) {
+  if (tsubmap* s = list_.find_submap(number)) s->service_area_mirror = on;
+}
+
+bool submaps_for_view::beacons_on_top(int number) {
+  const tsubmap* s = list_.find_submap(number);
+  return !s || s->beacons_on_top;
+}
+
+void submaps_for_view::set_beacons_on_top(int number, bool on) {
+  if (tsubmap* s = list_.find_submap(number)) s->beacons_on_top = on;
+}
+
+void submaps_for_view::select_submap(uint8_t number) {
+  if (tsubmap* s = list_.find_submap(number)) list_.select_submap(s);
+}
+
+bool submaps_for_view::submap_colour(int number, color_t& out) {
+  const tsubmap* s = list_.find_submap(number);
+  if (!s) return false;
+  out = color_t(s->colour);
+  return true;
+}
+
+int32_t submaps_for_view::attached_rovik_of(int32_t beacon) {
+  if (beacon < 0 || beacon > 255) return 0;
+  const tsubmap* s = list_.find_attached_submap(uint8_t(beacon));
+  return s ? s->settings.attach_rovik : 0;
+}
+
+bool submaps_for_view::beacon_passes_filter(int32_t address) {
+  return address < 0 || address > 255 || list_.beacon_shown(uint8_t(address));
 }
 
 // ---- links between beacons ----

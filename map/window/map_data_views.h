@@ -5,10 +5,17 @@
 // list, settings, device 0's writes) is left to the wiring's subclasses.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "map/data/floors_model.h"
 #include "map/data/frozen_ranges.h"
 #include "map/data/range_matrix.h"
 #include "map/data/submap_model.h"
 #include "map/editors/service_zones.h"
+#include "map/engine/map_view_transform.h"
+#include "map/files/supermap.h"
 #include "map/view/map_view_links.h"
 #include "map/window/map_rows_overlay.h"
 #include "map/window/map_tables.h"
@@ -50,37 +57,69 @@ class map_tables_view : public map_tables_data {
 // All distances between the submap's members are there and the two directions agree.
 bool submap_distances_good(const tsubmap& s, const range_matrix& matrix);
 
-// The submap button row and the selected submap's notice.
+// The submap button row, the super-map's tiles beside it and the selected submap's notice.
 class submap_rows_view : public map_rows_source {
  public:
-  explicit submap_rows_view(tsubmaps_list& list, range_matrix& matrix) : list_(list), matrix_(matrix) {}
+  submap_rows_view(tsubmaps_list& list, range_matrix& matrix, tsupermap& supermap)
+      : list_(list), matrix_(matrix), supermap_(supermap) {}
 
+  // Over a tarnex the submaps not in the super-map's selected map are greyed.
   submap_bar_facts submaps() override;
   // Where the buttons landed: the list hit-tests its presses there.
   void submap_bar_drawn(const bar_layout& layout) override;
-  supermap_bar_facts supermap() override { return {}; }
-  void map_bar_drawn(const bar_layout&) override {}
+  supermap_bar_facts supermap() override;
+  // Where the tiles landed: the super-map hit-tests its presses there.
+  void map_bar_drawn(const bar_layout& layout) override;
   notice_facts notice() override;
   // "Click to add new submap" over the add button, "Submap 03. Click to select" over a tab.
   std::string bar_hint(int x, int y) override;
+  // The add button asks the modem for the next submap, the Map button selects the modem, a
+  // tab its submap (a right press opens its menu); a tab pressed over a tarnex brings the
+  // map that holds it.
+  bool bar_press(int x, int y, int kind) override;
+  std::optional<tsubmap_menu> take_submap_menu() override { return std::exchange(menu_, std::nullopt); }
+  void submap_menu_chosen(tsubmap_menu::item item) override { list_.submap_menu_chosen(item); }
+  // A double click on a tab wakes a sleeping submap or puts an awake one to sleep.
+  bool bar_double_click(int x, int y) override;
+  // The wheel over the row's buttons pages the submaps.
+  bool bar_wheel(int x, int y, int delta) override;
+  void page_submaps(int step) override;
+  void page_maps(int step) override { supermap_.turn_page(step); }
+  // The rows end at the window's page controls; before the window, room for five buttons.
+  int submap_page_left() override;
+  int map_page_left() override;
 
  protected:
   bool distances_good(const tsubmap& s) const { return submap_distances_good(s, matrix_); }
+  // The Map button: device 0 becomes the selected device.
+  virtual void select_modem() = 0;
+  // The left edge of the window's page controls of the submaps or of the maps, -1 while
+  // the window is not there.
+  virtual int window_page_left(bool maps) = 0;
 
   tsubmaps_list& list_;
   range_matrix& matrix_;
+  tsupermap& supermap_;
+  std::optional<tsubmap_menu> menu_;
 };
 
 // The service zones of the list's submaps, in the submaps' planes.
 class service_zones_view : public service_zone_model {
  public:
-  explicit service_zones_view(tsubmaps_list& list) : list_(list) {}
+  service_zones_view(tsubmaps_list& list, const tfloors& floors, const taffine_transform_map_view& view)
+      : list_(list), floors_(floors), view_(view) {}
 
   int submap_count() override { return list_.count(); }
   int selected_index() override;
   void select(int index) override;
   int submap_id(int index) override;
   bool active(int index) override { return at(index) != nullptr; }
+  // The height of the first member placed on the map is on a visible floor; with no member
+  // placed, the submap's own height.
+  bool on_visible_floor(int index) override;
+  // The view looks along the submap's normal in its own plane, or from above on a submap
+  // not turned out of the horizontal.
+  bool plane_parallel_to_view(int index) override;
   tvector_3d_array& polygon(int index) override;
   tvector_3d to_plane(int index, const tvector_3d& world) override;
   tvector_3d vertex_world(int index, const tvector_3d& vertex) override;
@@ -96,7 +135,40 @@ class service_zones_view : public service_zone_model {
   tsubmap* at(int index) const { return index >= 0 && index < list_.count() ? list_.at(index) : nullptr; }
 
   tsubmaps_list& list_;
+  const tfloors& floors_;
+  const taffine_transform_map_view& view_;
   tvector_3d_array empty_;
+};
+
+// The submaps as the map view's buttons, double click and device items read them.
+class submaps_for_view final : public map_submaps {
+ public:
+  explicit submaps_for_view(tsubmaps_list& list) : list_(list) {}
+
+  bool exists() override { return true; }
+  int selected() override;
+  int count() override { return list_.count(); }
+  int first() override { return list_.count() > 0 ? list_.at(0)->id() : -1; }
+  bool has(int number) override { return list_.find_submap(number) != nullptr; }
+  bool frozen() override { return list_.map_frozen(); }
+  bool locked(int number) override;
+  bool mirror(int number) override;
+  void set_mirror(int number, bool on) override;
+  bool service_zone_mirror(int number) override;
+  void set_service_zone_mirror(int number, bool on) override;
+  // A submap that is not there keeps its beacons on top.
+  bool beacons_on_top(int number) override;
+  void set_beacons_on_top(int number, bool on) override;
+  void fill_shown_pair() override { list_.fill_router_submaps(); }
+  void select_submap(uint8_t number) override;
+  bool submap_colour(int number, color_t& out) override;
+  // The mobile beacon a beacon's submap is attached to, 0 for none.
+  int32_t attached_rovik_of(int32_t beacon) override;
+  // Addresses outside the radio range are never filtered out.
+  bool beacon_passes_filter(int32_t address) override;
+
+ private:
+  tsubmaps_list& list_;
 };
 
 // The submaps of one or two beacons as links on the map.

@@ -51,7 +51,6 @@
 #include "map/window/map_data_views.h"
 #include "program/wiring/map_freeze_for_program.h"
 #include "program/wiring/submap_devices.h"
-#include "program/wiring/supermap_wiring.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -472,15 +471,10 @@ class tables_for_map_window : public map_tables_view {
   bool busy() override { return busy_any(); }
 };
 
-// A submap pressed over a tarnex takes the super-map's map along.
-void select_supermap_map_of(const tsubmap* submap, int kind) {
-  if (submap) current_supermap().follow_pressed_submap(uint8_t(submap->id()), kind);
-}
-
 // The submap buttons show over a modem when the setting asks for them.
 class rows_for_map_window : public submap_rows_view {
  public:
-  rows_for_map_window() : submap_rows_view(main_submaps(), main_range_matrix()) {}
+  rows_for_map_window() : submap_rows_view(main_submaps(), main_range_matrix(), current_supermap()) {}
   bool submap_bar_shown() override { return gparams().view_submap_buttons && modem0() != nullptr; }
   bool tarnex_modem() override {
     const trobot_vodudoduz_parameters* d0 = modem0();
@@ -489,107 +483,17 @@ class rows_for_map_window : public submap_rows_view {
   void post_submap_message(const std::string& text) override {
     device_links().map_view->left_panel_message(text, 5, 0x0040FF);
   }
-  // Presses on the submap row: the add button asks the modem for the next submap, the Map
-  // button selects the modem, a tab its submap.
-  bool bar_press(int x, int y, int kind) override {
-    trobot_vodudoduz_parameters* d0 = modem0();
-    if (!d0 || !submap_bar_shown()) return false;
-    if (current_supermap().mouse_down(x, y, kind)) return true;
-    tsubmaps_list& l = main_submaps();
-    const tsubmaps_list::tab_press p = l.tab_press_at(x, y, kind);
-    switch (p.action) {
-      case tsubmaps_list::tab_action::none: return false;
-      case tsubmaps_list::tab_action::add_submap:
-        // The submap appears with the next mask read, which then selects it.
-        l.send_add_submap();
-        if (l.map_frozen()) l.set_map_frozen_flag(false);
-        return true;
-      case tsubmaps_list::tab_action::select_modem: d0->select(false); return true;
-      case tsubmaps_list::tab_action::select_submap:
-        select_supermap_map_of(p.submap, kind);
-        l.select_submap(p.submap);
-        return true;
-      case tsubmaps_list::tab_action::submap_menu:
-        select_supermap_map_of(p.submap, kind);
-        l.select_submap(p.submap);
-        menu_ = l.show_submap_menu(p.submap);
-        return true;
-    }
-    return false;
-  }
-  std::optional<tsubmap_menu> take_submap_menu() override { return std::exchange(menu_, std::nullopt); }
-  void submap_menu_chosen(tsubmap_menu::item item) override { main_submaps().submap_menu_chosen(item); }
-  bool bar_double_click(int x, int y) override {
-    if (!modem0() || !submap_bar_shown()) return false;
-    tsubmap* s = main_submaps().submap_at(x, y);
-    if (!s) return false;
-    main_submaps().toggle_sleep(s);
-    return true;
-  }
-  // The wheel over the row's buttons pages the submaps.
-  bool bar_wheel(int x, int y, int delta) override {
-    tsubmaps_list& l = main_submaps();
-    if (!submap_bar_shown() || !(l.submap_at(x, y) || l.in_add_button(x, y) || l.in_map_button(x, y))) return false;
-    page_submaps(delta <= 0 ? 1 : -1);
-    return true;
-  }
-  // The page controls: a page of tabs or of tiles.
-  void page_submaps(int step) override {
-    tsubmaps_list& l = main_submaps();
-    const tsubmap_rect& map_button = l.head_tabs[1];
-    l.scroll_tab_range(step, bar_buttons_per_row(submap_page_left(), true), map_button.right > map_button.left);
-  }
-  void page_maps(int step) override { current_supermap().turn_page(step); }
-  // The rows end at the window's page controls; before the window, room for five buttons.
-  int submap_page_left() override {
-    const int left = map_window_page_left(false);
-    return left >= 0 ? left : kBarLeft + 5 * kBarButtonPitch + 2;
-  }
-  int map_page_left() override {
-    const int left = map_window_page_left(true);
-    return left >= 0 ? left : submap_page_left();
-  }
-  // Over a tarnex the submaps not in the selected map of the super-map are greyed.
-  submap_bar_facts submaps() override {
-    submap_bar_facts f = submap_rows_view::submaps();
-    const tsupermap_map* map = current_supermap().selected_map;
-    if (map && tarnex_modem())
-      for (submap_button_facts& b : f.submaps) b.outside_current_map = !map->has_submap(uint8_t(b.number));
-    return f;
-  }
-  supermap_bar_facts supermap() override { return supermap_bar_of(current_supermap()); }
-  void map_bar_drawn(const bar_layout& layout) override {
-    supermap_bar_drawn(current_supermap(), layout, bar_buttons_per_row(map_page_left()));
-  }
 
- private:
-  std::optional<tsubmap_menu> menu_;
+ protected:
+  void select_modem() override {
+    if (trobot_vodudoduz_parameters* d0 = modem0()) d0->select(false);
+  }
+  int window_page_left(bool maps) override { return map_window_page_left(maps); }
 };
 
 class zones_for_map_editor : public service_zones_view {
  public:
-  zones_for_map_editor() : service_zones_view(main_submaps()) {}
-  // A member's height on a visible floor, else the submap's own height when no member is
-  // placed.
-  bool on_visible_floor(int index) override {
-    tsubmap* s = at(index);
-    if (!s) return false;
-    const tfloors& floors = floors_list();
-    if (floors.show_all()) return true;
-    trobot_map_view* view = current_map_view();
-    for (const tsubmap_member& m : s->members())
-      if (tdrawitem_ultrasound_beacon_calc* item = view ? view->find_device_item(m.address) : nullptr)
-        return floors.z_range_visible(std::llround(item->map_position().z * 1000), 0);
-    return floors.z_range_visible(std::llround(double(s->settings.z_shift) * 1000), 0);
-  }
-  // The view looks along the submap's normal in its own plane, or from above on a submap
-  // not turned out of the horizontal.
-  bool plane_parallel_to_view(int index) override {
-    tsubmap* s = at(index);
-    if (!s) return false;
-    const int32_t plane = screen_transform().view_plane();
-    return plane == kViewPlaneSubmap ? s == list_.selected() : plane == kViewPlaneXY && !s->plane().has_rotation();
-  }
+  zones_for_map_editor() : service_zones_view(main_submaps(), floors_list(), screen_transform()) {}
   void write_submap_params() override {
     if (trobot_vodudoduz_parameters* d0 = modem0()) vz::write_submap_params(*d0, 0, false, 0);
   }
@@ -598,62 +502,6 @@ class zones_for_map_editor : public service_zones_view {
   bool assistant_visible() override { return auto_map_build_visible(); }
 };
 
-// The map view's buttons and double click.
-class view_submaps : public map_submaps {
- public:
-  bool exists() override { return true; }
-  int selected() override {
-    const tsubmap* s = main_submaps().selected();
-    return s ? s->id() : -1;
-  }
-  int count() override { return main_submaps().count(); }
-  int first() override { return main_submaps().count() > 0 ? main_submaps().at(0)->id() : -1; }
-  bool has(int number) override { return main_submaps().find_submap(number) != nullptr; }
-  bool frozen() override { return main_submaps().map_frozen(); }
-  bool locked(int number) override {
-    const tsubmap* s = main_submaps().find_submap(number);
-    return s && s->locked();
-  }
-  bool mirror(int number) override {
-    const tsubmap* s = main_submaps().find_submap(number);
-    return s && s->mirror;
-  }
-  void set_mirror(int number, bool on) override {
-    if (tsubmap* s = main_submaps().find_submap(number)) s->mirror = on;
-  }
-  bool service_zone_mirror(int number) override {
-    const tsubmap* s = main_submaps().find_submap(number);
-    return s && s->service_area_mirror;
-  }
-  void set_service_zone_mirror(int number, bool on) override {
-    if (tsubmap* s = main_submaps().find_submap(number)) s->service_area_mirror = on;
-  }
-  bool beacons_on_top(int number) override {
-    const tsubmap* s = main_submaps().find_submap(number);
-    return !s || s->beacons_on_top;
-  }
-  void set_beacons_on_top(int number, bool on) override {
-    if (tsubmap* s = main_submaps().find_submap(number)) s->beacons_on_top = on;
-  }
-  void fill_shown_pair() override { main_submaps().fill_router_submaps(); }
-  void select_submap(uint8_t number) override {
-    if (tsubmap* s = main_submaps().find_submap(number)) main_submaps().select_submap(s);
-  }
-  bool submap_colour(int number, color_t& out) override {
-    const tsubmap* s = main_submaps().find_submap(number);
-    if (!s) return false;
-    out = color_t(s->colour);
-    return true;
-  }
-  int32_t attached_rovik_of(int32_t beacon) override {
-    if (beacon < 0 || beacon > 255) return 0;
-    const tsubmap* s = main_submaps().find_attached_submap(uint8_t(beacon));
-    return s ? s->settings.attach_rovik : 0;
-  }
-  bool beacon_passes_filter(int32_t address) override {
-    return address < 0 || address > 255 || main_submaps().beacon_shown(uint8_t(address));
-  }
-};
 
 // The map view's submap plane.
 class selected_plane : public submap_plane_source {
@@ -719,7 +567,7 @@ check_map_data& checks_map_data() {
 }
 
 map_submaps& map_view_submaps() {
-  static view_submaps s;
+  static submaps_for_view s(main_submaps());
   return s;
 }
 

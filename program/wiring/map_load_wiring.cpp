@@ -21,7 +21,7 @@
 #include "map/files/map_load.h"
 #include "map/tools/load_map_form.h"
 #include "map/view/map_view.h"
-#include "program/wiring/map_load_devices.h"
+#include "map/window/list_map_load_devices.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {

@@ -31,8 +31,8 @@
 #include "map/engine/repaint_request.h"
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
+#include "map/window/list_map_file_devices.h"
 #include "map/window/map_file_commands.h"
-#include "program/wiring/map_file_devices.h"
 #include "program/wiring/wiring.h"
 #include "tessaro.h"
 

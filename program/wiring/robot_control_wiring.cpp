@@ -17,9 +17,7 @@
 #include "base/settings/global_params.h"
 #include "base/util/mono_clock.h"
 #include "devices/links/device_links.h"
-#include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
-#include "devices/requests/async_items.h"
 #include "map/editors/map_editors.h"
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
@@ -27,6 +25,7 @@
 #include "program/wiring/wiring.h"
 #include "robots/commands/robot_commands_links.h"
 #include "robots/commands/window/robot_commands_panel.h"
+#include "robots/control/list_robot_devices.h"
 #include "robots/control/robot_control_links.h"
 #include "robots/motion/motion_links.h"
 #include "robots/program/robot_program_area.h"
@@ -34,10 +33,8 @@
 #include "robots/program/window/robot_program_panel.h"
 #include "robots/control/robot_udp_link.h"
 #include "robots/control/robot_window_feed.h"
-#include "robots/payload/kubrel/kubrel_payload.h"
 #include "robots/control/window/robot_odo_form.h"
 #include "robots/control/window/robot_window_udp.h"
-#include "robots/payload/robot_payload_base.h"
 #include "robots/udp/udp_robot_links.h"
 #include "robots/udp/udp_robot_server.h"
 #include "robots/udp/udp_robot_servers.h"
@@ -46,65 +43,11 @@ namespace vz {
 
 namespace {
 
-constexpr double kNever = 1e9;
-constexpr double kTrackedSeconds = 5;
-
 QPointer<Trobot_odo_form> g_window;
 robot_program_area* g_program_area = nullptr;  // the window's program piece, owned by it
 QPointer<robot_commands_panel> g_commands_panel;
 
-trobot_vodudoduz_parameters* device_at(int32_t address) {
-  trobots_list* list = robots_list();
-  return list && address >= 0 ? list->device_by_address(address) : nullptr;
-}
-
 Tvodudoduz_graph_form* map_window() { return map_window_form(); }
-
-class devices_for_robot_window final : public robot_control_devices {
- public:
-  bool device_list_exists() override { return robots_list() != nullptr; }
-  bool robot_record_exists(int32_t address) override {
-    trobots_list* list = robots_list();
-    return list && address >= 0 && list->robot_by_address(address) != nullptr;
-  }
-  tuser_payload_robot* robot_payload(int32_t address) override {
-    trobot_vodudoduz_parameters* d = device_at(address);
-    return d ? dynamic_cast<tuser_payload_robot*>(d->user_payload.get()) : nullptr;
-  }
-  bool beacon_tracked(int32_t address) override {
-    trobots_list* list = robots_list();
-    if (!list || address < 0 || address > 255 || !list->find_device_by_address(address)) return true;
-    trobot_map_view* view = current_map_view();
-    if (!view) return true;
-    const auto* item = view->item_by_address[size_t(address)];
-    return item && !item->no_fix_yet && mono_now() - item->last_fix_time < kTrackedSeconds;
-  }
-  bool device_awake(int32_t address) override {
-    trobot_vodudoduz_parameters* d = device_at(address);
-    return d && d->is_awake();
-  }
-  double good_exchange_age(int32_t address) override {
-    trobot_vodudoduz_parameters* d = device_at(address);
-    return d && d->last_good_exchange > 0 ? mono_now() - d->last_good_exchange : kNever;
-  }
-  // Only the Kubrel-2 handler keeps a boot check; any other robot passes it.
-  bool take_boot_check(int32_t address) override {
-    tkubrel2_payload* handler = kubrel2_at(address);
-    return handler ? handler->take_boot_check() : true;
-  }
-  void mark_boot_check(int32_t address) override {
-    if (tkubrel2_payload* handler = kubrel2_at(address)) handler->set_boot_check_mark();
-  }
-  tkubrel2_payload* kubrel2_at(int32_t address) {
-    trobot_vodudoduz_parameters* d = device_at(address);
-    return d ? dynamic_cast<tkubrel2_payload*>(d->user_payload.get()) : nullptr;
-  }
-  void clear_motors_log(int32_t address) override {
-    if (trobot_vodudoduz_parameters* d = device_at(address))
-      if (d->user_payload) d->user_payload->clear_motors_log();
-  }
-  bool firmware_write_running() override { return vz::firmware_write_running(); }
-};
 
 class map_for_robot_window final : public robot_control_map {
  public:
@@ -321,7 +264,7 @@ bool robot_window_manual_box() { return g_commands_panel && g_commands_panel->ma
 robot_commands_panel* robot_window_commands() { return g_commands_panel.data(); }
 
 void wire_robot_control() {
-  static devices_for_robot_window devices;
+  static list_robot_control_devices devices(&robots_list, &current_map_view);
   static map_for_robot_window map;
   static robot_udp_servers_view udp([](int32_t robot_address) -> tudp_robot_server_thread* {
     udp_robot_servers* servers = robot_udp_servers();

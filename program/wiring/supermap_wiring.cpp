@@ -3,8 +3,6 @@
 // its beacons onto the map view and into the device list's records, its messages into the
 // map window's lists, and the files device 0 reads, its state flags, the misc command's
 // end and the stream's status reports come back to it.
-#include "program/wiring/supermap_wiring.h"
-
 #include <QCursor>
 
 #include "base/device_helpers/device_type_helpers.h"
@@ -16,6 +14,7 @@
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "live/live_links.h"
+#include "map/files/supermap.h"
 #include "map/engine/repaint_request.h"
 #include "map/view/device_item.h"
 #include "map/view/map_freeze_buttons.h"
@@ -147,34 +146,6 @@ class supermap_status_from_stream : public live_supermap {
 };
 
 }  // namespace
-
-supermap_bar_facts supermap_bar_of(const tsupermap& s) {
-  supermap_bar_facts f;
-  f.first_visible = s.first_tile;
-  for (const auto& m : s.maps) f.maps.push_back({m->number, m->greyed || m->tag != 0, m.get() == s.selected_map});
-  for (const auto& m : s.modems)
-    if (s.modem_is_free(*m)) f.unplaced.push_back({m->cpu_id, m.get() == s.selected_modem});
-  return f;
-}
-
-void supermap_bar_drawn(tsupermap& s, const bar_layout& layout, int per_row) {
-  s.clear_hit_rects();
-  std::vector<tsupermap_modem*> free;
-  for (const auto& m : s.modems)
-    if (s.modem_is_free(*m)) free.push_back(m.get());
-  for (const bar_button& b : layout.buttons) {
-    const tsupermap_rect r{b.x, b.x + kBarButtonWidth, b.y, b.y + kBarButtonHeight};
-    if (b.index == kAddButton) {
-      s.add_tile_rect = r;
-    } else if (b.index >= 0 && b.index < int(s.maps.size())) {
-      s.maps[size_t(b.index)]->tile_rect = r;
-    } else if (const int n = -3 - b.index; n >= 0 && n < int(free.size())) {
-      free[size_t(n)]->tile_rect = r;
-    }
-  }
-  s.last_tile = int32_t(s.maps.size() + free.size()) - 1;
-  s.per_page = per_row;
-}
 
 void wire_supermap() {
   static supermap_for_program links;

@@ -5,11 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "base/strings/string_table.h"
 #include "map/view/device_item.h"
-#include "map/view/map_view.h"
-#include "map/view/map_view_fixture.h"
-#include "offscreen_form.h"
+#include "tests/map/window/replay_map_fixture.h"
 
 namespace vz {
 namespace {
@@ -19,31 +16,17 @@ Tvodudoduz_graph_form* g_form = nullptr;
 trobot_map_view* the_view() { return g_view; }
 Tvodudoduz_graph_form* the_form() { return g_form; }
 
-struct player_facts : map_track_facts_stand_in {
-  bool player = false;
-  bool log_player_active() override { return player; }
-};
-
-class LiveDataForMap : public ::testing::Test {
+class LiveDataForMap : public maptest::replay_map_test {
  protected:
   void SetUp() override {
-    saved_params_ = gparams();
-    set_global_params_defaults();
-    if (string_entry_count() == 0) build_string_table();
-    devices.states[kRovik] = {};
-    devices.states[kRovik].active = devices.states[kRovik].rovik = true;
-    view.links().devices = &devices;
-    view.links().track_facts = &facts;
-    form = maptest::offscreen_form(view, map_window_links{});
-    form->finish_creation();
+    replay_map_test::SetUp();
     g_view = &view;
     g_form = form.get();
   }
   void TearDown() override {
     g_view = nullptr;
     g_form = nullptr;
-    form.reset();
-    gparams() = saved_params_;
+    replay_map_test::TearDown();
   }
   static map_position_update fix(double x, double y) {
     map_position_update u;
@@ -51,14 +34,6 @@ class LiveDataForMap : public ::testing::Test {
     u.y = y;
     return u;
   }
-  static constexpr int32_t kRovik = 17;
-  global_params saved_params_;
-  testsupport::fake_clock clock;
-  ::maptest::fake_devices devices;
-  player_facts facts;
-  taffine_transform_screen transform;  // its own, so the program-wide view is left as it was
-  trobot_map_view view{map_view_links{}, transform};
-  std::unique_ptr<Tvodudoduz_graph_form> form;
   live_data_for_map live{&the_view, &the_form};
 };
 

@@ -1,7 +1,8 @@
 // The map data as the map window and view read it: which beacons' distances the table
 // shows and which it leaves white, the popup's freeze reaching the pair, the submap
 // buttons' notice and rectangles, the links of two-beacon submaps and the service zones'
-// heights.
+// heights; presses on the submap row and the super-map's tiles beside it; which zones
+// show on the visible floors and which lie in the view's plane.
 #include "map/window/map_data_views.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,12 @@ struct fake_devices : submaps_links, range_matrix_devices {
   int32_t interface_mode() override { return 0; }
   bool device_shown(uint8_t) override { return true; }
   double now_days() override { return 500; }
-  bool map_position(uint8_t, tvector_3d&) override { return false; }
+  std::map<uint8_t, tvector_3d> placed;
+  bool map_position(uint8_t a, tvector_3d& out) override {
+    if (!placed.count(a)) return false;
+    out = placed[a];
+    return true;
+  }
   void heights_message(const std::string&) override {}
 
   range_device_info device_info(uint8_t a, bool) override {
@@ -53,21 +59,49 @@ class tables : public map_tables_view {
   bool busy() override { return false; }
 };
 
+// The submap commands the list sends to the modem.
+struct fake_modem : submap_devices {
+  std::vector<std::pair<int, int>> commands;
+  ext_device_facts ext_device(uint8_t) override { return {}; }
+  bool ext_params_write_queued(uint8_t) override { return false; }
+  bool ext_params_read_queued(uint8_t) override { return false; }
+  bool write_ext_params(const tsubmap_ext_params&) override { return true; }
+  void read_ext_params(uint8_t, uint8_t) override {}
+  bool write_frozen_distance(uint8_t, uint8_t, int32_t, uint8_t) override { return true; }
+  bool modem_hw27() override { return false; }
+  void apply_map_changes() override {}
+  int32_t frequency_khz(uint8_t) override { return -1; }
+  bool send_submap_command(uint8_t code, uint8_t n) override {
+    commands.emplace_back(code, n);
+    return true;
+  }
+  void write_devices_submaps_mask() override {}
+  void write_router_params() override {}
+  void set_power_state(uint8_t, uint8_t) override {}
+};
+
+struct tarnex_links : supermap_links_stand_in {
+  bool tarnex = false;
+  bool main_is_tarnex() override { return tarnex; }
+};
+
 class rows : public submap_rows_view {
  public:
   using submap_rows_view::submap_rows_view;
-  bool submap_bar_shown() override { return true; }
-  bool tarnex_modem() override { return false; }
+  bool shown = true, tarnex = false;
+  int modem_selections = 0;
+  bool submap_bar_shown() override { return shown; }
+  bool tarnex_modem() override { return tarnex; }
   void post_submap_message(const std::string&) override {}
-  int submap_page_left() override { return 600; }
-  int map_page_left() override { return 600; }
+
+ protected:
+  void select_modem() override { ++modem_selections; }
+  int window_page_left(bool) override { return 600; }
 };
 
 class zones : public service_zones_view {
  public:
   using service_zones_view::service_zones_view;
-  bool on_visible_floor(int) override { return true; }
-  bool plane_parallel_to_view(int) override { return true; }
   void write_submap_params() override {}
   bool zones_active() override { return true; }
   void journal(const std::string&) override {}
@@ -78,6 +112,8 @@ class map_data_views_test : public ::testing::Test {
  protected:
   void SetUp() override {
     list.set_links(&dev);
+    list.set_devices(&modem);
+    supermap.set_links(&tarnex);
     matrix.set_devices(&dev);
     for (uint8_t a : {1, 2, 3, 4, 5}) dev.beacon(a);
     dev.rovik(9);
@@ -94,8 +130,23 @@ class map_data_views_test : public ::testing::Test {
     matrix.store_range(matrix.find_row(y, 0), matrix.find_row(x, 0), mm, false, false);
   }
 
+  // The row as the window draws it: the Map button, the three tabs, the add button.
+  void draw_row(rows& r) {
+    bar_layout l;
+    l.buttons = {{.index = kMapButton, .x = 90, .y = 300}, {.index = 0, .x = 174, .y = 300},
+                 {.index = 1, .x = 258, .y = 300}, {.index = 2, .x = 342, .y = 300},
+                 {.index = kAddButton, .x = 426, .y = 300}};
+    l.last_visible = 2;
+    r.submap_bar_drawn(l);
+  }
+
   fake_devices dev;
+  fake_modem modem;
+  tarnex_links tarnex;
   tsubmaps_list list;
+  tsupermap supermap{list};
+  tfloors floors;
+  taffine_transform_map_view view;
   range_matrix matrix;
   tdistance_popup_class frozen{matrix};
   tsubmap *a = nullptr, *b = nullptr, *c = nullptr;
@@ -139,7 +190,7 @@ TEST_F(map_data_views_test, the_distance_table_shows_members_and_whites_out_fore
 }
 
 TEST_F(map_data_views_test, the_notice_follows_the_selected_submaps_members_and_distances) {
-  rows r(list, matrix);
+  rows r(list, matrix, supermap);
   EXPECT_FALSE(r.notice().selected_unfrozen);
   list.select_submap(a);
   EXPECT_EQ(r.notice().state, submap_notice_state::bad_distances);
@@ -158,7 +209,7 @@ TEST_F(map_data_views_test, the_notice_follows_the_selected_submaps_members_and_
 }
 
 TEST_F(map_data_views_test, drawn_buttons_become_the_lists_tab_rectangles) {
-  rows r(list, matrix);
+  rows r(list, matrix, supermap);
   list.select_submap(b);
   dev.selected = 3;
   const submap_bar_facts f = r.submaps();
@@ -181,7 +232,7 @@ TEST_F(map_data_views_test, drawn_buttons_become_the_lists_tab_rectangles) {
 }
 
 TEST_F(map_data_views_test, the_submap_row_hints_its_add_button_and_its_tabs) {
-  rows r(list, matrix);
+  rows r(list, matrix, supermap);
   bar_layout l;
   l.buttons = {{.index = 1, .x = 174, .y = 300}, {.index = kAddButton, .x = 258, .y = 300}};
   l.last_visible = 1;
@@ -205,7 +256,7 @@ TEST_F(map_data_views_test, links_count_present_beacons_and_zones_sit_at_their_h
   links.store_to_position(1, {1, 2, 3});
   EXPECT_EQ(links.to_position(1).y, 2);
 
-  zones z(list);
+  zones z(list, floors, view);
   b->settings.z_shift = 2;
   b->settings.zone_bottom = 0.5f;
   EXPECT_DOUBLE_EQ(z.vertex_world(1, {4, 5, 0}).z, 2.5);
@@ -220,6 +271,176 @@ TEST_F(map_data_views_test, links_count_present_beacons_and_zones_sit_at_their_h
   z.set_owner_mouse(1);
   EXPECT_TRUE(b->service_area_owner_user);
   EXPECT_DOUBLE_EQ(b->owner_time, 500);
+}
+
+TEST_F(map_data_views_test, presses_on_the_submap_row_add_select_and_open_the_menu) {
+  rows r(list, matrix, supermap);
+  draw_row(r);
+  list.set_map_frozen_flag(true);
+  struct press {
+    const char* what;
+    int x, kind;
+    bool taken;
+    tsubmap* selected;
+    bool menu;
+    int modem_selections;
+    size_t commands;
+  };
+  // Presses land inside the buttons; each case starts from the state the last one left.
+  const press presses[] = {
+      {"left on a tab", 264, 0, true, b, false, 0, 0},
+      {"right on a tab opens its menu", 348, 1, true, c, true, 0, 0},
+      {"the Map button selects the modem", 96, 0, true, c, false, 1, 0},
+      {"right on the add button does nothing", 432, 1, false, c, false, 1, 0},
+      {"left on the add button", 432, 0, true, c, false, 1, 1},
+      {"beside the row", 560, 0, false, c, false, 1, 1},
+  };
+  for (const press& p : presses) {
+    SCOPED_TRACE(p.what);
+    EXPECT_EQ(r.bar_press(p.x, 310, p.kind), p.taken);
+    EXPECT_EQ(list.selected(), p.selected);
+    EXPECT_EQ(r.take_submap_menu().has_value(), p.menu);
+    EXPECT_EQ(r.modem_selections, p.modem_selections);
+    EXPECT_EQ(modem.commands.size(), p.commands);
+  }
+  // The add command asks for the number after the last submap; the map thaws for it.
+  EXPECT_EQ(modem.commands[0], std::make_pair(0, 3));
+  EXPECT_FALSE(list.map_frozen());
+
+  // A row the window does not show takes no press, double click or wheel.
+  r.shown = false;
+  EXPECT_FALSE(r.bar_press(264, 310, 0));
+  EXPECT_FALSE(r.bar_double_click(264, 310));
+  EXPECT_FALSE(r.bar_wheel(264, 310, -120));
+  EXPECT_EQ(list.selected(), c);
+  EXPECT_FALSE(b->sleeping);
+  r.shown = true;
+  EXPECT_TRUE(r.bar_double_click(264, 310));
+  EXPECT_TRUE(b->sleeping);
+  EXPECT_FALSE(r.bar_double_click(560, 310));
+  EXPECT_TRUE(r.bar_wheel(432, 310, -120));
+  EXPECT_FALSE(r.bar_wheel(560, 310, -120));
+}
+
+TEST_F(map_data_views_test, over_a_tarnex_the_row_follows_the_super_maps_maps) {
+  rows r(list, matrix, supermap);
+  supermap.get_or_add_submap(0, 0);
+  supermap.get_or_add_submap(4, 1);
+  draw_row(r);
+  const submap_bar_facts plain = r.submaps();
+  EXPECT_FALSE(plain.submaps[1].outside_current_map);
+
+  tarnex.tarnex = r.tarnex = true;
+  // A tab pressed with no map selected brings the map that holds its submap.
+  ASSERT_TRUE(r.bar_press(264, 310, 0));
+  ASSERT_NE(supermap.selected_map, nullptr);
+  EXPECT_EQ(supermap.selected_map->number, 4);
+  EXPECT_EQ(list.selected(), b);
+  const submap_bar_facts greyed = r.submaps();
+  EXPECT_TRUE(greyed.submaps[0].outside_current_map);
+  EXPECT_FALSE(greyed.submaps[1].outside_current_map);
+  EXPECT_TRUE(greyed.submaps[2].outside_current_map);
+
+  // The tiles: the maps, the selected one marked; where they are drawn they take presses
+  // before the submap row.
+  const supermap_bar_facts tiles = r.supermap();
+  ASSERT_EQ(tiles.maps.size(), 2u);
+  EXPECT_FALSE(tiles.maps[0].current);
+  EXPECT_TRUE(tiles.maps[1].current);
+  bar_layout l;
+  l.buttons = {{.index = 0, .x = 174, .y = 300}};
+  r.map_bar_drawn(l);
+  EXPECT_EQ(supermap.per_page, bar_buttons_per_row(600));
+  ASSERT_TRUE(r.bar_press(180, 310, 0));
+  EXPECT_EQ(supermap.selected_map->number, 0);
+  EXPECT_EQ(list.selected(), nullptr);  // a map's tile takes the submap selection away
+}
+
+TEST_F(map_data_views_test, zones_show_on_the_visible_floors_and_lie_in_the_views_plane) {
+  zones z(list, floors, view);
+  floors.set_all_visible(false);
+  floors.floor(2)->set_visible(true);  // 3.5 m to 7 m
+  struct row {
+    const char* what;
+    std::map<uint8_t, tvector_3d> placed;
+    float z_shift;
+    bool visible;
+  };
+  const row rows_[] = {
+      {"a placed member on the floor", {{3, {0, 0, 4}}}, 1, true},
+      {"the first placed member decides", {{3, {0, 0, 1}}, {4, {0, 0, 4}}}, 5, false},
+      {"the second member when the first is not placed", {{4, {0, 0, 4}}}, 1, true},
+      {"no member placed: the submap's height", {}, 5, true},
+      {"no member placed, the submap below the floor", {}, 1, false},
+  };
+  for (const row& k : rows_) {
+    SCOPED_TRACE(k.what);
+    dev.placed = k.placed;
+    b->settings.z_shift = k.z_shift;
+    EXPECT_EQ(z.on_visible_floor(1), k.visible);
+  }
+  floors.set_show_all(true);
+  EXPECT_TRUE(z.on_visible_floor(1));
+  EXPECT_FALSE(z.on_visible_floor(7));
+
+  list.select_submap(a);
+  c->settings.roll = 20;  // turned out of the horizontal
+  struct plane_row {
+    int32_t plane;
+    bool a, b, c;
+  };
+  const plane_row planes[] = {
+      {kViewPlaneXY, true, true, false},
+      {kViewPlaneYZ, false, false, false},
+      {kViewPlaneSubmap, true, false, false},
+  };
+  for (const plane_row& k : planes) {
+    SCOPED_TRACE(k.plane);
+    view.set_view_plane(k.plane);
+    EXPECT_EQ(z.plane_parallel_to_view(0), k.a);
+    EXPECT_EQ(z.plane_parallel_to_view(1), k.b);
+    EXPECT_EQ(z.plane_parallel_to_view(2), k.c);
+  }
+  EXPECT_FALSE(z.plane_parallel_to_view(7));
+}
+
+TEST_F(map_data_views_test, the_view_finds_submaps_by_number_and_lets_addresses_outside_the_radio_range_through) {
+  submaps_for_view v(list);
+  EXPECT_EQ(v.first(), 0);
+  EXPECT_EQ(v.count(), 3);
+  EXPECT_EQ(v.selected(), -1);
+  v.select_submap(2);
+  v.select_submap(9);  // no such submap: the selection stays
+  EXPECT_EQ(list.selected(), c);
+  EXPECT_EQ(v.selected(), 2);
+
+  // A submap that is not there is neither mirrored nor coloured and keeps beacons on top.
+  b->beacons_on_top = false;
+  v.set_mirror(1, true);
+  v.set_mirror(9, true);
+  EXPECT_TRUE(b->mirror);
+  EXPECT_TRUE(v.mirror(1));
+  EXPECT_FALSE(v.mirror(9));
+  EXPECT_FALSE(v.beacons_on_top(1));
+  EXPECT_TRUE(v.beacons_on_top(9));
+  color_t colour = 0;
+  EXPECT_TRUE(v.submap_colour(1, colour));
+  EXPECT_FALSE(v.submap_colour(9, colour));
+
+  b->settings.attach_rovik = 9;
+  const struct {
+    int32_t beacon, rovik;
+  } attached[] = {{3, 9}, {4, 9}, {1, 0}, {300, 0}, {-1, 0}};
+  for (const auto& k : attached) EXPECT_EQ(v.attached_rovik_of(k.beacon), k.rovik) << k.beacon;
+
+  // With a submap selected only the beacons of submaps whose beacons show pass.
+  a->stat_beacons_visible = false;
+  b->stat_beacons_visible = c->stat_beacons_visible = true;
+  const struct {
+    int32_t address;
+    bool passes;
+  } filter[] = {{1, false}, {3, true}, {5, true}, {-1, true}, {256, true}};
+  for (const auto& k : filter) EXPECT_EQ(v.beacon_passes_filter(k.address), k.passes) << k.address;
 }
 
 }  // namespace

@@ -7,37 +7,13 @@
 
 #include <cstdlib>
 
-#include "base/strings/string_table.h"
-#include "map/view/map_view.h"
-#include "map/view/map_view_fixture.h"
-#include "offscreen_form.h"
+#include "tests/map/window/replay_map_fixture.h"
 
 namespace vz {
 namespace {
 
-struct player_facts : map_track_facts_stand_in {
-  bool player = false;
-  bool log_player_active() override { return player; }
-};
-
-class MapPlayback : public ::testing::Test {
+class MapPlayback : public maptest::replay_map_test {
  protected:
-  void SetUp() override {
-    saved_params_ = gparams();
-    set_global_params_defaults();
-    if (string_entry_count() == 0) build_string_table();
-    devices.states[kRovik] = {};
-    devices.states[kRovik].active = devices.states[kRovik].rovik = true;
-    devices.states[kRovik].marker_colour = 0x0000FF;
-    view.links().devices = &devices;
-    view.links().track_facts = &facts;
-    form = maptest::offscreen_form(view, map_window_links{});
-    form->finish_creation();
-  }
-  void TearDown() override {
-    form.reset();
-    gparams() = saved_params_;
-  }
   // A live fix as the live data hands it on: only to an item the view gives to live positions.
   void live_fix(float x, float y) {
     clock.advance(0.1);
@@ -48,14 +24,6 @@ class MapPlayback : public ::testing::Test {
     clock.advance(0.1);
     view.get_or_create_device_item(kRovik, 0)->update_from_player(x, y, 0, kFixStream, false, 0, true);
   }
-  static constexpr int32_t kRovik = 17;
-  global_params saved_params_;
-  testsupport::fake_clock clock;
-  ::maptest::fake_devices devices;
-  player_facts facts;
-  taffine_transform_screen transform;  // its own, so the program-wide view is left as it was
-  trobot_map_view view{map_view_links{}, transform};
-  std::unique_ptr<Tvodudoduz_graph_form> form;
 };
 
 TEST_F(MapPlayback, the_replay_owns_the_map_while_live_fixes_keep_arriving) {

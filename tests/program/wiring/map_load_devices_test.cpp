@@ -3,7 +3,7 @@
 // units), beacons that are missing are woken and retried, one that never answers is named
 // when the waiting ends, the submaps go to the modem only after every beacon write, and a
 // file that does not hold together (or the wrong unit on the port) touches no device.
-#include "program/wiring/map_load_devices.h"
+#include "map/window/list_map_load_devices.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 #include "map/data/limiting_zone_model.h"
 #include "map/data/map_project_file.h"
 #include "map/files/load_map_items.h"
-#include "program/wiring/map_file_devices.h"
+#include "map/window/list_map_file_devices.h"
 #include "tests/map/data/map_site.h"
 #include "tests/program/wiring/main_submaps_for_modem.h"
 #include "wire/registers.h"

@@ -2,7 +2,7 @@
 // the library: the two files written by device 0's network settings and read back give the
 // same super-map; the state flags ask for the maps file; the commands reach the modem as
 // misc command 44; a file the modem spoiled is refused and changes nothing.
-#include "program/wiring/supermap_wiring.h"
+#include "map/files/supermap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "program/wiring/map_load_devices.h"
+#include "map/window/list_map_load_devices.h"
 
 #include <bit>
 

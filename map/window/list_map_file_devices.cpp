@@ -1,4 +1,4 @@
-#include "program/wiring/map_file_devices.h"
+#include "map/window/list_map_file_devices.h"
 
 #include <cmath>
 #include <cstdio>

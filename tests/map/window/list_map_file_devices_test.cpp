@@ -1,7 +1,8 @@
 // The device list's records written into a map file and read back into their rows: a
 // beacon whose identification is done keeps its settings through the file; one whose
-// reads are still pending writes no settings blocks and a read leaves its rows alone.
-#include "program/wiring/map_file_devices.h"
+// reads are still pending writes no settings blocks and a read leaves its rows alone; the
+// file's keys name rows, identity fields and the radio profile by its code.
+#include "map/window/list_map_file_devices.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,40 @@ TEST_F(map_file_devices_test, rows_go_through_the_file_and_come_back) {
   EXPECT_EQ(b5.uart_speed->value(), 3);
   EXPECT_EQ(b6.virtual_pen_draw_diameter->value(), 44) << "its settings were not in the file";
   EXPECT_EQ(list.device0()->rows.max_deviation_for_case->value(), 21);
+}
+
+TEST_F(map_file_devices_test, keys_name_rows_and_identity_fields_and_the_radio_profile_goes_by_its_code) {
+  trobot_vodudoduz_parameters& d5 = *list.device(5);
+  tvodudoduz_parameter_enum* profile = d5.rows.radio_profile;
+  ASSERT_NE(profile, nullptr);
+  int entry = -1;
+  for (int i = 0; i < profile->entry_count() && entry < 0; ++i)
+    if (profile->code_at(i) != i) entry = i;
+  ASSERT_GE(entry, 0) << "no profile whose code differs from its place in the list";
+  const int32_t code = profile->code_at(entry);
+  ASSERT_TRUE(devices.set_value(5, "Radio_profile", code));
+  EXPECT_EQ(profile->index, entry);
+  EXPECT_EQ(devices.value(5, "Radio_profile"), std::optional<double>(code));
+
+  // The pair's base is kept in metres and named in whole centimetres.
+  ASSERT_TRUE(devices.set_value(5, "Pair_Base_of_the_pair", 250));
+  EXPECT_DOUBLE_EQ(d5.rows.pairing_pair_base->value(), 2.5);
+  EXPECT_EQ(devices.value(5, "Pair_Base_of_the_pair"), std::optional<double>(250));
+
+  // The identity is read from the record and never written; unknown keys are neither.
+  d5.firmware_major = 4;
+  const struct {
+    uint8_t address;
+    const char* key;
+    std::optional<double> value;
+  } reads[] = {{5, "FW_Version_major", 4}, {5, "FW_Device_type", kBeacon}, {5, "FW_Version_usecase", 0},
+               {1, "FW_Device_type", kModem},  // device 0 answers at its address row
+               {5, "No_such_key", std::nullopt}};
+  for (const auto& r : reads) EXPECT_EQ(devices.value(r.address, r.key), r.value) << r.key;
+  EXPECT_FALSE(devices.set_value(5, "FW_Version_major", 9));
+  EXPECT_EQ(d5.firmware_major, 4);
+  EXPECT_FALSE(devices.set_value(5, "No_such_key", 1));
+  EXPECT_EQ(devices.device0_address(), std::optional<uint8_t>(1));
 }
 
 }  // namespace
