@@ -119,6 +119,8 @@ void rhu_notes();
 std::string rhu_silence_reason();
 double rhu_awake_rovik_since();
 void rhu_notes_reset();
+// The track curves' noses: cpnose.
+void add_curve_nose_commands(command_dispatcher& d);
 // "usbscan", "usbconnect", "usbhold", the main-modem port auto-prefer and the USB hold
 // (usb_ports.h).
 void add_usb_port_commands(command_dispatcher& d);
