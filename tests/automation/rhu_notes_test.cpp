@@ -11,6 +11,8 @@
 #include "base/settings/global_params.h"
 #include "devices/params/choice_rows.h"
 #include "devices/records/parameter_tree.h"
+#include "firmware/fw_start.h"
+#include "live/stream/fix_rate.h"
 #include "live/stream/live_clock.h"
 #include "live/stream/stream_state.h"
 #include "map/data/submap_model.h"
@@ -34,6 +36,17 @@ struct notices_capture final : command_notices {
     uint32_t colour;
   };
   std::vector<entry> shown;
+};
+
+// The oscilloscope hold and the firmware update as the stream state sees them.
+struct stream_inputs final : stream_state_inputs {
+  bool hold = false, updating = false;
+  bool oscilloscope_hold() override { return hold; }
+  bool fw_update_busy() override { return updating; }
+  bool fw_port_hold_active() override { return false; }
+  int32_t fw_flash_indicator_state() override { return 0; }
+  bool fw_held_port_is_rovik_or_modem() override { return false; }
+  double idle_mark() override { return rhu_awake_rovik_since(); }
 };
 
 class rhu_notes_test : public testsupport::radio_commands_test {
@@ -174,6 +187,52 @@ TEST_F(rhu_notes_test, an_rhu_that_hears_nothing_names_the_likeliest_reason) {
   next_run();
   ASSERT_EQ(shown_on(notice_slot::rhu_hears_nothing).size(), 1u);
   EXPECT_FALSE(shown_on(notice_slot::rhu_hears_nothing)[0].on);
+}
+
+TEST_F(rhu_notes_test, a_paused_stream_names_the_oscilloscope_or_the_device_being_updated) {
+  trobot_vodudoduz_parameters* rhu = identified(9, kModemType);
+  rhu->variant = 0x20;
+  stream_inputs inputs;
+  stream_status().inputs = &inputs;
+  gparams().rhu_hears_source = 1;
+  rhu_telemetry(false);
+  struct pause_case {
+    bool hold, updating;
+    std::string text;
+  };
+  const pause_case cases[] = {
+      {true, false, "Sensor fusion paused - the oscilloscope is open (the rovik stream comes back when it closes)"},
+      {false, true, "Sensor fusion paused - firmware update of Rovik n7 in progress; the stream comes back after it"},
+  };
+  fw_start_state().job_device_name = "Rovik n7";
+  for (const pause_case& c : cases) {
+    inputs.hold = c.hold, inputs.updating = c.updating;
+    stream_status().fw_pause_mark = 0;
+    notices.shown.clear();
+    next_run();
+    const auto notes = shown_on(notice_slot::rhu_fusion_paused);
+    ASSERT_EQ(notes.size(), 1u) << c.text;
+    EXPECT_EQ(notes[0].text, c.text);
+    EXPECT_EQ(notes[0].colour, 0xFF0000u);
+  }
+  fw_start_state().job_device_name.clear();
+}
+
+TEST_F(rhu_notes_test, fused_records_without_own_fixes_through_the_rhu_are_noted) {
+  trobot_vodudoduz_parameters* rhu = identified(9, kModemType);
+  rhu->variant = 0x20;
+  fix_rates().clear();
+  // Fused frames relayed by the RHU arrive up to the moment the notes run; no own fix.
+  for (int i = 0; i < 5; ++i) fix_rates().fix_rate_add(1, 7, 1000 + 50 * i, live_tick_ms() + 2000);
+  rhu_telemetry(true);
+  next_run();
+  const auto notes = shown_on(notice_slot::rovik_no_own_fix);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].text,
+            "Rovik 7: no own ultrasound fix (0x008A) through the RHU - the ultrasound layer is empty; the modem "
+            "position is not used (rovik_only_source = 1). Check the rovik's 0x008A output (fusion mask bit 20)");
+  EXPECT_EQ(notes[0].colour, 0x0080FFu);
+  fix_rates().clear();
 }
 
 }  // namespace
