@@ -43,6 +43,11 @@ rhu_notes_state& state() {
   return s;
 }
 
+bool rovik_stream_heard_recently() {
+  const double heard = stream_status().hears_time;
+  return heard != 0 && (live_now() - heard) * kMsPerDay <= gparams().rhu_silence_ms;
+}
+
 bool awake_rovik(const trobot_vodudoduz_parameters& d) {
   return d.active && !d.sleeping && device_type_is_rovik(d.type_code);
 }
@@ -113,6 +118,10 @@ void rhu_notes() {
     if (d.active && device_is_rhu(&d)) {
       rhu_present = true;
       if (stream_state != st.last_stream_state) d.update_button();
+      // Its uptime row carries live data while the stream has a state or the rovik stream
+      // was heard within the silence limit.
+      if (d.rows.time_from_reset && (stream_state != 0 || (p.rhu_fw_pause_full && rovik_stream_heard_recently())))
+        d.rows.time_from_reset->clear_no_data();
     }
     if (awake_rovik(d) && (!p.startup_read_first || d.state_code() == 0)) awake = true;
   });

@@ -152,6 +152,11 @@ TEST_F(rhu_notes_test, an_rhu_that_hears_nothing_names_the_likeliest_reason) {
        head + "rovik 7: fusion, frozen map and Advanced NIA are OK - left: the rovik stream channel (the RHU listens "
               "on its own) and its registration"},
   };
+  // Silent (no telemetry) and nothing heard: the RHU's uptime row carries no live data.
+  ASSERT_NE(rhu->rows.time_from_reset, nullptr);
+  rhu->rows.time_from_reset->no_data = true;
+  next_run();
+  EXPECT_TRUE(rhu->rows.time_from_reset->no_data);
   d0->rows.advanced_nia_mode->not_applicable = false;
   d0->rows.advanced_nia_mode->set_enabled(true);
   for (const reason_case& c : cases) {
@@ -166,6 +171,7 @@ TEST_F(rhu_notes_test, an_rhu_that_hears_nothing_names_the_likeliest_reason) {
     EXPECT_EQ(notes[0].text, c.text);
     EXPECT_EQ(notes[0].seconds, c.steady ? 5 : 3);
     EXPECT_TRUE(shown_on(notice_slot::rhu_not_connected).empty()) << "an RHU is connected";
+    EXPECT_FALSE(rhu->rows.time_from_reset->no_data) << "the stream has a state";
   }
   // Advanced NIA off in the modem, the rest in order.
   gparams().rhu_hears_steady = true;
