@@ -35,6 +35,8 @@ void add_command_families(command_dispatcher& d) {
   add_operator_notices(d);
   // USB ports: usbscan, usbconnect, usbhold, the auto-prefer and hold supervisors.
   add_usb_port_commands(d);
+  // The track curves' noses: cpnose.
+  add_curve_nose_commands(d);
 }
 
 }  // namespace vz

@@ -9,6 +9,8 @@
 //   3. plugs its supervisors, if it has any, with set_supervisor (command_file_unit.h).
 #pragma once
 
+#include <string>
+
 namespace vz {
 
 class command_dispatcher;
@@ -110,6 +112,15 @@ void add_operator_notices(command_dispatcher& d);
 void firmware_older_notice();
 // Forgets its pace (tests).
 void firmware_older_notice_reset();
+// The RHU notes (every 2 s), the reason an RHU hears nothing (empty when none is found), and
+// since when an awake mobile beacon has been present with a usable main modem (a live
+// date-time, 0 = none).
+void rhu_notes();
+std::string rhu_silence_reason();
+double rhu_awake_rovik_since();
+void rhu_notes_reset();
+// The track curves' noses: cpnose.
+void add_curve_nose_commands(command_dispatcher& d);
 // "usbscan", "usbconnect", "usbhold", the main-modem port auto-prefer and the USB hold
 // (usb_ports.h).
 void add_usb_port_commands(command_dispatcher& d);

@@ -83,6 +83,8 @@ struct command_hooks {
   std::function<void()> open_tr_timings;
   std::function<void()> close_tr_timings;
   std::function<tr_timing_items()> last_tr_timing_items;
+  // Control is with the companion 3D viewer (it holds the ports).
+  std::function<bool()> control_with_3d_viewer;
 };
 
 command_hooks& device_command_hooks();

@@ -9,7 +9,19 @@
 namespace vz {
 
 // firmware_older_right is the same notice shown in the right list (fw_older_msg_left off).
-enum class notice_slot { time_sync, advnia_always, duplicate_address, firmware_older, firmware_older_right, count };
+// The RHU notes: the fusion-paused note stands in the right list, the others in the left.
+enum class notice_slot {
+  time_sync,
+  advnia_always,
+  duplicate_address,
+  firmware_older,
+  firmware_older_right,
+  rhu_not_connected,
+  rhu_fusion_paused,
+  rhu_hears_nothing,
+  rovik_no_own_fix,
+  count
+};
 
 constexpr uint32_t kNoticeGreen = 0x008000;
 constexpr uint32_t kNoticeOrange = 0x0080FF;

@@ -105,6 +105,7 @@ void firmware_older_notice_reset() { state() = notice_state{}; }
 
 void add_operator_notices(command_dispatcher&) {
   set_supervisor(supervisor_slot::firmware_older_notice, firmware_older_notice);
+  set_supervisor(supervisor_slot::rhu_notes, rhu_notes);
 }
 
 }  // namespace vz

@@ -108,9 +108,11 @@ robot_facts bench_robot_devices::selected() {
   if (trobot_vodudoduz_parameters* d0 = l->device0(); d0 && d0 != robot) f.device0_text = cpu_text_of(*d0);
   if (payload) {
     f.kubrel2_payload = true;
-    // The robot's telemetry carries its supply voltage; the 5 V bus and CPU voltages are
-    // not in the records it sends, and show as not measured.
+    // The status record carries the battery and the 5 V bus, the extended record the CPU
+    // supply; a robot that has sent neither shows them as not measured.
     f.battery_volts = payload->supply_voltage;
+    f.bus_volts = payload->bus_voltage;
+    f.cpu_volts = payload->cpu_voltage;
   }
   return f;
 }
@@ -220,7 +222,11 @@ std::optional<int32_t> bench_robot_devices::set_up_stage(int32_t stage, int32_t 
     apply(*d, own);
     amplifier = own.amplifier;
   }
-  if (other && paired) apply(*paired, *other);
+  if (other && paired) {
+    // The oscilloscope listens to the paired device's address for the stage.
+    if (paired->rows.device_address) robot_bench_links().windows->set_reference_address(paired->rows.device_address->value());
+    apply(*paired, *other);
+  }
   return amplifier;
 }
 

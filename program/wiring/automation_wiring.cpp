@@ -108,6 +108,7 @@ void plug_device_command_hooks() {
     return r;
   };
   h.map_view_exists = [] { return map_view_made() != nullptr; };
+  h.control_with_3d_viewer = [] { return control_with_3d_program(); };
   h.heading_of = [](int address) -> std::optional<heading_facts> {
     trobot_map_view* view = map_view_made();
     tdrawitem_ultrasound_beacon_calc* item = view ? view->get_or_create_device_item(address, 0) : nullptr;
@@ -185,15 +186,16 @@ class notices_for_map final : public command_notices {
   }
   void show_notice(bool on, notice_slot slot, const std::string& text, double seconds, uint32_t colour) override {
     if (Tvodudoduz_graph_form* form = map_window_form()) {
-      tmessages_list& list =
-          slot == notice_slot::firmware_older_right ? form->messages_right() : form->messages_left();
+      const bool right = slot == notice_slot::firmware_older_right || slot == notice_slot::rhu_fusion_paused;
+      tmessages_list& list = right ? form->messages_right() : form->messages_left();
       list.show_message(on, &slots_[size_t(slot)], text, seconds, colour);
     }
   }
 
  private:
   tmessages_list_item slots_[size_t(notice_slot::count)] = {
-      {4300, 0, false}, {4301, 0, false}, {4302, 0, false}, {4303, 0, false}, {4304, 0, false}};
+      {4300, 0, false}, {4301, 0, false}, {4302, 0, false}, {4303, 0, false}, {4304, 0, false},
+      {4305, 0, false}, {4306, 0, false}, {4307, 0, false}, {4308, 0, false}};
 };
 
 // The parameter panel's buttons: Sleep clears the map's tracks without asking, Time sync

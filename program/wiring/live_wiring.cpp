@@ -13,6 +13,7 @@
 #include "app/shell/port_connection.h"
 #include "app/shell/startup.h"
 #include "app/shell/window_registry.h"
+#include "automation/commands/command_families.h"
 #include "base/settings/global_params.h"
 #include "base/state/message_router.h"
 #include "base/timers/action_timers.h"
@@ -280,11 +281,11 @@ class pack_windows_for_live final : public live_pack_windows {
   }
 };
 
-// The modem stream state's firmware inputs come from the firmware update; the idle mark's
-// supervisor (a mobile beacon awake while the modem port is open) is not built.
-class stream_state_inputs_for_program final : public stream_state_inputs_stand_in {
+// The modem stream state's firmware inputs come from the firmware update; the idle mark from
+// the RHU notes (a mobile beacon awake while the modem port is open).
+class stream_state_inputs_for_program final : public stream_state_inputs {
  public:
-  stream_state_inputs_for_program() : stream_state_inputs_stand_in("live data -> idle supervisor (stream state)") {}
+  double idle_mark() override { return rhu_awake_rovik_since(); }
   bool fw_update_busy() override { return vz::fw_update_busy(); }
   bool fw_port_hold_active() override { return vz::fw_port_hold_active(); }
   int32_t fw_flash_indicator_state() override { return flash_indicator().state(); }

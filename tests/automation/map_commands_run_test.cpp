@@ -4,6 +4,7 @@
 // unless it lies in the maps folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -93,10 +94,13 @@ std::vector<std::string> modem_writes(program_run& run) {
   return out;
 }
 
-// The program's own map file, saved as a new log starts, loaded back by command: the load
-// answers without waiting for anyone at the screen (its refusals go to the journal).
-TEST(map_commands_run, a_map_file_of_the_maps_folder_is_loaded_without_a_box_to_close) {
-  program_run run(network(), 90000);
+// The program's own map file, saved as a new log starts, loaded back by command: the saved
+// file names the modem by its radio address, so the load is not refused; it answers without
+// waiting for anyone at the screen and writes the modem block, the beacon's blocks and the
+// file's submap to the devices.
+TEST(map_commands_run, the_programs_own_saved_map_loads_back_and_reaches_the_devices) {
+  // A modem with a CPU id, so that the router block may be written to it.
+  program_run run(network() << "--cpu-id" << "C0FFEE0000000000000A0B0C", 90000);
   ASSERT_TRUE(run.started()) << "the program never answered";
   const script& io = run.io;
   // A new log saves the map project beside it, in the maps folder.
@@ -110,20 +114,40 @@ TEST(map_commands_run, a_map_file_of_the_maps_folder_is_loaded_without_a_box_to_
     if (saved.empty()) std::this_thread::sleep_for(250ms);
   }
   ASSERT_FALSE(saved.empty()) << "no map file was saved";
-  const size_t before = modem_writes(run).size();
+  std::string text = testsupport::read_file(io.file("maps/" + saved));
+  EXPECT_TRUE(contains(text, "modem1= 1")) << text;
+  EXPECT_TRUE(contains(text, "[modem 1]")) << text;
+  // devsim's modem holds no submap, so one submap of beacon 3 is added to the saved file.
+  const size_t at = text.find("[submaps]");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.insert(text.find('\n', at) + 1, "submap0= 1\r\n");
+  text += "[submap 0]\r\nbeacon3= 1\r\n";
+  {
+    std::ofstream out(io.file("maps/" + saved), std::ios::binary | std::ios::trunc);
+    out << text;
+  }
+  const std::vector<std::string> before = modem_writes(run);
+  ASSERT_EQ(std::find(before.begin(), before.end(), "255:6000"), before.end());
   std::filesystem::remove(io.result_path());
   io.put("loadmap " + saved + "\r\n");
-  const std::string loaded = script::text(io.wait_answer(15000ms));
-  const bool ok = loaded == "OK loadmap: " + saved + " loaded (full mode) - check \"status\" and the map";
-  EXPECT_TRUE(ok || loaded == "ERROR loadmap: load_map_file_named returned false for " + saved) << loaded;
+  EXPECT_EQ(script::text(io.wait_answer(15000ms)),
+            "OK loadmap: " + saved + " loaded (full mode) - check \"status\" and the map");
   EXPECT_EQ(script::text(io.ask("mapzoom 10 0 0")), "OK mapzoom: 10.0 px/m centred (0.00,0.00)")
       << "the command file goes on after the load";
-  std::this_thread::sleep_for(2000ms);
-  if (ok) EXPECT_GT(modem_writes(run).size(), before) << "the load wrote nothing to the modem";
+  std::vector<std::string> writes;
+  for (int i = 0; i < 40; ++i) {
+    writes = modem_writes(run);
+    if (std::find(writes.begin(), writes.end(), "255:6000") != writes.end()) break;
+    std::this_thread::sleep_for(250ms);
+  }
+  std::string seen;
+  for (const std::string& w : writes) seen += w + " ";
+  for (const char* w : {"255:6000", "255:1201", "3:0301", "255:5000"})
+    EXPECT_NE(std::find(writes.begin(), writes.end(), w), writes.end()) << w << " not written; seen: " << seen;
   run.close();
   const std::string journal = run.journal();
   EXPECT_TRUE(contains(journal, "LOADMAP: " + saved)) << journal;
-  if (!ok) EXPECT_TRUE(contains(journal, "LOADMAP: the load said: ")) << journal;
+  EXPECT_FALSE(contains(journal, "LOADMAP: the load said: ")) << journal;
 }
 
 }  // namespace

@@ -33,11 +33,7 @@ namespace {
 
 namespace proto = tessaro::protocol;
 
-uint8_t type_where(uint8_t (*is)(uint32_t)) {
-  for (uint32_t code = 1; code < 255; ++code)
-    if (is(code)) return uint8_t(code);
-  return 0;
-}
+using testsupport::type_where;
 
 bool starts(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

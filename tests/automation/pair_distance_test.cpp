@@ -12,19 +12,14 @@
 namespace vz {
 namespace {
 
-uint8_t first_type(bool (*is)(uint32_t)) {
-  for (uint32_t code = 1; code < 255; ++code)
-    if (is(code)) return uint8_t(code);
-  return 0;
-}
 
 class pair_distance : public testsupport::radio_commands_test {
  protected:
   void SetUp() override {
     radio_commands_test::SetUp();
     pairdist_reset();
-    beacon_type = first_type([](uint32_t c) { return device_type_is_beacon(c) != 0; });
-    rovik_type = first_type([](uint32_t c) { return device_type_is_rovik(c) != 0; });
+    beacon_type = testsupport::type_where([](uint32_t c) { return device_type_is_beacon(c) != 0; });
+    rovik_type = testsupport::type_where([](uint32_t c) { return device_type_is_rovik(c) != 0; });
     identified(3, beacon_type);
     identified(4, beacon_type);
   }

@@ -25,6 +25,14 @@
 
 namespace testsupport {
 
+// The first device type code the predicate accepts (0 when none).
+template <typename F>
+uint8_t type_where(F is) {
+  for (uint32_t code = 1; code < 255; ++code)
+    if (is(code)) return uint8_t(code);
+  return 0;
+}
+
 class radio_commands_test : public network_test {
  protected:
   void SetUp() override {

@@ -80,6 +80,8 @@
 
 namespace {
 
+constexpr uint8_t kModemRadioAddress = 1;
+
 volatile std::sig_atomic_t g_stop = 0;
 void on_signal(int) { g_stop = 1; }
 
@@ -218,10 +220,19 @@ int usage() {
   return 2;
 }
 
+// A unit's radio chip holds its own address (the chip's address register, byte 9).
+void give_radio_address(devsim::sim_device& device, uint8_t address) {
+  std::vector<uint8_t> radio(48, 0);
+  radio[9] = address;
+  device.set_register(0x0102, std::move(radio));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   devsim::sim_network net;
+  // The modem's own radio address is 1, as on a unit out of the box; a saved map names it.
+  give_radio_address(net.modem(), kModemRadioAddress);
   std::string link_path;
   int udp_port = -1;
   bool stay = false;
@@ -272,10 +283,7 @@ int main(int argc, char** argv) {
       }
       id.cpu_id[0] = uint8_t(addr);
       devsim::sim_device& device = net.add_device(uint8_t(addr), id);
-      // Its radio chip holds its own address (the chip's address register, byte 9).
-      std::vector<uint8_t> radio(48, 0);
-      radio[9] = uint8_t(addr);
-      device.set_register(0x0102, std::move(radio));
+      give_radio_address(device, uint8_t(addr));
       // A mobile beacon has an IMU fusion log to download.
       if (devsim::kind_of_type(id.type_code) == devsim::kRovik) devsim::install_imu_fusion_log(net, uint8_t(addr));
     } else if (a == "--stream") {

@@ -1,5 +1,6 @@
 #include "tools/devsim/robot_selftest.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "tools/devsim/kubrel_records.h"
@@ -12,6 +13,8 @@ namespace {
 
 constexpr uint8_t kBenchCommand = 30, kBenchMode = 255;
 constexpr uint16_t kBenchRecord = 0x3127, kMovementRecord = 0x3122;
+constexpr uint16_t kStatusRecord = 0x3121, kExtendedRecord = 0x3123;
+constexpr size_t kStatusLength = 45, kExtendedLength = 45;
 constexpr uint8_t kCamera = 7;
 
 void put16(std::vector<uint8_t>& b, int16_t v) {
@@ -124,6 +127,25 @@ void robot_selftest::send_lidar_records_locked(int count) {
     b.resize(45, 0);
     send(robot_record(kMovementRecord, b));
   }
+}
+
+void robot_selftest::send_status_records() {
+  std::lock_guard<std::mutex> g(lock_);
+  const auto byte_of = [](float v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L)); };
+  // Status: the lidars, flags A and status code 0, then the battery and the 5 V bus in tenths.
+  std::vector<uint8_t> status;
+  for (uint16_t w : values_.lidar_words) put16(status, int16_t(w));
+  status.resize(kStatusLength, 0);
+  status[26] = byte_of(values_.battery * 10);
+  status[29] = byte_of(values_.bus * 10);
+  send(robot_record(kStatusRecord, status));
+  // Extended: the CPU supply at offset 33, in 10 mV steps above 1.5 V.
+  std::vector<uint8_t> extended;
+  for (int16_t a : values_.accel) put16(extended, a);
+  for (float g : values_.gyro) put16(extended, int16_t(std::lround(g)));
+  extended.resize(kExtendedLength, 0);
+  extended[33] = byte_of((values_.cpu * 1000 - 1500) / 10);
+  send(robot_record(kExtendedRecord, extended));
 }
 
 }  // namespace devsim

@@ -34,6 +34,9 @@ struct robot_selftest_values {
   // The accelerometer's base (mg) and the gyroscope's (degrees per second) of the samples.
   std::array<int16_t, 3> accel = {12, -7, 1003};
   std::array<float, 3> gyro = {0.6f, -0.4f, 35.0f};
+  // The voltages its status and extended records report (V): the battery and the 5 V bus
+  // in tenths, the CPU supply in 10 mV steps above 1.5 V.
+  float battery = 12.4f, bus = 5.0f, cpu = 3.3f;
 };
 
 struct robot_selftest_faults {
@@ -52,6 +55,8 @@ class robot_selftest : public register_behaviour {
 
   // Lidar movement records, as the robot sends them on its own.
   void send_lidar_records(int count);
+  // One status record and one extended record, as the robot sends them on its own.
+  void send_status_records();
 
   void set_values(const robot_selftest_values& v);
   void set_faults(const robot_selftest_faults& f);

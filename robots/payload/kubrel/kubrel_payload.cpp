@@ -308,7 +308,7 @@ bool tkubrel_u10_payload::decode_status(uint8_t address, const uint8_t* body, in
 
   take_voltage(float(body[26]) / 10);
   supply_current = float(get_i16_at(body, 27)) / 100;
-  if (is_kubrel2()) kept_value = float(body[29]) / 10;
+  if (is_kubrel2()) bus_voltage = float(body[29]) / 10;
   left_power = int8_t(body[30]);
   right_power = int8_t(body[31]);
   left_speed = get_i16_at(body, 32);
@@ -407,7 +407,7 @@ bool tkubrel_u10_payload::decode_extended(uint8_t address, const uint8_t* body, 
     auto& self = static_cast<tkubrel2_payload&>(*this);
     std::copy_n(triple.begin(), 3, self.accel.begin());
     std::copy_n(triple.begin() + 3, 3, self.gyro.begin());
-    self.time_value = (float(body[33]) * 10 + 1500) / 1000;
+    self.cpu_voltage = (float(body[33]) * 10 + 1500) / 1000;
     self.imu_lock_level = get_i16_at(body, 36);
   } else {
     std::copy_n(triple.begin(), 3, imu_noise.begin());

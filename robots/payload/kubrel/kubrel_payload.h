@@ -106,7 +106,7 @@ class tkubrel_u10_payload : public tuser_payload_robot {
   uint8_t status_code = 0;
   float supply_voltage = 0;  // V
   float supply_current = 0;  // A
-  float kept_value = 0;      // Kubrel-2: offset 29 of the status record / 10
+  float bus_voltage = 0;     // V, Kubrel-2: the 5 V bus, offset 29 of the status record / 10
   int8_t left_power = 0, right_power = 0;
   int16_t left_speed = 0, right_speed = 0;  // mm/s
   int16_t left_path = 0, right_path = 0;    // m x 100
@@ -200,7 +200,7 @@ class tkubrel2_payload : public tkubrel_u10_payload {
   std::array<int16_t, 3> accel{};
   std::array<int16_t, 3> gyro{};
   float imu_lock_level = 0;
-  float time_value = 0;  // offset 33 of the extended record
+  float cpu_voltage = 0;  // V: the CPU supply, offset 33 of the extended record (10 mV steps above 1.5 V)
   std::array<uint8_t, 12> bench_states{};
   bool bench_running = false;
   double bench_record_time = 0;

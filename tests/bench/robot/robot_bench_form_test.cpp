@@ -170,6 +170,52 @@ TEST_F(robot_bench_form_test, showing_fills_the_identity_of_the_robot) {
   EXPECT_FALSE(form->print_label_button->isEnabled());
 }
 
+// The battery, 5 V bus and CPU voltages come from the robot's own status and extended
+// records through the modem; before any record they are not measured.
+TEST_F(robot_bench_form_test, the_voltage_rows_come_from_the_robots_status_records) {
+  for (int r : {rb_battery, rb_bus, rb_cpu_volts}) {
+    EXPECT_EQ(row(r).text, "not measured") << r;
+    EXPECT_EQ(row(r).colour, kResultRed) << r;
+  }
+  struct voltage_case {
+    float battery, bus, cpu;
+    const char *battery_text, *bus_text, *cpu_text;
+    bool battery_ok, bus_ok, cpu_ok;
+  };
+  const voltage_case cases[] = {
+      {12.4f, 5.0f, 3.3f, "12.4", "5.0", "3.30", true, true, true},
+      {12.4f, 5.8f, 3.0f, "12.4", "5.8", "3.00", true, false, false},
+      {12.4f, 4.5f, 3.5f, "12.4", "4.5", "3.50", true, true, true},
+      {9.0f, 4.4f, 3.6f, "9.0", "4.4", "3.60", false, false, false},
+  };
+  for (const voltage_case& c : cases) {
+    devsim::robot_selftest_values v;
+    v.battery = c.battery, v.bus = c.bus, v.cpu = c.cpu;
+    selftest->set_values(v);
+    // The handler smooths small battery changes: the records come until it has settled.
+    for (int i = 0; i < 40; ++i) selftest->send_status_records();
+    deliver();
+    form->bench().refresh_device_row(true);
+    EXPECT_EQ(row(rb_battery).text, c.battery_text) << c.bus_text;
+    EXPECT_EQ(row(rb_battery).colour, c.battery_ok ? kResultGreen : kResultRed) << c.battery_text;
+    EXPECT_EQ(row(rb_bus).text, c.bus_text);
+    EXPECT_EQ(row(rb_bus).colour, c.bus_ok ? kResultGreen : kResultRed) << c.bus_text;
+    EXPECT_EQ(row(rb_cpu_volts).text, c.cpu_text);
+    EXPECT_EQ(row(rb_cpu_volts).colour, c.cpu_ok ? kResultGreen : kResultRed) << c.cpu_text;
+  }
+}
+
+// A sound stage sets up the robot's paired rovik as the transmitter, and the oscilloscope's
+// reference address follows that rovik's own address row rather than the first beacon.
+TEST_F(robot_bench_form_test, a_speaker_stage_points_the_oscilloscope_at_the_paired_rovik) {
+  trobot_vodudoduz_parameters* pair = confirmed(4, 31);
+  ASSERT_NE(pair->rows.device_address, nullptr);
+  ASSERT_NE(rovik->rows.address_of_paired_rovik, nullptr);
+  rovik->rows.address_of_paired_rovik->set_value(4);
+  form->speaker_left_button->click();
+  EXPECT_EQ(windows.reference, 4);
+}
+
 TEST_F(robot_bench_form_test, the_robots_imu_and_motors_tests_through_devsim_with_its_faults) {
   struct run {
     const char* what;

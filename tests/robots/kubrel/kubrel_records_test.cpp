@@ -172,12 +172,12 @@ TEST_F(kubrel_records, each_record_kind_lands_in_the_getters) {
   std::vector<decode_case> cases;
   cases.push_back({"kubrel status", payload_class::kubrel, 0x3101, status_record(), [&](const tkubrel_u10_payload& h) {
                      both_status(h);
-                     EXPECT_FLOAT_EQ(h.kept_value, 0) << "the kubrel does not read offset 29";
+                     EXPECT_FLOAT_EQ(h.bus_voltage, 0) << "the kubrel does not read offset 29";
                    }});
   cases.push_back({"Kubrel-2 status", payload_class::kubrel2, 0x3121, status_record(),
                    [&](const tkubrel_u10_payload& h) {
                      both_status(h);
-                     EXPECT_FLOAT_EQ(h.kept_value, 4.2f);
+                     EXPECT_FLOAT_EQ(h.bus_voltage, 4.2f);
                    }});
   cases.push_back({"kubrel movement", payload_class::kubrel, 0x3102, movement_record(),
                    [](const tkubrel_u10_payload& h) {
@@ -229,7 +229,7 @@ TEST_F(kubrel_records, each_record_kind_lands_in_the_getters) {
                      const auto& k2 = static_cast<const tkubrel2_payload&>(h);
                      EXPECT_EQ(k2.accel, (std::array<int16_t, 3>{11, 12, 13}));
                      EXPECT_EQ(k2.gyro, (std::array<int16_t, 3>{440, -220, 16}));
-                     EXPECT_FLOAT_EQ(k2.time_value, 2);
+                     EXPECT_FLOAT_EQ(k2.cpu_voltage, 2);
                      EXPECT_FLOAT_EQ(k2.imu_lock_level, 37);
                      EXPECT_EQ(h.get_stored_program_checksum(), -1);
                      EXPECT_FLOAT_EQ(h.get_heading(), 271);
