@@ -88,6 +88,8 @@ class tport_units {
     std::string name;
     double at = 0;  // mono seconds
   };
+  template <class T>
+  T& take_unit(std::unique_ptr<T> made);
   void drop_unit(trobot_vodudoduz_parameters& unit);
   bool switch_main_port();
   void vanish(size_t index);
