@@ -313,7 +313,9 @@ void tport_units::check_duplicated_addresses() {
 // A normal modem on an extra port takes the main port when the main port holds none.
 bool tport_units::switch_main_port() {
   trobot_vodudoduz_parameters* d0 = list_.device0();
-  if (!d0 || device_links().firmware->update_stage_is_update() || device_is_normal_modem(*d0)) return false;
+  if (!d0 || notices->main_port_latched() || device_links().firmware->update_stage_is_update() ||
+      device_is_normal_modem(*d0))
+    return false;
   bool modem_7 = false;
   list_.for_each_device([&](const trobot_vodudoduz_parameters& d) {
     modem_7 = modem_7 || (device_type_is_modem(d.type_code) && d.firmware_major == 7);

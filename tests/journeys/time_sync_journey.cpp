@@ -19,15 +19,15 @@
 
 namespace {
 
-// The confirmed time commands devsim kept: register B007 with the code 05 and its
-// complement after the 4-byte guard; each entry is the Unix seconds it carried.
-std::vector<int64_t> time_commands(const std::string& writes_line) {
+// The confirmed time commands devsim kept for the address: register B007 with the code 05
+// and its complement after the 4-byte guard; each entry is the Unix seconds it carried.
+std::vector<int64_t> time_commands(const std::string& writes_line, int address = 3) {
   std::vector<int64_t> seconds;
   std::istringstream in(writes_line);
   std::string word;
   while (in >> word) {
     const size_t reg = word.find(":B007:");
-    if (reg == std::string::npos) continue;
+    if (reg == std::string::npos || word.substr(0, reg) != std::to_string(address)) continue;
     const std::string data = word.substr(reg + 6);
     if (data.size() < 20 || data.substr(8, 4) != "05FA") continue;
     int64_t s = 0;
@@ -94,6 +94,7 @@ TEST(journey, ctrl_time_sync_asks_then_sends_the_pc_time_to_the_device) {
     }, 30000)) << "beacon 3 selected and ready";
 
     // A no sends nothing.
+    ASSERT_TRUE(time_commands(d.devsim_writes(), 0).empty());
     const size_t before = time_commands(d.devsim_writes()).size();
     const QString refused = ctrl_time_sync(d, QMessageBox::No);
     EXPECT_TRUE(refused.startsWith("Set the device clock to the PC time now: ")) << refused.toStdString();
@@ -110,10 +111,11 @@ TEST(journey, ctrl_time_sync_asks_then_sends_the_pc_time_to_the_device) {
       return sent.size() > before;
     }, 10000)) << "devsim: " << d.devsim_writes();
     if (sent.size() > before) {
-      EXPECT_EQ(sent.size(), before + 1);
+      EXPECT_EQ(sent.size(), before + 1) << d.devsim_writes();
       EXPECT_GE(sent.back(), from);
       EXPECT_LE(sent.back(), unix_now());
     }
+    EXPECT_TRUE(time_commands(d.devsim_writes(), 0).empty()) << "not to every device: " << d.devsim_writes();
   });
   EXPECT_EQ(rc, 0);
 }
