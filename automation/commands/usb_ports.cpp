@@ -252,6 +252,7 @@ void back_on_main_modem(prefer_state& p, trobot_vodudoduz_parameters& d0) {
     const int count = ++p.reasks[port];
     if (recycle_after > 0 && count >= recycle_after && !unit.recreate_on_port) {
       unit.recreate_on_port = true;
+      p.reasks.erase(port);  // the unit made anew counts its own re-asks
       if (trobots_list* list = robots_list()) list->request_port_units_refresh();
       journal("IDENT " + port + ": still unnamed after " + std::to_string(count) +
               " re-asks - the unit is recreated on its port (ident_recycle_after_reasks)");

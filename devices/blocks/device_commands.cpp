@@ -3,6 +3,7 @@
 // guards, journal lines and follow-ups.
 #include <array>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -151,6 +152,19 @@ bool force_reset(trobot_vodudoduz_parameters& d, bool all) {
   if (!link_ready() || !d.init_confirmed()) return false;
   log_action_device_reset(all ? 0 : d.radio_address);
   return d.request<trobot_async_force_reset>().start(all);
+}
+
+bool send_confirmed_time_sync(trobot_vodudoduz_parameters& d, bool all) {
+  // Nothing to ask about while the command could not go out anyway.
+  if (!link_ready() || !d.init_confirmed()) return false;
+  if (message_dlg("Set the device clock to the PC time now: " + display_name_of(d), dlg_confirmation,
+                  btn_yes | btn_no) != res_yes)
+    return false;
+  const auto unix_s = std::chrono::duration_cast<std::chrono::seconds>(
+      std::chrono::system_clock::now().time_since_epoch()).count();
+  uint8_t payload[kPayloadBytes] = {};
+  for (int i = 0; i < 4; ++i) payload[i] = uint8_t(uint32_t(unix_s) >> (8 * i));
+  return send_misc_command(d, misc::kTimeSyncConfirmed, payload, sizeof payload, all ? 1 : 0);
 }
 
 bool erase_map(trobot_vodudoduz_parameters& d, bool confirm, uint8_t mode, const uint8_t* data, size_t length) {

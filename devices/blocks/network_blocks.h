@@ -191,6 +191,9 @@ bool send_time_sync(trobot_vodudoduz_parameters& device);
 // came and what was done. True when the time went out.
 bool modem_time_sync_on_event(trobots_list* list, const std::string& event);
 bool force_reset(trobot_vodudoduz_parameters& device, bool all);
+// Asks "Set the device clock to the PC time now: <name>" first; on yes code 5 carries the
+// PC time in whole Unix seconds (UTC), with all to every device. True when it went out.
+bool send_confirmed_time_sync(trobot_vodudoduz_parameters& device, bool all);
 // confirm asks the operator first ("Erase map in modem?" / "Erase map in the beacon n").
 bool erase_map(trobot_vodudoduz_parameters& device, bool confirm, uint8_t mode, const uint8_t* data,
                size_t length);

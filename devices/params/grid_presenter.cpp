@@ -167,9 +167,10 @@ void tsymb_vodudoduz_processor::time_sync() {
         "Time sync is OFF: Settings -> \"Sync the modem time with the PC\" - the modem keeps its own clock.");
     return;
   } else if (auto* d = list_->selected_device()) {
-    d->time_sync_confirmed(true);
+    // Ctrl picks the asked-for variant of the command; it still goes to the one device.
+    d->time_sync_confirmed(false);
   } else if (auto* d0 = list_->device0()) {
-    d0->time_sync_confirmed(true);
+    d0->time_sync_confirmed(false);
   }
   view_.release_ctrl_emulation();
 }

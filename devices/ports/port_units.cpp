@@ -121,6 +121,15 @@ double tport_units::take_vanished_port(const std::string& name) {
   return gone;
 }
 
+// A unit the list takes is there: active, so that its identification reads may go out
+// (an inactive record's requests are refused before they are queued).
+template <class T>
+T& tport_units::take_unit(std::unique_ptr<T> made) {
+  T& unit = list_.add_unit(std::move(made));
+  unit.set_active(true);
+  return unit;
+}
+
 void tport_units::drop_unit(trobot_vodudoduz_parameters& unit) {
   // The unit's stream reader must not call into a processor that outlives its unit.
   if (auto* usb = dynamic_cast<trobot_vodudoduz_parameters_ext_usb*>(&unit)) device_links().live->port_unit_dropped(*usb);
@@ -216,14 +225,16 @@ bool tport_units::refresh_ext_usb_units() {
         for (const listed_port& p : ports) {
           if (p.state != 0) continue;
           if (auto* found = find_port_unit(p.name)) {
-            if (found->reset_requested) list_.ext_usb_rescan_request = true;
+            // A unit marked for recycling (after its reset, or left unnamed after its
+            // re-asks) is dropped now and made anew at the next rescan.
+            if (found->reset_requested || found->recreate_on_port) list_.ext_usb_rescan_request = true;
             else found->port_present = true;
             continue;
           }
           auto made = std::make_unique<trobot_vodudoduz_parameters_ext_usb>(p.index + 1, &list_, p.name);
           made->button = make_button(p.index + kPortUnitGroupBase);
           made->use_checkbox = std::make_unique<trobot_vodudoduz_parameters::use_box>();
-          auto& unit = list_.add_unit(std::move(made));
+          auto& unit = take_unit(std::move(made));
           device_links().live->port_unit_added(unit);
           const double gone = take_vanished_port(unit.port_name);
           if (gone >= 0) {
@@ -302,7 +313,9 @@ void tport_units::check_duplicated_addresses() {
 // A normal modem on an extra port takes the main port when the main port holds none.
 bool tport_units::switch_main_port() {
   trobot_vodudoduz_parameters* d0 = list_.device0();
-  if (!d0 || device_links().firmware->update_stage_is_update() || device_is_normal_modem(*d0)) return false;
+  if (!d0 || notices->main_port_latched() || device_links().firmware->update_stage_is_update() ||
+      device_is_normal_modem(*d0))
+    return false;
   bool modem_7 = false;
   list_.for_each_device([&](const trobot_vodudoduz_parameters& d) {
     modem_7 = modem_7 || (device_type_is_modem(d.type_code) && d.firmware_major == 7);
@@ -328,7 +341,7 @@ trobot_vodudoduz_parameters_ext_rhr& tport_units::create_rhu_unit(trobot_vodudod
   auto made = std::make_unique<trobot_vodudoduz_parameters_ext_rhr>(a + 1, &list_, &main);
   made->button = make_button(a + kPortUnitGroupBase);
   made->use_checkbox = std::make_unique<trobot_vodudoduz_parameters::use_box>();
-  auto& unit = list_.add_unit(std::move(made));
+  auto& unit = take_unit(std::move(made));
   sort_units(kFlaggedSortOffset);
   return unit;
 }

@@ -48,6 +48,8 @@ class port_units_notices {
   virtual void duplicates_message(const std::string& text) = 0;
   // A unit came back on a port: the device-reset tracker forgets what it waited for.
   virtual void unit_came_back() = 0;
+  // The operator chose the main port by hand: no unit on another port takes it over.
+  virtual bool main_port_latched() { return false; }
 };
 
 class port_units_notices_stand_in : public port_units_notices, public stand_in {
@@ -88,6 +90,8 @@ class tport_units {
     std::string name;
     double at = 0;  // mono seconds
   };
+  template <class T>
+  T& take_unit(std::unique_ptr<T> made);
   void drop_unit(trobot_vodudoduz_parameters& unit);
   bool switch_main_port();
   void vanish(size_t index);

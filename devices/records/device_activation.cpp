@@ -185,4 +185,6 @@ bool trobot_vodudoduz_parameters::sleep_wake(int32_t mode, bool all) {
   return request<trobot_async_force_sleep>().start(all, uint8_t(mode));
 }
 
+void trobot_vodudoduz_parameters::time_sync_confirmed(bool all) { send_confirmed_time_sync(*this, all); }
+
 }  // namespace vz

@@ -459,6 +459,8 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   // The power command to this device (0 sleep, 2 wake, 3 sleep of a robot's beacon) or,
   // with all, to every device; true when the request was made.
   bool sleep_wake(int32_t mode, bool all) override;
+  // The panel's Ctrl + Time sync: the PC time once the operator confirmed it.
+  void time_sync_confirmed(bool all) override;
 
   // Stream packets of the device seen within the last 3 s; the mobile-beacon list is
   // rebuilt whenever this or the rovik-list flag changes.
@@ -729,6 +731,7 @@ class trobot_vodudoduz_parameters_robot : public trobot_vodudoduz_parameters {
   bool is_link_stale() const override { return false; }
   bool is_radio_device() const override { return false; }
   bool sleep_wake(int32_t, bool) override { return false; }
+  void time_sync_confirmed(bool) override {}
   void set_active(bool value) override;
   // "Robot" and its address, or "Robot <beacon address>" once its beacon is known.
   std::string robot_caption() const;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <string>
 
+#include "automation/commands/usb_ports.h"
 #include "app/shell/gui_heartbeat.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_links.h"
@@ -82,6 +83,7 @@ class program_port_notices : public port_units_notices {
     device_links().map_view->info_message(text, text.empty() ? 0 : 100500000, 0x0000FF);
   }
   void unit_came_back() override { reset_tracking().on_usb_units_refreshed(); }
+  bool main_port_latched() override { return port_bound_by_operator(); }
 };
 
 // What the system check asks of the live data: the tracks of mobile beacons, the modem's

@@ -40,7 +40,8 @@ class usb_ports_run : public ::testing::Test {
     }
     std::ofstream(home.file("global_params.ini")) << "auto_prefer_trial_dwell_s=2\n";
     std::filesystem::create_directories(home.file("firmware"));
-    std::ofstream(home.file("firmware/Radio2usb_v8670.hex")) << ":00000001FF\n";
+    for (const char* image : {"firmware/Radio2usb_v8670.hex", "firmware/Modem_hw32_v8670.hex"})
+      std::ofstream(home.file(image)) << ":00000001FF\n";
     program = std::make_unique<program_test::program_process>(
         home.path(),
         "VODUDODUZ_TEST_QUIT_MS=120000 TESSARO_SYSFS_ROOT='" + tree.sys() + "' TESSARO_DEV_ROOT='" +
@@ -130,6 +131,44 @@ TEST_F(usb_ports_run, usbscan_and_usbconnect_with_four_units_on_usb) {
     std::this_thread::sleep_for(500ms);
   EXPECT_NE(journal().find("AUTO-PREFER: the operator bound the MAIN modem - the manual latch is released"),
             std::string::npos);
+}
+
+// The units behind the other ports identify themselves in the running program; with two
+// plain modems plugged in the main role is ambiguous, and the RHU refuses the main modem's
+// image. Nothing is written to any unit.
+TEST_F(usb_ports_run, units_on_usb_are_named_and_flashmodem_refuses_what_it_cannot_tell_apart) {
+  ASSERT_TRUE(program);
+  ASSERT_FALSE(ask_until("help", [](const std::string&) { return true; }).empty())
+      << "the program never answered";
+
+  const std::string ambiguous = "the target is AMBIGUOUS - 2 devices match role MAIN: ";
+  const auto dry = ask_until(
+      "flashcheck main Modem_hw32_v8670.hex",
+      [&](const std::string& t) { return t.find(ambiguous) != std::string::npos; }, 40s);
+  ASSERT_EQ(script::text(dry).rfind("REFUSED flashcheck (nothing was written): " + ambiguous, 0), 0u)
+      << script::text(dry) << "\n" << journal();
+
+  const std::string both = script::text(io.ask("flashmodem main Modem_hw32_v8670.hex"));
+  EXPECT_EQ(both.rfind("ERROR flashmodem: " + ambiguous, 0), 0u) << both;
+  EXPECT_NE(both.find(" port=ttyACM3 - refusing to guess which one to write."), std::string::npos) << both;
+
+  const std::string crossed = script::text(io.ask("flashmodem port=ttyACM1 Modem_hw32_v8670.hex"));
+  EXPECT_EQ(crossed.rfind("ERROR flashmodem: the selected ", 0), 0u) << crossed;
+  EXPECT_NE(crossed.find(" reports an RHU usecase, and this is MAIN MODEM firmware - refusing. If this unit was "
+                         "written with the wrong firmware and you are putting the right one back, repeat the "
+                         "command with: flashmodem port=ttyACM1 force <hex>"),
+            std::string::npos)
+      << crossed;
+
+  // Each unit is named with the version it read.
+  const auto scan = ask_until("usbscan", [](const std::string& t) { return t == "USBSCAN"; });
+  ASSERT_GE(scan.size(), 5u) << testing::PrintToString(scan);
+  for (size_t i = 2; i <= 4; ++i) {
+    EXPECT_NE(scan[i].find("  device=IN USE by this Vodudoduz as an ext-USB unit: "), std::string::npos) << scan[i];
+    EXPECT_NE(scan[i].find("8.47.6"), std::string::npos) << scan[i];
+    EXPECT_EQ(scan[i].find("never read"), std::string::npos) << scan[i];
+  }
+  EXPECT_EQ(journal().find("FLASH FORCE OVERRIDE"), std::string::npos);
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ class recorded_notices : public port_units_notices {
  public:
   void duplicates_message(const std::string& text) override { messages.push_back(text); }
   void unit_came_back() override { ++came_back; }
+  bool main_port_latched() override { return latched; }
+  bool latched = false;
   std::vector<std::string> messages;
   int came_back = 0;
 };
@@ -102,6 +104,43 @@ TEST_F(port_units, a_unit_appears_vanishes_and_comes_back_with_the_time_it_was_g
   EXPECT_LT(units.take_vanished_port("ttyACM1"), 0);
 }
 
+// A unit is taken in active (an inactive record's identification read would never be
+// queued); a unit marked for recycling, by its reset or by the re-asks, goes at the next
+// rescan and is made anew on its port at the one after.
+TEST_F(port_units, units_come_in_active_and_one_marked_for_recycling_is_made_anew_on_its_port) {
+  ports.set({"ttyACM1", "ttyACM2"});
+  units.refresh_ext_usb_units();
+  ASSERT_EQ(list.units().size(), 2u);
+  for (const auto& u : list.units()) EXPECT_TRUE(u->active) << u->address;
+
+  struct row {
+    const char* how;
+    void (*mark)(trobot_vodudoduz_parameters_ext_usb&);
+  };
+  const row rows[] = {
+      {"re-asks", [](trobot_vodudoduz_parameters_ext_usb& u) { u.recreate_on_port = true; }},
+      {"reset", [](trobot_vodudoduz_parameters_ext_usb& u) { u.reset_requested = true; }},
+  };
+  for (const row& r : rows) {
+    journal.clear();
+    auto* old_unit = units.find_port_unit("ttyACM1");
+    ASSERT_NE(old_unit, nullptr) << r.how;
+    const trobot_vodudoduz_parameters* other = units.find_port_unit("ttyACM2");
+    r.mark(*old_unit);
+    list.ext_usb_rescan_request = false;
+    units.refresh_ext_usb_units();
+    EXPECT_EQ(units.find_port_unit("ttyACM1"), nullptr) << r.how;
+    EXPECT_TRUE(list.ext_usb_rescan_request) << r.how;
+    EXPECT_EQ(units.find_port_unit("ttyACM2"), other) << r.how << ": the other unit stays";
+    units.refresh_ext_usb_units();
+    auto* made = units.find_port_unit("ttyACM1");
+    ASSERT_NE(made, nullptr) << r.how;
+    EXPECT_TRUE(made->active) << r.how;
+    EXPECT_FALSE(made->recreate_on_port || made->reset_requested) << r.how;
+    EXPECT_EQ(lines_with("identification requested (port ttyACM1 came BACK after "), 1) << r.how;
+  }
+}
+
 TEST_F(port_units, units_are_kept_while_the_list_cannot_be_read_and_dropped_without_a_main_unit) {
   ports.set({"ttyACM1", "ttyACM2"});
   units.refresh_ext_usb_units();
@@ -155,6 +194,12 @@ TEST_F(port_units, a_normal_modem_on_an_extra_port_becomes_the_main_unit_when_th
   ASSERT_NE(unit, nullptr);
   unit->type_code = 48;
   unit->firmware_major = 8;
+  // Not while the operator holds the main port by hand.
+  notices.latched = true;
+  units.check_duplicated_addresses();
+  EXPECT_TRUE(ports.selected.empty());
+  EXPECT_TRUE(list.device0()->active);
+  notices.latched = false;
   units.check_duplicated_addresses();
   EXPECT_EQ(ports.selected, std::vector<std::string>{"ttyACM1"});
   EXPECT_TRUE(list.ext_usb_rescan_request);
