@@ -17,13 +17,15 @@
 namespace {
 
 // What a unit's processor is to the library: user data that its callbacks write to for a
-// while on every call.
+// while on every call. The error callback registered for every port is called by each
+// port's reader thread, so the writes are atomic: the fault looked for is a call after the
+// free, not two readers at once.
 struct unit_receiver {
   std::atomic<int> calls{0};
-  int scratch[64] = {};
+  std::atomic<int> scratch[64] = {};
   static void on_error(void* self, uint16_t code) {
     auto* u = static_cast<unit_receiver*>(self);
-    for (int i = 0; i < 64; ++i) u->scratch[i] += code;
+    for (int i = 0; i < 64; ++i) u->scratch[i].fetch_add(code, std::memory_order_relaxed);
     ++u->calls;
   }
   static void on_packet(void* self, uint16_t code, const void*) { on_error(self, code); }
