@@ -15,7 +15,6 @@
 #include "base/logs/actions_log.h"
 #include "base/logs/events_log.h"
 #include "base/state/busy_predicates.h"
-#include "base/state/global_state.h"
 #include "base/util/data_folders.h"
 #include "base/util/date_time.h"
 #include "devices/blocks/network_blocks.h"
@@ -44,10 +43,10 @@
 #include "map/files/map_load.h"
 #include "map/editors/map_editors.h"
 #include "map/files/supermap.h"
-#include "map/view/device_item.h"
 #include "map/view/map_view.h"
 #include "map/view/map_view_links.h"
 #include "map/window/map_window_links.h"
+#include "map/window/list_submap_links.h"
 #include "map/window/map_data_views.h"
 #include "program/wiring/map_freeze_for_program.h"
 #include "program/wiring/submap_devices.h"
@@ -56,82 +55,6 @@
 namespace vz {
 
 namespace {
-
-// The device list as the submaps read it.
-class devices_for_submaps : public submaps_links {
- public:
-  // The modem's router block carries the selected submap; the grid shows its rows.
-  void selection_changed(tsubmap* submap) override {
-    main_range_matrix().show_all();
-    trobots_list* list = robots_list();
-    if (!list) return;
-    // A member of the submap becomes the selected device; the members come to the front.
-    if (const int32_t a = submap ? submap->owner()->member_device_to_select() : tsubmaps_list::kKeepDevice;
-        a != tsubmaps_list::kKeepDevice)
-      list->set_selected_device(a >= 0 ? list->device(uint8_t(a)) : nullptr);
-    if (trobot_map_view* view = current_map_view(); view && submap)
-      for (const tsubmap_member& m : submap->members()) view->bring_device_to_front(m.address);
-    if (submap) submap->refresh_pair_captions();
-    if (trobot_vodudoduz_parameters* d0 = list->device0(); d0 && device_type_is_modem(d0->type_code))
-      write_router_params(*d0, false, false);
-    if (list->presenter) list->presenter->relayout();
-  }
-  void lock_submap_rows() override {
-    if (trobots_list* list = robots_list()) list->refresh_geometry_lock();
-  }
-  void members_changed() override { main_range_matrix().show_all(); }
-  void save_state_snapshot() override { map_state_history().save_state_snapshot(true); }
-  void scroll_tabs(int32_t) override {}
-  bool devices_exist() override { return robots_list() != nullptr; }
-  device_facts device(uint8_t address) override {
-    trobots_list* list = robots_list();
-    const trobot_vodudoduz_parameters* d = list ? list->device(address) : nullptr;
-    if (!d || !d->active) return {};
-    return {.present = true,
-            .robot = device_type_is_robot(d->type_code) != 0,
-            .sleeping = d->sleeping,
-            .beacon = device_type_is_beacon(d->type_code) != 0,
-            .rovik = device_type_is_rovik(d->type_code) != 0,
-            .channel_count = d->channel_count()};
-  }
-  int32_t selected_device() override {
-    trobots_list* list = robots_list();
-    const trobot_vodudoduz_parameters* d = list ? list->selected_device() : nullptr;
-    return d ? d->radio_address : -1;
-  }
-  bool selected_is_rovik() override {
-    trobots_list* list = robots_list();
-    const trobot_vodudoduz_parameters* d = list ? list->selected_device() : nullptr;
-    return d && device_type_is_rovik(d->type_code);
-  }
-  // The submap a mobile beacon is tracked in comes with the live positions, which do
-  // not name it yet.
-  int32_t selected_rovik_submap() override { return -1; }
-  int32_t interface_mode() override { return get_interface_mode(); }
-  bool device_shown(uint8_t) override { return true; }
-  double now_days() override { return now_local_days(); }
-  void heights_message(const std::string& text) override {
-    device_links().map_view->left_panel_message(text, 5, 0x0040FF);
-  }
-  // The window keeps no slot per submap or beacon yet: each message goes to its left list,
-  // where it runs out by itself.
-  void post_message(submap_message_slot, int32_t, const std::string& text, double seconds, uint32_t colour) override {
-    if (!text.empty()) device_links().map_view->left_panel_message(text, int(std::lround(seconds)), colour);
-  }
-  bool startup_read_first() override { return gparams().startup_read_first; }
-  // The calibrating-pair row offers the selected submap's pairs by their beacons.
-  void calibration_pair_captions(const std::vector<std::string>& captions) override {
-    trobots_list* list = robots_list();
-    if (list && !captions.empty()) list->list_rows().calibrating_beacons_values.set_captions(captions);
-  }
-  bool map_position(uint8_t address, tvector_3d& out) override {
-    trobot_map_view* view = current_map_view();
-    tdrawitem_ultrasound_beacon_calc* item = view ? view->find_device_item(address) : nullptr;
-    if (!item) return false;
-    out = item->map_position();
-    return true;
-  }
-};
 
 // The modem tree's submap rows edit the selected submap's settings in place.
 class submap_rows_store : public tsubmap_store {
@@ -622,7 +545,7 @@ void wire_map_data() {
   main_range_matrix().read_ranges_file();
   static device0_frozen_ranges frozen_writer(&robots_list);
   main_distance_popup().set_frozen_range_hook(&frozen_writer);
-  static devices_for_submaps devices;
+  static list_submap_links devices(&robots_list, &current_map_view);
   main_submaps().set_links(&devices);
   static list_submap_devices submap_writes(&robots_list);
   main_submaps().set_devices(&submap_writes);
