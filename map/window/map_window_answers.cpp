@@ -1,5 +1,7 @@
 #include "map/window/map_window_answers.h"
 
+#include "app/widgets/page_switch.h"
+#include "base/settings/global_params.h"
 #include "base/util/mono_clock.h"
 #include "devices/records/robots_list.h"
 #include "map/data/floors_model.h"
@@ -7,9 +9,16 @@
 #include "map/view/device_item.h"
 #include "map/view/polled_positions.h"
 #include "map/view/map_view.h"
+#include "map/view/map_view_links.h"
+#include "map/window/map_point_popup.h"
 #include "map/window/map_window.h"
 
 namespace vz {
+
+int map_window_page_left(Tvodudoduz_graph_form* form, bool maps) {
+  if (!form) return -1;
+  return maps ? form->maps_page().x() : form->submaps_page().x();
+}
 
 void map_window_for_devices::info_message(const std::string& text, int seconds, uint32_t colour) {
   if (auto* f = form_()) info_.put(f->info_messages_list(), text, seconds, colour);
@@ -204,6 +213,49 @@ bool map_window_for_main::panel_shown(int panel) {
 
 void map_window_for_main::set_panel_shown(int panel, bool shown) {
   if (auto* f = form_()) f->set_panel_hidden(side_of(panel), !shown);
+}
+
+bool map_window_for_zone_editors::shift_pressed() {
+  auto* f = form_();
+  return f && f->shift_pressed();
+}
+
+bool map_window_for_zone_editors::ctrl_pressed() {
+  auto* f = form_();
+  return f && f->ctrl_pressed();
+}
+
+bool map_window_for_zone_editors::map_frozen() {
+  trobot_map_view* view = view_();
+  return view && view->links().submaps->frozen();
+}
+
+bool map_window_for_zone_editors::zones_frozen() { return gparams().zones_frozen; }
+
+bool map_window_for_zone_editors::active_robot_exists() {
+  trobots_list* list = list_();
+  return list && list->first_active_robot() != nullptr;
+}
+
+void map_window_for_zone_editors::show_notice(const std::string& text, int seconds, color_t colour, int size) {
+  if (auto* f = form_()) f->show_notice(text, seconds, colour, size);
+}
+
+void map_window_for_zone_editors::post_message(int slot, const std::string& text, int seconds, color_t colour) {
+  auto* f = form_();
+  if (!f) return;
+  auto& item = slots_[slot];
+  if (!item) item = std::make_unique<tmessages_list_item>(-1, 0, false);
+  f->messages_left().post_message(item.get(), text, seconds, colour);
+}
+
+void map_window_for_zone_editors::open_vertex_popup(tdrawitem_polygon_points& editor, int index) {
+  if (auto* f = form_()) f->set_point_popup(vertex_popup(editor, index));
+}
+
+color_t map_window_for_zone_editors::background_colour() {
+  auto* f = form_();
+  return f ? f->background_colour() : 0xFFFFFF;
 }
 
 }  // namespace vz

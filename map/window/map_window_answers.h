@@ -6,12 +6,15 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "app/shell/main_window_links.h"
 #include "devices/checks/check_links.h"
 #include "devices/links/map_links.h"
 #include "live/live_map_messages.h"
+#include "map/editors/polygon_points.h"
 
 namespace vz {
 
@@ -21,6 +24,10 @@ class trobots_list;
 
 using map_form_getter = Tvodudoduz_graph_form* (*)();
 using map_view_getter = trobot_map_view* (*)();
+
+// The left edge of the window's page control of the submap tabs or of the super-map's
+// tiles (map image pixels); -1 without a window.
+int map_window_page_left(Tvodudoduz_graph_form* form, bool maps);
 
 // What the device code asks of the map window still not answered here comes from the
 // stand-in.
@@ -97,6 +104,32 @@ class map_window_for_main final : public map_window_view {
   map_form_getter form_;
   map_view_getter view_;
   trobots_list* (*list_)();
+};
+
+// The zone editors' link to the map window: its keys, its notice, its background and the
+// left messages list (one line per slot), the submap list's map freeze as the map view
+// reads it, and the freeze of zones and path the map's freeze button keeps in the settings.
+class map_window_for_zone_editors final : public zone_edit_links {
+ public:
+  map_window_for_zone_editors(map_form_getter form, map_view_getter view, trobots_list* (*list)())
+      : form_(form), view_(view), list_(list) {}
+  bool shift_pressed() override;
+  bool ctrl_pressed() override;
+  bool map_frozen() override;
+  bool zones_frozen() override;
+  bool active_robot_exists() override;
+  void show_notice(const std::string& text, int seconds, color_t colour, int size) override;
+  void post_message(int slot, const std::string& text, int seconds, color_t colour) override;
+  // The vertex menu is the map window's popup on the pressed point.
+  void open_vertex_popup(tdrawitem_polygon_points& editor, int index) override;
+  void release_ctrl_emulation() override {}
+  color_t background_colour() override;
+
+ private:
+  map_form_getter form_;
+  map_view_getter view_;
+  trobots_list* (*list_)();
+  std::map<int, std::unique_ptr<tmessages_list_item>> slots_;
 };
 
 }  // namespace vz

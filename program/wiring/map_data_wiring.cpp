@@ -48,6 +48,7 @@
 #include "map/window/map_window_links.h"
 #include "map/window/list_submap_links.h"
 #include "map/window/map_data_views.h"
+#include "map/window/map_window_answers.h"
 #include "program/wiring/map_freeze_for_program.h"
 #include "program/wiring/submap_devices.h"
 #include "program/wiring/wiring.h"
@@ -411,7 +412,7 @@ class rows_for_map_window : public submap_rows_view {
   void select_modem() override {
     if (trobot_vodudoduz_parameters* d0 = modem0()) d0->select(false);
   }
-  int window_page_left(bool maps) override { return map_window_page_left(maps); }
+  int window_page_left(bool maps) override { return vz::map_window_page_left(map_window_form(), maps); }
 };
 
 class zones_for_map_editor : public service_zones_view {

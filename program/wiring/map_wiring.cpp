@@ -56,6 +56,7 @@
 #include "map/view/map_view.h"
 #include "map/window/list_map_commands.h"
 #include "map/window/list_map_devices.h"
+#include "map/window/list_map_window_edits.h"
 #include "map/window/live_data_for_map.h"
 #include "map/window/map_window.h"
 #include "map/window/map_window_answers.h"
@@ -134,37 +135,6 @@ class panel_for_map_window : public map_parameter_panel {
   void hold_commit_countdown(int32_t ticks) override { vz::hold_commit_countdown(ticks); }
 };
 
-// The map window's keys and wheel turn the current submap and send it to the modem, and
-// step through the map's state history.
-class map_edits_for_window : public map_window_map_edits {
- public:
-  void rotate_current_submap(int32_t centideg) override {
-    tsubmaps_list& list = main_submaps();
-    if (!list.current_submap() || beacon_drag().refuse_submap_rotation()) return;
-    // The turn's step takes the angle; the service area follows it with the write.
-    list.rotate_current_submap(centideg);
-    trobots_list* list_of_devices = robots_list();
-    if (trobot_vodudoduz_parameters* d0 = list_of_devices ? list_of_devices->device0() : nullptr)
-      write_submap_params(*d0, 0, false, 0);
-  }
-  bool map_changed() override { return vz::map_changed(); }
-  void history_revert() override {
-    map_state_history().revert();
-    set_map_changed(false);
-    request_map_repaint();
-  }
-  void history_undo() override { map_state_history().undo(); }
-  void history_redo() override { map_state_history().redo(); }
-  void settle_path_snapshot(bool at_once) override { map_state_history().settle_path_snapshot(mono_now(), at_once); }
-  // A frozen submap's next distance; the members' heights to their devices and the
-  // submaps' pair check.
-  void tick_100ms() override { main_submaps().frozen_distance_step(); }
-  void tick_500ms() override {
-    main_submaps().write_member_heights();
-    main_submaps().submap_check_tick(main_range_matrix());
-  }
-};
-
 // What the state history brings back onto the map: the waypoint path of the map view (the
 // robot window, which would show its program again, does not exist yet) and its message.
 class history_view_for_map : public map_state_view {
@@ -182,57 +152,6 @@ class history_view_for_map : public map_state_view {
     if (form) form->post_command_message(true, command_message::state_history, text, seconds, 0xFF0000);
   }
   void repaint() override { request_map_repaint(); }
-};
-
-// Device 0's update rates for the window's rate check; the stream keeps no comparison of
-// the rovik frames' and the modem fixes' clocks yet.
-class status_for_map_window : public map_window_status {
- public:
-  location_rate_facts location_rates() override {
-    trobots_list* list = robots_list();
-    trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-    if (!d0 || !list->modem_present() || !d0->rows.location_update_rate || !d0->rows.system_update_rate) return {};
-    return {.present = true,
-            .index = d0->rows.location_update_rate->value(),
-            .actual_hz = d0->rows.system_update_rate->value()};
-  }
-  std::optional<double> clock_difference_ms() override { return std::nullopt; }
-  bool modem_link_seen() override { return get_port_was_opened() != 0 || modem_via_udp(); }
-};
-
-// The zone editors' link to the map window: its keys, its notice, its background and the
-// left messages list, the submap list's map freeze as the map view reads it, and the
-// freeze of zones and path the map's freeze button keeps in the settings.
-class zone_links_for_map_window : public zone_edit_links {
- public:
-  Tvodudoduz_graph_form* form = nullptr;
-  trobot_map_view* view = nullptr;
-  bool shift_pressed() override { return form && form->shift_pressed(); }
-  bool ctrl_pressed() override { return form && form->ctrl_pressed(); }
-  bool map_frozen() override { return view && view->links().submaps->frozen(); }
-  bool zones_frozen() override { return gparams().zones_frozen; }
-  bool active_robot_exists() override {
-    trobots_list* list = robots_list();
-    return list && list->first_active_robot() != nullptr;
-  }
-  void show_notice(const std::string& text, int seconds, color_t colour, int size) override {
-    if (form) form->show_notice(text, seconds, colour, size);
-  }
-  void post_message(int slot, const std::string& text, int seconds, color_t colour) override {
-    if (!form) return;
-    auto& item = slots_[slot];
-    if (!item) item = std::make_unique<tmessages_list_item>(-1, 0, false);
-    form->messages_left().post_message(item.get(), text, seconds, colour);
-  }
-  // The vertex menu is the map window's popup on the pressed point.
-  void open_vertex_popup(tdrawitem_polygon_points& editor, int index) override {
-    if (form) form->set_point_popup(vertex_popup(editor, index));
-  }
-  void release_ctrl_emulation() override {}
-  color_t background_colour() override { return form ? form->background_colour() : 0xFFFFFF; }
-
- private:
-  std::map<int, std::unique_ptr<tmessages_list_item>> slots_;
 };
 
 // The coordinates dialog's OK on a waypoint puts the values into the waypoint whose map
@@ -382,8 +301,6 @@ class map_startup : public startup_map_steps {
     map_state_history().set_view(&history_view_);
     map_state_history().start(map_build_folder());
     p.view->links().window = p.form;
-    zone_links_.form = p.form;
-    zone_links_.view = p.view;
     route_links_.form = p.form;
     route_links_.view = p.view;
     map_editor_links& e = editor_links();
@@ -418,14 +335,14 @@ class map_startup : public startup_map_steps {
   list_map_window_devices devices_{&robots_list};
   shell_for_map_window shell_;
   list_map_view_devices view_devices_{&robots_list};
-  zone_links_for_map_window zone_links_;
+  map_window_for_zone_editors zone_links_{&map_window_form, &map_view_made, &robots_list};
   main_port_stream stream_;
   track_curves_for_map curves_{&robots_list};
   robot_route_for_map route_links_{&robot_control_window, &robot_window_program};
   toolbar_switches_for_map toolbar_{&robots_list, &current_map_view};
-  map_edits_for_window edits_;
+  list_map_window_edits edits_{&robots_list};
   history_view_for_map history_view_;
-  status_for_map_window status_;
+  list_map_window_status status_{&robots_list};
   panel_for_map_window panel_;
 };
 
@@ -487,11 +404,5 @@ void wire_map() {
 Tvodudoduz_graph_form* map_window_form() { return made_map_window().data(); }
 
 trobot_map_view* map_view_made() { return made_map_window() ? parts().view : nullptr; }
-
-int map_window_page_left(bool maps) {
-  Tvodudoduz_graph_form* f = map_window_form();
-  if (!f) return -1;
-  return maps ? f->maps_page().x() : f->submaps_page().x();
-}
 
 }  // namespace vz

@@ -63,6 +63,7 @@ TEST_F(map_window_answers_test, messages_wait_in_the_checks_lists_until_the_wind
   EXPECT_EQ(devices.current_robot_number(), -1);
   EXPECT_EQ(devices.popup_device_address(), -1);
   EXPECT_TRUE(main.panel_shown(1)) << "no window: its panels count as shown";
+  EXPECT_EQ(map_window_page_left(form_of_test(), true), -1);
 
   make_window();
   EXPECT_EQ(&checks.left(), &form->messages_left());
@@ -121,6 +122,24 @@ TEST_F(map_window_answers_test, a_hidden_device_item_loses_its_dots) {
   devices.hide_device_item(12);
   EXPECT_TRUE(item->position_hidden);
   EXPECT_EQ(item->dot_ring.write_pos(), 0);
+}
+
+TEST_F(map_window_answers_test, a_zone_editors_slot_keeps_one_line) {
+  map_window_for_zone_editors zones{&form_of_test, &view_of_test, &no_list};
+  zones.post_message(1, "before the window", 5, 0);  // dropped
+  EXPECT_FALSE(zones.shift_pressed());
+  EXPECT_EQ(zones.background_colour(), 0xFFFFFFu);
+  make_window();
+  zones.post_message(1, "zone 3: first", 5, 0);
+  zones.post_message(1, "zone 3: second", 5, 0);
+  zones.post_message(2, "other slot", 5, 0);
+  form->messages_left().rebuild();
+  const std::vector<std::string> lines = texts(form->messages_left());
+  EXPECT_FALSE(has(lines, "before the window"));
+  EXPECT_FALSE(has(lines, "zone 3: first")) << "the slot's second line replaces its first";
+  EXPECT_TRUE(has(lines, "zone 3: second"));
+  EXPECT_TRUE(has(lines, "other slot"));
+  EXPECT_FALSE(zones.active_robot_exists()) << "no device list";
 }
 
 }  // namespace
