@@ -11,33 +11,29 @@
 #include <string>
 
 #include "base/messages/messages_list.h"
+#include "map/window/map_window_answers.h"
 #include "robots/commands/robot_commands_links.h"
 #include "robots/control/robot_control_links.h"
 #include "robots/program/robot_program_links.h"
 
 namespace vz {
 
-class Tvodudoduz_graph_form;
-class trobot_map_view;
 class tdrawitem_ultrasound_beacon_calc;
-
-using robot_map_form_getter = Tvodudoduz_graph_form* (*)();
-using robot_map_view_getter = trobot_map_view* (*)();
 
 class map_window_for_robot_window final : public robot_control_map {
  public:
-  explicit map_window_for_robot_window(robot_map_form_getter form) : form_(form) {}
+  explicit map_window_for_robot_window(map_form_getter form) : form_(form) {}
   tmessages_list* left_messages() override;
   int32_t controlled_robot() override;
   int32_t current_robot() override;
 
  private:
-  robot_map_form_getter form_;
+  map_form_getter form_;
 };
 
 class map_window_for_robot_commands final : public robot_commands_map {
  public:
-  explicit map_window_for_robot_commands(robot_map_form_getter form) : form_(form) {}
+  explicit map_window_for_robot_commands(map_form_getter form) : form_(form) {}
   bool exists() override { return form_() != nullptr; }
   bool updating() override { return false; }
   int32_t controlled_robot() override;
@@ -49,12 +45,12 @@ class map_window_for_robot_commands final : public robot_commands_map {
   void power_edit_editable() override {}
 
  private:
-  robot_map_form_getter form_;
+  map_form_getter form_;
 };
 
 class map_window_for_robot_program final : public robot_program_map_link {
  public:
-  map_window_for_robot_program(robot_map_form_getter form, robot_map_view_getter view) : form_(form), view_(view) {}
+  map_window_for_robot_program(map_form_getter form, map_view_getter view) : form_(form), view_(view) {}
   tdrawitem_move_points* waypoint_editor() override;
   tdrawitem_move_points_odo* odometry_preview() override;
   bool zones_frozen() override;
@@ -74,8 +70,8 @@ class map_window_for_robot_program final : public robot_program_map_link {
 
  private:
   const tdrawitem_ultrasound_beacon_calc* item_of(int32_t address) const;
-  robot_map_form_getter form_;
-  robot_map_view_getter view_;
+  map_form_getter form_;
+  map_view_getter view_;
   // Kinds clear of the other slots' kinds.
   tmessages_list_item info_slot_{4200, 0, false}, left_slot_{4201, 0, false};
 };
