@@ -5,7 +5,9 @@
 #include "base/util/mono_clock.h"
 #include "devices/records/robots_list.h"
 #include "map/data/floors_model.h"
+#include "map/editors/map_editors.h"
 #include "map/engine/map_view_transform.h"
+#include "map/engine/repaint_request.h"
 #include "map/view/device_item.h"
 #include "map/view/polled_positions.h"
 #include "map/view/map_view.h"
@@ -256,6 +258,28 @@ void map_window_for_zone_editors::open_vertex_popup(tdrawitem_polygon_points& ed
 color_t map_window_for_zone_editors::background_colour() {
   auto* f = form_();
   return f ? f->background_colour() : 0xFFFFFF;
+}
+
+std::vector<tmove_program_item> map_window_for_history::waypoint_path() {
+  trobot_map_view* view = view_();
+  return view && view->editors && view->editors->waypoints ? view->editors->waypoints->points
+                                                            : std::vector<tmove_program_item>{};
+}
+
+void map_window_for_history::set_waypoint_path(const std::vector<tmove_program_item>& points) {
+  trobot_map_view* view = view_();
+  if (view && view->editors && view->editors->waypoints) view->editors->waypoints->points = points;
+}
+
+void map_window_for_history::post_message(const std::string& text, double seconds) {
+  if (auto* f = form_()) f->post_command_message(true, command_message::state_history, text, seconds, 0xFF0000);
+}
+
+void map_window_for_history::repaint() { request_map_repaint(); }
+
+bool map_picture_for_player::save_map_picture(const std::string& path) {
+  auto* f = form_();
+  return f && f->map_image() && f->map_image()->grab().save(QString::fromStdString(path), "PNG");
 }
 
 }  // namespace vz

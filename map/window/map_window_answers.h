@@ -14,6 +14,8 @@
 #include "devices/checks/check_links.h"
 #include "devices/links/map_links.h"
 #include "live/live_map_messages.h"
+#include "live/player/player_window.h"
+#include "map/data/map_state_history.h"
 #include "map/editors/polygon_points.h"
 
 namespace vz {
@@ -130,6 +132,31 @@ class map_window_for_zone_editors final : public zone_edit_links {
   map_view_getter view_;
   trobots_list* (*list_)();
   std::map<int, std::unique_ptr<tmessages_list_item>> slots_;
+};
+
+// What the state history brings back onto the map: the waypoint path of the map view (the
+// robot window, which would show its program again, does not exist yet) and its message.
+class map_window_for_history final : public map_state_view {
+ public:
+  map_window_for_history(map_form_getter form, map_view_getter view) : form_(form), view_(view) {}
+  std::vector<tmove_program_item> waypoint_path() override;
+  void set_waypoint_path(const std::vector<tmove_program_item>& points) override;
+  void post_message(const std::string& text, double seconds) override;
+  void repaint() override;
+
+ private:
+  map_form_getter form_;
+  map_view_getter view_;
+};
+
+// The map window's picture for the player window's screenshots.
+class map_picture_for_player final : public player_map_window {
+ public:
+  explicit map_picture_for_player(map_form_getter form) : form_(form) {}
+  bool save_map_picture(const std::string& path) override;
+
+ private:
+  map_form_getter form_;
 };
 
 }  // namespace vz

@@ -135,25 +135,6 @@ class panel_for_map_window : public map_parameter_panel {
   void hold_commit_countdown(int32_t ticks) override { vz::hold_commit_countdown(ticks); }
 };
 
-// What the state history brings back onto the map: the waypoint path of the map view (the
-// robot window, which would show its program again, does not exist yet) and its message.
-class history_view_for_map : public map_state_view {
- public:
-  Tvodudoduz_graph_form* form = nullptr;
-  trobot_map_view* view = nullptr;
-  std::vector<tmove_program_item> waypoint_path() override {
-    return view && view->editors && view->editors->waypoints ? view->editors->waypoints->points
-                                                              : std::vector<tmove_program_item>{};
-  }
-  void set_waypoint_path(const std::vector<tmove_program_item>& points) override {
-    if (view && view->editors && view->editors->waypoints) view->editors->waypoints->points = points;
-  }
-  void post_message(const std::string& text, double seconds) override {
-    if (form) form->post_command_message(true, command_message::state_history, text, seconds, 0xFF0000);
-  }
-  void repaint() override { request_map_repaint(); }
-};
-
 // The coordinates dialog's OK on a waypoint puts the values into the waypoint whose map
 // menu opened it; its messages go to the map's left list, a beacon's height is its map
 // item's, and a beacon's frozen submaps are the submap list's; the map build's side is the
@@ -296,8 +277,6 @@ class map_startup : public startup_map_steps {
     made_map_window() = p.form;
     plug_floors_map(*p.view, *p.form);
     plug_assistant_map_window(*p.view, *p.form);
-    history_view_.form = p.form;
-    history_view_.view = p.view;
     map_state_history().set_view(&history_view_);
     map_state_history().start(map_build_folder());
     p.view->links().window = p.form;
@@ -341,18 +320,9 @@ class map_startup : public startup_map_steps {
   robot_route_for_map route_links_{&robot_control_window, &robot_window_program};
   toolbar_switches_for_map toolbar_{&robots_list, &current_map_view};
   list_map_window_edits edits_{&robots_list};
-  history_view_for_map history_view_;
+  map_window_for_history history_view_{&map_window_form, &map_view_made};
   list_map_window_status status_{&robots_list};
   panel_for_map_window panel_;
-};
-
-// The map window's picture for the player window's screenshots.
-class map_picture_for_player : public player_map_window {
- public:
-  bool save_map_picture(const std::string& path) override {
-    auto* f = parts().form;
-    return f && f->map_image() && f->map_image()->grab().save(QString::fromStdString(path), "PNG");
-  }
 };
 
 }  // namespace
@@ -363,7 +333,7 @@ check_window& map_window_checks() {
 }
 
 player_map_window& map_window_for_player() {
-  static map_picture_for_player picture;
+  static map_picture_for_player picture(&map_window_form);
   return picture;
 }
 

@@ -13,6 +13,7 @@
 #include "map/view/map_view.h"
 #include "map/window/map_window.h"
 #include "offscreen_form.h"
+#include "support/temp_folder.h"
 
 namespace vz {
 namespace {
@@ -140,6 +141,26 @@ TEST_F(map_window_answers_test, a_zone_editors_slot_keeps_one_line) {
   EXPECT_TRUE(has(lines, "zone 3: second"));
   EXPECT_TRUE(has(lines, "other slot"));
   EXPECT_FALSE(zones.active_robot_exists()) << "no device list";
+}
+
+TEST_F(map_window_answers_test, the_history_and_the_player_reach_the_window_once_it_exists) {
+  map_window_for_history history{&form_of_test, &view_of_test};
+  map_picture_for_player picture{&form_of_test};
+  testsupport::temp_folder folder;
+  const std::string png = folder.path() + "/map.png";
+  tmove_program_item point{};
+  point.x = 150;
+  history.set_waypoint_path({point});  // no view: nothing kept, nothing breaks
+  EXPECT_TRUE(history.waypoint_path().empty());
+  EXPECT_FALSE(picture.save_map_picture(png));
+
+  make_window();
+  ASSERT_TRUE(view.editors);
+  history.set_waypoint_path({point, point});
+  ASSERT_EQ(history.waypoint_path().size(), 2u);
+  EXPECT_EQ(history.waypoint_path()[1].x, 150);
+  EXPECT_TRUE(picture.save_map_picture(png));
+  EXPECT_TRUE(QImage(QString::fromStdString(png)).width() > 0);
 }
 
 }  // namespace
