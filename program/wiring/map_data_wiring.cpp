@@ -49,6 +49,7 @@
 #include "map/window/list_submap_links.h"
 #include "map/window/map_data_views.h"
 #include "map/window/map_window_answers.h"
+#include "map/window/submaps_for_checks.h"
 #include "program/wiring/map_freeze_for_program.h"
 #include "program/wiring/submap_devices.h"
 #include "program/wiring/wiring.h"
@@ -433,60 +434,10 @@ class selected_plane : public submap_plane_source {
   taffine_transform_submap_plane* selected_submap_plane() override { return main_submaps().current_plane(); }
 };
 
-// The system check's view of the submaps. The model keeps no change marks of frozen
-// submaps, no temperature reference distance, no remembered count and no M2 submaps yet:
-// those answer "none".
-class submaps_for_checks : public check_map_data {
- public:
-  const std::vector<check_submap>& submaps() override {
-    view_.clear();
-    tsubmaps_list& list = main_submaps();
-    for (int32_t i = 0; i < list.count(); ++i) {
-      const tsubmap& s = *list.at(i);
-      check_submap c;
-      c.number = s.id();
-      c.frozen = s.frozen();
-      c.sleeping = s.sleeping;
-      c.used_for_tracking = !s.not_used_for_tracking;
-      c.measure_temperature = s.measure_temperature;
-      c.has_sleeping_beacon = s.has_sleeping_beacon();
-      for (const tsubmap_member& m : s.members())
-        c.members.push_back({m.address, m.position.z, m.height_source == 1 || !m.height_read_pending});
-      view_.push_back(std::move(c));
-    }
-    return view_;
-  }
-  bool map_frozen() override { return main_submaps().map_frozen(); }
-  bool all_frozen() override { return main_submaps().all_frozen(); }
-  int32_t remembered_count() override { return -1; }
-  bool creating_first_submap() override { return false; }
-  void create_first_submap() override {}
-  int32_t m2_submap(int) override { return kNoSubmap; }
-  void apply_pending_beacon_settings() override { map_load().retry_pending_beacons(); }
-  void perform_requested_map_load() override {
-    settle_map_erase_reload();
-    map_load().perform_requested_reload(main_submaps().first_pending_read() >= 0);
-  }
-  // Moved beacons: every maximum distance follows them.
-  void refresh_if_flagged() override {
-    if (main_submaps().positions_changed) main_submaps().auto_maximum_distances();
-  }
-  int32_t selected_submap() override {
-    const tsubmap* s = main_submaps().selected();
-    return s ? s->id() : -1;
-  }
-  void select_submap(int32_t number) override {
-    if (tsubmap* s = main_submaps().find_submap(number)) main_submaps().select_submap(s);
-  }
-
- private:
-  std::vector<check_submap> view_;
-};
-
 }  // namespace
 
 check_map_data& checks_map_data() {
-  static submaps_for_checks checks;
+  static submaps_for_checks checks(main_submaps(), &settle_map_erase_reload);
   return checks;
 }
 
