@@ -50,6 +50,7 @@
 #include "map/window/map_data_views.h"
 #include "map/window/map_window_answers.h"
 #include "map/window/submaps_for_checks.h"
+#include "map/window/submaps_for_modem.h"
 #include "program/wiring/map_freeze_for_program.h"
 #include "program/wiring/submap_devices.h"
 #include "program/wiring/wiring.h"
@@ -177,72 +178,6 @@ class submap_rows_store : public tsubmap_store {
   }
 };
 
-// The modem's devices/submaps mask mirrors the list.
-class mask_submaps : public network_submaps {
- public:
-  std::vector<uint8_t> submap_numbers() override {
-    std::vector<uint8_t> out;
-    const tsubmaps_list& l = main_submaps();
-    for (int32_t i = 0; i < l.count(); ++i) out.push_back(uint8_t(l.at(i)->id()));
-    return out;
-  }
-  void create_submap(uint8_t number) override { main_submaps().add_submap(number, false); }
-  void remove_submap(uint8_t number) override { remove_dropped_submap(main_submaps(), number); }
-  uint8_t state_bits(uint8_t number) override { return submap_state_bits(main_submaps(), number); }
-  void set_state_bits(uint8_t number, uint8_t bits) override { set_submap_state_bits(main_submaps(), number, bits); }
-  void submaps_changed(bool added) override { main_submaps().after_modem_mask_change(added); }
-  bool params_write_in_progress() override { return main_submaps().write_index >= 0; }
-
-  void mark_submap_for_read(uint8_t number) override {
-    if (tsubmap* s = main_submaps().find_submap(number)) s->read_pending = true;
-  }
-  void device_submap_height(uint8_t address, uint8_t number, double height_m) override {
-    take_member_height(main_submaps(), number, address, height_m);
-  }
-  void ext_params_written(uint8_t address, uint8_t number) override {
-    main_submaps().confirm_member_height(number, address);
-  }
-  void submap_command_sent(uint8_t command, uint8_t submap) override {
-    vz::submap_command_sent(main_submaps(), command, submap, now_local_days());
-  }
-
-  int32_t count() override { return main_submaps().count(); }
-  int32_t number_at(int32_t index) override {
-    const tsubmaps_list& l = main_submaps();
-    return index >= 0 && index < l.count() ? l.at(index)->id() : -1;
-  }
-  int32_t current_number() override {
-    const tsubmap* s = main_submaps().current_submap();
-    return s ? s->id() : -1;
-  }
-  int32_t write_index() override { return main_submaps().write_index; }
-  void set_write_index(int32_t index) override { main_submaps().write_index = index; }
-  int32_t next_to_read() override {
-    const int32_t i = main_submaps().first_pending_read();
-    return i < 0 ? -1 : main_submaps().at(i)->id();
-  }
-  bool write_pending(uint8_t number) override {
-    const tsubmap* s = main_submaps().find_submap(number);
-    return s && s->write_pending;
-  }
-  bool whole_map_move_pending() override { return main_submaps().pending_move.pending(); }
-  bool pack_params(uint8_t number, submap_params& record) override {
-    return pack_submap_for_write(main_submaps(), number, record);
-  }
-  answer_result apply_params(const submap_params& record) override {
-    const std::optional<submap_answer> a = apply_submap_answer(main_submaps(), record, gparams().zone_owner_guard);
-    if (!a) return {};
-    return {.found = true, .zone_kept = a->zone_kept, .tracking_changed = a->tracking_changed,
-            .zone_owner = main_submaps().find_submap(record.number)->owner_source};
-  }
-  void params_written(uint8_t number) override {
-    const std::vector<uint8_t> reread = submap_written(main_submaps(), number);
-    trobots_list* list = robots_list();
-    for (uint8_t address : reread)
-      if (trobot_vodudoduz_parameters* d = list ? list->device(address) : nullptr) d->routed_read = false;
-  }
-  void mark_all_members_changed() override { mark_all_member_heights_for_write(main_submaps()); }
-};
 
 class modem_state_submaps : public modem_submaps {
  public:
@@ -504,7 +439,7 @@ void wire_map_data() {
   auto_build_submaps().set_links(&devices);
   static submap_rows_store rows;
   set_submap_store(&rows);
-  static mask_submaps mask;
+  static submaps_for_modem mask(main_submaps(), &robots_list);
   network_submaps_link() = &mask;
   static modem_state_submaps modem;
   modem_state().submaps = &modem;
