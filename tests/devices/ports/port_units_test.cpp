@@ -211,6 +211,33 @@ TEST_F(port_units, a_normal_modem_on_an_extra_port_becomes_the_main_unit_when_th
   EXPECT_TRUE(ports.selected.empty());
 }
 
+// The modem a command file flashed restarts: for 30 s after the start the main port is left
+// to it, though another normal modem sits on an extra port meanwhile.
+TEST_F(port_units, no_unit_takes_the_main_port_within_30_s_of_a_command_file_update) {
+  struct started : firmware_stand_in {
+    explicit started(testsupport::fake_clock& c) : clock(c) {}
+    bool command_update_started_within(double seconds) override { return clock.now() - at < seconds; }
+    testsupport::fake_clock& clock;
+    double at = 0;
+  } firmware{clock};
+  testsupport::plugged<firmware_link> plug_firmware(device_links().firmware, firmware);
+  list.device0()->type_code = 22;  // what answers on the main port meanwhile
+  ports.set({"ttyACM1"});
+  units.refresh_ext_usb_units();
+  auto* unit = units.find_port_unit("ttyACM1");
+  ASSERT_NE(unit, nullptr);
+  unit->type_code = 48;
+  unit->firmware_major = 8;
+  firmware.at = clock.now();
+  clock.advance(29.5);
+  units.check_duplicated_addresses();
+  EXPECT_TRUE(ports.selected.empty());
+  EXPECT_TRUE(list.device0()->active);
+  clock.advance(1);
+  units.check_duplicated_addresses();
+  EXPECT_EQ(ports.selected, std::vector<std::string>{"ttyACM1"});
+}
+
 TEST_F(port_units, nothing_is_scanned_while_a_firmware_write_holds_a_port) {
   struct holding : firmware_stand_in {
     bool port_hold_active() override { return held; }
