@@ -181,8 +181,12 @@ void trobot_vodudoduz_parameters::write_all_blocks(bool with_radio) {
   ::vz::write_all_blocks(*this, with_radio);
 }
 
+// The same gates and journal lines as every other sleep or wake; a wake of the whole
+// network also gives every device its next exchange at once.
 bool trobot_vodudoduz_parameters::sleep_wake(int32_t mode, bool all) {
-  return request<trobot_async_force_sleep>().start(all, uint8_t(mode));
+  if (!force_sleep_wake(*this, uint8_t(mode), all)) return false;
+  if (mode == 2 && all && owner) owner->reset_all_exchange_backoffs();
+  return true;
 }
 
 void trobot_vodudoduz_parameters::time_sync_confirmed(bool all) { send_confirmed_time_sync(*this, all); }

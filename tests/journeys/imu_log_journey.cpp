@@ -22,6 +22,7 @@
 #include "diagnostics/imupp/window/imu_log_form.h"
 #include "journeys/journey.h"
 #include "journeys/waiting.h"
+#include "support/doc_picture.h"
 
 namespace {
 
@@ -260,6 +261,10 @@ TEST(journey, the_sensor_charts_follow_the_turning_beacon_on_the_port) {
     ASSERT_TRUE(d.wait_until([&] { return compass->ring().position() >= 2; }, 15000));
     EXPECT_EQ(compass->ring().series()[2][0], 400);
     ASSERT_TRUE(d.wait_until([&] { return accel->model().position() >= 2; }, 15000));
+    if (testsupport::doc_pictures_wanted()) {
+      d.run_for(8000);  // the charts fill further
+      testsupport::save_doc_picture_grid({gyro, accel, compass, box}, 2, "imu_charts_from_devices.png");
+    }
 
     // Turbo: more gyroscope reads in the same time than without it.
     gyro->turbo_check->setChecked(false);
