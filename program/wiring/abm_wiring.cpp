@@ -17,6 +17,7 @@
 #include "devices/records/robots_list.h"
 #include "map/assistant/abm_form.h"
 #include "map/assistant/abm_instruction_steps.h"
+#include "map/assistant/abm_located_track.h"
 #include "map/assistant/abm_walking_checks.h"
 #include "map/assistant/window/form/simulate_map_form.h"
 #include "map/data/submap_model.h"
@@ -169,6 +170,8 @@ void wire_abm_window() {
   l.links.checks = &checks;
   static tabm_instruction_steps steps;
   l.links.steps = &steps;
+  static tabm_located_track located(checks);
+  l.links.located = &located;
   register_window("Tsimulate_map_form", [](QWidget* main) -> QWidget* {
     g_form = new Tsimulate_map_form(logic(), main);
     static abm_qt_gui_thread* gui = nullptr;
@@ -181,7 +184,6 @@ void wire_abm_window() {
   };
   if (typeid(current_profile()) == typeid(tvodudoduz_profile_auto_map_build))
     action_timers().subscribe(kOpenDelayTimer, &open_delayed, kOpenDelaySubscriber, "Auto build map open delay");
-  note_if_stand_in(l.links.located);
 }
 
 void plug_abm_window_map(trobot_map_view& view, Tvodudoduz_graph_form& form) {
