@@ -107,6 +107,7 @@ class map_for_abm_window final : public abm_window_map {
   }
   void post_message(const std::string&, double, int32_t) override {}
   bool fresh_notice_running() override { return form_.notice().changed && form_.notice().has_seconds(1); }
+  void extend_notice(int32_t seconds) override { form_.extend_notice(seconds); }
   void request_redraw() override {}
   bool view_animating() override { return view_.view_animating(); }
   bool map_frozen() override { return main_submaps().map_frozen(); }

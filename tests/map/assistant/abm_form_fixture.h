@@ -62,6 +62,8 @@ struct fake_window_map : abm_window_map {
   }
   void post_message(const std::string& t, double, int32_t) override { messages.push_back(t); }
   bool fresh_notice_running() override { return fresh; }
+  std::vector<int32_t> extended;
+  void extend_notice(int32_t seconds) override { extended.push_back(seconds); }
   void request_redraw() override { ++redraws; }
   bool view_animating() override { return animating; }
   bool map_frozen() override { return frozen; }
