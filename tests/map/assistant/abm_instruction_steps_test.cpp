@@ -32,6 +32,17 @@ class instruction_steps : public abm_form_test {
     return k;
   }
   void tick() { form->links.steps->instruction_tick(*form); }
+  // Beacons 1, 2, 3 approached and solved with their items in place, the recording on: the
+  // mirror check comes next.
+  tabm_beacons_cluster& solved_while_recording() {
+    tabm_beacons_cluster& k = cluster_of(1, 3);
+    for (size_t i = 0; i < 3; ++i) k.cluster_slots[i].address = int32_t(i) + 1;
+    for (auto& b : k.beacons) b.approached = true;
+    k.solved = true;
+    view.items = {{1, {0, 0, 2}}, {2, {4, 0, 2}}, {3, {0, 4, 2}}};
+    form->track_button(true, false);
+    return k;
+  }
 
   tabm_instruction_steps steps;
 };
@@ -115,12 +126,7 @@ TEST_F(instruction_steps, the_recording_leads_to_the_current_clusters_beacons_on
 }
 
 TEST_F(instruction_steps, the_mirror_check_names_each_phase_beside_arrows_on_the_map) {
-  tabm_beacons_cluster& k = cluster_of(1, 3);
-  for (size_t i = 0; i < 3; ++i) k.cluster_slots[i].address = int32_t(i) + 1;
-  for (auto& b : k.beacons) b.approached = true;
-  k.solved = true;
-  view.items = {{1, {0, 0, 2}}, {2, {4, 0, 2}}, {3, {0, 4, 2}}};
-  form->track_button(true, false);
+  tabm_beacons_cluster& k = solved_while_recording();
   struct row {
     int32_t state;
     std::string line1;
@@ -164,12 +170,7 @@ TEST_F(instruction_steps, the_mirror_check_names_each_phase_beside_arrows_on_the
 }
 
 TEST_F(instruction_steps, while_the_map_view_moves_the_tick_holds_the_arrows_and_keeps_the_notice_readable) {
-  tabm_beacons_cluster& k = cluster_of(1, 3);
-  for (size_t i = 0; i < 3; ++i) k.cluster_slots[i].address = int32_t(i) + 1;
-  for (auto& b : k.beacons) b.approached = true;
-  k.solved = true;
-  view.items = {{1, {0, 0, 2}}, {2, {4, 0, 2}}, {3, {0, 4, 2}}};
-  form->track_button(true, false);
+  tabm_beacons_cluster& k = solved_while_recording();
   k.mirror_check.set_state(3);
   tick();
   ASSERT_EQ(form->arrow_item, 1);
