@@ -105,6 +105,8 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   // Nailed to the ether: the device keeps its place when its submap is dragged (the map's
   // "Nail to ether").
   bool fixed_location = false;
+  // A beacon a super-map read placed on the map is marked '*'; 0 while none.
+  char marker_char = 0;
   uint8_t draw_byte = 0;               // from the state data
   uint16_t selfcal_word = 4000;        // bit 15 a flag, bits 0..14 the value
   std::string device_name;             // the operator's name, at most 255 characters
