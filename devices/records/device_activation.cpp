@@ -15,6 +15,7 @@
 #include "devices/params/number_rows.h"
 #include "devices/records/device_state.h"
 #include "devices/records/robots_list.h"
+#include "devices/records/waiting_edits.h"
 #include "devices/requests/modem_requests.h"
 
 namespace vz {
@@ -73,6 +74,13 @@ void trobot_vodudoduz_parameters::set_active(bool value) {
   if (button) button->enabled = value;
   if (!value) {
     identification_pending = false;
+    // A device that leaves (its link or the port lost, the port changed, a reset) takes
+    // the writes still waiting for it along: the operator hears which edits went unwritten
+    // rather than finding them gone when the device is back.
+    if (std::string edits; waiting_block_edits(*this, edits))
+      tell_edits_not_written(*this, edits,
+                             "the device is no longer present (its link or the port was lost or changed): enter the "
+                             "changes anew when it is back");
     ultrasound_write_pending = control_write_pending = routed_write_pending = imu_write_pending = false;
     radio_block.write_pending = radio_tx_block.write_pending = false;
     if (button) button->face = kButtonPlainFace;

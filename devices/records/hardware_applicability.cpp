@@ -20,6 +20,7 @@
 #include "devices/records/applicability_inputs.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/device_record.h"
+#include "devices/records/waiting_edits.h"
 #include "devices/records/robots_list.h"
 
 namespace vz {
@@ -212,10 +213,8 @@ void trobot_vodudoduz_parameters::mark_settings_blocks_unread() {
     if (row) row->set_no_data();
 }
 
-void trobot_vodudoduz_parameters::drop_pending_block_writes() {
-  // The operator's edits that still wait are named before they are settled: written to a
-  // device that answers with another identity they could set what its blocks now mean.
-  std::string edits;
+bool waiting_block_edits(const trobot_vodudoduz_parameters& d, std::string& edits) {
+  edits.clear();
   bool any = false;
   const auto name_waiting = [&](const auto& block_rows) {
     for (const tvodudoduz_parameter* row : block_rows) {
@@ -225,10 +224,25 @@ void trobot_vodudoduz_parameters::drop_pending_block_writes() {
       edits += (edits.empty() ? "" : ", ") + caption;
     }
   };
-  if (ultrasound_write_pending) any = true, name_waiting(ultrasound_block_rows(rows));
-  if (control_write_pending) any = true, name_waiting(control_block_rows(rows));
-  if (routed_write_pending) any = true, name_waiting(routed_block_rows(rows));
-  if (imu_write_pending) any = true, name_waiting(imu_block_rows(rows));
+  if (d.ultrasound_write_pending) any = true, name_waiting(ultrasound_block_rows(d.rows));
+  if (d.control_write_pending) any = true, name_waiting(control_block_rows(d.rows));
+  if (d.routed_write_pending) any = true, name_waiting(routed_block_rows(d.rows));
+  if (d.imu_write_pending) any = true, name_waiting(imu_block_rows(d.rows));
+  return any;
+}
+
+void tell_edits_not_written(const trobot_vodudoduz_parameters& d, const std::string& edits, const std::string& why) {
+  const std::string text = device_links().rows->display_name(d) + ": changes not written (" +
+                           (edits.empty() ? std::string("settings") : edits) + ") - " + why;
+  journal(text);
+  device_links().map_view->left_panel_message(text, kDroppedEditsSeconds, kDroppedEditsColour);
+}
+
+void trobot_vodudoduz_parameters::drop_pending_block_writes() {
+  // The operator's edits that still wait are named before they are settled: written to a
+  // device that answers with another identity they could set what its blocks now mean.
+  std::string edits;
+  const bool any = waiting_block_edits(*this, edits);
   // A dropped write is no step of a running map upload: its progress is not claimed.
   // Only blocks with a write under way have one to settle.
   const uint32_t upload_mark = map_upload_mark;
@@ -238,12 +252,9 @@ void trobot_vodudoduz_parameters::drop_pending_block_writes() {
   if (imu_write_pending) apply_imu_write_answer(*this, true);
   map_upload_mark = upload_mark;
   if (!any) return;
-  const std::string text = device_links().rows->display_name(*this) + ": changes not written (" +
-                           (edits.empty() ? std::string("settings") : edits) +
-                           ") - the device answered with another identity (type, hardware, firmware or sleep "
-                           "state) and its settings are read again: enter the changes anew";
-  journal(text);
-  device_links().map_view->left_panel_message(text, kDroppedEditsSeconds, kDroppedEditsColour);
+  tell_edits_not_written(*this, edits,
+                         "the device answered with another identity (type, hardware, firmware or sleep state) and its "
+                         "settings are read again: enter the changes anew");
 }
 
 bool trobot_vodudoduz_parameters::update_hw_applicability(bool unchanged, bool* payload_rebind) {

@@ -336,6 +336,28 @@ TEST_F(block_operations, a_waiting_write_dropped_by_a_new_identity_is_told) {
   }
 }
 
+// A write waiting for its retry when its device leaves (the port lost or changed, the link
+// gone: every device is made inactive) cannot go out any more: the operator is told which
+// edit was not written, once, and a device with nothing waiting says nothing.
+TEST_F(block_operations, a_waiting_write_of_a_device_that_leaves_is_told) {
+  testsupport::left_panel_capture messages;
+  testsupport::plugged<map_view_link> plug(device_links().map_view, messages);
+  const retried_block& b = retried_blocks().front();
+  const row_handle row = b.row(d->rows);
+  row.edit(edited_value(b, row));
+  ASSERT_TRUE(b.write(*d));
+  run_once_silent();  // the write goes unanswered and waits for its retry
+  ASSERT_TRUE((*d).*b.pending);
+  const size_t before = sim.net.request_count();
+  list.deactivate_all();
+  EXPECT_FALSE((*d).*b.pending);
+  ASSERT_EQ(messages.lines.size(), 1u) << "one message, for the one device with an edit waiting";
+  EXPECT_NE(messages.lines[0].find("not written (" + row.caption), std::string::npos) << messages.lines[0];
+  EXPECT_NE(messages.lines[0].find("no longer present"), std::string::npos) << messages.lines[0];
+  drain();
+  EXPECT_TRUE(writes_since(before).empty());
+}
+
 // A write committed while the link is not ready (the modem's version not known again yet)
 // is not dropped: it waits, and goes out once the link is ready.
 TEST_F(block_operations, a_write_committed_while_the_link_is_not_ready_goes_out_once_it_is) {
