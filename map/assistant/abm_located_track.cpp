@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "base/util/scoped_flag.h"
 #include "live/realtime/realtime_player.h"
 #include "map/assistant/abm_form.h"
 #include "map/assistant/abm_walking_checks.h"
@@ -141,18 +142,6 @@ constexpr int32_t kLocatedPathSelector = 1;
 
 uint64_t time_apart(uint64_t a, uint64_t b) { return a > b ? a - b : b - a; }
 
-// The pass's running flag, set for as long as the pass runs.
-class pass_running {
- public:
-  explicit pass_running(bool& flag) : flag_(flag) { flag_ = true; }
-  ~pass_running() { flag_ = false; }
-  pass_running(const pass_running&) = delete;
-  pass_running& operator=(const pass_running&) = delete;
-
- private:
-  bool& flag_;
-};
-
 }  // namespace
 
 tlocated_track_checker tabm_located_track::checker(tsimulate_map_logic& form) {
@@ -165,7 +154,7 @@ tlocated_track_checker tabm_located_track::checker(tsimulate_map_logic& form) {
 void tabm_located_track::apply_solution(tsimulate_map_logic& form) {
   if (!form.smoother1 || applying_) return;
   std::lock_guard hold(form.track.lock());
-  pass_running running(applying_);
+  scoped_flag running(applying_);
   abm_map_view& view = *form.assistant.links.map_view;
   form.smoother1->clear();
   if (form.smoother2) form.smoother2->clear();
@@ -236,7 +225,7 @@ void tabm_located_track::move_dots(tsimulate_map_logic& form, tdrawitem_dotted_p
 void tabm_located_track::update_located_track(tsimulate_map_logic& form) {
   if (!form.smoother1 || updating_) return;
   std::lock_guard hold(form.track.lock());
-  pass_running running(updating_);
+  scoped_flag running(updating_);
   const int32_t n = form.track.size();
   const int32_t from = form.track.processed_index;
   if (from < n - 1) {
