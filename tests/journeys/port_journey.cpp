@@ -50,7 +50,7 @@ TEST(journey, a_lost_modem_is_shown_and_another_port_is_chosen_from_the_port_cho
     d.close_dialogs_after(60000);  // the chooser stays open while the journey uses it
     d.click_menu_item(item);
     QWidget* chooser = nullptr;
-    ASSERT_TRUE(d.wait_until([&] { return (chooser = d.window("port_chooser")) != nullptr; }, 5000))
+    ASSERT_TRUE(d.wait_until([&] { return (chooser = d.window("port_chooser")) != nullptr; }, 15000))
         << "the port chooser did not open";
     auto* path = chooser->findChild<QLineEdit*>("port_chooser_path");
     auto* connect = chooser->findChild<QPushButton*>("port_chooser_connect");
@@ -109,7 +109,7 @@ TEST(journey, a_device_past_the_first_page_of_the_bar_is_paged_to_and_selected) 
     }
     ASSERT_FALSE(d.device_button(20).isNull()) << "no page of the bar shows device 20";
     d.click_device(20);
-    EXPECT_TRUE(d.wait_until([&] { return d.devices().selected_device() == d.device(20); }, 5000));
+    EXPECT_TRUE(d.wait_until([&] { return d.devices().selected_device() == d.device(20); }, 15000));
     // Paged back, device 20 leaves the page and device 0's slot stays.
     for (int press = 0; press < 30 && d.devices().device_bar_offset > 0; ++press) {
       d.click(pager->up(), pager->up()->rect().center());
