@@ -1,11 +1,13 @@
-// Building the device list: 255 radio records and 255 robot records, each with its whole
-// parameter tree, the list's shared rows placed in every tree.
+// Building the device list: 255 radio records with their whole parameter trees, the
+// list's shared rows placed in every tree, and 255 robot records whose trees wait for a
+// robot (built on first need).
 //
 //   build_device_list   one list built and freed per iteration (wall time)
 //   counters            list_mb: resident memory one list adds (measured on a list kept
 //                       alive while it is built); rows: rows and groups of one tree;
 //                       rss_mb: the process's resident memory with that list alive;
-//                       bytes_per_row: list_mb over all the list's rows, what a row costs
+//                       trees: the records whose trees the list built;
+//                       bytes_per_row: list_mb over the built trees' rows, what a row costs
 //                       with its allocation, strings and place in its group
 //
 // Aims: under 300 ms and under 150 MB resident.
@@ -59,7 +61,8 @@ const first_list& measure_first_list() {
     r.rss_mb = resident_mb();
     r.list_mb = r.rss_mb - before;
     r.rows = count_rows(*kept->device(1)->root) + count_rows(*kept->device(1)->unplaced_rows);
-    r.records = vz::trobots_list::kDeviceCount + vz::trobots_list::kRobotCount;
+    for (int a = 0; a < vz::trobots_list::kDeviceCount; ++a) r.records += kept->device(a)->has_tree();
+    for (int a = 1; a <= vz::trobots_list::kRobotCount; ++a) r.records += kept->robot(a)->has_tree();
     return r;
   }();
   return m;
@@ -75,6 +78,7 @@ void build_device_list(benchmark::State& state) {
   state.counters["list_mb"] = m.list_mb;
   state.counters["rss_mb"] = m.rss_mb;
   state.counters["rows"] = m.rows;
+  state.counters["trees"] = m.records;
   state.counters["bytes_per_row"] = m.list_mb * 1024 * 1024 / (double(m.rows) * m.records);
 }
 BENCHMARK(build_device_list)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -36,13 +36,9 @@ bool is_ext_usb_unit(const trobot_vodudoduz_parameters* d) {
   return dynamic_cast<const trobot_vodudoduz_parameters_ext_usb*>(d) != nullptr;
 }
 
-trobot_vodudoduz_parameters::trobot_vodudoduz_parameters(int32_t address, trobots_list* list)
+trobot_vodudoduz_parameters::trobot_vodudoduz_parameters(int32_t address, trobots_list* list, tree_build when)
     : trobot_vodudoduz_parameters_basedev(address, list), radio_address(address), owner(list) {
-  make_radio_rows(*this, list);
-  build_device_tree(*this, list, list ? &list->list_rows() : nullptr, rows, unplaced_rows);
-  fusion_params = build_fparam_rows(list, this, rows.profiles);
-  rows.radio_stream->on_expand = this;
-  set_chip_kind(*this, chip_cc1101);
+  if (when == tree_build::now) ensure_tree();
   if (radio_address != 0) use_checkbox = std::make_unique<use_box>();
   copy_address_settings();
   device_links().payloads->give_plain_payload(*this);

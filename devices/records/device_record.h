@@ -41,8 +41,14 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
                                     public tgroup_expand_listener,
                                     public row_hook_target {
  public:
-  // Builds the record's whole parameter tree, placing the list's shared rows in it.
-  explicit trobot_vodudoduz_parameters(int32_t address = 0, trobots_list* list = nullptr);
+  // When the record's parameter tree is built: at once, or on its first need (the list's
+  // radio and robot addresses, most of which never see a device; 510 whole trees would
+  // hold about 100 MB from start-up on).
+  enum class tree_build { now, on_first_need };
+  // Builds the record's whole parameter tree (now, or on first need), placing the list's
+  // shared rows in it.
+  explicit trobot_vodudoduz_parameters(int32_t address = 0, trobots_list* list = nullptr,
+                                       tree_build when = tree_build::now);
   ~trobot_vodudoduz_parameters() override;
   trobot_vodudoduz_parameters(const trobot_vodudoduz_parameters&) = delete;
   trobot_vodudoduz_parameters& operator=(const trobot_vodudoduz_parameters&) = delete;
@@ -114,6 +120,12 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   int32_t pairing_fault = 0;           // the pair reports a fault: drawn blue
 
   // ---- The parameter tree: one member per row; the root is the base's ----
+  // Builds the tree when the record has none yet, as it would have been built with the
+  // record (defaults, the stored settings of the address), so a late tree answers as an
+  // early one. Called where a record is first needed: looked up by address, selected,
+  // activated.
+  void ensure_tree();
+  bool has_tree() const { return root != nullptr; }
   tdevice_rows rows;
   std::unique_ptr<tvodudoduz_parameters_group> unplaced_rows;  // kept, never shown
   trobots_list* owner = nullptr;  // the list, typed (the base keeps it as devices_list)

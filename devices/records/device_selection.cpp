@@ -76,6 +76,8 @@ void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool m
   } finally{*this};
   if (presenter) presenter->cancel_editing();
   stage("ssd_lock");
+  // The panel shows the selected record's tree, whether or not a device ever answered.
+  if (next) next->ensure_tree();
 
   // The main-port tarnex taken again ends the relay through a member modem.
   if (next && vz::device_type_is_tarnex(next->type_code)) leave_retranslator_mode();

@@ -161,6 +161,7 @@ void trobot_vodudoduz_parameters_robot::set_command_deadline(int32_t code, doubl
 }
 
 void trobot_vodudoduz_parameters_robot::set_active(bool value) {
+  if (value) ensure_tree();
   if (value && !active) {
     // Only a robot bar that is laid out (has a height) can bring the button into view.
     if (owner && owner->robot_panel.height > 0) owner->scroll_into_view(this);

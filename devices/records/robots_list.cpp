@@ -52,8 +52,12 @@ trobots_list::trobots_list(tparameter_grid_sink* presenter) : tsymb_vodudoduz_de
   list_rows_.build(this);
   devices_.reserve(kDeviceCount);
   for (int a = 0; a < kDeviceCount; ++a) devices_.push_back(std::make_shared<trobot_vodudoduz_parameters>(a, this));
+  // A robot record's tree waits until a robot is seen at its address or the record is
+  // selected: most of the 255 never see one.
   robots_.reserve(kRobotCount);
-  for (int a = 1; a <= kRobotCount; ++a) robots_.push_back(std::make_unique<trobot_vodudoduz_parameters_robot>(a, this));
+  for (int a = 1; a <= kRobotCount; ++a)
+    robots_.push_back(std::make_unique<trobot_vodudoduz_parameters_robot>(
+        a, this, trobot_vodudoduz_parameters::tree_build::on_first_need));
   current_list() = this;
   create_buttons();
   layout_device_buttons(0, true);

@@ -60,6 +60,8 @@ void monitor_embedded_computer(trobot_vodudoduz_parameters& d, const trobot_vodu
 
 void trobot_vodudoduz_parameters::apply_version_answer(const version_answer& a, bool sleeping_now,
                                                        bool from_playback, bool keep_use_box) {
+  // The first answer at an address is what a record's tree waits for.
+  ensure_tree();
   const bool version_changed = firmware_major != a.fw_major || firmware_minor != a.fw_minor ||
                                (a.fw_build >= 0 && a.fw_build != firmware_build) ||
                                (a.hw_code >= 0 && (a.hw_code & 0xFF) != (hardware_code & 0xFF));

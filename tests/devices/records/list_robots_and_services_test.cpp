@@ -77,6 +77,60 @@ TEST_F(list_robots, a_robot_seen_first_is_type_100_with_firmware_0_1_0_until_its
   EXPECT_EQ(r.beacon_address, 0);
 }
 
+// A robot record's tree is built where the record is first needed, and only there: the
+// list's walks over all 255 robot records (bars, power, deactivation, selection's button
+// pass) leave the records no robot was seen at without one.
+TEST_F(list_robots, a_robot_record_gets_its_tree_where_it_is_first_needed_and_nowhere_else) {
+  struct entry {
+    const char* name;
+    void (*use)(trobots_list&, trobot_vodudoduz_parameters_robot&);
+  };
+  const entry entries[] = {
+      {"a robot seen at the address", [](trobots_list& l, trobot_vodudoduz_parameters_robot& r) {
+         l.robot_seen(r.radio_address, nullptr);
+       }},
+      {"the record selected", [](trobots_list& l, trobot_vodudoduz_parameters_robot& r) { l.set_selected_device(&r); }},
+      {"the record activated", [](trobots_list&, trobot_vodudoduz_parameters_robot& r) { r.set_active(true); }},
+  };
+  for (const entry& e : entries) {
+    SCOPED_TRACE(e.name);
+    trobots_list fresh;
+    fresh.device0()->active = true;
+    fresh.device0()->type_code = 48;
+    fresh.device(12)->active = true;
+    fresh.device(12)->type_code = kRovik;
+    trobot_vodudoduz_parameters_robot& r = *fresh.robot(12);
+    EXPECT_FALSE(r.has_tree());
+    e.use(fresh, r);
+    ASSERT_TRUE(r.has_tree());
+    ASSERT_NE(r.rows.device_address, nullptr);
+    EXPECT_EQ(r.rows.device_address->value(), 12);
+
+    fresh.set_robot_power_state(12, 7.5, 0.5, 80, 0);
+    fresh.layout_robot_buttons(0, true);
+    fresh.set_selected_device(nullptr);
+    fresh.robot_gone(40);
+    fresh.deactivate_all();
+    int built = 0;
+    for (int a = 1; a <= trobots_list::kRobotCount; ++a) built += fresh.robot(a)->has_tree();
+    EXPECT_EQ(built, 1);
+  }
+}
+
+// The button of a record without a tree names the record's own address, as the address
+// row of a built tree would.
+TEST_F(list_robots, a_robot_button_reads_the_same_before_and_after_its_tree_is_built) {
+  trobot_vodudoduz_parameters_robot& r = *list.robot(21);
+  ASSERT_FALSE(r.has_tree());
+  r.type_code = kRovik;
+  r.update_button();
+  const std::string before = r.button->hint;
+  r.ensure_tree();
+  r.update_button();
+  EXPECT_EQ(r.button->hint, before);
+  EXPECT_NE(before.find("21"), std::string::npos) << before;
+}
+
 TEST_F(list_robots, addresses_outside_1_to_255_and_a_network_without_modem_are_ignored) {
   list.robot_seen(0, nullptr);
   list.robot_seen(256, nullptr);

@@ -116,8 +116,13 @@ TEST_F(parameter_tree, a_fresh_mobile_beacon_matches_its_golden_dump) {
   expect_golden("mobile_beacon_tree.txt", dump_tree(*fresh.device(17)->root));
 }
 
+// A robot record builds its tree on first need: the late tree is the one the golden dump
+// holds from when every record built its tree with the list.
 TEST_F(parameter_tree, a_fresh_robot_record_matches_its_golden_dump) {
-  expect_golden("robot_record_tree.txt", dump_tree(*list.robot(3)->root));
+  trobot_vodudoduz_parameters_robot& robot = *list.robot(3);
+  EXPECT_FALSE(robot.has_tree());
+  robot.ensure_tree();
+  expect_golden("robot_record_tree.txt", dump_tree(*robot.root));
 }
 
 TEST_F(parameter_tree, every_row_starts_without_data_except_where_it_shows_its_value) {
