@@ -227,7 +227,7 @@ void robot_bar_widget::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), palette().window());
   bool again = false;
   for (int a = 1; a <= trobots_list::kRobotCount; ++a) {
-    trobot_vodudoduz_parameters_robot* r = list_.robot(a);
+    trobot_vodudoduz_parameters_robot* r = list_.robot_record(a);
     if (r->button && r->button->visible && !paint_record_button(p, list_, *r, *r->button, 0)) again = true;
   }
   if (again) update();
@@ -237,7 +237,7 @@ void robot_bar_widget::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   const int x = int(e->position().x()), y = int(e->position().y());
   for (int a = 1; a <= trobots_list::kRobotCount; ++a) {
-    trobot_vodudoduz_parameters_robot* r = list_.robot(a);
+    trobot_vodudoduz_parameters_robot* r = list_.robot_record(a);
     if (r->button->visible && r->button->enabled && r->button->contains(x, y)) {
       r->select(true);
       break;

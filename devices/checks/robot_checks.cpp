@@ -37,7 +37,7 @@ void tsystem_check::robots_check() {
   active_robot_count = 0;
   const trobot_vodudoduz_parameters* d0 = device0();
   for (int r = 1; r <= trobots_list::kRobotCount; ++r) {
-    trobot_vodudoduz_parameters_robot* robot = list_.robot(r);
+    trobot_vodudoduz_parameters_robot* robot = list_.robot_record(r);
     if (!robot || !robot->active) continue;
     const int32_t b = robot->beacon_address;
     if (trobot_vodudoduz_parameters* beacon = list_.device_by_address(b)) {

@@ -121,7 +121,7 @@ void tpolling_scheduler::polling_tick() {
     if (d.wake_countdown == 0 && !d.active && port_open) device_links().diagnostics->device_not_found(d.radio_address);
   });
   for (int a = 1; a <= trobots_list::kRobotCount; ++a) {
-    trobot_vodudoduz_parameters_robot* r = list_.robot(a);
+    trobot_vodudoduz_parameters_robot* r = list_.robot_record(a);
     if (!r || r->wake_countdown == 0) continue;
     --r->wake_countdown;
     r->update_button();
@@ -137,7 +137,7 @@ void tpolling_scheduler::polling_tick() {
     if (d.network_settings) d.network_settings->tick();
   });
   for (int a = 1; a <= trobots_list::kRobotCount; ++a) {
-    trobot_vodudoduz_parameters_robot* r = list_.robot(a);
+    trobot_vodudoduz_parameters_robot* r = list_.robot_record(a);
     if (r && r->active) requests_.start(*r, poll_request::robot_files);
     // A selected robot's beat: the robot bench's oscilloscope stage reads one of its devices.
     if (r && r->active && list_.selected_device() == r) device_links().diagnostics->selected_device_turn(*r);

@@ -79,6 +79,12 @@ trobot_vodudoduz_parameters* trobots_list::device(int address) {
 }
 
 trobot_vodudoduz_parameters_robot* trobots_list::robot(int address) {
+  trobot_vodudoduz_parameters_robot* r = robot_record(address);
+  if (r) r->ensure_tree();
+  return r;
+}
+
+trobot_vodudoduz_parameters_robot* trobots_list::robot_record(int address) const {
   return address >= 1 && address <= kRobotCount ? robots_[size_t(address - 1)].get() : nullptr;
 }
 
@@ -106,7 +112,9 @@ trobot_vodudoduz_parameters* trobots_list::find_device_by_address(int a) const {
 trobot_vodudoduz_parameters_robot* trobots_list::robot_by_address(int a) const {
   if (a < 1 || a > int(robots_.size())) return nullptr;
   trobot_vodudoduz_parameters_robot* r = robots_[size_t(a - 1)].get();
-  return r->radio_address == a ? r : nullptr;
+  if (r->radio_address != a) return nullptr;
+  r->ensure_tree();
+  return r;
 }
 
 trobot_vodudoduz_parameters_robot* trobots_list::first_active_robot() const {

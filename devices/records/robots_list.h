@@ -55,8 +55,12 @@ class trobots_list : public tsymb_vodudoduz_devices_list {
   trobot_vodudoduz_parameters* device0() const override { return devices_.empty() ? nullptr : devices_[0].get(); }
   // The record at index 0..254; nullptr outside.
   trobot_vodudoduz_parameters* device(int address);
-  // The record of a robot address 1..255; nullptr outside.
+  // The record of a robot address 1..255, its parameter tree built if it had none;
+  // nullptr outside.
   trobot_vodudoduz_parameters_robot* robot(int address);
+  // The record as it stands, its tree left unbuilt: for walks over every robot record,
+  // which must not build 255 trees to look at their state.
+  trobot_vodudoduz_parameters_robot* robot_record(int address) const;
   // The mobile-beacon list is to be rebuilt: a device's stream or list flag changed.
   void request_rovik_list_rebuild() { ++rovik_list_rebuilds; }
   int32_t rovik_list_rebuilds = 0;

@@ -220,7 +220,7 @@ void trobot_vodudoduz_parameters::update_current_robot() {
     robot_address = radio_address;
   } else if (owner && device_type_is_rovik(type_code)) {
     for (int a = 1; a <= trobots_list::kRobotCount && robot_address < 0; ++a)
-      if (const trobot_vodudoduz_parameters_robot* r = owner->robot(a);
+      if (const trobot_vodudoduz_parameters_robot* r = owner->robot_record(a);
           r && r->active && r->beacon_address == radio_address)
         robot_address = r->radio_address;
   }

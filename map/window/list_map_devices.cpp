@@ -47,7 +47,7 @@ std::vector<robot_sleep_facts> list_map_window_devices::robots() {
   trobots_list* list = list_();
   if (!list) return out;
   for (int a = 1; a <= trobots_list::kRobotCount; ++a) {
-    trobot_vodudoduz_parameters_robot* r = list->robot(a);
+    trobot_vodudoduz_parameters_robot* r = list->robot_record(a);
     if (!r) continue;
     const trobot_vodudoduz_parameters* d = list->device_by_address(r->radio_address);
     out.push_back({.record_active = r->active,
@@ -89,7 +89,7 @@ std::vector<test_unit> list_map_window_devices::test_units() {
   for (int a = 0; a < trobots_list::kDeviceCount; ++a)
     if (trobot_vodudoduz_parameters* d = list->device_by_address(a)) out.push_back(unit_of(*d, false, a));
   for (int a = 1; a <= trobots_list::kRobotCount; ++a)
-    if (trobot_vodudoduz_parameters_robot* r = list->robot(a)) out.push_back(unit_of(*r, true, a));
+    if (trobot_vodudoduz_parameters_robot* r = list->robot_record(a)) out.push_back(unit_of(*r, true, a));
   return out;
 }
 

@@ -23,8 +23,8 @@ class program_q58_host final : public q58_robot_host {
     trobots_list* list = robots_list();
     if (!list) return {};
     for (int32_t a = 1; a <= trobots_list::kRobotCount; ++a) {
-      const trobot_vodudoduz_parameters_robot* r = list->robot_by_address(a);
-      if (r && r->active && r->beacon_address == address && r->firmware_major != 0)
+      const trobot_vodudoduz_parameters_robot* r = list->robot_record(a);
+      if (r && r->radio_address == a && r->active && r->beacon_address == address && r->firmware_major != 0)
         return firmware_version_text(r->firmware_major, r->firmware_minor, r->firmware_build);
     }
     return {};

@@ -105,7 +105,7 @@ std::vector<std::vector<tvector_3d>> robot_route_for_map::other_routes() {
   const int32_t shown_robot = shown && window_() ? shown->robot_address() : -1;
   const trobot_vodudoduz_parameters* selected = list->selected_device();
   for (int r = 1; r <= trobots_list::kRobotCount; ++r) {
-    const trobot_vodudoduz_parameters_robot* robot = list->robot(r);
+    const trobot_vodudoduz_parameters_robot* robot = list->robot_record(r);
     if (!robot || !robot->is_awake() || r == shown_robot || robot == selected) continue;
     tmovement_program* program = existing_movement_program(r);
     const tmovement_path* path = program ? program->paths.current_path() : nullptr;

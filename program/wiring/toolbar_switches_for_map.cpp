@@ -161,7 +161,7 @@ void toolbar_switches_for_map::robots_sound_switch() {
   const int level = robot_sound_level(sound_of(*first, now) ? &now : nullptr);
   const robot_sound next = robot_sound_of_level((level + 1) % 5);
   for (int a = 1; a <= trobots_list::kRobotCount; ++a) {
-    trobot_vodudoduz_parameters_robot* r = list->robot(a);
+    trobot_vodudoduz_parameters_robot* r = list->robot_record(a);
     robot_sound ignored;
     if (!r || !r->active || !sound_of(*r, ignored)) continue;
     tdevice_rows& rows = r->rows;

@@ -79,7 +79,8 @@ TEST_F(list_robots, a_robot_seen_first_is_type_100_with_firmware_0_1_0_until_its
 
 // A robot record's tree is built where the record is first needed, and only there: the
 // list's walks over all 255 robot records (bars, power, deactivation, selection's button
-// pass) leave the records no robot was seen at without one.
+// pass) leave the records no robot was seen at without one. Asking for the record by its
+// address is a need too.
 TEST_F(list_robots, a_robot_record_gets_its_tree_where_it_is_first_needed_and_nowhere_else) {
   struct entry {
     const char* name;
@@ -91,6 +92,9 @@ TEST_F(list_robots, a_robot_record_gets_its_tree_where_it_is_first_needed_and_no
        }},
       {"the record selected", [](trobots_list& l, trobot_vodudoduz_parameters_robot& r) { l.set_selected_device(&r); }},
       {"the record activated", [](trobots_list&, trobot_vodudoduz_parameters_robot& r) { r.set_active(true); }},
+      {"the record asked for by address", [](trobots_list& l, trobot_vodudoduz_parameters_robot& r) {
+         l.robot_by_address(r.radio_address);
+       }},
   };
   for (const entry& e : entries) {
     SCOPED_TRACE(e.name);
@@ -99,7 +103,7 @@ TEST_F(list_robots, a_robot_record_gets_its_tree_where_it_is_first_needed_and_no
     fresh.device0()->type_code = 48;
     fresh.device(12)->active = true;
     fresh.device(12)->type_code = kRovik;
-    trobot_vodudoduz_parameters_robot& r = *fresh.robot(12);
+    trobot_vodudoduz_parameters_robot& r = *fresh.robot_record(12);
     EXPECT_FALSE(r.has_tree());
     e.use(fresh, r);
     ASSERT_TRUE(r.has_tree());
@@ -112,7 +116,7 @@ TEST_F(list_robots, a_robot_record_gets_its_tree_where_it_is_first_needed_and_no
     fresh.robot_gone(40);
     fresh.deactivate_all();
     int built = 0;
-    for (int a = 1; a <= trobots_list::kRobotCount; ++a) built += fresh.robot(a)->has_tree();
+    for (int a = 1; a <= trobots_list::kRobotCount; ++a) built += fresh.robot_record(a)->has_tree();
     EXPECT_EQ(built, 1);
   }
 }
@@ -120,7 +124,7 @@ TEST_F(list_robots, a_robot_record_gets_its_tree_where_it_is_first_needed_and_no
 // The button of a record without a tree names the record's own address, as the address
 // row of a built tree would.
 TEST_F(list_robots, a_robot_button_reads_the_same_before_and_after_its_tree_is_built) {
-  trobot_vodudoduz_parameters_robot& r = *list.robot(21);
+  trobot_vodudoduz_parameters_robot& r = *list.robot_record(21);
   ASSERT_FALSE(r.has_tree());
   r.type_code = kRovik;
   r.update_button();

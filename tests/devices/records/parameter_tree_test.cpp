@@ -119,7 +119,7 @@ TEST_F(parameter_tree, a_fresh_mobile_beacon_matches_its_golden_dump) {
 // A robot record builds its tree on first need: the late tree is the one the golden dump
 // holds from when every record built its tree with the list.
 TEST_F(parameter_tree, a_fresh_robot_record_matches_its_golden_dump) {
-  trobot_vodudoduz_parameters_robot& robot = *list.robot(3);
+  trobot_vodudoduz_parameters_robot& robot = *list.robot_record(3);
   EXPECT_FALSE(robot.has_tree());
   robot.ensure_tree();
   expect_golden("robot_record_tree.txt", dump_tree(*robot.root));
