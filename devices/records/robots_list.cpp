@@ -109,6 +109,8 @@ trobot_vodudoduz_parameters* trobots_list::find_device_by_address(int a) const {
   return found;
 }
 
+// A lookup of one robot is a need of its tree, as robot() is; the list's walks use
+// robot_record() instead.
 trobot_vodudoduz_parameters_robot* trobots_list::robot_by_address(int a) const {
   if (a < 1 || a > int(robots_.size())) return nullptr;
   trobot_vodudoduz_parameters_robot* r = robots_[size_t(a - 1)].get();
