@@ -62,7 +62,7 @@ const first_list& measure_first_list() {
     r.list_mb = r.rss_mb - before;
     r.rows = count_rows(*kept->device(1)->root) + count_rows(*kept->device(1)->unplaced_rows);
     for (int a = 0; a < vz::trobots_list::kDeviceCount; ++a) r.records += kept->device(a)->has_tree();
-    for (int a = 1; a <= vz::trobots_list::kRobotCount; ++a) r.records += kept->robot(a)->has_tree();
+    for (int a = 1; a <= vz::trobots_list::kRobotCount; ++a) r.records += kept->robot_record(a)->has_tree();
     return r;
   }();
   return m;
