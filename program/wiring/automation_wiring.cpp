@@ -78,35 +78,6 @@ void plug_device_command_hooks() {
     facts.progress = f.state() == fw_flash_flashing ? f.percent() : -1;
     return facts;
   };
-  h.submap_replace = [](int id, int old_address, int new_address) {
-    submap_replace_result r;
-    tsubmaps_list& submaps = main_submaps();
-    tsubmap* s = submaps.find_submap(id);
-    if (!s) return r;
-    tsubmap_member* m = s->find_beacon(uint8_t(old_address));
-    if (!m) {
-      r.kind = submap_replace_result::old_not_member;
-      return r;
-    }
-    if (s->has_beacon(uint8_t(new_address))) {
-      r.kind = submap_replace_result::new_is_member;
-      return r;
-    }
-    r.x = m->position.x, r.y = m->position.y, r.h = m->position.z;
-    m->address = uint8_t(new_address);
-    m->height_write_pending = true;
-    s->write_pending = true;
-    for (uint8_t& b : s->modem_bytes.further_beacons)
-      if (b == old_address) b = uint8_t(new_address);
-    for (uint8_t& b : s->starting_beacons)
-      if (b == old_address) b = uint8_t(new_address);
-    if (s->settings.helper_beacon == old_address) s->settings.helper_beacon = new_address;
-    r.frozen = s->frozen();
-    // The modem's write of the current submap then carries this one.
-    submaps.select_submap(s);
-    r.kind = submap_replace_result::done;
-    return r;
-  };
   h.map_view_exists = [] { return map_view_made() != nullptr; };
   h.control_with_3d_viewer = [] { return control_with_3d_program(); };
   h.heading_of = [](int address) -> std::optional<heading_facts> {
