@@ -3,7 +3,7 @@
 // the same beacon in another submap gets the height in that submap's frame; a frozen
 // submap's distances follow its parameter write one request at a time; the freeze-all
 // queue loses no distance while its write waits its turn.
-#include "program/wiring/submap_devices.h"
+#include "map/window/submap_devices.h"
 
 #include <gtest/gtest.h>
 

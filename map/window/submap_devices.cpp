@@ -1,4 +1,4 @@
-#include "program/wiring/submap_devices.h"
+#include "map/window/submap_devices.h"
 
 #include <algorithm>
 #include <cmath>
