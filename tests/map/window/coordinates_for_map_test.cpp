@@ -5,21 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include <QPointer>
-
 #include "map/data/submap_model.h"
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
 #include "map/window/map_window.h"
-#include "offscreen_form.h"
+#include "looked_up_window.h"
 
 namespace vz {
 namespace {
 
-QPointer<Tvodudoduz_graph_form> the_form;
-Tvodudoduz_graph_form* form_of_test() { return the_form.data(); }
-trobot_map_view* the_view = nullptr;
-trobot_map_view* view_of_test() { return the_view; }
+using maptest::form_of_test;
+using maptest::view_of_test;
 
 // Posted messages show at the list's next rebuild.
 bool left_list_has(Tvodudoduz_graph_form& form, const std::string& text) {
@@ -45,8 +41,7 @@ class coordinates_for_map_test : public ::testing::Test {
     }
   }
   ~coordinates_for_map_test() override {
-    form.reset();
-    the_view = nullptr;
+    maptest::drop_looked_up_window(form);
   }
   trobot_map_view view;
   std::unique_ptr<Tvodudoduz_graph_form> form;
@@ -64,7 +59,7 @@ TEST_F(coordinates_for_map_test, frozen_submaps_are_the_frozen_ones_holding_the_
 
 TEST_F(coordinates_for_map_test, height_is_the_map_items_and_messages_wait_for_the_window) {
   EXPECT_EQ(map.beacon_height(7), std::nullopt) << "no view";
-  the_view = &view;
+  maptest::looked_up_view = &view;
   EXPECT_EQ(map.beacon_height(7), std::nullopt) << "no item";
   view.get_or_create_device_item(7, 0)->set_map_position({1.0, 2.0, 3.5});
   ASSERT_TRUE(map.beacon_height(7).has_value());
@@ -72,9 +67,7 @@ TEST_F(coordinates_for_map_test, height_is_the_map_items_and_messages_wait_for_t
 
   map.post_message("before the window", 5, 0);  // nowhere to go: no crash
   map.apply_waypoint(1, 2, 3);
-  form = maptest::offscreen_form(view, map_window_links{});
-  form->finish_creation();
-  the_form = form.get();
+  form = maptest::looked_up_window(view);
   map.post_message("height set", 5, 0);
   EXPECT_TRUE(left_list_has(*form, "height set"));
   EXPECT_FALSE(left_list_has(*form, "before the window"));
