@@ -2,7 +2,7 @@
 // assistant's steps from device 0, the first submap's two members on the map and the first
 // awake robot; the service zone offered for the selected submap, its acceptance reaching
 // the simulated modem as the submap's block, and its refusal kept with the submap.
-#include "program/wiring/robot_panels_for_map.h"
+#include "map/window/robot_panels_for_map.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // program's queue and the library: the parts as the device receives them, byte for byte;
 // a transfer under way is not replaced; a file read back from the modem fills the points;
 // the end of a write reaches the calibration with the pairs it held.
-#include "program/wiring/calibration_devices.h"
+#include "map/window/calibration_devices.h"
 
 #include <gtest/gtest.h>
 

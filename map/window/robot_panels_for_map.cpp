@@ -1,4 +1,4 @@
-#include "program/wiring/robot_panels_for_map.h"
+#include "map/window/robot_panels_for_map.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "program/wiring/position_rules_for_map.h"
+#include "map/window/position_rules_for_map.h"
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/messages/messages_list.h"

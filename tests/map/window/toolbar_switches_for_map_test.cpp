@@ -2,7 +2,7 @@
 // by and the device list's row that shows it change together, the modes wrap, the
 // modem's service-zone row needs a modem, the robots' sound steps every active robot,
 // and the dot sizes reach the map's track dots.
-#include "program/wiring/toolbar_switches_for_map.h"
+#include "map/window/toolbar_switches_for_map.h"
 
 #include <gtest/gtest.h>
 

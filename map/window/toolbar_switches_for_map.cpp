@@ -1,4 +1,4 @@
-#include "program/wiring/toolbar_switches_for_map.h"
+#include "map/window/toolbar_switches_for_map.h"
 
 #include <initializer_list>
 #include <string>

@@ -3,7 +3,7 @@
 // hand-over's notices in their own slot and its switch hint withdrawn; and the hand-over's
 // view of the device list against the simulated network (the beacons it waits for, the
 // system wake-up reaching the modem, when a woken device counts as ready).
-#include "program/wiring/shell_for_map.h"
+#include "map/window/shell_for_map.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // threshold and track show mode decide the dot and the visibility of a weak fix, a mobile
 // beacon's hold keeps the position it had until the hold has passed, and every fix lands
 // in the device's coordinates row.
-#include "program/wiring/position_rules_for_map.h"
+#include "map/window/position_rules_for_map.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // device's ultrasound switches (and where a press on the panel puts them), the alarms of the
 // selected device, and the clocks of the modem and of the track player.
 
-#include "program/wiring/map_overlay_devices.h"
+#include "map/window/map_overlay_devices.h"
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/settings/global_params.h"

@@ -1,4 +1,4 @@
-#include "program/wiring/track_curves_for_map.h"
+#include "map/window/track_curves_for_map.h"
 
 #include <cmath>
 

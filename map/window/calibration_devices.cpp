@@ -1,4 +1,4 @@
-#include "program/wiring/calibration_devices.h"
+#include "map/window/calibration_devices.h"
 
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_gates.h"

@@ -1,7 +1,7 @@
 // The live data's track curves and fix buffers, as the map's curve item draws them through
 // the wiring's source: recorded frames and fixes of the picked device, and a fix batch's
 // post-processed track, only as far as the shown moment has reached.
-#include "program/wiring/track_curves_for_map.h"
+#include "map/window/track_curves_for_map.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "program/wiring/shell_for_map.h"
+#include "map/window/shell_for_map.h"
 
 #include "app/widgets/messages_panel.h"
 #include "base/queue/async_queue_db.h"

@@ -2,7 +2,7 @@
 // lands in the record with each changed switch waiting for the next ultrasound write, the
 // receiver mode's change is stamped, the toggle row and the role change, and the panel
 // reads all of it back.
-#include "program/wiring/map_overlay_devices.h"
+#include "map/window/map_overlay_devices.h"
 
 #include <gtest/gtest.h>
 
