@@ -62,7 +62,7 @@
 #include "map/window/live_data_for_map.h"
 #include "map/window/map_window.h"
 #include "map/window/map_window_answers.h"
-#include "program/wiring/floors_for_program.h"
+#include "map/window/floors_for_program.h"
 #include "live/live_map_messages.h"
 #include "map/window/map_overlay_devices.h"
 #include "map/window/position_rules_for_map.h"

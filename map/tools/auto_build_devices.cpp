@@ -1,4 +1,4 @@
-#include "program/wiring/auto_build_devices.h"
+#include "map/tools/auto_build_devices.h"
 
 #include "app/shell/main_window_links.h"
 #include "base/device_helpers/device_type_helpers.h"

@@ -1,4 +1,4 @@
-#include "program/wiring/assistant_map_view.h"
+#include "map/assistant/assistant_map_view.h"
 
 #include <mutex>
 

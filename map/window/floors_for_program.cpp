@@ -1,4 +1,4 @@
-#include "program/wiring/floors_for_program.h"
+#include "map/window/floors_for_program.h"
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/timers/action_timers.h"

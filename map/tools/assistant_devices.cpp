@@ -1,10 +1,10 @@
-#include "program/wiring/assistant_devices.h"
+#include "map/tools/assistant_devices.h"
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "devices/params/choice_rows.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
-#include "program/wiring/auto_build_devices.h"
+#include "map/tools/auto_build_devices.h"
 
 namespace vz {
 

@@ -1,4 +1,4 @@
-#include "program/wiring/relay_for_program.h"
+#include "map/window/relay_for_program.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The device list as the reset tracking and the silent-stream diagnosis read it: uptimes
 // of device 0 and of other devices, and a mobile beacon's stream radio block measured
 // against the RHU on USB, moved to its channel and read again.
-#include "program/wiring/supervisor_devices.h"
+#include "live/stream/supervisor_devices.h"
 
 #include <gtest/gtest.h>
 

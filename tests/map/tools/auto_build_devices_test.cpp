@@ -4,7 +4,7 @@
 // (one beyond its reach from two of the points), the modem's position packs hand them to
 // the distance table and on to the window, and the calculation writes each beacon it can
 // place to its unit as a manual location near the true one.
-#include "program/wiring/auto_build_devices.h"
+#include "map/tools/auto_build_devices.h"
 
 #include <gtest/gtest.h>
 

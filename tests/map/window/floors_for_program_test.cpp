@@ -1,7 +1,7 @@
 // The floors table through the program's queue and the library to the simulated modem: a
 // new main modem is read and its table replaces the program's floors without a write back;
 // a change goes out two seconds later (on a stepped clock) and the modem then holds it.
-#include "program/wiring/floors_for_program.h"
+#include "map/window/floors_for_program.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "program/wiring/supervisor_devices.h"
+#include "live/stream/supervisor_devices.h"
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/util/mono_clock.h"

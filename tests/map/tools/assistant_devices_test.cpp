@@ -2,7 +2,7 @@
 // network: only awake, identified stationary beacons join; sleeping ones, mobile beacons and
 // the modem stay out; a reference beacon that falls asleep is forgotten; device 0's
 // automatic-map-build switch answers for the modem.
-#include "program/wiring/assistant_devices.h"
+#include "map/tools/assistant_devices.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // reach the distance table (not while frozen distances wait to be written), the records of
 // the device list take what is heard of them, and the RHU is the first unit on a port of
 // its own that is one.
-#include "program/wiring/relay_for_program.h"
+#include "map/window/relay_for_program.h"
 
 #include <gtest/gtest.h>
 
