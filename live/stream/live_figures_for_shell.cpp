@@ -1,4 +1,4 @@
-#include "program/wiring/live_figures_for_shell.h"
+#include "live/stream/live_figures_for_shell.h"
 
 #include "live/stream/fix_rate.h"
 #include "live/stream/stream_state.h"

@@ -1,7 +1,7 @@
 // The status bar's stream figures from the live data's statistics: the fix-rate summary of
 // the shown mobile beacon with its first channel's rate, no stream rate while no mobile
 // beacon is heard, and no modem clock before a time sync.
-#include "program/wiring/live_figures_for_shell.h"
+#include "live/stream/live_figures_for_shell.h"
 
 #include <gtest/gtest.h>
 

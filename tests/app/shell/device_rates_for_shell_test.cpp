@@ -1,7 +1,7 @@
 // Device 0's rate rows as the status bar's rates fill them: the system rate's value, the
 // mobile beacons' rate with its no-data state, and the fix-rate row that shows no value at
 // all while its channel has no result; the location update mode that hides the rate texts.
-#include "program/wiring/device_rates_for_shell.h"
+#include "app/shell/device_rates_for_shell.h"
 
 #include <gtest/gtest.h>
 

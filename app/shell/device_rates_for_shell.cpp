@@ -1,4 +1,4 @@
-#include "program/wiring/device_rates_for_shell.h"
+#include "app/shell/device_rates_for_shell.h"
 
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
