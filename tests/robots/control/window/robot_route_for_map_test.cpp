@@ -3,7 +3,7 @@
 // reaches the program text, the waypoint chosen on the map and its blink, the other
 // robots' routes, the markers of the shown robot's path, the robot demo, and the last
 // waypoint deleted on the map reaching the simulated robot as the empty program.
-#include "program/wiring/robot_route_for_map.h"
+#include "robots/control/window/robot_route_for_map.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "program/wiring/robot_route_for_map.h"
+#include "robots/control/window/robot_route_for_map.h"
 
 #include "base/settings/global_params.h"
 #include "base/util/mono_clock.h"
