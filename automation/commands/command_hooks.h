@@ -30,13 +30,6 @@ struct flash_band_facts {
   int progress = -1;  // percent; -1 while nothing is written
 };
 
-// What a beacon's replacement in a submap found and did.
-struct submap_replace_result {
-  enum kind_t { done, no_submap, old_not_member, new_is_member } kind = no_submap;
-  double x = 0, y = 0, h = 0;  // the member's local position, metres
-  bool frozen = false;
-};
-
 // The map window's frames: asked for by arriving positions, and painted whole.
 struct map_frame_counts {
   uint64_t asked = 0, painted = 0;
@@ -69,10 +62,6 @@ struct command_hooks {
   // one click of its plane button.
   std::function<std::optional<int>()> view_plane;
   std::function<void()> click_view_plane;
-  // The new beacon takes the old one's member entry (its local position and height) and
-  // every role of the old address in the submap; the freeze is left alone. The write to
-  // the modem is the caller's.
-  std::function<submap_replace_result(int submap, int old_address, int new_address)> submap_replace;
   // The parameter panel's reset button, pressed as the operator presses it (for the
   // selected device).
   std::function<void()> press_reset_button;

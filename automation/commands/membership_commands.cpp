@@ -15,6 +15,8 @@
 #include "devices/records/parameter_tree.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/async_items.h"
+#include "map/data/submap_member_replace.h"
+#include "map/data/submap_model.h"
 
 namespace vz {
 
@@ -80,9 +82,8 @@ void cmd_smreplace(const std::string& raw) {
     answer("ERROR smreplace: no modem");
     return;
   }
-  const command_hooks& h = device_command_hooks();
-  submap_replace_result res;
-  if (h.submap_replace) res = h.submap_replace(int(id), int(old_address), int(new_address));
+  const submap_replace_result res =
+      replace_submap_member(main_submaps(), int32_t(id), uint8_t(old_address), uint8_t(new_address));
   const std::string ids = std::to_string(id), olds = std::to_string(old_address), news = std::to_string(new_address);
   switch (res.kind) {
     case submap_replace_result::no_submap: answer("ERROR smreplace: submap " + ids + " not found"); return;

@@ -10,8 +10,8 @@
 #include "map/assistant/window/abm_progress_tree_view.h"
 #include "map/view/map_view.h"
 #include "map/window/map_window.h"
-#include "program/wiring/assistant_devices.h"
-#include "program/wiring/assistant_map_view.h"
+#include "map/tools/assistant_devices.h"
+#include "map/assistant/assistant_map_view.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {

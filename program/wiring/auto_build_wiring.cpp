@@ -7,7 +7,7 @@
 #include "app/tools/coord_enter_form.h"
 #include "devices/records/robots_list.h"
 #include "map/tools/build_sm_by_rovik_form.h"
-#include "program/wiring/auto_build_devices.h"
+#include "map/tools/auto_build_devices.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {

@@ -3,47 +3,18 @@
 // with the wiring and ends when the message loop quits, its last journal lines written.
 #include <QCoreApplication>
 
-#include <QAction>
-
-#include <QCheckBox>
-#include <QToolButton>
-#include <QSignalBlocker>
-#include <QToolButton>
-
-#include "app/panel/parameter_panel.h"
-#include "app/shell/main_menu.h"
 #include "app/shell/main_window.h"
-#include "app/shell/main_window_links.h"
 #include "app/shell/view_menu.h"
-#include "app/shell/window_registry.h"
 #include "automation/command_file/command_dispatcher.h"
 #include "automation/command_file/command_file_unit.h"
 #include "automation/commands/channel_sweep.h"
 #include "automation/commands/command_families.h"
-#include "automation/commands/command_hooks.h"
-#include "automation/commands/router_timings.h"
-#include "automation/commands/command_notices.h"
-#include "automation/commands/profile_scan.h"
-#include "automation/commands/time_sync.h"
 #include "automation/commands/radio_channel.h"
-#include "automation/commands/flash_status.h"
-#include "automation/commands/map_command_support.h"
-#include "map/engine/view_moves.h"
-#include "automation/journal/events_journal.h"
-#include "base/settings/global_params.h"
-#include "base/util/date_time.h"
+#include "automation/commands/time_sync.h"
+#include "automation/journal/device_journal.h"
+#include "automation/window/window_command_hooks.h"
 #include "devices/links/device_links.h"
-#include "firmware/fw_flash_indicator.h"
-#include "map/data/range_matrix.h"
-#include "map/data/submap_model.h"
-#include "map/view/device_item.h"
-#include "map/view/map_view.h"
-#include "map/view/view_selector.h"
-#include "map/window/map_window.h"
-#include "app/shell/control_handover.h"
 #include "devices/params/grid_presenter.h"
-#include "diagnostics/imucharts/window/timing_forms.h"
-#include "diagnostics/radiostat/window/rf_scan_form.h"
 #include "live/live_links.h"
 #include "map/window/map_window.h"
 #include "program/wiring/wiring.h"
@@ -52,121 +23,6 @@ namespace vz {
 
 namespace {
 
-class journal_for_devices final : public automation_link {
- public:
-  void journal_write(const std::string& text) override { events_journal_write(text); }
-  // Heard only once a command file asked for it.
-  void router_timings_done(bool ok, uint8_t bytes, const std::string& name) override {
-    if (portion17_hook_armed()) on_portion17_done(ok, bytes, name);
-  }
-};
-
-Ttr_timings_form* tr_timings_form() { return qobject_cast<Ttr_timings_form*>(window_instance("Ttr_timings_form")); }
-
-// What the device commands reach in the map, the firmware update and the main window.
-void plug_device_command_hooks() {
-  command_hooks& h = device_command_hooks();
-  h.range_matrix_clear = [] { main_range_matrix().clear(); };
-  h.clear_map_silent = [] {
-    if (Tvodudoduz_graph_form* form = map_window_form()) form->clear_map(true);
-  };
-  h.flash_band = [] {
-    fw_flash_indicator& f = flash_indicator();
-    flash_band_facts facts;
-    facts.legacy = gparams().flash_band_legacy;
-    facts.shown = f.bands_visible();
-    facts.progress = f.state() == fw_flash_flashing ? f.percent() : -1;
-    return facts;
-  };
-  h.submap_replace = [](int id, int old_address, int new_address) {
-    submap_replace_result r;
-    tsubmaps_list& submaps = main_submaps();
-    tsubmap* s = submaps.find_submap(id);
-    if (!s) return r;
-    tsubmap_member* m = s->find_beacon(uint8_t(old_address));
-    if (!m) {
-      r.kind = submap_replace_result::old_not_member;
-      return r;
-    }
-    if (s->has_beacon(uint8_t(new_address))) {
-      r.kind = submap_replace_result::new_is_member;
-      return r;
-    }
-    r.x = m->position.x, r.y = m->position.y, r.h = m->position.z;
-    m->address = uint8_t(new_address);
-    m->height_write_pending = true;
-    s->write_pending = true;
-    for (uint8_t& b : s->modem_bytes.further_beacons)
-      if (b == old_address) b = uint8_t(new_address);
-    for (uint8_t& b : s->starting_beacons)
-      if (b == old_address) b = uint8_t(new_address);
-    if (s->settings.helper_beacon == old_address) s->settings.helper_beacon = new_address;
-    r.frozen = s->frozen();
-    // The modem's write of the current submap then carries this one.
-    submaps.select_submap(s);
-    r.kind = submap_replace_result::done;
-    return r;
-  };
-  h.map_view_exists = [] { return map_view_made() != nullptr; };
-  h.control_with_3d_viewer = [] { return control_with_3d_program(); };
-  h.heading_of = [](int address) -> std::optional<heading_facts> {
-    trobot_map_view* view = map_view_made();
-    tdrawitem_ultrasound_beacon_calc* item = view ? view->get_or_create_device_item(address, 0) : nullptr;
-    if (!item) return std::nullopt;
-    heading_facts f;
-    f.state = item->heading_state();
-    f.captured = item->imu_reverse;
-    f.motion_seen = item->moved;
-    f.take_backs = item->control_returns_seen;
-    f.control_returns = control_handover().control_returns_count();
-    return f;
-  };
-  h.view_plane = []() -> std::optional<int> {
-    trobot_map_view* view = map_view_made();
-    if (!view || !view->selector) return std::nullopt;
-    return view->transform().view_plane();
-  };
-  h.click_view_plane = [] {
-    trobot_map_view* view = map_view_made();
-    if (!view || !view->selector) return;
-    bool pressed = true;
-    view->selector->click(pressed, 0, 0);
-  };
-  h.press_reset_button = [] {
-    Tmainform* form = main_form();
-    auto* panel = form ? form->findChild<Tvodudoduz_symb_form*>() : nullptr;
-    // The handler runs as a click would run it, whether or not the button is enabled now.
-    if (panel && panel->reset_button()) emit panel->reset_button()->clicked(false);
-  };
-  h.map_frames = [] {
-    map_frame_counts c;
-    if (Tvodudoduz_graph_form* form = map_window_form()) c = {form->data_frames_asked(), form->map_paints()};
-    return c;
-  };
-  h.open_tr_timings = [] {
-    if (auto* w = tr_timings_form()) w->open_window();
-  };
-  h.close_tr_timings = [] {
-    if (auto* w = tr_timings_form(); w && w->isVisible()) w->close();
-  };
-  h.last_tr_timing_items = [] {
-    tr_timing_items items;
-    const Ttr_timings_form* w = tr_timings_form();
-    if (!w) return items;
-    const double now = now_local_days();
-    items.modem = w->last_nia_item();
-    items.beacon = w->last_beacon_item();
-    items.modem_age_s = (now - w->last_nia_time()) * 86400.0;
-    items.beacon_age_s = (now - w->last_beacon_time()) * 86400.0;
-    return items;
-  };
-  h.set_flash_band_legacy = [](bool legacy) {
-    window_links().firmware->set_flash_band_legacy(legacy);
-    if (Tmainform* form = main_form())
-      if (tmain_menu* menu = form->mainmenu())
-        if (QAction* item = menu->item("flash_band_legacy_item")) item->setChecked(legacy);
-  };
-}
 class profile_switch_for_commands final : public profile_switch_link {
  public:
   bool arm_profile_switch(int profile_id) override { return request_network_profile_switch(profile_id); }
@@ -175,27 +31,6 @@ class profile_switch_for_commands final : public profile_switch_link {
 class reregistration_for_commands final : public live_reregistration {
  public:
   void device_reregistered(int32_t address) override { note_reregistration(address); }
-};
-
-// The supervisors' notices in the map window's messages list, one slot per kind.
-class notices_for_map final : public command_notices {
- public:
-  void post_notice(notice_slot slot, const std::string& text, double seconds, uint32_t colour) override {
-    if (Tvodudoduz_graph_form* form = map_window_form())
-      form->messages_left().post_message(&slots_[size_t(slot)], text, seconds, colour);
-  }
-  void show_notice(bool on, notice_slot slot, const std::string& text, double seconds, uint32_t colour) override {
-    if (Tvodudoduz_graph_form* form = map_window_form()) {
-      const bool right = slot == notice_slot::firmware_older_right || slot == notice_slot::rhu_fusion_paused;
-      tmessages_list& list = right ? form->messages_right() : form->messages_left();
-      list.show_message(on, &slots_[size_t(slot)], text, seconds, colour);
-    }
-  }
-
- private:
-  tmessages_list_item slots_[size_t(notice_slot::count)] = {
-      {4300, 0, false}, {4301, 0, false}, {4302, 0, false}, {4303, 0, false}, {4304, 0, false},
-      {4305, 0, false}, {4306, 0, false}, {4307, 0, false}, {4308, 0, false}};
 };
 
 // The parameter panel's buttons: Sleep clears the map's tracks without asking, Time sync
@@ -208,184 +43,25 @@ class panel_for_program final : public parameter_panel_links {
   void manual_modem_time_sync() override { time_sync_button(); }
 };
 
-// The profile scan's steps through the radio search window.
-class search_window_for_scan final : public profile_scan_window {
- public:
-  bool exists() override { return device_search_window() != nullptr; }
-  void close_if_shown() override {
-    if (Trf_scan_form* w = device_search_window(); w && w->isVisible()) w->close();
-  }
-  std::vector<std::string> load_search_list() override {
-    Trf_scan_form* w = device_search_window();
-    if (!w) return {};
-    w->load_search_list();
-    return w->search().paths();
-  }
-  std::string send_scan_step(int index, int target) override {
-    Trf_scan_form* w = device_search_window();
-    if (!w) return {};
-    w->apply_scan_profile(index, target);
-    // The window labels the scratch profile "Search: <name>".
-    std::string name = w->search().view().profile_name_label;
-    const std::string label = "Search: ";
-    if (name.rfind(label, 0) == 0) name.erase(0, label.size());
-    return name;
-  }
-};
-
-// The parameter panel's "Upload via radio" box; null before the panel exists.
-QCheckBox* upload_via_radio_check() {
-  Tmainform* form = main_form();
-  auto* panel = form ? form->findChild<Tvodudoduz_symb_form*>() : nullptr;
-  if (!panel) return nullptr;
-  for (QCheckBox* box : panel->findChildren<QCheckBox*>())
-    if (box->text() == "Upload via radio") return box;
-  return nullptr;
-}
-
-// The map commands' view: the map panel's and map image's sizes, and the scale and offset of
-// the screen transform.
-void plug_map_view_command_hooks() {
-  map_view_hooks& h = map_view_command_hooks();
-  h.ready = [] { return map_view_made() != nullptr && map_window_form() != nullptr; };
-  h.panel_client = []() -> map_view_size {
-    Tvodudoduz_graph_form* form = map_window_form();
-    QWidget* panel = form ? form->map_image()->parentWidget() : nullptr;
-    return panel ? map_view_size{panel->width(), panel->height()} : map_view_size{};
-  };
-  h.image_inside_window = []() -> map_view_size {
-    Tvodudoduz_graph_form* form = map_window_form();
-    if (!form) return {};
-    QWidget* image = form->map_image();
-    int w = image->width() - 1, h = image->height() - 1;
-    if (QWidget* top = image->window(); top && top != image) {
-      const QPoint at = image->mapToGlobal(QPoint(0, 0)), top_at = top->mapToGlobal(QPoint(0, 0));
-      w = std::min(w, top_at.x() + top->width() - at.x());
-      h = std::min(h, top_at.y() + top->height() - at.y());
-    }
-    return {w, h};
-  };
-  h.apply = [](double scale, double offset_x, double offset_y, bool settle) {
-    trobot_map_view* view = map_view_made();
-    if (!view) return;
-    view->transform().set_scale(scale);
-    set_view_offset(view->transform(), offset_x, offset_y);
-    if (!settle) return;
-    view->pan_start_time = 0, view->zoom_start_time = 0;
-    view->fit_active = false, view->fit_state_value = kFitIdle;
-    if (Tvodudoduz_graph_form* form = map_window_form()) form->request_data_repaint();
-  };
-  h.reset_view = [] {
-    if (trobot_map_view* view = map_view_made()) view->reset_map_view();
-  };
-  h.click = [](int x, int y, bool right) {
-    Tvodudoduz_graph_form* form = map_window_form();
-    if (!form) return false;
-    form->map_mouse_down(x, y, right ? Qt::RightButton : Qt::LeftButton, Qt::NoModifier);
-    form->map_mouse_up(x, y);
-    if (!right) form->map_click(Qt::NoModifier);
-    return true;
-  };
-  h.ui_panel = [](const std::string& word, const std::string& arg) -> std::optional<std::string> {
-    Tmainform* main = main_form();
-    auto* panel = main ? main->findChild<Tvodudoduz_symb_form*>() : nullptr;
-    if (!panel) return std::nullopt;
-    QToolButton* dock = nullptr;
-    QToolButton* defaults = nullptr;
-    for (QToolButton* b : panel->findChildren<QToolButton*>()) {
-      if (b->toolTip() == "Dock / undock this panel") dock = b;
-      if (b->toolTip() == "Reset all device settings to default state") defaults = b;
-    }
-    if (arg == "on" || arg == "off") {
-      if (word == "uidock" && dock) {
-        dock->setChecked(arg == "on");
-        panel->dock(arg == "on");
-      } else if (word == "uictrl" && panel->ctrl_emulate_button()) {
-        panel->ctrl_emulate_button()->setChecked(arg == "on");
-      }
-      QCoreApplication::processEvents();
-    }
-    auto screen_y = [](const QWidget* w) {
-      return w && w->isVisible() && w->parentWidget() ? w->mapToGlobal(QPoint(0, 0)).y() : -1;
-    };
-    const QWidget* down = dock ? dock->parentWidget() : nullptr;
-    const int down_h = down ? down->height() : 0;
-    const int down_bottom = down ? down->mapToGlobal(QPoint(0, down->height())).y() : -1;
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "%s form=%dx%d at %d,%d  down_panel h=%d  row Default y=%d  row Dock y=%d  panel bottom y=%d  "
-                  "ctrl=%s",
-                  panel->docked() ? "DOCKED" : "FLOATING", panel->width(), panel->height(), panel->x(), panel->y(),
-                  down_h, screen_y(defaults), screen_y(dock), down_bottom, panel->ctrl_held() ? "on" : "off");
-    return std::string(text);
-  };
-  h.geometry_report = [] {
-    std::vector<std::string> lines;
-    Tvodudoduz_graph_form* form = map_window_form();
-    if (!form) return lines;
-    auto at = [](const QWidget* w) {
-      const QPoint p = w->mapToGlobal(QPoint(0, 0));
-      return "screen(" + std::to_string(p.x()) + "," + std::to_string(p.y()) + ")";
-    };
-    auto size = [](const QWidget* w) { return std::to_string(w->width()) + "x" + std::to_string(w->height()); };
-    auto children = [&](const QWidget* parent, const char* label) {
-      int i = 0;
-      for (QObject* o : parent->children()) {
-        auto* w = qobject_cast<QWidget*>(o);
-        if (!w) continue;
-        lines.push_back(std::string("  ") + label + "[" + std::to_string(i++) + "] " + w->metaObject()->className() +
-                        " \"" + w->objectName().toStdString() + "\" vis=" + (w->isVisible() ? "True" : "False") +
-                        " " + at(w) + " " + size(w));
-      }
-    };
-    QWidget* image = form->map_image();
-    QWidget* panel = image->parentWidget();
-    lines.push_back("map_panel: " + at(panel) + " client " + size(panel));
-    lines.push_back("map_image: " + at(image) + " size " + size(image));
-    lines.push_back(std::string("graph_form(") + form->metaObject()->className() + "): " + at(form) + " client " +
-                    size(form));
-    if (QWidget* top = panel->window(); top && top != form) {
-      lines.push_back(std::string("topform(") + top->metaObject()->className() + " " + top->objectName().toStdString() +
-                      "): " + at(top) + " client " + size(top));
-      children(top, "child");
-    }
-    children(form, "gchild");
-    return lines;
-  };
-}
-
 }  // namespace
 
 void wire_automation() {
   static journal_for_devices journal;
   static profile_switch_for_commands profile_switch;
   static reregistration_for_commands reregistration;
-  static notices_for_map notices;
+  static notices_for_map notices(&map_window_form);
   static panel_for_program panel;
-  static search_window_for_scan search_window;
+  static search_window_for_scan search_window(&device_search_window);
   device_links().automation = &journal;
-  plug_device_command_hooks();
-  plug_map_view_command_hooks();
+  plug_window_command_hooks(device_command_hooks(), &map_window_form, &map_view_made);
+  plug_map_view_command_hooks(map_view_command_hooks(), &map_window_form, &map_view_made);
   profile_switch_target() = &profile_switch;
   live_links().reregistration = &reregistration;
   command_notices_link() = &notices;
   parameter_panel_link() = &panel;
   profile_scan_window_link() = &search_window;
   add_command_families(command_handlers());
-  // The boot window's setting shows in the Firmware menu's check mark.
-  set_activate_bootloader_mark_hook([](bool on) {
-    if (Tmainform* form = main_form())
-      if (tmain_menu* menu = form->mainmenu())
-        if (QAction* item = menu->item("activate_bootloader_item")) item->setChecked(on);
-  });
-  // A forced "Upload via radio" changes the box without its handler, which would save it.
-  set_upload_via_radio_box({[] { return upload_via_radio_check() != nullptr; },
-                            [] { return upload_via_radio_check()->isChecked(); },
-                            [](bool on) {
-                              QCheckBox* box = upload_via_radio_check();
-                              const QSignalBlocker quiet(box);
-                              box->setChecked(on);
-                            }});
+  plug_panel_and_menu_marks();
   set_boot_note_source([] { return main_form() != nullptr; }, [] { return view_parts_report(); });
   command_file_unit_init();
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] {

@@ -43,8 +43,8 @@
 #include "live/trackers/device_health.h"
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
-#include "program/wiring/floors_for_program.h"
-#include "program/wiring/supervisor_devices.h"
+#include "map/window/floors_for_program.h"
+#include "live/stream/supervisor_devices.h"
 #include "program/wiring/system_check_addresses.h"
 #include "program/wiring/wiring.h"
 

@@ -32,7 +32,7 @@
 #include "devices/requests/block_requests.h"
 #include "live/trackers/recorder.h"
 #include "map/view/polled_positions.h"
-#include "program/wiring/device_rates_for_shell.h"
+#include "app/shell/device_rates_for_shell.h"
 #include "program/wiring/wiring.h"
 #include "tessaro.h"
 

@@ -15,7 +15,7 @@
 #include "map/window/floors_for_window.h"
 #include "map/window/map_window.h"
 #include "map/window/map_window_links.h"
-#include "program/wiring/floors_for_program.h"
+#include "map/window/floors_for_program.h"
 
 namespace vz {
 

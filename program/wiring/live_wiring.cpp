@@ -53,7 +53,7 @@
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
 #include "live/live_map_messages.h"
-#include "program/wiring/relay_for_program.h"
+#include "map/window/relay_for_program.h"
 #include "program/wiring/rxosc_windows.h"
 #include "program/wiring/wiring.h"
 

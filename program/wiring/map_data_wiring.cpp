@@ -52,7 +52,7 @@
 #include "map/window/submaps_for_checks.h"
 #include "map/window/submaps_for_modem.h"
 #include "program/wiring/map_freeze_for_program.h"
-#include "program/wiring/submap_devices.h"
+#include "map/window/submap_devices.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {

@@ -16,7 +16,7 @@
 #include "map/files/maps_combine.h"
 #include "map/tools/abs_calibrat_form.h"
 #include "map/tools/maps_combine_form.h"
-#include "program/wiring/calibration_devices.h"
+#include "map/window/calibration_devices.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {

@@ -54,20 +54,21 @@
 #include "map/view/device_item.h"
 #include "map/view/live_positions.h"
 #include "map/view/map_view.h"
+#include "map/window/coordinates_for_map.h"
 #include "map/window/list_map_commands.h"
+#include "map/window/main_port_capture.h"
 #include "map/window/list_map_devices.h"
 #include "map/window/list_map_window_edits.h"
 #include "map/window/live_data_for_map.h"
 #include "map/window/map_window.h"
 #include "map/window/map_window_answers.h"
-#include "program/wiring/coordinates_for_map_build.h"
-#include "program/wiring/floors_for_program.h"
+#include "map/window/floors_for_program.h"
 #include "live/live_map_messages.h"
-#include "program/wiring/map_overlay_devices.h"
-#include "program/wiring/position_rules_for_map.h"
-#include "program/wiring/robot_route_for_map.h"
-#include "program/wiring/toolbar_switches_for_map.h"
-#include "program/wiring/track_curves_for_map.h"
+#include "map/window/map_overlay_devices.h"
+#include "map/window/position_rules_for_map.h"
+#include "robots/control/window/robot_route_for_map.h"
+#include "map/window/toolbar_switches_for_map.h"
+#include "map/window/track_curves_for_map.h"
 #include "program/wiring/system_check_addresses.h"
 #include "program/wiring/wiring.h"
 #include "robots/control/window/robot_odo_form.h"
@@ -135,62 +136,12 @@ class panel_for_map_window : public map_parameter_panel {
   void hold_commit_countdown(int32_t ticks) override { vz::hold_commit_countdown(ticks); }
 };
 
-// The coordinates dialog's OK on a waypoint puts the values into the waypoint whose map
-// menu opened it; its messages go to the map's left list, a beacon's height is its map
-// item's, and a beacon's frozen submaps are the submap list's; the map build's side is the
-// assistant's.
-class coordinates_for_map final : public coordinates_for_map_build {
- public:
-  std::vector<int32_t> frozen_submaps_with(int32_t address) override {
-    std::vector<int32_t> ids;
-    if (address < 0 || address > 255) return ids;
-    tsubmaps_list& submaps = main_submaps();
-    for (int32_t i = 0; i < submaps.count(); ++i) {
-      const tsubmap* s = submaps.at(i);
-      if (s->frozen() && s->has_beacon(uint8_t(address))) ids.push_back(s->id());
-    }
-    return ids;
-  }
-  void post_message(const std::string& text, double seconds, tcolor colour) override {
-    if (auto* f = parts().form) f->messages_left().post_message(&slot_, text, seconds, colour);
-  }
-  std::optional<double> beacon_height(int32_t address) override {
-    trobot_map_view* view = parts().view;
-    const tdrawitem_ultrasound_beacon_calc* item = view ? view->find_device_item(address) : nullptr;
-    if (!item) return std::nullopt;
-    return item->map_position().z;
-  }
-  void apply_waypoint(double x, double y, double z) override {
-    if (auto* f = parts().form) f->apply_coordinates_to_waypoint(x, y, z);
-  }
-
- private:
-  tmessages_list_item slot_{4210, 0, false};  // a kind clear of the other slots' kinds
-};
-
 // The start-up's map steps: the window is made and docked at the second one and applies
 // the saved view once it has its size. The window itself warns of another running copy
 // when it first shows, lays out its pages and takes its own input; the floors list is
 // started by its wiring, and the close frees the floor plans' pictures (writing nothing).
 // The window's stream capture starts and pauses the main port's stream, which the live
 // data's main processor reads.
-class main_port_stream : public map_stream_capture {
- public:
-  void start() override {
-    clear_commit_countdowns();
-    if (tstream_process_main* p = main_stream_processor()) p->resume();
-  }
-  void stop() override {
-    if (tstream_process_main* p = main_stream_processor()) p->pause();
-  }
-  bool port_lost() override {
-    trobots_list* list = robots_list();
-    const trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-    return !robot_port_opened() && !(d0 && d0->version_known);
-  }
-  void reopen_port() override { modem_port_open(); }
-};
-
 class map_startup : public startup_map_steps {
  public:
   void map_post_init_1() override {}
@@ -315,7 +266,7 @@ class map_startup : public startup_map_steps {
   shell_for_map_window shell_;
   list_map_view_devices view_devices_{&robots_list};
   map_window_for_zone_editors zone_links_{&map_window_form, &map_view_made, &robots_list};
-  main_port_stream stream_;
+  main_port_capture stream_{&robots_list, &clear_commit_countdowns};
   track_curves_for_map curves_{&robots_list};
   robot_route_for_map route_links_{&robot_control_window, &robot_window_program};
   toolbar_switches_for_map toolbar_{&robots_list, &current_map_view};
@@ -350,7 +301,7 @@ void wire_map() {
   note_stand_in("log player -> map window and map data: back-buffer fading, a log's map file");
   // The coordinates dialog's map side looks the window up at every call: plugged now, the
   // dialog is given it when the windows are made.
-  static coordinates_for_map coordinates;
+  static coordinates_for_map coordinates(&map_window_form, &map_view_made, main_submaps());
   plug_coord_enter_map(&coordinates);
   static map_window_for_main window(&map_window_form, &map_view_made, &robots_list);
   static map_startup startup;

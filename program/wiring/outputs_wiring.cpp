@@ -17,7 +17,7 @@
 #include "live/outputs/data_outputs.h"
 #include "live/outputs/udp_server_book.h"
 #include "map/view/map_view.h"
-#include "program/wiring/live_figures_for_shell.h"
+#include "live/stream/live_figures_for_shell.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {

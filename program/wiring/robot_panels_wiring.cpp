@@ -5,7 +5,7 @@
 #include "devices/records/robots_list.h"
 #include "map/window/map_window.h"
 #include "map/window/map_window_links.h"
-#include "program/wiring/robot_panels_for_map.h"
+#include "map/window/robot_panels_for_map.h"
 #include "program/wiring/wiring.h"
 #include "robots/control/window/robot_odo_form.h"
 #include "robots/program/robot_program_area.h"

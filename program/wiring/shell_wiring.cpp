@@ -26,8 +26,8 @@
 #include "base/util/previous_install.h"
 #include "base/util/switches.h"
 #include "devices/records/robots_list.h"
-#include "program/wiring/auto_build_devices.h"
-#include "program/wiring/shell_for_map.h"
+#include "map/tools/auto_build_devices.h"
+#include "map/window/shell_for_map.h"
 #include "program/wiring/wiring.h"
 #include "tessaro.h"
 

@@ -18,7 +18,7 @@
 #include "diagnostics/radio/radio_links.h"
 #include "firmware/fw_links.h"
 #include "diagnostics/selftest/selftest_window_links.h"
-#include "program/wiring/floors_for_program.h"
+#include "map/window/floors_for_program.h"
 #include "robots/commands/robot_commands_links.h"
 #include "robots/control/robot_control_links.h"
 #include "robots/motion/motion_links.h"

@@ -7,21 +7,17 @@
 
 #include <gtest/gtest.h>
 
-#include <QPointer>
-
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
 #include "map/window/map_window.h"
-#include "offscreen_form.h"
+#include "looked_up_window.h"
 #include "support/temp_folder.h"
 
 namespace vz {
 namespace {
 
-QPointer<Tvodudoduz_graph_form> the_form;
-Tvodudoduz_graph_form* form_of_test() { return the_form.data(); }
-trobot_map_view* the_view = nullptr;
-trobot_map_view* view_of_test() { return the_view; }
+using maptest::form_of_test;
+using maptest::view_of_test;
 trobots_list* no_list() { return nullptr; }
 
 std::vector<std::string> texts(const tmessages_list& list) {
@@ -39,14 +35,10 @@ bool has(const std::vector<std::string>& lines, const std::string& text) {
 class map_window_answers_test : public ::testing::Test {
  protected:
   void make_window() {
-    form = maptest::offscreen_form(view, map_window_links{});
-    form->finish_creation();
-    the_form = form.get();
-    the_view = &view;
+    form = maptest::looked_up_window(view);
   }
   void TearDown() override {
-    form.reset();
-    the_view = nullptr;
+    maptest::drop_looked_up_window(form);
   }
   trobot_map_view view;
   std::unique_ptr<Tvodudoduz_graph_form> form;

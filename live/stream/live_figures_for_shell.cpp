@@ -1,0 +1,25 @@
+#include "live/stream/live_figures_for_shell.h"
+
+#include "live/stream/fix_rate.h"
+#include "live/stream/stream_state.h"
+#include "live/stream/time_sync.h"
+
+namespace vz {
+
+double live_figures_for_shell::rovik_stream_rate_hz() { return vz::rovik_stream_rate_hz(); }
+
+fix_rate_summary live_figures_for_shell::fix_rates() {
+  trate_result own, fusion;
+  vz::fix_rates().rovik_fix_rates(own, fusion);
+  return {.text = vz::fix_rates().rovik_rate_text(), .has_result = own.valid, .rate_hz = own.rate};
+}
+
+std::optional<int64_t> live_figures_for_shell::modem_clock_now_ms() {
+  int64_t ms = 0;
+  if (!time_sync().modem_clock_now_ms(ms)) return std::nullopt;
+  return ms;
+}
+
+std::string live_figures_for_shell::stream_timing_text() { return tr_cycle_text(); }
+
+}  // namespace vz

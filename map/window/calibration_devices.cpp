@@ -1,0 +1,74 @@
+#include "map/window/calibration_devices.h"
+
+#include "devices/blocks/network_blocks.h"
+#include "devices/blocks/network_gates.h"
+#include "devices/links/device_links.h"
+#include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
+#include "devices/requests/command_requests.h"
+#include "map/view/map_view.h"
+#include "map/view/map_view_links.h"
+#include "map/window/list_map_commands.h"
+
+namespace vz {
+
+namespace {
+
+constexpr uint8_t kPartFlag = 1;
+constexpr uint8_t kTransferParameter = 1;
+
+bool send_file_130(trobot_vodudoduz_parameters& d, const tcoord_cal_array& content) {
+  if (!netgate::link_ready()) return false;
+  auto& write = d.request<trobot_async_filet_write>();
+  // The parts of a transfer under way are not swapped under it.
+  if (write.is_queued()) return false;
+  write.parts = device_file_parts(kCalibrationFileId, content, kFilePartBytes, kPartFlag);
+  return write.start(kCalibrationFileId, kTransferParameter);
+}
+
+}  // namespace
+
+list_calibration_devices::list_calibration_devices(trobots_list* (*list)()) : list_(list) {}
+
+bool list_calibration_devices::device_exists(int32_t address) {
+  trobots_list* list = list_();
+  return list && list->device_by_address(address);
+}
+
+int32_t list_calibration_devices::sliding_window(int32_t address) {
+  trobots_list* list = list_();
+  const trobot_vodudoduz_parameters* d = list ? list->device_by_address(address) : nullptr;
+  if (!d || !d->rows.distance_sliding_window) return 0;
+  return d->rows.distance_sliding_window->value();
+}
+
+bool list_calibration_devices::send_calibration(int32_t address, const tcoord_cal_array& content) {
+  trobots_list* list = list_();
+  trobot_vodudoduz_parameters* d = list ? list->device_by_address(address) : nullptr;
+  return d && send_file_130(*d, content);
+}
+
+bool list_calibration_devices::send_calibration_to_modem(const tcoord_cal_array& content) {
+  trobots_list* list = list_();
+  trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+  return d0 && device_type_is_modem(d0->type_code) && send_file_130(*d0, content);
+}
+
+void list_calibration_devices::notify_map_origin_changed(double dx, double dy, double dz) {
+  trobot_map_view* view = current_map_view();
+  list_map_commands commands(shared_stand_in<map_position_rules_stand_in>());
+  if (commands.set_map_origin(view ? view->transform().view_plane() : 0, dx, dy, dz))
+    device_links().map_view->info_message("Map (0,0) point was changed", 10, 0xFF0000);
+}
+
+std::vector<int32_t> list_calibration_devices::awake_roviks() {
+  std::vector<int32_t> out;
+  trobots_list* list = list_();
+  if (!list) return out;
+  list->for_each_device([&](const trobot_vodudoduz_parameters& d) {
+    if (d.radio_address >= 1 && d.is_awake() && device_type_is_rovik(d.type_code)) out.push_back(d.radio_address);
+  });
+  return out;
+}
+
+}  // namespace vz
