@@ -139,6 +139,7 @@ void Tobstacles_form::open(const QPoint& main_window_top_left) {
     placed_ = true;
   }
   refresh();
+  tick();  // its timer sleeps while the window is hidden
   show();
 }
 
