@@ -785,6 +785,10 @@ void Tvodudoduz_symb_form::set_write_buttons(bool enabled) {
 }
 
 void Tvodudoduz_symb_form::set_write_caption_blank(bool blank) {
+  // Every refresh says so while nothing waits: the button is redrawn only when its caption
+  // really changes.
+  if (write_caption_blank_ == blank) return;
+  write_caption_blank_ = blank;
   write_modified_button_->setText(blank ? "" : kWriteCaption);
   add_proxy_button(write_modified_button_, 2, 0, blank ? " " : kWriteProxyCaption, kWriteHint);
 }

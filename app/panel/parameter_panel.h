@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,7 @@ class Tvodudoduz_symb_form : public QDockWidget, public parameter_grid_view, pub
   QToolButton* write_modified_button_ = nullptr;
   QToolButton* cancel_button_ = nullptr;
   QFrame* write_shape_ = nullptr;
+  std::optional<bool> write_caption_blank_;  // as the Write changes button shows it
   QToolButton* reset_button_ = nullptr;
   QToolButton* sleep_button_ = nullptr;
   QToolButton* wakeup_button_ = nullptr;

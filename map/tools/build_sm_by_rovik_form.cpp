@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/widgets/edit_wrappers.h"
+#include "app/widgets/shown_timer.h"
 #include "base/util/text_format.h"
 #include "map/data/range_matrix.h"
 
@@ -115,7 +116,7 @@ Tbuild_sm_by_rovik_form::Tbuild_sm_by_rovik_form(QWidget* parent)
   timer_->setObjectName("Timer1");
   timer_->setInterval(1000);
   connect(timer_, &QTimer::timeout, this, [this] { timer_tick(); });
-  timer_->start();
+  run_while_shown(timer_, this);
 }
 
 Tbuild_sm_by_rovik_form::~Tbuild_sm_by_rovik_form() {

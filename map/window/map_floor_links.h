@@ -39,6 +39,7 @@ class map_floor_plans {
   struct floor_look {
     bool visible = true, selected = false;
     std::string hint;
+    bool operator==(const floor_look&) const = default;
   };
   virtual int floor_count() { return 0; }
   virtual floor_look floor_state(int floor) {

@@ -811,14 +811,23 @@ void Tvodudoduz_graph_form::paint_scaling_marks(QPainter& p) {
   p.restore();
 }
 
+std::string Tvodudoduz_graph_form::clock_now_text(uint32_t& colour) const {
+  clock_facts f = links_.overlays->clock();
+  f.no_rovik_data_text = gparams().clock_no_rovik_data_text;
+  overlay_text t = clock_line(f);
+  colour = t.colour;
+  return std::move(t.text);
+}
+
 void Tvodudoduz_graph_form::paint_clock_line(QPainter& p) {
   if (!clock_shown_) {
     clock_box_ = QRect();
     return;
   }
-  clock_facts f = links_.overlays->clock();
-  f.no_rovik_data_text = gparams().clock_no_rovik_data_text;
-  const overlay_text t = clock_line(f);
+  overlay_text t;
+  t.text = clock_now_text(t.colour);
+  painted_clock_text_ = t.text;
+  painted_clock_colour_ = t.colour;
   const QColor bg = screen_colour(map_background_color(map_background_, view_plane_tint_));
   p.save();
   set_font(p, 14, true);

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/widgets/shown_timer.h"
 #include "base/settings/global_params.h"
 #include "base/settings/settings_writer.h"
 #include "base/strings/string_table.h"
@@ -129,7 +130,7 @@ Tobstacles_form::Tobstacles_form(QWidget* parent) : QWidget(parent, Qt::Window |
   timer_ = new QTimer(this);
   timer_->setInterval(1000);
   connect(timer_, &QTimer::timeout, this, [this] { tick(); });
-  timer_->start();
+  run_while_shown(timer_, this);
 }
 
 void Tobstacles_form::open(const QPoint& main_window_top_left) {
@@ -138,6 +139,7 @@ void Tobstacles_form::open(const QPoint& main_window_top_left) {
     placed_ = true;
   }
   refresh();
+  tick();  // its timer sleeps while the window is hidden
   show();
 }
 
@@ -242,7 +244,7 @@ Tpreliminary_search_beacons_form::Tpreliminary_search_beacons_form(map_side_devi
   timer_ = new QTimer(this);
   timer_->setInterval(2000);
   connect(timer_, &QTimer::timeout, this, [this] { tick(); });
-  timer_->start();
+  run_while_shown(timer_, this);
 }
 
 void Tpreliminary_search_beacons_form::open(const QPoint& main_window_top_left) {

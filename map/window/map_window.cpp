@@ -520,7 +520,12 @@ void Tvodudoduz_graph_form::timer_100ms_tick() {
     repaint_requested = true;
   }
   if (wake_transition_ != 0) repaint_requested = true;  // the wake button blinks
-  if (clock_shown_ && !clock_box_.isEmpty() && map_shown()) map_image_->update(clock_box_);
+  // A clock that reads the same as painted (no modem time, a held player) is not redrawn.
+  if (clock_shown_ && !clock_box_.isEmpty() && map_shown()) {
+    uint32_t colour = 0;
+    const std::string text = clock_now_text(colour);
+    if (text != painted_clock_text_ || colour != painted_clock_colour_) map_image_->update(clock_box_);
+  }
   rows_blink_ = (rows_blink_ + 1) % 30;  // the selected submap's notice fades in and out
   if (auto text = hint_.tick(mono_now())) {
     if (!hint_window_) {

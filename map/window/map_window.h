@@ -529,6 +529,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   QLabel* nocon_label_ = nullptr;
   QPushButton* freeze_button_ = nullptr;
   QWidget* floor_panel_ = nullptr;
+  std::vector<map_floor_plans::floor_look> shown_floor_looks_;  // as the panel last drew them
   std::string floorplan_folder_;  // where the floor-plan dialog opened last
   QPushButton* stream_capture_button_ = nullptr;
   // The robot control panel: the robot's caption, the nine motion buttons, run and power.
@@ -644,6 +645,9 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   void paint_lidar_list(QPainter& p);
   void paint_scaling_marks(QPainter& p);
   void paint_clock_line(QPainter& p);
+  // The clock's text and colour as they read now; the 100 ms beat redraws the clock only
+  // when they differ from what was painted last.
+  std::string clock_now_text(uint32_t& colour) const;
   void paint_readouts(QPainter& p);
   void paint_diag_values(QPainter& p);
   void paint_rate_and_track_record(QPainter& p);
@@ -655,6 +659,8 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   bool tables_on_top_ = false, clock_shown_ = true, sensors_drawn_ = false;
   double alarm_hold_until_ = 0;  // mono seconds
   QRect clock_box_;
+  std::string painted_clock_text_;
+  uint32_t painted_clock_colour_ = 0;
   QMenu* distance_popup_ = nullptr;
   QMenu* submap_popup_ = nullptr;
   QMenu* distance_page_popup_ = nullptr;

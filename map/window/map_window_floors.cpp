@@ -44,7 +44,8 @@ class floor_check_box : public QWidget {
     p.setPen(look.visible && !look.selected ? Qt::white : Qt::black);
     p.drawRect(box);
     p.drawText(box, Qt::AlignCenter, QString::number(floor_));
-    setToolTip(QString::fromStdString(look.hint));
+    const QString hint = QString::fromStdString(look.hint);
+    if (toolTip() != hint) setToolTip(hint);
   }
   void mousePressEvent(QMouseEvent* e) override {
     if (e->button() != Qt::LeftButton) return;
@@ -103,8 +104,16 @@ void Tvodudoduz_graph_form::create_floor_panel(QWidget* parent, QVBoxLayout* lay
   layout->addLayout(row);
 }
 
+// The floors' looks are read again on every call (the 500 ms beat among them); the boxes
+// are redrawn only when one of them changed.
 void Tvodudoduz_graph_form::refresh_floor_panel() {
-  if (floor_panel_) floor_panel_->update();
+  if (!floor_panel_) return;
+  map_floor_plans& floors = *links_.floors;
+  std::vector<map_floor_plans::floor_look> looks;
+  for (int id = 1; id <= floors.floor_count(); ++id) looks.push_back(floors.floor_state(id));
+  if (looks == shown_floor_looks_) return;
+  shown_floor_looks_ = std::move(looks);
+  floor_panel_->update();
 }
 
 void Tvodudoduz_graph_form::open_floor_menu(int floor, const QPoint& at) {

@@ -11,6 +11,7 @@
 #include "app/widgets/caption_updater.h"
 #include "app/widgets/edit_wrappers.h"
 #include "app/widgets/form_button.h"
+#include "app/widgets/shown_timer.h"
 #include "base/strings/string_ids.h"
 #include "devices/records/device_record.h"
 
@@ -89,7 +90,7 @@ Tradio_perr_berr_form::Tradio_perr_berr_form(perr_berr_devices& devices, QWidget
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(kTimerMs);
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-  Timer1->start();
+  run_while_shown(Timer1, this);
 }
 
 Tradio_perr_berr_form::~Tradio_perr_berr_form() = default;

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/widgets/edit_wrappers.h"
+#include "app/widgets/shown_timer.h"
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/strings/string_table.h"
 #include "base/util/date_time.h"
@@ -138,7 +139,7 @@ Tusound_rx_listener_form::Tusound_rx_listener_form(QWidget* parent) : QWidget(pa
                                                  [this] { on_rx_amp_change(); });
   update_caption();
   sig_sp_radioClick();
-  timer_500->start();
+  run_while_shown(timer_500, this);
 }
 
 Tusound_rx_listener_form::~Tusound_rx_listener_form() = default;

@@ -20,6 +20,7 @@
 #include "app/widgets/caption_updater.h"
 #include "app/widgets/edit_wrappers.h"
 #include "app/widgets/form_button.h"
+#include "app/widgets/shown_timer.h"
 #include "base/strings/string_ids.h"
 #include "base/strings/string_table.h"
 #include "devices/records/device_record.h"
@@ -174,7 +175,7 @@ Tlarge_distance_form::Tlarge_distance_form(pairdist_devices& devices, QWidget* p
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(kBlinkMs);
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-  Timer1->start();
+  run_while_shown(Timer1, this);
 }
 
 Tlarge_distance_form::~Tlarge_distance_form() = default;

@@ -25,6 +25,7 @@
 
 #include "app/widgets/caption_updater.h"
 #include "app/widgets/edit_wrappers.h"
+#include "app/widgets/shown_timer.h"
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/state/global_state.h"
 #include "base/strings/enum_values.h"
@@ -246,14 +247,14 @@ Tusound_rxself_form::Tusound_rxself_form(QWidget* parent) : QWidget(parent, Qt::
   timer_500 = new QTimer(this);
   timer_500->setInterval(500);
   connect(timer_500, &QTimer::timeout, this, [this] { timer_500Timer(); });
-  timer_500->start();
+  run_while_shown(timer_500, this);
   // Every second 100 ms beat of the device polling: one dump at a time per device.
   request_timer = new QTimer(this);
   request_timer->setInterval(200);
   connect(request_timer, &QTimer::timeout, this, [this] {
     if (isVisible()) request_selfrcv_data();
   });
-  request_timer->start();
+  run_while_shown(request_timer, this);
 
   set_sig_sp_index(1);
   set_mode_refresh_hook(mode_refresh_slot::ultrasound_selftest, this);

@@ -17,6 +17,7 @@
 #include "app/widgets/caption_updater.h"
 #include "app/widgets/edit_wrappers.h"
 #include "app/widgets/form_button.h"
+#include "app/widgets/shown_timer.h"
 #include "base/strings/string_ids.h"
 #include "base/strings/string_table.h"
 #include "base/util/data_folders.h"
@@ -137,7 +138,7 @@ Tsniffer_form::Tsniffer_form(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
   connect(Timer1, &QTimer::timeout, this, [this] {
     if (isVisible()) Timer1Timer();
   });
-  Timer1->start();
+  run_while_shown(Timer1, this);
 
   connect(close_button, &QPushButton::clicked, this, &QWidget::close);
   connect(clear_button, &QPushButton::clicked, this, [this] { clear(); });

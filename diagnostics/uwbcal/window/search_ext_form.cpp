@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/widgets/form_button.h"
+#include "app/widgets/shown_timer.h"
 #include "diagnostics/radiostat/window/centred_once.h"
 #include "diagnostics/uwbcal/uwbcal_links.h"
 
@@ -45,7 +46,7 @@ Tsearch_ext_form::Tsearch_ext_form(uwbcal_devices& devices, QWidget* parent)
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(1000);
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-  Timer1->start();
+  run_while_shown(Timer1, this);
 }
 
 void Tsearch_ext_form::ask(int32_t address) {

@@ -28,6 +28,7 @@
 #include "app/widgets/edit_wrappers.h"
 #include "app/widgets/form_button.h"
 #include "app/widgets/messages_panel.h"
+#include "app/widgets/shown_timer.h"
 #include "app/widgets/window_picture.h"
 #include "base/settings/global_params.h"
 #include "base/state/build_profile.h"
@@ -192,8 +193,9 @@ Trobot_odo_form::Trobot_odo_form(QWidget* parent, bool run_timers)
   connect(Timer1, &QTimer::timeout, this, &Trobot_odo_form::timer1_tick);
   connect(Timer2, &QTimer::timeout, this, &Trobot_odo_form::timer2_tick);
   connect(Timer3, &QTimer::timeout, this, &Trobot_odo_form::timer3_tick);
+  // The first timer only refreshes what the window shows.
   if (run_timers) {
-    Timer1->start();
+    run_while_shown(Timer1, this);
     Timer2->start();
     Timer3->start();
   }

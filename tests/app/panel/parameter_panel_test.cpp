@@ -252,6 +252,32 @@ TEST_F(parameter_panel, write_changes_blinks_while_writes_wait_and_cancel_revert
   EXPECT_EQ(form->grid()->model()->index(1, 1).data().toString(), "  5");
 }
 
+// With nothing waiting to be written the refreshes leave the Write changes button alone: no
+// new caption, hint or paint each second; once writes wait, the button follows at once.
+TEST_F(parameter_panel, refreshes_with_nothing_waiting_do_not_redraw_write_changes) {
+  settle();
+  QApplication::processEvents();
+  struct event_counter : QObject {
+    int touched = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      touched += e->type() == QEvent::Paint || e->type() == QEvent::ToolTipChange;
+      return false;
+    }
+  } counter;
+  form->write_modified_button()->installEventFilter(&counter);
+  for (int i = 0; i < 5; ++i) {
+    form->on_refresh();
+    form->on_tick();
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(counter.touched, 0);
+  enter(*number, "77");
+  device->notify_write_state();
+  QApplication::processEvents();
+  EXPECT_TRUE(form->write_modified_button()->isEnabled());
+  EXPECT_GT(counter.touched, 0);
+}
+
 // The one delegate paints each value cell in its row's colours.
 TEST_F(parameter_panel, value_cells_are_painted_in_their_rows_colours) {
   settle();

@@ -122,10 +122,11 @@ TEST_F(uwbcal_dialogs, cancel_sends_nothing_and_the_boxes_keep_their_values_for_
 TEST_F(uwbcal_dialogs, the_question_names_the_device_and_focuses_no) {
   Tsearch_ext_form form(devices);
   EXPECT_EQ(form.windowTitle(), "Confirmation");
-  EXPECT_TRUE(form.Timer1->isActive());
-  EXPECT_EQ(form.Timer1->interval(), 1000);
+  EXPECT_FALSE(form.Timer1->isActive()) << "the answer check sleeps while the question is hidden";
   form.ask(17);
   EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(form.Timer1->isActive());
+  EXPECT_EQ(form.Timer1->interval(), 1000);
   EXPECT_EQ(form.info_caption->text(), "Device 17 not found. Try extended search?");
   QApplication::processEvents();
   EXPECT_EQ(form.focusWidget(), form.no_buton);

@@ -14,6 +14,7 @@
 #include "live/curves/track_curves.h"
 #include "map/window/map_window.h"
 #include "support/qt_app.h"
+#include "tests/map/window/offscreen_form.h"
 
 namespace vz {
 namespace {
@@ -349,6 +350,44 @@ TEST_F(MapOverlaysTest, ClockLineSitsAtTheTopCentre) {
   // The clock's own repaint touches only its line.
   form->map_image()->update(box);
   QApplication::processEvents();
+}
+
+// A modem clock the test sets.
+struct settable_clock : status_overlay_source_stand_in {
+  clock_facts facts;
+  clock_facts clock() override { return facts; }
+};
+
+// The 100 ms beat redraws the clock only when its line reads differently: a clock standing
+// still (no modem, a held player) costs no paint at rest, a running one is redrawn each time.
+TEST_F(MapOverlaysTest, TheClockIsRedrawnOnlyWhenItsLineChanges) {
+  settable_clock clock;
+  map_window_links links;
+  links.overlays = &clock;
+  open(links);
+  picture();
+  QApplication::processEvents();
+  maptest::paint_counter counter;
+  form->map_image()->installEventFilter(&counter);
+  const struct {
+    const char* what;
+    int64_t modem_ms;
+    bool paints;
+  } beats[] = {
+      {"no modem time", 0, false},
+      {"still no modem time", 0, false},
+      {"the modem clock arrives", 1700000000123, true},
+      {"the same moment again", 1700000000123, false},
+      {"the clock runs on", 1700000000223, true},
+      {"the modem clock is lost", 0, true},
+  };
+  for (const auto& beat : beats) {
+    clock.facts.modem_ms = beat.modem_ms;
+    counter.paints = 0;
+    form->timer_100ms_tick();
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints > 0, beat.paints) << beat.what;
+  }
 }
 
 }  // namespace

@@ -86,6 +86,20 @@ TEST_F(MapSideWindows, ObstacleOfSize35AtTheRovikIsListedWithItsRadius) {
   EXPECT_EQ(set.count(), 0);
 }
 
+// The window's once-a-second check sleeps while it is hidden: opening it shows the state of
+// now, not the one of its last tick.
+TEST_F(MapSideWindows, TheAtRovikButtonIsRightAsTheWindowOpens) {
+  trobot_map_view view;
+  Tobstacles_form form;
+  tdrawitem_obstacles_round set(&view, form);
+  form.set_obstacles(&set);
+  form.tick();
+  form.note_rovik_drawn(1.5, 2.0);  // while hidden, with no tick since
+  form.open(QPoint(0, 0));
+  EXPECT_TRUE(form.at_rovik_button()->isEnabled());
+  form.hide();
+}
+
 TEST_F(MapSideWindows, ButtonOneHeldOverSeveralReportsClearsTheMapOnce) {
   Trovik_buttons_form form(devices);
   form.on_button1(true);

@@ -3,6 +3,7 @@
 // the panel is not made.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 
@@ -47,6 +48,39 @@ TEST(MapWindowFloors, check_boxes_stack_from_the_bottom_and_take_clicks) {
   // One map window at a time: the window's message lists are the program's.
   auto bare = maptest::offscreen_form(view, map_window_links{});
   EXPECT_EQ(bare->findChild<QWidget*>("floors_list_panel"), nullptr);
+}
+
+// The periodic refresh redraws the boxes when a floor's look changed behind the panel's back
+// (a floor plan loaded, a floor hidden by a command) and leaves them alone otherwise.
+TEST(MapWindowFloors, the_periodic_refresh_redraws_the_boxes_only_when_a_floor_changed) {
+  trobot_map_view view;
+  floors_record floors;
+  auto form = maptest::offscreen_form(view, map_window_links{.floors = &floors});
+  QWidget* five = form->findChild<QWidget*>("floor_check_5");
+  ASSERT_TRUE(five);
+  form->refresh_floor_panel();
+  QApplication::processEvents();
+  maptest::paint_counter counter;
+  five->installEventFilter(&counter);
+  const struct {
+    const char* what;
+    void (*change)(floors_record&);
+    bool paints;
+  } steps[] = {
+      {"nothing changed", [](floors_record&) {}, false},
+      {"still nothing", [](floors_record&) {}, false},
+      {"floor 5 shown", [](floors_record& f) { f.visible[5] = true; }, true},
+      {"as it was drawn", [](floors_record&) {}, false},
+      {"floor 9 switched", [](floors_record& f) { f.visible[9] = !f.visible[9]; }, true},
+  };
+  for (const auto& step : steps) {
+    step.change(floors);
+    counter.paints = 0;
+    form->refresh_floor_panel();
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints > 0, step.paints) << step.what;
+  }
+  EXPECT_EQ(five->toolTip(), "floor 5");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <memory>
@@ -22,6 +23,15 @@ inline std::unique_ptr<Tvodudoduz_graph_form> offscreen_form(trobot_map_view& vi
   QApplication::processEvents();
   return form;
 }
+
+// Counts the paints a widget receives.
+struct paint_counter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
 
 inline QImage map_picture(Tvodudoduz_graph_form& form) {
   QImage image(form.map_image()->size(), QImage::Format_RGB32);
