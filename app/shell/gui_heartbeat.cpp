@@ -217,11 +217,14 @@ void append_line(const std::string& path, const std::string& line) {
   }
 }
 
+// Written beside the file and renamed over it: a script reading the heartbeat twice a second
+// must never catch it emptied half-way through a rewrite and take the program for hung.
 void rewrite_file(const std::string& path, const std::string& line) {
-  if (FILE* f = std::fopen(path.c_str(), "w")) {
-    std::fputs(line.c_str(), f);
-    std::fclose(f);
-  }
+  const std::string next = path + ".new";
+  FILE* f = std::fopen(next.c_str(), "w");
+  if (!f) return;
+  const bool written = std::fputs(line.c_str(), f) >= 0;
+  if (std::fclose(f) == 0 && written) std::rename(next.c_str(), path.c_str());
 }
 
 void writer_loop() {

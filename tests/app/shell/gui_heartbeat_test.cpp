@@ -180,3 +180,28 @@ TEST(gui_heartbeat, the_off_file_keeps_the_sampler_from_starting) {
   EXPECT_FALSE(std::filesystem::exists(samples));
   remove_file(off);
 }
+
+// A script polls the heartbeat file while the writer rewrites it: every read finds a whole
+// line, never a file emptied half-way through a rewrite.
+TEST(gui_heartbeat, a_reader_never_finds_the_file_half_rewritten) {
+  const std::string heartbeat = vz::program_file("_kv_heartbeat.txt");
+  remove_file(heartbeat);
+  vz::gui_heartbeat_reset();
+  vz::gui_heartbeat_start("9.20.0");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2600);
+  int reads = 0, partial = 0;
+  std::string bad;
+  while (std::chrono::steady_clock::now() < until) {
+    vz::gui_tick();
+    if (!std::filesystem::exists(heartbeat)) continue;
+    const std::string text = read(heartbeat);
+    ++reads;
+    if (text.find("  pid=") == std::string::npos) {
+      ++partial;
+      bad = text;
+    }
+  }
+  vz::gui_heartbeat_stop();
+  EXPECT_GT(reads, 100);
+  EXPECT_EQ(partial, 0) << "e.g. \"" << bad << "\"";
+}
