@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace vz {
 
@@ -23,6 +24,11 @@ std::condition_variable& ticket_moved() {
   return cv;
 }
 
+// The worker in service, if any (there is at most one).
+std::atomic<exchange_worker::state*>& worker_in_service() {
+  static std::atomic<exchange_worker::state*> s{nullptr};
+  return s;
+}
 }  // namespace
 
 void exchange_ticket::settle() {
@@ -56,10 +62,13 @@ struct exchange_worker::state {
   std::condition_variable wake;
   std::deque<job> jobs;
   int running = 0;
+  bool calling = false;                       // a call has begun and not ended
+  std::vector<std::function<void()>> after;   // waiting for the running call's end
   bool stopping = false;
   std::thread thread;
 
   void loop();
+  static void post_after(std::vector<std::function<void()>> waited);
 };
 
 void exchange_worker::state::loop() {
@@ -80,6 +89,10 @@ void exchange_worker::state::loop() {
       begun = j.ticket->state_.compare_exchange_strong(expected, exchange_ticket::kCalling);
     }
     if (begun) {
+      {
+        std::lock_guard<std::mutex> l(m);
+        calling = true;
+      }
       // Device failures are results; nothing a call throws may end the thread.
       try {
         j.call();
@@ -90,12 +103,47 @@ void exchange_worker::state::loop() {
         j.ticket->state_.store(exchange_ticket::kOver);
       }
       ticket_moved().notify_all();
-      if (QCoreApplication* app = QCoreApplication::instance())
+      std::vector<std::function<void()>> waited;
+      {
+        std::lock_guard<std::mutex> l(m);
+        calling = false;
+        waited.swap(after);
+      }
+      // The accounting first, then what waited for the call's end, in that order.
+      if (QCoreApplication* app = QCoreApplication::instance()) {
         QMetaObject::invokeMethod(app, std::move(j.then), Qt::QueuedConnection);
+        post_after(std::move(waited));
+      }
     }
     std::lock_guard<std::mutex> l(m);
     --running;
   }
+}
+
+void exchange_worker::state::post_after(std::vector<std::function<void()>> waited) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  for (auto& fn : waited)
+    QMetaObject::invokeMethod(app, [fn = std::move(fn)]() mutable { after_exchange(std::move(fn)); },
+                              Qt::QueuedConnection);
+}
+
+bool exchange_call_running() {
+  exchange_worker::state* s = worker_in_service().load();
+  if (!s) return false;
+  std::lock_guard<std::mutex> l(s->m);
+  return s->calling;
+}
+
+void after_exchange(std::function<void()> fn) {
+  if (exchange_worker::state* s = worker_in_service().load()) {
+    std::unique_lock<std::mutex> l(s->m);
+    if (s->calling) {
+      s->after.push_back(std::move(fn));
+      return;
+    }
+  }
+  fn();
 }
 
 exchange_worker::exchange_worker() : s_(std::make_unique<state>()) {
@@ -110,6 +158,7 @@ exchange_worker::exchange_worker() : s_(std::make_unique<state>()) {
     s->wake.notify_one();
     return ticket;
   };
+  worker_in_service() = s_.get();
 }
 
 exchange_worker::~exchange_worker() {
@@ -123,6 +172,9 @@ exchange_worker::~exchange_worker() {
   for (auto& j : withdrawn) j.ticket->settle();
   s_->wake.notify_one();
   s_->thread.join();
+  worker_in_service() = nullptr;
+  // No call runs any more: what waited for one goes to the GUI thread now.
+  state::post_after(std::move(s_->after));
 }
 
 int exchange_worker::pending() const {

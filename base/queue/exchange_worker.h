@@ -35,6 +35,15 @@ exchange_runner_fn& exchange_runner();
 // Hands a call over through the runner in use.
 std::shared_ptr<exchange_ticket> run_exchange(std::function<void()> call, std::function<void()> then);
 
+// Whether a call handed to the worker has begun and not yet ended. The library may be
+// anywhere inside it, its own reopening of the port included, so what the GUI thread
+// would read of the port meanwhile need not hold once the call is over.
+bool exchange_call_running();
+// Runs fn on the GUI thread once no handed-over call is running: at once when none is,
+// otherwise after the running call's accounting (looked at again then, so a call begun
+// meanwhile is waited for too). Without a worker, at once.
+void after_exchange(std::function<void()> fn);
+
 // The worker thread. While one exists (and only one may) the runner hands calls to it;
 // `then` reaches the GUI thread as a queued call on the application object (a `then`
 // posted after the application has gone is dropped). Its end withdraws the calls that
@@ -49,8 +58,9 @@ class exchange_worker {
   // Calls handed over and not yet ended (the running one included).
   int pending() const;
 
+  struct state;  // the thread's own; defined beside it
+
  private:
-  struct state;
   friend class exchange_ticket;
   std::unique_ptr<state> s_;
   exchange_runner_fn replaced_;
