@@ -64,10 +64,17 @@ struct exchange_worker::state {
   int running = 0;
   bool calling = false;                       // a call has begun and not ended
   std::vector<std::function<void()>> after;   // waiting for the running call's end
+  // What the GUI thread is to run next, in order. It goes across under this state's own
+  // lock rather than inside Qt's posted events, so that what a call wrote is seen by its
+  // accounting through a lock every tool can follow; one posted drain runs them all.
+  std::deque<std::function<void()>> done;
+  bool drain_posted = false;
   bool stopping = false;
   std::thread thread;
 
   void loop();
+  // Runs on the GUI thread what the worker handed back, until none is left.
+  static void drain();
   static void post_after(std::vector<std::function<void()>> waited);
 };
 
@@ -103,20 +110,42 @@ void exchange_worker::state::loop() {
         j.ticket->state_.store(exchange_ticket::kOver);
       }
       ticket_moved().notify_all();
-      std::vector<std::function<void()>> waited;
+      // The accounting first, then what waited for the call's end, in that order.
+      QCoreApplication* app = QCoreApplication::instance();
+      bool post = false;
       {
         std::lock_guard<std::mutex> l(m);
         calling = false;
-        waited.swap(after);
+        done.push_back(std::move(j.then));
+        for (auto& fn : after)
+          done.push_back([fn = std::move(fn)]() mutable { after_exchange(std::move(fn)); });
+        after.clear();
+        post = app && !drain_posted;
+        drain_posted = drain_posted || post;
       }
-      // The accounting first, then what waited for the call's end, in that order.
-      if (QCoreApplication* app = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(app, std::move(j.then), Qt::QueuedConnection);
-        post_after(std::move(waited));
-      }
+      if (post) QMetaObject::invokeMethod(app, &state::drain, Qt::QueuedConnection);
     }
     std::lock_guard<std::mutex> l(m);
     --running;
+  }
+}
+
+void exchange_worker::state::drain() {
+  for (;;) {
+    // A drain posted before the worker ended finds nothing here: its end posted what was left.
+    state* s = worker_in_service().load();
+    if (!s) return;
+    std::function<void()> fn;
+    {
+      std::lock_guard<std::mutex> l(s->m);
+      if (s->done.empty()) {
+        s->drain_posted = false;
+        return;
+      }
+      fn = std::move(s->done.front());
+      s->done.pop_front();
+    }
+    fn();
   }
 }
 
@@ -173,7 +202,11 @@ exchange_worker::~exchange_worker() {
   s_->wake.notify_one();
   s_->thread.join();
   worker_in_service() = nullptr;
-  // No call runs any more: what waited for one goes to the GUI thread now.
+  // No call runs any more: what was handed back and not yet run, then what waited for a
+  // call, go to the GUI thread now, in that order.
+  if (QCoreApplication* app = QCoreApplication::instance())
+    for (auto& fn : s_->done) QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+  s_->done.clear();
   state::post_after(std::move(s_->after));
 }
 
