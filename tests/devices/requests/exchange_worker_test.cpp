@@ -1,0 +1,194 @@
+// Requests whose library calls run on the exchange worker, through the program's queue,
+// its pump and the event loop, against the simulated network on a pseudo-terminal: the
+// calls keep the queue's order, the window's events go on while a call waits for its
+// answer, the accounting still reaches the device records on the GUI thread, and an
+// item that goes away while its call runs is neither touched afterwards nor left
+// holding the link.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "base/queue/async_queue_db.h"
+#include "base/queue/exchange_worker.h"
+#include "devices/records/robots_list.h"
+#include "devices/requests/block_requests.h"
+#include "devices/requests/network_requests.h"
+#include "devices/requests/record_request.h"
+#include "devices/sim_request_fixture.h"
+#include "tessaro.h"
+
+using namespace vz;
+
+namespace {
+
+constexpr uint8_t kRovik = 4;   // type 23
+constexpr uint8_t kBeacon = 3;  // type 30
+
+// A state read that notes on which thread its call and its answer ran.
+class thread_probe : public record_request<robot_state_data> {
+ public:
+  explicit thread_probe(trobot_vodudoduz_parameters* d) : record_request(d, false, request_reach::awake) {}
+
+  std::thread::id call_thread;
+  std::thread::id answer_thread;
+  int answers = 0;
+
+ protected:
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override {
+    call_thread = std::this_thread::get_id();
+    return ok_of(mb_read_robot_state_data, address, &record, uint8_t(0));
+  }
+  void answered() override {
+    answer_thread = std::this_thread::get_id();
+    ++answers;
+  }
+};
+
+}  // namespace
+
+class exchange_worker_devsim : public testsupport::sim_request_test {
+ protected:
+  void SetUp() override {
+    sim_request_test::SetUp();
+    async_work_poster() = {};  // posted work goes through the event loop
+    add(kRovik, 23);
+    add(kBeacon, 30);
+  }
+  void TearDown() override {
+    run_until([] { return worker_idle_and_queue_empty(); }, 5000);
+    sim_request_test::TearDown();
+  }
+  static bool worker_idle_and_queue_empty() { return get_async_queue()->count() == 0; }
+  // Runs the event loop (and with it the queue's pump) until done says so; false when
+  // the time ran out first.
+  bool run_until(const std::function<bool()>& done, int ms = 20000) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return done();
+  }
+  bool drain_by_events() {
+    return run_until([this] { return get_async_queue()->count() == 0 && worker.pending() == 0; });
+  }
+
+  int argc = 1;
+  char name[14] = "devices_tests";
+  char* argv[2] = {name, nullptr};
+  QCoreApplication app{argc, argv};
+  exchange_worker worker;
+};
+
+// Writes and reads of one block, queued one after the other: every read brings back
+// the write queued right before it, so the calls kept the queue's order; the calls ran
+// off the GUI thread and the answers on it.
+TEST_F(exchange_worker_devsim, calls_keep_the_queue_order_and_answers_come_back_to_the_gui_thread) {
+  auto* d = list.device(kRovik);
+  constexpr int kPairs = 8;
+  std::vector<trobot_async_read_debug_registers*> reads;
+  for (int i = 0; i < kPairs; ++i) {
+    debug_regs written{};
+    written.words[0] = 1000 + i;
+    ASSERT_TRUE(d->request_in_slot<trobot_async_write_debug_registers>(i).start_with(written)) << i;
+    auto& read = d->request_in_slot<trobot_async_read_debug_registers>(i);
+    ASSERT_TRUE(read.start()) << i;
+    reads.push_back(&read);
+  }
+  auto& probe = d->request<thread_probe>();
+  ASSERT_TRUE(probe.start());
+
+  ASSERT_TRUE(drain_by_events());
+  for (int i = 0; i < kPairs; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(reads[size_t(i)]->ok);
+    EXPECT_EQ(reads[size_t(i)]->record.words[0], uint32_t(1000 + i));
+  }
+  EXPECT_EQ(probe.answers, 1);
+  EXPECT_NE(probe.call_thread, std::this_thread::get_id());
+  EXPECT_EQ(probe.answer_thread, std::this_thread::get_id());
+  EXPECT_EQ(d->failed_exchanges, 0);
+}
+
+// While a call waits for a late answer, a timer of the window fires: the GUI thread is
+// not the one waiting.
+TEST_F(exchange_worker_devsim, the_window_handles_its_events_while_a_call_waits_for_its_answer) {
+  auto& probe = list.device(kRovik)->request<thread_probe>();
+  sim.net.inject(devsim::fault::silence, 10);
+  bool fired_while_waiting = false;
+  bool fired = false;
+  QTimer timer;
+  timer.setInterval(20);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (probe.exchange_pending) {
+      fired_while_waiting = true;
+      timer.stop();
+    }
+    fired = true;
+  });
+  timer.start();
+  ASSERT_TRUE(probe.start());
+  ASSERT_TRUE(drain_by_events());
+  EXPECT_TRUE(fired);
+  EXPECT_TRUE(fired_while_waiting);
+  EXPECT_EQ(probe.answers, 1);
+}
+
+// The link health follows calls made off the GUI thread as it followed calls made on
+// it: a silence counts against the device, an answer clears the failures.
+TEST_F(exchange_worker_devsim, accounting_of_off_thread_calls_feeds_the_link_health) {
+  auto* d = list.device(kRovik);
+  auto& probe = d->request<thread_probe>();
+  ASSERT_TRUE(probe.start());
+  ASSERT_TRUE(drain_by_events());
+  ASSERT_TRUE(probe.ok);
+  EXPECT_EQ(probe.failures, 0);
+  const int32_t failed_before = d->failed_exchanges;
+
+  sim.net.inject(devsim::fault::silence, 10);
+  ASSERT_TRUE(probe.start());
+  ASSERT_TRUE(drain_by_events());
+  sim.net.clear_faults();
+  EXPECT_FALSE(probe.ok);
+  EXPECT_EQ(probe.failures, 1);
+  EXPECT_EQ(d->failed_exchanges, failed_before + 1);
+
+  ASSERT_TRUE(probe.start());
+  ASSERT_TRUE(drain_by_events());
+  EXPECT_TRUE(probe.ok);
+  EXPECT_EQ(probe.failures, 0);
+  EXPECT_EQ(probe.answers, 3);
+}
+
+// A device list destroyed while one of its items' calls waits for its answer: the
+// destruction waits for the call, the answer that follows touches nothing, and the link
+// is free at once for the next request.
+TEST_F(exchange_worker_devsim, an_item_destroyed_while_its_call_runs_is_not_touched_afterwards) {
+  auto doomed = std::make_unique<trobots_list>();
+  auto* gone = doomed->device(kRovik);
+  gone->active = true;
+  gone->type_code = 23;
+  auto& probe = gone->request<thread_probe>();
+  sim.net.inject(devsim::fault::silence, 10);
+  ASSERT_TRUE(probe.start());
+  ASSERT_TRUE(run_until([&] { return probe.exchange_pending && probe.exchange; }));
+  const std::shared_ptr<exchange_ticket> ticket = probe.exchange;
+
+  doomed.reset();
+  sim.net.clear_faults();
+  EXPECT_TRUE(ticket->over());
+  EXPECT_EQ(get_async_queue()->count(), 0);
+  EXPECT_FALSE(get_async_queue()->busy);
+
+  auto& next = list.device(kRovik)->request<trobot_async_read_state_data>();
+  ASSERT_TRUE(next.start_mode(0));
+  ASSERT_TRUE(drain_by_events());
+  EXPECT_TRUE(next.ok);
+}
