@@ -177,10 +177,13 @@ void trobot_async_read_state_ext_data::answered() {
     rowf::put(rows.acceleration_y, double(record.first_block[1]));
     rowf::put(rows.acceleration_z, double(record.first_block[2]));
   }
-  // Kind 2 carries the steady accelerometer readings the calibration collects; the flag
-  // bit stays as the last kind 0 or 1 page set it.
+  // Kind 0 of the selected device feeds the accelerometer chart; kind 2 carries the steady
+  // readings the calibration collects (the flag bit stays as the last kind 0 or 1 page set it).
   diagnostics_link& windows = *device_links().diagnostics;
   const bool selected = device->owner && device->owner->selected_device() == device;
+  if (selected && record.block_kind == 0 && windows.sensor_window_shown(sensor_window::accelerometer))
+    windows.sensor_sample(sensor_window::accelerometer, float(record.first_block[0]), float(record.first_block[1]),
+                          float(record.first_block[2]));
   if (selected && record.block_kind == 2 && windows.accel_calibration_shown())
     windows.accel_calibration_sample(float(record.third_block[0]), float(record.third_block[1]),
                                      float(record.third_block[2]), record.block_flag);

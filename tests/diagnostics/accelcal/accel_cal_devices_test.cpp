@@ -28,12 +28,18 @@ class window_fake : public diagnostics_stand_in {
   void accel_calibration_sample(float x, float y, float z, uint8_t marker) override {
     samples.push_back({x, y, z, float(marker)});
   }
+  bool sensor_window_shown(sensor_window w) override { return w == sensor_window::accelerometer && chart_shown; }
+  void sensor_sample(sensor_window w, float x, float y, float z) override {
+    if (w == sensor_window::accelerometer) chart.push_back({x, y, z});
+  }
   int32_t accel_calibration_averaging() override { return averaging; }
   void accel_calibration_value(const trobot_vodudoduz_parameters& d, uint8_t v) override {
     values.emplace_back(d.radio_address, v);
   }
 
   bool shown = true;
+  bool chart_shown = false;
+  std::vector<std::array<float, 3>> chart;
   int32_t averaging = 35;
   std::vector<std::array<float, 4>> samples;
   std::vector<std::pair<int32_t, int32_t>> values;
@@ -86,6 +92,26 @@ TEST_F(accel_cal_devices_sim, kind_two_readings_of_the_selected_device_reach_the
   sim.net.device(kAddress)->set_page(tessaro::protocol::kRegStateExt, 0, ext_page(1, 2, 3, 0));
   read_ext();
   EXPECT_EQ(window.samples.size(), 1u) << "kind 0 is not for the calibration";
+}
+
+// The accelerometer chart takes the selected device's kind-0 readings while it shows.
+TEST_F(accel_cal_devices_sim, kind_zero_readings_of_the_selected_device_reach_the_shown_accelerometer_chart) {
+  window.chart_shown = true;
+  sim.net.device(kAddress)->set_page(tessaro::protocol::kRegStateExt, 0, ext_page(-981, 12, 1003, 0));
+  read_ext();
+  EXPECT_TRUE(window.chart.empty()) << "not the selected device";
+  list.set_selected_device(d);
+  read_ext();
+  ASSERT_EQ(window.chart.size(), 1u);
+  EXPECT_EQ(window.chart[0], (std::array<float, 3>{-981, 12, 1003}));
+  EXPECT_TRUE(window.samples.empty()) << "kind 0 is not for the calibration";
+  sim.net.device(kAddress)->set_page(tessaro::protocol::kRegStateExt, 0, ext_page(4, 5, 6, 2));
+  read_ext();
+  EXPECT_EQ(window.chart.size(), 1u) << "kind 2 is the calibration's";
+  window.chart_shown = false;
+  sim.net.device(kAddress)->set_page(tessaro::protocol::kRegStateExt, 0, ext_page(7, 8, 9, 0));
+  read_ext();
+  EXPECT_EQ(window.chart.size(), 1u) << "the chart is hidden";
 }
 
 // The calibration's kind-2 pages carry no first block: the acceleration rows keep what the
