@@ -423,10 +423,10 @@ bool tbmp_buf::draw_label(int left, int top, QSize size, std::string_view text, 
   label_layout& layout = layout_of(t, bold);
   if (!layout.prepared) {
     layout.text.prepare(QTransform(), font);
+    layout.baseline_shift = double((bold ? bold_metrics_ : metrics_)->ascent()) - QFontMetricsF(font).ascent();
     layout.prepared = true;
   }
-  const double baseline_shift = double((bold ? bold_metrics_ : metrics_)->ascent()) - QFontMetricsF(font).ascent();
-  p.drawStaticText(QPointF(left, top + baseline_shift), layout.text);
+  p.drawStaticText(QPointF(left, top + layout.baseline_shift), layout.text);
   return true;
 }
 

@@ -235,6 +235,7 @@ class tbmp_buf {
   struct label_layout {
     QSize size;
     QStaticText text;
+    double baseline_shift = 0;  // from the laid-out text's top to where drawText's baseline falls
     bool prepared = false;
   };
   label_layout& layout_of(const QString& text, bool bold) const;
