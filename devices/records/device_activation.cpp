@@ -73,6 +73,14 @@ void trobot_vodudoduz_parameters::set_active(bool value) {
   if (button) button->enabled = value;
   if (!value) {
     identification_pending = false;
+    // A device that leaves (its link or the port lost, the port changed, a reset) takes
+    // the writes still waiting for it along: the operator hears which edits went unwritten
+    // rather than finding them gone when the device is back.
+    bool waiting = false;
+    const std::string edits = waiting_block_edits(waiting);
+    if (waiting)
+      tell_edits_not_written(edits, "the device is no longer present (its link or the port was lost or changed): "
+                                    "enter the changes anew when it is back");
     ultrasound_write_pending = control_write_pending = routed_write_pending = imu_write_pending = false;
     radio_block.write_pending = radio_tx_block.write_pending = false;
     if (button) button->face = kButtonPlainFace;

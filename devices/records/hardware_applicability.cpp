@@ -212,11 +212,9 @@ void trobot_vodudoduz_parameters::mark_settings_blocks_unread() {
     if (row) row->set_no_data();
 }
 
-void trobot_vodudoduz_parameters::drop_pending_block_writes() {
-  // The operator's edits that still wait are named before they are settled: written to a
-  // device that answers with another identity they could set what its blocks now mean.
+std::string trobot_vodudoduz_parameters::waiting_block_edits(bool& any) const {
   std::string edits;
-  bool any = false;
+  any = false;
   const auto name_waiting = [&](const auto& block_rows) {
     for (const tvodudoduz_parameter* row : block_rows) {
       if (!row || !row->pending_write()) continue;
@@ -229,6 +227,21 @@ void trobot_vodudoduz_parameters::drop_pending_block_writes() {
   if (control_write_pending) any = true, name_waiting(control_block_rows(rows));
   if (routed_write_pending) any = true, name_waiting(routed_block_rows(rows));
   if (imu_write_pending) any = true, name_waiting(imu_block_rows(rows));
+  return edits;
+}
+
+void trobot_vodudoduz_parameters::tell_edits_not_written(const std::string& edits, const std::string& why) const {
+  const std::string text = device_links().rows->display_name(*this) + ": changes not written (" +
+                           (edits.empty() ? std::string("settings") : edits) + ") - " + why;
+  journal(text);
+  device_links().map_view->left_panel_message(text, kDroppedEditsSeconds, kDroppedEditsColour);
+}
+
+void trobot_vodudoduz_parameters::drop_pending_block_writes() {
+  // The operator's edits that still wait are named before they are settled: written to a
+  // device that answers with another identity they could set what its blocks now mean.
+  bool any = false;
+  const std::string edits = waiting_block_edits(any);
   // A dropped write is no step of a running map upload: its progress is not claimed.
   // Only blocks with a write under way have one to settle.
   const uint32_t upload_mark = map_upload_mark;
@@ -238,12 +251,9 @@ void trobot_vodudoduz_parameters::drop_pending_block_writes() {
   if (imu_write_pending) apply_imu_write_answer(*this, true);
   map_upload_mark = upload_mark;
   if (!any) return;
-  const std::string text = device_links().rows->display_name(*this) + ": changes not written (" +
-                           (edits.empty() ? std::string("settings") : edits) +
-                           ") - the device answered with another identity (type, hardware, firmware or sleep "
-                           "state) and its settings are read again: enter the changes anew";
-  journal(text);
-  device_links().map_view->left_panel_message(text, kDroppedEditsSeconds, kDroppedEditsColour);
+  tell_edits_not_written(edits,
+                         "the device answered with another identity (type, hardware, firmware or sleep state) and its "
+                         "settings are read again: enter the changes anew");
 }
 
 bool trobot_vodudoduz_parameters::update_hw_applicability(bool unchanged, bool* payload_rebind) {

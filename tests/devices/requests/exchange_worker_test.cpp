@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -18,6 +19,7 @@
 
 #include "base/queue/async_queue_db.h"
 #include "base/queue/exchange_worker.h"
+#include "devices/blocks/ultrasound_block.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/block_requests.h"
 #include "devices/requests/network_requests.h"
@@ -31,6 +33,7 @@ namespace {
 
 constexpr uint8_t kRovik = 4;   // type 23
 constexpr uint8_t kBeacon = 3;  // type 30
+constexpr uint8_t kLumetor = 6; // type 57: a block of ultrasound settings of its own
 
 // A state read that notes on which thread its call and its answer ran.
 class thread_probe : public record_request<robot_state_data> {
@@ -191,4 +194,52 @@ TEST_F(exchange_worker_devsim, an_item_destroyed_while_its_call_runs_is_not_touc
   ASSERT_TRUE(next.start_mode(0));
   ASSERT_TRUE(drain_by_events());
   EXPECT_TRUE(next.ok);
+}
+
+// The operator's Duty edit waits in the queue behind a call that waits out a silence of
+// the link; meanwhile the port changes (or is lost) and every device leaves. The edit
+// cannot go out any more: the operator is told which one was not written, once, and
+// only for the device that had one waiting.
+TEST_F(exchange_worker_devsim, an_edit_still_waiting_when_the_devices_leave_is_told_not_written) {
+  testsupport::left_panel_capture messages;
+  testsupport::plugged<map_view_link> plug(device_links().map_view, messages);
+  modem_version_success();
+  trobot_vodudoduz_parameters& modem = *list.device(0);
+  modem.type_code = 48, modem.firmware_major = 8, modem.firmware_minor = 47, modem.active = true;
+  modem.version_known = true;
+  auto* d = add(kLumetor, 57);
+  d->set_init_confirmed(true);
+  d->radio_block.mark_answered();
+  d->cpu_id = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  ASSERT_TRUE(read_ultrasound_params(*d));
+  ASSERT_TRUE(drain_by_events());
+  ASSERT_TRUE(d->ultrasound_read);
+  const int held = int(d->rows.duty->value());
+  const int edited = held == 33 ? 34 : 33;
+
+  sim.net.inject(devsim::fault::silence, 10);
+  auto& probe = list.device(kRovik)->request<thread_probe>();
+  ASSERT_TRUE(probe.start());
+  ASSERT_TRUE(run_until([&] { return probe.exchange_pending; }));
+  d->rows.duty->user_edit = true;
+  d->rows.duty->set_value(edited);
+  d->rows.duty->user_edit = false;
+  d->rows.duty->mark_for_write();
+  ASSERT_TRUE(write_ultrasound_params(*d));
+  ASSERT_TRUE(d->ultrasound_write_pending);
+  const size_t requests_before = sim.net.request_count();
+
+  list.deactivate_all();  // what a change or loss of the port does
+  sim.net.clear_faults();
+  ASSERT_TRUE(drain_by_events());
+
+  EXPECT_FALSE(d->ultrasound_write_pending);
+  ASSERT_EQ(messages.lines.size(), 1u) << (messages.lines.empty() ? "" : messages.lines.back());
+  EXPECT_NE(messages.lines[0].find("not written (Duty, %"), std::string::npos) << messages.lines[0];
+  EXPECT_NE(messages.lines[0].find("no longer present"), std::string::npos) << messages.lines[0];
+  EXPECT_EQ(std::count_if(journal.begin(), journal.end(),
+                          [](const std::string& l) { return l.find("changes not written") != std::string::npos; }),
+            1);
+  // Nothing went out to the device that left.
+  for (const auto& rq : sim.net.requests_since(requests_before)) EXPECT_NE(rq.address, kLumetor);
 }
