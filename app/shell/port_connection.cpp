@@ -246,16 +246,7 @@ void refresh_connection_status() {
   // (as the library callback above may be), when the port is closed for a moment only:
   // the port is looked at once that call is over, or the moment would count as a lost
   // port and every device would be dropped, the operator's waiting edits with them.
-  if (exchange_call_running()) {
-    if (!s.refresh_waiting) {
-      s.refresh_waiting = true;
-      after_exchange([] {
-        port_connection().refresh_waiting = false;
-        refresh_connection_status();
-      });
-    }
-    return;
-  }
+  if (defer_while_exchanging(s.refresh_waiting, [] { refresh_connection_status(); })) return;
   std::string text;
   if (robot_port_opened()) {
     async_queue_cancel_clear();

@@ -31,12 +31,6 @@ std::atomic<exchange_worker::state*>& worker_in_service() {
 }
 }  // namespace
 
-void exchange_ticket::settle() {
-  std::unique_lock<std::mutex> l(ticket_lock());
-  int expected = kWaiting;
-  if (state_.compare_exchange_strong(expected, kWithdrawn)) return;
-  ticket_moved().wait(l, [this] { return state_.load() != kCalling; });
-}
 
 exchange_runner_fn& exchange_runner() {
   static exchange_runner_fn runner;
@@ -58,25 +52,48 @@ struct exchange_worker::state {
     std::function<void()> then;
     std::shared_ptr<exchange_ticket> ticket;
   };
+  // One thing for the GUI thread to run; an accounting pays what its call owed.
+  struct handed_back {
+    std::function<void()> fn;
+    bool accounting = false;
+  };
   mutable std::mutex m;
   std::condition_variable wake;
   std::deque<job> jobs;
-  int running = 0;
-  bool calling = false;                       // a call has begun and not ended
-  std::vector<std::function<void()>> after;   // waiting for the running call's end
+  int running = 0;  // a job taken from `jobs` and not yet through (0 or 1)
+  // Calls handed over whose accounting has not yet run on the GUI thread (withdrawn
+  // ones excepted): while there is one, the link belongs to that call's run.
+  int owed = 0;
+  std::vector<std::function<void()>> after;   // waiting until no call is handed over
   // What the GUI thread is to run next, in order. It goes across under this state's own
   // lock rather than inside Qt's posted events, so that what a call wrote is seen by its
   // accounting through a lock every tool can follow; one posted drain runs them all.
-  std::deque<std::function<void()>> done;
+  std::deque<handed_back> done;
   bool drain_posted = false;
   bool stopping = false;
   std::thread thread;
 
+  bool exchanging() const { return running > 0 || !jobs.empty(); }
+  void withdrawn() {
+    std::lock_guard<std::mutex> l(m);
+    --owed;
+  }
   void loop();
   // Runs on the GUI thread what the worker handed back, until none is left.
   static void drain();
   static void post_after(std::vector<std::function<void()>> waited);
 };
+
+void exchange_ticket::settle() {
+  std::unique_lock<std::mutex> l(ticket_lock());
+  int expected = kWaiting;
+  if (state_.compare_exchange_strong(expected, kWithdrawn)) {
+    // A withdrawn call owes no accounting: the link is not held for it any longer.
+    if (exchange_worker::state* s = worker_in_service().load()) s->withdrawn();
+    return;
+  }
+  ticket_moved().wait(l, [this] { return state_.load() != kCalling; });
+}
 
 void exchange_worker::state::loop() {
   for (;;) {
@@ -96,10 +113,6 @@ void exchange_worker::state::loop() {
       begun = j.ticket->state_.compare_exchange_strong(expected, exchange_ticket::kCalling);
     }
     if (begun) {
-      {
-        std::lock_guard<std::mutex> l(m);
-        calling = true;
-      }
       // Device failures are results; nothing a call throws may end the thread.
       try {
         j.call();
@@ -110,23 +123,25 @@ void exchange_worker::state::loop() {
         j.ticket->state_.store(exchange_ticket::kOver);
       }
       ticket_moved().notify_all();
-      // The accounting first, then what waited for the call's end, in that order.
-      QCoreApplication* app = QCoreApplication::instance();
-      bool post = false;
-      {
-        std::lock_guard<std::mutex> l(m);
-        calling = false;
-        done.push_back(std::move(j.then));
-        for (auto& fn : after)
-          done.push_back([fn = std::move(fn)]() mutable { after_exchange(std::move(fn)); });
-        after.clear();
-        post = app && !drain_posted;
-        drain_posted = drain_posted || post;
-      }
-      if (post) QMetaObject::invokeMethod(app, &state::drain, Qt::QueuedConnection);
     }
-    std::lock_guard<std::mutex> l(m);
-    --running;
+    // The accounting first, then what waited for the worker to have nothing handed
+    // over, in that order. The job counts as running until this section, so a look
+    // deferred by after_exchange is never left behind without a call to bring it back.
+    QCoreApplication* app = QCoreApplication::instance();
+    bool post = false;
+    {
+      std::lock_guard<std::mutex> l(m);
+      --running;
+      if (begun) done.push_back({std::move(j.then), true});
+      if (!exchanging()) {
+        for (auto& fn : after)
+          done.push_back({[fn = std::move(fn)]() mutable { after_exchange(std::move(fn)); }, false});
+        after.clear();
+      }
+      post = app && !done.empty() && !drain_posted;
+      drain_posted = drain_posted || post;
+    }
+    if (post) QMetaObject::invokeMethod(app, &state::drain, Qt::QueuedConnection);
   }
 }
 
@@ -142,7 +157,8 @@ void exchange_worker::state::drain() {
         s->drain_posted = false;
         return;
       }
-      fn = std::move(s->done.front());
+      fn = std::move(s->done.front().fn);
+      if (s->done.front().accounting) --s->owed;
       s->done.pop_front();
     }
     fn();
@@ -161,18 +177,37 @@ bool exchange_call_running() {
   exchange_worker::state* s = worker_in_service().load();
   if (!s) return false;
   std::lock_guard<std::mutex> l(s->m);
-  return s->calling;
+  return s->exchanging();
+}
+
+bool exchange_accounting_owed() {
+  exchange_worker::state* s = worker_in_service().load();
+  if (!s) return false;
+  std::lock_guard<std::mutex> l(s->m);
+  return s->owed > 0;
 }
 
 void after_exchange(std::function<void()> fn) {
   if (exchange_worker::state* s = worker_in_service().load()) {
     std::unique_lock<std::mutex> l(s->m);
-    if (s->calling) {
+    if (s->exchanging()) {
       s->after.push_back(std::move(fn));
       return;
     }
   }
   fn();
+}
+
+bool defer_while_exchanging(bool& waiting, std::function<void()> again) {
+  if (!exchange_call_running()) return false;
+  if (!waiting) {
+    waiting = true;
+    after_exchange([&waiting, again = std::move(again)] {
+      waiting = false;
+      again();
+    });
+  }
+  return true;
 }
 
 exchange_worker::exchange_worker() : s_(std::make_unique<state>()) {
@@ -183,6 +218,7 @@ exchange_worker::exchange_worker() : s_(std::make_unique<state>()) {
     {
       std::lock_guard<std::mutex> l(s->m);
       s->jobs.push_back({std::move(call), std::move(then), ticket});
+      ++s->owed;
     }
     s->wake.notify_one();
     return ticket;
@@ -205,7 +241,7 @@ exchange_worker::~exchange_worker() {
   // No call runs any more: what was handed back and not yet run, then what waited for a
   // call, go to the GUI thread now, in that order.
   if (QCoreApplication* app = QCoreApplication::instance())
-    for (auto& fn : s_->done) QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    for (auto& back : s_->done) QMetaObject::invokeMethod(app, std::move(back.fn), Qt::QueuedConnection);
   s_->done.clear();
   state::post_after(std::move(s_->after));
 }

@@ -35,14 +35,22 @@ exchange_runner_fn& exchange_runner();
 // Hands a call over through the runner in use.
 std::shared_ptr<exchange_ticket> run_exchange(std::function<void()> call, std::function<void()> then);
 
-// Whether a call handed to the worker has begun and not yet ended. The library may be
-// anywhere inside it, its own reopening of the port included, so what the GUI thread
-// would read of the port meanwhile need not hold once the call is over.
+// Whether a call handed to the worker has not yet ended, begun or not: the library may
+// be anywhere inside it (or about to be), its own reopening of the port included, so
+// what the GUI thread would read of the port meanwhile need not hold once it is over.
 bool exchange_call_running();
-// Runs fn on the GUI thread once no handed-over call is running: at once when none is,
-// otherwise after the running call's accounting (looked at again then, so a call begun
-// meanwhile is waited for too). Without a worker, at once.
+// Whether a call handed over still owes its accounting on the GUI thread (one withdrawn
+// owes nothing): until it has run, the link belongs to that call's run.
+bool exchange_accounting_owed();
+// Runs fn on the GUI thread once no handed-over call is left: at once when none is,
+// otherwise after the last call's accounting (looked at again then, so a call handed
+// over meanwhile is waited for too). Without a worker, at once.
 void after_exchange(std::function<void()> fn);
+// For a look at the port that must not come while a call runs: false when none runs
+// (look now); otherwise true, and `again` runs once the calls are over. `waiting` marks
+// a look already deferred, so that repeated asks defer one look only; it must outlive
+// the deferral.
+bool defer_while_exchanging(bool& waiting, std::function<void()> again);
 
 // The worker thread. While one exists (and only one may) the runner hands calls to it;
 // `then` reaches the GUI thread as a queued call on the application object (a `then`

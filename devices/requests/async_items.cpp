@@ -47,6 +47,27 @@ void tell_reader_pause(const std::string& port, const std::string& class_name, l
           " proceeds; the reader thread of this port is dead or stuck (count=" + std::to_string(count) + ")");
 }
 
+// The link (the queue's busy mark) is given back only by the run that took it last. A
+// run's finish comes after its accounting, and the queue may start the next item in
+// between: were the finish to free the link then, the item after would start too, its
+// call would wait behind the one already handed to the worker (calls pile up there
+// during a silence) and a GUI-thread request could run while they wait.
+const trobot_async_any_item*& link_holder() {
+  static const trobot_async_any_item* holder = nullptr;
+  return holder;
+}
+
+void take_link(const trobot_async_any_item* item) {
+  link_holder() = item;
+  get_async_queue()->busy = true;
+}
+
+void give_back_link(const trobot_async_any_item* item) {
+  if (link_holder() != item) return;
+  link_holder() = nullptr;
+  get_async_queue()->busy = false;
+}
+
 }  // namespace
 
 void select_port_single_exchange(const std::string& port) {
@@ -62,7 +83,8 @@ trobot_async_any_item::~trobot_async_any_item() {
   if (worker) worker->current = false;
   settle_exchange();
   // The GUI-thread part of its call will do nothing now, so it cannot free the link.
-  if (exchange_pending) get_async_queue()->busy = false;
+  if (exchange_pending) give_back_link(this);
+  if (link_holder() == this) link_holder() = nullptr;
 }
 
 void trobot_async_any_item::settle_exchange() {
@@ -101,7 +123,7 @@ void trobot_async_any_item::launch() {
               std::to_string(count) + ")");
     }
   }
-  get_async_queue()->busy = true;
+  take_link(this);
   // A run that the queue gave up on may still have its work posted: it stops counting.
   if (worker) worker->current = false;
   worker = std::make_shared<async_run>();
@@ -121,7 +143,7 @@ void trobot_async_any_item::launch() {
       async_queue_log_exception("work", "unknown", "");
     }
     // A call handed over keeps the link until its GUI-thread part has run.
-    if (!exchange_pending) get_async_queue()->busy = false;
+    if (!exchange_pending) give_back_link(this);
   });
 }
 
@@ -132,7 +154,7 @@ void trobot_async_any_item::finish() {
     worker->current = false;
     worker.reset();
   }
-  get_async_queue()->busy = false;
+  give_back_link(this);
 }
 
 void prompt_run(trobot_async_any_item& item) {
@@ -309,7 +331,7 @@ void trobot_async_any_modbus_item::hand_over(exchange_job job) {
             async_queue_log_exception("work", "unknown", "");
           }
         }
-        get_async_queue()->busy = false;
+        give_back_link(this);
       });
   handing.handed = true;
 }

@@ -640,6 +640,50 @@ TEST_F(port_connection_test, the_library_reopening_the_port_inside_a_worker_call
   }
 }
 
+// A call handed to the worker may not have begun when the manager's next tick comes
+// (the worker thread has yet to take it): the port checks keep away from the port all
+// the same, since the library may reopen it as soon as the call begins. The deferred
+// refresh tells the port's state once the call is over.
+TEST_F(port_connection_test, a_call_handed_to_the_worker_and_not_yet_begun_keeps_the_port_checks_away) {
+  devsim_process sim({});
+  ASSERT_TRUE(sim.serving());
+  port_connection_init(sim.pty());
+  ASSERT_TRUE(modem_port_open());
+  int asked = 0;
+  add_port_health_check([&asked] {
+    ++asked;
+    return 0;
+  });
+  exchange_worker worker;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    sim.say("fault silence 1");
+    texts.clear();
+    asked = 0;
+    const std::shared_ptr<exchange_ticket> call = run_exchange(
+        [] {
+          versions_and_id id{};
+          uint8_t ok = 0;
+          mb_read_versions_and_id(255, &id, &ok);
+        },
+        [] {});
+    set_modem_status_changed(1);
+    check_port_health();
+    refresh_connection_status();
+    reconnect_attempt();
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(texts.empty()) << texts.front();
+    QElapsedTimer waited;
+    waited.start();
+    while ((!call->over() || texts.empty()) && waited.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(call->over());
+    EXPECT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(starts_with(status(), "Connected: " + pty_short_name(sim.pty()))) << status();
+    set_modem_status_changed(0);
+  }
+}
+
 TEST_F(port_connection_test, health_checks_are_asked_in_order_until_one_answers) {
   devsim_process sim({});
   ASSERT_TRUE(sim.serving());

@@ -12,6 +12,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -53,6 +55,43 @@ class thread_probe : public record_request<robot_state_data> {
   void answered() override {
     answer_thread = std::this_thread::get_id();
     ++answers;
+  }
+};
+
+// A state read whose call first waits until the test opens its gate, as a call waits
+// out a long silence of the link; it notes whether its call has begun.
+class gated_probe : public record_request<robot_state_data> {
+ public:
+  explicit gated_probe(trobot_vodudoduz_parameters* d) : record_request(d, false, request_reach::awake) {}
+
+  std::atomic<bool> open{false};
+  std::atomic<bool> began{false};
+  int answers = 0;
+
+ protected:
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override {
+    began = true;
+    for (int i = 0; i < 20000 && !open; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ok_of(mb_read_robot_state_data, address, &record, uint8_t(0));
+  }
+  void answered() override { ++answers; }
+};
+
+// A state read that stays on the GUI thread; it notes whether a call handed to the
+// worker was still under way when it made its own.
+class gui_thread_probe : public record_request<robot_state_data> {
+ public:
+  explicit gui_thread_probe(trobot_vodudoduz_parameters* d) : record_request(d, false, request_reach::awake) {}
+
+  bool called = false;
+  bool worker_call_under_way = false;
+
+ protected:
+  uint8_t call(uint8_t address, record_type& record) override {
+    called = true;
+    worker_call_under_way = exchange_call_running();
+    return ok_of(mb_read_robot_state_data, address, &record, uint8_t(0));
   }
 };
 
@@ -242,4 +281,51 @@ TEST_F(exchange_worker_devsim, an_edit_still_waiting_when_the_devices_leave_is_t
             1);
   // Nothing went out to the device that left.
   for (const auto& rq : sim.net.requests_since(requests_before)) EXPECT_NE(rq.address, kLumetor);
+}
+
+// The link stays with the run whose call is on the worker until that call's accounting
+// has run: while the first call waits (longer than the queue's 2-second release of a
+// stuck link) and then while the second one waits (the first one's finish comes after
+// the queue started the second), nothing else is handed over, the worker never holds
+// more than one call, and the GUI-thread request waits for its turn instead of meeting
+// a call under way. All of them run afterwards, in the queue's order.
+TEST_F(exchange_worker_devsim, one_call_at_a_time_holds_the_link_until_its_accounting) {
+  auto* rovik = list.device(kRovik);
+  auto* beacon = list.device(kBeacon);
+  auto& first = rovik->request<gated_probe>();
+  auto& second = beacon->request<gated_probe>();
+  auto& third = rovik->request<thread_probe>();
+  auto& on_gui = beacon->request<gui_thread_probe>();
+  ASSERT_TRUE(first.start());
+  ASSERT_TRUE(second.start());
+  ASSERT_TRUE(third.start());
+  ASSERT_TRUE(on_gui.start());
+
+  int most_pending = 0;
+  QTimer sampler;
+  QObject::connect(&sampler, &QTimer::timeout, [&] { most_pending = std::max(most_pending, worker.pending()); });
+  sampler.start(2);
+  auto run_for = [this](int ms) { run_until([] { return false; }, ms); };
+
+  ASSERT_TRUE(run_until([&] { return first.began.load(); }));
+  run_for(2600);
+  EXPECT_FALSE(second.began) << "started while the first call waited";
+  EXPECT_EQ(most_pending, 1);
+
+  first.open = true;
+  ASSERT_TRUE(run_until([&] { return second.began.load(); }));
+  run_for(300);
+  EXPECT_EQ(third.answers, 0) << "handed over while the second call waited";
+  EXPECT_FALSE(on_gui.called);
+  EXPECT_EQ(most_pending, 1);
+
+  second.open = true;
+  ASSERT_TRUE(drain_by_events());
+  EXPECT_EQ(first.answers, 1);
+  EXPECT_EQ(second.answers, 1);
+  EXPECT_EQ(third.answers, 1);
+  EXPECT_TRUE(on_gui.called);
+  EXPECT_FALSE(on_gui.worker_call_under_way);
+  EXPECT_EQ(most_pending, 1);
+  EXPECT_FALSE(get_async_queue()->busy);
 }
