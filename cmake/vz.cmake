@@ -27,7 +27,7 @@ endfunction()
 # folder that also holds window tests which exercise the project's own threads: only those
 # get the label threads (ThreadSanitizer runs them; Qt is not built with it).
 function(vz_test_folder name)
-  cmake_parse_arguments(ARG "PLAIN_MAIN" "" "LIBS;EXCLUDE;LABELS;THREAD_SUITES" ${ARGN})
+  cmake_parse_arguments(ARG "PLAIN_MAIN" "PROCESSORS" "LIBS;EXCLUDE;LABELS;THREAD_SUITES" ${ARGN})
   if(NOT GTest_FOUND)
     return()
   endif()
@@ -45,9 +45,20 @@ function(vz_test_folder name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   include(GoogleTest)
+  # PROCESSORS: each test of the folder keeps that many cores busy (the whole program and
+  # a simulated device network run beside the test), so a parallel run starts fewer at once
+  # and their timers keep to time.
+  set(_cores)
+  if(ARG_PROCESSORS)
+    set(_cores PROCESSORS ${ARG_PROCESSORS})
+  endif()
   if(NOT ARG_THREAD_SUITES)
+    set(_labels)
+    if(ARG_LABELS)
+      set(_labels LABELS "${ARG_LABELS}")
+    endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 LABELS "${ARG_LABELS}")
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 ${_labels} ${_cores})
     return()
   endif()
   list(TRANSFORM ARG_THREAD_SUITES APPEND ".*" OUTPUT_VARIABLE _suites)

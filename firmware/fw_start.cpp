@@ -7,6 +7,7 @@
 #include "base/logs/events_log.h"
 #include "base/state/busy_predicates.h"
 #include "base/util/date_time.h"
+#include "base/util/mono_clock.h"
 #include "base/util/message_dlg.h"
 #include "base/util/program_folder.h"
 #include "base/util/text_format.h"
@@ -183,6 +184,7 @@ bool fw_update_start_for_device(trobot_vodudoduz_parameters* device, const std::
     st.last_cmd_failure_time = now_local_days();
     return false;
   }
+  st.cmd_started_at = mono_now();
   return true;
 }
 
@@ -198,6 +200,11 @@ bool fw_update_busy() { return fw_update_is_running(); }
 bool fw_cmd_update_stale() {
   const fw_start_record& st = fw_start_state();
   return st.cmd_update_pending && st.cmd_start_time > 0 && (now_local_days() - st.cmd_start_time) * 24 * 60 > 3;
+}
+
+bool fw_cmd_update_started_within(double seconds) {
+  const double at = fw_start_state().cmd_started_at;
+  return at > 0 && mono_now() - at < seconds;
 }
 
 bool fw_update_running_probe() { return fw_update_is_running(); }

@@ -23,6 +23,7 @@ struct fw_start_record {
   bool cmd_update_pending = false;
   double cmd_start_time = 0;        // day-based
   double last_cmd_failure_time = 0; // day-based; read by the duplicate-address check
+  double cmd_started_at = 0;        // monotonic seconds of the last start that went ahead; 0 none
   std::string target_cpu_id;        // six hexadecimal digits
   std::string refusal_text;         // empty when the last start went ahead
   bool write_ok = false;            // the window's mark: the last write ended well
@@ -50,6 +51,9 @@ bool fw_update_is_running();
 bool fw_update_busy();
 // A command-file update pending for more than 3 minutes.
 bool fw_cmd_update_stale();
+// A command-file update went ahead less than that many seconds ago (ended or not): the
+// unit it writes restarts and may leave its port for a while.
+bool fw_cmd_update_started_within(double seconds);
 // The busy predicates the firmware window registers.
 bool fw_update_running_probe();
 bool fw_window_busy_probe();

@@ -14,16 +14,17 @@
 #include <memory>
 #include <vector>
 
+#include "app/shell/control_handover.h"
+#include "app/shell/device_change_watch.h"
+#include "app/shell/port_menu_hooks.h"
+#include "base/queue/async_queue_db.h"
 #include "base/settings/global_params.h"
 #include "base/settings/settings_writer.h"
-#include "base/queue/async_queue_db.h"
 #include "base/queue/exchange_worker.h"
 #include "base/state/busy_predicates.h"
-#include "app/shell/device_change_watch.h"
 #include "base/state/global_state.h"
-#include "app/shell/port_menu_hooks.h"
-#include "app/shell/control_handover.h"
 #include "base/strings/string_table.h"
+#include "base/util/scoped_flag.h"
 #include "wire/tty_names.h"
 
 namespace vz {
@@ -64,18 +65,6 @@ void run_listeners(const std::vector<port_listener>& list) {
   for (size_t i = 0; i < list.size(); ++i)
     if (list[i]) list[i]();
 }
-
-// The guard is cleared however the attempt ends.
-class guard_scope {
- public:
-  explicit guard_scope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~guard_scope() { flag_ = false; }
-  guard_scope(const guard_scope&) = delete;
-  guard_scope& operator=(const guard_scope&) = delete;
-
- private:
-  bool& flag_;
-};
 
 void publish_status(const std::string& text) {
   status_text() = text;
@@ -305,7 +294,7 @@ void reconnect_attempt() {
   port_connection_state& s = port_connection();
   // A port closed by the library inside a running call is the library's to reopen.
   if (s.reconnect_guard || busy_any() || exchange_call_running()) return;
-  guard_scope guard(s.reconnect_guard);
+  scoped_flag guard(s.reconnect_guard);  // cleared however the attempt ends
   if (++s.reconnect_ticks < kReconnectEveryTicks) return;
   s.reconnect_ticks = 0;
   if (!robot_port_opened() && modem_port_open() && robot_port_opened()) refresh_connection_status();

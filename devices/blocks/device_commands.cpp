@@ -212,6 +212,8 @@ bool force_sleep_wake(trobot_vodudoduz_parameters& d, uint8_t kind, bool all) {
     log_event("device sleep", std::to_string(address));
   }
   if (!d.request<trobot_async_force_sleep>().start(all, kind)) return false;
+  if (wake)
+    if (trobots_list* list = list_of(d)) list->wake_blink_request = true;
   pause_device_polling(float(kSleepPollingPauseS));
   return true;
 }

@@ -221,11 +221,11 @@ void tsystem_check::frozen_map_messages() {
   bool shown = false;
   if (d0 && is_modem(*d0) && !busy_any() && links_.map_data->map_frozen() && !row_on(d0->rows.detect_new_beacons)) {
     shown = true;
-    blink_phase = blink_request ? !blink_phase : true;
+    blink_phase = list_.wake_blink_request ? !blink_phase : true;
     right().post_message(message_slot(56), "Adding beacons on frozen map disabled", 1,
                          blink_phase ? check_colour::brown : check_colour::red);
   }
-  if (!shown) blink_request = false;
+  if (!shown) list_.wake_blink_request = false;
   const address_list& open = list(problem::not_frozen);
   if (!open.empty() && links_.map_data->submaps().size() > 1 && flags_.modem_with_rovik)
     right().post_message(message_slot(57), "Submaps not frozen: " + submap_list_text(open), 2, check_colour::brown);

@@ -155,7 +155,6 @@ class tsystem_check {
   std::array<int32_t, 4> duplicated_addresses{};
   double mf_nia_refusal_until = 0;
   bool map_upload_shown = false;
-  bool blink_request = false;   // a wake command went to the network
   bool blink_phase = false;
   int32_t previous_awake = 0;
   double no_devices_time = 0;

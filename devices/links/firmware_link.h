@@ -28,6 +28,8 @@ class firmware_link {
   virtual void rearm_default_after_update(const std::string& cpu_text) = 0;
   // A firmware write holds a port: the scan of USB units leaves the ports alone.
   virtual bool port_hold_active() = 0;
+  // A command file started an update less than that many seconds ago.
+  virtual bool command_update_started_within(double seconds) = 0;
 };
 
 class firmware_stand_in : public firmware_link, public stand_in {
@@ -39,6 +41,7 @@ class firmware_stand_in : public firmware_link, public stand_in {
   void defaults_applied_to_cpu(const std::array<uint8_t, 12>&) override {}
   void rearm_default_after_update(const std::string&) override {}
   bool port_hold_active() override { return false; }
+  bool command_update_started_within(double) override { return false; }
 };
 
 }  // namespace vz

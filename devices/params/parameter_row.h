@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/strings/rare_text.h"
 #include "base/strings/string_ids.h"
 #include "base/util/colors.h"
 #include "devices/params/grid_sink.h"
@@ -115,9 +116,24 @@ class tvodudoduz_parameter {
   tparameter_grid_sink* sink() const;
 
   // ---- State ----
+  // Pointers, texts and numbers first and the flags packed after them: a device tree has
+  // some 700 rows and the program keeps 510 trees.
   trobot_vodudoduz_parameters_basedev* device;
+  rare_text caption_cache;
+  tmystrings_index caption_id;
+  int32_t reference_count = 0;  // groups that own the row
+  tsymb_vodudoduz_devices_list* devices_list;
+  tvodudoduz_parameters_group* parent = nullptr;
+  rare_text caption_override;
+  rare_text hint_text;
+  rare_text journal_key;
+  int32_t grid_row = -1;
+  int32_t journal_category = 0;
+  color_t custom_colour = 0;  // 0: none
+  // 0 once a device file the device vouched for (its checksum matched) set the value;
+  // 0xFFFF while nothing confirmed it.
+  uint16_t confirmation_mark = 0xFFFF;
   bool busy = false;  // set while the row pushes its value into a linked row
-  std::string caption_cache;
   bool caption_cached = false;
   bool modified = false;
   bool marked_for_write = false;
@@ -125,33 +141,20 @@ class tvodudoduz_parameter {
   bool excluded_from_write_test = false;
   bool no_caption_notify = false;
   bool read_only = false;
-  int32_t reference_count = 0;  // groups that own the row
-  tmystrings_index caption_id;
-  int32_t grid_row = -1;
-  tsymb_vodudoduz_devices_list* devices_list;
-  tvodudoduz_parameters_group* parent = nullptr;
   bool visible = true;
   bool value_known = true;
   bool mismatch = false;
-  color_t custom_colour = 0;  // 0: none
   bool force_modified = false;
   bool user_edit = false;
   bool not_applicable = false;
   bool no_data = true;
   bool show_no_data = true;
   bool reserved = false;
-  // 0 once a device file the device vouched for (its checksum matched) set the value;
-  // 0xFFFF while nothing confirmed it.
-  uint16_t confirmation_mark = 0xFFFF;
   bool overdue_exempt = false;
-  std::string caption_override;
-  std::string hint_text;
   bool locked_by_device = false;
   bool profile_lock = false;  // the selected radio system profile locks the setting
   bool editable_painted = false;
   bool reporting = false;
-  std::string journal_key;
-  int32_t journal_category = 0;
 
  protected:
   bool group_row = false;  // groups never show their device's overdue state

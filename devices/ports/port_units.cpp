@@ -22,6 +22,7 @@ constexpr uint32_t kDuplicatesColour = 0x0000FF;
 // Button groups of port units start here (the radio records use 1..255).
 constexpr int32_t kPortUnitGroupBase = 257;
 constexpr int32_t kFlaggedSortOffset = 1000;
+constexpr double kCommandUpdateSettleS = 30;  // no main-port switch this long after a command-file update
 
 tport_units* program_units = nullptr;
 
@@ -311,9 +312,12 @@ void tport_units::check_duplicated_addresses() {
 }
 
 // A normal modem on an extra port takes the main port when the main port holds none.
+// Not for a while after a command file started an update: the modem it wrote restarts, and
+// meanwhile the main port holds nothing that answers as one.
 bool tport_units::switch_main_port() {
   trobot_vodudoduz_parameters* d0 = list_.device0();
   if (!d0 || notices->main_port_latched() || device_links().firmware->update_stage_is_update() ||
+      device_links().firmware->command_update_started_within(kCommandUpdateSettleS) ||
       device_is_normal_modem(*d0))
     return false;
   bool modem_7 = false;

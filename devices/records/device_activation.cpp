@@ -15,6 +15,7 @@
 #include "devices/params/number_rows.h"
 #include "devices/records/device_state.h"
 #include "devices/records/robots_list.h"
+#include "devices/records/waiting_edits.h"
 #include "devices/requests/modem_requests.h"
 
 namespace vz {
@@ -76,11 +77,10 @@ void trobot_vodudoduz_parameters::set_active(bool value) {
     // A device that leaves (its link or the port lost, the port changed, a reset) takes
     // the writes still waiting for it along: the operator hears which edits went unwritten
     // rather than finding them gone when the device is back.
-    bool waiting = false;
-    const std::string edits = waiting_block_edits(waiting);
-    if (waiting)
-      tell_edits_not_written(edits, "the device is no longer present (its link or the port was lost or changed): "
-                                    "enter the changes anew when it is back");
+    if (std::string edits; waiting_block_edits(*this, edits))
+      tell_edits_not_written(*this, edits,
+                             "the device is no longer present (its link or the port was lost or changed): enter the "
+                             "changes anew when it is back");
     ultrasound_write_pending = control_write_pending = routed_write_pending = imu_write_pending = false;
     radio_block.write_pending = radio_tx_block.write_pending = false;
     if (button) button->face = kButtonPlainFace;
@@ -189,8 +189,12 @@ void trobot_vodudoduz_parameters::write_all_blocks(bool with_radio) {
   ::vz::write_all_blocks(*this, with_radio);
 }
 
+// The same gates and journal lines as every other sleep or wake; a wake of the whole
+// network also gives every device its next exchange at once.
 bool trobot_vodudoduz_parameters::sleep_wake(int32_t mode, bool all) {
-  return request<trobot_async_force_sleep>().start(all, uint8_t(mode));
+  if (!force_sleep_wake(*this, uint8_t(mode), all)) return false;
+  if (mode == 2 && all && owner) owner->reset_all_exchange_backoffs();
+  return true;
 }
 
 void trobot_vodudoduz_parameters::time_sync_confirmed(bool all) { send_confirmed_time_sync(*this, all); }

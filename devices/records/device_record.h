@@ -105,6 +105,8 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   // Nailed to the ether: the device keeps its place when its submap is dragged (the map's
   // "Nail to ether").
   bool fixed_location = false;
+  // A beacon a super-map read placed on the map is marked '*'; 0 while none.
+  char marker_char = 0;
   uint8_t draw_byte = 0;               // from the state data
   uint16_t selfcal_word = 4000;        // bit 15 a flag, bits 0..14 the value
   std::string device_name;             // the operator's name, at most 255 characters
@@ -387,12 +389,6 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   // settled as if the device had taken them (pending flags cleared, rows unmodified): the
   // blocks belong to another identity now. The operator is told which edits were dropped.
   void drop_pending_block_writes();
-  // The operator's edits of those blocks that still wait for their write, by caption, and
-  // whether any of those writes waits at all (a write may wait with no row named).
-  std::string waiting_block_edits(bool& any) const;
-  // Tells the operator (journal and the map's message panel) that the waiting edits were
-  // not written, and why.
-  void tell_edits_not_written(const std::string& edits, const std::string& why) const;
   void update_rovik_mode_read_only();
   void update_height_rows(bool assistant_counts);
   // The rules, from identity, interface mode, settings and a few rows' values. Running

@@ -275,12 +275,12 @@ bool trobots_list::parameter_hint(trobot_vodudoduz_parameters_basedev* device, t
       else options += std::string(kBreak) + "    " + std::to_string(i + 1) + ") " + caption;
     }
     text = row.caption();
-    if (!row.hint_text.empty()) text += kBreak + row.hint_text;
+    if (!row.hint_text.empty()) text += kBreak + row.hint_text.str();
     text += std::string(kBreak) + "Click cycles the value:" + options;
     return true;
   }
   if (!row.hint_text.empty()) {
-    text = row.caption() + kBreak + row.hint_text;
+    text = row.caption() + kBreak + row.hint_text.str();
     return true;
   }
   return false;

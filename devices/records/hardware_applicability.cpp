@@ -20,6 +20,7 @@
 #include "devices/records/applicability_inputs.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/device_record.h"
+#include "devices/records/waiting_edits.h"
 #include "devices/records/robots_list.h"
 
 namespace vz {
@@ -212,9 +213,9 @@ void trobot_vodudoduz_parameters::mark_settings_blocks_unread() {
     if (row) row->set_no_data();
 }
 
-std::string trobot_vodudoduz_parameters::waiting_block_edits(bool& any) const {
-  std::string edits;
-  any = false;
+bool waiting_block_edits(const trobot_vodudoduz_parameters& d, std::string& edits) {
+  edits.clear();
+  bool any = false;
   const auto name_waiting = [&](const auto& block_rows) {
     for (const tvodudoduz_parameter* row : block_rows) {
       if (!row || !row->pending_write()) continue;
@@ -223,15 +224,15 @@ std::string trobot_vodudoduz_parameters::waiting_block_edits(bool& any) const {
       edits += (edits.empty() ? "" : ", ") + caption;
     }
   };
-  if (ultrasound_write_pending) any = true, name_waiting(ultrasound_block_rows(rows));
-  if (control_write_pending) any = true, name_waiting(control_block_rows(rows));
-  if (routed_write_pending) any = true, name_waiting(routed_block_rows(rows));
-  if (imu_write_pending) any = true, name_waiting(imu_block_rows(rows));
-  return edits;
+  if (d.ultrasound_write_pending) any = true, name_waiting(ultrasound_block_rows(d.rows));
+  if (d.control_write_pending) any = true, name_waiting(control_block_rows(d.rows));
+  if (d.routed_write_pending) any = true, name_waiting(routed_block_rows(d.rows));
+  if (d.imu_write_pending) any = true, name_waiting(imu_block_rows(d.rows));
+  return any;
 }
 
-void trobot_vodudoduz_parameters::tell_edits_not_written(const std::string& edits, const std::string& why) const {
-  const std::string text = device_links().rows->display_name(*this) + ": changes not written (" +
+void tell_edits_not_written(const trobot_vodudoduz_parameters& d, const std::string& edits, const std::string& why) {
+  const std::string text = device_links().rows->display_name(d) + ": changes not written (" +
                            (edits.empty() ? std::string("settings") : edits) + ") - " + why;
   journal(text);
   device_links().map_view->left_panel_message(text, kDroppedEditsSeconds, kDroppedEditsColour);
@@ -240,8 +241,8 @@ void trobot_vodudoduz_parameters::tell_edits_not_written(const std::string& edit
 void trobot_vodudoduz_parameters::drop_pending_block_writes() {
   // The operator's edits that still wait are named before they are settled: written to a
   // device that answers with another identity they could set what its blocks now mean.
-  bool any = false;
-  const std::string edits = waiting_block_edits(any);
+  std::string edits;
+  const bool any = waiting_block_edits(*this, edits);
   // A dropped write is no step of a running map upload: its progress is not claimed.
   // Only blocks with a write under way have one to settle.
   const uint32_t upload_mark = map_upload_mark;
@@ -251,7 +252,7 @@ void trobot_vodudoduz_parameters::drop_pending_block_writes() {
   if (imu_write_pending) apply_imu_write_answer(*this, true);
   map_upload_mark = upload_mark;
   if (!any) return;
-  tell_edits_not_written(edits,
+  tell_edits_not_written(*this, edits,
                          "the device answered with another identity (type, hardware, firmware or sleep state) and its "
                          "settings are read again: enter the changes anew");
 }

@@ -463,7 +463,7 @@ std::string flags_text(tvodudoduz_parameter& r, bool shared) {
   add(!r.visible, "hidden");
   add(!r.value_known, "value-unknown");
   add(r.overdue_exempt, "overdue-exempt");
-  add(!r.journal_key.empty(), ("key " + r.journal_key + "/" + std::to_string(r.journal_category)).c_str());
+  add(!r.journal_key.empty(), ("key " + r.journal_key.str() + "/" + std::to_string(r.journal_category)).c_str());
   add(!r.hint_text.empty(), "hint");
   add(shared, "shared");
   if (auto* e = dynamic_cast<tvodudoduz_parameter_enum*>(&r)) {

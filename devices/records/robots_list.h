@@ -308,6 +308,10 @@ class trobots_list : public tsymb_vodudoduz_devices_list {
   // block's answer is overdue, 0 still waiting.
   int32_t comeback_reread_check(int32_t address);
 
+  // A wake command went to the network while device 0 is a modem: the frozen-map notice
+  // blinks until its condition ends.
+  bool wake_blink_request = false;
+
   // ---- Port units (devices/ports): their array is kept here, their upkeep there ----
   std::vector<std::unique_ptr<trobot_vodudoduz_parameters>>& unit_storage() { return units_; }
   // A port unit must be looked at again (a unit asked for a reset, missed its state

@@ -581,6 +581,14 @@ std::vector<trealtime_player_log_item> trealtime_player::take_new_points(trealti
   return out;
 }
 
+std::vector<trealtime_player_log_item> trealtime_player::consume_new_points(int32_t key) {
+  trealtime_player_stream* s = find_stream(key);
+  if (!s) return {};
+  std::vector<trealtime_player_log_item> out = take_new_points(*s);
+  s->new_points_ = 0;
+  return out;
+}
+
 void trealtime_player::flush_to_track(rtp_track_target& target, int32_t key, int32_t colour, bool skip_drawing,
                                       float dot_size, int32_t path_selector) {
   flush_dots(target, key, colour, skip_drawing, dot_size, path_selector, false, true);

@@ -205,6 +205,9 @@ class trealtime_player {
                                float dot_size, int32_t path_selector, bool include_raw);
   // Re-positions the device's dots already drawn and logs.
   void flush_to_device_item(rtp_track_target& target, int32_t key, bool skip);
+  // The new points of the key's stream, oldest first, for an owner that places them itself;
+  // they are then no longer new. Empty without a stream.
+  std::vector<trealtime_player_log_item> consume_new_points(int32_t key);
 
  private:
   friend class trealtime_player_stream;

@@ -7,6 +7,7 @@
 #include "base/util/date_time.h"
 #include "base/util/mono_clock.h"
 #include "base/util/text_format.h"
+#include "live/realtime/realtime_player.h"
 #include "map/data/submap_model.h"
 
 namespace vz {
@@ -20,6 +21,13 @@ constexpr double kMessageSeconds = 8;
 constexpr int32_t kNoticeFont = 20;
 // Device 0 may be inactive this long while recording before the recording and build stop.
 constexpr double kModemLostSeconds = 5;
+// The located track's smoothers: samples fitted forwards and backwards, the jump filter,
+// and their output lists.
+constexpr int32_t kSmoother1Forward = 3, kSmoother1Backward = 5, kSmoother1Jump = 50;
+constexpr int32_t kSmoother2Forward = 10, kSmoother2Backward = 10, kSmoother2Jump = 0;
+constexpr int32_t kSmootherCapacity = 6000;
+// A jump longer than this (metres) restarts the smoother when the cluster changed.
+constexpr float kSmootherRestart = 1.0f;
 // Ticks at the map's edge before the map follows the walker.
 constexpr int32_t kEdgeTicks = 6;
 // What the solver's hold counts start from once the operator stopped recording.
@@ -74,6 +82,10 @@ bool tsimulate_map_logic::open_assistant() {
     w.build_start = 0;
     build_stopped = false;
     tick_enabled_ = true;
+    smoother1 = std::make_unique<trealtime_player>(kSmoother1Forward, kSmoother1Backward, kSmoother1Jump,
+                                                   kSmootherCapacity);
+    smoother2 = std::make_unique<trealtime_player>(kSmoother2Forward, kSmoother2Backward, kSmoother2Jump,
+                                                   kSmootherCapacity);
   }
   save_to_file({});
   w.visible = true;
@@ -333,6 +345,18 @@ void tsimulate_map_logic::activate_cluster(int32_t id) {
     reset_cluster_for_build(*k, clusters().count() > 0 && &clusters().at(0) == k);
   }
   links.checks->consume_samples(*this);
+}
+
+// ---- the located track's smoothers ----
+
+bool tsimulate_map_logic::feed_smoothers(int32_t cluster_id, int32_t address, const tvector_3d& p, uint64_t time,
+                                         int32_t index) {
+  if (!smoother1) return false;
+  const float restart = cluster_id != last_fed_cluster_ ? kSmootherRestart : 0.0f;
+  last_fed_cluster_ = cluster_id;
+  bool ok = false;
+  smoother1->add_point(address, float(p.x), float(p.y), float(p.z), 0, false, int64_t(time), ok, index, restart);
+  return ok;
 }
 
 // ---- the build ----

@@ -21,6 +21,8 @@
 
 namespace vz {
 
+class trealtime_player;
+
 // Up to four lines of an instruction, its colour (0xBBGGRR) and font size.
 struct abm_instruction_lines {
   std::string line1, line2, line3, line4;
@@ -95,6 +97,15 @@ class tsimulate_map_logic final : public abm_window, public abm_build_steps {
   void assign_all(bool writing);
   tsimulate_record_track track;
   double record_start = 0;
+
+  // ---- the located track's smoothers ----
+  // Made at the first opening. Only the first is drawn; the second is kept beside it but
+  // fed under a switch nothing turns on.
+  std::unique_ptr<trealtime_player> smoother1, smoother2;
+  // A located position of the walker joins the first smoother, tagged with its sample's
+  // index; when the cluster differs from the last call's, a jump of more than a metre
+  // starts the smoother's stream over. True once the smoother took it.
+  bool feed_smoothers(int32_t cluster_id, int32_t address, const tvector_3d& p, uint64_t time, int32_t index);
 
   // ---- the build ----
   void start_build(bool rerecord);
@@ -175,6 +186,7 @@ class tsimulate_map_logic final : public abm_window, public abm_build_steps {
   };
   pending_notice pending_;
   bool opened_once_ = false;
+  int32_t last_fed_cluster_ = -1;
   bool tick_enabled_ = false;
   bool button_down_ = false;
   std::string recording_text_;

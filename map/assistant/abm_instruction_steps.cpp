@@ -19,6 +19,8 @@ constexpr int32_t kStepSetup = 1, kStepReady = 2, kStepCollect = 3, kStepNoData 
 constexpr double kArrowOffset = 0.5, kArrowOut = 1.0, kArrowHead = 0.3, kArrowHeadDeg = 30;
 constexpr int32_t kArrowWidth = 4, kArrowMarks = 6;
 constexpr double kArrowSeconds = 3, kArrowHoldSeconds = 2;
+// While the map view animates, a running notice keeps at least this long to run.
+constexpr int32_t kAnimatingNoticeSeconds = 3;
 constexpr int32_t kResultFont = 30;
 // The blink phase of the recording button turns every fifth tick.
 constexpr int32_t kBlinkTicks = 4;
@@ -379,7 +381,9 @@ void tabm_instruction_steps::instruction_tick(tsimulate_map_logic& form) {
     return;
   }
   if (form.links.map->view_animating()) {
+    // The notice stays readable while the map moves under it.
     hold_mirror_arrows(form);
+    form.links.map->extend_notice(kAnimatingNoticeSeconds);
     return;
   }
   form.arrow_item = -1;

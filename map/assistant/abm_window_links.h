@@ -30,6 +30,8 @@ class abm_window_map {
   virtual void post_message(const std::string& text, double seconds, int32_t colour) = 0;
   // A notice whose text changed at its last showing still has a second or more to run.
   virtual bool fresh_notice_running() = 0;
+  // A running notice with less time left runs on for the seconds; no notice stays off.
+  virtual void extend_notice(int32_t seconds) = 0;
   virtual void request_redraw() = 0;
   virtual bool view_animating() = 0;
   virtual bool map_frozen() = 0;
@@ -57,6 +59,7 @@ class abm_window_map_stand_in : public abm_window_map, public stand_in {
   void show_notice(const std::string&, const std::string&, double, int32_t, int32_t) override {}
   void post_message(const std::string&, double, int32_t) override {}
   bool fresh_notice_running() override { return false; }
+  void extend_notice(int32_t) override {}
   void request_redraw() override {}
   bool view_animating() override { return false; }
   bool map_frozen() override { return false; }

@@ -17,6 +17,8 @@
 
 namespace vz {
 
+class tdrawitem_dotted_path;
+
 // A device record as the beacon collection looks at it.
 struct abm_device_view {
   int32_t address = 0;  // the radio address its address row holds
@@ -64,6 +66,11 @@ class abm_map_view {
   virtual void clear_located_track() = 0;
   // Every dot of the located track has at most the seconds left to live.
   virtual void limit_located_track(double seconds) = 0;
+  // The dotted path the located track is drawn on; null while the view has none.
+  virtual tdrawitem_dotted_path* located_track_path() = 0;
+  // Every device item's buffer of its track dots is emptied / the address's item's.
+  virtual void clear_device_tracks() = 0;
+  virtual void clear_item_dots(int32_t address) = 0;
   // The address's item (made on first use): where it is drawn now, its map position, and
   // whether a glide runs. False when the view can give no item of the address.
   virtual bool item_state(int32_t address, abm_item_state& out) = 0;
@@ -101,6 +108,9 @@ class abm_map_view_stand_in : public abm_map_view, public stand_in {
   bool map_position(int32_t, tvector_3d&) override { return false; }
   void clear_located_track() override {}
   void limit_located_track(double) override {}
+  tdrawitem_dotted_path* located_track_path() override { return nullptr; }
+  void clear_device_tracks() override {}
+  void clear_item_dots(int32_t) override {}
   bool item_state(int32_t, abm_item_state&) override { return false; }
   void glide_item(int32_t, const tvector_3d&, double, double) override {}
   void expire_cluster_dots(int32_t) override {}

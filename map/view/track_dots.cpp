@@ -195,6 +195,33 @@ void tdrawitem_dotted_path::remove_flagged_dots(int32_t mask) {
   }
 }
 
+std::vector<track_dot*> tdrawitem_dotted_path::stamped_dots() {
+  std::lock_guard lock(lock_);
+  std::vector<track_dot*> out;
+  if (newest_ == kNone) return out;
+  // The record after the newest is the oldest.
+  uint32_t at = records_[newest_].next;
+  for (size_t n = 0; n < records_.size(); ++n) {
+    track_dot& d = records_[at];
+    if (!d.freed && d.fix_time != 0) out.push_back(&d);
+    if (at == newest_) break;
+    at = d.next;
+  }
+  return out;
+}
+
+void tdrawitem_dotted_path::retake_dot(track_dot& dot, const tvector_3d& position, double seconds, float size,
+                                       int32_t clear_flags) {
+  const double now = host_.dot_clock_now();
+  std::lock_guard lock(lock_);
+  if (dot.freed) return;
+  dot.position = position;
+  dot.animation_end = 0;
+  dot.expires = now + seconds;
+  dot.size = size;
+  dot.flags &= ~clear_flags;
+}
+
 bool tdrawitem_dotted_path::move_fix_dot(uint8_t source, uint64_t fix_time, const tvector_3d& position) {
   const double now = host_.dot_clock_now();
   const double window = 2.0 * (fill_max_gap_ms + fill_wait_ms) / 1000.0;

@@ -131,6 +131,12 @@ class tdrawitem_dotted_path : public tdrawitem {
   void flag_all_dots(int32_t mask);
   // Unlinks and frees every dot but the ring's first whose flags share a bit with the mask.
   void remove_flagged_dots(int32_t mask);
+  // The dots that carry a fix time, oldest first, as the ring holds them. The records stay
+  // where they are while the path lives, so a caller may hand them back to retake_dot.
+  std::vector<track_dot*> stamped_dots();
+  // The dot takes the position, lives the seconds from now, is drawn at the size and loses
+  // the flags; nothing when the record was freed since.
+  void retake_dot(track_dot& dot, const tvector_3d& position, double seconds, float size, int32_t clear_flags);
   // Moves the restored dot of the source with the fix time; false when none is recent.
   bool move_fix_dot(uint8_t source, uint64_t fix_time, const tvector_3d& position);
   void request_clear();

@@ -152,6 +152,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   void clear_map(bool silent);
   void show_notice2(const std::string& line1, const std::string& line2, int seconds, uint32_t colour, int size);
   const map_notice& notice() const { return notice_; }
+  void extend_notice(int seconds) { notice_.extend(seconds); }
   side_panels& slides() { return slides_; }
   int panel_size(side_panel p) const;
   // Sets a panel's slide and keeps the four in the settings.

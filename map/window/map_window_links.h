@@ -248,8 +248,8 @@ class map_device_windows_stand_in : public map_device_windows, public stand_in {
   void open_position_averaging(int32_t) override {}
 };
 
-// The windows the map window's shortcuts reach: the receive oscilloscope's freeze (F12)
-// and zoom history (Ctrl+Z/Ctrl+Y while its zoom keys are active), the ultrasound
+// The windows the map window's shortcuts reach: the receive oscilloscopes' freeze (F12)
+// and zoom history (Ctrl+Z/Ctrl+Y while their zoom keys are active), the ultrasound
 // self-test window (Shift+B), the map-build assistant's cluster restart (Ctrl+N), the
 // battery test (Shift+A) and the accelerometer calibration's pause (Shift+Space).
 class map_shortcut_windows {

@@ -17,6 +17,7 @@
 #include "devices/records/robots_list.h"
 #include "map/assistant/abm_form.h"
 #include "map/assistant/abm_instruction_steps.h"
+#include "map/assistant/abm_located_track.h"
 #include "map/assistant/abm_walking_checks.h"
 #include "map/assistant/window/form/simulate_map_form.h"
 #include "map/data/submap_model.h"
@@ -106,6 +107,7 @@ class map_for_abm_window final : public abm_window_map {
   }
   void post_message(const std::string&, double, int32_t) override {}
   bool fresh_notice_running() override { return form_.notice().changed && form_.notice().has_seconds(1); }
+  void extend_notice(int32_t seconds) override { form_.extend_notice(seconds); }
   void request_redraw() override {}
   bool view_animating() override { return view_.view_animating(); }
   bool map_frozen() override { return main_submaps().map_frozen(); }
@@ -169,6 +171,8 @@ void wire_abm_window() {
   l.links.checks = &checks;
   static tabm_instruction_steps steps;
   l.links.steps = &steps;
+  static tabm_located_track located(checks);
+  l.links.located = &located;
   register_window("Tsimulate_map_form", [](QWidget* main) -> QWidget* {
     g_form = new Tsimulate_map_form(logic(), main);
     static abm_qt_gui_thread* gui = nullptr;
@@ -181,7 +185,6 @@ void wire_abm_window() {
   };
   if (typeid(current_profile()) == typeid(tvodudoduz_profile_auto_map_build))
     action_timers().subscribe(kOpenDelayTimer, &open_delayed, kOpenDelaySubscriber, "Auto build map open delay");
-  note_if_stand_in(l.links.located);
 }
 
 void plug_abm_window_map(trobot_map_view& view, Tvodudoduz_graph_form& form) {

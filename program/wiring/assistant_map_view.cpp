@@ -1,5 +1,7 @@
 #include "program/wiring/assistant_map_view.h"
 
+#include <mutex>
+
 #include "base/util/mono_clock.h"
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
@@ -43,6 +45,22 @@ void map_view_for_assistant::clear_located_track() {
 void map_view_for_assistant::limit_located_track(double seconds) {
   // Source 0 reaches every dot of the path.
   if (tdrawitem_dotted_path* path = view_.track_path(kLocatedTrackPath)) path->limit_dot_lifetime(0, seconds);
+}
+
+tdrawitem_dotted_path* map_view_for_assistant::located_track_path() { return view_.track_path(kLocatedTrackPath); }
+
+// Only the items' buffers: the view's own clear of the device tracks also empties the
+// clusters' and the trials' paths, which the located track must leave alone.
+void map_view_for_assistant::clear_device_tracks() {
+  std::lock_guard hold(view_.item_lock);
+  for (const auto& item : view_.device_items)
+    if (item) item->dot_ring.clear();
+}
+
+void map_view_for_assistant::clear_item_dots(int32_t address) {
+  if (!radio_address(address)) return;
+  std::lock_guard hold(view_.item_lock);
+  if (tdrawitem_ultrasound_beacon_calc* item = view_.find_device_item(address)) item->dot_ring.clear();
 }
 
 bool map_view_for_assistant::item_state(int32_t address, abm_item_state& out) {

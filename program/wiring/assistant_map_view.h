@@ -18,6 +18,9 @@ class map_view_for_assistant final : public abm_map_view {
   bool map_position(int32_t address, tvector_3d& out) override;
   void clear_located_track() override;
   void limit_located_track(double seconds) override;
+  tdrawitem_dotted_path* located_track_path() override;
+  void clear_device_tracks() override;
+  void clear_item_dots(int32_t address) override;
   bool item_state(int32_t address, abm_item_state& out) override;
   void glide_item(int32_t address, const tvector_3d& target, double seconds, double threshold) override;
   void expire_cluster_dots(int32_t source) override;

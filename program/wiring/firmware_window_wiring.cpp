@@ -34,6 +34,7 @@ class program_firmware_link : public firmware_link {
   }
   void rearm_default_after_update(const std::string& cpu_text) override { post_update_default_rearm(cpu_text); }
   bool port_hold_active() override { return fw_port_hold_active(); }
+  bool command_update_started_within(double seconds) override { return fw_cmd_update_started_within(seconds); }
 };
 
 class program_port_holds : public live_port_holds {

@@ -15,7 +15,6 @@
 #include "base/logs/actions_log.h"
 #include "base/logs/events_log.h"
 #include "base/state/busy_predicates.h"
-#include "base/state/global_state.h"
 #include "base/util/data_folders.h"
 #include "base/util/date_time.h"
 #include "devices/blocks/network_blocks.h"
@@ -44,11 +43,14 @@
 #include "map/files/map_load.h"
 #include "map/editors/map_editors.h"
 #include "map/files/supermap.h"
-#include "map/view/device_item.h"
 #include "map/view/map_view.h"
 #include "map/view/map_view_links.h"
 #include "map/window/map_window_links.h"
+#include "map/window/list_submap_links.h"
 #include "map/window/map_data_views.h"
+#include "map/window/map_window_answers.h"
+#include "map/window/submaps_for_checks.h"
+#include "map/window/submaps_for_modem.h"
 #include "program/wiring/map_freeze_for_program.h"
 #include "program/wiring/submap_devices.h"
 #include "program/wiring/wiring.h"
@@ -56,82 +58,6 @@
 namespace vz {
 
 namespace {
-
-// The device list as the submaps read it.
-class devices_for_submaps : public submaps_links {
- public:
-  // The modem's router block carries the selected submap; the grid shows its rows.
-  void selection_changed(tsubmap* submap) override {
-    main_range_matrix().show_all();
-    trobots_list* list = robots_list();
-    if (!list) return;
-    // A member of the submap becomes the selected device; the members come to the front.
-    if (const int32_t a = submap ? submap->owner()->member_device_to_select() : tsubmaps_list::kKeepDevice;
-        a != tsubmaps_list::kKeepDevice)
-      list->set_selected_device(a >= 0 ? list->device(uint8_t(a)) : nullptr);
-    if (trobot_map_view* view = current_map_view(); view && submap)
-      for (const tsubmap_member& m : submap->members()) view->bring_device_to_front(m.address);
-    if (submap) submap->refresh_pair_captions();
-    if (trobot_vodudoduz_parameters* d0 = list->device0(); d0 && device_type_is_modem(d0->type_code))
-      write_router_params(*d0, false, false);
-    if (list->presenter) list->presenter->relayout();
-  }
-  void lock_submap_rows() override {
-    if (trobots_list* list = robots_list()) list->refresh_geometry_lock();
-  }
-  void members_changed() override { main_range_matrix().show_all(); }
-  void save_state_snapshot() override { map_state_history().save_state_snapshot(true); }
-  void scroll_tabs(int32_t) override {}
-  bool devices_exist() override { return robots_list() != nullptr; }
-  device_facts device(uint8_t address) override {
-    trobots_list* list = robots_list();
-    const trobot_vodudoduz_parameters* d = list ? list->device(address) : nullptr;
-    if (!d || !d->active) return {};
-    return {.present = true,
-            .robot = device_type_is_robot(d->type_code) != 0,
-            .sleeping = d->sleeping,
-            .beacon = device_type_is_beacon(d->type_code) != 0,
-            .rovik = device_type_is_rovik(d->type_code) != 0,
-            .channel_count = d->channel_count()};
-  }
-  int32_t selected_device() override {
-    trobots_list* list = robots_list();
-    const trobot_vodudoduz_parameters* d = list ? list->selected_device() : nullptr;
-    return d ? d->radio_address : -1;
-  }
-  bool selected_is_rovik() override {
-    trobots_list* list = robots_list();
-    const trobot_vodudoduz_parameters* d = list ? list->selected_device() : nullptr;
-    return d && device_type_is_rovik(d->type_code);
-  }
-  // The submap a mobile beacon is tracked in comes with the live positions, which do
-  // not name it yet.
-  int32_t selected_rovik_submap() override { return -1; }
-  int32_t interface_mode() override { return get_interface_mode(); }
-  bool device_shown(uint8_t) override { return true; }
-  double now_days() override { return now_local_days(); }
-  void heights_message(const std::string& text) override {
-    device_links().map_view->left_panel_message(text, 5, 0x0040FF);
-  }
-  // The window keeps no slot per submap or beacon yet: each message goes to its left list,
-  // where it runs out by itself.
-  void post_message(submap_message_slot, int32_t, const std::string& text, double seconds, uint32_t colour) override {
-    if (!text.empty()) device_links().map_view->left_panel_message(text, int(std::lround(seconds)), colour);
-  }
-  bool startup_read_first() override { return gparams().startup_read_first; }
-  // The calibrating-pair row offers the selected submap's pairs by their beacons.
-  void calibration_pair_captions(const std::vector<std::string>& captions) override {
-    trobots_list* list = robots_list();
-    if (list && !captions.empty()) list->list_rows().calibrating_beacons_values.set_captions(captions);
-  }
-  bool map_position(uint8_t address, tvector_3d& out) override {
-    trobot_map_view* view = current_map_view();
-    tdrawitem_ultrasound_beacon_calc* item = view ? view->find_device_item(address) : nullptr;
-    if (!item) return false;
-    out = item->map_position();
-    return true;
-  }
-};
 
 // The modem tree's submap rows edit the selected submap's settings in place.
 class submap_rows_store : public tsubmap_store {
@@ -252,72 +178,6 @@ class submap_rows_store : public tsubmap_store {
   }
 };
 
-// The modem's devices/submaps mask mirrors the list.
-class mask_submaps : public network_submaps {
- public:
-  std::vector<uint8_t> submap_numbers() override {
-    std::vector<uint8_t> out;
-    const tsubmaps_list& l = main_submaps();
-    for (int32_t i = 0; i < l.count(); ++i) out.push_back(uint8_t(l.at(i)->id()));
-    return out;
-  }
-  void create_submap(uint8_t number) override { main_submaps().add_submap(number, false); }
-  void remove_submap(uint8_t number) override { remove_dropped_submap(main_submaps(), number); }
-  uint8_t state_bits(uint8_t number) override { return submap_state_bits(main_submaps(), number); }
-  void set_state_bits(uint8_t number, uint8_t bits) override { set_submap_state_bits(main_submaps(), number, bits); }
-  void submaps_changed(bool added) override { main_submaps().after_modem_mask_change(added); }
-  bool params_write_in_progress() override { return main_submaps().write_index >= 0; }
-
-  void mark_submap_for_read(uint8_t number) override {
-    if (tsubmap* s = main_submaps().find_submap(number)) s->read_pending = true;
-  }
-  void device_submap_height(uint8_t address, uint8_t number, double height_m) override {
-    take_member_height(main_submaps(), number, address, height_m);
-  }
-  void ext_params_written(uint8_t address, uint8_t number) override {
-    main_submaps().confirm_member_height(number, address);
-  }
-  void submap_command_sent(uint8_t command, uint8_t submap) override {
-    vz::submap_command_sent(main_submaps(), command, submap, now_local_days());
-  }
-
-  int32_t count() override { return main_submaps().count(); }
-  int32_t number_at(int32_t index) override {
-    const tsubmaps_list& l = main_submaps();
-    return index >= 0 && index < l.count() ? l.at(index)->id() : -1;
-  }
-  int32_t current_number() override {
-    const tsubmap* s = main_submaps().current_submap();
-    return s ? s->id() : -1;
-  }
-  int32_t write_index() override { return main_submaps().write_index; }
-  void set_write_index(int32_t index) override { main_submaps().write_index = index; }
-  int32_t next_to_read() override {
-    const int32_t i = main_submaps().first_pending_read();
-    return i < 0 ? -1 : main_submaps().at(i)->id();
-  }
-  bool write_pending(uint8_t number) override {
-    const tsubmap* s = main_submaps().find_submap(number);
-    return s && s->write_pending;
-  }
-  bool whole_map_move_pending() override { return main_submaps().pending_move.pending(); }
-  bool pack_params(uint8_t number, submap_params& record) override {
-    return pack_submap_for_write(main_submaps(), number, record);
-  }
-  answer_result apply_params(const submap_params& record) override {
-    const std::optional<submap_answer> a = apply_submap_answer(main_submaps(), record, gparams().zone_owner_guard);
-    if (!a) return {};
-    return {.found = true, .zone_kept = a->zone_kept, .tracking_changed = a->tracking_changed,
-            .zone_owner = main_submaps().find_submap(record.number)->owner_source};
-  }
-  void params_written(uint8_t number) override {
-    const std::vector<uint8_t> reread = submap_written(main_submaps(), number);
-    trobots_list* list = robots_list();
-    for (uint8_t address : reread)
-      if (trobot_vodudoduz_parameters* d = list ? list->device(address) : nullptr) d->routed_read = false;
-  }
-  void mark_all_members_changed() override { mark_all_member_heights_for_write(main_submaps()); }
-};
 
 class modem_state_submaps : public modem_submaps {
  public:
@@ -488,7 +348,7 @@ class rows_for_map_window : public submap_rows_view {
   void select_modem() override {
     if (trobot_vodudoduz_parameters* d0 = modem0()) d0->select(false);
   }
-  int window_page_left(bool maps) override { return map_window_page_left(maps); }
+  int window_page_left(bool maps) override { return vz::map_window_page_left(map_window_form(), maps); }
 };
 
 class zones_for_map_editor : public service_zones_view {
@@ -509,60 +369,10 @@ class selected_plane : public submap_plane_source {
   taffine_transform_submap_plane* selected_submap_plane() override { return main_submaps().current_plane(); }
 };
 
-// The system check's view of the submaps. The model keeps no change marks of frozen
-// submaps, no temperature reference distance, no remembered count and no M2 submaps yet:
-// those answer "none".
-class submaps_for_checks : public check_map_data {
- public:
-  const std::vector<check_submap>& submaps() override {
-    view_.clear();
-    tsubmaps_list& list = main_submaps();
-    for (int32_t i = 0; i < list.count(); ++i) {
-      const tsubmap& s = *list.at(i);
-      check_submap c;
-      c.number = s.id();
-      c.frozen = s.frozen();
-      c.sleeping = s.sleeping;
-      c.used_for_tracking = !s.not_used_for_tracking;
-      c.measure_temperature = s.measure_temperature;
-      c.has_sleeping_beacon = s.has_sleeping_beacon();
-      for (const tsubmap_member& m : s.members())
-        c.members.push_back({m.address, m.position.z, m.height_source == 1 || !m.height_read_pending});
-      view_.push_back(std::move(c));
-    }
-    return view_;
-  }
-  bool map_frozen() override { return main_submaps().map_frozen(); }
-  bool all_frozen() override { return main_submaps().all_frozen(); }
-  int32_t remembered_count() override { return -1; }
-  bool creating_first_submap() override { return false; }
-  void create_first_submap() override {}
-  int32_t m2_submap(int) override { return kNoSubmap; }
-  void apply_pending_beacon_settings() override { map_load().retry_pending_beacons(); }
-  void perform_requested_map_load() override {
-    settle_map_erase_reload();
-    map_load().perform_requested_reload(main_submaps().first_pending_read() >= 0);
-  }
-  // Moved beacons: every maximum distance follows them.
-  void refresh_if_flagged() override {
-    if (main_submaps().positions_changed) main_submaps().auto_maximum_distances();
-  }
-  int32_t selected_submap() override {
-    const tsubmap* s = main_submaps().selected();
-    return s ? s->id() : -1;
-  }
-  void select_submap(int32_t number) override {
-    if (tsubmap* s = main_submaps().find_submap(number)) main_submaps().select_submap(s);
-  }
-
- private:
-  std::vector<check_submap> view_;
-};
-
 }  // namespace
 
 check_map_data& checks_map_data() {
-  static submaps_for_checks checks;
+  static submaps_for_checks checks(main_submaps(), &settle_map_erase_reload);
   return checks;
 }
 
@@ -622,14 +432,14 @@ void wire_map_data() {
   main_range_matrix().read_ranges_file();
   static device0_frozen_ranges frozen_writer(&robots_list);
   main_distance_popup().set_frozen_range_hook(&frozen_writer);
-  static devices_for_submaps devices;
+  static list_submap_links devices(&robots_list, &current_map_view);
   main_submaps().set_links(&devices);
   static list_submap_devices submap_writes(&robots_list);
   main_submaps().set_devices(&submap_writes);
   auto_build_submaps().set_links(&devices);
   static submap_rows_store rows;
   set_submap_store(&rows);
-  static mask_submaps mask;
+  static submaps_for_modem mask(main_submaps(), &robots_list);
   network_submaps_link() = &mask;
   static modem_state_submaps modem;
   modem_state().submaps = &modem;

@@ -9,11 +9,13 @@
 #include "app/tools/input_box_form.h"
 #include "robots/control/robot_control_links.h"
 #include "app/shell/window_registry.h"
-#include "diagnostics/rxosc/window/usound_rx_form.h"
+#include "diagnostics/rxosc/window/oscilloscope_keys.h"
+#include "diagnostics/rxosc/window/usound_rx_ai_form.h"
 #include "diagnostics/rovikstat/window/rovik_stat_form.h"
 #include "devices/records/robots_list.h"
 #include "live/live_links.h"
 #include "map/window/map_window_links.h"
+#include "program/wiring/rxosc_windows.h"
 #include "program/wiring/wiring.h"
 #include "robots/commands/window/robot_commands_panel.h"
 #include "robots/control/window/robot_odo_form.h"
@@ -79,15 +81,10 @@ class device_windows final : public map_device_windows {
 class shortcut_windows final : public map_shortcut_windows {
  public:
   void oscilloscope_freeze() override {
-    Tusound_rx_form* scope = receive_oscilloscope_window();
-    if (scope && scope->isVisible()) scope->freeze_buttonClick();
+    oscilloscopes_freeze(receive_oscilloscope_window(), recording_oscilloscope_window());
   }
   bool oscilloscope_zoom_step(bool back) override {
-    Tusound_rx_form* scope = receive_oscilloscope_window();
-    if (!scope || !scope->zoom_keys_active()) return false;
-    if (back) scope->zoom_undo();
-    else scope->zoom_redo();
-    return true;
+    return oscilloscopes_zoom_step(receive_oscilloscope_window(), recording_oscilloscope_window(), back);
   }
   void open_selftest_window() override {
     if (!selftest_window_visible()) open_window_of("menu_usound_rxself_nchan_item");

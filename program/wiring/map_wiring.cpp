@@ -54,11 +54,12 @@
 #include "map/view/device_item.h"
 #include "map/view/live_positions.h"
 #include "map/view/map_view.h"
-#include "map/view/polled_positions.h"
 #include "map/window/list_map_commands.h"
 #include "map/window/list_map_devices.h"
+#include "map/window/list_map_window_edits.h"
 #include "map/window/live_data_for_map.h"
 #include "map/window/map_window.h"
+#include "map/window/map_window_answers.h"
 #include "program/wiring/coordinates_for_map_build.h"
 #include "program/wiring/floors_for_program.h"
 #include "live/live_map_messages.h"
@@ -132,157 +133,6 @@ class shell_for_map_window : public map_window_shell {
 class panel_for_map_window : public map_parameter_panel {
  public:
   void hold_commit_countdown(int32_t ticks) override { vz::hold_commit_countdown(ticks); }
-};
-
-// The map window's keys and wheel turn the current submap and send it to the modem, and
-// step through the map's state history.
-class map_edits_for_window : public map_window_map_edits {
- public:
-  void rotate_current_submap(int32_t centideg) override {
-    tsubmaps_list& list = main_submaps();
-    if (!list.current_submap() || beacon_drag().refuse_submap_rotation()) return;
-    // The turn's step takes the angle; the service area follows it with the write.
-    list.rotate_current_submap(centideg);
-    trobots_list* list_of_devices = robots_list();
-    if (trobot_vodudoduz_parameters* d0 = list_of_devices ? list_of_devices->device0() : nullptr)
-      write_submap_params(*d0, 0, false, 0);
-  }
-  bool map_changed() override { return vz::map_changed(); }
-  void history_revert() override {
-    map_state_history().revert();
-    set_map_changed(false);
-    request_map_repaint();
-  }
-  void history_undo() override { map_state_history().undo(); }
-  void history_redo() override { map_state_history().redo(); }
-  void settle_path_snapshot(bool at_once) override { map_state_history().settle_path_snapshot(mono_now(), at_once); }
-  // A frozen submap's next distance; the members' heights to their devices and the
-  // submaps' pair check.
-  void tick_100ms() override { main_submaps().frozen_distance_step(); }
-  void tick_500ms() override {
-    main_submaps().write_member_heights();
-    main_submaps().submap_check_tick(main_range_matrix());
-  }
-};
-
-// What the state history brings back onto the map: the waypoint path of the map view (the
-// robot window, which would show its program again, does not exist yet) and its message.
-class history_view_for_map : public map_state_view {
- public:
-  Tvodudoduz_graph_form* form = nullptr;
-  trobot_map_view* view = nullptr;
-  std::vector<tmove_program_item> waypoint_path() override {
-    return view && view->editors && view->editors->waypoints ? view->editors->waypoints->points
-                                                              : std::vector<tmove_program_item>{};
-  }
-  void set_waypoint_path(const std::vector<tmove_program_item>& points) override {
-    if (view && view->editors && view->editors->waypoints) view->editors->waypoints->points = points;
-  }
-  void post_message(const std::string& text, double seconds) override {
-    if (form) form->post_command_message(true, command_message::state_history, text, seconds, 0xFF0000);
-  }
-  void repaint() override { request_map_repaint(); }
-};
-
-// Device 0's update rates for the window's rate check; the stream keeps no comparison of
-// the rovik frames' and the modem fixes' clocks yet.
-class status_for_map_window : public map_window_status {
- public:
-  location_rate_facts location_rates() override {
-    trobots_list* list = robots_list();
-    trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-    if (!d0 || !list->modem_present() || !d0->rows.location_update_rate || !d0->rows.system_update_rate) return {};
-    return {.present = true,
-            .index = d0->rows.location_update_rate->value(),
-            .actual_hz = d0->rows.system_update_rate->value()};
-  }
-  std::optional<double> clock_difference_ms() override { return std::nullopt; }
-  bool modem_link_seen() override { return get_port_was_opened() != 0 || modem_via_udp(); }
-};
-
-// What the main window asks of the map window.
-class map_window_for_shell : public map_window_view {
- public:
-  int32_t view_plane() override { return parts().view ? parts().view->transform().view_plane() : 0; }
-  void post_message(int slot, const std::string& text, double seconds, uint32_t colour) override {
-    if (auto* f = parts().form) f->post_status(slot, text, seconds, colour);
-  }
-  void show_notice(const std::string& line1, double seconds, uint32_t colour) override {
-    if (auto* f = parts().form) f->show_notice2(line1, "", int(seconds), colour, 12);
-  }
-  void redraw() override {
-    if (auto* f = parts().form) f->repaint_requested = true;
-  }
-  void stream_capture_off() override {
-    if (auto* f = parts().form) f->stream_capture_off();
-  }
-  void recalc_left_buttons() override {
-    if (auto* f = parts().form) f->repaint_requested = true;
-  }
-  // The curve cells are drawn from the settings at every paint.
-  void refresh_curve_buttons() override {
-    if (auto* f = parts().form) f->repaint_requested = true;
-  }
-  // Robot control opens on the controlled robot, else on the first active one.
-  void prepare_robot_control() override {
-    if (auto* f = parts().form) f->select_first_robot();
-  }
-  // The virtual pen is the network's first awake mobile beacon: the menu item switches its
-  // drawing (or says the pen is not ready) and shows whether it draws.
-  void virtual_pen_click() override {
-    if (trobots_list* list = robots_list()) list->toggle_virtual_pen();
-  }
-  bool virtual_pen_checked() override {
-    trobots_list* list = robots_list();
-    return list && list->virtual_pen_ready(false);
-  }
-  bool panel_shown(int panel) override {
-    auto* f = parts().form;
-    return !f || !f->slides()[side_of(panel)].hidden();
-  }
-  void set_panel_shown(int panel, bool shown) override {
-    if (auto* f = parts().form) f->set_panel_hidden(side_of(panel), !shown);
-  }
-
- private:
-  static side_panel side_of(int panel) {
-    return panel == 1 ? side_panel::right : panel == 2 ? side_panel::bottom : side_panel::top;
-  }
-};
-
-// The zone editors' link to the map window: its keys, its notice, its background and the
-// left messages list, the submap list's map freeze as the map view reads it, and the
-// freeze of zones and path the map's freeze button keeps in the settings.
-class zone_links_for_map_window : public zone_edit_links {
- public:
-  Tvodudoduz_graph_form* form = nullptr;
-  trobot_map_view* view = nullptr;
-  bool shift_pressed() override { return form && form->shift_pressed(); }
-  bool ctrl_pressed() override { return form && form->ctrl_pressed(); }
-  bool map_frozen() override { return view && view->links().submaps->frozen(); }
-  bool zones_frozen() override { return gparams().zones_frozen; }
-  bool active_robot_exists() override {
-    trobots_list* list = robots_list();
-    return list && list->first_active_robot() != nullptr;
-  }
-  void show_notice(const std::string& text, int seconds, color_t colour, int size) override {
-    if (form) form->show_notice(text, seconds, colour, size);
-  }
-  void post_message(int slot, const std::string& text, int seconds, color_t colour) override {
-    if (!form) return;
-    auto& item = slots_[slot];
-    if (!item) item = std::make_unique<tmessages_list_item>(-1, 0, false);
-    form->messages_left().post_message(item.get(), text, seconds, colour);
-  }
-  // The vertex menu is the map window's popup on the pressed point.
-  void open_vertex_popup(tdrawitem_polygon_points& editor, int index) override {
-    if (form) form->set_point_popup(vertex_popup(editor, index));
-  }
-  void release_ctrl_emulation() override {}
-  color_t background_colour() override { return form ? form->background_colour() : 0xFFFFFF; }
-
- private:
-  std::map<int, std::unique_ptr<tmessages_list_item>> slots_;
 };
 
 // The coordinates dialog's OK on a waypoint puts the values into the waypoint whose map
@@ -427,13 +277,9 @@ class map_startup : public startup_map_steps {
     made_map_window() = p.form;
     plug_floors_map(*p.view, *p.form);
     plug_assistant_map_window(*p.view, *p.form);
-    history_view_.form = p.form;
-    history_view_.view = p.view;
     map_state_history().set_view(&history_view_);
     map_state_history().start(map_build_folder());
     p.view->links().window = p.form;
-    zone_links_.form = p.form;
-    zone_links_.view = p.view;
     route_links_.form = p.form;
     route_links_.view = p.view;
     map_editor_links& e = editor_links();
@@ -468,140 +314,31 @@ class map_startup : public startup_map_steps {
   list_map_window_devices devices_{&robots_list};
   shell_for_map_window shell_;
   list_map_view_devices view_devices_{&robots_list};
-  zone_links_for_map_window zone_links_;
+  map_window_for_zone_editors zone_links_{&map_window_form, &map_view_made, &robots_list};
   main_port_stream stream_;
   track_curves_for_map curves_{&robots_list};
   robot_route_for_map route_links_{&robot_control_window, &robot_window_program};
   toolbar_switches_for_map toolbar_{&robots_list, &current_map_view};
-  map_edits_for_window edits_;
-  history_view_for_map history_view_;
-  status_for_map_window status_;
+  list_map_window_edits edits_{&robots_list};
+  map_window_for_history history_view_{&map_window_form, &map_view_made};
+  list_map_window_status status_{&robots_list};
   panel_for_map_window panel_;
-};
-
-// The device code's link to the map view: the coordinates packs reach the map's device
-// items and its messages the window's lists (nothing before the window exists); what
-// else the map window answers still comes from its stand-in.
-class map_view_for_devices : public map_view_stand_in {
- public:
-  void info_message(const std::string& text, int seconds, uint32_t colour) override {
-    if (auto* f = parts().form) info_.put(f->info_messages_list(), text, seconds, colour);
-  }
-  void left_panel_message(const std::string& text, int seconds, uint32_t colour) override {
-    if (auto* f = parts().form) left_.put(f->messages_left(), text, seconds, colour);
-  }
-  void right_panel_message(const std::string& text, int seconds, uint32_t colour) override {
-    if (auto* f = parts().form) right_.put(f->messages_right(), text, seconds, colour);
-  }
-  void clear_panel_message(const std::string& text) override {
-    if (auto* f = parts().form) {
-      left_.clear(f->messages_left(), text);
-      right_.clear(f->messages_right(), text);
-    }
-  }
-  // A visible floor has a floor plan.
-  bool floor_plan_shown() override { return floors_list().has_floorplan(); }
-  bool stream_capture_on() override { return parts().form && parts().form->stream_capture_on(); }
-  bool robot_control_on() override { return parts().form && parts().form->controlled_robot() > 0; }
-  void request_redraw() override {
-    if (auto* f = parts().form) f->repaint_requested = true;
-  }
-  void set_robot_demo_state(int state) override {
-    if (auto* f = parts().form) f->robot_demo().state = state;
-  }
-  void set_robot_demo_pending(double seconds) override {
-    if (auto* f = parts().form) f->robot_demo().set_pending(seconds, mono_now());
-  }
-  void stream_capture_off() override {
-    if (auto* f = parts().form) f->stream_capture_off();
-  }
-  void apply_devices_coordinates_pack(const devices_coordinates_pack& pack) override {
-    if (trobot_map_view* view = current_map_view()) vz::apply_devices_coordinates_pack(*view, pack);
-  }
-  // The window has no robot demo panels option yet: a modem in robot mode keeps the top
-  // panel only.
-  void lock_side_panels() override {
-    if (auto* f = parts().form) {
-      for (side_panel p : {side_panel::left, side_panel::right, side_panel::bottom}) f->set_panel_hidden(p, true);
-      f->set_panel_hidden(side_panel::top, false);
-    }
-  }
-  void start_stream_capture() override {
-    if (auto* f = parts().form) f->start_stream_capture();
-  }
-  void show_notice(const std::string& text, int seconds, uint32_t colour, int size) override {
-    if (auto* f = parts().form) f->show_notice2(text, "", seconds, colour, size);
-  }
-  void unfreeze_screen() override {
-    if (auto* f = parts().form; f && f->freeze().frozen()) f->toggle_screen_freeze(f->freeze().zoomable());
-  }
-  int32_t current_robot_number() override { return parts().form ? parts().form->controlled_robot() : -1; }
-  void set_current_robot_number(int32_t robot_address) override {
-    if (auto* f = parts().form) f->set_controlled_robot(robot_address);
-  }
-  int32_t popup_device_address() override { return parts().form ? parts().form->popup_device() : -1; }
-  void bring_device_to_front(int32_t address) override {
-    if (trobot_map_view* view = current_map_view()) view->bring_device_to_front(address);
-  }
-  void hide_device_item(int32_t address) override {
-    trobot_map_view* view = current_map_view();
-    tdrawitem_ultrasound_beacon_calc* item = view ? view->find_device_item(address) : nullptr;
-    if (!item) return;
-    item->position_hidden = true;
-    item->dot_ring.clear();
-  }
-
- private:
-  text_message_slots info_, left_, right_;
-};
-
-// The map window's picture for the player window's screenshots.
-class map_picture_for_player : public player_map_window {
- public:
-  bool save_map_picture(const std::string& path) override {
-    auto* f = parts().form;
-    return f && f->map_image() && f->map_image()->grab().save(QString::fromStdString(path), "PNG");
-  }
-};
-
-// The system check's view of the map window: its two message lists and its stream
-// capture. Until the window exists the stand-in's own lists take the messages. The robot
-// panels, the device counters and the track clearing have no place in the window yet.
-class map_window_for_checks : public check_window_stand_in {
- public:
-  tmessages_list& left() override { return parts().form ? parts().form->messages_left() : check_window_stand_in::left(); }
-  tmessages_list& right() override {
-    return parts().form ? parts().form->messages_right() : check_window_stand_in::right();
-  }
-  tmessages_list& info() override {
-    return parts().form ? parts().form->info_messages_list() : check_window_stand_in::info();
-  }
-  void render_messages() override {
-    if (auto* f = parts().form) f->render_message_lists();
-  }
-  bool stream_capture_on() override { return parts().form && parts().form->stream_capture_on(); }
-  void show_notice(const std::string& text, int seconds, uint32_t colour, int size) override {
-    if (auto* f = parts().form) f->show_notice2(text, "", seconds, colour, size);
-  }
-  bool usb_connection_missing() override { return parts().form && parts().form->no_usb_hint(); }
-  double view_change_time() override { return screen_transform().change_stamp(); }
-  void clear_view_change_time() override { screen_transform().clear_change_stamp(); }
 };
 
 }  // namespace
 
 check_window& map_window_checks() {
-  static map_window_for_checks window;
+  static map_window_for_checks window(&map_window_form);
   return window;
 }
 
 player_map_window& map_window_for_player() {
-  static map_picture_for_player picture;
+  static map_picture_for_player picture(&map_window_form);
   return picture;
 }
 
 map_view_link& devices_map_view_link() {
-  static map_view_for_devices link;
+  static map_window_for_devices link(&map_window_form, &current_map_view);
   return link;
 }
 
@@ -615,7 +352,7 @@ void wire_map() {
   // dialog is given it when the windows are made.
   static coordinates_for_map coordinates;
   plug_coord_enter_map(&coordinates);
-  static map_window_for_shell window;
+  static map_window_for_main window(&map_window_form, &map_view_made, &robots_list);
   static map_startup startup;
   window_links().map = &window;
   start_links().map = &startup;
@@ -637,11 +374,5 @@ void wire_map() {
 Tvodudoduz_graph_form* map_window_form() { return made_map_window().data(); }
 
 trobot_map_view* map_view_made() { return made_map_window() ? parts().view : nullptr; }
-
-int map_window_page_left(bool maps) {
-  Tvodudoduz_graph_form* f = map_window_form();
-  if (!f) return -1;
-  return maps ? f->maps_page().x() : f->submaps_page().x();
-}
 
 }  // namespace vz

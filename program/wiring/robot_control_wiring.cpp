@@ -24,6 +24,7 @@
 #include "map/window/map_window.h"
 #include "program/wiring/wiring.h"
 #include "robots/commands/robot_commands_links.h"
+#include "robots/commands/window/map_window_for_robots.h"
 #include "robots/commands/window/robot_commands_panel.h"
 #include "robots/control/list_robot_devices.h"
 #include "robots/control/robot_control_links.h"
@@ -49,56 +50,6 @@ QPointer<robot_commands_panel> g_commands_panel;
 
 Tvodudoduz_graph_form* map_window() { return map_window_form(); }
 
-class map_for_robot_window final : public robot_control_map {
- public:
-  tmessages_list* left_messages() override {
-    Tvodudoduz_graph_form* form = map_window();
-    return form ? &form->messages_left() : nullptr;
-  }
-  int32_t controlled_robot() override {
-    Tvodudoduz_graph_form* form = map_window();
-    return form ? form->controlled_robot() : -1;
-  }
-  int32_t current_robot() override { return device_links().map_view->current_robot_number(); }
-};
-
-// The map window's share of the robot window's commands: manual driving with the window's
-// held buttons, its stop and IMU zeroing, and the manual power into the map's power box.
-class map_for_robot_commands final : public robot_commands_map {
- public:
-  bool exists() override { return map_window() != nullptr; }
-  bool updating() override { return false; }
-  int32_t controlled_robot() override {
-    Tvodudoduz_graph_form* form = map_window();
-    return form ? form->controlled_robot() : -1;
-  }
-  void manual_motor_control(const held_motion_buttons& held) override {
-    Tvodudoduz_graph_form* form = map_window();
-    if (!form) return;
-    motion_buttons& b = form->motion_inputs().robot_window_buttons;
-    b.left = held.left, b.right = held.right, b.backward = held.backward, b.forward = held.forward;
-    b.left90 = held.left90, b.right90 = held.right90;
-    form->robot_manual_motor_control();
-  }
-  void stop_movement() override {
-    if (Tvodudoduz_graph_form* form = map_window()) form->send_robot_movement(robot_movement::stop);
-  }
-  void zero_imu() override {
-    if (Tvodudoduz_graph_form* form = map_window()) form->send_robot_movement(robot_movement::zero_imu);
-  }
-  void focus_robot_panel() override {}
-  void manual_power_changed(int32_t power) override {
-    Tvodudoduz_graph_form* form = map_window();
-    if (!form) return;
-    if (QLineEdit* box = form->value_edit(Tvodudoduz_graph_form::robot_power_box)) {
-      box->setText(QString::number(power));
-      form->track_value_edit(Tvodudoduz_graph_form::robot_power_box);
-      form->check_value_edit(true);
-    }
-  }
-  void power_edit_editable() override {}
-};
-
 // The window's commands piece shows the robot's parameters and its log state.
 class commands_of_panel final : public robot_commands_view {
  public:
@@ -109,68 +60,6 @@ class commands_of_panel final : public robot_commands_view {
     if (panel) panel->set_log_state(running);
   }
   QPointer<robot_commands_panel> panel;
-};
-
-// The map as the program piece reaches it: its waypoint editor and odometry preview, the
-// robot's place, the movement commands to the controlled robot and the messages lists.
-class map_for_robot_program final : public robot_program_map_link {
- public:
-  tdrawitem_move_points* waypoint_editor() override {
-    trobot_map_view* view = current_map_view();
-    return view && view->editors ? view->editors->waypoints.get() : nullptr;
-  }
-  tdrawitem_move_points_odo* odometry_preview() override {
-    trobot_map_view* view = current_map_view();
-    return view && view->editors ? view->editors->odometry_preview.get() : nullptr;
-  }
-  bool zones_frozen() override { return gparams().zones_frozen; }
-  bool robot_position(int32_t robot_address, double& x, double& y, double& age_s) override {
-    const tdrawitem_ultrasound_beacon_calc* item = item_of(robot_address);
-    if (!item || item->no_fix_yet) return false;
-    const tvector_3d at = item->map_position();
-    x = at.x, y = at.y;
-    age_s = mono_now() - item->last_fix_time;
-    return true;
-  }
-  bool map_item(int32_t address, double& x, double& y, double& heading) override {
-    const tdrawitem_ultrasound_beacon_calc* item = item_of(address);
-    if (!item) return false;
-    const tvector_3d at = item->map_position();
-    x = at.x, y = at.y, heading = item->heading;
-    return true;
-  }
-  void run_movement_from_start(int32_t argument, std::function<void(bool ok)> done) override {
-    // The segments the robot reported of its last run are dropped with the next frame.
-    if (tdrawitem_move_points_odo* preview = odometry_preview()) preview->program_started();
-    Tvodudoduz_graph_form* form = map_window();
-    const bool ok = form && form->send_robot_movement(robot_movement::run_from_start, argument);
-    if (done) done(ok);
-  }
-  void pause_movement() override { send(robot_movement::pause); }
-  void continue_movement(int32_t mode, int32_t value) override { send(robot_movement::resume, mode, value); }
-  void stop_movement() override { send(robot_movement::stop); }
-  void set_upload_progress(int32_t, int32_t) override {}
-  void set_robot_demo_pending(double) override {}
-  void info_message(const std::string& text, int32_t seconds, uint32_t colour) override {
-    if (Tvodudoduz_graph_form* form = map_window())
-      form->info_messages_list().post_message(&info_slot_, text, seconds, colour);
-  }
-  void left_message(const std::string& text, int32_t seconds, uint32_t colour) override {
-    if (Tvodudoduz_graph_form* form = map_window()) form->messages_left().post_message(&left_slot_, text, seconds, colour);
-  }
-  void record_path_snapshot() override {}
-  void stop_bench_test() override {}
-
- private:
-  static const tdrawitem_ultrasound_beacon_calc* item_of(int32_t address) {
-    trobot_map_view* view = current_map_view();
-    return view && address >= 0 && address <= 255 ? view->item_by_address[size_t(address)] : nullptr;
-  }
-  static void send(robot_movement mode, int32_t a = 0, int32_t b = 0) {
-    if (Tvodudoduz_graph_form* form = map_window()) form->send_robot_movement(mode, a, b);
-  }
-  // Kinds clear of the other slots' kinds.
-  tmessages_list_item info_slot_{4200, 0, false}, left_slot_{4201, 0, false};
 };
 
 // What a robot's movement program reads of the window, what the polling tick paces the
@@ -265,7 +154,7 @@ robot_commands_panel* robot_window_commands() { return g_commands_panel.data(); 
 
 void wire_robot_control() {
   static list_robot_control_devices devices(&robots_list, &current_map_view);
-  static map_for_robot_window map;
+  static map_window_for_robot_window map(&map_window_form);
   static robot_udp_servers_view udp([](int32_t robot_address) -> tudp_robot_server_thread* {
     udp_robot_servers* servers = robot_udp_servers();
     return servers ? servers->server(robot_address) : nullptr;
@@ -276,13 +165,13 @@ void wire_robot_control() {
   l.map = &map;
   l.udp = &udp;
   static commands_of_panel commands;
-  static map_for_robot_commands commands_map;
+  static map_window_for_robot_commands commands_map(&map_window_form);
   l.commands = &commands;
   robot_commands_links().map = &commands_map;
   static program_of_window program;
   l.run_buttons = &program;
   program_links().window = &program;
-  static map_for_robot_program program_map;
+  static map_window_for_robot_program program_map(&map_window_form, &current_map_view);
   program_links().map = &program_map;
   static program_piece_links piece;
   motion_links().window = &piece;

@@ -1,4 +1,5 @@
-// The recording oscilloscope window as the live data's pack dispatcher reaches it.
+// The recording oscilloscope window as the live data's pack dispatcher and the map
+// window's keys reach it.
 #pragma once
 
 namespace vz {

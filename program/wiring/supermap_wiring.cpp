@@ -76,10 +76,13 @@ class supermap_for_program : public supermap_links {
     if (view->freeze_map) view->freeze_map->update_icon();
     if (view->freeze_map_short) view->freeze_map_short->update_icon();
   }
+  // The record is found by its radio address, wherever the list keeps it.
   void set_beacon_frequency(uint8_t address, int32_t hz) override {
     trobots_list* list = robots_list();
-    trobot_vodudoduz_parameters* d = list ? list->device(address) : nullptr;
-    if (d && d->rows.ultrasound_frequency) d->rows.ultrasound_frequency->set_value(hz);
+    trobot_vodudoduz_parameters* d = list ? list->device_by_address(address) : nullptr;
+    if (!d) return;
+    if (d->rows.ultrasound_frequency) d->rows.ultrasound_frequency->set_value(hz);
+    d->marker_char = '*';
   }
   int32_t pseudo_device_count() override {
     trobots_list* list = robots_list();

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -24,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/panel/parameter_panel.h"
 #include "app/shell/main_window.h"
@@ -231,57 +233,106 @@ class panel_edit_driver : public QObject {
 // named button that long after the start, as the operator's pointer would give it; a menu
 // item of that name is chosen as its click would choose it.
 // VODUDODUZ_TEST_TYPE=<object name>=<text>@<ms>: the text typed into the named line edit.
-void press_one(const std::string& text) {
-  const size_t at = text.rfind('@');
-  if (at == std::string::npos || at == 0) return;
-  const QString name = QString::fromStdString(text.substr(0, at));
-  const int delay = std::max(0, std::atoi(text.substr(at + 1).c_str()));
-  QTimer::singleShot(delay, qApp, [name] {
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (auto* button = top->findChild<QAbstractButton*>(name)) {
-        click_at(button, button->rect().center());
-        std::fprintf(stderr, "vodudoduz test press: %s\n", name.toStdString().c_str());
-        return;
-      }
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (auto* action = top->findChild<QAction*>(name); action && action->isEnabled()) {
-        action->trigger();
-        std::fprintf(stderr, "vodudoduz test press: %s\n", name.toStdString().c_str());
-        return;
-      }
-    std::fprintf(stderr, "vodudoduz test press: no %s\n", name.toStdString().c_str());
-  });
-}
+// The steps of both run as one list in the order of their times, each no sooner than its
+// time and never before the step ahead of it: a loaded machine delays them but cannot swap
+// them (a click on Connect before the port is typed is another test). A step whose widget
+// is not there yet (a dialog still opening) is tried again for a while before it is said
+// missing.
+struct test_step {
+  int at_ms = 0;
+  QString name;
+  std::optional<QString> typed;  // a press when empty
+};
 
-void press_from_environment() {
-  const char* v = std::getenv("VODUDODUZ_TEST_PRESS");
-  if (!v) return;
-  const std::string text = v;
-  for (size_t from = 0; from <= text.size();) {
-    const size_t comma = std::min(text.find(',', from), text.size());
-    press_one(text.substr(from, comma - from));
-    from = comma + 1;
-  }
-}
-
-void type_from_environment() {
-  const char* v = std::getenv("VODUDODUZ_TEST_TYPE");
-  if (!v) return;
-  const std::string text = v;
-  const size_t eq = text.find('='), at = text.rfind('@');
-  if (eq == std::string::npos || at == std::string::npos || at < eq) return;
-  const QString name = QString::fromStdString(text.substr(0, eq));
-  const QString typed = QString::fromStdString(text.substr(eq + 1, at - eq - 1));
-  QTimer::singleShot(std::max(0, std::atoi(text.substr(at + 1).c_str())), qApp, [name, typed] {
+bool run_step(const test_step& step) {
+  if (step.typed) {
     for (QWidget* top : QApplication::topLevelWidgets())
-      if (auto* edit = top->findChild<QLineEdit*>(name)) {
+      if (auto* edit = top->findChild<QLineEdit*>(step.name)) {
         edit->setFocus();
-        for (const QChar c : typed) key_at(edit, 0, QString(c));
-        std::fprintf(stderr, "vodudoduz test type: %s\n", name.toStdString().c_str());
-        return;
+        for (const QChar c : *step.typed) key_at(edit, 0, QString(c));
+        std::fprintf(stderr, "vodudoduz test type: %s\n", step.name.toStdString().c_str());
+        return true;
       }
-    std::fprintf(stderr, "vodudoduz test type: no %s\n", name.toStdString().c_str());
-  });
+    return false;
+  }
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* button = top->findChild<QAbstractButton*>(step.name)) {
+      click_at(button, button->rect().center());
+      std::fprintf(stderr, "vodudoduz test press: %s\n", step.name.toStdString().c_str());
+      return true;
+    }
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* action = top->findChild<QAction*>(step.name); action && action->isEnabled()) {
+      action->trigger();
+      std::fprintf(stderr, "vodudoduz test press: %s\n", step.name.toStdString().c_str());
+      return true;
+    }
+  return false;
+}
+
+class test_steps final : public QObject {
+ public:
+  explicit test_steps(std::vector<test_step> steps) : QObject(qApp), steps_(std::move(steps)) {
+    std::stable_sort(steps_.begin(), steps_.end(),
+                     [](const test_step& a, const test_step& b) { return a.at_ms < b.at_ms; });
+    started_.start();
+    next();
+  }
+
+ private:
+  static constexpr int kRetryMs = 100;
+  static constexpr int kGiveUpMs = 5000;
+
+  void next() {
+    if (steps_.empty()) return;
+    const qint64 wait = std::max<qint64>(0, steps_.front().at_ms - started_.elapsed());
+    QTimer::singleShot(int(wait), Qt::PreciseTimer, this, [this] { attempt(); });
+  }
+  void attempt() {
+    const test_step& step = steps_.front();
+    const bool done = run_step(step);
+    if (!done && started_.elapsed() - step.at_ms < kGiveUpMs) {
+      QTimer::singleShot(kRetryMs, Qt::PreciseTimer, this, [this] { attempt(); });
+      return;
+    }
+    if (!done)
+      std::fprintf(stderr, "vodudoduz test %s: no %s\n", step.typed ? "type" : "press",
+                   step.name.toStdString().c_str());
+    steps_.erase(steps_.begin());
+    next();
+  }
+
+  std::vector<test_step> steps_;
+  QElapsedTimer started_;
+};
+
+std::optional<test_step> press_step(const std::string& text) {
+  const size_t at = text.rfind('@');
+  if (at == std::string::npos || at == 0) return std::nullopt;
+  return test_step{std::max(0, std::atoi(text.substr(at + 1).c_str())), QString::fromStdString(text.substr(0, at)),
+                   std::nullopt};
+}
+
+std::optional<test_step> type_step(const std::string& text) {
+  const size_t eq = text.find('='), at = text.rfind('@');
+  if (eq == std::string::npos || at == std::string::npos || at < eq) return std::nullopt;
+  return test_step{std::max(0, std::atoi(text.substr(at + 1).c_str())), QString::fromStdString(text.substr(0, eq)),
+                   QString::fromStdString(text.substr(eq + 1, at - eq - 1))};
+}
+
+void steps_from_environment() {
+  std::vector<test_step> steps;
+  if (const char* v = std::getenv("VODUDODUZ_TEST_PRESS")) {
+    const std::string text = v;
+    for (size_t from = 0; from <= text.size();) {
+      const size_t comma = std::min(text.find(',', from), text.size());
+      if (auto step = press_step(text.substr(from, comma - from))) steps.push_back(*step);
+      from = comma + 1;
+    }
+  }
+  if (const char* v = std::getenv("VODUDODUZ_TEST_TYPE"))
+    if (auto step = type_step(v)) steps.push_back(*step);
+  if (!steps.empty()) new test_steps(std::move(steps));
 }
 
 // VODUDODUZ_TEST_PAINT_TIMES=<file>: one line for every paint of the map: the monotonic
@@ -346,8 +397,7 @@ void paint_times_from_environment() {
 void wire_test_panel_edit() {
   if (test_quit_after_ms() <= 0) return;
   if (std::optional<panel_edit_plan> plan = plan_from_environment()) new panel_edit_driver(*plan);
-  press_from_environment();
-  type_from_environment();
+  steps_from_environment();
   paint_times_from_environment();
 }
 

@@ -288,9 +288,6 @@ class Tvodudoduz_graph_form;
 Tvodudoduz_graph_form* map_window_form();
 // The map view of that window; null while the window is not there.
 trobot_map_view* map_view_made();
-// The left edge of the map window's page control of the submap tabs or of the super-map's
-// tiles (map image pixels); -1 before the window exists.
-int map_window_page_left(bool maps);
 // The radio statistics window and the device search over radio profiles: their device
 // list, traffic log and modem links, their windows, the statistics menu item, and the
 // device code's counters reaching the statistics window.

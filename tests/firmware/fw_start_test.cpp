@@ -8,6 +8,7 @@
 #include "devices/records/device_identity_texts.h"
 #include "firmware/fw_post_update_defaults.h"
 #include "fw_write_fixture.h"
+#include "support/fake_clock.h"
 
 using namespace vz;
 using devsim::firmware_target;
@@ -135,8 +136,10 @@ TEST_P(fw_command_entry, flashes_or_says_why_not) {
   EXPECT_EQ(ok, c.ok);
   EXPECT_EQ(reason.rfind(c.reason_start, 0), 0u) << reason;
   EXPECT_EQ(target().commits(5, firmware_target::image::main), c.ok ? 1 : 0);
-  // Only a started update stays pending until the window finishes it.
+  // Only a started update stays pending until the window finishes it, and only it counts
+  // as recently started.
   EXPECT_EQ(fw_start_state().cmd_update_pending, c.ok);
+  EXPECT_EQ(fw_cmd_update_started_within(30), c.ok);
   if (!c.name_matches) {
     EXPECT_GE(fw_start_state().last_cmd_failure_time, before);
   }
@@ -170,6 +173,27 @@ TEST_F(fw_start, a_command_update_goes_stale_after_three_minutes) {
   EXPECT_TRUE(fw_cmd_update_stale());
   fw_start_state().cmd_update_pending = false;
   EXPECT_FALSE(fw_cmd_update_stale());
+}
+
+// The unit a command file wrote restarts after the write: for a while after the start the
+// rest of the program knows, on a stepped clock, whether or not the write has ended.
+TEST_F(fw_start, a_command_update_counts_as_recent_for_the_given_seconds_after_its_start) {
+  testsupport::fake_clock clock;
+  trobot_vodudoduz_parameters* d = add(5, 57);
+  const std::string path = write_file("beacon_v8441.hex", testsupport::hex_text(kBase, image_bytes(64)));
+  EXPECT_FALSE(fw_cmd_update_started_within(30));  // none this run
+  std::string reason;
+  ASSERT_TRUE(fw_update_start_for_device(d, path, reason)) << reason;
+  drain();
+  EXPECT_NE(window.stage_now, fw_stage_update);  // the write is over
+  clock.advance(29.9);
+  EXPECT_TRUE(fw_cmd_update_started_within(30));
+  EXPECT_FALSE(fw_cmd_update_started_within(20));
+  // A start refused meanwhile does not renew it.
+  checks.name_matches = false;
+  EXPECT_FALSE(fw_update_start_for_device(d, path, reason));
+  clock.advance(0.2);
+  EXPECT_FALSE(fw_cmd_update_started_within(30));
 }
 
 TEST_F(fw_start, the_flashing_time_outs_return_on_the_second_idle_tick) {

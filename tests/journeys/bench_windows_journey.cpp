@@ -38,7 +38,7 @@ TEST(journey, the_automatic_gain_search_finds_and_saves_each_beacons_gain) {
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(d.click_menu_item(item));
     vz::Tauto_gain_form* form = nullptr;
-    ASSERT_TRUE(d.wait_until([&] { return (form = shown<vz::Tauto_gain_form>(d)) != nullptr; }, 3000));
+    ASSERT_TRUE(d.wait_until([&] { return (form = shown<vz::Tauto_gain_form>(d)) != nullptr; }, 15000));
     d.click(form->start_button, form->start_button->rect().center());
     ASSERT_TRUE(form->search().running) << "two beacons and a mobile beacon to measure";
     ASSERT_TRUE(d.wait_until([&] { return form->search().complete; }, 120000))

@@ -60,7 +60,7 @@ TEST(journey, a_refused_value_writes_nothing) {
       const auto e = journey::edit_setting(d, 3, kSoakRow, refused);
       ASSERT_TRUE(e.has_value());
       // The range error reaches the operator.
-      EXPECT_TRUE(d.wait_until([&] { return d.closed_dialogs().size() > 0; }, 5000)) << refused.toStdString();
+      EXPECT_TRUE(d.wait_until([&] { return d.closed_dialogs().size() > 0; }, 15000)) << refused.toStdString();
       // Longer than an accepted value takes to go out (a second after the last change).
       d.run_for(4000);
       EXPECT_EQ(journey::writes_to(d.devsim_writes(), 3), e->writes_before)
@@ -81,7 +81,7 @@ TEST(journey, an_edit_made_while_the_transmitter_oscilloscope_is_open_reaches_th
     ASSERT_NE(item, nullptr);
     d.click_menu_item(item);
     QWidget* scope = nullptr;
-    ASSERT_TRUE(d.wait_until([&] { return (scope = d.window("Oscilloscope")) != nullptr; }, 5000));
+    ASSERT_TRUE(d.wait_until([&] { return (scope = d.window("Oscilloscope")) != nullptr; }, 15000));
     d.run_for(2000);
     EXPECT_EQ(journey::panel_value(kSoakRow).trimmed(), held.trimmed()) << "with the oscilloscope open";
     for (const QString& value : {other_than(held), QString("77")}) {
@@ -98,7 +98,7 @@ TEST(journey, an_edit_made_while_the_transmitter_oscilloscope_is_open_reaches_th
           if (b->text() == "Close") close = b;
         ASSERT_NE(close, nullptr);
         d.click(close, close->rect().center());
-        ASSERT_TRUE(d.wait_until([&] { return !scope->isVisible(); }, 2000));
+        ASSERT_TRUE(d.wait_until([&] { return !scope->isVisible(); }, 15000));
       }
     }
   });

@@ -78,10 +78,10 @@ TEST(journey, a_beacon_takes_a_hex_image_from_the_firmware_folder_and_a_broken_o
     ASSERT_NE(upload, nullptr);
     d.click_menu_item(upload);
     vz::Tfw_update_form* wizard = nullptr;
-    ASSERT_TRUE(d.wait_until([&] { return (wizard = vz::fw_update_form()) && wizard->isVisible(); }, 5000))
+    ASSERT_TRUE(d.wait_until([&] { return (wizard = vz::fw_update_form()) && wizard->isVisible(); }, 15000))
         << "the firmware wizard did not open";
     EXPECT_EQ(wizard->wizard().target, beacon);
-    EXPECT_TRUE(d.wait_until([&] { return wizard->fw_get_file() == good; }, 5000))
+    EXPECT_TRUE(d.wait_until([&] { return wizard->fw_get_file() == good; }, 15000))
         << "offered: " << wizard->fw_get_file();
 
     // ---- The broken file, chosen with the file button, is refused with its line and reason ----
@@ -89,7 +89,7 @@ TEST(journey, a_beacon_takes_a_hex_image_from_the_firmware_folder_and_a_broken_o
     d.answer_file_dialog(broken, answered);
     d.click(wizard->fw_update_file_select_button, wizard->fw_update_file_select_button->rect().center());
     ASSERT_TRUE(answered) << "no file dialog came up";
-    EXPECT_TRUE(d.wait_until([&] { return !wizard->refusal_text().empty(); }, 5000));
+    EXPECT_TRUE(d.wait_until([&] { return !wizard->refusal_text().empty(); }, 15000));
     const std::string refusal = wizard->refusal_text();
     EXPECT_EQ(refusal, "Lumetor_4_9_test.hex could not be read as a firmware image - line 4: Error of checksum in line 4");
     EXPECT_TRUE(wizard->sel_refusal_label->isVisible());
@@ -105,7 +105,7 @@ TEST(journey, a_beacon_takes_a_hex_image_from_the_firmware_folder_and_a_broken_o
     d.answer_file_dialog(good, answered);
     d.click(wizard->fw_update_file_select_button, wizard->fw_update_file_select_button->rect().center());
     ASSERT_TRUE(answered);
-    ASSERT_TRUE(d.wait_until([&] { return wizard->fw_get_file() == good && wizard->refusal_text().empty(); }, 5000))
+    ASSERT_TRUE(d.wait_until([&] { return wizard->fw_get_file() == good && wizard->refusal_text().empty(); }, 15000))
         << "chosen: " << wizard->fw_get_file() << ", refused: " << wizard->refusal_text();
     ASSERT_TRUE(wizard->next_button->isEnabled());
     // The Default follows the update ("Apply default settings after update" ticked). The

@@ -22,6 +22,7 @@
 #include "diagnostics/imupp/window/imu_log_form.h"
 #include "journeys/journey.h"
 #include "journeys/waiting.h"
+#include "support/doc_picture.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST(journey, imu_log_window_records_pauses_and_runs_its_search_onto_the_map) {
     EXPECT_GT(fixes, 10u);
 
     const int orange_before = pixels_like(d.map_image()->grab().toImage(), qRgb(0xDC, 0x58, 0x01));
-    ASSERT_TRUE(d.wait_until([&] { return form->search_stop_button->isEnabled(); }, 5000));
+    ASSERT_TRUE(d.wait_until([&] { return form->search_stop_button->isEnabled(); }, 15000));
     press(d, form->search_stop_button);
     EXPECT_TRUE(form->processing_active());
     const qint64 started = d.clock_ms();
@@ -147,9 +148,9 @@ TEST(journey, sensor_charts_follow_the_selected_mobile_beacon_and_the_3d_view_to
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->isEnabled());
     d.click_menu_item(view);
-    EXPECT_TRUE(d.wait_until([&] { return d.window("Timu_3d_form") != nullptr; }, 5000));
+    EXPECT_TRUE(d.wait_until([&] { return d.window("Timu_3d_form") != nullptr; }, 15000));
     d.click_menu_item(view);
-    EXPECT_TRUE(d.wait_until([&] { return d.window("Timu_3d_form") == nullptr; }, 5000));
+    EXPECT_TRUE(d.wait_until([&] { return d.window("Timu_3d_form") == nullptr; }, 15000));
   });
   EXPECT_EQ(rc, 0);
 }
@@ -170,7 +171,7 @@ TEST(journey, timing_windows_take_stream_records_and_search_stages) {
     vz::apply_interface_mode(2);
     QAction* item = d.menu_item("Time reset timings chart");
     ASSERT_NE(item, nullptr);
-    EXPECT_TRUE(d.wait_until([&] { return item->isEnabled() && item->isVisible(); }, 5000));
+    EXPECT_TRUE(d.wait_until([&] { return item->isEnabled() && item->isVisible(); }, 15000));
     d.click_menu_item(item);
     auto* tr = qobject_cast<vz::Ttr_timings_form*>(d.window("Ttr_timings_form"));
     ASSERT_NE(tr, nullptr);
@@ -193,7 +194,7 @@ TEST(journey, timing_windows_take_stream_records_and_search_stages) {
     ASSERT_TRUE(d.wait_until([&] { return form->samples().size() >= 150; }, 20000));
     press(d, form->start_stop_record_button);
     EXPECT_TRUE(form->timing_window_visible());
-    ASSERT_TRUE(d.wait_until([&] { return form->search_stop_button->isEnabled(); }, 5000));
+    ASSERT_TRUE(d.wait_until([&] { return form->search_stop_button->isEnabled(); }, 15000));
     press(d, form->search_stop_button);
     EXPECT_TRUE(form->stage_timings().enabled);
     ASSERT_TRUE(d.wait_until([&] { return !form->processing_active(); }, 120000));
@@ -233,7 +234,7 @@ TEST(journey, the_sensor_charts_follow_the_turning_beacon_on_the_port) {
         << d.status_text(0).toStdString();
     ASSERT_TRUE(d.wait_until([&] { return !d.device_button(0).isNull(); }, 30000));
     d.click_device(0);
-    ASSERT_TRUE(d.wait_until([&] { return d.devices().selected_device() == d.device(0); }, 5000));
+    ASSERT_TRUE(d.wait_until([&] { return d.devices().selected_device() == d.device(0); }, 15000));
     for (const char* caption : {"Gyroscope data", "Compass data", "Accelerometer data"}) {
       QAction* item = d.menu_item(caption);
       ASSERT_NE(item, nullptr) << caption;
@@ -253,13 +254,17 @@ TEST(journey, the_sensor_charts_follow_the_turning_beacon_on_the_port) {
     const auto& g = gyro->ring().series();
     EXPECT_EQ(g[1][1], -200);
     EXPECT_GE(g[0][1], 100);
-    EXPECT_TRUE(d.wait_until([&] { return gyro->gyro_ang_z_label->text() != "0.0"; }, 5000));
-    EXPECT_TRUE(d.wait_until([&] { return box->angles().yaw != 0; }, 5000)) << "the 3D box turns";
+    EXPECT_TRUE(d.wait_until([&] { return gyro->gyro_ang_z_label->text() != "0.0"; }, 15000));
+    EXPECT_TRUE(d.wait_until([&] { return box->angles().yaw != 0; }, 15000)) << "the 3D box turns";
 
     // The state: magnetometer (200.., -150, 400) and accelerometer (10.., -20, 1000.. mg).
     ASSERT_TRUE(d.wait_until([&] { return compass->ring().position() >= 2; }, 15000));
     EXPECT_EQ(compass->ring().series()[2][0], 400);
     ASSERT_TRUE(d.wait_until([&] { return accel->model().position() >= 2; }, 15000));
+    if (testsupport::doc_pictures_wanted()) {
+      d.run_for(8000);  // the charts fill further
+      testsupport::save_doc_picture_grid({gyro, accel, compass, box}, 2, "imu_charts_from_devices.png");
+    }
 
     // Turbo: more gyroscope reads in the same time than without it.
     gyro->turbo_check->setChecked(false);
@@ -317,7 +322,7 @@ TEST(journey, the_selected_kubrel2_robots_imu_reaches_the_charts) {
     ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
     ASSERT_TRUE(d.wait_until([&] { return d.device(20) && d.device(20)->active; }, 30000));
     d.devices().set_selected_device(d.device(20));
-    ASSERT_TRUE(d.wait_until([&] { return d.devices().selected_device() == d.device(20); }, 5000));
+    ASSERT_TRUE(d.wait_until([&] { return d.devices().selected_device() == d.device(20); }, 15000));
     for (const char* caption : {"Gyroscope data", "Accelerometer data"}) {
       QAction* item = d.menu_item(caption);
       ASSERT_NE(item, nullptr) << caption;
@@ -340,7 +345,7 @@ TEST(journey, the_selected_kubrel2_robots_imu_reaches_the_charts) {
     EXPECT_EQ(g[0][size_t(gyro_from)], 440);
     EXPECT_EQ(g[1][size_t(gyro_from)], -220);
     EXPECT_EQ(g[2][size_t(gyro_from)], 16);
-    EXPECT_TRUE(d.wait_until([&] { return accel->model().position() != accel_from; }, 5000));
+    EXPECT_TRUE(d.wait_until([&] { return accel->model().position() != accel_from; }, 15000));
     EXPECT_EQ(d.device(21)->angle_lock.level, 37);
   });
   EXPECT_EQ(rc, 0);

@@ -462,12 +462,15 @@ bool driver::click_menu_item(QAction* item) {
   dialog_close_ms_ = 60000;  // the menus being opened stay open
   actions().add("menu " + entry->path.toStdString());
   bool reached = true;
+  // A menu opens within a frame on a quiet machine; the bound only ends a wait that will
+  // never succeed, and a loaded machine (a parallel test run) can take seconds.
+  constexpr int kMenuOpenMs = 15000;
   // The menu bar's header opens the first menu; each submenu opens from its parent's item.
   const QRect header = bar->actionGeometry(entry->menus.front()->menuAction());
   if (header.isEmpty()) reached = false;
   if (reached) {
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, header.center());
-    reached = wait_until([&] { return entry->menus.front()->isVisible(); }, 3000);
+    reached = wait_until([&] { return entry->menus.front()->isVisible(); }, kMenuOpenMs);
   }
   for (size_t i = 1; reached && i < entry->menus.size(); ++i) {
     QMenu* parent = entry->menus[i - 1];
@@ -475,7 +478,7 @@ bool driver::click_menu_item(QAction* item) {
     const QRect r = parent->actionGeometry(sub->menuAction());
     QTest::mouseMove(parent, r.center());
     QTest::mouseClick(parent, Qt::LeftButton, Qt::NoModifier, r.center());
-    reached = wait_until([&] { return sub->isVisible(); }, 3000);
+    reached = wait_until([&] { return sub->isVisible(); }, kMenuOpenMs);
   }
   if (reached) {
     QMenu* last = entry->menus.back();

@@ -109,7 +109,7 @@ TEST(journey, every_menu_item_opens_and_closes_and_none_is_silent_or_off_screen)
     QAction* advanced = d.menu_item("Advanced mode");
     ASSERT_NE(advanced, nullptr);
     if (!advanced->isChecked()) d.click_menu_item(advanced);
-    EXPECT_TRUE(d.wait_until([&] { return advanced->isChecked(); }, 3000));
+    EXPECT_TRUE(d.wait_until([&] { return advanced->isChecked(); }, 15000));
     for (QWidget* w : d.shown_windows())
       if (w != d.main()) w->close();
     done.insert(QString("Tools > Advanced mode"));

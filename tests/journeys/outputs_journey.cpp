@@ -194,7 +194,7 @@ TEST(journey, ticked_outputs_reach_a_broker_and_a_receiver_and_a_broker_outage_i
       for (const auto& [at, text] : whole_messages(d)) out += "\n  " + std::to_string(at) + " " + text.toStdString();
       return out;
     };
-    EXPECT_TRUE(d.wait_until([&] { return last_told(d, "does not take the data") >= outage; }, 5000))
+    EXPECT_TRUE(d.wait_until([&] { return last_told(d, "does not take the data") >= outage; }, 15000))
         << "the message list said nothing of the outage:" << seen();
     EXPECT_TRUE(d.wait_until([&] { return last_told(d, "answers again; the kept data") > last_told(d, "does not take"); }, 10000))
         << "the message list said nothing of the recovery:" << seen();

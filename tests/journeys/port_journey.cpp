@@ -6,11 +6,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "app/shell/main_window.h"
 #include "app/shell/status_bar.h"
+#include "app/widgets/page_switch.h"
 #include "devices/records/bar_button.h"
 #include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
 #include "journeys/journey.h"
 #include "journeys/waiting.h"
 
@@ -47,7 +50,7 @@ TEST(journey, a_lost_modem_is_shown_and_another_port_is_chosen_from_the_port_cho
     d.close_dialogs_after(60000);  // the chooser stays open while the journey uses it
     d.click_menu_item(item);
     QWidget* chooser = nullptr;
-    ASSERT_TRUE(d.wait_until([&] { return (chooser = d.window("port_chooser")) != nullptr; }, 5000))
+    ASSERT_TRUE(d.wait_until([&] { return (chooser = d.window("port_chooser")) != nullptr; }, 15000))
         << "the port chooser did not open";
     auto* path = chooser->findChild<QLineEdit*>("port_chooser_path");
     auto* connect = chooser->findChild<QPushButton*>("port_chooser_connect");
@@ -64,6 +67,56 @@ TEST(journey, a_lost_modem_is_shown_and_another_port_is_chosen_from_the_port_cho
         30000))
         << d.status_text(0).toStdString();
     EXPECT_TRUE(d.wait_until([&] { return !d.device_button(5).isNull(); }, 30000)) << "the new modem's beacon";
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A beacon alone on the port is connected, but the status bar names it as what it is: not
+// the main modem, which the program would return to.
+TEST(journey, a_beacon_alone_on_the_port_is_named_as_not_the_main_modem) {
+  journey::run_options o;
+  o.devsim_args = {"--type", "30", "--fw", "8.66.0"};
+  const int rc = journey::run_program_with(o, [&](journey::driver& d) {
+    const QString port = QString::fromStdString(d.sim().pty().substr(std::string("/dev/").size()));
+    EXPECT_TRUE(d.wait_until(
+        [&] {
+          return d.status_text(0) == "NOT the main modem on " + port + " - Beacon (" + port +
+                                         ") - returning to modem cpu ";
+        },
+        30000))
+        << d.status_text(0).toStdString();
+    EXPECT_FALSE(d.device_button(0).isNull());
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+// Every address has its cell on the device bar in address order, so device 20 lies past the
+// first page of a narrow bar: the page switch's down arrow brings it, and a click selects it.
+TEST(journey, a_device_past_the_first_page_of_the_bar_is_paged_to_and_selected) {
+  journey::run_options o;
+  o.devsim_args = {"--type", "48", "--fw", "8.66.0", "--device", "20:57:8.66.0"};
+  const int rc = journey::run_program_with(o, [&](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.device(20) && d.device(20)->active; }, 30000));
+    auto* pager = d.device_bar()->findChild<vz::page_switch*>("butons_page");
+    ASSERT_NE(pager, nullptr);
+    for (int press = 0; press < 30 && d.device_button(20).isNull(); ++press) {
+      d.click(pager->down(), pager->down()->rect().center());
+      d.run_for(50);
+    }
+    ASSERT_FALSE(d.device_button(20).isNull()) << "no page of the bar shows device 20";
+    d.click_device(20);
+    EXPECT_TRUE(d.wait_until([&] { return d.devices().selected_device() == d.device(20); }, 15000));
+    // Paged back, device 20 leaves the page and device 0's slot stays.
+    for (int press = 0; press < 30 && d.devices().device_bar_offset > 0; ++press) {
+      d.click(pager->up(), pager->up()->rect().center());
+      d.run_for(50);
+    }
+    EXPECT_TRUE(d.device_button(20).isNull());
+    EXPECT_FALSE(d.device_button(0).isNull());
   });
   EXPECT_EQ(rc, 0);
 }

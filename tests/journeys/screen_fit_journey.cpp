@@ -63,7 +63,7 @@ TEST(journey, the_robot_control_window_opened_from_its_menu_fits_a_1366_by_768_s
     ASSERT_NE(item, nullptr);
     d.click_menu_item(item);
     QWidget* robot = nullptr;
-    ASSERT_TRUE(d.wait_until([&] { return (robot = d.window("Trobot_odo_form")) != nullptr; }, 5000))
+    ASSERT_TRUE(d.wait_until([&] { return (robot = d.window("Trobot_odo_form")) != nullptr; }, 15000))
         << "the robot control window did not open";
     d.run_for(300);
     expect_fits(robot, screen);

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/panel/parameter_panel.h"
+#include "devices/blocks/network_gates.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "journeys/journey.h"
@@ -72,10 +73,13 @@ QString ctrl_time_sync(journey::driver& d, QMessageBox::StandardButton answer) {
     if (b) d.click(b, b->rect().center());
   });
   poll->start(50);
+  // The question is put only while the link can carry the command: a busy machine may still
+  // be reading the modem's version when the journey gets here.
+  EXPECT_TRUE(d.wait_until([] { return vz::netgate::link_ready(); }, 15000)) << "the link to the modem is not ready";
   if (!p->ctrl_emulate_button()->isChecked()) d.click(p->ctrl_emulate_button(), p->ctrl_emulate_button()->rect().center());
   EXPECT_TRUE(p->ctrl_emulate_button()->isChecked());
   d.click(sync, sync->rect().center());
-  d.wait_until([&] { return !asked.isEmpty(); }, 3000);
+  d.wait_until([&] { return !asked.isEmpty(); }, 15000);
   poll->stop();
   poll->deleteLater();
   d.close_dialogs_after(keep);

@@ -88,7 +88,10 @@ Tsensor_chart_form::Tsensor_chart_form(sensor_kind kind, const char* name, const
 
   timer1_ = new QTimer(this);
   timer1_->setInterval(1000);
-  connect(timer1_, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  connect(timer1_, &QTimer::timeout, this, [this] {
+    Timer1Timer();
+    if (auto_scale()) apply_scale();
+  });
 }
 
 Tsensor_chart_form::~Tsensor_chart_form() = default;
@@ -155,6 +158,19 @@ void Tsensor_chart_form::expire_message(double now_days) {
     message_time_ = 0;
     msg_label->hide();
   }
+}
+
+bool Tsensor_chart_form::auto_scale() const {
+  return sensor_scale_value(kind_, scale_selector->checkedId()) == 0;
+}
+
+void Tsensor_chart_form::follow_auto_scale(std::span<const double> values) {
+  if (!auto_scale()) return;
+  for (double v : values)
+    if (v < axis_y_->min() || v > axis_y_->max()) {
+      apply_scale();
+      return;
+    }
 }
 
 void Tsensor_chart_form::apply_scale() {
@@ -239,11 +255,13 @@ void Tgyro_data_form::add_sample(int32_t x, int32_t y, int32_t z) {
   const int32_t at = ring_.add(x, y, z);
   const double v[3] = {double(x), double(y), double(z)};
   for (size_t s = 0; s < 3; ++s) series[s]->replace(at, at, v[s]);
+  follow_auto_scale(v);
 }
 
 void Tgyro_data_form::clear_buttonClick() {
   ring_.clear();
   for (size_t s = 0; s < 3; ++s) set_points(s, ring_.series()[s]);
+  if (auto_scale()) apply_scale();
 }
 
 void Tgyro_data_form::update_angles(int32_t ax, int32_t ay, int32_t az) {
@@ -297,6 +315,7 @@ void Tcompass_data_form::add_sample(int32_t x, int32_t y, int32_t z) {
   if (series.size() < 3) return;
   const double v[3] = {double(x), double(y), double(z)};
   for (size_t s = 0; s < 3; ++s) series[s]->replace(at, at, v[s]);
+  follow_auto_scale(v);
 }
 
 void Tcompass_data_form::Timer1Timer() {
@@ -308,6 +327,7 @@ void Tcompass_data_form::Timer1Timer() {
 void Tcompass_data_form::clear_buttonClick() {
   ring_.clear();
   for (size_t s = 0; s < series.size(); ++s) set_points(s, ring_.series()[s]);
+  if (auto_scale()) apply_scale();
 }
 
 // ---- Accelerometer ----
@@ -358,13 +378,19 @@ void Taccel_data_form::reset_chart() {
     for (int32_t i = 0; i < n; ++i) p.append(QPointF(i + 1, 0));
     s->replace(p);
   }
+  if (auto_scale()) apply_scale();
 }
 
 void Taccel_data_form::add_sample(float x, float y, float z) {
   model_.set_averaging(average_wrap_->value());
   const int32_t at = model_.add_sample(x, y, z);
   if (at < 0) return;
-  for (size_t s = 0; s < 6; ++s) series[s]->replace(at, at + 1, model_.series()[s][size_t(at)]);
+  double v[6];
+  for (size_t s = 0; s < 6; ++s) {
+    v[s] = model_.series()[s][size_t(at)];
+    series[s]->replace(at, at + 1, v[s]);
+  }
+  follow_auto_scale(v);
 }
 
 void Taccel_data_form::save_buttonClick() {

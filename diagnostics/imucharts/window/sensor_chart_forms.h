@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ class Tsensor_chart_form : public QWidget {
   // Red message for 2 s.
   void show_message(const std::string& text);
   void apply_scale();
+  // "auto" is selected: the vertical axis follows the values.
+  bool auto_scale() const;
   // The device check with the facts as they stand; true when the device can feed the window.
   bool run_device_check(const sensor_device_facts& facts);
   // The second timer's work.
@@ -74,6 +77,9 @@ class Tsensor_chart_form : public QWidget {
   // The bottom button row, for the members' extras.
   QHBoxLayout* buttons_row() const { return buttons_; }
   void set_points(size_t series_index, const std::vector<double>& y);
+  // After a sample went in: in "auto", a value beyond the axis widens it at once (the
+  // once-a-second fit narrows it again).
+  void follow_auto_scale(std::span<const double> values);
 
   sensor_kind kind_;
   QTimer* timer1_ = nullptr;

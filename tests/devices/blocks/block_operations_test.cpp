@@ -268,6 +268,16 @@ std::vector<retried_block> retried_blocks() {
 // The operator's value of a case: -1 flips a switch row.
 int edited_value(const retried_block& b, const row_handle& row) { return b.value >= 0 ? b.value : 1 - row.get(); }
 
+// The operator's edit of the block's row written into a silent link: the write goes
+// unanswered and waits for its retry. False when it does not wait.
+template <class Silent>
+bool leave_waiting(trobot_vodudoduz_parameters& d, const retried_block& b, const row_handle& row, Silent silent_step) {
+  row.edit(edited_value(b, row));
+  if (!b.write(d)) return false;
+  silent_step();
+  return d.*b.pending;
+}
+
 // A write that meets a silent link leaves the block's rows waiting for the retry; a read
 // of the block answered meanwhile (the read-back after the failure) leaves the operator's
 // value in the row, so that the retry takes it to the device and the device ends with it.
@@ -307,10 +317,7 @@ TEST_F(block_operations, a_waiting_write_dropped_by_a_new_identity_is_told) {
     SCOPED_TRACE(b.name);
     messages.lines.clear();
     const row_handle row = b.row(d->rows);
-    row.edit(edited_value(b, row));
-    ASSERT_TRUE(b.write(*d));
-    run_once_silent();  // the write goes unanswered and waits for its retry
-    ASSERT_TRUE((*d).*b.pending);
+    ASSERT_TRUE(leave_waiting(*d, b, row, [this] { run_once_silent(); }));
     const size_t before = sim.net.request_count();
     versions_and_id newer{};
     newer.device_type = 57, newer.fw_major = 8, newer.fw_minor = 48;
@@ -334,6 +341,25 @@ TEST_F(block_operations, a_waiting_write_dropped_by_a_new_identity_is_told) {
     d->radio_block.mark_answered();
     ASSERT_TRUE(read_control_block());
   }
+}
+
+// A write waiting for its retry when its device leaves (the port lost or changed, the link
+// gone: every device is made inactive) cannot go out any more: the operator is told which
+// edit was not written, once, and a device with nothing waiting says nothing.
+TEST_F(block_operations, a_waiting_write_of_a_device_that_leaves_is_told) {
+  testsupport::left_panel_capture messages;
+  testsupport::plugged<map_view_link> plug(device_links().map_view, messages);
+  const retried_block& b = retried_blocks().front();
+  const row_handle row = b.row(d->rows);
+  ASSERT_TRUE(leave_waiting(*d, b, row, [this] { run_once_silent(); }));
+  const size_t before = sim.net.request_count();
+  list.deactivate_all();
+  EXPECT_FALSE((*d).*b.pending);
+  ASSERT_EQ(messages.lines.size(), 1u) << "one message, for the one device with an edit waiting";
+  EXPECT_NE(messages.lines[0].find("not written (" + row.caption), std::string::npos) << messages.lines[0];
+  EXPECT_NE(messages.lines[0].find("no longer present"), std::string::npos) << messages.lines[0];
+  drain();
+  EXPECT_TRUE(writes_since(before).empty());
 }
 
 // A write committed while the link is not ready (the modem's version not known again yet)

@@ -11,6 +11,7 @@
 
 #include "base/settings/global_params.h"
 #include "base/util/message_dlg.h"
+#include "base/util/mono_clock.h"
 #include "devices/link_fakes.h"
 #include "devices/blocks/network_fixture.h"
 #include "devices/defaults/loaded_defaults_portions.h"
@@ -174,6 +175,54 @@ TEST_F(device_commands, guarded_commands_send_nothing_when_refused) {
   EXPECT_FALSE(force_reset(*beacon, false));
   EXPECT_FALSE(force_sleep_wake(*beacon, 0, false));
   EXPECT_FALSE(send_misc_36(*beacon));
+}
+
+// The record's own sleep and wake (the bar's double click, the panel's buttons, the use box)
+// take the gates of every other sleep or wake; a wake of the whole network lets every
+// device be asked again at once and makes the frozen-map notice blink.
+TEST_F(device_commands, the_records_own_sleep_and_wake_take_the_same_gates_as_the_commands) {
+  auto* beacon = confirmed(kBeacon, 30);
+  auto* rovik = confirmed(kRovik, 57);
+  rovik->failed_exchanges = 40;
+  rovik->compute_backoff();
+  ASSERT_GT(rovik->exchange_not_before, mono_now());
+  list.wake_blink_request = false;
+  pause_device_polling(0);  // no pause left by an earlier test
+
+  // Refused: a wake while device 0 is no modem, anything without the modem's version.
+  d0->type_code = 30;
+  EXPECT_FALSE(beacon->sleep_wake(2, false));
+  EXPECT_FALSE(d0->sleep_wake(2, true));
+  d0->type_code = kModemType;
+  d0->version_known = false;
+  EXPECT_FALSE(beacon->sleep_wake(0, false));
+  d0->version_known = true;
+  drain();
+  EXPECT_TRUE(codes(kBeacon, proto::kRegSleep).empty());
+  EXPECT_FALSE(device_polling_paused());
+  EXPECT_EQ(rovik->failed_exchanges, 40);
+
+  // A sleep of one device: sent, the polling paused, no blink.
+  EXPECT_TRUE(beacon->sleep_wake(0, false));
+  drain();
+  EXPECT_EQ(codes(kBeacon, proto::kRegSleep), std::vector<uint8_t>{0});
+  EXPECT_TRUE(device_polling_paused());
+  EXPECT_FALSE(list.wake_blink_request);
+  EXPECT_EQ(rovik->failed_exchanges, 40);  // only a wake of all clears the back-offs
+
+  // A wake of one device blinks the notice but leaves the others' back-offs.
+  EXPECT_TRUE(beacon->sleep_wake(2, false));
+  EXPECT_TRUE(list.wake_blink_request);
+  EXPECT_EQ(rovik->failed_exchanges, 40);
+  drain();
+  // The network wake: every back-off cleared.
+  list.wake_blink_request = false;
+  EXPECT_TRUE(d0->sleep_wake(2, true));
+  EXPECT_TRUE(list.wake_blink_request);
+  EXPECT_EQ(rovik->failed_exchanges, 0);
+  EXPECT_LE(rovik->exchange_not_before, mono_now());
+  drain();
+  EXPECT_EQ(codes(kBeacon, proto::kRegSleep), (std::vector<uint8_t>{0, 2}));
 }
 
 // The manual location update goes to device 0 only while it is an active modem whose

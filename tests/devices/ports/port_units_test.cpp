@@ -59,6 +59,17 @@ class port_units : public ::testing::Test {
       if (auto* usb = dynamic_cast<const trobot_vodudoduz_parameters_ext_usb*>(u.get())) out.push_back(usb->port_name);
     return out;
   }
+  // A beacon answers on the main port, a normal modem on ttyACM1: the modem may take over.
+  bool normal_modem_beside_a_beacon() {
+    list.device0()->type_code = 22;
+    ports.set({"ttyACM1"});
+    units.refresh_ext_usb_units();
+    auto* unit = units.find_port_unit("ttyACM1");
+    if (!unit) return false;
+    unit->type_code = 48;
+    unit->firmware_major = 8;
+    return true;
+  }
   int lines_with(const std::string& text) const {
     return int(std::count_if(journal.begin(), journal.end(),
                              [&](const std::string& l) { return l.find(text) != std::string::npos; }));
@@ -187,13 +198,7 @@ TEST_F(port_units, the_unit_that_appeared_first_keeps_its_address_the_others_are
 }
 
 TEST_F(port_units, a_normal_modem_on_an_extra_port_becomes_the_main_unit_when_the_main_port_has_none) {
-  list.device0()->type_code = 22;  // a beacon on the main port
-  ports.set({"ttyACM1"});
-  units.refresh_ext_usb_units();
-  auto* unit = units.find_port_unit("ttyACM1");
-  ASSERT_NE(unit, nullptr);
-  unit->type_code = 48;
-  unit->firmware_major = 8;
+  ASSERT_TRUE(normal_modem_beside_a_beacon());
   // Not while the operator holds the main port by hand.
   notices.latched = true;
   units.check_duplicated_addresses();
@@ -209,6 +214,27 @@ TEST_F(port_units, a_normal_modem_on_an_extra_port_becomes_the_main_unit_when_th
   list.device0()->type_code = 48;
   units.check_duplicated_addresses();
   EXPECT_TRUE(ports.selected.empty());
+}
+
+// The modem a command file flashed restarts: for 30 s after the start the main port is left
+// to it, though another normal modem sits on an extra port meanwhile.
+TEST_F(port_units, no_unit_takes_the_main_port_within_30_s_of_a_command_file_update) {
+  struct started : firmware_stand_in {
+    explicit started(testsupport::fake_clock& c) : clock(c) {}
+    bool command_update_started_within(double seconds) override { return clock.now() - at < seconds; }
+    testsupport::fake_clock& clock;
+    double at = 0;
+  } firmware{clock};
+  testsupport::plugged<firmware_link> plug_firmware(device_links().firmware, firmware);
+  ASSERT_TRUE(normal_modem_beside_a_beacon());
+  firmware.at = clock.now();
+  clock.advance(29.5);
+  units.check_duplicated_addresses();
+  EXPECT_TRUE(ports.selected.empty());
+  EXPECT_TRUE(list.device0()->active);
+  clock.advance(1);
+  units.check_duplicated_addresses();
+  EXPECT_EQ(ports.selected, std::vector<std::string>{"ttyACM1"});
 }
 
 TEST_F(port_units, nothing_is_scanned_while_a_firmware_write_holds_a_port) {

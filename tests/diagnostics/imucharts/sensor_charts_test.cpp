@@ -4,9 +4,14 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QLineSeries>
+#include <QPushButton>
+#include <QValueAxis>
 
 #include <filesystem>
+#include <functional>
 
 #include "app/widgets/edit_wrappers.h"
 #include "diagnostics/imucharts/sensor_charts.h"
@@ -177,6 +182,50 @@ TEST(gyro_data_form, admin_extras_and_samples) {
   EXPECT_EQ(form.gyro_ang_z_label->text(), "12.3");
   EXPECT_EQ(form.series[0]->at(42).y(), 420);
   testsupport::save_doc_picture(form, "gyroscope_data.png");
+}
+
+// In "auto" the vertical axis follows the samples: the magnetometer's default, and any
+// window the operator switches to it; a fixed scale stays put; Clear fits the axis again.
+TEST(sensor_chart_forms, the_auto_scale_follows_the_samples_and_a_fixed_one_stays) {
+  testsupport::qt_app();
+  Tgyro_data_form gyro;
+  Tcompass_data_form compass;
+  Taccel_data_form accel;
+  sensor_device_facts f{true, kBeacon, 31, 0, false};
+  compass.facts = [&] { return std::optional<sensor_device_facts>(f); };
+  struct window_case {
+    const char* name;
+    Tsensor_chart_form* form;
+    std::function<void(int32_t, int32_t, int32_t)> add;
+  };
+  const window_case windows[] = {
+      {"gyroscope", &gyro, [&](int32_t x, int32_t y, int32_t z) { gyro.add_sample(x, y, z); }},
+      {"magnetometer", &compass, [&](int32_t x, int32_t y, int32_t z) { compass.add_sample(x, y, z); }},
+      {"accelerometer", &accel, [&](int32_t x, int32_t y, int32_t z) { accel.add_sample(float(x), float(y), float(z)); }},
+  };
+  for (const window_case& w : windows) {
+    SCOPED_TRACE(w.name);
+    w.form->open();
+    compass.Timer1Timer();  // the magnetometer takes samples once its check passed
+    w.form->scale_selector->button(0)->click();  // "auto"
+    EXPECT_TRUE(w.form->auto_scale());
+    w.add(200, -150, 400);
+    EXPECT_LE(w.form->axis_y()->min(), -150);
+    EXPECT_GE(w.form->axis_y()->max(), 400);
+    w.add(3000, 0, 0);
+    EXPECT_GE(w.form->axis_y()->max(), 3000);
+    w.form->clear_button->click();
+    EXPECT_EQ(w.form->axis_y()->min(), 0);
+    EXPECT_EQ(w.form->axis_y()->max(), 1);
+    // A fixed scale keeps its range whatever comes.
+    w.form->scale_selector->button(2)->click();
+    EXPECT_FALSE(w.form->auto_scale());
+    const double lo = w.form->axis_y()->min(), hi = w.form->axis_y()->max();
+    w.add(50000, -50000, 0);
+    EXPECT_EQ(w.form->axis_y()->min(), lo);
+    EXPECT_EQ(w.form->axis_y()->max(), hi);
+    w.form->close();
+  }
 }
 
 }  // namespace

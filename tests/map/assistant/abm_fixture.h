@@ -46,6 +46,13 @@ struct fake_abm_map_view : abm_map_view {
   void clear_located_track() override { ++located_cleared; }
   std::vector<double> located_limits;
   void limit_located_track(double seconds) override { located_limits.push_back(seconds); }
+  // The path the located track is drawn on: none unless a test gives one.
+  tdrawitem_dotted_path* located_path = nullptr;
+  tdrawitem_dotted_path* located_track_path() override { return located_path; }
+  int device_tracks_cleared = 0;
+  std::vector<int32_t> item_dots_cleared;
+  void clear_device_tracks() override { ++device_tracks_cleared; }
+  void clear_item_dots(int32_t a) override { item_dots_cleared.push_back(a); }
   // Items glide at once in this view: the map position is the target; `gliding` marks the
   // items whose glide still runs.
   struct glide {

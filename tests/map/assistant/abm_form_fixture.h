@@ -62,6 +62,8 @@ struct fake_window_map : abm_window_map {
   }
   void post_message(const std::string& t, double, int32_t) override { messages.push_back(t); }
   bool fresh_notice_running() override { return fresh; }
+  std::vector<int32_t> extended;
+  void extend_notice(int32_t seconds) override { extended.push_back(seconds); }
   void request_redraw() override { ++redraws; }
   bool view_animating() override { return animating; }
   bool map_frozen() override { return frozen; }
@@ -132,6 +134,18 @@ class abm_form_test : public abm_test {
     abm_test::TearDown();
   }
   void advance(double seconds) { clock_seconds += seconds; }
+  // The layout a walker moves in: beacons 1, 2, 3 at 2 m height as the slots of a cluster
+  // with a solution, their items where they stand and the walker's item away from them.
+  tabm_beacons_cluster& walker_layout(int32_t walker) {
+    tabm_beacons_cluster& c = cluster_with({{1, {0, 0, 2}}, {2, {4, 0, 2}}, {3, {0, 4, 2}}});
+    for (size_t i = 0; i < 3; ++i) c.cluster_slots[i].address = int32_t(i) + 1;
+    c.solver.has_solution = true;
+    view.items[1] = {0, 0, 2};
+    view.items[2] = {4, 0, 2};
+    view.items[3] = {0, 4, 2};
+    view.items[walker] = {10, 10, 1.5};
+    return c;
+  }
   // A sample of mobile 10 measuring the (address, metres) pairs.
   static tauto_build_map_real_distances_item sample(std::vector<std::pair<int32_t, float>> d, uint64_t time = 0) {
     tauto_build_map_real_distances_item s;

@@ -32,6 +32,17 @@ class instruction_steps : public abm_form_test {
     return k;
   }
   void tick() { form->links.steps->instruction_tick(*form); }
+  // Beacons 1, 2, 3 approached and solved with their items in place, the recording on: the
+  // mirror check comes next.
+  tabm_beacons_cluster& solved_while_recording() {
+    tabm_beacons_cluster& k = cluster_of(1, 3);
+    for (size_t i = 0; i < 3; ++i) k.cluster_slots[i].address = int32_t(i) + 1;
+    for (auto& b : k.beacons) b.approached = true;
+    k.solved = true;
+    view.items = {{1, {0, 0, 2}}, {2, {4, 0, 2}}, {3, {0, 4, 2}}};
+    form->track_button(true, false);
+    return k;
+  }
 
   tabm_instruction_steps steps;
 };
@@ -115,12 +126,7 @@ TEST_F(instruction_steps, the_recording_leads_to_the_current_clusters_beacons_on
 }
 
 TEST_F(instruction_steps, the_mirror_check_names_each_phase_beside_arrows_on_the_map) {
-  tabm_beacons_cluster& k = cluster_of(1, 3);
-  for (size_t i = 0; i < 3; ++i) k.cluster_slots[i].address = int32_t(i) + 1;
-  for (auto& b : k.beacons) b.approached = true;
-  k.solved = true;
-  view.items = {{1, {0, 0, 2}}, {2, {4, 0, 2}}, {3, {0, 4, 2}}};
-  form->track_button(true, false);
+  tabm_beacons_cluster& k = solved_while_recording();
   struct row {
     int32_t state;
     std::string line1;
@@ -161,6 +167,29 @@ TEST_F(instruction_steps, the_mirror_check_names_each_phase_beside_arrows_on_the
   a->window.step = 3;
   tick();
   EXPECT_EQ(a->window.step, 3);
+}
+
+TEST_F(instruction_steps, while_the_map_view_moves_the_tick_holds_the_arrows_and_keeps_the_notice_readable) {
+  tabm_beacons_cluster& k = solved_while_recording();
+  k.mirror_check.set_state(3);
+  tick();
+  ASSERT_EQ(form->arrow_item, 1);
+  const size_t notices = map.notices.size();
+  const int kept = view.kept;
+
+  map.animating = true;
+  k.mirror_check.set_state(4);
+  tick();
+  // Nothing new is said; the six arrows are kept and the running notice gets 3 s.
+  EXPECT_EQ(map.notices.size(), notices);
+  EXPECT_EQ(steps.lines().line1, "Mirror checking 2/3. Rotate towards beacon n2");
+  EXPECT_EQ(view.kept, kept + 6);
+  EXPECT_EQ(map.extended, std::vector<int32_t>{3});
+
+  map.animating = false;
+  tick();
+  EXPECT_EQ(steps.lines().line1, "Mirror checking 3/3. Move towards beacon n2");
+  EXPECT_EQ(map.extended.size(), 1u);
 }
 
 TEST_F(instruction_steps, several_clusters_are_merged_and_walked_between_before_the_verification_walk) {

@@ -24,14 +24,7 @@ class walking_checks : public abm_form_test {
     abm_form_test::SetUp();
     gparams().abm_default_rovik_height = 1.5f;
     form->links.checks = &walking;
-    // The layout the walker moves in: beacons 1, 2, 3 at 2 m height, the walker's item.
-    k = &cluster_with({{1, {0, 0, 2}}, {2, {4, 0, 2}}, {3, {0, 4, 2}}});
-    for (size_t i = 0; i < 3; ++i) k->cluster_slots[i].address = int32_t(i) + 1;
-    k->solver.has_solution = true;
-    view.items[1] = {0, 0, 2};
-    view.items[2] = {4, 0, 2};
-    view.items[3] = {0, 4, 2};
-    view.items[kWalker] = {10, 10, 1.5};
+    k = &walker_layout(kWalker);
   }
   // What the walker at (x, y) measures to each beacon; `without` leaves a beacon out.
   tauto_build_map_real_distances_item sample_at(double x, double y, int32_t without = 0) {

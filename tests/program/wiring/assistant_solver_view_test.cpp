@@ -1,6 +1,6 @@
 // The assistant's side of the map view on a real view: solved beacons land on their items
-// and glide there, slot items appear, the solver's trial dots go and a cluster's own dots
-// expire.
+// and glide there, slot items appear, the solver's trial dots go, a cluster's own dots
+// expire, and the located track empties the items' dot buffers but no other path.
 #include "program/wiring/assistant_map_view.h"
 
 #include "map/view/device_item.h"
@@ -68,6 +68,30 @@ TEST_F(assistant_solver_view_test, trial_dots_go_and_a_clusters_own_dots_expire)
   for_assistant->clear_trial_path();
   EXPECT_EQ(trial_path->record_count(), 0u);
   EXPECT_EQ(clusters_path->record_count(), 2u);
+}
+
+TEST_F(assistant_solver_view_test, the_located_track_empties_the_items_dot_buffers_and_leaves_the_other_paths) {
+  for_assistant->prepare_slot_item(12);
+  for_assistant->prepare_slot_item(13);
+  vz::tdrawitem_ultrasound_beacon_calc* first = view->find_device_item(12);
+  vz::tdrawitem_ultrasound_beacon_calc* second = view->find_device_item(13);
+  ASSERT_TRUE(first && second);
+  vz::tdrawitem_dotted_path* clusters_path = view->track_path(0);
+  vz::track_dot* dot = clusters_path->add_dot(12, {1, 1, 0}, 0, 999, 8, 257, 0, 0, 0, 0);
+  first->dot_ring.add(100, dot);
+  second->dot_ring.add(100, dot);
+  const auto holds_dots = [](const vz::tdrawitem_ultrasound_beacon_calc* item) {
+    for (int32_t i = 0; i < item->dot_ring.length(); ++i)
+      if (item->dot_ring.at(i).dot) return true;
+    return false;
+  };
+  for_assistant->clear_item_dots(12);
+  EXPECT_FALSE(holds_dots(first));
+  EXPECT_TRUE(holds_dots(second));
+  for_assistant->clear_device_tracks();
+  EXPECT_FALSE(holds_dots(second));
+  EXPECT_EQ(clusters_path->record_count(), 1u);
+  EXPECT_EQ(for_assistant->located_track_path(), view->track_path(2));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ using namespace vz;
 namespace {
 
 constexpr uint8_t kTarnex = 54;
+constexpr uint8_t kLumetorBeacon = 57;
 
 // The misc command's end reaches the super-map as the program's map data passes it on.
 struct supermap_command_ends : map_data_stand_in {
@@ -191,4 +192,27 @@ TEST_F(supermap_on_tarnex, member_modems_name_their_pseudo_devices) {
   const std::pair<int32_t, std::optional<uint32_t>> cases[] = {
       {0, std::nullopt}, {1, 0x0A1B2C}, {3, 0xFFFFFE}, {4, std::nullopt}, {-1, std::nullopt}};
   for (const auto& [address, id] : cases) EXPECT_EQ(units->unit_identifier(address), id) << address;
+}
+
+// A beacon read from the maps file takes its ultrasound frequency and the '*' mark on its
+// device record; a beacon flagged as not placed and an address without a record get neither.
+TEST_F(supermap_on_tarnex, beacons_read_from_the_maps_file_mark_their_device_records) {
+  trobot_vodudoduz_parameters* placed = confirmed(10, kLumetorBeacon);
+  trobot_vodudoduz_parameters* unplaced = confirmed(11, kLumetorBeacon);
+  ASSERT_TRUE(placed->rows.ultrasound_frequency && unplaced->rows.ultrasound_frequency);
+  const int32_t unplaced_hz = unplaced->rows.ultrasound_frequency->value();
+  tsupermap& s = current_supermap();
+  fill(s);
+  s.beacons.push_back({12, 0, 0, 2000, 0, 0, 74, {}});  // no record at 12
+  ASSERT_TRUE(s.store_maps());
+  move_files();
+  clear_supermap();
+  supermap_files()->state_flags(2);
+  move_files();
+  ASSERT_EQ(s.beacons.size(), 3u);
+  EXPECT_EQ(placed->marker_char, '*');
+  // Code 74: 74 · 256 / 1000 = 18.9, taken to 19 kHz.
+  EXPECT_EQ(placed->rows.ultrasound_frequency->value(), 19000);
+  EXPECT_EQ(unplaced->marker_char, 0);
+  EXPECT_EQ(unplaced->rows.ultrasound_frequency->value(), unplaced_hz);
 }

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "base/util/data_folders.h"
+#include "diagnostics/rxosc/window/oscilloscope_keys.h"
 #include "diagnostics/rxosc/window/usound_rx_ai_form.h"
 #include "rxosc_window_fixture.h"
 #include "support/doc_picture.h"
@@ -146,6 +147,65 @@ TEST_F(rxosc_ai_window, a_frozen_window_takes_no_header_and_check_mode_moves_its
   EXPECT_NE(log_text().find("; Distance= unknown\r\n"), std::string::npos);
   EXPECT_EQ(ai->check_index_edit->text(), "4");
   EXPECT_FALSE(ai->ai_log().recording());
+}
+
+// The map window's F12 freezes each shown oscilloscope; Ctrl+Z / Ctrl+Y step the plain
+// oscilloscope's zoom history while it takes them, else the recording one's.
+TEST_F(rxosc_ai_window, the_map_windows_keys_reach_the_recording_oscilloscope_as_the_plain_one) {
+  struct row {
+    const char* name;
+    int32_t plain_kind;  // -1: the plain window hidden
+    bool plain_steps, recording_steps;
+  };
+  const row rows[] = {
+      {"plain hidden", -1, false, true},
+      {"plain shown", 0, true, false},
+      {"plain in its channel test", 1, false, true},
+  };
+  const toscill_zoom::entry wide{0, -2050, 100, 200, 1, 0}, narrow{2, -1000, 6, 100, 3, 250};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    make_window();
+    ai = std::make_unique<Tusound_rx_ai_form>();
+    ai->open_window(0, false);
+    if (r.plain_kind >= 0) window->open_window(r.plain_kind, false);
+    for (Tusound_rx_form* w : {window.get(), static_cast<Tusound_rx_form*>(ai.get())}) {
+      w->zoom_history().add(wide);
+      w->zoom_history().add(narrow);
+    }
+    const int32_t plain_at = window->zoom_history().count(), recording_at = ai->zoom_history().count();
+    EXPECT_TRUE(oscilloscopes_zoom_step(window.get(), ai.get(), true));
+    EXPECT_EQ(window->zoom_history().count(), plain_at - (r.plain_steps ? 1 : 0));
+    EXPECT_EQ(ai->zoom_history().count(), recording_at - (r.recording_steps ? 1 : 0));
+    EXPECT_TRUE(oscilloscopes_zoom_step(window.get(), ai.get(), false));
+    EXPECT_EQ(window->zoom_history().count(), plain_at);
+    EXPECT_EQ(ai->zoom_history().count(), recording_at);
+
+    const bool plain_frozen = window->frozen;
+    oscilloscopes_freeze(window.get(), ai.get());
+    EXPECT_TRUE(ai->frozen);
+    EXPECT_EQ(window->frozen, plain_frozen != (r.plain_kind >= 0));
+  }
+  // With neither window shown the keys go on to the map.
+  window->hide();
+  ai->hide();
+  EXPECT_FALSE(oscilloscopes_zoom_step(window.get(), ai.get(), true));
+  EXPECT_FALSE(oscilloscopes_zoom_step(nullptr, nullptr, true));
+}
+
+// A new selection reaches the recording oscilloscope's unit labels at its next tick, as it
+// reaches the plain one's.
+TEST_F(rxosc_ai_window, the_selected_device_shows_in_the_recording_oscilloscopes_labels) {
+  ai->open_window(0, false);
+  ai->timer_500Timer();
+  EXPECT_EQ(ai->rx_inf_label->text().toStdString(), "007==>012");
+  devices.selected = unit(21);
+  ai->timer_500Timer();
+  EXPECT_EQ(ai->rx_inf_label->text().toStdString(), "007==>021");
+  EXPECT_EQ(ai->tx_inf_label->text().toStdString(), "021==>007");
+  devices.selected = nullptr;
+  ai->timer_500Timer();
+  EXPECT_EQ(ai->rx_inf_label->text().toStdString(), "007==>000");
 }
 
 }  // namespace rxosc_test

@@ -5,6 +5,7 @@
 // and the assistant's feeds carry them to the real walking checks, instruction steps and
 // solver on the program's stepped clock. The build ends with the beacons where devsim has
 // them.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -15,8 +16,10 @@
 #include "live/stream/stream_processor.h"
 #include "live/stream_over_pty_fixture.h"
 #include "map/assistant/abm_instruction_steps.h"
+#include "map/assistant/abm_located_track.h"
 #include "map/assistant/abm_walking_checks.h"
 #include "map/data/submap_model.h"
+#include "map/view/track_dots.h"
 #include "support/sim_port.h"
 #include "tests/map/assistant/abm_form_fixture.h"
 #include "tools/devsim/stream_source.h"
@@ -62,6 +65,8 @@ class abm_scripted_walk_test : public testsupport::stream_over_pty_test {
     form->links.devices = &devs;
     form->links.checks = &walking;
     form->links.steps = &steps;
+    form->links.located = &located;
+    view.located_path = &located_path;
     form->links.gui = &gui;
     live_links().assistant = &feeds;
     for (int32_t b = 1; b <= 3; ++b) {
@@ -104,6 +109,7 @@ class abm_scripted_walk_test : public testsupport::stream_over_pty_test {
     form->tick();
     here_ = {x, y, 0};
     heading_ = heading;
+    walked_.push_back(here_);
   }
   // The walker goes to (x, y) at about 0.8 m/s, facing its way, then stands there; it
   // stops as soon as `until` holds, standing at most `limit` beats. False when it never held.
@@ -154,12 +160,16 @@ class abm_scripted_walk_test : public testsupport::stream_over_pty_test {
   counting_feeds feeds;
   tabm_walking_checks walking;
   tabm_instruction_steps steps;
+  tabm_located_track located{walking};
+  plain_track_dot_host dot_host;
+  tdrawitem_dotted_path located_path{nullptr, dot_host};
   tabm_assistant* a = nullptr;
   std::unique_ptr<tsimulate_map_logic> form;
   testsupport::sim_port sim;
   tstream_process_main processor;
   devsim::stream_source source{{devsim::stream_kind::distances, devsim::stream_kind::processed_imu}};
   tvector_3d here_{4, 3, 0};
+  std::vector<tvector_3d> walked_;
   double heading_ = 0;
 };
 
@@ -229,6 +239,25 @@ TEST_F(abm_scripted_walk_test, one_cluster_is_approached_mirror_checked_confirme
   // A single cluster goes straight on to the verification walk.
   ASSERT_TRUE(walk_to(4, 3, [&] { return step() == 15; }, 100)) << "step " << step();
   EXPECT_PRED2(ends_with, last_instruction(), "Walk around the entire area to verify built map");
+
+  // The located track follows the walk (the solved cluster stands where devsim's does,
+  // as closely as its solution at the time allows): every dot lies by the way the walker went.
+  std::vector<track_dot*> dots = located_path.stamped_dots();
+  // Dots drawn before a restart of the cluster faded out; the shown ones count.
+  std::erase_if(dots, [&](const track_dot* d) { return d->expires <= dot_host.dot_clock_now(); });
+  ASSERT_GT(dots.size(), 100u);
+  std::vector<double> off;
+  for (const track_dot* d : dots) {
+    EXPECT_EQ(d->source, kWalker);
+    double nearest = 1e9;
+    for (const tvector_3d& w : walked_) nearest = std::min(nearest, vector_3d_distance(d->position, w, kDistanceHorizontal));
+    off.push_back(nearest);
+  }
+  // Dots placed under an early, rougher solution stray further; most lie on the way, none
+  // far from it (a mirrored or misplaced cluster would put them metres away).
+  std::sort(off.begin(), off.end());
+  EXPECT_LT(off[off.size() / 2], 0.3);
+  EXPECT_LT(off.back(), 1.5);
 
   form->track_button(false, true);
   walk_to(4, 3, [&] { return step() == 13; }, 5);

@@ -1,0 +1,167 @@
+// The map window as the device code, the periodic checks and the main window ask it: before
+// the window exists the checks keep their own lists and the device code's messages and
+// questions go nowhere; once it exists they reach its lists; a robot-mode modem keeps only
+// the top panel; the screen is unfrozen only when frozen; a hidden device item loses its
+// dots; the main window's panel numbers name the right sides.
+#include "map/window/map_window_answers.h"
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+
+#include "map/view/device_item.h"
+#include "map/view/map_view.h"
+#include "map/window/map_window.h"
+#include "offscreen_form.h"
+#include "support/temp_folder.h"
+
+namespace vz {
+namespace {
+
+QPointer<Tvodudoduz_graph_form> the_form;
+Tvodudoduz_graph_form* form_of_test() { return the_form.data(); }
+trobot_map_view* the_view = nullptr;
+trobot_map_view* view_of_test() { return the_view; }
+trobots_list* no_list() { return nullptr; }
+
+std::vector<std::string> texts(const tmessages_list& list) {
+  std::vector<std::string> out;
+  for (const tmessages_list_item* m : list.visible()) out.push_back(m->text);
+  return out;
+}
+
+bool has(const std::vector<std::string>& lines, const std::string& text) {
+  for (const std::string& l : lines)
+    if (l.find(text) != std::string::npos) return true;
+  return false;
+}
+
+class map_window_answers_test : public ::testing::Test {
+ protected:
+  void make_window() {
+    form = maptest::offscreen_form(view, map_window_links{});
+    form->finish_creation();
+    the_form = form.get();
+    the_view = &view;
+  }
+  void TearDown() override {
+    form.reset();
+    the_view = nullptr;
+  }
+  trobot_map_view view;
+  std::unique_ptr<Tvodudoduz_graph_form> form;
+  map_window_for_devices devices{&form_of_test, &view_of_test};
+  map_window_for_checks checks{&form_of_test};
+  map_window_for_main main{&form_of_test, &view_of_test, &no_list};
+};
+
+TEST_F(map_window_answers_test, messages_wait_in_the_checks_lists_until_the_window_exists) {
+  tmessages_list_item early(7, 0, false);
+  checks.left().put_message(&early, "before the window", 5, 0);
+  EXPECT_TRUE(has(texts(checks.left()), "before the window"));
+  devices.left_panel_message("lost", 5, 0);  // nowhere to go: no crash, nothing kept
+  EXPECT_FALSE(devices.stream_capture_on());
+  EXPECT_EQ(devices.current_robot_number(), -1);
+  EXPECT_EQ(devices.popup_device_address(), -1);
+  EXPECT_TRUE(main.panel_shown(1)) << "no window: its panels count as shown";
+  EXPECT_EQ(map_window_page_left(form_of_test(), true), -1);
+
+  make_window();
+  EXPECT_EQ(&checks.left(), &form->messages_left());
+  EXPECT_EQ(&checks.right(), &form->messages_right());
+  devices.left_panel_message("beacon 5 moved", 5, 0);
+  devices.right_panel_message("right side", 5, 0);
+  EXPECT_TRUE(has(texts(form->messages_left()), "beacon 5 moved"));
+  EXPECT_FALSE(has(texts(form->messages_left()), "lost"));
+  EXPECT_TRUE(has(texts(form->messages_right()), "right side"));
+
+  // Gone at exit: back to the checks' own lists.
+  form.reset();
+  EXPECT_NE(&checks.left(), nullptr);
+  EXPECT_TRUE(has(texts(checks.left()), "before the window"));
+}
+
+TEST_F(map_window_answers_test, panels_by_number_and_the_robot_mode_lock) {
+  make_window();
+  struct row {
+    int panel;
+    side_panel side;
+  };
+  for (const row& r : {row{0, side_panel::top}, row{1, side_panel::right}, row{2, side_panel::bottom}}) {
+    main.set_panel_shown(r.panel, false);
+    EXPECT_TRUE(form->slides()[r.side].hidden()) << r.panel;
+    EXPECT_FALSE(main.panel_shown(r.panel)) << r.panel;
+    main.set_panel_shown(r.panel, true);
+    EXPECT_FALSE(form->slides()[r.side].hidden()) << r.panel;
+  }
+
+  main.set_panel_shown(0, false);
+  devices.lock_side_panels();
+  for (side_panel p : {side_panel::left, side_panel::right, side_panel::bottom})
+    EXPECT_TRUE(form->slides()[p].hidden()) << int(p);
+  EXPECT_FALSE(form->slides()[side_panel::top].hidden());
+}
+
+TEST_F(map_window_answers_test, only_a_frozen_screen_is_unfrozen) {
+  make_window();
+  devices.unfreeze_screen();
+  EXPECT_FALSE(form->freeze().frozen()) << "an unfrozen screen stays unfrozen";
+  form->toggle_screen_freeze(false);
+  ASSERT_TRUE(form->freeze().frozen());
+  devices.unfreeze_screen();
+  EXPECT_FALSE(form->freeze().frozen());
+}
+
+TEST_F(map_window_answers_test, a_hidden_device_item_loses_its_dots) {
+  make_window();
+  tdrawitem_ultrasound_beacon_calc* item = view.get_or_create_device_item(12, 0);
+  item->position_hidden = false;
+  item->dot_ring.add(1, nullptr);
+  item->dot_ring.add(2, nullptr);
+  devices.hide_device_item(40);  // no item: nothing happens
+  EXPECT_FALSE(item->position_hidden);
+  devices.hide_device_item(12);
+  EXPECT_TRUE(item->position_hidden);
+  EXPECT_EQ(item->dot_ring.write_pos(), 0);
+}
+
+TEST_F(map_window_answers_test, a_zone_editors_slot_keeps_one_line) {
+  map_window_for_zone_editors zones{&form_of_test, &view_of_test, &no_list};
+  zones.post_message(1, "before the window", 5, 0);  // dropped
+  EXPECT_FALSE(zones.shift_pressed());
+  EXPECT_EQ(zones.background_colour(), 0xFFFFFFu);
+  make_window();
+  zones.post_message(1, "zone 3: first", 5, 0);
+  zones.post_message(1, "zone 3: second", 5, 0);
+  zones.post_message(2, "other slot", 5, 0);
+  form->messages_left().rebuild();
+  const std::vector<std::string> lines = texts(form->messages_left());
+  EXPECT_FALSE(has(lines, "before the window"));
+  EXPECT_FALSE(has(lines, "zone 3: first")) << "the slot's second line replaces its first";
+  EXPECT_TRUE(has(lines, "zone 3: second"));
+  EXPECT_TRUE(has(lines, "other slot"));
+  EXPECT_FALSE(zones.active_robot_exists()) << "no device list";
+}
+
+TEST_F(map_window_answers_test, the_history_and_the_player_reach_the_window_once_it_exists) {
+  map_window_for_history history{&form_of_test, &view_of_test};
+  map_picture_for_player picture{&form_of_test};
+  testsupport::temp_folder folder;
+  const std::string png = folder.path() + "/map.png";
+  tmove_program_item point{};
+  point.x = 150;
+  history.set_waypoint_path({point});  // no view: nothing kept, nothing breaks
+  EXPECT_TRUE(history.waypoint_path().empty());
+  EXPECT_FALSE(picture.save_map_picture(png));
+
+  make_window();
+  ASSERT_TRUE(view.editors);
+  history.set_waypoint_path({point, point});
+  ASSERT_EQ(history.waypoint_path().size(), 2u);
+  EXPECT_EQ(history.waypoint_path()[1].x, 150);
+  EXPECT_TRUE(picture.save_map_picture(png));
+  EXPECT_TRUE(QImage(QString::fromStdString(png)).width() > 0);
+}
+
+}  // namespace
+}  // namespace vz
