@@ -19,6 +19,7 @@
 #include <exception>
 
 #include "base/logs/events_log.h"
+#include "base/queue/exchange_worker.h"
 #include "base/settings/global_params.h"
 #include "base/timers/action_timer_clocks.h"
 #include "base/timers/action_timers.h"
@@ -501,6 +502,10 @@ void main_subscriber_deactivation() {
   if (!f || !links.devices->exists()) return;
   if (gparams().self_stall_guard && gui_stalled_recently()) return;
   if (busy_any()) return;
+  // Inside a call on the exchange worker the library may be reopening the port: a port
+  // closed for that moment is no lost link, so the port is looked at once the call is over.
+  static bool deferred = false;
+  if (defer_while_exchanging(deferred, [] { main_subscriber_deactivation(); })) return;
   device_list_view& devices = *links.devices;
   if (devices.device0_link_stale() && !devices.port_opened() && devices.device0_active()) {
     devices.deactivate_all();

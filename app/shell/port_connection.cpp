@@ -20,6 +20,7 @@
 #include "base/queue/async_queue_db.h"
 #include "base/settings/global_params.h"
 #include "base/settings/settings_writer.h"
+#include "base/queue/exchange_worker.h"
 #include "base/state/busy_predicates.h"
 #include "base/state/global_state.h"
 #include "base/strings/string_table.h"
@@ -229,7 +230,12 @@ void set_modem_udp_mode(bool on) {
 
 void refresh_connection_status() {
   if (app_closing()) return;
-  const port_connection_state& s = port_connection();
+  port_connection_state& s = port_connection();
+  // A call on the exchange worker may be inside the library's own reopening of the port
+  // (as the library callback above may be), when the port is closed for a moment only:
+  // the port is looked at once that call is over, or the moment would count as a lost
+  // port and every device would be dropped, the operator's waiting edits with them.
+  if (defer_while_exchanging(s.refresh_waiting, [] { refresh_connection_status(); })) return;
   std::string text;
   if (robot_port_opened()) {
     async_queue_cancel_clear();
@@ -286,7 +292,8 @@ void usb_refresh_low_rate() {
 
 void reconnect_attempt() {
   port_connection_state& s = port_connection();
-  if (s.reconnect_guard || busy_any()) return;
+  // A port closed by the library inside a running call is the library's to reopen.
+  if (s.reconnect_guard || busy_any() || exchange_call_running()) return;
   scoped_flag guard(s.reconnect_guard);  // cleared however the attempt ends
   if (++s.reconnect_ticks < kReconnectEveryTicks) return;
   s.reconnect_ticks = 0;
@@ -294,6 +301,9 @@ void reconnect_attempt() {
 }
 
 void check_port_health() {
+  // Looked at between calls: inside one the port may be closed for a moment only (the
+  // status-changed mark stays for the next look).
+  if (exchange_call_running()) return;
   if (get_modem_status_changed()) {
     set_modem_status_changed(0);
     refresh_connection_status();

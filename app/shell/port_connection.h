@@ -24,6 +24,7 @@ struct port_connection_state {
   int32_t device_change_countdown = 0;  // 100 ms ticks left before the device-change listeners run
   bool reconnect_guard = false;         // a reconnection attempt runs
   uint8_t reconnect_ticks = 0;          // eligible ticks since the last attempt
+  bool refresh_waiting = false;         // a status refresh waits for a worker call's end
   port_list_buffer ports_list{};        // the library's port list as last read
 };
 port_connection_state& port_connection();

@@ -20,6 +20,7 @@
 #include "base/timers/action_timers.h"
 #include "base/util/program_folder.h"
 #include "base/queue/async_queue_db.h"
+#include "base/queue/exchange_worker.h"
 #include "base/state/build_profile.h"
 #include "base/state/global_state.h"
 #include "app/shell/application.h"
@@ -217,6 +218,8 @@ int run_program(int argc, char** argv, void (*wire_areas)()) {
 
   QApplication::setApplicationName("Vodudoduz");
   tvodudoduz_application app(argc, argv);
+  // Device exchanges run off the GUI thread for as long as the application lives.
+  exchange_worker exchanges;
   const QStringList args = QCoreApplication::arguments();
   if (args.size() > 1) set_startup_port_argument(args.at(1).toStdString());
   if (wire_areas) wire_areas();

@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "base/queue/async_queue_db.h"
+#include "base/queue/exchange_worker.h"
 #include "base/util/type_name.h"
 
 namespace vz {
@@ -132,7 +133,9 @@ void tasync_queue::dispatch() {
     const double t = now();
     if (busy_since == 0) {
       busy_since = t;
-    } else if (t - busy_since > 2.0 && !exclusive) {
+    } else if (t - busy_since > 2.0 && !exclusive && !exchange_accounting_owed()) {
+      // A call handed to the worker is the run's work still going (on the GUI thread it
+      // would have kept this step from running at all): its accounting frees the link.
       busy_since = 0;
       busy = false;
     }

@@ -26,6 +26,9 @@ class tasync_item {
   virtual ~tasync_item();
 
   bool is_queued() const { return queued; }
+  // Waits until no library call of this item runs off the GUI thread; its owner calls
+  // it before destroying the item, while the item is still whole.
+  virtual void settle_exchange() {}
 
   bool started = false;    // the queue has started it (cleared after its completion)
   bool done = false;       // its work has ended, whatever the outcome

@@ -92,13 +92,12 @@ bool trobot_async_read_short_telemetry::start_short() {
   return start();
 }
 
-uint8_t trobot_async_read_short_telemetry::call(uint8_t address) {
+uint8_t trobot_async_read_short_telemetry::call(uint8_t address, record_type& record) {
   robot_state_data answer{};
   const uint8_t ok_byte = ok_of(mb_read_beacon_short_telemetry, address, &answer);
   short_telemetry_answer_bytes(answer);
   std::memcpy(record.bytes, &answer, sizeof answer);
-  if (with_routed_counters) {
-    with_routed_counters = false;
+  if (fetch_routed_) {
     routed = routed_device_params{};
     routed_ok = ok_of(mb_read_routed_device_params, address, &routed, uint8_t(1)) != 0;  // the modem's copy
   }

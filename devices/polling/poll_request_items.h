@@ -24,8 +24,16 @@ class trobot_async_read_short_telemetry : public record_request<raw_block<sizeof
   bool routed_ok = false;
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  void prepare_call() override {
+    fetch_routed_ = with_routed_counters;
+    with_routed_counters = false;
+  }
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
+
+ private:
+  bool fetch_routed_ = false;  // the run under way fetches the routed block too
 };
 
 // The answer bytes of a short telemetry read, laid out again from the library's decoded

@@ -67,7 +67,12 @@ void trobot_vodudoduz_parameters::group_expanded(tvodudoduz_parameters_group& gr
 }
 
 // Request objects leave the queue before the record they point at goes away.
-trobot_vodudoduz_parameters::~trobot_vodudoduz_parameters() { requests_.clear(); }
+// A call still running off the GUI thread ends (or is withdrawn) while its item is whole.
+trobot_vodudoduz_parameters::~trobot_vodudoduz_parameters() {
+  for (auto& held : requests_)
+    if (held.second) held.second->settle_exchange();
+  requests_.clear();
+}
 
 // ---- Identity and model predicates ----
 

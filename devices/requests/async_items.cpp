@@ -30,16 +30,42 @@ bool is_milestone(int32_t count) {
 // A stream reader that does not acknowledge its pause within this time is stuck.
 constexpr int kReaderPauseOverrunMs = 450;
 
-void pause_reader_for_exchange(const std::string& port, const std::string& class_name) {
+// Pauses the port's stream reader for an exchange; answers how long the reader took to
+// acknowledge, in ms. Safe off the GUI thread: it tells nothing itself.
+long pause_reader_for_exchange(const std::string& port) {
   const double t = mono_now();
   device_links().port->pause_stream_reader(port, 5.0f);
-  const long elapsed = std::lround((mono_now() - t) * 1000.0);
+  return std::lround((mono_now() - t) * 1000.0);
+}
+
+void tell_reader_pause(const std::string& port, const std::string& class_name, long elapsed) {
   if (elapsed < kReaderPauseOverrunMs) return;
   const int32_t count = ++requests_state().reader_pause_overruns;
   if (!is_milestone(count)) return;
   journal("READER " + port + ": stream reader did NOT acknowledge the pause within " + std::to_string(elapsed) +
           " ms (bounded wait, tessaro 59) - exchange " + class_name +
           " proceeds; the reader thread of this port is dead or stuck (count=" + std::to_string(count) + ")");
+}
+
+// The link (the queue's busy mark) is given back only by the run that took it last. A
+// run's finish comes after its accounting, and the queue may start the next item in
+// between: were the finish to free the link then, the item after would start too, its
+// call would wait behind the one already handed to the worker (calls pile up there
+// during a silence) and a GUI-thread request could run while they wait.
+const trobot_async_any_item*& link_holder() {
+  static const trobot_async_any_item* holder = nullptr;
+  return holder;
+}
+
+void take_link(const trobot_async_any_item* item) {
+  link_holder() = item;
+  get_async_queue()->busy = true;
+}
+
+void give_back_link(const trobot_async_any_item* item) {
+  if (link_holder() != item) return;
+  link_holder() = nullptr;
+  get_async_queue()->busy = false;
 }
 
 }  // namespace
@@ -55,6 +81,14 @@ void select_port_single_exchange(const std::string& port) {
 
 trobot_async_any_item::~trobot_async_any_item() {
   if (worker) worker->current = false;
+  settle_exchange();
+  // The GUI-thread part of its call will do nothing now, so it cannot free the link.
+  if (exchange_pending) give_back_link(this);
+  if (link_holder() == this) link_holder() = nullptr;
+}
+
+void trobot_async_any_item::settle_exchange() {
+  if (exchange) exchange->settle();
 }
 
 const request_traits& trobot_async_any_item::traits() const {
@@ -89,10 +123,11 @@ void trobot_async_any_item::launch() {
               std::to_string(count) + ")");
     }
   }
-  get_async_queue()->busy = true;
+  take_link(this);
   // A run that the queue gave up on may still have its work posted: it stops counting.
   if (worker) worker->current = false;
   worker = std::make_shared<async_run>();
+  exchange_pending = false;
   async_work_poster()([this, run = worker] {
     if (!run->current) return;
     // While the program closes the work is not run; the queue releases busy itself.
@@ -107,7 +142,8 @@ void trobot_async_any_item::launch() {
     } catch (...) {
       async_queue_log_exception("work", "unknown", "");
     }
-    get_async_queue()->busy = false;
+    // A call handed over keeps the link until its GUI-thread part has run.
+    if (!exchange_pending) give_back_link(this);
   });
 }
 
@@ -118,7 +154,7 @@ void trobot_async_any_item::finish() {
     worker->current = false;
     worker.reset();
   }
-  get_async_queue()->busy = false;
+  give_back_link(this);
 }
 
 void prompt_run(trobot_async_any_item& item) {
@@ -212,25 +248,92 @@ void trobot_async_any_modbus_item::fail(bool uncounted) {
   }
 }
 
-void trobot_async_any_modbus_item::select_port_for_exchange() {
+std::string trobot_async_any_modbus_item::own_port_for_exchange() const {
   const request_traits& t = traits();
   const auto* rhr = dynamic_cast<const trobot_vodudoduz_parameters_ext_rhr*>(device);
   const bool own_port = (is_ext_usb_unit(device) && t.own_port_on_ext_usb) || (rhr && rhr->main_unit);
-  if (!own_port) return;
-  const std::string port = device_port_name(device);
-  pause_reader_for_exchange(port, class_name());
-  if (!t.firmware_update) select_port_single_exchange(port);
+  return own_port ? device_port_name(device) : std::string{};
 }
+
+namespace {
+struct mark_done {
+  tasync_item* item;
+  ~mark_done() { item->done = true; }
+};
+}  // namespace
 
 void trobot_async_any_modbus_item::work() {
   trobot_async_any_item::work();
-  struct mark_done {
-    tasync_item* item;
-    ~mark_done() { item->done = true; }
-  } guard{this};
-  select_port_for_exchange();
+  // A call of an earlier run (one the queue let go of) ends before this run touches
+  // the item's data.
+  if (exchange) {
+    exchange->settle();
+    exchange.reset();
+  }
   ok = false;
+  // However the work ends (an exception included) the item is done, unless its call
+  // was handed over: then the call's GUI-thread part marks it.
+  struct done_unless_handed_over {
+    trobot_async_any_modbus_item* item;
+    ~done_unless_handed_over() {
+      if (!item->exchange_pending) item->done = true;
+    }
+  } guard{this};
+  exchange_job job;
+  if (prepare(job)) {
+    hand_over(std::move(job));
+    return;
+  }
+  if (const std::string port = own_port_for_exchange(); !port.empty()) {
+    tell_reader_pause(port, class_name(), pause_reader_for_exchange(port));
+    if (!traits().firmware_update) select_port_single_exchange(port);
+  }
   run();
+}
+
+// The call and the port it needs go to the exchange runner together, so that the
+// one-request port choice is spent by this call and no other.
+void trobot_async_any_modbus_item::hand_over(exchange_job job) {
+  if (!worker) worker = std::make_shared<async_run>();
+  const std::string port = own_port_for_exchange();
+  const bool select = !port.empty() && !traits().firmware_update;
+  auto paused_ms = std::make_shared<long>(-1);
+  exchange_pending = true;
+  // A call that throws where it runs at once never reaches its GUI-thread part.
+  struct pending_if_handed_over {
+    trobot_async_any_modbus_item* item;
+    bool handed = false;
+    ~pending_if_handed_over() {
+      if (!handed) item->exchange_pending = false;
+    }
+  } handing{this};
+  exchange = run_exchange(
+      [port, select, paused_ms, call = std::move(job.call)] {
+        if (!port.empty()) {
+          *paused_ms = pause_reader_for_exchange(port);
+          if (select) select_port_single_exchange(port);
+        }
+        call();
+      },
+      [this, run = worker, port, paused_ms, then = std::move(job.then)] {
+        // The item is gone, or the queue let go of this run: nothing is accounted.
+        if (!run->current || app_closing()) return;
+        exchange_pending = false;
+        {
+          mark_done guard{this};
+          gui_activity_scope activity(typeid(*this).name());
+          try {
+            if (*paused_ms >= 0) tell_reader_pause(port, class_name(), *paused_ms);
+            then();
+          } catch (const std::exception& e) {
+            async_queue_log_exception("work", type_name(typeid(e)).c_str(), e.what());
+          } catch (...) {
+            async_queue_log_exception("work", "unknown", "");
+          }
+        }
+        give_back_link(this);
+      });
+  handing.handed = true;
 }
 
 void trobot_async_any_modbus_item::finish() {
@@ -323,17 +426,23 @@ uint8_t coordinates_options() {
   return options;
 }
 
-uint8_t read_coordinates_pack(devices_coordinates_pack& record) {
+uint8_t read_coordinates_pack(devices_coordinates_pack& record, uint8_t options) {
   uint8_t ok_byte = 0;
-  mb_read_devices_coordinates_pack_ext(255, coordinates_options(), &record, &ok_byte);
+  mb_read_devices_coordinates_pack_ext(255, options, &record, &ok_byte);
   return ok_byte;
 }
 
-uint8_t read_last_ranges(last_ultrasound_ranges& record) {
+uint8_t read_coordinates_pack(devices_coordinates_pack& record) {
+  return read_coordinates_pack(record, coordinates_options());
+}
+
+uint8_t read_last_ranges(last_ultrasound_ranges& record, uint8_t option) {
   uint8_t ok_byte = 0;
-  mb_read_last_ultrasound_ranges(255, ranges_option(), &record, &ok_byte);
+  mb_read_last_ultrasound_ranges(255, option, &record, &ok_byte);
   return ok_byte;
 }
+
+uint8_t read_last_ranges(last_ultrasound_ranges& record) { return read_last_ranges(record, ranges_option()); }
 
 uint8_t read_routed_list(routed_devices_list2& list) {
   if (tessaro_api_mismatch()) return 0;

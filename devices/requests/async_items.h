@@ -6,7 +6,11 @@
 //
 // A request class is a small subclass of trobot_async_any_modbus_item: it holds its
 // request record, implements run() with one library call, and answer() with the
-// hand-over to the device record.
+// hand-over to the device record. A class whose call may leave the GUI thread
+// implements prepare() instead: it reads on the GUI thread whatever device or list state
+// the call needs, and hands over a call that touches only the item's own request data;
+// the accounting runs back on the GUI thread once the call has ended (see
+// base/queue/exchange_worker.h), and only then is the item done.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +19,7 @@
 #include <string>
 
 #include "base/queue/async_queue.h"
+#include "base/queue/exchange_worker.h"
 #include "tessaro.h"
 
 namespace vz {
@@ -58,7 +63,14 @@ class trobot_async_any_item : public tasync_item {
   // The class's name as journal lines show it.
   virtual std::string class_name() const;
 
+  // Waits for (or withdraws) the library call the item handed over.
+  void settle_exchange() override;
+
   std::shared_ptr<async_run> worker;
+  // The call handed over by the current run, and whether its GUI-thread part is still
+  // to come (the queue stays busy until it has run).
+  std::shared_ptr<exchange_ticket> exchange;
+  bool exchange_pending = false;
   bool priority;
   bool at_front;
   uint32_t address = 0;
@@ -90,8 +102,19 @@ class trobot_async_any_modbus_item : public trobot_async_any_item {
   double last_success;
 
  protected:
-  // The class's exchange: one library call, then exactly one of succeed or fail.
-  virtual void run() = 0;
+  // The class's exchange on the GUI thread: one library call, then exactly one of
+  // succeed or fail.
+  virtual void run() {}
+  // The off-thread form of run(): call is the library exchange, made off the GUI thread
+  // and touching only the item's own request data; then is its accounting (exactly one
+  // of succeed or fail), back on the GUI thread.
+  struct exchange_job {
+    std::function<void()> call;
+    std::function<void()> then;
+  };
+  // Fills the job and answers true to run it that way; false runs run() instead. Runs
+  // on the GUI thread, where it reads whatever state the call needs.
+  virtual bool prepare(exchange_job& job) { return false; }
   // The class's answer handling, before the run is released. Sees ok false when the
   // run overran its time-out without an answer.
   virtual void answer() {}
@@ -103,7 +126,9 @@ class trobot_async_any_modbus_item : public trobot_async_any_item {
   void account(uint8_t ok_byte);
 
  private:
-  void select_port_for_exchange();
+  // The unit's own port, when the class reaches it through that port; empty otherwise.
+  std::string own_port_for_exchange() const;
+  void hand_over(exchange_job job);
 };
 
 // ---- Item operations ----
@@ -142,9 +167,12 @@ bool device0_is_modem();
 bool any_channel_capable_device();
 uint8_t ranges_option();
 uint8_t coordinates_options();
-// Reads of the unit on the current port (address 255); each answers its ok byte.
+// Reads of the unit on the current port (address 255); each answers its ok byte. The
+// forms without options read them from the device list (GUI thread only).
 uint8_t read_coordinates_pack(devices_coordinates_pack& record);
+uint8_t read_coordinates_pack(devices_coordinates_pack& record, uint8_t options);
 uint8_t read_last_ranges(last_ultrasound_ranges& record);
+uint8_t read_last_ranges(last_ultrasound_ranges& record, uint8_t option);
 // No exchange while the library's interface version does not match the program's.
 uint8_t read_routed_list(routed_devices_list2& list);
 

@@ -89,14 +89,18 @@ const request_traits& trobot_async_router_params_write::traits() const { return 
 
 const request_traits& trobot_async_getversion::traits() const { return version_traits(); }
 
-uint8_t trobot_async_getversion::call(uint8_t address) {
+uint8_t trobot_async_getversion::call(uint8_t address, record_type& record) {
   pack_ok = 0;
   const uint8_t ok_byte = ok_of(mb_read_versions_and_id, address, &record);
   if (ok_byte && address == 255) modem_version_success();
-  const bool device0_in_bootloader = device && device->is_device0() && device->is_in_bootloader();
-  if (ok_byte && device0_is_modem() && device && !device->embedded_absent && !device0_in_bootloader)
-    pack_ok = read_coordinates_pack(pack);
+  if (ok_byte && pack_wanted_) pack_ok = read_coordinates_pack(pack, pack_options_);
   return ok_byte;
+}
+
+void trobot_async_getversion::prepare_call() {
+  const bool device0_in_bootloader = device && device->is_device0() && device->is_in_bootloader();
+  pack_wanted_ = device0_is_modem() && device && !device->embedded_absent && !device0_in_bootloader;
+  pack_options_ = coordinates_options();
 }
 
 // The record's own handling of the answer: identity, CPU identifier, bootloader state.
@@ -115,7 +119,7 @@ bool trobot_async_read_bootloader_status::start_selector(uint8_t selector) {
   return start();
 }
 
-uint8_t trobot_async_read_bootloader_status::call(uint8_t address) {
+uint8_t trobot_async_read_bootloader_status::call(uint8_t address, record_type& record) {
   return ok_of(mb_read_bootloader_status, address, &record);
 }
 
@@ -133,8 +137,8 @@ bool trobot_async_read_state_data::start_mode(uint8_t request_mode) {
   return start();
 }
 
-uint8_t trobot_async_read_state_data::call(uint8_t address) {
-  return ok_of(mb_read_robot_state_data, address, &record, mode);
+uint8_t trobot_async_read_state_data::call(uint8_t address, record_type& record) {
+  return ok_of(mb_read_robot_state_data, address, &record, mode_sent_);
 }
 
 void trobot_async_read_state_data::answered() {
@@ -159,8 +163,8 @@ bool trobot_async_read_state_ext_data::start_pages(uint8_t request_mode, uint8_t
   return start();
 }
 
-uint8_t trobot_async_read_state_ext_data::call(uint8_t address) {
-  return ok_of(mb_read_robot_state_ext_data, address, &record, mode);
+uint8_t trobot_async_read_state_ext_data::call(uint8_t address, record_type& record) {
+  return ok_of(mb_read_robot_state_ext_data, address, &record, mode_sent_);
 }
 
 void trobot_async_read_state_ext_data::answered() {
@@ -192,7 +196,7 @@ bool trobot_async_ultrasound_parameters_read::start_mode(bool uwb) {
   return start();
 }
 
-uint8_t trobot_async_ultrasound_parameters_read::call(uint8_t address) {
+uint8_t trobot_async_ultrasound_parameters_read::call(uint8_t address, record_type& record) {
   uint8_t ok_byte = 0;
   // The device's layout depends on its type and variant.
   record.device_type = device->type_code;
@@ -226,7 +230,7 @@ bool trobot_async_ultrasound_parameters_write::start_uwb(const uwb_parameters& r
   return start();
 }
 
-uint8_t trobot_async_ultrasound_parameters_write::call(uint8_t address) {
+uint8_t trobot_async_ultrasound_parameters_write::call(uint8_t address, record_type& record) {
   uint8_t ok_byte = 0;
   if (uwb_mode) {
     mb_write_uwb_parameters(address, &uwb_record, &ok_byte);
@@ -247,7 +251,7 @@ void trobot_async_ultrasound_parameters_write::answered() {
 
 // ---- EKF parameters ----
 
-uint8_t trobot_async_ekf_parameters_read::call(uint8_t address) {
+uint8_t trobot_async_ekf_parameters_read::call(uint8_t address, record_type& record) {
   return ok_of(mb_read_ekf_parameters, address, record.bytes);
 }
 
@@ -256,7 +260,7 @@ void trobot_async_ekf_parameters_read::answered() {
   if (const auto answer = device->kept_answer<ekf_block>()) apply_ekf_answer(*device, *answer);
 }
 
-uint8_t trobot_async_ekf_parameters_write::call(uint8_t address) {
+uint8_t trobot_async_ekf_parameters_write::call(uint8_t address, record_type& record) {
   return ok_of(mb_write_ekf_parameters, address, record.bytes);
 }
 
@@ -268,8 +272,9 @@ void trobot_async_ekf_parameters_write::answered() {
 
 // ---- Control parameters ----
 
-uint8_t trobot_async_control_params_read::call(uint8_t address) {
-  fill_control_form(record, device);
+void trobot_async_control_params_read::prepare_call() { fill_control_form(record, device); }
+
+uint8_t trobot_async_control_params_read::call(uint8_t address, record_type& record) {
   return ok_of(mb_read_control_parameters, address, &record);
 }
 
@@ -278,7 +283,7 @@ void trobot_async_control_params_read::answered() {
   if (const auto answer = device->kept_answer<control_parameters>()) apply_control_answer(*device, *answer);
 }
 
-uint8_t trobot_async_control_params_write::call(uint8_t address) {
+uint8_t trobot_async_control_params_write::call(uint8_t address, record_type& record) {
   fill_control_form(record, device);
   return ok_of(mb_write_control_parameters, address, &record);
 }
@@ -296,10 +301,13 @@ void trobot_async_control_params_write::answered() {
 
 // ---- IMU parameters ----
 
-uint8_t trobot_async_imu_params_read::call(uint8_t address) {
-  uint8_t ok_byte = 0;
+void trobot_async_imu_params_read::prepare_call() {
   record.with_second = device && device->fusion_block_available() ? 1 : 0;
   record.with_blocks = imu_radio_blocks(true);
+}
+
+uint8_t trobot_async_imu_params_read::call(uint8_t address, record_type& record) {
+  uint8_t ok_byte = 0;
   mb_read_imu_parameters(address, &record, &ok_byte);
   return ok_byte;
 }
@@ -309,8 +317,9 @@ void trobot_async_imu_params_read::answered() {
   if (const auto answer = device->kept_answer<imu_parameters>()) apply_imu_answer(*device, *answer);
 }
 
-uint8_t trobot_async_imu_params_write::call(uint8_t address) {
-  record.with_blocks = imu_radio_blocks(false);
+void trobot_async_imu_params_write::prepare_call() { record.with_blocks = imu_radio_blocks(false); }
+
+uint8_t trobot_async_imu_params_write::call(uint8_t address, record_type& record) {
   return ok_of(mb_write_imu_parameters, address, &record);
 }
 
@@ -324,8 +333,11 @@ bool router_extension(const trobot_vodudoduz_parameters& device) {
   return !device_type_is_modem_hw27(device.type_code) && device.firmware_version_number() > 7400;
 }
 
-uint8_t trobot_async_router_params_read::call(uint8_t address) {
+void trobot_async_router_params_read::prepare_call() {
   record.read_second = device && router_extension(*device) ? 1 : 0;
+}
+
+uint8_t trobot_async_router_params_read::call(uint8_t address, record_type& record) {
   return ok_of(mb_read_router_params, address, &record);
 }
 
@@ -376,7 +388,7 @@ const request_traits& trobot_async_routed_device_ext_params_read::traits() const
   return routed_read_traits();
 }
 
-uint8_t trobot_async_routed_device_ext_params_read::call(uint8_t address) {
+uint8_t trobot_async_routed_device_ext_params_read::call(uint8_t address, record_type& record) {
   return ok_of(mb_read_ext_routed_device_params, address, &record);
 }
 
@@ -386,7 +398,7 @@ void trobot_async_routed_device_ext_params_read::answered() {
 
 const request_traits& trobot_async_routed_device_ext_params_write::traits() const { return routed_write_traits(); }
 
-uint8_t trobot_async_routed_device_ext_params_write::call(uint8_t address) {
+uint8_t trobot_async_routed_device_ext_params_write::call(uint8_t address, record_type& record) {
   return ok_of(mb_write_ext_routed_device_params, address, &record);
 }
 
@@ -398,7 +410,7 @@ const request_traits& trobot_async_routed_device_ext2_params_read::traits() cons
   return routed_read_traits();
 }
 
-uint8_t trobot_async_routed_device_ext2_params_read::call(uint8_t address) {
+uint8_t trobot_async_routed_device_ext2_params_read::call(uint8_t address, record_type& record) {
   return ok_of(mb_read_ext2_routed_device_params, address, record.bytes);
 }
 
@@ -406,7 +418,7 @@ const request_traits& trobot_async_routed_device_ext2_params_write::traits() con
   return routed_traits();
 }
 
-uint8_t trobot_async_routed_device_ext2_params_write::call(uint8_t address) {
+uint8_t trobot_async_routed_device_ext2_params_write::call(uint8_t address, record_type& record) {
   return ok_of(mb_write_ext2_routed_device_params, address, record.bytes);
 }
 

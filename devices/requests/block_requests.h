@@ -28,8 +28,14 @@ class trobot_async_getversion : public record_request<versions_and_id> {
   uint8_t pack_ok = 0;
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  void prepare_call() override;
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
+
+ private:
+  bool pack_wanted_ = false;   // the run under way reads the pack with the version
+  uint8_t pack_options_ = 0;
 };
 
 class trobot_async_read_bootloader_status : public record_request<bootloader_status> {
@@ -40,7 +46,8 @@ class trobot_async_read_bootloader_status : public record_request<bootloader_sta
   bool start_selector(uint8_t selector);
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
 };
 
@@ -54,8 +61,13 @@ class trobot_async_read_state_data : public record_request<robot_state_data> {
   uint8_t mode = 0;
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  void prepare_call() override { mode_sent_ = mode; }
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
+
+ private:
+  uint8_t mode_sent_ = 0;  // the mode of the run under way
 };
 
 class trobot_async_read_state_ext_data : public record_request<robot_state_ext_data> {
@@ -68,8 +80,13 @@ class trobot_async_read_state_ext_data : public record_request<robot_state_ext_d
   uint8_t mode = 0;
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  void prepare_call() override { mode_sent_ = mode; }
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
+
+ private:
+  uint8_t mode_sent_ = 0;  // the mode of the run under way
 };
 
 // ---- Ultrasound or UWB parameters ----
@@ -85,7 +102,7 @@ class trobot_async_ultrasound_parameters_read : public record_request<ultrasound
   uwb_parameters uwb_record{};
 
  protected:
-  uint8_t call(uint8_t address) override;
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
 };
 
@@ -101,7 +118,7 @@ class trobot_async_ultrasound_parameters_write : public record_request<ultrasoun
   uwb_parameters uwb_record{};
 
  protected:
-  uint8_t call(uint8_t address) override;
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
 };
 
@@ -114,7 +131,8 @@ class trobot_async_ekf_parameters_read : public record_request<ekf_block> {
   const request_traits& traits() const override;
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
 };
 
@@ -125,7 +143,8 @@ class trobot_async_ekf_parameters_write : public record_request<ekf_block> {
   const request_traits& traits() const override;
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
 };
 
@@ -138,7 +157,9 @@ class trobot_async_control_params_read : public record_request<control_parameter
   const request_traits& traits() const override;
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  void prepare_call() override;
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
 };
 
@@ -153,7 +174,7 @@ class trobot_async_control_params_write : public record_request<control_paramete
   routed_list_follow_up routed;
 
  protected:
-  uint8_t call(uint8_t address) override;
+  uint8_t call(uint8_t address, record_type& record) override;
   void run() override;
   void answered() override;
 };
@@ -167,7 +188,9 @@ class trobot_async_imu_params_read : public record_request<imu_parameters> {
   const request_traits& traits() const override;
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  void prepare_call() override;
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
 };
 
@@ -178,7 +201,9 @@ class trobot_async_imu_params_write : public record_request<imu_parameters> {
   const request_traits& traits() const override;
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  void prepare_call() override;
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
 };
 
@@ -194,7 +219,9 @@ class trobot_async_router_params_read : public record_request<router_params> {
   const request_traits& traits() const override;
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  void prepare_call() override;
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;  // the rows of device 0 take the answer
 };
 
@@ -231,7 +258,8 @@ class trobot_async_routed_device_ext_params_read : public record_request<ext_rou
   const request_traits& traits() const override;
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
 };
 
@@ -242,7 +270,8 @@ class trobot_async_routed_device_ext_params_write : public record_request<ext_ro
   const request_traits& traits() const override;
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
 };
 
@@ -255,7 +284,8 @@ class trobot_async_routed_device_ext2_params_read : public record_request<ext2_r
   const request_traits& traits() const override;
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
 };
 
@@ -266,7 +296,8 @@ class trobot_async_routed_device_ext2_params_write : public record_request<ext2_
   const request_traits& traits() const override;
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
 };
 

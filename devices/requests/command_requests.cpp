@@ -139,7 +139,7 @@ bool robot_parameters_request::start_block(const robot_parameters_block& block, 
   return start_with(block);
 }
 
-uint8_t trobot_async_write_robot_parameters::call(uint8_t address) {
+uint8_t trobot_async_write_robot_parameters::call(uint8_t address, record_type& record) {
   return ok_of(mb_write_robot_parameters, address, record.bytes);
 }
 
@@ -148,7 +148,7 @@ void trobot_async_write_robot_parameters::answered() {
   if (device) robot_params_written(*device, record.bytes, ok);
 }
 
-uint8_t trobot_async_read_robot_parameters::call(uint8_t address) {
+uint8_t trobot_async_read_robot_parameters::call(uint8_t address, record_type& record) {
   return ok_of(mb_read_robot_parameters, address, record.bytes);
 }
 

@@ -150,7 +150,8 @@ class trobot_async_write_robot_parameters : public robot_parameters_request {
   explicit trobot_async_write_robot_parameters(trobot_vodudoduz_parameters* d) : robot_parameters_request(d) {}
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
 };
 
@@ -159,7 +160,8 @@ class trobot_async_read_robot_parameters : public robot_parameters_request {
   explicit trobot_async_read_robot_parameters(trobot_vodudoduz_parameters* d) : robot_parameters_request(d) {}
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override;
 };
 
 }  // namespace vz

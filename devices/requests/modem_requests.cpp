@@ -29,7 +29,7 @@ bool sleep_or_wake_queued(const trobot_vodudoduz_parameters& d) {
 
 // ---- Routed devices list ----
 
-uint8_t trobot_async_read_routed_devices_list::call(uint8_t) { return read_routed_list(record); }
+uint8_t trobot_async_read_routed_devices_list::call(uint8_t address, record_type& record) { return read_routed_list(record); }
 
 void trobot_async_read_routed_devices_list::answered() {
   if (!ok) return;
@@ -43,8 +43,8 @@ bool trobot_async_read_pack_ultrasound_ranges::start_mode(uint8_t mode) {
   return start();
 }
 
-uint8_t trobot_async_read_pack_ultrasound_ranges::call(uint8_t address) {
-  return ok_of(mb_read_pack_ultrasound_ranges, address, ranges_option(), &record);
+uint8_t trobot_async_read_pack_ultrasound_ranges::call(uint8_t address, record_type& record) {
+  return ok_of(mb_read_pack_ultrasound_ranges, address, option_, &record);
 }
 
 // While frozen distances are being applied the matrix holds them, not measured ones.
@@ -53,7 +53,7 @@ void trobot_async_read_pack_ultrasound_ranges::answered() {
   device_links().map_data->store_pack_ranges(record);
 }
 
-uint8_t trobot_async_write_frozen_ultrasound_range::call(uint8_t address) {
+uint8_t trobot_async_write_frozen_ultrasound_range::call(uint8_t address, record_type& record) {
   return ok_of(mb_write_frozen_us_range, address, &record);
 }
 
@@ -82,22 +82,42 @@ bool trobot_async_read_devices_coordinates_pack::start() {
   return submit();
 }
 
-void trobot_async_read_devices_coordinates_pack::run() {
+// The reads go off the GUI thread into the item's own records; the options, the modem
+// check and the age of the last distances are taken here first, and the map flag and
+// the accounting follow back on the GUI thread.
+bool trobot_async_read_devices_coordinates_pack::prepare(exchange_job& job) {
+  struct exchanged {
+    uint8_t options = 0;
+    uint8_t ranges_option = 0;
+    bool modem = false;
+    bool ranges_due = false;
+    uint8_t pack_ok = 0;
+    double ranges_read_at = 0;
+  };
+  auto run = std::make_shared<exchanged>();
+  run->options = coordinates_options();
+  run->ranges_option = vz::ranges_option();
+  run->modem = device0_is_modem();
+  run->ranges_due = mono_now() - requests_state().last_ranges_read > kRangesMaxAge;
   ranges_ok = imu_ok = 0;
   logs_read = 0;
-  const uint8_t pack_ok = read_coordinates_pack(pack);
-  if (device0_is_modem()) {
-    auto& state = requests_state();
-    const double now = mono_now();
-    if (new_distances() || now - state.last_ranges_read > kRangesMaxAge) {
-      state.last_ranges_read = now;
-      ranges_ok = read_last_ranges(ranges);
+  job.call = [this, run] {
+    run->pack_ok = read_coordinates_pack(pack, run->options);
+    if (run->modem) {
+      if (new_distances() || run->ranges_due) {
+        run->ranges_read_at = mono_now();
+        ranges_ok = read_last_ranges(ranges, run->ranges_option);
+      }
+      if (imu_waiting()) imu_ok = ok_of(mb_read_imu_via_modem, uint8_t(255), &imu);
     }
-    if (imu_waiting()) imu_ok = ok_of(mb_read_imu_via_modem, uint8_t(255), &imu);
-    device_links().map_data->set_map_state_flag(map_state());
-  }
-  if (stream_log_waiting()) read_stream_log();
-  account(pack_ok);
+    if (stream_log_waiting()) read_stream_log();
+  };
+  job.then = [this, run] {
+    if (run->ranges_read_at != 0) requests_state().last_ranges_read = run->ranges_read_at;
+    if (run->modem) device_links().map_data->set_map_state_flag(map_state());
+    account(run->pack_ok);
+  };
+  return true;
 }
 
 // Block after block until a read fails or a block says it is the last (bit 0 of its
@@ -145,7 +165,7 @@ bool trobot_async_routed_device_params_write::start_which(const routed_device_pa
   return start_with(block);
 }
 
-uint8_t trobot_async_routed_device_params_write::call(uint8_t address) {
+uint8_t trobot_async_routed_device_params_write::call(uint8_t address, record_type& record) {
   routed.clear();
   const uint8_t ok_byte = ok_of(mb_write_routed_device_params, address, &record, which);
   if (record.byte2 & 0x04) routed.read();

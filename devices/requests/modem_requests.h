@@ -19,7 +19,8 @@ class trobot_async_read_routed_devices_list : public record_request<routed_devic
       : record_request(d, true, request_reach::port_unit) {}
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override;
   bool keeps_answer() const override { return false; }
   void answered() override;
 };
@@ -33,9 +34,14 @@ class trobot_async_read_pack_ultrasound_ranges : public record_request<pack_ultr
   bool start_mode(uint8_t mode);
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  void prepare_call() override { option_ = ranges_option(); }
+  uint8_t call(uint8_t address, record_type& record) override;
   bool keeps_answer() const override { return false; }
   void answered() override;
+
+ private:
+  uint8_t option_ = 0;  // the ranges option of the run under way
 };
 
 // One distance held fixed; each written one makes way for the next of the queue.
@@ -45,7 +51,8 @@ class trobot_async_write_frozen_ultrasound_range : public record_request<frozen_
       : record_request(d, false, request_reach::always) {}
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override;
   bool keeps_answer() const override { return false; }
   void answered() override;
 };
@@ -78,7 +85,7 @@ class trobot_async_read_devices_coordinates_pack : public trobot_async_any_modbu
   bool stream_log_waiting() const { return pack.status_bits3_6[3]; }
 
  protected:
-  void run() override;
+  bool prepare(exchange_job& job) override;
   void answer() override;
 
  private:
@@ -99,7 +106,7 @@ class trobot_async_routed_device_params_write : public record_request<routed_dev
   routed_list_follow_up routed;
 
  protected:
-  uint8_t call(uint8_t address) override;
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
 };
 

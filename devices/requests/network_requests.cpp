@@ -18,11 +18,11 @@ bool modem_protocol_6303() {
   return device_type_is_modem(d0->type_code) && d0->type_code != 24 && d0->firmware_version_number() >= 6303;
 }
 
-uint8_t trobot_async_robots_sleeping_list_write::call(uint8_t address) {
+uint8_t trobot_async_robots_sleeping_list_write::call(uint8_t address, record_type& record) {
   return ok_of(mb_write_robots_sleeping_list, address, record.bytes);
 }
 
-uint8_t trobot_async_submap_command_write::call(uint8_t address) {
+uint8_t trobot_async_submap_command_write::call(uint8_t address, record_type& record) {
   return ok_of(mb_write_submaps_command, address, record.bytes);
 }
 
@@ -32,7 +32,7 @@ bool trobot_async_submap_parameters_read::start_submap(uint8_t submap, uint8_t m
   return start();
 }
 
-uint8_t trobot_async_submap_parameters_read::call(uint8_t address) {
+uint8_t trobot_async_submap_parameters_read::call(uint8_t address, record_type& record) {
   return ok_of(mb_read_submap_params, address, &record);
 }
 
@@ -62,7 +62,7 @@ bool trobot_async_submap_parameters_write::start_or_mark() {
   return submit();
 }
 
-uint8_t trobot_async_submap_parameters_write::call(uint8_t address) {
+uint8_t trobot_async_submap_parameters_write::call(uint8_t address, record_type& record) {
   uint8_t ok_byte = 0;
   if (with_mask) {
     mb_write_mask_devices_and_submaps(address, &mask, modem_protocol_6303() ? 1 : 0, &ok_byte);
@@ -81,12 +81,12 @@ void trobot_async_submap_parameters_write::answered() {
   if (ok && device) device->keep_answer(record);
 }
 
-uint8_t trobot_async_router_updates_mask_read::call(uint8_t address) {
+uint8_t trobot_async_router_updates_mask_read::call(uint8_t address, record_type& record) {
   return ok_of(mb_read_updates_mask, address, &record);
 }
 
-uint8_t trobot_async_router_mask_devices_and_submaps_read::call(uint8_t address) {
-  return ok_of(mb_read_mask_devices_and_submaps, address, &record, modem_protocol_6303() ? 1 : 0);
+uint8_t trobot_async_router_mask_devices_and_submaps_read::call(uint8_t address, record_type& record) {
+  return ok_of(mb_read_mask_devices_and_submaps, address, &record, long_masks_);
 }
 
 void trobot_async_router_updates_mask_read::answered() {
@@ -97,11 +97,11 @@ void trobot_async_router_mask_devices_and_submaps_read::answered() {
   if (ok && device) apply_devices_submaps_mask(*device, record);
 }
 
-uint8_t trobot_async_router_mask_devices_and_submaps_write::call(uint8_t address) {
-  return ok_of(mb_write_mask_devices_and_submaps, address, &record, modem_protocol_6303() ? 1 : 0);
+uint8_t trobot_async_router_mask_devices_and_submaps_write::call(uint8_t address, record_type& record) {
+  return ok_of(mb_write_mask_devices_and_submaps, address, &record, long_masks_);
 }
 
-uint8_t trobot_async_zones_item_write::call(uint8_t address) {
+uint8_t trobot_async_zones_item_write::call(uint8_t address, record_type& record) {
   return ok_of(mb_write_zones_part, address, &record);
 }
 
@@ -111,7 +111,7 @@ bool trobot_async_zones_item_read::start_from(bool first) {
   return submit();
 }
 
-uint8_t trobot_async_zones_item_read::call(uint8_t address) {
+uint8_t trobot_async_zones_item_read::call(uint8_t address, record_type& record) {
   uint8_t ok_byte = 0;
   more = 0;
   if (from_first) {
@@ -122,11 +122,11 @@ uint8_t trobot_async_zones_item_read::call(uint8_t address) {
   return ok_byte;
 }
 
-uint8_t trobot_async_floors_write::call(uint8_t address) {
+uint8_t trobot_async_floors_write::call(uint8_t address, record_type& record) {
   return ok_of(mb_write_floors, address, &record);
 }
 
-uint8_t trobot_async_floors_read::call(uint8_t address) {
+uint8_t trobot_async_floors_read::call(uint8_t address, record_type& record) {
   return ok_of(mb_read_floors, address, &record);
 }
 
@@ -138,7 +138,7 @@ void trobot_async_floors_read::answered() {
   if (device && device->is_device0()) device_links().map_data->floors_read(ok, record);
 }
 
-uint8_t trobot_async_rf_scan_cmd_write::call(uint8_t address) {
+uint8_t trobot_async_rf_scan_cmd_write::call(uint8_t address, record_type& record) {
   return ok_of(mb_write_radio_scan_freq, address, &record);
 }
 
@@ -153,7 +153,7 @@ bool trobot_async_routed_device_params_read::start_count(uint8_t entries) {
   return start();
 }
 
-uint8_t trobot_async_routed_device_params_read::call(uint8_t address) {
+uint8_t trobot_async_routed_device_params_read::call(uint8_t address, record_type& record) {
   return ok_of(mb_read_routed_device_params, address, &record, count);
 }
 
@@ -168,7 +168,7 @@ const request_traits& trobot_async_ranges_adj_read::traits() const {
   return t;
 }
 
-uint8_t trobot_async_ranges_adj_read::call(uint8_t address) {
+uint8_t trobot_async_ranges_adj_read::call(uint8_t address, record_type& record) {
   return ok_of(mb_read_ranges_measure_adj, address, record.bytes);
 }
 
@@ -183,11 +183,11 @@ const request_traits& trobot_async_ranges_adj_write::traits() const {
   return t;
 }
 
-uint8_t trobot_async_ranges_adj_write::call(uint8_t address) {
+uint8_t trobot_async_ranges_adj_write::call(uint8_t address, record_type& record) {
   return ok_of(mb_write_ranges_measure_adj, address, record.bytes);
 }
 
-uint8_t trobot_async_read_debug_registers::call(uint8_t address) {
+uint8_t trobot_async_read_debug_registers::call(uint8_t address, record_type& record) {
   return ok_of(mb_read_bebug_regs, address, &record);
 }
 
@@ -196,7 +196,7 @@ void trobot_async_read_debug_registers::answered() {
   if (const auto answer = device->kept_answer<debug_regs>()) apply_debug_registers_answer(*device, *answer);
 }
 
-uint8_t trobot_async_write_debug_registers::call(uint8_t address) {
+uint8_t trobot_async_write_debug_registers::call(uint8_t address, record_type& record) {
   return ok_of(mb_write_debug_regs, address, &record);
 }
 
@@ -204,7 +204,7 @@ void trobot_async_write_debug_registers::answered() {
   if (device) apply_debug_registers_write_answer(*device, ok);
 }
 
-uint8_t trobot_async_read_gyro_data::call(uint8_t address) {
+uint8_t trobot_async_read_gyro_data::call(uint8_t address, record_type& record) {
   return ok_of(mb_read_gyroscope_data, address, &record);
 }
 
@@ -213,7 +213,7 @@ void trobot_async_read_gyro_data::answered() {
   if (const auto answer = device->kept_answer<gyroscope_data>()) apply_gyroscope_answer(*device, *answer);
 }
 
-uint8_t trobot_async_read_us_ampl_selfcal_state::call(uint8_t address) {
+uint8_t trobot_async_read_us_ampl_selfcal_state::call(uint8_t address, record_type& record) {
   return ok_of(mb_read_ultrasound_ampl_selfcal_state, address, &record);
 }
 
@@ -236,7 +236,7 @@ bool trobot_async_write_us_ampl_selfcal_cmd::start_command(const ultrasound_ampl
   return start_with(command);
 }
 
-uint8_t trobot_async_write_us_ampl_selfcal_cmd::call(uint8_t address) {
+uint8_t trobot_async_write_us_ampl_selfcal_cmd::call(uint8_t address, record_type& record) {
   return ok_of(mb_write_ultrasound_ampl_selfcal_cmd, address, &record);
 }
 

@@ -25,7 +25,8 @@ class trobot_async_robots_sleeping_list_write : public record_request<sleeping_l
       : record_request(d, false, request_reach::always) {}
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override;
 };
 
 class trobot_async_submap_command_write : public record_request<submap_command_block> {
@@ -34,7 +35,8 @@ class trobot_async_submap_command_write : public record_request<submap_command_b
       : record_request(d, false, request_reach::always) {}
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override;
 };
 
 class trobot_async_submap_parameters_read : public record_request<submap_params> {
@@ -46,7 +48,8 @@ class trobot_async_submap_parameters_read : public record_request<submap_params>
   uint8_t mode = 0;  // what the caller does with the answer
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;  // the map's submap takes the answer
 };
 
@@ -64,7 +67,7 @@ class trobot_async_submap_parameters_write : public record_request<submap_params
   bool pending_rewrite = false;
 
  protected:
-  uint8_t call(uint8_t address) override;
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
 
  private:
@@ -77,7 +80,8 @@ class trobot_async_router_updates_mask_read : public record_request<updates_mask
       : record_request(d, false, request_reach::always) {}
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
 };
 
@@ -87,8 +91,13 @@ class trobot_async_router_mask_devices_and_submaps_read : public record_request<
       : record_request(d, false, request_reach::always) {}
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  void prepare_call() override { long_masks_ = modem_protocol_6303() ? 1 : 0; }
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
+
+ private:
+  uint8_t long_masks_ = 0;  // the run under way asks for the long form
 };
 
 class trobot_async_router_mask_devices_and_submaps_write : public record_request<mask_devices_and_submaps> {
@@ -97,7 +106,12 @@ class trobot_async_router_mask_devices_and_submaps_write : public record_request
       : record_request(d, false, request_reach::always) {}
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  void prepare_call() override { long_masks_ = modem_protocol_6303() ? 1 : 0; }
+  uint8_t call(uint8_t address, record_type& record) override;
+
+ private:
+  uint8_t long_masks_ = 0;  // the run under way sends the long form
 };
 
 class trobot_async_zones_item_write : public record_request<zones_part> {
@@ -106,7 +120,8 @@ class trobot_async_zones_item_write : public record_request<zones_part> {
       : record_request(d, true, request_reach::always) {}
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override;
 };
 
 class trobot_async_zones_item_read : public record_request<zones_part> {
@@ -120,7 +135,7 @@ class trobot_async_zones_item_read : public record_request<zones_part> {
   uint8_t more = 0;  // the modem has further parts
 
  protected:
-  uint8_t call(uint8_t address) override;
+  uint8_t call(uint8_t address, record_type& record) override;
 };
 
 class trobot_async_floors_write : public record_request<floors> {
@@ -129,7 +144,8 @@ class trobot_async_floors_write : public record_request<floors> {
       : record_request(d, true, request_reach::always) {}
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override;
   // The main unit's answer reaches the map's floors.
   void answered() override;
 };
@@ -140,7 +156,8 @@ class trobot_async_floors_read : public record_request<floors> {
       : record_request(d, true, request_reach::always) {}
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override;
   // The main unit's answer reaches the map's floors.
   void answered() override;
 };
@@ -151,7 +168,8 @@ class trobot_async_rf_scan_cmd_write : public record_request<radio_scan_freq> {
       : record_request(d, false, request_reach::always) {}
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override;
 };
 
 // count 0 reads the device itself and counts; otherwise the modem's copy, uncounted.
@@ -165,7 +183,7 @@ class trobot_async_routed_device_params_read : public record_request<routed_devi
   uint8_t count = 0;
 
  protected:
-  uint8_t call(uint8_t address) override;
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;  // the device's rows take the answer
 };
 
@@ -176,7 +194,8 @@ class trobot_async_ranges_adj_read : public record_request<ranges_adjust_block> 
   const request_traits& traits() const override;
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;  // the distance table takes the device's pair flags
 };
 
@@ -187,7 +206,8 @@ class trobot_async_ranges_adj_write : public record_request<ranges_adjust_block>
   const request_traits& traits() const override;
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override;
 };
 
 class trobot_async_read_debug_registers : public record_request<debug_regs> {
@@ -196,7 +216,8 @@ class trobot_async_read_debug_registers : public record_request<debug_regs> {
       : record_request(d, false, request_reach::awake) {}
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
 };
 
@@ -206,7 +227,8 @@ class trobot_async_write_debug_registers : public record_request<debug_regs> {
       : record_request(d, false, request_reach::awake) {}
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
 };
 
@@ -216,7 +238,8 @@ class trobot_async_read_gyro_data : public record_request<gyroscope_data> {
       : record_request(d, false, request_reach::always) {}
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
 };
 
@@ -229,7 +252,8 @@ class trobot_async_read_us_ampl_selfcal_state : public record_request<ultrasound
   refusal_backoff refusals;
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
 };
 
@@ -242,7 +266,8 @@ class trobot_async_write_us_ampl_selfcal_cmd : public record_request<ultrasound_
   uint32_t value = 0;  // what the command's follow-up reports
 
  protected:
-  uint8_t call(uint8_t address) override;
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
 };
 

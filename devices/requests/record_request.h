@@ -53,8 +53,16 @@ class record_request : public trobot_async_any_modbus_item {
         reach_(reach),
         counts_in_flight_(counts_in_flight) {}
 
-  // The one library call; answers the ok byte.
-  virtual uint8_t call(uint8_t address) = 0;
+  // The one library call on `record`, the run's own copy of the request record (the
+  // item's record, or off the GUI thread a copy that the item takes back after the call);
+  // answers the ok byte.
+  virtual uint8_t call(uint8_t address, Record& record) = 0;
+  // Whether the call may leave the GUI thread: it reads nothing but its record, the
+  // address and what prepare_call put on the item, and nothing writes those meanwhile.
+  virtual bool off_thread() const { return false; }
+  // On the GUI thread before an off-thread call: the device or list state the call needs
+  // goes into the record or onto the item.
+  virtual void prepare_call() {}
   // Whether a successful answer is kept on the device record.
   virtual bool keeps_answer() const { return true; }
   // Runs after the answer was kept (or the run failed).
@@ -71,15 +79,32 @@ class record_request : public trobot_async_any_modbus_item {
   void run() override {
     if (reach_ == request_reach::awake) {
       exchange_when_awake([this](uint8_t a) { return call_and_hold(a); });
-    } else if (uncounted) {
-      if (call_and_hold(target_address())) {
-        succeed(true, true);
-      } else {
-        fail(true);
-      }
     } else {
-      account(call_and_hold(target_address()));
+      account_call(call_and_hold(target_address()));
     }
+  }
+  // A device that is not present and awake is not called: run() accounts the failure.
+  bool prepare(exchange_job& job) override {
+    if (!off_thread()) return false;
+    if (reach_ == request_reach::awake && !(device && present_and_awake(*this))) return false;
+    prepare_call();
+    const uint8_t address = target_address();
+    struct exchanged {
+      Record record;
+      uint8_t ok_byte = 0;
+    };
+    auto run = std::make_shared<exchanged>(exchanged{record});
+    job.call = [this, address, run] { run->ok_byte = call(address, run->record); };
+    job.then = [this, run] {
+      record = run->record;
+      exchanged_ = run->record;
+      if (reach_ == request_reach::awake) {
+        account(run->ok_byte);
+      } else {
+        account_call(run->ok_byte);
+      }
+    };
+    return true;
   }
   void answer() override {
     if (counts_in_flight_) writes_in_flight_dec();
@@ -92,9 +117,19 @@ class record_request : public trobot_async_any_modbus_item {
   // A start between the work and the finish copies its record over the item's: the
   // record kept is the one the exchange sent or brought back.
   uint8_t call_and_hold(uint8_t address) {
-    const uint8_t result = call(address);
+    const uint8_t result = call(address, record);
     exchanged_ = record;
     return result;
+  }
+
+  void account_call(uint8_t ok_byte) {
+    if (!uncounted) {
+      account(ok_byte);
+    } else if (ok_byte) {
+      succeed(true, true);
+    } else {
+      fail(true);
+    }
   }
 
   // The record that waited for the run that has just ended: it goes out next.

@@ -19,7 +19,7 @@ bool trobot_async_ultrasound_rcv_data_read::start_dump(const ultrasound_rcv_requ
   return start();
 }
 
-uint8_t trobot_async_ultrasound_rcv_data_read::call(uint8_t address) {
+uint8_t trobot_async_ultrasound_rcv_data_read::call(uint8_t address, record_type& record) {
   return ok_of(mb_read_ultrasound_rcv_data, address, &options, record.samples, int32_t(300), &record.data);
 }
 
@@ -28,7 +28,7 @@ bool trobot_async_ultrasound_listener_data_read::start_channel(uint8_t channel_b
   return start();
 }
 
-uint8_t trobot_async_ultrasound_listener_data_read::call(uint8_t address) {
+uint8_t trobot_async_ultrasound_listener_data_read::call(uint8_t address, record_type& record) {
   uint8_t ok_byte = 0;
   mb_read_ultrasound_listener_data(address, record.samples, 1500, &record.data, &ok_byte, channel);
   return counted(ok_byte);
@@ -39,7 +39,7 @@ bool trobot_async_ultrasound_selfrcv_data_read::start() {
   return record_request::start();
 }
 
-uint8_t trobot_async_ultrasound_selfrcv_data_read::call(uint8_t address) {
+uint8_t trobot_async_ultrasound_selfrcv_data_read::call(uint8_t address, record_type& record) {
   const selftest_window_options o = device_links().diagnostics->selftest_window();
   const uint8_t mode = uint8_t(o.mode | (o.a_selector_at_first ? 0x40 : 0));
   uint8_t ok_byte = 0;
@@ -56,7 +56,7 @@ bool trobot_async_ultrasound_autogain_data_read::start_pair(uint8_t device_addre
   return start();
 }
 
-uint8_t trobot_async_ultrasound_autogain_data_read::call(uint8_t) {
+uint8_t trobot_async_ultrasound_autogain_data_read::call(uint8_t address, record_type& record) {
   return ok_of(mb_read_ultrasound_autogain_rcv_data, dump_address, peer, parameter, record.samples, int32_t(300),
                &record.data);
 }

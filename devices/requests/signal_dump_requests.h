@@ -35,7 +35,7 @@ class trobot_async_ultrasound_rcv_data_read : public record_request<receive_dump
   ultrasound_rcv_request options{};
 
  protected:
-  uint8_t call(uint8_t address) override;
+  uint8_t call(uint8_t address, record_type& record) override;
   bool keeps_answer() const override { return options.mode != 4; }
   void answered() override;
 };
@@ -70,7 +70,7 @@ class trobot_async_ultrasound_listener_data_read : public alternate_dump_request
   uint8_t channel = 0;
 
  protected:
-  uint8_t call(uint8_t address) override;
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
 };
 
@@ -84,7 +84,7 @@ class trobot_async_ultrasound_selfrcv_data_read : public alternate_dump_request<
   uint8_t modem = 0;  // the unit on the port is a modem
 
  protected:
-  uint8_t call(uint8_t address) override;
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
 };
 
@@ -100,7 +100,7 @@ class trobot_async_ultrasound_autogain_data_read : public record_request<autogai
   uint16_t parameter = 0;
 
  protected:
-  uint8_t call(uint8_t address) override;
+  uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
 };
 

@@ -57,6 +57,7 @@ using namespace tessaro::codec;
 extern "C" {
 
 void mb_force_reset(uint8_t address, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   request_template& t = write_entry(proto::kRegReset);
   t.byte4 = 1;
@@ -68,6 +69,7 @@ void mb_force_reset(uint8_t address, uint8_t* ok) {
 }
 
 void mb_force_sleep(uint8_t address, uint8_t kind, uint8_t flag, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   const uint8_t sent_kind = kind >= 1 && kind <= 3 ? kind : 0;
   request_template& t = write_entry(proto::kRegSleep);
@@ -83,6 +85,7 @@ void mb_force_sleep(uint8_t address, uint8_t kind, uint8_t flag, uint8_t* ok) {
 }
 
 void mb_write_misc_command(uint8_t address, misc_command* record, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   // The record carries 201 argument bytes: a longer length would send bytes that the

@@ -165,6 +165,7 @@ using namespace tessaro::protocol;
 extern "C" {
 
 void flash_dump_read_request(uint8_t address, uint32_t offset, uint32_t length, uint8_t* buffer, uint8_t* ok) {
+  const export_scope whole_export;
   request_template& t = read_entry(kRegFlashDump);
   dump_blocks(t, offset, length, buffer, ok, [&](uint32_t done, uint32_t n) {
     const uint8_t good = ok_of(run_tries(address, t, 3, 0));
@@ -174,6 +175,7 @@ void flash_dump_read_request(uint8_t address, uint32_t offset, uint32_t length, 
 }
 
 void flash_dump_write_request(uint8_t address, uint32_t offset, uint32_t length, const uint8_t* data, uint8_t* ok) {
+  const export_scope whole_export;
   request_template& t = write_entry(kRegFlashDump);
   dump_blocks(t, offset, length, data, ok, [&](uint32_t done, uint32_t n) {
     t.write_length = uint8_t(n + kBlockHeader);
@@ -191,11 +193,13 @@ void flash_dump_write_request(uint8_t address, uint32_t offset, uint32_t length,
 void mb_write_flash_adr(uint8_t address, uint32_t start, uint8_t* ok) { write_flash_address(address, start, ok); }
 
 void mb_write_flash_adr_file(uint8_t address, uint32_t start, uint8_t* ok) {
+  const export_scope whole_export;
   write_flash_address(address, start, ok);
 }
 
 void mb_fw_write_buf32(uint8_t address, uint16_t check, int32_t offset, const uint8_t* data, int32_t highest,
                        uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   // Erasing a new flash sector takes longer: its first block gets the long profile.
   com_timeouts_fwupd(offset % kLongProfileStride == 0 ? 1 : 0);
@@ -205,6 +209,7 @@ void mb_fw_write_buf32(uint8_t address, uint16_t check, int32_t offset, const ui
 }
 
 void mb_fw_write_buf32_sbc(uint8_t address, int32_t offset, const uint8_t* data, int32_t highest, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   const request_template& t = write_entry(kRegFirmwareBlockSbc);
   prepare_block(t, uint32_t(offset), data, highest, kBlockLength);
@@ -213,6 +218,7 @@ void mb_fw_write_buf32_sbc(uint8_t address, int32_t offset, const uint8_t* data,
 
 void mb_fw_write_buf32_file(uint8_t address, uint16_t check, int32_t offset, const uint8_t* data, int32_t highest,
                             uint8_t length, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (length > kFileBlockMax) return;  // its frame length would not fit its byte
   com_timeouts_fwupd(0);
@@ -228,6 +234,7 @@ void mb_start_fw_update_sbc(uint8_t address, uint8_t* ok) { start_update(address
 void mb_start_fw_update_file(uint8_t address, uint8_t* ok) { start_update(address, kStartGuardFile, ok); }
 
 void mb_fw_write_buf32_multiprog(uint8_t address, const fw_buf32_multiprog* record, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   const request_template& t = write_entry(kRegMultiprog);
@@ -243,6 +250,7 @@ void mb_fw_write_buf32_multiprog(uint8_t address, const fw_buf32_multiprog* reco
 }
 
 void mb_read_fw_update_multi_status(uint8_t address, fw_update_multi_status* record, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   request_template& t = read_entry(kRegMultiStatus);
@@ -261,6 +269,7 @@ void mb_read_fw_update_multi_status(uint8_t address, fw_update_multi_status* rec
 }
 
 void mb_read_fw_update_multi_status_self(uint8_t address, fw_update_multi_status_self* record, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   request_template& t = read_entry(kRegMultiStatus);
@@ -275,15 +284,18 @@ void mb_read_fw_update_multi_status_self(uint8_t address, fw_update_multi_status
 
 void mb_write_multi_fw_command(uint8_t address, const uint8_t* data, int32_t highest, int32_t* code,
                                int32_t* detail) {
+  const export_scope whole_export;
   multi_command(address, data, highest, kMultiCommandLong, code, detail);
 }
 
 void mb_write_multi_fw_command2(uint8_t address, const uint8_t* data, int32_t highest, int32_t* code,
                                 int32_t* detail) {
+  const export_scope whole_export;
   multi_command(address, data, highest, kMultiCommandShort, code, detail);
 }
 
 void mb_read_filet_item_ext(uint8_t address, filet_item* item, uint8_t* ok, uint8_t tries) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!item) return;
   request_template t = file_item_template(request_template::read(0, kFileAnswerLength, 0), address, item);
@@ -301,6 +313,7 @@ void mb_read_filet_item_ext(uint8_t address, filet_item* item, uint8_t* ok, uint
 void mb_read_filet_item(uint8_t address, filet_item* item, uint8_t* ok) { mb_read_filet_item_ext(address, item, ok, 3); }
 
 void mb_write_filet_item(uint8_t address, const filet_item* item, uint8_t write_code, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   // A part carries 120 data bytes; a longer length would send bytes from outside it.
   if (!item || item->length > kFileItemData) return;

@@ -167,6 +167,7 @@ using namespace tessaro::protocol;
 extern "C" {
 
 void mb_read_versions_and_id(uint8_t address, versions_and_id* record, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   request_template& t = read_entry(kRegVersion);
@@ -200,6 +201,7 @@ void mb_read_versions_and_id(uint8_t address, versions_and_id* record, uint8_t* 
 }
 
 void mb_write_usb_dev_versions_and_id(uint8_t address, const versions_and_id* record, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   const request_template& t = write_entry(kRegVersionPrefix);
@@ -219,6 +221,7 @@ void mb_write_usb_dev_versions_and_id(uint8_t address, const versions_and_id* re
 }
 
 void mb_read_robot_state_data(uint8_t address, robot_state_data* record, uint8_t mode, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   request_template& t = read_entry(kRegState);
@@ -228,6 +231,7 @@ void mb_read_robot_state_data(uint8_t address, robot_state_data* record, uint8_t
 }
 
 void mb_read_beacon_short_telemetry(uint8_t address, robot_state_data* record, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   request_template& t = read_entry(kRegBeaconTelemetry);
@@ -237,6 +241,7 @@ void mb_read_beacon_short_telemetry(uint8_t address, robot_state_data* record, u
 }
 
 void mb_read_robot_state_ext_data(uint8_t address, robot_state_ext_data* record, uint8_t mode, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   uint8_t pages = record->pages;
@@ -259,6 +264,7 @@ void mb_read_robot_state_ext_data(uint8_t address, robot_state_ext_data* record,
 }
 
 void mb_read_bootloader_status(uint8_t address, bootloader_status* record, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   const request_template t = request_template::read(uint16_t(kRegBootloaderBase + record->selector), 16, 0);
@@ -268,6 +274,7 @@ void mb_read_bootloader_status(uint8_t address, bootloader_status* record, uint8
 }
 
 void mb_read_interfaces_test_res(uint8_t address, uint8_t* result, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   select_slow_answer_profile();
   const transaction_outcome out = run_tries(address, read_entry(kRegInterfacesTest), 3, 100);

@@ -112,6 +112,7 @@ using namespace tessaro::protocol;
 extern "C" {
 
 void mb_read_imu_parameters(uint8_t address, imu_parameters* r, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!r) return;
   request_template& main = read_entry(kRegImuMain);
@@ -145,6 +146,7 @@ void mb_read_imu_parameters(uint8_t address, imu_parameters* r, uint8_t* ok) {
 }
 
 void mb_write_imu_parameters(uint8_t address, imu_parameters* r, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!r) return;
   const request_template& main = write_entry(kRegImuMain);
@@ -170,6 +172,7 @@ void mb_write_imu_parameters(uint8_t address, imu_parameters* r, uint8_t* ok) {
 }
 
 void mb_read_imu_via_modem(uint8_t address, imu_via_modem* r, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!r) return;
   request_template& t = read_entry(kRegImuViaModem);
@@ -193,6 +196,7 @@ void mb_read_imu_via_modem(uint8_t address, imu_via_modem* r, uint8_t* ok) {
 }
 
 void mb_read_ekf_parameters(uint8_t address, uint8_t* buffer, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   const request_template t = request_template::read(kRegFilter, kFilterLength, 1);
   run_export(address, t, 4, 0, ok);
@@ -200,6 +204,7 @@ void mb_read_ekf_parameters(uint8_t address, uint8_t* buffer, uint8_t* ok) {
 }
 
 void mb_write_ekf_parameters(uint8_t address, const uint8_t* data, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!data) return;
   const request_template t = request_template::write(kRegFilter, kFilterLength, 1);
@@ -208,6 +213,7 @@ void mb_write_ekf_parameters(uint8_t address, const uint8_t* data, uint8_t* ok) 
 }
 
 void mb_read_gyroscope_data(uint8_t address, gyroscope_data* r, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!r) return;
   run_export(address, read_entry(kRegGyroscope), 1, 0, ok);
@@ -218,6 +224,7 @@ void mb_read_gyroscope_data(uint8_t address, gyroscope_data* r, uint8_t* ok) {
 }
 
 void mb_read_bebug_regs(uint8_t address, debug_regs* r, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!r) return;
   request_template& t = read_entry(kRegDebug);
@@ -228,6 +235,7 @@ void mb_read_bebug_regs(uint8_t address, debug_regs* r, uint8_t* ok) {
 }
 
 void mb_write_debug_regs(uint8_t address, const debug_regs* r, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!r) return;
   const request_template& t = write_entry(kRegDebug);
@@ -238,20 +246,24 @@ void mb_write_debug_regs(uint8_t address, const debug_regs* r, uint8_t* ok) {
 }
 
 void mb_start_compass_calibration(uint8_t address, uint8_t start, uint8_t* ok) {
+  const export_scope whole_export;
   start_command(address, kRegCompassCalibration, start ? 1 : 0, 1, 8, 10, true, ok);
 }
 
 void mb_start_compass_rel_rotation(uint8_t address, const int16_t* angle, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (angle) start_command(address, kRegCompassRotation, uint16_t(*angle), 2, 5, 10, true, ok);
 }
 
 void mb_start_compass_correction(uint8_t address, const int16_t* value, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (value) start_command(address, kRegCompassCorrection, uint16_t(*value), 2, 5, 0, false, ok);
 }
 
 void mb_start_gyroscope_calibration(uint8_t address, uint8_t mode, uint8_t* ok) {
+  const export_scope whole_export;
   start_command(address, kRegGyroCalibration, mode, 1, 8, 10, true, ok);
 }
 

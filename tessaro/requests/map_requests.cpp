@@ -260,10 +260,12 @@ using namespace tessaro::protocol;
 extern "C" {
 
 void mb_write_submaps_command(uint8_t address, const uint8_t* command32, uint8_t* ok) {
+  const export_scope whole_export;
   write_as_is(address, write_entry(kRegSubmapsCommand), command32, kCommandLength, 4, 10, ok);
 }
 
 void mb_read_submap_params(uint8_t address, submap_params* record, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   run_export(address, submap_template(request_kind::read, record), 4, 0, ok);
@@ -271,6 +273,7 @@ void mb_read_submap_params(uint8_t address, submap_params* record, uint8_t* ok) 
 }
 
 void mb_write_submap_params(uint8_t address, submap_params* record, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   fill_request_buffers(0);  // unsent points and unnamed bytes go out as zeros
@@ -281,6 +284,7 @@ void mb_write_submap_params(uint8_t address, submap_params* record, uint8_t* ok)
 }
 
 void mb_write_zones_part(uint8_t address, const zones_part* record, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   request_template& t = write_entry(kRegZonesFirst);
@@ -290,14 +294,17 @@ void mb_write_zones_part(uint8_t address, const zones_part* record, uint8_t* ok)
 }
 
 void mb_read_zones_part_first(uint8_t address, zones_part* record, uint8_t* more, uint8_t* ok) {
+  const export_scope whole_export;
   read_zones_part(address, kRegZonesFirst, record, more, ok);
 }
 
 void mb_read_zones_part_next(uint8_t address, zones_part* record, uint8_t* more, uint8_t* ok) {
+  const export_scope whole_export;
   read_zones_part(address, kRegZonesNext, record, more, ok);
 }
 
 void mb_write_floors(uint8_t address, const floors* record, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   const request_template& t = write_entry(kRegFloors);
@@ -313,6 +320,7 @@ void mb_write_floors(uint8_t address, const floors* record, uint8_t* ok) {
 }
 
 void mb_read_floors(uint8_t address, floors* record, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   run_export(address, read_entry(kRegFloors), 3, 0, ok);
@@ -326,6 +334,7 @@ void mb_read_floors(uint8_t address, floors* record, uint8_t* ok) {
 }
 
 void mb_read_last_ultrasound_ranges(uint8_t address, uint8_t options, last_ultrasound_ranges* record, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   read_ranges(address, options, kRegLastRanges, kRegLastRangesChannels, 0, record->entries, ok);
@@ -333,6 +342,7 @@ void mb_read_last_ultrasound_ranges(uint8_t address, uint8_t options, last_ultra
 }
 
 void mb_read_pack_ultrasound_ranges(uint8_t address, uint8_t options, pack_ultrasound_ranges* record, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   read_ranges(address, options, kRegPackRanges, kRegPackRangesChannels, record->mode, record->entries, ok);
@@ -344,6 +354,7 @@ int32_t get_last_us_ranges_num(const last_ultrasound_ranges* record) {
 }
 
 void mb_write_simulated_us_ranges(uint8_t address, uint8_t options, const distance_entry* entries8, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!entries8) return;
   const request_template& t = write_entry(kRegLastRanges);
@@ -358,6 +369,7 @@ void mb_write_simulated_us_ranges(uint8_t address, uint8_t options, const distan
 }
 
 void mb_write_frozen_us_range(uint8_t address, const frozen_us_range* record, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   const request_template& t = write_entry(kRegFrozenRange);
@@ -371,17 +383,20 @@ void mb_write_frozen_us_range(uint8_t address, const frozen_us_range* record, ui
 }
 
 void mb_read_ranges_measure_adj(uint8_t address, uint8_t* buffer64, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   run_export(address, read_entry(kRegRangesAdj), 1, 0, ok);
   if (buffer64) std::memcpy(buffer64, answer_data(), kRangesAdjLength);
 }
 
 void mb_write_ranges_measure_adj(uint8_t address, const uint8_t* data64, uint8_t* ok) {
+  const export_scope whole_export;
   write_as_is(address, write_entry(kRegRangesAdj), data64, kRangesAdjLength, 1, 0, ok);
 }
 
 void mb_read_devices_coordinates_pack_ext(uint8_t address, uint8_t options, devices_coordinates_pack* record,
                                           uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   const pack_form form = pack_form_for(options);
@@ -405,6 +420,7 @@ void mb_read_devices_coordinates_pack_ext(uint8_t address, uint8_t options, devi
 }
 
 void mb_read_stream_log(uint8_t address, stream_log* record, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   // Without a record nothing is decoded, and the read does not count as done.
   if (!run_export(address, read_entry(kRegStreamLog), 1, 0, nullptr) || !record) return;
@@ -413,6 +429,7 @@ void mb_read_stream_log(uint8_t address, stream_log* record, uint8_t* ok) {
 }
 
 void mb_read_rovik_usb_beacons_coords(uint8_t address, rovik_usb_beacons_coords* record, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   run_export(address, read_entry(kRegUsbBeacons), 1, 0, ok);
@@ -427,6 +444,7 @@ void mb_read_rovik_usb_beacons_coords(uint8_t address, rovik_usb_beacons_coords*
 }
 
 void mb_read_rovik_usb_position_params(uint8_t address, rovik_usb_position_params* record, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   run_export(address, read_entry(kRegUsbPosition), 1, 0, ok);

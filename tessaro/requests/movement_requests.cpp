@@ -147,6 +147,7 @@ using namespace tessaro::protocol;
 extern "C" {
 
 void mb_read_movement_parameters(uint8_t address, movement_parameters* r, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!r) return;
   run_export(address, read_mode(kRegMovement, 1), 1, 0, ok);
@@ -162,6 +163,7 @@ void mb_read_movement_parameters(uint8_t address, movement_parameters* r, uint8_
 }
 
 void mb_write_movement_parameters(uint8_t address, const movement_parameters* r, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!r) return;
   const request_template& t = write_entry(kRegMovement);
@@ -178,6 +180,7 @@ void mb_write_movement_parameters(uint8_t address, const movement_parameters* r,
 }
 
 void mb_read_control_parameters(uint8_t address, control_parameters* r, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!r) return;
   bool long_form = true;
@@ -191,6 +194,7 @@ void mb_read_control_parameters(uint8_t address, control_parameters* r, uint8_t*
 }
 
 void mb_write_control_parameters(uint8_t address, const control_parameters* r, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!r) return;
   uint8_t block[kControlLong] = {};
@@ -207,6 +211,7 @@ void mb_write_control_parameters(uint8_t address, const control_parameters* r, u
 }
 
 void mb_read_selfcontrol_parameters(uint8_t address, selfcontrol_parameters* r, uint8_t device_type, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!r) return;
   run_export(address, read_mode(kRegSelfcontrol, 1), 2, 0, ok);
@@ -233,6 +238,7 @@ void mb_read_selfcontrol_parameters(uint8_t address, selfcontrol_parameters* r, 
 // The beacon form is written at the bytes its read takes (2 and 3), so that a value
 // read and written back stays where it was.
 void mb_write_selfcontrol_parameters(uint8_t address, const selfcontrol_parameters* r, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!r) return;
   if (r->form != kFormBeacon && r->form != kFormRobot) return;  // no layout to write
@@ -254,6 +260,7 @@ void mb_write_selfcontrol_parameters(uint8_t address, const selfcontrol_paramete
 }
 
 void mb_write_move_control(uint8_t address, const move_control* r, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!r) return;
   select_movement_profile();
@@ -274,6 +281,7 @@ void mb_write_move_control(uint8_t address, const move_control* r, uint8_t* ok) 
 }
 
 void mb_write_robot_parameters(uint8_t address, const uint8_t* block, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!block) return;
   const uint8_t length = block[1];
@@ -293,6 +301,7 @@ void mb_write_robot_parameters(uint8_t address, const uint8_t* block, uint8_t* o
 }
 
 void mb_read_robot_parameters(uint8_t address, uint8_t* block, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!block) return;
   request_template& t = read_entry(kRegMoveControl);
@@ -304,6 +313,7 @@ void mb_read_robot_parameters(uint8_t address, uint8_t* block, uint8_t* ok) {
 
 void mb_correct_motors_direction(uint8_t address, uint8_t invert_a, uint8_t invert_b, uint8_t invert_c,
                                  uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   const request_template& t = write_entry(kRegMotorsDirection);
   uint8_t* d = begin_write(t);
@@ -312,6 +322,7 @@ void mb_correct_motors_direction(uint8_t address, uint8_t invert_a, uint8_t inve
 }
 
 void mb_write_motors_ctrl2(uint8_t address, const motors_ctrl2* r, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!r) return;
   const request_template& t = write_entry(kRegMotors2);
@@ -323,6 +334,7 @@ void mb_write_motors_ctrl2(uint8_t address, const motors_ctrl2* r, uint8_t* ok) 
 }
 
 void mb_stop_movement_program(uint8_t address, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   const request_template& t = write_entry(kRegStopProgram);
   begin_write(t);
@@ -330,6 +342,7 @@ void mb_stop_movement_program(uint8_t address, uint8_t* ok) {
 }
 
 void mb_write_robotq58_motors_ctrl(uint8_t address, const uint8_t* data, uint8_t* ok) {
+  const export_scope whole_export;
   write_block_as_is(address, kRegQ58Motors, data, 5, 50, ok);
 }
 

@@ -82,6 +82,7 @@ using namespace tessaro::protocol;
 extern "C" {
 
 void mb_read_radio_parameters_regs(uint8_t address, uint8_t* buffer, int32_t highest, uint8_t* ok, uint8_t block) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   request_template t = read_entry(kRegRadioBlock);
   t.byte4 = 1;
@@ -93,14 +94,17 @@ void mb_read_radio_parameters_regs(uint8_t address, uint8_t* buffer, int32_t hig
 }
 
 void mb_write_radio_parameters_regs(uint8_t address, const radio_parameters_regs* r, uint8_t* ok) {
+  const export_scope whole_export;
   write_radio_items(address, r, false, ok);
 }
 
 void mb_write_radio_address_only(uint8_t address, const radio_parameters_regs* r, uint8_t* ok) {
+  const export_scope whole_export;
   write_radio_items(address, r, true, ok);
 }
 
 void mb_set_cc1101_address(uint8_t address, uint8_t new_address, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   const request_template& t = write_entry(kRegChipAddress);
   uint8_t* d = begin_write(t);
@@ -109,6 +113,7 @@ void mb_set_cc1101_address(uint8_t address, uint8_t new_address, uint8_t* ok) {
 }
 
 void mb_write_radio_scan_freq(uint8_t address, const radio_scan_freq* r, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!r) return;
   const request_template& t = write_entry(kRegRadioScan);

@@ -55,6 +55,7 @@ extern "C" {
 
 void mb_read_holding_regs(uint8_t address, uint16_t start, uint16_t count, uint8_t* buffer, int32_t highest,
                           uint8_t* ok) {
+  const export_scope whole_export;
   auto& bufs = request_buffers::instance();
   store_be16(bufs.request.data(), start);
   store_be16(bufs.request.data() + 2, count);
@@ -73,6 +74,7 @@ void mb_read_holding_regs(uint8_t address, uint16_t start, uint16_t count, uint8
 
 void mb_write_holding_regs(uint8_t address, uint16_t start, uint16_t count, const uint8_t* data, int32_t highest,
                            uint16_t* echoed_start, uint16_t* echoed_count, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (count > kMaxWriteRegisters) {
     // More registers than one frame can carry: nothing is sent.

@@ -7,9 +7,25 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tessaro/core/library.h"
 #include "tessaro/transport/transaction.h"
 
 namespace tessaro {
+
+// Held for the whole of a request export. The request and answer buffers are shared and
+// an export fills and decodes them around its transactions, so an export made on another
+// thread meanwhile (the host's exchange worker beside its GUI thread) waits for this one
+// to end instead of overwriting its answer. The lock is re-entrant: exports that call
+// other exports, and the transactions inside, take it again.
+class export_scope {
+ public:
+  export_scope() : hold_(transaction_lock()) {}
+  export_scope(const export_scope&) = delete;
+  export_scope& operator=(const export_scope&) = delete;
+
+ private:
+  std::lock_guard<std::recursive_mutex> hold_;
+};
 
 // What ends the tries of a request before their number is used up.
 enum class try_rule : uint8_t {

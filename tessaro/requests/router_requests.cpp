@@ -210,6 +210,7 @@ using namespace tessaro::protocol;
 extern "C" {
 
 void mb_read_router_params(uint8_t address, router_params* record, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   const transaction_outcome first = run_tries(address, read_entry(kRegRouterFirst), 4, 0);
@@ -223,6 +224,7 @@ void mb_read_router_params(uint8_t address, router_params* record, uint8_t* ok) 
 }
 
 void mb_write_router_params(uint8_t address, router_params* record, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   const request_template& t = write_entry(kRegRouterFirst);
@@ -231,6 +233,7 @@ void mb_write_router_params(uint8_t address, router_params* record, uint8_t* ok)
 }
 
 void mb_write_router_params2(uint8_t address, const router_params* record, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   const request_template& t = write_entry(kRegRouterSecond);
@@ -239,6 +242,7 @@ void mb_write_router_params2(uint8_t address, const router_params* record, uint8
 }
 
 void mb_read_routed_device_params(uint8_t address, routed_device_params* record, uint8_t cached, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   const bool extended = record->extended != 0;
@@ -250,6 +254,7 @@ void mb_read_routed_device_params(uint8_t address, routed_device_params* record,
 
 void mb_write_routed_device_params(uint8_t address, const routed_device_params* record, uint8_t cached,
                                    uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   const bool extended = record->extended != 0;
@@ -262,6 +267,7 @@ void mb_write_routed_device_params(uint8_t address, const routed_device_params* 
 }
 
 void mb_read_ext_routed_device_params(uint8_t address, ext_routed_device_params* record, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   request_template& t = read_entry(kRegRoutedLocation);
@@ -278,6 +284,7 @@ void mb_read_ext_routed_device_params(uint8_t address, ext_routed_device_params*
 }
 
 void mb_write_ext_routed_device_params(uint8_t address, const ext_routed_device_params* record, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   const request_template& t = write_entry(kRegRoutedLocation);
@@ -295,6 +302,7 @@ void mb_write_ext_routed_device_params(uint8_t address, const ext_routed_device_
 }
 
 void mb_read_ext2_routed_device_params(uint8_t address, uint8_t* buffer128, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   request_template& t = read_entry(kRegRoutedExt2);
   t.byte4 = 2;
@@ -303,10 +311,12 @@ void mb_read_ext2_routed_device_params(uint8_t address, uint8_t* buffer128, uint
 }
 
 void mb_write_ext2_routed_device_params(uint8_t address, const uint8_t* data128, uint8_t* ok) {
+  const export_scope whole_export;
   write_as_is(address, write_entry(kRegRoutedExt2), data128, kExt2Length, 4, 10, ok);
 }
 
 void mb_read_routed_devices_list(uint8_t address, routed_devices_list* list, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!list) return;
   read_list_pages(address, placeholder_read::routed_list, kRegListPages, 8, 4, &list->count,
@@ -317,6 +327,7 @@ void mb_read_routed_devices_list(uint8_t address, routed_devices_list* list, uin
 }
 
 void mb_read_routed_devices_list2(uint8_t address, routed_devices_list2* list, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!list) return;
   read_list_pages(address, placeholder_read::routed_list_long, kRegListPagesLong, 16, 7, &list->count,
@@ -329,6 +340,7 @@ void mb_read_routed_devices_list2(uint8_t address, routed_devices_list2* list, u
 
 void mb_read_mask_devices_and_submaps(uint8_t address, mask_devices_and_submaps* record, uint8_t options,
                                       uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   const bool extended = bit(options, 0);
@@ -340,6 +352,7 @@ void mb_read_mask_devices_and_submaps(uint8_t address, mask_devices_and_submaps*
 
 void mb_write_mask_devices_and_submaps(uint8_t address, const mask_devices_and_submaps* record, uint8_t options,
                                        uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   const request_template& t = write_entry(kRegMasks, bit(options, 0) ? kMasksLong : kMasksShort);
@@ -347,6 +360,7 @@ void mb_write_mask_devices_and_submaps(uint8_t address, const mask_devices_and_s
 }
 
 void mb_read_updates_mask(uint8_t address, updates_mask* record, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   request_template& t = read_entry(kRegUpdatesMask);
@@ -356,6 +370,7 @@ void mb_read_updates_mask(uint8_t address, updates_mask* record, uint8_t* ok) {
 }
 
 void mb_read_router_beacons_seq(uint8_t address, uint8_t* buffer11, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   run_export(address, read_entry(kRegBeaconSeq), 1, 0, ok);
   if (!buffer11) return;
@@ -364,10 +379,12 @@ void mb_read_router_beacons_seq(uint8_t address, uint8_t* buffer11, uint8_t* ok)
 }
 
 void mb_write_router_beacons_seq(uint8_t address, const uint8_t* sequence10, uint8_t* ok) {
+  const export_scope whole_export;
   write_as_is(address, write_entry(kRegBeaconSeq), sequence10, kBeaconSeqLength, 1, 0, ok);
 }
 
 void mb_write_router_movetarget(uint8_t address, const router_movetarget* record, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!record) return;
   const request_template& t = write_entry(kRegMoveTarget);
@@ -380,6 +397,7 @@ void mb_write_router_movetarget(uint8_t address, const router_movetarget* record
 }
 
 void mb_write_robots_sleeping_list(uint8_t address, const uint8_t* list32, uint8_t* ok) {
+  const export_scope whole_export;
   write_as_is(address, write_entry(kRegSleepingRobots), list32, kSleepingListLength, 1, 0, ok);
 }
 

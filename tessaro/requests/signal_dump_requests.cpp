@@ -169,6 +169,7 @@ extern "C" {
 
 void mb_read_ultrasound_rcv_data(uint8_t address, const ultrasound_rcv_request* request, uint8_t* samples,
                                  int32_t highest, ultrasound_rcv_data* data, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!request || !data) return;
   const ultrasound_rcv_request rq = *request;
@@ -252,6 +253,7 @@ void mb_read_ultrasound_rcv_data(uint8_t address, const ultrasound_rcv_request* 
 void mb_read_ultrasound_selfrcv_data(uint8_t address, uint8_t* samples, int32_t highest, ultrasound_rcv_data* data,
                                      uint8_t* ok, uint8_t receiver_code, uint8_t start_flag, uint8_t mode_bits,
                                      uint8_t accept_bad_crc) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!data) return;
   request_template t = long_page_template(address);
@@ -300,6 +302,7 @@ void mb_read_ultrasound_selfrcv_data(uint8_t address, uint8_t* samples, int32_t 
 
 void mb_read_ultrasound_listener_data(uint8_t address, uint8_t* samples, int32_t highest, ultrasound_rcv_data* data,
                                       uint8_t* ok, uint8_t byte5) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!data) return;
   request_template t = long_page_template(address);
@@ -320,6 +323,7 @@ void mb_read_ultrasound_listener_data(uint8_t address, uint8_t* samples, int32_t
 
 void mb_read_ultrasound_autogain_rcv_data(uint8_t address, uint8_t peer, uint16_t parameter, uint8_t* samples,
                                           int32_t highest, ultrasound_rcv_data* data, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!data || address == peer) return;
   // The unit on the port starts the test between the two devices.
@@ -354,6 +358,7 @@ void mb_read_ultrasound_autogain_rcv_data(uint8_t address, uint8_t peer, uint16_
 
 void mb_write_ultrasound_tx_dump(uint8_t address, uint16_t count, const int16_t* samples, int32_t highest,
                                  uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (count == 0 || count > kTxMaxSamples) {  // beyond what the block index can number
     finish_export(ok, 0);
@@ -379,6 +384,7 @@ void mb_write_ultrasound_tx_dump(uint8_t address, uint16_t count, const int16_t*
 }
 
 void mb_read_rovik_usb_oscill(uint8_t address, rovik_usb_oscill* r, float* value, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!r) return;
   run_export(address, read_entry(kRegOscilloscope), 1, 0, ok);

@@ -147,6 +147,7 @@ using namespace tessaro::protocol;
 extern "C" {
 
 void mb_read_ultrasound_parameters(uint8_t address, ultrasound_parameters* r, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!r) return;
   const uint8_t length = layout_length(r->settings_version);
@@ -157,6 +158,7 @@ void mb_read_ultrasound_parameters(uint8_t address, ultrasound_parameters* r, ui
 }
 
 void mb_write_ultrasound_parameters(uint8_t address, const ultrasound_parameters* r, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!r) return;
   const uint8_t length = layout_length(r->settings_version);
@@ -169,6 +171,7 @@ void mb_write_ultrasound_parameters(uint8_t address, const ultrasound_parameters
 }
 
 void mb_read_uwb_parameters(uint8_t, uwb_parameters* r, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!r) return;
   const request_template t = request_template::read(kRegUltrasoundSettings, kShortLayout, 1);
@@ -180,6 +183,7 @@ void mb_read_uwb_parameters(uint8_t, uwb_parameters* r, uint8_t* ok) {
 }
 
 void mb_write_uwb_parameters(uint8_t, const uwb_parameters* r, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!r) return;
   const request_template t = request_template::write(kRegUltrasoundSettings, kShortLayout, 1);
@@ -192,6 +196,7 @@ void mb_write_uwb_parameters(uint8_t, const uwb_parameters* r, uint8_t* ok) {
 }
 
 void mb_read_ultrasound_results(uint8_t address, ultrasound_results* r, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!r) return;
   run_export(address, read_entry(kRegUltrasoundResults), 1, 0, ok);
@@ -200,6 +205,7 @@ void mb_read_ultrasound_results(uint8_t address, ultrasound_results* r, uint8_t*
 }
 
 void mb_read_ultrasound_ampl_selfcal_state(uint8_t address, ultrasound_ampl_selfcal_state* r, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!r) return;
   request_template& t = read_entry(kRegUltrasoundSelfcal);
@@ -210,6 +216,7 @@ void mb_read_ultrasound_ampl_selfcal_state(uint8_t address, ultrasound_ampl_self
 }
 
 void mb_write_ultrasound_ampl_selfcal_cmd(uint8_t address, const ultrasound_ampl_selfcal_cmd* r, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!r) return;
   const request_template& t = write_entry(kRegUltrasoundSelfcal);
@@ -228,6 +235,7 @@ void mb_write_ultrasound_ampl_selfcal_cmd(uint8_t address, const ultrasound_ampl
 }
 
 void mb_read_ir_state(uint8_t address, ir_state* r, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!r) return;
   run_export(address, read_entry(kRegIrState), 1, 0, ok);
@@ -239,6 +247,7 @@ void mb_read_ir_state(uint8_t address, ir_state* r, uint8_t* ok) {
 // The read takes bytes 10 to 13 where the write puts them, so that writing back what
 // was read leaves the device's bytes as they were.
 void mb_read_ir_parameters(uint8_t address, ir_parameters* r, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!r) return;
   request_template& t = read_entry(kRegIrParameters);
@@ -258,6 +267,7 @@ void mb_read_ir_parameters(uint8_t address, ir_parameters* r, uint8_t* ok) {
 }
 
 void mb_write_ir_parameters(uint8_t address, const ir_parameters* r, uint8_t* ok) {
+  const export_scope whole_export;
   set_ok(ok, 0);
   if (!r) return;
   const request_template& t = write_entry(kRegIrParameters);

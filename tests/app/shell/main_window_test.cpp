@@ -5,6 +5,11 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,6 +17,7 @@
 #include <vector>
 
 #include "base/logs/events_log.h"
+#include "base/queue/exchange_worker.h"
 #include "base/settings/global_params.h"
 #include "base/state/global_state.h"
 #include "app/shell/main_menu.h"
@@ -466,6 +472,58 @@ TEST_F(main_window, status_bar_panels_and_hooks) {
   vz::main_subscriber_udp_status();
   EXPECT_EQ(bar.panel_text(4), "");
   EXPECT_EQ(bar.panel_width(3), 0);
+}
+
+// The system deactivation check drops every device when device 0 is stale and the port
+// is closed. Inside a call on the exchange worker the library may close the port and
+// reopen it; the check looks at the port only once the call is over, whatever it was
+// asked meanwhile, and then does what the port's state says.
+TEST_F(main_window, the_deactivation_check_looks_at_the_port_only_once_a_worker_call_is_over) {
+  create();
+  struct device_list : vz::device_list_view_stand_in {
+    std::atomic<bool> open{true};
+    int deactivated = 0;
+    bool exists() override { return true; }
+    bool device0_link_stale() override { return true; }
+    bool device0_active() override { return deactivated == 0; }
+    bool port_opened() override { return open; }
+    void deactivate_all() override { ++deactivated; }
+  } devices;
+  vz::window_links().devices = &devices;
+  vz::gparams().self_stall_guard = false;
+  struct port_case {
+    const char* name;
+    bool open_after_call;
+    int deactivated;
+  };
+  const port_case cases[] = {
+      {"the library reopens the port inside the call", true, 0},
+      {"the port stays closed after the call", false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    devices.open = true;
+    devices.deactivated = 0;
+    vz::exchange_worker worker;
+    std::atomic<bool> gate{false};
+    const auto call = vz::run_exchange(
+        [&] {
+          devices.open = false;
+          for (int i = 0; i < 10000 && !gate; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          devices.open = c.open_after_call;
+        },
+        [] {});
+    QElapsedTimer waited;
+    waited.start();
+    while (devices.open && waited.elapsed() < 5000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    vz::main_subscriber_deactivation();
+    vz::main_subscriber_deactivation();
+    EXPECT_EQ(devices.deactivated, 0);
+    gate = true;
+    while (!call->over() && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(devices.deactivated, c.deactivated);
+  }
 }
 
 TEST_F(main_window, the_port_popup_offers_auto_search_ports_and_udp_modems) {

@@ -7,20 +7,27 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/settings/global_params.h"
 #include "base/settings/settings_writer.h"
 #include "base/queue/async_queue_db.h"
+#include "base/queue/exchange_worker.h"
 #include "base/state/busy_predicates.h"
 #include "app/shell/device_change_watch.h"
 #include "base/state/global_state.h"
@@ -568,6 +575,113 @@ TEST_F(port_connection_test, status_texts_while_the_port_is_closed) {
   refresh_connection_status();
   on_library_connection_status(1);
   EXPECT_TRUE(texts.empty());
+}
+
+// After a run of version reads of the unit on the port the library closes and reopens
+// the port by itself, inside the exchange; with exchanges on the worker thread the
+// manager's ticks go on meanwhile (here a link silence makes the reads long). That moment
+// of a closed port is no lost port: while the call runs no listener hears of a loss (the
+// device list would drop every device and the operator's waiting edits) and the queue is
+// not set to be cleared; the status is looked at once the call is over.
+TEST_F(port_connection_test, the_library_reopening_the_port_inside_a_worker_call_is_no_lost_port) {
+  devsim_process sim({});
+  ASSERT_TRUE(sim.serving());
+  port_connection_init(sim.pty());
+  watch_modem();
+  modem_link_start();
+  ASSERT_GT(ticks_until([] { return get_modem_version_available() != 0; }, 10), 0) << status();
+
+  exchange_worker worker;
+  sim.say("fault silence 10");
+  const std::shared_ptr<exchange_ticket> call = run_exchange(
+      [] {
+        for (int i = 0; i < 8; ++i) {
+          versions_and_id id{};
+          uint8_t ok = 0;
+          mb_read_versions_and_id(255, &id, &ok);
+        }
+      },
+      [] {});
+  int lost_during_call = 0;
+  add_connection_status_listener([&] { lost_during_call += call->over() ? 0 : 1; });
+  // A watcher of its own sees the port closed for a moment: the library did reopen it.
+  // It reads the open mark alone (robot_port_opened also looks at the line, and could
+  // close a port being reopened).
+  std::atomic<bool> seen_closed{false};
+  std::thread watcher([&] {
+    while (!call->over()) {
+      const tessaro::tcomm_port_item* port = tessaro::port_registry().current_port.load();
+      if (!port || !port->is_open.load()) seen_closed = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  QElapsedTimer waited;
+  waited.start();
+  bool clear_set_during_call = false;
+  // The manager's ticks, and its refresh at every one of them, while the call runs.
+  while (!call->over() && waited.elapsed() < 20000) {
+    tick();
+    usb_refresh_low_rate();
+    clear_set_during_call = clear_set_during_call || (async_queue_clear_pending() && !call->over());
+    QCoreApplication::processEvents();
+    QThread::msleep(1);
+  }
+  watcher.join();
+  ASSERT_TRUE(call->over());
+  EXPECT_TRUE(seen_closed);
+  EXPECT_EQ(lost_during_call, 0);
+  EXPECT_FALSE(clear_set_during_call);
+  // The look that waited for the call's end tells what the port is now.
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  if (robot_port_opened()) {
+    EXPECT_TRUE(starts_with(status(), "Connected: " + pty_short_name(sim.pty()))) << status();
+  } else {
+    EXPECT_EQ(status(), "No plug: " + sim.pty());
+  }
+}
+
+// A call handed to the worker may not have begun when the manager's next tick comes
+// (the worker thread has yet to take it): the port checks keep away from the port all
+// the same, since the library may reopen it as soon as the call begins. The deferred
+// refresh tells the port's state once the call is over.
+TEST_F(port_connection_test, a_call_handed_to_the_worker_and_not_yet_begun_keeps_the_port_checks_away) {
+  devsim_process sim({});
+  ASSERT_TRUE(sim.serving());
+  port_connection_init(sim.pty());
+  ASSERT_TRUE(modem_port_open());
+  int asked = 0;
+  add_port_health_check([&asked] {
+    ++asked;
+    return 0;
+  });
+  exchange_worker worker;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    sim.say("fault silence 1");
+    texts.clear();
+    asked = 0;
+    const std::shared_ptr<exchange_ticket> call = run_exchange(
+        [] {
+          versions_and_id id{};
+          uint8_t ok = 0;
+          mb_read_versions_and_id(255, &id, &ok);
+        },
+        [] {});
+    set_modem_status_changed(1);
+    check_port_health();
+    refresh_connection_status();
+    reconnect_attempt();
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(texts.empty()) << texts.front();
+    QElapsedTimer waited;
+    waited.start();
+    while ((!call->over() || texts.empty()) && waited.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(call->over());
+    EXPECT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(starts_with(status(), "Connected: " + pty_short_name(sim.pty()))) << status();
+    set_modem_status_changed(0);
+  }
 }
 
 TEST_F(port_connection_test, health_checks_are_asked_in_order_until_one_answers) {

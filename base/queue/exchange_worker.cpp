@@ -1,0 +1,254 @@
+#include "base/queue/exchange_worker.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vz {
+
+namespace {
+
+// Guards the tickets' moves between states, so that a withdrawal and the worker's start
+// of the same call cannot both win, and settle can wait for a running call's end.
+std::mutex& ticket_lock() {
+  static std::mutex m;
+  return m;
+}
+std::condition_variable& ticket_moved() {
+  static std::condition_variable cv;
+  return cv;
+}
+
+// The worker in service, if any (there is at most one).
+std::atomic<exchange_worker::state*>& worker_in_service() {
+  static std::atomic<exchange_worker::state*> s{nullptr};
+  return s;
+}
+}  // namespace
+
+
+exchange_runner_fn& exchange_runner() {
+  static exchange_runner_fn runner;
+  return runner;
+}
+
+std::shared_ptr<exchange_ticket> run_exchange(std::function<void()> call, std::function<void()> then) {
+  if (const exchange_runner_fn& runner = exchange_runner()) return runner(std::move(call), std::move(then));
+  auto ticket = std::make_shared<exchange_ticket>();
+  call();
+  ticket->state_.store(exchange_ticket::kOver);
+  then();
+  return ticket;
+}
+
+struct exchange_worker::state {
+  struct job {
+    std::function<void()> call;
+    std::function<void()> then;
+    std::shared_ptr<exchange_ticket> ticket;
+  };
+  // One thing for the GUI thread to run; an accounting pays what its call owed.
+  struct handed_back {
+    std::function<void()> fn;
+    bool accounting = false;
+  };
+  mutable std::mutex m;
+  std::condition_variable wake;
+  std::deque<job> jobs;
+  int running = 0;  // a job taken from `jobs` and not yet through (0 or 1)
+  // Calls handed over whose accounting has not yet run on the GUI thread (withdrawn
+  // ones excepted): while there is one, the link belongs to that call's run.
+  int owed = 0;
+  std::vector<std::function<void()>> after;   // waiting until no call is handed over
+  // What the GUI thread is to run next, in order. It goes across under this state's own
+  // lock rather than inside Qt's posted events, so that what a call wrote is seen by its
+  // accounting through a lock every tool can follow; one posted drain runs them all.
+  std::deque<handed_back> done;
+  bool drain_posted = false;
+  bool stopping = false;
+  std::thread thread;
+
+  bool exchanging() const { return running > 0 || !jobs.empty(); }
+  void withdrawn() {
+    std::lock_guard<std::mutex> l(m);
+    --owed;
+  }
+  void loop();
+  // Runs on the GUI thread what the worker handed back, until none is left.
+  static void drain();
+  static void post_after(std::vector<std::function<void()>> waited);
+};
+
+void exchange_ticket::settle() {
+  std::unique_lock<std::mutex> l(ticket_lock());
+  int expected = kWaiting;
+  if (state_.compare_exchange_strong(expected, kWithdrawn)) {
+    // A withdrawn call owes no accounting: the link is not held for it any longer.
+    if (exchange_worker::state* s = worker_in_service().load()) s->withdrawn();
+    return;
+  }
+  ticket_moved().wait(l, [this] { return state_.load() != kCalling; });
+}
+
+void exchange_worker::state::loop() {
+  for (;;) {
+    job j;
+    {
+      std::unique_lock<std::mutex> l(m);
+      wake.wait(l, [this] { return stopping || !jobs.empty(); });
+      if (stopping) return;
+      j = std::move(jobs.front());
+      jobs.pop_front();
+      ++running;
+    }
+    bool begun = false;
+    {
+      std::lock_guard<std::mutex> t(ticket_lock());
+      int expected = exchange_ticket::kWaiting;
+      begun = j.ticket->state_.compare_exchange_strong(expected, exchange_ticket::kCalling);
+    }
+    if (begun) {
+      // Device failures are results; nothing a call throws may end the thread.
+      try {
+        j.call();
+      } catch (...) {
+      }
+      {
+        std::lock_guard<std::mutex> t(ticket_lock());
+        j.ticket->state_.store(exchange_ticket::kOver);
+      }
+      ticket_moved().notify_all();
+    }
+    // The accounting first, then what waited for the worker to have nothing handed
+    // over, in that order. The job counts as running until this section, so a look
+    // deferred by after_exchange is never left behind without a call to bring it back.
+    QCoreApplication* app = QCoreApplication::instance();
+    bool post = false;
+    {
+      std::lock_guard<std::mutex> l(m);
+      --running;
+      if (begun) done.push_back({std::move(j.then), true});
+      if (!exchanging()) {
+        for (auto& fn : after)
+          done.push_back({[fn = std::move(fn)]() mutable { after_exchange(std::move(fn)); }, false});
+        after.clear();
+      }
+      post = app && !done.empty() && !drain_posted;
+      drain_posted = drain_posted || post;
+    }
+    if (post) QMetaObject::invokeMethod(app, &state::drain, Qt::QueuedConnection);
+  }
+}
+
+void exchange_worker::state::drain() {
+  for (;;) {
+    // A drain posted before the worker ended finds nothing here: its end posted what was left.
+    state* s = worker_in_service().load();
+    if (!s) return;
+    std::function<void()> fn;
+    {
+      std::lock_guard<std::mutex> l(s->m);
+      if (s->done.empty()) {
+        s->drain_posted = false;
+        return;
+      }
+      fn = std::move(s->done.front().fn);
+      if (s->done.front().accounting) --s->owed;
+      s->done.pop_front();
+    }
+    fn();
+  }
+}
+
+void exchange_worker::state::post_after(std::vector<std::function<void()>> waited) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  for (auto& fn : waited)
+    QMetaObject::invokeMethod(app, [fn = std::move(fn)]() mutable { after_exchange(std::move(fn)); },
+                              Qt::QueuedConnection);
+}
+
+bool exchange_call_running() {
+  exchange_worker::state* s = worker_in_service().load();
+  if (!s) return false;
+  std::lock_guard<std::mutex> l(s->m);
+  return s->exchanging();
+}
+
+bool exchange_accounting_owed() {
+  exchange_worker::state* s = worker_in_service().load();
+  if (!s) return false;
+  std::lock_guard<std::mutex> l(s->m);
+  return s->owed > 0;
+}
+
+void after_exchange(std::function<void()> fn) {
+  if (exchange_worker::state* s = worker_in_service().load()) {
+    std::unique_lock<std::mutex> l(s->m);
+    if (s->exchanging()) {
+      s->after.push_back(std::move(fn));
+      return;
+    }
+  }
+  fn();
+}
+
+bool defer_while_exchanging(bool& waiting, std::function<void()> again) {
+  if (!exchange_call_running()) return false;
+  if (!waiting) {
+    waiting = true;
+    after_exchange([&waiting, again = std::move(again)] {
+      waiting = false;
+      again();
+    });
+  }
+  return true;
+}
+
+exchange_worker::exchange_worker() : s_(std::make_unique<state>()) {
+  s_->thread = std::thread([s = s_.get()] { s->loop(); });
+  replaced_ = exchange_runner();
+  exchange_runner() = [s = s_.get()](std::function<void()> call, std::function<void()> then) {
+    auto ticket = std::make_shared<exchange_ticket>();
+    {
+      std::lock_guard<std::mutex> l(s->m);
+      s->jobs.push_back({std::move(call), std::move(then), ticket});
+      ++s->owed;
+    }
+    s->wake.notify_one();
+    return ticket;
+  };
+  worker_in_service() = s_.get();
+}
+
+exchange_worker::~exchange_worker() {
+  exchange_runner() = replaced_;
+  std::deque<state::job> withdrawn;
+  {
+    std::lock_guard<std::mutex> l(s_->m);
+    s_->stopping = true;
+    withdrawn.swap(s_->jobs);
+  }
+  for (auto& j : withdrawn) j.ticket->settle();
+  s_->wake.notify_one();
+  s_->thread.join();
+  worker_in_service() = nullptr;
+  // No call runs any more: what was handed back and not yet run, then what waited for a
+  // call, go to the GUI thread now, in that order.
+  if (QCoreApplication* app = QCoreApplication::instance())
+    for (auto& back : s_->done) QMetaObject::invokeMethod(app, std::move(back.fn), Qt::QueuedConnection);
+  s_->done.clear();
+  state::post_after(std::move(s_->after));
+}
+
+int exchange_worker::pending() const {
+  std::lock_guard<std::mutex> l(s_->m);
+  return int(s_->jobs.size()) + s_->running;
+}
+
+}  // namespace vz

@@ -1,0 +1,77 @@
+// Where a request's library call runs. With the worker on, calls run one at a time on
+// a thread of their own, in the order they were handed over, and what follows each call
+// (its accounting on the device records) is posted back to the GUI thread: the window
+// never waits for a device. Without it (unit tests, tools) a call and what follows run
+// at once on the caller's thread, as a plain function call.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace vz {
+
+// One handed-over call, for its owner to wait on or to withdraw.
+class exchange_ticket {
+ public:
+  // Withdraws a call that has not begun (it will not run); waits for one that is running
+  // to end. After it returns the call touches nothing of its owner's.
+  void settle();
+  bool over() const { return state_.load() >= kOver; }
+
+ private:
+  friend class exchange_worker;
+  friend std::shared_ptr<exchange_ticket> run_exchange(std::function<void()> call, std::function<void()> then);
+  static constexpr int kWaiting = 0, kCalling = 1, kOver = 2, kWithdrawn = 3;
+  std::atomic<int> state_{kWaiting};
+};
+
+// call: the library exchange (worker thread, or at once); then: the GUI thread's part
+// once the call has ended. Answers the ticket of the call.
+using exchange_runner_fn =
+    std::function<std::shared_ptr<exchange_ticket>(std::function<void()> call, std::function<void()> then)>;
+// The runner in use; empty = at once on the caller's thread.
+exchange_runner_fn& exchange_runner();
+// Hands a call over through the runner in use.
+std::shared_ptr<exchange_ticket> run_exchange(std::function<void()> call, std::function<void()> then);
+
+// Whether a call handed to the worker has not yet ended, begun or not: the library may
+// be anywhere inside it (or about to be), its own reopening of the port included, so
+// what the GUI thread would read of the port meanwhile need not hold once it is over.
+bool exchange_call_running();
+// Whether a call handed over still owes its accounting on the GUI thread (one withdrawn
+// owes nothing): until it has run, the link belongs to that call's run.
+bool exchange_accounting_owed();
+// Runs fn on the GUI thread once no handed-over call is left: at once when none is,
+// otherwise after the last call's accounting (looked at again then, so a call handed
+// over meanwhile is waited for too). Without a worker, at once.
+void after_exchange(std::function<void()> fn);
+// For a look at the port that must not come while a call runs: false when none runs
+// (look now); otherwise true, and `again` runs once the calls are over. `waiting` marks
+// a look already deferred, so that repeated asks defer one look only; it must outlive
+// the deferral.
+bool defer_while_exchanging(bool& waiting, std::function<void()> again);
+
+// The worker thread. While one exists (and only one may) the runner hands calls to it;
+// `then` reaches the GUI thread as a queued call on the application object (a `then`
+// posted after the application has gone is dropped). Its end withdraws the calls that
+// have not begun, waits for the running one and restores the runner it replaced.
+class exchange_worker {
+ public:
+  exchange_worker();
+  ~exchange_worker();
+  exchange_worker(const exchange_worker&) = delete;
+  exchange_worker& operator=(const exchange_worker&) = delete;
+
+  // Calls handed over and not yet ended (the running one included).
+  int pending() const;
+
+  struct state;  // the thread's own; defined beside it
+
+ private:
+  friend class exchange_ticket;
+  std::unique_ptr<state> s_;
+  exchange_runner_fn replaced_;
+};
+
+}  // namespace vz

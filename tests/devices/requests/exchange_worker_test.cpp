@@ -1,0 +1,331 @@
+// Requests whose library calls run on the exchange worker, through the program's queue,
+// its pump and the event loop, against the simulated network on a pseudo-terminal: the
+// calls keep the queue's order, the window's events go on while a call waits for its
+// answer, the accounting still reaches the device records on the GUI thread, and an
+// item that goes away while its call runs is neither touched afterwards nor left
+// holding the link.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "base/queue/async_queue_db.h"
+#include "base/queue/exchange_worker.h"
+#include "devices/blocks/ultrasound_block.h"
+#include "devices/records/robots_list.h"
+#include "devices/requests/block_requests.h"
+#include "devices/requests/network_requests.h"
+#include "devices/requests/record_request.h"
+#include "devices/sim_request_fixture.h"
+#include "tessaro.h"
+
+using namespace vz;
+
+namespace {
+
+constexpr uint8_t kRovik = 4;   // type 23
+constexpr uint8_t kBeacon = 3;  // type 30
+constexpr uint8_t kLumetor = 6; // type 57: a block of ultrasound settings of its own
+
+// A state read that notes on which thread its call and its answer ran.
+class thread_probe : public record_request<robot_state_data> {
+ public:
+  explicit thread_probe(trobot_vodudoduz_parameters* d) : record_request(d, false, request_reach::awake) {}
+
+  std::thread::id call_thread;
+  std::thread::id answer_thread;
+  int answers = 0;
+
+ protected:
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override {
+    call_thread = std::this_thread::get_id();
+    return ok_of(mb_read_robot_state_data, address, &record, uint8_t(0));
+  }
+  void answered() override {
+    answer_thread = std::this_thread::get_id();
+    ++answers;
+  }
+};
+
+// A state read whose call first waits until the test opens its gate, as a call waits
+// out a long silence of the link; it notes whether its call has begun.
+class gated_probe : public record_request<robot_state_data> {
+ public:
+  explicit gated_probe(trobot_vodudoduz_parameters* d) : record_request(d, false, request_reach::awake) {}
+
+  std::atomic<bool> open{false};
+  std::atomic<bool> began{false};
+  int answers = 0;
+
+ protected:
+  bool off_thread() const override { return true; }
+  uint8_t call(uint8_t address, record_type& record) override {
+    began = true;
+    for (int i = 0; i < 20000 && !open; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ok_of(mb_read_robot_state_data, address, &record, uint8_t(0));
+  }
+  void answered() override { ++answers; }
+};
+
+// A state read that stays on the GUI thread; it notes whether a call handed to the
+// worker was still under way when it made its own.
+class gui_thread_probe : public record_request<robot_state_data> {
+ public:
+  explicit gui_thread_probe(trobot_vodudoduz_parameters* d) : record_request(d, false, request_reach::awake) {}
+
+  bool called = false;
+  bool worker_call_under_way = false;
+
+ protected:
+  uint8_t call(uint8_t address, record_type& record) override {
+    called = true;
+    worker_call_under_way = exchange_call_running();
+    return ok_of(mb_read_robot_state_data, address, &record, uint8_t(0));
+  }
+};
+
+}  // namespace
+
+class exchange_worker_devsim : public testsupport::sim_request_test {
+ protected:
+  void SetUp() override {
+    sim_request_test::SetUp();
+    async_work_poster() = {};  // posted work goes through the event loop
+    add(kRovik, 23);
+    add(kBeacon, 30);
+  }
+  void TearDown() override {
+    run_until([] { return worker_idle_and_queue_empty(); }, 5000);
+    sim_request_test::TearDown();
+  }
+  static bool worker_idle_and_queue_empty() { return get_async_queue()->count() == 0; }
+  // Runs the event loop (and with it the queue's pump) until done says so; false when
+  // the time ran out first.
+  bool run_until(const std::function<bool()>& done, int ms = 20000) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return done();
+  }
+  bool drain_by_events() {
+    return run_until([this] { return get_async_queue()->count() == 0 && worker.pending() == 0; });
+  }
+
+  int argc = 1;
+  char name[14] = "devices_tests";
+  char* argv[2] = {name, nullptr};
+  QCoreApplication app{argc, argv};
+  exchange_worker worker;
+};
+
+// Writes and reads of one block, queued one after the other: every read brings back
+// the write queued right before it, so the calls kept the queue's order; the calls ran
+// off the GUI thread and the answers on it.
+TEST_F(exchange_worker_devsim, calls_keep_the_queue_order_and_answers_come_back_to_the_gui_thread) {
+  auto* d = list.device(kRovik);
+  constexpr int kPairs = 8;
+  std::vector<trobot_async_read_debug_registers*> reads;
+  for (int i = 0; i < kPairs; ++i) {
+    debug_regs written{};
+    written.words[0] = 1000 + i;
+    ASSERT_TRUE(d->request_in_slot<trobot_async_write_debug_registers>(i).start_with(written)) << i;
+    auto& read = d->request_in_slot<trobot_async_read_debug_registers>(i);
+    ASSERT_TRUE(read.start()) << i;
+    reads.push_back(&read);
+  }
+  auto& probe = d->request<thread_probe>();
+  ASSERT_TRUE(probe.start());
+
+  ASSERT_TRUE(drain_by_events());
+  for (int i = 0; i < kPairs; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(reads[size_t(i)]->ok);
+    EXPECT_EQ(reads[size_t(i)]->record.words[0], uint32_t(1000 + i));
+  }
+  EXPECT_EQ(probe.answers, 1);
+  EXPECT_NE(probe.call_thread, std::this_thread::get_id());
+  EXPECT_EQ(probe.answer_thread, std::this_thread::get_id());
+  EXPECT_EQ(d->failed_exchanges, 0);
+}
+
+// While a call waits for a late answer, a timer of the window fires: the GUI thread is
+// not the one waiting.
+TEST_F(exchange_worker_devsim, the_window_handles_its_events_while_a_call_waits_for_its_answer) {
+  auto& probe = list.device(kRovik)->request<thread_probe>();
+  sim.net.inject(devsim::fault::silence, 10);
+  bool fired_while_waiting = false;
+  bool fired = false;
+  QTimer timer;
+  timer.setInterval(20);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (probe.exchange_pending) {
+      fired_while_waiting = true;
+      timer.stop();
+    }
+    fired = true;
+  });
+  timer.start();
+  ASSERT_TRUE(probe.start());
+  ASSERT_TRUE(drain_by_events());
+  EXPECT_TRUE(fired);
+  EXPECT_TRUE(fired_while_waiting);
+  EXPECT_EQ(probe.answers, 1);
+}
+
+// The link health follows calls made off the GUI thread as it followed calls made on
+// it: a silence counts against the device, an answer clears the failures.
+TEST_F(exchange_worker_devsim, accounting_of_off_thread_calls_feeds_the_link_health) {
+  auto* d = list.device(kRovik);
+  auto& probe = d->request<thread_probe>();
+  ASSERT_TRUE(probe.start());
+  ASSERT_TRUE(drain_by_events());
+  ASSERT_TRUE(probe.ok);
+  EXPECT_EQ(probe.failures, 0);
+  const int32_t failed_before = d->failed_exchanges;
+
+  sim.net.inject(devsim::fault::silence, 10);
+  ASSERT_TRUE(probe.start());
+  ASSERT_TRUE(drain_by_events());
+  sim.net.clear_faults();
+  EXPECT_FALSE(probe.ok);
+  EXPECT_EQ(probe.failures, 1);
+  EXPECT_EQ(d->failed_exchanges, failed_before + 1);
+
+  ASSERT_TRUE(probe.start());
+  ASSERT_TRUE(drain_by_events());
+  EXPECT_TRUE(probe.ok);
+  EXPECT_EQ(probe.failures, 0);
+  EXPECT_EQ(probe.answers, 3);
+}
+
+// A device list destroyed while one of its items' calls waits for its answer: the
+// destruction waits for the call, the answer that follows touches nothing, and the link
+// is free at once for the next request.
+TEST_F(exchange_worker_devsim, an_item_destroyed_while_its_call_runs_is_not_touched_afterwards) {
+  auto doomed = std::make_unique<trobots_list>();
+  auto* gone = doomed->device(kRovik);
+  gone->active = true;
+  gone->type_code = 23;
+  auto& probe = gone->request<thread_probe>();
+  sim.net.inject(devsim::fault::silence, 10);
+  ASSERT_TRUE(probe.start());
+  ASSERT_TRUE(run_until([&] { return probe.exchange_pending && probe.exchange; }));
+  const std::shared_ptr<exchange_ticket> ticket = probe.exchange;
+
+  doomed.reset();
+  sim.net.clear_faults();
+  EXPECT_TRUE(ticket->over());
+  EXPECT_EQ(get_async_queue()->count(), 0);
+  EXPECT_FALSE(get_async_queue()->busy);
+
+  auto& next = list.device(kRovik)->request<trobot_async_read_state_data>();
+  ASSERT_TRUE(next.start_mode(0));
+  ASSERT_TRUE(drain_by_events());
+  EXPECT_TRUE(next.ok);
+}
+
+// The operator's Duty edit waits in the queue behind a call that waits out a silence of
+// the link; meanwhile the port changes (or is lost) and every device leaves. The edit
+// cannot go out any more: the operator is told which one was not written, once, and
+// only for the device that had one waiting.
+TEST_F(exchange_worker_devsim, an_edit_still_waiting_when_the_devices_leave_is_told_not_written) {
+  testsupport::left_panel_capture messages;
+  testsupport::plugged<map_view_link> plug(device_links().map_view, messages);
+  modem_version_success();
+  trobot_vodudoduz_parameters& modem = *list.device(0);
+  modem.type_code = 48, modem.firmware_major = 8, modem.firmware_minor = 47, modem.active = true;
+  modem.version_known = true;
+  auto* d = add(kLumetor, 57);
+  d->set_init_confirmed(true);
+  d->radio_block.mark_answered();
+  d->cpu_id = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  ASSERT_TRUE(read_ultrasound_params(*d));
+  ASSERT_TRUE(drain_by_events());
+  ASSERT_TRUE(d->ultrasound_read);
+  const int held = int(d->rows.duty->value());
+  const int edited = held == 33 ? 34 : 33;
+
+  sim.net.inject(devsim::fault::silence, 10);
+  auto& probe = list.device(kRovik)->request<thread_probe>();
+  ASSERT_TRUE(probe.start());
+  ASSERT_TRUE(run_until([&] { return probe.exchange_pending; }));
+  d->rows.duty->user_edit = true;
+  d->rows.duty->set_value(edited);
+  d->rows.duty->user_edit = false;
+  d->rows.duty->mark_for_write();
+  ASSERT_TRUE(write_ultrasound_params(*d));
+  ASSERT_TRUE(d->ultrasound_write_pending);
+  const size_t requests_before = sim.net.request_count();
+
+  list.deactivate_all();  // what a change or loss of the port does
+  sim.net.clear_faults();
+  ASSERT_TRUE(drain_by_events());
+
+  EXPECT_FALSE(d->ultrasound_write_pending);
+  ASSERT_EQ(messages.lines.size(), 1u) << (messages.lines.empty() ? "" : messages.lines.back());
+  EXPECT_NE(messages.lines[0].find("not written (Duty, %"), std::string::npos) << messages.lines[0];
+  EXPECT_NE(messages.lines[0].find("no longer present"), std::string::npos) << messages.lines[0];
+  EXPECT_EQ(std::count_if(journal.begin(), journal.end(),
+                          [](const std::string& l) { return l.find("changes not written") != std::string::npos; }),
+            1);
+  // Nothing went out to the device that left.
+  for (const auto& rq : sim.net.requests_since(requests_before)) EXPECT_NE(rq.address, kLumetor);
+}
+
+// The link stays with the run whose call is on the worker until that call's accounting
+// has run: while the first call waits (longer than the queue's 2-second release of a
+// stuck link) and then while the second one waits (the first one's finish comes after
+// the queue started the second), nothing else is handed over, the worker never holds
+// more than one call, and the GUI-thread request waits for its turn instead of meeting
+// a call under way. All of them run afterwards, in the queue's order.
+TEST_F(exchange_worker_devsim, one_call_at_a_time_holds_the_link_until_its_accounting) {
+  auto* rovik = list.device(kRovik);
+  auto* beacon = list.device(kBeacon);
+  auto& first = rovik->request<gated_probe>();
+  auto& second = beacon->request<gated_probe>();
+  auto& third = rovik->request<thread_probe>();
+  auto& on_gui = beacon->request<gui_thread_probe>();
+  ASSERT_TRUE(first.start());
+  ASSERT_TRUE(second.start());
+  ASSERT_TRUE(third.start());
+  ASSERT_TRUE(on_gui.start());
+
+  int most_pending = 0;
+  QTimer sampler;
+  QObject::connect(&sampler, &QTimer::timeout, [&] { most_pending = std::max(most_pending, worker.pending()); });
+  sampler.start(2);
+  auto run_for = [this](int ms) { run_until([] { return false; }, ms); };
+
+  ASSERT_TRUE(run_until([&] { return first.began.load(); }));
+  run_for(2600);
+  EXPECT_FALSE(second.began) << "started while the first call waited";
+  EXPECT_EQ(most_pending, 1);
+
+  first.open = true;
+  ASSERT_TRUE(run_until([&] { return second.began.load(); }));
+  run_for(300);
+  EXPECT_EQ(third.answers, 0) << "handed over while the second call waited";
+  EXPECT_FALSE(on_gui.called);
+  EXPECT_EQ(most_pending, 1);
+
+  second.open = true;
+  ASSERT_TRUE(drain_by_events());
+  EXPECT_EQ(first.answers, 1);
+  EXPECT_EQ(second.answers, 1);
+  EXPECT_EQ(third.answers, 1);
+  EXPECT_TRUE(on_gui.called);
+  EXPECT_FALSE(on_gui.worker_call_under_way);
+  EXPECT_EQ(most_pending, 1);
+  EXPECT_FALSE(get_async_queue()->busy);
+}
