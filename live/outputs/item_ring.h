@@ -1,4 +1,4 @@
-// The queue between the GUI thread and one output's sender thread: 64 slots of which 63
+// The queue between the GUI thread and one output's sender thread: N slots of which N - 1
 // hold items, so a full ring is told from an empty one by the indices alone. Producers
 // take the lock; the one reader takes none. A producer fills a slot completely before it
 // publishes the advanced write index (release), and the reader reads the index before the

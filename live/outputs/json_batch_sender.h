@@ -130,6 +130,11 @@ class json_batch_sender {
   void request_stop() { thread_.request_stop(); }
   bool finished() const { return finished_; }
 
+  // Slots between the GUI thread and the sender: room for ten seconds of the fullest
+  // stream (about 100 items a second), so a sender held up by one slow POST on a busy
+  // machine loses nothing; a sender stuck for longer still drops rather than grow.
+  static constexpr size_t kRingSlots = 1024;
+
   // GUI thread: false when the ring was full and the item was dropped.
   bool enqueue(json_item item, std::string destination) {
     return ring_.push(json_ring_entry{std::move(item), std::move(destination)});
@@ -153,7 +158,7 @@ class json_batch_sender {
 
   const bool enabled_;
   json_sender_counters& counters_;
-  item_ring<json_ring_entry> ring_;
+  item_ring<json_ring_entry, kRingSlots> ring_;
   std::atomic<bool> deliver_open_at_stop_{false};
   std::atomic<bool> finished_{false};
   json_batcher batcher_{json_batcher::clock::now()};

@@ -310,3 +310,51 @@ TEST(JsonBatcher, BatchRules) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sender whose first delivery is held until the test lets it go, standing for one slow
+// POST on a busy machine; it keeps what each delivery carried.
+class held_sender : public vz::json_batch_sender {
+ public:
+  explicit held_sender(vz::json_sender_counters& c) : json_batch_sender(true, c) {}
+  ~held_sender() override { stop(true); }
+  std::atomic<bool> release{false};
+  std::atomic<bool> holding{false};
+  std::atomic<int> delivered{0};
+
+ protected:
+  bool deliver(const vz::json_batch& batch, std::stop_token stop) override {
+    holding = true;
+    while (!release && !stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    delivered += batch.count;
+    return true;
+  }
+};
+
+}  // namespace
+
+// Items made while the sender waits on one slow delivery wait for it: a few seconds of the
+// fullest stream (raw IMU, positions, distances: some 100 items a second) are all delivered
+// once it returns.
+TEST(json_sender, items_made_while_a_delivery_is_slow_all_go_out_after_it) {
+  vz::json_sender_counters counters;
+  held_sender sender(counters);
+  sender.start();
+  constexpr int kItems = 600;
+  int accepted = 0;
+  for (int i = 0; i < kItems; ++i) {
+    vz::json_item item = {{"Address", 3}, {"Timestamp", i}};
+    if (sender.enqueue(std::move(item), "http://127.0.0.1:1/x")) ++accepted;
+    if (i == 40) {  // some 1,000 characters: the first batch is closed and goes to delivery
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!sender.holding && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_TRUE(sender.holding) << "the first batch never went to delivery";
+    }
+  }
+  EXPECT_EQ(accepted, kItems) << "items dropped while the sender was held";
+  sender.release = true;
+  sender.stop(true);
+  EXPECT_EQ(sender.delivered.load(), kItems);
+}
