@@ -349,7 +349,7 @@ TEST_F(block_operations, a_waiting_write_dropped_by_a_new_identity_is_told) {
 TEST_F(block_operations, a_waiting_write_of_a_device_that_leaves_is_told) {
   testsupport::left_panel_capture messages;
   testsupport::plugged<map_view_link> plug(device_links().map_view, messages);
-  const retried_block& b = retried_blocks().front();
+  const retried_block b = retried_blocks().front();  // a copy: the list is made afresh
   const row_handle row = b.row(d->rows);
   ASSERT_TRUE(leave_waiting(*d, b, row, [this] { run_once_silent(); }));
   const size_t before = sim.net.request_count();
