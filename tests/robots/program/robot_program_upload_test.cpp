@@ -12,6 +12,7 @@
 #include "robots/payload/robot_payload_base.h"
 #include "robots/program/program_files.h"
 #include "support/fake_clock.h"
+#include "support/quiet_polling.h"
 #include "tests/robots/program/program_fakes.h"
 
 using namespace vz;
@@ -19,16 +20,6 @@ using namespace vz;
 namespace {
 
 constexpr uint8_t kRobot = 5;  // a robot (type 10) at radio address 5, also its robot address
-
-struct no_requests : poll_requests {
-  void start(trobot_vodudoduz_parameters&, poll_request, int32_t, int32_t) override {}
-  double state_answer_age(trobot_vodudoduz_parameters&) override { return 0; }
-  int32_t queue_length() override { return 0; }
-  bool port_opened() override { return true; }
-};
-struct map_shown : polling_host_stand_in {
-  bool map_window_exists() override { return true; }
-};
 
 // A Kubrel-2 handler as far as the run button asks it.
 struct kubrel2_payload : tuser_payload_robot {
@@ -71,8 +62,8 @@ class program_upload : public testsupport::sim_request_test {
   testsupport::fake_clock clock;
   trobot_vodudoduz_parameters* robot = nullptr;
   std::shared_ptr<kubrel2_payload> payload;
-  no_requests requests;
-  map_shown host;
+  testsupport::no_poll_requests requests;
+  testsupport::map_window_shown_host host;
   std::unique_ptr<programtest::program_world> world;
   std::unique_ptr<testsupport::plugged<path_upload_pacer>> pacer;
   std::unique_ptr<tpolling_scheduler> scheduler;

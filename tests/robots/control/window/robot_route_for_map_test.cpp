@@ -28,6 +28,7 @@
 #include "robots/program/robot_program_area.h"
 #include "robots/program/robot_program_links.h"
 #include "support/fake_clock.h"
+#include "support/quiet_polling.h"
 #include "support/qt_app.h"
 #include "tests/robots/program/program_fakes.h"
 
@@ -55,16 +56,6 @@ struct some_submaps : map_submaps_stand_in {
 struct active_modem : map_window_devices_stand_in {
   bool exists() override { return true; }
   reference_device reference() override { return {.exists = true, .active = true}; }
-};
-
-struct no_requests : poll_requests {
-  void start(trobot_vodudoduz_parameters&, poll_request, int32_t, int32_t) override {}
-  double state_answer_age(trobot_vodudoduz_parameters&) override { return 0; }
-  int32_t queue_length() override { return 0; }
-  bool port_opened() override { return true; }
-};
-struct map_shown : polling_host_stand_in {
-  bool map_window_exists() override { return true; }
 };
 
 class robot_route : public testsupport::sim_request_test {
@@ -141,8 +132,8 @@ class robot_route : public testsupport::sim_request_test {
   std::unique_ptr<Tvodudoduz_graph_form> form;
   robot_route_for_map route{&test_window, &test_area};
   std::unique_ptr<Trobot_odo_form> window;
-  no_requests requests;
-  map_shown host;
+  testsupport::no_poll_requests requests;
+  testsupport::map_window_shown_host host;
   std::unique_ptr<testsupport::plugged<path_upload_pacer>> pacer;
   std::unique_ptr<tpolling_scheduler> scheduler;
 };
