@@ -16,6 +16,7 @@
 #include "devices/blocks/network_fixture.h"
 #include "map/data/range_matrix.h"
 #include "map/data/submap_block.h"
+#include "tests/map/data/quiet_submaps_links.h"
 #include "tests/program/wiring/main_submaps_for_modem.h"
 #include "wire/bytes.h"
 #include "tools/devsim/command_registers.h"
@@ -33,27 +34,14 @@ trobots_list* the_list = nullptr;
 trobots_list* list_of_test() { return the_list; }
 
 // What the submaps need of the device list: which beacons are present and asleep.
-struct beacons_of_list : submaps_links {
+struct beacons_of_list : testsupport::quiet_submaps_links {
   trobots_list* list = nullptr;
-  void selection_changed(tsubmap*) override {}
-  void lock_submap_rows() override {}
-  void members_changed() override {}
-  void save_state_snapshot() override {}
-  void scroll_tabs(int32_t) override {}
-  bool devices_exist() override { return true; }
   device_facts device(uint8_t a) override {
     const trobot_vodudoduz_parameters* d = list ? list->device(a) : nullptr;
     if (!d || !d->active) return {};
     return {.present = true, .sleeping = d->sleeping, .beacon = true};
   }
-  int32_t selected_device() override { return -1; }
-  bool selected_is_rovik() override { return false; }
-  int32_t selected_rovik_submap() override { return -1; }
-  int32_t interface_mode() override { return 0; }
-  bool device_shown(uint8_t) override { return true; }
   double now_days() override { return now_local_days(); }
-  void heights_message(const std::string&) override {}
-  bool map_position(uint8_t, tvector_3d&) override { return false; }
 };
 
 // The program's submaps behind the modem's blocks and the beacons' answers.
