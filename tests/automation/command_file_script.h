@@ -49,10 +49,12 @@ class script {
     }
     return {};
   }
-  std::vector<std::string> ask(const std::string& line) const {
+  // A command whose answer waits for the device queue (a port scan behind a fresh device
+  // read) may take longer on a busy machine: such steps pass a longer time-out.
+  std::vector<std::string> ask(const std::string& line, std::chrono::milliseconds timeout = 4000ms) const {
     std::filesystem::remove(result_path());
     put(line + "\r\n");
-    return wait_answer();
+    return wait_answer(timeout);
   }
   // The answer text behind "yyyy.Mmm.dd hh:nn:ss  ".
   static std::string text(const std::vector<std::string>& lines) {

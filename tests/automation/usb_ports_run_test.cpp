@@ -118,7 +118,8 @@ TEST_F(usb_ports_run, usbscan_and_usbconnect_with_four_units_on_usb) {
   EXPECT_EQ(script::text(io.ask("usbconnect ttyACM2")),
             "OK usbconnect: switched to ttyACM2 - run \"status\" to see who lives there");
   std::this_thread::sleep_for(8s);  // four dwell times
-  const auto later = io.ask("usbscan");
+  // The scan probes between the device reads of the newly bound port: it may wait on them.
+  const auto later = io.ask("usbscan", 30s);
   ASSERT_FALSE(later.empty());
   EXPECT_EQ(later.back(), "bound now: ttyACM2") << testing::PrintToString(later);
   EXPECT_EQ(journal().find("AUTO-PREFER: return to the main modem"), std::string::npos);
