@@ -232,7 +232,6 @@ void wire_bench_multitest() {
         if (tdevices_bench* b = bench()) b->notify(text, kBenchRed);
       });
   devices_bench_links().results = &results;
-  devices_bench_link_set& l = devices_bench_links();
   static multitest_bench_link link(*device_links().bench);
   device_links().bench = &link;
   static selfcal_to_bench selfcal;

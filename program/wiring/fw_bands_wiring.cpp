@@ -9,8 +9,10 @@
 #include "devices/requests/async_items.h"
 #include "firmware/fw_flash_indicator.h"
 #include "firmware/fw_post_update_defaults.h"
+#include "firmware/fw_post_update_devices.h"
+#include "firmware/window/fw_band_text.h"
+#include "map/window/flash_bands_on_windows.h"
 #include "program/wiring/firmware_view_relay.h"
-#include "program/wiring/fw_bands_for_program.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {

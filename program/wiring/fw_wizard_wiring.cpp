@@ -15,11 +15,11 @@
 #include "firmware/fw_links.h"
 #include "firmware/fw_post_update_defaults.h"
 #include "firmware/fw_start.h"
+#include "firmware/window/fw_band_text.h"
 #include "firmware/window/fw_update_form.h"
 #include "firmware/window/fw_wizard_links.h"
 #include "map/window/map_window_links.h"
 #include "program/wiring/firmware_view_relay.h"
-#include "program/wiring/fw_bands_for_program.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {

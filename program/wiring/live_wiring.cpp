@@ -30,6 +30,7 @@
 #include "live/live_links.h"
 #include "live/live_service.h"
 #include "live/log/csv_log.h"
+#include "live/log/csv_log_host_on_links.h"
 #include "live/log/loggers.h"
 #include "live/log/window/log_settings_window.h"
 #include "live/playback/log_player.h"
@@ -197,26 +198,6 @@ class readouts_for_program final : public live_readouts {
   }
 };
 
-// The stream log's host: the map file the header copies (the map saver's current file
-// while there is no map to save first), the notice at the bottom of the map, the PC time
-// written to the modem at every new file, and the loggers' memory of the linked map file.
-class csv_log_host_for_program final : public csv_log_host {
- public:
-  std::string map_file_for_header(const std::string& wish) override {
-    if (!wish.empty()) return wish;
-    // The map is saved as the log starts; without a map to save, the file in force.
-    const std::string saved = live_links().map_files->save_map_for_log();
-    return saved.empty() ? live_links().map_files->current_map_file() : saved;
-  }
-  void map_notice(const std::string& text, int32_t seconds, uint32_t colour, int32_t font_size) override {
-    map_window_checks().show_notice(text, seconds, colour, font_size);
-  }
-  void new_log_event() override { modem_time_sync_on_event(robots_list(), "new log"); }
-  std::string last_linked_map_file() override { return loggers().last_linked_map_file; }
-  void clear_last_linked_map_file() override { loggers().last_linked_map_file.clear(); }
-  void map_link_due_in_a_second() override { set_map_link_due_in_a_second(); }
-};
-
 // A robot's telemetry from its unit's own stream reaches the robot control window.
 class robot_window_for_live final : public live_robot_window {
  public:
@@ -342,7 +323,7 @@ void wire_live() {
   device_links().live = &service;
 
   live_links().log = &csv_log();
-  static csv_log_host_for_program log_host;
+  static csv_log_host_on_links log_host(map_window_checks());
   csv_log().stream_log.set_host(&log_host);
   csv_log_start();
   register_window("Tlog_beacon_pos_form", [](QWidget* main) -> QWidget* {

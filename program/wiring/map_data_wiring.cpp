@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "automation/commands/map_freeze_on_devices.h"
 #include "app/shell/main_window_links.h"
 #include "app/shell/shell_stand_ins.h"
 #include "base/device_helpers/device_type_helpers.h"
@@ -51,8 +52,8 @@
 #include "map/window/map_window_answers.h"
 #include "map/window/submaps_for_checks.h"
 #include "map/window/submaps_for_modem.h"
-#include "program/wiring/map_freeze_for_program.h"
 #include "map/window/submap_devices.h"
+#include "map/window/zones_for_program.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -420,7 +421,7 @@ class map_data_for_shell final : public map_data_view_stand_in {
 void wire_map_data() {
   static map_data_for_shell for_shell;
   window_links().map_data = &for_shell;
-  static map_freeze_for_program freeze;
+  static map_freeze_on_devices freeze;
   set_freeze_links(&freeze);
   note_stand_in("map freeze -> robot window, axes guard: the shown robot's stop, the unfrozen submap's axes");
   static devices_for_ranges range_devices;

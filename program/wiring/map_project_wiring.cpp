@@ -33,6 +33,7 @@
 #include "map/view/map_view.h"
 #include "map/window/list_map_file_devices.h"
 #include "map/window/map_file_commands.h"
+#include "map/window/zones_for_program.h"
 #include "program/wiring/wiring.h"
 #include "tessaro.h"
 
@@ -181,7 +182,7 @@ void wire_map_project() {
   map_saver().set_map_folder(maps_folder());
   live_links().map_files = &files;
   editor_links().limiting_zones = &zones_model_for_editor();
-  wire_zones_window();
+  make_zones_window();
   static state_files_for_history state_files;
   map_state_history().set_files(&state_files);
   static submap_state_for_devices submap_state;

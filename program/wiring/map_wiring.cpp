@@ -66,6 +66,7 @@
 #include "live/live_map_messages.h"
 #include "map/window/map_overlay_devices.h"
 #include "map/window/position_rules_for_map.h"
+#include "map/window/player_links_for_map.h"
 #include "robots/control/window/robot_route_for_map.h"
 #include "map/window/toolbar_switches_for_map.h"
 #include "map/window/track_curves_for_map.h"

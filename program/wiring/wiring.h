@@ -113,18 +113,12 @@ startup_live_steps& outputs_startup_steps();
 // docks the window into the main window's workspace and plugs it where the main window and
 // the start-up ask for it.
 void wire_map();
-// The map window's player, recorder and curve cells get the live data's pick, recorder and
-// curve settings (part of wire_map).
 struct map_window_links;
-void plug_map_player_links(map_window_links& links);
 struct map_view_links;
 // The map data's views: the submap links of the map view; the distance table, the submap
 // buttons and the service-zone editor of the map window.
 void plug_map_data_view_links(map_view_links& links);
 void plug_map_data_window_links(map_window_links& links);
-// The map view's fixes feed the curve counters and the recorder's motion measure.
-struct map_view_links;
-void plug_map_position_feed(map_view_links& links);
 // The map view's track dots read the live tracks.
 void plug_map_track_facts(map_view_links& links);
 // The pictures of mobile beacons: the map view draws the devices' settings (the editor's
@@ -134,9 +128,6 @@ void plug_rovik_pictures(map_view_links& links);
 class map_position_rules;
 class list_map_commands;
 list_map_commands& map_commands_with_pictures(map_position_rules& positions);
-// Where the real-time players' flushes draw and log: the map's track paths and dot rings.
-class rtp_track_target;
-rtp_track_target& map_rtp_track_target();
 // The small windows beside the map: made before the map view makes its items (the obstacle
 // set shows the obstacles window's selection), bound once the window and the items exist.
 class trobot_map_view;
@@ -209,11 +200,6 @@ void open_map_loading_window();
 void settle_map_erase_reload();
 class limiting_zone_model& zones_model_for_editor();
 class map_file_commands& map_file_commands_for_window();
-// The zones window and its transfer (part of wire_map_project); the map menu's zones item;
-// device 0's polling step that reads the modem's zones back (true: the read is under way).
-void wire_zones_window();
-void open_zones_editor();
-bool read_modem_zones();
 // The automatic submap build window: made at start-up, opened from the Tools menu, fed by
 // the device list; its visibility decides which height row the beacons offer.
 void wire_auto_build();

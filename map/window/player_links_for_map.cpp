@@ -1,8 +1,4 @@
-// The map window's player, recorder and curve cells: the track curves' pick cursor, the
-// on-device recorder with the device list, and the live data's curve windows and real-time
-// players; the map view's fix counting and the real-time players' drawing target. The
-// recorder commands go to the device record's fusion-block write; a new record is an event
-// of the modem's time synchronisation.
+#include "map/window/player_links_for_map.h"
 
 #include <algorithm>
 
@@ -17,8 +13,8 @@
 #include "live/realtime/realtime_player.h"
 #include "live/trackers/recorder.h"
 #include "map/view/map_view.h"
+#include "map/view/map_view_links.h"
 #include "map/window/map_window_links.h"
-#include "program/wiring/wiring.h"
 
 namespace vz {
 

@@ -1,8 +1,6 @@
 // The flash bands on real windows, offscreen: a refusal's bands and banner cleared by a
-// real click on a band, a write in progress with its strip above the status bar. The
-// Default after an update through the queue and the library to a simulated beacon whose
-// settings the Default resets and whose state answer then reports them as default.
-#include "program/wiring/fw_bands_for_program.h"
+// real click on a band, a write in progress with its strip above the status bar.
+#include "map/window/flash_bands_on_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -16,26 +14,14 @@
 #include "app/shell/status_bar.h"
 #include "base/settings/global_params.h"
 #include "base/strings/string_table.h"
-#include "devices/requests/command_requests.h"
-#include "devices/checks/check_links.h"
-#include "devices/devsim_queue_fixture.h"
-#include "devices/requests/block_requests.h"
 #include "firmware/fw_flash_indicator.h"
-#include "firmware/fw_post_update_defaults.h"
+#include "firmware/window/fw_band_text.h"
 #include "map/view/map_view.h"
 #include "map/window/map_window.h"
-#include "support/fake_clock.h"
 #include "support/qt_app.h"
-#include "tools/devsim/command_registers.h"
-#include "tools/devsim/register_behaviour.h"
-#include "tools/devsim/sim_device.h"
-#include "tools/devsim/sim_network.h"
-#include "wire/registers.h"
 
 namespace vz {
 namespace {
-
-namespace proto = tessaro::protocol;
 
 // A write streaming its blocks.
 struct streaming_write : fw_write_watch {
@@ -174,117 +160,6 @@ TEST_F(flash_bands_on_windows_test, a_write_in_progress_shows_both_bands_and_the
   }
   write.busy = false;
   flash_indicator().refresh();
-}
-
-// ---- the Default after an update on the simulated network ----
-
-constexpr uint8_t kBeaconType = 30;
-constexpr uint8_t kAddress = 3;
-constexpr uint8_t kPlainDefault = 1;  // the numbered command of the plain Default
-constexpr size_t kStateBytes = 36;
-constexpr size_t kDefaultByte = 34;
-constexpr uint8_t kDefaultBit = 0x20;
-
-// A beacon whose settings are its defaults once it took the plain Default, as its state
-// answer then reports.
-class settings_reset_by_default : public devsim::register_behaviour {
- public:
-  explicit settings_reset_by_default(devsim::sim_network& net) : net_(net) {}
-  std::optional<std::vector<uint8_t>> read(devsim::sim_device& dev, const devsim::request_info& rq) override {
-    if (rq.reg != proto::kRegState) return std::nullopt;
-    std::vector<uint8_t> state(kStateBytes, 0);
-    for (const auto& c : net_.behaviour<devsim::command_registers>()->accepted(dev.address()))
-      if (c.reg == proto::kRegMisc && c.code == kPlainDefault) state[kDefaultByte] = kDefaultBit;
-    return state;
-  }
-
- private:
-  devsim::sim_network& net_;
-};
-
-class defaults_by_plain_command final : public defaults_on_devices {
- public:
-  defaults_by_plain_command(check_window& window, trobots_list& list) : defaults_on_devices(window, &list) {}
-  int actions = 0;
-
- protected:
-  void run_default(trobot_vodudoduz_parameters& device) override {
-    ++actions;
-    // The plain Default as the panel sends it: the numbered command, band "any".
-    misc_command command{};
-    command.code = kPlainDefault;
-    command.args[0] = 255;
-    command.args_length = 1;
-    device.request<trobot_async_write_misc_commands>().start(false, command);
-  }
-};
-
-class post_update_defaults_devsim : public testsupport::devsim_queue_test {
- protected:
-  void SetUp() override {
-    devsim_queue_test::SetUp();
-    set_global_params_defaults();
-    post_update_default_reset();
-    sim.net.add_behaviour(std::make_shared<settings_reset_by_default>(sim.net));
-    devsim::identity id;
-    id.type_code = kBeaconType;
-    sim.net.add_device(kAddress, id);
-    d = list.device(kAddress);
-    d->active = true;
-    d->type_code = kBeaconType;
-    d->rows.cpu_id->cpu_id = {0xC3, 0, 0xB2, 0, 0xA1, 0, 0, 0, 0, 0, 0, 0};
-    d->mark_identification_read();
-    post_update_default_link() = &devices;
-  }
-  void TearDown() override {
-    reset_post_update_default_link();
-    post_update_default_reset();
-    devsim_queue_test::TearDown();
-  }
-  // The state read through the queue, as the polling does.
-  void read_state() {
-    ASSERT_TRUE(d->request<trobot_async_read_state_data>().start_mode(0));
-    drain();
-  }
-
-  testsupport::fake_clock clock;
-  check_window_stand_in window;
-  defaults_by_plain_command devices{window, list};
-  trobot_vodudoduz_parameters* d = nullptr;
-};
-
-TEST_F(post_update_defaults_devsim, the_beacon_restarts_and_reports_its_default) {
-  ASSERT_EQ(d->rows.cpu_id->cpu_id_text(), "A1B2C3");
-  read_state();
-  ASSERT_EQ(d->settings_default_state(), 2);  // its settings before the Default
-
-  post_update_default_schedule("A1B2C3");
-  clock.advance(1);
-  post_update_default_check();
-  ASSERT_EQ(devices.actions, 1);
-  drain();
-  const auto accepted = sim.net.behaviour<devsim::command_registers>()->accepted(kAddress);
-  ASSERT_EQ(accepted.size(), 1u);
-  EXPECT_EQ(accepted[0].code, kPlainDefault);
-  EXPECT_TRUE(post_update_default_active_for("A1B2C3"));
-
-  // Gone for its restart, then back; its state answer now says default.
-  d->active = false;
-  clock.advance(1);
-  post_update_default_check();
-  d->active = true;
-  read_state();
-  EXPECT_EQ(d->settings_default_state(), 1);
-  d->radio_block.mark_answered();
-  clock.advance(1);
-  post_update_default_check();
-  EXPECT_FALSE(post_update_default_active_for("A1B2C3"));
-  EXPECT_EQ(devices.actions, 1);
-  EXPECT_FALSE(d->radio_block.answered);  // read again after the Default
-  window.info().rebuild();
-  ASSERT_FALSE(window.info().visible().empty());
-  EXPECT_EQ(window.info().visible().back()->text,
-            "\"Default\" was applied to " + display_name_of(*d) + " (confirmed by the device: -d)");
 }
 
 }  // namespace

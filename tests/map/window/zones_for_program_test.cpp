@@ -2,6 +2,8 @@
 // program's queue and the library from the simulated modem: the zones sent before come back
 // into the program's list, and the zones count as read only once the last part arrived.
 // Without a zone reader the step only marks them read.
+#include "map/window/zones_for_program.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -12,7 +14,6 @@
 #include "devices/polling/poll_request_items.h"
 #include "map/data/limiting_zone_model.h"
 #include "map/window/zone_transfer.h"
-#include "program/wiring/wiring.h"
 #include "support/qt_core_app.h"
 
 using namespace vz;

@@ -1,10 +1,8 @@
-// The limiting zones' window and their transfer with the modem, made once for the whole
-// run: the map menu opens the window, the zone list's schedule uploads through the
-// transfer, and device 0's polling reads the modem's zones back through it.
+#include "map/window/zones_for_program.h"
+
 #include "map/data/limiting_zone_model.h"
 #include "map/window/zone_transfer.h"
 #include "map/window/zones_window.h"
-#include "program/wiring/wiring.h"
 
 namespace vz {
 
@@ -22,7 +20,7 @@ Tzones_form*& zones_form() {
 
 }  // namespace
 
-void wire_zones_window() {
+void make_zones_window() {
   if (!zones_form()) zones_form() = new Tzones_form(zones_list(), zones_transfer());
   zones_list().set_window(zones_form());
 }

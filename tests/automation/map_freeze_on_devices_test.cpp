@@ -2,7 +2,7 @@
 // modem: a submap freeze writes that submap's block with its frozen bit, the map freeze
 // that follows sends the router block, logs the freeze and is an entry of the map's state
 // history; a measurement update sends the modem its submap command.
-#include "program/wiring/map_freeze_for_program.h"
+#include "automation/commands/map_freeze_on_devices.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ class map_freeze_through_modem : public testsupport::network_test {
     return int(std::count_if(journal.begin(), journal.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; }));
   }
   testsupport::main_submaps_for_modem model;
-  map_freeze_for_program links;
+  map_freeze_on_devices links;
 };
 
 }  // namespace

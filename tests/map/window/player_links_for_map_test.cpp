@@ -1,16 +1,17 @@
-// The map window's half-second copy of the real-time players' settings, through the
-// wiring's link: each player takes its own forward and backward counts, and the jump
+// The map window's half-second copy of the real-time players' settings, through its
+// link: each player takes its own forward and backward counts, and the jump
 // threshold shown as the second player's filter is held by the first player.
+#include "map/window/player_links_for_map.h"
+
 #include <gtest/gtest.h>
 
 #include "base/settings/global_params.h"
 #include "live/realtime/realtime_player.h"
 #include "map/window/map_window_links.h"
-#include "program/wiring/wiring.h"
 
 using namespace vz;
 
-TEST(map_player_wiring, the_players_take_their_own_counts_and_the_first_the_jump_threshold) {
+TEST(player_links_for_map, the_players_take_their_own_counts_and_the_first_the_jump_threshold) {
   const global_params saved = gparams();
   trealtime_player& first = rtp_player_1();
   trealtime_player& second = rtp_player_2();

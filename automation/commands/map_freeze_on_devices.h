@@ -1,12 +1,12 @@
 // The map's freeze and build buttons act through device 0 of the device list, tell the map
-// window and write the actions and position logs.
+// window, write the actions and position logs, and pin the recorded frame on a thaw.
 #pragma once
 
 #include "map/data/map_freeze.h"
 
 namespace vz {
 
-class map_freeze_for_program : public map_freeze_links {
+class map_freeze_on_devices : public map_freeze_links {
  public:
   bool device_list() override;
   bool modem() override;
