@@ -11,6 +11,7 @@
 #include "app/shell/shell_stand_ins.h"
 #include "app/shell/startup.h"
 #include "app/shell/window_registry.h"
+#include "bench/window/benches_for_program.h"
 #include "app/tools/ai_track_record_form.h"
 #include "app/tools/bench_lock_banner.h"
 #include "app/tools/color_dialog_form.h"

@@ -341,24 +341,9 @@ void wire_bench_autogain();
 void wire_bench_multitest();
 // The map's test shortcuts open the bench; its Wi-Fi stage countdown reports to it.
 void plug_map_test_benches(map_window_links& links);
-// What the main window's side-windows link asks of the bench: shown, the print check, and
-// opening the bench for the selected unit (the robot bench for a robot).
-bool multitest_bench_shown();
-void multitest_bench_check();
-void multitest_bench_open(bool selected_is_robot);
 // The robot test bench: its window, the Kubrel-2 handler's test records, the robot
 // workbook. Runs before the kubrel handlers note which of their links stand in.
 void wire_bench_robot();
-// What the beacon bench's wiring, the oscilloscope's and the main window's links ask of the
-// robot bench: shown, the print check, opening it (false before it is made), its test mode,
-// the oscilloscope's stage reports and the device selection's refresh.
-bool robot_bench_shown();
-void robot_bench_check();
-bool robot_bench_open();
-bool robot_bench_test_active();
-void robot_bench_stage_result(int32_t stage, bool passed, bool go_on);
-void robot_bench_mark_test_done(int32_t stage);
-void robot_bench_refresh(bool force);
 // A selected robot's polling beats reach the oscilloscope as those of the robot bench's stage
 // device; laid over the shares of the windows that follow the selected device.
 void plug_robot_bench_oscilloscope_turns();
