@@ -1,0 +1,95 @@
+// The IMU log window's view of the device list: which units count as mobile beacons of an
+// IMU build, and a finished gyroscope calibration kept in the record, the window's flags
+// and the per-address settings, but only for an address the list holds.
+#include "diagnostics/imupp/window/imupp_for_program.h"
+
+#include <gtest/gtest.h>
+
+#include "base/settings/global_params.h"
+#include "devices/records/device_record.h"
+
+using namespace vz;
+
+namespace {
+
+trobots_list* test_list = nullptr;
+trobots_list* the_list() { return test_list; }
+
+class imupp_for_program_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = gparams();
+    test_list = &list;
+  }
+  void TearDown() override {
+    test_list = nullptr;
+    gparams() = saved_;
+  }
+  const imupp_device_view* view_of(const std::vector<imupp_device_view>& all, int32_t address) {
+    for (const imupp_device_view& v : all)
+      if (v.address == address) return &v;
+    return nullptr;
+  }
+  trobots_list list;
+  devices_of_list devices{&the_list};
+  imu_log_host_of_program host{devices, &the_list};
+
+ private:
+  global_params saved_;
+};
+
+}  // namespace
+
+TEST_F(imupp_for_program_test, only_mobile_beacons_of_an_imu_build_count_as_imu_capable) {
+  struct row {
+    int32_t address;
+    uint32_t type, variant;
+    bool imu;
+  };
+  const row rows[] = {
+      {3, 47, 22, true},   // a mobile beacon of the IMU variant
+      {4, 57, 21, true},   // a mobile lighthouse of its IMU variant
+      {5, 57, 22, true},
+      {6, 31, 22, false},  // a mobile beacon whose family has no IMU variant
+      {7, 42, 22, false},  // a stationary lighthouse of the IMU variant
+      {8, 43, 0, false},   // a mobile lighthouse of the plain variant
+  };
+  for (const row& r : rows) {
+    trobot_vodudoduz_parameters* d = list.device(r.address);
+    ASSERT_NE(d, nullptr);
+    d->type_code = r.type;
+    d->variant = r.variant;
+  }
+  const std::vector<imupp_device_view> all = devices.devices();
+  for (const row& r : rows) {
+    const imupp_device_view* v = view_of(all, r.address);
+    ASSERT_NE(v, nullptr) << r.address;
+    EXPECT_EQ(v->imu_capable, r.imu) << "type " << r.type << " variant " << r.variant;
+  }
+}
+
+TEST_F(imupp_for_program_test, a_gyroscope_calibration_is_kept_in_the_record_the_flags_and_the_settings) {
+  trobot_vodudoduz_parameters* d = list.device(12);
+  ASSERT_NE(d, nullptr);
+  d->type_code = 47;
+  d->variant = 22;
+  host.store_gyro_calibration(12, {0.5, -0.25, 2.0}, 46000.5);
+  EXPECT_FLOAT_EQ(d->gyro_zero[0], 0.5f);
+  EXPECT_FLOAT_EQ(d->gyro_zero[1], -0.25f);
+  EXPECT_FLOAT_EQ(d->gyro_zero[2], 2.0f);
+  EXPECT_DOUBLE_EQ(d->settings_time, 46000.5);
+  EXPECT_TRUE(devices.gyro_zero(12).z == 2.0);
+  const imupp_device_view* v = view_of(devices.devices(), 12);
+  ASSERT_NE(v, nullptr);
+  EXPECT_TRUE(v->gyro_calibrated);
+  rovik_record* slot = gparams().rovik_settings_slot(12);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_TRUE(slot->gyro_zero_valid);
+  EXPECT_FLOAT_EQ(slot->gyro_zero_y, -0.25f);
+  EXPECT_DOUBLE_EQ(slot->gyro_zero_time, 46000.5);
+
+  // The broadcast address is no record: nothing is marked.
+  host.store_gyro_calibration(255, {1, 1, 1}, 1);
+  const imupp_device_view* broadcast = view_of(devices.devices(), 255);
+  EXPECT_TRUE(broadcast == nullptr || !broadcast->gyro_calibrated);
+}
