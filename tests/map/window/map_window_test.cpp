@@ -1012,6 +1012,18 @@ TEST_F(MapWindowTest, NoUsbHintAfterTheDelayUntilAModemIsSeen) {
       return true;
     });
   };
+  // The library's version is the process's: the tests after this one find it as they would
+  // have (no library at all unless a test says otherwise).
+  const int32_t version_before = tessaro_api_version();
+  struct restore_version {
+    int32_t version;
+    ~restore_version() {
+      check_tessaro_api([v0 = version](int32_t v[4]) {
+        v[0] = v0;
+        return v0 >= 0;
+      });
+    }
+  } restore{version_before};
   // A library of another interface version: its port cannot be trusted, no hint.
   library_version(kExpectedTessaroApi + 1);
   form->check_no_modem_state();
