@@ -55,7 +55,7 @@ class devices_for_abm_window final : public abm_window_devices {
     trobots_list* list = robots_list();
     if (!list) return;
     for (int a = 0; a < trobots_list::kDeviceCount; ++a)
-      if (trobot_vodudoduz_parameters* d = list->device(a); d && d->active && device_type_is_rovik(d->type_code)) {
+      if (trobot_vodudoduz_parameters* d = list->device_record(a); d && d->active && device_type_is_rovik(d->type_code)) {
         list->set_selected_device(d);
         return;
       }
