@@ -8,6 +8,9 @@
 #include <string>
 
 #include "base/util/radio_change_log.h"
+#include "base/messages/message_slots.h"
+#include "devices/blocks/network_blocks.h"
+#include "devices/checks/check_fixture.h"
 #include "devices/params/choice_rows.h"
 #include "devices/records/applicability.h"
 #include "devices/request_fixture.h"
@@ -42,6 +45,7 @@ class radio_record_trees : public testsupport::request_test {
  protected:
   void SetUp() override {
     request_test::SetUp();
+    create_message_slots();
     modem_on_main_port(list);
   }
 };
@@ -88,7 +92,8 @@ TEST_F(radio_record_trees, a_radio_record_gets_its_tree_where_it_is_first_needed
     EXPECT_EQ(trees_built(fresh), 2);  // device 0 and this one
 
     // The walks over every record: bars, buttons, masks, counts, searches, applicability,
-    // the fusion switch, backoffs, the TX block policy, deactivation.
+    // the fusion switch, backoffs, the TX block policy, the modem's use mask, the system
+    // check, deactivation.
     fresh.layout_device_buttons(0, true);
     fresh.refresh_all_buttons();
     fresh.refresh_connection_flags();
@@ -113,6 +118,16 @@ TEST_F(radio_record_trees, a_radio_record_gets_its_tree_where_it_is_first_needed
     fresh.collapse_all_trees();
     fresh.reset_all_exchange_backoffs();
     fresh.read_tx_blocks_once();
+    apply_devices_submaps_mask(*fresh.device0(), pack_devices_submaps_mask(*fresh.device0()));
+    testsupport::fake_check_window window;
+    testsupport::fake_check_map_data map;
+    testsupport::fake_check_live live;
+    live.now_seconds = [] { return 0.0; };
+    check_links links;
+    links.window = &window;
+    links.map_data = &map;
+    links.live = &live;
+    tsystem_check(fresh, links).run();
     fresh.set_selected_device(nullptr);
     fresh.deactivate_all();
     fresh.forget_radio_devices();
