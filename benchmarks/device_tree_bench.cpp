@@ -60,8 +60,8 @@ const first_list& measure_first_list() {
     auto kept = std::make_unique<vz::trobots_list>();
     r.rss_mb = resident_mb();
     r.list_mb = r.rss_mb - before;
-    r.rows = count_rows(*kept->device(1)->root) + count_rows(*kept->device(1)->unplaced_rows);
-    for (int a = 0; a < vz::trobots_list::kDeviceCount; ++a) r.records += kept->device(a)->has_tree();
+    for (int a = 0; a < vz::trobots_list::kDeviceCount; ++a) r.records += kept->device_record(a)->has_tree();
+    r.rows = count_rows(*kept->device0()->root) + count_rows(*kept->device0()->unplaced_rows);
     for (int a = 1; a <= vz::trobots_list::kRobotCount; ++a) r.records += kept->robot_record(a)->has_tree();
     return r;
   }();

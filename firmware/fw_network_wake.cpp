@@ -30,8 +30,11 @@ trobots_list* list_of_job(const trobot_async_firmware_update& job) {
 trobot_vodudoduz_parameters* record_by_radio_address(trobots_list& list, uint32_t address,
                                                      const trobot_vodudoduz_parameters* skip) {
   for (int i = 1; i < trobots_list::kDeviceCount; ++i) {
-    trobot_vodudoduz_parameters* d = list.device(i);
-    if (d && d != skip && uint32_t(d->radio_address) == address) return d;
+    trobot_vodudoduz_parameters* d = list.device_record(i);
+    if (d && d != skip && uint32_t(d->radio_address) == address) {
+      d->ensure_tree();
+      return d;
+    }
   }
   return nullptr;
 }
@@ -63,7 +66,7 @@ void fw_network_of_devices::wake_network(trobot_async_firmware_update& job, bool
     flash.flash_start_step(device + " does not answer - second try in " + s_text() + " s");
   } else if (list) {
     for (int i = 1; i < trobots_list::kDeviceCount; ++i) {
-      trobot_vodudoduz_parameters* d = list->device(i);
+      trobot_vodudoduz_parameters* d = list->device_record(i);
       if (d && d != job.device && d->sleeping) job.asleep_before_wake.push_back(uint32_t(d->radio_address));
     }
     const size_t n = job.asleep_before_wake.size();
@@ -115,7 +118,7 @@ void fw_network_of_devices::quiet_roviks_for_rhu(trobot_async_firmware_update& j
   if (!gparams().rhu_flash_quiet_roviks || !list) return;
   std::string names;
   for (int i = 1; i < trobots_list::kDeviceCount; ++i) {
-    trobot_vodudoduz_parameters* d = list->device(i);
+    trobot_vodudoduz_parameters* d = list->device_record(i);
     if (!d || !d->active || d->sleeping || !device_type_is_rovik(d->type_code)) continue;
     job.roviks_put_to_sleep.push_back(uint32_t(d->radio_address));
     names += (names.empty() ? "" : ", ") + fw_rovik_name(*d);

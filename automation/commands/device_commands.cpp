@@ -42,11 +42,12 @@ int address_of(const trobot_vodudoduz_parameters& d) {
   return netgate::int_of(d.rows.device_address, d.radio_address);
 }
 
-// Every record of the list from index `from` on, the extra units after the 255 addresses.
+// Every record of the list from index `from` on, the extra units after the 255 addresses,
+// as they stand (a record no device answered at may have no tree yet).
 std::vector<trobot_vodudoduz_parameters*> records_from(trobots_list& list, int from) {
   std::vector<trobot_vodudoduz_parameters*> out;
   for (int i = from; i < trobots_list::kDeviceCount; ++i)
-    if (trobot_vodudoduz_parameters* d = list.device(i)) out.push_back(d);
+    if (trobot_vodudoduz_parameters* d = list.device_record(i)) out.push_back(d);
   for (const auto& u : list.units()) out.push_back(u.get());
   return out;
 }
@@ -54,7 +55,10 @@ std::vector<trobot_vodudoduz_parameters*> records_from(trobots_list& list, int f
 trobot_vodudoduz_parameters* record_with_address(trobots_list& list, int from, int address,
                                                  bool active_only) {
   for (trobot_vodudoduz_parameters* d : records_from(list, from))
-    if ((!active_only || d->active) && address_of(*d) == address) return d;
+    if ((!active_only || d->active) && address_of(*d) == address) {
+      d->ensure_tree();  // the record asked for is needed whole
+      return d;
+    }
   return nullptr;
 }
 

@@ -84,7 +84,8 @@ void cmd_flash(const std::string& line) {
     const std::string a_text = std::to_string(addr);
     trobot_vodudoduz_parameters* candidate = nullptr;
     for (int i = 1; i < trobots_list::kDeviceCount && !candidate; ++i)
-      if (trobot_vodudoduz_parameters* d = list->device(i); d && address_of(*d) == addr) candidate = d;
+      if (trobot_vodudoduz_parameters* d = list->device_record(i); d && address_of(*d) == addr) candidate = d;
+    if (candidate) candidate->ensure_tree();
     if (!candidate)
       for (const auto& u : list->units())
         if (address_of(*u) == addr) {

@@ -125,7 +125,7 @@ void cmd_wakemap(const std::string&) {
   const tsubmaps_list& submaps = main_submaps();
   int woken = 0;
   for (int i = 1; i < trobots_list::kDeviceCount; ++i) {
-    trobot_vodudoduz_parameters* d = list->device(i);
+    trobot_vodudoduz_parameters* d = list->device_record(i);
     if (!d || !d->active || !device_type_is_beacon_or_rovik(d->type_code)) continue;
     const bool member = submaps.beacon_in_any_submap(uint8_t(d->radio_address), true);
     if (!device_type_is_rovik(d->type_code) && !member) continue;

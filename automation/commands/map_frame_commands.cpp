@@ -84,7 +84,7 @@ map_anchor roles_from_positions(bool awake_only) {
   trobots_list* list = robots_list();
   if (!list) return a;
   for (int i = 0; i < trobots_list::kDeviceCount; ++i) {
-    trobot_vodudoduz_parameters* d = list->device(i);
+    trobot_vodudoduz_parameters* d = list->device_record(i);
     if (!d || !device_type_is_beacon(d->type_code) || (awake_only && d->sleeping)) continue;
     double x = 0, y = 0;
     if (!device_position(*d, x, y) || !position_live(x, y)) continue;
@@ -355,7 +355,7 @@ void anchor_guard_supervisor() {
   bool origin_seen = false, violation = false;
   double ox = 0, oy = 0;
   for (int i = 0; i < trobots_list::kDeviceCount; ++i) {
-    trobot_vodudoduz_parameters* d = list->device(i);
+    trobot_vodudoduz_parameters* d = list->device_record(i);
     double x = 0, y = 0;
     if (!d || !device_type_is_beacon(d->type_code) || d->sleeping || !device_position(*d, x, y)) continue;
     ++awake;
@@ -380,7 +380,7 @@ void anchor_guard_supervisor() {
     if (!position_unplaced(ox, oy) && (std::fabs(ox) > kOriginSlack || std::fabs(oy) > kOriginSlack)) violation = true;
   }
   for (int i = 0; i < trobots_list::kDeviceCount; ++i) {
-    trobot_vodudoduz_parameters* d = list->device(i);
+    trobot_vodudoduz_parameters* d = list->device_record(i);
     double x = 0, y = 0;
     if (!d || d->sleeping || !device_position(*d, x, y) || position_unplaced(x, y) || !position_live(x, y)) continue;
     if (d->radio_address == a.x_axis) {

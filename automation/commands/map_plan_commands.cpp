@@ -45,7 +45,7 @@ void cmd_mapplan(const std::string&) {
     }
     std::vector<plan_entry> candidates;
     for (int i = 1; i < trobots_list::kDeviceCount; ++i) {
-      trobot_vodudoduz_parameters* d = list->device(i);
+      trobot_vodudoduz_parameters* d = list->device_record(i);
       if (!d || !d->active || d->sleeping || device_type_is_rovik(d->type_code) || device_type_is_modem(d->type_code))
         continue;
       plan_entry e;

@@ -116,7 +116,7 @@ void cmd_mapzoom(const std::string& raw) {
     } else if (trobots_list* list = robots_list()) {
       int n = 0;
       for (int i = 1; i < trobots_list::kDeviceCount; ++i) {
-        trobot_vodudoduz_parameters* d = list->device(i);
+        trobot_vodudoduz_parameters* d = list->device_record(i);
         double x = 0, y = 0;
         if (!d || d->type_code == 0 || !device_position(*d, x, y)) continue;
         if (position_unplaced(x, y) || !position_live(x, y)) continue;

@@ -131,7 +131,7 @@ std::vector<std::string> status_report_lines() {
                       "  def=" + device_defaults_text(*d0) + device_state_raw_text(*d0));
     const double now = mono_now();
     for (int a = 1; a < trobots_list::kDeviceCount; ++a) {
-      trobot_vodudoduz_parameters* d = list->device(a);
+      trobot_vodudoduz_parameters* d = list->device_record(a);
       if (!d || !(d->is_awake() || d->sleeping)) continue;
       std::string line = "dev " + std::to_string(d->radio_address);
       if (d->routed_flag) line += revision_letter(*d);

@@ -92,7 +92,7 @@ void cmd_setzone(const std::string& raw) {
   double sx = 0, sy = 0;
   int n = 0;
   for (int i = 1; i < trobots_list::kDeviceCount; ++i) {
-    trobot_vodudoduz_parameters* d = list->device(i);
+    trobot_vodudoduz_parameters* d = list->device_record(i);
     if (!d || d->type_code == 0 || (device_type_is_rovik(d->type_code) != 0) == stationary) continue;
     double x = 0, y = 0;
     if (!device_position(*d, x, y) || position_unplaced(x, y) || !position_live(x, y)) continue;
@@ -208,7 +208,7 @@ bool zone_auto_box(std::string& text) {
   double min_x = 1e300, min_y = 1e300, max_x = -1e300, max_y = -1e300;
   int count = 0;
   for (int i = 0; i < trobots_list::kDeviceCount; ++i) {
-    trobot_vodudoduz_parameters* d = list->device(i);
+    trobot_vodudoduz_parameters* d = list->device_record(i);
     if (!d || !device_type_is_beacon(d->type_code) || d->sleeping) continue;
     double x = 0, y = 0;
     if (!device_position(*d, x, y) || !position_live(x, y)) continue;

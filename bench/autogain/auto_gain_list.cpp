@@ -24,7 +24,7 @@ std::vector<uint8_t> auto_gain_list_devices::awake(uint8_t (*kind)(uint32_t)) {
   trobots_list* l = list();
   if (!l) return out;
   for (int a = 1; a < trobots_list::kDeviceCount; ++a) {
-    const trobot_vodudoduz_parameters* d = l->device(a);
+    const trobot_vodudoduz_parameters* d = l->device_record(a);
     if (d && d->is_awake() && kind(d->type_code)) out.push_back(uint8_t(d->radio_address));
   }
   return out;

@@ -52,7 +52,7 @@ trobot_vodudoduz_parameters* rssi_test_device(trobots_list& list) {
   if (list.selected_is_not_robot())
     if (trobot_vodudoduz_parameters* s = list.selected_device(); s && suits(*s)) return s;
   for (int a = 0; a < trobots_list::kDeviceCount; ++a) {
-    trobot_vodudoduz_parameters* d = list.device(a);
+    trobot_vodudoduz_parameters* d = list.device_record(a);
     if (d && !is_ext_unit(d) && suits(*d)) return d;
   }
   return nullptr;

@@ -42,7 +42,7 @@ void warn_user_payload(const trobot_vodudoduz_parameters& d) {
   if (!device_type_is_rovik(d.type_code) || d.is_device0() || !d.owner) return;
   if (get(d.rows.user_payload_packets_from_device) <= 0 || get(d.rows.external_device_control) != 0) return;
   for (int a = 0; a <= 254; ++a) {
-    const trobot_vodudoduz_parameters* other = d.owner->device(a);
+    const trobot_vodudoduz_parameters* other = d.owner->device_record(a);
     if (other && other != &d && other->is_awake() && device_type_is_rovik(other->type_code) &&
         get(other->rows.external_device_control) != 0)
       return;

@@ -37,9 +37,10 @@ class no_submaps : public network_submaps {
 bool bit_of(const uint32_t* words, int n) { return (words[n / 32] >> (n % 32)) & 1; }
 void set_bit(uint32_t* words, int n) { words[n / 32] |= 1u << (n % 32); }
 
-// A plain device whose use box the mask mirrors.
+// A plain device whose use box the mask mirrors (the box is the record's own: its tree
+// is not needed).
 trobot_vodudoduz_parameters* boxed_device(trobots_list& list, int address) {
-  trobot_vodudoduz_parameters* d = list.device(address);
+  trobot_vodudoduz_parameters* d = list.device_record(address);
   return d && d->use_checkbox && !is_ext_unit(d) ? d : nullptr;
 }
 

@@ -224,7 +224,7 @@ void routed_write_done(trobot_vodudoduz_parameters& d, bool ok) {
     // The partners of a pair change with it: every other mobile beacon is read again.
     if (trobots_list* list = list_of(d)) {
       for (int a = 1; a < trobots_list::kDeviceCount; ++a) {
-        trobot_vodudoduz_parameters* other = list->device(a);
+        trobot_vodudoduz_parameters* other = list->device_record(a);
         if (other && other != &d && device_type_is_rovik(other->type_code)) other->routed_read = false;
       }
     }

@@ -24,7 +24,7 @@ inline bool is_beacon_or_rovik(const trobot_vodudoduz_parameters& d) {
   return device_type_is_beacon_or_rovik(d.type_code) != 0;
 }
 // The value of the "Device address" row.
-inline int32_t address_row(const trobot_vodudoduz_parameters& d) { return row_value(d.rows.device_address); }
+inline int32_t address_row(const trobot_vodudoduz_parameters& d) { return d.address_row_value(); }
 
 // State flags of the short telemetry's byte 31: bit 0 a charger is attached, bit 2 the
 // paired beacon is not heard over UART (bits 0 and 2 read as 0 for types 30 and 31).

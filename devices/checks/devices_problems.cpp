@@ -91,7 +91,7 @@ std::vector<member> collect_group(trobots_list& list, int kind) {
     }
   }
   for (int a = 1; a < trobots_list::kDeviceCount; ++a) {
-    trobot_vodudoduz_parameters* d = list.device(a);
+    trobot_vodudoduz_parameters* d = list.device_record(a);
     if (!d || !d->active || d->sleeping || is_ext_unit(d) || !d->init_confirmed()) continue;
     if (d->ia_flag) {
       ++list.ia_modem_count;

@@ -52,7 +52,7 @@ void tsystem_check::radio_profile_switch_step() {
                             "");
     }
     for (int a = 1; a < trobots_list::kDeviceCount; ++a) {
-      trobot_vodudoduz_parameters* d = list_.device(a);
+      trobot_vodudoduz_parameters* d = list_.device_record(a);
       if (!d || !d->is_awake() || !d->init_confirmed() || !is_beacon_or_rovik(*d)) continue;
       uint8_t* stored = d->beacon_defaults.bytes.data() + kBeaconChannel1;
       profile_journal_row(*d, journal_device_kind_text(d), stored[0], t);
@@ -133,7 +133,7 @@ void tsystem_check::wakeup_sync_notice() {
   bool waking = list_.waking_devices_pending();
   if (!waking)
     for (int a = 1; a < trobots_list::kDeviceCount && !waking; ++a) {
-      const trobot_vodudoduz_parameters* d = list_.device(a);
+      const trobot_vodudoduz_parameters* d = list_.device_record(a);
       waking = d && d->is_awake() && !d->init_confirmed();
     }
   if (waking)

@@ -96,7 +96,7 @@ void tsystem_check::run() {
   // Robots and rovik devices that drive one.
   bool robot_like = false;
   for (int a = 0; a < trobots_list::kDeviceCount; ++a) {
-    trobot_vodudoduz_parameters* d = list_.device(a);
+    trobot_vodudoduz_parameters* d = list_.device_record(a);
     if (!d || !d->is_awake()) continue;
     if (d->is_robot_or_ext_controlled_rovik()) {
       list_.robot_seen(d->radio_address, nullptr);

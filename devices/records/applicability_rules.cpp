@@ -120,7 +120,7 @@ void sync_rovik_fusion_switch(trobots_list* list) {
   int counted = 0;
   bool any_on = false;
   for (int a = 0; a <= 254; ++a) {
-    const trobot_vodudoduz_parameters* d = list->device(a);
+    const trobot_vodudoduz_parameters* d = list->device_record(a);
     if (!d || is_ext_unit(d) || !d->active || !device_type_is_rovik(d->type_code)) continue;
     const auto* master = d->rows.imu_sensor_fusion_master;
     if (!master || master->not_applicable) continue;
@@ -128,8 +128,9 @@ void sync_rovik_fusion_switch(trobots_list* list) {
     any_on = any_on || master->is_enabled();
   }
   if (counted == 0) return;
+  list->fusion_summary = any_on ? 1 : 0;
   for (int a = 0; a <= 254; ++a) {
-    trobot_vodudoduz_parameters* d = list->device(a);
+    trobot_vodudoduz_parameters* d = list->device_record(a);
     auto* summary = d ? d->rows.imu_sensor_fusion : nullptr;
     if (!summary || summary->modified) continue;
     summary->clear_no_data();

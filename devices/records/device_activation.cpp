@@ -39,6 +39,8 @@ void drop_waiting_requests() {
 }  // namespace
 
 void trobot_vodudoduz_parameters::set_active(bool value) {
+  // A device present at the address is what the record's tree waits for.
+  if (value) ensure_tree();
   const bool changed = active != value;
   active = value;
   if (value && changed && !init_confirmed()) activation_time = mono_now();

@@ -389,7 +389,7 @@ bool trobots_list::waking_devices_pending() const {
 void trobots_list::collect_excluded_mask(address_mask& mask) const {
   for_each_device([&](const trobot_vodudoduz_parameters& d) {
     if (is_ext_unit(&d) || !d.use_checkbox || d.use_checkbox->checked) return;
-    const uint32_t a = uint32_t(d.rows.device_address->value()) & 0xFF;
+    const uint32_t a = uint32_t(d.address_row_value()) & 0xFF;
     mask[a / 32] |= 1u << (a % 32);
   });
 }
@@ -397,7 +397,7 @@ void trobots_list::collect_excluded_mask(address_mask& mask) const {
 void trobots_list::apply_excluded_mask(const address_mask& mask) {
   for_each_device([&](trobot_vodudoduz_parameters& d) {
     if (is_ext_unit(&d) || !d.use_checkbox) return;
-    const uint32_t a = uint32_t(d.rows.device_address->value()) & 0xFF;
+    const uint32_t a = uint32_t(d.address_row_value()) & 0xFF;
     d.set_use_checked(!((mask[a / 32] >> (a % 32)) & 1u));
   });
 }

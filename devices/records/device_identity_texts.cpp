@@ -30,7 +30,7 @@ rhu_place device_rhu_number(const trobot_vodudoduz_parameters& d) {
     ++place.count;
     if (r == &d) place.position = place.count;
   };
-  for (int a = 0; a < trobots_list::kDeviceCount; ++a) visit(list->device(a));
+  for (int a = 0; a < trobots_list::kDeviceCount; ++a) visit(list->device_record(a));
   for (const auto& unit : list->units()) visit(unit.get());
   return place;
 }
@@ -160,7 +160,7 @@ bool rhu_or_untyped_usb_present(trobots_list& list) {
     return is_ext_usb_unit(r) && (r->type_code == 0 || r->type_code == 255);
   };
   for (int a = 0; a < trobots_list::kDeviceCount; ++a) {
-    if (counts(list.device(a))) return true;
+    if (counts(list.device_record(a))) return true;
   }
   for (const auto& unit : list.units()) {
     if (counts(unit.get())) return true;
@@ -183,7 +183,7 @@ std::string device_display_name(const trobot_vodudoduz_parameters* d) {
   device_caption caption = device_caption_and_kind(*d);
   if (device_is_rhu(d) || device_is_plain_modem(*d)) return caption.caption;
   const bool has_row = d->rows.device_address != nullptr;
-  const int32_t n = has_row ? d->rows.device_address->value() : 0;
+  const int32_t n = d->address_row_value();
   const int32_t address = d->radio_address;
   const bool modem_like = device_type_is_modem_or_tarnex(d->type_code);
   std::string number;

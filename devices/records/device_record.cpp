@@ -38,9 +38,9 @@ bool is_ext_usb_unit(const trobot_vodudoduz_parameters* d) {
 
 trobot_vodudoduz_parameters::trobot_vodudoduz_parameters(int32_t address, trobots_list* list, tree_build when)
     : trobot_vodudoduz_parameters_basedev(address, list), radio_address(address), owner(list) {
-  if (when == tree_build::now) ensure_tree();
   if (radio_address != 0) use_checkbox = std::make_unique<use_box>();
   copy_address_settings();
+  if (when == tree_build::now) ensure_tree();
   device_links().payloads->give_plain_payload(*this);
 }
 
@@ -54,6 +54,7 @@ void trobot_vodudoduz_parameters::copy_address_settings() {
     settings_time = stored->gyro_zero_time;
     gyro_zero = {stored->gyro_zero_x, stored->gyro_zero_y, stored->gyro_zero_z};
     rovik_list_flag = settings_time + 1 > now_local_days();
+    calibration_at_start = stored_calibration{stored->abs_calibration, stored->sliding_window};
   }
   if (const robot_record* robot = gparams().robot_settings_slot(request_address())) {
     // Until the file holds a robot colour for the address, robots keep their own default.

@@ -126,6 +126,11 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   // activated.
   void ensure_tree();
   bool has_tree() const { return root != nullptr; }
+  // The tree is being built: its rows' first values are no change of the device.
+  bool building_tree = false;
+  // The "Device address" row's value; a record with no tree yet holds its own address, as
+  // the row of a new tree would.
+  int32_t address_row_value() const { return rows.device_address ? int32_t(rows.device_address->value()) : address; }
   tdevice_rows rows;
   std::unique_ptr<tvodudoduz_parameters_group> unplaced_rows;  // kept, never shown
   trobots_list* owner = nullptr;  // the list, typed (the base keeps it as devices_list)
@@ -506,6 +511,9 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   double settings_time = 0;  // day-based date-time
   std::array<float, 3> gyro_zero{};
   bool robot_settings_loaded = false;
+  // The address's absolute calibration and sliding window as stored when the record was
+  // made: a tree built later starts from them, as one built with the record did.
+  std::optional<stored_calibration> calibration_at_start;
 
   // From the polling tick: the position pack of the network, asked unless it waits in
   // the queue already (never by a unit on a port of its own, nor by a modem in its

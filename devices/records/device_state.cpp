@@ -262,8 +262,7 @@ void trobot_vodudoduz_parameters::update_button() {
   const bool other_kind = dc.kind == device_caption_kind::other;
   if (other_kind) state_answer_count = 0;
   const bool modem_kind = device_type_is_modem_or_tarnex(type_code);
-  // A record whose tree is not built yet holds its own address, as the row would.
-  const int32_t n = rows.device_address ? int32_t(rows.device_address->value()) : address;
+  const int32_t n = address_row_value();
 
   std::string name = device_display_name(this);
   display_name = name;

@@ -384,7 +384,8 @@ const spec kUnplaced[] = {
 
 void build_device_tree(trobot_vodudoduz_parameters_basedev& device, tsymb_vodudoduz_devices_list* list,
                        tlist_rows* list_rows, tdevice_rows& rows,
-                       std::unique_ptr<tvodudoduz_parameters_group>& holder) {
+                       std::unique_ptr<tvodudoduz_parameters_group>& holder,
+                       const std::optional<stored_calibration>& stored) {
   const tree_context context{list, &device};
   rows.list_rows = list_rows;
   device.root = std::make_unique<tvodudoduz_parameters_group>(list, &device, s_nil);
@@ -406,7 +407,7 @@ void build_device_tree(trobot_vodudoduz_parameters_basedev& device, tsymb_vodudo
   // "archive set (not a profile)" only shows a code the device reports; it is never chosen.
   rows.fusion_loop_profile->set_allowed(rows.fusion_loop_profile->entry_count() - 1, false);
   // The absolute calibration of the address is the operator's setting, kept per address.
-  if (const rovik_record* stored = gparams().rovik_settings_slot(device.address)) {
+  if (stored) {
     rows.abs_calibration_on->set_enabled(stored->abs_calibration);
     rows.distance_sliding_window->set_value(stored->sliding_window);
   }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "devices/params/identity_rows.h"
 #include "devices/params/radio_register_rows.h"
@@ -600,13 +601,21 @@ struct tdevice_rows {
   std::array<tradio_set_rows*, 2> radio_rows{};
 };
 
+// The operator's absolute calibration and distance sliding window kept for an address.
+struct stored_calibration {
+  bool abs_calibration = false;
+  int32_t sliding_window = 0;
+};
+
 // The tree of one device record: rows created with the list and the device given, the
-// root kept by the device, the rows that are never shown kept by `holder`. Afterwards the
-// top-level "Device address" holds the address, the root is open and every row shows
-// "No data" (rows that always show their value excepted).
+// root kept by the device, the rows that are never shown kept by `holder`, the calibration
+// rows set from `stored` when the address has stored settings. Afterwards the top-level
+// "Device address" holds the address, the root is open and every row shows "No data"
+// (rows that always show their value excepted).
 void build_device_tree(trobot_vodudoduz_parameters_basedev& device, tsymb_vodudoduz_devices_list* list,
                        tlist_rows* list_rows, tdevice_rows& rows,
-                       std::unique_ptr<tvodudoduz_parameters_group>& holder);
+                       std::unique_ptr<tvodudoduz_parameters_group>& holder,
+                       const std::optional<stored_calibration>& stored);
 
 // One line per row, in tree order, for golden comparisons and traces: indentation by
 // depth, kind, caption, value text, then range and flags where they apply.

@@ -51,7 +51,12 @@ void copy_row_value(const tvodudoduz_parameter* from, tvodudoduz_parameter* to) 
 trobots_list::trobots_list(tparameter_grid_sink* presenter) : tsymb_vodudoduz_devices_list(presenter) {
   list_rows_.build(this);
   devices_.reserve(kDeviceCount);
-  for (int a = 0; a < kDeviceCount; ++a) devices_.push_back(std::make_shared<trobot_vodudoduz_parameters>(a, this));
+  // Device 0 is the unit on the main port and is needed from the start; the tree of a
+  // radio address waits until a device answers there or the record is otherwise needed.
+  for (int a = 0; a < kDeviceCount; ++a)
+    devices_.push_back(std::make_shared<trobot_vodudoduz_parameters>(
+        a, this,
+        a == 0 ? trobot_vodudoduz_parameters::tree_build::now : trobot_vodudoduz_parameters::tree_build::on_first_need));
   // A robot record's tree waits until a robot is seen at its address or the record is
   // selected: most of the 255 never see one.
   robots_.reserve(kRobotCount);
@@ -75,6 +80,12 @@ trobots_list::~trobots_list() {
 trobots_list* robots_list() { return current_list(); }
 
 trobot_vodudoduz_parameters* trobots_list::device(int address) {
+  trobot_vodudoduz_parameters* d = device_record(address);
+  if (d) d->ensure_tree();
+  return d;
+}
+
+trobot_vodudoduz_parameters* trobots_list::device_record(int address) const {
   return address >= 0 && address < kDeviceCount ? devices_[size_t(address)].get() : nullptr;
 }
 
@@ -93,7 +104,10 @@ trobot_vodudoduz_parameters_robot* trobots_list::robot_record(int address) const
 trobot_vodudoduz_parameters* trobots_list::device_by_address(int a) const {
   if (a < 0 || a >= kDeviceCount) return nullptr;
   trobot_vodudoduz_parameters* d = devices_[size_t(a)].get();
-  return !is_ext_unit(d) && d->request_address() == a ? d : nullptr;
+  if (is_ext_unit(d) || d->request_address() != a) return nullptr;
+  // A lookup of one device is a need of its tree, as device() is.
+  d->ensure_tree();
+  return d;
 }
 
 trobot_vodudoduz_parameters* trobots_list::awake_device_by_address(int a) const {
@@ -106,6 +120,7 @@ trobot_vodudoduz_parameters* trobots_list::find_device_by_address(int a) const {
   for_each_device([&](trobot_vodudoduz_parameters& d) {
     if (!found && !is_ext_unit(&d) && d.request_address() == a) found = &d;
   });
+  if (found) found->ensure_tree();
   return found;
 }
 
@@ -382,7 +397,7 @@ void trobots_list::log_value_change(trobot_vodudoduz_parameters_basedev* device,
   if (actions_log_is_suspended()) return;
   int32_t address = 0;
   if (auto* d = dynamic_cast<trobot_vodudoduz_parameters*>(device)) {
-    if (!d->active || d->identification_reads_pending() || !d->init_confirmed() || !d->rows.device_address ||
+    if (d->building_tree || !d->active || d->identification_reads_pending() || !d->init_confirmed() || !d->rows.device_address ||
         d->rows.device_address->value() == 0)
       return;
     address = d->rows.device_address->value();
@@ -397,10 +412,12 @@ void trobots_list::journal_value_change(trobot_vodudoduz_parameters_basedev* dev
                                         const std::string& key, const std::string& old_text,
                                         const std::string& new_text) {
   constexpr int32_t kProfileChange = '<';
-  // The rows' first values, set while the records are built, are no change of a device.
+  // The rows' first values, set while the records or a record's tree are built, are no
+  // change of a device.
   if (!built_) return;
   if (category == 0) category = 'O';
   auto* d = dynamic_cast<trobot_vodudoduz_parameters*>(device);
+  if (d && d->building_tree) return;
   const uint32_t address = d && d->rows.device_address ? uint32_t(d->rows.device_address->value()) : 0;
   std::string before = old_text, after = new_text;
   if (category == kProfileChange) {

@@ -1,6 +1,6 @@
 // The list of device records: one per radio address 0 to 254 and one per robot address
-// 1 to 255, created up front with their parameter trees (record 0 is always the unit on
-// the main port), the units on ports of their own, the selected device and the rows of
+// 1 to 255, created up front (record 0 is always the unit on the main port; the others
+// build their parameter trees when first needed), the units on ports of their own, the selected device and the rows of
 // the whole system that every tree shows. All records exist from the start, inactive:
 // activity, not presence, says whether a device is there. The program has one list;
 // while it exists it is the one the request items consult. GUI thread only.
@@ -53,8 +53,11 @@ class trobots_list : public tsymb_vodudoduz_devices_list {
   ~trobots_list() override;
 
   trobot_vodudoduz_parameters* device0() const override { return devices_.empty() ? nullptr : devices_[0].get(); }
-  // The record at index 0..254; nullptr outside.
+  // The record at index 0..254, its parameter tree built if it had none; nullptr outside.
   trobot_vodudoduz_parameters* device(int address);
+  // The record as it stands, its tree left unbuilt: for walks over every radio record,
+  // which must not build 254 trees to look at their state.
+  trobot_vodudoduz_parameters* device_record(int address) const;
   // The record of a robot address 1..255, its parameter tree built if it had none;
   // nullptr outside.
   trobot_vodudoduz_parameters_robot* robot(int address);
@@ -79,7 +82,9 @@ class trobots_list : public tsymb_vodudoduz_devices_list {
   }
   // The units on ports of their own, in the order they were taken in.
   const std::vector<std::unique_ptr<trobot_vodudoduz_parameters>>& units() const { return units_; }
-  // Every record of the device array: the radio addresses, then the port units.
+  // Every record of the device array: the radio addresses, then the port units. The
+  // records are handed over as they stand: a radio record no device answered at may have
+  // no tree yet (its rows are null; it reads as a fresh record would).
   template <class F>
   void for_each_device(F&& f) const {
     for (const auto& d : devices_) f(*d);
@@ -201,6 +206,9 @@ class trobots_list : public tsymb_vodudoduz_devices_list {
   bool any_channel_capable_device() const;
 
   // ---- The modem's verdict ----
+  // The summary IMU-fusion switch every record's tree last took (-1 none was set yet): a
+  // tree built later takes it too.
+  int8_t fusion_summary = -1;
   // Applies the modem's routed devices list to the records.
   void modem_verdict(const routed_devices_list2& list);
   const routed_devices_list2* last_routed_list() const { return last_routed_list_.get(); }

@@ -236,6 +236,7 @@ void set_imu_fusion_for_all_roviks(trobots_list& list, bool on) {
   static bool running = false;
   if (running) return;
   running = true;
+  list.fusion_summary = on ? 1 : 0;
   list.for_each_device([&](trobot_vodudoduz_parameters& d) {
     if (tvodudoduz_parameter_enabling* summary = d.rows.imu_sensor_fusion) {
       summary->clear_no_data();

@@ -75,7 +75,7 @@ bool trobot_async_read_devices_coordinates_pack::start() {
   trobots_list* devices = robots_list();
   if (!devices) return false;
   for (int a = 0; a < trobots_list::kDeviceCount; ++a) {
-    const trobot_vodudoduz_parameters* d = devices->device(a);
+    const trobot_vodudoduz_parameters* d = devices->device_record(a);
     if (d->active && !is_ext_unit(d) && sleep_or_wake_queued(*d)) return false;
   }
   if (devices->device0()->firmware_version_short() < kPackFirmware) return false;

@@ -29,7 +29,7 @@ std::vector<std::string> beacons_list_lines(trobots_list* list) {
   std::vector<std::string> lines;
   if (!list) return lines;
   for (int a = 0; a < trobots_list::kDeviceCount; ++a) {
-    const trobot_vodudoduz_parameters* d = list->device(a);
+    const trobot_vodudoduz_parameters* d = list->device_record(a);
     if (!d || !d->active || dynamic_cast<const trobot_vodudoduz_parameters_ext*>(d)) continue;
     if (!device_type_is_beacon_or_rovik(d->type_code)) continue;
     lines.push_back(beacons_list_line(*d));

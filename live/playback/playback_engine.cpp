@@ -426,7 +426,7 @@ void tlog_roviks::refresh_statistics(bool force) {
   std::bitset<256> in_filter;
   for (size_t f = 0; f < 256 && device_filter_[f] >= 0; ++f) {
     const int32_t a = device_filter_[f] & 255;
-    if (!list || !list->device(a)) return;
+    if (!list || !list->device_record(a)) return;
     statistics_[size_t(a)].reset(start);
     in_filter.set(size_t(a));
   }

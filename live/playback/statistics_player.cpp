@@ -55,7 +55,7 @@ void tlog_roviks_general::fill_device_filter() {
   if (!view_ || !view_->exists() || !list) return;
   size_t n = 0;
   for (int a = 0; a < trobots_list::kDeviceCount; ++a) {
-    trobot_vodudoduz_parameters* d = list->device(a);
+    trobot_vodudoduz_parameters* d = list->device_record(a);
     if (!d || !d->active || !device_type_is_rovik(d->type_code) || !d->is_robot_or_ext_controlled_rovik()) continue;
     device_filter_[n++] = a;
   }

@@ -276,7 +276,7 @@ void Tplay_log_form::closeEvent(QCloseEvent* event) {
   if (log_player_active())
     if (trobots_list* list = robots_list())
       for (int a = 0; a < trobots_list::kDeviceCount; ++a)
-        if (auto* d = list->device(a)) d->active = false;
+        if (auto* d = list->device_record(a)) d->active = false;
   player_map_end();
   event->accept();
 }

@@ -13,7 +13,7 @@ std::vector<abm_device_view> list_assistant_devices::devices() {
   trobots_list* list = list_();
   if (!list) return out;
   for (int a = 0; a < trobots_list::kDeviceCount; ++a) {
-    const trobot_vodudoduz_parameters* d = list->device(a);
+    const trobot_vodudoduz_parameters* d = list->device_record(a);
     if (!d) continue;
     out.push_back({device_radio_address(*d), d->active, d->sleeping, !d->identification_incomplete(),
                    device_type_is_beacon(d->type_code) != 0});

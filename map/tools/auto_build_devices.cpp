@@ -26,7 +26,7 @@ template <class F>
 void each_device(trobots_list* list, int from, F&& f) {
   if (!list) return;
   for (int a = from; a < trobots_list::kDeviceCount; ++a)
-    if (trobot_vodudoduz_parameters* d = list->device(a)) f(*d);
+    if (trobot_vodudoduz_parameters* d = list->device_record(a)) f(*d);
 }
 
 }  // namespace

@@ -285,7 +285,7 @@ std::vector<wake_device_facts> list_map_commands::wake_devices() {
   trobots_list* list = robots_list();
   if (!list) return out;
   for (int a = 1; a <= 254; ++a) {
-    trobot_vodudoduz_parameters* d = list->device(a);
+    trobot_vodudoduz_parameters* d = list->device_record(a);
     if (!d || !d->active || !device_type_is_beacon_or_rovik(d->type_code)) continue;
     wake_device_facts f;
     f.sleeping = d->sleeping;
@@ -308,7 +308,7 @@ int list_map_commands::wake_map_devices() {
   if (!list || !list->device0()) return 0;
   int sent = 0;
   for (int a = 1; a <= 254; ++a) {
-    trobot_vodudoduz_parameters* d = list->device(a);
+    trobot_vodudoduz_parameters* d = list->device_record(a);
     if (!d || !d->active || !device_type_is_beacon_or_rovik(d->type_code)) continue;
     if (!device_type_is_rovik(d->type_code) && !positions_.beacon_in_any_submap(a)) continue;
     if (force_sleep_wake(*d, kPowerWake, false)) ++sent;

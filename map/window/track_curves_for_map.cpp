@@ -89,7 +89,7 @@ bool track_curves_for_map::rhu_known() {
   trobots_list* list = list_ ? list_() : nullptr;
   if (!list) return false;
   for (int a = 0; a < trobots_list::kDeviceCount; ++a)
-    if (device_is_rhu(list->device(a))) return true;
+    if (device_is_rhu(list->device_record(a))) return true;
   for (const auto& unit : list->units())
     if (device_is_rhu(unit.get())) return true;
   return false;

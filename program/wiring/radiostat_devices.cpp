@@ -20,7 +20,7 @@ std::vector<uint8_t> devices_for_radio_stats::present_addresses() {
   if (!list) return out;
   // Device 0, the unit on the main port, is never counted.
   for (int a = 1; a < trobots_list::kDeviceCount; ++a) {
-    const trobot_vodudoduz_parameters* d = list->device(a);
+    const trobot_vodudoduz_parameters* d = list->device_record(a);
     if (d && d->active && !d->sleeping && !is_ext_unit(d)) out.push_back(uint8_t(checks::address_row(*d)));
   }
   return out;

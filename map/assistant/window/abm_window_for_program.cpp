@@ -31,7 +31,7 @@ void devices_for_abm_window::select_first_active_rovik() {
   trobots_list* list = list_();
   if (!list) return;
   for (int a = 0; a < trobots_list::kDeviceCount; ++a)
-    if (trobot_vodudoduz_parameters* d = list->device(a); d && d->active && device_type_is_rovik(d->type_code)) {
+    if (trobot_vodudoduz_parameters* d = list->device_record(a); d && d->active && device_type_is_rovik(d->type_code)) {
       list->set_selected_device(d);
       return;
     }

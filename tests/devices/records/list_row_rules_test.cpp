@@ -12,6 +12,7 @@
 #include "devices/link_fakes.h"
 #include "devices/params/fake_submap_store.h"
 #include "devices/request_fixture.h"
+#include "tests/devices/records/identity_answer.h"
 
 using namespace vz;
 
@@ -43,19 +44,6 @@ class recording_row_controls : public panel_row_controls {
   int32_t at(row_control c) const { return rows[int(c)]; }
   int32_t rows[3] = {-2, -2, -2};  // -2: never placed
 };
-
-routed_devices_list2 listed(std::initializer_list<std::pair<uint8_t, uint8_t>> address_type) {
-  routed_devices_list2 list{};
-  for (auto [address, type] : address_type) {
-    routed_device_entry2& e = list.entries[list.count++];
-    e.byte0 = address;
-    e.byte1 = 7;
-    e.byte2 = 5;
-    e.byte3_low = type;
-    e.byte6 = 0x01;
-  }
-  return list;
-}
 
 }  // namespace
 
@@ -262,16 +250,16 @@ TEST_F(list_row_rules, the_row_controls_sit_on_their_rows_only_where_they_mean_s
 TEST_F(list_row_rules, the_verdict_waits_for_submap_writes_and_keeps_the_map_data_in_step) {
   trobot_vodudoduz_parameters* gone = awake(9);
   map.heights_pending = true;
-  list.modem_verdict(listed({{3, kBeacon}}));
+  list.modem_verdict(testsupport::listed({{3, kBeacon}}));
   EXPECT_FALSE(list.device(3)->active);
   map.heights_pending = false;
   list.device0()->submap_write_state = 1;
-  list.modem_verdict(listed({{3, kBeacon}}));
+  list.modem_verdict(testsupport::listed({{3, kBeacon}}));
   EXPECT_FALSE(list.device(3)->active);
   EXPECT_TRUE(map.removed.empty());
 
   list.device0()->submap_write_state = 0;
-  list.modem_verdict(listed({{3, kBeacon}, {40, kRobot}}));
+  list.modem_verdict(testsupport::listed({{3, kBeacon}, {40, kRobot}}));
   EXPECT_TRUE(list.device(3)->active);
   EXPECT_FALSE(gone->active);
   EXPECT_EQ(map.removed, std::vector<int32_t>{9});  // only the device that was present

@@ -100,7 +100,10 @@ TEST_F(parameter_tree, a_fresh_modem_matches_its_golden_dump) {
   expect_golden("modem_tree.txt", dump_tree(*list.device(0)->root));
 }
 
+// A radio record other than device 0 builds its tree on first need: the late tree is the
+// one the golden dump holds from when every record built its tree with the list.
 TEST_F(parameter_tree, a_fresh_stationary_beacon_matches_its_golden_dump) {
+  EXPECT_FALSE(list.device_record(5)->has_tree());
   list.device(5)->type_code = 30;
   expect_golden("stationary_beacon_tree.txt", dump_tree(*list.device(5)->root));
 }
@@ -111,7 +114,10 @@ TEST_F(parameter_tree, a_fresh_mobile_beacon_matches_its_golden_dump) {
   stored.abs_calibration = true;
   stored.sliding_window = 4;
   trobots_list fresh(&grid);
+  // The settings change after the list is made; the tree built late still starts from
+  // the ones the record was made with.
   stored = saved;
+  EXPECT_FALSE(fresh.device_record(17)->has_tree());
   fresh.device(17)->type_code = 43;
   expect_golden("mobile_beacon_tree.txt", dump_tree(*fresh.device(17)->root));
 }
