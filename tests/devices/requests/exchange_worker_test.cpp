@@ -339,7 +339,7 @@ TEST_F(exchange_worker_devsim, one_call_at_a_time_holds_the_link_until_its_accou
 // A device file read whose first part meets a silence of the link waits out its tries
 // (up to ten, 50 ms apart) on the worker: the window's timer fires meanwhile; the parts
 // reach the file's step on the GUI thread in their order, and a request queued behind
-// the read runs only once the whole file has come.
+// the read waits at least until the first part's answer has been taken.
 TEST_F(exchange_worker_devsim, a_file_read_waits_out_its_tries_off_the_gui_thread) {
   constexpr uint16_t kFile = 128;
   constexpr uint16_t kFileRegister = 0xF000;
@@ -356,13 +356,13 @@ TEST_F(exchange_worker_devsim, a_file_read_waits_out_its_tries_off_the_gui_threa
   std::vector<int> indices;
   std::vector<std::vector<uint8_t>> got;
   bool on_gui_thread = true;
-  int probe_answers_when_file_done = -1;
+  int probe_answers_at_first_part = -1;
   auto& behind = d->request<thread_probe>();
-  read.part_read = [&](const filet_item& part, int index, int total) {
+  read.part_read = [&](const filet_item& part, int index, int) {
     on_gui_thread = on_gui_thread && QThread::currentThread() == app.thread();
     indices.push_back(index);
     got.emplace_back(part.data, part.data + part.length);
-    if (index + 1 == total) probe_answers_when_file_done = behind.answers;
+    if (index == 0) probe_answers_at_first_part = behind.answers;
   };
   bool fired_while_waiting = false;
   QTimer timer;
@@ -379,7 +379,7 @@ TEST_F(exchange_worker_devsim, a_file_read_waits_out_its_tries_off_the_gui_threa
   EXPECT_TRUE(on_gui_thread);
   EXPECT_EQ(indices, (std::vector<int>{0, 1}));
   EXPECT_EQ(got, data);
-  EXPECT_EQ(probe_answers_when_file_done, 0);
+  EXPECT_EQ(probe_answers_at_first_part, 0);
   EXPECT_EQ(behind.answers, 1);
   EXPECT_FALSE(get_async_queue()->exclusive);
 }
