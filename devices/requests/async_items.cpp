@@ -313,7 +313,7 @@ void trobot_async_any_modbus_item::hand_over(exchange_job job) {
           *paused_ms = pause_reader_for_exchange(port);
           if (select) select_port_single_exchange(port);
         }
-        call();
+        if (call) call();  // a run with nothing to send has only its accounting
       },
       [this, run = worker, port, paused_ms, then = std::move(job.then)] {
         // The item is gone, or the queue let go of this run: nothing is accounted.
@@ -354,6 +354,28 @@ void trobot_async_any_modbus_item::exchange_when_awake(const std::function<uint8
   uint8_t ok_byte = 0;
   if (device && present_and_awake(*this)) ok_byte = call(device->request_address());
   account(ok_byte);
+}
+
+bool trobot_async_any_modbus_item::exchange_when_awake(exchange_job& job, std::function<uint8_t(uint8_t)> call) {
+  if (!device || !present_and_awake(*this)) return false;
+  auto ok_byte = std::make_shared<uint8_t>(0);
+  job.call = [ok_byte, address = device->request_address(), call = std::move(call)] { *ok_byte = call(address); };
+  job.then = [this, ok_byte] { account(*ok_byte); };
+  return true;
+}
+
+void trobot_async_any_modbus_item::follow_with_routed_read(exchange_job& job, routed_list_follow_up& into,
+                                                            bool read) {
+  into.clear();
+  auto list = std::make_shared<routed_list_follow_up>();
+  job.call = [call = std::move(job.call), list, read] {
+    if (call) call();
+    if (read) list->read();
+  };
+  job.then = [then = std::move(job.then), list, &into] {
+    into = *list;
+    if (then) then();
+  };
 }
 
 // ---- Item operations ----

@@ -25,6 +25,7 @@
 namespace vz {
 
 class trobot_vodudoduz_parameters;
+struct routed_list_follow_up;
 
 // What a request class is, where the framework treats classes differently.
 struct request_traits {
@@ -122,6 +123,13 @@ class trobot_async_any_modbus_item : public trobot_async_any_item {
   // The usual run: one call with the device's request address while the device is
   // present and awake, then counted and stamped accounting on its ok byte.
   void exchange_when_awake(const std::function<uint8_t(uint8_t address)>& call);
+  // The off-thread form of exchange_when_awake: false (run() accounts the failure, with
+  // no exchange) when the device is not present and awake.
+  bool exchange_when_awake(exchange_job& job, std::function<uint8_t(uint8_t address)> call);
+  // Makes the modem's routed devices list read (when `read`) part of the job's call,
+  // right after it on the same thread; the list lands in `into` on the GUI thread before
+  // the job's accounting. An empty call or accounting stands for none.
+  static void follow_with_routed_read(exchange_job& job, routed_list_follow_up& into, bool read = true);
   // Accounting on an ok byte: counted and stamped success, else a counted failure.
   void account(uint8_t ok_byte);
 

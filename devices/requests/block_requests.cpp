@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <optional>
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/settings/global_params.h"
@@ -196,12 +198,16 @@ bool trobot_async_ultrasound_parameters_read::start_mode(bool uwb) {
   return start();
 }
 
-uint8_t trobot_async_ultrasound_parameters_read::call(uint8_t address, record_type& record) {
-  uint8_t ok_byte = 0;
+void trobot_async_ultrasound_parameters_read::prepare_call() {
   // The device's layout depends on its type and variant.
   record.device_type = device->type_code;
   record.sub_variant = device->variant;
-  if (uwb_mode) {
+  uwb_sent_ = uwb_mode;
+}
+
+uint8_t trobot_async_ultrasound_parameters_read::call(uint8_t address, record_type& record) {
+  uint8_t ok_byte = 0;
+  if (uwb_sent_) {
     mb_read_uwb_parameters(address, &uwb_record, &ok_byte);
   } else {
     mb_read_ultrasound_parameters(address, &record, &ok_byte);
@@ -230,10 +236,15 @@ bool trobot_async_ultrasound_parameters_write::start_uwb(const uwb_parameters& r
   return start();
 }
 
+void trobot_async_ultrasound_parameters_write::prepare_call() {
+  uwb_sent_ = uwb_mode;
+  uwb_record_sent_ = uwb_record;
+}
+
 uint8_t trobot_async_ultrasound_parameters_write::call(uint8_t address, record_type& record) {
   uint8_t ok_byte = 0;
-  if (uwb_mode) {
-    mb_write_uwb_parameters(address, &uwb_record, &ok_byte);
+  if (uwb_sent_) {
+    mb_write_uwb_parameters(address, &uwb_record_sent_, &ok_byte);
   } else {
     mb_write_ultrasound_parameters(address, &record, &ok_byte);
   }
@@ -283,15 +294,20 @@ void trobot_async_control_params_read::answered() {
   if (const auto answer = device->kept_answer<control_parameters>()) apply_control_answer(*device, *answer);
 }
 
+void trobot_async_control_params_write::prepare_call() { fill_control_form(record, device); }
+
 uint8_t trobot_async_control_params_write::call(uint8_t address, record_type& record) {
-  fill_control_form(record, device);
   return ok_of(mb_write_control_parameters, address, &record);
 }
 
-void trobot_async_control_params_write::run() {
-  routed.clear();
-  record_request::run();
-  if (device) routed.read();
+bool trobot_async_control_params_write::prepare(exchange_job& job) {
+  if (!record_request::prepare(job)) {
+    // A device that is not present and awake is not written: the run fails.
+    job.call = {};
+    job.then = [this] { account(0); };
+  }
+  follow_with_routed_read(job, routed, device != nullptr);
+  return true;
 }
 
 void trobot_async_control_params_write::answered() {
@@ -355,22 +371,35 @@ bool trobot_async_router_params_write::start_second(const router_params& block) 
   return start_or_prompt();
 }
 
-void trobot_async_router_params_write::run() {
-  const uint8_t a = device ? device->request_address() : 255;
-  uint8_t ok_byte = 0;
+bool trobot_async_router_params_write::prepare(exchange_job& job) {
+  // The blocks this run writes; the export may correct the first one as it sends it.
+  struct blocks {
+    std::optional<router_params> first, second;
+    uint8_t ok_byte = 0;
+  };
+  auto run = std::make_shared<blocks>();
   first_written = second_involved = false;
   if (first_pending) {
     first_pending = false;
-    ok_byte = ok_of(mb_write_router_params, a, &first);
+    run->first = first;
     first_written = true;
   }
   if (second_pending) {
     second_pending = false;
     second_involved = true;
     second.read_second = device && router_extension(*device) ? 1 : 0;
-    if (second.read_second) ok_byte = ok_of(mb_write_router_params2, a, &second);
+    if (second.read_second) run->second = second;
   }
-  account(ok_byte);
+  job.call = [run, a = device ? device->request_address() : uint8_t(255)] {
+    if (run->first) run->ok_byte = ok_of(mb_write_router_params, a, &*run->first);
+    if (run->second) run->ok_byte = ok_of(mb_write_router_params2, a, &*run->second);
+  };
+  job.then = [this, run] {
+    // A block started meanwhile waits for the next run; it is not overwritten.
+    if (run->first && !first_pending) first = *run->first;
+    account(run->ok_byte);
+  };
+  return true;
 }
 
 void trobot_async_router_params_read::answered() {

@@ -99,11 +99,16 @@ class trobot_async_ultrasound_parameters_read : public record_request<ultrasound
   bool start_mode(bool uwb);
 
   bool uwb_mode = false;
-  uwb_parameters uwb_record{};
+  uwb_parameters uwb_record{};  // the UWB answer, written by the call
 
  protected:
+  bool off_thread() const override { return true; }
+  void prepare_call() override;
   uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
+
+ private:
+  bool uwb_sent_ = false;  // the mode of the run under way
 };
 
 class trobot_async_ultrasound_parameters_write : public record_request<ultrasound_parameters> {
@@ -118,8 +123,15 @@ class trobot_async_ultrasound_parameters_write : public record_request<ultrasoun
   uwb_parameters uwb_record{};
 
  protected:
+  bool off_thread() const override { return true; }
+  void prepare_call() override;
   uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
+
+ private:
+  // What the run under way sends in UWB mode.
+  bool uwb_sent_ = false;
+  uwb_parameters uwb_record_sent_{};
 };
 
 // ---- EKF parameters ----
@@ -174,8 +186,10 @@ class trobot_async_control_params_write : public record_request<control_paramete
   routed_list_follow_up routed;
 
  protected:
+  bool off_thread() const override { return true; }
+  void prepare_call() override;
   uint8_t call(uint8_t address, record_type& record) override;
-  void run() override;
+  bool prepare(exchange_job& job) override;
   void answered() override;
 };
 
@@ -243,7 +257,7 @@ class trobot_async_router_params_write : public trobot_async_any_modbus_item {
   bool second_involved = false;
 
  protected:
-  void run() override;
+  bool prepare(exchange_job& job) override;
   void answer() override;
 };
 

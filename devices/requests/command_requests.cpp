@@ -24,9 +24,32 @@ void fill_time_sync(misc_command& command, int64_t unix_ms) {
 
 // ---- Device files ----
 
-// A file goes one part per run, so that the GUI thread, which runs the work, is never
-// held for more than one exchange. The queue stays the transfer's alone from its first
-// part to its end: no other request may interleave with the parts.
+// A file goes one part per run, each part's exchange off the GUI thread (a part read
+// may wait out ten tries). The queue stays the transfer's alone from its first part to
+// its end: no other request may interleave with the parts.
+
+namespace {
+
+// Where a part's exchange runs, whatever the transfer's direction: the part itself and
+// the ok byte the call brings back.
+struct part_exchange {
+  filet_item part{};
+  uint8_t ok_byte = 0;
+};
+
+// Runs the GUI thread's side of a part; however it ends, later requests are taken again
+// when it throws.
+template <class F>
+void releasing_on_throw(F&& step) {
+  try {
+    step();
+  } catch (...) {
+    get_async_queue()->exclusive = false;
+    throw;
+  }
+}
+
+}  // namespace
 
 bool trobot_async_filet_write::start(uint16_t file_id, uint8_t transfer_flag) {
   if (is_queued()) return true;
@@ -38,24 +61,30 @@ bool trobot_async_filet_write::start(uint16_t file_id, uint8_t transfer_flag) {
   return submit();
 }
 
-void trobot_async_filet_write::run() {
-  tasync_queue& q = *get_async_queue();
-  q.exclusive = true;
-  const uint8_t a = device ? device->request_address() : 255;
+bool trobot_async_filet_write::prepare(exchange_job& job) {
+  get_async_queue()->exclusive = true;
   const size_t n = parts.size();
-  uint8_t ok_byte = 0;
-  if (next_part < n) {
-    filet_item part = parts[next_part];
-    part.file_code = file;
-    progress = float(next_part) / float(n) * 100.0f;
-    const uint8_t last = (flag & 1) || next_part + 1 == n ? 1 : 0;
-    mb_write_filet_item(a, &part, last, &ok_byte);
-    try {
-      if (ok_byte && part_written && !part_written(int(next_part), int(n))) stopped = true;
-    } catch (...) {
-      q.exclusive = false;  // however the transfer ends, later requests are taken again
-      throw;
-    }
+  if (next_part >= n) {
+    job.then = [this] { part_sent(0); };
+    return true;
+  }
+  auto run = std::make_shared<part_exchange>();
+  run->part = parts[next_part];
+  run->part.file_code = file;
+  progress = float(next_part) / float(n) * 100.0f;
+  const uint8_t last = (flag & 1) || next_part + 1 == n ? 1 : 0;
+  job.call = [run, last, a = device ? device->request_address() : uint8_t(255)] {
+    mb_write_filet_item(a, &run->part, last, &run->ok_byte);
+  };
+  job.then = [this, run] { part_sent(run->ok_byte); };
+  return true;
+}
+
+void trobot_async_filet_write::part_sent(uint8_t ok_byte) {
+  if (ok_byte && next_part < parts.size() && part_written) {
+    releasing_on_throw([&] {
+      if (!part_written(int(next_part), int(parts.size()))) stopped = true;
+    });
   }
   if (device) device->record_good_exchange();
   account(ok_byte);
@@ -88,28 +117,27 @@ bool trobot_async_filet_read::start(uint16_t file_id, uint8_t tries_mode, uint8_
   return submit();
 }
 
-void trobot_async_filet_read::run() {
-  tasync_queue& q = *get_async_queue();
-  q.exclusive = true;
-  const uint8_t a = device ? device->request_address() : 255;
+bool trobot_async_filet_read::prepare(exchange_job& job) {
+  get_async_queue()->exclusive = true;
   const int k = int(parts.size());
-  filet_item part{};
-  part.file_code = file;
-  part.part = uint16_t(k);
-  uint8_t ok_byte = 0;
-  mb_read_filet_item_ext(a, &part, &ok_byte, mode);
+  auto run = std::make_shared<part_exchange>();
+  run->part.file_code = file;
+  run->part.part = uint16_t(k);
+  job.call = [run, tries = mode, a = device ? device->request_address() : uint8_t(255)] {
+    mb_read_filet_item_ext(a, &run->part, &run->ok_byte, tries);
+  };
+  job.then = [this, run, k] { part_answered(run->part, k, run->ok_byte); };
+  return true;
+}
+
+void trobot_async_filet_read::part_answered(const filet_item& part, int index, uint8_t ok_byte) {
   // A part count beyond what this file id can have is not believed: the read stops and
   // fails rather than asking the device for parts without end.
   if (ok_byte && (int(part.parts) > max_file_parts(file) || part.length > sizeof part.data)) ok_byte = 0;
   if (ok_byte) {
     parts.push_back(part);
     reported_parts = part.parts;
-    try {
-      if (part_read) part_read(part, k, part.parts);
-    } catch (...) {
-      q.exclusive = false;
-      throw;
-    }
+    if (part_read) releasing_on_throw([&] { part_read(part, index, part.parts); });
   }
   if (device) device->record_good_exchange();
   account(ok_byte);

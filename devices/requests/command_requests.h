@@ -49,9 +49,14 @@ class trobot_async_write_misc_commands : public trobot_async_any_modbus_item {
 
  protected:
   void run() override;
+  // A code that is one command, with the reads that follow it, goes off the GUI thread;
+  // the sequences and the map erase (whose steps tell the windows between exchanges)
+  // run on it.
+  bool prepare(exchange_job& job) override;
   void answer() override;
 
-  // The exchanges of a run, each in one place.
+  // The exchanges of a run, each in one place; off the GUI thread they touch nothing
+  // but their arguments.
   virtual uint8_t write_part(uint8_t address, misc_command& part);
   virtual uint8_t read_updates(uint8_t address, updates_mask& mask);
   virtual uint8_t read_routed(routed_devices_list2& list);
@@ -76,6 +81,9 @@ class trobot_async_write_misc_commands : public trobot_async_any_modbus_item {
   void announce_distance_correction(bool ok_now);
   void device_write_line(const std::string& step, bool ok_now, size_t bytes);
   void finish_command();
+  // Clears what a run brings back, as a run begins.
+  void begin_run();
+  bool single_command() const;
 
   uint8_t address_ = 0;
   int exchanges_ = 0;
@@ -103,8 +111,11 @@ class trobot_async_filet_write : public trobot_async_any_modbus_item {
   bool stopped = false;  // the part step asked to stop
 
  protected:
-  void run() override;
+  bool prepare(exchange_job& job) override;
   void answer() override;
+
+ private:
+  void part_sent(uint8_t ok_byte);
 };
 
 // Reads a device file part by part, one part per run, until the total the device reports
@@ -127,8 +138,11 @@ class trobot_async_filet_read : public trobot_async_any_modbus_item {
   uint16_t reported_parts = 0;  // the part count the device reported
 
  protected:
-  void run() override;
+  bool prepare(exchange_job& job) override;
   void answer() override;
+
+ private:
+  void part_answered(const filet_item& part, int index, uint8_t ok_byte);
 };
 
 // Robot parameter blocks; only robots and mobile beacons have them.

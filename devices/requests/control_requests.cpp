@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "base/device_helpers/device_type_helpers.h"
@@ -60,19 +61,21 @@ bool trobot_async_write_movement_control::start(const movement_control_command& 
   return true;
 }
 
-void trobot_async_write_movement_control::run() {
+bool trobot_async_write_movement_control::prepare(exchange_job& job) {
   const uint8_t a = device ? device->request_address() : 255;
-  uint8_t ok_byte = 0;
+  auto ok_byte = std::make_shared<uint8_t>(0);
   if (device && device_type_is_q58_robot(device->type_code)) {
-    const q58_motor_control m = q58_motors_from(record);
-    mb_write_robotq58_motors_ctrl(a, reinterpret_cast<const uint8_t*>(&m), &ok_byte);
+    job.call = [a, ok_byte, m = q58_motors_from(record)] {
+      mb_write_robotq58_motors_ctrl(a, reinterpret_cast<const uint8_t*>(&m), ok_byte.get());
+    };
   } else {
     move_control m{};
     static_assert(sizeof(move_control) <= sizeof(movement_control_command));
     std::memcpy(&m, &record, sizeof m);
-    mb_write_move_control(a, &m, &ok_byte);
+    job.call = [a, ok_byte, m] { mb_write_move_control(a, &m, ok_byte.get()); };
   }
-  account(ok_byte);
+  job.then = [this, ok_byte] { account(*ok_byte); };
+  return true;
 }
 
 void trobot_async_write_movement_control::answer() {
@@ -107,9 +110,22 @@ int32_t lost_usb_oscill_frames(uint8_t previous, uint8_t sequence, bool first_fr
   return 255 - (expected - sequence);
 }
 
-void trobot_async_read_rovik_usb_oscill::run() {
-  const uint8_t a = device ? device->request_address() : 255;
-  account(ok_of(mb_read_rovik_usb_oscill, a, &record, &scale));
+bool trobot_async_read_rovik_usb_oscill::prepare(exchange_job& job) {
+  struct frame {
+    rovik_usb_oscill record{};
+    float scale = 0;
+    uint8_t ok_byte = 0;
+  };
+  auto run = std::make_shared<frame>();
+  job.call = [run, a = device ? device->request_address() : uint8_t(255)] {
+    run->ok_byte = ok_of(mb_read_rovik_usb_oscill, a, &run->record, &run->scale);
+  };
+  job.then = [this, run] {
+    record = run->record;
+    scale = run->scale;
+    account(run->ok_byte);
+  };
+  return true;
 }
 
 void trobot_async_read_rovik_usb_oscill::answer() {
@@ -130,18 +146,29 @@ bool trobot_async_read_interfaces_test_res::start(int32_t test) {
   return submit();
 }
 
-void trobot_async_read_interfaces_test_res::run() {
-  ok_byte = 0;
-  result = 0;
-  reads = 0;
-  for (int i = 0; i < kReads; ++i) {
-    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(kReadPauseMs));
-    mb_read_interfaces_test_res(255, &result, &ok_byte);
-    ++reads;
-    // A failed read says nothing about the test: its result byte is not asked about.
-    if (!ok_byte || result == 0) break;
-  }
-  account(ok_byte);
+bool trobot_async_read_interfaces_test_res::prepare(exchange_job& job) {
+  struct reading {
+    uint8_t result = 0;
+    uint8_t ok_byte = 0;
+    int32_t reads = 0;
+  };
+  auto run = std::make_shared<reading>();
+  job.call = [run] {
+    for (int i = 0; i < kReads; ++i) {
+      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(kReadPauseMs));
+      mb_read_interfaces_test_res(255, &run->result, &run->ok_byte);
+      ++run->reads;
+      // A failed read says nothing about the test: its result byte is not asked about.
+      if (!run->ok_byte || run->result == 0) break;
+    }
+  };
+  job.then = [this, run] {
+    result = run->result;
+    ok_byte = run->ok_byte;
+    reads = run->reads;
+    account(ok_byte);
+  };
+  return true;
 }
 
 void trobot_async_read_interfaces_test_res::answer() {
@@ -163,17 +190,24 @@ bool trobot_async_force_reset::start(bool all_devices) {
   return start_or_prompt();
 }
 
-void trobot_async_force_reset::run() {
-  if (!device) {
-    fail(false);
-    return;
-  }
-  const uint8_t ok_byte = ok_of(mb_force_reset, device->command_address(broadcast));
+void trobot_async_force_reset::run() { fail(false); }
+
+bool trobot_async_force_reset::prepare(exchange_job& job) {
+  if (!device) return false;
   // The port of a unit reached at 255 closes, so that it is opened afresh after the
   // restart; an isolated EXT-USB unit keeps its port.
-  if (!(gparams().rhu_reset_isolated && is_ext_usb_unit(device)))
-    robot_port_close_if_usb(device->request_address());
-  if (device->is_device0()) {
+  const bool close_port = !(gparams().rhu_reset_isolated && is_ext_usb_unit(device));
+  auto ok_byte = std::make_shared<uint8_t>(0);
+  job.call = [ok_byte, close_port, a = device->command_address(broadcast), port_unit = device->request_address()] {
+    *ok_byte = ok_of(mb_force_reset, a);
+    if (close_port) robot_port_close_if_usb(port_unit);
+  };
+  job.then = [this, ok_byte] { reset_sent(*ok_byte); };
+  return true;
+}
+
+void trobot_async_force_reset::reset_sent(uint8_t ok_byte) {
+  if (device && device->is_device0()) {
     if (trobots_list* devices = robots_list()) devices->deactivate_all();
     // The queue is cleared once no dispatch step runs: nothing waiting was meant for
     // the unit that restarts.

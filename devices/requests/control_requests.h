@@ -61,7 +61,7 @@ class trobot_async_write_movement_control : public trobot_async_any_modbus_item 
   bool failed = false;
 
  protected:
-  void run() override;
+  bool prepare(exchange_job& job) override;
   void answer() override;
 };
 
@@ -84,7 +84,7 @@ class trobot_async_read_rovik_usb_oscill : public trobot_async_any_modbus_item {
   uint8_t previous_sequence = 0;
 
  protected:
-  void run() override;
+  bool prepare(exchange_job& job) override;
   void answer() override;
 };
 
@@ -106,7 +106,7 @@ class trobot_async_read_interfaces_test_res : public trobot_async_any_modbus_ite
   int32_t reads = 0;  // reads made by the last run
 
  protected:
-  void run() override;
+  bool prepare(exchange_job& job) override;
   void answer() override;
 };
 
@@ -122,7 +122,13 @@ class trobot_async_force_reset : public trobot_async_any_modbus_item {
 
  protected:
   void run() override;
+  bool prepare(exchange_job& job) override;
   void answer() override;
+
+ private:
+  // What follows the reset on the GUI thread: the devices of a restarted unit on the
+  // port leave, and nothing waiting for it is sent.
+  void reset_sent(uint8_t ok_byte);
 };
 
 }  // namespace vz

@@ -2,6 +2,7 @@
 // upload, the radio defaults, the gradient and distance-calibration uploads.
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <typeinfo>
 
@@ -278,12 +279,80 @@ bool trobot_async_write_misc_commands::modem_defaults() {
 
 // ---- The work ----
 
-void trobot_async_write_misc_commands::run() {
+void trobot_async_write_misc_commands::begin_run() {
   address_ = device ? device->command_address(broadcast) : 255;
   exchanges_ = 0;
   timings_bytes_ = 0;
   updates_read = mask_read = false;
   routed.clear();
+}
+
+bool trobot_async_write_misc_commands::single_command() const {
+  const bool beacon = device && device_type_is_beacon_or_rovik(device->type_code);
+  const bool modem = device && device_type_is_modem_or_tarnex(device->type_code);
+  switch (code) {
+    case misc::kAbsoluteCalibration:
+    case misc::kDistanceCorrection:
+    case misc::kApplyDefaults:
+    case misc::kApplyDefaultsQuiet:
+    case misc::kTemporaryProfile:
+    case misc::kRouterTimings:
+    case misc::kEraseMap:
+      return false;
+    case misc::kProfileDefaults:
+    case misc::kRadioProfileSettings:
+      return !beacon && !modem;
+    default:
+      return true;
+  }
+}
+
+bool trobot_async_write_misc_commands::prepare(exchange_job& job) {
+  if (!single_command()) return false;
+  begin_run();
+  if (code == misc::kTimeSync) fill_time_sync(command, unix_ms_now());
+  // What the run sends and brings back; the item takes it back on the GUI thread.
+  struct exchanged {
+    misc_command command;
+    bool ok = false;
+    updates_mask updates{};
+    bool updates_read = false;
+    routed_list_follow_up routed;
+    int exchanges = 0;
+  };
+  auto run = std::make_shared<exchanged>();
+  run->command = command;
+  const bool modem = device && device_type_is_modem_or_tarnex(device->type_code);
+  const bool pressed = code == misc::kPressedBeacon;
+  job.call = [this, run, modem, pressed, a = address_, port = device_port_name(device)] {
+    // The first exchange goes where the base work pointed it; each later one is pointed
+    // at the unit's own port again.
+    auto next_exchange = [&] {
+      if (run->exchanges++ > 0) select_port_single_exchange(port);
+    };
+    next_exchange();
+    run->ok = write_part(a, run->command) != 0;
+    if (run->ok && pressed) {
+      next_exchange();
+      run->updates_read = read_updates(a, run->updates) != 0;
+    }
+    if (modem) {
+      next_exchange();
+      run->routed.ok = read_routed(run->routed.list);
+    }
+  };
+  job.then = [this, run] {
+    exchanges_ = run->exchanges;
+    updates = run->updates;
+    updates_read = run->updates_read;
+    routed = run->routed;
+    account(run->ok ? 1 : 0);
+  };
+  return true;
+}
+
+void trobot_async_write_misc_commands::run() {
+  begin_run();
   const bool beacon = device && device_type_is_beacon_or_rovik(device->type_code);
   const bool modem = device && device_type_is_modem_or_tarnex(device->type_code);
   bool ok_now = false;

@@ -166,10 +166,14 @@ bool trobot_async_routed_device_params_write::start_which(const routed_device_pa
 }
 
 uint8_t trobot_async_routed_device_params_write::call(uint8_t address, record_type& record) {
-  routed.clear();
-  const uint8_t ok_byte = ok_of(mb_write_routed_device_params, address, &record, which);
-  if (record.byte2 & 0x04) routed.read();
-  return ok_byte;
+  return ok_of(mb_write_routed_device_params, address, &record, which_sent_);
+}
+
+// A block that asks for it (bit 2 of byte 4) has the modem's list read after it.
+bool trobot_async_routed_device_params_write::prepare(exchange_job& job) {
+  if (!record_request::prepare(job)) return false;
+  follow_with_routed_read(job, routed, (record.byte2 & 0x04) != 0);
+  return true;
 }
 
 void trobot_async_routed_device_params_write::answered() {
@@ -191,12 +195,14 @@ bool trobot_async_force_sleep::start(bool all_devices, uint8_t power_command) {
   return start_or_prompt();
 }
 
-void trobot_async_force_sleep::run() {
-  routed.clear();
-  const uint8_t a = device ? device->command_address(broadcast) : 255;
-  const uint8_t ok_byte = ok_of(mb_force_sleep, a, power, uint8_t(0));
-  routed.read();
-  account(ok_byte);
+bool trobot_async_force_sleep::prepare(exchange_job& job) {
+  auto ok_byte = std::make_shared<uint8_t>(0);
+  job.call = [ok_byte, a = device ? device->command_address(broadcast) : uint8_t(255), kind = power] {
+    *ok_byte = ok_of(mb_force_sleep, a, kind, uint8_t(0));
+  };
+  job.then = [this, ok_byte] { account(*ok_byte); };
+  follow_with_routed_read(job, routed);
+  return true;
 }
 
 // The modem's list is asked once more afterwards: a device takes a moment to go to

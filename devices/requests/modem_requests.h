@@ -106,8 +106,14 @@ class trobot_async_routed_device_params_write : public record_request<routed_dev
   routed_list_follow_up routed;
 
  protected:
+  bool off_thread() const override { return true; }
+  void prepare_call() override { which_sent_ = which; }
   uint8_t call(uint8_t address, record_type& record) override;
+  bool prepare(exchange_job& job) override;
   void answered() override;
+
+ private:
+  uint8_t which_sent_ = 0;  // the copy the run under way writes
 };
 
 // Puts a device (or, broadcast, every device) to sleep or wakes it, then reads the
@@ -124,7 +130,7 @@ class trobot_async_force_sleep : public trobot_async_any_modbus_item {
   routed_list_follow_up routed;
 
  protected:
-  void run() override;
+  bool prepare(exchange_job& job) override;
   void answer() override;
 };
 

@@ -62,10 +62,16 @@ bool trobot_async_submap_parameters_write::start_or_mark() {
   return submit();
 }
 
+void trobot_async_submap_parameters_write::prepare_call() {
+  mask_sent_.reset();
+  if (with_mask) mask_sent_ = mask;
+  long_masks_ = modem_protocol_6303() ? 1 : 0;
+}
+
 uint8_t trobot_async_submap_parameters_write::call(uint8_t address, record_type& record) {
   uint8_t ok_byte = 0;
-  if (with_mask) {
-    mb_write_mask_devices_and_submaps(address, &mask, modem_protocol_6303() ? 1 : 0, &ok_byte);
+  if (mask_sent_) {
+    mb_write_mask_devices_and_submaps(address, &*mask_sent_, long_masks_, &ok_byte);
     if (!ok_byte) return 0;
   }
   mb_write_submap_params(address, &record, &ok_byte);
@@ -77,6 +83,8 @@ void trobot_async_submap_parameters_write::answered() {
   if (!pending_rewrite) return;
   pending_rewrite = false;
   ok = false;
+  // Once more at once, with the latest parameters, before anything else takes the link.
+  prepare_call();
   run();
   if (ok && device) device->keep_answer(record);
 }
@@ -114,7 +122,7 @@ bool trobot_async_zones_item_read::start_from(bool first) {
 uint8_t trobot_async_zones_item_read::call(uint8_t address, record_type& record) {
   uint8_t ok_byte = 0;
   more = 0;
-  if (from_first) {
+  if (first_sent_) {
     mb_read_zones_part_first(address, &record, &more, &ok_byte);
   } else {
     mb_read_zones_part_next(address, &record, &more, &ok_byte);
@@ -154,7 +162,7 @@ bool trobot_async_routed_device_params_read::start_count(uint8_t entries) {
 }
 
 uint8_t trobot_async_routed_device_params_read::call(uint8_t address, record_type& record) {
-  return ok_of(mb_read_routed_device_params, address, &record, count);
+  return ok_of(mb_read_routed_device_params, address, &record, count_sent_);
 }
 
 void trobot_async_routed_device_params_read::answered() {

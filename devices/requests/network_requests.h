@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "base/util/refusal_backoff.h"
 #include "devices/requests/record_request.h"
@@ -67,11 +68,16 @@ class trobot_async_submap_parameters_write : public record_request<submap_params
   bool pending_rewrite = false;
 
  protected:
+  bool off_thread() const override { return true; }
+  void prepare_call() override;
   uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;
 
  private:
   bool start_or_mark();
+  // The mask the run under way writes first, if any, and in which form.
+  std::optional<mask_devices_and_submaps> mask_sent_;
+  uint8_t long_masks_ = 0;
 };
 
 class trobot_async_router_updates_mask_read : public record_request<updates_mask> {
@@ -132,10 +138,15 @@ class trobot_async_zones_item_read : public record_request<zones_part> {
   bool start_from(bool first);
 
   bool from_first = true;
-  uint8_t more = 0;  // the modem has further parts
+  uint8_t more = 0;  // the modem has further parts (written by the call)
 
  protected:
+  bool off_thread() const override { return true; }
+  void prepare_call() override { first_sent_ = from_first; }
   uint8_t call(uint8_t address, record_type& record) override;
+
+ private:
+  bool first_sent_ = true;  // the run under way asks for the first part
 };
 
 class trobot_async_floors_write : public record_request<floors> {
@@ -183,8 +194,13 @@ class trobot_async_routed_device_params_read : public record_request<routed_devi
   uint8_t count = 0;
 
  protected:
+  bool off_thread() const override { return true; }
+  void prepare_call() override { count_sent_ = count; }
   uint8_t call(uint8_t address, record_type& record) override;
   void answered() override;  // the device's rows take the answer
+
+ private:
+  uint8_t count_sent_ = 0;  // the entries the run under way asks for
 };
 
 class trobot_async_ranges_adj_read : public record_request<ranges_adjust_block> {

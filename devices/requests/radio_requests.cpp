@@ -1,6 +1,7 @@
 #include "devices/requests/radio_requests.h"
 
 #include <cstring>
+#include <memory>
 
 #include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
@@ -38,13 +39,26 @@ bool trobot_async_cc1101_parameters_regs::start(tradio_settings_set* set) {
   return true;
 }
 
-void trobot_async_cc1101_parameters_regs::run() {
-  uint8_t ok_byte = 0;
-  if (device && present_and_awake(*this) && settings) {
-    mb_read_radio_parameters_regs(device->request_address(), buffer, int32_t(sizeof buffer) - 1, &ok_byte,
-                                  settings->block_selector);
-  }
-  account(ok_byte);
+void trobot_async_cc1101_parameters_regs::run() { account(0); }
+
+bool trobot_async_cc1101_parameters_regs::prepare(exchange_job& job) {
+  if (!settings) return false;
+  struct registers {
+    uint8_t bytes[sizeof buffer] = {};
+  };
+  auto read = std::make_shared<registers>();
+  std::memcpy(read->bytes, buffer, sizeof buffer);
+  if (!exchange_when_awake(job, [read, block = settings->block_selector](uint8_t a) {
+        uint8_t ok_byte = 0;
+        mb_read_radio_parameters_regs(a, read->bytes, int32_t(sizeof read->bytes) - 1, &ok_byte, block);
+        return ok_byte;
+      }))
+    return false;
+  job.then = [this, read, then = std::move(job.then)] {
+    std::memcpy(buffer, read->bytes, sizeof buffer);
+    then();
+  };
+  return true;
 }
 
 void trobot_async_cc1101_parameters_regs::answer() {
@@ -103,23 +117,20 @@ void trobot_async_write_cc1101_parameters_regs::submitted(tradio_settings_set* s
   }
 }
 
-void trobot_async_write_cc1101_parameters_regs::run() {
-  routed.clear();
-  uint8_t ok_byte = 0;
-  if (device) {
-    record.block = block_selector;
-    if (present_and_awake(*this)) {
-      const uint8_t a = device->request_address();
-      if (address_only) {
-        mb_write_radio_address_only(a, &record, &ok_byte);
-      } else {
-        mb_write_radio_parameters_regs(a, &record, &ok_byte);
-      }
-    }
-  }
+bool trobot_async_write_cc1101_parameters_regs::prepare(exchange_job& job) {
+  if (device) record.block = block_selector;
+  const bool only_address = address_only;
   address_only = false;
-  routed.read();
-  account(ok_byte);
+  if (!device || !exchange_when_awake(job, [sent = record, only_address](uint8_t a) {
+        return only_address ? ok_of(mb_write_radio_address_only, a, &sent)
+                            : ok_of(mb_write_radio_parameters_regs, a, &sent);
+      })) {
+    job.call = {};
+    job.then = [this] { account(0); };
+  }
+  // The modem's list is read whether or not the device could be written.
+  follow_with_routed_read(job, routed);
+  return true;
 }
 
 void trobot_async_write_cc1101_parameters_regs::count_attempt() {
@@ -196,8 +207,10 @@ bool trobot_async_write_cc1101_address::start(uint8_t address) {
   return start_or_prompt();
 }
 
-void trobot_async_write_cc1101_address::run() {
-  exchange_when_awake([this](uint8_t a) { return ok_of(mb_set_cc1101_address, a, new_address); });
+void trobot_async_write_cc1101_address::run() { account(0); }
+
+bool trobot_async_write_cc1101_address::prepare(exchange_job& job) {
+  return exchange_when_awake(job, [address = new_address](uint8_t a) { return ok_of(mb_set_cc1101_address, a, address); });
 }
 
 void trobot_async_write_cc1101_address::answer() {

@@ -28,6 +28,7 @@ class trobot_async_cc1101_parameters_regs : public trobot_async_any_modbus_item 
 
  protected:
   void run() override;
+  bool prepare(exchange_job& job) override;
   void answer() override;
 };
 
@@ -59,7 +60,7 @@ class trobot_async_write_cc1101_parameters_regs : public trobot_async_any_modbus
   std::optional<waiting_write> waiting;
 
  protected:
-  void run() override;
+  bool prepare(exchange_job& job) override;
   void answer() override;
 
  private:
@@ -83,6 +84,7 @@ class trobot_async_write_cc1101_address : public trobot_async_any_modbus_item {
 
  protected:
   void run() override;
+  bool prepare(exchange_job& job) override;
   void answer() override;
 };
 

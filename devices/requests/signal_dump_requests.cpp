@@ -20,7 +20,7 @@ bool trobot_async_ultrasound_rcv_data_read::start_dump(const ultrasound_rcv_requ
 }
 
 uint8_t trobot_async_ultrasound_rcv_data_read::call(uint8_t address, record_type& record) {
-  return ok_of(mb_read_ultrasound_rcv_data, address, &options, record.samples, int32_t(300), &record.data);
+  return ok_of(mb_read_ultrasound_rcv_data, address, &options_sent_, record.samples, int32_t(300), &record.data);
 }
 
 bool trobot_async_ultrasound_listener_data_read::start_channel(uint8_t channel_byte) {
@@ -30,7 +30,7 @@ bool trobot_async_ultrasound_listener_data_read::start_channel(uint8_t channel_b
 
 uint8_t trobot_async_ultrasound_listener_data_read::call(uint8_t address, record_type& record) {
   uint8_t ok_byte = 0;
-  mb_read_ultrasound_listener_data(address, record.samples, 1500, &record.data, &ok_byte, channel);
+  mb_read_ultrasound_listener_data(address, record.samples, 1500, &record.data, &ok_byte, channel_sent_);
   return counted(ok_byte);
 }
 
@@ -39,12 +39,17 @@ bool trobot_async_ultrasound_selfrcv_data_read::start() {
   return record_request::start();
 }
 
+void trobot_async_ultrasound_selfrcv_data_read::prepare_call() {
+  window_ = device_links().diagnostics->selftest_window();
+  modem_sent_ = modem;
+}
+
 uint8_t trobot_async_ultrasound_selfrcv_data_read::call(uint8_t address, record_type& record) {
-  const selftest_window_options o = device_links().diagnostics->selftest_window();
+  const selftest_window_options& o = window_;
   const uint8_t mode = uint8_t(o.mode | (o.a_selector_at_first ? 0x40 : 0));
   uint8_t ok_byte = 0;
   mb_read_ultrasound_selfrcv_data(address, record.samples, 1500, &record.data, &ok_byte, mode, o.second, o.third,
-                                  modem);
+                                  modem_sent_);
   return counted(ok_byte);
 }
 
@@ -57,7 +62,7 @@ bool trobot_async_ultrasound_autogain_data_read::start_pair(uint8_t device_addre
 }
 
 uint8_t trobot_async_ultrasound_autogain_data_read::call(uint8_t address, record_type& record) {
-  return ok_of(mb_read_ultrasound_autogain_rcv_data, dump_address, peer, parameter, record.samples, int32_t(300),
+  return ok_of(mb_read_ultrasound_autogain_rcv_data, pair_sent_.dump_address, pair_sent_.peer, pair_sent_.parameter, record.samples, int32_t(300),
                &record.data);
 }
 

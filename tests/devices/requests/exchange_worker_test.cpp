@@ -24,10 +24,16 @@
 #include "devices/blocks/ultrasound_block.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/block_requests.h"
+#include "devices/requests/command_requests.h"
+#include "devices/requests/control_requests.h"
+#include "devices/requests/modem_requests.h"
 #include "devices/requests/network_requests.h"
+#include "devices/requests/radio_requests.h"
+#include "devices/requests/signal_dump_requests.h"
 #include "devices/requests/record_request.h"
 #include "devices/sim_request_fixture.h"
 #include "tessaro.h"
+#include "tools/devsim/firmware_target.h"
 
 using namespace vz;
 
@@ -328,4 +334,122 @@ TEST_F(exchange_worker_devsim, one_call_at_a_time_holds_the_link_until_its_accou
   EXPECT_FALSE(on_gui.worker_call_under_way);
   EXPECT_EQ(most_pending, 1);
   EXPECT_FALSE(get_async_queue()->busy);
+}
+
+// A device file read whose first part meets a silence of the link waits out its tries
+// (up to ten, 50 ms apart) on the worker: the window's timer fires meanwhile; the parts
+// reach the file's step on the GUI thread in their order, and a request queued behind
+// the read waits at least until the first part's answer has been taken.
+TEST_F(exchange_worker_devsim, a_file_read_waits_out_its_tries_off_the_gui_thread) {
+  constexpr uint16_t kFile = 128;
+  constexpr uint16_t kFileRegister = 0xF000;
+  auto* target = sim.net.behaviour<devsim::firmware_target>();
+  ASSERT_NE(target, nullptr);
+  const std::vector<std::vector<uint8_t>> data = {{1, 2, 3, 4}, {5, 6}};
+  for (uint16_t k = 0; k < data.size(); ++k) {
+    std::vector<uint8_t> item = {uint8_t(data.size()), 0, uint8_t(data[k].size()), 0, 0, 0, 0, 0};
+    item.insert(item.end(), data[k].begin(), data[k].end());
+    target->set_file_part(kRovik, kFileRegister + kFile, k, item);
+  }
+  auto* d = list.device(kRovik);
+  auto& read = d->request<trobot_async_filet_read>();
+  std::vector<int> indices;
+  std::vector<std::vector<uint8_t>> got;
+  bool on_gui_thread = true;
+  int probe_answers_at_first_part = -1;
+  auto& behind = d->request<thread_probe>();
+  read.part_read = [&](const filet_item& part, int index, int) {
+    on_gui_thread = on_gui_thread && QThread::currentThread() == app.thread();
+    indices.push_back(index);
+    got.emplace_back(part.data, part.data + part.length);
+    if (index == 0) probe_answers_at_first_part = behind.answers;
+  };
+  bool fired_while_waiting = false;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { fired_while_waiting = fired_while_waiting || read.exchange_pending; });
+  timer.start(20);
+
+  sim.net.inject(devsim::fault::silence, 3);
+  ASSERT_TRUE(read.start(kFile, 10, 128));
+  ASSERT_TRUE(behind.start());
+  ASSERT_TRUE(drain_by_events());
+
+  EXPECT_TRUE(read.ok);
+  EXPECT_TRUE(fired_while_waiting);
+  EXPECT_TRUE(on_gui_thread);
+  EXPECT_EQ(indices, (std::vector<int>{0, 1}));
+  EXPECT_EQ(got, data);
+  EXPECT_EQ(probe_answers_at_first_part, 0);
+  EXPECT_EQ(behind.answers, 1);
+  EXPECT_FALSE(get_async_queue()->exclusive);
+}
+
+// Each request class whose exchange may wait on the line hands it to the worker: with the
+// link silent for a few frames, the window's timer fires while the class's call is under
+// way, and the run still ends through the queue, its accounting back on the GUI thread.
+TEST_F(exchange_worker_devsim, each_request_class_waits_on_the_line_off_the_gui_thread) {
+  auto* rovik = list.device(kRovik);
+  auto* beacon = list.device(kBeacon);
+  struct row {
+    const char* name;
+    trobot_async_any_modbus_item* item;
+    std::function<bool()> start;
+  };
+  auto& movement = rovik->request<trobot_async_write_movement_control>();
+  auto& oscill = rovik->request<trobot_async_read_rovik_usb_oscill>();
+  auto& selftest = beacon->request<trobot_async_read_interfaces_test_res>();
+  auto& sleep = beacon->request<trobot_async_force_sleep>();
+  auto& radio_address = beacon->request<trobot_async_write_cc1101_address>();
+  auto& radio_write = beacon->request_in_slot<trobot_async_write_cc1101_parameters_regs>(0, uint8_t(0));
+  auto& router = beacon->request<trobot_async_router_params_write>();
+  auto& us_read = beacon->request<trobot_async_ultrasound_parameters_read>();
+  auto& us_write = beacon->request<trobot_async_ultrasound_parameters_write>();
+  auto& control = rovik->request<trobot_async_control_params_write>();
+  auto& submap = beacon->request<trobot_async_submap_parameters_write>();
+  auto& zones = beacon->request<trobot_async_zones_item_read>();
+  auto& routed_read = beacon->request<trobot_async_routed_device_params_read>();
+  auto& routed_write = beacon->request<trobot_async_routed_device_params_write>();
+  auto& dump = beacon->request<trobot_async_ultrasound_rcv_data_read>();
+  auto& listener = beacon->request<trobot_async_ultrasound_listener_data_read>();
+  auto& autogain = beacon->request<trobot_async_ultrasound_autogain_data_read>();
+  auto& filet_write = rovik->request<trobot_async_filet_write>();
+  const std::vector<row> rows = {
+      {"movement", &movement, [&] { return movement.start({}, false, 0, {}, nullptr); }},
+      {"usb oscilloscope", &oscill, [&] { return oscill.start(); }},
+      {"interfaces self-test", &selftest, [&] { return selftest.start(1); }},
+      {"sleep", &sleep, [&] { return sleep.start(false, 0); }},
+      {"radio address", &radio_address, [&] { return radio_address.start(9); }},
+      {"radio block write", &radio_write, [&] { return radio_write.start({}, nullptr); }},
+      {"router write", &router, [&] { return router.start_first({}); }},
+      {"ultrasound read", &us_read, [&] { return us_read.start_mode(false); }},
+      {"uwb write", &us_write, [&] { return us_write.start_uwb({}); }},
+      {"control write", &control, [&] { return control.start_with({}); }},
+      {"submap write", &submap, [&] { return submap.start_with_mask({}, {}); }},
+      {"zones read", &zones, [&] { return zones.start_from(true); }},
+      {"routed read", &routed_read, [&] { return routed_read.start_count(0); }},
+      {"routed write", &routed_write, [&] { return routed_write.start_which({}, 0); }},
+      {"receive dump", &dump, [&] { return dump.start_dump({}); }},
+      {"listener dump", &listener, [&] { return listener.start_channel(1); }},
+      {"autogain dump", &autogain, [&] { return autogain.start_pair(kBeacon, kRovik, 7); }},
+      {"file write", &filet_write, [&] {
+         filet_write.parts.assign(1, filet_item{});
+         return filet_write.start(128, 1);
+       }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    bool fired_while_waiting = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout,
+                     [&] { fired_while_waiting = fired_while_waiting || r.item->exchange_pending; });
+    timer.start(10);
+    sim.net.inject(devsim::fault::silence, 2);
+    ASSERT_TRUE(r.start());
+    EXPECT_TRUE(drain_by_events());
+    sim.net.clear_faults();
+    EXPECT_TRUE(fired_while_waiting);
+    EXPECT_FALSE(r.item->is_queued());
+    EXPECT_FALSE(r.item->exchange_pending);
+    EXPECT_FALSE(get_async_queue()->busy);
+  }
 }
