@@ -71,11 +71,15 @@ void schedule_pump(bool looked_again) {
     p.timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(p.timer.data(), &QTimer::timeout, p.timer.data(), [] { async_queue_pump_tick(); });
   }
-  // A step's deadlines are strict: the tick comes a millisecond after.
+  // A step's deadlines are strict: the tick comes a millisecond after. A step due at once
+  // runs as soon as the events before it are handled, without the thread sleeping in
+  // between; while a step runs a nested event loop the pump looks every millisecond.
   double wait_s = in;
   const double pause_left = p.paused_until - mono_now();
   if (pause_left > wait_s) wait_s = pause_left;
-  const int ms = int(std::clamp(std::ceil(wait_s * 1000.0) + (in > 0 ? 1.0 : 0.0), 1.0, 60000.0));
+  const bool at_once = wait_s <= 0 && !get_async_queue()->running;
+  const int ms =
+      at_once ? 0 : int(std::clamp(std::ceil(wait_s * 1000.0) + (in > 0 ? 1.0 : 0.0), 1.0, 60000.0));
   if (!looked_again && p.timer->isActive() && p.timer->remainingTime() >= 0 && p.timer->remainingTime() <= ms)
     return;
   p.timer->start(ms);
