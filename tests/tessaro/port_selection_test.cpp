@@ -105,7 +105,8 @@ TEST_F(port_selection, enumeration_gives_each_tty_its_texts_in_natural_order) {
 TEST_F(port_selection, the_next_look_sees_ttys_that_came_went_or_were_replaced) {
   auto friendly_texts = [] {
     std::vector<std::string> out;
-    for (const auto& d : enumerate_port_devices(device_class::usb_serial).value()) out.push_back(d.friendly_text);
+    const auto usb = enumerate_port_devices(device_class::usb_serial);
+    for (const auto& d : usb.value()) out.push_back(d.friendly_text);
     return out;
   };
   ASSERT_EQ(friendly_texts().size(), 3u);
