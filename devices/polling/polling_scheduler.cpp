@@ -6,6 +6,7 @@
 #include "base/settings/global_params.h"
 #include "base/util/mono_clock.h"
 #include "devices/blocks/block_operations.h"
+#include "devices/blocks/network_blocks.h"
 #include "devices/checks/check_helpers.h"
 #include "devices/links/device_links.h"
 #include "devices/links/diagnostics_link.h"
@@ -317,7 +318,9 @@ bool tpolling_scheduler::max_rate_has_work() const { return requests_.port_opene
 bool tpolling_scheduler::high_rate_has_work() const {
   const trobot_vodudoduz_parameters* d0 = list_.device0();
   if (!d0 || !host_.firmware_window_idle()) return false;
-  return requests_.port_opened() || d0->submap_write_state != 0 || device_links().map_data->frozen_ranges_busy();
+  if (d0->submap_write_state != 0 || device_links().map_data->frozen_ranges_busy()) return true;
+  // Reads go out only while the map asks for a submap.
+  return requests_.port_opened() && network_submaps_link()->next_to_read() >= 0;
 }
 
 void tpolling_scheduler::max_rate_tick() {
