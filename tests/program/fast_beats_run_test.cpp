@@ -14,10 +14,10 @@
 
 namespace {
 
-// How many requests the simulated modem has had for itself so far.
+// How many requests the unit on the port (the modem, asked at address 255) has had so far.
 long modem_requests(testsupport::devsim_process& sim) {
-  const std::string line = sim.ask("asked 0", "ASKED 0 ");
-  return line.empty() ? -1 : std::atol(line.c_str() + 8);
+  const std::string line = sim.ask("asked 255", "ASKED 255 ");
+  return line.empty() ? -1 : std::atol(line.c_str() + 10);
 }
 
 }  // namespace
