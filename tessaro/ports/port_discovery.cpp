@@ -1,7 +1,6 @@
 #include "tessaro/ports/port_discovery.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,14 +83,14 @@ port_device describe_other_tty(const std::string& tty, const fs::path& device_di
   return d;
 }
 
-// One entry of the tty class folder as a listing sees it: its name, the identity of the
-// node it leads to and where its device link points. A tty that went and came back
-// under the same name is a new node (another inode, another change time) or leads to
-// another device, so an unchanged listing means unchanged ttys.
+// One entry of the tty class folder as a listing sees it: its name, its node number and,
+// for an entry that is a folder rather than a link into the device tree, where its device
+// link points. A tty that went and came back under the same name is a new node, or (a
+// folder) leads to another device, so an unchanged listing means unchanged ttys. The
+// listing reads the folder only: no path is resolved for a link entry.
 struct tty_entry {
   std::string name;
   uint64_t inode = 0;
-  int64_t changed_ns = 0;
   std::string device_link;
   bool operator==(const tty_entry&) const = default;
 };
@@ -103,16 +102,12 @@ std::optional<std::vector<tty_entry>> list_tty_class(const std::string& tty_clas
   while (const dirent* e = ::readdir(dir)) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    tty_entry entry{name};
-    const std::string path = tty_class + "/" + name;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-      entry.inode = uint64_t(st.st_ino);
-      entry.changed_ns = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    tty_entry entry{name, uint64_t(e->d_ino)};
+    if (e->d_type != DT_LNK) {
+      char link[4096];
+      const ssize_t n = ::readlinkat(::dirfd(dir), (name + "/device").c_str(), link, sizeof link);
+      if (n > 0) entry.device_link.assign(link, size_t(n));
     }
-    char link[4096];
-    const ssize_t n = ::readlink((path + "/device").c_str(), link, sizeof link);
-    if (n > 0) entry.device_link.assign(link, size_t(n));
     out.push_back(std::move(entry));
   }
   ::closedir(dir);
