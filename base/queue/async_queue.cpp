@@ -14,6 +14,9 @@ namespace vz {
 namespace {
 // A link held this long by a run that owes nothing on the worker is taken back.
 constexpr double kStuckLinkSeconds = 2.0;
+// A long job gives the link back by plain assignments, which wake nothing: while it owns
+// the link a step looks again this often.
+constexpr double kLongJobLookSeconds = 0.25;
 }  // namespace
 
 tasync_item::~tasync_item() {
@@ -168,7 +171,8 @@ double tasync_queue::next_step_in() {
   if (busy) {
     if (busy_since == 0) busy_since = t;
     // A call on the worker owes its accounting: its hand-back brings the next look.
-    if (exclusive || exchange_accounting_owed()) return kNever;
+    if (exchange_accounting_owed()) return kNever;
+    if (exclusive) return kLongJobLookSeconds;
     return std::max(0.0, busy_since + kStuckLinkSeconds - t);
   }
   double due = kNever;

@@ -39,7 +39,7 @@ void reset_queue(tasync_queue* q) {
 }  // namespace
 
 // What the pump's wait is made of, on a stepped clock: each row sets the queue up and
-// names how long until a step could do something (negative: never, until an event).
+// names how long until the next step (negative: never, until an event).
 TEST(queue_pump, a_step_is_due_only_when_it_can_do_something) {
   struct row {
     const char* what;
@@ -70,11 +70,12 @@ TEST(queue_pump, a_step_is_due_only_when_it_can_do_something) {
          c.advance(0.5);
        },
        1.5},
-      {"the link held by a long job", [](tasync_queue& q, probe&, testsupport::fake_clock&) {
+      {"the link held by a long job, which wakes nothing as it ends: a look now and then",
+       [](tasync_queue& q, probe&, testsupport::fake_clock&) {
          q.dispatch();
          q.exclusive = true;
        },
-       -1},
+       0.25},
       {"a clear requested", [](tasync_queue& q, probe&, testsupport::fake_clock&) {
          q.dispatch();
          q.clear_requested = true;
