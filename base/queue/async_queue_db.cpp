@@ -39,11 +39,11 @@ queue_switches& switches() {
 }
 
 // The pump: a precise timer on the GUI thread that runs a dispatch step when one can do
-// something. It ticks every millisecond while steps have work, sleeps until the next
-// deadline of a waiting item (a start delay, a time-out, the release of a stuck link) and
-// not at all while the link waits for a call on the exchange worker; what can give a step
-// work wakes it: an item added or taken out, the worker's hand-back, a posted work that
-// ran, a hold given back.
+// something. It ticks as soon as a step has work, sleeps until the next deadline of a
+// waiting item (a start delay, a time-out, the release of a stuck link) and not at all
+// while the link waits for a call on the exchange worker; what can give a step work wakes
+// it: an item added or taken out, the worker's hand-back, a posted work that ran, a hold
+// given back.
 struct pump_state {
   QPointer<QTimer> timer;
   double paused_until = 0;  // mono_now(): no tick before, after an exception
