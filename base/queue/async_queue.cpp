@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <typeinfo>
 
 #include "base/queue/async_queue_db.h"
@@ -9,6 +10,14 @@
 #include "base/util/type_name.h"
 
 namespace vz {
+
+namespace {
+// A link held this long by a run that owes nothing on the worker is taken back.
+constexpr double kStuckLinkSeconds = 2.0;
+// A long job gives the link back by plain assignments, which wake nothing: while it owns
+// the link a step looks again this often.
+constexpr double kLongJobLookSeconds = 0.25;
+}  // namespace
 
 tasync_item::~tasync_item() {
   if (queued && queue_) queue_->remove(this);
@@ -45,6 +54,7 @@ void tasync_queue::remove_node(node_list::iterator it) {
   nodes_.erase(it);
   item->queued = false;
   if (nodes_.empty() && on_empty_) on_empty_();
+  if (on_waiting_) on_waiting_();
 }
 
 void tasync_queue::remove(tasync_item* item) {
@@ -133,7 +143,7 @@ void tasync_queue::dispatch() {
     const double t = now();
     if (busy_since == 0) {
       busy_since = t;
-    } else if (t - busy_since > 2.0 && !exclusive && !exchange_accounting_owed()) {
+    } else if (t - busy_since > kStuckLinkSeconds && !exclusive && !exchange_accounting_owed()) {
       // A call handed to the worker is the run's work still going (on the GUI thread it
       // would have kept this step from running at all): its accounting frees the link.
       busy_since = 0;
@@ -147,6 +157,39 @@ void tasync_queue::dispatch() {
       return;
     }
   }
+}
+
+// Follows dispatch's own order of looks, so that a step it calls due does something and
+// one it calls idle would have done nothing.
+double tasync_queue::next_step_in() {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  if (nodes_.empty()) return kNever;
+  if (running || clear_requested) return 0;
+  for (const node& n : nodes_)
+    if (n.item->started && n.item->done) return 0;
+  const double t = now();
+  if (busy) {
+    if (busy_since == 0) busy_since = t;
+    // A call on the worker owes its accounting: its hand-back brings the next look.
+    if (exchange_accounting_owed()) return kNever;
+    if (exclusive) return kLongJobLookSeconds;
+    return std::max(0.0, busy_since + kStuckLinkSeconds - t);
+  }
+  double due = kNever;
+  for (const node& n : nodes_) {
+    const tasync_item* item = n.item;
+    // An overrun whose work still runs is left alone; its end brings the next look.
+    if (item->start_time != 0 && !(item->work_entered && !item->done))
+      due = std::min(due, item->start_time + item->timeout_s - t);
+    if (item->started) continue;
+    if (t < item->not_before) {
+      due = std::min(due, item->not_before - t);
+      continue;
+    }
+    if (!n.on_start) break;
+    return 0;
+  }
+  return std::max(0.0, due);
 }
 
 }  // namespace vz

@@ -68,10 +68,15 @@ class tasync_queue {
   void clear();
   // One dispatch step: starts at most one item or completes at most one item.
   virtual void dispatch();
+  // Seconds from now until a dispatch step could next do something: 0 when one can at
+  // once; infinity when only an event can give it work (an item added or removed, the
+  // link given back, a work or a handed-over call ended). It marks the start of a busy
+  // spell as a step would, so that the release of a stuck link counts from here.
+  double next_step_in();
 
   // Run when the last item leaves.
   void set_on_empty(callback fn) { on_empty_ = std::move(fn); }
-  // Run whenever an item is added (the pump wakes up).
+  // Run whenever an item is added or taken out (the pump looks again).
   void set_on_waiting(callback fn) { on_waiting_ = std::move(fn); }
 
   int32_t count() const { return int32_t(nodes_.size()); }

@@ -6,11 +6,14 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <exception>
 #include <string>
 #include <typeinfo>
 
+#include "base/queue/exchange_worker.h"
 #include "base/util/program_folder.h"
 #include "base/util/stamped_line.h"
 #include "base/util/type_name.h"
@@ -35,32 +38,71 @@ queue_switches& switches() {
   return s;
 }
 
-// The pump: a precise 1 ms timer on the GUI thread that runs only while items wait.
-QPointer<QTimer>& pump_timer() {
-  static QPointer<QTimer> timer;
-  return timer;
+// The pump: a precise timer on the GUI thread that runs a dispatch step when one can do
+// something. It ticks as soon as a step has work, sleeps until the next deadline of a
+// waiting item (a start delay, a time-out, the release of a stuck link) and not at all
+// while the link waits for a call on the exchange worker; what can give a step work wakes
+// it: an item added or taken out, the worker's hand-back, a posted work that ran, a hold
+// given back.
+struct pump_state {
+  QPointer<QTimer> timer;
+  double paused_until = 0;  // mono_now(): no tick before, after an exception
+};
+
+pump_state& pump() {
+  static pump_state p;
+  return p;
 }
 
-void wake_pump() {
+// looked_again: after a tick, the new wait replaces the old one; from a wake, it may
+// only come sooner.
+void schedule_pump(bool looked_again) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app || QThread::currentThread() != app->thread()) return;
-  QPointer<QTimer>& timer = pump_timer();
-  if (!timer) {
-    timer = new QTimer(app);
-    timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer.data(), &QTimer::timeout, timer.data(), [] { async_queue_pump_tick(); });
+  pump_state& p = pump();
+  const double in = get_async_queue()->next_step_in();
+  if (std::isinf(in)) {
+    if (p.timer) p.timer->stop();
+    return;
   }
-  if (!timer->isActive()) timer->start(1);
+  if (!p.timer) {
+    p.timer = new QTimer(app);
+    p.timer->setObjectName(QStringLiteral("async_queue_pump"));
+    p.timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(p.timer.data(), &QTimer::timeout, p.timer.data(), [] { async_queue_pump_tick(); });
+  }
+  // A step's deadlines are strict: the tick comes a millisecond after. A step due at once
+  // runs as soon as the events before it are handled, without the thread sleeping in
+  // between; while a step runs a nested event loop the pump looks every millisecond.
+  double wait_s = in;
+  const double pause_left = p.paused_until - mono_now();
+  if (pause_left > wait_s) wait_s = pause_left;
+  const bool at_once = wait_s <= 0 && !get_async_queue()->running;
+  const int ms =
+      at_once ? 0 : int(std::clamp(std::ceil(wait_s * 1000.0) + (in > 0 ? 1.0 : 0.0), 1.0, 60000.0));
+  if (!looked_again && p.timer->isActive() && p.timer->remainingTime() >= 0 && p.timer->remainingTime() <= ms)
+    return;
+  p.timer->start(ms);
 }
 
-void idle_pump() {
-  if (QTimer* timer = pump_timer(); timer && async_queue_count() == 0) timer->stop();
+void wake_pump() { schedule_pump(false); }
+
+// A wake at the top of an event of its own (the worker's hand-back, a posted work that
+// ran) runs a step that is due at once right there, as the pump's tick would a moment
+// later: one wake-up of the GUI thread instead of two.
+void wake_pump_here() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() != app->thread()) return;
+  tasync_queue* q = get_async_queue();
+  if (!q->running && pump().paused_until <= mono_now() && q->next_step_in() == 0) {
+    async_queue_pump_tick();
+    return;
+  }
+  schedule_pump(false);
 }
 
 // After an exception the next tick waits 50 ms, giving whatever failed a moment.
-void pause_pump() {
-  if (QTimer* timer = pump_timer()) timer->start(50);
-}
+void pause_pump() { pump().paused_until = mono_now() + 0.05; }
 
 }  // namespace
 
@@ -68,6 +110,7 @@ tasync_queue* get_async_queue() {
   static tasync_queue* queue = [] {
     auto* q = new tasync_queue();  // lives for the whole run, as items refer to it
     q->set_on_waiting(wake_pump);
+    exchange_hand_back_listener() = wake_pump_here;
     return q;
   }();
   return queue;
@@ -92,8 +135,10 @@ bool async_queue_try_hold() {
 
 void async_queue_release_hold() {
   auto& s = switches();
-  if (s.hold_taken) get_async_queue()->busy = false;
+  const bool given_back = s.hold_taken;
+  if (given_back) get_async_queue()->busy = false;
   s.hold_taken = false;
+  if (given_back) wake_pump();
 }
 
 bool& async_queue_hold_guard() { return switches().hold_guard; }
@@ -141,22 +186,26 @@ void async_queue_pump_tick() {
   } catch (const std::exception& e) {
     async_queue_log_exception("tick", type_name(typeid(e)).c_str(), e.what());
     pause_pump();
-    return;
   } catch (...) {
     async_queue_log_exception("tick", "unknown", "");
     pause_pump();
-    return;
   }
-  if (QTimer* timer = pump_timer(); timer && timer->interval() != 1) timer->setInterval(1);
-  idle_pump();
+  schedule_pump(true);
 }
 
 gui_post_fn& async_work_poster() {
   auto& s = switches();
   if (!s.poster) {
+    // What the work did (its item done, the link given back) may let a step go on.
     s.poster = [](std::function<void()> fn) {
       if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app,
+            [fn = std::move(fn)] {
+              fn();
+              wake_pump_here();
+            },
+            Qt::QueuedConnection);
     };
   }
   return s.poster;

@@ -1,7 +1,8 @@
 // The program's one request queue and the switches that belong with it: the hold taken
 // by direct exchanges, the clearing deadline used while the modem port is lost, the
 // device-polling pause and the interface-mode refresh hooks. A timer on the GUI thread
-// keeps the queue moving while items wait; items post their work as queued calls.
+// runs the queue's steps whenever one can do something; items post their work as
+// queued calls.
 #pragma once
 
 #include <cstdint>

@@ -32,6 +32,17 @@ std::atomic<exchange_worker::state*>& worker_in_service() {
 }  // namespace
 
 
+std::function<void()>& exchange_hand_back_listener() {
+  static std::function<void()> listener;
+  return listener;
+}
+
+namespace {
+void tell_hand_back() {
+  if (const auto& listener = exchange_hand_back_listener()) listener();
+}
+}  // namespace
+
 exchange_runner_fn& exchange_runner() {
   static exchange_runner_fn runner;
   return runner;
@@ -155,7 +166,7 @@ void exchange_worker::state::drain() {
       std::lock_guard<std::mutex> l(s->m);
       if (s->done.empty()) {
         s->drain_posted = false;
-        return;
+        break;
       }
       fn = std::move(s->done.front().fn);
       if (s->done.front().accounting) --s->owed;
@@ -163,14 +174,20 @@ void exchange_worker::state::drain() {
     }
     fn();
   }
+  tell_hand_back();
 }
 
 void exchange_worker::state::post_after(std::vector<std::function<void()>> waited) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return;
   for (auto& fn : waited)
-    QMetaObject::invokeMethod(app, [fn = std::move(fn)]() mutable { after_exchange(std::move(fn)); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app,
+        [fn = std::move(fn)]() mutable {
+          after_exchange(std::move(fn));
+          tell_hand_back();
+        },
+        Qt::QueuedConnection);
 }
 
 bool exchange_call_running() {
@@ -241,7 +258,14 @@ exchange_worker::~exchange_worker() {
   // No call runs any more: what was handed back and not yet run, then what waited for a
   // call, go to the GUI thread now, in that order.
   if (QCoreApplication* app = QCoreApplication::instance())
-    for (auto& back : s_->done) QMetaObject::invokeMethod(app, std::move(back.fn), Qt::QueuedConnection);
+    for (auto& back : s_->done)
+      QMetaObject::invokeMethod(
+          app,
+          [fn = std::move(back.fn)] {
+            fn();
+            tell_hand_back();
+          },
+          Qt::QueuedConnection);
   s_->done.clear();
   state::post_after(std::move(s_->after));
 }

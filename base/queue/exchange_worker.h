@@ -35,6 +35,11 @@ exchange_runner_fn& exchange_runner();
 // Hands a call over through the runner in use.
 std::shared_ptr<exchange_ticket> run_exchange(std::function<void()> call, std::function<void()> then);
 
+// Runs on the GUI thread once the worker's hand-back has run (a batch of accountings
+// and deferred looks, or what a stopping worker posted): whoever waits on what those
+// free looks again. Empty: nothing.
+std::function<void()>& exchange_hand_back_listener();
+
 // Whether a call handed to the worker has not yet ended, begun or not: the library may
 // be anywhere inside it (or about to be), its own reopening of the port included, so
 // what the GUI thread would read of the port meanwhile need not hold once it is over.

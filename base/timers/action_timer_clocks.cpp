@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 
 #include "base/state/global_state.h"
@@ -29,7 +30,9 @@ action_timer_clocks::~action_timer_clocks() {
 bool action_timer_clocks::has_work(int32_t id) {
   if ((id == 1 && timer1_extra) || (id == 2 && timer2_extra) || (id == 3 && heartbeat_tick)) return true;
   const taction_timer* a = find_action_timer(timers_, id);
-  return a && !a->callbacks().empty();
+  if (!a) return false;
+  const auto& callbacks = a->callbacks();
+  return std::any_of(callbacks.begin(), callbacks.end(), [this](action_callback cb) { return !timers_.resting(cb); });
 }
 
 void action_timer_clocks::run_clock_if_needed(int32_t id) {

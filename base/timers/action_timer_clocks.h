@@ -2,7 +2,8 @@
 // its action timer on the GUI thread; a tick that arrives while the previous run of the
 // same timer still runs (a callback that pumps events or shows a modal dialog) is skipped,
 // so a timer's callbacks never overlap themselves. Different timers may interleave. A clock
-// whose timer has nothing to run sleeps until a callback is added to it.
+// whose timer has nothing to run (no callback, or only resting ones) sleeps until one is
+// added to it or woken.
 #pragma once
 
 #include <QObject>

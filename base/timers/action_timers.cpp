@@ -168,6 +168,23 @@ bool taction_timers::rebind_subscriber(int32_t index, int32_t timer_id) {
   return true;
 }
 
+void taction_timers::set_resting(action_callback callback, bool rest) {
+  if (!callback || resting(callback) == rest) return;
+  if (rest) {
+    resting_callbacks.push_back(callback);
+  } else {
+    resting_callbacks.erase(std::find(resting_callbacks.begin(), resting_callbacks.end(), callback));
+  }
+  for (auto& timer : timers) {
+    const auto& cbs = timer->callbacks();
+    if (std::find(cbs.begin(), cbs.end(), callback) != cbs.end()) timer->changed();
+  }
+}
+
+bool taction_timers::resting(action_callback callback) const {
+  return std::find(resting_callbacks.begin(), resting_callbacks.end(), callback) != resting_callbacks.end();
+}
+
 void taction_timers::apply_overrides() {
   for (int32_t i = 1; i <= kActionTimerCount; ++i) {
     const int32_t o = interval_override[size_t(i)];

@@ -47,11 +47,12 @@ class taction_timer {
   void add_callback(action_callback cb);     // appended unless already there
   void remove_callback(action_callback cb);  // first occurrence; the others keep their order
   void set_watch(action_timer_watch* watch) { watch_ = watch; }
-
- private:
+  // Tells the watch that what its callbacks have to do changed.
   void changed() {
     if (watch_) watch_->callbacks_changed(id_);
   }
+
+ private:
   action_timer_watch* watch_ = nullptr;
   int32_t id_;
   int32_t interval_ms_;
@@ -82,6 +83,8 @@ class taction_timers {
   std::array<int32_t, kActionTimerCount + 1> interval_override{};  // [1..8], 0 = none
   std::array<int32_t, kSubscriberSlots + 1> subscriber_timer_override{};  // [1..64], 0 = none
 
+  std::vector<action_callback> resting_callbacks;
+
   // Day-based "now" of the delay queries; tests replace it.
   std::function<double()> now;
 
@@ -94,6 +97,11 @@ class taction_timers {
   // At least the subscriber's interval has passed since the day-based date-time `since`.
   bool subscriber_delay_elapsed(int32_t index, double since) const;
   bool rebind_subscriber(int32_t index, int32_t timer_id);
+  // A callback with nothing to do for now rests: a clock whose callbacks all rest sleeps
+  // as one without callbacks does, until one of them is woken (set_resting false). The
+  // callback stays bound to its timer meanwhile, and a tick that comes runs it.
+  void set_resting(action_callback callback, bool resting);
+  bool resting(action_callback callback) const;
   void apply_overrides();
   void reset_to_defaults();
 };

@@ -6,6 +6,7 @@
 #include "base/settings/global_params.h"
 #include "base/util/mono_clock.h"
 #include "devices/blocks/block_operations.h"
+#include "devices/blocks/network_blocks.h"
 #include "devices/checks/check_helpers.h"
 #include "devices/links/device_links.h"
 #include "devices/links/diagnostics_link.h"
@@ -312,10 +313,19 @@ void tpolling_scheduler::radio_block_write_step(trobot_vodudoduz_parameters& d, 
     requests_.start(d, poll_request::radio_write, set.block_selector ? 1 : 0);
 }
 
+bool tpolling_scheduler::max_rate_has_work() const { return requests_.port_opened() && list_.device0(); }
+
+bool tpolling_scheduler::high_rate_has_work() const {
+  const trobot_vodudoduz_parameters* d0 = list_.device0();
+  if (!d0 || !host_.firmware_window_idle()) return false;
+  if (d0->submap_write_state != 0 || device_links().map_data->frozen_ranges_busy()) return true;
+  // Reads go out only while the map asks for a submap.
+  return requests_.port_opened() && network_submaps_link()->next_to_read() >= 0;
+}
+
 void tpolling_scheduler::max_rate_tick() {
-  if (!requests_.port_opened()) return;
+  if (!max_rate_has_work()) return;
   trobot_vodudoduz_parameters* d0 = list_.device0();
-  if (!d0) return;
   if (requests_.state_answer_age(*d0) > kStateAgeMaxRate) {
     requests_.start(*d0, poll_request::state_read, 1);
     return;

@@ -130,6 +130,12 @@ class tpolling_scheduler {
   void refresh_radio_request_timers();
   // Device 0's routed devices list, when it may be asked.
   void read_routed_devices_list();
+  // Whether the 10 ms and the 50 ms beats have anything to look at: the 10 ms beat only
+  // while the main port is open; the 50 ms beat while the map asks for a submap with
+  // the port open, while a list write of the submaps runs or while frozen distances
+  // wait. While a beat has nothing its timer may sleep; what gives it work wakes it.
+  bool max_rate_has_work() const;
+  bool high_rate_has_work() const;
   // Every submap frozen and device 0 a modem or tarnex: positions come on the 10 ms beat.
   bool fast_coordinates_mode() const;
   uint8_t state_read_mode() const { return host_.all_submaps_frozen() ? 2 : 1; }

@@ -164,15 +164,31 @@ std::vector<int32_t> system_check_duplicated_addresses() {
 
 namespace {
 
+void rest_or_wake_fast_beats();
+
 void medium_rate_beat() {
   if (beats && robots_list()) beats->scheduler.medium_rate_tick();
   poll_floors_table();
+  rest_or_wake_fast_beats();
 }
 void max_rate_beat() {
   if (beats && robots_list()) beats->scheduler.max_rate_tick();
+  rest_or_wake_fast_beats();
 }
 void high_rate_beat() {
   if (beats && robots_list()) beats->scheduler.high_rate_tick();
+  rest_or_wake_fast_beats();
+}
+
+// The 10 and 50 ms beats sleep while they have nothing to look at (no port open, no list
+// write of the submaps, no frozen distances waiting), so that a program without a port
+// does not wake a hundred times a second for nothing. Their own ticks, every 100 ms beat
+// and the port's opening look again.
+void rest_or_wake_fast_beats() {
+  taction_timers& timers = action_timers();
+  const bool model = beats && robots_list();
+  timers.set_resting(&max_rate_beat, !(model && beats->scheduler.max_rate_has_work()));
+  timers.set_resting(&high_rate_beat, !(model && beats->scheduler.high_rate_has_work()));
 }
 void system_status_beat() {
   if (!beats || !robots_list()) return;
@@ -307,11 +323,13 @@ void plug_supervisor_devices() {
 void wire_device_model_hooks() {
   add_port_opened_listener([] {
     if (beats) beats->hooks.on_port_opened(modem_port_name());
+    rest_or_wake_fast_beats();
   });
   add_connection_status_listener([] {
     if (beats)
       beats->hooks.on_no_port(device_links().map_view->stream_capture_on(), device_links().live->log_player_active(),
                               modem_via_udp());
+    rest_or_wake_fast_beats();
   });
   add_port_change_listener([] {
     if (trobots_list* l = robots_list()) l->deactivate_all();

@@ -1,5 +1,6 @@
 #include "tessaro/ports/port_discovery.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 namespace tessaro {
 
@@ -81,31 +83,98 @@ port_device describe_other_tty(const std::string& tty, const fs::path& device_di
   return d;
 }
 
+// One entry of the tty class folder as a listing sees it: its name, its node number and,
+// for an entry that is a folder rather than a link into the device tree, where its device
+// link points. A tty that went and came back under the same name is a new node, or (a
+// folder) leads to another device, so an unchanged listing means unchanged ttys. The
+// listing reads the folder only: no path is resolved for a link entry.
+struct tty_entry {
+  std::string name;
+  uint64_t inode = 0;
+  std::string device_link;
+  bool operator==(const tty_entry&) const = default;
+};
+
+std::optional<std::vector<tty_entry>> list_tty_class(const std::string& tty_class) {
+  DIR* dir = ::opendir(tty_class.c_str());
+  if (!dir) return std::nullopt;
+  std::vector<tty_entry> out;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    tty_entry entry{name, uint64_t(e->d_ino)};
+    if (e->d_type != DT_LNK) {
+      char link[4096];
+      const ssize_t n = ::readlinkat(::dirfd(dir), (name + "/device").c_str(), link, sizeof link);
+      if (n > 0) entry.device_link.assign(link, size_t(n));
+    }
+    out.push_back(std::move(entry));
+  }
+  ::closedir(dir);
+  std::sort(out.begin(), out.end(), [](const tty_entry& a, const tty_entry& b) { return a.name < b.name; });
+  return out;
+}
+
+struct enumeration {
+  std::vector<port_device> usb, other;
+};
+
+// Resolves every tty of the listing: its device link, the USB device above it and the
+// texts the search looks for.
+enumeration resolve_ttys(const fs::path& root, const std::vector<tty_entry>& listing) {
+  const fs::path tty_class = root / "class" / "tty";
+  std::error_code root_ec;
+  const fs::path canonical_root = fs::canonical(root, root_ec);
+  enumeration out;
+  for (const tty_entry& entry : listing) {
+    std::error_code link_ec;
+    // Only ttys backed by a device have a `device` link; consoles and ptys do not.
+    fs::path device_dir = fs::canonical(tty_class / entry.name / "device", link_ec);
+    if (link_ec) continue;
+    auto usb = usb_device_above(device_dir, root_ec ? root : canonical_root);
+    if (usb) {
+      out.usb.push_back(describe_usb_tty(entry.name, *usb));
+    } else {
+      out.other.push_back(describe_other_tty(entry.name, device_dir));
+    }
+  }
+  const auto by_name = [](const port_device& a, const port_device& b) { return tty_name_less(a.tty, b.tty); };
+  std::sort(out.usb.begin(), out.usb.end(), by_name);
+  std::sort(out.other.begin(), out.other.end(), by_name);
+  return out;
+}
+
+// The last resolution and the listing it was made from. The search looks twice a second
+// while no port is open; resolving every link each time was most of an idle program's
+// work, so links are resolved again only when the listing changed.
+struct enumeration_cache {
+  std::mutex m;
+  std::string root;
+  std::vector<tty_entry> listing;
+  enumeration resolved;
+  bool valid = false;
+};
+
+enumeration_cache& last_enumeration() {
+  static enumeration_cache cache;
+  return cache;
+}
+
 }  // namespace
 
 std::optional<std::vector<port_device>> enumerate_port_devices(device_class cls) {
-  const fs::path root = port_discovery_roots().sysfs;
-  const fs::path tty_class = root / "class" / "tty";
-  std::error_code ec;
-  fs::directory_iterator it(tty_class, ec);
-  if (ec) return std::nullopt;
-  std::error_code root_ec;
-  const fs::path canonical_root = fs::canonical(root, root_ec);
-
-  std::vector<port_device> out;
-  for (const auto& entry : it) {
-    const std::string tty = entry.path().filename().string();
-    std::error_code link_ec;
-    // Only ttys backed by a device have a `device` link; consoles and ptys do not.
-    fs::path device_dir = fs::canonical(entry.path() / "device", link_ec);
-    if (link_ec) continue;
-    auto usb = usb_device_above(device_dir, root_ec ? root : canonical_root);
-    if (cls == device_class::usb_serial && usb) out.push_back(describe_usb_tty(tty, *usb));
-    if (cls == device_class::other_serial && !usb) out.push_back(describe_other_tty(tty, device_dir));
+  const std::string root = port_discovery_roots().sysfs;
+  auto listing = list_tty_class(root + "/class/tty");
+  if (!listing) return std::nullopt;
+  enumeration_cache& cache = last_enumeration();
+  std::lock_guard<std::mutex> lock(cache.m);
+  if (!cache.valid || cache.root != root || cache.listing != *listing) {
+    cache.resolved = resolve_ttys(root, *listing);
+    cache.root = root;
+    cache.listing = std::move(*listing);
+    cache.valid = true;
   }
-  std::sort(out.begin(), out.end(),
-            [](const port_device& a, const port_device& b) { return tty_name_less(a.tty, b.tty); });
-  return out;
+  return cls == device_class::usb_serial ? cache.resolved.usb : cache.resolved.other;
 }
 
 std::string short_port_name(const std::string& name) { return short_port_name(name, port_discovery_roots().dev); }

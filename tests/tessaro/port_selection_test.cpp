@@ -99,6 +99,36 @@ TEST_F(port_selection, enumeration_gives_each_tty_its_texts_in_natural_order) {
   EXPECT_FALSE(enumerate_port_devices(device_class::usb_serial).has_value());
 }
 
+// The enumeration resolves the ttys again only when the folder's listing changed; a tty
+// that came, went, or went and came back under the same name as another unit is seen
+// at the next look all the same.
+TEST_F(port_selection, the_next_look_sees_ttys_that_came_went_or_were_replaced) {
+  auto friendly_texts = [] {
+    std::vector<std::string> out;
+    const auto usb = enumerate_port_devices(device_class::usb_serial);
+    for (const auto& d : usb.value()) out.push_back(d.friendly_text);
+    return out;
+  };
+  ASSERT_EQ(friendly_texts().size(), 3u);
+  EXPECT_EQ(friendly_texts().size(), 3u) << "an unchanged listing";
+
+  tree.add_usb({"ttyACM3", "STMicroelectronics", "STM32 Virtual ComPort", ""});
+  ASSERT_EQ(friendly_texts().size(), 4u);
+  EXPECT_EQ(friendly_texts()[3], "STMicroelectronics STM32 Virtual ComPort (ttyACM3)");
+
+  tree.remove("ttyACM3");
+  EXPECT_EQ(friendly_texts().size(), 3u);
+
+  tree.remove("ttyACM0");
+  tree.add_usb({"ttyACM0", "Acme", "Other Adapter", ""});
+  const auto texts = friendly_texts();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0], "Acme Other Adapter (ttyACM0)");
+  auto other = enumerate_port_devices(device_class::other_serial);
+  ASSERT_TRUE(other.has_value());
+  EXPECT_EQ(other->size(), 1u);
+}
+
 TEST_F(port_selection, names_map_to_paths_and_numbers) {
   struct name_case {
     const char* given;

@@ -213,3 +213,24 @@ TEST_F(clocks_test, a_clock_runs_only_while_its_timer_has_work) {
   ASSERT_TRUE(timers.rebind_subscriber(32, 7));
   EXPECT_FALSE(clocks->clock(7)->isActive());  // stopped clocks stay stopped
 }
+
+// A callback with nothing to do rests: its clock sleeps once every callback of its timer
+// rests, starts again when one is woken, and a rest follows the callback when it moves.
+TEST_F(clocks_test, a_clock_sleeps_while_all_its_callbacks_rest) {
+  ASSERT_TRUE(timers.subscribe(8, &counting8, 34, "High rate devices communication"));
+  ASSERT_TRUE(timers.subscribe(8, &throwing, 33, "Maximum rate devices communication"));
+  clocks->start();
+  timers.set_resting(&counting8, true);
+  EXPECT_TRUE(clocks->clock(8)->isActive()) << "one callback still has work";
+  timers.set_resting(&throwing, true);
+  EXPECT_FALSE(clocks->clock(8)->isActive());
+
+  ASSERT_TRUE(timers.rebind_subscriber(34, 5));
+  EXPECT_FALSE(clocks->clock(5)->isActive()) << "the rest moved with the callback";
+  timers.set_resting(&counting8, false);
+  EXPECT_TRUE(clocks->clock(5)->isActive());
+  EXPECT_FALSE(clocks->clock(8)->isActive());
+  timers.set_resting(&throwing, false);
+  EXPECT_TRUE(clocks->clock(8)->isActive());
+  clocks->stop();
+}

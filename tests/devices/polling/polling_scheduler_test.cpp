@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "devices/link_fakes.h"
+#include "devices/blocks/fake_submaps.h"
+#include "devices/blocks/network_blocks.h"
 #include "devices/links/diagnostics_link.h"
+#include "devices/links/device_links.h"
+#include "devices/links/map_links.h"
 #include "devices/polling/polling_scheduler.h"
 #include "devices/records/robots_list.h"
 #include "support/fake_clock.h"
@@ -60,7 +64,9 @@ class fake_host : public polling_host_stand_in {
   bool capture_hold() override { return capture; }
   bool all_submaps_frozen() override { return frozen; }
   bool busy() override { return busy_now; }
+  bool firmware_window_idle() override { return firmware_idle; }
   bool capture = false;
+  bool firmware_idle = true;
   bool frozen = true;
   bool busy_now = false;
 };
@@ -443,4 +449,53 @@ TEST_F(polling, the_10ms_beat_feeds_the_accelerometer_chart_and_the_turbo_gyrosc
     EXPECT_EQ(requests.count(other, poll_request::gyro_read), 0);
   }
   device_links().diagnostics = saved;
+}
+
+// The 10 and 50 ms beats sleep while they have nothing to look at: the 10 ms beat needs
+// the port; the 50 ms beat a submap the map asks for (with the port), a running list
+// write of the submaps or frozen distances waiting, and nothing while a firmware write
+// runs.
+TEST_F(polling, the_fast_beats_have_work_only_with_the_port_or_their_own_jobs) {
+  struct frozen_waiting : map_data_stand_in {
+    bool busy = false;
+    bool frozen_ranges_busy() override { return busy; }
+  } map_data;
+  struct asking_map : testsupport::fake_submaps {
+    int32_t next = -1;
+    int32_t next_to_read() override { return next; }
+  } submaps;
+  testsupport::plugged<map_data_link> plug(device_links().map_data, map_data);
+  testsupport::plugged<network_submaps> plug_submaps(network_submaps_link(), submaps);
+  struct row {
+    const char* what;
+    bool port;
+    int32_t submap_to_read;
+    uint8_t write_state;
+    bool frozen;
+    bool firmware_idle;
+    bool max_rate;
+    bool high_rate;
+  };
+  const row rows[] = {
+      {"port open, the map asks for submap 3", true, 3, 0, false, true, true, true},
+      {"port open, nothing to read", true, -1, 0, false, true, true, false},
+      {"no port, the map asks for submap 3", false, 3, 0, false, true, false, false},
+      {"no port, a list write runs", false, -1, 1, false, true, false, true},
+      {"no port, frozen distances wait", false, -1, 0, true, true, false, true},
+      {"port open, a firmware write runs", true, 3, 0, false, false, true, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    requests.port_open = r.port;
+    submaps.next = r.submap_to_read;
+    list.device0()->submap_write_state = r.write_state;
+    map_data.busy = r.frozen;
+    host.firmware_idle = r.firmware_idle;
+    EXPECT_EQ(scheduler.max_rate_has_work(), r.max_rate);
+    EXPECT_EQ(scheduler.high_rate_has_work(), r.high_rate);
+    // A beat without work starts nothing.
+    requests.log.clear();
+    scheduler.max_rate_tick();
+    if (!r.max_rate) EXPECT_TRUE(requests.log.empty());
+  }
 }

@@ -1,0 +1,271 @@
+// When the queue's pump runs: a step is due only when it can do something, the pump
+// sleeps while the link waits on a call of the exchange worker or a hold, and what
+// frees the link (the worker's hand-back, a posted work, a hold given back, a start
+// delay running out) brings the next item on at once.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/queue/async_queue.h"
+#include "base/queue/async_queue_db.h"
+#include "base/queue/exchange_worker.h"
+#include "support/fake_clock.h"
+
+using namespace vz;
+
+namespace {
+
+struct probe : tasync_item {};
+
+void reset_queue(tasync_queue* q) {
+  async_queue_release_hold();
+  q->clear();
+  q->busy = q->exclusive = q->clear_requested = false;
+  q->busy_since = 0;
+}
+
+}  // namespace
+
+// What the pump's wait is made of, on a stepped clock: each row sets the queue up and
+// names how long until the next step (negative: never, until an event).
+TEST(queue_pump, a_step_is_due_only_when_it_can_do_something) {
+  struct row {
+    const char* what;
+    std::function<void(tasync_queue&, probe&, testsupport::fake_clock&)> setup;
+    double due_in;
+  };
+  const std::vector<row> rows = {
+      {"an item that may start", [](tasync_queue&, probe&, testsupport::fake_clock&) {}, 0},
+      {"an item that waits 5 s to start",
+       [](tasync_queue&, probe& p, testsupport::fake_clock& c) { p.not_before = c.now() + 5; }, 5},
+      {"a started item whose work ended, with the link held",
+       [](tasync_queue& q, probe& p, testsupport::fake_clock&) {
+         q.dispatch();
+         p.done = true;
+       },
+       0},
+      {"a started item, link free, waits for its 10 s time-out",
+       [](tasync_queue& q, probe&, testsupport::fake_clock& c) {
+         q.dispatch();
+         q.busy = false;
+         c.advance(4);
+       },
+       6},
+      {"the link held by a run that owes nothing: the stuck-link release",
+       [](tasync_queue& q, probe&, testsupport::fake_clock& c) {
+         q.dispatch();
+         (void)q.next_step_in();  // the busy spell starts here
+         c.advance(0.5);
+       },
+       1.5},
+      {"the link held by a long job, which wakes nothing as it ends: a look now and then",
+       [](tasync_queue& q, probe&, testsupport::fake_clock&) {
+         q.dispatch();
+         q.exclusive = true;
+       },
+       0.25},
+      {"a clear requested", [](tasync_queue& q, probe&, testsupport::fake_clock&) {
+         q.dispatch();
+         q.clear_requested = true;
+       },
+       0},
+  };
+  tasync_queue* q = get_async_queue();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    testsupport::fake_clock clock;
+    reset_queue(q);
+    probe p;
+    q->add(&p, [q] { q->busy = true; }, {}, false);
+    r.setup(*q, p, clock);
+    const double in = q->next_step_in();
+    if (r.due_in < 0) {
+      EXPECT_TRUE(std::isinf(in)) << in;
+    } else {
+      EXPECT_NEAR(in, r.due_in, 1e-9);
+    }
+    reset_queue(q);
+  }
+  EXPECT_TRUE(std::isinf(q->next_step_in())) << "nothing waits";
+}
+
+// The program's queue with its pump on a real event loop and the exchange worker.
+class queue_pump_loop : public ::testing::Test {
+ public:
+  void SetUp() override {
+    reset_queue(q);
+    async_work_poster() = {};
+  }
+  void TearDown() override {
+    reset_queue(q);
+    gate = true;
+  }
+
+  // Pump ticks from now on are counted (the pump's timer exists once an item waited).
+  void count_ticks() {
+    auto* pump = app.findChild<QTimer*>(QStringLiteral("async_queue_pump"));
+    ASSERT_NE(pump, nullptr);
+    QObject::connect(pump, &QTimer::timeout, [this] { ++ticks; });
+  }
+  bool run_until(const std::function<bool()>& done, int ms = 3000) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return done();
+  }
+  void run_for(int ms) {
+    run_until([] { return false; }, ms);
+  }
+  // An item whose start takes the link and hands its work over as a request does.
+  void add_item(probe& p, const std::string& name, std::function<void(probe&)> handed_over) {
+    q->add(
+        &p,
+        [this, &p, name, handed_over] {
+          log.push_back("start " + name);
+          q->busy = true;
+          handed_over(p);
+        },
+        [this, name] { log.push_back("finish " + name); }, false);
+  }
+  // The work ends: the item is done and the link free.
+  static void work_ended(probe& p) {
+    p.done = true;
+    get_async_queue()->busy = false;
+  }
+  bool logged(const std::string& line) const {
+    for (const auto& l : log)
+      if (l == line) return true;
+    return false;
+  }
+
+  int argc = 1;
+  char name[11] = "base_tests";
+  char* argv[2] = {name, nullptr};
+  QCoreApplication app{argc, argv};
+  exchange_worker worker;
+  tasync_queue* q = get_async_queue();
+  std::vector<std::string> log;
+  std::vector<std::unique_ptr<probe>> owned;
+  int ticks = 0;
+  std::atomic<bool> gate{false};
+};
+
+// While the worker's call holds the link the pump does not tick; the call's hand-back
+// completes its item and starts the next one without any other event.
+TEST_F(queue_pump_loop, the_pump_sleeps_while_a_worker_call_holds_the_link_and_its_hand_back_goes_on) {
+  probe first, second;
+  add_item(first, "first", [this](probe& p) {
+    run_exchange(
+        [this] {
+          while (!gate) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        [&p] { work_ended(p); });
+  });
+  add_item(second, "second", [](probe& p) { work_ended(p); });
+  ASSERT_TRUE(run_until([this] { return logged("start first"); }));
+  count_ticks();
+  run_for(120);
+  EXPECT_LE(ticks, 2) << "the pump ticked while the link waited on the worker";
+  EXPECT_FALSE(logged("start second"));
+
+  gate = true;
+  EXPECT_TRUE(run_until([this] { return logged("finish second"); }, 1000));
+  EXPECT_EQ(log, (std::vector<std::string>{"start first", "start second", "finish first", "finish second"}));
+  run_for(50);
+  auto* pump = app.findChild<QTimer*>(QStringLiteral("async_queue_pump"));
+  EXPECT_FALSE(pump->isActive()) << "the pump runs with nothing waiting";
+}
+
+// What else frees the link or lets an item start wakes the pump at once, and the pump
+// does not tick while it waits for it.
+TEST_F(queue_pump_loop, what_frees_the_link_or_lets_an_item_start_wakes_the_pump) {
+  struct row {
+    const char* what;
+    // Sets up the wait; answers what ends it.
+    std::function<std::function<void()>(queue_pump_loop&, probe&)> wait;
+  };
+  const std::vector<row> rows = {
+      {"a hold given back",
+       [](queue_pump_loop& t, probe& p) -> std::function<void()> {
+         EXPECT_TRUE(async_queue_try_hold());
+         t.add_item(p, "held", work_ended);
+         return [] { async_queue_release_hold(); };
+       }},
+      {"a work posted to the GUI thread that ended",
+       [](queue_pump_loop& t, probe& p) -> std::function<void()> {
+         auto release = std::make_shared<bool>(false);
+         probe* first = new probe;
+         t.add_item(*first, "posting", [release](probe& f) {
+           // The work is posted again until the test lets it end.
+           std::shared_ptr<std::function<void()>> again = std::make_shared<std::function<void()>>();
+           *again = [release, &f, again] {
+             if (*release) {
+               work_ended(f);
+               return;
+             }
+             QTimer::singleShot(10, [again] { async_work_poster()(*again); });
+           };
+           async_work_poster()(*again);
+         });
+         t.add_item(p, "held", work_ended);
+         t.owned.emplace_back(first);
+         return [release] { *release = true; };
+       }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    reset_queue(q);
+    log.clear();
+    probe p;
+    const std::function<void()> end_wait = r.wait(*this, p);
+    run_for(30);
+    ASSERT_FALSE(logged("start held"));
+    ticks = 0;
+    count_ticks();
+    run_for(100);
+    EXPECT_LE(ticks, 12);
+    end_wait();
+    QElapsedTimer since;
+    since.start();
+    EXPECT_TRUE(run_until([this] { return logged("finish held"); }, 1000));
+    EXPECT_LT(since.elapsed(), 200);
+    reset_queue(q);
+  }
+}
+
+// A delayed item starts once its delay has run out, without ticks in between; after an
+// exception in a tick the next one still waits 50 ms, even when an item is added.
+TEST_F(queue_pump_loop, a_start_delay_and_the_pause_after_an_exception_are_waited_out_without_ticking) {
+  probe delayed;
+  delayed.not_before = mono_now() + 0.1;
+  add_item(delayed, "delayed", work_ended);
+  QElapsedTimer since;
+  since.start();
+  count_ticks();
+  ASSERT_TRUE(run_until([this] { return logged("finish delayed"); }));
+  EXPECT_GE(since.elapsed(), 95);
+  EXPECT_LE(ticks, 4);
+
+  probe throwing, after;
+  QElapsedTimer thrown;
+  q->add(&throwing, [&] {
+    thrown.start();
+    throw std::runtime_error("port gone");
+  }, {}, false);
+  ASSERT_TRUE(run_until([&] { return thrown.isValid(); }));
+  add_item(after, "after", work_ended);
+  ASSERT_TRUE(run_until([this] { return logged("start after"); }));
+  EXPECT_GE(thrown.elapsed(), 45);
+}

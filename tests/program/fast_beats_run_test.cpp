@@ -1,0 +1,46 @@
+// The 10 ms beat of the running program sleeps while there is no port and wakes when the
+// modem's port appears: with every submap frozen (no submaps) the positions of the
+// network come only from that beat, so the modem is asked many times a second again.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "program/program_process.h"
+#include "support/devsim_process.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+// How many requests the unit on the port (the modem, asked at address 255) has had so far.
+long modem_requests(testsupport::devsim_process& sim) {
+  const std::string line = sim.ask("asked 255", "ASKED 255 ");
+  return line.empty() ? -1 : std::atol(line.c_str() + 10);
+}
+
+}  // namespace
+
+TEST(program_beats, the_fastest_beat_asleep_without_a_port_wakes_when_the_port_appears) {
+  testsupport::temp_folder home;
+  const std::string link = home.file("modem");
+  program_test::program_process run(home.path(), "VODUDODUZ_TEST_QUIT_MS=16000", "'" + link + "'");
+  std::this_thread::sleep_for(std::chrono::seconds(4));  // started with no port behind the name
+
+  testsupport::devsim_process sim({"--type", "48", "--fw", "9.20.0", "--device", "3:56:9.20.0", "--link",
+                                   QString::fromStdString(link)});
+  ASSERT_TRUE(sim.serving());
+  std::this_thread::sleep_for(std::chrono::seconds(6));  // opened, identified
+  const long before = modem_requests(sim);
+  const auto t0 = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const long after = modem_requests(sim);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const program_test::run_result r = run.finish();
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  ASSERT_GE(before, 0);
+  // The 100 ms beats alone ask the modem a few times a second; the 10 ms beat's position
+  // reads come as fast as the line answers them.
+  EXPECT_GT((after - before) / seconds, 40.0) << before << " -> " << after << " in " << seconds << " s";
+}
