@@ -207,18 +207,20 @@ TEST_F(queue_pump_loop, what_frees_the_link_or_lets_an_item_start_wakes_the_pump
        [](queue_pump_loop& t, probe& p) -> std::function<void()> {
          auto release = std::make_shared<bool>(false);
          probe* first = new probe;
-         t.add_item(*first, "posting", [release](probe& f) {
-           // The work is posted again until the test lets it end.
-           std::shared_ptr<std::function<void()>> again = std::make_shared<std::function<void()>>();
-           *again = [release, &f, again] {
+         // The work is posted again until the test lets it end; each post carries its own
+         // copy of the step (a step holding itself would never be freed).
+         struct repost {
+           std::shared_ptr<bool> release;
+           probe* f;
+           void operator()() const {
              if (*release) {
-               work_ended(f);
+               work_ended(*f);
                return;
              }
-             QTimer::singleShot(10, [again] { async_work_poster()(*again); });
-           };
-           async_work_poster()(*again);
-         });
+             QTimer::singleShot(10, [next = *this] { async_work_poster()(next); });
+           }
+         };
+         t.add_item(*first, "posting", [release](probe& f) { async_work_poster()(repost{release, &f}); });
          t.add_item(p, "held", work_ended);
          t.owned.emplace_back(first);
          return [release] { *release = true; };
