@@ -25,13 +25,17 @@ long modem_requests(testsupport::devsim_process& sim) {
 TEST(program_beats, the_fastest_beat_asleep_without_a_port_wakes_when_the_port_appears) {
   testsupport::temp_folder home;
   const std::string link = home.file("modem");
-  program_test::program_process run(home.path(), "VODUDODUZ_TEST_QUIT_MS=16000", "'" + link + "'");
+  program_test::program_process run(home.path(), "VODUDODUZ_TEST_QUIT_MS=30000", "'" + link + "'");
   std::this_thread::sleep_for(std::chrono::seconds(4));  // started with no port behind the name
 
   testsupport::devsim_process sim({"--type", "48", "--fw", "9.20.0", "--device", "3:56:9.20.0", "--link",
                                    QString::fromStdString(link)});
   ASSERT_TRUE(sim.serving());
-  std::this_thread::sleep_for(std::chrono::seconds(6));  // opened, identified
+  // Opened and identified: the modem is being asked (a busy machine may take a while).
+  const auto opened_by = std::chrono::steady_clock::now() + std::chrono::seconds(17);
+  while (std::chrono::steady_clock::now() < opened_by && modem_requests(sim) < 20)
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  std::this_thread::sleep_for(std::chrono::seconds(4));
   const long before = modem_requests(sim);
   const auto t0 = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(3));
