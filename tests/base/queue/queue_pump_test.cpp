@@ -242,7 +242,9 @@ TEST_F(queue_pump_loop, what_frees_the_link_or_lets_an_item_start_wakes_the_pump
     QElapsedTimer since;
     since.start();
     EXPECT_TRUE(run_until([this] { return logged("finish held"); }, 1000));
-    EXPECT_LT(since.elapsed(), 200);
+    // Without the wake the step would wait for the 2 s release of a stuck link; the bound
+    // leaves a busy machine its room.
+    EXPECT_LT(since.elapsed(), 1000);
     reset_queue(q);
   }
 }
