@@ -5,9 +5,11 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "devices/requests/defaults_portions.h"
+#include "devices/requests/exchange_steps.h"
 #include "devices/requests/record_request.h"
 #include "tessaro.h"
 
@@ -47,11 +49,14 @@ class trobot_async_write_misc_commands : public trobot_async_any_modbus_item {
   bool mask_read = false;
   std::deque<std::pair<bool, misc_command>> waiting;
 
+  ~trobot_async_write_misc_commands() override;
+
  protected:
+  // The sequences and the map erase: their steps read the defaults and tell the windows
+  // on the GUI thread, each exchange between them goes off it.
   void run() override;
-  // A code that is one command, with the reads that follow it, goes off the GUI thread;
-  // the sequences and the map erase (whose steps tell the windows between exchanges)
-  // run on it.
+  // A code that is one command, with the reads that follow it, goes off the GUI thread
+  // as one call.
   bool prepare(exchange_job& job) override;
   void answer() override;
 
@@ -61,23 +66,38 @@ class trobot_async_write_misc_commands : public trobot_async_any_modbus_item {
   virtual uint8_t read_updates(uint8_t address, updates_mask& mask);
   virtual uint8_t read_routed(routed_devices_list2& list);
   virtual uint8_t read_devices_mask(mask_devices_and_submaps& mask);
-  // The modem rebuilds its tables after a map erase; the work waits for it.
+  // The modem rebuilds its tables after a map erase; the run waits for it (off the GUI
+  // thread, holding the link).
   virtual void settle(double seconds);
   virtual int64_t unix_ms_now();
 
  private:
+  // What a run of several exchanges sends: its own copy of the command, so that a
+  // command given meanwhile changes nothing of it.
+  struct sequence {
+    uint8_t code = 0;
+    misc_command command{};
+    std::string port;  // the unit's own port, chosen again before each later exchange
+    int exchanges = 0;
+  };
+
   void take(bool all_devices, const misc_command& payload);
-  // Selects the unit's own port for the next exchange when the work has exchanged
-  // already (the base work selected it for the first one) or when forced.
-  void before_exchange(bool force_port = false);
-  bool send_command(bool force_port = false);
-  bool send_portion(const std::optional<portion_bytes>& portion, bool force_port = false);
-  bool send_defaults_portion(int id, const char* trace);
-  bool gradient_portions(bool stop_on_failure);
-  bool beacon_defaults();
-  bool modem_defaults();
-  bool beacon_radio(bool apply, int block = 0);
-  bool modem_radio(bool apply);
+  // One exchange of a run, off the GUI thread: pointed at the unit's own port when the
+  // run has exchanged already (the base work pointed the first one) or when forced.
+  step_task<uint8_t> exchange_step(sequence& s, const std::function<uint8_t()>& call, bool force_port = false);
+  step_task<bool> send_command(sequence& s, bool force_port = false);
+  step_task<bool> send_portion(sequence& s, const std::optional<portion_bytes>& portion, bool force_port = false);
+  step_task<bool> send_defaults_portion(sequence& s, int id, const char* trace);
+  step_task<bool> modem_defaults_step(sequence& s, int id, const char* step_name);
+  step_task<bool> gradient_portions(sequence& s, bool stop_on_failure);
+  step_task<bool> beacon_defaults(sequence& s);
+  step_task<bool> modem_defaults(sequence& s);
+  step_task<bool> beacon_radio(sequence& s, bool apply, int block = 0);
+  step_task<bool> modem_radio(sequence& s, bool apply);
+  step_task<bool> command_steps(sequence& s);
+  step_task<bool> run_steps();
+  // The run's accounting; a run that went off the GUI thread also lets the link go.
+  void end_run(bool ok_now, bool accounted);
   void announce_distance_correction(bool ok_now);
   void device_write_line(const std::string& step, bool ok_now, size_t bytes);
   void finish_command();
@@ -86,8 +106,9 @@ class trobot_async_write_misc_commands : public trobot_async_any_modbus_item {
   bool single_command() const;
 
   uint8_t address_ = 0;
-  int exchanges_ = 0;
   size_t timings_bytes_ = 0;  // length of the router timings sent for code 250
+  step_task<bool> steps_;     // the run of several exchanges under way, if any
+  bool in_work_ = false;      // the run's steps are still inside the item's work
 };
 
 // Writes a device file part by part, one part per run, holding the link for the whole

@@ -67,8 +67,10 @@ bool trobot_async_write_misc_commands::start(bool all_devices, const misc_comman
     waiting.clear();
     tasync_queue* q = get_async_queue();
     q->clear();
-    // Nothing that was running counts any more: the map erase goes out next.
+    // Nothing that was running counts any more, this item's own run included (its
+    // steps stop where they are): the map erase goes out next.
     q->busy = false;
+    if (worker) worker->current = false;
     device_links().device_list->reset_submap_state();
     take(all_devices, payload);
     return submit();
@@ -107,32 +109,42 @@ int64_t trobot_async_write_misc_commands::unix_ms_now() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-void trobot_async_write_misc_commands::before_exchange(bool force_port) {
-  // The base work pointed the first exchange at the unit's own port; the library goes
-  // back to the current port after each exchange, so every later one is pointed again.
-  if (exchanges_ > 0 || force_port) select_port_single_exchange(device_port_name(device));
-  ++exchanges_;
+step_task<uint8_t> trobot_async_write_misc_commands::exchange_step(sequence& s, const std::function<uint8_t()>& call,
+                                                                  bool force_port) {
+  // The library goes back to the current port after each exchange, so every exchange
+  // after the first is pointed at the unit's own port again.
+  const bool point = s.exchanges++ > 0 || force_port;
+  auto ok_byte = std::make_shared<uint8_t>(0);
+  std::function<void()> pointed = [ok_byte, call, port = point ? s.port : std::string()] {
+    select_port_single_exchange(port);
+    *ok_byte = call();
+  };
+  co_await on_worker(*this, std::move(pointed));
+  co_return *ok_byte;
 }
 
-bool trobot_async_write_misc_commands::send_command(bool force_port) {
-  before_exchange(force_port);
-  return write_part(address_, command) != 0;
+step_task<bool> trobot_async_write_misc_commands::send_command(sequence& s, bool force_port) {
+  std::function<uint8_t()> write = [this, a = address_, part = s.command]() mutable { return write_part(a, part); };
+  const uint8_t ok_byte = co_await exchange_step(s, write, force_port);
+  co_return ok_byte != 0;
 }
 
 // A portion the defaults do not give, or one longer than the command can carry, is not
 // sent: the step fails.
-bool trobot_async_write_misc_commands::send_portion(const std::optional<portion_bytes>& portion, bool force_port) {
-  if (!portion || portion->empty() || portion->size() > sizeof(command.args)) return false;
-  std::memset(command.args, 0, sizeof(command.args));
-  std::memcpy(command.args, portion->data(), portion->size());
-  command.args_length = uint8_t(portion->size());
-  return send_command(force_port);
+step_task<bool> trobot_async_write_misc_commands::send_portion(sequence& s, const std::optional<portion_bytes>& portion,
+                                                               bool force_port) {
+  if (!portion || portion->empty() || portion->size() > sizeof(s.command.args)) co_return false;
+  std::memset(s.command.args, 0, sizeof(s.command.args));
+  std::memcpy(s.command.args, portion->data(), portion->size());
+  s.command.args_length = uint8_t(portion->size());
+  co_return co_await send_command(s, force_port);
 }
 
-bool trobot_async_write_misc_commands::send_defaults_portion(int id, const char* trace) {
-  const bool ok_now = send_portion(provider().portion(*device, id));
+step_task<bool> trobot_async_write_misc_commands::send_defaults_portion(sequence& s, int id, const char* trace) {
+  const auto portion = provider().portion(*device, id);
+  const bool ok_now = co_await send_portion(s, portion);
   def_trace(std::string(trace) + tf(ok_now));
-  return ok_now;
+  co_return ok_now;
 }
 
 void trobot_async_write_misc_commands::device_write_line(const std::string& step, bool ok_now, size_t bytes) {
@@ -154,7 +166,7 @@ void trobot_async_write_misc_commands::announce_distance_correction(bool ok_now)
 
 // Code 38: each gradient portion only after the one before it went through; the ABC
 // portion also when the defaults have no gradient portion at all.
-bool trobot_async_write_misc_commands::gradient_portions(bool stop_on_failure) {
+step_task<bool> trobot_async_write_misc_commands::gradient_portions(sequence& s, bool stop_on_failure) {
   auto& p = provider();
   const auto a = p.portion(*device, portion_gradient_a);
   const auto b = p.portion(*device, portion_gradient_b);
@@ -162,53 +174,56 @@ bool trobot_async_write_misc_commands::gradient_portions(bool stop_on_failure) {
   if (!stop_on_failure) {
     bool ok_now = true;
     for (const auto* portion : {&a, &b, &abc}) {
-      if (*portion) ok_now = send_portion(*portion);
+      if (*portion) ok_now = co_await send_portion(s, *portion);
     }
-    return ok_now;
+    co_return ok_now;
   }
   bool ok_now = false;
-  if (a) ok_now = send_portion(a);
-  if (ok_now && b) ok_now = send_portion(b);
-  if ((ok_now || (!a && !b)) && abc) ok_now = send_portion(abc);
-  return ok_now;
+  if (a) ok_now = co_await send_portion(s, a);
+  if (ok_now && b) ok_now = co_await send_portion(s, b);
+  if ((ok_now || (!a && !b)) && abc) ok_now = co_await send_portion(s, abc);
+  co_return ok_now;
 }
 
 // A beacon's radio block (0 the main one, 1 the second), its block number in the
 // portion's sub-index byte.
-bool trobot_async_write_misc_commands::beacon_radio(bool apply, int block) {
+step_task<bool> trobot_async_write_misc_commands::beacon_radio(sequence& s, bool apply, int block) {
   auto portion = provider().radio_portion(*device, block, apply);
   if (portion && portion->size() > 1) (*portion)[1] = uint8_t(block);
-  return send_portion(portion);
+  co_return co_await send_portion(s, portion);
 }
 
 // The portions for the other chip kinds first, its own last: the result is that of its
 // own chip.
-bool trobot_async_write_misc_commands::modem_radio(bool apply) {
+step_task<bool> trobot_async_write_misc_commands::modem_radio(sequence& s, bool apply) {
   const int own = device->radio_chip_kind;
   for (int chip = 0; chip < kRadioChipKinds; ++chip) {
-    if (chip != own) send_portion(provider().modem_radio_portion(*device, chip, apply), true);
+    if (chip == own) continue;
+    const auto other = provider().modem_radio_portion(*device, chip, apply);
+    co_await send_portion(s, other, true);
   }
-  const bool ok_now = send_portion(provider().modem_radio_portion(*device, own, apply), true);
+  const auto portion = provider().modem_radio_portion(*device, own, apply);
+  const bool ok_now = co_await send_portion(s, portion, true);
   if (ok_now) device->mark_identification_unread();
-  return ok_now;
+  co_return ok_now;
 }
 
-bool trobot_async_write_misc_commands::beacon_defaults() {
+step_task<bool> trobot_async_write_misc_commands::beacon_defaults(sequence& s) {
   const device_link_set& links = device_links();
   const std::string address_text = std::to_string(device->radio_address);
   def_trace("apply dev " + address_text + " begin");
-  bool ok_now = send_defaults_portion(portion_modes, "modes ok=");
-  if (ok_now) ok_now = send_defaults_portion(portion_ultrasound, "us ok=");
-  if (ok_now) ok_now = send_defaults_portion(portion_misc, "misc ok=");
-  if (ok_now) ok_now = send_defaults_portion(portion_imu, "imu ok=");
+  bool ok_now = co_await send_defaults_portion(s, portion_modes, "modes ok=");
+  if (ok_now) ok_now = co_await send_defaults_portion(s, portion_ultrasound, "us ok=");
+  if (ok_now) ok_now = co_await send_defaults_portion(s, portion_misc, "misc ok=");
+  if (ok_now) ok_now = co_await send_defaults_portion(s, portion_imu, "imu ok=");
   if (ok_now && device_type_is_lumetor_4(device->type_code) &&
       device->firmware_version_number() > kBeaconEkfFirmware) {
-    ok_now = send_defaults_portion(portion_ekf, "ekf ok=");
+    ok_now = co_await send_defaults_portion(s, portion_ekf, "ekf ok=");
   }
   if (ok_now) {
-    ok_now = gradient_portions(false);
+    ok_now = co_await gradient_portions(s, false);
     def_trace(std::string("graduir/abc ok=") + tf(ok_now));
-    if (ok_now) ok_now = send_defaults_portion(portion_distance_calibration, "distcal ok=");
+    if (ok_now) ok_now = co_await send_defaults_portion(s, portion_distance_calibration, "distcal ok=");
 
     const bool keep_once = links.firmware->keep_radio_after_update_once();
     if (keep_once) {
@@ -225,8 +240,8 @@ bool trobot_async_write_misc_commands::beacon_defaults() {
       def_trace("radio KEPT (regs rewrite)");
     } else {
       constexpr int kSecondBlock = 1;
-      if (device_is_imu_variant(device->type_code, device->variant)) beacon_radio(false, kSecondBlock);
-      ok_now = beacon_radio(false);
+      if (device_is_imu_variant(device->type_code, device->variant)) co_await beacon_radio(s, false, kSecondBlock);
+      ok_now = co_await beacon_radio(s, false);
       def_trace(std::string("radio ok=") + tf(ok_now));
     }
     if (ok_now) {
@@ -238,10 +253,17 @@ bool trobot_async_write_misc_commands::beacon_defaults() {
     }
   }
   links.firmware->clear_keep_radio_after_update_once();
-  return ok_now;
+  co_return ok_now;
 }
 
-bool trobot_async_write_misc_commands::modem_defaults() {
+step_task<bool> trobot_async_write_misc_commands::modem_defaults_step(sequence& s, int id, const char* step_name) {
+  const auto portion = provider().portion(*device, id);
+  const bool ok_now = co_await send_portion(s, portion);
+  device_write_line(step_name, ok_now, portion ? portion->size() : 0);
+  co_return ok_now;
+}
+
+step_task<bool> trobot_async_write_misc_commands::modem_defaults(sequence& s) {
   const device_link_set& links = device_links();
   const std::string name = display_name(device);
   const std::string cpu = uid_short_hex(device->cpu_id.data());
@@ -249,39 +271,35 @@ bool trobot_async_write_misc_commands::modem_defaults() {
   def_trace("apply modem-class " + name + " (" + short_type_name(typeid(*device)) + ", rhu=" + tf(rhu) +
             ", type=" + std::to_string(device->type_code) + ", usecase=" + std::to_string(device->variant) +
             ", cpu=" + cpu + ") begin");
-  auto step = [&](int id, const char* step_name) {
-    const auto portion = provider().portion(*device, id);
-    const bool ok_now = send_portion(portion);
-    device_write_line(step_name, ok_now, portion ? portion->size() : 0);
-    return ok_now;
-  };
-  bool ok_now = step(portion_modem_modes, "modem modes");
-  if (ok_now) ok_now = step(portion_modem_router, "modem router");
+  bool ok_now = co_await modem_defaults_step(s, portion_modem_modes, "modem modes");
+  if (ok_now) ok_now = co_await modem_defaults_step(s, portion_modem_router, "modem router");
   if (ok_now) {
     const int32_t firmware = device->firmware_version_number();
-    if (firmware > kModemRouterExtraFirmware) ok_now = step(portion_modem_router_extra, "modem router_extra");
+    if (firmware > kModemRouterExtraFirmware)
+      ok_now = co_await modem_defaults_step(s, portion_modem_router_extra, "modem router_extra");
     if (ok_now && firmware > kModemRouterTimingsFirmware) {
-      ok_now = send_portion(provider().portion(*device, portion_modem_router_timings));
+      const auto timings = provider().portion(*device, portion_modem_router_timings);
+      ok_now = co_await send_portion(s, timings);
     }
-    if (ok_now && code == misc::kApplyDefaults) ok_now = step(portion_modem_floors, "modem floors");
+    if (ok_now && s.code == misc::kApplyDefaults)
+      ok_now = co_await modem_defaults_step(s, portion_modem_floors, "modem floors");
   }
-  if (!ok_now) return false;
+  if (!ok_now) co_return false;
   links.map_view->info_message("\"Default\" was applied to " + name, kMessageSeconds, kColourBlue);
   told_defaults_applied(*device);
   def_trace("CONFIRMED modem-class " + name + " cpu=" + cpu);
   if (links.device_list->keep_radio_option()) {
     links.rows->write_radio_block(*device);
     device->mark_identification_unread();
-    return true;
+    co_return true;
   }
-  return modem_radio(false);
+  co_return co_await modem_radio(s, false);
 }
 
 // ---- The work ----
 
 void trobot_async_write_misc_commands::begin_run() {
   address_ = device ? device->command_address(broadcast) : 255;
-  exchanges_ = 0;
   timings_bytes_ = 0;
   updates_read = mask_read = false;
   routed.clear();
@@ -342,7 +360,6 @@ bool trobot_async_write_misc_commands::prepare(exchange_job& job) {
     }
   };
   job.then = [this, run] {
-    exchanges_ = run->exchanges;
     updates = run->updates;
     updates_read = run->updates_read;
     routed = run->routed;
@@ -351,30 +368,32 @@ bool trobot_async_write_misc_commands::prepare(exchange_job& job) {
   return true;
 }
 
-void trobot_async_write_misc_commands::run() {
-  begin_run();
+// The steps of one code; the modem's routed list and the map erase's follow-ups come
+// after them.
+step_task<bool> trobot_async_write_misc_commands::command_steps(sequence& s) {
   const bool beacon = device && device_type_is_beacon_or_rovik(device->type_code);
   const bool modem = device && device_type_is_modem_or_tarnex(device->type_code);
   bool ok_now = false;
-  switch (code) {
+  switch (s.code) {
     case misc::kAbsoluteCalibration:
       if (beacon) {
-        ok_now = gradient_portions(true);
+        ok_now = co_await gradient_portions(s, true);
         announce_distance_correction(ok_now);
       }
       break;
     case misc::kDistanceCorrection:
       if (beacon) {
-        ok_now = send_portion(provider().portion(*device, portion_distance_calibration));
+        const auto calibration = provider().portion(*device, portion_distance_calibration);
+        ok_now = co_await send_portion(s, calibration);
         announce_distance_correction(ok_now);
       }
       break;
     case misc::kApplyDefaults:
     case misc::kApplyDefaultsQuiet:
       if (beacon) {
-        ok_now = beacon_defaults();
+        ok_now = co_await beacon_defaults(s);
       } else if (modem) {
-        ok_now = modem_defaults();
+        ok_now = co_await modem_defaults(s);
       } else {
         def_trace("apply SKIPPED: " + display_name(device) + " (" +
                   (device ? short_type_name(typeid(*device)) : std::string("?")) +
@@ -385,59 +404,108 @@ void trobot_async_write_misc_commands::run() {
     case misc::kProfileDefaults:
     case misc::kRadioProfileSettings:
       if (beacon) {
-        ok_now = beacon_radio(code == misc::kRadioProfileSettings);
+        ok_now = co_await beacon_radio(s, s.code == misc::kRadioProfileSettings);
         if (ok_now) device->mark_identification_unread();
       } else if (modem) {
-        ok_now = modem_radio(code == misc::kRadioProfileSettings);
+        ok_now = co_await modem_radio(s, s.code == misc::kRadioProfileSettings);
       } else {
-        ok_now = send_command();
+        ok_now = co_await send_command(s);
       }
       break;
     case misc::kTemporaryProfile:
       if (modem) {
         const auto profile = provider().rf_scan_profile_portion(*device, device->radio_chip_kind);
-        ok_now = profile ? send_portion(profile) : send_command();
+        ok_now = profile ? co_await send_portion(s, profile) : co_await send_command(s);
         if (ok_now) device->mark_identification_unread();
       }
       break;
-    case misc::kPressedBeacon:
-      ok_now = send_command();
-      if (ok_now) {
-        before_exchange();
-        updates_read = read_updates(address_, updates) != 0;
-      }
-      break;
-    case misc::kTimeSync:
-      fill_time_sync(command, unix_ms_now());
-      ok_now = send_command();
-      break;
     case misc::kRouterTimings: {
       // The router timings go out as a default-settings command of their own.
-      command.code = misc::kApplyDefaultsQuiet;
+      s.command.code = misc::kApplyDefaultsQuiet;
       const auto timings = device ? provider().router_timings(*device) : std::nullopt;
       timings_bytes_ = timings ? timings->size() : 0;
-      ok_now = send_portion(timings);
+      ok_now = co_await send_portion(s, timings);
       device_write_line("modem router_timings (standalone portion 17)", ok_now, timings_bytes_);
       break;
     }
     default:
-      ok_now = send_command();
+      ok_now = co_await send_command(s);
       break;
   }
-  if (modem) {
-    before_exchange();
-    routed.ok = read_routed(routed.list);
-  }
-  if (code == misc::kEraseMap && ok_now) {
-    before_exchange();
-    mask_read = read_devices_mask(devices_mask) != 0;
-    if (command.args[0] != 1) {
-      device_links().map_data->clear_submaps_list();
-      device_links().device_list->reset_submap_state();
-      settle(kMapEraseSettleSeconds);
+  co_return ok_now;
+}
+
+step_task<bool> trobot_async_write_misc_commands::run_steps() {
+  sequence s;
+  s.code = code;
+  s.command = command;
+  s.port = device_port_name(device);
+  const bool modem = device && device_type_is_modem_or_tarnex(device->type_code);
+  bool ok_now = false;
+  bool accounted = true;
+  try {
+    ok_now = co_await command_steps(s);
+    if (modem) {
+      auto list = std::make_shared<routed_devices_list2>();
+      std::function<uint8_t()> read = [this, list] { return read_routed(*list); };
+      routed.ok = co_await exchange_step(s, read);
+      routed.list = *list;
     }
+    if (s.code == misc::kEraseMap && ok_now) {
+      auto mask = std::make_shared<mask_devices_and_submaps>();
+      std::function<uint8_t()> read = [this, mask] { return read_devices_mask(*mask); };
+      mask_read = co_await exchange_step(s, read) != 0;
+      devices_mask = *mask;
+      if (s.command.args[0] != 1) {
+        device_links().map_data->clear_submaps_list();
+        device_links().device_list->reset_submap_state();
+        // The link stays this run's while the modem rebuilds; the window goes on.
+        std::function<void()> wait = [this] { settle(kMapEraseSettleSeconds); };
+        co_await on_worker(*this, std::move(wait));
+      }
+    }
+  } catch (const std::exception& e) {
+    async_queue_log_exception("work", type_name(typeid(e)).c_str(), e.what());
+    accounted = false;
+  } catch (...) {
+    async_queue_log_exception("work", "unknown", "");
+    accounted = false;
   }
-  account(ok_now ? 1 : 0);
+  end_run(ok_now, accounted);
+  co_return ok_now;
+}
+
+void trobot_async_write_misc_commands::end_run(bool ok_now, bool accounted) {
+  exchange_pending = false;
+  struct released {
+    trobot_async_write_misc_commands* item;
+    ~released() {
+      item->done = true;
+      // Inside the work the base work lets the link go; after a call on the worker it
+      // is this run's to give back, as the end of any handed-over call does.
+      if (!item->in_work_) item->trobot_async_any_item::finish();
+    }
+  } release{this};
+  if (accounted) account(ok_now ? 1 : 0);
+}
+
+void trobot_async_write_misc_commands::run() {
+  begin_run();
+  // A run the queue let go of is never resumed; its steps go with it.
+  steps_ = run_steps();
+  in_work_ = true;
+  struct left_work {
+    bool& in_work;
+    ~left_work() { in_work = false; }
+  } leaving{in_work_};
+  steps_.start();
+}
+
+trobot_async_write_misc_commands::~trobot_async_write_misc_commands() {
+  // The run's call ends before the steps waiting on it go.
+  if (worker) worker->current = false;
+  settle_exchange();
+  steps_.drop();
 }
 
 // ---- The finish ----

@@ -79,14 +79,18 @@ uint8_t trobot_async_submap_parameters_write::call(uint8_t address, record_type&
 }
 
 void trobot_async_submap_parameters_write::answered() {
-  if (device) submap_params_written(*device, record, ok);
+  // A rewrite's answer is only kept: the submaps heard of the write it repeats.
+  if (device && !rewriting_) submap_params_written(*device, record, ok);
+  rewriting_ = false;
   if (!pending_rewrite) return;
   pending_rewrite = false;
-  ok = false;
-  // Once more at once, with the latest parameters, before anything else takes the link.
-  prepare_call();
-  run();
-  if (ok && device) device->keep_answer(record);
+  // Once more, with the latest parameters, first in the queue: the next to take the link,
+  // its exchange off the GUI thread like any other run's.
+  rewriting_ = true;
+  const bool was_priority = priority;
+  priority = true;
+  if (!submit_again()) rewriting_ = false;
+  priority = was_priority;
 }
 
 uint8_t trobot_async_router_updates_mask_read::call(uint8_t address, record_type& record) {

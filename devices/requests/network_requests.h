@@ -78,6 +78,7 @@ class trobot_async_submap_parameters_write : public record_request<submap_params
   // The mask the run under way writes first, if any, and in which form.
   std::optional<mask_devices_and_submaps> mask_sent_;
   uint8_t long_masks_ = 0;
+  bool rewriting_ = false;  // the run under way repeats the write before it
 };
 
 class trobot_async_router_updates_mask_read : public record_request<updates_mask> {
