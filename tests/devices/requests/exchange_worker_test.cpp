@@ -31,9 +31,13 @@
 #include "devices/requests/radio_requests.h"
 #include "devices/requests/signal_dump_requests.h"
 #include "devices/requests/record_request.h"
+#include "devices/link_fakes.h"
+#include "devices/requests/defaults_fake.h"
 #include "devices/sim_request_fixture.h"
 #include "tessaro.h"
+#include "tools/devsim/command_registers.h"
 #include "tools/devsim/firmware_target.h"
+#include "wire/misc_commands.h"
 
 using namespace vz;
 
@@ -452,4 +456,193 @@ TEST_F(exchange_worker_devsim, each_request_class_waits_on_the_line_off_the_gui_
     EXPECT_FALSE(r.item->exchange_pending);
     EXPECT_FALSE(get_async_queue()->busy);
   }
+}
+
+namespace {
+
+// What the sequences tell the windows and the device list, each line with the number of
+// commands the device had taken by then, and whether any came from off the GUI thread.
+struct told_lines {
+  std::vector<std::string> lines;
+  bool off_gui_thread = false;
+  std::function<size_t()> taken;  // commands the device of the row has taken
+
+  void tell(const std::string& text) {
+    off_gui_thread = off_gui_thread || QThread::currentThread() != QCoreApplication::instance()->thread();
+    lines.push_back(text + " @" + std::to_string(taken ? taken() : 0));
+  }
+};
+
+struct told_map_view : map_view_stand_in {
+  told_lines& told;
+  explicit told_map_view(told_lines& t) : told(t) {}
+  void info_message(const std::string& t, int, uint32_t) override { told.tell("info " + t); }
+  void left_panel_message(const std::string& t, int, uint32_t) override { told.tell("left " + t); }
+  void right_panel_message(const std::string& t, int, uint32_t) override { told.tell("right " + t); }
+};
+
+struct told_device_list : device_list_stand_in {
+  told_lines& told;
+  explicit told_device_list(told_lines& t) : told(t) {}
+  void reset_submap_state() override { told.tell("reset submap state"); }
+  void map_erase_command_done(bool one) override { told.tell("erase done " + std::to_string(one)); }
+};
+
+struct told_map_data : map_data_stand_in {
+  told_lines& told;
+  explicit told_map_data(told_lines& t) : told(t) {}
+  void clear_submaps_list() override { told.tell("clear submaps"); }
+};
+
+misc_command numbered(uint8_t code) {
+  misc_command c{};
+  c.code = code;
+  return c;
+}
+
+}  // namespace
+
+// The numbered-command sequences (default uploads, radio defaults, calibrations, the
+// temporary profile, router timings, the map erase and its wait for the modem) meet a
+// short silence of the link: the window's timer fires while their exchanges wait, the
+// device takes the portions in the sequence's order, what each step tells comes on the
+// GUI thread after the exchanges before it, and the link is free at the end.
+TEST_F(exchange_worker_devsim, each_command_sequence_waits_on_the_line_off_the_gui_thread) {
+  namespace misc = tessaro::protocol::misc;
+  auto* beacon = list.device(kBeacon);
+  auto* d0 = list.device0();
+  d0->active = true;
+  d0->type_code = 48;  // a modem on the port, asked there
+  d0->firmware_major = 8;
+  d0->firmware_minor = 47;
+  d0->retranslator_mode = true;
+  d0->radio_chip_kind = 0;
+  constexpr uint8_t kPortUnit = 255;
+  testsupport::fake_defaults defaults;
+  defaults.rf_profile = true;
+  told_lines told;
+  told_map_view map_view(told);
+  told_device_list device_list(told);
+  told_map_data map_data(told);
+  device_links().defaults = &defaults;
+  testsupport::plugged<map_view_link> plug_view(device_links().map_view, map_view);
+  testsupport::plugged<device_list_link> plug_list(device_links().device_list, device_list);
+  testsupport::plugged<map_data_link> plug_data(device_links().map_data, map_data);
+  const auto& registers = *sim.net.behaviour<devsim::command_registers>();
+
+  using lines = std::vector<std::string>;
+  struct row {
+    const char* name;
+    trobot_vodudoduz_parameters* device;
+    uint8_t at;  // where the device's commands arrive
+    misc_command command;
+    std::set<int> provided;
+    lines arrived;
+    lines told;
+  };
+  misc_command erase = numbered(misc::kEraseMap);
+  const std::string modem_name = display_name_of(*d0);
+  const std::string correction = "info Distance correction uploaded successfully";
+  const std::vector<row> rows = {
+      {"beacon defaults", beacon, kBeacon, numbered(misc::kApplyDefaults), {1, 2, 3, 4, 8, 14},
+       {"34:1", "34:2", "34:3", "34:4", "34:8", "34:14", "34:radio0"},
+       {"info \"Default\" was applied to beacon n" + std::to_string(kBeacon) + " @7"}},
+      {"gradient upload", beacon, kBeacon, numbered(misc::kAbsoluteCalibration), {8, 9, 13},
+       {"38:8", "38:9", "38:13"}, {correction + " @3"}},
+      {"distance correction", beacon, kBeacon, numbered(misc::kDistanceCorrection), {14}, {"56:14"},
+       {correction + " @1"}},
+      {"radio defaults", beacon, kBeacon, numbered(misc::kProfileDefaults), {}, {"36:radio0"}, {}},
+      {"modem defaults", d0, kPortUnit, numbered(misc::kApplyDefaults), {5, 6, 7, 15},
+       {"34:5", "34:6", "34:15", "34:7", "34:chip1", "34:chip2", "34:chip0"},
+       {"info \"Default\" was applied to " + modem_name + " @4"}},
+      {"temporary profile", d0, kPortUnit, numbered(misc::kTemporaryProfile), {}, {"49:profile"}, {}},
+      {"router timings", d0, kPortUnit, numbered(misc::kRouterTimings), {}, {"41"}, {}},
+      {"map erase", d0, kPortUnit, erase, {}, {"6"},
+       {"reset submap state @0", "clear submaps @1", "reset submap state @1", "erase done 0 @1"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto& item = r.device->request<trobot_async_write_misc_commands>();
+    defaults.provided = r.provided;
+    const size_t taken_before = registers.accepted(r.at).size();
+    told.lines.clear();
+    told.taken = [&] { return registers.accepted(r.at).size() - taken_before; };
+    // The told lines seen by each firing of the timer while an exchange waited.
+    std::set<size_t> fired_at;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      if (item.exchange_pending) fired_at.insert(told.lines.size());
+    });
+    timer.start(20);
+    sim.net.inject(devsim::fault::silence, 2);
+    ASSERT_TRUE(item.start(false, r.command));
+    EXPECT_TRUE(drain_by_events());
+    sim.net.clear_faults();
+    lines arrived = testsupport::arrived_commands(registers, r.at);
+    arrived.erase(arrived.begin(), arrived.begin() + long(taken_before));
+    EXPECT_EQ(arrived, r.arrived);
+    EXPECT_EQ(told.lines, r.told);
+    EXPECT_FALSE(told.off_gui_thread);
+    EXPECT_FALSE(fired_at.empty());
+    EXPECT_TRUE(item.ok);
+    EXPECT_FALSE(item.is_queued());
+    EXPECT_FALSE(item.exchange_pending);
+    EXPECT_FALSE(get_async_queue()->busy);
+  }
+}
+
+namespace {
+
+// A submap write whose first answer comes with the link going silent for a while: the
+// write that repeats it meets the silence.
+class silenced_submap_write : public trobot_async_submap_parameters_write {
+ public:
+  explicit silenced_submap_write(trobot_vodudoduz_parameters* d) : trobot_async_submap_parameters_write(d) {}
+
+  std::function<void()> on_first_answer;
+  bool answered_once = false;
+
+ protected:
+  void answered() override {
+    if (!answered_once && on_first_answer) on_first_answer();
+    answered_once = true;
+    trobot_async_submap_parameters_write::answered();
+  }
+};
+
+}  // namespace
+
+// A submap edited while its write waits is written once more after it; that write waits
+// out a silence of the link off the GUI thread like the first, and the latest parameters
+// are what the device record keeps.
+TEST_F(exchange_worker_devsim, a_submap_rewrite_waits_on_the_line_off_the_gui_thread) {
+  auto* beacon = list.device(kBeacon);
+  auto& write = beacon->request<silenced_submap_write>();
+  bool rewriting = false;
+  write.on_first_answer = [&] {
+    rewriting = true;
+    sim.net.inject(devsim::fault::silence, 2);
+  };
+  bool fired_while_rewriting = false;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout,
+                   [&] { fired_while_rewriting = fired_while_rewriting || (rewriting && write.exchange_pending); });
+  timer.start(20);
+  submap_params p{};
+  p.number = 2;
+  ASSERT_TRUE(write.start_params(p));
+  p.number = 3;
+  ASSERT_TRUE(write.start_params(p));  // while the first waits
+  ASSERT_TRUE(write.pending_rewrite);
+  EXPECT_TRUE(drain_by_events());
+  sim.net.clear_faults();
+  EXPECT_TRUE(fired_while_rewriting);
+  EXPECT_TRUE(write.ok);
+  EXPECT_FALSE(write.pending_rewrite);
+  EXPECT_FALSE(write.is_queued());
+  EXPECT_FALSE(write.exchange_pending);
+  EXPECT_FALSE(get_async_queue()->busy);
+  const auto kept = beacon->kept_answer<submap_params>();
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->number, 3);
 }

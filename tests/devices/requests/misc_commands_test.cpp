@@ -19,11 +19,14 @@
 #include "devices/requests/block_requests.h"
 #include "devices/devsim_queue_fixture.h"
 #include "devices/request_fixture.h"
+#include "devices/requests/defaults_fake.h"
 #include "support/sim_port.h"
 #include "support/temp_folder.h"
 #include "tools/devsim/command_registers.h"
 
 using namespace vz;
+using testsupport::describe;
+using testsupport::fake_defaults;
 
 namespace {
 
@@ -32,49 +35,6 @@ constexpr uint8_t kLumetor4 = 56;
 constexpr uint8_t kImuVariant = 22;
 constexpr uint8_t kModem = 48;
 constexpr uint8_t kRobot = 10;
-
-// Portions whose third byte says what they are: 'P' a numbered portion, 'R' a beacon
-// radio block, 'M' a modem radio portion for a chip kind. The second byte of a radio
-// portion comes junk, so that the block number stamped into it shows.
-class fake_defaults : public defaults_portions {
- public:
-  std::set<int> provided = {1, 2, 3, 4, 5, 6, 7, 14, 15, 16, 17};
-  bool rf_profile = false;
-
-  std::optional<portion_bytes> portion(const trobot_vodudoduz_parameters&, int id) override {
-    if (!provided.count(id)) return std::nullopt;
-    return portion_bytes{uint8_t(id), 0, 'P'};
-  }
-  std::optional<portion_bytes> radio_portion(const trobot_vodudoduz_parameters&, int block, bool apply) override {
-    return portion_bytes{uint8_t(apply ? 10 : 0), 0x77, 'R', uint8_t(block)};
-  }
-  std::optional<portion_bytes> modem_radio_portion(const trobot_vodudoduz_parameters&, int chip,
-                                                   bool apply) override {
-    return portion_bytes{uint8_t(apply ? 10 : 0), 0, 'M', uint8_t(chip)};
-  }
-  std::optional<portion_bytes> rf_scan_profile_portion(const trobot_vodudoduz_parameters&, int chip) override {
-    if (!rf_profile) return std::nullopt;
-    return portion_bytes{0x31, 0, 'S', uint8_t(chip)};
-  }
-  std::optional<portion_bytes> router_timings(const trobot_vodudoduz_parameters&) override {
-    return portion_bytes(125, 0x17);
-  }
-};
-
-// "34:2" a numbered portion, "34:radio1" a radio block, "36:chip2" a modem radio
-// portion, "36:id10" the portion id where it matters, "29" a plain command.
-std::string describe(const misc_command& c, bool with_id = false) {
-  std::string s = std::to_string(c.code);
-  const uint8_t id = c.args[0];
-  switch (c.args[2]) {
-    case 'P': return s + ":" + std::to_string(id);
-    case 'R': s += ":radio" + std::to_string(c.args[3]); break;
-    case 'M': s += ":chip" + std::to_string(c.args[3]); break;
-    case 'S': return s + ":profile";
-    default: return s;
-  }
-  return with_id ? s + "/id" + std::to_string(id) : s;
-}
 
 // The item with the device stood in for: every exchange is logged in the shared
 // order of events, and the test says which parts the device refuses.
@@ -809,12 +769,5 @@ TEST_F(misc_commands_devsim, beacon_defaults_arrive_in_order) {
   ASSERT_TRUE(item.start(false, command_of(34)));
   drain(50);
   EXPECT_TRUE(item.ok);
-  std::vector<std::string> arrived;
-  for (const auto& c : sim.net.behaviour<devsim::command_registers>()->accepted(kAddress)) {
-    misc_command m{};
-    m.code = c.code;
-    std::memcpy(m.args, c.args.data(), std::min(c.args.size(), sizeof(m.args)));
-    arrived.push_back(describe(m));
-  }
-  EXPECT_EQ(arrived, (std::vector<std::string>{"34:1", "34:2", "34:3", "34:4", "34:8", "34:14", "34:radio0"}));
+  EXPECT_EQ(testsupport::arrived_commands(*sim.net.behaviour<devsim::command_registers>(), kAddress), (std::vector<std::string>{"34:1", "34:2", "34:3", "34:4", "34:8", "34:14", "34:radio0"}));
 }
