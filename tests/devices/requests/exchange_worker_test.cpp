@@ -16,6 +16,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -539,6 +541,8 @@ TEST_F(exchange_worker_devsim, each_command_sequence_waits_on_the_line_off_the_g
     std::set<int> provided;
     lines arrived;
     lines told;
+    // The timer also fired while the run waited with this many lines told.
+    std::optional<size_t> waited_after = std::nullopt;
   };
   misc_command erase = numbered(misc::kEraseMap);
   const std::string modem_name = display_name_of(*d0);
@@ -558,7 +562,8 @@ TEST_F(exchange_worker_devsim, each_command_sequence_waits_on_the_line_off_the_g
       {"temporary profile", d0, kPortUnit, numbered(misc::kTemporaryProfile), {}, {"49:profile"}, {}},
       {"router timings", d0, kPortUnit, numbered(misc::kRouterTimings), {}, {"41"}, {}},
       {"map erase", d0, kPortUnit, erase, {}, {"6"},
-       {"reset submap state @0", "clear submaps @1", "reset submap state @1", "erase done 0 @1"}},
+       {"reset submap state @0", "clear submaps @1", "reset submap state @1", "erase done 0 @1"},
+       3},  // the modem's rebuild, after the submaps went
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -584,6 +589,7 @@ TEST_F(exchange_worker_devsim, each_command_sequence_waits_on_the_line_off_the_g
     EXPECT_EQ(told.lines, r.told);
     EXPECT_FALSE(told.off_gui_thread);
     EXPECT_FALSE(fired_at.empty());
+    if (r.waited_after) EXPECT_EQ(fired_at.count(*r.waited_after), 1u);
     EXPECT_TRUE(item.ok);
     EXPECT_FALSE(item.is_queued());
     EXPECT_FALSE(item.exchange_pending);
