@@ -75,7 +75,6 @@ class step_task {
   void start() {
     if (h_ && !h_.done()) h_.resume();
   }
-  bool running() const { return h_ && !h_.done(); }
   // Destroys the frame (and the steps it awaits); only for a run that is not executing.
   void drop() {
     if (h_) h_.destroy();
@@ -105,7 +104,9 @@ class step_task {
 
 // Awaited in a step: `call` (a library exchange that touches only what it captured)
 // goes to the exchange runner as the item's call; the step goes on back on the GUI
-// thread after it. The item counts its call as handed over meanwhile.
+// thread after it. The item counts its call as handed over meanwhile. Give it a named
+// function object: a lambda made inside the co_await expression itself is relocated
+// bytewise by GCC 12, which breaks what it captured (a short string, say).
 struct worker_call {
   trobot_async_any_item& item;
   std::function<void()> call;
