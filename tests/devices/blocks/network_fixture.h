@@ -19,6 +19,7 @@
 #include "devices/links/map_links.h"
 #include "devices/sim_request_fixture.h"
 #include "tests/devices/blocks/fake_submaps.h"
+#include "tools/devsim/command_registers.h"
 #include "support/temp_folder.h"
 
 namespace testsupport {
@@ -106,6 +107,13 @@ class network_test : public sim_request_test {
     masks_known();
     ASSERT_TRUE(vz::read_router_params(*d0));
     drain();
+  }
+  // The commands of one command register a device accepted, in order.
+  std::vector<devsim::command_registers::command> accepted(uint8_t address, uint16_t reg) {
+    std::vector<devsim::command_registers::command> out;
+    for (const auto& c : sim.net.behaviour<devsim::command_registers>()->accepted(address))
+      if (c.reg == reg) out.push_back(c);
+    return out;
   }
   // The requests the simulated network saw to a register since a request count.
   std::vector<devsim::request_info> seen(uint16_t reg, size_t since) const {

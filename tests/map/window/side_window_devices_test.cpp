@@ -39,12 +39,6 @@ class side_window_devices_test : public testsupport::network_test {
     the_list = nullptr;
     network_test::TearDown();
   }
-  std::vector<devsim::command_registers::command> accepted(uint8_t address, uint16_t reg) {
-    std::vector<devsim::command_registers::command> out;
-    for (const auto& c : sim.net.behaviour<devsim::command_registers>()->accepted(address))
-      if (c.reg == reg) out.push_back(c);
-    return out;
-  }
   std::vector<int> misc_codes() {
     std::vector<int> out;
     for (const auto& c : accepted(kPortUnit, tessaro::protocol::kRegMisc)) out.push_back(c.code);
