@@ -17,12 +17,19 @@
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_settings.h"
 #include "devices/links/map_links.h"
+#include "devices/links/port_link.h"
 #include "devices/sim_request_fixture.h"
 #include "tests/devices/blocks/fake_submaps.h"
 #include "tools/devsim/command_registers.h"
 #include "support/temp_folder.h"
 
 namespace testsupport {
+
+// The library's port, seen closed.
+class closed_port : public vz::tessaro_port {
+ public:
+  bool port_opened() override { return false; }
+};
 
 // The map window's information list, caught.
 class info_capture : public vz::map_view_stand_in {
