@@ -13,7 +13,6 @@
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/device_helpers/shared_objects.h"
 #include "base/logs/actions_log.h"
-#include "base/state/busy_predicates.h"
 #include "base/util/data_folders.h"
 #include "base/util/date_time.h"
 #include "devices/blocks/network_blocks.h"
@@ -26,8 +25,6 @@
 #include "devices/params/submap_rows.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
-#include "base/settings/global_params.h"
-#include "live/stream/stream_processor.h"
 #include "map/assistant/abm_assistant.h"
 #include "map/files/abs_calibration.h"
 #include "map/data/floors_model.h"
@@ -45,6 +42,7 @@
 #include "map/window/map_window_links.h"
 #include "map/window/list_submap_links.h"
 #include "map/window/map_data_views.h"
+#include "map/window/map_data_views_for_list.h"
 #include "map/window/range_devices.h"
 #include "map/window/map_window_answers.h"
 #include "map/window/submaps_for_checks.h"
@@ -265,58 +263,6 @@ class map_data_for_devices : public map_data_link {
   map_data_stand_in rest_;
 };
 
-trobot_vodudoduz_parameters* modem0() {
-  trobots_list* list = robots_list();
-  trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-  return d0 && device_type_is_modem_or_tarnex(d0->type_code) ? d0 : nullptr;
-}
-
-// The distance table shows over a modem.
-class tables_for_map_window : public map_tables_view {
- public:
-  tables_for_map_window() : map_tables_view(main_submaps(), main_range_matrix(), main_distance_popup()) {}
-  bool distance_table_enabled() override { return modem0() != nullptr; }
-  // No row of device 0 is named for the compact table: the wide cells.
-  bool compact_table() override { return false; }
-  bool device0_streams_positions() override {
-    const tstream_process_main* main = main_stream_processor();
-    return main && main->positions_reported();
-  }
-  bool busy() override { return busy_any(); }
-};
-
-// The submap buttons show over a modem when the setting asks for them.
-class rows_for_map_window : public submap_rows_view {
- public:
-  rows_for_map_window() : submap_rows_view(main_submaps(), main_range_matrix(), current_supermap()) {}
-  bool submap_bar_shown() override { return gparams().view_submap_buttons && modem0() != nullptr; }
-  bool tarnex_modem() override {
-    const trobot_vodudoduz_parameters* d0 = modem0();
-    return d0 && device_type_is_tarnex(d0->type_code);
-  }
-  void post_submap_message(const std::string& text) override {
-    device_links().map_view->left_panel_message(text, 5, 0x0040FF);
-  }
-
- protected:
-  void select_modem() override {
-    if (trobot_vodudoduz_parameters* d0 = modem0()) d0->select(false);
-  }
-  int window_page_left(bool maps) override { return vz::map_window_page_left(map_window_form(), maps); }
-};
-
-class zones_for_map_editor : public service_zones_view {
- public:
-  zones_for_map_editor() : service_zones_view(main_submaps(), floors_list(), screen_transform()) {}
-  void write_submap_params() override {
-    if (trobot_vodudoduz_parameters* d0 = modem0()) vz::write_submap_params(*d0, 0, false, 0);
-  }
-  bool zones_active() override { return true; }
-  void journal(const std::string& line) override { vz::journal(line); }
-  bool assistant_visible() override { return auto_map_build_visible(); }
-};
-
-
 // The map view's submap plane.
 class selected_plane : public submap_plane_source {
  public:
@@ -346,9 +292,9 @@ void plug_map_data_view_links(map_view_links& links) {
 }
 
 void plug_map_data_window_links(map_window_links& links) {
-  static tables_for_map_window tables;
-  static rows_for_map_window rows;
-  static zones_for_map_editor zones;
+  static list_map_tables_view tables(&robots_list);
+  static list_submap_rows_view rows(&robots_list, &map_window_form);
+  static list_service_zones_view zones(&robots_list);
   links.tables = &tables;
   links.rows = &rows;
   editor_links().service_zones = &zones;
