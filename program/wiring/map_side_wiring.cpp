@@ -6,8 +6,6 @@
 
 #include <QCoreApplication>
 
-#include "base/settings/global_params.h"
-#include "base/settings/settings_writer.h"
 #include "base/timers/action_timers.h"
 
 #include "app/shell/main_window.h"
@@ -44,14 +42,6 @@ constexpr int32_t kAutodetectSubscriber = 13;
 void beacons_autodetect_tick() { windows().autodetect.tick(); }
 
 }  // namespace
-
-bool beacons_autodetect_enabled() { return gparams().auto_detecting_beacons; }
-
-void set_beacons_autodetect(bool on) {
-  if (gparams().auto_detecting_beacons == on) return;
-  gparams().auto_detecting_beacons = on;
-  save_global_params();
-}
 
 bool beacons_autodetect_status_text(std::string& text) {
   if (!windows().autodetect.running()) return false;
