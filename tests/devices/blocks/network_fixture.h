@@ -54,9 +54,16 @@ class slot_capture : public vz::network_messages_link {
 class network_test : public sim_request_test {
  protected:
   static constexpr uint8_t kModemType = 48;
+  static constexpr uint8_t kPortUnit = 255;  // device 0 as the network sees the unit on the port
+
+  // The test's list as the program's classes look it up at every call; a test sets
+  // tested_list to none to show them the program before its list exists.
+  static vz::trobots_list* list_of_test() { return tested_list; }
+  inline static vz::trobots_list* tested_list = nullptr;
 
   void SetUp() override {
     sim_request_test::SetUp();
+    tested_list = &list;
     // The logs the commands write go to a folder of the test's own.
     const char* home = std::getenv("VODUDODUZ_HOME");
     old_home_ = home ? home : "";
@@ -86,6 +93,7 @@ class network_test : public sim_request_test {
     vz::network_messages() = &slot;
   }
   void TearDown() override {
+    tested_list = nullptr;
     vz::network_messages() = &vz::shared_stand_in<vz::network_messages_stand_in>();
     vz::network_submaps_link() = saved_submaps_;
     vz::device_links().map_view = saved_map_view_;

@@ -19,16 +19,12 @@ using namespace vz;
 namespace {
 
 constexpr uint8_t kBeaconType = 30;
-constexpr uint8_t kPortUnit = 255;  // device 0 as the network sees the unit on the port
 
-trobots_list* the_list = nullptr;
-trobots_list* list_of_test() { return the_list; }
 
 class load_map_devices_test : public testsupport::network_test {
  protected:
   void SetUp() override {
     network_test::SetUp();
-    the_list = &list;
     saved_box_ = message_box_hook();
     message_box_hook() = [this](const std::string& text, int, int) {
       questions.push_back(text);
@@ -41,7 +37,6 @@ class load_map_devices_test : public testsupport::network_test {
     main_submaps().clear(true);
     main_submaps().set_links(nullptr);
     message_box_hook() = saved_box_;
-    the_list = nullptr;
     network_test::TearDown();
   }
   std::vector<std::string> questions;
@@ -83,7 +78,7 @@ TEST_F(load_map_devices_test, awake_beacons_are_erased_and_sleeping_ones_leave_t
   EXPECT_NE(s->find_beacon(9), nullptr);
   EXPECT_FALSE(absent->active);
 
-  the_list = nullptr;
+  tested_list = nullptr;
   EXPECT_FALSE(links.erase_then_load({9}));
   EXPECT_FALSE(links.needs_waking(9));
 }

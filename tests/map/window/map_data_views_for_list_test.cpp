@@ -18,15 +18,12 @@ constexpr uint8_t kBeaconType = 30;
 constexpr uint8_t kTarnexType = 54;
 constexpr uint16_t kSubmapRegister = 0x6000;
 
-trobots_list* the_list = nullptr;
-trobots_list* list_of_test() { return the_list; }
 Tvodudoduz_graph_form* no_window() { return nullptr; }
 
 class map_data_views_for_list_test : public testsupport::network_test {
  protected:
   void SetUp() override {
     network_test::SetUp();
-    the_list = &list;
     saved_params_ = gparams();
     main_submaps().clear(true);
     main_submaps().set_links(&quiet_);
@@ -35,7 +32,6 @@ class map_data_views_for_list_test : public testsupport::network_test {
     main_submaps().clear(true);
     main_submaps().set_links(nullptr);
     gparams() = saved_params_;
-    the_list = nullptr;
     network_test::TearDown();
   }
 
@@ -63,7 +59,7 @@ TEST_F(map_data_views_for_list_test, the_table_and_the_buttons_show_over_a_modem
   };
   for (const row& r : rows_of_cases) {
     SCOPED_TRACE(r.name);
-    the_list = r.list ? &list : nullptr;
+    tested_list = r.list ? &list : nullptr;
     d0->type_code = r.type;
     gparams().view_submap_buttons = r.setting;
     EXPECT_EQ(tables.distance_table_enabled(), r.table);

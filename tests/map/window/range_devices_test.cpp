@@ -22,8 +22,6 @@ constexpr uint8_t kBeaconType = 30;
 constexpr uint8_t kRovikType = 31;
 constexpr uint8_t kGravikLumetorType = 44;
 
-trobots_list* the_list = nullptr;
-trobots_list* list_of_test() { return the_list; }
 
 struct heights_messages : testsupport::quiet_submaps_links {
   void post_message(submap_message_slot, int32_t, const std::string& text, double, uint32_t) override {
@@ -36,14 +34,12 @@ class range_devices_test : public testsupport::network_test {
  protected:
   void SetUp() override {
     network_test::SetUp();
-    the_list = &list;
     main_submaps().clear(true);
     main_submaps().set_links(&messages);
   }
   void TearDown() override {
     main_submaps().clear(true);
     main_submaps().set_links(nullptr);
-    the_list = nullptr;
     network_test::TearDown();
   }
   heights_messages messages;
@@ -69,7 +65,7 @@ TEST_F(range_devices_test, the_table_reads_each_device_as_it_stands) {
   EXPECT_TRUE(r.is_rovik && r.sleeping && !r.is_lumetor);
   EXPECT_TRUE(devices.device_info(7, false).is_lumetor);
   EXPECT_FALSE(devices.device_info(9, false).active);  // a record nobody answered at
-  the_list = nullptr;
+  tested_list = nullptr;
   EXPECT_FALSE(devices.device_info(5, false).found);   // before the list exists
 }
 

@@ -21,22 +21,17 @@ using namespace vz;
 namespace {
 
 constexpr uint8_t kBeaconType = 30;
-constexpr uint8_t kPortUnit = 255;  // device 0 as the network sees the unit on the port
 
-trobots_list* the_list = nullptr;
-trobots_list* list_of_test() { return the_list; }
 Tvodudoduz_graph_form* no_window() { return nullptr; }
 
 class side_window_devices_test : public testsupport::network_test {
  protected:
   void SetUp() override {
     network_test::SetUp();
-    the_list = &list;
     saved_params_ = gparams();
   }
   void TearDown() override {
     gparams() = saved_params_;
-    the_list = nullptr;
     network_test::TearDown();
   }
   std::vector<int> misc_codes() {
