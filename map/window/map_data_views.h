@@ -2,7 +2,7 @@
 // popup's commands, the submap button row with its notice, the submaps' service zones and
 // the links drawn between the beacons of two-beacon submaps. Each view reads the submap
 // list and the distance table it is given; what only the running program knows (the device
-// list, settings, device 0's writes) is left to the wiring's subclasses.
+// list, settings, device 0's writes) is left to the subclasses in map_data_views_for_list.h.
 #pragma once
 
 #include <optional>

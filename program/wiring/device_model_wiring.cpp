@@ -24,6 +24,7 @@
 #include "base/state/stand_ins.h"
 #include "map/data/submap_model.h"
 #include "base/timers/action_timers.h"
+#include "devices/checks/closing_report.h"
 #include "devices/checks/devices_problems.h"
 #include "devices/checks/system_check.h"
 #include "devices/links/device_links.h"
@@ -31,8 +32,6 @@
 #include "devices/polling/poll_request_items.h"
 #include "devices/polling/polling_scheduler.h"
 #include "devices/ports/port_units.h"
-#include "devices/records/device_state.h"
-#include "devices/params/specialised_rows.h"
 #include "devices/records/robots_list.h"
 #include "live/curves/track_curves.h"
 #include "live/live_links.h"
@@ -218,59 +217,9 @@ constexpr subscriber kSubscribers[] = {
     {43, 3, &connection_flags_beat}, // "Check devices no connection status"
 };
 
-// For tests of the whole program: at the close, one line with every active record of the
-// list: address, type code, firmware, whether its identification reads are all answered
-// ("tree") and how many state answers it gave; then the texts of the two message lists.
+// For tests of the whole program: what the list and the map window's messages hold at the close.
 void print_test_devices() {
-  trobots_list* list = robots_list();
-  if (!list) return;
-  std::string text;
-  list->for_each_device([&](const trobot_vodudoduz_parameters& d) {
-    if (!d.active) return;
-    text += " " + std::to_string(d.radio_address) + ":" + std::to_string(d.type_code) + ":" +
-            std::to_string(d.firmware_major) + "." + std::to_string(d.firmware_minor) + ":" +
-            (d.identification_reads_pending() || !d.version_known ? "reading" : "tree") + ":" +
-            std::to_string(d.state_answer_count);
-  });
-  std::fprintf(stderr, "vodudoduz test devices:%s\n", text.c_str());
-  // The active records whose state is not the normal one, with the state line their
-  // buttons' hints show, joined by " | ".
-  std::string states;
-  list->for_each_device([&](const trobot_vodudoduz_parameters& d) {
-    const int32_t code = d.active ? d.state_code() : kStateNormal;
-    if (code == kStateNormal) return;
-    states += std::string(states.empty() ? " " : " | ") + std::to_string(d.radio_address) + ":" +
-              device_state_text(code, &d);
-  });
-  std::fprintf(stderr, "vodudoduz test states:%s\n", states.c_str());
-  // The device bar's buttons that are shown, and those of devices known by their type on
-  // another page of the bar (a narrow screen): address, caption, face colour, and "off"
-  // for a button that takes no click.
-  std::string buttons;
-  list->for_each_device([&](const trobot_vodudoduz_parameters& d) {
-    if (!d.button || (!d.button->visible && d.type_code == 0)) return;
-    char face[8];
-    std::snprintf(face, sizeof face, "%06X", unsigned(d.button->face & 0xFFFFFF));
-    buttons += " " + std::to_string(d.radio_address) + ":" + d.button->caption + ":" + face +
-               (d.button->enabled ? "" : ":off");
-  });
-  std::fprintf(stderr, "vodudoduz test buttons:%s\n", buttons.c_str());
-  // The coordinates rows that hold a position, in millimetres.
-  std::string coordinates;
-  list->for_each_device([&](const trobot_vodudoduz_parameters& d) {
-    const tvodudoduz_parameter_coordinates_m2* row = d.rows.coordinates;
-    if (!d.active || !row || row->no_data) return;
-    coordinates += " " + std::to_string(d.radio_address) + ":" + std::to_string(row->x_mm) + ":" +
-                   std::to_string(row->y_mm);
-  });
-  std::fprintf(stderr, "vodudoduz test coordinates:%s\n", coordinates.c_str());
-  // And the map window's two message lists, one line each, messages joined by " | ".
-  for (tmessages_list* l : {&map_window_checks().left(), &map_window_checks().right()}) {
-    std::string messages;
-    for (const tmessages_list_item* s : l->visible()) messages += (messages.empty() ? "" : " | ") + s->text;
-    std::fprintf(stderr, "vodudoduz test messages %s: %s\n", l == &map_window_checks().left() ? "left" : "right",
-                 messages.c_str());
-  }
+  if (trobots_list* list = robots_list()) std::fputs(closing_report(*list, map_window_checks()).c_str(), stderr);
 }
 
 }  // namespace

@@ -18,21 +18,18 @@
 #include "devices/blocks/block_operations.h"
 #include "devices/blocks/debug_block.h"
 #include "devices/blocks/fusion_params.h"
-#include "devices/blocks/main_modem_guard.h"
 #include "devices/blocks/network_rows_link.h"
 #include "devices/defaults/defaults_unit.h"
 #include "devices/defaults/loaded_defaults_portions.h"
 #include "devices/links/device_links.h"
-#include "devices/ports/port_units.h"
 #include "devices/records/applicability.h"
-#include "devices/records/device_identity_texts.h"
 #include "devices/records/device_model.h"
 #include "devices/records/radio_change_journal.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/block_requests.h"
 #include "live/trackers/recorder.h"
 #include "map/view/polled_positions.h"
-#include "app/shell/device_rates_for_shell.h"
+#include "app/shell/device_list_for_shell.h"
 #include "program/wiring/wiring.h"
 #include "tessaro.h"
 
@@ -78,90 +75,6 @@ void plug_stand_in(Link*& slot) {
   static StandIn stand_in_object;
   slot = &stand_in_object;
 }
-
-// What the connection text says of the units: device 0 on the main port and the units
-// on ports of their own, by their model captions, and whether device 0 is the main modem.
-void fill_connection_facts(connection_facts& facts) {
-  facts.port_open = robot_port_opened() != 0;
-  trobots_list* list = robots_list();
-  if (!list) return;
-  facts.device_list = true;
-  const trobot_vodudoduz_parameters* main_unit = list->device0();
-  facts.device0 = true;
-  facts.device0_caption = device_button_caption(*main_unit);
-  facts.device0_type = main_unit->type_code;
-  facts.modem_port_name = modem_port_name();
-  facts.not_main_modem = !check_main_modem_changed();
-  facts.main_modem_id = main_modem_guard().main_modem_cpu;
-  for (const auto& unit : list->units()) {
-    const auto* usb = dynamic_cast<const trobot_vodudoduz_parameters_ext_usb*>(unit.get());
-    if (!usb) continue;
-    connection_unit entry;
-    entry.caption = device_button_caption(*usb);
-    entry.port_name = usb->port_name;
-    entry.is_rhu = device_is_rhu(usb);
-    facts.ext_units.push_back(std::move(entry));
-  }
-}
-
-// The main window's connection text reads the device list.
-class device_list_connection : public connection_view {
- public:
-  void fill_connection(connection_facts& facts) override { fill_connection_facts(facts); }
-};
-
-// The device list's part in the main window: its existence, its selection, its bar,
-// device 0's state and its rate rows, the deactivation and the units on ports of their own.
-class device_list_existence : public device_list_view {
- public:
-  bool exists() override { return robots_list() != nullptr; }
-  std::optional<int32_t> location_update_mode() override { return rates_.location_update_mode(); }
-  void set_system_rate_row(double rate) override { rates_.set_system_rate_row(rate); }
-  void set_rovik_rate_row(double rate, bool no_data) override { rates_.set_rovik_rate_row(rate, no_data); }
-  void show_rovik_fix_rate_row(bool has, double rate) override { rates_.show_rovik_fix_rate_row(has, rate); }
-  void update_selected_applicability() override {
-    trobots_list* list = robots_list();
-    if (trobot_vodudoduz_parameters* d = list ? list->selected_device() : nullptr) d->update_applicability();
-  }
-  bool high_resolution_mode() override { return vz::high_resolution_mode(robots_list()); }
-  bool beacons_autodetect() override { return beacons_autodetect_enabled(); }
-  void set_beacons_autodetect(bool on) override { vz::set_beacons_autodetect(on); }
-  void relayout_device_buttons() override {
-    if (trobots_list* list = robots_list()) list->layout_device_buttons(0, true);
-  }
-  bool selected_is_robot() override { return robots_list() && robots_list()->selected_is_robot(); }
-  bool selected_is_device0() override {
-    trobots_list* list = robots_list();
-    return list && list->selected_device() && list->selected_device() == list->device0();
-  }
-  std::optional<uint8_t> selected_type_code() override {
-    trobots_list* list = robots_list();
-    if (!list || !list->selected_device()) return std::nullopt;
-    return list->selected_device()->type_code;
-  }
-  bool device0_active() override {
-    trobots_list* list = robots_list();
-    return list && list->device0() && list->device0()->active;
-  }
-  bool device0_link_stale() override {
-    trobots_list* list = robots_list();
-    return list && list->device0() && list->device0()->is_link_stale();
-  }
-  bool port_opened() override { return robot_port_opened() != 0; }
-  void deactivate_all() override {
-    if (trobots_list* list = robots_list()) list->deactivate_all();
-  }
-  bool usb_ports_list_changed() override { return kv_ports_list_changed() != 0; }
-  void refresh_ext_usb_units() override {
-    if (tport_units* units = port_units()) units->refresh_ext_usb_units();
-  }
-  void set_tx_radio_block_policy(bool on, bool persist, const std::string& source) override {
-    vz::set_tx_radio_block_policy(on, persist, source);
-  }
-
- private:
-  device0_rate_rows rates_{&robots_list};
-};
 
 // The device list takes the IMU records of the position pack, the wake that an
 // address change gated by CPU id asks for and the panel's "Keep radio" box, re-checks the
@@ -274,8 +187,8 @@ void wire_devices() {
   add_port_health_check(&device_model_modem_watchdog);
   wire_device_model_hooks();
 
-  static device_list_existence list_view;
-  static device_list_connection connection;
+  static list_device_list_view list_view(&robots_list);
+  static list_connection_view connection(&robots_list);
   auto& window = window_links();
   window.devices = &list_view;
   window.connection = &connection;

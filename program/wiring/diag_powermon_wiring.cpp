@@ -9,7 +9,7 @@
 #include "devices/links/diagnostics_link.h"
 #include "diagnostics/powermon/powermon_links.h"
 #include "diagnostics/powermon/window/power_monitor_form.h"
-#include "program/wiring/radiostat_devices.h"
+#include "diagnostics/radiostat/radiostat_devices.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {

@@ -10,7 +10,7 @@
 #include "diagnostics/radiostat/radiostat_links.h"
 #include "diagnostics/radiostat/window/radio_stat_form.h"
 #include "diagnostics/radiostat/window/rf_scan_form.h"
-#include "program/wiring/radiostat_devices.h"
+#include "diagnostics/radiostat/radiostat_devices.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {

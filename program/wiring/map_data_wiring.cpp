@@ -4,7 +4,6 @@
 // it reads for the map display.
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -14,12 +13,9 @@
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/device_helpers/shared_objects.h"
 #include "base/logs/actions_log.h"
-#include "base/logs/events_log.h"
-#include "base/state/busy_predicates.h"
 #include "base/util/data_folders.h"
 #include "base/util/date_time.h"
 #include "devices/blocks/network_blocks.h"
-#include "devices/blocks/network_gates.h"
 #include "devices/requests/modem_requests.h"
 #include "devices/requests/network_requests.h"
 #include "devices/checks/check_links.h"
@@ -29,15 +25,12 @@
 #include "devices/params/submap_rows.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
-#include "base/settings/global_params.h"
-#include "live/stream/stream_processor.h"
 #include "map/assistant/abm_assistant.h"
 #include "map/files/abs_calibration.h"
 #include "map/data/floors_model.h"
 #include "map/data/map_freeze.h"
 #include "map/data/map_project_file.h"
 #include "map/data/map_state_history.h"
-#include "map/data/pair_distance_filters.h"
 #include "map/data/submap_block.h"
 #include "map/data/limiting_zone_model.h"
 #include "map/data/submap_model.h"
@@ -49,6 +42,8 @@
 #include "map/window/map_window_links.h"
 #include "map/window/list_submap_links.h"
 #include "map/window/map_data_views.h"
+#include "map/window/map_data_views_for_list.h"
+#include "map/window/range_devices.h"
 #include "map/window/map_window_answers.h"
 #include "map/window/submaps_for_checks.h"
 #include "map/window/submaps_for_modem.h"
@@ -185,50 +180,6 @@ class modem_state_submaps : public modem_submaps {
   int submap_count() override { return main_submaps().count(); }
 };
 
-// The distance table's view of the device list.
-class devices_for_ranges : public range_matrix_devices {
- public:
-  range_device_info device_info(uint8_t address, bool) override {
-    trobots_list* list = robots_list();
-    const trobot_vodudoduz_parameters* d = list ? list->device(address) : nullptr;
-    if (!d) return {};
-    const tdevice_rows& r = d->rows;
-    // The table only tells 45 kHz from the rest: the nearest whole kilohertz will do.
-    const int32_t hz = r.ultrasound_frequency ? r.ultrasound_frequency->value() : 0;
-    return {.found = true,
-            .active = d->active,
-            .sleeping = d->sleeping,
-            .is_rovik = device_type_is_rovik(d->type_code) != 0,
-            .is_lumetor = device_type_is_gravik_lumetor(d->type_code),
-            .filter_on = r.abs_calibration_on && r.abs_calibration_on->value() != 0,
-            .filter_window = r.distance_sliding_window ? r.distance_sliding_window->value() : 1,
-            .frequency_hz = int32_t(std::lround(hz / 1000.0)) * 1000};
-  }
-  float filter_distance(float d, uint8_t tx, uint8_t rx, int32_t window) override {
-    return main_pair_distance_filters().add(d, tx, rx, window);
-  }
-  double now_days() override { return now_local_days(); }
-};
-
-// A device whose pairs changed is sent its pair list; the ranges file's problems go to
-// the events log.
-class device_pair_lists : public range_pair_lists, public range_matrix_listener {
- public:
-  void send_pair_list(uint8_t address, const range_adjust_table& list) override {
-    trobots_list* devices = robots_list();
-    trobot_vodudoduz_parameters* d = devices ? devices->device(address) : nullptr;
-    if (!d || !netgate::port_open()) return;
-    ranges_adjust_block block{};
-    std::copy(list.begin(), list.end(), block.bytes);
-    d->request<trobot_async_ranges_adj_write>().start_with(block);
-  }
-  void ranges_file_problem(const std::string& text) override { events_logger().log_event("distance table", text); }
-  // Two beacons closer than their heights differ: one of the heights is wrong.
-  void pair_distance(const range_pair_distance& p) override {
-    if (!p.tx_rovik && !p.rx_rovik) main_submaps().check_pair_heights(p.rx, p.tx, p.metres);
-  }
-};
-
 std::vector<range_pack_record> pack_records(const distance_entry* entries, size_t count) {
   std::vector<range_pack_record> out;
   out.reserve(count);
@@ -312,58 +263,6 @@ class map_data_for_devices : public map_data_link {
   map_data_stand_in rest_;
 };
 
-trobot_vodudoduz_parameters* modem0() {
-  trobots_list* list = robots_list();
-  trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-  return d0 && device_type_is_modem_or_tarnex(d0->type_code) ? d0 : nullptr;
-}
-
-// The distance table shows over a modem.
-class tables_for_map_window : public map_tables_view {
- public:
-  tables_for_map_window() : map_tables_view(main_submaps(), main_range_matrix(), main_distance_popup()) {}
-  bool distance_table_enabled() override { return modem0() != nullptr; }
-  // No row of device 0 is named for the compact table: the wide cells.
-  bool compact_table() override { return false; }
-  bool device0_streams_positions() override {
-    const tstream_process_main* main = main_stream_processor();
-    return main && main->positions_reported();
-  }
-  bool busy() override { return busy_any(); }
-};
-
-// The submap buttons show over a modem when the setting asks for them.
-class rows_for_map_window : public submap_rows_view {
- public:
-  rows_for_map_window() : submap_rows_view(main_submaps(), main_range_matrix(), current_supermap()) {}
-  bool submap_bar_shown() override { return gparams().view_submap_buttons && modem0() != nullptr; }
-  bool tarnex_modem() override {
-    const trobot_vodudoduz_parameters* d0 = modem0();
-    return d0 && device_type_is_tarnex(d0->type_code);
-  }
-  void post_submap_message(const std::string& text) override {
-    device_links().map_view->left_panel_message(text, 5, 0x0040FF);
-  }
-
- protected:
-  void select_modem() override {
-    if (trobot_vodudoduz_parameters* d0 = modem0()) d0->select(false);
-  }
-  int window_page_left(bool maps) override { return vz::map_window_page_left(map_window_form(), maps); }
-};
-
-class zones_for_map_editor : public service_zones_view {
- public:
-  zones_for_map_editor() : service_zones_view(main_submaps(), floors_list(), screen_transform()) {}
-  void write_submap_params() override {
-    if (trobot_vodudoduz_parameters* d0 = modem0()) vz::write_submap_params(*d0, 0, false, 0);
-  }
-  bool zones_active() override { return true; }
-  void journal(const std::string& line) override { vz::journal(line); }
-  bool assistant_visible() override { return auto_map_build_visible(); }
-};
-
-
 // The map view's submap plane.
 class selected_plane : public submap_plane_source {
  public:
@@ -393,9 +292,9 @@ void plug_map_data_view_links(map_view_links& links) {
 }
 
 void plug_map_data_window_links(map_window_links& links) {
-  static tables_for_map_window tables;
-  static rows_for_map_window rows;
-  static zones_for_map_editor zones;
+  static list_map_tables_view tables(&robots_list);
+  static list_submap_rows_view rows(&robots_list, &map_window_form);
+  static list_service_zones_view zones(&robots_list);
   links.tables = &tables;
   links.rows = &rows;
   editor_links().service_zones = &zones;
@@ -424,9 +323,9 @@ void wire_map_data() {
   static map_freeze_on_devices freeze;
   set_freeze_links(&freeze);
   note_stand_in("map freeze -> robot window, axes guard: the shown robot's stop, the unfrozen submap's axes");
-  static devices_for_ranges range_devices;
+  static list_range_devices range_devices(&robots_list);
   main_range_matrix().set_devices(&range_devices);
-  static device_pair_lists pair_lists;
+  static list_range_pair_lists pair_lists(&robots_list);
   main_range_matrix().set_pair_lists(&pair_lists);
   main_range_matrix().subscribe(&pair_lists);
   main_range_matrix().set_ranges_file(distances_folder() + "ranges.txt");

@@ -4,8 +4,6 @@
 // a load waits for and performs the reload that follows a map erase; a played-back log
 // takes its map file into the program without writing to the devices.
 
-#include <QFileDialog>
-
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/logs/actions_log.h"
 #include "base/settings/global_params.h"
@@ -19,6 +17,7 @@
 #include "map/data/map_project_file.h"
 #include "map/data/submap_model.h"
 #include "map/files/map_load.h"
+#include "map/tools/load_map_devices.h"
 #include "map/tools/load_map_form.h"
 #include "map/view/map_view.h"
 #include "map/window/list_map_load_devices.h"
@@ -49,55 +48,6 @@ trobot_vodudoduz_parameters* device0() {
   return list ? list->device0() : nullptr;
 }
 
-// The loading window's side: the file dialog, the erase that comes before a new map, the
-// wake of a beacon, the map view's fit and the submaps' waiting writes.
-class load_map_form_links_for_program final : public load_map_form_links {
- public:
-  std::optional<std::string> choose_file(const std::string& preset) override {
-    const QString chosen = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Load map"),
-                                                        QString::fromStdString(preset.empty() ? map_saver().map_folder() : preset),
-                                                        QStringLiteral("Map files (*.ini);;All files (*)"));
-    if (chosen.isEmpty()) return std::nullopt;
-    return chosen.toStdString();
-  }
-  bool erase_then_load(const std::vector<uint8_t>& beacons) override {
-    trobot_vodudoduz_parameters* d0 = device0();
-    trobots_list* list = robots_list();
-    if (!d0 || !list) return false;
-    // One bit per address: bit (address mod 8) of byte (address / 8).
-    uint8_t mask[32] = {};
-    for (uint8_t a : beacons) {
-      trobot_vodudoduz_parameters* d = list->device(a);
-      if (!d || !d->active) continue;
-      if (d->sleeping) {
-        remove_from_network(*d);
-        d->set_active(false);
-        main_submaps().remove_beacon_everywhere(a);
-      } else {
-        mask[a / 8] |= uint8_t(1u << (a % 8));
-      }
-    }
-    return erase_map(*d0, true, 0, mask, sizeof mask);
-  }
-  bool needs_waking(uint8_t a) override {
-    trobots_list* list = robots_list();
-    const trobot_vodudoduz_parameters* d = list ? list->device(a) : nullptr;
-    return d && (!d->active || d->sleeping);
-  }
-  void use_and_wake(uint8_t a) override {
-    trobots_list* list = robots_list();
-    if (trobot_vodudoduz_parameters* d = list ? list->device(a) : nullptr) d->use_and_wake();
-  }
-  bool submap_write_pending() override {
-    const trobot_vodudoduz_parameters* d0 = device0();
-    return d0 && d0->submap_write_state != 0;
-  }
-  void center_map_view() override {
-    if (trobot_map_view* view = current_map_view()) view->center_map_view();
-  }
-  void clear_pending_device_writes() override { main_submaps().clear_pending_device_writes(); }
-};
-
 }  // namespace
 
 // The map window's "Load map" opens the loading window; a new map erases the chosen beacons
@@ -105,7 +55,7 @@ class load_map_form_links_for_program final : public load_map_form_links {
 void open_map_loading_window() {
   static Tload_map_form* form = [] {
     auto* f = new Tload_map_form();
-    static load_map_form_links_for_program links;
+    static list_load_map_form_links links(&robots_list);
     f->set_links(&links);
     return f;
   }();

@@ -143,10 +143,7 @@ Trovik_hard_handover_form* hard_handover_window();
 // The forced beacon search window; none until the map's side windows are made.
 Tpreliminary_search_beacons_form* beacon_search_window();
 void bind_map_side_windows(trobot_map_view& view, Tvodudoduz_graph_form& form);
-// The automatic beacon detection: its setting (written at once when it changes) and, while
-// it runs, the text the map shows.
-bool beacons_autodetect_enabled();
-void set_beacons_autodetect(bool on);
+// While the automatic beacon detection runs, the text the map shows.
 bool beacons_autodetect_status_text(std::string& text);
 // The parameter panel: made with the main window's windows, docked at its right edge and
 // bound to the device list once the device model has started.

@@ -17,11 +17,19 @@
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_settings.h"
 #include "devices/links/map_links.h"
+#include "devices/links/port_link.h"
 #include "devices/sim_request_fixture.h"
 #include "tests/devices/blocks/fake_submaps.h"
+#include "tools/devsim/command_registers.h"
 #include "support/temp_folder.h"
 
 namespace testsupport {
+
+// The library's port, seen closed.
+class closed_port : public vz::tessaro_port {
+ public:
+  bool port_opened() override { return false; }
+};
 
 // The map window's information list, caught.
 class info_capture : public vz::map_view_stand_in {
@@ -46,9 +54,16 @@ class slot_capture : public vz::network_messages_link {
 class network_test : public sim_request_test {
  protected:
   static constexpr uint8_t kModemType = 48;
+  static constexpr uint8_t kPortUnit = 255;  // device 0 as the network sees the unit on the port
+
+  // The test's list as the program's classes look it up at every call; a test sets
+  // tested_list to none to show them the program before its list exists.
+  static vz::trobots_list* list_of_test() { return tested_list; }
+  inline static vz::trobots_list* tested_list = nullptr;
 
   void SetUp() override {
     sim_request_test::SetUp();
+    tested_list = &list;
     // The logs the commands write go to a folder of the test's own.
     const char* home = std::getenv("VODUDODUZ_HOME");
     old_home_ = home ? home : "";
@@ -78,6 +93,7 @@ class network_test : public sim_request_test {
     vz::network_messages() = &slot;
   }
   void TearDown() override {
+    tested_list = nullptr;
     vz::network_messages() = &vz::shared_stand_in<vz::network_messages_stand_in>();
     vz::network_submaps_link() = saved_submaps_;
     vz::device_links().map_view = saved_map_view_;
@@ -106,6 +122,13 @@ class network_test : public sim_request_test {
     masks_known();
     ASSERT_TRUE(vz::read_router_params(*d0));
     drain();
+  }
+  // The commands of one command register a device accepted, in order.
+  std::vector<devsim::command_registers::command> accepted(uint8_t address, uint16_t reg) {
+    std::vector<devsim::command_registers::command> out;
+    for (const auto& c : sim.net.behaviour<devsim::command_registers>()->accepted(address))
+      if (c.reg == reg) out.push_back(c);
+    return out;
   }
   // The requests the simulated network saw to a register since a request count.
   std::vector<devsim::request_info> seen(uint16_t reg, size_t since) const {

@@ -14,11 +14,6 @@ namespace {
 
 constexpr uint16_t kRouterRegister = 0x5000;
 
-class closed_port : public tessaro_port {
- public:
-  bool port_opened() override { return false; }
-};
-
 }  // namespace
 
 class router_blocks : public testsupport::network_test {
@@ -33,7 +28,7 @@ class router_blocks : public testsupport::network_test {
 
 // Each gate refuses with its own reason, in order: the first failing one speaks.
 TEST_F(router_blocks, a_write_is_refused_by_the_first_failing_gate) {
-  closed_port closed;
+  testsupport::closed_port closed;
   struct gate_case {
     const char* reason;
     std::function<trobot_vodudoduz_parameters*()> arrange;

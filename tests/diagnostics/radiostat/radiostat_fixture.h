@@ -17,7 +17,7 @@
 #include "devices/polling/polling_scheduler.h"
 #include "diagnostics/radiostat/radiostat_links.h"
 #include "diagnostics/radiostat/window/radio_stat_form.h"
-#include "program/wiring/radiostat_devices.h"
+#include "diagnostics/radiostat/radiostat_devices.h"
 #include "support/fake_clock.h"
 #include "support/qt_app.h"
 

@@ -14,8 +14,6 @@ using namespace vz;
 
 namespace {
 
-trobots_list* the_list = nullptr;
-trobots_list* list_of_test() { return the_list; }
 
 constexpr uint8_t kBeaconType = 30, kRovikType = 23;
 
@@ -30,14 +28,12 @@ class assistant_devices_test : public testsupport::network_test {
  protected:
   void SetUp() override {
     network_test::SetUp();
-    the_list = &list;
     drop_abm_assistant();
     a = &make_abm_assistant();
     a->links.devices = &devices;
   }
   void TearDown() override {
     drop_abm_assistant();
-    the_list = nullptr;
     network_test::TearDown();
   }
   std::vector<int32_t> cluster_addresses(int index) {

@@ -29,12 +29,6 @@ class device_press_commands : public testsupport::network_test {
     main_submaps().clear(true);
     network_test::TearDown();
   }
-  std::vector<devsim::command_registers::command> accepted(uint8_t address, uint16_t reg) {
-    std::vector<devsim::command_registers::command> out;
-    for (const auto& c : sim.net.behaviour<devsim::command_registers>()->accepted(address))
-      if (c.reg == reg) out.push_back(c);
-    return out;
-  }
   map_position_rules_stand_in rules;
   list_map_commands commands{rules};
 };

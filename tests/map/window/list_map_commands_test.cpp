@@ -39,12 +39,6 @@ int16_t word_at(const std::vector<uint8_t>& d, size_t at) { return int16_t(d[at]
 
 class list_map_commands_test : public testsupport::network_test {
  protected:
-  std::vector<devsim::command_registers::command> accepted(uint8_t address, uint16_t reg) {
-    std::vector<devsim::command_registers::command> out;
-    for (const auto& c : sim.net.behaviour<devsim::command_registers>()->accepted(address))
-      if (c.reg == reg) out.push_back(c);
-    return out;
-  }
 
   // The test runs with no application in front: the motion is driven as if it were.
   struct foreground_commands : list_map_commands {

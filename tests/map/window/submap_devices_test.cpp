@@ -30,9 +30,6 @@ constexpr uint16_t kRegLocation = 0x5003;
 constexpr uint16_t kRegFrozen = 0x4003;
 constexpr uint8_t kBeaconType = 30;
 
-trobots_list* the_list = nullptr;
-trobots_list* list_of_test() { return the_list; }
-
 // What the submaps need of the device list: which beacons are present and asleep.
 struct beacons_of_list : testsupport::quiet_submaps_links {
   trobots_list* list = nullptr;
@@ -72,7 +69,6 @@ class submap_devices_test : public testsupport::network_test {
  protected:
   void SetUp() override {
     network_test::SetUp();
-    the_list = &list;
     network_submaps_link() = &model;
     saved_map_data_ = device_links().map_data;
     device_links().map_data = &completion;
@@ -86,7 +82,6 @@ class submap_devices_test : public testsupport::network_test {
     main_submaps().clear(true);
     main_submaps().set_devices(nullptr);
     device_links().map_data = saved_map_data_;
-    the_list = nullptr;
     network_test::TearDown();
   }
   tsubmap* add(int id, std::initializer_list<uint8_t> members) {

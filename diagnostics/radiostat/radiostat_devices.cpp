@@ -1,4 +1,4 @@
-#include "program/wiring/radiostat_devices.h"
+#include "diagnostics/radiostat/radiostat_devices.h"
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/util/data_folders.h"

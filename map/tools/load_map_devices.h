@@ -1,0 +1,27 @@
+// The map loading window's side of the program: the file dialog, the erase of the chosen
+// beacons that comes before a new map, the wake of a beacon, the map view's fit and the
+// submaps' waiting writes. The list is looked up at every call: it is made after the window.
+#pragma once
+
+#include "map/tools/load_map_form.h"
+
+namespace vz {
+
+class trobots_list;
+
+class list_load_map_form_links final : public load_map_form_links {
+ public:
+  explicit list_load_map_form_links(trobots_list* (*list)()) : list_(list) {}
+  std::optional<std::string> choose_file(const std::string& preset) override;
+  bool erase_then_load(const std::vector<uint8_t>& beacons) override;
+  bool needs_waking(uint8_t address) override;
+  void use_and_wake(uint8_t address) override;
+  bool submap_write_pending() override;
+  void center_map_view() override;
+  void clear_pending_device_writes() override;
+
+ private:
+  trobots_list* (*list_)();
+};
+
+}  // namespace vz

@@ -1,0 +1,62 @@
+// The map data's views as the program shows them over the device list: the distance table
+// and the submap buttons show over a modem (or a tarnex), the Map button selects device 0,
+// a service zone edit is written to device 0. The list and the map window are looked up at
+// every call: both are made after these views.
+#pragma once
+
+#include <string>
+
+#include "map/window/map_data_views.h"
+
+namespace vz {
+
+class trobots_list;
+class trobot_vodudoduz_parameters;
+class Tvodudoduz_graph_form;
+
+// Device 0 when it is a modem or a tarnex, else none.
+trobot_vodudoduz_parameters* modem_device0(trobots_list* list);
+
+class list_map_tables_view final : public map_tables_view {
+ public:
+  explicit list_map_tables_view(trobots_list* (*list)());
+  bool distance_table_enabled() override;
+  // No row of device 0 is named for the compact table: the wide cells.
+  bool compact_table() override { return false; }
+  bool device0_streams_positions() override;
+  bool busy() override;
+
+ private:
+  trobots_list* (*list_)();
+};
+
+// The submap buttons show over a modem when the setting asks for them.
+class list_submap_rows_view final : public submap_rows_view {
+ public:
+  list_submap_rows_view(trobots_list* (*list)(), Tvodudoduz_graph_form* (*form)());
+  bool submap_bar_shown() override;
+  bool tarnex_modem() override;
+  void post_submap_message(const std::string& text) override;
+
+ protected:
+  void select_modem() override;
+  int window_page_left(bool maps) override;
+
+ private:
+  trobots_list* (*list_)();
+  Tvodudoduz_graph_form* (*form_)();
+};
+
+class list_service_zones_view final : public service_zones_view {
+ public:
+  explicit list_service_zones_view(trobots_list* (*list)());
+  void write_submap_params() override;
+  bool zones_active() override { return true; }
+  void journal(const std::string& line) override;
+  bool assistant_visible() override;
+
+ private:
+  trobots_list* (*list_)();
+};
+
+}  // namespace vz
