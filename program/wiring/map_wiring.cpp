@@ -317,7 +317,6 @@ void wire_map() {
   action_timers().subscribe(5, nullptr, Tvodudoduz_graph_form::kNoModemDelaySubscriber,
                             timer_subscriber_name(Tvodudoduz_graph_form::kNoModemDelaySubscriber));
   // The window's own links still standing in (the two above are noted with the others).
-  note_stand_in("map window -> device list: track clearing");
   note_stand_in("map view -> map tools: beacon pick");
   note_stand_in("beacon drags -> map build assistant, coordinates dialog");
   note_stand_in("map window -> live data: the stream's clock comparison");
