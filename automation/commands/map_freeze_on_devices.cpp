@@ -10,10 +10,15 @@
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "live/log/csv_log.h"
+#include "robots/payload/user_payload.h"
 
 namespace vz {
 
 namespace {
+// The stop commands a freeze gives the shown robot and the time it has to confirm.
+constexpr int32_t kStopWithData = 3, kStopWithoutData = 2;
+constexpr double kStopDeadlineSeconds = 5;
+
 trobot_vodudoduz_parameters* device0() {
   trobots_list* list = robots_list();
   return list ? list->device0() : nullptr;
@@ -61,7 +66,18 @@ void map_freeze_on_devices::log_map_freeze(bool on) { log_action_map_freeze(on);
 void map_freeze_on_devices::log_submap_freeze(int32_t submap, bool on) { log_action_submap_freeze(submap, on); }
 
 // The robot window does not exist yet: no robot is shown to be stopped.
-void map_freeze_on_devices::freeze_robot() {}
+// The shown robot is told to stop (code 3 once its payload brought data, else 2) and given
+// 5 s to confirm; it needs its robot record and a device record at its address.
+void map_freeze_on_devices::freeze_robot() {
+  trobots_list* list = robots_list();
+  const int32_t address = shown_robot_ ? shown_robot_() : -1;
+  if (!list || address <= 0) return;
+  trobot_vodudoduz_parameters_robot* robot = list->robot_by_address(address);
+  const trobot_vodudoduz_parameters* device = list->device_by_address(address);
+  if (!robot || !device) return;
+  const bool has_data = device->user_payload && device->user_payload->has_data();
+  robot->set_command_deadline(has_data ? kStopWithData : kStopWithoutData, kStopDeadlineSeconds);
+}
 
 // What the cache holds goes to the old file before the new one opens.
 void map_freeze_on_devices::start_new_position_log() {

@@ -1,5 +1,6 @@
 // The map's freeze and build buttons act through device 0 of the device list, tell the map
-// window, write the actions and position logs, and pin the recorded frame on a thaw.
+// window, write the actions and position logs, stop the robot the robot control window
+// shows when the map freezes, and pin the recorded frame on a thaw.
 #pragma once
 
 #include "map/data/map_freeze.h"
@@ -8,6 +9,9 @@ namespace vz {
 
 class map_freeze_on_devices : public map_freeze_links {
  public:
+  // shown_robot: the robot address the robot control window shows (negative or 0: none; no
+  // getter: no window).
+  explicit map_freeze_on_devices(int32_t (*shown_robot)() = nullptr) : shown_robot_(shown_robot) {}
   bool device_list() override;
   bool modem() override;
   bool modem_hw27() override;
@@ -24,6 +28,9 @@ class map_freeze_on_devices : public map_freeze_links {
   void submap_unfrozen(int32_t submap) override;
   void log_freeze_submap(int32_t submap, bool incomplete) override;
   void refresh_selected_device_rows() override;
+
+ private:
+  int32_t (*shown_robot_)();
 };
 
 }  // namespace vz

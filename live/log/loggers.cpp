@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/logs/device_clock.h"
@@ -318,6 +319,19 @@ void log_network_status(double t, const uint8_t* p, int n) {
   log_record r = payload_record(kLineNetworkStatus, tessaro::load_le<int16_t>(p), t, p, n);
   r.text = text_to_zero(p, 3, std::min(n, 35)) + "," + text_to_zero(p, 35, n);
   insert(std::move(r));
+}
+
+void log_network_status_texts(double t, int16_t rssi, uint8_t flags, const std::string& name,
+                              const std::string& address) {
+  // The line's byte image: the name from byte 3 and the address from byte 35, each ended by
+  // a zero byte, at least the 70 bytes the line needs.
+  constexpr size_t kAddressAt = 35;
+  std::vector<uint8_t> p(std::max<size_t>(70, kAddressAt + address.size() + 1), 0);
+  tessaro::store_le<int16_t>(p.data(), rssi);
+  p[2] = flags;
+  std::memcpy(p.data() + 3, name.data(), std::min(name.size(), kAddressAt - 3));
+  std::memcpy(p.data() + kAddressAt, address.data(), address.size());
+  log_network_status(t, p.data(), int(p.size()));
 }
 
 void log_network_status2(double t, const uint8_t* p, int n) {

@@ -55,6 +55,10 @@ void log_nmea(double t, const uint8_t* payload, int n);
 void log_debug_bytes(double t, const uint8_t* payload, int n);
 void log_network_status(double t, const uint8_t* payload, int n);
 void log_network_status2(double t, const uint8_t* payload, int n);
+// The same Wi-Fi status line from its values, as a robot's payload reports them: the network
+// name keeps the 32 bytes its place in the line holds, the address text is kept whole.
+void log_network_status_texts(double t, int16_t rssi, uint8_t flags, const std::string& name,
+                              const std::string& address);
 void log_general_event(double t, const uint8_t* payload, int n);
 void log_hubrex_telemetry(double t, const uint8_t* payload, int n);
 void log_beacon_event(double t, const uint8_t* payload, int n);

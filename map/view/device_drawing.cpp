@@ -41,6 +41,10 @@ void tdrawitem_ultrasound_beacon_calc::prepare_frame(map_canvas& canvas) {
     visible_in_frame = false;
     return;
   }
+  if (report_pending) {
+    report_pending = false;
+    set_map_position(reported_position);
+  }
   // The drawn position follows the map position the updates give.
   if (!gliding) set_position(map_position());
   map_view_links& links = owner()->links();

@@ -363,6 +363,12 @@ bool tdrawitem_ultrasound_beacon_calc::correct_gap_filled_dot(int64_t stamp, flo
 
 // ---- Timed marks ----
 
+void tdrawitem_ultrasound_beacon_calc::take_position_report(const tvector_3d& metres) {
+  reported_position = metres;
+  report_time = mono_now();
+  report_pending = true;
+}
+
 void tdrawitem_ultrasound_beacon_calc::set_timed_mark(int index, int32_t kind, float x1, float y1, float x2,
                                                       float y2, double expiry, color_t colour,
                                                       const std::string& text1, const std::string& text2,

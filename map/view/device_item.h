@@ -55,6 +55,12 @@ class tdrawitem_ultrasound_beacon_calc : public tdrawitem_map_object {
   tvector_3d shown_position() const;
 
   // ---- Position updates ----
+  // A position a modem reported for the device (metres), stamped now: the item places itself
+  // there when it is drawn next.
+  void take_position_report(const tvector_3d& metres);
+  bool report_pending = false;
+  double report_time = 0;  // mono_now() seconds; 0 none yet
+  tvector_3d reported_position;
   // A live fix: metres, the status byte, quality 0..100, the flags word (kFix*), and
   // whether the fix only repeats an old position.
   void update_device_position(float x, float y, float z, uint8_t status, uint8_t quality, uint32_t flags,

@@ -170,6 +170,16 @@ void trobot_map_view::hide_all_device_positions() {
   for (const auto& item : device_items) item->position_hidden = true;
 }
 
+void trobot_map_view::clear_device_marks() {
+  std::lock_guard lock(item_lock);
+  for (const auto& item : device_items) item->timed_marks.fill({});
+}
+
+void trobot_map_view::clear_device_dot_rings() {
+  std::lock_guard lock(item_lock);
+  for (const auto& item : device_items) item->dot_ring.clear();
+}
+
 bool trobot_map_view::device_item_position(const tdrawitem_ultrasound_beacon_calc* item, tvector_3d& out) {
   if (!item) return false;
   map_device_state state;

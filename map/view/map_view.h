@@ -103,6 +103,10 @@ class trobot_map_view : public view_change_listener, public track_dot_host {
   void bring_device_to_front(int32_t address);
   void sort_device_items();
   void hide_all_device_positions();
+  // Every item's timed marks are freed and its own ring of track dots emptied (the dots
+  // stay on their paths until those are cleared or expire).
+  void clear_device_marks();
+  void clear_device_dot_rings();
   // The items in draw order (the front one last), taken under the item lock and handed out
   // without it: a press handler may select a device, which brings its item to the front and
   // so takes the lock again.

@@ -25,7 +25,8 @@ class list_map_window_devices final : public map_window_devices {
   reference_device reference() override;
   // The delayed single click: the device the drag service holds as pressed is selected.
   void select_pressed_device() override;
-  // The track dots belong to the device items of the map view, which clear their own.
+  // Nothing of the list's own: the track dots and marks are the map view's items', which the
+  // window clears.
   void clear_device_tracks() override;
   // Each robot record with the device at the robot's own radio address.
   std::vector<robot_sleep_facts> robots() override;

@@ -45,6 +45,10 @@ void live_data_for_map::place_tarnex_rovik(int32_t address, double x, double y, 
   if (trobot_map_view* view = view_()) vz::place_tarnex_rovik(*view, address, x, y, z, no_coordinates);
 }
 
+void live_data_for_map::apply_position_report(int32_t address, double x, double y, double z) {
+  if (auto* item = live_item_of(address)) item->take_position_report({x, y, z});
+}
+
 void live_data_for_map::remove_all_device_items() {
   if (trobot_map_view* view = view_()) view->remove_all_device_items();
 }

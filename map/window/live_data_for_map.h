@@ -2,8 +2,9 @@
 // restored points move the map view's device items (a fix goes straight to
 // apply_live_position), a tarnex modem's logged mobile beacons are placed, the player's
 // samples and beacons are drawn, and the floor plans and map file a log names are loaded.
-// The modem's position reports, the own fixes, the window's message lists and the back
-// buffer's fading have no place on the map yet and change nothing. The view and the window
+// A modem's position report waits in the device item until its next drawing. The own
+// fixes, the window's message lists and the back buffer's fading have no place on the map
+// yet and change nothing. The view and the window
 // are looked up at every call: the live data starts before either exists.
 #pragma once
 
@@ -32,7 +33,9 @@ class live_data_for_map final : public live_map, public playback_map {
   void add_restored_point(int32_t address, double x, double y, double z, int64_t stamp) override;
   void mark_repaint() override;
   void place_tarnex_rovik(int32_t address, double x, double y, double z, bool no_coordinates) override;
-  void apply_position_report(int32_t, double, double, double) override {}
+  // The item (got or created; none while the log player holds the map) places itself at the
+  // reported position when drawn next.
+  void apply_position_report(int32_t address, double x, double y, double z) override;
   void apply_own_fix(const own_fix&) override {}
   void post_message(message_list, int32_t, const std::string&, int32_t, uint32_t) override {}
 

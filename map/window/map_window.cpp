@@ -273,6 +273,7 @@ Tvodudoduz_graph_form::Tvodudoduz_graph_form(trobot_map_view& view, const map_wi
   left_layout->addWidget(freeze_button_);
   create_map_file_buttons(reserved_panel_, left_layout);
   create_floor_panel(reserved_panel_, left_layout);
+  create_device_counters(reserved_panel_, left_layout);
   create_command_widgets(reserved_panel_, left_layout);
   create_value_edits(reserved_panel_, left_layout);
   left_layout->addStretch(1);
@@ -730,9 +731,44 @@ void Tvodudoduz_graph_form::toggle_screen_freeze(bool zoomable) {
       QString::fromStdString(ml_string(freeze_.frozen() ? s_gdbf_unfreeze_screen : s_gdbf_freeze_screen)));
 }
 
-void Tvodudoduz_graph_form::clear_map(bool silent) {
+void Tvodudoduz_graph_form::clear_tracks_and_marks() {
   view_.clear_device_tracks();
+  view_.clear_device_dot_rings();
+  view_.clear_device_marks();
   links_.devices->clear_device_tracks();
+  repaint_requested = true;
+}
+
+void Tvodudoduz_graph_form::set_device_counters(const std::string& awake, const std::string& active) {
+  devices_active_num_label_->setText(QString::fromStdString(awake));
+  devices_total_num_label_->setText(QString::fromStdString(active));
+}
+
+std::string Tvodudoduz_graph_form::awake_devices_text() const {
+  return devices_active_num_label_->text().toStdString();
+}
+
+std::string Tvodudoduz_graph_form::active_devices_text() const {
+  return devices_total_num_label_->text().toStdString();
+}
+
+void Tvodudoduz_graph_form::create_device_counters(QWidget* parent, QVBoxLayout* layout) {
+  auto* panel = new QWidget(parent);
+  panel->setObjectName("modem_b_panel");
+  auto* row = new QHBoxLayout(panel);
+  row->setContentsMargins(0, 0, 0, 0);
+  devices_active_num_label_ = new QLabel(QStringLiteral("255/255"), panel);
+  devices_active_num_label_->setObjectName("devices_active_num_label");
+  devices_active_num_label_->setToolTip(QStringLiteral("Number of not sleeping beacons (mobile/stationary)"));
+  devices_total_num_label_ = new QLabel(panel);
+  devices_total_num_label_->setObjectName("devices_total_num_label");
+  row->addWidget(devices_active_num_label_);
+  row->addWidget(devices_total_num_label_);
+  layout->addWidget(panel);
+}
+
+void Tvodudoduz_graph_form::clear_map(bool silent) {
+  clear_tracks_and_marks();
   if (!silent) {
     const std::time_t t = std::time(nullptr);
     char when[16];

@@ -150,6 +150,14 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   void toggle_screen_freeze(bool zoomable);
   const screen_freeze& freeze() const { return freeze_; }
   void clear_map(bool silent);
+  // The map's tracks and every device's track dots and timed marks go, with no notice (the
+  // map clear's own share, and the system check's when no device has been awake a while).
+  void clear_tracks_and_marks();
+  // The two device counters under the floors: awake and active devices, each as
+  // "mobile/other".
+  void set_device_counters(const std::string& awake, const std::string& active);
+  std::string awake_devices_text() const;
+  std::string active_devices_text() const;
   void show_notice2(const std::string& line1, const std::string& line2, int seconds, uint32_t colour, int size);
   const map_notice& notice() const { return notice_; }
   void extend_notice(int seconds) { notice_.extend(seconds); }
@@ -406,6 +414,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   // The floor panel: a check box per floor with its popup menu (floor plans, settings), and
   // the all / none / full-view buttons.
   void create_floor_panel(QWidget* parent, QVBoxLayout* layout);
+  void create_device_counters(QWidget* parent, QVBoxLayout* layout);
   void refresh_floor_panel();
   void open_floor_menu(int floor, const QPoint& at);
   void open_floor_settings(int floor, const QPoint& at);
@@ -527,6 +536,8 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   QWidget* map_panel_ = nullptr;
   tmap_image* map_image_ = nullptr;
   QLabel* nocon_label_ = nullptr;
+  QLabel* devices_active_num_label_ = nullptr;
+  QLabel* devices_total_num_label_ = nullptr;
   QPushButton* freeze_button_ = nullptr;
   QWidget* floor_panel_ = nullptr;
   std::vector<map_floor_plans::floor_look> shown_floor_looks_;  // as the panel last drew them

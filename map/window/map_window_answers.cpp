@@ -154,6 +154,14 @@ bool map_window_for_checks::usb_connection_missing() {
   return f && f->no_usb_hint();
 }
 
+void map_window_for_checks::device_counters(const std::string& awake, const std::string& active) {
+  if (auto* f = form_()) f->set_device_counters(awake, active);
+}
+
+void map_window_for_checks::clear_tracks_and_marks() {
+  if (auto* f = form_()) f->clear_tracks_and_marks();
+}
+
 double map_window_for_checks::view_change_time() { return screen_transform().change_stamp(); }
 
 void map_window_for_checks::clear_view_change_time() { screen_transform().clear_change_stamp(); }

@@ -130,7 +130,7 @@ check_links program_check_links() {
   note_if_stand_in(links.robots);
   note_if_stand_in(links.environment);
   note_if_stand_in(mismatch_window_link());
-  note_stand_in("device checks -> map window: robot panels, device counters, track clearing");
+  note_stand_in("device checks -> map window: robot panels");
   return links;
 }
 

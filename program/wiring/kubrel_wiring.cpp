@@ -55,7 +55,6 @@ void wire_kubrel() {
   kubrel_link_set& l = kubrel_links();
   l.map = &map;
   l.extras = &extras;
-  note_stand_in("kubrel handlers -> CSV network status line");
   note_if_stand_in(l.bench);
   udp_robot_links().motors_logs = &motors_logs;
 }

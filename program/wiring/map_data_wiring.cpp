@@ -50,6 +50,7 @@
 #include "map/window/submap_devices.h"
 #include "map/window/zones_for_program.h"
 #include "program/wiring/wiring.h"
+#include "robots/control/window/robot_odo_form.h"
 
 namespace vz {
 
@@ -300,7 +301,6 @@ void plug_map_data_window_links(map_window_links& links) {
   editor_links().service_zones = &zones;
   // What these views still answer neutrally.
   note_stand_in("map tables -> device records: no-service table (no set kept), compact-table and no-service view rows");
-  note_stand_in("map button rows -> the maps row's page control (the window has none to place)");
 }
 
 namespace {
@@ -320,9 +320,11 @@ class map_data_for_shell final : public map_data_view_stand_in {
 void wire_map_data() {
   static map_data_for_shell for_shell;
   window_links().map_data = &for_shell;
-  static map_freeze_on_devices freeze;
+  static map_freeze_on_devices freeze([] {
+    Trobot_odo_form* window = robot_control_window();
+    return window ? window->robot_address() : -1;
+  });
   set_freeze_links(&freeze);
-  note_stand_in("map freeze -> robot window, axes guard: the shown robot's stop, the unfrozen submap's axes");
   static list_range_devices range_devices(&robots_list);
   main_range_matrix().set_devices(&range_devices);
   static list_range_pair_lists pair_lists(&robots_list);

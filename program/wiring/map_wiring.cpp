@@ -298,7 +298,7 @@ void wire_map() {
   static live_data_for_map live_positions(&current_map_view, &map_window_form);
   live_links().map = &live_positions;
   playback_links().map = &live_positions;
-  note_stand_in("live data -> map window: modem position reports, own fixes");
+  note_stand_in("live data -> map window: own fixes");
   note_stand_in("log player -> map window and map data: back-buffer fading, a log's map file");
   // The coordinates dialog's map side looks the window up at every call: plugged now, the
   // dialog is given it when the windows are made.
@@ -317,7 +317,6 @@ void wire_map() {
   action_timers().subscribe(5, nullptr, Tvodudoduz_graph_form::kNoModemDelaySubscriber,
                             timer_subscriber_name(Tvodudoduz_graph_form::kNoModemDelaySubscriber));
   // The window's own links still standing in (the two above are noted with the others).
-  note_stand_in("map window -> device list: track clearing");
   note_stand_in("map view -> map tools: beacon pick");
   note_stand_in("beacon drags -> map build assistant, coordinates dialog");
   note_stand_in("map window -> live data: the stream's clock comparison");

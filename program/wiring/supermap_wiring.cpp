@@ -17,7 +17,6 @@ void wire_supermap() {
   supermap_files() = &supermap_files_for_devices();
   supermap_units_view() = &supermap_units_for_list();
   live_links().supermap = &supermap_status_for_stream();
-  note_stand_in("super-map -> device list: the beacons' \"*\" marker");
 }
 
 }  // namespace vz

@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "devices/blocks/network_fixture.h"
 #include "map/data/map_state_history.h"
 #include "map/data/submap_block.h"
 #include "map/data/submap_model.h"
+#include "robots/payload/user_payload.h"
+#include "support/fake_clock.h"
 #include "tests/program/wiring/main_submaps_for_modem.h"
 
 using namespace vz;
@@ -85,4 +88,59 @@ TEST_F(map_freeze_through_modem, a_measurement_update_sends_the_submap_command_a
   drain();
   EXPECT_EQ(journal_lines("DEVICE-WRITE submap command: cpu=" + d0->mask_read_cpu + " cmd=3 submap=6"), 1);
   EXPECT_FALSE(map_state_history().map_state_flag);  // a manual update starts the flag afresh
+}
+
+namespace {
+
+// A robot payload that has or has not brought data yet.
+struct payload_with_data : tuser_payload {
+  explicit payload_with_data(bool data) : data_(data) {}
+  bool has_data() const override { return data_; }
+  bool data_;
+};
+
+int32_t g_shown_robot = -1;
+int32_t shown_robot() { return g_shown_robot; }
+
+}  // namespace
+
+// Freezing the map stops the robot the robot control window shows: code 3 once its payload
+// brought data, else 2, with 5 s to confirm. No window, no robot shown, a robot record not
+// in use (never seen) or no device record at the address: no robot is told anything.
+TEST(map_freeze_robot_stop, the_shown_robot_gets_its_stop_when_the_map_freezes) {
+  testsupport::fake_clock clock;
+  struct stop_case {
+    const char* what;
+    bool getter;
+    int32_t shown;
+    bool robot_seen, device_at_address;
+    int payload;  // -1 none, 0 without data, 1 with data
+    int32_t code;  // 0: no command
+  };
+  const stop_case cases[] = {
+      {"payload with data", true, 20, true, true, 1, 3},
+      {"payload without data", true, 20, true, true, 0, 2},
+      {"no payload", true, 20, true, true, -1, 2},
+      {"no robot shown", true, 0, true, true, 1, 0},
+      {"no window", false, 20, true, true, 1, 0},
+      {"the robot record not in use", true, 20, false, true, 1, 0},
+      {"no device record at the address", true, 20, true, false, 1, 0},
+  };
+  for (const stop_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    trobots_list list;
+    trobot_vodudoduz_parameters* device = list.device(20);
+    ASSERT_NE(device, nullptr);
+    device->radio_address = c.device_at_address ? 20 : 21;
+    if (c.payload >= 0) device->user_payload = std::make_shared<payload_with_data>(c.payload == 1);
+    if (c.robot_seen) list.robot_record(20)->active = true;
+    g_shown_robot = c.shown;
+    map_freeze_on_devices links(c.getter ? &shown_robot : nullptr);
+    links.freeze_robot();
+    trobot_vodudoduz_parameters_robot* robot = list.robot_record(20);
+    ASSERT_NE(robot, nullptr);
+    EXPECT_EQ(robot->command_code, c.code);
+    EXPECT_DOUBLE_EQ(robot->command_deadline, c.code != 0 ? clock.now() + 5 : 0);
+  }
+  g_shown_robot = -1;
 }

@@ -6,6 +6,8 @@
 #include "base/util/mono_clock.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
+#include "live/log/loggers.h"
+#include "live/stream/live_clock.h"
 #include "map/editors/map_editors.h"
 #include "map/engine/repaint_request.h"
 #include "map/view/device_item.h"
@@ -46,6 +48,12 @@ void kubrel_map_items::update_imu_lock(int32_t beacon_address, int32_t level) {
 }
 
 void kubrel_map_items::redraw_map() { request_map_repaint(); }
+
+// The code travels as 16 bits and the line reads it as the signed RSSI in dBm.
+void kubrel_map_items::log_network_status(int32_t, uint16_t code, uint8_t value, const std::string& name,
+                                          const std::string& network_address) {
+  vz::log_network_status_texts(live_now(), int16_t(code), value, name, network_address);
+}
 
 bool kubrel_map_items::robot_path_built() {
   tdrawitem_move_points_odo* preview = odometry_preview(view_());

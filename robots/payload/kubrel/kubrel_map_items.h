@@ -2,10 +2,11 @@
 // carries, the size beacons are drawn at, and the robot's reported path handed to the
 // odometry preview. The view is looked up at each call: the handlers exist long before the
 // map is made. The IMU angle lock of the carried mobile beacon takes the robot's level.
+// The robot's network status becomes the stream log's Wi-Fi status line (its code the RSSI,
+// its value the flags, its two texts the network name and the address).
 // What no area offers yet answers as the stand-in does: the IMU windows take nothing here
-// (their wiring lays its share over this link), the network status line is not logged, the map
-// window names no outside position source and gives no robot size of its own (the
-// footprint at scale 1).
+// (their wiring lays its share over this link), the map window names no outside position
+// source and gives no robot size of its own (the footprint at scale 1).
 #pragma once
 
 #include "robots/payload/kubrel/kubrel_links.h"
@@ -31,7 +32,8 @@ class kubrel_map_items final : public kubrel_map_extras {
   void set_robot_path(const std::vector<robot_path_segment>& segments) override;
   bool position_source_external() override { return false; }
   void imu_sample(int32_t, const std::array<float, 3>&, const std::array<int16_t, 3>&) override {}
-  void log_network_status(int32_t, uint16_t, uint8_t, const std::string&, const std::string&) override {}
+  void log_network_status(int32_t address, uint16_t code, uint8_t value, const std::string& name,
+                          const std::string& network_address) override;
 
  private:
   trobot_map_view* (*view_)();

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "live/live_links.h"
+#include "live/log/loggers.h"
+#include "map/engine/bmp_buf.h"
 #include "map/view/device_item.h"
 #include "tests/map/window/replay_map_fixture.h"
 
@@ -67,6 +72,39 @@ TEST_F(LiveDataForMap, a_replayed_beacon_shows_at_once_and_addresses_past_255_ma
   live.place_beacon(256, 1, 1, 0);
   live.place_beacon(-1, 1, 1, 0);
   EXPECT_EQ(view.device_items.size(), items);
+}
+
+// A modem's position report (address byte, then x, y, z in millimetres as signed 32-bit
+// little-endian words) reaches the device's item, which moves there only when drawn next; a
+// report while the replay holds the map makes no item, and a payload too short is dropped.
+TEST_F(LiveDataForMap, a_position_report_places_its_item_when_drawn_next) {
+  live_map* saved = live_links().map;
+  live_links().map = &live;
+  auto report = [](uint8_t address, int32_t x, int32_t y, int32_t z, int n) {
+    uint8_t p[13] = {address};
+    std::memcpy(p + 1, &x, 4);
+    std::memcpy(p + 5, &y, 4);
+    std::memcpy(p + 9, &z, 4);
+    apply_position_report(p, n);
+  };
+  tbmp_buf buf(300, 300);
+  report(40, 1500, -2250, 250, 13);
+  report(41, 1500, -2250, 250, 7);  // too short
+  tdrawitem_ultrasound_beacon_calc* item = view.find_device_item(40);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(view.find_device_item(41), nullptr);
+  EXPECT_TRUE(item->report_pending);
+  EXPECT_FLOAT_EQ(float(item->map_position().x), 0) << "not before it is drawn";
+  view.render_map_view(buf, 0);
+  EXPECT_FALSE(item->report_pending);
+  EXPECT_FLOAT_EQ(float(item->map_position().x), 1.5f);
+  EXPECT_FLOAT_EQ(float(item->map_position().y), -2.25f);
+  EXPECT_FLOAT_EQ(float(item->map_position().z), 0.25f);
+
+  facts.player = true;
+  report(42, 1000, 1000, 0, 13);
+  EXPECT_EQ(view.find_device_item(42), nullptr);
+  live_links().map = saved;
 }
 
 TEST_F(LiveDataForMap, without_a_view_or_a_window_nothing_is_touched) {

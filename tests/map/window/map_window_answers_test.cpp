@@ -117,6 +117,42 @@ TEST_F(map_window_answers_test, a_hidden_device_item_loses_its_dots) {
   EXPECT_EQ(item->dot_ring.write_pos(), 0);
 }
 
+// When no device has been awake a while the check clears the map: the first two ultrasound
+// tracks and the odometry track, every device's own ring of dots and its timed marks go; the
+// third track is kept. The device counters land in the window's two labels. Before the
+// window exists neither reaches anything.
+TEST_F(map_window_answers_test, the_checks_clear_tracks_and_marks_and_show_the_device_counters) {
+  checks.clear_tracks_and_marks();
+  checks.device_counters("1/1", "2/2");
+  make_window();
+  tdrawitem_ultrasound_beacon_calc* items[] = {view.get_or_create_device_item(5, 0),
+                                               view.get_or_create_device_item(9, 0)};
+  for (tdrawitem_ultrasound_beacon_calc* item : items) {
+    const uint8_t address = uint8_t(item->address());
+    item->set_timed_mark(0, 1, 0, 0, 1, 1, 1e9, 0xFF, "a", "", "", 1);
+    item->set_timed_mark(9, 1, 0, 0, 1, 1, 1e9, 0xFF, "b", "", "", 1);
+    for (const int path : {0, 1, 2, trobot_map_view::kOdometryPath})
+      item->dot_ring.add(int64_t(path),
+                         view.track_path(path)->add_dot(address, {1, 2, 0}, 0xFF0000, 999, 0, -1, 0, 1, 0, 0));
+  }
+  ASSERT_EQ(view.track_path(0)->record_count(), 2u);
+  ASSERT_EQ(items[0]->dot_ring.write_pos(), 4);
+
+  checks.clear_tracks_and_marks();
+  for (const int path : {0, 1, trobot_map_view::kOdometryPath})
+    EXPECT_EQ(view.track_path(path)->record_count(), 0u) << path;
+  EXPECT_EQ(view.track_path(2)->record_count(), 2u) << "the third track is kept";
+  for (tdrawitem_ultrasound_beacon_calc* item : items) {
+    EXPECT_EQ(item->dot_ring.write_pos(), 0);
+    for (int i = 0; i < item->dot_ring.length(); ++i) EXPECT_EQ(item->dot_ring.at(i).dot, nullptr);
+    for (const auto& mark : item->timed_marks) EXPECT_EQ(mark.expiry, 0);
+  }
+
+  checks.device_counters("3/4", "5/6");
+  EXPECT_EQ(form->awake_devices_text(), "3/4");
+  EXPECT_EQ(form->active_devices_text(), "5/6");
+}
+
 TEST_F(map_window_answers_test, a_zone_editors_slot_keeps_one_line) {
   map_window_for_zone_editors zones{&form_of_test, &view_of_test, &no_list};
   zones.post_message(1, "before the window", 5, 0);  // dropped

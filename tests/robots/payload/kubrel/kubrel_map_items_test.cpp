@@ -15,6 +15,9 @@
 #include "map/view/map_view.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
+#include "live/live_links.h"
+#include "live/log/log_lines.h"
+#include "tests/live/log/captured_log.h"
 #include "support/fake_clock.h"
 #include "support/qt_gui_app.h"
 
@@ -123,4 +126,45 @@ TEST_F(kubrel_map_items_test, TheRobotsLevelDrivesTheCarriedBeaconsAngleLock) {
   items.update_imu_lock(0, 3);
   items.update_imu_lock(255, 3);
   EXPECT_EQ(list.device(0)->angle_lock.level, 0);
+}
+
+// A robot's network status becomes the stream log's Wi-Fi status line: its code is the RSSI
+// in dBm (a 16-bit word read signed), its value the flags, its texts the network name (at
+// most the 32 bytes its place holds) and the address; a text cannot add fields. Without a
+// device list nothing is written, as for the modem's own status.
+TEST_F(kubrel_map_items_test, TheNetworkStatusIsLoggedAsTheWifiStatusLine) {
+  struct status_case {
+    const char* what;
+    uint16_t code;
+    uint8_t value;
+    std::string name, address;
+    std::string line;  // from the line type on
+  };
+  const std::string long_name(40, 'n');
+  const status_case cases[] = {
+      {"connected with an address", 0xFFC9, 3, "Hall", "10.0.0.7", "46,-55,3,Hall,10.0.0.7"},
+      {"not connected: name and address are na", 0xFFB0, 0, "Hall", "10.0.0.7", "46,-80,0,na,na"},
+      {"RSSI 0 is na", 0, 1, "Lab", "", "46,na,1,Lab,na"},
+      {"a long name keeps 32 bytes, a long address is whole", 0xFFF6, 3, long_name,
+       "fe80::1234:5678:9abc:def0:1234:5678", "46,-10,3," + std::string(32, 'n') + ",fe80::1234:5678:9abc:def0:1234:5678"},
+      {"commas and line ends cannot forge fields", 0xFFC9, 3, "a,b\r\nc", "1,2", "46,-55,3,a;bc,1;2"},
+  };
+  testsupport::captured_log log;
+  live_log_cache* saved = live_links().log;
+  live_links().log = &log;
+  {
+    trobots_list list;
+    for (const status_case& c : cases) items.log_network_status(5, c.code, c.value, c.name, c.address);
+  }
+  items.log_network_status(5, 0xFFC9, 3, "Hall", "10.0.0.7");  // no device list
+  live_links().log = saved;
+  ASSERT_EQ(log.records.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    log_item it;
+    ASSERT_TRUE(build_log_item(log.records[i], log_line_context{}, it)) << cases[i].what;
+    const std::string line = it.csv_line();
+    const size_t at = line.find(",46,");
+    ASSERT_NE(at, std::string::npos) << line;
+    EXPECT_EQ(line.substr(at + 1), cases[i].line) << cases[i].what;
+  }
 }
