@@ -16,6 +16,7 @@
 #include "live/log/loggers.h"
 #include "live/stream/live_clock.h"
 #include "live/stream/stream_processor.h"
+#include "live/outputs/outputs_for_live.h"
 #include "map/view/map_view.h"
 #include "program/wiring/wiring.h"
 #include "robots/payload/payload_area.h"
@@ -53,8 +54,7 @@ class outputs_for_payloads final : public payload_outputs {
     vz::log_user_payload(live_now(), address, area, capacity, start, length);
   }
   void output_user_payload(uint8_t address, const uint8_t* area, int capacity, int start, int length) override {
-    if (start < 0 || length <= 0 || start + length > capacity) return;
-    output_user_payload_to_stream(address, area, size_t(start), size_t(length));
+    outputs_feed().user_payload(address, area, capacity, start, length);
   }
 };
 
@@ -63,11 +63,11 @@ class outputs_for_payloads final : public payload_outputs {
 class map_outputs_for_payloads final : public map_position_outputs {
  public:
   void rovik_position(int32_t address, float x, float y, float z, uint32_t status, uint32_t angle) override {
-    map_positions_to_outputs().rovik_position(address, x, y, z, status, angle);
+    outputs_feed().map_rovik_position(address, x, y, z, status, angle);
   }
-  void quality(uint16_t word) override { map_positions_to_outputs().quality(word); }
+  void quality(uint16_t word) override { outputs_feed().map_quality(word); }
   void beacon_position(int32_t address, float x, float y, float z, uint32_t status) override {
-    map_positions_to_outputs().beacon_position(address, x, y, z, status);
+    outputs_feed().map_beacon_position(address, x, y, z, status);
   }
   void user_payload(const uint8_t* data, int32_t length) override {
     handle_user_payload_area(data, kPayloadAreaCapacity, length);
