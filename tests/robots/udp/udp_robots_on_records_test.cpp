@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
+#include <thread>
 
 #include "base/util/date_time.h"
 #include "devices/params/specialised_rows.h"
@@ -89,7 +91,8 @@ TEST(udp_servers_for_scripts, a_robot_is_old_until_its_server_hears_it) {
   robot.talk_to(port);
   robot.send(bytes{0x03, 0x01});  // a keep-alive
   ASSERT_TRUE(wait_until([&] { return server->last_heard() != 0; }));
-  EXPECT_GE(scripts.heard_age_s(4), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  EXPECT_GE(scripts.heard_age_s(4), 0.2) << "seconds";
   EXPECT_LT(scripts.heard_age_s(4), 10);
   g_servers = nullptr;
   servers.stop_all();
