@@ -3,15 +3,13 @@
 // "Setup icon" item opening the editor for the device and its paired beacon. The map's
 // commands of the program are made here too, with their share of the robots area (the
 // robot window's "Manual" box, the robot payload's manual power and reset time).
-#include "base/util/mono_clock.h"
-#include "devices/blocks/network_blocks.h"
 #include "devices/records/robots_list.h"
 #include "map/layers/rovik_pictures_layer.h"
 #include "map/tools/rovik_pictures_on_devices.h"
 #include "map/view/map_view.h"
 #include "map/window/list_map_commands.h"
 #include "program/wiring/wiring.h"
-#include "robots/payload/robot_payload_base.h"
+#include "robots/control/window/robot_map_commands.h"
 
 namespace vz {
 
@@ -22,41 +20,18 @@ rovik_pictures_on_devices& pictures() {
   return on_devices;
 }
 
-class picture_map_commands : public list_map_commands {
+// The popup's "Setup icon" opens the picture editor; the parameter mismatch goes to its window.
+class picture_map_commands : public robot_map_commands {
  public:
-  using list_map_commands::list_map_commands;
+  explicit picture_map_commands(map_position_rules& positions)
+      : robot_map_commands(positions, &robot_window_manual_box) {}
   void popup_command(int32_t address, popup_item item) override {
     if (item == popup_item::rovik_image)
       pictures().open_editor_for(address);
     else if (item == popup_item::beacon_mismatch)
       show_parameter_mismatch(address);
     else
-      list_map_commands::popup_command(address, item);
-  }
-  // The robot window's "Manual" box decides whether the map's manual driving is assisted.
-  bool manual_box() override { return robot_window_manual_box(); }
-  // A device driven through a robot payload handler passes the manual power on to the
-  // robot record of its address, whose robot parameters are then written.
-  void set_robot_power(int32_t address, int32_t power) override {
-    list_map_commands::set_robot_power(address, power);
-    trobot_vodudoduz_parameters* d = robot_payload_device(address);
-    trobot_vodudoduz_parameters_robot* robot = d ? robots_list()->robot_by_address(address) : nullptr;
-    if (!robot || !d->rows.left_motor_power || !robot->rows.left_motor_power) return;
-    robot->rows.left_motor_power->set_value(d->rows.left_motor_power->value());
-    write_robot_params(*robot);
-  }
-  // The robot handler notes the reset: the robot's silence after it is watched.
-  void reset_robot(int32_t controlled, int32_t power, bool lidars) override {
-    if (trobot_vodudoduz_parameters* d = lidars ? nullptr : robot_payload_device(controlled))
-      static_cast<tuser_payload_robot&>(*d->user_payload).set_reset_time(mono_now());
-    list_map_commands::reset_robot(controlled, power, lidars);
-  }
-
- private:
-  static trobot_vodudoduz_parameters* robot_payload_device(int32_t address) {
-    trobots_list* list = robots_list();
-    trobot_vodudoduz_parameters* d = list && address >= 0 ? list->device_by_address(address) : nullptr;
-    return d && dynamic_cast<tuser_payload_robot*>(d->user_payload.get()) ? d : nullptr;
+      robot_map_commands::popup_command(address, item);
   }
 };
 
