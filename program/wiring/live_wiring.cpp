@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 
-#include "app/shell/control_handover.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_menu.h"
 #include "app/shell/main_window_links.h"
@@ -51,9 +50,9 @@
 #include "map/window/map_window.h"
 #include "robots/control/robot_control_links.h"
 #include "robots/control/window/robot_odo_form.h"
-#include "map/view/device_item.h"
 #include "map/view/map_view.h"
 #include "live/live_map_messages.h"
+#include "map/window/readouts_for_live.h"
 #include "map/window/relay_for_program.h"
 #include "program/wiring/rxosc_windows.h"
 #include "program/wiring/wiring.h"
@@ -164,38 +163,6 @@ class imu_fusion_log_to_window final : public imu_fusion_log_viewer {
     if (window) window->imu_fusion_log_show(address, parts);
   }
   QPointer<Timu_fusion_log_graph_form> window;
-};
-
-// The stream's telemetry and IMU attitude on the map item of its address, and the main
-// window's system rate. The attitude counts the control returns from the 3D viewer.
-class readouts_for_program final : public live_readouts {
- public:
-  void set_item_telemetry(int32_t address, uint16_t vcc_mv, int8_t rssi_dbm) override {
-    if (auto* item = item_of(address)) item->set_telemetry(vcc_mv, rssi_dbm);
-  }
-  void set_system_rate(double hz) override {
-    if (Tmainform* f = main_form()) f->set_system_rate(hz);
-  }
-  void set_rovik_rate(double hz) override {
-    if (Tmainform* f = main_form()) f->set_rovik_rate(hz);
-  }
-  void set_item_fusion_mode(int32_t address, int32_t mode, uint8_t from_kind_135) override {
-    if (auto* item = item_of(address)) {
-      item->fusion_mode = mode;
-      item->from_kind_135 = from_kind_135;
-    }
-  }
-  void set_item_attitude(int32_t address, const fusion_attitude& a) override {
-    if (auto* item = item_of(address))
-      item->take_imu_attitude(a.reverse, float(a.heading), a.moving, control_handover().control_returns_count());
-  }
-
- private:
-  static tdrawitem_ultrasound_beacon_calc* item_of(int32_t address) {
-    trobot_map_view* view = current_map_view();
-    if (!view || address < 0 || address > 255) return nullptr;
-    return view->get_or_create_device_item(address, 0);
-  }
 };
 
 // A robot's telemetry from its unit's own stream reaches the robot control window.
@@ -347,7 +314,7 @@ void wire_live() {
 
   static live_map_with_messages map_with_messages(*live_links().map, map_window_checks());
   live_links().map = &map_with_messages;
-  static readouts_for_program readouts;
+  static readouts_for_live readouts(&current_map_view, &main_form);
   live_links().readouts = &readouts;
   static robot_window_for_live robot_window;
   live_links().robot_window = &robot_window;

@@ -9,13 +9,12 @@
 
 #include "base/util/mono_clock.h"
 #include "devices/checks/check_links.h"
-#include "devices/params/specialised_rows.h"
-#include "devices/params/text_rows.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "program/wiring/wiring.h"
 #include "robots/udp/udp_robot_links.h"
 #include "robots/udp/udp_robot_servers.h"
+#include "robots/udp/udp_robots_on_records.h"
 
 namespace vz {
 
@@ -26,21 +25,6 @@ class gui_thread_for_udp_robots final : public udp_robot_gui_thread {
   void post(std::function<void()> call) override {
     if (QCoreApplication* app = QCoreApplication::instance())
       QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
-  }
-};
-
-// The Wi-Fi rows of the record's own tree.
-class wifi_rows_of_records final : public robot_wifi_rows {
- public:
-  robot_wifi_state wifi_state(trobot_vodudoduz_parameters& robot) override {
-    const tdevice_rows& r = robot.rows;
-    robot_wifi_state s;
-    s.network_settings = robot.network_settings != nullptr;
-    s.group_shown = r.wifi_udp && r.wifi_udp->visible;
-    s.wifi_on = r.wifi && r.wifi->is_enabled();
-    s.own_ip_applicable = r.own_ip_address && !r.own_ip_address->not_applicable;
-    if (r.own_ip_address) s.own_ip_address = r.own_ip_address->text;
-    return s;
   }
 };
 

@@ -16,9 +16,11 @@
 #include "live/log/loggers.h"
 #include "live/stream/live_clock.h"
 #include "live/stream/stream_processor.h"
+#include "live/outputs/outputs_for_live.h"
 #include "map/view/map_view.h"
 #include "program/wiring/wiring.h"
 #include "robots/payload/payload_area.h"
+#include "robots/payload/payload_devices.h"
 #include "robots/payload/record_payloads.h"
 #include "robots/payload/robot_payload_base.h"
 #include "robots/payload/robot_payload_links.h"
@@ -30,31 +32,13 @@ namespace vz {
 
 namespace {
 
-class device_list_for_robots final : public robot_device_list {
- public:
-  trobot_vodudoduz_parameters* find_device_by_address(uint8_t address) override {
-    trobots_list* list = robots_list();
-    return list ? list->find_device_by_address(address) : nullptr;
-  }
-  bool is_selected(const trobot_vodudoduz_parameters& device) override {
-    trobots_list* list = robots_list();
-    return list && list->is_selected(&device);
-  }
-  trobot_vodudoduz_parameters* robot_of_device(trobot_vodudoduz_parameters& device) override {
-    trobots_list* list = robots_list();
-    return list ? list->robot_by_address(checks::address_row(device)) : nullptr;
-  }
-  void read_all(trobot_vodudoduz_parameters& robot) override { robot.read_all_blocks(true); }
-};
-
 class outputs_for_payloads final : public payload_outputs {
  public:
   void log_user_payload(uint8_t address, const uint8_t* area, int capacity, int start, int length) override {
     vz::log_user_payload(live_now(), address, area, capacity, start, length);
   }
   void output_user_payload(uint8_t address, const uint8_t* area, int capacity, int start, int length) override {
-    if (start < 0 || length <= 0 || start + length > capacity) return;
-    output_user_payload_to_stream(address, area, size_t(start), size_t(length));
+    outputs_feed().user_payload(address, area, capacity, start, length);
   }
 };
 
@@ -63,11 +47,11 @@ class outputs_for_payloads final : public payload_outputs {
 class map_outputs_for_payloads final : public map_position_outputs {
  public:
   void rovik_position(int32_t address, float x, float y, float z, uint32_t status, uint32_t angle) override {
-    map_positions_to_outputs().rovik_position(address, x, y, z, status, angle);
+    outputs_feed().map_rovik_position(address, x, y, z, status, angle);
   }
-  void quality(uint16_t word) override { map_positions_to_outputs().quality(word); }
+  void quality(uint16_t word) override { outputs_feed().map_quality(word); }
   void beacon_position(int32_t address, float x, float y, float z, uint32_t status) override {
-    map_positions_to_outputs().beacon_position(address, x, y, z, status);
+    outputs_feed().map_beacon_position(address, x, y, z, status);
   }
   void user_payload(const uint8_t* data, int32_t length) override {
     handle_user_payload_area(data, kPayloadAreaCapacity, length);
@@ -94,42 +78,10 @@ class heading_for_map final : public map_heading_source {
   }
 };
 
-class payloads_for_map final : public map_robot_payloads {
- public:
-  bool robot_body(int32_t address, map_robot_body& out) override {
-    const tuser_payload_robot* p = payload_of(address);
-    if (!p) return false;
-    out.centred_on_base = p->is_kubrel_model();
-    out.left_speed = p->get_left_speed();
-    out.right_speed = p->get_right_speed();
-    return true;
-  }
-  void range_sensors(int32_t address, const std::array<tvector_3d, 4>& corners,
-                     std::vector<map_range_sensor>& out) override {
-    out.clear();
-    const tuser_payload_robot* p = payload_of(address);
-    if (!p) return;
-    std::vector<robot_corner> points;
-    for (const tvector_3d& c : corners) points.push_back({float(c.x), float(c.y)});
-    std::vector<robot_range_sector> sectors;
-    p->get_range_sectors(sectors, points);
-    // A sensor that reports a status has no distance to show.
-    for (const robot_range_sector& s : sectors)
-      out.push_back({{s.base[0], s.base[1], corners[0].z}, s.direction_deg, s.distance, s.status != 0, s.alarm});
-  }
-
- private:
-  static const tuser_payload_robot* payload_of(int32_t address) {
-    trobots_list* list = robots_list();
-    trobot_vodudoduz_parameters* d = list ? list->device(address) : nullptr;
-    return d ? dynamic_cast<const tuser_payload_robot*>(d->user_payload.get()) : nullptr;
-  }
-};
-
 record_payloads g_payloads;
 QPointer<QWidget> g_main_window;
 QPointer<Tuser_payload_form> g_monitor_window;
-device_list_for_robots g_device_list;
+list_payload_devices g_device_list(&robots_list);
 outputs_for_payloads g_outputs;
 
 }  // namespace
@@ -155,7 +107,7 @@ void wire_robots() {
 void plug_robots_map_links(map_view_links& links) {
   static map_outputs_for_payloads outputs;
   static heading_for_map heading;
-  static payloads_for_map payloads;
+  static robot_payloads_for_map payloads(&robots_list);
   links.outputs = &outputs;
   links.heading = &heading;
   links.robot_payloads = &payloads;

@@ -3,126 +3,44 @@
 // "Setup icon" item opening the editor for the device and its paired beacon. The map's
 // commands of the program are made here too, with their share of the robots area (the
 // robot window's "Manual" box, the robot payload's manual power and reset time).
-#include <QFileDialog>
-
-#include "base/util/data_folders.h"
-#include "base/util/mono_clock.h"
-#include "devices/blocks/network_blocks.h"
 #include "devices/records/robots_list.h"
-#include "map/engine/repaint_request.h"
 #include "map/layers/rovik_pictures_layer.h"
-#include "map/tools/rovik_image_form.h"
+#include "map/tools/rovik_pictures_on_devices.h"
 #include "map/view/map_view.h"
 #include "map/window/list_map_commands.h"
 #include "program/wiring/wiring.h"
-#include "robots/payload/robot_payload_base.h"
+#include "robots/control/window/robot_map_commands.h"
 
 namespace vz {
 
 namespace {
 
-rovik_picture_store& picture_store() {
-  static rovik_picture_store store;
-  return store;
+rovik_pictures_on_devices& pictures() {
+  static rovik_pictures_on_devices on_devices(&robots_list, &current_map_view);
+  return on_devices;
 }
 
-class editor_links_for_program : public rovik_image_form_links {
+// The popup's "Setup icon" opens the picture editor; the parameter mismatch goes to its window.
+class picture_map_commands : public robot_map_commands {
  public:
-  std::string icons_folder() override { return rovik_icons_folder(); }
-  std::optional<std::string> choose_picture(const std::string& folder) override {
-    const QString name = QFileDialog::getOpenFileName(
-        nullptr, "Open image file", QString::fromStdString(folder),
-        "All formats (*.png *.jpg *.jpeg *.bmp *.tif *.tiff *.mif);;Image files (png, jpg, bmp, tiff) (*.png *.jpg "
-        "*.jpeg *.bmp *.tif *.tiff);;Saved icon files (*.mif) (*.mif);;*.* (*)");
-    if (name.isEmpty()) return std::nullopt;
-    return name.toStdString();
-  }
-  bool device_exists(int32_t address) override {
-    trobots_list* list = robots_list();
-    return list && list->device_by_address(address);
-  }
-  uint32_t map_background() override {
-    trobot_map_view* view = current_map_view();
-    const color_t c = view ? view->links().window->background_colour() : 0xE0E0E0;
-    return 0xFF000000u | uint32_t(red_of(c)) << 16 | uint32_t(green_of(c)) << 8 | blue_of(c);
-  }
-  void redraw_map() override { request_map_repaint(); }
-};
-
-Trovik_image_form& editor() {
-  static editor_links_for_program links;
-  static Trovik_image_form* form = new Trovik_image_form(picture_store(), links);
-  return *form;
-}
-
-// Every device record but a robot's takes the picture its device file names.
-void read_device_pictures() {
-  trobots_list* list = robots_list();
-  if (!list) return;
-  list->for_each_device([](trobot_vodudoduz_parameters& d) {
-    if (!d.is_radio_device()) return;
-    const int32_t address = d.request_address();
-    if (editor().read_device_icon_file(address)) assign_image_context(&editor().image_context(), &picture_store().ensure(address));
-  });
-}
-
-void open_editor_for(int32_t address) {
-  trobots_list* list = robots_list();
-  trobot_vodudoduz_parameters* d = list ? list->device_by_address(address) : nullptr;
-  if (!d) return;
-  int32_t paired = kNoPairAddress;
-  if (d->rows.pairing_mode && d->rows.pairing_mode->value() == 1 && d->rows.address_of_paired_rovik) {
-    const int32_t p = int32_t(d->rows.address_of_paired_rovik->value());
-    if (list->device_by_address(p)) paired = p;
-  }
-  assign_image_context(picture_store().picture_of(address), &editor().image_context());
-  editor().open_for_devices(address, paired);
-}
-
-class picture_map_commands : public list_map_commands {
- public:
-  using list_map_commands::list_map_commands;
+  explicit picture_map_commands(map_position_rules& positions)
+      : robot_map_commands(positions, &robot_window_manual_box) {}
   void popup_command(int32_t address, popup_item item) override {
     if (item == popup_item::rovik_image)
-      open_editor_for(address);
+      pictures().open_editor_for(address);
     else if (item == popup_item::beacon_mismatch)
       show_parameter_mismatch(address);
     else
-      list_map_commands::popup_command(address, item);
-  }
-  // The robot window's "Manual" box decides whether the map's manual driving is assisted.
-  bool manual_box() override { return robot_window_manual_box(); }
-  // A device driven through a robot payload handler passes the manual power on to the
-  // robot record of its address, whose robot parameters are then written.
-  void set_robot_power(int32_t address, int32_t power) override {
-    list_map_commands::set_robot_power(address, power);
-    trobot_vodudoduz_parameters* d = robot_payload_device(address);
-    trobot_vodudoduz_parameters_robot* robot = d ? robots_list()->robot_by_address(address) : nullptr;
-    if (!robot || !d->rows.left_motor_power || !robot->rows.left_motor_power) return;
-    robot->rows.left_motor_power->set_value(d->rows.left_motor_power->value());
-    write_robot_params(*robot);
-  }
-  // The robot handler notes the reset: the robot's silence after it is watched.
-  void reset_robot(int32_t controlled, int32_t power, bool lidars) override {
-    if (trobot_vodudoduz_parameters* d = lidars ? nullptr : robot_payload_device(controlled))
-      static_cast<tuser_payload_robot&>(*d->user_payload).set_reset_time(mono_now());
-    list_map_commands::reset_robot(controlled, power, lidars);
-  }
-
- private:
-  static trobot_vodudoduz_parameters* robot_payload_device(int32_t address) {
-    trobots_list* list = robots_list();
-    trobot_vodudoduz_parameters* d = list && address >= 0 ? list->device_by_address(address) : nullptr;
-    return d && dynamic_cast<tuser_payload_robot*>(d->user_payload.get()) ? d : nullptr;
+      robot_map_commands::popup_command(address, item);
   }
 };
 
 }  // namespace
 
 void plug_rovik_pictures(map_view_links& links) {
-  static rovik_pictures_for_view pictures(picture_store());
-  links.rovik_pictures = &pictures;
-  read_device_pictures();
+  static rovik_pictures_for_view for_view(pictures().store());
+  links.rovik_pictures = &for_view;
+  pictures().read_device_pictures();
 }
 
 list_map_commands& map_commands_with_pictures(map_position_rules& positions) {

@@ -281,12 +281,11 @@ class Trf_scan_form;
 Trf_scan_form* device_search_window();
 // The map view's coordinates packs hand their user payload area to the robots.
 void plug_robots_map_links(map_view_links& links);
-// A user payload record to the UDP stream output (nothing before the outputs exist).
-void output_user_payload_to_stream(uint8_t address, const uint8_t* area, size_t start, size_t length);
-// The map view's position outputs: its mobile-beacon positions (while the modem's model
-// wants them), qualities and stationary-beacon positions to the data outputs.
-class map_position_outputs;
-map_position_outputs& map_positions_to_outputs();
+// What leaves for the data outputs: the live data's records, the map view's mobile-beacon
+// positions (while the modem's model wants them), qualities and stationary-beacon
+// positions, and the user payload records (nothing reaches the hub before the outputs exist).
+class outputs_for_live;
+outputs_for_live& outputs_feed();
 
 // The ultrasound amplifier self-calibration window: registers it, opens it from the Tools
 // menu and the amplifier-limit row, and puts it where the device code's block answers,

@@ -1,0 +1,28 @@
+// The map's commands with the robots' share: the robot window's "Manual" box decides
+// whether the map's manual driving is assisted; a device driven through a robot payload
+// handler passes the manual power on to the robot record of its address, whose robot
+// parameters are then written; a reset other than the LIDARs' is noted on the handler, so
+// the robot's silence after it is watched.
+#pragma once
+
+#include "map/window/list_map_commands.h"
+
+namespace vz {
+
+class trobot_vodudoduz_parameters;
+
+class robot_map_commands : public list_map_commands {
+ public:
+  // manual_box: the robot window's "Manual" box (false while there is no window).
+  robot_map_commands(map_position_rules& positions, bool (*manual_box)())
+      : list_map_commands(positions), manual_box_(manual_box) {}
+  bool manual_box() override { return manual_box_(); }
+  void set_robot_power(int32_t address, int32_t power) override;
+  void reset_robot(int32_t controlled, int32_t power, bool lidars) override;
+
+ private:
+  static trobot_vodudoduz_parameters* robot_payload_device(int32_t address);
+  bool (*manual_box_)();
+};
+
+}  // namespace vz
