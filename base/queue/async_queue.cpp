@@ -67,6 +67,10 @@ void tasync_queue::clear() {
   exclusive = false;  // a long job that held the link is gone with its node
 }
 
+bool tasync_queue::start_waiting() const {
+  return std::any_of(nodes_.begin(), nodes_.end(), [](const node& n) { return !n.item->started; });
+}
+
 std::vector<tasync_item*> tasync_queue::items() const {
   std::vector<tasync_item*> out;
   out.reserve(nodes_.size());

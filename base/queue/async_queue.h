@@ -80,6 +80,8 @@ class tasync_queue {
   void set_on_waiting(callback fn) { on_waiting_ = std::move(fn); }
 
   int32_t count() const { return int32_t(nodes_.size()); }
+  // Whether a queued item has not been started: it waits for the link.
+  bool start_waiting() const;
   // The queued items in queue order.
   std::vector<tasync_item*> items() const;
 

@@ -12,6 +12,8 @@
 #include <exception>
 #include <string>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "base/queue/exchange_worker.h"
 #include "base/util/program_folder.h"
@@ -47,6 +49,9 @@ queue_switches& switches() {
 struct pump_state {
   QPointer<QTimer> timer;
   double paused_until = 0;  // mono_now(): no tick before, after an exception
+  // While a tick's dispatch step runs: the works its launches post. They run as soon as
+  // the step has returned, within the same event, rather than as events of their own.
+  std::vector<std::function<void()>>* tick_works = nullptr;
 };
 
 pump_state& pump() {
@@ -60,7 +65,11 @@ void schedule_pump(bool looked_again) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app || QThread::currentThread() != app->thread()) return;
   pump_state& p = pump();
-  const double in = get_async_queue()->next_step_in();
+  tasync_queue* q = get_async_queue();
+  // A hand-back nothing waits for may ride on the next clock tick; one an item waits
+  // behind may not.
+  exchange_link_wanted(q->start_waiting() || q->clear_requested);
+  const double in = q->next_step_in();
   if (std::isinf(in)) {
     if (p.timer) p.timer->stop();
     return;
@@ -127,6 +136,9 @@ bool async_queue_try_hold() {
   auto& s = switches();
   if (!s.hold_guard) return true;
   tasync_queue* q = get_async_queue();
+  // A call that has ended but whose accounting waits for the next clock tick holds the
+  // link in name only: its accounting runs now, and the pump looks again after.
+  if (q->busy && exchange_run_waiting_hand_backs()) wake_pump();
   if (q->busy) return false;
   q->busy = true;
   s.hold_taken = true;
@@ -177,6 +189,9 @@ void async_queue_log_exception(const char* what, const char* kind, const char* t
 
 void async_queue_pump_tick() {
   tasync_queue* q = get_async_queue();
+  std::vector<std::function<void()>> works;
+  pump_state& p = pump();
+  std::vector<std::function<void()>>* outer = std::exchange(p.tick_works, &works);
   try {
     q->dispatch();
     if (q->clear_requested && !q->running) {
@@ -190,6 +205,9 @@ void async_queue_pump_tick() {
     async_queue_log_exception("tick", "unknown", "");
     pause_pump();
   }
+  p.tick_works = outer;
+  // Outside the step, as a posted work runs: a work may itself run dispatch steps.
+  for (auto& work : works) work();
   schedule_pump(true);
 }
 
@@ -198,7 +216,13 @@ gui_post_fn& async_work_poster() {
   if (!s.poster) {
     // What the work did (its item done, the link given back) may let a step go on.
     s.poster = [](std::function<void()> fn) {
-      if (QCoreApplication* app = QCoreApplication::instance())
+      QCoreApplication* app = QCoreApplication::instance();
+      const bool gui_thread = app && QThread::currentThread() == app->thread();
+      if (gui_thread && pump().tick_works) {
+        pump().tick_works->push_back(std::move(fn));
+        return;
+      }
+      if (app)
         QMetaObject::invokeMethod(
             app,
             [fn = std::move(fn)] {

@@ -29,6 +29,12 @@ std::atomic<exchange_worker::state*>& worker_in_service() {
   static std::atomic<exchange_worker::state*> s{nullptr};
   return s;
 }
+
+// Whether an ended call's hand-back may wait for the carrying clock's tick. Until the
+// queue has said otherwise, someone may want the link: nothing waits.
+std::atomic<bool> carrier_running{false};
+std::atomic<bool> link_wanted{true};
+bool hand_back_waits_for_tick() { return carrier_running.load() && !link_wanted.load(); }
 }  // namespace
 
 
@@ -90,8 +96,13 @@ struct exchange_worker::state {
     --owed;
   }
   void loop();
-  // Runs on the GUI thread what the worker handed back, until none is left.
+  // Runs on the GUI thread what the worker handed back, until none is left, then tells
+  // the listener.
   static void drain();
+  // The running part of drain: answers how many it ran.
+  static int run_handed_back();
+  // Posts a drain for what waits for the carrying clock, unless one is posted.
+  static void send_waiting();
   static void post_after(std::vector<std::function<void()>> waited);
 };
 
@@ -149,7 +160,7 @@ void exchange_worker::state::loop() {
           done.push_back({[fn = std::move(fn)]() mutable { after_exchange(std::move(fn)); }, false});
         after.clear();
       }
-      post = app && !done.empty() && !drain_posted;
+      post = app && !done.empty() && !drain_posted && !hand_back_waits_for_tick();
       drain_posted = drain_posted || post;
     }
     if (post) QMetaObject::invokeMethod(app, &state::drain, Qt::QueuedConnection);
@@ -157,10 +168,16 @@ void exchange_worker::state::loop() {
 }
 
 void exchange_worker::state::drain() {
+  run_handed_back();
+  tell_hand_back();
+}
+
+int exchange_worker::state::run_handed_back() {
+  int ran = 0;
   for (;;) {
     // A drain posted before the worker ended finds nothing here: its end posted what was left.
     state* s = worker_in_service().load();
-    if (!s) return;
+    if (!s) return ran;
     std::function<void()> fn;
     {
       std::lock_guard<std::mutex> l(s->m);
@@ -173,8 +190,46 @@ void exchange_worker::state::drain() {
       s->done.pop_front();
     }
     fn();
+    ++ran;
   }
-  tell_hand_back();
+  return ran;
+}
+
+void exchange_worker::state::send_waiting() {
+  QCoreApplication* app = QCoreApplication::instance();
+  state* s = worker_in_service().load();
+  if (!app || !s) return;
+  bool post = false;
+  {
+    std::lock_guard<std::mutex> l(s->m);
+    post = !s->done.empty() && !s->drain_posted;
+    s->drain_posted = s->drain_posted || post;
+  }
+  if (post) QMetaObject::invokeMethod(app, &state::drain, Qt::QueuedConnection);
+}
+
+void exchange_hand_back_carrier(bool running) {
+  if (carrier_running.exchange(running) != running && !running) exchange_worker::state::send_waiting();
+}
+
+void exchange_link_wanted(bool wanted) {
+  if (link_wanted.exchange(wanted) != wanted && wanted) exchange_worker::state::send_waiting();
+}
+
+bool exchange_run_waiting_hand_backs() {
+  exchange_worker::state* s = worker_in_service().load();
+  if (!s) return false;
+  {
+    std::lock_guard<std::mutex> l(s->m);
+    if (s->done.empty()) return false;
+    // The worker adds to this run rather than posting a drain of its own meanwhile.
+    s->drain_posted = true;
+  }
+  return exchange_worker::state::run_handed_back() > 0;
+}
+
+void exchange_take_hand_backs() {
+  if (exchange_run_waiting_hand_backs()) tell_hand_back();
 }
 
 void exchange_worker::state::post_after(std::vector<std::function<void()>> waited) {

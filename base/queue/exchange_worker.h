@@ -40,6 +40,20 @@ std::shared_ptr<exchange_ticket> run_exchange(std::function<void()> call, std::f
 // free looks again. Empty: nothing.
 std::function<void()>& exchange_hand_back_listener();
 
+// A GUI-thread clock that ticks within a few milliseconds anyway can carry the worker's
+// hand-backs, so that an exchange wakes the GUI thread once, not twice: while such a
+// clock runs and nothing else waits for the link, a call that ends leaves its hand-back
+// for the clock's next tick, which takes it first thing (exchange_take_hand_backs). The
+// clock says when it runs or stops; the queue says when an item waits for the link. When
+// either stops holding, what waits is posted at once.
+void exchange_hand_back_carrier(bool running);
+void exchange_link_wanted(bool wanted);
+// Runs on the GUI thread what the worker handed back and left for the tick, as its
+// posted drain would, then tells the hand-back listener; nothing when none waits.
+void exchange_take_hand_backs();
+// The same without telling the listener: true when anything ran.
+bool exchange_run_waiting_hand_backs();
+
 // Whether a call handed to the worker has not yet ended, begun or not: the library may
 // be anywhere inside it (or about to be), its own reopening of the port included, so
 // what the GUI thread would read of the port meanwhile need not hold once it is over.

@@ -5,9 +5,15 @@
 #include <algorithm>
 #include <exception>
 
+#include "base/queue/exchange_worker.h"
 #include "base/state/global_state.h"
 
 namespace vz {
+
+namespace {
+// A clock this fast carries the exchange worker's hand-backs: one waits at most this long.
+constexpr int kCarrierIntervalMs = kMinTimerInterval;
+}  // namespace
 
 action_timer_clocks::action_timer_clocks(taction_timers& timers, QObject* parent)
     : QObject(parent), timers_(timers) {
@@ -23,6 +29,7 @@ action_timer_clocks::action_timer_clocks(taction_timers& timers, QObject* parent
 }
 
 action_timer_clocks::~action_timer_clocks() {
+  exchange_hand_back_carrier(false);
   for (int32_t id = 1; id <= kActionTimerCount; ++id)
     if (taction_timer* a = find_action_timer(timers_, id)) a->set_watch(nullptr);
 }
@@ -39,11 +46,19 @@ void action_timer_clocks::run_clock_if_needed(int32_t id) {
   QTimer* t = clocks_[size_t(id - 1)];
   if (!has_work(id)) {
     t->stop();
+    tell_carrier();
     return;
   }
   if (t->isActive()) return;
   if (taction_timer* a = find_action_timer(timers_, id)) t->setInterval(a->interval_ms());
   t->start();
+  tell_carrier();
+}
+
+void action_timer_clocks::tell_carrier() {
+  exchange_hand_back_carrier(std::any_of(clocks_.begin(), clocks_.end(), [](const QTimer* t) {
+    return t->isActive() && t->interval() <= kCarrierIntervalMs;
+  }));
 }
 
 void action_timer_clocks::start() {
@@ -54,6 +69,7 @@ void action_timer_clocks::start() {
 void action_timer_clocks::stop() {
   started_ = false;
   for (QTimer* t : clocks_) t->stop();
+  tell_carrier();
 }
 
 void action_timer_clocks::callbacks_changed(int32_t timer_id) {
@@ -67,6 +83,9 @@ QTimer* action_timer_clocks::clock(int32_t id) const {
 void action_timer_clocks::tick(int32_t id) {
   if (id < 1 || id > kActionTimerCount) return;
   const size_t i = size_t(id - 1);
+  // A call's hand-back that waited for this tick comes before anything the tick starts,
+  // as a posted one would have.
+  exchange_take_hand_backs();
   if (id == 3 && heartbeat_tick) heartbeat_tick();
   if (busy_[i]) return;  // the previous run of this timer is still on the stack
 
@@ -85,6 +104,7 @@ void action_timer_clocks::tick(int32_t id) {
       looked_up_[i] = true;
     }
     if (bound_[i]) run_action_timer(bound_[i], clocks_[i], app_closing());
+    tell_carrier();  // the tick may have changed its clock's interval or stopped it
   } catch (const std::exception& e) {
     qWarning() << "action timer" << id << "tick failed:" << e.what();
   } catch (...) {

@@ -3,7 +3,8 @@
 // same timer still runs (a callback that pumps events or shows a modal dialog) is skipped,
 // so a timer's callbacks never overlap themselves. Different timers may interleave. A clock
 // whose timer has nothing to run (no callback, or only resting ones) sleeps until one is
-// added to it or woken.
+// added to it or woken. While a clock of the fastest interval runs, the exchange worker's
+// hand-backs may wait for its ticks: each tick first runs what the worker handed back.
 #pragma once
 
 #include <QObject>
@@ -38,6 +39,9 @@ class action_timer_clocks : public QObject, public action_timer_watch {
  private:
   bool has_work(int32_t id);
   void run_clock_if_needed(int32_t id);
+  // Tells the exchange worker whether a clock runs that ticks often enough to carry its
+  // hand-backs.
+  void tell_carrier();
 
   taction_timers& timers_;
   bool started_ = false;

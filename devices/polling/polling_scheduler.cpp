@@ -319,8 +319,9 @@ bool tpolling_scheduler::high_rate_has_work() const {
   const trobot_vodudoduz_parameters* d0 = list_.device0();
   if (!d0 || !host_.firmware_window_idle()) return false;
   if (d0->submap_write_state != 0 || device_links().map_data->frozen_ranges_busy()) return true;
-  // Reads go out only while the map asks for a submap.
-  return requests_.port_opened() && network_submaps_link()->next_to_read() >= 0;
+  // Reads go out only while the map asks for a submap; the port is looked at last, as
+  // its look is a call to the system.
+  return network_submaps_link()->next_to_read() >= 0 && requests_.port_opened();
 }
 
 void tpolling_scheduler::max_rate_tick() {

@@ -5,6 +5,7 @@
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/logs/actions_log.h"
+#include "base/queue/async_queue_db.h"
 #include "base/util/radio_change_log.h"
 #include "devices/links/device_links.h"
 #include "devices/params/choice_rows.h"
@@ -195,13 +196,17 @@ trobot_vodudoduz_parameters* trobots_list::owner_of_control(const tbar_button* c
   return nullptr;
 }
 
+// Asked at every fastest beat: the few queued items are looked at rather than every
+// record; a queued sleep or wake counts when it is the own item of an active record of
+// this list that is not an EXT unit.
 bool trobots_list::sleep_wake_queued() const {
-  bool queued = false;
-  for_each_device([&](trobot_vodudoduz_parameters& d) {
-    if (is_ext_unit(&d) || !d.active) return;
-    if (auto* item = d.find_request<trobot_async_force_sleep>(); item && item->is_queued()) queued = true;
-  });
-  return queued;
+  for (const tasync_item* queued : get_async_queue()->items()) {
+    const auto* item = dynamic_cast<const trobot_async_force_sleep*>(queued);
+    const trobot_vodudoduz_parameters* d = item ? item->device : nullptr;
+    if (!d || !d->active || device_record(d->address) != d || is_ext_unit(d)) continue;
+    if (d->find_request<trobot_async_force_sleep>() == item) return true;
+  }
+  return false;
 }
 
 // ---- Counts ----
@@ -248,10 +253,11 @@ int32_t trobots_list::collect_active_addresses(bool with_roviks) {
 }
 
 bool trobots_list::any_channel_capable_device() const {
+  // Asked for every position pack: the plain fields first, the type test last.
   bool any = false;
   for_each_device([&](trobot_vodudoduz_parameters& d) {
-    any = any || (!is_ext_unit(&d) && d.is_awake() && device_type_is_beacon_or_rovik(d.type_code) &&
-                  d.channel_mask_capable);
+    any = any || (d.channel_mask_capable && d.is_awake() && device_type_is_beacon_or_rovik(d.type_code) &&
+                  !is_ext_unit(&d));
   });
   return any;
 }

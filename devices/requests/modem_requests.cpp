@@ -20,11 +20,6 @@ constexpr int32_t kPackFirmware = 512;
 
 bool frozen_ranges_busy() { return device_links().map_data->frozen_ranges_busy(); }
 
-bool sleep_or_wake_queued(const trobot_vodudoduz_parameters& d) {
-  const auto* item = d.find_request<trobot_async_force_sleep>();
-  return item && item->is_queued();
-}
-
 }  // namespace
 
 // ---- Routed devices list ----
@@ -73,11 +68,7 @@ trobot_async_read_devices_coordinates_pack::trobot_async_read_devices_coordinate
 
 bool trobot_async_read_devices_coordinates_pack::start() {
   trobots_list* devices = robots_list();
-  if (!devices) return false;
-  for (int a = 0; a < trobots_list::kDeviceCount; ++a) {
-    const trobot_vodudoduz_parameters* d = devices->device_record(a);
-    if (d->active && !is_ext_unit(d) && sleep_or_wake_queued(*d)) return false;
-  }
+  if (!devices || devices->sleep_wake_queued()) return false;
   if (devices->device0()->firmware_version_short() < kPackFirmware) return false;
   return submit();
 }

@@ -175,22 +175,27 @@ void range_matrix::add_row(uint8_t address, uint8_t sub_key) {
   rows_.push_back(r);
 }
 
+// The modem's list comes several times a second and seldom changes the rows: the
+// snapshot (a copy of the whole table) is taken only for a change.
 void range_matrix::sync_devices(const std::vector<routed_device>& devices) {
-  take_snapshot();
-  std::vector<range_matrix_row> added;
+  std::vector<uint8_t> fresh;
   for (const routed_device& d : devices) {
     if (d.robot || find_row(d.address, 0) >= 0) continue;
-    add_row(d.address, 0);
-    added.push_back(rows_.back());
+    if (std::find(fresh.begin(), fresh.end(), d.address) == fresh.end()) fresh.push_back(d.address);
   }
-  bool changed = !added.empty();
   const auto listed = [&](uint8_t a) {
     return std::any_of(devices.begin(), devices.end(), [&](const routed_device& d) { return d.address == a; });
   };
-  const auto gone = std::remove_if(rows_.begin(), rows_.end(), [&](const range_matrix_row& r) { return !listed(r.address); });
-  changed |= gone != rows_.end();
-  rows_.erase(gone, rows_.end());
-  if (changed) rebuild(added);
+  const auto unlisted = [&](const range_matrix_row& r) { return !listed(r.address); };
+  if (fresh.empty() && std::none_of(rows_.begin(), rows_.end(), unlisted)) return;
+  take_snapshot();
+  std::vector<range_matrix_row> added;
+  for (uint8_t a : fresh) {
+    add_row(a, 0);
+    added.push_back(rows_.back());
+  }
+  rows_.erase(std::remove_if(rows_.begin(), rows_.end(), unlisted), rows_.end());
+  rebuild(added);
 }
 
 void range_matrix::set_device_present(uint8_t address, uint8_t sub_key, bool present) {

@@ -165,14 +165,23 @@ serial_io_result serial_line::write(const uint8_t* data, size_t length) {
 }
 
 long serial_line::bytes_waiting(int* error) const {
+  if (fd_ < 0) {
+    if (error) *error = EBADF;
+    return -1;
+  }
+  // Asked before every exchange and at every look at the port: one poll answers the usual
+  // case, a live line with nothing waiting (the line is raw with VMIN 0, so a single byte
+  // already reads as waiting). Anything else takes the count.
+  pollfd p{fd_, POLLIN, 0};
+  const int polled = ::poll(&p, 1, 0);
+  if (polled == 0) return 0;
   int n = 0;
-  if (fd_ < 0 || ioctl(fd_, FIONREAD, &n) != 0) {
-    if (error) *error = fd_ < 0 ? EBADF : errno;
+  if (ioctl(fd_, FIONREAD, &n) != 0) {
+    if (error) *error = errno;
     return -1;
   }
   // A pseudo-terminal whose other end went away still answers FIONREAD; poll tells.
-  pollfd p{fd_, POLLIN, 0};
-  if (n == 0 && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+  if (n == 0 && polled > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
     if (error) *error = EIO;
     return -1;
   }

@@ -2,6 +2,7 @@
 // pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -98,6 +99,46 @@ TEST_F(serial_exchange, a_read_waits_its_whole_time_out_to_the_last_millisecond)
     EXPECT_GE(elapsed, c.at_least_ms);
     EXPECT_LT(elapsed, c.at_least_ms + 150.0);
   }
+}
+
+// What waits on the line is counted from the first byte (the count is looked up only
+// when the line shows something), and a line whose far end went away is an error.
+TEST_F(serial_exchange, the_bytes_waiting_on_the_line_are_counted_and_a_lost_line_is_an_error) {
+  struct row {
+    const char* what;
+    std::vector<uint8_t> sent;
+    bool far_end_gone;
+    long waiting;
+    int error;
+  };
+  const row rows[] = {
+      {"nothing sent", {}, false, 0, 0},
+      {"a single byte", {0x11}, false, 1, 0},
+      {"a frame's worth", {1, 2, 3, 4, 5, 6, 7, 8, 9}, false, 9, 0},
+      {"the far end gone", {}, true, -1, EIO},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    sim_port sim;
+    serial_line line;
+    ASSERT_EQ(line.open(sim.link.slave_path()), 0);
+    if (!r.sent.empty()) sim.link.send_raw(r.sent);
+    if (r.far_end_gone) sim.link.stop();
+    int error = 0;
+    long waiting = line.bytes_waiting(&error);
+    for (int i = 0; i < 200 && waiting != r.waiting; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      waiting = line.bytes_waiting(&error);
+    }
+    EXPECT_EQ(waiting, r.waiting);
+    if (r.error) {
+      EXPECT_EQ(error, r.error);
+    }
+  }
+  serial_line closed;
+  int error = 0;
+  EXPECT_EQ(closed.bytes_waiting(&error), -1);
+  EXPECT_EQ(error, EBADF);
 }
 
 TEST_F(serial_exchange, a_whole_exception_answer_ends_the_read_before_its_time_out) {

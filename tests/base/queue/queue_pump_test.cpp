@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -21,6 +22,7 @@
 #include "base/queue/async_queue.h"
 #include "base/queue/async_queue_db.h"
 #include "base/queue/exchange_worker.h"
+#include "base/timers/action_timer_clocks.h"
 #include "support/fake_clock.h"
 
 using namespace vz;
@@ -101,14 +103,27 @@ TEST(queue_pump, a_step_is_due_only_when_it_can_do_something) {
   EXPECT_TRUE(std::isinf(q->next_step_in())) << "nothing waits";
 }
 
+// Counts the queued calls posted to the application object: each is a wake-up of the
+// GUI thread of its own when it sleeps.
+class posted_call_counter : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::MetaCall) ++count;
+    return false;
+  }
+  int count = 0;
+};
+
 // The program's queue with its pump on a real event loop and the exchange worker.
 class queue_pump_loop : public ::testing::Test {
  public:
   void SetUp() override {
     reset_queue(q);
     async_work_poster() = {};
+    app.installEventFilter(&posted);
   }
   void TearDown() override {
+    exchange_hand_back_carrier(false);
     reset_queue(q);
     gate = true;
   }
@@ -160,6 +175,7 @@ class queue_pump_loop : public ::testing::Test {
   std::vector<std::unique_ptr<probe>> owned;
   int ticks = 0;
   std::atomic<bool> gate{false};
+  posted_call_counter posted;
 };
 
 // While the worker's call holds the link the pump does not tick; the call's hand-back
@@ -272,4 +288,123 @@ TEST_F(queue_pump_loop, a_start_delay_and_the_pause_after_an_exception_are_waite
   add_item(after, "after", work_ended);
   ASSERT_TRUE(run_until([this] { return logged("start after"); }));
   EXPECT_GE(thrown.elapsed(), 45);
+}
+
+// A work that an item's start posts runs in the pump's own event when the pump started the
+// item, right after the step (the queue's step is over, as for a posted work); an item
+// started by a step called from elsewhere still posts its work.
+TEST_F(queue_pump_loop, a_work_launched_by_the_pump_runs_in_the_same_event_outside_the_step) {
+  struct row {
+    const char* what;
+    bool by_pump;
+    int posted_calls;
+  };
+  for (const row& r : {row{"started by the pump", true, 0}, row{"started by a step called directly", false, 1}}) {
+    SCOPED_TRACE(r.what);
+    reset_queue(q);
+    log.clear();
+    probe p;
+    bool step_running = true;
+    add_item(p, "posting", [&](probe& item) {
+      async_work_poster()([&] {
+        step_running = q->running;
+        work_ended(item);
+      });
+    });
+    posted.count = 0;
+    if (!r.by_pump) q->dispatch();
+    ASSERT_TRUE(run_until([this] { return logged("finish posting"); }));
+    EXPECT_FALSE(step_running);
+    EXPECT_EQ(posted.count, r.posted_calls);
+    reset_queue(q);
+  }
+}
+
+namespace {
+probe* g_beat_item = nullptr;
+queue_pump_loop* g_beat_test = nullptr;
+int g_beats = 0, g_beats_found_queued = 0, g_exchanges = 0;
+
+// The fastest beat asks for its read whenever the last one has gone, as the program's
+// 10 ms beat asks for the modem's positions.
+void fastest_beat() {
+  ++g_beats;
+  if (g_beat_item->is_queued()) {
+    ++g_beats_found_queued;
+    return;
+  }
+  g_beat_test->add_item(*g_beat_item, "read", [](probe& p) {
+    run_exchange([] { ++g_exchanges; }, [&p] { queue_pump_loop::work_ended(p); });
+  });
+}
+}  // namespace
+
+// While the fastest clock runs and nothing else waits, an exchange wakes the GUI thread
+// once: the worker's hand-back waits for the clock's next tick, which takes it before its
+// callbacks run, so each beat finds the last read completed and starts the next.
+TEST_F(queue_pump_loop, a_hand_back_rides_on_the_fastest_clock_and_each_beat_starts_the_next_read) {
+  taction_timers timers;
+  ASSERT_TRUE(timers.subscribe(7, &fastest_beat, 33, "Maximum rate devices communication"));
+  ASSERT_EQ(find_action_timer(timers, 7)->interval_ms(), 10);
+  probe item;
+  g_beat_item = &item;
+  g_beat_test = this;
+  g_beats = g_beats_found_queued = g_exchanges = 0;
+  {
+    action_timer_clocks clocks(timers);
+    clocks.start();
+    posted.count = 0;
+    run_for(300);
+    clocks.stop();
+  }
+  run_until([&] { return !item.is_queued(); }, 500);
+  EXPECT_GE(g_beats, 10);
+  EXPECT_EQ(g_beats_found_queued, 0) << "a beat found the last read still waiting for its accounting";
+  EXPECT_GE(g_exchanges, g_beats - 1);
+  // Only the hand-back the stopping clock sent on may have been posted.
+  EXPECT_LE(posted.count, 1) << "hand-backs were posted for " << g_exchanges << " exchanges";
+  g_beat_item = nullptr;
+  g_beat_test = nullptr;
+}
+
+// A hand-back waiting for the clock's tick goes on at once when someone waits for the link
+// or the clock stops; a hold asked meanwhile runs it first and gets the link.
+TEST_F(queue_pump_loop, a_hand_back_waits_for_the_tick_only_while_nothing_else_waits_for_the_link) {
+  struct row {
+    const char* what;
+    // Ends the wait; false when what it did failed.
+    std::function<bool(queue_pump_loop&)> end_wait;
+  };
+  std::vector<std::unique_ptr<probe>> behind;
+  const std::vector<row> rows = {
+      {"the clock's tick", [](queue_pump_loop&) { exchange_take_hand_backs(); return true; }},
+      {"the clock stopping", [](queue_pump_loop&) { exchange_hand_back_carrier(false); return true; }},
+      {"an item queued behind it",
+       [&behind](queue_pump_loop& t) {
+         behind.push_back(std::make_unique<probe>());
+         t.add_item(*behind.back(), "behind", work_ended);
+         return true;
+       }},
+      {"a hold asked for, which gets the link", [](queue_pump_loop&) {
+         const bool held = async_queue_try_hold();
+         async_queue_release_hold();
+         return held;
+       }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    reset_queue(q);
+    log.clear();
+    probe p;
+    std::shared_ptr<exchange_ticket> call;
+    exchange_hand_back_carrier(true);
+    add_item(p, "read", [&call](probe& item) { call = run_exchange([] {}, [&item] { work_ended(item); }); });
+    ASSERT_TRUE(run_until([&call] { return call && call->over(); }));
+    run_for(60);
+    EXPECT_FALSE(p.done) << "the hand-back did not wait for the tick";
+    EXPECT_TRUE(r.end_wait(*this));
+    EXPECT_TRUE(run_until([this] { return logged("finish read"); }, 1000));
+    exchange_hand_back_carrier(false);
+    reset_queue(q);
+  }
 }
