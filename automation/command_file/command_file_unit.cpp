@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <stop_token>
 #include <thread>
 
 #include "automation/command_file/command_dispatcher.h"
@@ -17,6 +18,7 @@
 #include "base/state/global_state.h"
 #include "base/timers/action_timers.h"
 #include "base/util/radio_change_log.h"
+#include "base/util/stop_wait.h"
 #include "devices/blocks/main_modem_guard.h"
 
 namespace vz {
@@ -25,11 +27,10 @@ namespace {
 
 constexpr int kProbeTimer = 1;
 constexpr int kTickSubscriber = 44;
-constexpr int kProbePeriodMs = 250;
-constexpr int kProbeStepMs = 25;
+constexpr auto kProbePeriod = std::chrono::milliseconds(250);
 
 std::atomic<bool> g_seen{false};
-std::atomic<bool> g_probe_stop{false};
+std::stop_source g_probe_stop;
 std::atomic<bool> g_probe_finished{true};
 std::thread g_probe;
 
@@ -46,15 +47,14 @@ bool g_boot_note_written = false;
 file_identity g_taken;
 bool g_taken_set = false;
 
-void probe_loop() {
+void probe_loop(std::stop_token stop) {
   pthread_setname_np(pthread_self(), "tcmd_probe");
   const std::string path = command_file_path();
-  while (!g_probe_stop) {
+  // The pause ends at once when the program closes, so the thread sleeps the whole period.
+  do {
     struct stat st {};
     g_seen = ::lstat(path.c_str(), &st) == 0;
-    for (int waited = 0; waited < kProbePeriodMs && !g_probe_stop; waited += kProbeStepMs)
-      std::this_thread::sleep_for(std::chrono::milliseconds(kProbeStepMs));
-  }
+  } while (!wait_for_stop(stop, kProbePeriod));
   g_probe_finished = true;
 }
 
@@ -178,14 +178,14 @@ void command_file_tick() {
 
 void command_probe_start() {
   if (g_probe.joinable()) return;
-  g_probe_stop = false;
+  g_probe_stop = std::stop_source();
   g_probe_finished = false;
-  g_probe = std::thread(probe_loop);
+  g_probe = std::thread(probe_loop, g_probe_stop.get_token());
 }
 
 void command_probe_stop() {
   if (!g_probe.joinable()) return;
-  g_probe_stop = true;
+  g_probe_stop.request_stop();
   // At most 3 s; a probe that does not finish is left to the process's end.
   for (int waited = 0; waited < 3000 && !g_probe_finished; waited += 10)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -1,12 +1,14 @@
 #include "base/util/file_presence_probe.h"
 
 #include "base/util/background_thread.h"
+#include "base/util/stop_wait.h"
 
 #include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -15,13 +17,12 @@ namespace vz {
 namespace {
 
 constexpr auto kPeriod = std::chrono::milliseconds(250);
-constexpr auto kStep = std::chrono::milliseconds(25);
 
 struct probe_state {
   std::mutex lock;  // guards names and present; never held during a disk test
   std::vector<std::string> names;
   std::vector<bool> present;
-  std::atomic<bool> terminated{false};
+  std::stop_source terminated;
   std::atomic<bool> finished{false};
   std::thread thread;
 };
@@ -36,13 +37,14 @@ bool exists_now(const std::string& name) {
 }
 
 void probe_run(probe_state* st) {
-  while (!st->terminated) {
+  const std::stop_token stop = st->terminated.get_token();
+  while (!stop.stop_requested()) {
     size_t count;
     {
       std::lock_guard<std::mutex> g(st->lock);
       count = st->names.size();
     }
-    for (size_t i = 0; i < count && !st->terminated; ++i) {
+    for (size_t i = 0; i < count && !stop.stop_requested(); ++i) {
       std::string name;
       {
         std::lock_guard<std::mutex> g(st->lock);
@@ -53,8 +55,8 @@ void probe_run(probe_state* st) {
       st->present[i] = here;
     }
     ++g_passes;
-    const auto until = std::chrono::steady_clock::now() + kPeriod;
-    while (!st->terminated && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(kStep);
+    // The pause ends at once at shutdown, so the thread sleeps the whole period.
+    if (wait_for_stop(stop, kPeriod)) break;
   }
   st->finished = true;
 }
@@ -94,7 +96,7 @@ void file_probe_shutdown() {
     g_state = nullptr;
   }
   if (!st) return;
-  st->terminated = true;
+  st->terminated.request_stop();
   if (!st->thread.joinable()) {
     delete st;
     return;
