@@ -150,6 +150,11 @@ QWidget* window_instance(const std::string& name) {
   return it == records().end() ? nullptr : it->second.instance.data();
 }
 
+bool window_shown(const std::string& name) {
+  QWidget* w = window_instance(name);
+  return w && w->isVisible();
+}
+
 int window_creation_count(const std::string& name) {
   auto it = records().find(name);
   return it == records().end() ? 0 : it->second.creations;

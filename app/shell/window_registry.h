@@ -37,6 +37,8 @@ int create_registered_windows(QWidget* main_window);
 
 // The instance; null before it is created or when no part builds it.
 QWidget* window_instance(const std::string& name);
+// Whether the window exists and is shown.
+bool window_shown(const std::string& name);
 // How many times the window's factory ran (start-up checks).
 int window_creation_count(const std::string& name);
 int windows_created_total();

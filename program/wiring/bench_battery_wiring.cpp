@@ -45,6 +45,10 @@ class battery_bench final : public bench_pass_on {
 class battery_environment final : public check_environment_stand_in {
  public:
   bool battery_test_shown() override { return g_window && g_window->isVisible(); }
+  // An idle map keeps its tracks while a window replays or rebuilds one.
+  bool imu_log_or_player_shown() override {
+    return window_shown("Timu_log_form") || window_shown("Tplayer_multi_form");
+  }
   void duplicate_address_supervisor() override { duplicate_address_check(); }
 };
 

@@ -79,3 +79,18 @@ TEST_F(window_registry, fitting_never_shrinks) {
   vz::fit_client_area(&w);
   EXPECT_EQ(w.size(), QSize(400, 300));
 }
+
+TEST_F(window_registry, a_window_counts_as_shown_only_when_made_and_visible) {
+  QWidget main;
+  EXPECT_FALSE(vz::window_shown("Timu_log_form"));  // nothing registered
+  ASSERT_TRUE(vz::register_window("Timu_log_form", [](QWidget* owner) { return new QWidget(owner, Qt::Window); }));
+  EXPECT_FALSE(vz::window_shown("Timu_log_form"));  // registered, not made
+  QWidget* w = vz::create_window("Timu_log_form", &main);
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(vz::window_shown("Timu_log_form"));  // made, hidden
+  w->show();
+  EXPECT_TRUE(vz::window_shown("Timu_log_form"));
+  EXPECT_FALSE(vz::window_shown("Tplayer_multi_form"));
+  w->hide();
+  EXPECT_FALSE(vz::window_shown("Timu_log_form"));
+}
