@@ -32,6 +32,9 @@
 #include "base/util/mono_clock.h"
 #include "base/util/program_folder.h"
 #include "base/util/switches.h"
+#include "live/curves/curve_settings.h"
+#include "live/curves/track_curves.h"
+#include "live/trackers/fix_buffers.h"
 #include "map/assistant/window/abm_progress_tree_view.h"
 #include "map/data/beacon_drag.h"
 #include "map/data/limiting_zone_model.h"
@@ -769,6 +772,11 @@ void Tvodudoduz_graph_form::create_device_counters(QWidget* parent, QVBoxLayout*
 
 void Tvodudoduz_graph_form::clear_map(bool silent) {
   clear_tracks_and_marks();
+  // The operator's clear starts the curves afresh too; the checks' idle clear keeps them.
+  if (view_.editors && view_.editors->labels) view_.editors->labels->clear();
+  fix_buffers().clear_all();
+  track_curve_clear_all();
+  us_curves_reset_all();
   if (!silent) {
     const std::time_t t = std::time(nullptr);
     char when[16];

@@ -7,10 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
+#include "live/curves/track_curves.h"
+#include "live/trackers/fix_buffers.h"
+#include "map/editors/map_editors.h"
+#include "map/layers/setup_items.h"
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
 #include "map/window/map_window.h"
 #include "looked_up_window.h"
+#include "support/fix_batch_packet.h"
 #include "support/temp_folder.h"
 
 namespace vz {
@@ -151,6 +158,34 @@ TEST_F(map_window_answers_test, the_checks_clear_tracks_and_marks_and_show_the_d
   checks.device_counters("3/4", "5/6");
   EXPECT_EQ(form->awake_devices_text(), "3/4");
   EXPECT_EQ(form->active_devices_text(), "5/6");
+}
+
+// The operator's Clear starts the debug labels, the fix batches and the track curves afresh
+// as well; the checks' idle clear leaves them.
+TEST_F(map_window_answers_test, the_clear_button_also_empties_the_labels_and_the_curves) {
+  make_window();
+  ASSERT_TRUE(view.editors && view.editors->labels);
+  track_curve_clear_all();
+  fix_buffers().clear_all();
+  auto fill = [&] {
+    view.editors->labels->add_label("label", {1, 1, 0}, 0xFF);
+    track_curve_record_frame(7, 1000, 1, 2, 0, 0, 0, 0);
+    const std::vector<uint8_t> p = testsupport::fix_batch_packet({});
+    std::string text;
+    bool three_d = false;
+    ASSERT_TRUE(fix_buffers().decode_packet(text, three_d, p.data(), int32_t(p.size()), 0));
+  };
+  auto kept = [&] {
+    return std::make_tuple(view.editors->labels->count(), track_curve_device_count(), fix_buffers().has_samples(7));
+  };
+  fill();
+  checks.clear_tracks_and_marks();
+  EXPECT_EQ(kept(), std::make_tuple(1, 1, true)) << "the idle clear keeps them";
+  form->clear_map(false);
+  EXPECT_EQ(kept(), std::make_tuple(0, 0, false));
+  fill();
+  form->clear_map(true);
+  EXPECT_EQ(kept(), std::make_tuple(0, 0, false)) << "the silent clear as well";
 }
 
 TEST_F(map_window_answers_test, a_zone_editors_slot_keeps_one_line) {
