@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QMenu>
 
+#include <sstream>
+
 #include "devices/records/device_record.h"
 #include "journeys/journey.h"
 #include "journeys/waiting.h"
@@ -33,6 +35,24 @@ void stream_on(journey::driver& d) {
 bool moved_from(journey::driver& d, int address, QPoint from) {
   const QPoint now = d.map_item(address);
   return !now.isNull() && now != from;
+}
+
+// What the program knows of a device that stopped moving, for the failure's message.
+std::string device_story(journey::driver& d, int address) {
+  std::ostringstream out;
+  const QPoint at = d.map_item(address);
+  out << "device " << address << " at " << at.x() << "," << at.y();
+  if (const vz::trobot_vodudoduz_parameters* r = d.device(address))
+    out << "; record active " << r->active << " sleeping " << r->sleeping << " wake countdown " << r->wake_countdown;
+  if (vz::Tvodudoduz_graph_form* f = d.map_window())
+    out << "; stream capture " << f->stream_capture_on() << " frozen " << f->freeze().frozen();
+  if (vz::trobot_map_view* view = vz::current_map_view())
+    if (vz::tdrawitem_ultrasound_beacon_calc* item = view->find_device_item(address))
+      out << "; item drawn " << item->drawn_in_frame << " hidden " << item->position_hidden;
+  const auto& lines = d.messages_seen();
+  for (size_t i = lines.size() > 8 ? lines.size() - 8 : 0; i < lines.size(); ++i)
+    out << "\n  message at " << lines[i].first << " ms: " << lines[i].second.toStdString();
+  return out.str();
 }
 
 TEST(journey, streamed_mobile_beacons_move_on_the_map_with_tracks) {
@@ -92,7 +112,7 @@ TEST(journey, every_map_item_and_device_button_takes_left_and_right_clicks) {
     }
     // The map goes on drawing the stream after all of it.
     const QPoint before = d.map_item(7);
-    EXPECT_TRUE(d.wait_until([&] { return moved_from(d, 7, before); }, 15000));
+    EXPECT_TRUE(d.wait_until([&] { return moved_from(d, 7, before); }, 15000)) << device_story(d, 7);
   });
   EXPECT_EQ(rc, 0);
 }
