@@ -1,6 +1,6 @@
 // The robot control window: its device list, map window and UDP server links, its one
-// instance made at start-up, the main menu item that opens it, the robot payload
-// handlers' feed and the UDP robot servers' window link.
+// instance made at start-up, the main menu item that opens it, the map's top buttons'
+// robot share, the robot payload handlers' feed and the UDP robot servers' window link.
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +35,7 @@
 #include "robots/control/robot_udp_link.h"
 #include "robots/control/robot_window_feed.h"
 #include "robots/control/window/robot_odo_form.h"
+#include "robots/control/window/robot_window_for_map.h"
 #include "robots/control/window/robot_window_udp.h"
 #include "robots/udp/udp_robot_links.h"
 #include "robots/udp/udp_robot_server.h"
@@ -47,8 +48,6 @@ namespace {
 QPointer<Trobot_odo_form> g_window;
 robot_program_area* g_program_area = nullptr;  // the window's program piece, owned by it
 QPointer<robot_commands_panel> g_commands_panel;
-
-Tvodudoduz_graph_form* map_window() { return map_window_form(); }
 
 // The window's commands piece shows the robot's parameters and its log state.
 class commands_of_panel final : public robot_commands_view {
@@ -140,13 +139,14 @@ Trobot_odo_form* robot_control_window() { return g_window.data(); }
 
 robot_program_area* robot_window_program() { return g_window ? g_program_area : nullptr; }
 
-bool run_robot_window_program(int32_t address) {
-  robot_program_area* program = robot_window_program();
-  if (!program) return false;
-  if (address >= 0) g_window->set_robot(address);
-  program->run_program();
-  return true;
+robot_window_for_map& robot_window_on_map() {
+  static robot_window_for_map on_map(&robot_control_window, &robot_window_program, &map_window_form, &robots_list);
+  return on_map;
 }
+
+bool run_robot_window_program(int32_t address) { return robot_window_on_map().run_program(address); }
+
+void plug_robot_panels(map_window_links& links) { links.panels = &robot_window_on_map(); }
 
 bool robot_window_manual_box() { return g_commands_panel && g_commands_panel->manual_checked(); }
 
@@ -204,15 +204,7 @@ void wire_robot_control() {
                      [] { robot_window_feed_link() = &shared_stand_in<robot_window_feed_stand_in>(); });
     return g_window;
   });
-  window_links().open_window["menu_robot_odo_item"] = [] {
-    if (!g_window) return;
-    // The map takes the first active robot when it controls none.
-    if (Tvodudoduz_graph_form* form = map_window()) form->select_first_robot();
-    // The map window binds the window to the robot it controls; the window shows that one.
-    const int32_t controlled = robot_control_links().map->controlled_robot();
-    if (controlled >= 0 && controlled != g_window->robot_address()) g_window->set_robot(controlled);
-    g_window->open_robot_panel(false, false, false);
-  };
+  window_links().open_window["menu_robot_odo_item"] = [] { robot_window_on_map().open_from_menu(); };
 }
 
 }  // namespace vz
