@@ -12,8 +12,8 @@
 #include "robots/payload/kubrel/kubrel_map_items.h"
 #include "program/wiring/wiring.h"
 #include "robots/payload/kubrel/kubrel_links.h"
-#include "robots/payload/kubrel/kubrel_payload.h"
 #include "robots/udp/udp_robot_links.h"
+#include "robots/udp/udp_robots_on_records.h"
 
 namespace vz {
 
@@ -38,20 +38,12 @@ class map_for_kubrel final : public kubrel_map_link {
   void refresh_robot_panel(int32_t) override {}
 };
 
-class kubrel_motors_logs final : public udp_robot_motors_logs {
- public:
-  tmotors_log* motors_log_of(tuser_payload& payload) override {
-    auto* handler = dynamic_cast<tkubrel2_payload*>(&payload);
-    return handler ? &handler->motors_log : nullptr;
-  }
-};
-
 }  // namespace
 
 void wire_kubrel() {
   static map_for_kubrel map;
   static kubrel_map_items extras(&current_map_view);
-  static kubrel_motors_logs motors_logs;
+  static kubrel2_motors_logs motors_logs;
   kubrel_link_set& l = kubrel_links();
   l.map = &map;
   l.extras = &extras;
