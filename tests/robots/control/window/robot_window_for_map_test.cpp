@@ -6,14 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
-#include "base/settings/global_params.h"
-#include "base/strings/string_table.h"
-#include "robots/control/robot_control_links.h"
-#include "robots/control/window/robot_odo_form.h"
-#include "support/qt_app.h"
-#include "tests/robots/program/program_fakes.h"
+#include "tests/robots/control/window/robot_window_fixture.h"
 
 using namespace vz;
 
@@ -33,25 +26,17 @@ struct controlled_map : robot_control_map_stand_in {
   int32_t controlled_robot() override { return controlled; }
 };
 
-class robot_window_for_map_test : public ::testing::Test {
+class robot_window_for_map_test : public robotwindowtest::robot_window_with_program {
  protected:
   void SetUp() override {
-    testsupport::qt_app();
-    if (string_entry_count() == 0) build_string_table();
-    gparams() = global_params();
-    reset_robot_control_links();
     robot_control_links().map = &map;
-    window = std::make_unique<Trobot_odo_form>(nullptr, false);
-    the_window = window.get();
+    the_window = &window;
     the_program = &world.area;
     the_profile = &robots_build;
   }
   void TearDown() override {
-    the_window = nullptr;
-    the_program = nullptr;
+    no_window();
     the_profile = nullptr;
-    window.reset();
-    reset_robot_control_links();
   }
   // The window gone: the program piece goes with it.
   void no_window() {
@@ -62,8 +47,6 @@ class robot_window_for_map_test : public ::testing::Test {
 
   tvodudoduz_profile_kubrel2 robots_build;
   controlled_map map;
-  programtest::program_world world;
-  std::unique_ptr<Trobot_odo_form> window;
   robot_window_for_map on_map{&window_of_test, &program_of_test, &no_map_window, &no_list, &profile_of_test};
 };
 
@@ -78,7 +61,7 @@ TEST_F(robot_window_for_map_test, the_robot_edition_is_the_robots_build_with_its
       {&robots_build, true, true}, {&robots_build, false, false}, {&general, true, false}, {&meter, true, false}};
   for (const row& r : rows) {
     the_profile = r.profile;
-    the_window = r.window ? window.get() : nullptr;
+    the_window = r.window ? &window : nullptr;
     EXPECT_EQ(on_map.robot_edition(), r.edition) << r.profile->mode_name() << " window " << r.window;
   }
 }
@@ -104,20 +87,20 @@ TEST_F(robot_window_for_map_test, the_assistants_program_goes_up_only_when_it_re
 }
 
 TEST_F(robot_window_for_map_test, a_run_binds_the_window_to_the_given_robot_and_starts_its_program) {
-  window->set_robot(4);
+  window.set_robot(4);
   world.view.waypoints = {"W(1,2,0)"};
   ASSERT_TRUE(on_map.run_program(-1));
-  EXPECT_EQ(window->robot_address(), 4) << "no robot given: the window keeps its own";
+  EXPECT_EQ(window.robot_address(), 4) << "no robot given: the window keeps its own";
   EXPECT_EQ(world.frame.states_taken, (std::vector<int32_t>{1}));
   EXPECT_EQ(world.frame.cleared_events, 1);
 
   ASSERT_TRUE(on_map.run_program(9));
-  EXPECT_EQ(window->robot_address(), 9);
+  EXPECT_EQ(window.robot_address(), 9);
   EXPECT_EQ(world.frame.cleared_events, 2);
 
   // The map's run button runs the robot the map controls, none without the map window.
   on_map.run_robot_program();
-  EXPECT_EQ(window->robot_address(), 9);
+  EXPECT_EQ(window.robot_address(), 9);
   EXPECT_EQ(world.frame.cleared_events, 3);
 
   no_window();
@@ -130,15 +113,15 @@ TEST_F(robot_window_for_map_test, the_menu_item_shows_the_robot_the_map_controls
     int32_t bound, controlled, shown;
   } rows[] = {{4, 7, 7}, {7, 7, 7}, {4, -1, 4}, {0, 12, 12}};
   for (const row& r : rows) {
-    window->hide();
-    window->set_robot(r.bound);
+    window.hide();
+    window.set_robot(r.bound);
     map.controlled = r.controlled;
     on_map.open_from_menu();
-    EXPECT_EQ(window->robot_address(), r.shown) << r.bound << " " << r.controlled;
-    EXPECT_TRUE(window->isVisible()) << r.bound << " " << r.controlled;
+    EXPECT_EQ(window.robot_address(), r.shown) << r.bound << " " << r.controlled;
+    EXPECT_TRUE(window.isVisible()) << r.bound << " " << r.controlled;
     EXPECT_EQ(on_map.robot_window_visible(), true);
   }
-  window->hide();
+  window.hide();
   EXPECT_FALSE(on_map.robot_window_visible());
 
   no_window();
