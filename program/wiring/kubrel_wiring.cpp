@@ -1,10 +1,10 @@
 // The kubrel robots' handlers reach the map window through the device code's map view
 // link (its controlled robot and message list) and the device list's power state, and the
 // map view itself: the mounted beacons' items, the size beacons are drawn at and the
-// robot's reported path in the odometry preview; the UDP robot servers append the robot's
-// text lines to the Kubrel-2 handler's motors log; the robot test bench plugs its own link
-// before. The IMU windows lay their share over these links later; the CSV network status
-// line keeps its stand-in until the log offers it.
+// robot's reported path in the odometry preview, with the robot's network status in the
+// stream log; the UDP robot servers append the robot's text lines to the Kubrel-2
+// handler's motors log; the robot test bench plugs its own link before. The IMU windows
+// lay their share over these links later.
 #include "devices/links/device_links.h"
 #include "devices/links/map_links.h"
 #include "devices/records/robots_list.h"
