@@ -106,6 +106,11 @@ bool list_map_commands::popup_facts(int32_t address, device_popup_facts& f) {
 }
 
 void list_map_commands::popup_command(int32_t address, popup_item item) {
+  if (item == popup_item::rovik_image || item == popup_item::beacon_mismatch) {
+    const auto& open = item == popup_item::rovik_image ? open_picture_editor : open_mismatch_window;
+    if (open) open(address);
+    return;
+  }
   trobots_list* list = robots_list();
   trobot_vodudoduz_parameters* d = record(address);
   if (!d) return;

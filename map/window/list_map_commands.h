@@ -44,6 +44,10 @@ class list_map_commands : public map_device_commands,
   void change_duplicate_address(int32_t group, int32_t unit) override;
   // The system check's duplicated addresses (up to four); none until the wiring plugs it.
   std::function<std::vector<int32_t>()> duplicated_addresses;
+  // The popup's "Setup icon" opens the picture editor for the device and the beacon's
+  // parameter mismatch its window; each window looks for the record itself. Nothing until
+  // the wiring plugs them.
+  std::function<void(int32_t address)> open_picture_editor, open_mismatch_window;
   bool robot_demo_ready() override;
   bool device_colour(int32_t address, uint32_t& colour, uint32_t& default_colour) override;
   uint32_t set_device_colour(int32_t address, uint32_t colour, bool use_default) override;

@@ -1,6 +1,8 @@
 #include "map/window/live_data_for_map.h"
 
+#include "base/util/date_time.h"
 #include "live/playback/log_player.h"
+#include "live/stream/stream_processor.h"
 #include "map/data/floors_model.h"
 #include "map/files/abs_calibration.h"
 #include "map/files/map_load.h"
@@ -95,6 +97,16 @@ tdrawitem_ultrasound_beacon_calc* live_data_for_map::item_of(int32_t address) co
 tdrawitem_ultrasound_beacon_calc* live_data_for_map::live_item_of(int32_t address) const {
   trobot_map_view* view = view_();
   return view ? view->live_device_item(address) : nullptr;
+}
+
+bool heading_payload_for_map::heading_payload(map_heading_payload& out) {
+  const tstream_process_main* p = processor_();
+  if (!p || !p->device_streamed_within_5s(now_local_days())) return false;
+  const imu_lock_record& r = p->imu_lock();
+  out.address = r.address;
+  out.heading_deg = r.value;
+  out.next_states = r.next_states;
+  return true;
 }
 
 }  // namespace vz

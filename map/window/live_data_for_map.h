@@ -5,7 +5,8 @@
 // A modem's position report waits in the device item until its next drawing. The own
 // fixes, the window's message lists and the back buffer's fading have no place on the map
 // yet and change nothing. The view and the window
-// are looked up at every call: the live data starts before either exists.
+// are looked up at every call: the live data starts before either exists. The main stream
+// processor's IMU-lock record is the map's heading payload while it is fresh.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +14,14 @@
 
 #include "live/live_links.h"
 #include "live/playback/playback_links.h"
+#include "map/view/map_view_links.h"
 
 namespace vz {
 
 class trobot_map_view;
 class Tvodudoduz_graph_form;
 class tdrawitem_ultrasound_beacon_calc;
+class tstream_process_main;
 
 class live_data_for_map final : public live_map, public playback_map {
  public:
@@ -59,6 +62,17 @@ class live_data_for_map final : public live_map, public playback_map {
 
   trobot_map_view* (*view_)();
   Tvodudoduz_graph_form* (*form_)();
+};
+
+// The main stream processor's IMU-lock record as the map's heading payload, while a device
+// streamed it within the last 5 s. The processor is looked up at every call.
+class heading_payload_for_map final : public map_heading_source {
+ public:
+  explicit heading_payload_for_map(tstream_process_main* (*processor)()) : processor_(processor) {}
+  bool heading_payload(map_heading_payload& out) override;
+
+ private:
+  tstream_process_main* (*processor_)();
 };
 
 }  // namespace vz

@@ -1,10 +1,10 @@
 // The kubrel robots' handlers reach the map window through the device code's map view
 // link (its controlled robot and message list) and the device list's power state, and the
 // map view itself: the mounted beacons' items, the size beacons are drawn at and the
-// robot's reported path in the odometry preview; the UDP robot servers append the robot's
-// text lines to the Kubrel-2 handler's motors log; the robot test bench plugs its own link
-// before. The IMU windows lay their share over these links later; the CSV network status
-// line keeps its stand-in until the log offers it.
+// robot's reported path in the odometry preview, with the robot's network status in the
+// stream log; the UDP robot servers append the robot's text lines to the Kubrel-2
+// handler's motors log; the robot test bench plugs its own link before. The IMU windows
+// lay their share over these links later.
 #include "devices/links/device_links.h"
 #include "devices/links/map_links.h"
 #include "devices/records/robots_list.h"
@@ -12,8 +12,8 @@
 #include "robots/payload/kubrel/kubrel_map_items.h"
 #include "program/wiring/wiring.h"
 #include "robots/payload/kubrel/kubrel_links.h"
-#include "robots/payload/kubrel/kubrel_payload.h"
 #include "robots/udp/udp_robot_links.h"
+#include "robots/udp/udp_robots_on_records.h"
 
 namespace vz {
 
@@ -38,20 +38,12 @@ class map_for_kubrel final : public kubrel_map_link {
   void refresh_robot_panel(int32_t) override {}
 };
 
-class kubrel_motors_logs final : public udp_robot_motors_logs {
- public:
-  tmotors_log* motors_log_of(tuser_payload& payload) override {
-    auto* handler = dynamic_cast<tkubrel2_payload*>(&payload);
-    return handler ? &handler->motors_log : nullptr;
-  }
-};
-
 }  // namespace
 
 void wire_kubrel() {
   static map_for_kubrel map;
   static kubrel_map_items extras(&current_map_view);
-  static kubrel_motors_logs motors_logs;
+  static kubrel2_motors_logs motors_logs;
   kubrel_link_set& l = kubrel_links();
   l.map = &map;
   l.extras = &extras;

@@ -1,25 +1,15 @@
 // The robot control window: its device list, map window and UDP server links, its one
-// instance made at start-up, the main menu item that opens it, the robot payload
-// handlers' feed and the UDP robot servers' window link.
+// instance made at start-up, the main menu item that opens it, the map's top buttons'
+// robot share, the robot payload handlers' feed and the UDP robot servers' window link.
 #include <QCheckBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSignalBlocker>
-#include <QMainWindow>
 #include <QPointer>
 #include <QWidget>
-#include <memory>
 
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_links.h"
 #include "app/shell/window_registry.h"
-#include "base/settings/global_params.h"
-#include "base/util/mono_clock.h"
 #include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
-#include "map/editors/map_editors.h"
-#include "map/view/device_item.h"
 #include "map/view/map_view.h"
 #include "map/window/map_window.h"
 #include "program/wiring/wiring.h"
@@ -29,12 +19,15 @@
 #include "robots/control/list_robot_devices.h"
 #include "robots/control/robot_control_links.h"
 #include "robots/motion/motion_links.h"
+#include "robots/program/program_area_links.h"
 #include "robots/program/robot_program_area.h"
 #include "robots/program/robot_program_links.h"
 #include "robots/program/window/robot_program_panel.h"
 #include "robots/control/robot_udp_link.h"
 #include "robots/control/robot_window_feed.h"
 #include "robots/control/window/robot_odo_form.h"
+#include "robots/control/window/robot_window_for_map.h"
+#include "robots/control/window/robot_window_for_program.h"
 #include "robots/control/window/robot_window_udp.h"
 #include "robots/udp/udp_robot_links.h"
 #include "robots/udp/udp_robot_server.h"
@@ -48,8 +41,6 @@ QPointer<Trobot_odo_form> g_window;
 robot_program_area* g_program_area = nullptr;  // the window's program piece, owned by it
 QPointer<robot_commands_panel> g_commands_panel;
 
-Tvodudoduz_graph_form* map_window() { return map_window_form(); }
-
 // The window's commands piece shows the robot's parameters and its log state.
 class commands_of_panel final : public robot_commands_view {
  public:
@@ -62,77 +53,10 @@ class commands_of_panel final : public robot_commands_view {
   QPointer<robot_commands_panel> panel;
 };
 
-// What a robot's movement program reads of the window, what the polling tick paces the
-// waypoint upload with, and the commands' start request: the window's program piece once
-// the window exists, the neutral answers before. Plugged at wiring time, so that the links
-// are real when the areas note which of theirs still stand in.
-class program_piece_links final : public movement_window_link, public path_upload_pacer, public robot_start_request {
- public:
-  std::vector<std::string> memo_lines() override {
-    robot_program_area* p = robot_window_program();
-    return p ? p->memo_lines() : std::vector<std::string>{};
-  }
-  void set_memo_lines(const std::vector<std::string>& lines) override {
-    if (robot_program_area* p = robot_window_program()) p->set_memo_lines(lines);
-  }
-  bool run_forever_checked() override {
-    robot_program_area* p = robot_window_program();
-    return p && p->run_forever_checked();
-  }
-  void set_run_forever_checked(bool checked) override {
-    if (robot_program_area* p = robot_window_program()) p->set_run_forever_checked(checked);
-  }
-  void set_updating(bool updating) override {
-    if (robot_program_area* p = robot_window_program()) p->set_updating(updating);
-  }
-  std::vector<tmove_program_item> waypoint_items() override {
-    robot_program_area* p = robot_window_program();
-    return p ? p->waypoint_items() : std::vector<tmove_program_item>{};
-  }
-  bool is_item_acknowledged() override {
-    robot_program_area* p = robot_window_program();
-    return p && p->is_item_acknowledged();
-  }
-  void send_next_path_item() override {
-    if (robot_program_area* p = robot_window_program()) p->send_next_path_item();
-  }
-  void raise_start_request() override {
-    if (robot_program_area* p = robot_window_program()) p->raise_start_request();
-  }
-};
-
-// The window's program piece: the run and stop buttons' clicks, and what the piece reads
-// and sets of the window (its check boxes, the run-state guard, the editor's caption).
-class program_of_window final : public robot_run_buttons, public robot_program_window_link {
- public:
-  void run_pause_continue_clicked() override {
-    if (area) area->on_run_pause_continue_click();
-  }
-  void stop_clicked() override {
-    if (area) area->on_stop_click();
-  }
-  bool run_forever_checked() override { return window && window->run_forever(); }
-  void set_run_forever_checked(bool checked) override {
-    if (!window) return;
-    QSignalBlocker quiet(window->run_forever_check);
-    window->run_forever_check->setChecked(checked);
-  }
-  bool run_after_upload_checked() override { return window && window->run_after_upload(); }
-  bool clear_after_start_checked() override { return window && window->clear_after_start(); }
-  void release_run_state_guard() override {
-    if (window) window->release_run_state_guard();
-  }
-  void set_program_caption(const std::string& text) override {
-    if (window) window->label_caption_left->setText(QString::fromStdString(text));
-  }
-  bool run_button_held() override { return window && window->run_pause_continue_button->isDown(); }
-  double position_rate_hz() override {
-    const Tmainform* main = main_form();
-    return main ? main->last_system_rate() : 0;
-  }
-  QPointer<Trobot_odo_form> window;
-  robot_program_area* area = nullptr;
-};
+double main_window_position_rate() {
+  const Tmainform* main = main_form();
+  return main ? main->last_system_rate() : 0;
+}
 
 }  // namespace
 
@@ -140,13 +64,14 @@ Trobot_odo_form* robot_control_window() { return g_window.data(); }
 
 robot_program_area* robot_window_program() { return g_window ? g_program_area : nullptr; }
 
-bool run_robot_window_program(int32_t address) {
-  robot_program_area* program = robot_window_program();
-  if (!program) return false;
-  if (address >= 0) g_window->set_robot(address);
-  program->run_program();
-  return true;
+robot_window_for_map& robot_window_on_map() {
+  static robot_window_for_map on_map(&robot_control_window, &robot_window_program, &map_window_form, &robots_list);
+  return on_map;
 }
+
+bool run_robot_window_program(int32_t address) { return robot_window_on_map().run_program(address); }
+
+void plug_robot_panels(map_window_links& links) { links.panels = &robot_window_on_map(); }
 
 bool robot_window_manual_box() { return g_commands_panel && g_commands_panel->manual_checked(); }
 
@@ -168,12 +93,12 @@ void wire_robot_control() {
   static map_window_for_robot_commands commands_map(&map_window_form);
   l.commands = &commands;
   robot_commands_links().map = &commands_map;
-  static program_of_window program;
+  static robot_window_for_program program(&main_window_position_rate);
   l.run_buttons = &program;
   program_links().window = &program;
   static map_window_for_robot_program program_map(&map_window_form, &current_map_view);
   program_links().map = &program_map;
-  static program_piece_links piece;
+  static program_area_links piece(&robot_window_program);
   motion_links().window = &piece;
   device_links().path_upload = &piece;
   robot_commands_links().start = &piece;
@@ -192,9 +117,8 @@ void wire_robot_control() {
     auto* program_panel = new robot_program_panel(*g_window, g_window);
     g_window->add_piece("Panel4", program_panel, &program_panel->area());
     g_window->add_piece("panel_robot_buttons_path", program_panel->panel_robot_buttons_path, &program_panel->area());
-    program.window = g_window;
-    program.area = &program_panel->area();
-    g_program_area = program.area;
+    program.attach(g_window, &program_panel->area());
+    g_program_area = &program_panel->area();
     QObject::connect(g_window->run_forever_check, &QCheckBox::toggled, program_panel,
                      [area = &program_panel->area()] { area->run_forever_changed(); });
     udp_window.set_program(&program_panel->area());
@@ -204,15 +128,7 @@ void wire_robot_control() {
                      [] { robot_window_feed_link() = &shared_stand_in<robot_window_feed_stand_in>(); });
     return g_window;
   });
-  window_links().open_window["menu_robot_odo_item"] = [] {
-    if (!g_window) return;
-    // The map takes the first active robot when it controls none.
-    if (Tvodudoduz_graph_form* form = map_window()) form->select_first_robot();
-    // The map window binds the window to the robot it controls; the window shows that one.
-    const int32_t controlled = robot_control_links().map->controlled_robot();
-    if (controlled >= 0 && controlled != g_window->robot_address()) g_window->set_robot(controlled);
-    g_window->open_robot_panel(false, false, false);
-  };
+  window_links().open_window["menu_robot_odo_item"] = [] { robot_window_on_map().open_from_menu(); };
 }
 
 }  // namespace vz

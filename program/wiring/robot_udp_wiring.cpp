@@ -7,9 +7,7 @@
 
 #include <memory>
 
-#include "base/util/mono_clock.h"
 #include "devices/checks/check_links.h"
-#include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "program/wiring/wiring.h"
 #include "robots/udp/udp_robot_links.h"
@@ -30,21 +28,10 @@ class gui_thread_for_udp_robots final : public udp_robot_gui_thread {
 
 std::unique_ptr<udp_robot_servers> g_servers;
 
-// The system check's robot share: the rest stays with the stand-in until the robot
-// windows answer it.
-class robot_checks_with_udp final : public check_robots_stand_in {
- public:
-  void start_udp_link(int32_t robot_address) override {
-    trobots_list* list = robots_list();
-    trobot_vodudoduz_parameters_robot* robot = list ? list->robot(robot_address) : nullptr;
-    if (robot && g_servers) g_servers->announce_step(*robot, mono_now());
-  }
-};
-
 }  // namespace
 
 check_robots& robot_udp_checks() {
-  static robot_checks_with_udp checks;
+  static udp_robot_checks checks(&robot_udp_servers, &robots_list);
   return checks;
 }
 

@@ -12,12 +12,12 @@
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
-#include "base/util/date_time.h"
 #include "live/log/loggers.h"
 #include "live/stream/live_clock.h"
 #include "live/stream/stream_processor.h"
 #include "live/outputs/outputs_for_live.h"
 #include "map/view/map_view.h"
+#include "map/window/live_data_for_map.h"
 #include "program/wiring/wiring.h"
 #include "robots/payload/payload_area.h"
 #include "robots/payload/payload_devices.h"
@@ -65,19 +65,6 @@ class main_processor_imu_lock final : public imu_lock_slot {
   }
 };
 
-class heading_for_map final : public map_heading_source {
- public:
-  bool heading_payload(map_heading_payload& out) override {
-    const tstream_process_main* p = main_stream_processor();
-    if (!p || !p->device_streamed_within_5s(now_local_days())) return false;
-    const imu_lock_record& r = p->imu_lock();
-    out.address = r.address;
-    out.heading_deg = r.value;
-    out.next_states = r.next_states;
-    return true;
-  }
-};
-
 record_payloads g_payloads;
 QPointer<QWidget> g_main_window;
 QPointer<Tuser_payload_form> g_monitor_window;
@@ -106,7 +93,7 @@ void wire_robots() {
 
 void plug_robots_map_links(map_view_links& links) {
   static map_outputs_for_payloads outputs;
-  static heading_for_map heading;
+  static heading_payload_for_map heading(&main_stream_processor);
   static robot_payloads_for_map payloads(&robots_list);
   links.outputs = &outputs;
   links.heading = &heading;

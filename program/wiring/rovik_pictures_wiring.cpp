@@ -20,21 +20,6 @@ rovik_pictures_on_devices& pictures() {
   return on_devices;
 }
 
-// The popup's "Setup icon" opens the picture editor; the parameter mismatch goes to its window.
-class picture_map_commands : public robot_map_commands {
- public:
-  explicit picture_map_commands(map_position_rules& positions)
-      : robot_map_commands(positions, &robot_window_manual_box) {}
-  void popup_command(int32_t address, popup_item item) override {
-    if (item == popup_item::rovik_image)
-      pictures().open_editor_for(address);
-    else if (item == popup_item::beacon_mismatch)
-      show_parameter_mismatch(address);
-    else
-      robot_map_commands::popup_command(address, item);
-  }
-};
-
 }  // namespace
 
 void plug_rovik_pictures(map_view_links& links) {
@@ -44,7 +29,9 @@ void plug_rovik_pictures(map_view_links& links) {
 }
 
 list_map_commands& map_commands_with_pictures(map_position_rules& positions) {
-  static picture_map_commands commands(positions);
+  static robot_map_commands commands(positions, &robot_window_manual_box);
+  commands.open_picture_editor = [](int32_t address) { pictures().open_editor_for(address); };
+  commands.open_mismatch_window = &show_parameter_mismatch;
   return commands;
 }
 

@@ -3,7 +3,10 @@
 #include "base/util/date_time.h"
 #include "devices/params/specialised_rows.h"
 #include "devices/params/text_rows.h"
+#include "base/util/mono_clock.h"
 #include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
+#include "robots/payload/kubrel/kubrel_payload.h"
 #include "robots/udp/udp_robot_servers.h"
 
 namespace vz {
@@ -17,6 +20,18 @@ robot_wifi_state wifi_rows_of_records::wifi_state(trobot_vodudoduz_parameters& r
   s.own_ip_applicable = r.own_ip_address && !r.own_ip_address->not_applicable;
   if (r.own_ip_address) s.own_ip_address = r.own_ip_address->text;
   return s;
+}
+
+tmotors_log* kubrel2_motors_logs::motors_log_of(tuser_payload& payload) {
+  auto* handler = dynamic_cast<tkubrel2_payload*>(&payload);
+  return handler ? &handler->motors_log : nullptr;
+}
+
+void udp_robot_checks::start_udp_link(int32_t robot_address) {
+  trobots_list* list = list_();
+  trobot_vodudoduz_parameters_robot* robot = list ? list->robot(robot_address) : nullptr;
+  udp_robot_servers* servers = servers_();
+  if (robot && servers) servers->announce_step(*robot, mono_now());
 }
 
 tudp_robot_server_thread* udp_servers_for_scripts::server(int32_t robot_address) const {

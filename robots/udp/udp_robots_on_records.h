@@ -1,8 +1,11 @@
 // The robots' UDP servers as the robot records and the robot programs use them: the Wi-Fi
-// rows of a record's own tree, and the servers by robot address for scripts (looked up at
-// every call: the servers are made after the links).
+// rows of a record's own tree, the Kubrel-2 handler's motors log for the robot's text
+// lines, the system check's announcement step of each robot record, and the servers by
+// robot address for scripts (the servers and the device list are looked up at every call:
+// the servers are made after the links).
 #pragma once
 
+#include "devices/checks/check_links.h"
 #include "robots/program/robot_program_links.h"
 #include "robots/udp/udp_robot_links.h"
 
@@ -10,10 +13,30 @@ namespace vz {
 
 class udp_robot_servers;
 class tudp_robot_server_thread;
+class trobots_list;
 
 class wifi_rows_of_records final : public robot_wifi_rows {
  public:
   robot_wifi_state wifi_state(trobot_vodudoduz_parameters& robot) override;
+};
+
+// The robot's text lines go to the Kubrel-2 handler's motors log; other handlers keep none.
+class kubrel2_motors_logs final : public udp_robot_motors_logs {
+ public:
+  tmotors_log* motors_log_of(tuser_payload& payload) override;
+};
+
+// The system check's robot share: the robot record at the address takes its step of the
+// Wi-Fi announcements (one every 5 s over all records). The rest stays with the stand-in
+// until the robot windows answer it.
+class udp_robot_checks final : public check_robots_stand_in {
+ public:
+  udp_robot_checks(udp_robot_servers* (*servers)(), trobots_list* (*list)()) : servers_(servers), list_(list) {}
+  void start_udp_link(int32_t robot_address) override;
+
+ private:
+  udp_robot_servers* (*servers_)();
+  trobots_list* (*list_)();
 };
 
 class udp_servers_for_scripts final : public robot_script_servers {

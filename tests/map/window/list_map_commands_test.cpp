@@ -124,6 +124,32 @@ TEST_F(list_map_commands_test, popup_map_commands_go_to_device_0) {
   EXPECT_EQ(misc[1].code, 20);
 }
 
+// The picture editor and the mismatch window take their items with the address, a list
+// address or not (each window looks for the record); the other items never reach them.
+TEST_F(list_map_commands_test, setup_icon_and_the_parameter_mismatch_open_their_windows) {
+  confirmed(12, kRovikType);
+  std::vector<std::string> opened;
+  commands.popup_command(12, popup_item::rovik_image);  // nothing plugged: nothing opens
+  commands.open_picture_editor = [&](int32_t a) { opened.push_back("picture " + std::to_string(a)); };
+  commands.open_mismatch_window = [&](int32_t a) { opened.push_back("mismatch " + std::to_string(a)); };
+  const struct {
+    int32_t address;
+    popup_item item;
+    const char* opened;
+  } rows[] = {{12, popup_item::rovik_image, "picture 12"},
+              {12, popup_item::beacon_mismatch, "mismatch 12"},
+              {300, popup_item::rovik_image, "picture 300"},
+              {300, popup_item::beacon_mismatch, "mismatch 300"},
+              {12, popup_item::rovik_name, ""},
+              {12, popup_item::show_this_on_map, ""}};
+  for (const auto& r : rows) {
+    opened.clear();
+    commands.popup_command(r.address, r.item);
+    EXPECT_EQ(opened, r.opened[0] ? std::vector<std::string>{r.opened} : std::vector<std::string>{})
+        << r.address << " item " << int(r.item);
+  }
+}
+
 TEST_F(list_map_commands_test, a_configuration_of_81_bytes_is_written_in_three_parts) {
   confirmed(12, kRovikType);
   const size_t before = sim.net.request_count();

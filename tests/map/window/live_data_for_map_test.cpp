@@ -9,6 +9,8 @@
 
 #include "live/live_links.h"
 #include "live/log/loggers.h"
+#include "live/stream/stream_processor.h"
+#include "base/util/date_time.h"
 #include "map/engine/bmp_buf.h"
 #include "map/view/device_item.h"
 #include "tests/map/window/replay_map_fixture.h"
@@ -121,4 +123,34 @@ TEST_F(LiveDataForMap, without_a_view_or_a_window_nothing_is_touched) {
   EXPECT_EQ(view.find_device_item(40), nullptr);
   EXPECT_EQ(view.find_device_item(kRovik), nullptr);
 }
+
+tstream_process_main* g_processor = nullptr;
+tstream_process_main* the_processor() { return g_processor; }
+
+// The heading payload counts while the processor had it within the last 5 s.
+TEST(heading_payload_for_map, the_processors_imu_lock_record_is_the_heading_while_it_is_fresh) {
+  tstream_process_main processor;
+  heading_payload_for_map heading(&the_processor);
+  map_heading_payload out;
+  EXPECT_FALSE(heading.heading_payload(out)) << "no processor";
+  g_processor = &processor;
+  EXPECT_FALSE(heading.heading_payload(out)) << "no payload yet";
+  EXPECT_EQ(out.address, -1);
+
+  const struct {
+    double age_s;
+    bool fresh;
+  } rows[] = {{0, true}, {4.5, true}, {5.5, false}, {60, false}};
+  for (const auto& r : rows) {
+    processor.set_imu_lock(now_local_days() - r.age_s / 86400, 21, -40, {1, 2, 3});
+    map_heading_payload got;
+    ASSERT_EQ(heading.heading_payload(got), r.fresh) << r.age_s;
+    if (!r.fresh) continue;
+    EXPECT_EQ(got.address, 21);
+    EXPECT_DOUBLE_EQ(got.heading_deg, -40);
+    EXPECT_EQ(got.next_states, (std::array<uint8_t, 2>{2, 3})) << "the next two addresses' bits";
+  }
+  g_processor = nullptr;
+}
+
 }  // namespace vz

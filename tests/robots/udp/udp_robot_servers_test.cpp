@@ -7,6 +7,8 @@
 #include <random>
 
 #include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
+#include "robots/udp/udp_robots_on_records.h"
 #include "robots/payload/user_payload.h"
 #include "tests/robots/udp/fake_robot.h"
 
@@ -109,6 +111,37 @@ TEST_F(udp_robot_servers_test, one_announcement_every_five_seconds_over_all_reco
   EXPECT_TRUE(servers->announce_step(b, 300.0));
   EXPECT_TRUE(servers->announce_step(a, 305.0));
   ASSERT_TRUE(wait_until([&] { return robot.count(kAnnounce) >= sent + 1; }));
+}
+
+udp_robot_servers* g_servers = nullptr;
+trobots_list* g_list = nullptr;
+udp_robot_servers* servers_of_test() { return g_servers; }
+trobots_list* list_of_test() { return g_list; }
+
+// The system check's step reaches the servers with the robot record at the address; without
+// the servers or the device list nothing is announced.
+TEST_F(udp_robot_servers_test, the_system_checks_step_announces_from_the_robot_record_at_the_address) {
+  auto servers = make_servers();
+  trobots_list list;
+  udp_robot_checks checks(&servers_of_test, &list_of_test);
+  checks.start_udp_link(4);
+  g_servers = servers.get();
+  checks.start_udp_link(4);
+  EXPECT_EQ(servers->server(4), nullptr) << "no device list";
+  g_servers = nullptr;
+  g_list = &list;
+  checks.start_udp_link(4);
+  EXPECT_TRUE(rows.asked.empty()) << "no servers";
+
+  g_servers = servers.get();
+  checks.start_udp_link(4);
+  tudp_robot_server_thread* server = servers->server(4);
+  ASSERT_NE(server, nullptr);
+  EXPECT_EQ(server->robot_address(), 4);
+  EXPECT_EQ(rows.asked, (std::vector<int32_t>{list.robot(4)->radio_address}));
+  ASSERT_TRUE(wait_until([&] { return robot.count(kAnnounce) >= 1; }));
+  g_servers = nullptr;
+  g_list = nullptr;
 }
 
 TEST_F(udp_robot_servers_test, text_lines_follow_a_replaced_payload_handler) {

@@ -13,6 +13,7 @@
 #include "devices/params/specialised_rows.h"
 #include "devices/params/text_rows.h"
 #include "devices/records/device_record.h"
+#include "robots/payload/kubrel/kubrel_payload.h"
 #include "robots/udp/udp_robot_servers.h"
 #include "tests/robots/udp/fake_robot.h"
 
@@ -96,6 +97,23 @@ TEST(udp_servers_for_scripts, a_robot_is_old_until_its_server_hears_it) {
   EXPECT_LT(scripts.heard_age_s(4), 10);
   g_servers = nullptr;
   servers.stop_all();
+}
+
+// A robot's text lines go to the Kubrel-2 handler's motors log and to no other handler's.
+TEST(kubrel2_motors_logs, only_the_kubrel_2_handler_keeps_a_motors_log) {
+  kubrel2_motors_logs logs;
+  for (payload_class c : {payload_class::plain, payload_class::q58, payload_class::kubrel, payload_class::kubrel2,
+                          payload_class::rovik_info, payload_class::imu_lock}) {
+    const std::shared_ptr<tuser_payload> handler = make_user_payload(c);
+    ASSERT_NE(handler, nullptr) << int(c);
+    tmotors_log* log = logs.motors_log_of(*handler);
+    if (c != payload_class::kubrel2) {
+      EXPECT_EQ(log, nullptr) << int(c);
+      continue;
+    }
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log, &dynamic_cast<tkubrel2_payload&>(*handler).motors_log) << "the handler's own log";
+  }
 }
 
 }  // namespace

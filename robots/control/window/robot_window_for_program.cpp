@@ -1,0 +1,44 @@
+#include "robots/control/window/robot_window_for_program.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include "robots/program/robot_program_area.h"
+
+namespace vz {
+
+void robot_window_for_program::run_pause_continue_clicked() {
+  if (area_) area_->on_run_pause_continue_click();
+}
+
+void robot_window_for_program::stop_clicked() {
+  if (area_) area_->on_stop_click();
+}
+
+bool robot_window_for_program::run_forever_checked() { return window_ && window_->run_forever(); }
+
+void robot_window_for_program::set_run_forever_checked(bool checked) {
+  if (!window_) return;
+  QSignalBlocker quiet(window_->run_forever_check);
+  window_->run_forever_check->setChecked(checked);
+}
+
+bool robot_window_for_program::run_after_upload_checked() { return window_ && window_->run_after_upload(); }
+
+bool robot_window_for_program::clear_after_start_checked() { return window_ && window_->clear_after_start(); }
+
+void robot_window_for_program::release_run_state_guard() {
+  if (window_) window_->release_run_state_guard();
+}
+
+void robot_window_for_program::set_program_caption(const std::string& text) {
+  if (window_) window_->label_caption_left->setText(QString::fromStdString(text));
+}
+
+bool robot_window_for_program::run_button_held() {
+  return window_ && window_->run_pause_continue_button->isDown();
+}
+
+}  // namespace vz
