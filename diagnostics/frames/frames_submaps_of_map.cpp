@@ -9,7 +9,8 @@ std::vector<submap_range> frames_submaps_of_map::submaps_with(uint8_t address) {
   const tsubmaps_list& list = main_submaps();
   for (int32_t i = 0; i < list.count(); ++i) {
     const tsubmap* s = list.at(i);
-    if (s->has_beacon(address)) out.push_back({s->limitation_distances_mode != 0, float(s->settings.max_range)});
+    if (s->has_beacon(address))
+      out.push_back({s->limitation_distances_mode != 0, float(s->settings.max_range)});
   }
   return out;
 }

@@ -42,9 +42,11 @@ void battery_bench_link::battery_device_changed() {
 }
 
 check_environment_of_windows::check_environment_of_windows(battery_window_getter window,
-                                                       std::function<void()> duplicate_address_check,
-                                                       shown_by_name shown)
-    : window_(window), duplicate_address_check_(std::move(duplicate_address_check)), shown_(std::move(shown)) {
+                                                           std::function<void()> duplicate_address_check,
+                                                           shown_by_name shown)
+    : window_(window),
+      duplicate_address_check_(std::move(duplicate_address_check)),
+      shown_(std::move(shown)) {
   if (!shown_) shown_ = [](const std::string& name) { return window_shown(name); };
 }
 

@@ -42,7 +42,7 @@ class check_environment_of_windows final : public check_environment_stand_in {
   // shown: whether the window of that class name exists and shows (the window registry's
   // answer unless a test gives its own).
   check_environment_of_windows(battery_window_getter window, std::function<void()> duplicate_address_check,
-                             shown_by_name shown = {});
+                               shown_by_name shown = {});
   bool battery_test_shown() override;
   bool imu_log_or_player_shown() override;
   void duplicate_address_supervisor() override;

@@ -23,7 +23,8 @@ int32_t accel_calibration_link::accel_calibration_averaging() {
   return w ? w->averaging() : -1;
 }
 
-void accel_calibration_link::accel_calibration_value(const trobot_vodudoduz_parameters& device, uint8_t averaging) {
+void accel_calibration_link::accel_calibration_value(const trobot_vodudoduz_parameters& device,
+                                                     uint8_t averaging) {
   Taccel_cal_form* w = window_();
   if (w && device.owner && device.owner->selected_device() == &device) w->show_averaging(averaging);
   next_.accel_calibration_value(device, averaging);

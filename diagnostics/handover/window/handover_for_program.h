@@ -25,7 +25,8 @@ using table_grid_getter = QTableWidget* (*)();
 
 class hard_handover_table_window final : public hard_handover_table {
  public:
-  hard_handover_table_window(table_window_getter window, table_grid_getter grid) : window_(window), grid_(grid) {}
+  hard_handover_table_window(table_window_getter window, table_grid_getter grid)
+      : window_(window), grid_(grid) {}
   void set_rows(const std::vector<handover_row>& rows) override;
   // Shown and raised, or closed.
   void set_shown(bool shown) override;

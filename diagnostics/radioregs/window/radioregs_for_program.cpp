@@ -27,7 +27,8 @@ void mismatch_window_view::report_parameter_mismatch(const trobot_vodudoduz_para
 
 void mismatch_window_view::report_parameter_mismatch() {
   trobots_list* list = robots_list();
-  if (trobot_vodudoduz_parameters* d = list ? list->selected_device() : nullptr) report_parameter_mismatch(*d);
+  if (trobot_vodudoduz_parameters* d = list ? list->selected_device() : nullptr)
+    report_parameter_mismatch(*d);
 }
 
 void mismatch_window_view::show_for_device(int32_t address) {

@@ -38,7 +38,9 @@ class quiet_devices : public battery_test_devices {
 // What reaches the link plugged before the window's.
 class recording_bench : public bench_stand_in {
  public:
-  void battery_sample(int32_t address, int32_t millivolts) override { samples.push_back({address, millivolts}); }
+  void battery_sample(int32_t address, int32_t millivolts) override {
+    samples.push_back({address, millivolts});
+  }
   void battery_modem_settings_written() override { ++written; }
   void battery_device_changed() override { ++changed; }
   std::vector<std::pair<int32_t, int32_t>> samples;
@@ -67,7 +69,8 @@ class battery_for_program : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(battery_for_program, without_the_window_the_link_answers_no_test_in_discharge_and_passes_everything_on) {
+TEST_F(battery_for_program,
+       without_the_window_the_link_answers_no_test_in_discharge_and_passes_everything_on) {
   battery_bench_link link(next, &no_form);
   EXPECT_FALSE(link.battery_test_running());
   EXPECT_EQ(link.battery_test_group(), 0);

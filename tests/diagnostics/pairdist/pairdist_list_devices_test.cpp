@@ -32,10 +32,10 @@ TEST(pairdist_list_devices, each_unit_is_told_by_its_facts_and_the_modem_family_
     bool active, sleeping, modem;
   };
   const unit_case cases[] = {
-      {7, 30, true, false, false},   // a beacon
-      {9, 48, true, false, true},    // a modem
-      {11, 54, false, true, true},   // the modem's family
-      {12, 57, true, true, false},   // a newer beacon, asleep
+      {7, 30, true, false, false},  // a beacon
+      {9, 48, true, false, true},   // a modem
+      {11, 54, false, true, true},  // the modem's family
+      {12, 57, true, true, false},  // a newer beacon, asleep
   };
   for (const unit_case& c : cases) {
     trobot_vodudoduz_parameters* d = list.device(c.address);
