@@ -206,6 +206,14 @@ bool robot_bench_open() {
 
 bool robot_bench_test_active() { return robot_bench() && robot_bench()->test_mode_active(); }
 
+void rssi_stage_result(bool passed, bool ran_to_end) {
+  if (tdevices_bench* b = beacon_bench()) b->stage_result(4, passed, ran_to_end);
+}
+
+void beacon_bench_warn(const std::string& text) {
+  if (tdevices_bench* b = beacon_bench()) b->notify(text, kBenchRed);
+}
+
 void robot_bench_stage_result(int32_t stage, bool passed, bool go_on) {
   if (trobot_bench* b = robot_bench()) b->stage_result(stage, passed, go_on);
 }

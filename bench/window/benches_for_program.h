@@ -39,6 +39,11 @@ trobot_bench* robot_bench();
 bool multitest_bench_shown();
 void multitest_bench_check();
 void multitest_bench_open(bool selected_is_robot);
+// The RSSI test window's verdict is the beacon bench's stage 4; a close before the end
+// fails without forcing.
+void rssi_stage_result(bool passed, bool ran_to_end);
+// A complaint of the test results' workbook, in red on the beacon bench.
+void beacon_bench_warn(const std::string& text);
 // And of the robot bench: shown, the print check, opening it (false before it is made), its
 // test mode, the oscilloscope's stage reports and the device selection's refresh.
 bool robot_bench_shown();

@@ -57,9 +57,7 @@ void wire_bench_multitest() {
         if (g_copy_dialog) g_copy_dialog->show_choice(bits, std::move(answer));
       },
       [] { return tests_folder(); }, [] { return tests_run_folder(); },
-      [](const std::string& text) {
-        if (tdevices_bench* b = beacon_bench()) b->notify(text, kBenchRed);
-      });
+      &beacon_bench_warn);
   devices_bench_links().results = &results;
   static multitest_bench_link link(*device_links().bench);
   device_links().bench = &link;
@@ -70,10 +68,7 @@ void wire_bench_multitest() {
   static rxosc_to_benches rxosc;
   rxosc_links().benches = &rxosc;
   register_window("Trssi_test_form", [](QWidget* main) -> QWidget* {
-    // Its verdict is the bench's stage 4; a close before the end fails without forcing.
-    g_rssi_window = new Trssi_test_form(rssi_devices, [](bool passed, bool ran_to_end) {
-      if (tdevices_bench* b = beacon_bench()) b->stage_result(4, passed, ran_to_end);
-    }, main);
+    g_rssi_window = new Trssi_test_form(rssi_devices, &rssi_stage_result, main);
     return g_rssi_window;
   });
   register_window("Tdevices_db_form", [](QWidget* main) -> QWidget* {

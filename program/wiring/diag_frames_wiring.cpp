@@ -5,27 +5,13 @@
 // steps, are that window's choices.
 #include "diagnostics/frames/frame_display.h"
 #include "diagnostics/frames/frames_links.h"
+#include "diagnostics/frames/frames_submaps_of_map.h"
 #include "live/live_links.h"
-#include "map/data/submap_model.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
 
 namespace {
-
-class submaps_for_frames : public frames_submaps {
- public:
-  std::vector<submap_range> submaps_with(uint8_t address) override {
-    std::vector<submap_range> out;
-    const tsubmaps_list& list = main_submaps();
-    for (int32_t i = 0; i < list.count(); ++i) {
-      const tsubmap* s = list.at(i);
-      if (s->has_beacon(address)) out.push_back({s->limitation_distances_mode != 0, float(s->settings.max_range)});
-    }
-    return out;
-  }
-  float distance_range_factor() override { return main_submaps().distance_range_factor(); }
-};
 
 class streamed_frames : public live_oscilloscope {
  public:
@@ -36,7 +22,7 @@ class streamed_frames : public live_oscilloscope {
 }  // namespace
 
 void wire_diag_frames() {
-  static submaps_for_frames submaps;
+  static frames_submaps_of_map submaps;
   received_frames_links().submaps = &submaps;
   static streamed_frames streamed;
   live_links().oscilloscope = &streamed;

@@ -8,8 +8,8 @@
 #include "app/shell/main_window_links.h"
 #include "app/shell/window_registry.h"
 #include "diagnostics/handover/handover_links.h"
+#include "diagnostics/handover/window/handover_for_program.h"
 #include "diagnostics/handover/window/rovik_info_form.h"
-#include "map/data/submap_model.h"
 #include "map/window/map_side_windows.h"
 #include "program/wiring/wiring.h"
 #include "robots/payload/robot_payload_links.h"
@@ -27,42 +27,20 @@ class handover_feed final : public rovik_info_sink {
   }
 };
 
-class submaps_of_map final : public handover_submaps {
- public:
-  std::optional<std::string> frequencies_text(int32_t number) override {
-    const tsubmap* s = main_submaps().find_submap(number);
-    if (!s) return std::nullopt;
-    return s->frequencies_text();
-  }
-};
-
-class hard_handover_of_map final : public hard_handover_table {
- public:
-  void set_rows(const std::vector<handover_row>& rows) override {
-    if (Trovik_hard_handover_form* w = hard_handover_window()) fill_handover_grid(*w->grid(), rows);
-  }
-  void set_shown(bool shown) override {
-    Trovik_hard_handover_form* w = hard_handover_window();
-    if (!w) return;
-    if (shown) {
-      w->show();
-      w->raise();
-    } else {
-      w->close();
-    }
-  }
-};
-
 }  // namespace
 
 void wire_diag_handover() {
   static handover_feed feed;
-  static submaps_of_map submaps;
-  static hard_handover_of_map hard_handover;
+  static handover_submaps_of_map submaps;
+  static hard_handover_table_window hard_handover([]() -> QWidget* { return hard_handover_window(); },
+                                                  []() -> QTableWidget* {
+                                                    Trovik_hard_handover_form* w = hard_handover_window();
+                                                    return w ? w->grid() : nullptr;
+                                                  });
   rovik_info_link() = &feed;
   register_window("Trovik_info_form", [](QWidget* main) -> QWidget* {
     g_window = new Trovik_info_form(submaps, hard_handover, main);
-    if (Trovik_hard_handover_form* w = hard_handover_window()) set_handover_header(*w->grid());
+    hard_handover.set_header();
     return g_window;
   });
   window_links().open_window["menu_rovik_handover_log_item"] = [] {

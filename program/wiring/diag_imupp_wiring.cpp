@@ -35,48 +35,13 @@ struct imupp_program : mode_dependent {
   }
 };
 
-// The live data's share: every sample and position to the intake, and the devices whose
-// IMU data arrive marked as sending it.
-class imu_log_of_intake final : public live_imu_log {
- public:
-  explicit imu_log_of_intake(imupp_program& p) : p_(p) {}
-  void add_imu_sample(const raw_imu& record, int32_t batch_size, int32_t source_tag) override {
-    const bool news = p_.devices.note_imu_data(record.address);
-    if (!p_.window) return;
-    if (news) p_.window->schedule_beacons_refresh();
-    p_.window->add_imu_sample(record, batch_size, source_tag);
-  }
-  void imu_batch_done(int32_t batch_size) override {
-    if (p_.window) p_.window->imu_batch_done(batch_size);
-  }
-  void add_position_fix(const rovik_coordinates& record) override {
-    if (p_.window) p_.window->add_position_fix(record);
-  }
-
- private:
-  imupp_program& p_;
-};
-
-// A device's new identity may add or drop a mobile beacon of the window's list.
-class imu_log_follows_identities final : public diagnostics_pass_on {
- public:
-  imu_log_follows_identities(diagnostics_link& next, imupp_program& p) : diagnostics_pass_on(next), p_(p) {}
-  void imu_log_beacons_changed() override {
-    if (p_.window) p_.window->schedule_beacons_refresh();
-    next_.imu_log_beacons_changed();
-  }
-
- private:
-  imupp_program& p_;
-};
-
 }  // namespace
 
 void wire_diag_imupp() {
   static imupp_program program;
-  static imu_log_of_intake imu_log(program);
+  static imu_log_of_intake imu_log(program.devices, [] { return program.window.data(); });
   live_links().imu_log = &imu_log;
-  static imu_log_follows_identities identities(*device_links().diagnostics, program);
+  static imu_log_follows_identities identities(*device_links().diagnostics, [] { return program.window.data(); });
   device_links().diagnostics = &identities;
   register_window("Timu_log_form", [](QWidget* main) -> QWidget* {
     program.window = new Timu_log_form(program.host, program.devices, program.gui, main);

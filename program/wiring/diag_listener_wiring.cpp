@@ -8,7 +8,6 @@
 #include "app/shell/window_registry.h"
 #include "devices/blocks/debug_block.h"
 #include "devices/links/device_links.h"
-#include "devices/records/robots_list.h"
 #include "diagnostics/listener/listener_links.h"
 #include "diagnostics/listener/window/listener_device_hooks.h"
 #include "diagnostics/listener/window/usound_rx_listener_form.h"
@@ -20,27 +19,10 @@ namespace {
 
 QPointer<Tusound_rx_listener_form> g_listener_window;
 
-class devices_for_listener final : public listener_devices {
- public:
-  bool list_exists() override { return robots_list() != nullptr; }
-  trobot_vodudoduz_parameters* selected_device() override {
-    trobots_list* list = robots_list();
-    return list ? list->selected_device() : nullptr;
-  }
-  bool selected_is_robot() override {
-    trobots_list* list = robots_list();
-    return list && list->selected_is_robot();
-  }
-  trobot_vodudoduz_parameters* device0() override {
-    trobots_list* list = robots_list();
-    return list ? list->device0() : nullptr;
-  }
-};
-
 }  // namespace
 
 void wire_diag_listener() {
-  static devices_for_listener devices;
+  static listener_list_devices devices;
   listener_links().devices = &devices;
   static listener_diagnostics_link diagnostics(*device_links().diagnostics);
   device_links().diagnostics = &diagnostics;

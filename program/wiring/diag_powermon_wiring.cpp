@@ -6,9 +6,9 @@
 #include "app/shell/main_window_links.h"
 #include "app/shell/window_registry.h"
 #include "devices/links/device_links.h"
-#include "devices/links/diagnostics_link.h"
 #include "diagnostics/powermon/powermon_links.h"
 #include "diagnostics/powermon/window/power_monitor_form.h"
+#include "diagnostics/powermon/window/powermon_for_program.h"
 #include "diagnostics/radiostat/radiostat_devices.h"
 #include "program/wiring/wiring.h"
 
@@ -27,20 +27,11 @@ class power_monitor_devices final : public power_monitor_links {
   devices_for_radio_stats devices_;
 };
 
-class power_monitor_samples final : public diagnostics_pass_on {
- public:
-  using diagnostics_pass_on::diagnostics_pass_on;
-  void supply_voltage(int32_t radio_address, float volts) override {
-    if (g_window && radio_address >= 0 && radio_address <= 255) g_window->add_voltage(uint8_t(radio_address), volts);
-    next_.supply_voltage(radio_address, volts);
-  }
-};
-
 }  // namespace
 
 void wire_diag_powermon() {
   static power_monitor_devices devices;
-  static power_monitor_samples samples(*device_links().diagnostics);
+  static power_monitor_samples samples(*device_links().diagnostics, [] { return g_window.data(); });
   device_links().diagnostics = &samples;
   register_window("Tpower_monitor_form", [](QWidget* main) -> QWidget* {
     g_window = new Tpower_monitor_form(devices, main);

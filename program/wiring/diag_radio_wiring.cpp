@@ -7,10 +7,10 @@
 
 #include "app/shell/main_window_links.h"
 #include "app/shell/window_registry.h"
-#include "base/state/build_profile.h"
 #include "devices/links/device_links.h"
 #include "diagnostics/radio/device_list_radio.h"
 #include "diagnostics/radio/radio_links.h"
+#include "diagnostics/radio/window/radio_for_program.h"
 #include "diagnostics/radio/window/radio_scan_form.h"
 #include "diagnostics/radio/window/radio_test_form.h"
 #include "program/wiring/wiring.h"
@@ -19,47 +19,18 @@ namespace vz {
 
 namespace {
 
-class program_for_radio final : public radio_program {
- public:
-  bool radio_test_build() override {
-    return dynamic_cast<const tvodudoduz_profile_radio_test*>(&current_profile()) != nullptr;
-  }
-  bool default_settings(trobot_vodudoduz_parameters& device) override { return panel_default_action(device); }
-};
-
 QPointer<Tradio_test_form> g_test_window;
 QPointer<Tradio_scan_form> g_scan_window;
-
-// Takes the scan's share of the diagnostics link and hands everything on to the link
-// that was plugged before, so the other diagnostic windows keep theirs.
-class diagnostics_with_radio_scan final : public diagnostics_pass_on {
- public:
-  using diagnostics_pass_on::diagnostics_pass_on;
-  void radio_scan_started(bool ok) override {
-    if (g_scan_window) {
-      if (ok) {
-        g_scan_window->scan_acknowledged();
-      } else {
-        g_scan_window->advance_scan_point();
-      }
-    }
-    next_.radio_scan_started(ok);
-  }
-  void radio_scan_sample(int32_t rssi_dbm) override {
-    if (g_scan_window && g_scan_window->isVisible()) g_scan_window->scan_sample(rssi_dbm);
-    next_.radio_scan_sample(rssi_dbm);
-  }
-};
 
 }  // namespace
 
 void wire_diag_radio() {
   static device_list_radio devices;
-  static program_for_radio program;
+  static radio_program_of_build program(&panel_default_action);
   radio_links().devices = &devices;
   radio_links().program = &program;
   device_link_set& links = device_links();
-  static diagnostics_with_radio_scan diagnostics(*links.diagnostics);
+  static diagnostics_with_radio_scan diagnostics(*links.diagnostics, [] { return g_scan_window.data(); });
   links.diagnostics = &diagnostics;
 
   register_window("Tradio_test_form", [](QWidget* main) -> QWidget* {

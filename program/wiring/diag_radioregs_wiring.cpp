@@ -7,13 +7,13 @@
 
 #include "app/shell/main_window_links.h"
 #include "app/shell/window_registry.h"
-#include "devices/checks/devices_problems.h"
 #include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
 #include "diagnostics/radioregs/radioregs_links.h"
 #include "diagnostics/radioregs/window/beacons_list_form.h"
 #include "diagnostics/radioregs/window/dev_err_form.h"
 #include "diagnostics/radioregs/window/radio_regs_form.h"
+#include "diagnostics/radioregs/window/radioregs_for_program.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -29,46 +29,21 @@ class program_device_list final : public beacons_list_devices {
   trobots_list* device_list() override { return robots_list(); }
 };
 
-// The windows may go before the links that reach them: the links hold these.
-class register_window_view final : public radio_register_view {
- public:
-  void show_registers(const std::array<uint8_t, kRadioChipRegisters>& registers) override {
-    if (g_regs_window) g_regs_window->show_registers(registers);
-  }
-};
+register_window_view& register_view() {
+  static register_window_view view([] { return g_regs_window.data(); });
+  return view;
+}
 
-class mismatch_window_view final : public mismatch_view, public mismatch_window {
- public:
-  void report_parameter_mismatch(const trobot_vodudoduz_parameters& device) override {
-    if (g_mismatch_window) g_mismatch_window->report_parameter_mismatch(device);
-  }
-  // The device check reports the selected device.
-  void report_parameter_mismatch() override {
-    trobots_list* list = robots_list();
-    if (trobot_vodudoduz_parameters* d = list ? list->selected_device() : nullptr) report_parameter_mismatch(*d);
-  }
-};
+mismatch_window_view& mismatch_view_of_window() {
+  static mismatch_window_view view([] { return g_mismatch_window.data(); });
+  return view;
+}
 
 }  // namespace
 
-void show_radio_regs_window(bool shown) {
-  if (!g_regs_window) return;
-  if (shown) {
-    g_regs_window->show();
-    g_regs_window->raise();
-  } else {
-    g_regs_window->hide();
-  }
-}
+void show_radio_regs_window(bool shown) { register_view().show_window(shown); }
 
-void show_parameter_mismatch(int32_t address) {
-  trobots_list* list = robots_list();
-  trobot_vodudoduz_parameters* d = list ? list->device_by_address(address) : nullptr;
-  if (!g_mismatch_window || !d) return;
-  g_mismatch_window->show();
-  g_mismatch_window->raise();
-  g_mismatch_window->report_parameter_mismatch(*d);
-}
+void show_parameter_mismatch(int32_t address) { mismatch_view_of_window().show_for_device(address); }
 
 void wire_diag_radioregs() {
   static program_device_list devices;
@@ -77,11 +52,9 @@ void wire_diag_radioregs() {
   links.rows = &rows;
   static diagnostics_with_mismatch diagnostics(*links.diagnostics);
   links.diagnostics = &diagnostics;
-  static register_window_view register_view;
-  rows.view = &register_view;
-  static mismatch_window_view mismatch;
-  diagnostics.view = &mismatch;
-  mismatch_window_link() = &mismatch;
+  rows.view = &register_view();
+  diagnostics.view = &mismatch_view_of_window();
+  mismatch_window_link() = &mismatch_view_of_window();
 
   register_window("Tradio_regs_form", [](QWidget* main) -> QWidget* {
     g_regs_window = new Tradio_regs_form(main);

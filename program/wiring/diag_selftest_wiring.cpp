@@ -10,7 +10,6 @@
 #include "base/state/stand_ins.h"
 #include "devices/blocks/debug_block.h"
 #include "devices/links/device_links.h"
-#include "devices/records/robots_list.h"
 #include "diagnostics/selftest/selftest_window_links.h"
 #include "diagnostics/selftest/window/selftest_device_hooks.h"
 #include "diagnostics/selftest/window/selftest_window.h"
@@ -20,26 +19,12 @@ namespace vz {
 
 namespace {
 
-class selection_for_selftest final : public selftest_devices {
- public:
-  trobot_vodudoduz_parameters* selected_device() override {
-    trobots_list* list = robots_list();
-    return list ? list->selected_device() : nullptr;
-  }
-  bool selected_is_robot() override {
-    return dynamic_cast<trobot_vodudoduz_parameters_robot*>(selected_device()) != nullptr;
-  }
-  // The device model keeps no mark of the modem's update reports yet: every awake,
-  // identified unit is asked.
-  bool answered_since_update(const trobot_vodudoduz_parameters&) override { return true; }
-};
-
 QPointer<Tusound_rxself_form> g_selftest_window;
 
 }  // namespace
 
 void wire_diag_selftest() {
-  static selection_for_selftest selection;
+  static selftest_list_devices selection;
   selftest_window_links().devices = &selection;
   note_if_stand_in(selftest_window_links().bench);
   static selftest_diagnostics_link diagnostics(*device_links().diagnostics, nullptr);

@@ -186,4 +186,25 @@ trobot_vodudoduz_parameters* imu_log_host_of_program::record(int32_t address) co
   return list && address >= 0 && address <= 254 ? list->device_by_address(address) : nullptr;
 }
 
+void imu_log_of_intake::add_imu_sample(const raw_imu& record, int32_t batch_size, int32_t source_tag) {
+  const bool news = devices_.note_imu_data(record.address);
+  Timu_log_form* w = window_();
+  if (!w) return;
+  if (news) w->schedule_beacons_refresh();
+  w->add_imu_sample(record, batch_size, source_tag);
+}
+
+void imu_log_of_intake::imu_batch_done(int32_t batch_size) {
+  if (Timu_log_form* w = window_()) w->imu_batch_done(batch_size);
+}
+
+void imu_log_of_intake::add_position_fix(const rovik_coordinates& record) {
+  if (Timu_log_form* w = window_()) w->add_position_fix(record);
+}
+
+void imu_log_follows_identities::imu_log_beacons_changed() {
+  if (Timu_log_form* w = window_()) w->schedule_beacons_refresh();
+  next_.imu_log_beacons_changed();
+}
+
 }  // namespace vz

@@ -15,7 +15,9 @@
 #include "devices/records/robots_list.h"
 #include "diagnostics/imupp/imupp_intake.h"
 #include "diagnostics/imupp/imupp_links.h"
+#include "devices/links/diagnostics_link.h"
 #include "diagnostics/imupp/window/imu_log_form.h"
+#include "live/live_links.h"
 
 namespace vz {
 
@@ -113,6 +115,34 @@ class imu_log_host_of_program final : public imu_log_host {
   imupp_list_getter list_;
   map_imu_dots dots_;
   post_player_of_live player_;
+};
+
+using imu_log_window_getter = Timu_log_form* (*)();
+
+// The live data's share: every sample and position to the window's intake, and the devices
+// whose IMU data arrive marked as sending it (the window's beacons list is refreshed for
+// them).
+class imu_log_of_intake final : public live_imu_log {
+ public:
+  imu_log_of_intake(devices_of_list& devices, imu_log_window_getter window) : devices_(devices), window_(window) {}
+  void add_imu_sample(const raw_imu& record, int32_t batch_size, int32_t source_tag) override;
+  void imu_batch_done(int32_t batch_size) override;
+  void add_position_fix(const rovik_coordinates& record) override;
+
+ private:
+  devices_of_list& devices_;
+  imu_log_window_getter window_;
+};
+
+// A device's new identity may add or drop a mobile beacon of the window's list.
+class imu_log_follows_identities final : public diagnostics_pass_on {
+ public:
+  imu_log_follows_identities(diagnostics_link& next, imu_log_window_getter window)
+      : diagnostics_pass_on(next), window_(window) {}
+  void imu_log_beacons_changed() override;
+
+ private:
+  imu_log_window_getter window_;
 };
 
 }  // namespace vz

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <memory>
 
 #include "base/settings/global_params.h"
@@ -103,4 +104,24 @@ TEST_F(benches_for_program_test, the_pictures_go_to_the_testing_benchs_folder) {
     EXPECT_EQ(reports.result_folder(), r.folder) << "beacon testing " << r.beacon_testing << ", robot testing "
                                                  << r.robot_testing;
   }
+}
+
+// The RSSI window's verdict settles the beacon bench's stage 4, and a workbook complaint
+// shows in red on it; without the bench window neither goes anywhere.
+TEST_F(benches_for_program_test, the_rssi_verdict_is_stage_4_and_a_workbook_complaint_is_red_on_the_beacon_bench) {
+  benches(true, true, false, false);
+  for (int32_t stage = 0; stage < kBenchStages; ++stage) beacon->bench().pending[size_t(stage)] = true;
+  rssi_stage_result(true, true);
+  for (int32_t stage = 0; stage < kBenchStages; ++stage)
+    EXPECT_EQ(beacon->bench().pending[size_t(stage)], stage != 4) << stage;
+  beacon_bench_warn("Results file is locked");
+  EXPECT_EQ(beacon->notify_label->text(), "Results file is locked");
+  EXPECT_TRUE(beacon->notify_label->styleSheet().contains(QColor(Qt::red).name())) << beacon->notify_label->styleSheet().toStdString();
+
+  set_beacon_bench_window(nullptr);
+  beacon->bench().pending[4] = true;
+  rssi_stage_result(true, true);
+  beacon_bench_warn("Nobody hears this");
+  EXPECT_TRUE(beacon->bench().pending[4]);
+  EXPECT_EQ(beacon->notify_label->text(), "Results file is locked");
 }

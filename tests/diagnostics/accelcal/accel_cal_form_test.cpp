@@ -17,7 +17,10 @@
 
 #include "app/widgets/edit_wrappers.h"
 #include "base/util/message_dlg.h"
+#include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
 #include "diagnostics/accelcal/window/accel_cal_form.h"
+#include "diagnostics/accelcal/window/accelcal_for_program.h"
 #include "support/doc_picture.h"
 #include "support/qt_app.h"
 #include "support/temp_folder.h"
@@ -222,4 +225,61 @@ TEST_F(accel_form, picture) {
     form->add_sample(x, y, z, uint8_t(marker));
   EXPECT_EQ(form->calibration().rows().size(), 5u);
   testsupport::save_doc_picture(*form, "accel_calibration.png");
+}
+
+namespace {
+
+Taccel_cal_form* g_accel_form = nullptr;
+Taccel_cal_form* accel_window() { return g_accel_form; }
+
+// The link plugged before the window's: another window may want the readings too.
+class other_windows : public diagnostics_stand_in {
+ public:
+  bool accel_calibration_shown() override { return other_shown; }
+  void accel_calibration_sample(float x, float, float, uint8_t) override { samples.push_back(x); }
+  void accel_calibration_value(const trobot_vodudoduz_parameters&, uint8_t averaging) override {
+    values.push_back(averaging);
+  }
+  bool other_shown = false;
+  std::vector<float> samples;
+  std::vector<int32_t> values;
+};
+
+}  // namespace
+
+// The device code reaches the window through the link the program plugs: readings only
+// while it shows, its averaging count for the IMU block writes, and the count a device holds
+// shown only when that device is the selected one.
+TEST_F(accel_form, the_device_code_reaches_the_window_while_it_shows_and_for_the_selected_device) {
+  other_windows before;
+  accel_calibration_link link(before, &accel_window);
+  trobots_list list;
+  trobot_vodudoduz_parameters* selected = list.device(5);
+  trobot_vodudoduz_parameters* other = list.device(6);
+  list.set_selected_device(selected);
+
+  EXPECT_FALSE(link.accel_calibration_shown());
+  EXPECT_EQ(link.accel_calibration_averaging(), -1) << "no window yet";
+  link.accel_calibration_value(*selected, 7);
+  g_accel_form = form.get();
+  EXPECT_EQ(link.accel_calibration_averaging(), Taccel_cal_form::kAveragingDefault);
+
+  link.accel_calibration_sample(0, 0, 500, 0);  // hidden: no reading
+  EXPECT_TRUE(form->calibration().rows().empty());
+  EXPECT_FALSE(link.accel_calibration_shown());
+  before.other_shown = true;
+  EXPECT_TRUE(link.accel_calibration_shown()) << "another window asks for the readings";
+  before.other_shown = false;
+  form->open();
+  EXPECT_TRUE(link.accel_calibration_shown());
+  link.accel_calibration_sample(0, 0, 500, 0);
+  EXPECT_FALSE(form->calibration().rows().empty());
+
+  link.accel_calibration_value(*other, 33);
+  EXPECT_EQ(form->averaging(), Taccel_cal_form::kAveragingDefault) << "not the selected device";
+  link.accel_calibration_value(*selected, 40);
+  EXPECT_EQ(form->averaging(), 40);
+  EXPECT_EQ(before.samples, (std::vector<float>{0, 0}));
+  EXPECT_EQ(before.values, (std::vector<int32_t>{7, 33, 40}));
+  g_accel_form = nullptr;
 }

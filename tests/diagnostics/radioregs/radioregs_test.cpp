@@ -24,6 +24,7 @@
 #include "diagnostics/radioregs/window/beacons_list_form.h"
 #include "diagnostics/radioregs/window/dev_err_form.h"
 #include "diagnostics/radioregs/window/radio_regs_form.h"
+#include "diagnostics/radioregs/window/radioregs_for_program.h"
 #include "support/qt_app.h"
 
 namespace testsupport {
@@ -195,6 +196,37 @@ TEST_F(radioregs_devsim, the_mismatch_window_lists_the_marked_settings_of_the_re
                                                                     "Ultrasound duty", "Firmware version"}));
   list.set_selected_device(other);
   EXPECT_TRUE(memo_lines(*form.errs_memo).empty()) << "a device without marks lists nothing";
+}
+
+vz::Tdev_err_form* g_mismatch_form = nullptr;
+vz::Tdev_err_form* mismatch_form() { return g_mismatch_form; }
+
+// The device popup shows the window for the device it was opened on; the device check
+// refills it for the selected device.
+TEST_F(radioregs_devsim, the_popup_shows_the_mismatch_of_its_device_and_the_check_that_of_the_selected_one) {
+  auto* beacon = identified(12, 30, 0x0A);
+  auto* other = identified(14, 30, 0x4A);
+  beacon->rows.duty->mismatch = true;
+  other->rows.firmware_version->mismatch = true;
+  vz::mismatch_window_view view(&mismatch_form);
+  view.show_for_device(12);  // no window yet: nothing
+  view.report_parameter_mismatch();
+  vz::Tdev_err_form form;
+  g_mismatch_form = &form;
+
+  view.show_for_device(300);
+  EXPECT_FALSE(form.isVisible()) << "no device at that address";
+  view.show_for_device(12);
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(memo_lines(*form.errs_memo), (std::vector<std::string>{"Ultrasound duty"}));
+
+  list.set_selected_device(other);
+  view.report_parameter_mismatch();
+  EXPECT_EQ(memo_lines(*form.errs_memo), (std::vector<std::string>{"Firmware version"}));
+  list.set_selected_device(nullptr);
+  view.report_parameter_mismatch();
+  EXPECT_EQ(memo_lines(*form.errs_memo), (std::vector<std::string>{"Firmware version"})) << "no selection: kept";
+  g_mismatch_form = nullptr;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "base/settings/global_params.h"
 #include "devices/records/device_record.h"
+#include "support/qt_app.h"
 
 using namespace vz;
 
@@ -92,4 +93,54 @@ TEST_F(imupp_for_program_test, a_gyroscope_calibration_is_kept_in_the_record_the
   host.store_gyro_calibration(255, {1, 1, 1}, 1);
   const imupp_device_view* broadcast = view_of(devices.devices(), 255);
   EXPECT_TRUE(broadcast == nullptr || !broadcast->gyro_calibrated);
+}
+
+namespace {
+
+Timu_log_form* g_log_window = nullptr;
+Timu_log_form* log_window() { return g_log_window; }
+
+// The identity news that reaches the window's list, then whatever was plugged before.
+class counted_identities : public diagnostics_stand_in {
+ public:
+  void imu_log_beacons_changed() override { ++changes; }
+  int changes = 0;
+};
+
+}  // namespace
+
+// A device's IMU data refresh the window's beacons list once, when they are news; a device
+// first heard while there is no window is not news later.
+TEST_F(imupp_for_program_test, the_beacons_list_is_refreshed_for_a_device_whose_imu_data_are_news) {
+  testsupport::qt_app();
+  gui_thread_of_app gui;
+  imu_log_of_intake intake(devices, &log_window);
+  counted_identities before;
+  imu_log_follows_identities identities(before, &log_window);
+  raw_imu sample{};
+  sample.address = 4;
+  intake.add_imu_sample(sample, 1, 0);  // no window yet
+  intake.imu_batch_done(1);
+  identities.imu_log_beacons_changed();
+  EXPECT_EQ(before.changes, 1);
+
+  Timu_log_form window(host, devices, gui);
+  g_log_window = &window;
+  int32_t& countdown = window.intake().list_refresh_countdown;
+  struct step {
+    uint8_t address;
+    int32_t countdown;
+  };
+  const step steps[] = {{4, 0}, {9, 3}, {9, 0}, {4, 0}, {200, 3}};
+  for (const step& s : steps) {
+    countdown = 0;
+    sample.address = s.address;
+    intake.add_imu_sample(sample, 1, 0);
+    EXPECT_EQ(countdown, s.countdown) << int(s.address);
+  }
+  countdown = 0;
+  identities.imu_log_beacons_changed();
+  EXPECT_EQ(countdown, 3);
+  EXPECT_EQ(before.changes, 2);
+  g_log_window = nullptr;
 }

@@ -18,6 +18,7 @@
 #include "base/util/data_folders.h"
 #include "base/util/file_stamps.h"
 #include "diagnostics/radio/fake_radio_devices.h"
+#include "diagnostics/radio/window/radio_for_program.h"
 #include "diagnostics/radio/window/radio_scan_form.h"
 #include "support/qt_app.h"
 
@@ -197,4 +198,50 @@ TEST_F(radio_scan_window, pictures_are_numbered_for_the_run_in_the_scanner_folde
   EXPECT_EQ(picture.size(), QSize(form.width() - 1, form.height() - 1));
   EXPECT_FALSE(picture.hasAlphaChannel());
   EXPECT_EQ(radio_spectrum_picture_counter(), 2);
+}
+
+namespace {
+
+Tradio_scan_form* g_scan_form = nullptr;
+Tradio_scan_form* scan_form() { return g_scan_form; }
+
+// What reaches the link plugged before the scan's.
+class scan_news : public diagnostics_stand_in {
+ public:
+  void radio_scan_started(bool ok) override { started.push_back(ok); }
+  void radio_scan_sample(int32_t rssi) override { samples.push_back(rssi); }
+  std::vector<bool> started;
+  std::vector<int32_t> samples;
+};
+
+}  // namespace
+
+// The device code's scan answers through the link the program plugs: an answered command
+// puts the window at its point, a failed one skips it, and device 0's RSSI is a sample only
+// while the window shows; the links plugged before hear everything.
+TEST_F(radio_scan_window, the_device_codes_scan_answers_reach_the_window_through_its_link) {
+  scan_news before;
+  diagnostics_with_radio_scan link(before, &scan_form);
+  link.radio_scan_started(true);  // no window yet
+  link.radio_scan_sample(-40);
+  Tradio_scan_form form(devices);
+  g_scan_form = &form;
+  form.open_window();
+  three_points(form);
+  form.start_stop_button->click();
+  link.radio_scan_sample(-99);
+  link.radio_scan_started(true);
+  link.radio_scan_sample(-50);
+  EXPECT_EQ(points_of(form.cur_point_serie), (std::vector<QPointF>{{412, -50}}));
+  link.radio_scan_started(false);  // 413 skipped
+  link.radio_scan_started(true);
+  link.radio_scan_sample(-61);
+  EXPECT_EQ(points_of(form.cur_point_serie), (std::vector<QPointF>{{414, -61}}));
+  form.hide();
+  link.radio_scan_started(true);
+  link.radio_scan_sample(-20);
+  EXPECT_EQ(form.scan().points()[0].rssi_dbm, -50.0f) << "hidden: no sample taken";
+  EXPECT_EQ(before.started, (std::vector<bool>{true, true, false, true, true}));
+  EXPECT_EQ(before.samples, (std::vector<int32_t>{-40, -99, -50, -61, -20}));
+  g_scan_form = nullptr;
 }

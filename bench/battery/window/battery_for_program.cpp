@@ -1,0 +1,66 @@
+#include "bench/battery/window/battery_for_program.h"
+
+#include <utility>
+
+#include "app/shell/window_registry.h"
+#include "bench/battery/window/battery_test_form.h"
+
+namespace vz {
+
+bool battery_bench_link::battery_test_running() {
+  Tbattery_test_form* w = window_();
+  return w && w->test_running();
+}
+
+int32_t battery_bench_link::battery_test_group() {
+  Tbattery_test_form* w = window_();
+  return w ? w->running_group() : 0;
+}
+
+// Without the window the router block says discharge, the test's first mode.
+bool battery_bench_link::battery_test_discharge() {
+  Tbattery_test_form* w = window_();
+  return !w || w->discharge_mode();
+}
+
+void battery_bench_link::battery_sample(int32_t radio_address, int32_t millivolts) {
+  Tbattery_test_form* w = window_();
+  // A radio address is one byte: anything else would land on another unit's row.
+  if (w && radio_address >= 0 && radio_address <= 255) w->add_sample(uint8_t(radio_address), millivolts);
+  next_.battery_sample(radio_address, millivolts);
+}
+
+void battery_bench_link::battery_modem_settings_written() {
+  if (Tbattery_test_form* w = window_()) w->modem_settings_written();
+  next_.battery_modem_settings_written();
+}
+
+void battery_bench_link::battery_device_changed() {
+  Tbattery_test_form* w = window_();
+  if (w && w->isVisible()) w->hold_sampling();
+  next_.battery_device_changed();
+}
+
+check_environment_of_windows::check_environment_of_windows(battery_window_getter window,
+                                                           std::function<void()> duplicate_address_check,
+                                                           shown_by_name shown)
+    : window_(window),
+      duplicate_address_check_(std::move(duplicate_address_check)),
+      shown_(std::move(shown)) {
+  if (!shown_) shown_ = [](const std::string& name) { return window_shown(name); };
+}
+
+bool check_environment_of_windows::battery_test_shown() {
+  Tbattery_test_form* w = window_();
+  return w && w->isVisible();
+}
+
+bool check_environment_of_windows::imu_log_or_player_shown() {
+  return shown_("Timu_log_form") || shown_("Tplayer_multi_form");
+}
+
+void check_environment_of_windows::duplicate_address_supervisor() {
+  if (duplicate_address_check_) duplicate_address_check_();
+}
+
+}  // namespace vz

@@ -1,0 +1,67 @@
+// The receive oscilloscope among the program's windows: the device list it reads, its
+// neighbour the self-test window (only one ultrasound oscilloscope runs at a time), the
+// settings file, and where the recording's messages go in the map window. Windows and
+// lists are looked up at every call: none before start-up made them.
+#pragma once
+
+#include <string>
+
+#include "base/messages/messages_list.h"
+#include "diagnostics/rxosc/rxosc_links.h"
+#include "diagnostics/selftest/selftest_window_links.h"
+
+namespace vz {
+
+class Tusound_rx_form;
+
+// The program's device list, none before it is made.
+class rxosc_list_devices final : public rxosc_devices {
+ public:
+  trobot_vodudoduz_parameters* selected_device() override;
+  trobot_vodudoduz_parameters* device0() override;
+  trobot_vodudoduz_parameters* find_device_by_address(int32_t a) override;
+};
+
+// The self-test window among the top-level windows. The map window's stream capture is not
+// reachable from here yet: nothing is released.
+class rxosc_neighbour_windows final : public rxosc_neighbours {
+ public:
+  bool selftest_visible() override;
+  void close_selftest() override;
+  void release_stream_capture(double) override {}
+  bool stream_capture_on() override { return false; }
+};
+
+class rxosc_program_settings final : public rxosc_settings_file {
+ public:
+  void save() override;
+};
+
+// Opening the self-test closes the receive oscilloscope when it shows.
+using rx_window_getter = Tusound_rx_form* (*)();
+class rxosc_for_selftest final : public selftest_receive_oscilloscope {
+ public:
+  explicit rxosc_for_selftest(rx_window_getter window) : window_(window) {}
+  void close_receive_oscilloscope() override;
+
+ private:
+  rx_window_getter window_;
+};
+
+// The recording's progress in the map window's information list, the chunks of the signal
+// in its left list; one slot each, so a message replaces the one before.
+using message_list_getter = tmessages_list* (*)();
+class rxosc_ai_messages_to_lists final : public rxosc_ai_messages {
+ public:
+  rxosc_ai_messages_to_lists(message_list_getter info, message_list_getter left) : info_(info), left_(left) {}
+  void info_message(const std::string& text, double seconds, uint32_t colour) override;
+  void left_message(const std::string& text, double seconds, uint32_t colour) override;
+
+ private:
+  message_list_getter info_;
+  message_list_getter left_;
+  tmessages_list_item info_slot_{0, 0, false};
+  tmessages_list_item left_slot_{0, 0, false};
+};
+
+}  // namespace vz
