@@ -16,6 +16,8 @@
 #include "app/tools/preload_form.h"
 #include "base/util/bytes.h"
 #include "app/widgets/edit_wrappers.h"
+#include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
 #include "base/util/message_dlg.h"
 #include "support/qt_app.h"
 
@@ -201,6 +203,42 @@ TEST_F(coordinates, near_the_bottom_the_dialog_moves_up_to_leave_100_pixels_free
   EXPECT_EQ(form.y() + form.height() + 100, screen_height);
   form.place_at(vz::pack_point(10, 0));
   EXPECT_EQ(form.y(), 0);
+}
+
+// Opened for a device of the list, the dialog works on the address the device's requests
+// go to; without the device or the dialog nothing opens.
+TEST_F(coordinates, opened_for_a_device_it_takes_the_address_its_requests_go_to) {
+  vz::trobots_list list;
+  list.device(12)->retranslator_mode = false;
+  list.device(40)->retranslator_mode = true;
+  struct opening {
+    vz::trobots_list* list;
+    vz::Tcoord_enter_form* form;
+    int32_t address;
+    bool opens;
+    int32_t dialog_address;
+  };
+  const opening cases[] = {
+      {&list, &form, 12, true, 12},  {&list, &form, 40, true, 255}, {&list, &form, -1, false, -7},
+      {&list, &form, 256, false, -7}, {nullptr, &form, 12, false, -7}, {&list, nullptr, 12, false, -7},
+  };
+  for (const opening& c : cases) {
+    SCOPED_TRACE(c.address);
+    form.address = -7;
+    bool shown = false;
+    QTimer::singleShot(0, &form, [&] {
+      shown = form.isVisible();
+      form.reject();
+    });
+    vz::open_coordinates_of_device(c.form, c.list, c.address, 1.5, -2, 0.25, 20, 30);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, c.opens);
+    EXPECT_EQ(form.address, c.dialog_address);
+    if (c.opens) {
+      EXPECT_DOUBLE_EQ(form.x_wrap->value(), 1.5);
+      EXPECT_DOUBLE_EQ(form.z_wrap->value(), 0.25);
+    }
+  }
 }
 
 TEST_F(dialogs, the_text_box_stays_100_pixels_inside_the_screen) {
