@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -125,6 +126,39 @@ TEST_F(dialogs, the_input_box_shows_the_value_as_given_and_corrects_it_on_ok) {
 
   vz::form_set_pos(&box, vz::pack_point(-20, 300));
   EXPECT_EQ(box.pos(), QPoint(-20, 300));
+}
+
+namespace {
+vz::Tinputbox_adv_form* g_box = nullptr;
+vz::Tinputbox_adv_form* box_of_test() { return g_box; }
+}  // namespace
+
+// A device dialog's whole number reaches it only when the operator confirms; the box opens
+// beside the pointer, and without the box nothing is asked.
+TEST_F(dialogs, a_number_asked_for_a_device_is_passed_on_only_when_confirmed) {
+  vz::Tinputbox_adv_form box;
+  vz::integer_box_at_pointer devices_box(&box_of_test);
+  std::vector<int32_t> taken;
+  const auto take = [&](int32_t v) { taken.push_back(v); };
+  devices_box.ask_int("Address", 7, 1, 254, take);
+  EXPECT_FALSE(box.isVisible()) << "no box yet";
+
+  g_box = &box;
+  devices_box.ask_int("Address", 7, 1, 254, take);
+  EXPECT_TRUE(box.isVisible());
+  const QPoint pointer = QCursor::pos();
+  EXPECT_EQ(box.pos(), pointer + QPoint(2, 2));
+  box.cancel_button->click();
+  EXPECT_TRUE(taken.empty());
+  devices_box.ask_int("Address", 300, 1, 254, take);
+  box.ok_click();
+  EXPECT_EQ(taken, std::vector<int32_t>{254});
+
+  vz::ask_confirmed_int(nullptr, "Count", 3, 0, 9, take);
+  vz::ask_confirmed_int(&box, "Count", 3, 0, 9, take);
+  box.ok_click();
+  EXPECT_EQ(taken, (std::vector<int32_t>{254, 3}));
+  g_box = nullptr;
 }
 
 namespace {
