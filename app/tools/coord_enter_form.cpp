@@ -16,6 +16,8 @@
 #include "app/widgets/edit_wrappers.h"
 #include "base/util/text_format.h"
 #include "app/tools/window_instance.h"
+#include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
 
 namespace vz {
 
@@ -162,5 +164,13 @@ void Tcoord_enter_form::waypoint_ok_click() {
 
 Tcoord_enter_form* coord_enter_form() { return window_instance<Tcoord_enter_form>::get(); }
 void create_coord_enter_form() { window_instance<Tcoord_enter_form>::create(); }
+
+void open_coordinates_of_device(Tcoord_enter_form* form, trobots_list* list, int32_t address, double x, double y,
+                                double z, int screen_x, int screen_y) {
+  const trobot_vodudoduz_parameters* d = list && address >= 0 && address <= 255 ? list->device(address) : nullptr;
+  if (!form || !d) return;
+  form->place_at(pack_point(screen_x, screen_y));
+  form->open(d->request_address(), x, y, z, 0);
+}
 
 }  // namespace vz

@@ -119,4 +119,12 @@ class Tcoord_enter_form : public QDialog {
 Tcoord_enter_form* coord_enter_form();
 void create_coord_enter_form();
 
+class trobots_list;
+
+// The dialog opened for a device of the list at the screen point, on the device's place on
+// the map (metres): it works on the address the device's requests go to (255 for a
+// retranslator). Nothing opens without the dialog or the device.
+void open_coordinates_of_device(Tcoord_enter_form* form, trobots_list* list, int32_t address, double x, double y,
+                                double z, int screen_x, int screen_y);
+
 }  // namespace vz

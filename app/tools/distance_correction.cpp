@@ -220,4 +220,11 @@ float kubrel2_battery_percent(float volts) {
   return percent_from_curve(kKubrel2Battery, int(std::size(kKubrel2Battery)) - 1, volts);
 }
 
+std::vector<uint8_t> distance_correction_grad_fit::build(const std::vector<tcal_line>& sorted_points) {
+  std::vector<correction_pair> pairs;
+  pairs.reserve(sorted_points.size());
+  for (const tcal_line& p : sorted_points) pairs.push_back({p.value, p.distance});
+  return distance_correction_fit(pairs);
+}
+
 }  // namespace vz

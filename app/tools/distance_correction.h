@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "devices/defaults/defaults_settings.h"
+
 namespace vz {
 
 // Named apart from the stream's distance pair (live/stream): two types of one name in the
@@ -71,5 +73,12 @@ struct curve_row {
 // row, 0 at or below the last, linear between the rows around the value.
 float percent_from_curve(const curve_row* rows, int last, float value);
 float kubrel2_battery_percent(float volts);
+
+// A measured distance gradient of the defaults reduced by the fit: a point's first number
+// is the reference, the second the measured distance.
+class distance_correction_grad_fit final : public grad_table_builder {
+ public:
+  std::vector<uint8_t> build(const std::vector<tcal_line>& sorted_points) override;
+};
 
 }  // namespace vz

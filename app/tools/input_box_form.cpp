@@ -2,6 +2,7 @@
 
 #include <QHideEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -98,5 +99,22 @@ int64_t pack_point(int32_t left, int32_t top) {
 
 Tinputbox_adv_form* inputbox_adv_form() { return window_instance<Tinputbox_adv_form>::get(); }
 void create_inputbox_adv_form() { window_instance<Tinputbox_adv_form>::create(); }
+
+void ask_confirmed_int(Tinputbox_adv_form* box, const std::string& caption, int32_t value, int32_t min, int32_t max,
+                       std::function<void(int32_t)> confirmed) {
+  if (!box) return;
+  box->ask_int(QString::fromStdString(caption), value, min, max, [box, confirmed = std::move(confirmed)] {
+    if (box->confirmed) confirmed(box->int_value());
+  });
+}
+
+void integer_box_at_pointer::ask_int(const std::string& caption, int32_t value, int32_t min, int32_t max,
+                                     std::function<void(int32_t)> confirmed) {
+  Tinputbox_adv_form* box = box_();
+  if (!box) return;
+  const QPoint at = QCursor::pos();
+  form_set_pos(box, pack_point(at.x() + 2, at.y() + 2));
+  ask_confirmed_int(box, caption, value, min, max, std::move(confirmed));
+}
 
 }  // namespace vz

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+
+#include "devices/blocks/address_dialogs.h"
 
 class QLineEdit;
 class QPushButton;
@@ -57,6 +60,23 @@ class Tinputbox_adv_form : public QDialog {
 // Places a window: Left from the low and Top from the high 32 bits of the packed point.
 void form_set_pos(QWidget* control, int64_t packed_point);
 int64_t pack_point(int32_t left, int32_t top);
+
+// Asks the box for a whole number: the callback gets it only when the operator confirms.
+// Nothing is asked without the box.
+void ask_confirmed_int(Tinputbox_adv_form* box, const std::string& caption, int32_t value, int32_t min, int32_t max,
+                       std::function<void(int32_t)> confirmed);
+
+// The device dialogs' questions for a whole number, in the box placed beside the pointer.
+// The box is looked up at every question: it is made after the devices' links are set.
+class integer_box_at_pointer final : public integer_input_box {
+ public:
+  explicit integer_box_at_pointer(Tinputbox_adv_form* (*box)()) : box_(box) {}
+  void ask_int(const std::string& caption, int32_t value, int32_t min, int32_t max,
+               std::function<void(int32_t)> confirmed) override;
+
+ private:
+  Tinputbox_adv_form* (*box_)();
+};
 
 Tinputbox_adv_form* inputbox_adv_form();
 void create_inputbox_adv_form();

@@ -5,8 +5,10 @@
 #include "devices/blocks/network_blocks.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
+#include "devices/requests/command_requests.h"
 #include "map/data/map_project_file.h"
 #include "map/data/submap_model.h"
+#include "map/files/map_load.h"
 #include "map/view/map_view.h"
 
 namespace vz {
@@ -61,5 +63,12 @@ void list_load_map_form_links::center_map_view() {
 }
 
 void list_load_map_form_links::clear_pending_device_writes() { main_submaps().clear_pending_device_writes(); }
+
+void settle_map_erase_reload(tmap_load& load, trobots_list* list) {
+  if (!load.reload_armed) return;
+  trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+  const auto* erase = d0 ? d0->find_request<trobot_async_write_misc_commands>() : nullptr;
+  if (!erase || !erase->is_queued()) load.reload_erase_done();
+}
 
 }  // namespace vz

@@ -7,7 +7,12 @@
 
 namespace vz {
 
+class tmap_load;
 class trobots_list;
+
+// The reload armed before an erase becomes due once the erase command has left device 0's
+// queue (at once without device 0).
+void settle_map_erase_reload(tmap_load& load, trobots_list* list);
 
 class list_load_map_form_links final : public load_map_form_links {
  public:

@@ -111,4 +111,10 @@ void list_beacons_autodetect::tick() {
   if (step.send_search && d0) send_device0_command(*d0, kAutodetectSearchCommand, std::nullopt);
 }
 
+bool list_beacons_autodetect::status_text(std::string& text) const {
+  if (!running_) return false;
+  text = "Auto detecting beacons";
+  return true;
+}
+
 }  // namespace vz

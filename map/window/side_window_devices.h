@@ -43,6 +43,8 @@ class list_beacons_autodetect {
   void tick();
   // The detection ran at the last tick.
   bool running() const { return running_; }
+  // "Auto detecting beacons" while the detection runs; false (text untouched) otherwise.
+  bool status_text(std::string& text) const;
 
  private:
   trobots_list* (*list_)();

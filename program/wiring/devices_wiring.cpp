@@ -1,9 +1,4 @@
-#include <array>
-#include <cstring>
-#include <optional>
 #include <vector>
-
-#include <QCursor>
 
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_links.h"
@@ -26,9 +21,8 @@
 #include "devices/records/device_model.h"
 #include "devices/records/radio_change_journal.h"
 #include "devices/records/robots_list.h"
-#include "devices/requests/block_requests.h"
 #include "live/trackers/recorder.h"
-#include "map/view/polled_positions.h"
+#include "map/window/device_list_services_for_map.h"
 #include "app/shell/device_list_for_shell.h"
 #include "program/wiring/wiring.h"
 #include "tessaro.h"
@@ -54,59 +48,12 @@ class shell_desktop : public shell_link {
   bool right_mouse_held() override { return right_mouse_down(); }
 };
 
-// The address dialogs ask through the shell's input box, placed beside the pointer.
-class shell_integer_box : public integer_input_box {
- public:
-  void ask_int(const std::string& caption, int32_t value, int32_t min, int32_t max,
-               std::function<void(int32_t)> confirmed) override {
-    Tinputbox_adv_form* box = inputbox_adv_form();
-    if (!box) return;
-    const QPoint at = QCursor::pos();
-    form_set_pos(box, pack_point(at.x() + 2, at.y() + 2));
-    box->ask_int(QString::fromStdString(caption), value, min, max, [box, confirmed = std::move(confirmed)] {
-      if (box->confirmed) confirmed(box->int_value());
-    });
-  }
-};
-
 // A link whose area is not built yet gets the area's stand-in.
 template <class StandIn, class Link>
 void plug_stand_in(Link*& slot) {
   static StandIn stand_in_object;
   slot = &stand_in_object;
 }
-
-// The device list takes the IMU records of the position pack, the wake that an
-// address change gated by CPU id asks for and the panel's "Keep radio" box, re-checks the
-// modem after a failed exchange and tells a lost device; the rest of its handling (device
-// 0's map-erase and submap-pending marks, the radio-to-USB unit's refresh) still stands in.
-class device_list_services : public device_list_stand_in {
- public:
-  // Device 0's version read is made when missing and moved up, or started.
-  void restart_modem_version_read() override {
-    trobots_list* list = robots_list();
-    if (trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr)
-      d0->request<trobot_async_getversion>().start();
-  }
-  bool device_is_lost(const trobot_vodudoduz_parameters* device) override { return device && device->is_lost(); }
-  void coordinates_pack_imu_answer(const imu_via_modem& imu) override {
-    static_assert(sizeof(imu_via_modem) == kImuPackRecordSize);
-    trobots_list* list = robots_list();
-    if (!list) return;
-    std::array<uint8_t, kImuPackRecordSize> bytes;
-    std::memcpy(bytes.data(), &imu, bytes.size());
-    list->take_pack_imu_record(bytes.data());
-  }
-  void cpu_gated_command_done(uint8_t address) override {
-    if (trobots_list* list = robots_list()) list->schedule_wake(address);
-  }
-  // The hold of the position packs is the map's: the packs' applier reads the same count.
-  int32_t submap_countdown() override { return coordinates_pack_state().hold; }
-  void set_submap_countdown(int32_t checks) override { hold_coordinates_packs(checks); }
-  void lower_submap_countdown() override { lower_coordinates_pack_hold(); }
-  bool keep_radio_option() override { return keep_radio(); }
-  void run_system_check() override { run_system_check_now(); }
-};
 
 // The start-up's device steps: the model start, where the defaults (shipped files, radio
 // system profiles, supported versions) start first, as the records use them; and device 0
@@ -128,18 +75,6 @@ class device_model_start_step : public startup_device_stand_in {
   }
 };
 
-// A measured distance gradient is reduced by the program's distance-correction fit: the
-// first number of a point is the reference, the second the measured distance.
-class program_grad_fit : public grad_table_builder {
- public:
-  std::vector<uint8_t> build(const std::vector<tcal_line>& sorted_points) override {
-    std::vector<correction_pair> pairs;
-    pairs.reserve(sorted_points.size());
-    for (const auto& p : sorted_points) pairs.push_back({p.value, p.distance});
-    return distance_correction_fit(pairs);
-  }
-};
-
 }  // namespace
 
 void wire_devices() {
@@ -154,7 +89,8 @@ void wire_devices() {
   plug_stand_in<diagnostics_stand_in>(links.diagnostics);
   plug_stand_in<robots_stand_in>(links.robots);
   plug_stand_in<bench_stand_in>(links.bench);
-  static device_list_services list_services;
+  // The device list's handling the device code asks for; the rest of it still stands in.
+  static device_list_services_for_map list_services(&robots_list, &run_system_check_now);
   links.device_list = &list_services;
   // The network blocks carry the radio and routed-device actions; names and captions
   // stay with the stand-in part until the device list's rows link exists.
@@ -162,9 +98,9 @@ void wire_devices() {
   links.rows = &network_rows;
   static loaded_defaults_portions loaded_defaults;
   links.defaults = &loaded_defaults;
-  static program_grad_fit grad_fit;
+  static distance_correction_grad_fit grad_fit;
   defaults_settings().grad_builder = &grad_fit;
-  static shell_integer_box integer_box;
+  static integer_box_at_pointer integer_box(&inputbox_adv_form);
   integer_input_box_link() = &integer_box;
   plug_supervisor_devices();
   // Every link still served by a stand-in, including one this file forgot to plug, is

@@ -5,7 +5,7 @@
 
 #include "app/shell/main_window_links.h"
 #include "app/shell/window_registry.h"
-#include "program/wiring/distchart_table.h"
+#include "diagnostics/distchart/window/range_matrix_chart_table.h"
 #include "diagnostics/distchart/window/range_graph_form.h"
 #include "program/wiring/wiring.h"
 

@@ -6,8 +6,6 @@
 
 #include "app/shell/main_window_links.h"
 #include "app/tools/coord_enter_form.h"
-#include "app/tools/input_box_form.h"
-#include "robots/control/robot_control_links.h"
 #include "app/shell/window_registry.h"
 #include "diagnostics/rxosc/window/oscilloscope_keys.h"
 #include "diagnostics/rxosc/window/usound_rx_ai_form.h"
@@ -17,9 +15,7 @@
 #include "map/window/map_window_links.h"
 #include "program/wiring/rxosc_windows.h"
 #include "program/wiring/wiring.h"
-#include "robots/commands/window/robot_commands_panel.h"
-#include "robots/control/window/robot_odo_form.h"
-#include "robots/program/robot_program_area.h"
+#include "robots/control/window/robot_windows_for_map.h"
 
 namespace vz {
 
@@ -34,47 +30,24 @@ class averaging_positions final : public live_position_windows {
   }
 };
 
-class device_windows final : public map_device_windows {
+// The robot window's side is the robots area's; the other windows of the device menu are
+// forwarded to where they are made.
+class device_windows final : public robot_windows_for_map {
  public:
-  void robot_controlled(int32_t address) override {
-    Trobot_odo_form* window = robot_control_window();
-    if (window && address >= 0 && address != window->robot_address()) window->set_robot(address);
-  }
-  // The robot window takes the robot and runs its "Clear all path".
-  void clear_robot_path(int32_t address) override {
-    robot_controlled(address);
-    if (robot_program_area* program = robot_window_program()) program->clear_path();
-  }
+  device_windows()
+      : robot_windows_for_map({.window = &robot_control_window,
+                               .program = &robot_window_program,
+                               .commands = &robot_window_commands,
+                               .run_program = &run_robot_window_program}) {}
   void open_position_averaging(int32_t address) override {
     if (g_averaging) g_averaging->open_for_device(address);
   }
   void open_rovik_status(int32_t address) override { open_rovik_status_window(address); }
   void open_rovik_log_view() override { open_rovik_log_view_window(); }
   void open_distance_calibration(int32_t address) override { open_distance_calibration_window(address); }
-  bool run_robot_program(int32_t address) override { return run_robot_window_program(address); }
-  void open_robot_panel() override {
-    if (Trobot_odo_form* window = robot_control_window()) window->open_robot_panel(false, false, false);
-  }
-  void show_robot_power(int32_t power) override {
-    if (robot_commands_panel* commands = robot_window_commands()) commands->show_manual_power(power);
-  }
-  void show_robot_parameters() override {
-    if (Trobot_odo_form* window = robot_control_window()) window->show_robot_parameters();
-  }
   void open_forced_beacon_search() override { open_window_of("preliminary_search_beacons_item"); }
-  // The window works on the address the device's requests go to.
   void open_coordinates(int32_t address, const tvector_3d& at, int screen_x, int screen_y) override {
-    Tcoord_enter_form* form = coord_enter_form();
-    trobots_list* list = robots_list();
-    const trobot_vodudoduz_parameters* d = list && address >= 0 && address <= 255 ? list->device(address) : nullptr;
-    if (!form || !d) return;
-    form->place_at(pack_point(screen_x, screen_y));
-    form->open(d->request_address(), at.x, at.y, at.z, 0);
-  }
-  bool robot_window_stop() override {
-    if (!robot_control_window()) return false;
-    robot_control_links().run_buttons->stop_clicked();
-    return true;
+    open_coordinates_of_device(coord_enter_form(), robots_list(), address, at.x, at.y, at.z, screen_x, screen_y);
   }
 };
 

@@ -10,8 +10,6 @@
 #include "base/util/message_dlg.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/links/device_links.h"
-#include "devices/records/device_record.h"
-#include "devices/requests/command_requests.h"
 #include "devices/records/robots_list.h"
 #include "live/log/loggers.h"
 #include "map/data/map_project_file.h"
@@ -43,11 +41,6 @@ class map_load_links_for_program final : public map_load_links {
   bool modem_radio_always() override { return gparams().mapload_modem_radio_always; }
 };
 
-trobot_vodudoduz_parameters* device0() {
-  trobots_list* list = robots_list();
-  return list ? list->device0() : nullptr;
-}
-
 }  // namespace
 
 // The map window's "Load map" opens the loading window; a new map erases the chosen beacons
@@ -62,13 +55,7 @@ void open_map_loading_window() {
   form->open_for_map_loading(0, 0);
 }
 
-// The reload armed before an erase becomes due once the erase command has left the queue.
-void settle_map_erase_reload() {
-  if (!map_load().reload_armed) return;
-  trobot_vodudoduz_parameters* d0 = device0();
-  const auto* erase = d0 ? d0->find_request<trobot_async_write_misc_commands>() : nullptr;
-  if (!erase || !erase->is_queued()) map_load().reload_erase_done();
-}
+void settle_map_erase_reload() { settle_map_erase_reload(map_load(), robots_list()); }
 
 void wire_map_load() {
   static list_map_load_devices devices(&robots_list);

@@ -43,11 +43,7 @@ void beacons_autodetect_tick() { windows().autodetect.tick(); }
 
 }  // namespace
 
-bool beacons_autodetect_status_text(std::string& text) {
-  if (!windows().autodetect.running()) return false;
-  text = "Auto detecting beacons";
-  return true;
-}
+bool beacons_autodetect_status_text(std::string& text) { return windows().autodetect.status_text(text); }
 
 Trovik_hard_handover_form* hard_handover_window() { return windows().hard_handover.get(); }
 

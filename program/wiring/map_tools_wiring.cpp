@@ -44,11 +44,7 @@ class maps_combine_links_for_program final : public maps_combine_form_links {
   }
   void ask_int(const std::string& caption, int32_t value, int32_t min, int32_t max,
                std::function<void(int32_t)> on_accept) override {
-    Tinputbox_adv_form* box = inputbox_adv_form();
-    if (!box) return;
-    box->ask_int(QString::fromStdString(caption), value, min, max, [box, on_accept] {
-      if (box->confirmed) on_accept(box->int_value());
-    });
+    ask_confirmed_int(inputbox_adv_form(), caption, value, min, max, std::move(on_accept));
   }
 };
 

@@ -122,6 +122,15 @@ TEST(distance_correction_file, the_program_fit_of_two_pairs_never_touches_it) {
   std::remove(path.c_str());
 }
 
+// The defaults' gradient points reach the fit as reference then measured distance.
+TEST(distance_correction_file, a_gradients_points_are_fitted_reference_first) {
+  vz::distance_correction_grad_fit fit;
+  const std::vector<uint8_t> table = fit.build({{.value = 1.0f, .distance = 1.1f}, {.value = 5.0f, .distance = 4.9f}});
+  EXPECT_EQ(table, vz::distance_correction_fit({{1.0f, 1.1f}, {5.0f, 4.9f}}));
+  EXPECT_NE(table, vz::distance_correction_fit({{1.1f, 1.0f}, {4.9f, 5.0f}}));
+  EXPECT_EQ(fit.build({}), vz::distance_correction_fit({}));
+}
+
 TEST(kubrel2_battery, percent_follows_the_curve_between_its_rows) {
   struct battery_case {
     float volts, percent;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +17,8 @@
 #include "app/tools/preload_form.h"
 #include "base/util/bytes.h"
 #include "app/widgets/edit_wrappers.h"
+#include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
 #include "base/util/message_dlg.h"
 #include "support/qt_app.h"
 
@@ -126,6 +129,39 @@ TEST_F(dialogs, the_input_box_shows_the_value_as_given_and_corrects_it_on_ok) {
 }
 
 namespace {
+vz::Tinputbox_adv_form* g_box = nullptr;
+vz::Tinputbox_adv_form* box_of_test() { return g_box; }
+}  // namespace
+
+// A device dialog's whole number reaches it only when the operator confirms; the box opens
+// beside the pointer, and without the box nothing is asked.
+TEST_F(dialogs, a_number_asked_for_a_device_is_passed_on_only_when_confirmed) {
+  vz::Tinputbox_adv_form box;
+  vz::integer_box_at_pointer devices_box(&box_of_test);
+  std::vector<int32_t> taken;
+  const auto take = [&](int32_t v) { taken.push_back(v); };
+  devices_box.ask_int("Address", 7, 1, 254, take);
+  EXPECT_FALSE(box.isVisible()) << "no box yet";
+
+  g_box = &box;
+  devices_box.ask_int("Address", 7, 1, 254, take);
+  EXPECT_TRUE(box.isVisible());
+  const QPoint pointer = QCursor::pos();
+  EXPECT_EQ(box.pos(), pointer + QPoint(2, 2));
+  box.cancel_button->click();
+  EXPECT_TRUE(taken.empty());
+  devices_box.ask_int("Address", 300, 1, 254, take);
+  box.ok_click();
+  EXPECT_EQ(taken, std::vector<int32_t>{254});
+
+  vz::ask_confirmed_int(nullptr, "Count", 3, 0, 9, take);
+  vz::ask_confirmed_int(&box, "Count", 3, 0, 9, take);
+  box.ok_click();
+  EXPECT_EQ(taken, (std::vector<int32_t>{254, 3}));
+  g_box = nullptr;
+}
+
+namespace {
 
 // The device list and the map as the dialog sees them: what it writes, posts and logs.
 class coordinates : public dialogs, public vz::coord_enter_devices, public vz::coord_enter_map_stand_in {
@@ -201,6 +237,42 @@ TEST_F(coordinates, near_the_bottom_the_dialog_moves_up_to_leave_100_pixels_free
   EXPECT_EQ(form.y() + form.height() + 100, screen_height);
   form.place_at(vz::pack_point(10, 0));
   EXPECT_EQ(form.y(), 0);
+}
+
+// Opened for a device of the list, the dialog works on the address the device's requests
+// go to; without the device or the dialog nothing opens.
+TEST_F(coordinates, opened_for_a_device_it_takes_the_address_its_requests_go_to) {
+  vz::trobots_list list;
+  list.device(12)->retranslator_mode = false;
+  list.device(40)->retranslator_mode = true;
+  struct opening {
+    vz::trobots_list* list;
+    vz::Tcoord_enter_form* form;
+    int32_t address;
+    bool opens;
+    int32_t dialog_address;
+  };
+  const opening cases[] = {
+      {&list, &form, 12, true, 12},  {&list, &form, 40, true, 255}, {&list, &form, -1, false, -7},
+      {&list, &form, 256, false, -7}, {nullptr, &form, 12, false, -7}, {&list, nullptr, 12, false, -7},
+  };
+  for (const opening& c : cases) {
+    SCOPED_TRACE(c.address);
+    form.address = -7;
+    bool shown = false;
+    QTimer::singleShot(0, &form, [&] {
+      shown = form.isVisible();
+      form.reject();
+    });
+    vz::open_coordinates_of_device(c.form, c.list, c.address, 1.5, -2, 0.25, 20, 30);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, c.opens);
+    EXPECT_EQ(form.address, c.dialog_address);
+    if (c.opens) {
+      EXPECT_DOUBLE_EQ(form.x_wrap->value(), 1.5);
+      EXPECT_DOUBLE_EQ(form.z_wrap->value(), 0.25);
+    }
+  }
 }
 
 TEST_F(dialogs, the_text_box_stays_100_pixels_inside_the_screen) {

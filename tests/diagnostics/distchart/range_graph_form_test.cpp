@@ -17,7 +17,7 @@
 
 #include "app/widgets/edit_wrappers.h"
 #include "map/data/range_matrix.h"
-#include "program/wiring/distchart_table.h"
+#include "diagnostics/distchart/window/range_matrix_chart_table.h"
 #include "support/qt_app.h"
 #include "support/doc_picture.h"
 

@@ -10,6 +10,7 @@
 #include "base/util/message_dlg.h"
 #include "devices/blocks/network_fixture.h"
 #include "map/data/submap_model.h"
+#include "map/files/map_load.h"
 #include "tests/map/data/quiet_submaps_links.h"
 #include "wire/misc_commands.h"
 #include "wire/registers.h"
@@ -81,6 +82,34 @@ TEST_F(load_map_devices_test, awake_beacons_are_erased_and_sleeping_ones_leave_t
   tested_list = nullptr;
   EXPECT_FALSE(links.erase_then_load({9}));
   EXPECT_FALSE(links.needs_waking(9));
+}
+
+// The reload armed before the erase waits while the erase command is queued at device 0 and
+// becomes due once it has gone; without device 0's list it is due at once.
+TEST_F(load_map_devices_test, the_reload_waits_for_the_erase_to_leave_the_queue) {
+  list_load_map_form_links links(&list_of_test);
+  confirmed(9, kBeaconType);
+  tmap_load load;
+  settle_map_erase_reload(load, &list);
+  EXPECT_FALSE(load.reload_requested) << "nothing armed";
+
+  load.arm_reload("next.ini", 0);
+  settle_map_erase_reload(load, &list);
+  EXPECT_TRUE(load.reload_requested) << "no erase was ever queued";
+
+  load.arm_reload("next.ini", 0);
+  ASSERT_TRUE(links.erase_then_load({9}));
+  settle_map_erase_reload(load, &list);
+  EXPECT_TRUE(load.reload_armed);
+  EXPECT_FALSE(load.reload_requested);
+  drain();
+  settle_map_erase_reload(load, &list);
+  EXPECT_FALSE(load.reload_armed);
+  EXPECT_TRUE(load.reload_requested);
+
+  load.arm_reload("next.ini", 0);
+  settle_map_erase_reload(load, nullptr);
+  EXPECT_TRUE(load.reload_requested);
 }
 
 }  // namespace

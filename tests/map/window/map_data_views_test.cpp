@@ -9,6 +9,8 @@
 
 #include <map>
 
+#include "tests/map/data/submaps_fixture.h"
+
 using namespace vz;
 
 namespace {
@@ -60,25 +62,7 @@ class tables : public map_tables_view {
 };
 
 // The submap commands the list sends to the modem.
-struct fake_modem : submap_devices {
-  std::vector<std::pair<int, int>> commands;
-  ext_device_facts ext_device(uint8_t) override { return {}; }
-  bool ext_params_write_queued(uint8_t) override { return false; }
-  bool ext_params_read_queued(uint8_t) override { return false; }
-  bool write_ext_params(const tsubmap_ext_params&) override { return true; }
-  void read_ext_params(uint8_t, uint8_t) override {}
-  bool write_frozen_distance(uint8_t, uint8_t, int32_t, uint8_t) override { return true; }
-  bool modem_hw27() override { return false; }
-  void apply_map_changes() override {}
-  int32_t frequency_khz(uint8_t) override { return -1; }
-  bool send_submap_command(uint8_t code, uint8_t n) override {
-    commands.emplace_back(code, n);
-    return true;
-  }
-  void write_devices_submaps_mask() override {}
-  void write_router_params() override {}
-  void set_power_state(uint8_t, uint8_t) override {}
-};
+using fake_modem = testsupport::recording_submap_devices;
 
 struct tarnex_links : supermap_links_stand_in {
   bool tarnex = false;

@@ -116,6 +116,9 @@ TEST_F(side_window_devices_test, the_detection_searches_only_through_an_active_r
     detection.tick();
     drain();
     EXPECT_EQ(detection.running(), r.running);
+    std::string status = "-";
+    EXPECT_EQ(detection.status_text(status), r.running);
+    EXPECT_EQ(status, r.running ? "Auto detecting beacons" : "-");
     const std::vector<int> codes = misc_codes();
     ASSERT_EQ(codes.size(), before + (r.sent ? 1 : 0));
     if (r.sent) EXPECT_EQ(codes.back(), kAutodetectSearchCommand);

@@ -1,4 +1,4 @@
-#include "program/wiring/distchart_table.h"
+#include "diagnostics/distchart/window/range_matrix_chart_table.h"
 
 namespace vz {
 

@@ -1,0 +1,51 @@
+#include "map/window/device_list_services_for_map.h"
+
+#include <array>
+#include <cstring>
+
+#include "devices/defaults/defaults_unit.h"
+#include "devices/records/device_record.h"
+#include "devices/records/imu_pack_record.h"
+#include "devices/records/robots_list.h"
+#include "devices/requests/block_requests.h"
+#include "map/view/polled_positions.h"
+
+namespace vz {
+
+// Device 0's version read is made when missing and moved up, or started.
+void device_list_services_for_map::restart_modem_version_read() {
+  trobots_list* list = list_();
+  if (trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr)
+    d0->request<trobot_async_getversion>().start();
+}
+
+bool device_list_services_for_map::device_is_lost(const trobot_vodudoduz_parameters* device) {
+  return device && device->is_lost();
+}
+
+void device_list_services_for_map::coordinates_pack_imu_answer(const imu_via_modem& imu) {
+  static_assert(sizeof(imu_via_modem) == kImuPackRecordSize);
+  trobots_list* list = list_();
+  if (!list) return;
+  std::array<uint8_t, kImuPackRecordSize> bytes;
+  std::memcpy(bytes.data(), &imu, bytes.size());
+  list->take_pack_imu_record(bytes.data());
+}
+
+void device_list_services_for_map::cpu_gated_command_done(uint8_t address) {
+  if (trobots_list* list = list_()) list->schedule_wake(address);
+}
+
+int32_t device_list_services_for_map::submap_countdown() { return coordinates_pack_state().hold; }
+
+void device_list_services_for_map::set_submap_countdown(int32_t checks) { hold_coordinates_packs(checks); }
+
+void device_list_services_for_map::lower_submap_countdown() { lower_coordinates_pack_hold(); }
+
+bool device_list_services_for_map::keep_radio_option() { return keep_radio(); }
+
+void device_list_services_for_map::run_system_check() {
+  if (run_system_check_) run_system_check_();
+}
+
+}  // namespace vz

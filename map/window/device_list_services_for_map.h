@@ -1,0 +1,35 @@
+// The device list's handling that the device code asks for: device 0's version read started
+// again, a lost device, the IMU records of the position pack, the wake an address change
+// gated by CPU id asks for, the panel's "Keep radio" box, the system check run now, and the
+// hold of the position packs, which is the map's. The rest of its handling (device 0's
+// map-erase and submap-pending marks, the radio-to-USB unit's refresh) still stands in.
+// The list is looked up at every call.
+#pragma once
+
+#include "devices/links/device_list_link.h"
+
+namespace vz {
+
+class trobots_list;
+
+class device_list_services_for_map final : public device_list_stand_in {
+ public:
+  device_list_services_for_map(trobots_list* (*list)(), void (*run_system_check)())
+      : list_(list), run_system_check_(run_system_check) {}
+  void restart_modem_version_read() override;
+  bool device_is_lost(const trobot_vodudoduz_parameters* device) override;
+  void coordinates_pack_imu_answer(const imu_via_modem& imu) override;
+  void cpu_gated_command_done(uint8_t address) override;
+  // The packs' applier reads the same count.
+  int32_t submap_countdown() override;
+  void set_submap_countdown(int32_t checks) override;
+  void lower_submap_countdown() override;
+  bool keep_radio_option() override;
+  void run_system_check() override;
+
+ private:
+  trobots_list* (*list_)();
+  void (*run_system_check_)();
+};
+
+}  // namespace vz
