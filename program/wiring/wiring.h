@@ -156,10 +156,6 @@ void hold_commit_countdown(int32_t ticks);
 bool panel_default_action(class trobot_vodudoduz_parameters& device);
 // The live data's reset tracking and silent-stream diagnosis read the device list.
 void plug_supervisor_devices();
-// For tests of the whole program: an edit in the parameter panel driven by the toolkit's
-// own events, when VODUDODUZ_TEST_PANEL_EDIT asks for one; a press of a named button when
-// VODUDODUZ_TEST_PRESS asks for one.
-void wire_test_panel_edit();
 // The map data: the system's submap list, plugged into the submap rows, the modem's
 // devices/submaps mask, the modem state and the map view's submap plane; runs after
 // wire_devices. The device code's map data and the map view's submap list are taken from
