@@ -8,6 +8,7 @@
 #include "app/shell/main_window_hooks.h"
 #include "app/shell/main_window_links.h"
 #include "app/shell/modifier_keys.h"
+#include "app/shell/port_links_for_shell.h"
 #include "app/shell/shell_stand_ins.h"
 #include "app/shell/startup.h"
 #include "app/shell/window_registry.h"

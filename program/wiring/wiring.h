@@ -27,12 +27,6 @@ void wire_port_connection();
 class modem_port_menu;
 modem_port_menu& connection_port_menu();
 
-// A notice the operator must see without a box that would stop the start-up (a refused
-// port name, a settings file that cannot be read or written): the latest one stays in the
-// status bar's last panel; before the main window exists it waits until the modem link
-// starts.
-void show_status_notice(const std::string& text);
-
 // The tool windows, the start-up splash, the import of an earlier installation and the
 // port hand-over with the companion 3D viewer: registers their windows with the window
 // registry and answers what the start-up and the main window ask of them.
