@@ -133,5 +133,24 @@ TEST_F(post_update_defaults_devsim, the_beacon_restarts_and_reports_its_default)
             "\"Default\" was applied to " + display_name_of(*d) + " (confirmed by the device: -d)");
 }
 
+// The flash indicator's view of the Default: pending only for the target scheduled, and
+// confirmed only by the device with that CPU id reporting its settings at default.
+TEST_F(post_update_defaults_devsim, the_indicator_sees_the_default_pending_then_reported_by_its_device) {
+  defaults_watch_on_devices watch(&list);
+  read_state();
+  EXPECT_FALSE(watch.apply_scheduled("A1B2C3"));
+  EXPECT_FALSE(watch.default_confirmed("A1B2C3")) << "its settings are not the defaults yet";
+
+  post_update_default_schedule("A1B2C3");
+  EXPECT_TRUE(watch.apply_scheduled("A1B2C3"));
+  EXPECT_FALSE(watch.apply_scheduled("D4E5F6"));
+  clock.advance(1);
+  post_update_default_check();
+  drain();
+  read_state();
+  EXPECT_TRUE(watch.default_confirmed("A1B2C3"));
+  EXPECT_FALSE(watch.default_confirmed("D4E5F6")) << "no device has that CPU id";
+}
+
 }  // namespace
 }  // namespace vz
