@@ -37,6 +37,21 @@ class defaults_on_devices : public post_update_default_links {
   tmessages_list_item left_, info_;
 };
 
+// The Default run by the owner's action (the program's: the parameter panel's Default);
+// an action that finds no panel to run it leaves a trace line saying so.
+class defaults_by_action : public defaults_on_devices {
+ public:
+  using default_runner = bool (*)(trobot_vodudoduz_parameters& device);
+  defaults_by_action(check_window& window, default_runner action, trobots_list* list = nullptr)
+      : defaults_on_devices(window, list), action_(action) {}
+
+ protected:
+  void run_default(trobot_vodudoduz_parameters& device) override;
+
+ private:
+  default_runner action_;
+};
+
 // What the flash indicator asks of the Default: pending for the target (the scheduled
 // apply), or reported by the device found by its CPU id in the list.
 class defaults_watch_on_devices final : public fw_default_watch {

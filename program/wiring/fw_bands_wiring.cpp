@@ -12,25 +12,11 @@
 
 namespace vz {
 
-namespace {
-
-class defaults_by_panel final : public defaults_on_devices {
- public:
-  defaults_by_panel() : defaults_on_devices(map_window_checks()) {}
-
- protected:
-  void run_default(trobot_vodudoduz_parameters& device) override {
-    if (!panel_default_action(device)) trace("apply_monitor: no parameter panel to run the Default");
-  }
-};
-
-}  // namespace
-
 void wire_flash_bands() {
   static flash_bands_on_windows surfaces;
   fw_band_surfaces_link() = &surfaces;
 
-  static defaults_by_panel devices_side;
+  static defaults_by_action devices_side(map_window_checks(), &panel_default_action);
   post_update_default_link() = &devices_side;
   static defaults_watch_on_devices for_indicator;
   flash_links().defaults = &for_indicator;
