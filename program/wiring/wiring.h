@@ -78,7 +78,8 @@ void wire_firmware_network();
 
 // The firmware update wizard: registers its window, makes it the write's window and
 // answers the main window's firmware link (busy, the window, opening it for the selected
-// device) and the map popup's "Upload firmware" with it.
+// device, the flash indicator's tick, journal and band texts) and the map popup's "Upload
+// firmware" with it.
 void wire_firmware_window();
 struct map_window_links;
 void plug_firmware_window_links(map_window_links& links);
@@ -207,13 +208,12 @@ void wire_network_settings();
 // creation order, menu items, dialogs and the calibration's devices.
 void wire_map_tools();
 
-// The firmware update's flash indicator: its messages on the map window's lists, its tick
-// in the main window's periodic refresh, the main window's flash journal; wraps the
-// shell's firmware link, so it runs after whatever plugs that link.
+// The firmware update's flash indicator: its messages on the map window's lists (its tick
+// and the flash journal come through the main window's firmware link the wizard plugged).
 void wire_firmware();
-// The flash bands on the map window and the strip above the status bar, the band text and
-// caption banner of the main window, and the Default applied after an update (its
-// subscriber on the action timers). Runs between wire_firmware_write and wire_firmware.
+// The flash bands on the map window and the strip above the status bar, and the Default
+// applied after an update (its subscriber on the action timers). Runs between
+// wire_firmware_write and wire_firmware.
 void wire_flash_bands();
 
 // The received ultrasound frames: their receive distances and range factor from the
