@@ -52,6 +52,11 @@ void show_status_notice(const std::string& text) {
   show_waiting_notice();
 }
 
+void port_startup_of_shell::modem_link_start(QWidget*) {
+  show_waiting_notice();
+  vz::modem_link_start();
+}
+
 void port_notices_to_status::notice(const std::string& text) {
   events_logger().log_event("PORT", text);
   show_status_notice(text);

@@ -9,6 +9,7 @@
 
 #include "app/shell/main_window_links.h"
 #include "app/shell/port_connection.h"
+#include "app/shell/startup.h"
 #include "tessaro.h"
 
 namespace vz {
@@ -33,6 +34,13 @@ class port_menu_of_connection final : public modem_port_menu {
 void show_status_notice(const std::string& text);
 // The kept notice shown again (the main window made since).
 void show_waiting_notice();
+
+// The connection manager opens the port once dialogs are enabled; a notice that waited for
+// the main window shows first.
+class port_startup_of_shell final : public startup_port_steps {
+ public:
+  void modem_link_start(QWidget*) override;
+};
 
 // A refusal goes to the events log and to the status bar's last panel.
 class port_notices_to_status final : public port_notices {

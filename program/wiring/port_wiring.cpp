@@ -8,19 +8,6 @@
 
 namespace vz {
 
-namespace {
-
-// The connection manager opens the port once dialogs are enabled.
-class port_startup : public startup_port_steps {
- public:
-  void modem_link_start(QWidget*) override {
-    show_waiting_notice();
-    vz::modem_link_start();
-  }
-};
-
-}  // namespace
-
 modem_port_menu& connection_port_menu() {
   static port_menu_of_connection menu;
   return menu;
@@ -28,7 +15,7 @@ modem_port_menu& connection_port_menu() {
 
 void wire_port_connection() {
   static port_notices_to_status notices;
-  static port_startup startup;
+  static port_startup_of_shell startup;
   connection_status_hook() = &call_set_connection_status;
   port_connection_link().notices = &notices;
   port_connection_init(startup_port_argument());
