@@ -83,4 +83,18 @@ void defaults_on_devices::message(const std::string& text, uint32_t colour) {
 
 void defaults_on_devices::trace(const std::string& text) { def_trace(text); }
 
+void defaults_by_action::run_default(trobot_vodudoduz_parameters& device) {
+  if (!action_(device)) trace("apply_monitor: no parameter panel to run the Default");
+}
+
+bool defaults_watch_on_devices::apply_scheduled(const std::string& cpu_id) {
+  return post_update_default_active_for(cpu_id);
+}
+
+bool defaults_watch_on_devices::default_confirmed(const std::string& cpu_id) {
+  trobots_list* list = list_ ? list_ : robots_list();
+  trobot_vodudoduz_parameters* d = list ? list->find_device_by_name(cpu_id, true) : nullptr;
+  return d && d->settings_default_state() == 1;
+}
+
 }  // namespace vz

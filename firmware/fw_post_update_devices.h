@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/messages/messages_list.h"
+#include "firmware/fw_flash_indicator.h"
 #include "firmware/fw_post_update_defaults_links.h"
 
 namespace vz {
@@ -34,6 +35,34 @@ class defaults_on_devices : public post_update_default_links {
   check_window& window_;
   trobots_list* list_;
   tmessages_list_item left_, info_;
+};
+
+// The Default run by the owner's action (the program's: the parameter panel's Default);
+// an action that finds no panel to run it leaves a trace line saying so.
+class defaults_by_action : public defaults_on_devices {
+ public:
+  using default_runner = bool (*)(trobot_vodudoduz_parameters& device);
+  defaults_by_action(check_window& window, default_runner action, trobots_list* list = nullptr)
+      : defaults_on_devices(window, list), action_(action) {}
+
+ protected:
+  void run_default(trobot_vodudoduz_parameters& device) override;
+
+ private:
+  default_runner action_;
+};
+
+// What the flash indicator asks of the Default: pending for the target (the scheduled
+// apply), or reported by the device found by its CPU id in the list.
+class defaults_watch_on_devices final : public fw_default_watch {
+ public:
+  // Without a list the program's.
+  explicit defaults_watch_on_devices(trobots_list* list = nullptr) : list_(list) {}
+  bool apply_scheduled(const std::string& cpu_id) override;
+  bool default_confirmed(const std::string& cpu_id) override;
+
+ private:
+  trobots_list* list_;
 };
 
 }  // namespace vz

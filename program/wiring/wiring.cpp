@@ -6,6 +6,7 @@
 #include "app/shell/port_connection.h"
 #include "app/shell/startup.h"
 #include "app/tools/bench_lock_banner.h"
+#include "app/testdrive/test_drivers.h"
 #include "app/tools/coord_enter_form.h"
 #include "app/widgets/press_feedback.h"
 #include "automation/commands/command_notices.h"
@@ -148,7 +149,7 @@ void wire_program() {
   wire_abm_window();
   wire_map();
   wire_parameter_panel();
-  wire_test_panel_edit();
+  start_test_drivers();
   wire_outputs();  // before the live data notes which of its links still stand in
   wire_diag_hold();
   wire_diag_imupp();

@@ -27,12 +27,6 @@ void wire_port_connection();
 class modem_port_menu;
 modem_port_menu& connection_port_menu();
 
-// A notice the operator must see without a box that would stop the start-up (a refused
-// port name, a settings file that cannot be read or written): the latest one stays in the
-// status bar's last panel; before the main window exists it waits until the modem link
-// starts.
-void show_status_notice(const std::string& text);
-
 // The tool windows, the start-up splash, the import of an earlier installation and the
 // port hand-over with the companion 3D viewer: registers their windows with the window
 // registry and answers what the start-up and the main window ask of them.
@@ -84,7 +78,8 @@ void wire_firmware_network();
 
 // The firmware update wizard: registers its window, makes it the write's window and
 // answers the main window's firmware link (busy, the window, opening it for the selected
-// device) and the map popup's "Upload firmware" with it.
+// device, the flash indicator's tick, journal and band texts) and the map popup's "Upload
+// firmware" with it.
 void wire_firmware_window();
 struct map_window_links;
 void plug_firmware_window_links(map_window_links& links);
@@ -156,10 +151,6 @@ void hold_commit_countdown(int32_t ticks);
 bool panel_default_action(class trobot_vodudoduz_parameters& device);
 // The live data's reset tracking and silent-stream diagnosis read the device list.
 void plug_supervisor_devices();
-// For tests of the whole program: an edit in the parameter panel driven by the toolkit's
-// own events, when VODUDODUZ_TEST_PANEL_EDIT asks for one; a press of a named button when
-// VODUDODUZ_TEST_PRESS asks for one.
-void wire_test_panel_edit();
 // The map data: the system's submap list, plugged into the submap rows, the modem's
 // devices/submaps mask, the modem state and the map view's submap plane; runs after
 // wire_devices. The device code's map data and the map view's submap list are taken from
@@ -217,13 +208,12 @@ void wire_network_settings();
 // creation order, menu items, dialogs and the calibration's devices.
 void wire_map_tools();
 
-// The firmware update's flash indicator: its messages on the map window's lists, its tick
-// in the main window's periodic refresh, the main window's flash journal; wraps the
-// shell's firmware link, so it runs after whatever plugs that link.
+// The firmware update's flash indicator: its messages on the map window's lists (its tick
+// and the flash journal come through the main window's firmware link the wizard plugged).
 void wire_firmware();
-// The flash bands on the map window and the strip above the status bar, the band text and
-// caption banner of the main window, and the Default applied after an update (its
-// subscriber on the action timers). Runs between wire_firmware_write and wire_firmware.
+// The flash bands on the map window and the strip above the status bar, and the Default
+// applied after an update (its subscriber on the action timers). Runs between
+// wire_firmware_write and wire_firmware.
 void wire_flash_bands();
 
 // The received ultrasound frames: their receive distances and range factor from the

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "base/settings/global_params.h"
 #include "devices/checks/check_links.h"
 #include "devices/devsim_queue_fixture.h"
@@ -131,6 +135,56 @@ TEST_F(post_update_defaults_devsim, the_beacon_restarts_and_reports_its_default)
   ASSERT_FALSE(window.info().visible().empty());
   EXPECT_EQ(window.info().visible().back()->text,
             "\"Default\" was applied to " + display_name_of(*d) + " (confirmed by the device: -d)");
+}
+
+// The flash indicator's view of the Default: pending only for the target scheduled, and
+// confirmed only by the device with that CPU id reporting its settings at default.
+TEST_F(post_update_defaults_devsim, the_indicator_sees_the_default_pending_then_reported_by_its_device) {
+  defaults_watch_on_devices watch(&list);
+  read_state();
+  EXPECT_FALSE(watch.apply_scheduled("A1B2C3"));
+  EXPECT_FALSE(watch.default_confirmed("A1B2C3")) << "its settings are not the defaults yet";
+
+  post_update_default_schedule("A1B2C3");
+  EXPECT_TRUE(watch.apply_scheduled("A1B2C3"));
+  EXPECT_FALSE(watch.apply_scheduled("D4E5F6"));
+  clock.advance(1);
+  post_update_default_check();
+  drain();
+  read_state();
+  EXPECT_TRUE(watch.default_confirmed("A1B2C3"));
+  EXPECT_FALSE(watch.default_confirmed("D4E5F6")) << "no device has that CPU id";
+}
+
+// The program's Default runs the owner's action on the scheduled device; where the action
+// finds nothing to run it with, the trace says so instead of the Default passing silently.
+class defaults_by_traced_action final : public defaults_by_action {
+ public:
+  using defaults_by_action::defaults_by_action;
+  void trace(const std::string& text) override { traces.push_back(text); }
+  std::vector<std::string> traces;
+};
+
+bool g_panel_there = false;
+std::vector<int32_t> g_defaults_run;
+bool panel_default(trobot_vodudoduz_parameters& device) {
+  g_defaults_run.push_back(device.address);
+  return g_panel_there;
+}
+
+TEST_F(post_update_defaults_devsim, the_owners_action_runs_the_default_and_a_missing_panel_is_traced) {
+  for (const bool panel : {true, false}) {
+    SCOPED_TRACE(panel ? "with a panel" : "without a panel");
+    g_panel_there = panel;
+    g_defaults_run.clear();
+    defaults_by_traced_action by_action(window, &panel_default, &list);
+    by_action.default_action("A1B2C3");
+    by_action.default_action("D4E5F6");
+    EXPECT_EQ(g_defaults_run, std::vector<int32_t>{kAddress}) << "only the device with that CPU id";
+    const bool traced = std::count(by_action.traces.begin(), by_action.traces.end(),
+                                   "apply_monitor: no parameter panel to run the Default") == 1;
+    EXPECT_EQ(traced, !panel);
+  }
 }
 
 }  // namespace

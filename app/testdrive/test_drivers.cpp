@@ -1,10 +1,12 @@
-// For tests of the whole program only: VODUDODUZ_TEST_PANEL_EDIT="ADDRESS:CAPTION:VALUE"
+// For tests of the whole program only. VODUDODUZ_TEST_PANEL_EDIT="ADDRESS:CAPTION:VALUE"
 // edits one setting of a device in the parameter panel the way an operator does it, with
 // the toolkit's own mouse and key events: once the device's tree is filled, a click on its
 // button in the device bar selects it; clicks on the group headers above the row with the
 // caption open them; a click into the row's value cell opens its editor; the value is typed
 // and Enter pressed, and "Write changes" clicked where the row waits for it. At the close
 // one line tells how far it came ("vodudoduz test panel edit: ...").
+#include "app/testdrive/test_drivers.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -34,22 +36,10 @@
 #include "devices/params/group_rows.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
-#include "program/wiring/wiring.h"
 
 namespace vz {
 
-namespace {
-
-struct panel_edit_plan {
-  int32_t address = -1;
-  std::string caption;
-  std::string value;
-};
-
-std::optional<panel_edit_plan> plan_from_environment() {
-  const char* v = std::getenv("VODUDODUZ_TEST_PANEL_EDIT");
-  if (!v) return std::nullopt;
-  const std::string text = v;
+std::optional<panel_edit_plan> panel_edit_plan_from(const std::string& text) {
   const size_t first = text.find(':'), last = text.rfind(':');
   if (first == std::string::npos || last == first) return std::nullopt;
   panel_edit_plan plan;
@@ -59,6 +49,8 @@ std::optional<panel_edit_plan> plan_from_environment() {
   if (plan.address < 1 || plan.address > 254 || plan.caption.empty()) return std::nullopt;
   return plan;
 }
+
+namespace {
 
 // The row as the operator reads its caption (the grid indents it by its depth).
 tvodudoduz_parameter* row_with_caption(tvodudoduz_parameters_group& group, const std::string& caption) {
@@ -238,12 +230,6 @@ class panel_edit_driver : public QObject {
 // them (a click on Connect before the port is typed is another test). A step whose widget
 // is not there yet (a dialog still opening) is tried again for a while before it is said
 // missing.
-struct test_step {
-  int at_ms = 0;
-  QString name;
-  std::optional<QString> typed;  // a press when empty
-};
-
 bool run_step(const test_step& step) {
   if (step.typed) {
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -320,20 +306,24 @@ std::optional<test_step> type_step(const std::string& text) {
                    QString::fromStdString(text.substr(eq + 1, at - eq - 1))};
 }
 
-void steps_from_environment() {
+}  // namespace
+
+std::vector<test_step> test_steps_from(const char* presses, const char* typed) {
   std::vector<test_step> steps;
-  if (const char* v = std::getenv("VODUDODUZ_TEST_PRESS")) {
-    const std::string text = v;
+  if (presses) {
+    const std::string text = presses;
     for (size_t from = 0; from <= text.size();) {
       const size_t comma = std::min(text.find(',', from), text.size());
       if (auto step = press_step(text.substr(from, comma - from))) steps.push_back(*step);
       from = comma + 1;
     }
   }
-  if (const char* v = std::getenv("VODUDODUZ_TEST_TYPE"))
-    if (auto step = type_step(v)) steps.push_back(*step);
-  if (!steps.empty()) new test_steps(std::move(steps));
+  if (typed)
+    if (auto step = type_step(typed)) steps.push_back(*step);
+  return steps;
 }
+
+namespace {
 
 // VODUDODUZ_TEST_PAINT_TIMES=<file>: one line for every paint of the map: the monotonic
 // clock in nanoseconds as the paint ends, the painted width and height, and 1 when the
@@ -394,10 +384,12 @@ void paint_times_from_environment() {
 
 }  // namespace
 
-void wire_test_panel_edit() {
+void start_test_drivers() {
   if (test_quit_after_ms() <= 0) return;
-  if (std::optional<panel_edit_plan> plan = plan_from_environment()) new panel_edit_driver(*plan);
-  steps_from_environment();
+  if (const char* v = std::getenv("VODUDODUZ_TEST_PANEL_EDIT"))
+    if (std::optional<panel_edit_plan> plan = panel_edit_plan_from(v)) new panel_edit_driver(*plan);
+  std::vector<test_step> steps = test_steps_from(std::getenv("VODUDODUZ_TEST_PRESS"), std::getenv("VODUDODUZ_TEST_TYPE"));
+  if (!steps.empty()) new test_steps(std::move(steps));
   paint_times_from_environment();
 }
 

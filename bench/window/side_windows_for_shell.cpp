@@ -1,0 +1,17 @@
+#include "bench/window/side_windows_for_shell.h"
+
+#include "app/shell/window_registry.h"
+#include "base/device_helpers/shared_objects.h"
+#include "bench/window/benches_for_program.h"
+
+namespace vz {
+
+void side_windows_for_shell::request_monitor_check() { request_mon().check_timeout(); }
+bool side_windows_for_shell::beacon_bench_shown() { return multitest_bench_shown(); }
+void side_windows_for_shell::beacon_bench_check() { multitest_bench_check(); }
+bool side_windows_for_shell::robot_bench_shown() { return vz::robot_bench_shown(); }
+void side_windows_for_shell::robot_bench_check() { vz::robot_bench_check(); }
+void side_windows_for_shell::open_test_bench(bool selected_is_robot) { multitest_bench_open(selected_is_robot); }
+bool side_windows_for_shell::auto_map_build_shown() { return window_shown("Tsimulate_map_form"); }
+
+}  // namespace vz
