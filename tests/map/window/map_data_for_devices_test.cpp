@@ -25,8 +25,8 @@ bool shown_of_test() { return true; }
 
 TEST(map_data_for_devices, a_packs_distances_keep_receiver_sender_and_mode) {
   distance_entry entries[2] = {};
-  entries[0] = {.first = 7, .first_channel = 1, .second = 9, .second_channel = 2, .distance = 1234.5f, .zero = 0};
-  entries[1] = {.first = 20, .first_channel = 0, .second = 3, .second_channel = 3, .distance = 80.f, .zero = 1};
+  entries[0] = {.first = 7, .first_channel = 1, .second = 9, .second_channel = 2, .distance = 1234.5f, .zero = 0, .reserved = {}};
+  entries[1] = {.first = 20, .first_channel = 0, .second = 3, .second_channel = 3, .distance = 80.f, .zero = 1, .reserved = {}};
   const std::vector<range_pack_record> r = pack_records(entries, 2);
   ASSERT_EQ(r.size(), 2u);
   EXPECT_EQ((std::vector<int>{r[0].rx, r[0].rx_sub, r[0].tx, r[0].tx_sub, r[0].mode}), (std::vector<int>{7, 1, 9, 2, 0}));
@@ -53,7 +53,9 @@ TEST(map_data_for_devices, only_a_real_addresss_channel_becomes_a_table_row) {
     const int rows = table.row_count();
     link.range_channel_in_use(c.address, c.channel, true);
     EXPECT_EQ(table.row_count(), rows + (c.row ? 1 : 0));
-    if (c.row) EXPECT_GE(table.find_row(uint8_t(c.address), uint8_t(c.channel)), 0);
+    if (c.row) {
+      EXPECT_GE(table.find_row(uint8_t(c.address), uint8_t(c.channel)), 0);
+    }
   }
   link.range_channel_in_use(5, 0, false);
   EXPECT_LT(table.find_row(5, 0), 0);
