@@ -664,6 +664,11 @@ void Tvodudoduz_graph_form::once_a_second_checks() {
     messages_right_->clear_message(slot(command_message::rate_check));
   else
     messages_right_->post_message(slot(command_message::rate_check), rate, 3, kColourBrown);
+  // The right list's popup offers to switch the detection off from this line.
+  if (std::string detecting; links_.shell->beacons_autodetect_notice(detecting))
+    messages_right_->post_message(slot(command_message::beacons_autodetect), detecting, 3, kColourBlue);
+  else
+    messages_right_->clear_message(slot(command_message::beacons_autodetect));
   const std::optional<double> d = links_.status->clock_difference_ms();
   const std::string clocks = d ? clock_mismatch_text(*d, g.clock_axes_alarm_ms) : "";
   if (clocks.empty())

@@ -89,6 +89,7 @@ enum class command_message : int {
   test_unit,
   frequency_warning,
   distance_copied,
+  beacons_autodetect,
   count
 };
 

@@ -100,6 +100,8 @@ class map_window_shell {
   // The Internet reachability ping: a finished ping waits, and is handed to the events log.
   virtual bool ping_result_pending() { return false; }
   virtual void post_ping_result() {}
+  // The automatic beacon detection's line while it runs ("Auto detecting beacons").
+  virtual bool beacons_autodetect_notice(std::string&) { return false; }
 };
 
 // The parameter panel's commit countdown: typed values wait while a submap is dragged.

@@ -130,6 +130,7 @@ class shell_for_map_window : public map_window_shell {
   bool another_instance_running() override { return vz::another_instance_running(); }
   bool ping_result_pending() override { return vz::ping_result_pending(); }
   void post_ping_result() override { vz::post_ping_result(); }
+  bool beacons_autodetect_notice(std::string& text) override { return beacons_autodetect_status_text(text); }
 };
 
 class panel_for_map_window : public map_parameter_panel {

@@ -99,6 +99,11 @@ struct fake_shell : map_window_shell {
   int pings_posted = 0;
   bool ping_result_pending() override { return ping_waiting; }
   void post_ping_result() override { ++pings_posted, ping_waiting = false; }
+  bool detecting = false;
+  bool beacons_autodetect_notice(std::string& text) override {
+    if (detecting) text = "Auto detecting beacons";
+    return detecting;
+  }
 };
 
 struct fake_keys : key_state_source {
@@ -988,6 +993,22 @@ TEST_F(MapWindowTest, TypedUltrasonicFrequencyIsWarnedOnceASecond) {
   devices.frequency_typed = true;
   for (int i = 0; i < 2; ++i) form->timer_500ms_tick();
   EXPECT_TRUE(shown());
+}
+
+// The automatic beacon detection's line stands in the right list while the detection runs,
+// where its row popup offers to switch it off, and goes when it stops.
+TEST_F(MapWindowTest, TheBeaconDetectionLineStandsInTheRightListWhileItRuns) {
+  const auto in = [&](bool left) {
+    const auto texts = form->message_texts(left);
+    return std::find(texts.begin(), texts.end(), "Auto detecting beacons") != texts.end();
+  };
+  shell.detecting = true;
+  for (int i = 0; i < 2; ++i) form->timer_500ms_tick();
+  EXPECT_TRUE(in(false));
+  EXPECT_FALSE(in(true));
+  shell.detecting = false;
+  for (int i = 0; i < 2; ++i) form->timer_500ms_tick();
+  EXPECT_FALSE(in(false));
 }
 
 }  // namespace
