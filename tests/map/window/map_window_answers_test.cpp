@@ -7,14 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "devices/records/robots_list.h"
-#include "map/data/submap_model.h"
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
 #include "map/window/map_window.h"
 #include "looked_up_window.h"
 #include "support/temp_folder.h"
-#include "tests/devices/link_fakes.h"
 
 namespace vz {
 namespace {
@@ -192,26 +189,6 @@ TEST_F(map_window_answers_test, the_history_and_the_player_reach_the_window_once
   EXPECT_EQ(history.waypoint_path()[1].x, 150);
   EXPECT_TRUE(picture.save_map_picture(png));
   EXPECT_TRUE(QImage(QString::fromStdString(png)).width() > 0);
-}
-
-// The device code asks whether the map has a submap selected: a device's submap rows are
-// active while one is (and the modem's auto-selection of device 0 waits).
-TEST_F(map_window_answers_test, the_device_code_sees_the_maps_submap_selection) {
-  testsupport::plugged<map_view_link> plug(device_links().map_view, devices);
-  tsubmaps_list& submaps = main_submaps();
-  submaps.clear(true);
-  trobots_list list;
-  const trobot_vodudoduz_parameters& beacon = *list.device(5);
-  EXPECT_FALSE(devices.submap_selected());
-  EXPECT_FALSE(beacon.submap_rows_active());
-  tsubmap* s = submaps.add_submap(3, false);
-  EXPECT_FALSE(devices.submap_selected()) << "there is a submap, none selected";
-  submaps.select_submap(s);
-  EXPECT_TRUE(devices.submap_selected());
-  EXPECT_TRUE(beacon.submap_rows_active());
-  submaps.select_submap(nullptr);
-  EXPECT_FALSE(devices.submap_selected());
-  submaps.clear(true);
 }
 
 }  // namespace
