@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/device_helpers/device_type_helpers.h"
+#include "base/device_helpers/shared_objects.h"
 #include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
 #include "base/state/global_state.h"
@@ -48,6 +49,8 @@ constexpr control_bit kControl2Bits[] = {
     {6, &tdevice_rows::use_service_zones_bottom_limit, false},
     {7, &tdevice_rows::advanced_nia_mode, false},
 };
+
+constexpr int kMapMirrorBit = 5;
 
 uint8_t selected_address_byte(const trobot_vodudoduz_parameters& d) {
   trobots_list* list = list_of(d);
@@ -135,6 +138,10 @@ router_params pack_router_params(const trobot_vodudoduz_parameters& d) {
     if (on(r.*b.row) != b.inverted && r.*b.row) cw |= 1u << b.bit;
   if (is_tarnex(d) && !on(r.auto_update_rate)) cw |= 1u << 9;
   cw |= uint32_t(int_of(r.track_show_mode) & 3) << 11;
+  // The map's own modes: the whole map mirrored (bit 5) and a position shown in two
+  // submaps (bit 2).
+  if (d.map_mirror) cw |= 1u << kMapMirrorBit;
+  cw = modem_state().router_flags_with_mode(cw);
   p.flags = cw & 0x00FFFFFF;
   p.value29 = 5.0f;
   p.update_rate = is_tarnex(d) ? uint8_t(scaled(float_of(r.location_update_rate_hz), 10))
@@ -298,6 +305,12 @@ void apply_router_answer(trobot_vodudoduz_parameters& d, const router_params& p)
   take(r.architecture, (p.flags & 1) ? 2 : 0);
   for (const auto& b : kControlBits) take(r.*b.row, int32_t(((p.flags >> b.bit) & 1) != uint32_t(b.inverted)));
   take(r.track_show_mode, int32_t((p.flags >> 11) & 3));
+  // The map's modes as the modem keeps them; an RHU's block does not speak for the map.
+  if (is_device0_record(d) && !device_is_rhu(&d)) {
+    d.map_mirror = (p.flags >> kMapMirrorBit) & 1;
+    modem_state().set_from_router_flags(p.flags);
+    device_links().map_view->modem_modes_read();
+  }
   take(r.location_update_rate, int32_t(p.update_rate));
   take(r.air_temperature, p.air_temperature_c);
   take(r.window_of_averaging, int32_t(p.byte18));

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/state/stand_ins.h"
@@ -67,6 +68,9 @@ class map_view_link {
   virtual void bring_device_to_front(int32_t address) { (void)address; }
   // What the map draws of the devices may have changed: it is drawn again at its next tick.
   virtual void request_redraw() {}
+  // The modem's router answer told the map's mirror and one-or-two-submaps modes: the
+  // buttons that show them are brought up to date.
+  virtual void modem_modes_read() {}
 };
 
 class map_data_link {
@@ -143,6 +147,8 @@ class map_data_link {
 class map_view_stand_in : public map_view_link, public stand_in {
  public:
   map_view_stand_in() : stand_in("devices -> map view and map window") {}
+  // For an implementation that serves some of the calls: the name says which still stand in.
+  explicit map_view_stand_in(std::string name) : stand_in(std::move(name)) {}
   bool floor_plan_shown() override { return false; }
   bool submap_selected() override { return false; }
   void show_on_map_flag(int32_t, bool) override {}

@@ -547,6 +547,9 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   bool router_read = false;       // the first router block was read since the last stale mark
   std::string router_read_cpu;    // the short CPU-id text of the unit it was read from
   bool router_write_pending = false;
+  // Device 0: the whole map is mirrored. It travels in the router block (bit 5 of the
+  // control word) and comes back with the modem's answer.
+  bool map_mirror = false;
   bool mask_read = false;         // the devices/submaps mask, likewise
   std::string mask_read_cpu;
   int32_t submap_write_state = 0;  // a whole-list submap write: 0 none, 1 apply, 2 the modem's apply

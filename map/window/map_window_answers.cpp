@@ -5,10 +5,12 @@
 #include "base/util/mono_clock.h"
 #include "devices/records/robots_list.h"
 #include "map/data/floors_model.h"
+#include "map/data/submap_model.h"
 #include "map/editors/map_editors.h"
 #include "map/engine/map_view_transform.h"
 #include "map/engine/repaint_request.h"
 #include "map/view/device_item.h"
+#include "map/view/map_buttons.h"
 #include "map/view/polled_positions.h"
 #include "map/view/map_view.h"
 #include "map/view/map_view_links.h"
@@ -43,6 +45,8 @@ void map_window_for_devices::clear_panel_message(const std::string& text) {
 
 // A visible floor has a floor plan.
 bool map_window_for_devices::floor_plan_shown() { return floors_list().has_floorplan(); }
+
+bool map_window_for_devices::submap_selected() { return main_submaps().selected() != nullptr; }
 
 bool map_window_for_devices::stream_capture_on() {
   auto* f = form_();
@@ -111,6 +115,13 @@ int32_t map_window_for_devices::popup_device_address() {
 
 void map_window_for_devices::bring_device_to_front(int32_t address) {
   if (trobot_map_view* view = view_()) view->bring_device_to_front(address);
+}
+
+void map_window_for_devices::modem_modes_read() {
+  trobot_map_view* view = view_();
+  if (!view) return;
+  if (view->mirror_beac) view->mirror_beac->update_icon();
+  if (view->submap_m1m2) view->submap_m1m2->update_icon();
 }
 
 void map_window_for_devices::hide_device_item(int32_t address) {

@@ -35,12 +35,17 @@ int map_window_page_left(Tvodudoduz_graph_form* form, bool maps);
 // stand-in.
 class map_window_for_devices final : public map_view_stand_in {
  public:
-  map_window_for_devices(map_form_getter form, map_view_getter view) : form_(form), view_(view) {}
+  map_window_for_devices(map_form_getter form, map_view_getter view)
+      : map_view_stand_in("devices -> map view and map window: show-on-map flags, beacon hold-off"),
+        form_(form),
+        view_(view) {}
   void info_message(const std::string& text, int seconds, uint32_t colour) override;
   void left_panel_message(const std::string& text, int seconds, uint32_t colour) override;
   void right_panel_message(const std::string& text, int seconds, uint32_t colour) override;
   void clear_panel_message(const std::string& text) override;
   bool floor_plan_shown() override;
+  // The map's submaps have one selected.
+  bool submap_selected() override;
   bool stream_capture_on() override;
   bool robot_control_on() override;
   void request_redraw() override;
@@ -57,6 +62,7 @@ class map_window_for_devices final : public map_view_stand_in {
   int32_t popup_device_address() override;
   void bring_device_to_front(int32_t address) override;
   void hide_device_item(int32_t address) override;
+  void modem_modes_read() override;
 
  private:
   map_form_getter form_;

@@ -1,6 +1,7 @@
 #include "map/window/position_rules_for_map.h"
 
 #include "base/device_helpers/device_type_helpers.h"
+#include "base/device_helpers/shared_objects.h"
 #include "base/messages/messages_list.h"
 #include "base/settings/global_params.h"
 #include "devices/params/specialised_rows.h"
@@ -19,7 +20,7 @@ trobot_vodudoduz_parameters* record(trobots_list* list, int32_t address) {
 
 position_rules_for_map::position_rules_for_map(trobots_list* (*list)())
     : map_position_rules_stand_in(
-          "map view -> position rules: submap mode, pack blocking, usable positions, modem clock, assistant and AI "
+          "map view -> position rules: pack blocking, usable positions, modem clock, assistant and AI "
           "track windows, the \"Ultrasound sand\" item, the track layers"),
       list_(list) {}
 
@@ -61,6 +62,8 @@ bool position_rules_for_map::position_outputs_modem() {
   trobot_vodudoduz_parameters* zero = list ? list->device0() : nullptr;
   return zero && device_type_is_modem_hw27(zero->type_code);
 }
+
+bool position_rules_for_map::submap_mode_on() { return modem_state().submap_mode_on(); }
 
 color_t position_rules_for_map::smooth_track_colour() { return color_t(gparams().player_smooth_track_color); }
 

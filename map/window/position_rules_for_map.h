@@ -23,6 +23,8 @@ class position_rules_for_map final : public map_position_rules_stand_in {
   int32_t track_show_mode() override;
   bool inertial_fixes_accepted() override;
   bool position_outputs_modem() override;
+  // The modem's two-submaps mode, counted only while the map has more than one submap.
+  bool submap_mode_on() override;
   color_t smooth_track_colour() override;
   bool track_colour_by_profile() override;
   // The track layers keep the stand-in's answer (both shown): the setting's default would

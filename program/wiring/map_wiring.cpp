@@ -65,6 +65,7 @@
 #include "map/window/floors_for_program.h"
 #include "live/live_map_messages.h"
 #include "map/window/map_overlay_devices.h"
+#include "map/window/modem_for_map.h"
 #include "map/window/position_rules_for_map.h"
 #include "map/window/player_links_for_map.h"
 #include "robots/control/window/robot_route_for_map.h"
@@ -173,6 +174,8 @@ class map_startup : public startup_map_steps {
     p.view->links().draw_rules = &draw_rules;
     static position_rules_for_map position_rules(&robots_list);
     p.view->links().positions = &position_rules;
+    static modem_for_map modem(&robots_list);
+    p.view->links().modem = &modem;
     // Every link of the map view, read once the start-up has plugged the window's too.
     const map_view_links& l = p.view->links();
     register_link_slot(l.devices);
