@@ -12,7 +12,7 @@
 #include "app/shell/port_connection.h"
 #include "app/shell/startup.h"
 #include "app/shell/window_registry.h"
-#include "automation/commands/command_families.h"
+#include "automation/commands/stream_state_inputs_for_live.h"
 #include "base/settings/global_params.h"
 #include "base/state/message_router.h"
 #include "base/timers/action_timers.h"
@@ -20,11 +20,7 @@
 #include "devices/checks/check_links.h"
 #include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
-#include "devices/ports/port_units.h"
 #include "diagnostics/rxosc/window/usound_rx_ai_form.h"
-#include "firmware/fw_flash_indicator.h"
-#include "firmware/fw_port_hold.h"
-#include "firmware/fw_start.h"
 #include "live/imu_log/window/imu_fusion_log_window.h"
 #include "live/live_links.h"
 #include "live/live_service.h"
@@ -39,6 +35,7 @@
 #include "live/player/progress_form.h"
 #include "live/stream/fix_rate.h"
 #include "live/stream/radio_relay.h"
+#include "live/stream/stream_polling_timer.h"
 #include "live/stream/stream_processor.h"
 #include "live/stream/stream_state.h"
 #include "live/stream/stream_supervisors.h"
@@ -127,35 +124,6 @@ void wire_log_player() {
   };
 }
 
-constexpr int32_t kStreamPollingSubscriber = 32;
-constexpr int32_t kStreamPollingTimer = 7;  // 10 ms by default
-
-// The stream polling's callback stays on its timer (wherever the operator bound it) only
-// while a stream is wanted; a timer left with no callback sleeps.
-class stream_polling_on_timer final : public stream_polling_switch {
- public:
-  void set_polling(bool on) override {
-    taction_timers& timers = action_timers();
-    const taction_subscriber* s = timers.find_subscriber(kStreamPollingSubscriber);
-    taction_timer* t = s ? find_action_timer(timers, s->timer_id) : nullptr;
-    if (!t) return;
-    if (on) t->add_callback(&stream_polling);
-    else t->remove_callback(&stream_polling);
-  }
-};
-
-// COMEBACK re-reads go to the device list's records.
-class list_comeback_reads final : public comeback_device_reads {
- public:
-  void start(int32_t address, int64_t) override {
-    if (trobots_list* list = robots_list()) list->comeback_reread_start(address);
-  }
-  int32_t check(int32_t address) override {
-    trobots_list* list = robots_list();
-    return list ? list->comeback_reread_check(address) : 3;
-  }
-};
-
 // The device record's received IMU fusion log, for as long as the window lives.
 class imu_fusion_log_to_window final : public imu_fusion_log_viewer {
  public:
@@ -229,21 +197,6 @@ class pack_windows_for_live final : public live_pack_windows {
   }
 };
 
-// The modem stream state's firmware inputs come from the firmware update; the idle mark from
-// the RHU notes (a mobile beacon awake while the modem port is open).
-class stream_state_inputs_for_program final : public stream_state_inputs {
- public:
-  double idle_mark() override { return rhu_awake_rovik_since(); }
-  bool fw_update_busy() override { return vz::fw_update_busy(); }
-  bool fw_port_hold_active() override { return vz::fw_port_hold_active(); }
-  int32_t fw_flash_indicator_state() override { return flash_indicator().state(); }
-  bool fw_held_port_is_rovik_or_modem() override {
-    tport_units* units = port_units();
-    const trobot_vodudoduz_parameters* unit = units ? units->find_port_unit(fw_port_hold_port_name()) : nullptr;
-    return unit && (device_type_is_rovik(unit->type_code) || device_type_is_modem(unit->type_code));
-  }
-};
-
 // The event journal of the device code takes the live data's lines as well.
 class journal_for_live final : public live_journal {
  public:
@@ -282,7 +235,7 @@ void wire_live() {
   stream_processors().add(main_processor);
   router_set_handler(stream_data_message, &drain_main_processor);
   action_timers().subscribe(kStreamPollingTimer, &stream_polling, kStreamPollingSubscriber, "Stream polling");
-  static stream_polling_on_timer polling_switch;
+  static stream_polling_on_timer polling_switch(&action_timers, &stream_polling);
   stream_processors().set_polling_switch(&polling_switch);
   main_processor->register_stream_callbacks();
 
@@ -326,7 +279,7 @@ void wire_live() {
   live_links().journal = &journal;
   static main_stream_for_port main_stream;
   port_connection_link().live = &main_stream;
-  static stream_state_inputs_for_program stream_inputs;
+  static stream_state_inputs_for_live stream_inputs;
   stream_status().inputs = &stream_inputs;
 
   const live_link_set& l = live_links();
@@ -343,7 +296,7 @@ void wire_live() {
   note_if_stand_in(stream_status().inputs);
 
   // The trackers' needs of the device list, the IMU log window and the track curves.
-  static list_comeback_reads list_reads;
+  static list_comeback_reads list_reads(&robots_list);
   comeback_reads() = &list_reads;
   relay().links = &program_relay_links();
   note_if_stand_in(relay().links);
