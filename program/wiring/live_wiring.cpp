@@ -45,8 +45,7 @@
 #include "app/tools/ai_track_record_form.h"
 #include "map/window/map_side_windows.h"
 #include "map/window/map_window.h"
-#include "robots/control/robot_control_links.h"
-#include "robots/control/window/robot_odo_form.h"
+#include "robots/control/window/robot_window_for_live.h"
 #include "map/view/map_view.h"
 #include "live/live_map_messages.h"
 #include "map/window/readouts_for_live.h"
@@ -133,22 +132,6 @@ class imu_fusion_log_to_window final : public imu_fusion_log_viewer {
   QPointer<Timu_fusion_log_graph_form> window;
 };
 
-// A robot's telemetry from its unit's own stream reaches the robot control window.
-class robot_window_for_live final : public live_robot_window {
- public:
-  bool robot_window_visible() override {
-    Trobot_odo_form* w = robot_control_window();
-    return w && w->isVisible();
-  }
-  int32_t controlled_robot() override { return robot_control_links().map->controlled_robot(); }
-  void robot_telemetry(const robot_telemetry_sample& sample) override {
-    if (Trobot_odo_form* w = robot_control_window()) {
-      w->note_telemetry();
-      w->add_telemetry_sample(sample);
-    }
-  }
-};
-
 // The map window's stream capture button and the main window's 3D IMU view follow the
 // main port's stream.
 class capture_controls_for_live final : public live_capture_controls {
@@ -206,10 +189,7 @@ class journal_for_live final : public live_journal {
 // The port manager counts the main port's stream reader as a live link.
 class main_stream_for_port final : public port_live_data {
  public:
-  bool main_stream_active() override {
-    tstream_process_main* p = main_stream_processor();
-    return p && is_serial_stream_active_name(p->port_name().c_str()) != 0;
-  }
+  bool main_stream_active() override { return main_stream_reading(); }
 };
 
 // For tests of the whole program only: VODUDODUZ_TEST_STREAM_MS=N presses the map window's
@@ -269,7 +249,7 @@ void wire_live() {
   live_links().map = &map_with_messages;
   static readouts_for_live readouts(&current_map_view, &main_form);
   live_links().readouts = &readouts;
-  static robot_window_for_live robot_window;
+  static robot_window_for_live robot_window(&robot_control_window);
   live_links().robot_window = &robot_window;
   static capture_controls_for_live capture;
   live_links().capture = &capture;
