@@ -18,6 +18,7 @@
 #include "app/shell/main_window_links.h"
 #include "app/shell/port_connection.h"
 #include "app/shell/startup.h"
+#include "app/shell/test_picture.h"
 #include "base/queue/async_queue_db.h"
 #include "base/state/busy_predicates.h"
 #include "base/state/stand_ins.h"
@@ -192,22 +193,7 @@ void start_device_model_beats() {
     action_timers().subscribe(s.timer, s.callback, s.index, timer_subscriber_name(s.index));
   if (test_quit_after_ms() > 0) {
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &print_test_devices);
-    // VODUDODUZ_TEST_PICTURE=<file.png>: the main window's picture shortly before the close;
-    // VODUDODUZ_TEST_PICTURE_WINDOW=<object name> takes that window's instead.
-    if (const char* file = std::getenv("VODUDODUZ_TEST_PICTURE")) {
-      const std::string path = file;
-      const char* window = std::getenv("VODUDODUZ_TEST_PICTURE_WINDOW");
-      const QString name = window ? QString(window) : QString();
-      QTimer::singleShot(std::max(0, test_quit_after_ms() - 300), qApp, [path, name] {
-        QWidget* shown = main_form();
-        if (!name.isEmpty()) {
-          shown = nullptr;
-          for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == name) shown = top;
-        }
-        if (shown) shown->grab().save(QString::fromStdString(path), "PNG");
-      });
-    }
+    schedule_test_picture(test_quit_after_ms(), [] { return static_cast<QWidget*>(main_form()); });
   }
 }
 
