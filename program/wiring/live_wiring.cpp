@@ -43,6 +43,7 @@
 #include "live/trackers/comeback.h"
 #include "live/trackers/device_health.h"
 #include "app/tools/ai_track_record_form.h"
+#include "map/window/capture_controls_for_live.h"
 #include "map/window/map_side_windows.h"
 #include "map/window/map_window.h"
 #include "robots/control/window/robot_window_for_live.h"
@@ -132,38 +133,11 @@ class imu_fusion_log_to_window final : public imu_fusion_log_viewer {
   QPointer<Timu_fusion_log_graph_form> window;
 };
 
-// The map window's stream capture button and the main window's 3D IMU view follow the
-// main port's stream.
-class capture_controls_for_live final : public live_capture_controls {
- public:
-  void set_capture_button(bool down) override {
-    if (Tvodudoduz_graph_form* f = map_window_form()) f->stream_capture_button()->setChecked(down);
-  }
-  bool capture_on() override {
-    Tvodudoduz_graph_form* f = map_window_form();
-    return f && f->stream_capture_on();
-  }
-  void start_capture() override {
-    if (Tvodudoduz_graph_form* f = map_window_form()) f->start_stream_capture();
-  }
-  void mark_started_automatically() override {
-    if (Tvodudoduz_graph_form* f = map_window_form()) f->stream_auto_started = true;
-  }
-  void enable_imu_3d_item() override {
-    if (QAction* item = imu_3d_item()) item->setEnabled(true);
-  }
-  void uncheck_imu_3d_item() override {
-    if (QAction* item = imu_3d_item()) item->setChecked(false);
-  }
-  bool imu_3d_window_shown() override { return window_links().side_windows->imu_3d_window_shown(); }
-  void show_imu_3d_window(bool shown) override { window_links().side_windows->show_imu_3d_window(shown); }
-
- private:
-  static QAction* imu_3d_item() {
-    Tmainform* f = main_form();
-    return f && f->mainmenu() ? f->mainmenu()->item("imu_3d_view_item") : nullptr;
-  }
-};
+// The main window's 3D IMU view menu item, once the main window and its menu are made.
+QAction* imu_3d_item() {
+  Tmainform* f = main_form();
+  return f && f->mainmenu() ? f->mainmenu()->item("imu_3d_view_item") : nullptr;
+}
 
 // The forced beacon search window takes the beacons a modem reports found, the AI track
 // recording its track frames, the recording oscilloscope the chunks of its signals.
@@ -251,7 +225,7 @@ void wire_live() {
   live_links().readouts = &readouts;
   static robot_window_for_live robot_window(&robot_control_window);
   live_links().robot_window = &robot_window;
-  static capture_controls_for_live capture;
+  static capture_controls_for_live capture(&map_window_form, &imu_3d_item);
   live_links().capture = &capture;
   static pack_windows_for_live pack_windows;
   live_links().pack_windows = &pack_windows;
