@@ -1,10 +1,5 @@
 #include <QAction>
 #include <QPointer>
-#include <QPushButton>
-#include <QTimer>
-
-#include <cstdlib>
-
 
 #include "app/shell/main_window.h"
 #include "app/shell/main_menu.h"
@@ -50,6 +45,7 @@
 #include "map/view/map_view.h"
 #include "live/live_map_messages.h"
 #include "map/window/readouts_for_live.h"
+#include "map/window/stream_button_test_press.h"
 #include "map/window/relay_for_program.h"
 #include "program/wiring/rxosc_windows.h"
 #include "program/wiring/wiring.h"
@@ -166,18 +162,6 @@ class main_stream_for_port final : public port_live_data {
   bool main_stream_active() override { return main_stream_reading(); }
 };
 
-// For tests of the whole program only: VODUDODUZ_TEST_STREAM_MS=N presses the map window's
-// "Stream" button N ms after start, as the operator does to start the main port's stream.
-void press_stream_button_for_test() {
-  const char* v = std::getenv("VODUDODUZ_TEST_STREAM_MS");
-  if (test_quit_after_ms() <= 0 || !v) return;
-  QTimer::singleShot(std::atoi(v), [] {
-    QWidget* main = main_form();
-    auto* button = main ? main->findChild<QPushButton*>("stream_capture_button") : nullptr;
-    if (button && !button->isChecked()) button->click();
-  });
-}
-
 }  // namespace
 
 void wire_live() {
@@ -210,7 +194,7 @@ void wire_live() {
   static live_startup startup;
   start_links().live = &startup;
   wire_log_player();
-  press_stream_button_for_test();
+  press_stream_button_for_test(test_quit_after_ms(), [] { return static_cast<QWidget*>(main_form()); });
   // A received IMU fusion log (device file 135) goes to its window (73), created hidden.
   static imu_fusion_log_to_window imu_fusion_log;
   imu_fusion_log_link() = &imu_fusion_log;
