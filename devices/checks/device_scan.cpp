@@ -1,5 +1,6 @@
 // The device scan of the system check: every record once per run, sorted into the run's
 // address lists by problem, and the messages those lists become.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -10,6 +11,8 @@
 #include "base/util/mono_clock.h"
 #include "devices/checks/check_helpers.h"
 #include "devices/checks/system_check.h"
+
+#include <algorithm>
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/block_requests.h"
@@ -236,6 +239,11 @@ void tsystem_check::fusion_messages() {
                            std::to_string(d->angle_lock.level) + " degrees",
                        3, (e & address_list::kMark) ? check_colour::green : check_colour::red);
   }
+}
+
+std::vector<int32_t> tsystem_check::duplicated_list() const {
+  const int32_t count = std::clamp(duplicated_count, 0, int32_t(duplicated_addresses.size()));
+  return std::vector<int32_t>(duplicated_addresses.begin(), duplicated_addresses.begin() + count);
 }
 
 }  // namespace vz

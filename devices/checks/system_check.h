@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/messages/messages_list.h"
 #include "base/strings/string_ids.h"
@@ -153,6 +154,8 @@ class tsystem_check {
   double coordinates_hold = 0;
   int32_t duplicated_count = 0;  // published for the map window's re-address action
   std::array<int32_t, 4> duplicated_addresses{};
+  // The published duplicated addresses, in the message's order.
+  std::vector<int32_t> duplicated_list() const;
   double mf_nia_refusal_until = 0;
   bool map_upload_shown = false;
   bool blink_phase = false;

@@ -362,4 +362,10 @@ void tpolling_scheduler::high_rate_tick() {
   if (device_links().map_data->frozen_ranges_busy()) device_links().map_data->apply_next_frozen_range();
 }
 
+void rest_or_wake_fast_beats(taction_timers& timers, const tpolling_scheduler* scheduler, action_callback max_rate_beat,
+                             action_callback high_rate_beat) {
+  timers.set_resting(max_rate_beat, !(scheduler && scheduler->max_rate_has_work()));
+  timers.set_resting(high_rate_beat, !(scheduler && scheduler->high_rate_has_work()));
+}
+
 }  // namespace vz

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "base/state/stand_ins.h"
+#include "base/timers/action_timers.h"
 #include "devices/records/robots_list.h"
 
 namespace vz {
@@ -159,5 +160,11 @@ class tpolling_scheduler {
   poll_requests& requests_;
   polling_host& host_;
 };
+
+// The 10 and 50 ms beats rest while they have nothing to look at, so that a program without
+// a port does not wake a hundred times a second for nothing; with no scheduler yet (no
+// device list) both rest. Their own ticks, every 100 ms beat and the port's opening look again.
+void rest_or_wake_fast_beats(taction_timers& timers, const tpolling_scheduler* scheduler, action_callback max_rate_beat,
+                             action_callback high_rate_beat);
 
 }  // namespace vz

@@ -1118,6 +1118,11 @@ tstream_process_main*& main_processor_slot() {
 tstream_process_main* main_stream_processor() { return main_processor_slot(); }
 void set_main_stream_processor(tstream_process_main* p) { main_processor_slot() = p; }
 
+bool main_stream_reading() {
+  tstream_process_main* p = main_stream_processor();
+  return p && is_serial_stream_active_name(p->port_name().c_str()) != 0;
+}
+
 int32_t& last_fusion_rovik_address() {
   static int32_t address = 0;
   return address;

@@ -349,6 +349,9 @@ void start_port_unit_streams();
 // The main processor, or none before the wiring made it.
 tstream_process_main* main_stream_processor();
 void set_main_stream_processor(tstream_process_main* p);
+// The main processor exists and its port's channel reads: the port manager counts it as a
+// live link.
+bool main_stream_reading();
 
 // Counters of the fused-track map step (process-wide).
 struct fusion_map_counters {

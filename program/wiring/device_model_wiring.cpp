@@ -13,12 +13,12 @@
 #include <algorithm>
 #include <string>
 
-#include "automation/commands/usb_ports.h"
-#include "app/shell/gui_heartbeat.h"
+#include "automation/commands/port_notices_for_units.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_links.h"
 #include "app/shell/port_connection.h"
 #include "app/shell/startup.h"
+#include "app/shell/test_picture.h"
 #include "base/queue/async_queue_db.h"
 #include "base/state/busy_predicates.h"
 #include "base/state/stand_ins.h"
@@ -33,16 +33,13 @@
 #include "devices/polling/polling_scheduler.h"
 #include "devices/ports/port_units.h"
 #include "devices/records/robots_list.h"
-#include "live/curves/track_curves.h"
 #include "live/live_links.h"
-#include "live/stream/live_clock.h"
-#include "live/stream/time_sync.h"
 #include "live/stream/stream_supervisors.h"
 #include "live/trackers/comeback.h"
 #include "live/trackers/device_health.h"
-#include "map/view/device_item.h"
 #include "map/view/map_view.h"
 #include "map/window/floors_for_program.h"
+#include "map/window/live_for_checks.h"
 #include "live/stream/supervisor_devices.h"
 #include "program/wiring/system_check_addresses.h"
 #include "program/wiring/wiring.h"
@@ -74,44 +71,6 @@ class program_polling_host : public polling_host {
   bool firmware_window_idle() override { return !window_links().firmware->busy(); }
 };
 
-// The duplicated-addresses line goes to the map's messages; a unit back on its port
-// confirms the resets the tracker waited for on USB.
-class program_port_notices : public port_units_notices {
- public:
-  void duplicates_message(const std::string& text) override {
-    device_links().map_view->info_message(text, text.empty() ? 0 : 100500000, 0x0000FF);
-  }
-  void unit_came_back() override { reset_tracking().on_usb_units_refreshed(); }
-  bool main_port_latched() override { return port_bound_by_operator(); }
-};
-
-// What the system check asks of the live data: the tracks of mobile beacons, the modem's
-// clock offset, and the two supervisors that share its tick (the device-reset tracking and
-// the rovik stream-channel diagnosis, run here only).
-class live_for_checks : public check_live {
- public:
-  bool map_view_exists() override { return current_map_view() != nullptr; }
-  bool gui_stalled_recently() override { return vz::gui_stalled_recently(); }
-  bool track_fix_fresh(int32_t address) override { return track_curve_fix_fresh(address); }
-  void clear_track(int32_t address) override {
-    if (trobot_map_view* view = current_map_view())
-      for (int i = 0; i < trobot_map_view::kOdometryPath; ++i)
-        if (auto* path = view->track_path(i)) path->hide_source_dots(uint8_t(address));
-  }
-  void restart_heading(int32_t address) override {
-    trobot_map_view* view = current_map_view();
-    if (!view || address < 0 || address > 255) return;
-    if (auto* item = view->get_or_create_device_item(address, 0)) item->restart_heading();
-  }
-  bool time_sync_valid() override { return time_sync().time_sync_valid(); }
-  double time_sync_offset_ms() override { return time_sync().time_sync_offset_ms(); }
-  void time_sync_mark_clock_written() override { clock_drift().mark_written(pc_clock_ms()); }
-  void run_supervisors() override {
-    reset_tracking().check();
-    stream_diagnosis().run();
-  }
-};
-
 // The reset tracking beeps as a reset goes out.
 class program_reset_devices final : public list_reset_devices {
  public:
@@ -120,7 +79,7 @@ class program_reset_devices final : public list_reset_devices {
 };
 
 check_links program_check_links() {
-  static live_for_checks live;
+  static live_for_checks live(&current_map_view);
   check_links links;
   links.window = &map_window_checks();
   links.live = &live;
@@ -138,7 +97,7 @@ struct model_beats {
   item_poll_requests requests;
   program_polling_host host;
   library_port_list ports;
-  program_port_notices notices;
+  port_notices_for_units notices;
   tpolling_scheduler scheduler;
   tport_units units;
   device_model_hooks hooks;
@@ -155,39 +114,30 @@ model_beats* beats = nullptr;  // made with the device list, kept until exit
 }  // namespace
 
 std::vector<int32_t> system_check_duplicated_addresses() {
-  if (!beats) return {};
-  const tsystem_check& c = beats->check;
-  return std::vector<int32_t>(c.duplicated_addresses.begin(),
-                              c.duplicated_addresses.begin() + std::clamp(c.duplicated_count, 0, 4));
+  return beats ? beats->check.duplicated_list() : std::vector<int32_t>{};
 }
 
 namespace {
 
-void rest_or_wake_fast_beats();
+void rest_or_wake_beats();
 
 void medium_rate_beat() {
   if (beats && robots_list()) beats->scheduler.medium_rate_tick();
   poll_floors_table();
-  rest_or_wake_fast_beats();
+  rest_or_wake_beats();
 }
 void max_rate_beat() {
   if (beats && robots_list()) beats->scheduler.max_rate_tick();
-  rest_or_wake_fast_beats();
+  rest_or_wake_beats();
 }
 void high_rate_beat() {
   if (beats && robots_list()) beats->scheduler.high_rate_tick();
-  rest_or_wake_fast_beats();
+  rest_or_wake_beats();
 }
 
-// The 10 and 50 ms beats sleep while they have nothing to look at (no port open, no list
-// write of the submaps, no frozen distances waiting), so that a program without a port
-// does not wake a hundred times a second for nothing. Their own ticks, every 100 ms beat
-// and the port's opening look again.
-void rest_or_wake_fast_beats() {
-  taction_timers& timers = action_timers();
-  const bool model = beats && robots_list();
-  timers.set_resting(&max_rate_beat, !(model && beats->scheduler.max_rate_has_work()));
-  timers.set_resting(&high_rate_beat, !(model && beats->scheduler.high_rate_has_work()));
+void rest_or_wake_beats() {
+  rest_or_wake_fast_beats(action_timers(), beats && robots_list() ? &beats->scheduler : nullptr, &max_rate_beat,
+                          &high_rate_beat);
 }
 void system_status_beat() {
   if (!beats || !robots_list()) return;
@@ -243,22 +193,7 @@ void start_device_model_beats() {
     action_timers().subscribe(s.timer, s.callback, s.index, timer_subscriber_name(s.index));
   if (test_quit_after_ms() > 0) {
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &print_test_devices);
-    // VODUDODUZ_TEST_PICTURE=<file.png>: the main window's picture shortly before the close;
-    // VODUDODUZ_TEST_PICTURE_WINDOW=<object name> takes that window's instead.
-    if (const char* file = std::getenv("VODUDODUZ_TEST_PICTURE")) {
-      const std::string path = file;
-      const char* window = std::getenv("VODUDODUZ_TEST_PICTURE_WINDOW");
-      const QString name = window ? QString(window) : QString();
-      QTimer::singleShot(std::max(0, test_quit_after_ms() - 300), qApp, [path, name] {
-        QWidget* shown = main_form();
-        if (!name.isEmpty()) {
-          shown = nullptr;
-          for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == name) shown = top;
-        }
-        if (shown) shown->grab().save(QString::fromStdString(path), "PNG");
-      });
-    }
+    schedule_test_picture(test_quit_after_ms(), [] { return static_cast<QWidget*>(main_form()); });
   }
 }
 
@@ -272,13 +207,13 @@ void plug_supervisor_devices() {
 void wire_device_model_hooks() {
   add_port_opened_listener([] {
     if (beats) beats->hooks.on_port_opened(modem_port_name());
-    rest_or_wake_fast_beats();
+    rest_or_wake_beats();
   });
   add_connection_status_listener([] {
     if (beats)
       beats->hooks.on_no_port(device_links().map_view->stream_capture_on(), device_links().live->log_player_active(),
                               modem_via_udp());
-    rest_or_wake_fast_beats();
+    rest_or_wake_beats();
   });
   add_port_change_listener([] {
     if (trobots_list* l = robots_list()) l->deactivate_all();

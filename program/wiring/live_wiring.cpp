@@ -1,10 +1,5 @@
 #include <QAction>
 #include <QPointer>
-#include <QPushButton>
-#include <QTimer>
-
-#include <cstdlib>
-
 
 #include "app/shell/main_window.h"
 #include "app/shell/main_menu.h"
@@ -12,7 +7,7 @@
 #include "app/shell/port_connection.h"
 #include "app/shell/startup.h"
 #include "app/shell/window_registry.h"
-#include "automation/commands/command_families.h"
+#include "automation/commands/stream_state_inputs_for_live.h"
 #include "base/settings/global_params.h"
 #include "base/state/message_router.h"
 #include "base/timers/action_timers.h"
@@ -20,11 +15,7 @@
 #include "devices/checks/check_links.h"
 #include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
-#include "devices/ports/port_units.h"
 #include "diagnostics/rxosc/window/usound_rx_ai_form.h"
-#include "firmware/fw_flash_indicator.h"
-#include "firmware/fw_port_hold.h"
-#include "firmware/fw_start.h"
 #include "live/imu_log/window/imu_fusion_log_window.h"
 #include "live/live_links.h"
 #include "live/live_service.h"
@@ -39,6 +30,7 @@
 #include "live/player/progress_form.h"
 #include "live/stream/fix_rate.h"
 #include "live/stream/radio_relay.h"
+#include "live/stream/stream_polling_timer.h"
 #include "live/stream/stream_processor.h"
 #include "live/stream/stream_state.h"
 #include "live/stream/stream_supervisors.h"
@@ -46,13 +38,14 @@
 #include "live/trackers/comeback.h"
 #include "live/trackers/device_health.h"
 #include "app/tools/ai_track_record_form.h"
+#include "map/window/capture_controls_for_live.h"
 #include "map/window/map_side_windows.h"
 #include "map/window/map_window.h"
-#include "robots/control/robot_control_links.h"
-#include "robots/control/window/robot_odo_form.h"
+#include "robots/control/window/robot_window_for_live.h"
 #include "map/view/map_view.h"
 #include "live/live_map_messages.h"
 #include "map/window/readouts_for_live.h"
+#include "map/window/stream_button_test_press.h"
 #include "map/window/relay_for_program.h"
 #include "program/wiring/rxosc_windows.h"
 #include "program/wiring/wiring.h"
@@ -127,35 +120,6 @@ void wire_log_player() {
   };
 }
 
-constexpr int32_t kStreamPollingSubscriber = 32;
-constexpr int32_t kStreamPollingTimer = 7;  // 10 ms by default
-
-// The stream polling's callback stays on its timer (wherever the operator bound it) only
-// while a stream is wanted; a timer left with no callback sleeps.
-class stream_polling_on_timer final : public stream_polling_switch {
- public:
-  void set_polling(bool on) override {
-    taction_timers& timers = action_timers();
-    const taction_subscriber* s = timers.find_subscriber(kStreamPollingSubscriber);
-    taction_timer* t = s ? find_action_timer(timers, s->timer_id) : nullptr;
-    if (!t) return;
-    if (on) t->add_callback(&stream_polling);
-    else t->remove_callback(&stream_polling);
-  }
-};
-
-// COMEBACK re-reads go to the device list's records.
-class list_comeback_reads final : public comeback_device_reads {
- public:
-  void start(int32_t address, int64_t) override {
-    if (trobots_list* list = robots_list()) list->comeback_reread_start(address);
-  }
-  int32_t check(int32_t address) override {
-    trobots_list* list = robots_list();
-    return list ? list->comeback_reread_check(address) : 3;
-  }
-};
-
 // The device record's received IMU fusion log, for as long as the window lives.
 class imu_fusion_log_to_window final : public imu_fusion_log_viewer {
  public:
@@ -165,54 +129,11 @@ class imu_fusion_log_to_window final : public imu_fusion_log_viewer {
   QPointer<Timu_fusion_log_graph_form> window;
 };
 
-// A robot's telemetry from its unit's own stream reaches the robot control window.
-class robot_window_for_live final : public live_robot_window {
- public:
-  bool robot_window_visible() override {
-    Trobot_odo_form* w = robot_control_window();
-    return w && w->isVisible();
-  }
-  int32_t controlled_robot() override { return robot_control_links().map->controlled_robot(); }
-  void robot_telemetry(const robot_telemetry_sample& sample) override {
-    if (Trobot_odo_form* w = robot_control_window()) {
-      w->note_telemetry();
-      w->add_telemetry_sample(sample);
-    }
-  }
-};
-
-// The map window's stream capture button and the main window's 3D IMU view follow the
-// main port's stream.
-class capture_controls_for_live final : public live_capture_controls {
- public:
-  void set_capture_button(bool down) override {
-    if (Tvodudoduz_graph_form* f = map_window_form()) f->stream_capture_button()->setChecked(down);
-  }
-  bool capture_on() override {
-    Tvodudoduz_graph_form* f = map_window_form();
-    return f && f->stream_capture_on();
-  }
-  void start_capture() override {
-    if (Tvodudoduz_graph_form* f = map_window_form()) f->start_stream_capture();
-  }
-  void mark_started_automatically() override {
-    if (Tvodudoduz_graph_form* f = map_window_form()) f->stream_auto_started = true;
-  }
-  void enable_imu_3d_item() override {
-    if (QAction* item = imu_3d_item()) item->setEnabled(true);
-  }
-  void uncheck_imu_3d_item() override {
-    if (QAction* item = imu_3d_item()) item->setChecked(false);
-  }
-  bool imu_3d_window_shown() override { return window_links().side_windows->imu_3d_window_shown(); }
-  void show_imu_3d_window(bool shown) override { window_links().side_windows->show_imu_3d_window(shown); }
-
- private:
-  static QAction* imu_3d_item() {
-    Tmainform* f = main_form();
-    return f && f->mainmenu() ? f->mainmenu()->item("imu_3d_view_item") : nullptr;
-  }
-};
+// The main window's 3D IMU view menu item, once the main window and its menu are made.
+QAction* imu_3d_item() {
+  Tmainform* f = main_form();
+  return f && f->mainmenu() ? f->mainmenu()->item("imu_3d_view_item") : nullptr;
+}
 
 // The forced beacon search window takes the beacons a modem reports found, the AI track
 // recording its track frames, the recording oscilloscope the chunks of its signals.
@@ -229,21 +150,6 @@ class pack_windows_for_live final : public live_pack_windows {
   }
 };
 
-// The modem stream state's firmware inputs come from the firmware update; the idle mark from
-// the RHU notes (a mobile beacon awake while the modem port is open).
-class stream_state_inputs_for_program final : public stream_state_inputs {
- public:
-  double idle_mark() override { return rhu_awake_rovik_since(); }
-  bool fw_update_busy() override { return vz::fw_update_busy(); }
-  bool fw_port_hold_active() override { return vz::fw_port_hold_active(); }
-  int32_t fw_flash_indicator_state() override { return flash_indicator().state(); }
-  bool fw_held_port_is_rovik_or_modem() override {
-    tport_units* units = port_units();
-    const trobot_vodudoduz_parameters* unit = units ? units->find_port_unit(fw_port_hold_port_name()) : nullptr;
-    return unit && (device_type_is_rovik(unit->type_code) || device_type_is_modem(unit->type_code));
-  }
-};
-
 // The event journal of the device code takes the live data's lines as well.
 class journal_for_live final : public live_journal {
  public:
@@ -253,23 +159,8 @@ class journal_for_live final : public live_journal {
 // The port manager counts the main port's stream reader as a live link.
 class main_stream_for_port final : public port_live_data {
  public:
-  bool main_stream_active() override {
-    tstream_process_main* p = main_stream_processor();
-    return p && is_serial_stream_active_name(p->port_name().c_str()) != 0;
-  }
+  bool main_stream_active() override { return main_stream_reading(); }
 };
-
-// For tests of the whole program only: VODUDODUZ_TEST_STREAM_MS=N presses the map window's
-// "Stream" button N ms after start, as the operator does to start the main port's stream.
-void press_stream_button_for_test() {
-  const char* v = std::getenv("VODUDODUZ_TEST_STREAM_MS");
-  if (test_quit_after_ms() <= 0 || !v) return;
-  QTimer::singleShot(std::atoi(v), [] {
-    QWidget* main = main_form();
-    auto* button = main ? main->findChild<QPushButton*>("stream_capture_button") : nullptr;
-    if (button && !button->isChecked()) button->click();
-  });
-}
 
 }  // namespace
 
@@ -282,7 +173,7 @@ void wire_live() {
   stream_processors().add(main_processor);
   router_set_handler(stream_data_message, &drain_main_processor);
   action_timers().subscribe(kStreamPollingTimer, &stream_polling, kStreamPollingSubscriber, "Stream polling");
-  static stream_polling_on_timer polling_switch;
+  static stream_polling_on_timer polling_switch(&action_timers, &stream_polling);
   stream_processors().set_polling_switch(&polling_switch);
   main_processor->register_stream_callbacks();
 
@@ -303,7 +194,7 @@ void wire_live() {
   static live_startup startup;
   start_links().live = &startup;
   wire_log_player();
-  press_stream_button_for_test();
+  press_stream_button_for_test(test_quit_after_ms(), [] { return static_cast<QWidget*>(main_form()); });
   // A received IMU fusion log (device file 135) goes to its window (73), created hidden.
   static imu_fusion_log_to_window imu_fusion_log;
   imu_fusion_log_link() = &imu_fusion_log;
@@ -316,9 +207,9 @@ void wire_live() {
   live_links().map = &map_with_messages;
   static readouts_for_live readouts(&current_map_view, &main_form);
   live_links().readouts = &readouts;
-  static robot_window_for_live robot_window;
+  static robot_window_for_live robot_window(&robot_control_window);
   live_links().robot_window = &robot_window;
-  static capture_controls_for_live capture;
+  static capture_controls_for_live capture(&map_window_form, &imu_3d_item);
   live_links().capture = &capture;
   static pack_windows_for_live pack_windows;
   live_links().pack_windows = &pack_windows;
@@ -326,7 +217,7 @@ void wire_live() {
   live_links().journal = &journal;
   static main_stream_for_port main_stream;
   port_connection_link().live = &main_stream;
-  static stream_state_inputs_for_program stream_inputs;
+  static stream_state_inputs_for_live stream_inputs;
   stream_status().inputs = &stream_inputs;
 
   const live_link_set& l = live_links();
@@ -343,7 +234,7 @@ void wire_live() {
   note_if_stand_in(stream_status().inputs);
 
   // The trackers' needs of the device list, the IMU log window and the track curves.
-  static list_comeback_reads list_reads;
+  static list_comeback_reads list_reads(&robots_list);
   comeback_reads() = &list_reads;
   relay().links = &program_relay_links();
   note_if_stand_in(relay().links);

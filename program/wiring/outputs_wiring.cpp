@@ -12,6 +12,7 @@
 #include "base/settings/global_params.h"
 #include "live/live_links.h"
 #include "live/outputs/data_outputs.h"
+#include "live/outputs/modem_port_on_shell.h"
 #include "live/outputs/outputs_for_live.h"
 #include "live/outputs/udp_server_book.h"
 #include "live/stream/live_figures_for_shell.h"
@@ -25,20 +26,11 @@ namespace {
 udp_server_book g_server_book;
 std::unique_ptr<data_outputs> g_outputs;
 
-// The modem port as the status bar's port menu handles it.
-class shell_modem_port : public udp_modem_port {
- public:
-  bool modem_via_udp() override { return vz::modem_via_udp(); }
-  void port_menu_choose(int32_t tag) override { vz::port_menu_choose(tag); }
-  // Choosing the selected modem again reopens the port with its edited address.
-  void reopen_modem_port() override { vz::port_menu_choose(kPortTagUdpFirst + gparams().udp_modem_sel); }
-};
-shell_modem_port g_modem_port;
-
 data_outputs& outputs() {
   if (!g_outputs) {
+    static modem_port_on_shell modem_port(gparams(), &port_menu_choose, &modem_via_udp);
     g_outputs = std::make_unique<data_outputs>(gparams(), global_params_path(), g_server_book, nullptr,
-                                               g_modem_port);
+                                               modem_port);
     g_outputs->set_notice_hook(&post_output_notice);
     // Senders and servers end and are joined while the application and its windows exist.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { g_outputs.reset(); });

@@ -268,11 +268,16 @@ TEST_F(system_check_test, duplicated_addresses_are_published_in_plain_text) {
                        "Beacons with duplicated address: n0, n4 - units a/b below, right-click to re-address"));
   EXPECT_TRUE(contains(left_texts(), "Beacons too close: modem, n4. Place beacons at least 2 meters from modem"));
   EXPECT_EQ(check.duplicated_count, 2);
-  EXPECT_EQ(check.duplicated_addresses[1], 4);
+  EXPECT_EQ(check.duplicated_list(), (std::vector<int32_t>{0, 4}));
   d0.duplicate_address_flag = false;
   list.device(4)->duplicate_address_flag = false;
   check.run();  // an empty list takes its message away at once
   EXPECT_FALSE(contains(left_texts(), "duplicated address"));
+  EXPECT_TRUE(check.duplicated_list().empty());
+  // The re-address action takes the first four.
+  for (int32_t a : {3, 5, 6, 7, 9, 10}) device(a, kBeacon).duplicate_address_flag = true;
+  check.run();
+  EXPECT_EQ(check.duplicated_list(), (std::vector<int32_t>{3, 5, 6, 7}));
 }
 
 // With no device awake, ten seconds later the map's tracks are cleared on every run.

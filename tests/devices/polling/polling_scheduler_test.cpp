@@ -451,11 +451,21 @@ TEST_F(polling, the_10ms_beat_feeds_the_accelerometer_chart_and_the_turbo_gyrosc
   device_links().diagnostics = saved;
 }
 
+namespace {
+// The fast beats' callbacks as their timers know them (different bodies: distinct addresses).
+int g_max_beats = 0, g_high_beats = 0;
+void max_beat() { ++g_max_beats; }
+void high_beat() { ++g_high_beats; }
+}  // namespace
+
 // The 10 and 50 ms beats sleep while they have nothing to look at: the 10 ms beat needs
 // the port; the 50 ms beat a submap the map asks for (with the port), a running list
 // write of the submaps or frozen distances waiting, and nothing while a firmware write
 // runs.
 TEST_F(polling, the_fast_beats_have_work_only_with_the_port_or_their_own_jobs) {
+  taction_timers timers;
+  ASSERT_TRUE(timers.subscribe(7, &max_beat, 33, "max"));
+  ASSERT_TRUE(timers.subscribe(8, &high_beat, 34, "high"));
   struct frozen_waiting : map_data_stand_in {
     bool busy = false;
     bool frozen_ranges_busy() override { return busy; }
@@ -493,9 +503,18 @@ TEST_F(polling, the_fast_beats_have_work_only_with_the_port_or_their_own_jobs) {
     host.firmware_idle = r.firmware_idle;
     EXPECT_EQ(scheduler.max_rate_has_work(), r.max_rate);
     EXPECT_EQ(scheduler.high_rate_has_work(), r.high_rate);
+    // A beat without work rests on its timer, one with work is awake.
+    rest_or_wake_fast_beats(timers, &scheduler, &max_beat, &high_beat);
+    EXPECT_EQ(timers.resting(&max_beat), !r.max_rate);
+    EXPECT_EQ(timers.resting(&high_beat), !r.high_rate);
     // A beat without work starts nothing.
     requests.log.clear();
     scheduler.max_rate_tick();
     if (!r.max_rate) EXPECT_TRUE(requests.log.empty());
   }
+  // No scheduler yet (no device list): both rest, whatever the port.
+  requests.port_open = true;
+  rest_or_wake_fast_beats(timers, nullptr, &max_beat, &high_beat);
+  EXPECT_TRUE(timers.resting(&max_beat));
+  EXPECT_TRUE(timers.resting(&high_beat));
 }

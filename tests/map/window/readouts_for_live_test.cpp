@@ -9,27 +9,17 @@
 
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
-#include "support/qt_gui_app.h"
+#include "support/looked_up_map_view.h"
 
 using namespace vz;
 
 namespace {
 
-trobot_map_view* g_view = nullptr;
-trobot_map_view* the_view() { return g_view; }
 Tmainform* no_main_window() { return nullptr; }
 
-class readouts_for_live_test : public ::testing::Test {
+class readouts_for_live_test : public testsupport::looked_up_map_view {
  protected:
-  void SetUp() override {
-    testsupport::qt_gui_app();
-    view = std::make_unique<trobot_map_view>();
-    view->create_map_items();
-    g_view = view.get();
-  }
-  void TearDown() override { g_view = nullptr; }
-  std::unique_ptr<trobot_map_view> view;
-  readouts_for_live readouts{&the_view, &no_main_window};
+  readouts_for_live readouts{&view_getter, &no_main_window};
 };
 
 TEST_F(readouts_for_live_test, the_item_of_the_address_takes_the_readouts) {
@@ -68,9 +58,9 @@ TEST_F(readouts_for_live_test, no_item_outside_the_addresses_or_without_a_view) 
     EXPECT_EQ(view->find_device_item(address), nullptr);
   }
   EXPECT_TRUE(view->device_items_in_draw_order().empty());
-  g_view = nullptr;
+  hide_view();
   readouts.set_item_telemetry(7, 3300, -61);
-  g_view = view.get();
+  show_view();
   EXPECT_EQ(view->find_device_item(7), nullptr);
 }
 
