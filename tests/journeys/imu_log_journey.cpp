@@ -22,6 +22,8 @@
 #include "diagnostics/imupp/window/imu_log_form.h"
 #include "journeys/journey.h"
 #include "journeys/waiting.h"
+#include "map/view/map_view.h"
+#include "map/view/track_dots.h"
 #include "support/doc_picture.h"
 
 namespace {
@@ -113,7 +115,12 @@ TEST(journey, imu_log_window_records_pauses_and_runs_its_search_onto_the_map) {
     // The final track (orange: the selected beacon) is on the map.
     d.run_for(500);
     const QImage map = d.map_image()->grab().toImage();
-    EXPECT_GT(pixels_like(map, qRgb(0xDC, 0x58, 0x01)), orange_before + 20);
+    vz::trobot_map_view* view = vz::current_map_view();
+    vz::tdrawitem_dotted_path* imu_path = view ? view->track_path(vz::trobot_map_view::kImuPath) : nullptr;
+    const QPoint beacon = d.map_item(7);
+    EXPECT_GT(pixels_like(map, qRgb(0xDC, 0x58, 0x01)), orange_before + 20)
+        << "IMU track dots: " << (imu_path ? int(imu_path->record_count()) : -1) << "; beacon 7 drawn at " << beacon.x()
+        << "," << beacon.y() << " on a map of " << map.width() << "x" << map.height();
   });
   EXPECT_EQ(rc, 0);
 }

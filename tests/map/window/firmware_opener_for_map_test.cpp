@@ -27,7 +27,9 @@ TEST(firmware_opener_for_map, the_wizard_opens_for_the_device_at_the_address_and
     g_opened.clear();
     opener.open_for_device(r.address);
     ASSERT_EQ(g_opened.size(), r.opens ? 1u : 0u);
-    if (r.opens) EXPECT_EQ(g_opened[0], list.device(r.address));
+    if (r.opens) {
+      EXPECT_EQ(g_opened[0], list.device(r.address));
+    }
   }
   g_list = nullptr;
   g_opened.clear();
