@@ -12,6 +12,7 @@
 #include "map/view/map_view.h"
 #include "map/window/map_window.h"
 #include "looked_up_window.h"
+#include "support/qt_app.h"
 
 namespace vz {
 namespace {
@@ -23,6 +24,8 @@ QAction* item_of_test() { return g_item; }
 
 class capture_controls_for_live_test : public ::testing::Test {
  protected:
+  // A test run alone has made no application yet, and the item needs one.
+  capture_controls_for_live_test() { testsupport::qt_app(); }
   ~capture_controls_for_live_test() override {
     maptest::drop_looked_up_window(form);
     g_item = nullptr;
