@@ -8,10 +8,14 @@
 
 #include <sstream>
 
+#include "base/messages/messages_list.h"
+#include "devices/params/specialised_rows.h"
 #include "devices/records/device_record.h"
 #include "journeys/journey.h"
 #include "journeys/waiting.h"
+#include "map/view/device_item.h"
 #include "map/view/map_view.h"
+#include "map/view/track_dots.h"
 #include "map/window/map_window.h"
 
 namespace {
@@ -113,6 +117,50 @@ TEST(journey, every_map_item_and_device_button_takes_left_and_right_clicks) {
     // The map goes on drawing the stream after all of it.
     const QPoint before = d.map_item(7);
     EXPECT_TRUE(d.wait_until([&] { return moved_from(d, 7, before); }, 15000)) << device_story(d, 7);
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+
+// The map's position rules on the running program's streamed positions: with device 0's
+// tracking quality threshold above what devsim's quality records say and "High quality
+// dots only", the mobile beacon is hidden and its track stops; at threshold 0 it shows and
+// the track grows again. A hold set on the beacon keeps its item where it was until the
+// hold has passed.
+TEST(journey, the_quality_threshold_and_the_hold_decide_what_the_streamed_beacon_draws) {
+  journey::run_options o = stream_network();
+  o.devsim_args.back() = "positions,beacons,quality";
+  const int rc = journey::run_program_with(o, [&](journey::driver& d) {
+    stream_on(d);
+    ASSERT_TRUE(d.wait_until([&] { return !d.map_item(7).isNull(); }, 30000));
+    vz::trobot_vodudoduz_parameters* zero = d.device(0);
+    ASSERT_NE(zero, nullptr);
+    ASSERT_NE(zero->rows.tracking_quality_threshold, nullptr);
+    ASSERT_NE(zero->rows.track_show_mode, nullptr);
+    vz::trobot_map_view* view = vz::current_map_view();
+    vz::tdrawitem_ultrasound_beacon_calc* item = view->find_device_item(7);
+    vz::tdrawitem_dotted_path* track = view->track_path(0);
+    ASSERT_TRUE(item && track);
+
+    // devsim's quality records say 80 to 99 per cent.
+    zero->rows.tracking_quality_threshold->set_value(100);
+    zero->rows.track_show_mode->set_value(1);
+    EXPECT_TRUE(d.wait_until([&] { return item->position_hidden; }, 5000)) << "a weak fix still shows its beacon";
+    const size_t weak_from = track->record_count();
+    d.run_for(1500);
+    EXPECT_EQ(track->record_count(), weak_from) << "weak fixes left dots";
+
+    zero->rows.tracking_quality_threshold->set_value(0);
+    EXPECT_TRUE(d.wait_until([&] { return !item->position_hidden && track->record_count() > weak_from + 2; }, 8000))
+        << "dots " << track->record_count() << " from " << weak_from;
+
+    const vz::tvector_3d held = item->map_position();
+    d.device(7)->tracking_hold_until = vz::messages_clock()() + 2.0 / 86400;
+    d.run_for(1000);
+    EXPECT_EQ(item->map_position().x, held.x) << "the hold let the beacon move";
+    EXPECT_EQ(item->map_position().y, held.y);
+    EXPECT_TRUE(d.wait_until([&] { const vz::tvector_3d p = item->map_position(); return p.x != held.x || p.y != held.y; }, 5000))
+        << "the beacon stays after its hold";
   });
   EXPECT_EQ(rc, 0);
 }
