@@ -18,6 +18,8 @@ TEST(submap_selection_for_devices, the_device_code_sees_the_maps_submap_selectio
   testsupport::plugged<map_view_link> plug(device_links().map_view, window);
   tsubmaps_list& submaps = main_submaps();
   submaps.clear(true);
+  // An add command another test left pending would select the next submap added.
+  submaps.add_command_time = 0;
   trobots_list list;
   const trobot_vodudoduz_parameters& beacon = *list.device(5);
   EXPECT_FALSE(window.submap_selected());
