@@ -1,11 +1,7 @@
-// The firmware write in the program: what the device code, the live data and the main
-// window ask of it, and the busy predicates it registers. The window-side answers (busy,
-// the port time-out check on timer 1) are put over the main window's firmware link; its
-// other answers (the flash band, the window itself) stay with whatever was plugged there.
-#include <QFont>
-
+// The firmware write in the program: what the device code and the live data ask of it, and
+// the busy predicates it registers. The main window's firmware link (busy, the port
+// time-out check, the flash band, the window) is the firmware window's own view.
 #include "app/shell/control_handover.h"
-#include "app/shell/main_window_links.h"
 #include "base/device_helpers/device_type_helpers.h"
 #include "devices/links/device_links.h"
 #include "firmware/firmware_verification.h"
@@ -17,7 +13,6 @@
 #include "firmware/fw_start.h"
 #include "firmware/fw_two_stage.h"
 #include "live/live_links.h"
-#include "program/wiring/firmware_view_relay.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -40,13 +35,6 @@ class program_firmware_link : public firmware_link {
 class program_port_holds : public live_port_holds {
  public:
   bool port_held(const std::string& port) override { return fw_port_hold_is_port(port); }
-};
-
-class firmware_write_view final : public firmware_view_relay {
- public:
-  using firmware_view_relay::firmware_view_relay;
-  bool busy() override { return fw_update_busy(); }
-  void com_timeouts_check() override { fw_com_timeouts_check(); }
 };
 
 // The port hand-over waits while an update runs, as either of the two tests sees it.
@@ -97,8 +85,6 @@ void wire_firmware_write() {
   device_links().firmware = &devices_side;
   static program_port_holds holds;
   live_links().port_holds = &holds;
-  static firmware_write_view view(*window_links().firmware);
-  window_links().firmware = &view;
   static update_for_handover handover;
   control_handover().links.firmware = &handover;
   fw_register_busy_predicates();
