@@ -32,6 +32,8 @@ void mark_radio_block_for_write(trobot_vodudoduz_parameters& device, tradio_sett
 bool read_router_params(trobot_vodudoduz_parameters& device);
 bool write_router_params(trobot_vodudoduz_parameters& device, bool allow_tarnex, bool notify);
 bool write_router_params2(trobot_vodudoduz_parameters& device, bool frequency_group, bool notify);
+// The triple-cases switch's listener: the operator's change (flag set) goes to device 0.
+void write_router_params_hook(bool flag);
 // Why the last write_router_params refused; empty after a successful queueing.
 const std::string& router_write_refusal();
 // The map's frame (origin, X-axis and third beacon) pinned for device 0's next router
@@ -154,6 +156,10 @@ class network_submaps {
   }
   // A device took the position and height block of a submap.
   virtual void ext_params_written(uint8_t address, uint8_t number) { (void)address, (void)number; }
+  // The whole map is frozen: the router block tells the modem, and the modem's answer
+  // tells the map.
+  virtual bool map_frozen() { return false; }
+  virtual void set_map_frozen_from_modem(bool frozen) { (void)frozen; }
 };
 network_submaps*& network_submaps_link();
 

@@ -10,12 +10,14 @@
 #include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
 #include "base/state/global_state.h"
+#include "base/util/switches.h"
 #include "devices/blocks/main_modem_guard.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_gates.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/device_record.h"
+#include "devices/records/list_rows.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/block_requests.h"
 
@@ -51,6 +53,14 @@ constexpr control_bit kControl2Bits[] = {
 };
 
 constexpr int kMapMirrorBit = 5;
+// What the modem keeps for every station of the network: the main menu's triple cases,
+// the device list's two map visibility rows (set when hidden) and the whole map's freeze.
+constexpr int kTripleCasesBit = 7;
+constexpr int kBeaconsHiddenBit = 13;
+constexpr int kZonesHiddenBit = 14;
+constexpr int kMapFrozenBit = 15;
+
+bool bit(uint32_t word, int n) { return (word >> n) & 1; }
 
 uint8_t selected_address_byte(const trobot_vodudoduz_parameters& d) {
   trobots_list* list = list_of(d);
@@ -142,6 +152,13 @@ router_params pack_router_params(const trobot_vodudoduz_parameters& d) {
   // submaps (bit 2).
   if (d.map_mirror) cw |= 1u << kMapMirrorBit;
   cw = modem_state().router_flags_with_mode(cw);
+  if (triple_cases()) cw |= 1u << kTripleCasesBit;
+  if (const trobots_list* list = list_of(d)) {
+    const tlist_rows& l = list->list_rows();
+    if (l.beacons_visible && !on(l.beacons_visible)) cw |= 1u << kBeaconsHiddenBit;
+    if (l.zones_visible && !on(l.zones_visible)) cw |= 1u << kZonesHiddenBit;
+  }
+  if (network_submaps_link()->map_frozen()) cw |= 1u << kMapFrozenBit;
   p.flags = cw & 0x00FFFFFF;
   p.value29 = 5.0f;
   p.update_rate = is_tarnex(d) ? uint8_t(scaled(float_of(r.location_update_rate_hz), 10))
@@ -269,6 +286,11 @@ bool write_router_params(trobot_vodudoduz_parameters& d, bool allow_tarnex, bool
   return false;
 }
 
+void write_router_params_hook(bool flag) {
+  if (!flag) return;
+  if (trobots_list* list = robots_list()) write_router_params(*list->device0(), false, false);
+}
+
 bool write_router_params2(trobot_vodudoduz_parameters& d, bool frequency_group, bool notify) {
   if (!app_running() || !link_ready()) return false;
   if (!is_device0_record(d) && !is_ext_unit(&d)) return false;
@@ -307,8 +329,15 @@ void apply_router_answer(trobot_vodudoduz_parameters& d, const router_params& p)
   take(r.track_show_mode, int32_t((p.flags >> 11) & 3));
   // The map's modes as the modem keeps them; an RHU's block does not speak for the map.
   if (is_device0_record(d) && !device_is_rhu(&d)) {
-    d.map_mirror = (p.flags >> kMapMirrorBit) & 1;
+    d.map_mirror = bit(p.flags, kMapMirrorBit);
     modem_state().set_from_router_flags(p.flags);
+    // Not the operator's change: nothing is written back.
+    set_triple_cases(bit(p.flags, kTripleCasesBit), false);
+    if (trobots_list* list = list_of(d)) {
+      take(list->list_rows().beacons_visible, int32_t(!bit(p.flags, kBeaconsHiddenBit)));
+      take(list->list_rows().zones_visible, int32_t(!bit(p.flags, kZonesHiddenBit)));
+    }
+    network_submaps_link()->set_map_frozen_from_modem(bit(p.flags, kMapFrozenBit));
     device_links().map_view->modem_modes_read();
   }
   take(r.location_update_rate, int32_t(p.update_rate));

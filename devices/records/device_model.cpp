@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "base/strings/string_table.h"
+#include "base/util/switches.h"
 
+#include "devices/blocks/network_blocks.h"
 #include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/block_requests.h"
@@ -30,6 +32,7 @@ trobots_list& device_model_start() {
   static trobots_list* list = [] {
     auto* made = new trobots_list();
     language_updaters().add(std::make_unique<trobots_list_lang_updator>());
+    add_triple_cases_listener([](bool, bool user_change) { write_router_params_hook(user_change); });
     trobot_vodudoduz_parameters* main_unit = made->device0();
     main_unit->retranslator_mode = true;
     main_unit->active = true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/state/stand_ins.h"
+#include "base/util/switches.h"
 #include "map/engine/map_view_transform.h"
 #include "map/view/map_view_links.h"
 #include "map/window/sensor_panel.h"
@@ -48,11 +49,11 @@ class overlays_for_map : public status_overlay_source, public stand_in {
 class draw_rules_for_map : public map_draw_rules, public stand_in {
  public:
   draw_rules_for_map()
-      : stand_in("map view -> drawing modes: coordinate decimals, triple cases, hidden addresses, RHU, "
-                 "serial stream, robot display level") {}
+      : stand_in("map view -> drawing modes: coordinate decimals, hidden addresses, RHU, serial stream, "
+                 "robot display level") {}
   bool tarnex_system() override;
   bool highres_mode() override { return false; }
-  bool triple_cases_on() override { return false; }
+  bool triple_cases_on() override { return triple_cases(); }
   bool hidden_by_window(int32_t) override { return false; }
   bool rhu_active() override { return false; }
   // The map window's mobile-beacon view 2 shows the sleeping ones.

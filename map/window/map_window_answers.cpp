@@ -118,6 +118,8 @@ void map_window_for_devices::bring_device_to_front(int32_t address) {
 }
 
 void map_window_for_devices::modem_modes_read() {
+  // The freeze and the visibility switches may have changed with the modem's answer.
+  if (auto* f = form_()) f->repaint_requested = true;
   trobot_map_view* view = view_();
   if (!view) return;
   if (view->mirror_beac) view->mirror_beac->update_icon();

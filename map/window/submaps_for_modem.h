@@ -69,6 +69,10 @@ class submaps_for_modem final : public network_submaps {
   answer_result apply_params(const submap_params& record) override;
   void params_written(uint8_t number) override;
   void mark_all_members_changed() override { mark_all_member_heights_for_write(list_); }
+  bool map_frozen() override { return list_.map_frozen(); }
+  // Only the flag: the freeze's log lines, robot stop and new position log are the
+  // operator's press, not the modem's report.
+  void set_map_frozen_from_modem(bool frozen) override { list_.set_map_frozen_flag(frozen); }
 
  private:
   tsubmaps_list& list_;

@@ -9,6 +9,9 @@
 #include <sstream>
 
 #include "base/messages/messages_list.h"
+#include "base/state/global_state.h"
+#include "base/util/switches.h"
+#include "devices/blocks/network_blocks.h"
 #include "devices/params/specialised_rows.h"
 #include "devices/records/device_record.h"
 #include "journeys/journey.h"
@@ -121,6 +124,45 @@ TEST(journey, every_map_item_and_device_button_takes_left_and_right_clicks) {
   EXPECT_EQ(rc, 0);
 }
 
+
+// Bit 7 of the control word in the last router block devsim's modem took, -1 when it took
+// none ("<address>:5000:<hex>" among devsim's writes; bits 0..7 are the block's byte 28).
+int last_router_triple_cases(const std::string& writes) {
+  const std::string head = " 255:5000:";
+  const size_t at = writes.rfind(head);
+  if (at == std::string::npos) return -1;
+  const size_t byte28 = at + head.size() + 28 * 2;
+  if (byte28 + 2 > writes.size()) return -1;
+  return (std::stoi(writes.substr(byte28, 2), nullptr, 16) >> 7) & 1;
+}
+
+// "Cases of triples coordinates" (an administrator's item of the Tools menu) is a switch the
+// modem keeps for every station: each click goes to the modem in its router block, and the
+// item's check shows the switch.
+TEST(journey, the_triple_cases_item_goes_to_the_modem_in_its_router_block) {
+  // A modem that reports its CPU id, as a real one does: the program writes no router block
+  // to a unit it cannot tell from another.
+  journey::run_options o;
+  o.devsim_args << "--cpu-id" << "0A1B2C3D4E5F60718293A4B5";
+  const int rc = journey::run_program_with(o, [&](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.device(0) && d.device(0)->router_read; }, 30000)) << "the router block read";
+    vz::set_interface_mode_value(2);
+    vz::apply_interface_mode(2);
+    QAction* item = d.menu_item("Cases of triples coordinates");
+    ASSERT_NE(item, nullptr);
+    for (const int expected : {1, 0}) {
+      SCOPED_TRACE(expected);
+      EXPECT_TRUE(d.click_menu_item(item));
+      EXPECT_EQ(vz::triple_cases(), expected == 1);
+      EXPECT_EQ(item->isChecked(), expected == 1);
+      EXPECT_TRUE(d.wait_until([&] { return last_router_triple_cases(d.devsim_writes()) == expected; }, 10000))
+          << "devsim: " << d.devsim_writes() << "; the write's refusal: \"" << vz::router_write_refusal() << "\"";
+    }
+    vz::set_interface_mode_value(0);
+    vz::apply_interface_mode(0);
+  });
+  EXPECT_EQ(rc, 0);
+}
 
 // The map's position rules on the running program's streamed positions: with device 0's
 // tracking quality threshold above what devsim's quality records say and "High quality

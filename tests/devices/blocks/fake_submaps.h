@@ -28,7 +28,11 @@ class fake_submaps : public vz::network_submaps {
     heights.push_back({address, n, height_m});
   }
 
+  bool map_frozen() override { return frozen; }
+  void set_map_frozen_from_modem(bool on) override { frozen = on; }
+
   std::map<uint8_t, uint8_t> states;
+  bool frozen = false;
   bool writing = false;
   bool added_reported = false;
   std::vector<uint8_t> to_read;

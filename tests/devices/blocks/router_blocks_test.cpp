@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "base/util/bytes.h"
+#include "base/util/switches.h"
+#include "devices/records/list_rows.h"
 #include "devices/blocks/network_fixture.h"
 #include "devices/requests/block_requests.h"
 
@@ -13,6 +15,10 @@ using namespace vz;
 namespace {
 
 constexpr uint16_t kRouterRegister = 0x5000;
+// Where the modem keeps the control word's bits 0..7 and 8..15 in its block.
+constexpr size_t kControlLowByte = 28, kControlMidByte = 19;
+constexpr uint8_t kTripleCases = 0x80;                                          // bit 7
+constexpr uint8_t kBeaconsHidden = 0x20, kZonesHidden = 0x40, kFrozen = 0x80;  // bits 13..15
 
 }  // namespace
 
@@ -166,4 +172,80 @@ TEST_F(router_blocks, answers_change_only_what_they_may) {
   second.second_bytes8[6] = 0xA5;
   apply_router_answer(*d0, second);
   EXPECT_EQ(r.no_data_beacon_remove_timeout->value(), 77);
+}
+
+// The map switches the modem keeps for every station travel in the control word: the main
+// menu's triple cases, the device list's two map visibility rows (sent when hidden) and the
+// whole map's freeze; the triple-cases listener writes only an operator's change.
+TEST_F(router_blocks, the_map_switches_travel_in_the_control_word) {
+  tlist_rows& l = list.list_rows();
+  ASSERT_TRUE(l.beacons_visible && l.zones_visible);
+  struct row {
+    const char* name;
+    bool triple, beacons, zones, frozen;
+    uint8_t low, mid;
+  };
+  const row rows[] = {
+      {"all as a fresh map", false, true, true, false, 0, 0},
+      {"triple cases", true, true, true, false, kTripleCases, 0},
+      {"beacons hidden", false, false, true, false, 0, kBeaconsHidden},
+      {"zones hidden", false, true, false, false, 0, kZonesHidden},
+      {"map frozen", false, true, true, true, 0, kFrozen},
+      {"all of them", true, false, false, true, kTripleCases, kBeaconsHidden | kZonesHidden | kFrozen},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    read_once();
+    set_triple_cases(r.triple, false);
+    l.beacons_visible->set_enabled(r.beacons);
+    l.zones_visible->set_enabled(r.zones);
+    submaps.frozen = r.frozen;
+    write_router_params_hook(false);  // not the operator's change: nothing goes out
+    EXPECT_FALSE(d0->request<trobot_async_router_params_write>().is_queued());
+    write_router_params_hook(true);
+    EXPECT_TRUE(d0->request<trobot_async_router_params_write>().is_queued());
+    drain();
+    const std::vector<uint8_t> block = sim.net.modem().get_register(kRouterRegister);
+    ASSERT_GT(block.size(), kControlLowByte);
+    EXPECT_EQ(block[kControlLowByte] & kTripleCases, r.low);
+    EXPECT_EQ(block[kControlMidByte] & (kBeaconsHidden | kZonesHidden | kFrozen), r.mid);
+  }
+  set_triple_cases(false, false);
+}
+
+// The modem's answer sets the same switches, for device 0 of a modem that is no RHU.
+TEST_F(router_blocks, the_modems_answer_sets_the_map_switches) {
+  tlist_rows& l = list.list_rows();
+  ASSERT_TRUE(l.beacons_visible && l.zones_visible);
+  struct row {
+    const char* name;
+    uint8_t variant, low, mid;
+    bool triple, beacons, zones, frozen;
+  };
+  const row rows[] = {
+      {"all set", 0x00, kTripleCases, kBeaconsHidden | kZonesHidden | kFrozen, true, false, false, true},
+      {"none set", 0x00, 0, 0, false, true, true, false},
+      {"beacons hidden, map frozen", 0x00, 0, kBeaconsHidden | kFrozen, false, false, true, true},
+      {"an RHU's answer", 0x20, kTripleCases, kBeaconsHidden | kZonesHidden | kFrozen, false, true, true, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    set_triple_cases(false, false);
+    l.beacons_visible->set_enabled(true);
+    l.zones_visible->set_enabled(true);
+    submaps.frozen = false;
+    d0->variant = r.variant;
+    std::vector<uint8_t> block = sim.net.modem().get_register(kRouterRegister);
+    block.resize(std::max<size_t>(block.size(), 48));
+    block[kControlLowByte] = uint8_t(0x02 | r.low);
+    block[kControlMidByte] = r.mid;
+    sim.net.modem().set_register(kRouterRegister, block);
+    read_once();
+    EXPECT_EQ(triple_cases(), r.triple);
+    EXPECT_EQ(l.beacons_visible->is_enabled(), r.beacons);
+    EXPECT_EQ(l.zones_visible->is_enabled(), r.zones);
+    EXPECT_EQ(submaps.frozen, r.frozen);
+  }
+  d0->variant = 0;
+  set_triple_cases(false, false);
 }

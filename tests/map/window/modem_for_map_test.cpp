@@ -27,6 +27,8 @@ constexpr uint16_t kRouterRegister = 0x5000;
 constexpr uint16_t kSubmapCommandRegister = 0x5004;
 constexpr uint16_t kSubmapRegister = 0x6000;
 constexpr size_t kControlWordLowByte = 28;  // bits 0..7 of the router block's control word
+constexpr size_t kControlMidByte = 19;      // bits 8..15
+constexpr uint8_t kZonesHiddenBit = 0x40;   // bit 14
 constexpr uint8_t kMirrorBit = 0x20, kTwoSubmapsBit = 0x04;
 
 // The map's submaps as device 0's submap writes see them: a list of numbers and the
@@ -63,6 +65,12 @@ class modem_for_map_test : public testsupport::network_test {
     view->create_map_items();
     g_view = view.get();
     device_links().map_view = &answers;
+    // The modem as the program leaves it: service zones hidden, as the device list's row is
+    // by default, so its answer changes no row that the actions log would record.
+    std::vector<uint8_t> block = sim.net.modem().get_register(kRouterRegister);
+    block.resize(std::max<size_t>(block.size(), 48));
+    block[kControlMidByte] = kZonesHiddenBit;
+    sim.net.modem().set_register(kRouterRegister, block);
     submap_writes_ready();
   }
   void TearDown() override {
