@@ -36,7 +36,7 @@ expect_line() {  # a whole line of the output, as a regular expression
 # its own devices: 3 and 7 are both mobile beacons, so the extended positions are 7's.
 "$kvdemo" "$pty" 1.5 >"$work/out" 2>&1 || fail "exit status $? on $pty"
 expect_line "interface 67"
-expect_line "modem: type 24, firmware 5\.12\.3, hardware 0, cpu 000000"
+expect_line "modem: type 24, firmware 5\.12\.3, hardware 0, cpu 5EE04D"
 expect_line "devices: 2"
 expect_line "device 3: type 23, firmware 5\.12\.3, hardware 0, cpu 000003"
 expect_line "device 7: type 37, firmware 5\.12\.3, hardware 0, cpu 000007"
@@ -47,7 +47,7 @@ count=$(sed -n 's/^positions: \([0-9]*\)$/\1/p' "$work/out")
 
 # Over UDP: the same network answers as a network modem, which streams nothing.
 "$kvdemo" "$host:$port" 0.2 >"$work/out" 2>&1 || fail "exit status $? on $host:$port"
-expect_line "modem: type 24, firmware 5\.12\.3, hardware 0, cpu 000000"
+expect_line "modem: type 24, firmware 5\.12\.3, hardware 0, cpu 5EE04D"
 expect_line "device 7: type 37, firmware 5\.12\.3, hardware 0, cpu 000007"
 expect_line "positions: none - the network modem carries no stream \(its serial port does\)"
 

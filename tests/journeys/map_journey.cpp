@@ -140,11 +140,7 @@ int last_router_triple_cases(const std::string& writes) {
 // modem keeps for every station: each click goes to the modem in its router block, and the
 // item's check shows the switch.
 TEST(journey, the_triple_cases_item_goes_to_the_modem_in_its_router_block) {
-  // A modem that reports its CPU id, as a real one does: the program writes no router block
-  // to a unit it cannot tell from another.
-  journey::run_options o;
-  o.devsim_args << "--cpu-id" << "0A1B2C3D4E5F60718293A4B5";
-  const int rc = journey::run_program_with(o, [&](journey::driver& d) {
+  const int rc = journey::run_program_with({}, [&](journey::driver& d) {
     ASSERT_TRUE(d.wait_until([&] { return d.device(0) && d.device(0)->router_read; }, 30000)) << "the router block read";
     vz::set_interface_mode_value(2);
     vz::apply_interface_mode(2);

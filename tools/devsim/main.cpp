@@ -233,6 +233,9 @@ int main(int argc, char** argv) {
   devsim::sim_network net;
   // The modem's own radio address is 1, as on a unit out of the box; a saved map names it.
   give_radio_address(net.modem(), kModemRadioAddress);
+  // Every unit reports its CPU id; the program writes no router block to a modem that has
+  // not. --cpu-id gives another.
+  net.modem().id().cpu_id = {0x4D, 0x0D, 0xE0, 0x01, 0x5E, 0x11, 0xA1, 0x00, 0x00, 0x00, 0x00, 0x01};
   std::string link_path;
   int udp_port = -1;
   bool stay = false;
