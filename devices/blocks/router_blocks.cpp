@@ -333,9 +333,14 @@ void apply_router_answer(trobot_vodudoduz_parameters& d, const router_params& p)
     modem_state().set_from_router_flags(p.flags);
     // Not the operator's change: nothing is written back.
     set_triple_cases(bit(p.flags, kTripleCasesBit), false);
+    // Only a change: these rows set every submap's own switch, which a submap may have
+    // turned otherwise since.
+    const auto follow = [](tvodudoduz_parameter_enabling* row, bool shown) {
+      if (row && on(row) != shown) take(row, int32_t(shown));
+    };
     if (trobots_list* list = list_of(d)) {
-      take(list->list_rows().beacons_visible, int32_t(!bit(p.flags, kBeaconsHiddenBit)));
-      take(list->list_rows().zones_visible, int32_t(!bit(p.flags, kZonesHiddenBit)));
+      follow(list->list_rows().beacons_visible, !bit(p.flags, kBeaconsHiddenBit));
+      follow(list->list_rows().zones_visible, !bit(p.flags, kZonesHiddenBit));
     }
     network_submaps_link()->set_map_frozen_from_modem(bit(p.flags, kMapFrozenBit));
     device_links().map_view->modem_modes_read();

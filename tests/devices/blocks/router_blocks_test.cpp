@@ -6,6 +6,7 @@
 
 #include "base/util/bytes.h"
 #include "base/util/switches.h"
+#include "devices/params/submap_rows.h"
 #include "devices/records/list_rows.h"
 #include "devices/blocks/network_fixture.h"
 #include "devices/requests/block_requests.h"
@@ -19,6 +20,32 @@ constexpr uint16_t kRouterRegister = 0x5000;
 constexpr size_t kControlLowByte = 28, kControlMidByte = 19;
 constexpr uint8_t kTripleCases = 0x80;                                          // bit 7
 constexpr uint8_t kBeaconsHidden = 0x20, kZonesHidden = 0x40, kFrozen = 0x80;  // bits 13..15
+
+// The map's submaps as the device list's rows see them: only the whole-list switches
+// are counted.
+class counted_submap_store : public tsubmap_store {
+ public:
+  tsubmap_settings* selected() override { return nullptr; }
+  const tsubmap_settings& defaults() const override { return defaults_; }
+  void shift_member_heights(double) override {}
+  void mark_position_edited() override {}
+  void orientation_changed() override {}
+  int32_t choice(submap_choice) override { return 0; }
+  void set_choice(submap_choice, int32_t) override {}
+  void set_all(submap_choice, bool) override { ++set_all_calls; }
+  bool beacon_sets(std::array<uint8_t, 4>&, std::vector<uint8_t>&) override { return false; }
+  int32_t selected_number() override { return -1; }
+  bool member_height(int32_t, double&) override { return false; }
+  void set_member_height(int32_t, double) override {}
+  bool fit_service_top() override { return false; }
+  bool map_changed() override { return false; }
+  void apply_map_changes() override {}
+  bool assistant_open() override { return false; }
+  int set_all_calls = 0;
+
+ private:
+  tsubmap_settings defaults_;
+};
 
 }  // namespace
 
@@ -248,4 +275,20 @@ TEST_F(router_blocks, the_modems_answer_sets_the_map_switches) {
   }
   d0->variant = 0;
   set_triple_cases(false, false);
+
+  // The two rows set every submap's own switch: an answer that leaves a row as it is
+  // must not undo what a submap was given since.
+  std::vector<uint8_t> block = sim.net.modem().get_register(kRouterRegister);
+  block[kControlMidByte] = 0;
+  sim.net.modem().set_register(kRouterRegister, block);
+  counted_submap_store store;
+  set_submap_store(&store);
+  read_once();
+  EXPECT_EQ(store.set_all_calls, 0);
+  block[kControlMidByte] = kBeaconsHidden;
+  sim.net.modem().set_register(kRouterRegister, block);
+  read_once();
+  EXPECT_EQ(store.set_all_calls, 1);
+  EXPECT_FALSE(l.beacons_visible->is_enabled());
+  set_submap_store(nullptr);
 }
