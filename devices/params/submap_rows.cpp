@@ -9,44 +9,8 @@ namespace vz {
 
 namespace {
 
-// No map yet: no submap is ever selected, and the rows show the list's defaults.
-class no_submaps : public tsubmap_store {
- public:
-  tsubmap_settings* selected() override { return nullptr; }
-  const tsubmap_settings& defaults() const override { return defaults_; }
-  void shift_member_heights(double) override {}
-  void mark_position_edited() override {}
-  void orientation_changed() override {}
-  // The submap list's own answers without a selection.
-  int32_t choice(submap_choice which) override {
-    switch (which) {
-      case submap_choice::navigation_3d:
-      case submap_choice::thickness_mode:
-      case submap_choice::max_range_mode:
-      case submap_choice::stat_beacons_visible:
-      case submap_choice::service_areas_visible:
-        return 1;
-      default:
-        return 0;
-    }
-  }
-  void set_choice(submap_choice, int32_t) override {}
-  void set_all(submap_choice, bool) override {}
-  bool beacon_sets(std::array<uint8_t, 4>&, std::vector<uint8_t>&) override { return false; }
-  int32_t selected_number() override { return -1; }
-  bool member_height(int32_t, double&) override { return false; }
-  void set_member_height(int32_t, double) override {}
-  bool fit_service_top() override { return false; }
-  bool map_changed() override { return false; }
-  void apply_map_changes() override {}
-  bool assistant_open() override { return false; }
-
- private:
-  tsubmap_settings defaults_;
-};
-
-no_submaps& stand_in_store() {
-  static no_submaps s;
+no_submap_store& stand_in_store() {
+  static no_submap_store s;
   return s;
 }
 
@@ -56,6 +20,20 @@ tsubmap_store*& store_slot() {
 }
 
 }  // namespace
+
+// The submap list's own answers without a selection.
+int32_t no_submap_store::choice(submap_choice which) {
+  switch (which) {
+    case submap_choice::navigation_3d:
+    case submap_choice::thickness_mode:
+    case submap_choice::max_range_mode:
+    case submap_choice::stat_beacons_visible:
+    case submap_choice::service_areas_visible:
+      return 1;
+    default:
+      return 0;
+  }
+}
 
 tsubmap_store& submap_store() { return *store_slot(); }
 

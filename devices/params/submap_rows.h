@@ -77,6 +77,30 @@ class tsubmap_store {
   virtual bool selected_frozen() { return false; }
 };
 
+// No map yet: no submap is ever selected, and the rows show the list's defaults.
+class no_submap_store : public tsubmap_store {
+ public:
+  tsubmap_settings* selected() override { return nullptr; }
+  const tsubmap_settings& defaults() const override { return defaults_; }
+  void shift_member_heights(double) override {}
+  void mark_position_edited() override {}
+  void orientation_changed() override {}
+  int32_t choice(submap_choice which) override;
+  void set_choice(submap_choice, int32_t) override {}
+  void set_all(submap_choice, bool) override {}
+  bool beacon_sets(std::array<uint8_t, 4>&, std::vector<uint8_t>&) override { return false; }
+  int32_t selected_number() override { return -1; }
+  bool member_height(int32_t, double&) override { return false; }
+  void set_member_height(int32_t, double) override {}
+  bool fit_service_top() override { return false; }
+  bool map_changed() override { return false; }
+  void apply_map_changes() override {}
+  bool assistant_open() override { return false; }
+
+ private:
+  tsubmap_settings defaults_;
+};
+
 // The store the rows use; until the map plugs its own, no submap is ever selected.
 tsubmap_store& submap_store();
 void set_submap_store(tsubmap_store* store);  // nullptr: back to the stand-in

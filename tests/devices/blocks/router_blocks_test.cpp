@@ -23,28 +23,10 @@ constexpr uint8_t kBeaconsHidden = 0x20, kZonesHidden = 0x40, kFrozen = 0x80;  /
 
 // The map's submaps as the device list's rows see them: only the whole-list switches
 // are counted.
-class counted_submap_store : public tsubmap_store {
+class counted_submap_store : public no_submap_store {
  public:
-  tsubmap_settings* selected() override { return nullptr; }
-  const tsubmap_settings& defaults() const override { return defaults_; }
-  void shift_member_heights(double) override {}
-  void mark_position_edited() override {}
-  void orientation_changed() override {}
-  int32_t choice(submap_choice) override { return 0; }
-  void set_choice(submap_choice, int32_t) override {}
   void set_all(submap_choice, bool) override { ++set_all_calls; }
-  bool beacon_sets(std::array<uint8_t, 4>&, std::vector<uint8_t>&) override { return false; }
-  int32_t selected_number() override { return -1; }
-  bool member_height(int32_t, double&) override { return false; }
-  void set_member_height(int32_t, double) override {}
-  bool fit_service_top() override { return false; }
-  bool map_changed() override { return false; }
-  void apply_map_changes() override {}
-  bool assistant_open() override { return false; }
   int set_all_calls = 0;
-
- private:
-  tsubmap_settings defaults_;
 };
 
 }  // namespace
