@@ -53,6 +53,8 @@ TEST(stream_cast, the_listed_devices_are_the_ones_streamed) {
     EXPECT_EQ(positions[kPayload + 11], c.moving);
     const auto telemetry = source.next(stream_kind::telemetry);
     EXPECT_EQ(telemetry[kPayload + 3], c.moving);
+    // The system period, in 10 µs units, is that of the positions: 8 a second.
+    EXPECT_EQ(telemetry[kPayload + 4] | telemetry[kPayload + 5] << 8, 12500);
     const auto extended = source.next(stream_kind::positions_ext);
     EXPECT_EQ(extended[kPayload + 17], c.pair);
     EXPECT_EQ(listed_beacons(source.next(stream_kind::beacons)), c.standing);

@@ -190,7 +190,10 @@ std::vector<uint8_t> stream_source::next(stream_kind kind) {
       for (const auto& s : beacons_) b.u8(s.address).i16(s.x_mm / 10).i16(s.y_mm / 10).i16(s.z_mm / 10).u8(0);
       return stream_packet(st::kBeaconsCoordinates, b.bytes);
     case stream_kind::telemetry:
-      b.u16(3700 - n % 50).u8(uint8_t(int8_t(-60 - int(n % 10)))).u8(mobile_).u16(n);
+      // The system period (10 µs units) is that of the position packets: the program shows
+      // the system rate as 100000 / period.
+      b.u16(3700 - n % 50).u8(uint8_t(int8_t(-60 - int(n % 10)))).u8(mobile_);
+      b.u16(uint16_t(100 * period_ms(stream_kind::positions)));
       for (int i = 0; i < 10; ++i) b.u8(n + i);
       return stream_packet(st::kTelemetry, b.bytes);
     case stream_kind::quality:
