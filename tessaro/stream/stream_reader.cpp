@@ -192,8 +192,12 @@ void tread_stream_thread::idle(int ms) {
 
 void tread_stream_thread::run() {
   while (!terminate_) {
+    // A pause whose caller stopped waiting for it (the thread sat in a slow read or
+    // callback) may meet a start given since: the start is the later word.
+    const uint32_t starts_seen = starts.load();
     if (pause_request.exchange(0)) {
       paused = 1;
+      if (starts.load() != starts_seen) paused = 0;
       pause_event.set();
     }
     if (double request = pause_until_request.exchange(0); request != 0) {
@@ -454,6 +458,9 @@ void serial_stream_read_start_name(const char* port_name) {
   const std::string name = tessaro::name_from(port_name);
   auto t = thread_of(name);
   if (!t) return;
+  // A pause the thread has not taken up yet is withdrawn.
+  t->pause_request = 0;
+  ++t->starts;
   if (name.empty()) {
     t->paused = 0;
   } else {

@@ -57,6 +57,9 @@ class tread_stream_thread final : private stream_packet_sink {
   const std::string port_name;
   std::atomic<uint8_t> paused{1};
   std::atomic<uint8_t> pause_request{0};
+  // Counts the starts, so that a pause the thread takes up while a start comes in yields to
+  // the start.
+  std::atomic<uint32_t> starts{0};
   stream_event pause_event;
   std::atomic<double> pause_until{0};          // days; 0 = no timed pause
   std::atomic<double> pause_until_request{0};  // days; 0 = none

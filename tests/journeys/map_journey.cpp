@@ -9,11 +9,15 @@
 #include <sstream>
 
 #include "base/messages/messages_list.h"
+#include "base/queue/async_queue_db.h"
 #include "base/state/global_state.h"
+#include "base/util/mono_clock.h"
 #include "base/util/switches.h"
+#include "base/util/type_name.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/params/specialised_rows.h"
 #include "devices/records/device_record.h"
+#include "devices/requests/modem_requests.h"
 #include "journeys/journey.h"
 #include "journeys/waiting.h"
 #include "map/view/device_item.h"
@@ -38,10 +42,18 @@ void stream_on(journey::driver& d) {
   d.start_stream();
 }
 
-// Whether the mobile beacon's item is drawn and has moved since `from`.
-bool moved_from(journey::driver& d, int address, QPoint from) {
-  const QPoint now = d.map_item(address);
-  return !now.isNull() && now != from;
+// Where the device's item stands on the map (not where the view puts it on the screen: the
+// view fits and zooms by itself, and moves every item's pixel while doing so).
+vz::tvector_3d map_place(int address) {
+  vz::trobot_map_view* view = vz::current_map_view();
+  vz::tdrawitem_ultrasound_beacon_calc* item = view ? view->find_device_item(address) : nullptr;
+  return item ? item->map_position() : vz::tvector_3d{};
+}
+
+// Whether the mobile beacon's item is drawn and stands elsewhere on the map than `from`.
+bool moved_from(journey::driver& d, int address, const vz::tvector_3d& from) {
+  const vz::tvector_3d now = map_place(address);
+  return !d.map_item(address).isNull() && (now.x != from.x || now.y != from.y);
 }
 
 // What the program knows of a device that stopped moving, for the failure's message.
@@ -55,7 +67,20 @@ std::string device_story(journey::driver& d, int address) {
     out << "; stream capture " << f->stream_capture_on() << " frozen " << f->freeze().frozen();
   if (vz::trobot_map_view* view = vz::current_map_view())
     if (vz::tdrawitem_ultrasound_beacon_calc* item = view->find_device_item(address))
-      out << "; item drawn " << item->drawn_in_frame << " hidden " << item->position_hidden;
+      out << "; item drawn " << item->drawn_in_frame << " hidden " << item->position_hidden << " at "
+          << item->map_position().x << "," << item->map_position().y << ", last fix "
+          << vz::mono_now() - item->last_update_time << " s ago";
+  // With stream capture off the positions come from device 0's polled packs.
+  if (vz::trobot_vodudoduz_parameters* zero = d.device(0))
+    if (auto* pack = zero->find_request<vz::trobot_async_read_devices_coordinates_pack>())
+      out << "; position pack queued " << pack->is_queued() << ", last answered "
+          << vz::mono_now() - pack->last_success << " s ago";
+  out << "; request queue:";
+  for (vz::tasync_item* item : vz::get_async_queue()->items()) {
+    out << " " << vz::short_type_name(typeid(*item));
+    if (auto* m = dynamic_cast<vz::trobot_async_any_modbus_item*>(item); m && m->device) out << "@" << m->device->address;
+    if (item->started) out << " (started)";
+  }
   const auto& lines = d.messages_seen();
   for (size_t i = lines.size() > 8 ? lines.size() - 8 : 0; i < lines.size(); ++i)
     out << "\n  message at " << lines[i].first << " ms: " << lines[i].second.toStdString();
@@ -67,9 +92,9 @@ TEST(journey, streamed_mobile_beacons_move_on_the_map_with_tracks) {
     stream_on(d);
     for (int address : {7}) {
       EXPECT_TRUE(d.wait_until([&] { return !d.map_item(address).isNull(); }, 30000)) << "mobile beacon " << address;
-      const QPoint first = d.map_item(address);
+      const vz::tvector_3d first = map_place(address);
       EXPECT_TRUE(d.wait_until([&] { return moved_from(d, address, first); }, 15000))
-          << "mobile beacon " << address << " stays at " << first.x() << "," << first.y();
+          << "mobile beacon " << address << " stays at " << first.x << "," << first.y;
     }
     vz::tdrawitem_dotted_path* track = vz::current_map_view()->track_path(0);
     ASSERT_NE(track, nullptr);
@@ -117,8 +142,15 @@ TEST(journey, every_map_item_and_device_button_takes_left_and_right_clicks) {
       d.click_device(address, Qt::LeftButton, true);
       d.wait_until([&] { return !QApplication::activePopupWidget() && !QApplication::activeModalWidget(); }, 5000);
     }
-    // The map goes on drawing the stream after all of it.
-    const QPoint before = d.map_item(7);
+    // A double click on a device button wakes the device and switches stream capture off;
+    // from then on positions come only from device 0's polled packs, which devsim sends
+    // empty, so the beacon stands still. The map draws the stream again once the capture
+    // is switched back on.
+    vz::Tvodudoduz_graph_form* form = d.map_window();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->stream_capture_on()) << "the double clicks left stream capture on";
+    if (!form->stream_capture_on()) d.start_stream();
+    const vz::tvector_3d before = map_place(7);
     EXPECT_TRUE(d.wait_until([&] { return moved_from(d, 7, before); }, 15000)) << device_story(d, 7);
   });
   EXPECT_EQ(rc, 0);

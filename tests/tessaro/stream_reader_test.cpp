@@ -495,3 +495,36 @@ TEST_F(stream_reader_test, taking_a_callback_away_waits_until_the_reader_has_lef
     EXPECT_EQ(held.calls, calls);
   }
 }
+
+// A pause the reader could not acknowledge in time (it sat in a slow callback) must not
+// outlive a start given after it: the start is the last word, and the channel reads on.
+TEST_F(stream_reader_test, a_start_after_an_unacknowledged_pause_keeps_the_channel_reading) {
+  sim_port main_sim, other_sim;
+  main_sim.open_in_registry("ttySIMA");
+  add_named_channel(other_sim, "ttySIMB");
+  struct channel {
+    const char* name;
+    sim_port* sim;
+  };
+  for (const channel& c : {channel{"", &main_sim}, channel{"ttySIMB", &other_sim}}) {
+    SCOPED_TRACE(*c.name ? c.name : "the main port");
+    held_callback held;
+    stream_callback_pair pair{};
+    pair.function.packet = &held_callback::on_packet;
+    pair.user_data = &held;
+    serial_stream_add_callback_name(c.name, 0x0006, &pair);
+    serial_stream_read_start_name(c.name);
+    c.sim->link.send_raw(telemetry_packet(1));
+    ASSERT_TRUE(held.wait_inside());
+
+    serial_stream_read_pause_name(c.name);  // waits its bounded time, unacknowledged
+    serial_stream_read_start_name(c.name);
+    held.release();
+    c.sim->link.send_raw(telemetry_packet(2));
+    EXPECT_TRUE(wait_until([&] { return held.calls >= 2; }, 2000)) << "the channel stopped reading after its start";
+    EXPECT_EQ(is_serial_stream_active_name(c.name), 1);
+
+    serial_stream_add_callback_name(c.name, 0x0006, nullptr);
+    serial_stream_read_pause_name(c.name);
+  }
+}
