@@ -524,6 +524,8 @@ TEST(program_run, the_stream_started_from_the_map_window_reaches_the_csv_log) {
                                           9000, "vodudoduz test messages right:", "VODUDODUZ_TEST_STREAM_MS=4000", &home);
   EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
   EXPECT_NE(run.line.find("Stream capture mode enabled"), std::string::npos) << run.result.output;
+  // devsim streams at the rate its modem's router block asks for: no rate complaint.
+  EXPECT_EQ(run.line.find("Location update rate"), std::string::npos) << run.line;
   std::string log;
   for (const auto& e : std::filesystem::directory_iterator(home.path() + "/logs"))
     log += testsupport::read_file(e.path().string());

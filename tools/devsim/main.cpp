@@ -236,6 +236,11 @@ int main(int argc, char** argv) {
   // Every unit reports its CPU id; the program writes no router block to a modem that has
   // not. --cpu-id gives another.
   net.modem().id().cpu_id = {0x4D, 0x0D, 0xE0, 0x01, 0x5E, 0x11, 0xA1, 0x00, 0x00, 0x00, 0x00, 0x01};
+  // The modem's router block asks for the rate the stream runs at: 8 positions a second
+  // (choice 4 of the location update rate, the block's byte 31).
+  std::vector<uint8_t> router(48, 0);
+  router[31] = 4;
+  net.modem().set_register(0x5000, std::move(router));
   std::string link_path;
   int udp_port = -1;
   bool stay = false;
