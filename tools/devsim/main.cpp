@@ -77,6 +77,7 @@
 #include "tools/devsim/sim_network.h"
 #include "tools/devsim/udp_link.h"
 #include "tools/devsim/stream_source.h"
+#include "wire/registers.h"
 
 namespace {
 
@@ -240,7 +241,7 @@ int main(int argc, char** argv) {
   // (choice 4 of the location update rate, the block's byte 31).
   std::vector<uint8_t> router(48, 0);
   router[31] = 4;
-  net.modem().set_register(0x5000, std::move(router));
+  net.modem().set_register(tessaro::protocol::kRegRouterFirst, std::move(router));
   std::string link_path;
   int udp_port = -1;
   bool stay = false;
