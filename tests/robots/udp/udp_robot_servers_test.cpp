@@ -169,6 +169,9 @@ TEST_F(udp_robot_servers_test, text_lines_follow_a_replaced_payload_handler) {
   ASSERT_TRUE(wait_until([&] { return server->serving() || server->ended(); }));
   if (!server->serving()) GTEST_SKIP() << "the random port pair was taken";
   robot.talk_to(server->port());
+  // The server listens to the robot only once it has announced to it: a line sent before
+  // that is dropped as a stranger's.
+  ASSERT_TRUE(wait_until([&] { return robot.count(kAnnounce) >= 1; }));
 
   robot.send(text_line("old", 3));
   ASSERT_TRUE(wait_until([&] { return handler_logs.count(old_handler) == 1; }));

@@ -90,6 +90,8 @@ TEST(udp_servers_for_scripts, a_robot_is_old_until_its_server_hears_it) {
   EXPECT_TRUE(scripts.download_asked(9));
 
   robot.talk_to(port);
+  // Heard only once the server has announced to the robot.
+  ASSERT_TRUE(wait_until([&] { return robot.count(kAnnounce) >= 1; }));
   robot.send(bytes{0x03, 0x01});  // a keep-alive
   ASSERT_TRUE(wait_until([&] { return server->last_heard() != 0; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(250));
