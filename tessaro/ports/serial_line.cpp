@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -49,6 +50,14 @@ int serial_line::open(const std::string& path) {
   if (!isatty(fd)) {
     ::close(fd);
     return ENOTTY;
+  }
+  // A port is never shared: a second program (or a second item of this one) interleaving
+  // its requests and reading away the answers would corrupt both exchanges. The lock goes
+  // with the descriptor, so a closed port or a program that died frees it.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int e = errno == EWOULDBLOCK ? EBUSY : errno;
+    ::close(fd);
+    return e;
   }
   termios tio{};
   if (tcgetattr(fd, &tio) != 0) {

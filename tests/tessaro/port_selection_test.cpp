@@ -2,6 +2,7 @@
 // against devsim units on pseudo-terminals described by a made-up sysfs tree.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "tessaro/ports/port_control.h"
 #include "tessaro/ports/port_discovery.h"
 #include "tessaro/ports/port_registry.h"
+#include "tessaro/ports/serial_line.h"
 #include "tessaro/ports/serial_port_item.h"
 #include "tessaro/stream/stream_reader.h"
 #include "tessaro/transport/transaction.h"
@@ -176,6 +178,26 @@ TEST_F(port_selection, opening_by_name_takes_tty_devices_only) {
   EXPECT_EQ(get_modem_comport_num(), 2);
   EXPECT_EQ(modem_port_name(), "ttyACM2");
   EXPECT_EQ(identity_type(), 46);
+}
+
+// A port is never shared: while another program (here a line of its own) holds the
+// modem's tty, opening it fails as busy and not a byte goes to the modem; once the other
+// lets go, it opens and answers.
+TEST_F(port_selection, a_port_held_elsewhere_is_not_opened_until_it_is_let_go) {
+  serial_line other;
+  ASSERT_EQ(other.open(modem.link.slave_path()), 0);
+  serial_line second;
+  EXPECT_EQ(second.open(modem.link.slave_path()), EBUSY);
+  EXPECT_EQ(robot_port_open_by_name("ttyACM1"), 0);
+  EXPECT_EQ(robot_port_opened(), 0);
+  EXPECT_EQ(identity_type(), -1);
+  EXPECT_EQ(modem.net.request_count(), 0u);
+
+  other.close();
+  ASSERT_EQ(robot_port_open_by_name("ttyACM1"), 1);
+  EXPECT_EQ(identity_type(), 24);
+  // The library's own hold on the port keeps the other out in turn.
+  EXPECT_EQ(second.open(modem.link.slave_path()), EBUSY);
 }
 
 TEST_F(port_selection, automatic_search_opens_the_modem_and_reports_the_search) {

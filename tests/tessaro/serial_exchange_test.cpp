@@ -158,14 +158,15 @@ TEST_F(serial_exchange, a_whole_exception_answer_ends_the_read_before_its_time_o
   // Nothing of it is left to spoil the next answer.
   EXPECT_EQ(device_transaction(255, block).ok, 1);
 
-  // The line on its own: with a stop rule the read ends at the rule, without one it
-  // waits for the count asked.
+  // The line on its own (a port of its own: the library holds the first): with a stop
+  // rule the read ends at the rule, without one it waits for the count asked.
+  sim_port own;
   serial_line line;
-  ASSERT_EQ(line.open(sim.link.slave_path()), 0);
+  ASSERT_EQ(line.open(own.link.slave_path()), 0);
   line.set_timeouts({3000, 0, 3000, 0, 100});
   std::vector<uint8_t> exc = {0x05, 0x83, 0x02, 0, 0};
   crc16_append(exc.data(), 3);
-  sim.link.send_raw(exc);
+  own.link.send_raw(exc);
   uint8_t buf[37];
   const auto t1 = std::chrono::steady_clock::now();
   const serial_io_result r = line.read(buf, sizeof(buf), is_complete_exception);

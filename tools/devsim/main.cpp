@@ -450,11 +450,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "devsim: end of input - stopping (--stay keeps serving until a signal)\n");
   // A background run has no control input: it serves until a signal arrives.
   while (stay && input_ended && !g_stop) ::poll(nullptr, 0, 200);
+  // The name goes before the line, as an unplugged device's node goes: a closed
+  // pseudo-terminal's number is soon given to another, and a program still trying the
+  // name must not reach that one.
+  if (!link_path.empty()) ::unlink(link_path.c_str());
   // The link stops first: a write that the full pseudo-terminal holds up gives up, so the
   // stream sender ends too.
   udp.stop();
   link.stop();
   sender.stop();
-  if (!link_path.empty()) ::unlink(link_path.c_str());
   return 0;
 }
