@@ -105,6 +105,15 @@ TEST(map_commands_run, the_programs_own_saved_map_loads_back_and_reaches_the_dev
   const script& io = run.io;
   // A new log saves the map project beside it, in the maps folder.
   ASSERT_EQ(ask_past_gate(io, "freezemap").rfind("OK freezemap: ", 0), 0u);
+  // The map names the modem by the address its radio block holds. Until that block is read
+  // the address row holds a stand-in (255 once the unit was lost and found again), and on a
+  // busy machine the read comes well after the identity gate opens: the save waits for it.
+  std::string radio;
+  for (int i = 0; i < 80 && radio != "OK radioregs modem: was_read=True"; ++i) {
+    if (i > 0) std::this_thread::sleep_for(250ms);
+    radio = script::text(io.ask("radioregs"));
+  }
+  ASSERT_EQ(radio, "OK radioregs modem: was_read=True") << "the modem's radio block was never read";
   ASSERT_EQ(script::text(io.ask("newlog")).rfind("OK", 0), 0u);
   std::string saved;
   for (int i = 0; i < 40 && saved.empty(); ++i) {
@@ -134,16 +143,19 @@ TEST(map_commands_run, the_programs_own_saved_map_loads_back_and_reaches_the_dev
             "OK loadmap: " + saved + " loaded (full mode) - check \"status\" and the map");
   EXPECT_EQ(script::text(io.ask("mapzoom 10 0 0")), "OK mapzoom: 10.0 px/m centred (0.00,0.00)")
       << "the command file goes on after the load";
+  // The load's writes go out one step after another, the beacon's after the modem's: each
+  // is awaited, not only the first.
+  const std::vector<std::string> wanted{"255:6000", "255:1201", "3:0301", "255:5000"};
   std::vector<std::string> writes;
-  for (int i = 0; i < 40; ++i) {
+  auto written = [&](const std::string& w) { return std::find(writes.begin(), writes.end(), w) != writes.end(); };
+  for (int i = 0; i < 80; ++i) {
     writes = modem_writes(run);
-    if (std::find(writes.begin(), writes.end(), "255:6000") != writes.end()) break;
+    if (std::all_of(wanted.begin(), wanted.end(), written)) break;
     std::this_thread::sleep_for(250ms);
   }
   std::string seen;
   for (const std::string& w : writes) seen += w + " ";
-  for (const char* w : {"255:6000", "255:1201", "3:0301", "255:5000"})
-    EXPECT_NE(std::find(writes.begin(), writes.end(), w), writes.end()) << w << " not written; seen: " << seen;
+  for (const std::string& w : wanted) EXPECT_TRUE(written(w)) << w << " not written; seen: " << seen;
   run.close();
   const std::string journal = run.journal();
   EXPECT_TRUE(contains(journal, "LOADMAP: " + saved)) << journal;

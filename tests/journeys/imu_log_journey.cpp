@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "automation/commands/map_command_support.h"
 #include "base/util/data_folders.h"
 #include "base/state/global_state.h"
 #include "base/util/switches.h"
@@ -19,6 +20,7 @@
 #include "diagnostics/imucharts/window/imu_3d_form.h"
 #include "diagnostics/imucharts/window/sensor_chart_forms.h"
 #include "diagnostics/imucharts/window/timing_forms.h"
+#include "diagnostics/imupp/imupp_channel.h"
 #include "diagnostics/imupp/window/imu_log_form.h"
 #include "journeys/journey.h"
 #include "journeys/waiting.h"
@@ -97,6 +99,10 @@ TEST(journey, imu_log_window_records_pauses_and_runs_its_search_onto_the_map) {
     for (const vz::timu_log_item& s : form->samples()) fixes += s.primary_fix_valid;
     EXPECT_GT(fixes, 10u);
 
+    // The fixes' and the real-time player's dots lie on the final track and are drawn after
+    // it: with them shown, the track's own dots are mostly covered.
+    form->us_track_check->setChecked(false);
+    form->rtp_track_check->setChecked(false);
     const int orange_before = pixels_like(d.map_image()->grab().toImage(), qRgb(0xDC, 0x58, 0x01));
     ASSERT_TRUE(d.wait_until([&] { return form->search_stop_button->isEnabled(); }, 15000));
     press(d, form->search_stop_button);
@@ -112,7 +118,16 @@ TEST(journey, imu_log_window_records_pauses_and_runs_its_search_onto_the_map) {
     EXPECT_LE(autosaves, size_t((d.clock_ms() - started) / 60000 + 2));
     if (d.clock_ms() - started > 4000) EXPECT_GE(autosaves, 1u);
 
-    // The final track (orange: the selected beacon) is on the map.
+    // The final track (orange: the selected beacon) is on the map. Where the view stands
+    // after the search is chance (the track may lie outside it or under the panels drawn
+    // over the map), so the view is centred on the track first.
+    const vz::timu_post_processing_channel* searched = nullptr;
+    for (const auto& c : form->search().channels)
+      if (c->address == 7) searched = c.get();
+    ASSERT_NE(searched, nullptr) << "no channel of beacon 7 was searched";
+    ASSERT_FALSE(searched->final_track.empty()) << "the search left beacon 7 no final track";
+    const vz::tvector_3d middle = searched->final_track[searched->final_track.size() / 2].position;
+    vz::set_view(100, middle.x, middle.y);
     d.run_for(500);
     const QImage map = d.map_image()->grab().toImage();
     vz::trobot_map_view* view = vz::current_map_view();
@@ -120,7 +135,8 @@ TEST(journey, imu_log_window_records_pauses_and_runs_its_search_onto_the_map) {
     const QPoint beacon = d.map_item(7);
     EXPECT_GT(pixels_like(map, qRgb(0xDC, 0x58, 0x01)), orange_before + 20)
         << "IMU track dots: " << (imu_path ? int(imu_path->record_count()) : -1) << "; beacon 7 drawn at " << beacon.x()
-        << "," << beacon.y() << " on a map of " << map.width() << "x" << map.height();
+        << "," << beacon.y() << " on a map of " << map.width() << "x" << map.height() << "; the final track's "
+        << searched->final_track.size() << " points centred on " << middle.x << "," << middle.y;
   });
   EXPECT_EQ(rc, 0);
 }
