@@ -366,6 +366,32 @@ TEST_F(stream_reader_test, diagnostics_lines_for_gaps_summaries_and_slow_callbac
   EXPECT_EQ(lines[5], "PAUSE ttySIMD");
 }
 
+// The writer thread appends batches while callers flush: a flush that returns has put
+// every line written before it into the file, and the lines stay in their order.
+TEST_F(stream_reader_test, a_flush_returns_with_the_lines_in_the_file_in_order) {
+  std::atomic<bool> on{true};
+  std::thread other_flusher([&] {
+    while (on) stream_diag_flush();
+  });
+  std::vector<std::string> missing;
+  for (int i = 0; i < 300; ++i) {
+    const std::string line = "ORDER " + std::to_string(i);
+    stream_diag_write(line);
+    stream_diag_flush();
+    const auto texts = diag_texts_with("ORDER ");
+    if (texts.empty() || texts.back() != line) missing.push_back(line);
+  }
+  on = false;
+  other_flusher.join();
+  EXPECT_TRUE(missing.empty()) << missing.size() << " lines not in the file after their flush, the first "
+                               << missing.front();
+  const auto texts = diag_texts_with("ORDER ");
+  EXPECT_EQ(texts.size(), 300u);
+  size_t in_place = 0;
+  while (in_place < texts.size() && texts[in_place] == "ORDER " + std::to_string(in_place)) ++in_place;
+  EXPECT_EQ(in_place, texts.size()) << "out of order from " << texts[std::min(in_place, texts.size() - 1)];
+}
+
 TEST_F(stream_reader_test, a_forgotten_port_item_is_not_read_after_it_is_freed) {
   // Forgetting the ports frees the item that the reader may be reading; the reader must
   // drop its pointer and find the next main port at its next lookup (within 3 s).
