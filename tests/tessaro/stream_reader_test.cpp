@@ -77,7 +77,11 @@ std::vector<std::string> diag_texts_with(const std::string& part) {
 }
 
 std::atomic<uint64_t> g_fake_tick{0};
-uint64_t fake_tick() { return g_fake_tick.load(); }
+std::atomic<uint64_t> g_fake_tick_reads{0};
+uint64_t fake_tick() {
+  ++g_fake_tick_reads;
+  return g_fake_tick.load();
+}
 
 }  // namespace
 
@@ -333,21 +337,27 @@ TEST_F(stream_reader_test, diagnostics_lines_for_gaps_summaries_and_slow_callbac
   add_named_channel(other_sim, "ttySIMD");
   callback_log log;
   // The third packet's callback takes 60 ms of the reader's clock.
-  log.inspect = [](uint16_t, const void* r) {
+  std::atomic<uint64_t> reads_in_callback{0};
+  log.inspect = [&](uint16_t, const void* r) {
     if (static_cast<const telemetry*>(r)->address == 3) g_fake_tick += 60;
+    reads_in_callback = g_fake_tick_reads.load();
   };
   register_callback("ttySIMD", 0x0006, log);
   serial_stream_read_start_name("ttySIMD");
 
+  // The packet is through once the reader has read its clock after the callback to time
+  // it: a clock moved on before that would make the callback seem to take the gap.
   auto deliver = [&](uint8_t address, size_t expected) {
     other_sim.link.send_raw(telemetry_packet(address));
-    ASSERT_TRUE(wait_until([&] { return log.count() == expected; }));
+    ASSERT_TRUE(wait_until([&] { return log.count() == expected && g_fake_tick_reads > reads_in_callback; }));
   };
   deliver(1, 1);           // the period begins
   g_fake_tick += 400;
   deliver(2, 2);           // a gap over 300 ms
   g_fake_tick += 9600;
   deliver(3, 3);           // 10 s since the period began, then a slow callback
+  // The reader tells of the slow callback once it has timed it.
+  ASSERT_TRUE(wait_until([] { return !diag_texts_with("CALLBACK ttySIMD").empty(); }));
   serial_stream_read_pause_name("ttySIMD");
 
   auto lines = diag_texts_with("ttySIMD");
