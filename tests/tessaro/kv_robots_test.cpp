@@ -116,7 +116,7 @@ TEST_F(kv_robots, blocks_reach_the_caller_only_when_read) {
   ASSERT_EQ(kv_robotq58_get_power(&p), 1);
   EXPECT_EQ(val(p.word0), 0x0201);
 
-  sim.net.inject(devsim::fault::silence, 3);
+  inject(devsim::fault::silence, 3);
   robotq58_power kept = kv_sentinel<robotq58_power>();
   EXPECT_EQ(kv_robotq58_get_power(&kept), 0);
   EXPECT_EQ(kv_error(), 1);
@@ -124,11 +124,11 @@ TEST_F(kv_robots, blocks_reach_the_caller_only_when_read) {
 
   // The position write reports through its result alone.
   robot_position at{};
-  sim.net.inject(devsim::fault::silence, 5);
+  inject(devsim::fault::silence, 5);
   EXPECT_EQ(kv_set_robot_position(255, &at), 0);
   EXPECT_EQ(kv_error(), 1);  // left as the failed q58 read set it
   kv_api_version(nullptr);
-  sim.net.inject(devsim::fault::silence, 5);
+  inject(devsim::fault::silence, 5);
   EXPECT_EQ(kv_set_robot_position(255, &at), 0);
   EXPECT_EQ(kv_error(), 0);
 }
@@ -191,7 +191,7 @@ TEST_F(kv_robots, kubrel_values_come_from_the_robots_newest_payloads) {
   EXPECT_EQ(loc.extra, 0x1234);
 
   // Nothing from this robot: 0, the last error untouched.
-  sim.net.inject(devsim::fault::silence, 5);
+  inject(devsim::fault::silence, 5);
   EXPECT_EQ(kv_robot_stop(255), 0);  // a failed request: last error 1
   EXPECT_EQ(kv_get_kubrel_telemetry(63, &t), 0);
   EXPECT_EQ(kv_error(), 1);
