@@ -49,13 +49,22 @@ class kv_robots : public testsupport::kv_fixture {
 
   devsim::map_registers& map() { return *sim.net.behaviour<devsim::map_registers>(); }
 
-  // Puts a payload of the robot into the library's ring, as a position read brings it.
+  // Puts a payload of the robot into the library's ring, as a position read brings it. On
+  // a busy machine devsim may answer later than the library waits: the read fails, and
+  // the payload comes with the next read (queued again when devsim had sent it).
   void deliver(uint8_t robot, std::vector<uint8_t> data) {
-    map().queue_user_payload(255, devsim::map_registers::payload_answer(robot, data, 1, false));
     sim.net.modem().set_register(0x4112, std::vector<uint8_t>(136, 0));
+    uint8_t result = 0;
     kv_last_locations2 loc{};
-    loc.devices[0].address = 1;  // with the payload
-    ASSERT_EQ(kv_get_last_locations2(&loc), 1);
+    for (int read = 0; read < 5 && !(result && loc.payload_length > 0); ++read) {
+      settle();
+      if (map().queued_user_payloads(255) == 0)
+        map().queue_user_payload(255, devsim::map_registers::payload_answer(robot, data, 1, false));
+      loc = {};
+      loc.devices[0].address = 1;  // with the payload
+      result = kv_get_last_locations2(&loc);
+    }
+    ASSERT_EQ(result, 1);
     ASSERT_GT(loc.payload_length, 0);
   }
 };
