@@ -251,6 +251,10 @@ void sampler_loop() {
       std::unique_lock<std::mutex> g(s.lock);
       if (s.wake.wait_for(g, wait, [&] { return s.stop_sampler; })) return;
     }
+    // The activity before the age: a line without one then tells an age from after the
+    // activity ended, never one from inside it.
+    const char* activity = gui_activity();
+    std::atomic_thread_fence(std::memory_order_acquire);
     const int32_t age = gui_age_ms();
     wait = std::chrono::milliseconds(stall_sampler_wait_ms(age));
     if (age <= kStallAgeMs) {
@@ -261,7 +265,6 @@ void sampler_loop() {
       in_stall = true;
       ++stall_number;  // once per stall, also when no line follows
     }
-    const char* activity = gui_activity();
     std::string sample = take_sample();
     if (sample.empty()) continue;
     std::string line = heartbeat_time_text(now_local_days()) + " stall#" + std::to_string(stall_number) +

@@ -20,6 +20,11 @@ namespace {
 class tdiag_writer {
  public:
   std::mutex lock;  // the waiting lines and the writer's state
+  // Held by a flush from taking its batch until the batch is in the file: the writer
+  // thread and a caller flushing at once would otherwise append in either order, mix
+  // their bytes, and the caller's flush could return before the lines it came for are
+  // in the file.
+  std::mutex file_lock;
   std::vector<std::string> lines;
   bool writer_started = false;
   bool stopped = false;
@@ -77,9 +82,10 @@ void stream_diag_write(const std::string& text) {
 }
 
 void stream_diag_flush() {
+  auto& d = diag();
+  std::lock_guard<std::mutex> writing(d.file_lock);
   std::vector<std::string> batch;
   {
-    auto& d = diag();
     std::lock_guard<std::mutex> g(d.lock);
     if (d.lines.empty()) return;
     batch.swap(d.lines);

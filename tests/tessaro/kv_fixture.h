@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "support/fake_sysfs.h"
 #include "support/sim_port.h"
 #include "tessaro.h"
 #include "tessaro/core/device_types.h"
+#include "tessaro/transport/transport_state.h"
 
 namespace testsupport {
 
@@ -67,16 +70,42 @@ class kv_fixture : public library_test {
     tree.add_usb({"ttyACM0", "STMicroelectronics", "STM32 Virtual ComPort", sim.link.slave_path()});
     ASSERT_EQ(kv_open_port_by_name("ttyACM0"), 1);
     ASSERT_EQ(kv_error(), 0);
+    settle();
   }
   void TearDown() override {
     tessaro::set_inverse_system(false);
     library_test::TearDown();
   }
 
+  // Waits until devsim has taken every frame the library sent since the last wait. On a
+  // busy machine devsim may take a frame later than the library waits for its answer: the
+  // library gives up on the try while the frame is still on its way, and taken after the
+  // step that sent it, the frame would count among the next step's requests or meet the
+  // faults planned for the next step.
+  void settle() {
+    const auto sent = [] { return int64_t(tessaro::transport_state::instance().rq_total.load()); };
+    const auto taken = [this] { return int64_t(sim.net.request_count()); };
+    // A request tried without an open port never reaches devsim: after a while the wait
+    // takes what came as all there is.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (taken() - taken_mark_ < sent() - sent_mark_ && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    sent_mark_ = sent();
+    taken_mark_ = taken();
+  }
+
+  // Plans devsim's faults for the frames the next step sends, not for one still on its way.
+  void inject(devsim::fault f, int count = 1, uint32_t param = 0) {
+    settle();
+    sim.net.inject(f, count, param);
+  }
+
   // Requests devsim saw while `run` ran.
   std::vector<devsim::request_info> requests_of(const std::function<void()>& run) {
+    settle();
     const size_t before = sim.net.request_count();
     run();
+    settle();
     return sim.net.requests_since(before);
   }
   std::vector<uint16_t> registers_of(const std::function<void()>& run) {
@@ -90,6 +119,7 @@ class kv_fixture : public library_test {
 
  private:
   uint8_t modem_type_;
+  int64_t sent_mark_ = 0, taken_mark_ = 0;
 };
 
 }  // namespace testsupport

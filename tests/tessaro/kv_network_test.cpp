@@ -99,7 +99,7 @@ TEST_F(kv_network, an_identity_read_that_never_answers_stops_the_export_before_i
   for (const identity_first& c : cases) {
     SCOPED_TRACE(c.name);
     kv_api_version(nullptr);
-    sim.net.inject(devsim::fault::silence, 100);
+    inject(devsim::fault::silence, 100);
     const auto t0 = std::chrono::steady_clock::now();
     uint8_t result = 1;
     const auto rqs = requests_of([&] { result = c.run(); });
@@ -120,7 +120,7 @@ TEST_F(kv_network, an_identity_read_that_never_answers_stops_the_export_before_i
   EXPECT_EQ(val(payload.source), 0xEE);
   EXPECT_TRUE(commands().accepted(255).empty());
   // An identity that answers at last is enough.
-  sim.net.inject(devsim::fault::silence, 3);
+  inject(devsim::fault::silence, 3);
   EXPECT_EQ(kv_erase_map(), 1);
   EXPECT_EQ(kv_error(), 0);
   ASSERT_EQ(commands().accepted(255).size(), 1u);
@@ -183,7 +183,7 @@ TEST_F(kv_network, positions_come_out_as_the_modem_holds_them) {
   EXPECT_EQ(short_loc.devices[5].address, 0);
 
   // A failed read leaves the record.
-  sim.net.inject(devsim::fault::silence, 1);
+  inject(devsim::fault::silence, 1);
   kv_last_locations kept = kv_sentinel<kv_last_locations>();
   EXPECT_EQ(kv_get_last_locations(&kept), 0);
   EXPECT_EQ(kv_error(), 1);
@@ -406,7 +406,7 @@ TEST_F(kv_network, extended_layouts_follow_their_records) {
 
   // Ultrasound parameters: a short version read that fails sends no settings read.
   const size_t before = sim.net.request_count();
-  sim.net.inject(devsim::fault::silence, 6);
+  inject(devsim::fault::silence, 6);
   ext_ultrasound_parameters us = kv_sentinel<ext_ultrasound_parameters>();
   EXPECT_EQ(kv_ext_read_ultrasound_parameters(7, &us), 0);
   EXPECT_EQ(sim.net.request_count(), before + 6);

@@ -50,14 +50,14 @@ TEST_F(kv_public, each_export_leaves_the_last_error_its_outcome_gives) {
       {"reopen", [] { return kv_open_port_by_name("ttyACM0"); }, 1, 0},
       {"a silent block read",
        [&] {
-         sim.net.inject(devsim::fault::silence, 2);
+         inject(devsim::fault::silence, 2);
          return kv_param_block_read(255, 0x7102, 1, block);
        },
        0, 1},
       {"a block write", [&] { return kv_param_block_write(255, 0x7102, 1, block); }, 1, 0},
       {"a refused block write",
        [&] {
-         sim.net.inject(devsim::fault::exception, 2, 4);
+         inject(devsim::fault::exception, 2, 4);
          return kv_param_block_write(7, 0x7102, 0, block);
        },
        0, 1},
@@ -154,14 +154,14 @@ TEST_F(kv_public, beacon_telemetry_needs_both_reads) {
   kv_beacon_telemetry r;
   std::memset(&r, 0xEE, sizeof(r));
   // The telemetry answers, the six short version reads do not.
-  sim.net.inject(devsim::fault::none, 1);
-  sim.net.inject(devsim::fault::silence, 6);
+  inject(devsim::fault::none, 1);
+  inject(devsim::fault::silence, 6);
   EXPECT_EQ(kv_get_beacon_telemetry(7, &r), 0);
   EXPECT_EQ(kv_error(), 1);
   EXPECT_EQ(val(r.work_time), 0xEEEEEEEEu);
   // A failed telemetry read sends no version read.
   const size_t before = sim.net.request_count();
-  sim.net.inject(devsim::fault::silence, 1);
+  inject(devsim::fault::silence, 1);
   EXPECT_EQ(kv_get_beacon_telemetry(7, &r), 0);
   EXPECT_EQ(sim.net.request_count(), before + 1);
 }
@@ -201,7 +201,7 @@ TEST_F(kv_public, usb_device_state_layout_carries_the_state_fields) {
   EXPECT_EQ(val(layout.telemetry_long24), 0u);  // a telemetry field: the state read leaves it 0
 
   std::memset(&layout, 0xEE, sizeof(layout));
-  sim.net.inject(devsim::fault::silence, 1);
+  inject(devsim::fault::silence, 1);
   EXPECT_EQ(kv_ext_get_usb_device_state(&layout), 0);
   EXPECT_EQ(val(layout.status_a), 0xEE);
 }

@@ -49,13 +49,22 @@ class kv_robots : public testsupport::kv_fixture {
 
   devsim::map_registers& map() { return *sim.net.behaviour<devsim::map_registers>(); }
 
-  // Puts a payload of the robot into the library's ring, as a position read brings it.
+  // Puts a payload of the robot into the library's ring, as a position read brings it. On
+  // a busy machine devsim may answer later than the library waits: the read fails, and
+  // the payload comes with the next read (queued again when devsim had sent it).
   void deliver(uint8_t robot, std::vector<uint8_t> data) {
-    map().queue_user_payload(255, devsim::map_registers::payload_answer(robot, data, 1, false));
     sim.net.modem().set_register(0x4112, std::vector<uint8_t>(136, 0));
+    uint8_t result = 0;
     kv_last_locations2 loc{};
-    loc.devices[0].address = 1;  // with the payload
-    ASSERT_EQ(kv_get_last_locations2(&loc), 1);
+    for (int read = 0; read < 5 && !(result && loc.payload_length > 0); ++read) {
+      settle();
+      if (map().queued_user_payloads(255) == 0)
+        map().queue_user_payload(255, devsim::map_registers::payload_answer(robot, data, 1, false));
+      loc = {};
+      loc.devices[0].address = 1;  // with the payload
+      result = kv_get_last_locations2(&loc);
+    }
+    ASSERT_EQ(result, 1);
     ASSERT_GT(loc.payload_length, 0);
   }
 };
@@ -116,7 +125,7 @@ TEST_F(kv_robots, blocks_reach_the_caller_only_when_read) {
   ASSERT_EQ(kv_robotq58_get_power(&p), 1);
   EXPECT_EQ(val(p.word0), 0x0201);
 
-  sim.net.inject(devsim::fault::silence, 3);
+  inject(devsim::fault::silence, 3);
   robotq58_power kept = kv_sentinel<robotq58_power>();
   EXPECT_EQ(kv_robotq58_get_power(&kept), 0);
   EXPECT_EQ(kv_error(), 1);
@@ -124,11 +133,11 @@ TEST_F(kv_robots, blocks_reach_the_caller_only_when_read) {
 
   // The position write reports through its result alone.
   robot_position at{};
-  sim.net.inject(devsim::fault::silence, 5);
+  inject(devsim::fault::silence, 5);
   EXPECT_EQ(kv_set_robot_position(255, &at), 0);
   EXPECT_EQ(kv_error(), 1);  // left as the failed q58 read set it
   kv_api_version(nullptr);
-  sim.net.inject(devsim::fault::silence, 5);
+  inject(devsim::fault::silence, 5);
   EXPECT_EQ(kv_set_robot_position(255, &at), 0);
   EXPECT_EQ(kv_error(), 0);
 }
@@ -191,7 +200,7 @@ TEST_F(kv_robots, kubrel_values_come_from_the_robots_newest_payloads) {
   EXPECT_EQ(loc.extra, 0x1234);
 
   // Nothing from this robot: 0, the last error untouched.
-  sim.net.inject(devsim::fault::silence, 5);
+  inject(devsim::fault::silence, 5);
   EXPECT_EQ(kv_robot_stop(255), 0);  // a failed request: last error 1
   EXPECT_EQ(kv_get_kubrel_telemetry(63, &t), 0);
   EXPECT_EQ(kv_error(), 1);

@@ -136,8 +136,8 @@ TEST_F(kv_settings, the_air_temperature_needs_no_identity_and_reads_back) {
 }
 
 TEST_F(kv_settings, a_failed_router_read_writes_nothing) {
-  sim.net.inject(devsim::fault::none, 1);  // the identity answers, the router does not
-  sim.net.inject(devsim::fault::silence, 20);
+  inject(devsim::fault::none, 1);  // the identity answers, the router does not
+  inject(devsim::fault::silence, 20);
   const auto rqs = requests_of([] { EXPECT_EQ(kv_unfreeze_map(), 0); });
   sim.net.clear_faults();
   EXPECT_EQ(kv_error(), 1);

@@ -77,7 +77,11 @@ std::vector<std::string> diag_texts_with(const std::string& part) {
 }
 
 std::atomic<uint64_t> g_fake_tick{0};
-uint64_t fake_tick() { return g_fake_tick.load(); }
+std::atomic<uint64_t> g_fake_tick_reads{0};
+uint64_t fake_tick() {
+  ++g_fake_tick_reads;
+  return g_fake_tick.load();
+}
 
 }  // namespace
 
@@ -333,21 +337,27 @@ TEST_F(stream_reader_test, diagnostics_lines_for_gaps_summaries_and_slow_callbac
   add_named_channel(other_sim, "ttySIMD");
   callback_log log;
   // The third packet's callback takes 60 ms of the reader's clock.
-  log.inspect = [](uint16_t, const void* r) {
+  std::atomic<uint64_t> reads_in_callback{0};
+  log.inspect = [&](uint16_t, const void* r) {
     if (static_cast<const telemetry*>(r)->address == 3) g_fake_tick += 60;
+    reads_in_callback = g_fake_tick_reads.load();
   };
   register_callback("ttySIMD", 0x0006, log);
   serial_stream_read_start_name("ttySIMD");
 
+  // The packet is through once the reader has read its clock after the callback to time
+  // it: a clock moved on before that would make the callback seem to take the gap.
   auto deliver = [&](uint8_t address, size_t expected) {
     other_sim.link.send_raw(telemetry_packet(address));
-    ASSERT_TRUE(wait_until([&] { return log.count() == expected; }));
+    ASSERT_TRUE(wait_until([&] { return log.count() == expected && g_fake_tick_reads > reads_in_callback; }));
   };
   deliver(1, 1);           // the period begins
   g_fake_tick += 400;
   deliver(2, 2);           // a gap over 300 ms
   g_fake_tick += 9600;
   deliver(3, 3);           // 10 s since the period began, then a slow callback
+  // The reader tells of the slow callback once it has timed it.
+  ASSERT_TRUE(wait_until([] { return !diag_texts_with("CALLBACK ttySIMD").empty(); }));
   serial_stream_read_pause_name("ttySIMD");
 
   auto lines = diag_texts_with("ttySIMD");
@@ -364,6 +374,32 @@ TEST_F(stream_reader_test, diagnostics_lines_for_gaps_summaries_and_slow_callbac
   EXPECT_LE(bytes, 69);
   EXPECT_EQ(lines[4], "CALLBACK ttySIMD code 0x0006 took 60 ms");
   EXPECT_EQ(lines[5], "PAUSE ttySIMD");
+}
+
+// The writer thread appends batches while callers flush: a flush that returns has put
+// every line written before it into the file, and the lines stay in their order.
+TEST_F(stream_reader_test, a_flush_returns_with_the_lines_in_the_file_in_order) {
+  std::atomic<bool> on{true};
+  std::thread other_flusher([&] {
+    while (on) stream_diag_flush();
+  });
+  std::vector<std::string> missing;
+  for (int i = 0; i < 300; ++i) {
+    const std::string line = "ORDER " + std::to_string(i);
+    stream_diag_write(line);
+    stream_diag_flush();
+    const auto texts = diag_texts_with("ORDER ");
+    if (texts.empty() || texts.back() != line) missing.push_back(line);
+  }
+  on = false;
+  other_flusher.join();
+  EXPECT_TRUE(missing.empty()) << missing.size() << " lines not in the file after their flush, the first "
+                               << missing.front();
+  const auto texts = diag_texts_with("ORDER ");
+  EXPECT_EQ(texts.size(), 300u);
+  size_t in_place = 0;
+  while (in_place < texts.size() && texts[in_place] == "ORDER " + std::to_string(in_place)) ++in_place;
+  EXPECT_EQ(in_place, texts.size()) << "out of order from " << texts[std::min(in_place, texts.size() - 1)];
 }
 
 TEST_F(stream_reader_test, a_forgotten_port_item_is_not_read_after_it_is_freed) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -21,6 +23,17 @@ std::string read(const std::string& path) { return testsupport::read_file(path);
 void remove_file(const std::string& path) {
   std::error_code ec;
   std::filesystem::remove(path, ec);
+}
+
+// Milliseconds from the stamp that begins one heartbeat line to that of a later one.
+int64_t ms_between(const std::string& earlier, const std::string& later) {
+  const auto of_day = [](const std::string& line) {
+    int hour = 0, minute = 0, second = 0, ms = 0;
+    std::sscanf(line.c_str() + std::min<size_t>(11, line.size()), "%d:%d:%d.%d", &hour, &minute, &second, &ms);
+    return ((hour * 60 + minute) * 60 + second) * 1000LL + ms;
+  };
+  const int64_t d = of_day(later) - of_day(earlier);
+  return d < 0 ? d + 86'400'000 : d;  // over midnight
 }
 
 // The steady clock behind ages and grace periods, stepped by hand.
@@ -115,18 +128,30 @@ TEST(gui_heartbeat, heartbeat_file_and_stall_samples) {
     first = read(heartbeat);
   }
   ASSERT_NE(first.find("  ver=9.20.0  gui_tick="), std::string::npos) << first;
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  vz::gui_tick();
-  const std::string second = read(heartbeat);
-  EXPECT_NE(second, first);
+  // The next rewrite comes at the writer's period, never sooner; a busy machine may make
+  // it later.
+  std::string second = first;
+  const auto rewrite_due = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (second == first && std::chrono::steady_clock::now() < rewrite_due) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    vz::gui_tick();
+    second = read(heartbeat);
+  }
+  ASSERT_NE(second, first);
+  EXPECT_GE(ms_between(first, second), 499) << first << "\n" << second;
 
+  const auto ticked = std::chrono::steady_clock::now();
+  vz::gui_tick();
   frozen_gui_work(std::chrono::milliseconds(3000));
   EXPECT_TRUE(vz::gui_stalled_recently());
   vz::gui_tick();
+  // The gap between the two ticks: at least the freeze, more on a busy machine.
+  const int64_t gap_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ticked).count();
   // The freeze keeps counting as recent for its length plus five seconds after it ended.
   EXPECT_TRUE(vz::gui_stalled_recently());
   EXPECT_GT(vz::gui_stall_grace_left_ms(), 7500);
-  EXPECT_LE(vz::gui_stall_grace_left_ms(), 8300);
+  EXPECT_LE(vz::gui_stall_grace_left_ms(), gap_ms + 5000 + 1);  // the clock counts whole milliseconds
   const std::string during = read(heartbeat);
   vz::gui_heartbeat_stop();
   EXPECT_FALSE(vz::stall_sampler_running());

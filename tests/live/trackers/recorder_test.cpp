@@ -235,7 +235,7 @@ TEST_F(recorder_on_devsim, manual_mode_goes_from_recording_to_held_draining_paus
 TEST_F(recorder_on_devsim, a_write_without_read_back_times_out_after_10_s) {
   ASSERT_TRUE(device.read_back(kAddress));
   ASSERT_TRUE(recorder().act(recorder_action::start, kAddress, device, true, refusal)) << refusal;
-  sim.net.inject(devsim::fault::silence, 8);  // the read-back never answers
+  inject(devsim::fault::silence, 8);  // the read-back never answers
   EXPECT_FALSE(device.read_back(kAddress));
   sim.net.clear_faults();
   livetest::stepped_clock::advance_ms(10000);
