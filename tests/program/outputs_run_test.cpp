@@ -205,20 +205,29 @@ TEST(program_outputs, an_http_outage_leaves_no_hole_in_the_positions) {
   testsupport::http_sink http;
   testsupport::temp_folder home;
   write_settings(home, "rest_enabled= 1\r\nrest_data_mask= 63\r\nrest_server= " + http.url() + "\r\n");
-  program_process run(home.path(), "VODUDODUZ_TEST_QUIT_MS=22000 VODUDODUZ_TEST_STREAM_MS=1500",
+  // Its own quit is only a bound: the test closes it once the catch-up has had its time.
+  program_process run(home.path(), "VODUDODUZ_TEST_QUIT_MS=120000 VODUDODUZ_TEST_STREAM_MS=1500",
                       "'" + sim.pty() + "'");
-  std::this_thread::sleep_for(std::chrono::seconds(8));
+  const auto posted_items = [&http] {
+    std::vector<std::string> posted;
+    for (const auto& r : http.requests()) posted.push_back(r.body);
+    return items_by_kind(posted);
+  };
+  // The receiver goes away once positions reach it, however long the start-up took.
+  const auto flowing_by = clock_type::now() + std::chrono::seconds(60);
+  while (posted_items()["RovikPos"].size() < 16 && clock_type::now() < flowing_by)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   http.go_down();
   std::this_thread::sleep_for(std::chrono::seconds(6));
   ASSERT_TRUE(http.come_back());
+  std::this_thread::sleep_for(std::chrono::seconds(8));
+  run.close();
   const auto result = run.finish();
   EXPECT_EQ(result.exit_code, 0) << result.output;
-  std::vector<std::string> posted;
-  for (const auto& r : http.requests()) posted.push_back(r.body);
-  auto kinds = items_by_kind(posted);
+  auto kinds = posted_items();
   std::vector<int64_t> stamps;
   for (const auto& p : kinds["RovikPos"]) stamps.push_back(p.at("Timestamp").get<int64_t>());
-  ASSERT_GT(stamps.size(), 20u);
+  ASSERT_GT(stamps.size(), 20u) << result.output;
   std::vector<int64_t> gaps;
   for (size_t i = 1; i < stamps.size(); ++i)
     if (stamps[i] != stamps[i - 1]) gaps.push_back(stamps[i] - stamps[i - 1]);

@@ -2,9 +2,11 @@
 // of its own, closed by its test-only timer through the normal close.
 #pragma once
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -24,10 +26,13 @@ struct run_result {
 class program_process {
  public:
   program_process(const std::string& home, const std::string& extra_env, const std::string& args) {
-    const std::string command = "env -u VODUDODUZ_HOME VODUDODUZ_HOME='" + home + "' XDG_RUNTIME_DIR='" +
+    // The shell names its process first and then becomes the program (env execs it too).
+    const std::string command = "echo $$; exec env -u VODUDODUZ_HOME VODUDODUZ_HOME='" + home + "' XDG_RUNTIME_DIR='" +
                                 runtime_.path() + "' QT_QPA_PLATFORM=offscreen VODUDODUZ_TEST_QUIT_MS=1200 " +
                                 extra_env + " '" + VODUDODUZ_BINARY + "' " + args + " 2>&1";
     pipe_ = popen(command.c_str(), "r");
+    char buf[32];
+    if (pipe_ && fgets(buf, sizeof(buf), pipe_)) pid_ = pid_t(std::atol(buf));
   }
   ~program_process() {
     if (pipe_) pclose(pipe_);
@@ -42,6 +47,9 @@ class program_process {
     }
     return false;
   }
+  // Closes the program as a close signal does (the normal close, its closing lines
+  // printed) before its own quit time.
+  bool close() { return pid_ > 0 && ::kill(pid_, SIGTERM) == 0; }
   // Waits for the program to end: its output and exit code.
   run_result finish() {
     run_result r;
@@ -58,6 +66,7 @@ class program_process {
  private:
   testsupport::temp_folder runtime_;
   FILE* pipe_ = nullptr;
+  pid_t pid_ = 0;  // the program's; it stays unreaped until finish()
   std::string early_;
 };
 

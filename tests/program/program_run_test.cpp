@@ -447,12 +447,18 @@ TEST(program_run, an_edit_reaches_the_beacon_across_a_short_silence_of_the_link)
     testsupport::devsim_process sim({"--type", "48", "--fw", "8.47.6", "--device", "4:57:8.47.6"});
     ASSERT_TRUE(sim.serving());
     testsupport::temp_folder home;
+    // Its own quit is only a bound: the test closes it once the edit has had its time.
     program_process run(home.path(),
-                        "VODUDODUZ_TEST_QUIT_MS=24000 VODUDODUZ_TEST_PANEL_EDIT='4:Duty, % (10..90):37'",
+                        "VODUDODUZ_TEST_QUIT_MS=120000 VODUDODUZ_TEST_PANEL_EDIT='4:Duty, % (10..90):37'",
                         "'" + sim.pty() + "'");
     const bool typed = run.wait_for_line("vodudoduz test panel edit: just typed");
+    const auto typed_at = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
     sim.say("fault silence 10");
+    // 18 s from the edit to get through the silence (it takes about 2), counted from the
+    // edit, so that a slow start-up on a loaded machine does not eat into it.
+    std::this_thread::sleep_until(typed_at + std::chrono::seconds(18));
+    run.close();
     const run_result r = run.finish();
     ASSERT_TRUE(typed) << r.output;
     EXPECT_EQ(r.exit_code, 0) << r.output;

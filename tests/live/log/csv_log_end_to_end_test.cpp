@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <thread>
@@ -41,16 +43,22 @@ class streaming_log {
   explicit streaming_log(csv_log_unit& unit) : unit_(unit), sender_(sim_.link, source_) {
     sim_.open_in_registry("ttySIMA");
     p_.register_stream_callbacks();
+    // Counts the packets the reader passes on; each still goes to the processor's own.
+    serial_stream_set_raw_callback_name("", &count_passed, this);
     serial_stream_read_start_name("");
+    sender_.keep_sent(true);
     sender_.start(true, 115200);
   }
   ~streaming_log() {
     sender_.stop();
     serial_stream_read_pause_name("");
+    serial_stream_set_raw_callback_name("", nullptr, nullptr);
   }
-  void run_for(std::chrono::milliseconds span) {
-    const auto end = std::chrono::steady_clock::now() + span;
-    while (std::chrono::steady_clock::now() < end) {
+  // Drains and ticks for the span, and on past it (up to a limit) until `until` holds.
+  void run_for(std::chrono::milliseconds span, const std::function<bool()>& until = {}) {
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < start + span ||
+           (until && !until() && std::chrono::steady_clock::now() < start + kRunLimit)) {
       p_.drain();
       if (std::chrono::steady_clock::now() - last_tick_ >= std::chrono::milliseconds(500)) {
         unit_.write_out(2.5);
@@ -59,13 +67,41 @@ class streaming_log {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
+  // Stops the sender and waits until the reader has passed on every packet sent and ended
+  // its pass (a loaded machine decodes the tail late); the last drain takes them. The
+  // packets sent, oldest first.
+  std::vector<std::vector<uint8_t>> finish() {
+    sender_.stop();
+    const auto sent = sender_.sent();
+    EXPECT_TRUE(testsupport::wait_until(
+        [&] {
+          p_.drain();  // the queues keep room while the tail comes
+          return passed_.load() >= sent.size();
+        },
+        int(kRunLimit.count())))
+        << passed_.load() << " of " << sent.size() << " packets passed on";
+    // The reader takes up a pause only between passes.
+    serial_stream_read_pause_name("");
+    EXPECT_TRUE(testsupport::wait_until([] { return is_serial_stream_active_name("") == 0; }, int(kRunLimit.count())));
+    p_.drain();
+    return sent;
+  }
 
  private:
+  static constexpr std::chrono::milliseconds kRunLimit{30000};
+
+  static void count_passed(void* user, const uint8_t* packet, int32_t length) {
+    auto* me = static_cast<streaming_log*>(user);
+    tstream_process_class::raw_packet_callback(&me->p_, packet, length);
+    ++me->passed_;
+  }
+
   csv_log_unit& unit_;
   testsupport::sim_port sim_;
   tstream_process_main p_;
   devsim::stream_source source_;
   devsim::stream_sender sender_;
+  std::atomic<size_t> passed_{0};
   std::chrono::steady_clock::time_point last_tick_ = std::chrono::steady_clock::now();
 };
 
@@ -95,32 +131,13 @@ TEST_F(csv_log_over_pty, every_record_streamed_reaches_the_log_file_as_its_line)
   unit.stream_log.set_folder(dir.path());
   live_links().log = &unit;
 
-  testsupport::sim_port sim;
-  sim.open_in_registry("ttySIMA");
-  tstream_process_main p;
-  p.register_stream_callbacks();
-  serial_stream_read_start_name("");
-
-  devsim::stream_source source;
-  devsim::stream_sender sender(sim.link, source);
-  sender.keep_sent(true);
-  sender.start(true, 115200);
-  const auto start = std::chrono::steady_clock::now();
-  auto last_tick = start;
-  while (std::chrono::steady_clock::now() < start + std::chrono::seconds(4)) {
-    p.drain();
-    if (std::chrono::steady_clock::now() - last_tick >= std::chrono::milliseconds(500)) {
-      unit.write_out(2.5);
-      last_tick = std::chrono::steady_clock::now();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  sender.stop();
   std::map<uint16_t, int64_t> sent;
-  for (const auto& packet : sender.sent()) ++sent[uint16_t(packet[2] | (packet[3] << 8))];
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  p.drain();
-  serial_stream_read_pause_name("");
+  {
+    streaming_log stream(unit);
+    // At least 4 s, and on until the tick has written (a loaded machine decodes late).
+    stream.run_for(std::chrono::seconds(4), [&] { return unit.stream_log.line_count() > 0; });
+    for (const auto& packet : stream.finish()) ++sent[uint16_t(packet[2] | (packet[3] << 8))];
+  }
   EXPECT_GT(unit.stream_log.line_count(), 0u);  // the tick wrote lines while streaming
   unit.close_at_exit();
   async_writer_shutdown();
