@@ -2,6 +2,9 @@
 // and bring it back the way an unplugged modem goes and comes.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QProcess>
 #include <QStringList>
@@ -29,12 +32,18 @@ class devsim_process {
       while ((end = pending.indexOf('\n')) >= 0) {
         const QByteArray line = pending.left(end).trimmed();
         pending.remove(0, end + 1);
-        if (line.startsWith("PTY ")) pty_ = line.mid(4).toStdString();
+        if (line.startsWith("PTY ")) {
+          pty_ = line.mid(4).toStdString();
+          hold_ = ::open(pty_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        }
         if (line.startsWith("UDP ")) udp_port_ = uint16_t(line.split(' ').value(2).toUInt());
       }
     }
   }
-  ~devsim_process() { stop(); }
+  ~devsim_process() {
+    stop();
+    if (hold_ >= 0) ::close(hold_);
+  }
   devsim_process(const devsim_process&) = delete;
   devsim_process& operator=(const devsim_process&) = delete;
 
@@ -98,6 +107,12 @@ class devsim_process {
   bool want_udp_ = false;
   std::string link_;
   std::string pty_;
+  // The terminal's name stays taken while this object lives, also after the simulator
+  // was killed or stopped: the kernel gives a freed pseudo-terminal's name to the next
+  // one opened, and a program still looking for its lost modem under that name would
+  // open another test's simulator and take its answers. Held, the name is gone from
+  // /dev/pts and cannot be handed out.
+  int hold_ = -1;
   uint16_t udp_port_ = 0;
 };
 

@@ -214,7 +214,13 @@ TEST_F(serial_exchange, stale_bytes_before_a_request_are_drained) {
   sim_port sim;
   sim.open_in_registry();
   sim.link.send_raw(std::vector<uint8_t>(700, 0x55));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // All of them wait on the line before the request goes out (counted on a second handle:
+  // the port's own count stops at 255).
+  serial_line line;
+  ASSERT_EQ(line.open(sim.link.slave_path()), 0);
+  for (int i = 0; i < 2000 && line.bytes_waiting() < 700; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(line.bytes_waiting(), 700);
   EXPECT_EQ(device_transaction(255, kVersionRead).ok, 1);
 }
 

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/devsim/serving_thread.h"
+
 namespace devsim {
 
 pty_link::pty_link(sim_network& net) : net_(net) {}
@@ -39,7 +41,7 @@ bool pty_link::start(std::string* error) {
   tcsetattr(slave_keep_, TCSANOW, &tio);
   if (pipe2(wake_, O_CLOEXEC) != 0) return fail("pipe");
   running_ = true;
-  thread_ = std::thread([this] { serve(); });
+  thread_ = start_serving_thread([this] { serve(); });
   return true;
 }
 

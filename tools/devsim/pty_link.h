@@ -18,7 +18,8 @@ class pty_link {
   explicit pty_link(sim_network& net);
   ~pty_link();
 
-  // Opens the pseudo-terminal and starts serving; false with a message on failure.
+  // Opens the pseudo-terminal and starts serving, returning once the serving thread runs;
+  // false with a message on failure.
   bool start(std::string* error = nullptr);
   // Closes the master side: the library's end sees the device go away. A write held up
   // by a full line gives up.

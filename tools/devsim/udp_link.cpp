@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "tools/devsim/loopback_udp.h"
+#include "tools/devsim/serving_thread.h"
 #include "wire/crc16.h"
 #include "wire/udp_envelope.h"
 
@@ -56,7 +57,7 @@ bool udp_link::start(uint16_t port, std::string* error) {
   }
   if (pipe2(wake_, O_CLOEXEC) != 0) return fail("pipe");
   running_ = true;
-  thread_ = std::thread([this] { serve(); });
+  thread_ = start_serving_thread([this] { serve(); });
   return true;
 }
 

@@ -22,8 +22,8 @@ class udp_link {
   explicit udp_link(sim_network& net);
   ~udp_link();
 
-  // Binds 127.0.0.1:port (0: the system chooses) and starts serving; false with a
-  // message on failure.
+  // Binds 127.0.0.1:port (0: the system chooses) and starts serving, returning once the
+  // serving thread runs; false with a message on failure.
   bool start(uint16_t port = 0, std::string* error = nullptr);
   void stop();
   uint16_t port() const { return port_; }

@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "tools/devsim/loopback_udp.h"
+#include "tools/devsim/serving_thread.h"
 #include "wire/bytes.h"
 
 namespace devsim {
@@ -91,7 +92,7 @@ bool wifi_robot::start(uint16_t port, std::string* error) {
   sock_ = open_loopback_udp(port, port_, error);
   if (sock_ < 0) return false;
   running_ = true;
-  thread_ = std::thread([this] { serve(); });
+  thread_ = start_serving_thread([this] { serve(); });
   return true;
 }
 

@@ -41,8 +41,8 @@ class wifi_robot {
   wifi_robot() = default;
   ~wifi_robot();
 
-  // Binds 127.0.0.1:port (0: the system chooses) and starts; false with a message on
-  // failure.
+  // Binds 127.0.0.1:port (0: the system chooses) and starts, returning once its thread
+  // runs; false with a message on failure.
   bool start(uint16_t port = 0, std::string* error = nullptr);
   void stop();
   uint16_t port() const { return port_; }

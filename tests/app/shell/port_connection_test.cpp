@@ -240,6 +240,45 @@ TEST_F(port_connection_test, a_hang_up_alone_counts_as_the_port_lost) {
   EXPECT_EQ(robot_port_opened(), 0);
 }
 
+namespace {
+
+// Opens pseudo-terminals, keeping them open meanwhile, until one is named `name` or
+// `count` are open; whether one was.
+bool a_new_terminal_is_named(const std::string& name, int count) {
+  std::vector<int> opened;
+  bool named = false;
+  for (int i = 0; i < count && !named; ++i) {
+    const int fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) break;
+    opened.push_back(fd);
+    char path[128];
+    named = ptsname_r(fd, path, sizeof path) == 0 && name == path;
+  }
+  for (const int fd : opened) ::close(fd);
+  return named;
+}
+
+}  // namespace
+
+// While the test runs, a lost simulator's terminal name is not handed to a terminal opened
+// after it (under a parallel run, any test's): a program looking for its lost modem under
+// that name finds nothing there, rather than another unit whose answers it would take.
+TEST_F(port_connection_test, a_lost_simulators_terminal_name_is_not_given_to_another_terminal) {
+  for (const bool killed : {true, false}) {
+    SCOPED_TRACE(killed ? "killed" : "stopped");
+    devsim_process sim({});
+    ASSERT_TRUE(sim.serving());
+    const std::string pty = sim.pty();
+    killed ? sim.kill() : sim.stop();
+    EXPECT_FALSE(std::filesystem::exists(pty));
+    // The kernel frees a closed terminal's name a little later, off the closing thread.
+    for (int look = 0; look < 10; ++look) {
+      ASSERT_FALSE(a_new_terminal_is_named(pty, 32)) << pty;
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+  }
+}
+
 TEST_F(port_connection_test, a_burst_of_device_notices_runs_the_listeners_once) {
   // n: a device-change notice; '.': one 100 ms tick.
   struct burst_case {
