@@ -2,6 +2,10 @@
 // pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -214,13 +218,17 @@ TEST_F(serial_exchange, stale_bytes_before_a_request_are_drained) {
   sim_port sim;
   sim.open_in_registry();
   sim.link.send_raw(std::vector<uint8_t>(700, 0x55));
-  // All of them wait on the line before the request goes out (counted on a second handle:
-  // the port's own count stops at 255).
-  serial_line line;
-  ASSERT_EQ(line.open(sim.link.slave_path()), 0);
-  for (int i = 0; i < 2000 && line.bytes_waiting() < 700; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_EQ(line.bytes_waiting(), 700);
+  // All of them wait on the line before the request goes out (counted on a plain second
+  // handle, which takes no hold of the port: the port's own count stops at 255).
+  const int counter = ::open(sim.link.slave_path().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(counter, 0);
+  auto waiting = [&] {
+    int n = 0;
+    return ::ioctl(counter, FIONREAD, &n) == 0 ? n : -1;
+  };
+  for (int i = 0; i < 2000 && waiting() < 700; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(waiting(), 700);
+  ::close(counter);
   EXPECT_EQ(device_transaction(255, kVersionRead).ok, 1);
 }
 
