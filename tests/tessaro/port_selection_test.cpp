@@ -300,6 +300,36 @@ TEST_F(port_selection, single_exchange_moves_exactly_one_request) {
   EXPECT_EQ(kv_single_exchange_pending(), 0);
 }
 
+// A port chosen for good while a request still waits on the port chosen for it alone: the
+// request goes to its own port all the same, and the choice outlives that exchange instead
+// of being undone by the return to the port that was current before it.
+TEST_F(port_selection, a_port_chosen_while_a_single_exchange_waits_stays_chosen) {
+  sim_port third;
+  third.net.change([&] { third.net.modem().id().type_code = 22; });
+  tree.add_usb({"ttyACM3", "STMicroelectronics", "STM32 Virtual ComPort", third.link.slave_path()});
+  struct choice_case {
+    const char* chosen;
+    int type;
+  };
+  const choice_case cases[] = {{"ttyACM3", 22}, {"ttyACM2", 46}, {"ttyACM1", 24}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    port_list_buffer list;
+    ASSERT_EQ(kv_get_ports_list(&list), 1);
+    ASSERT_EQ(kv_select_port_by_name("ttyACM1"), 1);
+    ASSERT_EQ(kv_select_port_by_name_single_exchange("ttyACM2"), 1);  // for the next request only
+    ASSERT_EQ(kv_select_port_by_name(c.chosen), 1);
+    EXPECT_EQ(kv_single_exchange_pending(), 1);
+    EXPECT_EQ(identity_type(), 46) << "the waiting request went to another port than its own";
+    EXPECT_EQ(kv_single_exchange_pending(), 0);
+    EXPECT_EQ(identity_type(), c.type);
+    EXPECT_EQ(modem_port_name(), c.chosen);
+    ASSERT_EQ(kv_get_ports_list(&list), 1);
+    for (const port_list_entry& e : list.entries)
+      if (e.state != 255) EXPECT_EQ(e.state, entry_name(e) == c.chosen ? 1 : 0) << entry_name(e);
+  }
+}
+
 // A request that slows the time-outs of its port restores them before the port chosen
 // for one exchange hands back: afterwards neither port keeps the slow profile.
 TEST_F(port_selection, a_slow_request_on_a_single_exchange_restores_that_port_s_time_outs) {
