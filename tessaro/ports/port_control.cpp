@@ -158,6 +158,9 @@ class busy_scope {
 bool single_exchange_pending() { return port_registry().saved_port.load() != nullptr; }
 
 void end_single_exchange() {
+  // A port chosen for good meanwhile (kv_select_port, under the same lock) has become the
+  // saved one; the hand-back must not fall between its reading and its writing.
+  std::lock_guard<std::recursive_mutex> g(transaction_lock());
   auto& reg = port_registry();
   if (tcomm_port_item* saved = reg.saved_port.exchange(nullptr)) {
     reg.current_port = saved;

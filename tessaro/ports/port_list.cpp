@@ -127,9 +127,14 @@ uint8_t kv_select_port(uint8_t index) {
   auto& reg = port_registry();
   if (index >= reg.serial_ports.size()) return 0;
   const std::string name = reg.serial_ports[index]->port_name;
+  // A request may be on its way to a port chosen for it alone: it keeps that port, and the
+  // port chosen now is the one it hands back to, not the one that was current before.
+  tessaro::tcomm_port_item* redirected =
+      tessaro::single_exchange_pending() ? reg.current_port.load() : nullptr;
   const uint8_t result = tessaro::port_open_by_name(name);
   if (tessaro::tserial_port_item* p = reg.find_port_by_name(name)) {
-    reg.current_port = p;
+    if (redirected) reg.saved_port = p;
+    reg.current_port = redirected ? redirected : p;
     reg.main_port = p;
   }
   tessaro::sync_stream_channels_locked(std::string::npos);
@@ -143,6 +148,8 @@ uint8_t kv_select_port_by_name(const char* name) {
 }
 
 uint8_t kv_select_port_single_exchange(uint8_t index) {
+  // Under the lock a choice for good cannot fall between what was current and the redirect.
+  std::lock_guard<std::recursive_mutex> g(tessaro::transaction_lock());
   auto& reg = port_registry();
   if (index >= reg.serial_ports.size()) return 0;
   tessaro::tserial_port_item* p = reg.serial_ports[index].get();

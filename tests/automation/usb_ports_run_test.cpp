@@ -57,15 +57,15 @@ class usb_ports_run : public ::testing::Test {
     program->finish();
     program.reset();
   }
-  // Asks until the answer's text passes the test (at most `within`); the last answer.
+  // Asks until the answer passes the test (at most `within`); the last answer.
   std::vector<std::string> ask_until(const std::string& line,
-                                     const std::function<bool(const std::string&)>& good,
+                                     const std::function<bool(const std::vector<std::string>&)>& good,
                                      std::chrono::seconds within = 30s) {
     const auto end = std::chrono::steady_clock::now() + within;
     std::vector<std::string> got;
     while (std::chrono::steady_clock::now() < end) {
       got = io.ask(line);
-      if (!got.empty() && good(script::text(got))) break;
+      if (!got.empty() && good(got)) break;
       std::this_thread::sleep_for(500ms);
     }
     return got;
@@ -87,11 +87,12 @@ class usb_ports_run : public ::testing::Test {
 
 TEST_F(usb_ports_run, usbscan_and_usbconnect_with_four_units_on_usb) {
   ASSERT_TRUE(program);
-  ASSERT_FALSE(ask_until("help", [](const std::string&) { return true; }).empty())
+  ASSERT_FALSE(ask_until("help", [](const std::vector<std::string>&) { return true; }).empty())
       << "the program never answered";
 
   // Every pty is listed with its unit: probed, or named as the port unit the program keeps.
-  const auto scan = ask_until("usbscan", [](const std::string& t) { return t == "USBSCAN"; });
+  const auto scan =
+      ask_until("usbscan", [](const std::vector<std::string>& a) { return script::text(a) == "USBSCAN"; });
   ASSERT_GE(scan.size(), 7u) << testing::PrintToString(scan);
   EXPECT_EQ(scan[1],
             "port ttyACM0  index=0  status=1  device=BOUND (this Vodudoduz works through this port - not "
@@ -139,15 +140,22 @@ TEST_F(usb_ports_run, usbscan_and_usbconnect_with_four_units_on_usb) {
 // image. Nothing is written to any unit.
 TEST_F(usb_ports_run, units_on_usb_are_named_and_flashmodem_refuses_what_it_cannot_tell_apart) {
   ASSERT_TRUE(program);
-  ASSERT_FALSE(ask_until("help", [](const std::string&) { return true; }).empty())
+  ASSERT_FALSE(ask_until("help", [](const std::vector<std::string>&) { return true; }).empty())
       << "the program never answered";
 
   const std::string ambiguous = "the target is AMBIGUOUS - 2 devices match role MAIN: ";
   const auto dry = ask_until(
       "flashcheck main Modem_hw32_v8670.hex",
-      [&](const std::string& t) { return t.find(ambiguous) != std::string::npos; }, 40s);
+      [&](const std::vector<std::string>& a) { return contains(script::text(a), ambiguous); }, 40s);
   ASSERT_EQ(script::text(dry).rfind("REFUSED flashcheck (nothing was written): " + ambiguous, 0), 0u)
       << script::text(dry) << "\n" << journal();
+  // The two modems may be named before the RHU's use case is read; unread, nothing would
+  // stop the main modem's image from going to it.
+  const std::string rhu_refusal = " reports an RHU usecase, and this is MAIN MODEM firmware - refusing.";
+  const auto rhu_known = ask_until(
+      "flashcheck port=ttyACM1 Modem_hw32_v8670.hex",
+      [&](const std::vector<std::string>& a) { return contains(script::text(a), rhu_refusal); }, 40s);
+  ASSERT_TRUE(contains(script::text(rhu_known), rhu_refusal)) << script::text(rhu_known) << "\n" << journal();
 
   const std::string both = script::text(io.ask("flashmodem main Modem_hw32_v8670.hex"));
   EXPECT_EQ(both.rfind("ERROR flashmodem: " + ambiguous, 0), 0u) << both;
@@ -155,20 +163,23 @@ TEST_F(usb_ports_run, units_on_usb_are_named_and_flashmodem_refuses_what_it_cann
 
   const std::string crossed = script::text(io.ask("flashmodem port=ttyACM1 Modem_hw32_v8670.hex"));
   EXPECT_EQ(crossed.rfind("ERROR flashmodem: the selected ", 0), 0u) << crossed;
-  EXPECT_NE(crossed.find(" reports an RHU usecase, and this is MAIN MODEM firmware - refusing. If this unit was "
-                         "written with the wrong firmware and you are putting the right one back, repeat the "
-                         "command with: flashmodem port=ttyACM1 force <hex>"),
+  EXPECT_NE(crossed.find(
+                rhu_refusal +
+                " If this unit was written with the wrong firmware and you are putting the right one back, "
+                "repeat the command with: flashmodem port=ttyACM1 force <hex>"),
             std::string::npos)
       << crossed;
 
-  // Each unit is named with the version it read.
-  const auto scan = ask_until("usbscan", [](const std::string& t) { return t == "USBSCAN"; });
+  // Each unit is named with the version it read (a unit's read may still be on its way).
+  auto named = [](const std::string& line) {
+    return contains(line, "  device=IN USE by this Vodudoduz as an ext-USB unit: ") &&
+           contains(line, "8.47.6") && !contains(line, "never read");
+  };
+  const auto scan = ask_until("usbscan", [&](const std::vector<std::string>& a) {
+    return script::text(a) == "USBSCAN" && a.size() >= 5 && std::all_of(a.begin() + 2, a.begin() + 5, named);
+  });
   ASSERT_GE(scan.size(), 5u) << testing::PrintToString(scan);
-  for (size_t i = 2; i <= 4; ++i) {
-    EXPECT_NE(scan[i].find("  device=IN USE by this Vodudoduz as an ext-USB unit: "), std::string::npos) << scan[i];
-    EXPECT_NE(scan[i].find("8.47.6"), std::string::npos) << scan[i];
-    EXPECT_EQ(scan[i].find("never read"), std::string::npos) << scan[i];
-  }
+  for (size_t i = 2; i <= 4; ++i) EXPECT_TRUE(named(scan[i])) << scan[i];
   EXPECT_EQ(journal().find("FLASH FORCE OVERRIDE"), std::string::npos);
 }
 

@@ -2,6 +2,7 @@
 // against devsim units on pseudo-terminals described by a made-up sysfs tree.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -298,6 +299,73 @@ TEST_F(port_selection, single_exchange_moves_exactly_one_request) {
   EXPECT_EQ(kv_select_port_single_exchange(5), 0);
   EXPECT_EQ(kv_select_port_by_name_single_exchange("nothing"), 0);
   EXPECT_EQ(kv_single_exchange_pending(), 0);
+}
+
+// A port chosen for good while a request still waits on the port chosen for it alone: the
+// request goes to its own port all the same, and the choice outlives that exchange instead
+// of being undone by the return to the port that was current before it.
+TEST_F(port_selection, a_port_chosen_while_a_single_exchange_waits_stays_chosen) {
+  sim_port third;
+  third.net.change([&] { third.net.modem().id().type_code = 22; });
+  tree.add_usb({"ttyACM3", "STMicroelectronics", "STM32 Virtual ComPort", third.link.slave_path()});
+  struct choice_case {
+    const char* chosen;
+    int type;
+  };
+  const choice_case cases[] = {{"ttyACM3", 22}, {"ttyACM2", 46}, {"ttyACM1", 24}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    port_list_buffer list;
+    ASSERT_EQ(kv_get_ports_list(&list), 1);
+    ASSERT_EQ(kv_select_port_by_name("ttyACM1"), 1);
+    ASSERT_EQ(kv_select_port_by_name_single_exchange("ttyACM2"), 1);  // for the next request only
+    ASSERT_EQ(kv_select_port_by_name(c.chosen), 1);
+    EXPECT_EQ(kv_single_exchange_pending(), 1);
+    EXPECT_EQ(identity_type(), 46) << "the waiting request went to another port than its own";
+    EXPECT_EQ(kv_single_exchange_pending(), 0);
+    EXPECT_EQ(identity_type(), c.type);
+    EXPECT_EQ(modem_port_name(), c.chosen);
+    ASSERT_EQ(kv_get_ports_list(&list), 1);
+    for (const port_list_entry& e : list.entries)
+      if (e.state != 255) EXPECT_EQ(e.state, entry_name(e) == c.chosen ? 1 : 0) << entry_name(e);
+  }
+}
+
+// The same with the requests on a thread of their own, as the exchange worker runs them,
+// and the choices for good made meanwhile on another: each choice holds once the request
+// that was running during it has handed back, and no request strays from its port.
+TEST_F(port_selection, choices_for_good_hold_against_single_exchanges_on_another_thread) {
+  sim_port third;
+  third.net.change([&] { third.net.modem().id().type_code = 22; });
+  tree.add_usb({"ttyACM3", "STMicroelectronics", "STM32 Virtual ComPort", third.link.slave_path()});
+  port_list_buffer list;
+  ASSERT_EQ(kv_get_ports_list(&list), 1);
+  ASSERT_EQ(kv_select_port_by_name("ttyACM1"), 1);
+  std::atomic<bool> stop{false};
+  std::atomic<int> exchanges{0}, strayed{0};
+  std::thread worker([&] {
+    while (!stop) {
+      // Another unit's answer, not a missed one (a loaded machine may miss one), is a stray.
+      if (kv_select_port_by_name_single_exchange("ttyACM2")) {
+        const int type = identity_type();
+        if (type >= 0 && type != 46) ++strayed;
+      }
+      ++exchanges;
+    }
+  });
+  int lost = 0;
+  for (int i = 0; i < 10; ++i) {
+    const char* chosen = i % 2 == 0 ? "ttyACM3" : "ttyACM1";
+    if (kv_select_port_by_name(chosen) != 1) ADD_FAILURE() << chosen;
+    const int seen = exchanges;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (exchanges < seen + 2 && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+    if (port_registry().main_port.load() != port_registry().find_port_by_name(chosen)) ++lost;
+  }
+  stop = true;
+  worker.join();
+  EXPECT_EQ(lost, 0) << "choices undone by the hand-back of a single exchange";
+  EXPECT_EQ(strayed, 0) << "requests answered by another port's unit";
 }
 
 // A request that slows the time-outs of its port restores them before the port chosen
