@@ -248,12 +248,7 @@ program_run::program_run(const run_options& options, const std::function<void(dr
       "offscreen:configfile=" + screen_config(runtime_.path(), options.screen_width, options.screen_height);
   setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
   unsetenv("VODUDODUZ_TEST_QUIT_MS");
-  QStringList devsim_args = options.devsim_args;
-  if (options.port_by_link) {
-    port_link_ = home_.path() + "/modem";
-    devsim_args << "--link" << QString::fromStdString(port_link_);
-  }
-  sim_ = std::make_unique<testsupport::devsim_process>(devsim_args);
+  sim_ = std::make_unique<testsupport::devsim_process>(options.devsim_args);
 }
 
 testsupport::devsim_process& program_run::restart_sim(const QStringList& args) {
@@ -269,7 +264,7 @@ int program_run::exec() {
   }
   g_run = this;
   vz::set_after_startup([](QMainWindow* main) { g_run->after_startup(main); });
-  std::string name = "vodudoduz", port = port_link_.empty() ? sim_->pty() : port_link_;
+  std::string name = "vodudoduz", port = sim_->pty();
   std::vector<char*> argv = {name.data()};
   if (options_.port_argument) argv.push_back(port.data());
   argv.push_back(nullptr);

@@ -197,10 +197,6 @@ struct run_options {
   QStringList devsim_args = {"--type", "48", "--fw", "8.66.0", "--device", "3:56:8.66.0", "--device", "4:56:8.66.0",
                              "--device", "7:57:8.66.0"};
   bool port_argument = true;
-  // The port is handed over as a link devsim makes in the run's folder rather than its
-  // pseudo-terminal's name: a journey that takes the device away must leave the program
-  // trying a name that is gone, not one the next pseudo-terminal of another test gets.
-  bool port_by_link = false;
   int screen_width = 1366, screen_height = 768;
 };
 int run_program_with(const run_options& options, const std::function<void(driver&)>& journey);
@@ -224,7 +220,6 @@ class program_run {
   QSet<QString> recent_lines_;  // the lines shown at the last sample
   std::function<void(driver&)> journey_;
   testsupport::temp_folder home_, runtime_;
-  std::string port_link_;
   std::unique_ptr<testsupport::devsim_process> sim_;
   std::vector<std::unique_ptr<testsupport::devsim_process>> old_sims_;
   std::unique_ptr<driver> driver_;

@@ -20,9 +20,7 @@
 namespace {
 
 TEST(journey, a_lost_modem_is_shown_and_another_port_is_chosen_from_the_port_chooser) {
-  journey::run_options o;
-  o.port_by_link = true;
-  const int rc = journey::run_program_with(o, [&](journey::driver& d) {
+  const int rc = journey::run_program_with({}, [&](journey::driver& d) {
     // The new modem may get the freed pty's name again: the port is chosen all the same.
     ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
     ASSERT_TRUE(d.wait_until([&] { return !d.device_button(3).isNull(); }, 30000));

@@ -9,7 +9,6 @@
 #include <QProcess>
 #include <QStringList>
 
-#include <filesystem>
 #include <string>
 
 namespace testsupport {
@@ -19,8 +18,6 @@ class devsim_process {
   // Starts `devsim <args>` and waits until it has printed where it serves.
   explicit devsim_process(const QStringList& args) {
     want_udp_ = args.contains("--udp");
-    if (const qsizetype at = args.indexOf("--link"); at >= 0 && at + 1 < args.size())
-      link_ = args[at + 1].toStdString();
     proc_.setProgram(VZ_DEVSIM_PATH);
     proc_.setArguments(args);
     proc_.start();
@@ -53,12 +50,9 @@ class devsim_process {
   uint16_t udp_port() const { return udp_port_; }
 
   // Ends it at once (SIGKILL), as a device pulled out mid-sentence: its pseudo-terminal
-  // goes with it. Its link goes first, as an unplugged device's node does: the freed
-  // pseudo-terminal's number soon serves another test, which a program still trying the
-  // link would reach.
+  // goes with it, its link stays behind (pointing at a name that stays taken: see hold_).
   void kill() {
     if (proc_.state() == QProcess::NotRunning) return;
-    if (!link_.empty()) std::filesystem::remove(link_);
     proc_.kill();
     proc_.waitForFinished(5000);
   }
@@ -105,7 +99,6 @@ class devsim_process {
  private:
   QProcess proc_;
   bool want_udp_ = false;
-  std::string link_;
   std::string pty_;
   // The terminal's name stays taken while this object lives, also after the simulator
   // was killed or stopped: the kernel gives a freed pseudo-terminal's name to the next
