@@ -77,7 +77,8 @@ class answering_port final : public tessaro::tcomm_port_item {
       else make(count);
     }
     const size_t n = std::min({count, capacity, answer_.size() - at_});
-    std::memcpy(buffer, answer_.data() + at_, n);
+    // No answer at all leaves the vector without storage: nothing to copy from it.
+    if (n > 0) std::memcpy(buffer, answer_.data() + at_, n);
     at_ += n;
     count = n;
     return 1;
