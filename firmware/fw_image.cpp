@@ -52,6 +52,7 @@ int64_t file_size_of(const std::string& path) {
 }
 
 std::string cannot_open(const std::string& path) { return "Cannot open the file " + path; }
+std::string cannot_read(const std::string& path) { return "Cannot read the file " + path; }
 
 }  // namespace
 
@@ -236,16 +237,23 @@ namespace {
 
 // One line as the reader takes it: without its line end, cut to 255 characters. The rest
 // of a longer line is skipped, never held: a file of one endless line costs no memory.
+// The buffer throws where the system refuses a read (a folder, a medium that fails
+// halfway): that ends the file here, with the stream marked bad for the caller to tell.
 bool next_line(std::istream& in, std::string& line, size_t& raw_length) {
   line.clear();
   raw_length = 0;
   std::streambuf* buf = in.rdbuf();
   bool any = false;
-  for (int c = buf->sbumpc(); c != std::char_traits<char>::eof(); c = buf->sbumpc()) {
-    any = true;
-    if (c == '\n') break;
-    ++raw_length;
-    if (line.size() <= kMaxLineLength) line.push_back(static_cast<char>(c));
+  try {
+    for (int c = buf->sbumpc(); c != std::char_traits<char>::eof(); c = buf->sbumpc()) {
+      any = true;
+      if (c == '\n') break;
+      ++raw_length;
+      if (line.size() <= kMaxLineLength) line.push_back(static_cast<char>(c));
+    }
+  } catch (const std::exception&) {
+    in.setstate(std::ios::badbit);
+    return false;
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.size() > kMaxLineLength) line.resize(kMaxLineLength);
@@ -322,7 +330,7 @@ fw_load_result fw_hex_load(fw_image& image, const std::string& path, fw_load_pro
   }
   if (in.bad()) {
     ok = false;
-    result.refusal = cannot_open(path);
+    result.refusal = cannot_read(path);
   }
   result.lines = line_number;
   if (!ok) {

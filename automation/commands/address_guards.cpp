@@ -13,6 +13,7 @@
 #include "base/settings/global_params.h"
 #include "base/util/mono_clock.h"
 #include "devices/blocks/address_dialogs.h"
+#include "devices/blocks/identification.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/device_record.h"
@@ -31,11 +32,9 @@ void cmd_cpusleep(const std::string& raw) {
   for (char& c : cpu) c = char(std::toupper(static_cast<unsigned char>(c)));
   // An address beyond one byte would reach another unit once cut to the command's byte.
   if (addr <= 0 || addr > 254 || cpu.size() != 6) return write_command_result("ERROR cpusleep: bad args");
-  for (char c : cpu)
-    if (!std::isxdigit(static_cast<unsigned char>(c)))
-      return write_command_result("ERROR cpusleep: cpu id is not 6 hex digits: " + cpu);
+  // The text is the one status and the device bar show; the units compare it as their id.
   short_cpu_id unit{};
-  for (size_t i = 0; i < 3; ++i) unit[i] = uint8_t(std::stoi(cpu.substr(2 * i, 2), nullptr, 16));
+  if (!short_id_of_text(cpu, unit)) return write_command_result("ERROR cpusleep: cpu id is not 6 hex digits: " + cpu);
   trobots_list* list = robots_list();
   trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
   if (!d0) return write_command_result("ERROR cpusleep: no modem");
@@ -83,11 +82,19 @@ bool takes_part(const trobot_vodudoduz_parameters& d) {
 
 bool is_local(const trobot_vodudoduz_parameters& d) { return d.is_device0() || is_ext_usb_unit(&d); }
 
-// One unit seen twice: by its CPU id, or reached both by radio and over its own port.
+bool cpu_id_read(const trobot_vodudoduz_parameters& d) {
+  for (uint8_t byte : d.cpu_id)
+    if (byte != 0) return true;
+  return false;
+}
+
+// One unit seen twice: by its CPU id, or reached both by radio and over its own port. Two
+// ids that were both read settle it; while one of the records has not read its id yet (a
+// unit on its own port answers its version later than the radio record), only the ways
+// the unit is reached and its model can tell.
 bool same_unit(const trobot_vodudoduz_parameters& a, const trobot_vodudoduz_parameters& b) {
-  bool cpu_read = false;
-  for (uint8_t byte : a.cpu_id) cpu_read = cpu_read || byte != 0;
-  if (cpu_read) return a.cpu_id == b.cpu_id;
+  const bool a_read = cpu_id_read(a), b_read = cpu_id_read(b);
+  if (a_read && b_read) return a.cpu_id == b.cpu_id;
   if (is_local(a) == is_local(b)) return false;
   const trobot_vodudoduz_parameters& local = is_local(a) ? a : b;
   return !device_is_plain_modem(local) && device_button_caption(a) == device_button_caption(b);

@@ -213,16 +213,6 @@ void cmd_remove(const std::string& line) {
 
 // ---- chaddr ----
 
-int hex_pair(const std::string& text, size_t at) {
-  auto digit = [](char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  const int hi = digit(text[at]), lo = digit(text[at + 1]);
-  return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
-}
-
 void cmd_chaddr(const std::string& line) {
   const command_args a(line);
   if (a.count() < 3) {
@@ -240,9 +230,8 @@ void cmd_chaddr(const std::string& line) {
                          " new=" + a.word(2) + ")");
     return;
   }
-  // The text gives bytes 4, 2 and 0 of the identifier; the short id holds them as 0, 2, 4.
-  const int b4 = hex_pair(cpu, 0), b2 = hex_pair(cpu, 2), b0 = hex_pair(cpu, 4);
-  if (b4 < 0 || b2 < 0 || b0 < 0) {
+  short_cpu_id unit{};
+  if (!short_id_of_text(cpu, unit)) {
     write_command_result("ERROR chaddr: cpu id is not 6 hex digits: " + cpu);
     return;
   }
@@ -257,8 +246,7 @@ void cmd_chaddr(const std::string& line) {
     return;
   }
   journal("CHADDR: unit cpu " + cpu + " on addr " + a_text + " -> addr " + n_text + " (DIRECT)");
-  send_cpu_gated_address_change(*list->device0(), uint8_t(addr),
-                                short_cpu_id{uint8_t(b0), uint8_t(b2), uint8_t(b4)}, uint8_t(new_addr));
+  send_cpu_gated_address_change(*list->device0(), uint8_t(addr), unit, uint8_t(new_addr));
   write_command_result("OK chaddr (DIRECT): unit with CPU " + cpu + " commanded from addr " + a_text +
                        " to addr " + n_text +
                        " - executes if that unit is awake right now; verify with \"status\"");

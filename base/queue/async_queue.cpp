@@ -118,6 +118,10 @@ void tasync_queue::dispatch() {
 
   if (!busy) {
     busy_since = 0;
+    // A long job runs part by part: its finished part is completed first, which queues the
+    // next part at the front. Started before that, an item waiting behind the job would
+    // take the link between two of its parts.
+    if (exclusive && complete_first_done()) return;
     const double t0 = now();
     for (auto it = nodes_.begin(); it != nodes_.end(); ++it) {
       tasync_item* item = it->item;
@@ -155,12 +159,17 @@ void tasync_queue::dispatch() {
     }
   }
 
+  complete_first_done();
+}
+
+bool tasync_queue::complete_first_done() {
   for (auto it = nodes_.begin(); it != nodes_.end(); ++it) {
     if (it->item->started && it->item->done) {
       complete(it);
-      return;
+      return true;
     }
   }
+  return false;
 }
 
 // Follows dispatch's own order of looks, so that a step it calls due does something and

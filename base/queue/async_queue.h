@@ -103,6 +103,8 @@ class tasync_queue {
   double now() const { return clock_ ? clock_() : mono_now(); }
   void remove_node(node_list::iterator it);
   void complete(node_list::iterator it);
+  // Completes the first item whose work has ended; false when there is none.
+  bool complete_first_done();
 
   seconds_clock clock_;
   node_list nodes_;

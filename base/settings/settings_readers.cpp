@@ -29,22 +29,6 @@ std::optional<std::string> read_whole_file(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Lines end with CR LF, LF or a lone CR; a last line without an end still counts.
-template <typename Fn>
-void for_each_line(std::string_view text, Fn&& fn) {
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      fn(text.substr(start));
-      return;
-    }
-    fn(text.substr(start, end - start));
-    start = end + 1;
-    if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
-  }
-}
-
 void report(const char* who, std::string_view text, const char* what) {
   std::string line = std::string(who) + ": \"" + std::string(text) + "\" - " + what + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -70,6 +54,20 @@ float read_float(const char* who, std::string_view text, bool& found) {
 }
 
 }  // namespace
+
+void for_each_text_line(std::string_view text, const std::function<void(std::string_view)>& fn) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      fn(text.substr(start));
+      return;
+    }
+    fn(text.substr(start, end - start));
+    start = end + 1;
+    if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+  }
+}
 
 std::string_view trim_below_33(std::string_view text) {
   size_t b = 0, e = text.size();
@@ -142,7 +140,7 @@ void tlstring::load() {
   first_line_.clear();
   auto text = read_whole_file(file_name_);
   if (!text) return;
-  for_each_line(*text, [this](std::string_view line) { lines_.emplace_back(line); });
+  for_each_text_line(*text, [this](std::string_view line) { lines_.emplace_back(line); });
   for (size_t i = 0; i < lines_.size(); ++i) {
     size_t eq = lines_[i].find('=');
     if (eq == std::string::npos) continue;
@@ -203,7 +201,7 @@ tlstring_inifile tlstring_inifile::from_text(std::string name, std::string_view 
 
 void tlstring_inifile::parse(std::string_view text) {
   auto* current = &ini_[std::string()];
-  for_each_line(text, [&](std::string_view raw) {
+  for_each_text_line(text, [&](std::string_view raw) {
     std::string_view line = trim_below_33(raw);
     if (line.empty()) return;
     if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ std::optional<float> parse_settings_float(std::string_view text);
 std::optional<int64_t> parse_settings_integer(std::string_view text);
 // Removes characters below code 33 (blanks and control characters) from both ends.
 std::string_view trim_below_33(std::string_view text);
+// Calls fn with each line of the text, without its end: lines end with CR LF, LF or a lone
+// CR (files written on any system read alike); a last line without an end still counts.
+void for_each_text_line(std::string_view text, const std::function<void(std::string_view)>& fn);
 
 // Reader of a file of name=value lines, without sections. The file is read once, when the
 // reader is made; later changes to it are not seen.

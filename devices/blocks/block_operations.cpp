@@ -14,6 +14,7 @@
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_settings.h"
 #include "devices/blocks/rhu_pp_params.h"
+#include "devices/blocks/submap_map_state.h"
 #include "devices/blocks/row_fields.h"
 #include "devices/blocks/ultrasound_block.h"
 #include "devices/defaults/defaults_settings.h"
@@ -348,12 +349,16 @@ void write_changed_blocks(trobot_vodudoduz_parameters& d) {
         break;
       }
       case changed_block::imu: write_imu_params(d, 0); break;
-      case changed_block::router: {
-        const bool rate_changed = any_waiting(row_list{r.location_update_rate, r.auto_update_rate});
-        write_router_params(d, true, rate_changed);
+      case changed_block::router:
+        // The operator asked for this write: a refusal of the main-modem guard is told on
+        // the map's panel, whatever rows changed.
+        write_router_params(d, true, true);
+        submap_map_state_link()->autosave_map();
         break;
-      }
-      case changed_block::router2_frequencies: write_router_params2(d, true, false); break;
+      case changed_block::router2_frequencies:
+        write_router_params2(d, true, false);
+        submap_map_state_link()->autosave_map();
+        break;
       case changed_block::router2_map_build: write_router_params2(d, false, false); break;
       case changed_block::submaps:
         write_submap_params(d, 0, true, 0);
@@ -375,6 +380,7 @@ void write_changed_blocks(trobot_vodudoduz_parameters& d) {
 bool read_all_blocks(trobot_vodudoduz_parameters& d) {
   if (!link_ready()) return false;
   if (d.is_device0() && d.is_in_bootloader()) return true;
+  device_links().live->comeback_read_covered(d.request_address());
   const global_params& g = gparams();
   if (g.rhu_pp_read_on_readall == 1) {
     refresh_rhu_pp_rows(d);
@@ -389,8 +395,9 @@ bool read_all_blocks(trobot_vodudoduz_parameters& d) {
   read_ekf_params(d);
   if (d.firmware_version_short() >= 439) read_imu_params(d);
   read_selfcal_state(d);
-  if (device_type_is_beacon_or_rovik(d.type_code) && device_links().map_view->submap_selected()) {
-    read_routed_device_ext_params(d, 0);
+  if (const int32_t submap = device_links().map_view->selected_submap();
+      device_type_is_beacon_or_rovik(d.type_code) && submap >= 0) {
+    read_routed_device_ext_params(d, submap);
     if (device_type_is_rovik(d.type_code)) read_routed_device_ext2_params(d);
   }
   read_routed_device_params(d, true);

@@ -23,8 +23,8 @@ bool all_zero(const uint8_t* p, size_t n) {
 }
 
 // Address-by-CPU: a unit that merely claims an address is admitted (its box checked and
-// the devices mask rewritten) only when the operator turned the rule on.
-// With the rule off the operator still learns of the new unit from the journal, and
+// the devices mask rewritten) while the rule is on, as it is unless the operator turned it
+// off. With the rule off the operator still learns of the new unit from the journal, and
 // decides about the box.
 void address_by_cpu_rule(trobot_vodudoduz_parameters& d, bool changed, bool had_id, const std::string& old_text) {
   if (!changed || !had_id || d.radio_address == 0 || is_ext_unit(&d)) return;
@@ -69,6 +69,24 @@ void version_read_failed(trobot_vodudoduz_parameters& d) {
 }
 
 short_cpu_id short_id_of(const std::array<uint8_t, 12>& cpu_id) { return {cpu_id[0], cpu_id[2], cpu_id[4]}; }
+
+bool short_id_of_text(std::string_view text, short_cpu_id& out) {
+  if (text.size() != 6) return false;
+  auto digit = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  short_cpu_id id{};
+  for (size_t pair = 0; pair < 3; ++pair) {
+    const int hi = digit(text[2 * pair]), lo = digit(text[2 * pair + 1]);
+    if (hi < 0 || lo < 0) return false;
+    id[2 - pair] = uint8_t(hi * 16 + lo);
+  }
+  out = id;
+  return true;
+}
 
 bool apply_version_answer(trobot_vodudoduz_parameters& d, const versions_and_id& a) {
   d.stale_mark = false;

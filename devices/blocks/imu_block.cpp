@@ -238,6 +238,9 @@ bool reset_imu_calibration(trobot_vodudoduz_parameters& d) {
 
 bool write_imu_params(trobot_vodudoduz_parameters& d, uint8_t mode) {
   if (device_type_is_modem_or_tarnex(d.type_code)) return false;
+  // The polling tick's retry of a write that did not get through sends it with this mode:
+  // a calibration write stays one.
+  d.imu_write_mode = mode;
   // Until the device takes the write (the link not ready, the unit not confirmed, or no
   // answer) it stays pending, and the polling tick sends it again.
   if (!block_write_allowed(d, true, d.imu_write_pending)) return false;
@@ -292,6 +295,7 @@ void apply_imu_answer(trobot_vodudoduz_parameters& d, const imu_parameters& r) {
 void apply_imu_write_answer(trobot_vodudoduz_parameters& d, bool ok) {
   if (!ok) return;  // the rows stay modified, the write pending for the polling tick's retry
   d.imu_write_pending = false;
+  d.imu_write_mode = 0;
   d.imu_read = false;  // the polling tick reads the block again
   for (auto* row : imu_block_rows(d.rows)) unmodify(row);
   fparam_rows_clear_modified(d.fusion_params);

@@ -33,7 +33,8 @@ int32_t imu_hardware_entry(uint8_t type_code);
 std::vector<tvodudoduz_parameter*> imu_block_rows(const tdevice_rows& rows);
 
 bool read_imu_params(trobot_vodudoduz_parameters& d);
-// mode 1 marks the write as carrying the accelerometer calibration.
+// mode 1 marks the write as carrying the accelerometer calibration; a write that waits for
+// the polling tick's retry keeps its mode (imu_write_mode).
 bool write_imu_params(trobot_vodudoduz_parameters& d, uint8_t mode);
 // The block's write mode that makes the device forget its accelerometer calibration.
 constexpr uint8_t kImuWriteCalibrationReset = 2;

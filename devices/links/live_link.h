@@ -33,6 +33,9 @@ class live_link {
   virtual void reset_tracker_register(int32_t address, const std::string& name, bool ext_usb) = 0;
   // A device record became inactive: the real-time players forget the track of its key.
   virtual void reset_player_streams(int32_t key) = 0;
+  // An explicit read of every block of the device covers the come-back re-read it waits for:
+  // the address leaves that list.
+  virtual void comeback_read_covered(int32_t address) = 0;
   // The operator switched the register log off: "debug_regs.log" is closed.
   virtual void debug_regs_log_close() = 0;
   // The selected device's debug registers were read while its register log is on: they
@@ -73,6 +76,7 @@ class live_stand_in : public live_link, public stand_in {
   void log_stream_records_pump(const stream_log*, int) override {}
   void reset_tracker_register(int32_t, const std::string&, bool) override {}
   void reset_player_streams(int32_t) override {}
+  void comeback_read_covered(int32_t) override {}
   void debug_regs_log_close() override {}
   int32_t modem_stream_state(int32_t& last_level) override {
     last_level = 0;

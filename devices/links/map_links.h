@@ -22,8 +22,9 @@ class map_view_link {
   virtual ~map_view_link() = default;
 
   virtual bool floor_plan_shown() = 0;
-  // The map view has a submap selected.
-  virtual bool submap_selected() = 0;
+  // The number of the map's selected submap; -1 when none is selected.
+  virtual int32_t selected_submap() = 0;
+  bool submap_selected() { return selected_submap() >= 0; }
   // The program-wide show-on-map flag of an address.
   virtual void show_on_map_flag(int32_t address, bool shown) = 0;
   // The position pack of the network, for the devices' places on the map.
@@ -150,7 +151,7 @@ class map_view_stand_in : public map_view_link, public stand_in {
   // For an implementation that serves some of the calls: the name says which still stand in.
   explicit map_view_stand_in(std::string name) : stand_in(std::move(name)) {}
   bool floor_plan_shown() override { return false; }
-  bool submap_selected() override { return false; }
+  int32_t selected_submap() override { return -1; }
   void show_on_map_flag(int32_t, bool) override {}
   void apply_devices_coordinates_pack(const devices_coordinates_pack&) override {}
   bool stream_capture_on() override { return false; }

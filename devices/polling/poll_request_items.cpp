@@ -148,7 +148,7 @@ void item_poll_requests::start(trobot_vodudoduz_parameters& d, poll_request what
     case poll_request::control_write: write_control_params(d); break;
     case poll_request::routed_write: write_routed_device_params(d, 0, false); break;
     case poll_request::imu_read: read_imu_params(d); break;
-    case poll_request::imu_write: write_imu_params(d, 0); break;
+    case poll_request::imu_write: write_imu_params(d, d.imu_write_mode); break;
     case poll_request::selfcal_read: read_selfcal_state(d); break;
     // The zones come back through the map data's zone transfer; without one they count as read.
     case poll_request::zones_read:

@@ -376,8 +376,9 @@ bool trobot_vodudoduz_parameters::identification_reads_pending() const {
 
 bool trobot_vodudoduz_parameters::block_write_pending() const {
   if (stream_playback_or_update_active()) return false;
-  return ultrasound_write_pending || control_write_pending || routed_write_pending ||
-         radio_block.write_pending || (is_imu_variant() && radio_tx_block.write_pending);
+  // The IMU and EKF writes wait for the polling tick's retry like the others.
+  return ultrasound_write_pending || control_write_pending || routed_write_pending || imu_write_pending ||
+         ekf_write_pending || radio_block.write_pending || (is_imu_variant() && radio_tx_block.write_pending);
 }
 
 bool trobot_vodudoduz_parameters::identification_overdue() const {

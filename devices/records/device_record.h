@@ -170,6 +170,7 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   bool control_write_pending = false;
   bool routed_write_pending = false;
   bool imu_write_pending = false;
+  uint8_t imu_write_mode = 0;  // the mode of the IMU write that waits (1: it carries a calibration)
 
   // ---- Identity and model predicates ----
   virtual bool init_confirmed() const;

@@ -227,7 +227,8 @@ void trobots_list::comeback_reread_start(int32_t address) {
   if (!d) return;
   d->radio_block.mark_unanswered();
   if (device_is_imu_variant(d->type_code, d->variant)) d->radio_tx_block.mark_unanswered();
-  d->identification_unread = true;
+  // The unit that came back may be another one, or one that restarted on other firmware.
+  d->version_requested_answered = false;
 }
 
 int32_t trobots_list::comeback_reread_check(int32_t address) {

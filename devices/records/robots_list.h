@@ -313,8 +313,8 @@ class trobots_list : public tsymb_vodudoduz_devices_list {
   double scheduled_wake_time = 0;  // day-based
   std::string pending_modem_defaults;
   // A device heard again after a quiet spell has its radio register blocks asked again
-  // (both on IMU variants) and its identification counted as not read; nothing for an
-  // address without a record.
+  // (both on IMU variants) and its version read again; nothing for an address without a
+  // record.
   void comeback_reread_start(int32_t address);
   // 3 no record for the address, 1 neither radio block waits for its answer, 2 a waiting
   // block's answer is overdue, 0 still waiting.

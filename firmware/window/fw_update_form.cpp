@@ -132,10 +132,47 @@ std::string folder_of(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Lets the window repaint while a big HEX file is read.
-class pumping_load : public fw_load_progress {
+// A HEX load from the window: its caption tells how far the file has been read, and the
+// window's events run every hundred lines. Meanwhile the controls that could start a second
+// load or a write (the image is still being filled) are off; the caption and their states
+// come back as they were when the load ends.
+class window_load final : public fw_load_progress {
  public:
-  void lines_read(int32_t, int32_t) override { QCoreApplication::processEvents(); }
+  explicit window_load(Tfw_update_form& form)
+      : form_(form),
+        caption_(form.windowTitle()),
+        next_enabled_(form.next_button->isEnabled()),
+        select_enabled_(form.fw_update_file_select_button->isEnabled()),
+        ok_delay_active_(form.ok_delay_timer->isActive()),
+        timer_1s_active_(form.timer_1s->isActive()) {
+    form.next_button->setEnabled(false);
+    form.fw_update_file_select_button->setEnabled(false);
+    form.ok_delay_timer->stop();
+    form.timer_1s->stop();
+  }
+  ~window_load() {
+    form_.setWindowTitle(caption_);
+    form_.next_button->setEnabled(next_enabled_);
+    form_.fw_update_file_select_button->setEnabled(select_enabled_);
+    if (ok_delay_active_) form_.ok_delay_timer->start();
+    if (timer_1s_active_) form_.timer_1s->start();
+  }
+  window_load(const window_load&) = delete;
+  window_load& operator=(const window_load&) = delete;
+
+  void lines_read(int32_t, int32_t percent) override {
+    form_.setWindowTitle(QStringLiteral("File processing: %1 %").arg(percent));
+    QCoreApplication::processEvents();
+  }
+  // A warning the load went on after ("Too short file: size= 5") is shown as the box it is.
+  void tell(const fw_load_result& loaded) {
+    if (!loaded.warning.empty()) message_dlg_over(static_cast<QWidget*>(&form_), loaded.warning, dlg_error, btn_ok);
+  }
+
+ private:
+  Tfw_update_form& form_;
+  const QString caption_;
+  const bool next_enabled_, select_enabled_, ok_delay_active_, timer_1s_active_;
 };
 
 class form_language : public tlang_updator {
@@ -721,8 +758,14 @@ void Tfw_update_form::stage2_wait() {
   trobot_vodudoduz_parameters* t = state_.target;
   if (t && t->is_awake() && t->version_known && (t->hardware_code & kBackForStage2Bit)) {
     ts.state = fw_two_stage_second;
-    pumping_load progress;
-    if (fw_hex_load(program_fw_image(), ts.full_file_name, &progress).ok) {
+    bool loaded = false;
+    {
+      window_load progress(*this);
+      const fw_load_result result = fw_hex_load(program_fw_image(), ts.full_file_name, &progress);
+      progress.tell(result);
+      loaded = result.ok;
+    }
+    if (loaded) {
       fw_set_file(ts.full_file_name);
       state_.offered = true;
       fw_start_state().write_mode = fw_mode_hex;
@@ -756,19 +799,22 @@ void Tfw_update_form::fw_select_file(const std::string& path, int32_t kind, bool
   if (interactive) note_.clear();
   std::string file = path;
   fw_load_result loaded;
-  pumping_load progress;
-  switch (kind) {
-    case fw_mode_hex:
-      if (!has_extension(file)) file += ".hex";
-      loaded = fw_hex_load(program_fw_image(), file, &progress);
-      break;
-    case fw_mode_gz_package:
-      if (!has_extension(file)) file += ".gz";
-      loaded = fw_bin_load(program_fw_image(), file);
-      break;
-    default:
-      loaded = fw_named_file_load(program_fw_image(), file);
-      break;
+  {
+    window_load progress(*this);
+    switch (kind) {
+      case fw_mode_hex:
+        if (!has_extension(file)) file += ".hex";
+        loaded = fw_hex_load(program_fw_image(), file, &progress);
+        break;
+      case fw_mode_gz_package:
+        if (!has_extension(file)) file += ".gz";
+        loaded = fw_bin_load(program_fw_image(), file);
+        break;
+      default:
+        loaded = fw_named_file_load(program_fw_image(), file);
+        break;
+    }
+    progress.tell(loaded);
   }
   fw_set_file(loaded.ok ? file : std::string());
   if (fw_update_file_edit->isVisible()) fw_update_file_edit->setFocus();

@@ -34,35 +34,41 @@ bool tconfig_file_user::load(const std::string& file_name) {
   if (!std::filesystem::is_regular_file(file_name, ec)) return false;
   std::ifstream in(file_name, std::ios::binary);
   if (!in) return false;
+  // Read through the stream, which turns a failed read into its bad state, never a throw.
+  std::string text;
+  char chunk[4096];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, size_t(in.gcount()));
+  if (in.bad()) return false;
   buffer_.clear();
-  std::string raw;
-  while (std::getline(in, raw)) {
-    if (raw.size() > kLineMax) raw.resize(kLineMax);
-    const std::string_view line = trim_below_33(raw);
-    if (line.empty() || line.front() == ';') continue;
-    std::string name, value;
-    bool has_value = false;
-    for (char c : line) {
-      if (c == ';') break;
-      if (c == '=') {
-        has_value = true;  // a doubled '=' is dropped as well: the value is what follows
-        continue;
-      }
-      (has_value ? value : name) += c;
-    }
-    // A 0 byte would end the name early on the device: such a line cannot be framed.
-    if (!has_value || name.find('\0') != std::string::npos) continue;
-    double number = 0;
-    try {
-      number = str_to_float_tolerant(std::string(trim_below_33(value)));
-    } catch (const std::invalid_argument&) {
+  // A file saved with lone CR line ends is as many lines as one with CR LF or LF.
+  for_each_text_line(text, [this](std::string_view raw) { add_line(raw.substr(0, kLineMax)); });
+  return true;
+}
+
+void tconfig_file_user::add_line(std::string_view raw) {
+  const std::string_view line = trim_below_33(raw);
+  if (line.empty() || line.front() == ';') return;
+  std::string name, value;
+  bool has_value = false;
+  for (char c : line) {
+    if (c == ';') break;
+    if (c == '=') {
+      has_value = true;  // a doubled '=' is dropped as well: the value is what follows
       continue;
     }
-    // A value beyond a float's range would reach the device as infinity.
-    if (!std::isfinite(number) || std::fabs(number) > double(std::numeric_limits<float>::max())) continue;
-    add_float(trim_below_33(name), float(number));
+    (has_value ? value : name) += c;
   }
-  return true;
+  // A 0 byte would end the name early on the device: such a line cannot be framed.
+  if (!has_value || name.find('\0') != std::string::npos) return;
+  double number = 0;
+  try {
+    number = str_to_float_tolerant(std::string(trim_below_33(value)));
+  } catch (const std::invalid_argument&) {
+    return;
+  }
+  // A value beyond a float's range would reach the device as infinity.
+  if (!std::isfinite(number) || std::fabs(number) > double(std::numeric_limits<float>::max())) return;
+  add_float(trim_below_33(name), float(number));
 }
 
 }  // namespace vz

@@ -25,6 +25,8 @@ class tconfig_file_user {
   const std::vector<uint8_t>& buffer() const { return buffer_; }
 
  private:
+  // One line of the file (without its end, at most 255 characters).
+  void add_line(std::string_view raw);
   std::vector<uint8_t> buffer_;
 };
 

@@ -8,6 +8,7 @@
 #include "base/util/text_format.h"
 #include "map/engine/map_canvas.h"
 #include "map/engine/pixel_round.h"
+#include "map/view/map_view.h"
 
 namespace vz {
 
@@ -65,7 +66,8 @@ void tdrawitem_us_curves::draw_device(map_canvas& c, int address, const map_curv
   const double scale = c.transform.scale();
   const double head = double(g.us_curves_head_radius_factor) * 0.02 * 128 / scale;
   const double end = pick.active ? pick.time_ms : source_.newest_fix_ms(address);
-  const double window = dots_timeout_s * 1000.0;
+  // The curves span the map window's dots timeout, as its dots do.
+  const double window = (owner() ? owner()->dots_timeout() : double(g.dots_timeout)) * 1000.0;
   const bool fresh = source_.fix_fresh(address);
   const bool samples = source_.has_fix_samples(address);
 
@@ -97,10 +99,11 @@ void tdrawitem_us_curves::draw_device(map_canvas& c, int address, const map_curv
     source_.join_points(address, last_ms, end, points_);
     draw_polyline(c, points_, last_colour, w + 1);
   }
-  if (pick.active && pick.address == address) draw_picked(c, address, end, window, head);
+  if (pick.active && pick.address == address) draw_picked(c, address, end, window, head, g.map_track_mode);
 }
 
-void tdrawitem_us_curves::draw_picked(map_canvas& c, int address, double end, double window, double head) {
+void tdrawitem_us_curves::draw_picked(map_canvas& c, int address, double end, double window, double head,
+                                      int track_mode) {
   const bool fixes_hidden = track_mode == 1 || track_mode == 3;
   const color_t gap = source_.gap_fill_colour();
   if (!fixes_hidden) {

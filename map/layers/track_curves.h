@@ -102,14 +102,12 @@ class tdrawitem_us_curves : public tdrawitem_robot_owned {
   void draw(map_canvas& canvas, int draw_mode) override;
   // The map background the colours must stand out against.
   color_t background;
-  // The map window's dots timeout (seconds) and track mode (0..3; 1 and 3 hide the fixes).
-  int dots_timeout_s = 5;
-  int track_mode = 0;
 
  private:
   void draw_device(map_canvas& c, int address, const map_curve_pick& pick);
   void draw_polyline(map_canvas& c, const std::vector<track_curve_point>& points, color_t colour, int width);
-  void draw_picked(map_canvas& c, int address, double end, double window, double head);
+  // The picked device's fixes; the map window's track mode (0..3) hides them in 1 and 3.
+  void draw_picked(map_canvas& c, int address, double end, double window, double head, int track_mode);
   track_curve_source& source_;
   std::vector<track_curve_point> points_;
   std::vector<track_curve_fix> fixes_;

@@ -39,6 +39,7 @@ constexpr uint8_t kRoutedNailedToFloorplan = 2, kRoutedUnnailedFromFloorplan = 4
 constexpr uint8_t kRobotResetLidars = 25;
 constexpr uint8_t kRobotReset = 26;
 constexpr int kPowerSleep = 0, kPowerWake = 2;
+constexpr const char* kNoDevice = "the device list holds no such device";
 
 bool misc_with_byte(trobot_vodudoduz_parameters& d, uint8_t code, int byte) {
   uint8_t payload[1] = {uint8_t(byte)};
@@ -247,20 +248,22 @@ bool list_map_commands::start_file_read(int32_t address, uint16_t file) {
   return read.start(file, tries, 128);
 }
 
-bool list_map_commands::upload_configuration(int32_t address, const std::vector<uint8_t>& image) {
+std::string list_map_commands::upload_configuration(int32_t address, const std::vector<uint8_t>& image) {
   trobot_vodudoduz_parameters* d = record(address);
-  if (!d) return false;
+  if (!d) return kNoDevice;
   const uint16_t file = device_type_is_odo_board(d->type_code) ? 5 : 4;
   return upload_parts(address, file, device_file_parts(file, image));
 }
 
-bool list_map_commands::upload_parts(int32_t address, uint16_t file, const std::vector<filet_item>& parts) {
+std::string list_map_commands::upload_parts(int32_t address, uint16_t file, const std::vector<filet_item>& parts) {
   trobot_vodudoduz_parameters* d = record(address);
-  if (!d || !netgate::link_ready()) return false;
+  if (!d) return kNoDevice;
+  if (!netgate::link_ready()) return "the modem's link is not ready (no port open, or its version not read yet)";
   auto& write = d->request<trobot_async_filet_write>();
-  if (write.is_queued()) return false;
+  if (write.is_queued()) return "an earlier file write to this device is still queued";
   write.parts = parts;
-  return write.start(file, 1);
+  if (write.start(file, 1)) return {};
+  return "the device took no request (asleep, not active, or another transfer holds the link)";
 }
 
 bool list_map_commands::is_tarnex(int32_t address) {

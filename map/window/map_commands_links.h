@@ -43,10 +43,11 @@ class map_device_commands {
   virtual bool start_file_read(int32_t address, uint16_t file) = 0;
   // The file id of a mobile beacon's accumulated log.
   static constexpr uint16_t kAccumulatedLogFile = 136;
-  // A configuration image (file 4, 5 for an odometry board).
-  virtual bool upload_configuration(int32_t address, const std::vector<uint8_t>& image) = 0;
+  // A configuration image (file 4, 5 for an odometry board). The uploads answer why the
+  // transfer was not started, empty when it was queued.
+  virtual std::string upload_configuration(int32_t address, const std::vector<uint8_t>& image) = 0;
   // The prepared parts of a log to play or a mobile-beacon list.
-  virtual bool upload_parts(int32_t address, uint16_t file, const std::vector<struct filet_item>& parts) = 0;
+  virtual std::string upload_parts(int32_t address, uint16_t file, const std::vector<struct filet_item>& parts) = 0;
   virtual bool is_tarnex(int32_t address) = 0;
   // The movement command to the controlled robot, else the selected device.
   virtual bool robot_movement_command(int32_t controlled, robot_movement mode, int32_t a, int32_t b) = 0;
@@ -126,8 +127,10 @@ class map_device_commands_stand_in : public map_device_commands, public stand_in
   bool popup_facts(int32_t, device_popup_facts&) override { return false; }
   void popup_command(int32_t, popup_item) override {}
   bool start_file_read(int32_t, uint16_t) override { return false; }
-  bool upload_configuration(int32_t, const std::vector<uint8_t>&) override { return false; }
-  bool upload_parts(int32_t, uint16_t, const std::vector<struct filet_item>&) override { return false; }
+  std::string upload_configuration(int32_t, const std::vector<uint8_t>&) override { return "no device list"; }
+  std::string upload_parts(int32_t, uint16_t, const std::vector<struct filet_item>&) override {
+    return "no device list";
+  }
   bool is_tarnex(int32_t) override { return false; }
   bool robot_movement_command(int32_t, robot_movement, int32_t, int32_t) override { return false; }
   std::vector<wake_device_facts> wake_devices() override { return {}; }

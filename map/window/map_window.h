@@ -306,6 +306,8 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   int32_t popup_device() const { return popup_device_; }
   // The uploads of the popup, once their file was chosen.
   void upload_file(int32_t address, popup_item item, const std::string& path);
+  // A device file transfer that was refused: why, in the left message panel.
+  void tell_upload_refusal(const std::string& file_name, const std::string& refusal);
 
   // ---- Point popup ----
   // The zone or waypoint editor that took a right press names the point; the press then

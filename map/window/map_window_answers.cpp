@@ -46,7 +46,10 @@ void map_window_for_devices::clear_panel_message(const std::string& text) {
 // A visible floor has a floor plan.
 bool map_window_for_devices::floor_plan_shown() { return floors_list().has_floorplan(); }
 
-bool map_window_for_devices::submap_selected() { return main_submaps().selected() != nullptr; }
+int32_t map_window_for_devices::selected_submap() {
+  const tsubmap* s = main_submaps().selected();
+  return s ? s->id() : -1;
+}
 
 bool map_window_for_devices::stream_capture_on() {
   auto* f = form_();

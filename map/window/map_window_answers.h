@@ -44,8 +44,8 @@ class map_window_for_devices final : public map_view_stand_in {
   void right_panel_message(const std::string& text, int seconds, uint32_t colour) override;
   void clear_panel_message(const std::string& text) override;
   bool floor_plan_shown() override;
-  // The map's submaps have one selected.
-  bool submap_selected() override;
+  // The map's submaps have one selected: its number.
+  int32_t selected_submap() override;
   bool stream_capture_on() override;
   bool robot_control_on() override;
   void request_redraw() override;

@@ -525,8 +525,18 @@ void Tvodudoduz_graph_form::upload_file(int32_t address, popup_item item, const 
     case popup_item::upload_config_file: {
       // The device takes the settings as packed records, not as the file's text.
       tconfig_file_user config;
-      if (!config.load(path)) return;
-      c.upload_configuration(address, config.buffer());
+      const std::string name = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+      if (!config.load(path)) {
+        post_command_message(true, command_message::file_refused, "Cannot read the config file " + name, 10,
+                             kColourRed);
+        return;
+      }
+      if (config.buffer().empty()) {
+        post_command_message(true, command_message::file_refused,
+                             "No settings in " + name + " (lines of name=value) - nothing sent", 10, kColourRed);
+        return;
+      }
+      tell_upload_refusal(name, c.upload_configuration(address, config.buffer()));
       break;
     }
     case popup_item::upload_coord_calibration:
@@ -538,7 +548,8 @@ void Tvodudoduz_graph_form::upload_file(int32_t address, popup_item item, const 
         post_command_message(true, command_message::file_refused, error, 10, kColourRed);
         return;
       }
-      c.upload_parts(address, kLogToPlayFile, parts);
+      tell_upload_refusal(QFileInfo(QString::fromStdString(path)).fileName().toStdString(),
+                          c.upload_parts(address, kLogToPlayFile, parts));
       break;
     }
     case popup_item::upload_mobile_beacons: {
@@ -548,12 +559,20 @@ void Tvodudoduz_graph_form::upload_file(int32_t address, popup_item item, const 
         post_command_message(true, command_message::file_refused, error, 10, kColourRed);
         return;
       }
-      c.upload_parts(address, kMobileBeaconsFile, parts);
+      tell_upload_refusal(QFileInfo(QString::fromStdString(path)).fileName().toStdString(),
+                          c.upload_parts(address, kMobileBeaconsFile, parts));
       break;
     }
     default: return;
   }
   repaint_requested = true;
+}
+
+// A transfer that did not start sent nothing: the operator learns why, not silence.
+void Tvodudoduz_graph_form::tell_upload_refusal(const std::string& file_name, const std::string& refusal) {
+  if (refusal.empty()) return;
+  post_command_message(true, command_message::file_refused, "Not sent: " + file_name + " - " + refusal, 10,
+                       kColourRed);
 }
 
 // ---- Robot control ----

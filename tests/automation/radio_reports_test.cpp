@@ -113,19 +113,42 @@ TEST_F(radio_reports, cpusleep_sends_the_sleep_for_the_one_cpu_only) {
   ASSERT_EQ(commands.size(), before + 1);
   EXPECT_EQ(commands.back().code, 51);
   ASSERT_GE(commands.back().args.size(), 7u);
+  // The text names bytes 4, 2, 0 of the id; the unit compares bytes 0, 2, 4 in that order.
   EXPECT_EQ(std::vector<uint8_t>(commands.back().args.begin(), commands.back().args.begin() + 7),
-            (std::vector<uint8_t>{12, 0xA1, 0xB2, 0xC3, 0, 1, 2}));
+            (std::vector<uint8_t>{12, 0xC3, 0xB2, 0xA1, 0, 1, 2}));
   EXPECT_TRUE(journal_has("CPUSLEEP: unit cpu A1B2C3 on addr 12 (DIRECT)"));
 }
 
-TEST_F(radio_reports, only_the_unit_with_the_named_cpu_goes_to_sleep) {
-  confirmed(12, 30);
+// The CPU text a script copies from "status" names the unit the commands reach: cpusleep
+// with it puts that unit to sleep, with the text's pairs the other way round it does not,
+// and chaddr with it sends the bytes that unit compares.
+TEST_F(radio_reports, the_cpu_text_status_shows_names_the_unit_to_sleep_and_to_readdress) {
+  trobot_vodudoduz_parameters* beacon = confirmed(12, 30);
   auto& cpu = sim.net.device(12)->id().cpu_id;
   cpu[0] = 0xA1, cpu[2] = 0xB2, cpu[4] = 0xC3;
-  run("cpusleep 12 a1b2c4");
+  beacon->request_version();  // the record reads the id from the unit
+  drain();
+  beacon->sleeping = false;
+  beacon->version_known = true;
+  std::string shown;
+  run("status");
+  for (const std::string& line : answer())
+    if (line.rfind("dev 12 ", 0) == 0 && line.find("  cpu=") != std::string::npos)
+      shown = line.substr(line.find("  cpu=") + 6, 6);
+  ASSERT_EQ(shown, "C3B2A1") << "bytes 4, 2 and 0 of the id";
+
+  const std::string reversed = shown.substr(4, 2) + shown.substr(2, 2) + shown.substr(0, 2);
+  run("cpusleep 12 " + reversed);
   drain();
   EXPECT_FALSE(sim.net.device(12)->asleep) << "another unit's CPU id";
-  run("cpusleep 12 A1B2C3");
+  run("chaddr 12 " + shown + " 40");
+  drain();
+  const auto commands = modem_commands();
+  ASSERT_FALSE(commands.empty());
+  ASSERT_GE(commands.back().args.size(), 5u);
+  EXPECT_EQ(std::vector<uint8_t>(commands.back().args.begin(), commands.back().args.begin() + 5),
+            (std::vector<uint8_t>{12, cpu[0], cpu[2], cpu[4], 40}));
+  run("cpusleep 12 " + shown);
   drain();
   EXPECT_TRUE(sim.net.device(12)->asleep);
   run("routed");
@@ -198,8 +221,20 @@ TEST_F(radio_reports, two_units_on_one_address_are_reported_once_they_held_for_t
   EXPECT_EQ(notices.shown, "");
   EXPECT_FALSE(journal_has("DUPLICATE ADDRESS:"));
 
+  // The radio record reads the beacon's id first (its version read through the modem);
+  // the same beacon on its port has not answered yet: still one unit.
+  sim.net.device(12)->id().cpu_id[0] = 1;
+  radio->request_version();
+  drain();
+  ASSERT_EQ(radio->cpu_id[0], 1);
+  radio->version_known = true;
+  duplicate_address_check();
+  clock.advance(6);
+  duplicate_address_check();
+  EXPECT_EQ(notices.shown, "");
+  EXPECT_FALSE(journal_has("DUPLICATE ADDRESS:"));
+
   // Another unit (its CPU id differs) on 12: told after 5 s only.
-  radio->cpu_id[0] = 1;
   usb.cpu_id[0] = 2;
   duplicate_address_check();
   clock.advance(4);

@@ -75,3 +75,36 @@ TEST(ranging, a_placed_mobile_beacon_measures_the_beacons_within_reach) {
   EXPECT_EQ(read_at_modem(net, proto::kRegCoordinatesPack, 100).at(96) & kNewDistances, 0);
   EXPECT_TRUE(entries_of(read_at_modem(net, proto::kRegLastRanges, 40), 4, 2).empty());
 }
+
+// The modem's position packs carry its listed mobile beacons where they walk (the stream's
+// circle), in every pack form, once the network is told to; a stationary beacon gets no
+// record, and a pack asked of a device, or with the switch off, stays as stored.
+TEST(ranging, the_position_packs_carry_the_mobile_beacons_where_they_walk) {
+  sim_network net;
+  map_registers& map = *net.behaviour<map_registers>();
+  identity mobile;
+  mobile.type_code = 23;
+  identity beacon;
+  beacon.type_code = 22;
+  net.add_device(7, mobile);
+  net.add_device(3, beacon);
+  EXPECT_EQ(read_at_modem(net, proto::kRegCoordinatesPack, 100).at(0), 0) << "off: as stored";
+
+  map.set_pack_positions(true);
+  struct form {
+    uint16_t reg;
+    uint8_t length;
+  };
+  for (const form& f : {form{proto::kRegCoordinatesPack, 100}, form{proto::kRegCoordinatesPackChannels, 112},
+                        form{proto::kRegCoordinatesPackWide, 136}}) {
+    const std::vector<uint8_t> a = read_at_modem(net, f.reg, f.length);
+    ASSERT_EQ(a.size(), f.length);
+    EXPECT_EQ(a[0], 7) << f.reg;
+    const double x = tessaro::load_le<int32_t>(a.data() + 1) / 1000.0, y = tessaro::load_le<int32_t>(a.data() + 5) / 1000.0;
+    EXPECT_NEAR(std::hypot(x - 4, y - 3), 2.0, 0.002) << "on the walk's circle";
+    EXPECT_EQ(tessaro::load_le<int32_t>(a.data() + 9), 1500);
+    EXPECT_EQ(a[15] & 0x80, 0) << "a current position";
+    const size_t entry = f.length == 100 ? 16 : f.length == 112 ? 18 : 22;
+    EXPECT_EQ(a[entry], 0) << "one record only: the beacon stands";
+  }
+}

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cmath>
 
+#include "tools/devsim/device_registers.h"
 #include "tools/devsim/sim_network.h"
+#include "tools/devsim/stream_source.h"
 #include "wire/bytes.h"
 
 namespace devsim {
@@ -35,8 +37,12 @@ struct pack_shape {
   uint16_t reg;
   size_t length;
   size_t status;
+  size_t entry;  // the size of one of the six position records
 };
-constexpr pack_shape kPacks[] = {{0x4110, 100, 96}, {0x4111, 112, 108}, {0x4112, 136, 132}};
+constexpr pack_shape kPacks[] = {{0x4110, 100, 96, 16}, {0x4111, 112, 108, 18}, {0x4112, 136, 132, 22}};
+constexpr size_t kPackRecords = 6;
+constexpr uint8_t kPackQuality = 90;          // byte 15: quality 0..100, bit 7 clear (current)
+constexpr uint32_t kWalkStepMs = 125;         // the position stream's period: one step of the walk
 
 // Map registers of one length, answered from what was written.
 constexpr std::pair<uint16_t, size_t> kFixedLengths[] = {
@@ -154,6 +160,33 @@ void map_registers::set_ranging_reach(double metres) {
   reach_ = metres;
 }
 
+void map_registers::set_pack_positions(bool on) {
+  std::lock_guard<std::mutex> g(lock_);
+  pack_positions_ = on;
+}
+
+// A record: the address, x, y, z in millimetres, the status byte 0 (a current position of
+// its own), the flag number 0 and the quality; the wide form adds the heading.
+void map_registers::fill_pack_positions(std::vector<uint8_t>& pack, size_t entry_size) const {
+  const auto up = std::chrono::steady_clock::now() - start_;
+  const uint32_t step = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(up).count() / kWalkStepMs);
+  std::vector<uint8_t> mobiles;
+  for (uint8_t address : net_.addresses())
+    if (sim_device* d = net_.device(address); d && kind_of_type(d->id().type_code) == kRovik) mobiles.push_back(address);
+  for (size_t k = 0; k < mobiles.size() && k < kPackRecords; ++k) {
+    const circle_point at = on_circle(step + uint32_t(k) * 25);
+    uint8_t* e = pack.data() + k * entry_size;
+    e[0] = mobiles[k];
+    tessaro::store_le<int32_t>(e + 1, at.x_mm);
+    tessaro::store_le<int32_t>(e + 5, at.y_mm);
+    tessaro::store_le<int32_t>(e + 9, at.z_mm);
+    e[13] = 0;
+    e[14] = 0;
+    e[15] = kPackQuality;
+    if (entry_size == 22) tessaro::store_le<uint16_t>(e + 16, at.heading_tenths);
+  }
+}
+
 void map_registers::clear_ranging() {
   std::lock_guard<std::mutex> g(lock_);
   placed_beacons_.clear();
@@ -204,6 +237,7 @@ std::optional<std::vector<uint8_t>> map_registers::read(sim_device& dev, const r
   for (const auto& p : kPacks) {
     if (rq.reg != p.reg) continue;
     auto a = dev.read(rq.reg, rq.mode, rq.sub, p.length);
+    if (pack_positions_ && dev.address() == 255) fill_pack_positions(a, p.entry);
     if (!s.queued.empty()) a[p.status] |= kPayloadQueued;
     // The modem logs each device that stopped answering, and the pack announces its log.
     if (dev.address() == 255) {

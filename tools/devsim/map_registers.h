@@ -55,6 +55,11 @@ class map_registers : public register_behaviour {
   void set_ranging_reach(double metres);
   void clear_ranging();
 
+  // The modem's position packs carry where its listed mobile beacons are (each walks the
+  // stream's circle, the second and later ones a step apart per beacon), so that the map
+  // can place them from the packs alone; off, the packs' records stay as stored.
+  void set_pack_positions(bool on);
+
   std::optional<std::vector<uint8_t>> read(sim_device& dev, const request_info& rq) override;
   std::optional<write_outcome> write(sim_device& dev, const request_info& rq) override;
 
@@ -68,6 +73,7 @@ class map_registers : public register_behaviour {
   };
   std::vector<uint8_t> zone_answer(device_state& s, bool first);
   std::vector<uint8_t> ranges_answer(bool with_channels) const;
+  void fill_pack_positions(std::vector<uint8_t>& pack, size_t entry_size) const;
 
   sim_network& net_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
@@ -76,6 +82,7 @@ class map_registers : public register_behaviour {
   std::map<uint8_t, place> placed_beacons_;
   std::optional<std::pair<uint8_t, place>> mobile_;
   double reach_ = 65.0;
+  bool pack_positions_ = false;
 };
 
 }  // namespace devsim

@@ -67,17 +67,6 @@ struct spot {
 constexpr spot kSpots[] = {{0, 0, 2500},    {8000, 0, 2500},    {8000, 6000, 2500}, {0, 6000, 2500},
                            {4000, 0, 2500}, {8000, 3000, 2500}, {4000, 6000, 2500}, {0, 3000, 2500}};
 
-// The mobile beacon walks a circle of 2 m around (4 m, 3 m), a hundredth of it per step.
-struct circle_point {
-  int32_t x_mm, y_mm, z_mm;
-  uint16_t heading_tenths;
-};
-circle_point on_circle(uint32_t step) {
-  const double a = 2 * kPi * double(step % 100) / 100.0;
-  return {int32_t(std::lround(4000 + 2000 * std::cos(a))), int32_t(std::lround(3000 + 2000 * std::sin(a))),
-          1500, uint16_t((step % 100) * 36)};
-}
-
 template <class Beacon>
 int32_t distance_mm(const circle_point& p, const Beacon& b) {
   const double dx = p.x_mm - b.x_mm, dy = p.y_mm - b.y_mm, dz = p.z_mm - b.z_mm;
@@ -85,6 +74,13 @@ int32_t distance_mm(const circle_point& p, const Beacon& b) {
 }
 
 }  // namespace
+
+// The mobile beacon walks a circle of 2 m around (4 m, 3 m), a hundredth of it per step.
+circle_point on_circle(uint32_t step) {
+  const double a = 2 * kPi * double(step % 100) / 100.0;
+  return {int32_t(std::lround(4000 + 2000 * std::cos(a))), int32_t(std::lround(3000 + 2000 * std::sin(a))),
+          1500, uint16_t((step % 100) * 36)};
+}
 
 std::vector<uint8_t> stream_packet(uint16_t type_code, const std::vector<uint8_t>& body, char kind,
                                    int length_byte) {

@@ -68,6 +68,14 @@ std::vector<stream_kind> all_stream_kinds();
 
 class sim_network;
 
+// Where the walking mobile beacon is at a step of its walk: a circle of 2 m around (4 m,
+// 3 m), a hundredth of it per step; map millimetres, heading in tenths of a degree.
+struct circle_point {
+  int32_t x_mm, y_mm, z_mm;
+  uint16_t heading_tenths;
+};
+circle_point on_circle(uint32_t step);
+
 // Whom the packets speak of: the mobile beacons that move (the first walks a circle, the
 // second is its pair in the extended positions) and the beacons that stand at the room's
 // corners.

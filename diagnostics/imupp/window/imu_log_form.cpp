@@ -22,6 +22,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "app/widgets/caption_updater.h"
 #include "app/widgets/edit_wrappers.h"
 #include "base/settings/global_params.h"
 #include "base/settings/settings_writer.h"
@@ -87,7 +88,6 @@ Timu_log_form::Timu_log_form(imu_log_host& host, imupp_devices_link& devices, im
       intake_(*this, devices, *this),
       search_(std::make_unique<imupp_search>(*this, display_, gui)) {
   setObjectName("Timu_log_form");
-  setWindowTitle(qs(ml_string(s_mf_menu_imu_log)));
   timing_switch_.store = &timing_store_;
   const global_params& p = gparams();
   intake_.gyro_scale = {p.gyro_k_x, p.gyro_k_y, p.gyro_k_z};
@@ -103,6 +103,9 @@ Timu_log_form::Timu_log_form(imu_log_host& host, imupp_devices_link& devices, im
   build_user_view();
   build_deep_view();
   panel_deep->hide();
+  // The window is made before the string table may be filled; the captions follow it.
+  bind_caption(this, s_mf_menu_imu_log);
+  bind_caption(close_button, s_gen_close_h);
 
   timer100_ = new QTimer(this);
   timer100_->setInterval(100);
@@ -281,7 +284,7 @@ void Timu_log_form::build_deep_view() {
   clear_button = button("clear_button", "Clear");
   pause_button = button("pause_button", "Pause");
   save_button = button("save_button", "Save");
-  close_button = button("close_button", ml_string(s_gen_close_h).c_str());
+  close_button = button("close_button", "");
   user_mode_button = button("user_mode_button", "User mode");
   g->addWidget(clear_button, row, 0);
   g->addWidget(pause_button, row, 1);

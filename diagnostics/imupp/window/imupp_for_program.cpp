@@ -73,7 +73,7 @@ std::vector<imupp_device_view> devices_of_list::devices() {
       const bool imu_build =
           device_is_imu_variant(code, variant) || (device_type_is_lumetor(code) && (variant & 0xFF) == 21);
       out.push_back({d.radio_address, is_ext_unit(&d), device_type_is_rovik(code) != 0 && imu_build,
-                     f.has_samples, f.sends_imu_data, f.gyro_calibrated, f.search_included});
+                     f.has_samples, f.sends_imu_data, d.rovik_list_flag, f.search_included});
     });
   return out;
 }
@@ -137,7 +137,7 @@ void imu_log_host_of_program::store_gyro_calibration(int32_t address, const tvec
   if (!d) return;
   d->gyro_zero = {float(zero.x), float(zero.y), float(zero.z)};
   d->settings_time = time;
-  devices_.set_gyro_calibrated(address, true);
+  d->set_rovik_list_flag(true);
   if (rovik_record* slot = gparams().rovik_settings_slot(d->radio_address)) {
     slot->gyro_zero_x = d->gyro_zero[0];
     slot->gyro_zero_y = d->gyro_zero[1];

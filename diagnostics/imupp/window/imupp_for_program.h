@@ -43,8 +43,10 @@ class post_player_of_live final : public imupp_post_player {
   int32_t ratio_ = 0;
 };
 
-// The device records and the device list. The flags the IMU log keeps per device (samples
-// seen, IMU data seen, search inclusion) live here until the records carry them.
+// The device records and the device list. The gyroscope-calibrated flag is the record's own
+// (set at creation from a calibration younger than a day, and by every calibration since),
+// so a restart shows what was calibrated earlier that day. The other flags the IMU log keeps
+// per device (samples seen, IMU data seen, search inclusion) live here.
 class devices_of_list final : public imupp_devices_link {
  public:
   explicit devices_of_list(imupp_list_getter list = &robots_list) : list_(list) {}
@@ -56,7 +58,6 @@ class devices_of_list final : public imupp_devices_link {
   std::vector<imupp_device_view> devices() override;
   void set_imu_capable(int32_t address, bool capable) override { flags_of(address).imu_capable = capable; }
 
-  void set_gyro_calibrated(int32_t address, bool on) { flags_of(address).gyro_calibrated = on; }
   // The raw-IMU drain saw data of the device; true when that is news.
   bool note_imu_data(int32_t address);
 
@@ -65,7 +66,6 @@ class devices_of_list final : public imupp_devices_link {
     bool has_samples = false;
     bool imu_capable = false;
     bool sends_imu_data = false;
-    bool gyro_calibrated = false;
     bool search_included = true;
   };
   trobot_vodudoduz_parameters* record(int32_t address) const;

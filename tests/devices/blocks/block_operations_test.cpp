@@ -19,6 +19,8 @@
 #include "devices/blocks/identification.h"
 #include "devices/blocks/imu_block.h"
 #include "devices/blocks/ultrasound_block.h"
+#include "devices/polling/poll_request_items.h"
+#include "devices/records/device_state.h"
 #include "devices/requests/block_requests.h"
 #include "devices/link_fakes.h"
 #include "devices/sim_request_fixture.h"
@@ -548,4 +550,32 @@ TEST_F(block_operations, the_fusion_switch_reaches_every_awake_mobile_beacon) {
     }
     EXPECT_FALSE(d->rows.imu_sensor_fusion_master->pending_write());
   }
+}
+
+// An accelerometer calibration write (mode 1) that meets a silence waits for the polling
+// tick, whose retry still carries the calibration mark; while it waits the device's state
+// is "writing settings", as for an EKF write that waits.
+TEST_F(block_operations, a_calibration_write_retried_by_the_polling_tick_stays_a_calibration_write) {
+  EXPECT_NE(d->state_code(), kStateWritingSettings);
+  change(d->rows.ax_zero, 37);
+  ASSERT_TRUE(write_imu_params(*d, 1));
+  run_once_silent();
+  ASSERT_TRUE(d->imu_write_pending);
+  EXPECT_TRUE(d->block_write_pending());
+  EXPECT_EQ(d->state_code(), kStateWritingSettings);
+
+  item_poll_requests polling;
+  const size_t before = sim.net.request_count();
+  polling.start(*d, poll_request::imu_write, 0, 0);
+  drain();
+  std::vector<uint8_t> modes;
+  for (const auto& rq : sim.net.requests_since(before))
+    if (rq.reg == kRegImuMain && (rq.function & ~0x20) == 0x10 && !rq.data.empty()) modes.push_back(rq.data[0]);
+  EXPECT_EQ(modes, std::vector<uint8_t>{1}) << "the retry is a calibration write";
+  EXPECT_FALSE(d->imu_write_pending);
+  EXPECT_FALSE(d->block_write_pending());
+
+  d->ekf_write_pending = true;
+  EXPECT_TRUE(d->block_write_pending()) << "an EKF write that waits";
+  d->ekf_write_pending = false;
 }

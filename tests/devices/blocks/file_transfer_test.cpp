@@ -235,3 +235,22 @@ TEST_F(file_transfer, a_state_answer_asking_for_the_gates_file_is_sent_it_when_i
   }
   gates_config() = saved;
 }
+
+// A file write holds the link from its first part to its last: a request that was already
+// queued behind it goes out only after the last part, never between two parts.
+TEST_F(file_transfer, a_request_queued_behind_a_file_write_waits_for_its_last_part) {
+  masks_known();
+  auto& write = rovik->request<trobot_async_filet_write>();
+  write.parts = device_file_parts(4, std::vector<uint8_t>(100, 0x5A));
+  ASSERT_EQ(write.parts.size(), 3u);
+  const size_t before = sim.net.request_count();
+  ASSERT_TRUE(write.start(4, 1));
+  ASSERT_TRUE(read_router_params(*d0));  // queued behind the write before its first part
+  drain();
+  ASSERT_TRUE(write.ok);
+  std::vector<uint16_t> order;
+  for (const auto& rq : sim.net.requests_since(before))
+    if (rq.reg == 0xF004 || rq.reg == 0x5000) order.push_back(rq.reg);
+  EXPECT_EQ(order, (std::vector<uint16_t>{0xF004, 0xF004, 0xF004, 0x5000}));
+  EXPECT_FALSE(get_async_queue()->exclusive);
+}

@@ -442,9 +442,9 @@ TEST_F(identification, units_on_one_address_are_lettered_by_their_short_identifi
 }
 
 // A different unit answering on a known address, with the box beside the device
-// unchecked: admitted only when the operator turned the rule on.
+// unchecked: admitted while the rule is on, as it is unless the operator turns it off.
 TEST_F(identification, address_by_cpu_admits_a_new_unit_only_when_allowed) {
-  EXPECT_FALSE(gparams().address_by_cpu);  // off unless the operator turns it on
+  EXPECT_TRUE(global_params{}.address_by_cpu);  // on unless the operator turns it off
   struct cpu_case {
     const char* name;
     bool rule_on;

@@ -283,6 +283,20 @@ TEST_F(polling, a_waiting_imu_write_is_sent_again_once_its_block_is_read) {
   }
 }
 
+// A device the modem reports found again is re-read: its radio blocks and its version (the
+// unit back on the address may be another one, or run other firmware), on its next turns.
+TEST_F(polling, a_come_back_re_read_asks_the_version_and_the_radio_block_again) {
+  trobot_vodudoduz_parameters* d = list.device0();
+  requests.log.clear();
+  scheduler.polling_tick();
+  ASSERT_EQ(requests.count(d, poll_request::version), 0);
+  list.comeback_reread_start(0);
+  requests.log.clear();
+  scheduler.polling_tick();
+  EXPECT_EQ(requests.count(d, poll_request::version), 1);
+  EXPECT_EQ(requests.count(d, poll_request::radio_read), 1);
+}
+
 TEST_F(polling, a_port_unit_nobody_asked_for_its_identification_is_journalled_once) {
   std::vector<std::string> journal;
   testsupport::journal_capture capture(journal);

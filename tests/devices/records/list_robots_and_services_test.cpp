@@ -271,11 +271,11 @@ TEST_F(list_services, a_comeback_reread_waits_for_every_radio_block_of_the_devic
     d.variant = k.variant;
     d.radio_block.mark_answered();
     d.radio_tx_block.mark_answered();
-    d.identification_unread = false;
+    d.version_requested_answered = true;
     EXPECT_EQ(list.comeback_reread_check(5), 1);
 
     list.comeback_reread_start(5);
-    EXPECT_TRUE(d.identification_unread);
+    EXPECT_FALSE(d.version_requested_answered) << "the version is read again";
     EXPECT_FALSE(d.radio_block.answered);
     EXPECT_EQ(d.radio_tx_block.answered, !k.second_block);
     EXPECT_EQ(list.comeback_reread_check(5), 0);

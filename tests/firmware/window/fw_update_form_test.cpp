@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QPushButton>
+#include <filesystem>
 #include <memory>
 
 #include "base/util/message_dlg.h"
@@ -700,6 +701,55 @@ TEST_F(fw_wizard, a_broken_hex_file_is_refused_with_its_line_and_reason) {
     form->fw_select_file(write_file("beacon_hw27.hex", r.text), fw_mode_hex, true);
     EXPECT_EQ(form->refusal_text(), "beacon_hw27.hex could not be read as a firmware image" + r.refusal_end) << r.name;
   }
+}
+
+// While a HEX file loads, the window's caption tells how far the file has been read and the
+// controls that could start a second load or a write are off; both come back as they were.
+// A folder chosen as a HEX file is refused with its reason (the read error ends the load,
+// not the program), and a file below 8 bytes is told in a box before its refusal.
+TEST_F(fw_wizard, a_hex_load_shows_its_progress_with_its_controls_off_and_survives_a_read_error) {
+  trobot_vodudoduz_parameters* d = beacon(5, 0x11);
+  form->fw_open_for_device(d);
+  form->setWindowTitle("Firmware update");
+  form->timer_1s->start();
+  ASSERT_TRUE(form->fw_update_file_select_button->isEnabled());
+  struct seen_while_loading {
+    QString caption;
+    bool select_enabled, next_enabled, timer_running;
+  };
+  std::vector<seen_while_loading> seen;
+  QTimer look;  // runs while the load lets the window's events through
+  look.setInterval(0);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    seen.push_back({form->windowTitle(), form->fw_update_file_select_button->isEnabled(),
+                    form->next_button->isEnabled(), form->timer_1s->isActive()});
+  });
+  look.start();
+  form->fw_select_file(write_file("beacon_hw27.hex", hex_text(kBase, image_bytes(16 * 400))), fw_mode_hex, true);
+  look.stop();
+  EXPECT_EQ(form->refusal_text(), "");
+  ASSERT_FALSE(seen.empty());
+  for (const seen_while_loading& s : seen) {
+    EXPECT_TRUE(s.caption.startsWith("File processing: ")) << s.caption.toStdString();
+    EXPECT_TRUE(s.caption.endsWith(" %")) << s.caption.toStdString();
+    EXPECT_FALSE(s.select_enabled);
+    EXPECT_FALSE(s.next_enabled);
+    EXPECT_FALSE(s.timer_running);
+  }
+  EXPECT_EQ(form->windowTitle(), "Firmware update");
+  EXPECT_TRUE(form->fw_update_file_select_button->isEnabled());
+  EXPECT_TRUE(form->timer_1s->isActive());
+
+  const std::string folder = dir.file("beacon_hw27_folder.hex");
+  std::filesystem::create_directories(folder);
+  boxes.clear();
+  form->fw_select_file(folder, fw_mode_hex, true);
+  EXPECT_EQ(form->refusal_text(),
+            "beacon_hw27_folder.hex could not be read as a firmware image - Cannot read the file " + folder);
+  form->fw_select_file(write_file("beacon_hw27_tiny.hex", ":0000"), fw_mode_hex, true);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back(), "Too short file: size= 5");
+  EXPECT_TRUE(form->fw_get_file().empty());
 }
 
 // A start refused by the image check: the box has the whole reason and opens over the

@@ -107,9 +107,9 @@ TEST(comeback_test, an_explicit_read_covers_a_waiting_device_and_leaves_the_one_
 
 }  // namespace
 
-// The re-reads on the real device list: a started re-read marks the device's identity
-// unread and waits for its radio block; with no list yet nothing is marked and every device
-// counts as gone, so the scheduler does not wait on a re-read that can never end.
+// The re-reads on the real device list: a started re-read asks the device's version again
+// and waits for its radio block; with no list yet nothing is marked and every device counts
+// as gone, so the scheduler does not wait on a re-read that can never end.
 namespace {
 trobots_list* g_list = nullptr;
 trobots_list* the_list() { return g_list; }
@@ -125,11 +125,11 @@ TEST(comeback_test, the_re_reads_follow_the_device_list_and_no_list_means_gone) 
   g_list = &list;
   trobot_vodudoduz_parameters* d = list.device(5);
   ASSERT_NE(d, nullptr);
-  d->identification_unread = false;
+  d->version_requested_answered = true;
   d->radio_block.answered = true;
   EXPECT_EQ(reads.check(5), 1) << "nothing waits";
   reads.start(5, T);
-  EXPECT_TRUE(d->identification_unread);
+  EXPECT_FALSE(d->version_requested_answered) << "the version is read again";
   EXPECT_EQ(reads.check(5), 0) << "the radio block waits for its answer";
   g_list = nullptr;
 }

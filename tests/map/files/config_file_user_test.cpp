@@ -35,6 +35,9 @@ TEST(config_file_user, each_setting_line_becomes_one_record) {
       {"beyond a float", "big=1e60\nsmall=-3e38\n", {{"small", -3e38f}}},
       {"empty file", "", {}},
       {"a 0 byte in a name", std::string("a\0b=1\nc=2\n", 10), {{"c", 2}}},
+      // A file saved with lone CR line ends holds as many lines as with LF or CR LF.
+      {"lone CR line ends", "; site\rGain=3\rRate=4,5\r", {{"Gain", 3}, {"Rate", 4.5f}}},
+      {"line ends mixed", "a=1\r\nb=2\rc=3\nd=4", {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}}},
   };
   for (const auto& c : cases) {
     const std::string path = folder.file("c.ini");

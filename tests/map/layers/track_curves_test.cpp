@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/settings/global_params.h"
 #include "map/engine/map_canvas.h"
 #include "support/qt_gui_app.h"
 
@@ -50,6 +51,7 @@ struct TrackCurves : ::testing::Test {
 
   TrackCurves() {
     testsupport::qt_gui_app();
+    gparams().map_track_mode = 0;  // every fix of the picked device shown
     buf.set_clip(600, 400);
     buf.fill(0, 0, kWhite);
     view.set_scale(100);
@@ -72,6 +74,10 @@ struct TrackCurves : ::testing::Test {
   void pick() {
     source.the_pick = {true, 9, 9800};
   }
+  ~TrackCurves() override { gparams() = saved_; }
+
+ private:
+  global_params saved_ = gparams();
 };
 
 }  // namespace

@@ -1,13 +1,17 @@
 // A device configuration file uploaded from the map window's popup: its records packed from
 // the file's lines and written through the program's queue and the library as device file
-// 4 (5 for an odometry board, whose parts carry flag 0), in parts of at most 40 bytes.
+// 4 (5 for an odometry board, whose parts carry flag 0), in parts of at most 40 bytes; an
+// upload that cannot start is told in the window.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "devices/blocks/network_fixture.h"
 #include "map/files/config_file_user.h"
+#include "map/view/map_view.h"
 #include "map/window/list_map_commands.h"
+#include "map/window/map_window.h"
+#include "support/qt_app.h"
 #include "support/temp_folder.h"
 
 using namespace vz;
@@ -57,7 +61,7 @@ TEST_F(config_upload_test, records_reach_the_device_in_parts_with_their_flag) {
     SCOPED_TRACE(int(c.type));
     confirmed(address, c.type);
     const size_t before = sim.net.request_count();
-    ASSERT_TRUE(commands.upload_configuration(address, config.buffer()));
+    ASSERT_EQ(commands.upload_configuration(address, config.buffer()), "");
     drain();
     const auto parts = seen(c.reg, before);
     ASSERT_EQ(parts.size(), 2u);
@@ -72,4 +76,49 @@ TEST_F(config_upload_test, records_reach_the_device_in_parts_with_their_flag) {
     EXPECT_EQ(joined, expected);
     ++address;
   }
+}
+
+// The popup's upload in the map window, through the device list and devsim: a file saved
+// with lone CR line ends reaches the device with all its settings; a start the device
+// list refuses (the earlier write still queued, the link not ready) or a file without a
+// setting sends nothing and the window's left panel says why.
+TEST_F(config_upload_test, the_window_sends_every_line_of_a_file_or_tells_why_it_sent_nothing) {
+  testsupport::qt_app();
+  confirmed(12, kRovikType);
+  trobot_map_view view;
+  Tvodudoduz_graph_form form(view, map_window_links{.commands = &commands});
+  const std::string cr_file = folder.file("site.ini");
+  std::ofstream(cr_file, std::ios::binary) << "; site\rGain=2\rRate=4\r";
+  const std::string empty_file = folder.file("empty.ini");
+  std::ofstream(empty_file, std::ios::binary) << "; nothing here\r\n";
+
+  const size_t before = sim.net.request_count();
+  form.upload_file(12, popup_item::upload_config_file, cr_file);
+  EXPECT_TRUE(form.message_texts(true).empty());
+  form.upload_file(12, popup_item::upload_config_file, cr_file);  // the first still waits in the queue
+  EXPECT_EQ(form.message_texts(true),
+            std::vector<std::string>{"Not sent: site.ini - an earlier file write to this device is still queued"});
+  drain();
+  std::vector<uint8_t> joined;
+  for (const auto& part : seen(0xF004, before))
+    if (part.data.size() > 8) joined.insert(joined.end(), part.data.begin() + 8, part.data.end());
+  std::vector<uint8_t> expected = record("Gain", {0x00, 0x00, 0x00, 0x40});
+  const std::vector<uint8_t> rate = record("Rate", {0x00, 0x00, 0x80, 0x40});
+  expected.insert(expected.end(), rate.begin(), rate.end());
+  EXPECT_EQ(joined, expected) << "one transfer with both settings";
+
+  const size_t later = sim.net.request_count();
+  form.upload_file(12, popup_item::upload_config_file, empty_file);
+  EXPECT_EQ(form.message_texts(true),
+            std::vector<std::string>{"No settings in empty.ini (lines of name=value) - nothing sent"});
+  testsupport::closed_port closed;
+  port_link* open = device_links().port;
+  device_links().port = &closed;
+  form.upload_file(12, popup_item::upload_config_file, cr_file);
+  device_links().port = open;
+  EXPECT_EQ(form.message_texts(true),
+            std::vector<std::string>{
+                "Not sent: site.ini - the modem's link is not ready (no port open, or its version not read yet)"});
+  drain();
+  EXPECT_TRUE(seen(0xF004, later).empty());
 }

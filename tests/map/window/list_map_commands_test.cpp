@@ -153,7 +153,7 @@ TEST_F(list_map_commands_test, setup_icon_and_the_parameter_mismatch_open_their_
 TEST_F(list_map_commands_test, a_configuration_of_81_bytes_is_written_in_three_parts) {
   confirmed(12, kRovikType);
   const size_t before = sim.net.request_count();
-  ASSERT_TRUE(commands.upload_configuration(12, std::vector<uint8_t>(81, 0x33)));
+  ASSERT_EQ(commands.upload_configuration(12, std::vector<uint8_t>(81, 0x33)), "");
   drain();
   const auto parts = seen(0xF004, before);
   ASSERT_EQ(parts.size(), 3u);

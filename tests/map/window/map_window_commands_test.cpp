@@ -63,14 +63,14 @@ struct fake_commands : map_device_commands_stand_in {
     reads.emplace_back(a, file);
     return true;
   }
-  bool upload_parts(int32_t a, uint16_t file, const std::vector<filet_item>&) override {
+  std::string upload_parts(int32_t a, uint16_t file, const std::vector<filet_item>&) override {
     uploads.emplace_back(a, file);
-    return true;
+    return {};
   }
   std::vector<std::vector<uint8_t>> configurations;
-  bool upload_configuration(int32_t, const std::vector<uint8_t>& image) override {
+  std::string upload_configuration(int32_t, const std::vector<uint8_t>& image) override {
     configurations.push_back(image);
-    return true;
+    return {};
   }
   bool is_tarnex(int32_t) override { return tarnex; }
   std::vector<wake_device_facts> wake_devices() override { return wake; }

@@ -28,6 +28,7 @@ TEST(submap_selection_for_devices, the_device_code_sees_the_maps_submap_selectio
   EXPECT_FALSE(window.submap_selected()) << "there is a submap, none selected";
   submaps.select_submap(s);
   EXPECT_TRUE(window.submap_selected());
+  EXPECT_EQ(window.selected_submap(), 3);
   EXPECT_TRUE(beacon.submap_rows_active());
   submaps.select_submap(nullptr);
   EXPECT_FALSE(window.submap_selected());

@@ -8,7 +8,10 @@
 #include "base/util/colors.h"
 #include "live/curves/track_curves.h"
 #include "live/trackers/fix_buffers.h"
+#include "base/settings/global_params.h"
+#include "map/editors/map_editors.h"
 #include "map/engine/map_canvas.h"
+#include "map/view/map_view.h"
 #include "support/qt_gui_app.h"
 #include "wire/bytes.h"
 
@@ -45,6 +48,7 @@ struct curves_on_map : ::testing::Test {
 
   curves_on_map() {
     testsupport::qt_gui_app();
+    gparams().map_track_mode = 0;  // every fix of the picked device shown
     track_curve_pick_clear();
     track_curve_clear_all();
     buf.set_clip(600, 400);
@@ -55,6 +59,7 @@ struct curves_on_map : ::testing::Test {
   ~curves_on_map() override {
     track_curve_pick_clear();
     track_curve_clear_all();
+    gparams() = saved_;
   }
   pixel_t at(double x, double y) {
     const tvector_3d s = view.forward_point({x, y, 0});
@@ -64,6 +69,7 @@ struct curves_on_map : ::testing::Test {
     buf.fill(0, 0, kWhite);
     curves.draw(canvas, 0);
   }
+  global_params saved_ = gparams();
 };
 
 }  // namespace
@@ -121,4 +127,35 @@ TEST_F(curves_on_map, a_fix_batch_draws_the_post_track_once_the_moment_reached_i
   track_curve_pick_set(kDevice, 9000);
   draw();
   EXPECT_EQ(at(0.5, 0), kWhite) << "none of the samples had arrived at 9000";
+}
+
+// The curves of the map view's own item span the map window's dots timeout (the setting its
+// box and cell store) and follow its track mode: 1 and 3 leave the picked device's fixes out.
+TEST_F(curves_on_map, the_map_views_curves_follow_the_dots_timeout_and_the_track_mode) {
+  trobot_map_view map({}, view);
+  map_editor_links links;
+  links.curves = &source;
+  const map_editor_links before = editor_links();
+  editor_links() = links;
+  map.create_map_items();
+  editor_links() = before;
+  ASSERT_TRUE(map.editors && map.editors->curves);
+  track_curve_record_frame(kDevice, 1000, -0.5, 1, 0, 0, kHeadingAbsent, 0);
+  for (int i = 0; i < 3; ++i) track_curve_record_frame(kDevice, 9000 + 12 * i, i, 1, 0, 0, kHeadingAbsent, 0);
+  track_curve_pick_set(kDevice, 9012);
+  const pixel_t ring0 = color_to_dib(0xC83C00);
+  struct setting {
+    int dots_timeout;
+    uint8_t track_mode;
+    pixel_t old_frame, frame;  // at 8 s before the picked moment, and at 12 ms before it
+  };
+  for (const setting& s : {setting{5, 0, kWhite, ring0}, setting{10, 0, ring0, ring0}, setting{10, 1, kWhite, kWhite},
+                           setting{10, 2, ring0, ring0}, setting{10, 3, kWhite, kWhite}}) {
+    gparams().dots_timeout = s.dots_timeout;
+    gparams().map_track_mode = s.track_mode;
+    buf.fill(0, 0, kWhite);
+    map.editors->curves->draw(canvas, 0);
+    EXPECT_EQ(at(-0.5, 1), s.old_frame) << s.dots_timeout << " s, mode " << int(s.track_mode);
+    EXPECT_EQ(at(0, 1), s.frame) << s.dots_timeout << " s, mode " << int(s.track_mode);
+  }
 }

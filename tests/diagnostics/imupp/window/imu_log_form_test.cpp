@@ -16,6 +16,7 @@
 #include <fstream>
 #include <tuple>
 
+#include "base/strings/string_table.h"
 #include "base/util/message_dlg.h"
 #include "base/util/mono_clock.h"
 #include "diagnostics/imupp/window/imu_log_file.h"
@@ -104,6 +105,7 @@ std::vector<std::string> files_in(const std::string& folder) {
 struct form_fixture : ::testing::Test {
   void SetUp() override {
     testsupport::qt_app();
+    if (string_entry_count() == 0) build_string_table();
     devices.exists = true;
     devices.list = {{kA, false, true, false, true, false, true}};
     form = std::make_unique<answering_form>(host, devices, gui);
@@ -312,10 +314,26 @@ TEST_F(form_fixture, deep_mode_button_only_in_admin_mode) {
   form->mode_buttonClick();
   EXPECT_TRUE(form->panel_deep->isVisibleTo(form.get()));
   EXPECT_FALSE(form->panel_user->isVisibleTo(form.get()));
+  EXPECT_EQ(form->close_button->text(), "Close");
   testsupport::save_doc_picture(*form, "imu_log_deep_view.png");
   host.admin = false;
   form->refresh_mode_button();
   EXPECT_FALSE(form->mode_button->isVisibleTo(form.get()));
+}
+
+// The window is made at start-up, possibly before the string table is filled: its caption
+// and the deep view's Close follow the table once it is there, as every language switch.
+TEST(imu_log_form_captions, the_caption_and_close_follow_the_string_table) {
+  testsupport::qt_app();
+  clear_string_table();
+  fake_host host;
+  imupp_devices_standin devices;
+  imupp_posted_calls gui;
+  Timu_log_form form(host, devices, gui);
+  build_string_table();
+  apply_language();
+  EXPECT_EQ(form.close_button->text(), "Close");
+  EXPECT_EQ(form.windowTitle(), "Ultrasound+IMU sensor fusion post-processing");
 }
 
 TEST_F(form_fixture, data_grid_titles_and_shading) {

@@ -1,13 +1,20 @@
 // The IMU log window's view of the device list: which units count as mobile beacons of an
-// IMU build, and a finished gyroscope calibration kept in the record, the window's flags
-// and the per-address settings, but only for an address the list holds.
+// IMU build, and a finished gyroscope calibration kept in the record (its flag the window
+// lists by, also after a restart) and the per-address settings, but only for an address
+// the list holds.
 #include "diagnostics/imupp/window/imupp_for_program.h"
 
 #include <gtest/gtest.h>
 
+#include <QListWidget>
+
+#include <map>
+
 #include "base/settings/global_params.h"
+#include "base/util/date_time.h"
 #include "devices/records/device_record.h"
 #include "support/qt_app.h"
+#include "support/temp_folder.h"
 
 using namespace vz;
 
@@ -143,4 +150,56 @@ TEST_F(imupp_for_program_test, the_beacons_list_is_refreshed_for_a_device_whose_
   EXPECT_EQ(countdown, 3);
   EXPECT_EQ(before.changes, 2);
   g_log_window = nullptr;
+}
+
+// After a restart, a mobile beacon calibrated earlier that day is listed calibrated: the
+// window reads the record's flag, which the record took from the settings file when it was
+// made. One calibrated more than a day ago is listed "(not calibrated)" in yellow.
+TEST_F(imupp_for_program_test, a_calibration_of_earlier_today_is_still_shown_after_a_restart) {
+  testsupport::qt_app();
+  testsupport::temp_folder folder;
+  const std::string file = folder.file("global_params.ini");
+  {
+    global_params before_restart = gparams();
+    const double now = now_local_days();
+    struct slot_case {
+      int32_t address;
+      double age_days;
+    };
+    for (const slot_case& c : {slot_case{12, 0.3}, slot_case{13, 1.2}}) {
+      rovik_record* slot = before_restart.rovik_settings_slot(c.address);
+      ASSERT_NE(slot, nullptr);
+      slot->gyro_zero_x = 31.5f;
+      slot->gyro_zero_time = now - c.age_days;
+      slot->gyro_zero_valid = true;
+    }
+    save_global_params(before_restart, file);
+  }
+  ASSERT_TRUE(load_global_params(gparams(), file, false));
+
+  trobots_list restarted;
+  test_list = &restarted;
+  for (int32_t address : {12, 13}) {
+    trobot_vodudoduz_parameters* d = restarted.device(address);
+    ASSERT_NE(d, nullptr);
+    d->type_code = 47;  // a mobile beacon of the IMU variant
+    d->variant = 22;
+    d->active = true;
+    devices.note_imu_data(address);
+  }
+  gui_thread_of_app gui;
+  Timu_log_form window(host, devices, gui);
+  window.schedule_beacons_refresh();
+  for (int tick = 0; tick < 3; ++tick) window.Timer100Timer();
+
+  std::map<std::string, QColor> shown;
+  for (int r = 0; r < window.beacons_listbox->count(); ++r) {
+    const QListWidgetItem* item = window.beacons_listbox->item(r);
+    shown[item->text().toStdString()] = item->background().color();
+  }
+  const std::map<std::string, QColor> expected = {{" V| n12", QColor(0x00, 0xC0, 0x00)},
+                                                  {" V| n13 (not calibrated)", QColor(0xFF, 0xFF, 0x00)}};
+  EXPECT_EQ(shown, expected);
+  EXPECT_FLOAT_EQ(restarted.device(12)->gyro_zero[0], 31.5f);
+  test_list = &list;
 }
