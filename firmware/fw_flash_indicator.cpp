@@ -101,10 +101,10 @@ void reset_flash_links() {
 
 void note_flash_stand_ins() {
   const fw_flash_links& l = flash_links();
-  note_if_stand_in(l.write);
-  note_if_stand_in(l.confirm);
-  note_if_stand_in(l.defaults);
-  note_if_stand_in(l.display);
+  register_link_slot(l.write);
+  register_link_slot(l.confirm);
+  register_link_slot(l.defaults);
+  register_link_slot(l.display);
 }
 
 fw_flash_indicator& flash_indicator() {

@@ -11,6 +11,7 @@
 #include "live/stream/stream_processor.h"
 #include "live/stream/stream_state.h"
 #include "live/stream/stream_supervisors.h"
+#include "live/trackers/comeback.h"
 #include "live/trackers/device_health.h"
 
 namespace vz {
@@ -38,6 +39,8 @@ void live_service::reset_tracker_register(int32_t address, const std::string& na
 void live_service::reset_player_streams(int32_t key) {
   for (trealtime_player* p : {&rtp_player_1(), &rtp_player_imu(), &rtp_player_2()}) p->reset_stream(key);
 }
+
+void live_service::all_blocks_read(int32_t address) { comeback().explicit_read(address, live_links().journal); }
 
 void live_service::debug_regs_log_close() { debug_regs_logger().close(); }
 

@@ -31,6 +31,9 @@ class live_link {
   // A reset was sent to a device and its restart is awaited: address, display name,
   // whether it is a unit on a USB port of its own.
   virtual void reset_tracker_register(int32_t address, const std::string& name, bool ext_usb) = 0;
+  // Every block of the device is being read again: a found-again re-read that waits for it
+  // is covered by this one.
+  virtual void all_blocks_read(int32_t address) { (void)address; }
   // A device record became inactive: the real-time players forget the track of its key.
   virtual void reset_player_streams(int32_t key) = 0;
   // The operator switched the register log off: "debug_regs.log" is closed.

@@ -55,6 +55,13 @@ trobot_vodudoduz_parameters* list_map_commands::record(int32_t address) {
 
 bool list_map_commands::device_list_exists() { return robots_list() != nullptr; }
 
+void list_map_commands::lock_non_default_notification() {
+  trobots_list* list = robots_list();
+  if (!list) return;
+  list->default_mix_armed = false;
+  list->default_mix_locked = true;
+}
+
 bool list_map_commands::popup_facts(int32_t address, device_popup_facts& f) {
   trobots_list* list = robots_list();
   trobot_vodudoduz_parameters* d = record(address);

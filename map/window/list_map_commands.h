@@ -38,8 +38,8 @@ class list_map_commands : public map_device_commands,
   int wake_map_devices() override;
   bool search_beacons() override;
   void journal(const std::string& text) override;
-  // The system check that raises the notification is not built: nothing to lock yet.
-  void lock_non_default_notification() override {}
+  // The device list raises the default-settings mix notification no more.
+  void lock_non_default_notification() override;
   std::vector<duplicate_address_group> duplicate_address_groups() override;
   void change_duplicate_address(int32_t group, int32_t unit) override;
   // The system check's duplicated addresses (up to four); none until the wiring plugs it.

@@ -25,6 +25,7 @@
 #include "app/widgets/messages_panel.h"
 #include "base/settings/global_params.h"
 #include "base/strings/string_table.h"
+#include "base/messages/message_slots.h"
 #include "base/util/colors.h"
 #include "base/util/data_folders.h"
 #include "base/util/date_time.h"
@@ -228,7 +229,10 @@ QMenu* Tvodudoduz_graph_form::build_alarm_popup(bool left, int row) {
       });
     if (items.non_default_notify_lock)
       connect(menu->addAction("Remove notification about non-default beacons"), &QAction::triggered, this,
-              [this] { links_.commands->lock_non_default_notification(); });
+              [this] {
+                links_.commands->lock_non_default_notification();
+                messages_right().clear_message(message_slot(kDefaultMixSlot));
+              });
   }
   connect(menu->addAction("Copy to clipboard"), &QAction::triggered, this, [panel] {
     const QString line = panel->selected_line();

@@ -89,10 +89,10 @@ void wire_firmware_write() {
   control_handover().links.firmware = &handover;
   fw_register_busy_predicates();
   const fw_link_set& links = fw_links();
-  note_if_stand_in(links.window);
-  note_if_stand_in(links.flash);
-  note_if_stand_in(links.network);
-  note_if_stand_in(links.checks);
+  register_link_slot(links.window);
+  register_link_slot(links.flash);
+  register_link_slot(links.network);
+  register_link_slot(links.checks);
 }
 
 }  // namespace vz

@@ -27,7 +27,7 @@ tmotors_log* kubrel2_motors_logs::motors_log_of(tuser_payload& payload) {
   return handler ? &handler->motors_log : nullptr;
 }
 
-void udp_robot_checks::start_udp_link(int32_t robot_address) {
+void udp_robot_announcer::start_udp_link(int32_t robot_address) {
   trobots_list* list = list_();
   trobot_vodudoduz_parameters_robot* robot = list ? list->robot(robot_address) : nullptr;
   udp_robot_servers* servers = servers_();
