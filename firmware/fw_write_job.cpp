@@ -286,7 +286,9 @@ void trobot_async_firmware_update::write_single() {
 
   // 14-17: verdict, result, the wait, and the release of all that was taken.
   fw_verify_finish();
-  if (block_failed) report_cut(own_port, sent, block_count);
+  // A block that failed on a port that is gone is a cut; one the device answered wrongly
+  // (its echo) or a silence on a port still open keeps the ordinary failure.
+  if (block_failed && own_port.empty() && !robot_port_opened()) report_cut(own_port, sent, block_count);
   finish_single(written);
   release.release();
 }

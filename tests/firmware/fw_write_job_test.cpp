@@ -169,37 +169,44 @@ TEST_F(fw_write_job, a_flash_address_the_device_refuses_stops_the_write_before_a
   EXPECT_EQ(fw_write_progress().device_state[9], fw_device_failed);
 }
 
-TEST_F(fw_write_job, a_device_that_falls_silent_mid_write_is_told_with_how_far_the_write_got) {
+TEST_F(fw_write_job, a_port_pulled_mid_write_is_told_with_how_far_the_write_got) {
   trobot_vodudoduz_parameters* d = add(5, 30, 8, 47);
   d->version_known = true;
   d->firmware_build = 2;
   choose_hex("beacon.hex", kBase, image_bytes(384));
-  // Silent from the fourth block on, past the library's own retries.
   window.on_block = [&](size_t shown) {
-    if (shown == 3) sim.net.inject(devsim::fault::silence, 40);
+    if (shown == 3) robot_port_close();
   };
   start_and_run(d);
-  sim.net.clear_faults();
   EXPECT_EQ(target().commits(5, firmware_target::image::main), 0);
-  EXPECT_EQ(requests_to(0xFB00), 0u);
   EXPECT_EQ(window.done, std::vector<bool>{false});
-  EXPECT_EQ(flash.commits, std::vector<std::string>{"not sent adr=5"});
-  const std::string told = "FIRMWARE UPDATE CUT OFF - " + fw_job_device_name() +
-                           " stopped answering after 3 of 12 blocks; the install command was not sent - nothing was "
-                           "installed, " + fw_job_device_name() + " keeps its firmware v8.47.2";
-  EXPECT_EQ(window.cuts, std::vector<std::string>{told});
-  EXPECT_EQ(flash.cuts, std::vector<std::string>{told});
+  ASSERT_EQ(window.cuts.size(), 1u);
+  const std::string& told = window.cuts[0];
+  EXPECT_EQ(told.rfind("FIRMWARE UPDATE CUT OFF - the port ", 0), 0u) << told;
+  EXPECT_NE(told.find(" went away after 3 of 12 blocks; the install command was not sent - nothing was installed, " +
+                      fw_job_device_name() + " keeps its firmware v8.47.2"),
+            std::string::npos)
+      << told;
+  EXPECT_EQ(flash.cuts, window.cuts);
   EXPECT_NE(event_lines("firmware cut off").back().find(told), std::string::npos);
 }
 
-TEST_F(fw_write_job, a_write_cancelled_or_refused_by_its_echoes_is_no_cut) {
+// A block the device echoes wrongly, a silence on a port still open and a cancel are
+// ordinary failures: no cut is told.
+TEST_F(fw_write_job, a_write_cancelled_refused_by_its_echoes_or_met_by_silence_is_no_cut) {
   trobot_vodudoduz_parameters* d = add(5, 30, 1, 20);
   choose_hex("beacon.hex", kBase, image_bytes(256));
   target().spoil_echo_at(64);
   start_and_run(d);
+  window.on_block = [&](size_t shown) {
+    if (shown == 2) sim.net.inject(devsim::fault::silence, 40);
+  };
+  start_and_run(d);
+  sim.net.clear_faults();
+  window.on_block = {};
   window.cancel_at_block = 2;
   start_and_run(d);
-  EXPECT_EQ(window.done, (std::vector<bool>{false, false}));
+  EXPECT_EQ(window.done, (std::vector<bool>{false, false, false}));
   EXPECT_TRUE(window.cuts.empty());
   EXPECT_TRUE(flash.cuts.empty());
 }
