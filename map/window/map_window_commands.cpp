@@ -131,6 +131,8 @@ void Tvodudoduz_graph_form::create_command_widgets(QWidget* left_panel, QLayout*
   connect(stream_capture_button_, &QPushButton::clicked, this, [this] { stream_capture_button_click(); });
   auto* log_view_button = new QPushButton(QStringLiteral("Button1"), left_panel);
   log_view_button->setObjectName("Button1");
+  // Its caption says nothing of what it opens.
+  log_view_button->setToolTip(QStringLiteral("Rovik log view"));
   left_layout->addWidget(log_view_button);
   connect(log_view_button, &QPushButton::clicked, this, [this] { links_.device_windows->open_rovik_log_view(); });
   robot_ctrl_panel_main_ = new QWidget(left_panel);

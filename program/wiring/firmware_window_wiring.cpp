@@ -65,6 +65,7 @@ class confirm_for_indicator : public fw_confirm_watch {
   std::string verify_short_text() override { return fw_verify_short_text(); }
   void clear_if_failed() override { fw_confirm_clear_if_failed(); }
   void clear_if_confirmed() override { fw_confirm_clear_if_confirmed(); }
+  void clear_watch() override { fw_confirm_clear(); }
 };
 
 class command_file_start : public fw_command_file_watch {

@@ -197,6 +197,13 @@ struct run_options {
   QStringList devsim_args = {"--type", "48", "--fw", "8.66.0", "--device", "3:56:8.66.0", "--device", "4:56:8.66.0",
                              "--device", "7:57:8.66.0"};
   bool port_argument = true;
+  // The port handed to the program; empty: devsim's pseudo-terminal. A stable link that a
+  // later devsim takes over (its --link) lets a journey pull the port and bring it back
+  // under the same name.
+  std::string port;
+  // Lines of global_params.ini written into the program folder before the program starts
+  // (a network modem kept in the settings, say); none: the program's defaults.
+  std::vector<std::string> settings_lines;
   int screen_width = 1366, screen_height = 768;
 };
 int run_program_with(const run_options& options, const std::function<void(driver&)>& journey);
