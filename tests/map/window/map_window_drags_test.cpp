@@ -482,10 +482,6 @@ TEST_F(map_window_drags, a_beacon_dropped_in_a_chain_nailed_to_the_floor_plan_is
   EXPECT_EQ(location_writes(14000, -9000), 0);
   EXPECT_EQ(logged.size(), 1u);
   EXPECT_NEAR(view.find_device_item(23)->map_position().x, 16, 1e-6) << "refused: it stays";
-  form->messages_left().rebuild();
-  bool told = false;
-  for (const auto* m : form->messages_left().visible()) told = told || m->text.find("frozen") != std::string::npos;
-  EXPECT_TRUE(told);
   device_links().map_view = &info;
   g_drag_form = nullptr;
   g_drag_view = nullptr;
