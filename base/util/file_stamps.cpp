@@ -22,7 +22,8 @@ std::string seconds_part(const calendar_time& c) { return minutes_part(c) + int_
 }  // namespace
 
 std::string date_stamp(uint16_t year, uint16_t month, uint16_t day) {
-  return std::to_string(year) + "_" + int_to_str_pad2(month) + "_" + int_to_str_pad2(day);
+  // Always four digits for the year, so that a stamp reads back whatever its year.
+  return int_to_str_pad4(year) + "_" + int_to_str_pad2(month) + "_" + int_to_str_pad2(day);
 }
 
 // Each stamp decodes its moment once, so its fields all belong to the same instant.

@@ -49,17 +49,17 @@ class expander {
       : keep_duplicates_(keep_duplicates), folders_(folders) {}
 
   void expand(const std::string& path, int depth) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return;  // a missing template is skipped
-    const std::string identity = std::filesystem::weakly_canonical(path, ec).string();
+    if (stopped_) return;
+    const template_file& file = load(path);
+    if (!file.exists) return;  // a missing template is skipped
     if (depth > kIncludeDepthMax) return fail("includes nest deeper than " + std::to_string(kIncludeDepthMax) +
                                               " levels at " + path);
-    for (const auto& open : open_files_)
-      if (open == identity) return fail("the template " + path + " includes itself");
-    std::vector<std::string> source;
-    if (!read_trimmed_lines(path, source)) return;
-    open_files_.push_back(identity);
-    for (auto& line : source) {
+    for (const auto* open : open_files_)
+      if (*open == file.identity) return fail("the template " + path + " includes itself");
+    if (!file.readable) return;
+    open_files_.push_back(&file.identity);
+    for (size_t i = 0; i < file.lines.size() && !stopped_; ++i) {
+      std::string line = file.lines[i];
       if (!line.empty() && line.front() == ';') {
         append(line, false);
       } else if (starts_with_include(line)) {
@@ -69,8 +69,18 @@ class expander {
           fail("INCLUDE=" + name + " in " + path + " is not a bare file name");
           continue;
         }
+        // A template named many times is expanded each time (later keys replace earlier
+        // ones, the register files want every copy), so nested includes multiply: the
+        // whole expansion is bounded, not each file.
+        if (++includes_ > kDefaultsIncludesMax) {
+          stop("more than " + std::to_string(kDefaultsIncludesMax) + " templates included, at line " +
+               std::to_string(i + 1) + " of " + path + " (INCLUDE=" + name + ")" + included_from());
+          break;
+        }
+        including_.emplace_back(path, i + 1);
         expand(folders_.defaults + name, depth + 1);
         expand(folders_.profiles + name, depth + 1);
+        including_.pop_back();
       } else {
         if (!rewrite_hex(line)) {
           fail("the value of \"" + line + "\" in " + path + " is no 32-bit hexadecimal number");
@@ -78,6 +88,10 @@ class expander {
         }
         append(line, true);
       }
+      if (!stopped_ && (lines_.size() > kDefaultsExpandedLinesMax || bytes_ > kDefaultsExpandedBytesMax))
+        stop("the expansion grows past " + std::to_string(kDefaultsExpandedLinesMax) + " lines or " +
+             std::to_string(kDefaultsExpandedBytesMax) + " bytes at line " + std::to_string(i + 1) + " of " + path +
+             included_from());
     }
     open_files_.pop_back();
   }
@@ -93,9 +107,44 @@ class expander {
   }
 
  private:
+  // A template as read once for the whole expansion: whether it is there, its identity for
+  // the self-inclusion check, and its lines.
+  struct template_file {
+    bool exists = false;
+    bool readable = false;
+    std::string identity;
+    std::vector<std::string> lines;
+  };
+
+  const template_file& load(const std::string& path) {
+    auto [it, added] = files_.try_emplace(path);
+    template_file& f = it->second;
+    if (!added) return f;
+    std::error_code ec;
+    f.exists = std::filesystem::is_regular_file(path, ec);
+    if (!f.exists) return f;
+    f.identity = std::filesystem::weakly_canonical(path, ec).string();
+    f.readable = read_trimmed_lines(path, f.lines);
+    return f;
+  }
+
   void fail(std::string why) {
     if (ok_) failure_ = std::move(why);
     ok_ = false;
+  }
+
+  // ", included from line L of F, ..." innermost first; nothing for the source itself.
+  std::string included_from() const {
+    std::string out;
+    for (auto it = including_.rbegin(); it != including_.rend(); ++it)
+      out += (out.empty() ? ", included from line " : ", line ") + std::to_string(it->second) + " of " + it->first;
+    return out;
+  }
+
+  // Gives up on the whole expansion: nothing it holds is loaded, so nothing more is read.
+  void stop(std::string why) {
+    fail(std::move(why));
+    stopped_ = true;
   }
 
   void append(const std::string& line, bool ini_line) {
@@ -114,6 +163,7 @@ class expander {
         }
       }
     }
+    bytes_ += line.size() + 1;
     lines_.push_back(line);
     alive_.push_back(1);
   }
@@ -124,7 +174,12 @@ class expander {
   std::vector<char> alive_;
   std::unordered_map<std::string, size_t> latest_;  // section + key -> its latest line
   std::string section_;
-  std::vector<std::string> open_files_;
+  std::unordered_map<std::string, template_file> files_;
+  std::vector<const std::string*> open_files_;  // identities of the templates being expanded
+  std::vector<std::pair<std::string, size_t>> including_;  // the INCLUDE lines being followed
+  size_t includes_ = 0;
+  size_t bytes_ = 0;
+  bool stopped_ = false;
   bool ok_ = true;
   std::string failure_;
 };

@@ -6,7 +6,11 @@
 // Included names are bare file names inside those folders: a name with a path separator,
 // a drive colon or a dot-only name is refused, as is a template that includes itself
 // (directly or through others) or nesting deeper than kIncludeDepthMax. Each refusal fails
-// the expansion with a reason. The result stays in memory: concurrent loads, and
+// the expansion with a reason. Each template is read once per expansion; an expansion that
+// includes more than kDefaultsIncludesMax templates in all, or grows past
+// kDefaultsExpandedLinesMax lines or kDefaultsExpandedBytesMax bytes, stops there and fails
+// naming the file and line it reached (a few included templates, each including a few
+// more, would otherwise multiply into millions of lines). The result stays in memory: concurrent loads, and
 // concurrent instances of the program, never share a file.
 #pragma once
 
@@ -21,6 +25,10 @@ namespace vz {
 constexpr int kIncludeDepthMax = 16;
 // Lines are read up to this many characters; the rest of a longer line is lost.
 constexpr size_t kDefaultsLineMax = 255;
+// The shipped defaults expand to a few hundred lines; the register files to a few thousand.
+constexpr size_t kDefaultsIncludesMax = 4096;
+constexpr size_t kDefaultsExpandedLinesMax = 100000;
+constexpr size_t kDefaultsExpandedBytesMax = 4u << 20;
 
 struct expansion_folders {
   std::string defaults;  // with a trailing '/'

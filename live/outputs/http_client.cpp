@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -16,9 +17,21 @@ void global_init() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// What a server answers is only shown to the operator: the first kHttpAnswerKept bytes are
+// kept and the rest is read and dropped, so a server that answers without end fills no
+// memory and the post itself still counts as delivered.
+struct kept_answer {
+  std::string text;
+  bool cut = false;
+};
+
 size_t collect(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
+  auto& answer = *static_cast<kept_answer*>(user);
+  const size_t n = size * count;
+  const size_t room = kHttpAnswerKept - answer.text.size();
+  answer.text.append(data, std::min(n, room));
+  if (n > room) answer.cut = true;
+  return n;
 }
 
 int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -88,7 +101,7 @@ http_post_result http_post_json(const std::string& url, const std::string& body,
 
   std::string target = url;
   for (int hop = 0; hop <= limits.max_redirects; ++hop) {
-    std::string answer;
+    kept_answer answer;
     CURL* c = curl.get();
     curl_easy_reset(c);
     curl_easy_setopt(c, CURLOPT_URL, target.c_str());
@@ -115,7 +128,8 @@ http_post_result http_post_json(const std::string& url, const std::string& body,
       return result;
     }
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
-    result.lines = split_lines(answer);
+    result.lines = split_lines(answer.text);
+    if (answer.cut) result.lines.push_back("(the answer is longer than " + std::to_string(kHttpAnswerKept) + " bytes: the rest is not kept)");
     if (result.status >= 300 && result.status < 400) {
       char* next = nullptr;
       url_origin to;

@@ -4,17 +4,21 @@
 // and port, so posted data never goes to a server that the operator did not name.
 #pragma once
 
+#include <cstddef>
 #include <stop_token>
 #include <string>
 #include <vector>
 
 namespace vz {
 
+// The most of a server's answer that is kept; the rest is read and dropped.
+inline constexpr size_t kHttpAnswerKept = 64 * 1024;
+
 struct http_post_result {
   bool ok = false;            // a final answer with a status below 400 arrived
   long status = 0;
   std::string error;          // what failed, without the URL (it may carry credentials)
-  std::vector<std::string> lines;  // the answer's body, line by line
+  std::vector<std::string> lines;  // the answer's body, line by line (cut at kHttpAnswerKept)
 };
 
 struct http_post_limits {

@@ -5,7 +5,9 @@
 //   file written; a combined file is one the editor takes again, with the chosen submaps
 //   under their new numbers and their members;
 // - the map load, view-only or onto a device list of a modem and a few beacons: whatever it
-//   takes in keeps the map's bounds;
+//   takes in keeps the map's bounds; with switch 0x20 the same file's settings are also
+//   written back to the devices (the settings switch), and with 0x40 it is loaded again as
+//   the reload that follows a map erase, with the loading window's choice applied;
 // - a floor's floor-plan file: a picture it names is only ever taken from the floor-plans
 //   folder, and what the floor then writes reads back to the same lines.
 // Byte 0 picks the reader (its value modulo 4) and the switches; the text follows.
@@ -114,6 +116,14 @@ void load(uint8_t flags, const std::string& path) {
   l.load_map_and_upload(path, flags & 0x04, flags & 0x08, false);
   l.retry_pending_beacons();
   l.close_pending_load();
+  if (flags & 0x20) l.restore_settings_from_map(path);
+  if (flags & 0x40) {
+    l.arm_reload(path, flags & 0x04);
+    l.reload_erase_done();
+    check(l.perform_requested_reload(false));
+    l.retry_pending_beacons();
+    l.close_pending_load();
+  }
   check(!l.running());
   check_map();
   l.set_devices(nullptr);

@@ -1,5 +1,7 @@
 // Runs the library's device requests (router and routed devices, signal-dump pages,
-// identity, inertial, movement, ultrasound and radio blocks) against a port that answers
+// identity, inertial, movement, ultrasound and radio blocks, the map's submap, zone,
+// floor, range and stream-log blocks, firmware status, device-file parts and plain
+// register reads) against a port that answers
 // each request frame with a well-formed frame whose data bytes are the fuzzer's: the
 // answers get past the frame and CRC checks and every record decoder sees arbitrary
 // data, byte counts the request did not ask for, exceptions and spoiled CRCs. Every
@@ -31,113 +33,16 @@
 #include "tessaro/requests/movement_requests.h"
 #include "tessaro/transport/transaction.h"
 #include "tessaro/transport/transport_state.h"
+#include "tests/fuzz/answering_port.h"
 #include "tests/fuzz/scratch_folder.h"
 #include "tools/devsim/sim_network.h"
 #include "wire/crc16.h"
 #include "wire/protocol_constants.h"
 
-// The requests pause between their tries for a real device to recover; the answers here
-// come at once, so the pauses would only slow the run down.
-extern "C" int nanosleep(const struct timespec*, struct timespec*) { return 0; }
-extern "C" int clock_nanosleep(clockid_t, int, const struct timespec*, struct timespec*) { return 0; }
-
 namespace {
 
-class input {
- public:
-  input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  bool empty() const { return pos_ >= size_; }
-  uint8_t next() { return pos_ < size_ ? data_[pos_++] : 0; }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t pos_ = 0;
-};
-
-// Answers each request frame from the fuzzer's bytes; in seed mode from the simulated
-// network, noting the answers in the input's form.
-class answering_port final : public tessaro::tcomm_port_item {
- public:
-  input* in = nullptr;
-  devsim::sim_network* sim = nullptr;
-  std::vector<uint8_t>* seed = nullptr;
-
-  uint8_t write(const uint8_t* data, size_t, size_t length) override {
-    request_.assign(data, data + length);
-    answer_.clear();
-    at_ = 0;
-    made_ = false;
-    return 1;
-  }
-  uint8_t read(uint8_t* buffer, size_t capacity, size_t& count, tessaro::answer_complete_fn) override {
-    if (!made_) {
-      made_ = true;
-      if (sim) record(count);
-      else make(count);
-    }
-    const size_t n = std::min({count, capacity, answer_.size() - at_});
-    std::memcpy(buffer, answer_.data() + at_, n);
-    at_ += n;
-    count = n;
-    return 1;
-  }
-  void close() override {}
-  bool apply_timeout_profile(uint8_t) override { return true; }
-  std::string display_name() const override { return "answers"; }
-
- private:
-  void make(size_t expected) {
-    if (request_.size() < 2 || in->empty()) return;
-    const uint8_t c = in->next();
-    answer_ = {request_[0], request_[1]};
-    if (c & 0x80) {
-      answer_[1] |= 0x80;
-      answer_.push_back(in->next());
-    } else {
-      const size_t header = (c & 0x20) ? 5 : 3;
-      if (header == 5) answer_.insert(answer_.end(), request_.begin() + 2, request_.begin() + std::min<size_t>(4, request_.size()));
-      answer_.resize(header - 1);
-      const size_t n = (c & 0x40) ? in->next() : std::min<size_t>(expected > header + 2 ? expected - header - 2 : 0, 255);
-      answer_.push_back(uint8_t(n));
-      for (size_t i = 0; i < n; ++i) answer_.push_back(in->next());
-    }
-    answer_.resize(answer_.size() + 2);
-    tessaro::crc16_append(answer_.data(), answer_.size() - 2);
-    if (c & 0x10) answer_.back() ^= 0x5A;
-  }
-
-  // The network's answer, and the control and data bytes that make it again.
-  void record(size_t expected) {
-    const std::vector<devsim::output_chunk> chunks = sim->handle(request_.data(), request_.size());
-    if (chunks.empty() || chunks.back().bytes.size() < 5) return;
-    const std::vector<uint8_t> a = chunks.back().bytes;
-    answer_ = a;
-    if (a[1] & 0x80) {
-      seed->insert(seed->end(), {0x80, a[2]});
-      return;
-    }
-    const bool with_data = a[1] == tessaro::protocol::kFnReadWithData;
-    const size_t header = with_data ? 5 : 3;
-    if (a.size() < header + 2) return;
-    const size_t n = a.size() - header - 2;
-    uint8_t c = with_data ? 0x20 : 0;
-    if (a.size() != expected) c |= 0x40;
-    seed->push_back(c);
-    if (c & 0x40) seed->push_back(uint8_t(n));
-    seed->insert(seed->end(), a.begin() + long(header), a.end() - 2);
-    // The header's count byte is remade from n: what the checks read is the same.
-    answer_.resize(header - 1);
-    answer_.push_back(uint8_t(n));
-    answer_.insert(answer_.end(), a.begin() + long(header), a.end() - 2);
-    answer_.resize(answer_.size() + 2);
-    tessaro::crc16_append(answer_.data(), answer_.size() - 2);
-  }
-
-  std::vector<uint8_t> request_, answer_;
-  size_t at_ = 0;
-  bool made_ = false;
-};
+using fuzzsupport::answering_port;
+using fuzzsupport::input;
 
 // A record in a heap block of exactly its size.
 template <class T>
@@ -258,22 +163,52 @@ const request_fn kRequests[] = {
       std::vector<uint8_t> buffer(size_t(highest + 1));
       mb_read_radio_parameters_regs(c.address, buffer.data(), highest, &ok, c.p1);
     },
+    // Map blocks (appended after the others so that the seeds keep their requests)
+    [](const call& c) {
+      auto r = record<submap_params>();
+      r->number = c.p2;
+      r->extended = c.p1 & 1;
+      mb_read_submap_params(c.address, r.get(), &ok);
+    },
+    [](const call& c) {
+      uint8_t more = 0;
+      if (c.p1 & 1) mb_read_zones_part_next(c.address, record<zones_part>().get(), &more, &ok);
+      else mb_read_zones_part_first(c.address, record<zones_part>().get(), &more, &ok);
+    },
+    [](const call& c) { mb_read_floors(c.address, record<floors>().get(), &ok); },
+    [](const call& c) { mb_read_last_ultrasound_ranges(c.address, c.p1, record<last_ultrasound_ranges>().get(), &ok); },
+    [](const call& c) { mb_read_pack_ultrasound_ranges(c.address, c.p1, record<pack_ultrasound_ranges>().get(), &ok); },
+    [](const call& c) { mb_read_ranges_measure_adj(c.address, array_of(64).data(), &ok); },
+    [](const call& c) { mb_read_stream_log(c.address, record<stream_log>().get(), &ok); },
+    [](const call& c) { mb_read_rovik_usb_beacons_coords(c.address, record<rovik_usb_beacons_coords>().get(), &ok); },
+    [](const call& c) { mb_read_rovik_usb_position_params(c.address, record<rovik_usb_position_params>().get(), &ok); },
+    // Firmware and device files
+    [](const call& c) { mb_read_fw_update_multi_status(c.address, record<fw_update_multi_status>().get(), &ok); },
+    [](const call& c) {
+      auto r = record<fw_update_multi_status_self>();
+      r->value0 = c.p1;
+      mb_read_fw_update_multi_status_self(c.address, r.get(), &ok);
+    },
+    [](const call& c) {
+      auto item = record<filet_item>();
+      item->file_code = uint16_t(c.p1 << 8 | c.p2);
+      item->part = c.p2;
+      mb_read_filet_item_ext(c.address, item.get(), &ok, uint8_t(1 + (c.flags >> 2) % 5));
+    },
+    // Plain register reads: any start, any count, into a caller's array of any size
+    [](const call& c) {
+      const int32_t highest = int32_t(c.p2) - 1;
+      std::vector<uint8_t> buffer(size_t(highest + 1));
+      mb_read_holding_regs(c.address, uint16_t(c.p1 * 257), uint16_t(c.p1 % 130), buffer.data(), highest, &ok);
+    },
 };
 constexpr size_t kRequestCount = sizeof(kRequests) / sizeof(kRequests[0]);
 
-answering_port& port() {
-  static answering_port p;
-  return p;
-}
+using fuzzsupport::port;
 
 // Each request starts from the same library state: the port current, the buffers cleared.
 void run(uint8_t which, const call& c) {
-  port().is_open = 1;
-  tessaro::port_registry().current_port = &port();
-  tessaro::transport_state::instance().accept_bad_crc = false;
-  tessaro::fill_request_buffers(0);
-  kRequests[which % kRequestCount](c);
-  tessaro::port_registry().current_port = nullptr;
+  fuzzsupport::run_on_port([&] { kRequests[which % kRequestCount](c); });
 }
 
 void write_seeds(const char* folder) {
@@ -298,10 +233,7 @@ void write_seeds(const char* folder) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   tessaro::library_init();
-  if (const char* folder = std::getenv("VZ_FUZZ_WRITE_SEEDS")) {
-    write_seeds(folder);
-    std::exit(0);
-  }
+  fuzzsupport::write_seeds_when_asked([](const char* folder) { write_seeds(folder); });
   return 0;
 }
 

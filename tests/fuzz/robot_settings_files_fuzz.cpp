@@ -70,10 +70,7 @@ void write_seeds(const std::string& folder) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   vz::build_string_table();
-  if (const char* folder = std::getenv("VZ_FUZZ_WRITE_SEEDS")) {
-    write_seeds(folder);
-    std::exit(0);
-  }
+  fuzzsupport::write_seeds_when_asked([](const char* folder) { write_seeds(folder); });
   return 0;
 }
 

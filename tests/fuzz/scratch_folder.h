@@ -50,4 +50,14 @@ inline void write_file(const std::string& path, const std::string& text) {
   write_file(path, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
+// The seed mode of the targets that make their own seeds: with VZ_FUZZ_WRITE_SEEDS=FOLDER
+// set, write(FOLDER) writes them and the run ends there.
+template <class F>
+void write_seeds_when_asked(F&& write) {
+  if (const char* folder = std::getenv("VZ_FUZZ_WRITE_SEEDS")) {
+    write(folder);
+    std::exit(0);
+  }
+}
+
 }  // namespace fuzzsupport

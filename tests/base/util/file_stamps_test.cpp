@@ -36,6 +36,8 @@ TEST(file_stamps, the_four_shapes) {
     EXPECT_EQ(vz::file_stamp_seconds_at(c.t), c.seconds);
     EXPECT_EQ(vz::file_stamp_ms(c.t), c.ms);
   }
+  // A year below 1000 keeps four digits: the log readers take the year from four places.
+  EXPECT_EQ(vz::date_stamp(25, 3, 2), "0025_03_02");
   // The clock-reading forms share the shapes (retaken once across a midnight).
   std::string date = vz::file_stamp_date(), minutes = vz::file_stamp_minutes();
   if (minutes.compare(0, date.size(), date) != 0) date = vz::file_stamp_date();

@@ -138,5 +138,44 @@ TEST_F(defaults_expansion, a_missing_template_is_skipped) {
   EXPECT_EQ(e.lines, lines{"K=1"});
 }
 
+
+// Three files of 80 lines each: the device file includes the same template 80 times, which
+// includes another 80 times. Expanded in full that is 512,000 lines from 2.7 KB of input.
+TEST_F(defaults_expansion, includes_that_multiply_stop_the_expansion_at_its_bound) {
+  std::string dev, outer, inner;
+  for (int i = 0; i < 80; ++i) {
+    dev += "INCLUDE=outer.ini\n";
+    outer += "INCLUDE=inner.ini\n";
+    inner += "K" + std::to_string(i) + "=1\n";
+  }
+  put("dev.ini", dev);
+  put("outer.ini", outer);
+  put("inner.ini", inner);
+  for (bool keep_duplicates : {false, true}) {
+    const auto e = expand_defaults_file(defaults_dir() + "dev.ini", keep_duplicates, loader.folders);
+    EXPECT_FALSE(e.ok) << keep_duplicates;
+    EXPECT_LE(e.lines.size(), kDefaultsExpandedLinesMax + 1) << keep_duplicates;
+    for (const char* named : {"at line 1 of", "inner.ini", "included from line", "outer.ini", "dev.ini"})
+      EXPECT_NE(e.failure.find(named), std::string::npos) << named << " in: " << e.failure;
+  }
+  EXPECT_FALSE(loader.open(defaults_dir() + "dev.ini", false, "s"));
+  bool told = false;
+  for (const auto& l : trace.lines) told = told || l.find("EXPAND FAILED") != std::string::npos;
+  EXPECT_TRUE(told) << "the defaults trace names the refusal";
+}
+
+TEST_F(defaults_expansion, a_template_named_many_times_is_expanded_each_time) {
+  put("slot.ini", "[s]\nR=1\n");
+  std::string dev;
+  for (int i = 0; i < 300; ++i) dev += "INCLUDE=slot.ini\n";
+  put("dev.ini", dev);
+  const auto kept = expand_defaults_file(defaults_dir() + "dev.ini", true, loader.folders);
+  EXPECT_TRUE(kept.ok) << kept.failure;
+  EXPECT_EQ(kept.lines.size(), 600u);
+  const auto replaced = expanded("dev.ini");
+  EXPECT_EQ(replaced.size(), 301u) << "each section line stays, the key only once";
+  EXPECT_EQ(replaced.back(), "R=1");
+}
+
 }  // namespace
 }  // namespace vz

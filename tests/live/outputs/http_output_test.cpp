@@ -1,5 +1,6 @@
 // The HTTP output against a small HTTP server on loopback.
 #include "live/outputs/http_output.h"
+#include "live/outputs/http_client.h"
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,22 @@ TEST_F(HttpOutput, ResponseLinesReachTheWindow) {
   std::vector<std::string> lines;
   for (int i = 0; i < 500 && !rest.rest_show_response(lines); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(lines, (std::vector<std::string>{"line one", "line two"}));
+}
+
+TEST_F(HttpOutput, AnEndlessAnswerIsCutAndThePostStillCounts) {
+  std::string body;
+  while (body.size() < 4 * kHttpAnswerKept) body += "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcde\n";
+  server.answer(200, "", body);
+  hub.output_quality(0, quality_word(1, 1));
+  std::vector<std::string> lines;
+  for (int i = 0; i < 500 && !rest.rest_show_response(lines); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_FALSE(lines.empty());
+  size_t kept = 0;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) kept += lines[i].size() + 1;
+  EXPECT_LE(kept, kHttpAnswerKept);
+  EXPECT_GE(kept, kHttpAnswerKept - 64);
+  EXPECT_NE(lines.back().find("not kept"), std::string::npos) << lines.back();
+  EXPECT_FALSE(rest.rest_post_failed());
 }
 
 TEST_F(HttpOutput, DisabledOrMaskedOutputSendsNothing) {
