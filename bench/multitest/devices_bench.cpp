@@ -422,6 +422,8 @@ void tdevices_bench::set_test_mode(int32_t mode) {
     if (run_next_stage() < 0) {
       test_mode = kBenchIdle;
       pending.fill(false);
+      // A refused stage has said why; a start that found no stage to run says so too.
+      if (notice_expiry == 0) notify(kNothingToStart, kBenchRed);
     }
   }
   view_.controls_changed();

@@ -108,6 +108,9 @@ class devices_bench_view {
 class tdevices_bench {
  public:
   static constexpr double kNoticeSeconds = 5;
+  // The notice of a start that found no stage: the rows left are passed, not applicable,
+  // or filled from the unit's own answers (date, identity, IMU, quartz).
+  static constexpr const char* kNothingToStart = "No test to start: the tests left are passed or not applicable";
   static constexpr double kInterfacesAnswerDelay = 1;
   static constexpr int32_t kWifiHalfSeconds = 4;
 

@@ -64,12 +64,18 @@ live_state::radio_test_counters live_state::radio_test_now() {
   return c;
 }
 
+int live_state::radio_test_clears() {
+  std::lock_guard<std::mutex> g(lock_);
+  return clears_;
+}
+
 void live_state::observe(const request_info& rq) {
   if (rq.address == proto::kAddressOnPort) {
     const auto c = command_registers::parse(rq);
     if (c && c->reg == proto::kRegMisc && c->code == proto::misc::kEraseMap) {
       std::lock_guard<std::mutex> g(lock_);
       counting_since_ = std::chrono::steady_clock::now();
+      ++clears_;
     }
     return;
   }

@@ -43,6 +43,8 @@ class live_state : public register_behaviour {
   };
   // The counters the modem reports now.
   radio_test_counters radio_test_now();
+  // How often an erase-map command cleared them.
+  int radio_test_clears();
 
   void observe(const request_info& rq) override;
   std::optional<std::vector<uint8_t>> read(sim_device& dev, const request_info& rq) override;
@@ -56,6 +58,7 @@ class live_state : public register_behaviour {
   std::mutex lock_;
   uint8_t last_reached_ = 0;  // 0: none yet
   bool radio_test_ = false;
+  int clears_ = 0;
   std::chrono::steady_clock::time_point counting_since_ = start_;
 };
 
