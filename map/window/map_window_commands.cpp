@@ -673,6 +673,7 @@ void Tvodudoduz_graph_form::robot_manual_motor_control() {
                          keys_->key_down(Qt::Key_Up)};
   motion_inputs_.map_buttons = {rb_left_->isDown(),    rb_right_->isDown(),   rb_backward_->isDown(),
                                 rb_forward_->isDown(), rb_left90_->isDown(), rb_right90_->isDown()};
+  motion_inputs_.manual_power = robot_power();
   motion_->step(controlled_robot_, motion_inputs_);
 }
 
