@@ -168,13 +168,14 @@ Tusound_rx_form::Tusound_rx_form(tsignal_frames& frames, QWidget* parent)
   channels->addStretch();
   top->addLayout(channels);
 
+  // Both charts together with the controls must fit a 1366 x 768 screen.
   chart_rx = new frame_chart(frames_, this);
-  chart_rx->setMinimumSize(600, 300);
+  chart_rx->setMinimumSize(600, 200);
   top->addWidget(chart_rx, 1);
   // The channels' curves: a chart of its own over the same distance axis.
   chart_rx10 = new frame_chart(frames_, this, false);
   chart_rx10->shows_frame_sets = false;
-  chart_rx10->setMinimumSize(600, 300);
+  chart_rx10->setMinimumSize(600, 200);
   top->addWidget(chart_rx10, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
