@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -20,27 +19,9 @@
 #include "journeys/journey.h"
 #include "map/data/submap_model.h"
 #include "map/window/map_window.h"
+#include "support/temp_folder.h"
 
 namespace {
-
-template <class Form>
-Form* shown(journey::driver& d) {
-  for (QWidget* w : d.shown_windows())
-    if (auto* f = dynamic_cast<Form*>(w)) return f;
-  return nullptr;
-}
-
-bool awake(journey::driver& d, int address) {
-  const vz::trobot_vodudoduz_parameters* dev = d.device(address);
-  return dev && dev->is_awake() && dev->version_known;
-}
-
-std::string file_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The twin's line whose third field (the unit's ID) is the given one.
 std::string twin_line(const std::string& twin, const std::string& id) {
@@ -75,7 +56,7 @@ TEST(journey, a_unit_through_the_beacon_bench_keeps_its_line_when_the_next_is_se
   o.devsim_args = {"--type", "48", "--fw", "8.66.0", "--device", "5:30:8.66.0", "--device", "3:56:8.66.0",
                    "--device", "4:56:8.66.0"};
   const int rc = journey::run_program_with(o, [&](journey::driver& d) {
-    ASSERT_TRUE(d.wait_until([&] { return awake(d, 5) && awake(d, 3) && awake(d, 4); }, 30000));
+    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(5) && d.device_ready(3) && d.device_ready(4); }, 30000));
     vz::set_interface_mode_value(2);
     vz::apply_interface_mode(2);
     d.click_device(5);
@@ -84,7 +65,7 @@ TEST(journey, a_unit_through_the_beacon_bench_keeps_its_line_when_the_next_is_se
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(d.click_menu_item(item));
     vz::Tdevices_db_form* f = nullptr;
-    ASSERT_TRUE(d.wait_until([&] { return (f = shown<vz::Tdevices_db_form>(d)) != nullptr; }, 15000));
+    ASSERT_TRUE(d.wait_until([&] { return (f = d.shown_window<vz::Tdevices_db_form>()) != nullptr; }, 15000));
     const auto& rows = f->bench().rows;
     ASSERT_TRUE(d.wait_until([&] { return rows[vz::row_id].text == "000005"; }, 15000)) << rows[vz::row_id].text;
     // The operator chooses 433 MHz for this unit.
@@ -95,8 +76,8 @@ TEST(journey, a_unit_through_the_beacon_bench_keeps_its_line_when_the_next_is_se
 
     d.run_for(1000);
     const std::string folder = vz::tests_folder();
-    const std::string first = twin_line(file_text(folder + "kv_devices_db.csv"), "000005");
-    ASSERT_FALSE(first.empty()) << file_text(folder + "kv_devices_db.csv");
+    const std::string first = twin_line(testsupport::read_file(folder + "kv_devices_db.csv"), "000005");
+    ASSERT_FALSE(first.empty()) << testsupport::read_file(folder + "kv_devices_db.csv");
     EXPECT_NE(first.find("433 MHz"), std::string::npos) << first;
     const std::string book_before = workbook_rows(folder + "kv_devices_db.xlsx");
     EXPECT_NE(book_before.find("000005 433 MHz not tested"), std::string::npos) << book_before;
@@ -107,7 +88,7 @@ TEST(journey, a_unit_through_the_beacon_bench_keeps_its_line_when_the_next_is_se
     d.run_for(1500);
     EXPECT_EQ(rows[vz::row_band].text, "915 MHz");
     EXPECT_EQ(f->radio_band_combo->currentIndex(), 1);
-    EXPECT_EQ(twin_line(file_text(folder + "kv_devices_db.csv"), "000005"), first);
+    EXPECT_EQ(twin_line(testsupport::read_file(folder + "kv_devices_db.csv"), "000005"), first);
     const std::string book_after = workbook_rows(folder + "kv_devices_db.xlsx");
     EXPECT_EQ(book_after.substr(0, book_before.size()), book_before) << "the first unit's row as it was";
     f->close();
@@ -123,7 +104,7 @@ TEST(journey, a_unit_through_the_beacon_bench_keeps_its_line_when_the_next_is_se
 // no submap command: the map says so, and the next click works once the mask was read.
 TEST(journey, the_plus_of_the_submap_strip_adds_a_submap_or_says_why_not) {
   const int rc = journey::run_program_with({}, [&](journey::driver& d) {
-    ASSERT_TRUE(d.wait_until([&] { return awake(d, 3) && d.device(0) && d.device(0)->mask_read; }, 30000));
+    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(3) && d.device(0) && d.device(0)->mask_read; }, 30000));
     vz::tsubmaps_list& submaps = vz::main_submaps();
     ASSERT_TRUE(d.wait_until([&] { return submaps.tab_strip_shown; }, 10000));
     const int before = submaps.count();

@@ -509,6 +509,11 @@ vz::trobot_vodudoduz_parameters* driver::device(int address) const {
   return found;
 }
 
+bool driver::device_ready(int address) const {
+  const vz::trobot_vodudoduz_parameters* dev = device(address);
+  return dev && dev->is_awake() && dev->version_known;
+}
+
 QWidget* driver::device_bar() const {
   for (QWidget* top : QApplication::topLevelWidgets())
     for (QWidget* w : top->findChildren<QWidget*>())

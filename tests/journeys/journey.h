@@ -115,6 +115,13 @@ class driver {
   // ---- Windows and their parts ----
   // The shown top-level windows.
   std::vector<QWidget*> shown_windows() const;
+  // The first shown top-level window of that class, or null.
+  template <class Form>
+  Form* shown_window() const {
+    for (QWidget* w : shown_windows())
+      if (auto* f = dynamic_cast<Form*>(w)) return f;
+    return nullptr;
+  }
   // A shown top-level window whose title contains the text or whose object name is it.
   QWidget* window(const QString& title_or_name) const;
   // The status bar's panel text (0: the connection).
@@ -137,6 +144,8 @@ class driver {
 
   // ---- The device bar and the map ----
   vz::trobot_vodudoduz_parameters* device(int address) const;
+  // The device at the address is awake and its version has been read.
+  bool device_ready(int address) const;
   QWidget* device_bar() const;
   // The centre of the device's button in the device bar (null point when not shown).
   QPoint device_button(int address) const;
