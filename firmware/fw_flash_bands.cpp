@@ -147,6 +147,14 @@ std::string state_text(const fw_band_facts& f, int32_t state, bool progress_know
       }
     }
     case fw_flash_failed:
+      if (!f.cut.empty()) {
+        switch (level) {
+          case 0: return f.cut;
+          case 1: return "FIRMWARE UPDATE CUT OFF" + p.file + sep + "nothing was installed";
+          case 2: return "FLASH CUT OFF - nothing installed";
+          default: return "FLASH CUT OFF";
+        }
+      }
       switch (level) {
         case 0: return "FIRMWARE UPDATE FAILED" + p.tgt + p.ver + p.inst + p.multi;
         case 1: return "FIRMWARE UPDATE FAILED" + p.file + p.ver;
@@ -175,6 +183,16 @@ std::string state_text(const fw_band_facts& f, int32_t state, bool progress_know
         default: return "PREVIOUS FLASH DID NOT FINISH";
       }
     case fw_flash_confirming:
+      // After a write that installed nothing the watch only waits to see the device again:
+      // nothing was streamed to confirm.
+      if (!(f.committed && f.install_accepted)) {
+        switch (level) {
+          case 0: return "FIRMWARE NOT INSTALLED" + p.tgt + sep + (f.cut.empty() ? p.head : f.cut);
+          case 1: return "FIRMWARE NOT INSTALLED" + p.file + sep + p.det;
+          case 2: return "NOT INSTALLED - " + p.det;
+          default: return "NOT INSTALLED";
+        }
+      }
       switch (level) {
         case 0: return "FIRMWARE STREAMED - CONFIRMING" + p.tgt + p.ver + sep + p.head;
         case 1: return "FIRMWARE STREAMED - CONFIRMING" + p.file + sep + p.det;
@@ -256,6 +274,7 @@ fw_band_facts fw_band_facts_now() {
   f.two_stage_prefix = fw_two_stage_prefix();
   f.two_stage_active = links.write->two_stage_active();
   f.verify_mismatch = fw_verify_verdict() == fw_verify_mismatch;
+  f.cut = run.cut_text;
   return f;
 }
 
@@ -316,10 +335,13 @@ std::string fw_flash_banner_at(const fw_band_facts& f, int32_t state, bool progr
       return "### FLASHING" + name + " " + std::to_string(f.percent) + "% - DO NOT DISCONNECT ### ";
     case fw_flash_streamed_ok: return "### FLASH STREAMED OK - NOT CONFIRMED ### ";
     case fw_flash_failed:
+      if (!f.cut.empty()) return "### FLASH CUT OFF - NOTHING INSTALLED ### ";
       return f.verify_mismatch ? "### FLASH REFUSED - IMAGE MISMATCH ### " : "### FLASH FAILED ### ";
     case fw_flash_stalled: return "### FLASH STALLED" + name + " - STATE UNKNOWN ### ";
     case fw_flash_previous_unfinished: return "### PREVIOUS FLASH DID NOT FINISH ### ";
-    case fw_flash_confirming: return "### FLASH - CONFIRMING RESTART ### ";
+    case fw_flash_confirming:
+      if (!(f.committed && f.install_accepted)) return "### FLASH FAILED - NOTHING INSTALLED ### ";
+      return "### FLASH - CONFIRMING RESTART ### ";
     case fw_flash_confirmed:
       return f.two_stage_active ? "### FLASH - STAGE 1 OF 2 DONE ### " : "### FLASH CONFIRMED ### ";
     case fw_flash_not_confirmed: return "### FLASH NOT CONFIRMED ### ";

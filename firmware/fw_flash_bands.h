@@ -37,6 +37,7 @@ struct fw_band_facts {
   std::string two_stage_prefix;
   bool two_stage_active = false;
   bool verify_mismatch = false;  // the verification found blocks that differ
+  std::string cut;               // why the write was cut off and what it left; empty when not
 };
 
 constexpr int kBandLevels = 4;

@@ -101,10 +101,10 @@ void reset_flash_links() {
 
 void note_flash_stand_ins() {
   const fw_flash_links& l = flash_links();
-  note_if_stand_in(l.write);
-  note_if_stand_in(l.confirm);
-  note_if_stand_in(l.defaults);
-  note_if_stand_in(l.display);
+  register_link_slot(l.write);
+  register_link_slot(l.confirm);
+  register_link_slot(l.defaults);
+  register_link_slot(l.display);
 }
 
 fw_flash_indicator& flash_indicator() {
@@ -209,6 +209,7 @@ void fw_flash_indicator::start(const std::string& device, const std::string& por
   run_.refused_device.clear();
   run_.refusal_reason.clear();
   run_.previous_unfinished = false;
+  run_.cut_text.clear();
   run_.start_time = mono_now();
   run_.start_device = device;
   run_.start_port = port;
@@ -319,6 +320,13 @@ void fw_flash_indicator::role_change(const std::string& device, const std::strin
   event("role change", device + " - " + details);
 }
 
+void fw_flash_indicator::cut(const std::string& text) {
+  run_.cut_text = text;
+  if (text.empty()) return;
+  show(text, 120, kFlashRed);
+  event("cut off", text);
+}
+
 void fw_flash_indicator::acknowledge() {
   fw_confirm_watch& confirm = *flash_links().confirm;
   const int32_t verdict = confirm.state();
@@ -345,8 +353,16 @@ void fw_flash_indicator::acknowledge() {
 
 void fw_flash_indicator::dismiss() {
   if (flash_links().write->update_busy()) return;
-  if (state_ != fw_flash_confirmed && state_ != fw_flash_streamed_ok && state_ != fw_flash_failed) return;
   fw_confirm_watch& confirm = *flash_links().confirm;
+  // A write that installed nothing leaves no restart to wait for: closing the window ends
+  // its watch and every band it raised, rather than leave "confirming" up for the watch's
+  // quarter of an hour.
+  const bool installed = run_.commit_seen && run_.install_accepted;
+  const bool nothing_installed = !installed && (state_ == fw_flash_confirming || state_ == fw_flash_not_confirmed);
+  if (state_ != fw_flash_confirmed && state_ != fw_flash_streamed_ok && state_ != fw_flash_failed &&
+      !nothing_installed)
+    return;
+  if (nothing_installed) confirm.clear_watch();
   confirm.clear_if_confirmed();
   run_.last_verdict = confirm.state();
   run_.end_time = -1;
@@ -464,8 +480,20 @@ void fw_flash_indicator::tick() {
     if (!device.empty()) text += " to " + device;
     show(text + " - do not disconnect", 15, kFlashBlue);
     marker_write(device, file);
+    run_.marker_device = device;
+    run_.marker_file = file;
   }
   if (active) {
+    // A write that follows another without an idle tick between them (Repeat, the next
+    // unit, a second stage) names its own file in the marker, or the next start would
+    // warn of the wrong one.
+    const std::string file = file_name_only(write.job_file_name());
+    const std::string device = write.job_device_name();
+    if ((file != run_.marker_file || device != run_.marker_device) && !(file.empty() && device.empty())) {
+      marker_write(device, file);
+      run_.marker_device = device;
+      run_.marker_file = file;
+    }
     const std::string progress = run_.progress_known ? write.block_fraction_text() : std::string();
     if (progress != run_.progress_text) {
       run_.progress_text = progress;
@@ -477,6 +505,8 @@ void fw_flash_indicator::tick() {
     run_.end_time = now;
     run_.last_write_ok = write.write_ok();
     marker_clear();
+    run_.marker_device.clear();
+    run_.marker_file.clear();
     run_.recovery = false;
     run_.role_change = false;
     const std::string verify = confirm.verify_short_text();

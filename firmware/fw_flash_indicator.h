@@ -76,6 +76,9 @@ class fw_confirm_watch {
   virtual std::string verify_short_text() = 0;
   virtual void clear_if_failed() = 0;
   virtual void clear_if_confirmed() = 0;
+  // Ends the watch whatever its state (a write that installed nothing, closed by the
+  // operator: there is no restart to wait for).
+  virtual void clear_watch() {}
 
  protected:
   ~fw_confirm_watch() = default;
@@ -147,6 +150,11 @@ struct fw_flash_run {
   bool bands_visible = false;
   bool progress_known = false;
   std::string default_status_text;
+  // Why the last write was cut off (the port went, the device went silent) and what it
+  // left; empty when it was not.
+  std::string cut_text;
+  // What the marker file names now, so that a write of another file rewrites it.
+  std::string marker_device, marker_file;
   bool painting = false;
   bool fail_log_first = true;
   double fail_log_time = -1;
@@ -163,6 +171,8 @@ class fw_flash_indicator {
   void refused(const std::string& device, const std::string& reason);
   void recovery_write(const std::string& device, const std::string& details);
   void role_change(const std::string& device, const std::string& change, const std::string& details);
+  // The write was cut off by the link: what went and what the device holds now.
+  void cut(const std::string& text);
   void acknowledge();
   void dismiss();
   // Recomputes the state; the main window's periodic refresh calls it.

@@ -57,6 +57,9 @@ class fw_window_link {
   virtual void show_devices_list(const std::string& lines) = 0;
   // The write job ended (ok: it succeeded).
   virtual void update_done(bool ok) = 0;
+  // The write was cut off by the link (the port went, the device fell silent): what was
+  // done and what the device holds, told in place of the plain failure.
+  virtual void write_cut(const std::string& text) { (void)text; }
 
   // The writes in rounds and the broadcasts. A window that shows no strips keeps the
   // neutral bodies. The strips of rounds 0 .. round are shown (strip 1 is round 0's),
@@ -86,6 +89,8 @@ class fw_flash_link {
   // A note beside the flash message; a sticky one stays for an hour ("" removes it).
   virtual void flash_note(const std::string& text) { (void)text; }
   virtual void flash_sticky_note(const std::string& text) { (void)text; }
+  // The write was cut off by the link; the text says what was done and what is left.
+  virtual void flash_cut(const std::string& text) { (void)text; }
 };
 
 class fw_network_link {
@@ -168,6 +173,7 @@ class fw_flash_of_indicator : public fw_flash_link {
   void wait_ms(int32_t ms) override;
   void flash_note(const std::string& text) override;
   void flash_sticky_note(const std::string& text) override;
+  void flash_cut(const std::string& text) override;
 };
 
 class fw_checks_of_program : public fw_checks_link {

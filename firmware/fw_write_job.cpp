@@ -58,6 +58,24 @@ fw_write_path fw_choose_path(const trobot_vodudoduz_parameters& device, bool gro
 
 std::string fw_count_text(int32_t n, int32_t total) { return digits4(n) + "/" + digits4(total); }
 
+std::string fw_cut_text(const std::string& device, const std::string& port, bool port_gone, int32_t sent,
+                        int32_t block_count, const std::string& version_before) {
+  const std::string why = port_gone ? "the port " + port + " went away" : device + " stopped answering";
+  return "FIRMWARE UPDATE CUT OFF - " + why + " after " + std::to_string(sent) + " of " + std::to_string(block_count) +
+         " blocks; the install command was not sent - nothing was installed, " + device + " keeps its firmware " +
+         version_before;
+}
+
+void trobot_async_firmware_update::report_cut(const std::string& own_port, int32_t sent, int32_t block_count) {
+  // A unit on a port of its own is told by its silence; the main port by its absence.
+  const bool port_gone = own_port.empty() && !robot_port_opened();
+  const std::string text =
+      fw_cut_text(fw_job_device_name(), start_port_text, port_gone, sent, block_count, start_version_text);
+  log_event("firmware cut off", text);
+  fw_links().flash->flash_cut(text);
+  fw_links().window->write_cut(text);
+}
+
 std::string fw_block_label(int32_t current_block, int32_t block_count) {
   return ml_string(s_fwuf_writing_buffer) + fw_count_text(current_block + 1, block_count);
 }
@@ -217,6 +235,8 @@ void trobot_async_firmware_update::write_single() {
 
   // 11: the blocks, up to the first that fails.
   const uint8_t address = uint8_t(target_address);
+  int32_t sent = 0;
+  bool block_failed = false;
   for (int32_t i = 0; written && i < block_count; ++i) {
     current_block = i;
     progress.current_block = i;
@@ -240,8 +260,10 @@ void trobot_async_firmware_update::write_single() {
     }
     if (!ok_byte) {
       written = false;
+      block_failed = true;
       break;
     }
+    ++sent;
     fw_verify_block(i, uint32_t(image_start + offset), block, length);
     window.show_block_progress(fw_block_label(i, block_count), fw_block_percent(i, block_count, target_address));
     fw_process_messages();
@@ -264,6 +286,9 @@ void trobot_async_firmware_update::write_single() {
 
   // 14-17: verdict, result, the wait, and the release of all that was taken.
   fw_verify_finish();
+  // A block that failed on a port that is gone is a cut; one the device answered wrongly
+  // (its echo) or a silence on a port still open keeps the ordinary failure.
+  if (block_failed && own_port.empty() && !robot_port_opened()) report_cut(own_port, sent, block_count);
   finish_single(written);
   release.release();
 }
@@ -292,6 +317,10 @@ bool trobot_async_firmware_update::take_port_and_queue(const std::string& own_po
   get_async_queue()->exclusive = true;
   target_address = device->request_address();
   requests_state().firmware_job_device = int32_t(target_address);
+  start_port_text = own_port.empty() ? device_port_text(device) : own_port;
+  start_version_text = device->version_known ? version_text_or_unknown(device->firmware_major, device->firmware_minor,
+                                                                        device->firmware_build)
+                                             : "(its version was not read)";
   fw_write_progress_record& progress = fw_write_progress();
   progress.clear_device_states();
   progress.device_state[target_address & 0xFF] = fw_device_being_written;

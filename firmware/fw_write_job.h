@@ -65,6 +65,10 @@ class trobot_async_firmware_update : public trobot_async_any_modbus_item {
   bool network_woken = false;
   std::vector<uint32_t> asleep_before_wake;
   std::vector<uint32_t> roviks_put_to_sleep;
+  // Taken as the write starts, for the telling of a write the link cut off: the port the
+  // target was reached through and the firmware it ran.
+  std::string start_port_text;
+  std::string start_version_text;
 
  protected:
   void run() override;
@@ -102,6 +106,9 @@ class trobot_async_firmware_update : public trobot_async_any_modbus_item {
   void release_after_write(const std::string& own_port, bool reader_was_running);
   // The single writes' result: the item's outcome, the target's state, the list, the wait.
   void finish_single(bool written);
+  // A write that stopped at a block that did not go (the port went, the target fell
+  // silent) tells the window and the indicator what was sent and what the target holds.
+  void report_cut(const std::string& own_port, int32_t sent, int32_t block_count);
   // The end of a broadcast: the exclusive mark off, the job done.
   void release_broadcast();
   bool broadcast_block(int32_t block, bool hubrex, uint32_t cpu_id);
@@ -121,6 +128,11 @@ class trobot_async_firmware_update : public trobot_async_any_modbus_item {
 // log's "firmware commit" line.
 void fw_report_commit(bool commit_sent, bool accepted, uint32_t address, const std::string& own_port,
                       trobot_vodudoduz_parameters* device);
+
+// What a write cut off by the link tells: why it stopped, how far it got, and that the
+// target keeps the firmware it ran since the install command was never sent.
+std::string fw_cut_text(const std::string& device, const std::string& port, bool port_gone, int32_t sent,
+                        int32_t block_count, const std::string& version_before);
 
 // 32 bytes of the program's image from offset (0xFF past its end).
 void fw_copy_image_block(int32_t offset, uint8_t* block);

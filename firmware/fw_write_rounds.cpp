@@ -89,6 +89,12 @@ void trobot_async_firmware_update::write_single_retry() {
   if (answered) {
     bool refused = false;
     written = send_rounds(own_port, refused);
+    const int32_t sent = int32_t(std::count_if(progress.block_status[0].begin(), progress.block_status[0].end(),
+                                               [](uint8_t s) { return s >= 100; }));
+    // Rounds that ended with blocks unsent, not by the operator nor by the verification:
+    // the link let the write down.
+    if (!written && !refused && !fw_links().window->cancel_requested() && sent < progress.block_count)
+      report_cut(own_port, sent, progress.block_count);
     if (written && program_fw_image().appended_size() > 0) written = send_appended_section(own_port);
   }
 

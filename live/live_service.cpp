@@ -40,7 +40,7 @@ void live_service::reset_player_streams(int32_t key) {
   for (trealtime_player* p : {&rtp_player_1(), &rtp_player_imu(), &rtp_player_2()}) p->reset_stream(key);
 }
 
-void live_service::comeback_read_covered(int32_t address) { comeback().explicit_read(address, live_links().journal); }
+void live_service::all_blocks_read(int32_t address) { comeback().explicit_read(address, live_links().journal); }
 
 void live_service::debug_regs_log_close() { debug_regs_logger().close(); }
 

@@ -18,7 +18,8 @@ class live_service : public live_link {
   void log_stream_records_pump(const stream_log* blocks, int count) override;
   void reset_tracker_register(int32_t address, const std::string& name, bool ext_usb) override;
   void reset_player_streams(int32_t key) override;
-  void comeback_read_covered(int32_t address) override;
+  // Takes the device off the waiting found-again re-reads (journalled when it waited).
+  void all_blocks_read(int32_t address) override;
   void debug_regs_log_close() override;
   void debug_regs_log_write(const debug_regs& r, int32_t address) override;
   void output_telemetry(int32_t address, int32_t supply_mv, int32_t rssi_dbm) override;

@@ -66,6 +66,7 @@ class Tvodudoduz_symb_form : public QDockWidget, public parameter_grid_view, pub
   QLineEdit* masked_editor() const { return masked_edit_; }
   QComboBox* combo_editor() const { return combo_edit_; }
   QToolButton* write_modified_button() const { return write_modified_button_; }
+  QToolButton* write_all_button() const { return write_all_button_; }
   QToolButton* reset_button() const { return reset_button_; }
   QToolButton* cancel_button() const { return cancel_button_; }
   QFrame* write_changes_shape() const { return write_shape_; }

@@ -2,7 +2,9 @@
 
 #include <QContextMenuEvent>
 #include <QEvent>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QStyleOption>
 
 #include <algorithm>
@@ -94,6 +96,32 @@ int tstatus_bar::panel_at(int x) const {
     left += w;
   }
   return -1;
+}
+
+QString tstatus_bar::cut_text_at(int x) const {
+  const QFontMetrics fm(font());
+  if (simple_) {
+    return fm.horizontalAdvance(simple_text_) > width() - 2 * kTextInset ? simple_text_ : QString();
+  }
+  const int i = panel_at(x);
+  if (i < 0) return {};
+  const panel& pn = panels_[size_t(i)];
+  // The room the painting leaves the text inside its cell's frame.
+  const int room = pn.width - kPanelGap - 2 - (kTextInset - 2);
+  return fm.horizontalAdvance(pn.text) > room ? pn.text : QString();
+}
+
+bool tstatus_bar::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    // A notice longer than its panel (a settings file set aside, a port's state) is read
+    // whole under the mouse.
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = cut_text_at(help->pos().x());
+    if (text.isEmpty()) QToolTip::hideText();
+    else QToolTip::showText(help->globalPos(), text, this);
+    return true;
+  }
+  return QStatusBar::event(event);
 }
 
 void tstatus_bar::set_simple_mode(bool on) {

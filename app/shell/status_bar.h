@@ -29,6 +29,9 @@ class tstatus_bar : public QStatusBar {
   void move_panel(int from, int to);
   // The panel under an x position of the bar; -1 when none.
   int panel_at(int x) const;
+  // The whole text under an x position when its panel (or the simple text's line) cuts
+  // it, for the tooltip; empty when it is shown whole.
+  QString cut_text_at(int x) const;
 
   bool simple_mode() const { return simple_; }
   void set_simple_mode(bool on);
@@ -42,6 +45,7 @@ class tstatus_bar : public QStatusBar {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:

@@ -116,7 +116,7 @@ void Tcoord_enter_form::log_position(int32_t a, const std::string& text) {
   else log_action_position_setup(a, text);
 }
 
-void Tcoord_enter_form::apply(int32_t a, double x, double y, double z, bool use_z, bool check_frozen) {
+bool Tcoord_enter_form::apply(int32_t a, double x, double y, double z, bool use_z, bool check_frozen) {
   if (check_frozen) {
     const std::vector<int32_t> frozen = links.map->frozen_submaps_with(a);
     if (!frozen.empty()) {
@@ -126,18 +126,19 @@ void Tcoord_enter_form::apply(int32_t a, double x, double y, double z, bool use_
                                   (frozen.size() == 1 ? "submap " : "submaps ") + list +
                                   ". Unfreeze for manual location.",
                               kFrozenMessageSeconds, kFrozenColour);
-      return;
+      return false;
     }
   }
-  if (!links.devices->present_awake(a)) return;
+  if (!links.devices->present_awake(a)) return false;
   if (!use_z) {
     const auto height = links.map->beacon_height(a);
-    if (!height) return;
+    if (!height) return false;
     z = *height;
   }
   links.devices->write_location(a, make_location_block(x, y, z, kManualMode));
   log_position(a, position_text(x, y, z));
   if (links.map->map_build_visible()) links.map->map_build_set_beacon_height(a, z);
+  return true;
 }
 
 void Tcoord_enter_form::set_manual_click() {

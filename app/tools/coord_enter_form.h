@@ -92,7 +92,9 @@ class Tcoord_enter_form : public QDialog {
   // Sets everything up for the address and mode (0 beacon, 1 waypoint), then shows modally.
   void open(int32_t address, double x, double y, double z, int32_t mode);
   void prepare(int32_t address, double x, double y, double z, int32_t mode);
-  void apply(int32_t address, double x, double y, double z, bool use_z, bool check_frozen);
+  // True when the location went to the device; a beacon in a frozen submap (with the check),
+  // a missing or sleeping device or one without a height (without use_z) gets nothing.
+  bool apply(int32_t address, double x, double y, double z, bool use_z, bool check_frozen);
 
   void set_manual_click();
   void auto_click();

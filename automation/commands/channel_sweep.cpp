@@ -7,6 +7,7 @@
 #include "automation/commands/radio_channel.h"
 #include "automation/journal/events_journal.h"
 #include "base/util/mono_clock.h"
+#include "devices/defaults/system_profiles.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
@@ -84,6 +85,18 @@ void cmd_sweep(const std::string& raw) {
                                 std::to_string(highest) + " (" + freq3(highest) + " MHz). Re-issue as \"sweep " +
                                 std::to_string(addr) + " " + std::to_string(from) + " " + std::to_string(highest) +
                                 " " + std::to_string(dwell) + "\"");
+  }
+  // The band bounds the range's lower end as it bounds modemch: a modem whose channels
+  // start below the profile's band (its base frequency under the range) is not moved
+  // there by a sweep either.
+  if (const band_verdict low = band_check(d0, from); !low.ok) {
+    const tsystem_profile* profile = modem_system_profile(d0);
+    events_journal_add("SWEEP REFUSED: lower channel " + std::to_string(from) + " = " + freq3(from) +
+                       " MHz is out of band");
+    return write_command_result("REFUSED sweep: channel " + std::to_string(from) + " = " + freq3(from) +
+                                " MHz is outside the band of the current profile (" +
+                                fixed_text(profile->freq_min, 3) + ".." + fixed_text(profile->freq_max, 3) +
+                                " MHz). The modem stays where it was.");
   }
   s.target = addr, s.from = from, s.to = to, s.current = from - 1, s.dwell_ms = dwell;
   s.home = d0->radio_block.rows && d0->radio_block.rows->channel ? d0->radio_block.rows->channel->raw : 0;

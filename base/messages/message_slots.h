@@ -11,6 +11,9 @@ namespace vz {
 
 void create_message_slots();
 
+// The notice that some beacons are in default settings and some are not (right list).
+constexpr int32_t kDefaultMixSlot = 103;
+
 // The slot of a single-slot kind; null for an unknown kind.
 tmessages_list_item* message_slot(int32_t kind);
 // The slot of a per-device kind for an address; kind 22 has two sets (0 and 1).

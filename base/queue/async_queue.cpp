@@ -7,6 +7,7 @@
 
 #include "base/queue/async_queue_db.h"
 #include "base/queue/exchange_worker.h"
+#include "base/queue/running_work.h"
 #include "base/util/type_name.h"
 
 namespace vz {
@@ -62,9 +63,39 @@ void tasync_queue::remove(tasync_item* item) {
   if (it != nodes_.end()) remove_node(it);
 }
 
+namespace {
+
+std::vector<const tasync_item*>& running_items() {
+  static std::vector<const tasync_item*> items;
+  return items;
+}
+
+}  // namespace
+
+running_work::running_work(const tasync_item* item) : item_(item) { running_items().push_back(item); }
+
+running_work::~running_work() {
+  auto& items = running_items();
+  const auto at = std::find(items.begin(), items.end(), item_);
+  if (at != items.end()) items.erase(at);
+}
+
+bool work_running(const tasync_item* item) {
+  const auto& items = running_items();
+  return std::find(items.begin(), items.end(), item) != items.end();
+}
+
 void tasync_queue::clear() {
-  while (!nodes_.empty()) remove_node(nodes_.begin());
-  exclusive = false;  // a long job that held the link is gone with its node
+  // An item whose work runs keeps its node: its completion must still come when it ends.
+  bool kept = false;
+  std::vector<tasync_item*> going;
+  for (const node& n : nodes_) {
+    if (work_running(n.item)) kept = true;
+    else going.push_back(n.item);
+  }
+  for (tasync_item* item : going) remove(item);
+  // A long job that held the link is gone with its node; one still running keeps it.
+  if (!kept) exclusive = false;
 }
 
 bool tasync_queue::start_waiting() const {

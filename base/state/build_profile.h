@@ -30,6 +30,8 @@ class tvodudoduz_profile {
   int32_t map_popup_switch = 0;
   int32_t firmware_update_variant = 0;
   std::string waypoint_hint_text = "Robot waypoint";
+  // Every edition reminds the operator of a map that is not frozen.
+  bool freeze_reminder = true;
 
   virtual std::string product_name() const = 0;
   virtual std::string mode_name() const = 0;

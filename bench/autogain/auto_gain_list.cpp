@@ -37,6 +37,11 @@ int32_t auto_gain_list_devices::amplifier_limit(uint8_t beacon) {
   trobots_list* l = list();
   trobot_vodudoduz_parameters* d = l ? l->find_device_by_address(beacon) : nullptr;
   if (!d || !d->rows.amplifier_limitation_calibrated) return kAutoGainInitial;
+  // A calibration the beacon never reported (the newer beacons are not asked for theirs)
+  // gives no limit: its table is all zero, and a test set-up that switched the beacon's
+  // sensors on would make the search end at gain 0. Such a beacon is searched up to the
+  // full gain, as one the list does not know.
+  if (!d->kept_answer<ultrasound_ampl_selfcal_state>()) return kAutoGainInitial;
   sync_selfcal_sensor_mask(*d);
   return d->rows.amplifier_limitation_calibrated->limit;
 }

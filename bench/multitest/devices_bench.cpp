@@ -244,6 +244,11 @@ void tdevices_bench::refresh_device_row(bool force) {
     return;
   }
   if (force || changed) {
+    // The administrator's name for the label starts from the unit's own model: a name
+    // typed for one unit is not stored with the next, and a modem is not a "Beacon".
+    const std::string own = kind_caption();
+    options.manual_name = own.empty() ? std::string(kDefaultManualName) : own;
+    view_.settings_changed();
     reset_rows();
     fill_grid();
     devices_bench_links().results->load_row(identity_text, *this);
@@ -258,6 +263,10 @@ bool tdevices_bench::dut_is_device0() { return device && device == devices_.devi
 
 std::string tdevices_bench::model_caption() const {
   if (get_interface_mode() == 2) return options.manual_name;
+  return kind_caption();
+}
+
+std::string tdevices_bench::kind_caption() const {
   std::string suffix;
   if (generation4) suffix = "-4";
   else if (radio_chip == 1) suffix = "-2";
@@ -413,6 +422,8 @@ void tdevices_bench::set_test_mode(int32_t mode) {
     if (run_next_stage() < 0) {
       test_mode = kBenchIdle;
       pending.fill(false);
+      // A refused stage has said why; a start that found no stage to run says so too.
+      if (notice_expiry == 0) notify(kNothingToStart, kBenchRed);
     }
   }
   view_.controls_changed();
@@ -599,9 +610,11 @@ void tdevices_bench::stage_result(int32_t stage, bool passed, bool force) {
       break;
     }
     case 4: {
-      const int32_t rssi = devices_bench_links().rssi_window->rssi();
+      // A device that never answered during the run gave no value to store.
+      const std::optional<int32_t> rssi = devices_bench_links().rssi_window->rssi();
+      const std::string text = rssi ? dbm_text(*rssi) : std::string("No reply");
       passed_state(row_rssi, passed);
-      set_row_result(passed, force, row_rssi, dbm_text(rssi), dbm_text(rssi));
+      set_row_result(passed, force, row_rssi, text, text);
       break;
     }
     case 5: {
@@ -619,7 +632,14 @@ void tdevices_bench::stage_result(int32_t stage, bool passed, bool force) {
   write_row();
 }
 
-void tdevices_bench::write_row() { devices_bench_links().results->write_row(*this); }
+void tdevices_bench::write_row() {
+  // The stored line is found by the ID row: only the rows of the device under test, once
+  // they show its identity, are written. A change that comes while the grid still shows the
+  // unit before it, or no unit, must not land on another unit's line.
+  if (!device || identity_text.empty() || identity_text == empty_uid_short_hex() || rows[row_id].text != identity_text)
+    return;
+  devices_bench_links().results->write_row(*this);
+}
 
 void tdevices_bench::mark_test_done(int32_t test_kind) {
   if (test_kind == 2) set_row(row_oscilloscope, "Test done", kBenchYellow);

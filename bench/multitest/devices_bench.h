@@ -67,6 +67,8 @@ struct bench_row_value {
   int32_t state = kRowNotPassed;
 };
 
+constexpr const char* kDefaultManualName = "Beacon";
+
 // The operator's choices on the window.
 struct bench_options {
   bool omni = false;
@@ -77,7 +79,9 @@ struct bench_options {
   int32_t band_index = 1;  // 0 "433 MHz", 1 "915 MHz"
   std::string factory;
   int32_t min_wifi_rssi = -50;
-  std::string manual_name = "Beacon";  // the label's caption in interface mode 2
+  // The label's caption in interface mode 2: the model of the unit under test until the
+  // administrator types another.
+  std::string manual_name = kDefaultManualName;
   // The label's marks the operator sets in interface mode 2 (the rows decide otherwise).
   bool manual_imu = true;
   bool manual_us_freq = false;
@@ -104,6 +108,9 @@ class devices_bench_view {
 class tdevices_bench {
  public:
   static constexpr double kNoticeSeconds = 5;
+  // The notice of a start that found no stage: the rows left are passed, not applicable,
+  // or filled from the unit's own answers (date, identity, IMU, quartz).
+  static constexpr const char* kNothingToStart = "No test to start: the tests left are passed or not applicable";
   static constexpr double kInterfacesAnswerDelay = 1;
   static constexpr int32_t kWifiHalfSeconds = 4;
 
@@ -181,7 +188,10 @@ class tdevices_bench {
 
   // ---- What the window and the tests read ----
   static const char* row_title(int32_t row, bool omni);
+  // The "Device type" row: the administrator's name in interface mode 2, else the model.
   std::string model_caption() const;
+  // The model of the unit under test by its kind (empty for no known kind).
+  std::string kind_caption() const;
   bool modem_kind() const { return kind >= 1 && kind <= 3; }
   bool band_forced() const { return kind == 6 || (kind >= 9 && kind <= 14); }
   int32_t stage_of_row(int32_t row) const;

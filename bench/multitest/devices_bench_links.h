@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/state/stand_ins.h"
@@ -86,19 +87,20 @@ class devices_bench_windows_stand_in : public devices_bench_windows, public stan
   void oscilloscope_setup_again() override {}
 };
 
-// The RSSI test window: opened beside the bench, its measured value read back.
+// The RSSI test window: opened beside the bench, its measured value read back: the worst
+// value it counted, none when the device never answered during the run.
 class devices_bench_rssi_window {
  public:
   virtual ~devices_bench_rssi_window() = default;
   virtual void open_beside(int32_t bench_right_edge) = 0;
-  virtual int32_t rssi() = 0;
+  virtual std::optional<int32_t> rssi() = 0;
 };
 
 class devices_bench_rssi_window_stand_in : public devices_bench_rssi_window, public stand_in {
  public:
   devices_bench_rssi_window_stand_in() : stand_in("beacon bench -> RSSI test window") {}
   void open_beside(int32_t) override {}
-  int32_t rssi() override { return 0; }
+  std::optional<int32_t> rssi() override { return std::nullopt; }
 };
 
 // The map window counts the Wi-Fi stage's half seconds and then reports the stage.

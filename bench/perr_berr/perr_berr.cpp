@@ -127,7 +127,9 @@ std::optional<int32_t> tperr_berr_test::timer_tick() {
   if (devices_.packet_size_write_pending()) return std::nullopt;
   std::optional<int32_t> moved;
   const int32_t row = devices_.packet_size_row();
-  if (row != packet_size) {
+  // A row outside the packet sizes (a modem whose threshold never carried one holds 0) is
+  // no packet size: the window keeps its own rather than show one the edit refuses.
+  if (row >= kPerrBerrPacketMin && row <= kPerrBerrPacketMax && row != packet_size) {
     packet_size = row;
     moved = row;
   }

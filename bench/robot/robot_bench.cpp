@@ -157,7 +157,13 @@ void trobot_bench::notify(const std::string& text, uint32_t colour) {
 }
 
 void trobot_bench::write_row() {
-  if (results_) results_->write_device_row(rows);
+  // The stored line is found by the ID row: only the rows of the robot under test, once
+  // they show its identity, are written. The band forced while the rows are still reset,
+  // or still show the robot before, must not make or change a line of its own.
+  if (!results_ || !robot_present || robot.cpu_text.empty() || robot.cpu_text == "000000" ||
+      rows[rb_id].text != robot.cpu_text)
+    return;
+  results_->write_device_row(rows);
 }
 
 int32_t trobot_bench::stage_of_row(int32_t row) {

@@ -28,7 +28,7 @@ bool trssi_test::tick() {
   }
   latest_time = devices_.time_from_reset();
   // Only what the modem reports after the device answered counts.
-  if (latest_time > start_time) {
+  if (counted()) {
     take_value();
     worst_rssi = std::min(worst_rssi, current_rssi);
   }
@@ -36,7 +36,7 @@ bool trssi_test::tick() {
 }
 
 bool trssi_test::passed() const {
-  return ran_to_end && worst_rssi >= kRssiTestPassDbm && latest_time > start_time;
+  return ran_to_end && worst_rssi >= kRssiTestPassDbm && counted();
 }
 
 namespace {

@@ -37,6 +37,9 @@ class trssi_test {
   // The verdict when the window closes: the run went to its end, the device answered and
   // the worst value seen since is -75 dBm or better.
   bool passed() const;
+  // Values were counted: the device answered since the start. Until then the worst value
+  // is no measurement.
+  bool counted() const { return latest_time > start_time; }
 
   int32_t ticks = 0;
   int32_t current_rssi = 0;

@@ -62,6 +62,13 @@ trobot_bench* robot_bench() { return g_robot_window ? &g_robot_window->bench() :
 
 bool multitest_bench_shown() { return bench_visible(); }
 
+bool multitest_bench_exists() { return g_window != nullptr; }
+
+void close_test_benches() {
+  if (g_window && g_window->isVisible()) g_window->close();
+  if (g_robot_window && g_robot_window->isVisible()) g_robot_window->close();
+}
+
 void multitest_bench_check() {
   if (g_window) g_window->refresh_print_permission();
 }

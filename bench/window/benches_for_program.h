@@ -37,6 +37,10 @@ trobot_bench* robot_bench();
 // What the main window, the map and the other bench ask of the beacon bench: shown, the
 // print check, and opening the bench for the selected unit (the robot bench for a robot).
 bool multitest_bench_shown();
+// The bench's window is made (it may be hidden).
+bool multitest_bench_exists();
+// The program ends: both benches' windows close when shown.
+void close_test_benches();
 void multitest_bench_check();
 void multitest_bench_open(bool selected_is_robot);
 // The RSSI test window's verdict is the beacon bench's stage 4; a close before the end

@@ -380,7 +380,7 @@ void write_changed_blocks(trobot_vodudoduz_parameters& d) {
 bool read_all_blocks(trobot_vodudoduz_parameters& d) {
   if (!link_ready()) return false;
   if (d.is_device0() && d.is_in_bootloader()) return true;
-  device_links().live->comeback_read_covered(d.request_address());
+  device_links().live->all_blocks_read(d.request_address());
   const global_params& g = gparams();
   if (g.rhu_pp_read_on_readall == 1) {
     refresh_rhu_pp_rows(d);

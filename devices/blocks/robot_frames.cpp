@@ -6,6 +6,7 @@
 #include "base/util/mono_clock.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_gates.h"
+#include "devices/blocks/robot_pair_command.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
 #include "devices/requests/command_requests.h"
@@ -89,6 +90,36 @@ bool write_robot_params(trobot_vodudoduz_parameters& d) { return queue_frame(d, 
 
 bool send_robot_command(trobot_vodudoduz_parameters& d, uint8_t code, const uint8_t* data, size_t length) {
   return queue_frame(d, robot_command_frame(code, data, length));
+}
+
+namespace {
+
+constexpr uint8_t kRobotPairCommand = 22;
+constexpr uint8_t kPairOn = 1, kPairOff = 2;
+constexpr double kPairOnHoldS = 3;
+
+struct pair_command_sent {
+  uint8_t value = 0;  // 0: none sent yet
+  double at = 0;      // mono seconds
+};
+pair_command_sent& last_pair_command() {
+  static pair_command_sent sent;
+  return sent;
+}
+
+}  // namespace
+
+bool send_robot_pair_command(trobot_vodudoduz_parameters_robot& robot, bool on) {
+  pair_command_sent& last = last_pair_command();
+  const uint8_t value = on ? kPairOn : kPairOff;
+  if (value == last.value) return false;
+  if (robot.request<trobot_async_write_robot_parameters>().is_queued()) return false;
+  const double now = mono_now();
+  if (on && last.value == kPairOff && now - last.at < kPairOnHoldS) return false;
+  if (!send_robot_command(robot, kRobotPairCommand, &value, 1)) return false;
+  last = {value, now};
+  robot.robot_command_sent = 0;
+  return true;
 }
 
 void robot_params_written(trobot_vodudoduz_parameters& d, const uint8_t* frame, bool ok) {

@@ -11,6 +11,7 @@
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_gates.h"
 #include "devices/blocks/submap_map_state.h"
+#include "devices/blocks/submap_write_time.h"
 #include "devices/links/device_links.h"
 #include "devices/links/map_links.h"
 #include "devices/records/device_identity_texts.h"
@@ -50,6 +51,17 @@ namespace {
 constexpr int32_t kSubmapWriteCountdown = 6;
 }  // namespace
 
+namespace {
+
+double& last_submap_write() {
+  static double at = 0;
+  return at;
+}
+
+}  // namespace
+
+double submap_write_time() { return last_submap_write(); }
+
 bool write_submap_params(trobot_vodudoduz_parameters& d, int32_t mode, bool skip_while_saving, uint8_t snapshot) {
   if (!app_running() || !link_ready() || !device0_modem(d)) return false;
   if (!check_block_cpu_before_write(d, "submap parameters", d.mask_read_cpu)) {
@@ -86,7 +98,9 @@ bool write_submap_params(trobot_vodudoduz_parameters& d, int32_t mode, bool skip
   journal("DEVICE-WRITE submap parameters: cpu=" + d.mask_read_cpu + " submap=" + std::to_string(number));
   // Positions the modem computed with the old submap would jump the devices back.
   device_links().device_list->set_submap_countdown(kSubmapWriteCountdown);
-  return d.request<trobot_async_submap_parameters_write>().start_params(record);
+  if (!d.request<trobot_async_submap_parameters_write>().start_params(record)) return false;
+  last_submap_write() = mono_now();
+  return true;
 }
 
 bool apply_map_changes(trobot_vodudoduz_parameters& d) { return write_submap_params(d, 1, false, 0); }

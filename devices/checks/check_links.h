@@ -12,6 +12,7 @@
 
 #include "base/messages/messages_list.h"
 #include "base/state/stand_ins.h"
+#include "devices/checks/demo_robot_context.h"
 
 namespace vz {
 
@@ -212,17 +213,6 @@ class check_robots_stand_in : public check_robots, public stand_in {
   void center_map_view() override {}
 };
 
-// The demonstration context the map window keeps.
-struct demo_robot_context {
-  bool active = false;
-  int32_t state = 0;  // 0 stopped, 1 running, 2 paused
-  bool ready = false;
-  double settle_time = 0;  // day-based; 0 none
-  bool robot_inside_start_area = false;
-  std::string message;
-  int32_t message_seconds = 0;
-};
-
 // Which windows are shown, and what the build and the map tools say.
 class check_environment {
  public:
@@ -236,7 +226,8 @@ class check_environment {
   virtual bool freeze_reminder() = 0;
   virtual bool imu_log_or_player_shown() = 0;
   virtual void duplicate_address_supervisor() = 0;
-  virtual demo_robot_context& demo_context() = 0;
+  // The one demonstration context, the map window's.
+  virtual tdemo_robot_context& demo_context() = 0;
 };
 
 class check_environment_stand_in : public check_environment, public stand_in {
@@ -250,10 +241,10 @@ class check_environment_stand_in : public check_environment, public stand_in {
   bool freeze_reminder() override { return false; }
   bool imu_log_or_player_shown() override { return false; }
   void duplicate_address_supervisor() override {}
-  demo_robot_context& demo_context() override { return context_; }
+  tdemo_robot_context& demo_context() override { return context_; }
 
  private:
-  demo_robot_context context_;
+  tdemo_robot_context context_;
 };
 
 struct check_links {

@@ -222,8 +222,8 @@ void tsystem_check::advanced_nia_message() {
 void tsystem_check::fusion_messages() {
   const address_list& fusion = list(problem::fusion);
   if (fusion.empty()) return;
-  demo_robot_context& demo = links_.environment->demo_context();
-  if (demo.active && (demo.state == 1 || (demo.state == 0 && !demo.robot_inside_start_area))) return;
+  tdemo_robot_context& demo = links_.environment->demo_context();
+  if (demo.active && (demo.state == 1 || (demo.state == 0 && !demo.at_start_point))) return;
   for (int i = 0; i < fusion.count; ++i) {
     const uint16_t e = fusion.entries[size_t(i)];
     const int32_t a = e & 0xFF;

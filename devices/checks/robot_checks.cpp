@@ -135,7 +135,7 @@ void tsystem_check::demo_robot_check() {
   const trobot_vodudoduz_parameters* d0 = device0();
   if (!d0 || !is_modem(*d0) || !d0->robot_mode_1_or_2()) return;
   check_robots& robots = *links_.robots;
-  demo_robot_context& demo = links_.environment->demo_context();
+  tdemo_robot_context& demo = links_.environment->demo_context();
   std::string text = "Beacons ";
   int ready = 0;
   for (int i = 0; i < 4; ++i) {
@@ -194,7 +194,7 @@ void tsystem_check::demo_robot_check() {
       robots.center_map_view();
       demo_centre_once = false;
     };
-    if (demo.state == 0 && !demo.robot_inside_start_area) {
+    if (demo.state == 0 && !demo.at_start_point) {
       left().put_message(message_slot(17), "Robot is outside starting area. Place robot near start point.", 2,
                          check_colour::red);
       demo.ready = false;

@@ -211,7 +211,7 @@ void tsystem_check::device_counters() {
 }
 
 void tsystem_check::default_mix_message() {
-  tmessages_list_item* slot = message_slot(103);
+  tmessages_list_item* slot = message_slot(kDefaultMixSlot);
   if (flags_.in_default && flags_.not_default) {
     if (list_.default_mix_armed) {
       list_.default_mix_armed = false;

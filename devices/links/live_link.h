@@ -31,11 +31,11 @@ class live_link {
   // A reset was sent to a device and its restart is awaited: address, display name,
   // whether it is a unit on a USB port of its own.
   virtual void reset_tracker_register(int32_t address, const std::string& name, bool ext_usb) = 0;
+  // Every block of the device is being read again: a found-again re-read that waits for it
+  // is covered by this one.
+  virtual void all_blocks_read(int32_t address) { (void)address; }
   // A device record became inactive: the real-time players forget the track of its key.
   virtual void reset_player_streams(int32_t key) = 0;
-  // An explicit read of every block of the device covers the come-back re-read it waits for:
-  // the address leaves that list.
-  virtual void comeback_read_covered(int32_t address) = 0;
   // The operator switched the register log off: "debug_regs.log" is closed.
   virtual void debug_regs_log_close() = 0;
   // The selected device's debug registers were read while its register log is on: they
@@ -76,7 +76,6 @@ class live_stand_in : public live_link, public stand_in {
   void log_stream_records_pump(const stream_log*, int) override {}
   void reset_tracker_register(int32_t, const std::string&, bool) override {}
   void reset_player_streams(int32_t) override {}
-  void comeback_read_covered(int32_t) override {}
   void debug_regs_log_close() override {}
   int32_t modem_stream_state(int32_t& last_level) override {
     last_level = 0;

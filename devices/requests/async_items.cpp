@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "base/queue/async_queue_db.h"
+#include "base/queue/running_work.h"
 #include "base/settings/global_params.h"
 #include "base/state/busy_predicates.h"
 #include "base/state/global_state.h"
@@ -288,6 +289,7 @@ void trobot_async_any_modbus_item::work() {
     tell_reader_pause(port, class_name(), pause_reader_for_exchange(port));
     if (!traits().firmware_update) select_port_single_exchange(port);
   }
+  const running_work running(this);
   run();
 }
 

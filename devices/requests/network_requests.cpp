@@ -11,6 +11,11 @@
 
 namespace vz {
 
+namespace {
+// Submap commands 0 (add) and 1 (delete) change which submaps exist.
+constexpr uint8_t kSubmapDeleteCommand = 1;
+}  // namespace
+
 bool modem_protocol_6303() {
   trobots_list* list = robots_list();
   if (!list) return false;
@@ -24,6 +29,10 @@ uint8_t trobot_async_robots_sleeping_list_write::call(uint8_t address, record_ty
 
 uint8_t trobot_async_submap_command_write::call(uint8_t address, record_type& record) {
   return ok_of(mb_write_submaps_command, address, record.bytes);
+}
+
+void trobot_async_submap_command_write::answered() {
+  if (ok && device && record.bytes[0] <= kSubmapDeleteCommand) device->mask_read = false;
 }
 
 bool trobot_async_submap_parameters_read::start_submap(uint8_t submap, uint8_t mode_byte) {

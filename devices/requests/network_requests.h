@@ -38,6 +38,9 @@ class trobot_async_submap_command_write : public record_request<submap_command_b
  protected:
   bool off_thread() const override { return true; }
   uint8_t call(uint8_t address, record_type& record) override;
+  // A submap the modem added or deleted shows in its devices/submaps mask: the mask is
+  // read again, which brings the submap into the map's list or takes it out.
+  void answered() override;
 };
 
 class trobot_async_submap_parameters_read : public record_request<submap_params> {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/state/stand_ins.h"
 
@@ -24,6 +25,10 @@ class rxosc_devices {
   virtual trobot_vodudoduz_parameters* device0() = 0;
   // The device whose request address is a, or none.
   virtual trobot_vodudoduz_parameters* find_device_by_address(int32_t a) = 0;
+  // The awake stationary and mobile beacons, in the list's order of addresses.
+  virtual std::vector<trobot_vodudoduz_parameters*> awake_beacons_and_roviks() = 0;
+  // The device becomes the list's selected one (the window follows the selection).
+  virtual void select_device(trobot_vodudoduz_parameters& device) = 0;
 };
 
 class rxosc_devices_stand_in : public rxosc_devices, public stand_in {
@@ -32,6 +37,8 @@ class rxosc_devices_stand_in : public rxosc_devices, public stand_in {
   trobot_vodudoduz_parameters* selected_device() override { return nullptr; }
   trobot_vodudoduz_parameters* device0() override { return nullptr; }
   trobot_vodudoduz_parameters* find_device_by_address(int32_t) override { return nullptr; }
+  std::vector<trobot_vodudoduz_parameters*> awake_beacons_and_roviks() override { return {}; }
+  void select_device(trobot_vodudoduz_parameters&) override {}
 };
 
 class rxosc_neighbours {

@@ -485,6 +485,8 @@ bool Tfw_update_form::fw_update_enter_stage(fw_update_stage stage) {
     case fw_stage_update: {
       if (!state_.auto_advance) fw_usb_units_at_start();
       state_.default_armed = false;
+      state_.cut = false;
+      state_.own_label.clear();
       restore_update_page();
       fw_update_progress->setValue(0);
       label_success->hide();
@@ -547,6 +549,28 @@ bool Tfw_update_form::fw_update_enter_stage(fw_update_stage stage) {
 
 void Tfw_update_form::back_to_file_select() { fw_update_enter_stage(fw_stage_file_select); }
 
+void Tfw_update_form::write_cut(const std::string& text) {
+  state_.cut = true;
+  state_.cut_back_told = false;
+  state_.error_text = text + ". Once the port is back and the device answers, press " + ml_string(s_gen_next_repeat) +
+                      " to write the image again from its first block.";
+}
+
+void Tfw_update_form::cut_write_port_back() {
+  if (!state_.cut || state_.cut_back_told || state_.stage != fw_stage_done) return;
+  trobot_vodudoduz_parameters* t = state_.target;
+  trobots_list* list = robots_list();
+  trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+  if (!robot_port_opened() || !t || !t->active || !t->version_known || !d0 || !d0->version_known) return;
+  state_.cut_back_told = true;
+  state_.own_label = "The port is back and " + target_name() + " answers again on " +
+                     version_text_or_unknown(t->firmware_major, t->firmware_minor, t->firmware_build) +
+                     ": nothing of the cut-off write was installed. Press " + ml_string(s_gen_next_repeat) +
+                     " to write " + fw_file_short_name() + " again from its first block.";
+  set_label_text(fw_update_label, state_.own_label);
+  next_button->setEnabled(true);
+}
+
 void Tfw_update_form::fw_update_done(bool ok) {
   fw_two_stage_record& ts = fw_two_stage();
   if (!ok) {
@@ -578,6 +602,8 @@ void Tfw_update_form::next_buttonClick() {
   trobot_vodudoduz_parameters* t = state_.target;
   const std::string short_name = fw_file_name_without_folder(selected_file_);
   if (state_.stage == fw_stage_done) {
+    state_.cut = false;
+    state_.own_label.clear();
     std::string reason;
     trobots_list* list = robots_list();
     trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
@@ -708,6 +734,7 @@ void Tfw_update_form::timer_1sTimer() {
     apply_default_after_update_check->setChecked(gparams().apply_default_after_update);
   }
   refresh_caption();
+  cut_write_port_back();
   const bool waiting_for_stage2 = fw_two_stage().state == fw_two_stage_waiting && state_.stage != fw_stage_update;
   if (!waiting_for_stage2) {
     fw_refresh_msg_panel(false);
@@ -1067,14 +1094,19 @@ void Tfw_update_form::fw_refresh_msg_panel(bool force) {
   set_text_colour(fw_msg_label, look.text_colour);
   set_label_text(fw_msg_label, look.banner);
   // Without a form the label keeps what the write last put there.
-  if (!look.form.empty() && default_failure.empty()) set_label_text(fw_update_label, look.form);
+  const bool own = state_.stage == fw_stage_done && !state_.own_label.empty();
+  if (!look.form.empty() && default_failure.empty() && !own) set_label_text(fw_update_label, look.form);
   fw_msg_panel->show();
   fw_msg_panel->raise();
   if (state_.stage == fw_stage_done && default_failure.empty()) {
     const bool confirmed = indicator.state() == fw_flash_confirmed && !fw_two_stage_active();
     label_success->setVisible(confirmed);
     fw_update_progress_res->setVisible(confirmed);
-    label_fail->setVisible(indicator.state() == fw_flash_failed || indicator.state() == fw_flash_not_confirmed);
+    // A write that installed nothing failed, also while the watch still waits to see the
+    // device again.
+    const bool installed = indicator.run().commit_seen && indicator.run().install_accepted;
+    label_fail->setVisible(indicator.state() == fw_flash_failed || indicator.state() == fw_flash_not_confirmed ||
+                           (indicator.state() == fw_flash_confirming && !installed));
   }
 }
 

@@ -46,6 +46,11 @@ struct fw_wizard_state {
   bool auto_advance = false;   // the next-device chain is entering UPDATE
   bool command_chain = false;  // a command-file run: no next-device chain afterwards
   bool default_armed = false;  // this write's Default after the update was asked for
+  // The last write was cut off by the link; told once more when the port is back.
+  bool cut = false;
+  bool cut_back_told = false;
+  // What the wizard itself tells in its last stage, kept over the flash indicator's text.
+  std::string own_label;
 };
 
 // One block strip (1..8): works out its columns from the write's progress whenever it is
@@ -136,6 +141,7 @@ class Tfw_update_form : public QWidget, public fw_window_link {
   void show_block_progress(const std::string& label, int32_t percent) override;
   void show_devices_list(const std::string& lines) override;
   void update_done(bool ok) override { fw_update_done(ok); }
+  void write_cut(const std::string& text) override;
   void show_round_strips(int32_t round) override { fw_show_strips(round + 1); }
   void set_update_all_enabled(bool enabled) override;
   void paint_block_strip(int32_t strip) override { fw_paint_block_strip(strip, true); }
@@ -187,6 +193,9 @@ class Tfw_update_form : public QWidget, public fw_window_link {
   void set_label_text(QLabel* label, const std::string& text);
   void next_device_chain();
   void stage2_wait();
+  // After a write the link cut off: once the port is back and the target answers, the
+  // wizard says so and offers Repeat.
+  void cut_write_port_back();
 
   fw_wizard_state state_;
   std::string selected_file_;

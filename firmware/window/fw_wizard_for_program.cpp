@@ -21,6 +21,9 @@ bool firmware_view_for_shell::busy() { return fw_update_busy(); }
 void firmware_view_for_shell::com_timeouts_check() { fw_com_timeouts_check(); }
 void firmware_view_for_shell::flash_tick() { flash_indicator().refresh(); }
 std::string firmware_view_for_shell::flash_band_text(const QFont& font, int width) {
+  // The status bar carries the band only while the bands stand: a verdict or an earlier
+  // run's notice left in it for good would hide the port's state for the whole run.
+  if (!flash_indicator().bands_visible()) return {};
   return flash_band_fitted(font, width);
 }
 std::string firmware_view_for_shell::flash_banner_text() { return fw_flash_banner_text(); }
@@ -66,6 +69,7 @@ void fw_window_of_wizard::show_block_progress(const std::string& label, int32_t 
 }
 void fw_window_of_wizard::show_devices_list(const std::string& lines) { w().show_devices_list(lines); }
 void fw_window_of_wizard::update_done(bool ok) { w().update_done(ok); }
+void fw_window_of_wizard::write_cut(const std::string& text) { w().write_cut(text); }
 
 fw_file_offer& fw_wizard_services_of_firmware::offer() {
   if (!offer_) offer_ = std::make_unique<fw_file_offer>();

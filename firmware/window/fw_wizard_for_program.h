@@ -66,6 +66,7 @@ class fw_window_of_wizard final : public fw_window_link {
   void show_block_progress(const std::string& label, int32_t percent) override;
   void show_devices_list(const std::string& lines) override;
   void update_done(bool ok) override;
+  void write_cut(const std::string& text) override;
 
  private:
   static fw_window_link& w();

@@ -10,6 +10,7 @@
 #include "base/util/matrix.h"
 #include "live/playback/extrapolation.h"
 #include "live/playback/log_player.h"
+#include "live/playback/playback_links.h"
 
 namespace vz {
 
@@ -266,8 +267,59 @@ float& time_shift_setting() {
 void set_extrapolation_time_shift(float seconds) { time_shift_setting() = seconds; }
 float extrapolation_time_shift() { return time_shift_setting(); }
 
+namespace {
+
+// The dots of one run: each of the three streams (fixes, reference, predictions) marks the
+// first dot of every new whole second after the first reference dot in its own colour, with
+// that second as the label.
+class extrapolation_dots {
+ public:
+  enum stream { fixes, reference, predictions };
+  explicit extrapolation_dots(bool drawing) : map_(drawing ? playback_links().map : nullptr) {
+    if (!map_) return;
+    map_->keep_picture(true);
+    map_->clear_track_dots();
+  }
+  // Also when the run ends early: the map paints afresh again.
+  ~extrapolation_dots() {
+    if (!map_) return;
+    map_->keep_picture(false);
+    map_->mark_repaint();
+  }
+  extrapolation_dots(const extrapolation_dots&) = delete;
+  extrapolation_dots& operator=(const extrapolation_dots&) = delete;
+
+  void start_clock(int64_t t) {
+    if (t0_ == 0) t0_ = t;
+  }
+  void draw(stream s, int32_t address, double x, double y, double z, int64_t t, uint32_t second_colour) {
+    if (!map_) return;
+    int64_t colour = -1;
+    int32_t label = -1;
+    if (t0_ != 0) {
+      const int64_t second = (t - t0_) / 1000;
+      if (second != last_second_[s]) {
+        last_second_[s] = second;
+        colour = second_colour;
+        label = int32_t(second);
+      }
+    }
+    map_->add_extrapolation_dot(address, x, y, z, t, colour, label);
+  }
+
+ private:
+  playback_map* map_;
+  int64_t t0_ = 0;
+  std::array<int64_t, 3> last_second_{-1, -1, -1};
+};
+
+constexpr uint32_t kFixSecondColour = 0x0000FF;         // red
+constexpr uint32_t kReferenceSecondColour = 0x000000;   // black
+constexpr uint32_t kPredictionSecondColour = 0x008000;  // green
+
+}  // namespace
+
 void tlog_roviks::extrapolate_track(int32_t mode, bool feedback, bool drawing, const std::vector<double>& params) {
-  (void)drawing;  // the dotted path of the map is drawn by the multi player window, not built yet
   tlog_array& out = numbered_list(mode);
   out.clear();
   model md;
@@ -281,6 +333,7 @@ void tlog_roviks::extrapolate_track(int32_t mode, bool feedback, bool drawing, c
     md.wmax = std::max(md.wmax, md.w[size_t(n)]);
   }
   for (size_t i = 0; i < 4; ++i) md.blend[i] = param(params, i);
+  extrapolation_dots dots(drawing);
   const tlog_array& samples = samples_;
   const int32_t n = samples.count();
   if (n == 0) return;
@@ -291,11 +344,17 @@ void tlog_roviks::extrapolate_track(int32_t mode, bool feedback, bool drawing, c
     if (fcur < n && samples[fcur].address == kFixAddress && samples[fcur].time + samples[fcur].time_shift < t) {
       const tlog_item& s = samples[fcur];
       md.update({s.x, s.y, s.z}, t - s.time_shift, t);
+      dots.draw(extrapolation_dots::fixes, kFixAddress, s.x, s.y, s.z, t, kFixSecondColour);
       ++fcur;
     }
     if (fcur < n && samples[fcur].address != kFixAddress)
       while (fcur < n - 1 && samples[fcur].address != kFixAddress) ++fcur;
-    if (rcur < n && samples[rcur].address == kReferenceAddress && samples[rcur].time < t) ++rcur;
+    if (rcur < n && samples[rcur].address == kReferenceAddress && samples[rcur].time < t) {
+      const tlog_item& r = samples[rcur];
+      dots.start_clock(t);
+      dots.draw(extrapolation_dots::reference, kReferenceAddress, r.x, r.y, r.z, t, kReferenceSecondColour);
+      ++rcur;
+    }
     if (rcur < n && samples[rcur].address != kReferenceAddress)
       while (rcur < n - 1 && samples[rcur].address != kReferenceAddress) ++rcur;
     if (t % 10 == 1) {
@@ -311,6 +370,7 @@ void tlog_roviks::extrapolate_track(int32_t mode, bool feedback, bool drawing, c
       item.generated = 1;
       item.sequence = 0;
       out.append(item);
+      dots.draw(extrapolation_dots::predictions, item.address, p[0], p[1], p[2], t, kPredictionSecondColour);
     }
   }
 }

@@ -49,6 +49,14 @@ class playback_map {
   // The map file in force when the log was written (inside the maps folder), loaded
   // without writing anything to the devices.
   virtual void load_map_offline(const std::string& file) = 0;
+  // The extrapolation's drawing: while it draws, the map window keeps its picture between
+  // paints; the map's dotted path is emptied first; a dot goes on it only for an address the
+  // device list holds, in the device's marker colour, or in the given colour (0x00BBGGRR,
+  // negative: the marker colour) with the label (-1 none); the time is the log's (ms).
+  virtual void keep_picture(bool on) = 0;
+  virtual void clear_track_dots() = 0;
+  virtual void add_extrapolation_dot(int32_t address, double x, double y, double z, int64_t time, int64_t colour,
+                                     int32_t label) = 0;
 };
 
 class playback_map_stand_in : public playback_map, public stand_in {
@@ -65,6 +73,9 @@ class playback_map_stand_in : public playback_map, public stand_in {
   void set_fade(bool, int32_t) override {}
   void load_floor_plan(int32_t, const std::string&, double, double, double) override {}
   void load_map_offline(const std::string&) override {}
+  void keep_picture(bool) override {}
+  void clear_track_dots() override {}
+  void add_extrapolation_dot(int32_t, double, double, double, int64_t, int64_t, int32_t) override {}
 };
 
 // Which instant a pair of time labels of the control frame shows.

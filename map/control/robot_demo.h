@@ -5,36 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "devices/checks/demo_robot_context.h"
+
 namespace vz {
-
-struct screen_rect {
-  int left = 0, top = 0, right = 0, bottom = 0;
-};
-
-class tdemo_robot_context {
- public:
-  int state = 0;  // 0 stopped, 1 running, 2 paused
-  bool start_allowed = false;
-  double allowed_after = 0;  // mono seconds, 0 none
-  bool active = false, stop_button_shown = false;
-  screen_rect start_rect, stop_rect;
-  bool at_start_point = false;
-  std::string message;
-  double message_seconds = 0;
-
-  void set_message(const std::string& text, double seconds);
-  void set_state(bool running, bool paused) { state = !running ? 0 : paused ? 2 : 1; }
-  // The start stays disabled for the seconds.
-  void set_pending(double seconds, double now) {
-    start_allowed = false;
-    allowed_after = now + seconds;
-  }
-  // Only robot 5 has a starting area: within 1 m of (-0.83, 4.74).
-  void check_start_point(int address, double x, double y);
-  // Edges included.
-  bool start_button_hit(int x, int y) const;
-  bool stop_button_hit(int x, int y) const;
-};
 
 // What the start button asks of the robot, by the demo's state.
 enum class demo_start_action { pause, resume, run };

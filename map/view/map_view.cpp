@@ -1,6 +1,7 @@
 #include "map/view/map_view.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 
@@ -19,6 +20,7 @@
 #include "map/view/grid_item.h"
 #include "map/view/map_buttons.h"
 #include "map/view/minimap.h"
+#include "map/view/track_visibility.h"
 #include "map/view/view_selector.h"
 
 namespace vz {
@@ -271,9 +273,28 @@ double trobot_map_view::dot_clock_now() {
          1000.0;
 }
 
+namespace {
+
+std::array<bool, 256>& track_visibility() {
+  static std::array<bool, 256> shown = [] {
+    std::array<bool, 256> a;
+    a.fill(true);
+    return a;
+  }();
+  return shown;
+}
+
+}  // namespace
+
+void set_track_visible(int32_t address, bool shown) {
+  if (address >= 0 && address <= 255) track_visibility()[size_t(address)] = shown;
+}
+
+bool track_visible(int32_t address) { return address >= 0 && address <= 255 && track_visibility()[size_t(address)]; }
+
 bool trobot_map_view::track_shown(uint8_t source) {
   map_device_state s;
-  return links_.devices->device_state(source, s) && s.active;
+  return links_.devices->device_state(source, s) && s.active && s.shown_on_map && track_visible(source);
 }
 
 int trobot_map_view::track_mode() { return links_.positions->track_mode(); }

@@ -65,6 +65,8 @@ struct map_device_state {
   bool channel_mask_capable = false;
   uint8_t channel_mask = 0xFF;
   bool selected = false;
+  // The operator's "Show this on map" choice for the address.
+  bool shown_on_map = true;
   // The telemetry rows: the signal level (dBm), the supply voltage (V) and the seconds since
   // the device's time row last changed (-1: never).
   bool rssi_known = false;

@@ -84,11 +84,18 @@ map_flash_bands::map_flash_bands(Tvodudoduz_graph_form& form, flash_band_source&
   b_->setObjectName("flash_band_b");
   form.installEventFilter(this);
   if (QWidget* lists = form.alarm_panel()) lists->installEventFilter(this);
+  if (QWidget* bar = device_panel()) bar->installEventFilter(this);
 }
+
+QWidget* map_flash_bands::device_panel() const { return form_.findChild<QWidget*>("device_select_panel"); }
 
 void map_flash_bands::place() {
   const int w = form_.width();
-  b_->setGeometry(0, form_.height() - kBandHeight, w, kBandHeight);
+  // Band B stands on the device bar rather than over it: the bar's rows stay readable and
+  // clickable during a write.
+  QWidget* bar = device_panel();
+  const int b_bottom = bar && bar->isVisible() && bar->height() > 0 ? bar->geometry().top() : form_.height();
+  b_->setGeometry(0, b_bottom - kBandHeight, w, kBandHeight);
   QWidget* lists = form_.alarm_panel();
   QWidget* splitter = form_.top_splitter_widget();
   const int bottom = lists ? lists->geometry().bottom() + 1 : kBandHeight;

@@ -67,6 +67,8 @@ class map_flash_bands : public QObject {
 
  private:
   void place();
+  // The device bar along the window's bottom; null when the window has none.
+  QWidget* device_panel() const;
   Tvodudoduz_graph_form& form_;
   tflash_band* a_;
   tflash_band* b_;

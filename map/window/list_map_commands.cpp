@@ -56,6 +56,13 @@ trobot_vodudoduz_parameters* list_map_commands::record(int32_t address) {
 
 bool list_map_commands::device_list_exists() { return robots_list() != nullptr; }
 
+void list_map_commands::lock_non_default_notification() {
+  trobots_list* list = robots_list();
+  if (!list) return;
+  list->default_mix_armed = false;
+  list->default_mix_locked = true;
+}
+
 bool list_map_commands::popup_facts(int32_t address, device_popup_facts& f) {
   trobots_list* list = robots_list();
   trobot_vodudoduz_parameters* d = record(address);
@@ -425,7 +432,7 @@ robot_device_facts list_map_commands::robot_device(int32_t address) {
   if (!list) return f;
   const trobot_vodudoduz_parameters* d0 = list->device0();
   f.device0_q58 = d0 && device_type_is_q58_robot(d0->type_code);
-  const trobot_vodudoduz_parameters* d = address >= 0 ? list->device_by_address(address) : nullptr;
+  const trobot_vodudoduz_parameters* d = controlled_record(address);
   if (!d) return f;
   f.record = true;
   f.controllable = d->is_robot_or_ext_controlled_rovik();
@@ -451,8 +458,7 @@ int32_t list_map_commands::first_active_robot() {
 }
 
 void list_map_commands::set_robot_power(int32_t address, int32_t power) {
-  trobots_list* list = robots_list();
-  trobot_vodudoduz_parameters* d = list && address >= 0 ? list->device_by_address(address) : nullptr;
+  trobot_vodudoduz_parameters* d = controlled_record(address);
   if (d && d->rows.left_motor_power) d->rows.left_motor_power->set_value(power);
 }
 
@@ -505,23 +511,29 @@ void list_map_commands::toggle_device_sleep(int32_t address) {
 
 bool list_map_commands::foreground() { return QGuiApplication::applicationState() == Qt::ApplicationActive; }
 
-trobot_vodudoduz_parameters* list_map_commands::motion_record(int32_t address) {
+trobot_vodudoduz_parameters* list_map_commands::controlled_record(int32_t address) {
   trobots_list* list = robots_list();
-  if (!list) return nullptr;
-  if (address == 255) {
-    trobot_vodudoduz_parameters* d0 = list->device0();
-    return d0 && device_type_is_odo_board(d0->type_code) ? d0 : nullptr;
-  }
-  return list->awake_device_by_address(address);
+  if (!list || address < 0) return nullptr;
+  return address == kControlledPortUnit ? list->device0() : list->device_by_address(address);
 }
 
-bool list_map_commands::target(int32_t address, int, motion_target& out) {
+trobot_vodudoduz_parameters* list_map_commands::motion_record(int32_t address) {
+  trobot_vodudoduz_parameters* d = controlled_record(address);
+  if (!d) return nullptr;
+  if (address == kControlledPortUnit) return device_type_is_odo_board(d->type_code) ? d : nullptr;
+  return d->is_awake() ? d : nullptr;
+}
+
+bool list_map_commands::target(int32_t address, int, int32_t manual_power, motion_target& out) {
   trobot_vodudoduz_parameters* d = motion_record(address);
   if (!d) return false;
   out = {};
-  out.device0 = address == 255;
-  if (d->rows.left_motor_power) out.left = out.power = d->rows.left_motor_power->value();
-  out.right = d->rows.right_motor_power ? d->rows.right_motor_power->value() : out.power;
+  out.device0 = address == kControlledPortUnit;
+  // The odometry board on the port drives with the map's power edit; a robot by radio
+  // with the power row the edit set for it. Both motors take it alike.
+  if (out.device0) out.power = manual_power;
+  else if (d->rows.left_motor_power) out.power = d->rows.left_motor_power->value();
+  out.left = out.right = out.power;
   return true;
 }
 

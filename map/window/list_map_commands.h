@@ -38,8 +38,8 @@ class list_map_commands : public map_device_commands,
   int wake_map_devices() override;
   bool search_beacons() override;
   void journal(const std::string& text) override;
-  // The system check that raises the notification is not built: nothing to lock yet.
-  void lock_non_default_notification() override {}
+  // The device list raises the default-settings mix notification no more.
+  void lock_non_default_notification() override;
   std::vector<duplicate_address_group> duplicate_address_groups() override;
   void change_duplicate_address(int32_t group, int32_t unit) override;
   // The system check's duplicated addresses (up to four); none until the wiring plugs it.
@@ -69,7 +69,7 @@ class list_map_commands : public map_device_commands,
 
   // ---- manual_motion_link ----
   bool foreground() override;
-  bool target(int32_t address, int direction, motion_target& out) override;
+  bool target(int32_t address, int direction, int32_t manual_power, motion_target& out) override;
   bool manual_box() override { return manual_box_ticked; }
   bool send(int32_t address, const movement_control_command& c) override;
   void end_manual_preview() override {}
@@ -95,8 +95,17 @@ class list_map_commands : public map_device_commands,
   // The popup's member and extra-beacon items: the submap changes and goes to the modem.
   void submap_member_command(int32_t address, popup_item item);
   trobot_vodudoduz_parameters* record(int32_t address);
-  trobot_vodudoduz_parameters* motion_record(int32_t address);
   map_position_rules& positions_;
+
+ protected:
+  // The controlled address 255 names the unit on the port (a robot's odometry board
+  // connected directly), not the record at index 255.
+  static constexpr int32_t kControlledPortUnit = 255;
+  // The record a controlled address names: device 0 for 255, else the device there.
+  static trobot_vodudoduz_parameters* controlled_record(int32_t address);
+  // The record a held control drives: device 0 only when it is an odometry board, any
+  // other only while it is awake.
+  static trobot_vodudoduz_parameters* motion_record(int32_t address);
 };
 
 }  // namespace vz

@@ -192,6 +192,7 @@ bool list_map_view_devices::device_state(int32_t address, map_device_state& out)
   out.robot_colour = d->robot_colour();
   out.name = d->device_name;
   out.selected = list->is_selected(d);
+  out.shown_on_map = d->track_visible;
   fill_pair_and_drawing_rows(*d, out);
   return true;
 }

@@ -1,5 +1,7 @@
 #include "map/window/live_data_for_map.h"
 
+#include <algorithm>
+
 #include "base/util/date_time.h"
 #include "live/playback/log_player.h"
 #include "live/stream/stream_processor.h"
@@ -9,6 +11,7 @@
 #include "map/view/device_item.h"
 #include "map/view/live_positions.h"
 #include "map/view/map_view.h"
+#include "map/view/track_dots.h"
 #include "map/window/map_window.h"
 
 namespace vz {
@@ -86,6 +89,35 @@ void live_data_for_map::load_floor_plan(int32_t floor, const std::string& file, 
 
 void live_data_for_map::load_map_offline(const std::string& file) {
   map_load().load_map_and_upload(file, true, false, false);
+}
+
+void live_data_for_map::set_fade(bool on, int32_t percent) {
+  if (Tvodudoduz_graph_form* form = form_()) form->set_playback_fade(on, percent);
+}
+
+void live_data_for_map::keep_picture(bool on) {
+  if (Tvodudoduz_graph_form* form = form_()) form->keep_picture = on;
+}
+
+void live_data_for_map::clear_track_dots() {
+  trobot_map_view* view = view_();
+  if (tdrawitem_dotted_path* dots = view ? view->track_path(0) : nullptr) dots->clear();
+}
+
+namespace {
+// An extrapolation's dots stay until the next run empties the path.
+constexpr int32_t kExtrapolationDotLifetimeS = 100500;
+}  // namespace
+
+void live_data_for_map::add_extrapolation_dot(int32_t address, double x, double y, double z, int64_t time,
+                                              int64_t colour, int32_t label) {
+  trobot_map_view* view = view_();
+  tdrawitem_dotted_path* dots = view ? view->track_path(0) : nullptr;
+  map_device_state device;
+  if (!dots || address < 0 || address > 255 || !view->links().devices->device_state(address, device)) return;
+  const color_t c = colour >= 0 ? color_t(colour) : device.marker_colour;
+  dots->add_dot(uint8_t(address), {x, y, z}, c, kExtrapolationDotLifetimeS, kDotNormal, label, 0, 0,
+                uint64_t(std::max<int64_t>(time, 0)), 0);
 }
 
 tdrawitem_ultrasound_beacon_calc* live_data_for_map::item_of(int32_t address) const {

@@ -2,8 +2,9 @@
 // restored points move the map view's device items (a fix goes straight to
 // apply_live_position), a tarnex modem's logged mobile beacons are placed, the player's
 // samples and beacons are drawn, and the floor plans and map file a log names are loaded.
-// A modem's position report waits in the device item until its next drawing. The own
-// fixes, the window's message lists and the back buffer's fading have no place on the map
+// A modem's position report waits in the device item until its next drawing; the player's
+// fade shades the window's back buffer, and the extrapolation draws its dots on the map's
+// first track path. The own fixes and the window's message lists have no place on the map
 // yet and change nothing. The view and the window
 // are looked up at every call: the live data starts before either exists. The main stream
 // processor's IMU-lock record is the map's heading payload while it is fresh.
@@ -50,9 +51,14 @@ class live_data_for_map final : public live_map, public playback_map {
   void show_notice(const std::string& text, int32_t seconds, uint32_t colour) override;
   void clear_map(bool silent) override;
   void centre_on_devices() override;
-  void set_fade(bool, int32_t) override {}
+  void set_fade(bool on, int32_t percent) override;
   void load_floor_plan(int32_t floor, const std::string& file, double a, double b, double c) override;
   void load_map_offline(const std::string& file) override;
+  void keep_picture(bool on) override;
+  // The map view's first track path.
+  void clear_track_dots() override;
+  void add_extrapolation_dot(int32_t address, double x, double y, double z, int64_t time, int64_t colour,
+                             int32_t label) override;
 
  private:
   // The player's item of an address 0..255, made when first used.

@@ -41,7 +41,7 @@ void manual_motion::step(int32_t controlled, const inputs& in) {
     if (in.keys.up) direction = kMotionForward, turn = false;
   }
   motion_target target;
-  if (controlled < 0 || !link_.target(controlled, direction, target)) return;
+  if (controlled < 0 || !link_.target(controlled, direction, in.manual_power, target)) return;
 
   const double now = mono_now();
   if (direction != kMotionNone) keys_focus = true;

@@ -32,8 +32,8 @@ void held_motion_direction(const motion_buttons& b, int& direction, bool& turn);
 struct motion_target {
   bool device0 = false;  // the unit on the main port itself (an odometry board)
   int32_t power = 100;   // the power the commands carry (1..100)
-  // Motor powers of the direction from the robot's configuration; both the power when the
-  // robot has none of its own.
+  // Motor powers of the held direction: both the power, unless the robot's configuration
+  // gives the direction powers of its own.
   int32_t left = 100, right = 100;
 };
 
@@ -44,8 +44,9 @@ class manual_motion_link {
   virtual bool foreground() = 0;
   virtual bool device_list_exists() = 0;
   // The active, awake record at the address (255: device 0 when it is an odometry board),
-  // with its powers for the direction; false when there is none.
-  virtual bool target(int32_t address, int direction, motion_target& out) = 0;
+  // with its powers for the direction: device 0 drives with the map's manual power, a robot
+  // reached by radio with its own power row; false when there is none.
+  virtual bool target(int32_t address, int direction, int32_t manual_power, motion_target& out) = 0;
   // The robot window's "Manual" box is ticked.
   virtual bool manual_box() = 0;
   // Queues the command (a queued one of the robot is replaced); answers whether the
@@ -60,6 +61,7 @@ class manual_motion {
   struct inputs {
     motion_buttons map_buttons, robot_window_buttons;
     motion_keys keys;
+    int32_t manual_power = 100;  // the map window's power edit (1..100)
   };
 
   explicit manual_motion(manual_motion_link& link) : link_(link) {}

@@ -212,8 +212,13 @@ bool submap_rows_view::bar_press(int x, int y, int kind) {
   switch (p.action) {
     case tsubmaps_list::tab_action::none: return false;
     case tsubmaps_list::tab_action::add_submap:
-      // The submap appears with the next mask read, which then selects it.
-      list_.send_add_submap();
+      // The submap appears with the next mask read, which then selects it. A refused
+      // command says why: the modem takes no submap command before its devices/submaps
+      // mask was read from it (the refusal asks for that read).
+      if (!list_.send_add_submap())
+        post_submap_message(list_.next_submap_number() < 0 ? "No submap can be added: 254 is the last submap number"
+                                                            : "Submap not added: the modem's submaps are being read, "
+                                                              "click + again in a moment");
       if (list_.map_frozen()) list_.set_map_frozen_flag(false);
       return true;
     case tsubmaps_list::tab_action::select_modem: select_modem(); return true;

@@ -11,9 +11,11 @@
 #include "base/util/mono_clock.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/device_record.h"
+#include "devices/records/radio_change_journal.h"
 #include "devices/records/robots_list.h"
 #include "live/curves/track_curves.h"
 #include "live/stream/time_sync.h"
+#include "tessaro.h"
 
 namespace vz {
 
@@ -161,5 +163,23 @@ bool draw_rules_for_map::tarnex_system() {
 }
 
 bool draw_rules_for_map::show_sleeping_roviks() { return gparams().rovik_transparency2 == kShowSleepingView; }
+
+bool draw_rules_for_map::highres_mode() { return high_resolution_mode(robots_list()); }
+
+bool draw_rules_for_map::rhu_active() {
+  trobots_list* list = robots_list();
+  if (!list) return false;
+  for (int a = 0; a < trobots_list::kDeviceCount; ++a) {
+    const trobot_vodudoduz_parameters* d = list->device_record(a);
+    if (d && d->active && device_is_rhu(d)) return true;
+  }
+  for (const auto& unit : list->units())
+    if (unit && unit->active && device_is_rhu(unit.get())) return true;
+  return false;
+}
+
+bool draw_rules_for_map::serial_stream_active() { return is_serial_stream_active_name("") != 0; }
+
+int32_t draw_rules_for_map::robot_display_level() { return gparams().robots_view_mode; }
 
 }  // namespace vz

@@ -48,18 +48,21 @@ class overlays_for_map : public status_overlay_source, public stand_in {
 // neutral answer.
 class draw_rules_for_map : public map_draw_rules, public stand_in {
  public:
-  draw_rules_for_map()
-      : stand_in("map view -> drawing modes: coordinate decimals, hidden addresses, RHU, serial stream, "
-                 "robot display level") {}
+  // Which addresses the map window would hide is nowhere told: none is hidden.
+  draw_rules_for_map() : stand_in("map view -> drawing modes: the addresses the map window hides") {}
   bool tarnex_system() override;
-  bool highres_mode() override { return false; }
+  // The streaming port's coordinate resolution while a stream runs, else device 0's
+  // "High resolution mode (mm)" row (on without a device list).
+  bool highres_mode() override;
   bool triple_cases_on() override { return triple_cases(); }
   bool hidden_by_window(int32_t) override { return false; }
-  bool rhu_active() override { return false; }
+  bool rhu_active() override;
   // The map window's mobile-beacon view 2 shows the sleeping ones.
   bool show_sleeping_roviks() override;
-  bool serial_stream_active() override { return false; }
-  int32_t robot_display_level() override { return 0; }
+  // The library reads a stream on some port.
+  bool serial_stream_active() override;
+  // The robots view of the map's switch: 0 all, 2 no labels of a robot's beacons, 3 none.
+  int32_t robot_display_level() override;
 };
 
 }  // namespace vz

@@ -1243,7 +1243,10 @@ void Tvodudoduz_graph_form::paint_map(QPainter& p, const QRect& area) {
     back_buffer_->resize(std::max(w, 1), std::max(h, 1));
     // The map's pixels are clipped to the visible panel; without a clip nothing is plotted.
     back_buffer_->set_clip(w, h);
-    back_buffer_->fill(w, h, map_background_color(map_background_, view_plane_tint_) | 0xFF000000);
+    if (!(keep_picture && same_size))
+      back_buffer_->fill(w, h, map_background_color(map_background_, view_plane_tint_) | 0xFF000000);
+    // The fade counts the hits of one frame.
+    back_buffer_->clear_fade_if_on();
     view_.render_map_view(*back_buffer_, 0);
   }
   p.drawImage(0, 0, back_buffer_->image(), 0, 0, w, h);
@@ -1349,6 +1352,22 @@ void Tvodudoduz_graph_form::set_device_bar(QWidget* bar) {
 
 void Tvodudoduz_graph_form::post_recorder_message(const std::string& text, double seconds, uint32_t colour) {
   messages_right_->post_message(recorder_slot_.get(), text, seconds, colour);
+}
+
+namespace {
+
+// A played log's dots are blue (every mobile beacon's marker colour while the player runs):
+// those are the pixels the fade shades.
+constexpr color_t kPlaybackFadeColour = 0xFF0000;
+
+}  // namespace
+
+void Tvodudoduz_graph_form::set_playback_fade(bool on, int percent) {
+  if (!on) {
+    back_buffer_->fade_off();
+    return;
+  }
+  back_buffer_->fade_on(percent, kPlaybackFadeColour, map_background_rgb());
 }
 
 uint32_t Tvodudoduz_graph_form::map_background_rgb() const {

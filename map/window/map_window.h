@@ -245,6 +245,12 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   // A paint of part of the map image: the clock's own repaint draws only its line.
   void paint_map(QPainter& p, const QRect& area);
   bool repaint_requested = false;
+  // While set, a paint draws over the last picture instead of clearing the back buffer
+  // first (a drawing run that builds its picture over many paints).
+  bool keep_picture = false;
+  // The back buffer shades the played dots by how often each pixel is hit in one frame, at
+  // the saturation per pass (percent); off: plain dots.
+  void set_playback_fade(bool on, int percent);
   bool click_taken() const { return click_taken_; }
   bool delayed_click_pending() const { return click_.pending(); }
   tmap_image* map_image() const { return map_image_; }
@@ -328,6 +334,8 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   void preview_background_colour();
 
   Trobot_shortinf_form* robot_info() const { return links_.robot_info; }
+  // The links the window was made with (the program reads which of them stand in).
+  const map_window_links& links() const { return links_; }
   // What a press on a device item of the map starts in this window.
   map_device_actions& device_actions() { return *device_actions_; }
   // What the map's wake and search buttons start and read.

@@ -8,6 +8,7 @@
 #include "map/data/submap_model.h"
 #include "map/editors/map_editors.h"
 #include "map/engine/map_view_transform.h"
+#include "map/view/track_visibility.h"
 #include "map/engine/repaint_request.h"
 #include "map/view/device_item.h"
 #include "map/view/map_buttons.h"
@@ -63,6 +64,11 @@ bool map_window_for_devices::robot_control_on() {
 
 void map_window_for_devices::request_redraw() {
   if (auto* f = form_()) f->repaint_requested = true;
+}
+
+void map_window_for_devices::show_on_map_flag(int32_t address, bool shown) {
+  set_track_visible(address, shown);
+  request_redraw();
 }
 
 void map_window_for_devices::set_robot_demo_state(int state) {

@@ -36,7 +36,7 @@ int map_window_page_left(Tvodudoduz_graph_form* form, bool maps);
 class map_window_for_devices final : public map_view_stand_in {
  public:
   map_window_for_devices(map_form_getter form, map_view_getter view)
-      : map_view_stand_in("devices -> map view and map window: show-on-map flags, beacon hold-off"),
+      : map_view_stand_in("devices -> map view and map window: beacon hold-off"),
         form_(form),
         view_(view) {}
   void info_message(const std::string& text, int seconds, uint32_t colour) override;
@@ -49,6 +49,9 @@ class map_window_for_devices final : public map_view_stand_in {
   bool stream_capture_on() override;
   bool robot_control_on() override;
   void request_redraw() override;
+  // The address's entry of the map's track visibility (the operator's own choice stays in
+  // the device record, which the map reads too); the map is drawn again with it.
+  void show_on_map_flag(int32_t address, bool shown) override;
   void set_robot_demo_state(int state) override;
   void set_robot_demo_pending(double seconds) override;
   void stream_capture_off() override;

@@ -25,6 +25,7 @@
 #include "app/widgets/messages_panel.h"
 #include "base/settings/global_params.h"
 #include "base/strings/string_table.h"
+#include "base/messages/message_slots.h"
 #include "base/util/colors.h"
 #include "base/util/data_folders.h"
 #include "base/util/date_time.h"
@@ -130,6 +131,8 @@ void Tvodudoduz_graph_form::create_command_widgets(QWidget* left_panel, QLayout*
   connect(stream_capture_button_, &QPushButton::clicked, this, [this] { stream_capture_button_click(); });
   auto* log_view_button = new QPushButton(QStringLiteral("Button1"), left_panel);
   log_view_button->setObjectName("Button1");
+  // Its caption says nothing of what it opens.
+  log_view_button->setToolTip(QStringLiteral("Rovik log view"));
   left_layout->addWidget(log_view_button);
   connect(log_view_button, &QPushButton::clicked, this, [this] { links_.device_windows->open_rovik_log_view(); });
   robot_ctrl_panel_main_ = new QWidget(left_panel);
@@ -228,7 +231,10 @@ QMenu* Tvodudoduz_graph_form::build_alarm_popup(bool left, int row) {
       });
     if (items.non_default_notify_lock)
       connect(menu->addAction("Remove notification about non-default beacons"), &QAction::triggered, this,
-              [this] { links_.commands->lock_non_default_notification(); });
+              [this] {
+                links_.commands->lock_non_default_notification();
+                messages_right().clear_message(message_slot(kDefaultMixSlot));
+              });
   }
   connect(menu->addAction("Copy to clipboard"), &QAction::triggered, this, [panel] {
     const QString line = panel->selected_line();
@@ -686,6 +692,7 @@ void Tvodudoduz_graph_form::robot_manual_motor_control() {
                          keys_->key_down(Qt::Key_Up)};
   motion_inputs_.map_buttons = {rb_left_->isDown(),    rb_right_->isDown(),   rb_backward_->isDown(),
                                 rb_forward_->isDown(), rb_left90_->isDown(), rb_right90_->isDown()};
+  motion_inputs_.manual_power = robot_power();
   motion_->step(controlled_robot_, motion_inputs_);
 }
 

@@ -1,12 +1,22 @@
 #include "map/window/position_rules_for_map.h"
 
+#include <QAction>
+
+#include "app/shell/main_menu.h"
+#include "app/shell/main_window.h"
+#include "app/tools/ai_track_record_form.h"
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/device_helpers/shared_objects.h"
 #include "base/messages/messages_list.h"
 #include "base/settings/global_params.h"
+#include "base/util/mono_clock.h"
+#include "devices/blocks/submap_write_time.h"
 #include "devices/params/specialised_rows.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
+#include "live/stream/time_sync.h"
+#include "map/assistant/abm_assistant.h"
+#include "map/data/submap_model.h"
 
 namespace vz {
 
@@ -18,11 +28,8 @@ trobot_vodudoduz_parameters* record(trobots_list* list, int32_t address) {
 
 }  // namespace
 
-position_rules_for_map::position_rules_for_map(trobots_list* (*list)())
-    : map_position_rules_stand_in(
-          "map view -> position rules: pack blocking, usable positions, modem clock, assistant and AI "
-          "track windows, the \"Ultrasound sand\" item, the track layers"),
-      list_(list) {}
+position_rules_for_map::position_rules_for_map(trobots_list* (*list)(), bool (*imu_post_processing)())
+    : list_(list), imu_post_processing_(imu_post_processing) {}
 
 bool position_rules_for_map::position_hold(int32_t address) {
   trobot_vodudoduz_parameters* d = record(list_(), address);
@@ -68,5 +75,48 @@ bool position_rules_for_map::submap_mode_on() { return modem_state().submap_mode
 color_t position_rules_for_map::smooth_track_colour() { return color_t(gparams().player_smooth_track_color); }
 
 bool position_rules_for_map::track_colour_by_profile() { return gparams().track_color_by_profile; }
+
+namespace {
+
+// Positions the modem computed right after a submap write still use the old submaps.
+constexpr double kSubmapWriteSettleS = 1.0;
+
+}  // namespace
+
+bool position_rules_for_map::coordinates_pack_blocked() {
+  if (main_submaps().has_pending_map_move()) return true;
+  if (imu_post_processing_ && imu_post_processing_()) return true;
+  trobots_list* list = list_();
+  const trobot_vodudoduz_parameters* zero = list ? list->device0() : nullptr;
+  if (!zero) return false;
+  const double written = submap_write_time();
+  if (written != 0 && mono_now() - written < kSubmapWriteSettleS) return true;
+  // A tarnex modem reports its devices otherwise: its packs are never applied.
+  return device_type_is_tarnex(zero->type_code) != 0;
+}
+
+bool position_rules_for_map::map_build_assistant_visible() { return auto_map_build_visible(); }
+
+bool position_rules_for_map::ultrasound_sand() {
+  // Checked from the start: before the menu exists the mobile beacons leave tracks.
+  Tmainform* main = main_form();
+  const QAction* item = main && main->mainmenu() ? main->mainmenu()->item("ultrasound_sand_item") : nullptr;
+  return !item || item->isChecked();
+}
+
+bool position_rules_for_map::position_usable(int32_t address) { return modem_position_usable(address); }
+
+bool position_rules_for_map::beacon_in_any_submap(int32_t address) {
+  return address >= 0 && address <= 255 && main_submaps().beacon_in_any_submap(uint8_t(address), true);
+}
+
+bool position_rules_for_map::modem_clock_ms(int64_t& out) { return time_sync().modem_clock_now_ms(out); }
+
+int32_t position_rules_for_map::track_mode() { return gparams().map_track_mode; }
+
+bool position_rules_for_map::ai_track_window_blocks() {
+  const Tai_track_record_form* w = ai_track_record_form();
+  return w && w->isVisible() && !w->recording();
+}
 
 }  // namespace vz

@@ -1,5 +1,6 @@
 #include "map/window/submap_moves_for_window.h"
 
+#include "app/tools/coord_enter_form.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/records/device_record.h"
 #include "devices/records/radio_change_journal.h"
@@ -82,6 +83,11 @@ void submap_moves_for_window::assistant_set_beacon_position(uint8_t address, dou
 void submap_moves_for_window::place_beacon(uint8_t address, double x, double y) {
   tdrawitem_ultrasound_beacon_calc* item = view_.find_device_item(address);
   if (!item) return;
+  // The beacon takes its new place as the coordinates dialog sets one: its location block
+  // in millimetres, the actions log line, and the refusal of a beacon in a frozen submap.
+  // The map shows the place only when the beacon took it.
+  Tcoord_enter_form* dialog = coord_enter_form();
+  if (!dialog || !dialog->apply(address, x, y, 0, false, true)) return;
   const tvector_3d at = item->map_position();
   set_item_position(address, {x, y, at.z});
   repaint();

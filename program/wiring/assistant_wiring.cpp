@@ -32,7 +32,7 @@ void wire_assistant() {
   a.links.devices = &devices;
   static live_feeds_for_assistant feeds;
   live_links().assistant = &feeds;
-  note_if_stand_in(a.links.window);
+  register_link_slot(a.links.window);
 }
 
 void plug_assistant_map_window(trobot_map_view& view, Tvodudoduz_graph_form& form) {

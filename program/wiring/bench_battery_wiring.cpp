@@ -2,7 +2,7 @@
 // the map. It answers the device code for the test (running, group and mode for the
 // modem's router block), takes the state answers' voltages while it runs, hears of the
 // router write that confirms the test and holds its sampling while a device changes; the
-// device checks ask whether it shows.
+// device checks ask whether it shows, and which windows and build they run in.
 #include <QPointer>
 #include <QWidget>
 
@@ -12,6 +12,8 @@
 #include "bench/battery/battery_links.h"
 #include "bench/battery/window/battery_for_program.h"
 #include "bench/battery/window/battery_test_form.h"
+#include "bench/window/benches_for_program.h"
+#include "map/assistant/abm_assistant.h"
 #include "devices/links/device_links.h"
 #include "program/wiring/wiring.h"
 
@@ -24,7 +26,12 @@ QPointer<Tbattery_test_form> g_window;
 }  // namespace
 
 check_environment& battery_checks_environment() {
-  static check_environment_of_windows environment([] { return g_window.data(); }, &duplicate_address_check);
+  static check_environment_of_windows environment(
+      [] { return g_window.data(); }, &duplicate_address_check,
+      {.map_build_assistant_visible = &auto_map_build_visible,
+       .test_database_exists = &multitest_bench_exists,
+       .test_database_shown = &multitest_bench_shown,
+       .map_window_demo = &map_robot_demo});
   return environment;
 }
 

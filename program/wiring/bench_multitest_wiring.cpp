@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include "app/shell/main_window_links.h"
+#include "app/shell/startup.h"
 #include "app/shell/window_registry.h"
 #include "base/state/build_profile.h"
 #include "bench/multitest/devices_bench_links.h"
@@ -21,6 +22,7 @@
 #include "bench/window/benches_for_program.h"
 #include "devices/links/device_links.h"
 #include "diagnostics/rxosc/rxosc_links.h"
+#include "diagnostics/rxosc/window/usound_rx_form.h"
 #include "diagnostics/selfcal/selfcal_links.h"
 #include "diagnostics/selftest/selftest_window_links.h"
 #include "map/window/map_window_links.h"
@@ -29,6 +31,14 @@
 namespace vz {
 
 namespace {
+
+class side_windows_at_start_and_close final : public startup_side_window_steps {
+ public:
+  void prepare_oscilloscope_picture() override {
+    if (Tusound_rx_form* w = receive_oscilloscope_window()) w->prepare_save_picture();
+  }
+  void close_test_benches() override { vz::close_test_benches(); }
+};
 
 QPointer<Tdevices_db_setup_copy_dlg_form> g_copy_dialog;
 QPointer<Trssi_test_form> g_rssi_window;
@@ -80,6 +90,9 @@ void wire_bench_multitest() {
     g_copy_dialog = new Tdevices_db_setup_copy_dlg_form(main);
     return g_copy_dialog;
   });
+  // The start-up prepares the oscilloscope's picture; the close closes the benches.
+  static side_windows_at_start_and_close side_steps;
+  start_links().side_windows = &side_steps;
   // The menu item is there once the bench is; its click goes through the side windows.
   window_links().open_window["devices_multitest_item"] = [] { multitest_bench_open(false); };
 }

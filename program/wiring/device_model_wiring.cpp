@@ -78,17 +78,18 @@ class program_reset_devices final : public list_reset_devices {
   void beep() override { QApplication::beep(); }
 };
 
-check_links program_check_links() {
+// The check keeps a copy; this one stays for the start-up's reading of what stands in.
+const check_links& program_check_links() {
   static live_for_checks live(&current_map_view);
-  check_links links;
+  static check_links links;
   links.window = &map_window_checks();
   links.live = &live;
   links.map_data = &checks_map_data();
-  links.robots = &robot_udp_checks();
+  links.robots = &robot_checks_of_program();
   links.environment = &battery_checks_environment();
-  note_if_stand_in(links.robots);
-  note_if_stand_in(links.environment);
-  note_if_stand_in(mismatch_window_link());
+  register_link_slot(links.robots);
+  register_link_slot(links.environment);
+  register_link_slot(mismatch_window_link());
   note_stand_in("device checks -> map window: robot panels");
   return links;
 }

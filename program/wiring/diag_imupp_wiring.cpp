@@ -35,21 +35,29 @@ struct imupp_program : mode_dependent {
   }
 };
 
+imupp_program& imupp() {
+  static imupp_program p;
+  return p;
+}
+
 }  // namespace
 
+bool imu_post_processing_running() { return imupp().window && imupp().window->processing_active(); }
+
 void wire_diag_imupp() {
-  static imupp_program program;
-  static imu_log_of_intake imu_log(program.devices, [] { return program.window.data(); });
+  imupp_program& program = imupp();
+  static imu_log_of_intake imu_log(program.devices, [] { return imupp().window.data(); });
   live_links().imu_log = &imu_log;
-  static imu_log_follows_identities identities(*device_links().diagnostics, [] { return program.window.data(); });
+  static imu_log_follows_identities identities(*device_links().diagnostics, [] { return imupp().window.data(); });
   device_links().diagnostics = &identities;
   register_window("Timu_log_form", [](QWidget* main) -> QWidget* {
+    imupp_program& program = imupp();
     program.window = new Timu_log_form(program.host, program.devices, program.gui, main);
     set_mode_refresh_hook(mode_refresh_slot::imu_log, &program);
     return program.window;
   });
   window_links().open_window["menu_imu_log_item"] = [] {
-    if (program.window) program.window->open();
+    if (imupp().window) imupp().window->open();
   };
 }
 

@@ -39,7 +39,7 @@ void wire_diag_rxosc() {
   rxosc_links().devices = &devices;
   rxosc_links().neighbours = &neighbours;
   rxosc_links().settings = &settings;
-  note_if_stand_in(rxosc_links().benches);
+  register_link_slot(rxosc_links().benches);
   static rxosc_ai_messages_to_lists ai_messages(
       [] {
         Tvodudoduz_graph_form* form = map_window_form();

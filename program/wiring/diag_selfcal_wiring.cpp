@@ -21,7 +21,7 @@ QPointer<Tus_selfcal_form> g_selfcal_form;
 void wire_diag_selfcal() {
   static selfcal_record_devices devices;
   selfcal_links().devices = &devices;
-  note_if_stand_in(selfcal_links().bench);
+  register_link_slot(selfcal_links().bench);
   register_window("Tus_selfcal_form", [](QWidget* main) -> QWidget* {
     auto* form = new Tus_selfcal_form(main);
     g_selfcal_form = form;

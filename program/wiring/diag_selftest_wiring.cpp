@@ -26,7 +26,7 @@ QPointer<Tusound_rxself_form> g_selftest_window;
 void wire_diag_selftest() {
   static selftest_list_devices selection;
   selftest_window_links().devices = &selection;
-  note_if_stand_in(selftest_window_links().bench);
+  register_link_slot(selftest_window_links().bench);
   static selftest_diagnostics_link diagnostics(*device_links().diagnostics, nullptr);
   device_links().diagnostics = &diagnostics;
   static selftest_block_windows answers(*block_windows_link(), nullptr);

@@ -65,6 +65,7 @@ class confirm_for_indicator : public fw_confirm_watch {
   std::string verify_short_text() override { return fw_verify_short_text(); }
   void clear_if_failed() override { fw_confirm_clear_if_failed(); }
   void clear_if_confirmed() override { fw_confirm_clear_if_confirmed(); }
+  void clear_watch() override { fw_confirm_clear(); }
 };
 
 class command_file_start : public fw_command_file_watch {
@@ -89,10 +90,10 @@ void wire_firmware_write() {
   control_handover().links.firmware = &handover;
   fw_register_busy_predicates();
   const fw_link_set& links = fw_links();
-  note_if_stand_in(links.window);
-  note_if_stand_in(links.flash);
-  note_if_stand_in(links.network);
-  note_if_stand_in(links.checks);
+  register_link_slot(links.window);
+  register_link_slot(links.flash);
+  register_link_slot(links.network);
+  register_link_slot(links.checks);
 }
 
 }  // namespace vz

@@ -20,7 +20,6 @@ void wire_firmware() {
     QCoreApplication::processEvents();
   });
   flash_links().display = &display;
-  note_if_stand_in(window_links().firmware);
   note_flash_stand_ins();
 }
 

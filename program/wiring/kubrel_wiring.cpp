@@ -47,7 +47,7 @@ void wire_kubrel() {
   kubrel_link_set& l = kubrel_links();
   l.map = &map;
   l.extras = &extras;
-  note_if_stand_in(l.bench);
+  register_link_slot(l.bench);
   udp_robot_links().motors_logs = &motors_logs;
 }
 

@@ -221,26 +221,26 @@ void wire_live() {
   stream_status().inputs = &stream_inputs;
 
   const live_link_set& l = live_links();
-  note_if_stand_in(l.map);
-  note_if_stand_in(l.log);
-  note_if_stand_in(l.outputs);
-  note_if_stand_in(l.journal);
-  note_if_stand_in(l.reregistration);
-  note_if_stand_in(l.readouts);
-  note_if_stand_in(l.map_files);
-  note_if_stand_in(l.oscilloscope_hold);
-  note_if_stand_in(l.imu_log);
-  note_if_stand_in(l.pack_windows);
-  note_if_stand_in(stream_status().inputs);
+  register_link_slot(l.map);
+  register_link_slot(l.log);
+  register_link_slot(l.outputs);
+  register_link_slot(l.journal);
+  register_link_slot(l.reregistration);
+  register_link_slot(l.readouts);
+  register_link_slot(l.map_files);
+  register_link_slot(l.oscilloscope_hold);
+  register_link_slot(l.imu_log);
+  register_link_slot(l.pack_windows);
+  register_link_slot(stream_status().inputs);
 
   // The trackers' needs of the device list, the IMU log window and the track curves.
   static list_comeback_reads list_reads(&robots_list);
   comeback_reads() = &list_reads;
   relay().links = &program_relay_links();
-  note_if_stand_in(relay().links);
-  note_if_stand_in(reset_tracking().devices);
-  note_if_stand_in(stream_diagnosis().devices);
-  note_if_stand_in(comeback_reads());
+  register_link_slot(relay().links);
+  register_link_slot(reset_tracking().devices);
+  register_link_slot(stream_diagnosis().devices);
+  register_link_slot(comeback_reads());
 }
 
 }  // namespace vz

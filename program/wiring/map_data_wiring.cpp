@@ -128,7 +128,6 @@ void wire_map_data() {
   modem_state().submaps = &modem;
   static selected_plane plane;
   set_submap_plane_source(&plane);
-  note_stand_in("devices -> map data: map upload");
 }
 
 }  // namespace vz

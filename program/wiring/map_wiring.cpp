@@ -82,8 +82,8 @@ namespace vz {
 namespace {
 
 template <class... Links>
-void note_if_stand_ins(Links*... links) {
-  (note_if_stand_in(links), ...);
+void register_each_link_slot(Links* const&... links) {
+  (register_link_slot(links), ...);
 }
 
 struct map_parts {
@@ -172,7 +172,7 @@ class map_startup : public startup_map_steps {
     plug_rovik_pictures(p.view->links());
     static draw_rules_for_map draw_rules;
     p.view->links().draw_rules = &draw_rules;
-    static position_rules_for_map position_rules(&robots_list);
+    static position_rules_for_map position_rules(&robots_list, &imu_post_processing_running);
     p.view->links().positions = &position_rules;
     static modem_for_map modem(&robots_list);
     p.view->links().modem = &modem;
@@ -212,7 +212,6 @@ class map_startup : public startup_map_steps {
     static overlays_for_map overlays;
     window_links.sensors = &sensors;
     window_links.overlays = &overlays;
-    note_stand_in(overlays);
     window_links.toolbar = &toolbar_;
     window_links.edits = &edits_;
     window_links.status = &status_;
@@ -221,15 +220,14 @@ class map_startup : public startup_map_steps {
     window_links.robot_info = map_robot_short_info();
     window_links.ports = &connection_port_menu();
     plug_map_test_benches(window_links);
-    // The window keeps a copy of its links: what they hold now is what it uses (it makes its
-    // player cells itself).
-    note_if_stand_ins(window_links.devices, window_links.shell, window_links.commands, window_links.stream,
-                      window_links.floors, window_links.edits, window_links.status, window_links.map_files,
-                      window_links.tables, window_links.sensors, window_links.overlays, window_links.toolbar,
-                      window_links.player, window_links.recorder, window_links.live,
-                      window_links.rows, window_links.panels, window_links.firmware, window_links.device_windows,
-                      window_links.shortcut_windows, window_links.benches, window_links.ports, window_links.panel);
     p.form = new Tvodudoduz_graph_form(*p.view, window_links);
+    // The window keeps a copy of its links: what it holds is what it uses (it makes its
+    // player cells itself).
+    const map_window_links& kept = p.form->links();
+    register_each_link_slot(kept.devices, kept.shell, kept.commands, kept.stream, kept.floors, kept.edits,
+                            kept.status, kept.map_files, kept.tables, kept.sensors, kept.overlays, kept.toolbar,
+                            kept.player, kept.recorder, kept.live, kept.rows, kept.panels, kept.firmware,
+                            kept.device_windows, kept.shortcut_windows, kept.benches, kept.ports, kept.panel);
     made_map_window() = p.form;
     plug_floors_map(*p.view, *p.form);
     plug_assistant_map_window(*p.view, *p.form);
@@ -303,7 +301,6 @@ void wire_map() {
   live_links().map = &live_positions;
   playback_links().map = &live_positions;
   note_stand_in("live data -> map window: own fixes");
-  note_stand_in("log player -> map window and map data: back-buffer fading, a log's map file");
   // The coordinates dialog's map side looks the window up at every call: plugged now, the
   // dialog is given it when the windows are made.
   static coordinates_for_map coordinates(&map_window_form, &map_view_made, main_submaps());
@@ -322,12 +319,13 @@ void wire_map() {
                             timer_subscriber_name(Tvodudoduz_graph_form::kNoModemDelaySubscriber));
   // The window's own links still standing in (the two above are noted with the others).
   note_stand_in("map view -> map tools: beacon pick");
-  note_stand_in("beacon drags -> map build assistant, coordinates dialog");
   note_stand_in("map window -> live data: the stream's clock comparison");
 }
 
 Tvodudoduz_graph_form* map_window_form() { return made_map_window().data(); }
 
 trobot_map_view* map_view_made() { return made_map_window() ? parts().view : nullptr; }
+
+tdemo_robot_context* map_robot_demo() { return made_map_window() ? &made_map_window()->robot_demo() : nullptr; }
 
 }  // namespace vz

@@ -25,6 +25,7 @@
 #include "robots/program/window/robot_program_panel.h"
 #include "robots/control/robot_udp_link.h"
 #include "robots/control/robot_window_feed.h"
+#include "robots/control/window/robot_checks_for_program.h"
 #include "robots/control/window/robot_odo_form.h"
 #include "robots/control/window/robot_window_for_map.h"
 #include "robots/control/window/robot_window_for_program.h"
@@ -72,6 +73,17 @@ robot_window_for_map& robot_window_on_map() {
 bool run_robot_window_program(int32_t address) { return robot_window_on_map().run_program(address); }
 
 void plug_robot_panels(map_window_links& links) { links.panels = &robot_window_on_map(); }
+
+check_robots& robot_checks_of_program() {
+  static robot_checks_for_program checks({.list = &robots_list,
+                                          .servers = &robot_udp_servers,
+                                          .program = &robot_window_program,
+                                          .robot_window = &robot_control_window,
+                                          .map_window = &map_window_form,
+                                          .map_view = &map_view_made,
+                                          .devices = [] { return robot_control_links().devices; }});
+  return checks;
+}
 
 bool robot_window_manual_box() { return g_commands_panel && g_commands_panel->manual_checked(); }
 

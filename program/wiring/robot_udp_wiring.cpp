@@ -1,13 +1,12 @@
-// The UDP robot servers: each robot record's share of the system check announces the
-// workstation to its robot over Wi-Fi (one announcement every 5 s over all records), the
-// servers post their results onto the GUI thread and read the records' Wi-Fi rows. The
+// The UDP robot servers: the system check's robot share announces the workstation to each
+// robot over Wi-Fi through them (one announcement every 5 s over all records), the servers
+// post their results onto the GUI thread and read the records' Wi-Fi rows. The
 // servers end and are joined while the application still exists.
 #include <QCoreApplication>
 #include <QMetaObject>
 
 #include <memory>
 
-#include "devices/checks/check_links.h"
 #include "devices/records/robots_list.h"
 #include "program/wiring/wiring.h"
 #include "robots/udp/udp_robot_links.h"
@@ -30,11 +29,6 @@ std::unique_ptr<udp_robot_servers> g_servers;
 
 }  // namespace
 
-check_robots& robot_udp_checks() {
-  static udp_robot_checks checks(&robot_udp_servers, &robots_list);
-  return checks;
-}
-
 udp_robot_servers* robot_udp_servers() { return g_servers.get(); }
 
 void wire_robot_udp() {
@@ -43,8 +37,8 @@ void wire_robot_udp() {
   udp_robot_link_set& l = udp_robot_links();
   l.gui = &gui;
   l.wifi_rows = &wifi_rows;
-  note_if_stand_in(l.window);
-  note_if_stand_in(l.motors_logs);
+  register_link_slot(l.window);
+  register_link_slot(l.motors_logs);
   g_servers = std::make_unique<udp_robot_servers>();
   if (QCoreApplication* app = QCoreApplication::instance())
     QObject::connect(app, &QCoreApplication::aboutToQuit, [] { g_servers.reset(); });

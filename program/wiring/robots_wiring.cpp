@@ -80,7 +80,7 @@ void wire_robots() {
   l.outputs = &g_outputs;
   static main_processor_imu_lock imu_lock;
   l.imu_lock = &imu_lock;
-  note_if_stand_in(robot_params_link());
+  register_link_slot(robot_params_link());
   register_window("Tuser_payload_form", [](QWidget* main) -> QWidget* {
     g_main_window = main;
     g_monitor_window = new Tuser_payload_form(payload_monitor(), main);

@@ -48,6 +48,8 @@ void wire_diag_imu();
 // The IMU post-processing: the live data's raw IMU samples and mobile-beacon positions go
 // to the IMU log intake. Runs before the live data notes which of its links still stand in.
 void wire_diag_imupp();
+// The IMU log window's post-processing runs (false before the window is made).
+bool imu_post_processing_running();
 // The sensor charts and the 3D orientation of the selected device.
 void wire_diag_imucharts();
 // The robot window's commands and settings: the robot parameter writer and the device list
@@ -334,9 +336,12 @@ void wire_bench_robot();
 // device; laid over the shares of the windows that follow the selected device.
 void plug_robot_bench_oscilloscope_turns();
 void open_battery_test_window();
-// The device checks' view of the windows: the battery test's (the rest still stands in).
+// The device checks' view of the windows and the build profile.
 class check_environment;
 check_environment& battery_checks_environment();
+// The map window's robot demonstration context; null while the window is not there.
+class tdemo_robot_context;
+tdemo_robot_context* map_robot_demo();
 // The accelerometer calibration: its window, the extended state readings it takes and the
 // averaging count the IMU block carries; the main menu shows it, Shift+Space on the map
 // switches its pause while it shows.
@@ -361,10 +366,10 @@ void wire_kubrel();
 // The UDP robot servers: their GUI-thread poster and the records' Wi-Fi rows; the servers
 // are made here and joined when the application is about to quit.
 void wire_robot_udp();
-// The system check's robot share that announces each robot record over UDP (the rest of
-// it stands in); the device model's check links take it.
+// The system check's robot share: the payloads, the robot records' steps, the robot window
+// and the map window's hand in the demonstration; the device model's check links take it.
 class check_robots;
-check_robots& robot_udp_checks();
+check_robots& robot_checks_of_program();
 // The servers by robot address (nullptr before wire_robot_udp).
 class udp_robot_servers;
 udp_robot_servers* robot_udp_servers();

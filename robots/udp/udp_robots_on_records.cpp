@@ -27,10 +27,11 @@ tmotors_log* kubrel2_motors_logs::motors_log_of(tuser_payload& payload) {
   return handler ? &handler->motors_log : nullptr;
 }
 
-void udp_robot_checks::start_udp_link(int32_t robot_address) {
-  trobots_list* list = list_();
+void udp_robot_announcer::start_udp_link(int32_t robot_address) {
+  // A program without the list or the servers (either not given) announces nothing.
+  trobots_list* list = list_ ? list_() : nullptr;
   trobot_vodudoduz_parameters_robot* robot = list ? list->robot(robot_address) : nullptr;
-  udp_robot_servers* servers = servers_();
+  udp_robot_servers* servers = servers_ ? servers_() : nullptr;
   if (robot && servers) servers->announce_step(*robot, mono_now());
 }
 

@@ -5,7 +5,6 @@
 // the servers are made after the links).
 #pragma once
 
-#include "devices/checks/check_links.h"
 #include "robots/program/robot_program_links.h"
 #include "robots/udp/udp_robot_links.h"
 
@@ -26,13 +25,12 @@ class kubrel2_motors_logs final : public udp_robot_motors_logs {
   tmotors_log* motors_log_of(tuser_payload& payload) override;
 };
 
-// The system check's robot share: the robot record at the address takes its step of the
-// Wi-Fi announcements (one every 5 s over all records). The rest stays with the stand-in
-// until the robot windows answer it.
-class udp_robot_checks final : public check_robots_stand_in {
+// The system check's robot step of the Wi-Fi announcements: the robot record at the address
+// takes its turn (one announcement every 5 s over all records).
+class udp_robot_announcer final {
  public:
-  udp_robot_checks(udp_robot_servers* (*servers)(), trobots_list* (*list)()) : servers_(servers), list_(list) {}
-  void start_udp_link(int32_t robot_address) override;
+  udp_robot_announcer(udp_robot_servers* (*servers)(), trobots_list* (*list)()) : servers_(servers), list_(list) {}
+  void start_udp_link(int32_t robot_address);
 
  private:
   udp_robot_servers* (*servers_)();

@@ -21,6 +21,7 @@
 #include "live/live_links.h"
 #include "live/log/loggers.h"
 #include "tests/automation/radio_commands_fixture.h"
+#include "tools/devsim/device_registers.h"
 #include "wire/registers.h"
 
 namespace vz {
@@ -43,6 +44,21 @@ class radio_channel_commands : public testsupport::radio_commands_test {
     radio_commands_test::TearDown();
   }
   tvodudoduz_parameter_channel& channel_row() { return *d0->radio_block.rows->channel; }
+  // A system profile of the band, file "0<name>.ini", loaded and selected on the modem; its
+  // index, -1 when it did not load.
+  int select_band_profile(const std::string& name, const std::string& freq_min, const std::string& freq_max) {
+    std::filesystem::create_directories(profiles_folder());
+    std::ofstream(profiles_folder() + "0" + name + ".ini") << "[Main]\nProfile_Id=7\nBand_Id=2\nProfile_Name=" << name
+                                                             << "\nFreq_min=" << freq_min << "\nFreq_max=" << freq_max
+                                                             << "\n";
+    defaults_unit_start();
+    for (int i = 0; i < system_profiles()->count(); ++i)
+      if (system_profiles()->item(i)->name == name) {
+        d0->rows.system_profile->set_value(i);
+        return i;
+      }
+    return -1;
+  }
   // The modem's stream reports the device registered again, as devsim's event packet does.
   void reregistered(uint8_t address) {
     const uint8_t event[2] = {address, 2};
@@ -130,15 +146,8 @@ TEST_F(radio_channel_commands, a_radio_profile_goes_out_only_when_the_modem_offe
 // channels up to 9: a channel above is refused before the modem is touched, and a sweep
 // reaching above is refused with the range that fits.
 TEST_F(radio_channel_commands, the_band_of_the_system_profile_refuses_channels_beyond_it) {
-  std::filesystem::create_directories(profiles_folder());
-  std::ofstream(profiles_folder() + "0band.ini")
-      << "[Main]\nProfile_Id=7\nBand_Id=2\nProfile_Name=Band\nFreq_min=860\nFreq_max=869.9\n";
-  defaults_unit_start();
-  int index = -1;
-  for (int i = 0; i < system_profiles()->count(); ++i)
-    if (system_profiles()->item(i)->name == "Band") index = i;
+  const int index = select_band_profile("Band", "860", "869.9");
   ASSERT_GE(index, 0);
-  d0->rows.system_profile->set_value(index);
   tradio_set_rows& rows = *d0->radio_block.rows;
   rows.fbase->set_value(868.0);
   rows.chan_spacing->set_value(200.0);
@@ -163,7 +172,43 @@ TEST_F(radio_channel_commands, the_band_of_the_system_profile_refuses_channels_b
   system_profiles()->item(index)->freq_max = 860;
   EXPECT_EQ(highest_channel_in_band(d0), 0);
 
-  std::filesystem::remove(profiles_folder() + "0band.ini");
+  std::filesystem::remove(profiles_folder() + "0Band.ini");
+  defaults_unit_start();
+}
+
+// The modem's channels as its radio chip reports them: devsim's chip runs on 433.4 MHz and
+// both commands take channels 5 and 0..1 there. A chip read back with zero frequency
+// registers puts every channel below the band: modemch refuses channel 4, and the sweep
+// refuses a range from channel 0 alike, where it used to check only the upper end.
+TEST_F(radio_channel_commands, modemch_and_the_sweep_agree_on_the_band_the_modems_chip_reports) {
+  ASSERT_GE(select_band_profile("Band433", "430", "440"), 0);
+  const auto read_chip = [&](std::vector<uint8_t> image) {
+    sim.net.modem().set_register(proto::kRegRadioBlock, std::move(image));
+    ASSERT_TRUE(read_radio_block(*d0, d0->radio_block));
+    drain();
+    ASSERT_TRUE(d0->radio_block.regs_valid());
+  };
+  read_chip(devsim::radio_chip_block(1));
+  run("radioregs");
+  const std::vector<std::string> regs = answer();
+  ASSERT_EQ(regs.size(), 7u);
+  EXPECT_EQ(regs[2], "base_freq=433.397 profile=0");
+  const std::string moved = run_answer("modemch 5");
+  EXPECT_EQ(moved.rfind("OK modemch: modem main channel 0 -> 5 (434.396 MHz)", 0), 0u) << moved;
+  EXPECT_EQ(run_answer("sweep 3 0 1 500").rfind("OK sweep: searching device 3 on channels 0..1", 0), 0u);
+  sweep_end("test");
+
+  std::vector<uint8_t> no_frequency = devsim::radio_chip_block(1);
+  no_frequency[0x0D] = no_frequency[0x0E] = no_frequency[0x0F] = 0;
+  read_chip(no_frequency);
+  const std::string refused = run_answer("modemch 4");
+  EXPECT_EQ(refused.rfind("REFUSED modemch: channel 4 = 0.800 MHz is OUTSIDE the band", 0), 0u) << refused;
+  const std::string sweep_answer = run_answer("sweep 3 0 1 500");
+  EXPECT_EQ(sweep_answer, "REFUSED sweep: channel 0 = 0.000 MHz is outside the band of the current profile "
+                          "(430.000..440.000 MHz). The modem stays where it was.");
+  EXPECT_FALSE(sweep_running());
+  EXPECT_TRUE(journal_has("SWEEP REFUSED: lower channel 0 = 0.000 MHz is out of band"));
+  std::filesystem::remove(profiles_folder() + "0Band433.ini");
   defaults_unit_start();
 }
 

@@ -97,14 +97,37 @@ TEST(flash_band_texts, every_state_at_every_level) {
        {"FIRMWARE FLASHED - applying default" + kTgt + "  |  FIRMWARE CONFIRMED: v7.100",
         "FIRMWARE FLASHED - applying default" + kTgt, "FLASHED - applying default", "FLASHED - APPLYING DEFAULT"}},
   };
-  const fw_band_facts f = facts();
   for (const text_case& c : cases) {
+    fw_band_facts f = facts();
+    // The watch after a write confirms a restart only where the install command went.
+    if (c.state == fw_flash_confirming) f.committed = f.install_accepted = true;
     for (int level = 0; level < 4; ++level) {
       EXPECT_EQ(fw_flash_band_text_at(f, c.state, c.progress_known, level), c.level[level])
           << "state " << c.state << " known " << c.progress_known << " level " << level;
     }
   }
+  const fw_band_facts f = facts();
   for (int level = 0; level < 4; ++level) EXPECT_EQ(fw_flash_band_text_at(f, fw_flash_idle, true, level), "");
+}
+
+// A write the link cut off says so in every length; the watch that follows a write that
+// installed nothing says nothing was installed, never that the firmware streamed.
+TEST(flash_band_texts, a_cut_off_write_and_one_that_installed_nothing) {
+  fw_band_facts f = facts();
+  f.cut = "FIRMWARE UPDATE CUT OFF - the port pts/3 went away after 10 of 40 blocks; nothing was installed";
+  const std::vector<std::string> failed = {f.cut, "FIRMWARE UPDATE CUT OFF beacon_hw27_v7100.hex  |  nothing was installed",
+                                           "FLASH CUT OFF - nothing installed", "FLASH CUT OFF"};
+  const std::vector<std::string> confirming = {"FIRMWARE NOT INSTALLED" + kTgt + "  |  " + f.cut,
+                                               "FIRMWARE NOT INSTALLED beacon_hw27_v7100.hex  |  v7.100 confirmed",
+                                               "NOT INSTALLED - v7.100 confirmed", "NOT INSTALLED"};
+  for (int level = 0; level < 4; ++level) {
+    EXPECT_EQ(fw_flash_band_text_at(f, fw_flash_failed, false, level), failed[size_t(level)]) << level;
+    EXPECT_EQ(fw_flash_band_text_at(f, fw_flash_confirming, false, level), confirming[size_t(level)]) << level;
+  }
+  // Without a cut the watch's own banner stands in the longest text.
+  f.cut.clear();
+  EXPECT_EQ(fw_flash_band_text_at(f, fw_flash_confirming, false, 0),
+            "FIRMWARE NOT INSTALLED" + kTgt + "  |  FIRMWARE CONFIRMED: v7.100");
 }
 
 // The bits that come and go: the start step, the recovery prefix, the multi-device
@@ -240,7 +263,7 @@ TEST(flash_banner, one_line_per_state) {
       {fw_flash_failed, false, "### FLASH FAILED ### "},
       {fw_flash_stalled, true, "### FLASH STALLED beacon_hw27_v7100.hex - STATE UNKNOWN ### "},
       {fw_flash_previous_unfinished, false, "### PREVIOUS FLASH DID NOT FINISH ### "},
-      {fw_flash_confirming, false, "### FLASH - CONFIRMING RESTART ### "},
+      {fw_flash_confirming, false, "### FLASH FAILED - NOTHING INSTALLED ### "},
       {fw_flash_confirmed, false, "### FLASH CONFIRMED ### "},
       {fw_flash_not_confirmed, false, "### FLASH NOT CONFIRMED ### "},
       {fw_flash_refused, false, "### NOT FLASHED - REFUSED ### "},
@@ -248,6 +271,12 @@ TEST(flash_banner, one_line_per_state) {
   };
   for (const banner_case& c : cases) EXPECT_EQ(fw_flash_banner_at(f, c.state, c.known), c.expected) << c.state;
 
+  f.committed = f.install_accepted = true;
+  EXPECT_EQ(fw_flash_banner_at(f, fw_flash_confirming, false), "### FLASH - CONFIRMING RESTART ### ");
+  f.committed = f.install_accepted = false;
+  f.cut = "FIRMWARE UPDATE CUT OFF - the port pts/3 went away after 10 of 40 blocks";
+  EXPECT_EQ(fw_flash_banner_at(f, fw_flash_failed, false), "### FLASH CUT OFF - NOTHING INSTALLED ### ");
+  f.cut.clear();
   f.verify_mismatch = true;
   EXPECT_EQ(fw_flash_banner_at(f, fw_flash_failed, false), "### FLASH REFUSED - IMAGE MISMATCH ### ");
   f.two_stage_active = true;

@@ -38,7 +38,7 @@ struct fake_write : fw_write_watch {
 struct fake_confirm : fw_confirm_watch {
   int32_t verdict = fw_confirm_idle;
   std::string verify;
-  int cleared_failed = 0, cleared_confirmed = 0;
+  int cleared_failed = 0, cleared_confirmed = 0, cleared_watch = 0;
   void tick() override {}
   int32_t state() override { return verdict; }
   std::string banner() override { return "banner " + std::to_string(verdict); }
@@ -49,6 +49,10 @@ struct fake_confirm : fw_confirm_watch {
   }
   void clear_if_confirmed() override {
     ++cleared_confirmed;
+    if (verdict == fw_confirm_confirmed) verdict = fw_confirm_idle;
+  }
+  void clear_watch() override {
+    ++cleared_watch;
     verdict = fw_confirm_idle;
   }
 };
@@ -196,6 +200,60 @@ TEST_F(flash_indicator_test, a_failed_write_and_its_marker) {
   clock.advance(10.5);
   indicator.refresh();
   EXPECT_EQ(indicator.state(), fw_flash_idle);  // the end is shown for 10 s only
+}
+
+// A write that follows another without an idle moment between them (Repeat, the next unit)
+// names its own file in the marker: a crash during it must warn of that file.
+TEST_F(flash_indicator_test, the_marker_names_the_file_being_written_now) {
+  write.file = "/fw/lumetor_4_9_app2.hex";
+  indicator.start("Beacon12", "", write.file);
+  write.busy = true;
+  indicator.refresh();
+  EXPECT_NE(testsupport::read_file(fw_flash_marker_path()).find(" | Beacon12 | lumetor_4_9_app2.hex"), std::string::npos);
+  write.file = "/fw/lumetor_4_9_big.hex";
+  write.device = "Beacon14";
+  indicator.start("Beacon14", "", write.file);
+  indicator.refresh();
+  const std::string line = testsupport::read_file(fw_flash_marker_path());
+  EXPECT_NE(line.find(" | Beacon14 | lumetor_4_9_big.hex"), std::string::npos) << line;
+}
+
+// A write the link cut off: told in red with what it left; the watch that follows it
+// only waits to see the device again, and closing the window ends that watch and its
+// bands, where a write that was installed keeps its restart watch.
+TEST_F(flash_indicator_test, a_cut_off_write_is_told_and_closing_the_window_ends_its_watch) {
+  indicator.start("Beacon12", "pts/3", write.file);
+  write.busy = true;
+  indicator.refresh();
+  indicator.cut("FIRMWARE UPDATE CUT OFF - the port pts/3 went away after 10 of 40 blocks");
+  EXPECT_EQ(display.last(), "FIRMWARE UPDATE CUT OFF - the port pts/3 went away after 10 of 40 blocks");
+  EXPECT_EQ(display.flash.back().colour, kFlashRed);
+  EXPECT_EQ(journal("firmware flash").back(), "cut off: FIRMWARE UPDATE CUT OFF - the port pts/3 went away after 10 of 40 blocks");
+  indicator.commit(false, false, "pts/3", 3);
+  write.busy = false;
+  confirm.verdict = fw_confirm_waiting;
+  indicator.refresh();
+  EXPECT_EQ(indicator.state(), fw_flash_confirming);
+  indicator.dismiss();
+  EXPECT_EQ(confirm.cleared_watch, 1);
+  indicator.refresh();
+  EXPECT_EQ(indicator.state(), fw_flash_idle);
+  EXPECT_FALSE(indicator.bands_visible());
+
+  // An installed write keeps its watch when the window closes; a new start forgets the cut.
+  indicator.start("Beacon12", "pts/3", write.file);
+  EXPECT_TRUE(indicator.run().cut_text.empty());
+  write.busy = true;
+  indicator.refresh();
+  indicator.commit(true, true, "pts/3", 3);
+  write.busy = false;
+  write.ok = true;
+  confirm.verdict = fw_confirm_waiting;
+  indicator.refresh();
+  indicator.dismiss();
+  EXPECT_EQ(confirm.cleared_watch, 1);
+  indicator.refresh();
+  EXPECT_EQ(indicator.state(), fw_flash_confirming);
 }
 
 TEST_F(flash_indicator_test, an_update_cut_short_is_reported_at_the_next_start) {

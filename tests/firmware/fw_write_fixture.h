@@ -67,7 +67,9 @@ class recording_window : public vz::fw_window_link {
     percents.push_back(percent);
     held_during.push_back(vz::fw_port_hold_is_port(held_port_to_check));
     exclusive_during.push_back(vz::get_async_queue()->exclusive);
+    if (on_block) on_block(labels.size());
   }
+  void write_cut(const std::string& text) override { cuts.push_back(text); }
   void show_devices_list(const std::string& lines) override { device_lists.push_back(lines); }
   void update_done(bool ok) override {
     done.push_back(ok);
@@ -91,6 +93,8 @@ class recording_window : public vz::fw_window_link {
   std::vector<bool> held_during, exclusive_during, done;
   std::vector<int32_t> strips_shown, strips_painted;
   std::vector<std::string> error_lists;
+  std::vector<std::string> cuts;
+  std::function<void(size_t)> on_block;  // after each block shown, with the count so far
   bool update_all_enabled = true;
   int repaints = 0;
 };
@@ -115,8 +119,9 @@ class recording_flash : public vz::fw_flash_link {
   }
   void flash_note(const std::string& text) override { notes.push_back(text); }
   void flash_sticky_note(const std::string& text) override { sticky_notes.push_back(text); }
+  void flash_cut(const std::string& text) override { cuts.push_back(text); }
 
-  std::vector<std::string> starts, refusals, commits, steps, notes, sticky_notes;
+  std::vector<std::string> starts, refusals, commits, steps, notes, sticky_notes, cuts;
   std::vector<int32_t> waits;
   int waited_ms = 0;
   std::function<void(int32_t)> on_wait;  // time passing during a wait, when a test needs it

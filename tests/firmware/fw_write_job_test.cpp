@@ -169,6 +169,48 @@ TEST_F(fw_write_job, a_flash_address_the_device_refuses_stops_the_write_before_a
   EXPECT_EQ(fw_write_progress().device_state[9], fw_device_failed);
 }
 
+TEST_F(fw_write_job, a_port_pulled_mid_write_is_told_with_how_far_the_write_got) {
+  trobot_vodudoduz_parameters* d = add(5, 30, 8, 47);
+  d->version_known = true;
+  d->firmware_build = 2;
+  choose_hex("beacon.hex", kBase, image_bytes(384));
+  window.on_block = [&](size_t shown) {
+    if (shown == 3) robot_port_close();
+  };
+  start_and_run(d);
+  EXPECT_EQ(target().commits(5, firmware_target::image::main), 0);
+  EXPECT_EQ(window.done, std::vector<bool>{false});
+  ASSERT_EQ(window.cuts.size(), 1u);
+  const std::string& told = window.cuts[0];
+  EXPECT_EQ(told.rfind("FIRMWARE UPDATE CUT OFF - the port ", 0), 0u) << told;
+  EXPECT_NE(told.find(" went away after 3 of 12 blocks; the install command was not sent - nothing was installed, " +
+                      fw_job_device_name() + " keeps its firmware v8.47.2"),
+            std::string::npos)
+      << told;
+  EXPECT_EQ(flash.cuts, window.cuts);
+  EXPECT_NE(event_lines("firmware cut off").back().find(told), std::string::npos);
+}
+
+// A block the device echoes wrongly, a silence on a port still open and a cancel are
+// ordinary failures: no cut is told.
+TEST_F(fw_write_job, a_write_cancelled_refused_by_its_echoes_or_met_by_silence_is_no_cut) {
+  trobot_vodudoduz_parameters* d = add(5, 30, 1, 20);
+  choose_hex("beacon.hex", kBase, image_bytes(256));
+  target().spoil_echo_at(64);
+  start_and_run(d);
+  window.on_block = [&](size_t shown) {
+    if (shown == 2) sim.net.inject(devsim::fault::silence, 40);
+  };
+  start_and_run(d);
+  sim.net.clear_faults();
+  window.on_block = {};
+  window.cancel_at_block = 2;
+  start_and_run(d);
+  EXPECT_EQ(window.done, (std::vector<bool>{false, false, false}));
+  EXPECT_TRUE(window.cuts.empty());
+  EXPECT_TRUE(flash.cuts.empty());
+}
+
 TEST_F(fw_write_job, the_restart_watch_confirms_the_version_the_device_comes_back_with) {
   testsupport::fake_clock clock;
   trobot_vodudoduz_parameters* d = add(5, 30, 8, 43);

@@ -11,25 +11,9 @@
 #include "devices/records/robots_list.h"
 #include "journeys/journey.h"
 
-namespace {
-
-template <class Form>
-Form* shown(journey::driver& d) {
-  for (QWidget* w : d.shown_windows())
-    if (auto* f = dynamic_cast<Form*>(w)) return f;
-  return nullptr;
-}
-
-bool awake(journey::driver& d, int address) {
-  const vz::trobot_vodudoduz_parameters* dev = d.device(address);
-  return dev && dev->is_awake() && dev->version_known;
-}
-
-}  // namespace
-
 TEST(journey, the_automatic_gain_search_finds_and_saves_each_beacons_gain) {
   const int rc = journey::run_program_with({}, [&](journey::driver& d) {
-    ASSERT_TRUE(d.wait_until([&] { return awake(d, 3) && awake(d, 4) && awake(d, 7); }, 30000))
+    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(3) && d.device_ready(4) && d.device_ready(7); }, 30000))
         << "devsim's beacons 3, 4 and mobile beacon 7 come up";
     // The menu item is an administrator's (Ctrl with the advanced mode's switch).
     vz::set_interface_mode_value(2);
@@ -38,7 +22,7 @@ TEST(journey, the_automatic_gain_search_finds_and_saves_each_beacons_gain) {
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(d.click_menu_item(item));
     vz::Tauto_gain_form* form = nullptr;
-    ASSERT_TRUE(d.wait_until([&] { return (form = shown<vz::Tauto_gain_form>(d)) != nullptr; }, 15000));
+    ASSERT_TRUE(d.wait_until([&] { return (form = d.shown_window<vz::Tauto_gain_form>()) != nullptr; }, 15000));
     d.click(form->start_button, form->start_button->rect().center());
     ASSERT_TRUE(form->search().running) << "two beacons and a mobile beacon to measure";
     ASSERT_TRUE(d.wait_until([&] { return form->search().complete; }, 120000))

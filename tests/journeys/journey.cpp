@@ -262,9 +262,15 @@ int program_run::exec() {
     ADD_FAILURE() << "devsim did not start";
     return -1;
   }
+  if (!options_.settings_lines.empty()) {
+    const std::string folder = home_.path() + "/program";
+    std::filesystem::create_directories(folder);
+    std::ofstream settings(folder + "/global_params.ini", std::ios::binary);
+    for (const std::string& line : options_.settings_lines) settings << line << "\r\n";
+  }
   g_run = this;
   vz::set_after_startup([](QMainWindow* main) { g_run->after_startup(main); });
-  std::string name = "vodudoduz", port = sim_->pty();
+  std::string name = "vodudoduz", port = options_.port.empty() ? sim_->pty() : options_.port;
   std::vector<char*> argv = {name.data()};
   if (options_.port_argument) argv.push_back(port.data());
   argv.push_back(nullptr);
@@ -501,6 +507,11 @@ vz::trobot_vodudoduz_parameters* driver::device(int address) const {
     if (!found && d.radio_address == address) found = &d;
   });
   return found;
+}
+
+bool driver::device_ready(int address) const {
+  const vz::trobot_vodudoduz_parameters* dev = device(address);
+  return dev && dev->is_awake() && dev->version_known;
 }
 
 QWidget* driver::device_bar() const {

@@ -115,6 +115,13 @@ class driver {
   // ---- Windows and their parts ----
   // The shown top-level windows.
   std::vector<QWidget*> shown_windows() const;
+  // The first shown top-level window of that class, or null.
+  template <class Form>
+  Form* shown_window() const {
+    for (QWidget* w : shown_windows())
+      if (auto* f = dynamic_cast<Form*>(w)) return f;
+    return nullptr;
+  }
   // A shown top-level window whose title contains the text or whose object name is it.
   QWidget* window(const QString& title_or_name) const;
   // The status bar's panel text (0: the connection).
@@ -137,6 +144,8 @@ class driver {
 
   // ---- The device bar and the map ----
   vz::trobot_vodudoduz_parameters* device(int address) const;
+  // The device at the address is awake and its version has been read.
+  bool device_ready(int address) const;
   QWidget* device_bar() const;
   // The centre of the device's button in the device bar (null point when not shown).
   QPoint device_button(int address) const;
@@ -197,6 +206,13 @@ struct run_options {
   QStringList devsim_args = {"--type", "48", "--fw", "8.66.0", "--device", "3:56:8.66.0", "--device", "4:56:8.66.0",
                              "--device", "7:57:8.66.0"};
   bool port_argument = true;
+  // The port handed to the program; empty: devsim's pseudo-terminal. A stable link that a
+  // later devsim takes over (its --link) lets a journey pull the port and bring it back
+  // under the same name.
+  std::string port;
+  // Lines of global_params.ini written into the program folder before the program starts
+  // (a network modem kept in the settings, say); none: the program's defaults.
+  std::vector<std::string> settings_lines;
   int screen_width = 1366, screen_height = 768;
 };
 int run_program_with(const run_options& options, const std::function<void(driver&)>& journey);

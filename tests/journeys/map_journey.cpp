@@ -20,6 +20,7 @@
 #include "devices/requests/modem_requests.h"
 #include "journeys/journey.h"
 #include "journeys/waiting.h"
+#include "map/data/submap_model.h"
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
 #include "map/view/track_dots.h"
@@ -36,9 +37,25 @@ journey::run_options stream_network() {
   return o;
 }
 
+// The stationary beacons stand on the map only as members of a submap: the two of the
+// network make submap 1, applied to the modem as the map window's Apply sends a new submap.
+void beacons_in_a_submap(journey::driver& d) {
+  ASSERT_TRUE(d.wait_until([&] { return d.device(3) && d.device(3)->active && d.device(4) && d.device(4)->active; }, 30000));
+  if (vz::main_submaps().find_submap(1)) return;
+  vz::tsubmap* s = vz::main_submaps().add_submap(1, false);
+  ASSERT_NE(s, nullptr);
+  s->add_beacon(3);
+  s->add_beacon(4);
+  s->read_pending = false;
+  vz::trobot_vodudoduz_parameters& zero = *d.device(0);
+  vz::apply_map_changes(zero);
+  vz::write_devices_submaps_mask(zero);
+}
+
 // Starts the stream with the map window's button and waits for a mobile beacon's first fix.
 void stream_on(journey::driver& d) {
   ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
+  beacons_in_a_submap(d);
   d.start_stream();
 }
 

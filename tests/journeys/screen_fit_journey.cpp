@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QScreen>
 
 #include "journeys/journey.h"
@@ -45,6 +46,18 @@ TEST(journey, the_main_window_with_the_map_docked_fits_a_1366_by_768_screen) {
     EXPECT_TRUE(main->isAncestorOf(d.map_window()));
     QApplication::processEvents();
     expect_fits(main, screen);
+    // The map window's left panel scrolls on this screen: its buttons still show their
+    // captions whole beside the scroll bar.
+    QWidget* left = d.map_window()->findChild<QWidget*>("reserved_panel");
+    ASSERT_NE(left, nullptr);
+    int buttons = 0;
+    for (QPushButton* b : left->findChildren<QPushButton*>()) {
+      if (!b->isVisibleTo(left) || b->text().isEmpty() || b->isFlat()) continue;
+      ++buttons;
+      EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + 8)
+          << "\"" << b->text().toStdString() << "\" is cut in a button " << b->width() << " px wide";
+    }
+    EXPECT_GT(buttons, 3);
   });
   EXPECT_EQ(rc, 0);
 }

@@ -121,6 +121,27 @@ uint8_t kind_of_type(uint8_t c) {
   return kAnyKind;
 }
 
+std::vector<uint8_t> radio_chip_block(uint8_t address) {
+  std::vector<uint8_t> regs(48, 0);
+  regs[0x08] = 0x45;  // PKTCTRL0: whitening, CRC, variable length
+  regs[0x09] = address;
+  regs[0x0A] = 0;     // CHANNR
+  regs[0x0B] = 0x06;  // FSCTRL1: intermediate frequency 152 kHz
+  // FREQ2..FREQ0: 433.4 MHz as 433.4e6 * 2^16 / 26 MHz = 0x10AB4A.
+  regs[0x0D] = 0x10;
+  regs[0x0E] = 0xAB;
+  regs[0x0F] = 0x4A;
+  regs[0x10] = 0xCA;  // MDMCFG4: bandwidth 101.6 kHz, data rate exponent 10
+  regs[0x11] = 0x83;  // MDMCFG3: 38.4 kBaud
+  regs[0x12] = 0x13;  // MDMCFG2: GFSK, DC blocking on, no Manchester
+  regs[0x13] = 0x22;  // MDMCFG1: no FEC, channel spacing exponent 2
+  regs[0x14] = 0xF8;  // MDMCFG0: spacing (256 + 248) * 4 * 26 MHz / 2^18 = 199.95 kHz
+  regs[0x15] = 0x35;  // DEVIATN: 20.6 kHz
+  regs[0x17] = 0x30;  // MCSM1: clear channel when no packet is being received
+  regs[0x2F] = 0xC0;  // PA table: the highest power
+  return regs;
+}
+
 size_t ultrasound_settings_length(uint8_t version) {
   if (version == 0) return 32;
   if (version == 1) return 46;

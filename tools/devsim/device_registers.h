@@ -24,6 +24,12 @@ uint8_t kind_of_type(uint8_t type_code);
 // Data bytes of the ultrasound settings block of a settings version.
 size_t ultrasound_settings_length(uint8_t version);
 
+// The radio chip block (register 0x0102, 48 bytes) of a unit as it runs out of the box: a
+// CC1101 on the 433 MHz band (base 433.4 MHz, channels 199.95 kHz apart, channel 0,
+// 38.4 kBaud GFSK), its address register (byte 9) holding the unit's radio address. A chip
+// whose frequency registers were zero would put every channel below 1 MHz.
+std::vector<uint8_t> radio_chip_block(uint8_t address);
+
 struct register_reply {
   enum class outcome {
     not_mine,  // a register these families do not hold: plain storage answers

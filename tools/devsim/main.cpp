@@ -5,7 +5,7 @@
 //          [--device ADDR:TYPE[:MAJOR.MINOR.BUILD]]... [--link PATH] [--udp PORT] [--stay]
 //          [--stream KIND[,KIND...]] [--burst] [--baud RATE] [--supply ADDR:MILLIVOLTS]...
 //          [--silent ADDR:SECONDS]... [--selftest ADDR:HZ[,HZ...][:16]]...
-//          [--fw-after ADDR:MAJOR.MINOR.BUILD]... [--imu-motion ADDR]...
+//          [--fw-after ADDR:MAJOR.MINOR.BUILD]... [--imu-motion ADDR]... [--radio-test]
 //
 // --variant sets the unit's hardware variant byte (0x20: a radio-to-USB unit, an RHU);
 // --bootloader starts the unit on the port in its bootloader: it answers only version reads
@@ -27,6 +27,11 @@
 // unit's state carries distances).
 // --fw-after makes the device at ADDR report that firmware once an image written to it was
 // committed, as a device restarted on its new firmware does.
+// Every unit's time since reset runs, and the modem's state reports the link to the device
+// it last reached. --radio-test runs the modem's radio test firmware: its state answers
+// carry the counters of the test packets it receives (bits received, error bits, error and
+// skipped packets) of the packet size the program writes into its router block; an
+// erase-map command clears them.
 //
 // Prints "PTY <slave path>" once it serves (and "UDP 127.0.0.1 <port>" with --udp; port 0
 // lets the system choose), then reads control lines on standard input:
@@ -67,9 +72,11 @@
 #include <string>
 
 #include "tools/devsim/beacon_supply.h"
+#include "tools/devsim/device_registers.h"
 #include "tools/devsim/firmware_target.h"
 #include "tools/devsim/imu_fusion_log.h"
 #include "tools/devsim/imu_motion.h"
+#include "tools/devsim/live_state.h"
 #include "tools/devsim/map_registers.h"
 #include "tools/devsim/pty_link.h"
 #include "tools/devsim/q58_robot.h"
@@ -217,15 +224,13 @@ int usage() {
                "[--device ADDR:TYPE[:MAJOR.MINOR.BUILD]]... [--link PATH] [--udp PORT] [--stay] "
                "[--stream KIND[,KIND...]] [--burst] [--baud RATE] [--supply ADDR:MILLIVOLTS]... "
                "[--silent ADDR:SECONDS]... [--selftest ADDR:HZ[,HZ...][:16]]... "
-               "[--fw-after ADDR:MAJOR.MINOR.BUILD]... [--imu-motion ADDR]...\n");
+               "[--fw-after ADDR:MAJOR.MINOR.BUILD]... [--imu-motion ADDR]... [--radio-test]\n");
   return 2;
 }
 
-// A unit's radio chip holds its own address (the chip's address register, byte 9).
+// A unit's radio chip runs on the network's band and holds its own address.
 void give_radio_address(devsim::sim_device& device, uint8_t address) {
-  std::vector<uint8_t> radio(48, 0);
-  radio[9] = address;
-  device.set_register(0x0102, std::move(radio));
+  device.set_register(0x0102, devsim::radio_chip_block(address));
 }
 
 }  // namespace
@@ -249,6 +254,7 @@ int main(int argc, char** argv) {
   bool burst = false;
   uint32_t baud = 115200;
   bool paced = false;
+  bool radio_test = false;
   struct selftest_tone_of {
     unsigned address;
     std::vector<unsigned> hz;  // one for every channel, or one per channel
@@ -370,10 +376,14 @@ int main(int argc, char** argv) {
       target->set_version_after_commit(uint8_t(addr), uint8_t(ma), uint8_t(mi), uint8_t(b));
     } else if (a == "--link") {
       link_path = value();
+    } else if (a == "--radio-test") {
+      radio_test = true;
     } else {
       return usage();
     }
   }
+  // Last: the units with a supply or a motion of their own answer through those first.
+  devsim::add_live_state(net).set_radio_test(radio_test);
 
   // A modem's position packs tell where its mobile beacons are, as a real network's do.
   if (auto* map = net.behaviour<devsim::map_registers>()) map->set_pack_positions(true);

@@ -15,6 +15,11 @@ constexpr uint16_t kRegListPagesLong = 0x3100;
 constexpr uint16_t kRegLocation = 0x5003;
 constexpr size_t kLocationLength = 32, kLocationSubmap = 12;
 constexpr size_t kPagesPerList = 0x100;
+// The submap commands (register 0x5004: byte 0 the command, byte 1 the submap number).
+constexpr uint16_t kRegSubmapsCommand = 0x5004;
+constexpr uint8_t kAddSubmap = 0, kDeleteSubmap = 1;
+constexpr unsigned kLastSubmap = 254;
+constexpr size_t kMasksLength = 128, kExistenceFrom = 32;
 
 // Router registers of one length, answered from what was written.
 constexpr std::pair<uint16_t, size_t> kFixedLengths[] = {
@@ -64,7 +69,31 @@ std::vector<uint8_t> router_registers::list_page(size_t page, size_t per_page, s
   return out;
 }
 
+void router_registers::submap_command(sim_device& dev, uint8_t command, uint8_t number) {
+  // The modem's existence mask of submaps: bit n of the 256 bits from byte 32 of the masks
+  // block (after the 32 bytes of the devices mask).
+  std::vector<uint8_t> masks = dev.get_register(kRegMasks);
+  masks.resize(kMasksLength, 0);
+  const auto exists = [&](unsigned n) { return (masks[kExistenceFrom + n / 8] >> (n % 8)) & 1; };
+  if (command == kAddSubmap) {
+    // The number asked for when it is free, else the next free one; none past 254.
+    unsigned n = number;
+    while (n <= kLastSubmap && exists(n)) ++n;
+    if (n > kLastSubmap) return;
+    masks[kExistenceFrom + n / 8] |= uint8_t(1u << (n % 8));
+  } else if (command == kDeleteSubmap) {
+    masks[kExistenceFrom + number / 8] &= uint8_t(~(1u << (number % 8)));
+  } else {
+    return;
+  }
+  dev.set_register(kRegMasks, std::move(masks));
+}
+
 std::optional<write_outcome> router_registers::write(sim_device& dev, const request_info& rq) {
+  if (rq.reg == kRegSubmapsCommand) {
+    if (&dev == &net_.modem() && rq.data.size() >= 2) submap_command(dev, rq.data[0], rq.data[1]);
+    return std::nullopt;  // the register keeps the last command as well
+  }
   if (rq.reg != kRegLocation || rq.data.size() <= kLocationSubmap) return std::nullopt;
   dev.set_page(kRegLocation, rq.data[kLocationSubmap], rq.data);
   std::lock_guard<std::mutex> g(lock_);

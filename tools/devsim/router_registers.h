@@ -1,5 +1,7 @@
 // The modem's router registers: the routed-device blocks, whose length the request's
-// byte 5 chooses, and the device list served in pages.
+// byte 5 chooses, the device list served in pages, and the submap commands: adding a
+// submap sets its bit in the existence mask of the masks block, deleting one clears it,
+// so that the next mask read shows the change.
 #pragma once
 
 #include <array>
@@ -33,6 +35,7 @@ class router_registers : public register_behaviour {
   std::optional<write_outcome> write(sim_device& dev, const request_info& rq) override;
 
  private:
+  static void submap_command(sim_device& dev, uint8_t command, uint8_t number);
   std::vector<list_entry> entries() const;
   std::vector<uint8_t> list_page(size_t page, size_t per_page, size_t entry_bytes, size_t length) const;
 

@@ -97,7 +97,9 @@ Tdevices_db_form::Tdevices_db_form(devices_bench_devices& devices, QWidget* pare
   band_values_ = std::make_unique<tenumsvals>(std::vector<std::string>{"433 MHz", "915 MHz"});
   band_wrap_ = std::make_unique<tenumcombo_wrap>(radio_band_combo, combo_style::drop_down_list, nullptr,
                                                  band_values_.get(), model_.options.band_index, false,
-                                                 [this] { model_.band_changed(band_wrap_->get_index()); });
+                                                 [this] {
+                                                   if (!showing_band_) model_.band_changed(band_wrap_->get_index());
+                                                 });
   tests_folder_edit = new QLineEdit(QString::fromStdString(gparams().test_folder), this);
   tests_folder_edit->setObjectName("tests_folder_edit");
   tests_folder_edit->setAlignment(Qt::AlignRight);
@@ -312,7 +314,7 @@ void Tdevices_db_form::controls_changed() {
   stop_test_button->setEnabled(running);
   factory_edit->setEnabled(!running);
   radio_band_combo->setEnabled(!m.band_forced() && !running);
-  if (band_wrap_->get_index() != m.options.band_index) band_wrap_->set_index(m.options.band_index);
+  show_band();
   const auto applicable = [&m](int32_t row) { return m.rows[size_t(row)].state != kRowNotApplicable; };
   uart_test_button->setEnabled(applicable(row_uart));
   rs485_test_button1->setEnabled(applicable(row_rs485));
@@ -335,7 +337,18 @@ void Tdevices_db_form::controls_changed() {
 void Tdevices_db_form::settings_changed() {
   const QString factory = QString::fromStdString(model_.options.factory);
   if (factory_edit->text() != factory) factory_edit->setText(factory);
-  if (band_wrap_->get_index() != model_.options.band_index) band_wrap_->set_index(model_.options.band_index);
+  const QString name = QString::fromStdString(model_.options.manual_name);
+  if (manual_beacon_name->text() != name) manual_beacon_name->setText(name);
+  show_band();
+}
+
+void Tdevices_db_form::show_band() {
+  if (band_wrap_->get_index() == model_.options.band_index) return;
+  // A unit whose band is fixed puts the combo on it while the grid may still hold the unit
+  // shown before: a change notice from here would store the band on that unit's line.
+  showing_band_ = true;
+  band_wrap_->set_index(model_.options.band_index);
+  showing_band_ = false;
 }
 
 void Tdevices_db_form::tests_folder_entered() {

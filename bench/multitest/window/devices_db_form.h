@@ -114,12 +114,15 @@ class Tdevices_db_form : public QWidget, public devices_bench_view, public mode_
 
  private:
   void refresh_titles();
+  // The combo shows the bench's band; showing it is no choice of the operator's.
+  void show_band();
 
   tdevices_bench model_;
   std::unique_ptr<tenumsvals> band_values_;
   std::unique_ptr<tenumcombo_wrap> band_wrap_;
   std::unique_ptr<tintedit_wrap> min_rssi_wrap_;
   bool placed_ = false;
+  bool showing_band_ = false;
 };
 
 }  // namespace vz

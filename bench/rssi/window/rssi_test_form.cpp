@@ -73,7 +73,7 @@ void Trssi_test_form::Timer1Timer() {
     return;
   }
   ProgressBar1->setValue(test_.ticks);
-  if (test_.latest_time > test_.start_time) show_value();
+  if (test_.counted()) show_value();
 }
 
 void Trssi_test_form::close_buttonClick() {
@@ -96,9 +96,10 @@ void rssi_window_for_bench::open_beside(int32_t bench_right_edge) {
   if (w->isVisible()) w->move(bench_right_edge, w->y());
 }
 
-int32_t rssi_window_for_bench::rssi() {
+std::optional<int32_t> rssi_window_for_bench::rssi() {
   Trssi_test_form* w = window_ ? window_() : nullptr;
-  return w ? w->test().worst_rssi : 0;
+  if (!w || !w->test().counted()) return std::nullopt;
+  return w->test().worst_rssi;
 }
 
 }  // namespace vz

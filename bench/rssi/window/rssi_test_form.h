@@ -48,7 +48,7 @@ class rssi_window_for_bench final : public devices_bench_rssi_window {
  public:
   explicit rssi_window_for_bench(std::function<Trssi_test_form*()> window) : window_(std::move(window)) {}
   void open_beside(int32_t bench_right_edge) override;
-  int32_t rssi() override;
+  std::optional<int32_t> rssi() override;
 
  private:
   std::function<Trssi_test_form*()> window_;

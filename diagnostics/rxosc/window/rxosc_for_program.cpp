@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "base/device_helpers/device_type_helpers.h"
 #include "base/settings/global_params.h"
+#include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "diagnostics/rxosc/window/usound_rx_form.h"
 #include "diagnostics/selftest/window/selftest_window.h"
@@ -23,6 +25,21 @@ trobot_vodudoduz_parameters* rxosc_list_devices::device0() {
 trobot_vodudoduz_parameters* rxosc_list_devices::find_device_by_address(int32_t a) {
   trobots_list* list = robots_list();
   return list ? list->find_device_by_address(a) : nullptr;
+}
+
+std::vector<trobot_vodudoduz_parameters*> rxosc_list_devices::awake_beacons_and_roviks() {
+  std::vector<trobot_vodudoduz_parameters*> out;
+  trobots_list* list = robots_list();
+  if (!list) return out;
+  for (int a = 1; a < trobots_list::kDeviceCount; ++a) {
+    trobot_vodudoduz_parameters* d = list->awake_device_by_address(a);
+    if (d && (device_type_is_beacon(d->type_code) || device_type_is_rovik(d->type_code))) out.push_back(d);
+  }
+  return out;
+}
+
+void rxosc_list_devices::select_device(trobot_vodudoduz_parameters& device) {
+  if (trobots_list* list = robots_list()) list->set_selected_device(&device);
 }
 
 namespace {

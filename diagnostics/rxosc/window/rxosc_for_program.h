@@ -20,6 +20,8 @@ class rxosc_list_devices final : public rxosc_devices {
   trobot_vodudoduz_parameters* selected_device() override;
   trobot_vodudoduz_parameters* device0() override;
   trobot_vodudoduz_parameters* find_device_by_address(int32_t a) override;
+  std::vector<trobot_vodudoduz_parameters*> awake_beacons_and_roviks() override;
+  void select_device(trobot_vodudoduz_parameters& device) override;
 };
 
 // The self-test window among the top-level windows. The map window's stream capture is not

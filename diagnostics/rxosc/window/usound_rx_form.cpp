@@ -168,13 +168,14 @@ Tusound_rx_form::Tusound_rx_form(tsignal_frames& frames, QWidget* parent)
   channels->addStretch();
   top->addLayout(channels);
 
+  // Both charts together with the controls must fit a 1366 x 768 screen.
   chart_rx = new frame_chart(frames_, this);
-  chart_rx->setMinimumSize(600, 300);
+  chart_rx->setMinimumSize(600, 200);
   top->addWidget(chart_rx, 1);
   // The channels' curves: a chart of its own over the same distance axis.
   chart_rx10 = new frame_chart(frames_, this, false);
   chart_rx10->shows_frame_sets = false;
-  chart_rx10->setMinimumSize(600, 300);
+  chart_rx10->setMinimumSize(600, 200);
   top->addWidget(chart_rx10, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -369,8 +370,41 @@ void Tusound_rx_form::set_status(const std::string& text) {
 }
 
 void Tusound_rx_form::choose_default_pair() {
-  // Choosing a pair over the network's awake units is the device list's part; not built
-  // here yet: the operator picks the pair.
+  rxosc_devices& devices = *rxosc_links().devices;
+  trobot_vodudoduz_parameters* d0 = devices.device0();
+  if (!is_modem(d0) || rxosc_links().benches->robot_bench_visible()) return;
+  std::vector<trobot_vodudoduz_parameters*> beacons, roviks;
+  for (trobot_vodudoduz_parameters* d : devices.awake_beacons_and_roviks())
+    (device_type_is_rovik(d->type_code) ? roviks : beacons).push_back(d);
+  trobot_vodudoduz_parameters* selected = devices.selected_device();
+  const auto first_other = [&](std::initializer_list<const std::vector<trobot_vodudoduz_parameters*>*> kinds,
+                               const trobot_vodudoduz_parameters* not_this) -> trobot_vodudoduz_parameters* {
+    for (const auto* kind : kinds)
+      for (trobot_vodudoduz_parameters* d : *kind)
+        if (d != not_this) return d;
+    return nullptr;
+  };
+  // A selected awake unit keeps its place: the other end of the pair is found for it (a
+  // unit is never paired with itself).
+  if (selected && selected->is_awake()) {
+    trobot_vodudoduz_parameters* peer = nullptr;
+    if (device_type_is_beacon(selected->type_code)) peer = first_other({&roviks, &beacons}, selected);
+    else if (device_type_is_rovik(selected->type_code)) peer = first_other({&beacons, &roviks}, selected);
+    if (peer) {
+      beacon_wrap_->set_value(peer->radio_address);
+      return;
+    }
+  }
+  // Else the first two of each kind: one end prefers a mobile beacon, the other a stationary
+  // one; which end is the selected device depends on the mode and the modem's hardware.
+  const bool address_takes_rovik_end = (mode == kFromBeacon) != ((d0->hardware_code & 1) != 0);
+  trobot_vodudoduz_parameters* rovik_end = first_other({&roviks, &beacons}, nullptr);
+  trobot_vodudoduz_parameters* beacon_end = first_other({&beacons, &roviks}, rovik_end);
+  if (!rovik_end || !beacon_end) return;
+  trobot_vodudoduz_parameters* at_address = address_takes_rovik_end ? rovik_end : beacon_end;
+  trobot_vodudoduz_parameters* chosen = address_takes_rovik_end ? beacon_end : rovik_end;
+  devices.select_device(*chosen);
+  beacon_wrap_->set_value(at_address->radio_address);
 }
 
 bool Tusound_rx_form::request_signal_data(trobot_vodudoduz_parameters* device) {

@@ -157,8 +157,8 @@ void log_settings_window::writing_changed(bool ticked) {
   if (!ticked) {
     unit_.stream_log.flush();
     unit_.stream_log.close();
-    show_file_name();
   }
+  show_file_name();
 }
 
 void log_settings_window::save() { write_settings_file(); }
@@ -196,9 +196,15 @@ void log_settings_window::show_file_name() {
   if (unit_.stream_log.is_open()) {
     file_name_->setText(QString::fromStdString(unit_.stream_log.file_name()));
     file_name_->setStyleSheet(background(kGreen));
+    file_name_->setToolTip({});
   } else {
     file_name_->setText(kNoLogging);
-    file_name_->setStyleSheet(background(kColourRed));
+    // Red says writing is off; with writing on the file only waits for its first record,
+    // and red beside the ticked box would tell the operator nothing is logged.
+    const bool waiting = gparams().csv_log_mode == 0;
+    file_name_->setStyleSheet(waiting ? QString() : background(kColourRed));
+    file_name_->setToolTip(waiting ? QStringLiteral("Writing is enabled: the file opens with the first record")
+                                   : QString());
   }
   file_name_->end(false);
 }

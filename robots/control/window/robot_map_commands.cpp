@@ -9,9 +9,16 @@
 namespace vz {
 
 trobot_vodudoduz_parameters* robot_map_commands::robot_payload_device(int32_t address) {
-  trobots_list* list = robots_list();
-  trobot_vodudoduz_parameters* d = list && address >= 0 ? list->device_by_address(address) : nullptr;
+  trobot_vodudoduz_parameters* d = controlled_record(address);
   return d && dynamic_cast<tuser_payload_robot*>(d->user_payload.get()) ? d : nullptr;
+}
+
+bool robot_map_commands::target(int32_t address, int direction, int32_t manual_power, motion_target& out) {
+  if (!list_map_commands::target(address, direction, manual_power, out)) return false;
+  const trobot_vodudoduz_parameters* d = motion_record(address);
+  if (const auto* robot = d ? dynamic_cast<const tuser_payload_robot*>(d->user_payload.get()) : nullptr)
+    robot->get_manual_power(direction, out.power, out.left, out.right);
+  return true;
 }
 
 void robot_map_commands::set_robot_power(int32_t address, int32_t power) {

@@ -65,6 +65,9 @@ class Trobot_odo_form : public QWidget, public robot_window_frame, public robot_
   // may be null). False for a name the window has no container for.
   bool add_piece(const std::string& container, QWidget* widget, robot_window_part* part);
 
+  // The active robots the system check counted on its last run.
+  int32_t active_robot_count = 0;
+
   // ---- Opening, binding, closing ----
   void open_robot_panel(bool hide_stop = false, bool opened_by_program = false, bool keep_in_background = false);
   void set_robot(int32_t address);

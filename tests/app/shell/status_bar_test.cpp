@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/qt_app.h"
 
 TEST(status_bar, connection_text_lists_the_units_on_the_ports) {
   vz::connection_facts base;
@@ -131,4 +135,26 @@ TEST(status_bar, cursor_udp_and_clock_texts) {
   EXPECT_EQ(vz::modem_clock_text(std::nullopt, "", false), "no modem time");
   // 2024-03-05 14:07:09.456 UTC as Unix milliseconds.
   EXPECT_EQ(vz::modem_clock_text(1709647629456LL, "lag 12 ms", true), "Modem 14:07:09.4; lag 12 ms");
+}
+
+// A notice longer than its panel is read whole in the tooltip; a text that fits has none.
+TEST(status_bar, a_cut_panel_text_is_read_whole_under_the_mouse) {
+  testsupport::qt_app();
+  vz::tstatus_bar bar;
+  bar.resize(600, 23);
+  const QFontMetrics fm(bar.font());
+  const QString notice = "global_params.ini could not be read: it is kept as global_params_unreadable_20261217.ini";
+  bar.add_panel(fm.horizontalAdvance("Connected") + 16);
+  bar.add_panel(120);
+  bar.set_panel_text(0, "Connected");
+  bar.set_panel_text(1, notice);
+  EXPECT_EQ(bar.cut_text_at(2), "");
+  EXPECT_EQ(bar.cut_text_at(bar.panel_width(0) + 5), notice);
+  bar.set_panel_width(1, fm.horizontalAdvance(notice) + 16);
+  EXPECT_EQ(bar.cut_text_at(bar.panel_width(0) + 5), "");
+  EXPECT_EQ(bar.cut_text_at(590), "");  // past the panels
+  bar.set_simple_text(notice);
+  bar.set_simple_mode(true);
+  bar.resize(100, 23);
+  EXPECT_EQ(bar.cut_text_at(2), notice);
 }

@@ -9,6 +9,7 @@
 
 #include "base/queue/async_queue.h"
 #include "base/queue/async_queue_db.h"
+#include "base/queue/running_work.h"
 #include "base/util/program_folder.h"
 #include "support/fake_clock.h"
 #include "support/temp_folder.h"
@@ -299,4 +300,26 @@ TEST_F(queue_steps, a_completion_that_throws_is_logged_once_and_its_item_leaves)
                        "survived: std::runtime_error: answer lost\n")))
       << text;
   EXPECT_TRUE(b.started);
+}
+
+// A clear while an item's work runs (a firmware write letting events through when the port
+// goes) keeps that item and the exclusive mark: its completion still comes when it ends.
+TEST(async_queue, a_clear_keeps_an_item_whose_work_runs_and_its_exclusive_mark) {
+  tasync_queue q([] { return 1.0; });
+  probe running("running"), waiting("waiting");
+  q.add(&running, {}, {}, false);
+  q.add(&waiting, {}, {}, false);
+  q.exclusive = true;
+  {
+    const running_work work(&running);
+    EXPECT_TRUE(work_running(&running));
+    EXPECT_FALSE(work_running(&waiting));
+    q.clear();
+    EXPECT_EQ(q.items(), std::vector<tasync_item*>{&running});
+    EXPECT_TRUE(q.exclusive);
+  }
+  EXPECT_FALSE(work_running(&running));
+  q.clear();
+  EXPECT_EQ(q.count(), 0);
+  EXPECT_FALSE(q.exclusive);
 }

@@ -16,6 +16,7 @@
 #include "base/util/mono_clock.h"
 #include "bench/autogain/auto_gain_list.h"
 #include "bench/autogain/window/auto_gain_form.h"
+#include "devices/blocks/debug_block.h"
 #include "devices/blocks/network_fixture.h"
 #include "devices/records/device_record.h"
 #include "support/doc_picture.h"
@@ -164,4 +165,26 @@ TEST_F(auto_gain_form_test, start_without_an_awake_mobile_beacon_does_nothing) {
   EXPECT_FALSE(form->search().running);
   EXPECT_EQ(form->beacons_grid->columnCount(), 1);
   EXPECT_EQ(form->beacons_checklist->count(), 2);
+}
+
+// The search's upper gain is the beacon's calibrated limit for the sensors it uses now, as
+// the beacon reported its calibration: read through the program's request from devsim, a
+// table of 2000 for every combination gives 2000. A beacon that never reported one (the
+// newer beacons are not asked) is searched up to 4000 with all its sensors on, as the
+// bench's own-test set-up leaves it, where the zero table gave a limit of 0.
+TEST_F(auto_gain_form_test, the_limit_is_the_calibration_the_beacon_reported_or_the_full_gain) {
+  std::vector<uint8_t> table(34, 2000 / 50);
+  table[0] = 31;  // the calibration ran to its end
+  table[32] = table[33] = 0;
+  sim.net.device(3)->set_register(kRegSelfcalCommand, table);
+  ASSERT_TRUE(read_selfcal_state(*beacon3));
+  drain();
+  trobot_vodudoduz_parameters* lumetor = confirmed(5, 56);
+  for (trobot_vodudoduz_parameters* b : {beacon3, lumetor}) {
+    b->us_sensor = {};
+    for (size_t n = 1; n <= 10; ++n) b->us_sensor[n] = 1;
+  }
+  EXPECT_EQ(devices.amplifier_limit(3), 2000);
+  EXPECT_FALSE(read_selfcal_state(*lumetor)) << "a newer beacon is not asked";
+  EXPECT_EQ(devices.amplifier_limit(5), 4000);
 }

@@ -132,9 +132,9 @@ TEST_F(battery_for_program, a_device_change_holds_the_sampling_only_while_the_wi
 }
 
 TEST_F(battery_for_program, the_checks_see_the_battery_test_only_while_it_shows) {
-  check_environment_of_windows without(&no_form, {}, [](const std::string&) { return false; });
+  check_environment_of_windows without(&no_form, {}, {}, [](const std::string&) { return false; });
   EXPECT_FALSE(without.battery_test_shown());
-  check_environment_of_windows environment(&the_form, {}, [](const std::string&) { return false; });
+  check_environment_of_windows environment(&the_form, {}, {}, [](const std::string&) { return false; });
   EXPECT_FALSE(environment.battery_test_shown());
   form->show_window();
   EXPECT_TRUE(environment.battery_test_shown());
@@ -155,7 +155,7 @@ TEST_F(battery_for_program, an_idle_map_keeps_its_tracks_while_the_imu_log_or_th
       {{"Tplayer_form", "Tbattery_test_form", "Timu_timings_form"}, false},
   };
   for (const shown_case& c : cases) {
-    check_environment_of_windows environment(&no_form, {}, [&c](const std::string& name) {
+    check_environment_of_windows environment(&no_form, {}, {}, [&c](const std::string& name) {
       return std::find(c.shown.begin(), c.shown.end(), name) != c.shown.end();
     });
     EXPECT_EQ(environment.imu_log_or_player_shown(), c.keeps) << testing::PrintToString(c.shown);
@@ -164,10 +164,10 @@ TEST_F(battery_for_program, an_idle_map_keeps_its_tracks_while_the_imu_log_or_th
 
 TEST_F(battery_for_program, the_duplicate_address_look_is_the_one_given) {
   int looks = 0;
-  check_environment_of_windows environment(&no_form, [&looks] { ++looks; });
+  check_environment_of_windows environment(&no_form, [&looks] { ++looks; }, {});
   environment.duplicate_address_supervisor();
   environment.duplicate_address_supervisor();
   EXPECT_EQ(looks, 2);
-  check_environment_of_windows none(&no_form, {});
+  check_environment_of_windows none(&no_form, {}, {});
   none.duplicate_address_supervisor();  // nothing given: nothing to run
 }

@@ -223,3 +223,24 @@ TEST_F(devices_db_form_test, the_label_button_prints_through_the_dialog_to_the_p
   EXPECT_EQ(testsupport::pdf_page_count(folder.file("direct.pdf")), 1);
   printer.setOutputFileName({});
 }
+
+// A start that cannot run a stage tells the operator why instead of doing nothing: with
+// every stage row passed the incomplete tests find no stage (the rows left at "not
+// passed" are the unit's own answers, IMU and quartz), and the oscilloscope of a unit
+// whose self tests are not done names the one to run first.
+TEST_F(devices_db_form_test, a_start_without_a_stage_to_run_says_why) {
+  form->show_bench();
+  for (int r : {row_frequency, row_selfcal, row_selftest, row_oscilloscope, row_nchannel, row_rssi, row_wifi, row_rs485,
+                row_uart, row_reference})
+    form->bench().rows[size_t(r)].state = kRowPassed;
+  form->start_remained_button->click();
+  EXPECT_TRUE(windows.opened.empty());
+  EXPECT_EQ(form->bench().test_mode, kBenchIdle);
+  EXPECT_EQ(form->notify_label->text().toStdString(), tdevices_bench::kNothingToStart);
+
+  form->bench().rows[size_t(row_selftest)].state = kRowNotPassed;
+  form->oscilloscope_button->click();
+  EXPECT_TRUE(windows.opened.empty());
+  EXPECT_EQ(form->notify_label->text(), "Self oscilloscope must be executed before oscilloscope");
+  EXPECT_TRUE(form->start_remained_button->isEnabled());
+}

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/settings/global_params.h"
+#include "base/state/global_state.h"
 #include "base/strings/string_table.h"
 #include "base/util/program_folder.h"
 #include "bench/multitest/devices_db.h"
@@ -214,6 +215,81 @@ TEST_F(devices_db_results_test, another_stored_factory_and_band_open_the_dialog_
   EXPECT_EQ(results->book().sheet().text(2, row_factory + 1), "X");
   EXPECT_EQ(gparams().test_factory, "X");
   EXPECT_EQ(row(row_factory).text, "X");
+}
+
+// A unit whose band is fixed at 915 MHz (a lumetor-4) is selected while the grid still
+// shows the unit before it: the combo follows the new unit without its change notice, so
+// the first unit's stored line (433 MHz) stays as it was in the twin and the workbook; the
+// new unit's rows show 915 MHz. A row is written only under the unit the rows show.
+TEST_F(devices_db_results_test, a_unit_with_a_fixed_band_leaves_the_line_of_the_unit_before_it_alone) {
+  SKIP_WITHOUT_OPENPYXL();
+  gparams().test_band = 0;
+  form.reset();
+  form = std::make_unique<Tdevices_db_form>(devices);
+  form->show_bench();
+  enter(form->factory_edit, "F1");  // stores the factory and writes the unit's line
+  ASSERT_EQ(row(row_band).text, "433 MHz");
+  const std::string first = twin();
+  ASSERT_NE(first.find(std::string(kId) + ",32768,"), std::string::npos) << first;
+
+  trobot_vodudoduz_parameters* lumetor = confirmed(4, 56);
+  for (size_t i = 0; i < lumetor->cpu_id.size(); ++i) lumetor->cpu_id[i] = uint8_t(0xC0 + i);
+  list.set_selected_device(lumetor);
+  form->bench().refresh_device_row(false);  // as the selection change does
+  EXPECT_EQ(form->bench().kind, 10);
+  EXPECT_EQ(form->radio_band_combo->currentIndex(), 1);
+  EXPECT_EQ(row(row_id).text, "C4C2C0");
+  EXPECT_EQ(row(row_band).text, "915 MHz");
+  EXPECT_EQ(twin(), first) << "the first unit's line keeps its band and gains no other line";
+  EXPECT_EQ(gparams().test_band, 0) << "a fixed band is no choice of the operator's";
+  const std::string out = testsupport::run_python(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print(ws.max_row, ws['B2'].value, ws['D2'].value, ws['F2'].value)
+)",
+                                                  folder() + "kv_devices_db.xlsx");
+  EXPECT_EQ(out, std::string("2 ") + kId + " F1 433 MHz\n");
+}
+
+// A unit selected before it was identified leaves the grid showing the unit before it: a
+// factory entered then is stored as the bench's setting but lands on no unit's line.
+TEST_F(devices_db_results_test, a_change_while_the_grid_shows_another_unit_writes_no_line) {
+  form->show_bench();
+  enter(form->factory_edit, "F1");
+  const std::string first = twin();
+  ASSERT_NE(first.find(",F1,"), std::string::npos) << first;
+  trobot_vodudoduz_parameters* unknown = confirmed(4, 30);  // its CPU id not read yet
+  list.set_selected_device(unknown);
+  form->bench().refresh_device_row(false);
+  ASSERT_EQ(row(row_id).text, kId) << "the grid keeps the unit before it";
+  enter(form->factory_edit, "F2");
+  EXPECT_EQ(gparams().test_factory, "F2");
+  EXPECT_EQ(twin(), first);
+}
+
+// In interface mode 2 (where the bench's menu item is) the label's name starts from the
+// unit's own model: a modem is stored as a modem, not as "Beacon"; a name the
+// administrator types names that unit only.
+TEST_F(devices_db_results_test, the_administrators_label_name_starts_from_the_units_model) {
+  set_interface_mode_value(2);
+  trobot_vodudoduz_parameters* modem = confirmed(6, 48);
+  for (size_t i = 0; i < modem->cpu_id.size(); ++i) modem->cpu_id[i] = uint8_t(0xD0 + i);
+  list.set_selected_device(modem);
+  form->show_bench();
+  EXPECT_EQ(form->manual_beacon_name->text().toStdString(), "Modem v3.2");
+  EXPECT_EQ(row(row_type).text, "Modem v3.2");
+  enter(form->factory_edit, "F2");
+  twin_file f = parse_twin(twin());
+  ASSERT_EQ(f.lines.size(), 1u);
+  EXPECT_EQ(f.lines[0].fields[2 * row_type], "Modem v3.2");
+
+  enter(form->manual_beacon_name, "Modem v3.2 demo");
+  EXPECT_EQ(row(row_type).text, "Modem v3.2 demo");
+  list.set_selected_device(dut);
+  form->bench().refresh_device_row(false);
+  EXPECT_EQ(form->manual_beacon_name->text().toStdString(), "Beacon HW v2.7");
+  EXPECT_EQ(row(row_type).text, "Beacon HW v2.7");
+  set_interface_mode_value(1);
 }
 
 TEST_F(devices_db_results_test, the_bench_variant_decides_the_rows_stored_and_the_devices_taken) {

@@ -8,18 +8,24 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/widgets/edit_wrappers.h"
 #include "bench/perr_berr/perr_berr_list.h"
 #include "bench/perr_berr/window/radio_perr_berr_form.h"
+#include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_fixture.h"
+#include "devices/blocks/network_rows_link.h"
+#include "devices/link_fakes.h"
 #include "devices/records/device_record.h"
 #include "devices/requests/block_requests.h"
 #include "support/doc_picture.h"
 #include "support/qt_app.h"
 #include "tests/bench/perr_berr/counters_block.h"
+#include "tools/devsim/live_state.h"
 #include "wire/registers.h"
 
 using namespace vz;
@@ -107,4 +113,39 @@ TEST_F(perr_berr_form_test, a_confirmed_packet_size_goes_to_the_modems_threshold
   form->packet_size_wrap().apply();
   EXPECT_EQ(form->test().packet_size, 64);
   EXPECT_EQ(d0->rows.tracking_quality_threshold->value(), 64);
+}
+
+// devsim's modem in its radio test: the counters of its state answers, read through the
+// program's request, fill the window and give the rates. The modem's threshold row holds
+// no packet size (0): the edit keeps its 100 instead of showing 0. The clear button's map
+// erase starts the modem's counters anew.
+TEST_F(perr_berr_form_test, the_counters_of_devsims_radio_test_fill_the_window) {
+  devsim::live_state& modem = devsim::add_live_state(sim.net);
+  modem.set_radio_test(true);
+  // The modem's router block as a fresh modem holds it: its threshold byte 0.
+  network_record_rows rows_link;
+  testsupport::plugged<record_rows_link> answers_reach_rows(device_links().rows, rows_link);
+  ASSERT_TRUE(read_router_params(*d0));
+  drain();
+  ASSERT_EQ(d0->rows.tracking_quality_threshold->value(), 0);
+  form->show_window();
+  form->Timer1Timer();
+  EXPECT_EQ(shown(form->packet_size_edit), "100");
+  EXPECT_EQ(form->test().packet_size, 100);
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));  // test packets arrive
+  d0->request<trobot_async_read_state_data>().start_mode(0);
+  drain();
+  const perr_berr_figures& f = form->test().figures;
+  ASSERT_GT(f.counters.bits, 0u);
+  EXPECT_EQ(f.counters.bits % 800, 0u) << "whole packets of 100 bytes";
+  EXPECT_EQ(shown(form->total_bits_edit), std::to_string(f.counters.bits));
+  EXPECT_EQ(shown(form->total_packers_edit), std::to_string(f.counters.bits / 800));
+  EXPECT_EQ(f.counters.error_bits, f.counters.bits / 2000);
+  ASSERT_TRUE(f.ber.has_value());
+  EXPECT_EQ(shown(form->berr_edit), perr_berr_rate_text(f.ber, 1));
+
+  form->clear_button->click();
+  drain();
+  EXPECT_EQ(modem.radio_test_clears(), 1) << "the map erase cleared the modem's counters";
 }

@@ -417,3 +417,29 @@ TEST_F(robot_bench_form_test, a_stored_row_with_another_factory_asks_which_way_t
   EXPECT_EQ(gparams().test_factory, "Z");
   EXPECT_EQ(form->factory_edit->text(), "Z");
 }
+
+// The Kubrel-2's band is fixed at 915 MHz: opening the bench while the shared band setting
+// is 433 MHz forces it while the rows are still reset. That change is the robot's own, so
+// the twin holds the robot's line alone, band 915 MHz, and no line whose ID is "not tested".
+TEST_F(robot_bench_form_test, the_forced_band_writes_only_the_robots_own_line) {
+  form.reset();
+  const std::string twin = tests_folder() + "kv_robots_db.csv";
+  std::filesystem::remove(twin);
+  gparams().test_band = 0;
+  form = std::make_unique<Tdevices_db_robot_form>(results.get());
+  form->show_bench();
+  EXPECT_EQ(gparams().test_band, 1);
+  EXPECT_EQ(row(rb_band).text, "915 MHz");
+  // Each line's third field is its ID.
+  std::vector<std::string> ids;
+  std::istringstream lines(read_file(twin));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string field;
+    for (int k = 0; k < 3 && std::getline(fields, field, ','); ++k) {
+    }
+    ids.push_back(field);
+  }
+  EXPECT_EQ(ids, std::vector<std::string>{"C0FFEE"});
+  EXPECT_NE(read_file(twin).find(",915 MHz,32768,"), std::string::npos);
+}

@@ -8,14 +8,19 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "bench/multitest/window/devices_db_form.h"
 #include "bench/rssi/window/rssi_test_form.h"
 #include "devices/blocks/network_fixture.h"
+#include "devices/polling/poll_request_items.h"
 #include "devices/records/device_record.h"
+#include "devices/requests/block_requests.h"
 #include "support/doc_picture.h"
 #include "support/qt_app.h"
+#include "tools/devsim/live_state.h"
 
 using namespace vz;
 
@@ -121,4 +126,45 @@ TEST_F(rssi_form_test, without_a_beacon_to_follow_the_window_closes_and_the_stag
   rssi_link.open_beside(bench_form->right_edge());
   EXPECT_FALSE(rssi_form->isVisible());
   EXPECT_EQ(rssi_row().colour, kBenchRed);
+}
+
+// A beacon that never answers during the run gave no value: the row says so instead of
+// storing a level of 0 dBm that nothing measured.
+TEST_F(rssi_form_test, a_device_that_never_answers_stores_no_level) {
+  bench_form->rssi_test_button->click();
+  ticks(60, -60, false);
+  EXPECT_FALSE(rssi_form->isVisible());
+  EXPECT_EQ(rssi_row().text, "No reply");
+  EXPECT_EQ(rssi_row().colour, kBenchRed);
+}
+
+// The modem on the port under test, the network as devsim runs it: the beacon's short
+// telemetry and the modem's state come through the program's own reads, the beacon's time
+// since reset counts and the modem reports the link to the unit it reached. A good unit
+// passes with the level the modem heard, where a network whose units' clocks stood still
+// stored "0 dBm" in red.
+TEST_F(rssi_form_test, a_good_unit_passes_on_the_answers_of_the_running_network) {
+  devsim::add_live_state(sim.net);
+  list.set_selected_device(d0);
+  bench_form->bench().refresh_device_row(true);
+  ASSERT_EQ(bench_form->bench().kind, 2);
+  const auto read_both = [&] {
+    beacon->request<trobot_async_read_short_telemetry>().start_short();
+    d0->request<trobot_async_read_state_data>().start_mode(0);
+    drain();
+  };
+  read_both();
+  bench_form->rssi_test_button->click();
+  ASSERT_TRUE(rssi_form->isVisible());
+  EXPECT_EQ(rssi_devices.test_device(), beacon);
+  rssi_form->Timer1Timer();
+  // The units' clocks count whole seconds.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  for (int i = 0; i < 60 && rssi_form->isVisible(); ++i) {
+    read_both();
+    rssi_form->Timer1Timer();
+  }
+  EXPECT_FALSE(rssi_form->isVisible());
+  EXPECT_EQ(rssi_row().text, std::to_string(devsim::live_state::link_dbm(5)) + " dBm");
+  EXPECT_EQ(rssi_row().colour, kBenchGreen);
 }

@@ -16,21 +16,18 @@
 #include "diagnostics/handover/handover_links.h"
 #include "diagnostics/handover/window/rovik_info_form.h"
 #include "handover_bytes.h"
-#include "robots/payload/payload_area.h"
 #include "robots/payload/record_payloads.h"
 #include "robots/payload/robot_payload_links.h"
 #include "robots/robot_links.h"
 #include "support/qt_app.h"
 #include "tessaro.h"
-#include "tools/devsim/map_registers.h"
-#include "tools/devsim/q58_robot.h"
+#include "tests/robots/payload/record_through_pack.h"
 
 using namespace vz;
 
 namespace {
 
 constexpr uint8_t kBeacon = 21;
-constexpr uint8_t kPackWithPayload = 4;
 
 // No submap list and no table window: the test reads the window's own rows.
 struct no_submaps : handover_submaps {
@@ -77,13 +74,7 @@ class handover_sim : public testsupport::network_test {
   void beacon_sends(const std::vector<uint8_t>& body) {
     std::vector<uint8_t> record = {0x01, 0x32};
     record.insert(record.end(), body.begin(), body.end());
-    devsim::send_robot_record(*sim.net.behaviour<devsim::map_registers>(), kBeacon, record);
-    devices_coordinates_pack pack{};
-    uint8_t ok = 0;
-    mb_read_devices_coordinates_pack_ext(255, kPackWithPayload, &pack, &ok);
-    ASSERT_EQ(ok, 1);
-    ASSERT_GT(pack.payload_length, 0);
-    handle_user_payload_area(pack.payload, kPayloadAreaCapacity, pack.payload_length);
+    testsupport::record_through_pack(sim, kBeacon, record);
   }
 
   record_payloads payloads;

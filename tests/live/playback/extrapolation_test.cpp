@@ -78,5 +78,29 @@ TEST_F(extrapolation_test, without_a_reference_the_evaluation_is_nan_and_without
   EXPECT_TRUE(std::isnan(p.evaluate_extrapolation(1, 0, 0, 0)));
 }
 
+// A drawing run empties the map's path and keeps the map's picture while it draws, and
+// gives the picture back at its end, even when the log holds nothing to run over; a run
+// that does not draw leaves the map alone.
+TEST_F(extrapolation_test, a_drawing_run_keeps_the_picture_only_while_it_runs) {
+  test_player& p = make_player();  // nothing loaded
+  p.extrapolate_track(1, false, true, params);
+  EXPECT_EQ(map.keeping, (std::vector<bool>{true, false}));
+  EXPECT_EQ(map.dot_clears, 1);
+  EXPECT_TRUE(map.dots.empty());
+
+  walk(20, true);
+  map.keeping.clear();
+  p.extrapolate_track(1, false, false, params);
+  EXPECT_TRUE(map.keeping.empty());
+  EXPECT_TRUE(map.dots.empty());
+  p.extrapolate_track(2, false, true, params);
+  ASSERT_FALSE(map.dots.empty());
+  EXPECT_EQ(map.keeping, (std::vector<bool>{true, false}));
+  // Before the first reference dot no second is counted: no labels, the marker colour.
+  EXPECT_EQ(map.dots.front().label, -1);
+  EXPECT_LT(map.dots.front().colour, 0);
+}
+
 }  // namespace
+
 }  // namespace playtest

@@ -31,8 +31,22 @@ class fake_playback_map : public vz::playback_map {
   void set_fade(bool, int32_t) override {}
   void load_floor_plan(int32_t, const std::string& file, double, double, double) override { floor_plans.push_back(file); }
   void load_map_offline(const std::string& file) override { maps.push_back(file); }
+  void keep_picture(bool on) override { keeping.push_back(on); }
+  void clear_track_dots() override { ++dot_clears; }
+  void add_extrapolation_dot(int32_t address, double x, double y, double z, int64_t, int64_t colour,
+                             int32_t label) override {
+    dots.push_back({address, x, y, z, colour, label});
+  }
 
-  int removals = 0, clears = 0;
+  struct dot {
+    int32_t address;
+    double x, y, z;
+    int64_t colour;
+    int32_t label;
+  };
+  int removals = 0, clears = 0, dot_clears = 0;
+  std::vector<bool> keeping;
+  std::vector<dot> dots;
   std::vector<int32_t> beacons;
   std::vector<vz::played_sample> drawn;
   std::vector<std::string> notices, floor_plans, maps;

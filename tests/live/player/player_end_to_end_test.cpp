@@ -69,6 +69,9 @@ class map_view_for_player : public playback_map {
   void set_fade(bool, int32_t) override {}
   void load_floor_plan(int32_t, const std::string&, double, double, double) override {}
   void load_map_offline(const std::string&) override {}
+  void keep_picture(bool) override {}
+  void clear_track_dots() override {}
+  void add_extrapolation_dot(int32_t, double, double, double, int64_t, int64_t, int32_t) override {}
 
   trobot_map_view& view;
   maptest::fake_devices& devices;

@@ -54,7 +54,12 @@ TEST_F(flash_bands_test, bands_lie_under_the_lists_and_along_the_bottom_and_give
   EXPECT_EQ(a->geometry().top(), form->alarm_panel()->geometry().bottom() + 1 - map_flash_bands::kBandHeight);
   EXPECT_GE(a->height(), map_flash_bands::kBandHeight);
   EXPECT_EQ(a->width(), form->width());
-  EXPECT_EQ(b->geometry().bottom(), form->height() - 1);
+  // Band B stands on the device bar, which stays wholly in view.
+  QWidget* bar = form->findChild<QWidget*>("device_select_panel");
+  ASSERT_NE(bar, nullptr);
+  ASSERT_GT(bar->height(), 0);
+  EXPECT_EQ(b->geometry().bottom(), bar->geometry().top() - 1);
+  EXPECT_FALSE(b->geometry().intersects(bar->geometry()));
   EXPECT_EQ(b->height(), map_flash_bands::kBandHeight);
   // Each band's text fits its width less the margins.
   EXPECT_EQ(a->label()->text().toStdString(), "fits " + std::to_string(form->width() - 12));
@@ -65,8 +70,14 @@ TEST_F(flash_bands_test, bands_lie_under_the_lists_and_along_the_bottom_and_give
   EXPECT_EQ(form->alarm_panel()->height(), lists_before + map_flash_bands::kBandHeight);
   form->resize(1200, 800);
   QApplication::processEvents();
-  EXPECT_EQ(b->geometry().bottom(), 799);
+  EXPECT_EQ(b->geometry().bottom(), bar->geometry().top() - 1);
+  EXPECT_EQ(bar->geometry().bottom(), 799);
   EXPECT_EQ(b->width(), 1200);
+  // Without the device bar band B lies along the window's bottom edge.
+  bar->hide();
+  bands->show(yellow);
+  EXPECT_EQ(b->geometry().bottom(), 799);
+  bar->show();
 
   bands->hide();
   QApplication::processEvents();

@@ -7,12 +7,20 @@
 
 #include <cstring>
 
+#include <fstream>
+#include <map>
+#include <set>
+
 #include "live/live_links.h"
+#include "live/playback/log_player.h"
+#include "live/playback/playback_fixture.h"
+#include "live/playback/playback_links.h"
 #include "live/log/loggers.h"
 #include "live/stream/stream_processor.h"
 #include "base/util/date_time.h"
 #include "map/engine/bmp_buf.h"
 #include "map/view/device_item.h"
+#include "map/view/track_dots.h"
 #include "tests/map/window/replay_map_fixture.h"
 
 namespace vz {
@@ -122,6 +130,87 @@ TEST_F(LiveDataForMap, without_a_view_or_a_window_nothing_is_touched) {
   live.clear_map(true);
   EXPECT_EQ(view.find_device_item(40), nullptr);
   EXPECT_EQ(view.find_device_item(kRovik), nullptr);
+}
+
+// The player's fade reaches the window's back buffer: a dot in the played colour is shaded
+// towards the background by the hits it gets in one frame, where without the fade it is
+// drawn in its own colour.
+TEST_F(LiveDataForMap, the_players_fade_shades_the_played_dots_of_the_map) {
+  const auto pure_blue_pixels = [&] {
+    view.track_path(0)->clear();
+    view.track_path(0)->add_dot(uint8_t(kRovik), {0, 0, 0}, 0xFF0000, 999, kDotNormal, -1, kDotAlwaysShown, 0.3f, 0, 0);
+    const QImage image = maptest::map_picture(*form);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) count += (image.pixel(x, y) & 0xFFFFFF) == 0x0000FF;
+    return count;
+  };
+  live.set_fade(false, 100);
+  ASSERT_GT(pure_blue_pixels(), 0) << "without the fade the dot is drawn blue";
+  live.set_fade(true, 50);
+  EXPECT_EQ(pure_blue_pixels(), 0) << "at 50 % a pixel needs many hits to reach the full colour";
+  live.set_fade(false, 100);
+  EXPECT_GT(pure_blue_pixels(), 0);
+}
+
+// A model run that draws puts the fixes (26), the reference (30) and the predictions (40 +
+// mode) on the map's first track path, after emptying it: each dot in its device's marker
+// colour, except the first dot of every new second after the first reference dot, which
+// takes its stream's colour and the second as its label. An address the device list lacks
+// gets no dot; the window keeps its picture only while the run draws.
+TEST_F(LiveDataForMap, an_extrapolation_run_draws_its_streams_on_the_map) {
+  playback_map* saved = playback_links().map;
+  playback_links().map = &live;
+  for (const int32_t a : {26, 30}) {
+    devices.states[a] = {};
+    devices.states[a].active = devices.states[a].rovik = true;
+    devices.states[a].marker_colour = a == 26 ? 0x123456 : 0x654321;
+  }
+  testsupport::temp_folder dir;
+  const std::string log = dir.file("walk.csv");
+  {
+    std::ofstream out(log, std::ios::binary);
+    for (int i = 0; i < 40; ++i) {
+      out << playtest::rovik_line(playtest::stamp_at(i * 100), 26, i * 0.1, 1.0) << "\r\n";
+      out << playtest::rovik_line(playtest::stamp_at(i * 100 + 50), 30, i * 0.1 + 0.05, 1.0) << "\r\n";
+    }
+  }
+  view.track_path(0)->add_dot(uint8_t(kRovik), {9, 9, 0}, 0xFF0000, 999, kDotNormal, -1, kDotAlwaysShown, 0, 1, 0);
+  playtest::test_player player(nullptr);
+  ASSERT_TRUE(player.load_log_for_search(log, kLoadSilent));
+  form->keep_picture = false;
+  player.extrapolate_track(1, false, true, {1, 0, 0, 0, 0, 0, 0, 3, 3, 3, 3});
+  EXPECT_FALSE(form->keep_picture) << "left at the run's end";
+
+  struct stream_dots {
+    int count = 0;
+    std::map<int32_t, color_t> labelled;  // second -> colour
+    std::set<color_t> plain;
+  };
+  std::map<int, stream_dots> by_source;
+  for (const track_dot* dot : view.track_path(0)->stamped_dots()) {
+    stream_dots& s = by_source[dot->source];
+    ++s.count;
+    if (dot->label >= 0) s.labelled[dot->label] = dot->colour;
+    else s.plain.insert(dot->colour);
+  }
+  EXPECT_EQ(by_source.count(kRovik), 0u) << "the path was emptied first";
+  EXPECT_EQ(by_source.count(41), 0u) << "no device at the predictions' address";
+  ASSERT_GE(by_source[26].count, 35);
+  ASSERT_GE(by_source[30].count, 35);
+  EXPECT_EQ(by_source[26].plain, (std::set<color_t>{0x123456}));
+  EXPECT_EQ(by_source[30].plain, (std::set<color_t>{0x654321}));
+  // The reference's first dot starts the clock: seconds 0 to 3 are marked once each.
+  EXPECT_EQ(by_source[30].labelled, (std::map<int32_t, color_t>{{0, 0x000000}, {1, 0}, {2, 0}, {3, 0}}));
+  EXPECT_EQ(by_source[26].labelled.size(), 4u);
+  for (const auto& [second, colour] : by_source[26].labelled) EXPECT_EQ(colour, 0x0000FFu) << second;
+
+  devices.states[41] = devices.states[26];
+  player.extrapolate_track(1, false, true, {1, 0, 0, 0, 0, 0, 0, 3, 3, 3, 3});
+  int predictions = 0;
+  for (const track_dot* dot : view.track_path(0)->stamped_dots()) predictions += dot->source == 41;
+  EXPECT_EQ(predictions, player.numbered_list(1).count());
+  playback_links().map = saved;
 }
 
 tstream_process_main* g_processor = nullptr;

@@ -18,7 +18,7 @@ struct recording_link : manual_motion_link {
   int previews_ended = 0;
   bool foreground() override { return fg; }
   bool device_list_exists() override { return true; }
-  bool target(int32_t address, int, motion_target& out) override {
+  bool target(int32_t address, int, int32_t, motion_target& out) override {
     if (address != 7 && address != 255) return false;
     out.device0 = address == 255;
     out.power = out.left = 60;

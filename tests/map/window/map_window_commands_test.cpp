@@ -644,7 +644,7 @@ struct motion_log : manual_motion_link {
   std::vector<movement_control_command> sent;
   bool foreground() override { return true; }
   bool device_list_exists() override { return true; }
-  bool target(int32_t address, int, motion_target& out) override {
+  bool target(int32_t address, int, int32_t, motion_target& out) override {
     out = {};
     return address == 7;
   }

@@ -17,7 +17,9 @@
 #include <mutex>
 #include <thread>
 
+#include "app/tools/coord_enter_form.h"
 #include "base/device_helpers/device_type_helpers.h"
+#include "base/util/bytes.h"
 #include "devices/blocks/network_blocks.h"
 #include "map/data/beacon_drag.h"
 #include "map/data/submap_block.h"
@@ -26,6 +28,8 @@
 #include "map/view/device_item.h"
 #include "map/view/polled_positions.h"
 #include "devices/records/robots_list.h"
+#include "map/tools/auto_build_devices.h"
+#include "map/window/coordinates_for_map.h"
 #include "map/window/list_map_commands.h"
 #include "map/window/map_window.h"
 #include "support/fake_clock.h"
@@ -402,4 +406,83 @@ TEST_F(map_window_drags, a_right_or_left_click_on_a_stationary_beacon_selects_it
     beacon_drag().stop();
     clock.advance(1);
   }
+}
+
+namespace {
+
+// The floor plan shows: beacons nailed to it stay with it.
+struct floor_plan_on_map : testsupport::info_capture {
+  bool floor_plan_shown() override { return true; }
+};
+
+Tvodudoduz_graph_form* g_drag_form = nullptr;
+trobot_map_view* g_drag_view = nullptr;
+Tvodudoduz_graph_form* drag_form() { return g_drag_form; }
+trobot_map_view* drag_view() { return g_drag_view; }
+
+}  // namespace
+
+// A beacon of a chain that holds a beacon nailed to the floor plan is dropped alone, and takes
+// its place as the coordinates dialog sets one: its location goes to it in millimetres with
+// its height kept, and the actions log names it. In a frozen submap it is refused with the
+// dialog's message, nothing is written and it stays where it stood.
+TEST_F(map_window_drags, a_beacon_dropped_in_a_chain_nailed_to_the_floor_plan_is_placed_through_the_coordinates_dialog) {
+  floor_plan_on_map plan;
+  device_links().map_view = &plan;
+  list.device(21)->nailed_to_floorplan = true;  // in the chain of 23 through 22
+  g_drag_form = form.get();
+  g_drag_view = &view;
+  create_coord_enter_form();
+  Tcoord_enter_form* dialog = coord_enter_form();
+  ASSERT_NE(dialog, nullptr);
+  list_coord_enter_devices devices_of_dialog(&list_of_test);
+  coordinates_for_map map_of_dialog(&drag_form, &drag_view, main_submaps());
+  std::vector<std::string> logged;
+  dialog->links.devices = &devices_of_dialog;
+  dialog->links.map = &map_of_dialog;
+  dialog->links.log_position_setup = [&](int32_t a, const std::string& text) {
+    logged.push_back(std::to_string(a) + " " + text);
+  };
+  auto drag_23_by = [&](QPoint by) {
+    const QPoint p = screen_of(23);
+    QTest::mousePress(form->map_image(), Qt::LeftButton, {}, p);
+    clock.advance(0.35);
+    const QPoint to = p + by;
+    form->map_mouse_move(to.x(), to.y(), Qt::LeftButton);
+    form->map_mouse_up(to.x(), to.y());
+    clock.advance(0.35);
+    form->timer_100ms_tick();
+    drain();
+  };
+  // A write to 23 whose data holds the millimetres, as the device takes them (little-endian).
+  auto location_writes = [&](int32_t x_mm, int32_t y_mm) {
+    int n = 0;
+    for (const auto& rq : sim.net.requests()) {
+      const uint8_t fn = rq.function & ~0x20;
+      if (rq.address != 23 || (fn != 0x10 && fn != 0x11)) continue;
+      const std::vector<uint8_t>& d = rq.data;
+      for (size_t i = 0; i + 8 <= d.size(); ++i)
+        if (get_i32_at(d.data(), int(i)) == x_mm && get_i32_at(d.data(), int(i) + 4) == y_mm) {
+          ++n;
+          break;
+        }
+    }
+    return n;
+  };
+
+  drag_23_by({40, -20});  // 2 m right, 1 m up: from (14, -10) to (16, -9)
+  EXPECT_EQ(location_writes(16000, -9000), 1);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0].rfind("23 ", 0), 0u) << logged[0];
+  EXPECT_NEAR(view.find_device_item(23)->map_position().x, 16, 1e-6);
+  EXPECT_NEAR(view.find_device_item(22)->map_position().x, 12, 1e-6) << "the chain stays";
+
+  main_submaps().find_submap(2)->set_frozen(true);
+  drag_23_by({-40, 0});
+  EXPECT_EQ(location_writes(14000, -9000), 0);
+  EXPECT_EQ(logged.size(), 1u);
+  EXPECT_NEAR(view.find_device_item(23)->map_position().x, 16, 1e-6) << "refused: it stays";
+  device_links().map_view = &info;
+  g_drag_form = nullptr;
+  g_drag_view = nullptr;
 }

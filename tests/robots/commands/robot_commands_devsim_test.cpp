@@ -123,8 +123,9 @@ TEST_F(robot_commands_sim, each_command_reaches_the_robot_as_its_bytes) {
          clock += 0.5;
          mouse("rb2_forward_button", false);
        },
-       // Forward at the robot's powers, then the stop with the hold time and direction + 1.
-       {move(2, 0, 60, 70, 0, 0, 0), move(0, 0, 0, 50, 0, 1, 0, {1, 0, 0, 0, 0, 0})}},
+       // Forward with the robot's power on both motors (its right motor row is not the
+       // power of a held control), then the stop with the hold time and direction + 1.
+       {move(2, 0, 60, 60, 0, 0, 0), move(0, 0, 0, 50, 0, 1, 0, {1, 0, 0, 0, 0, 0})}},
       {"right held without Manual",
        [&] { child<QCheckBox>("manuL_ctrl_check")->setChecked(false); },
        [&] {
@@ -133,7 +134,7 @@ TEST_F(robot_commands_sim, each_command_reaches_the_robot_as_its_bytes) {
          clock += 0.2;
          mouse("rb2_right_button", false);
        },
-       {move(2, 2, 60, 70, 0, 0, 0, {1, 0, 0, 0, 0, 0}), move(0, 0, 0, 20, 0, 3, 0, {1, 0, 0, 0, 0, 0})}},
+       {move(2, 2, 60, 60, 0, 0, 0, {1, 0, 0, 0, 0, 0}), move(0, 0, 0, 20, 0, 3, 0, {1, 0, 0, 0, 0, 0})}},
       // Releases the button never saw: no mouse button is down at the next tick, or the
       // panel is disabled under the held button. The robot stops either way.
       {"backward held, its release lost",
@@ -144,7 +145,7 @@ TEST_F(robot_commands_sim, each_command_reaches_the_robot_as_its_bytes) {
          clock += 0.3;
          panel->tick_timer1();
        },
-       {move(2, 1, 60, 70, 0, 0, 0, {1, 0, 0, 0, 0, 0}), move(0, 0, 0, 30, 0, 2, 0, {1, 0, 0, 0, 0, 0})}},
+       {move(2, 1, 60, 60, 0, 0, 0, {1, 0, 0, 0, 0, 0}), move(0, 0, 0, 30, 0, 2, 0, {1, 0, 0, 0, 0, 0})}},
       {"left held while the panel is disabled",
        [] {},
        [&] {
@@ -154,7 +155,7 @@ TEST_F(robot_commands_sim, each_command_reaches_the_robot_as_its_bytes) {
          panel->robot_buttons_panel()->setEnabled(false);
          panel->robot_buttons_panel()->setEnabled(true);
        },
-       {move(2, 3, 60, 70, 0, 0, 0, {1, 0, 0, 0, 0, 0}), move(0, 0, 0, 40, 0, 4, 0, {1, 0, 0, 0, 0, 0})}},
+       {move(2, 3, 60, 60, 0, 0, 0, {1, 0, 0, 0, 0, 0}), move(0, 0, 0, 40, 0, 4, 0, {1, 0, 0, 0, 0, 0})}},
   };
   for (const command_case& c : cases) {
     c.prepare();

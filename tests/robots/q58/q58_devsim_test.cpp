@@ -15,13 +15,13 @@
 #include "devices/records/device_record.h"
 #include "q58_fakes.h"
 #include "robots/payload/robot_file_sim.h"
-#include "robots/payload/payload_area.h"
 #include "robots/payload/q58/q58_payload.h"
 #include "robots/payload/record_payloads.h"
 #include "robots/robot_links.h"
 #include "robots/settings/settings_files.h"
 #include "robots/settings/settings_rows.h"
 #include "tessaro.h"
+#include "tests/robots/payload/record_through_pack.h"
 #include "tools/devsim/firmware_target.h"
 #include "tools/devsim/map_registers.h"
 #include "tools/devsim/q58_robot.h"
@@ -31,7 +31,6 @@ using namespace vz;
 namespace {
 
 constexpr uint8_t kRobot = 14;
-constexpr uint8_t kPackWithPayload = 4;
 
 using testsupport::list_for_robots;
 using testsupport::map_window_up;
@@ -59,15 +58,7 @@ class q58_sim : public testsupport::network_test {
   }
   // The robot sends the record; the next position read of the modem brings it along and
   // the map view hands its payload area on.
-  void robot_sends(const std::vector<uint8_t>& record) {
-    devsim::send_robot_record(*sim.net.behaviour<devsim::map_registers>(), kRobot, record);
-    devices_coordinates_pack pack{};
-    uint8_t ok = 0;
-    mb_read_devices_coordinates_pack_ext(255, kPackWithPayload, &pack, &ok);
-    ASSERT_EQ(ok, 1);
-    ASSERT_GT(pack.payload_length, 0);
-    handle_user_payload_area(pack.payload, kPayloadAreaCapacity, pack.payload_length);
-  }
+  void robot_sends(const std::vector<uint8_t>& record) { testsupport::record_through_pack(sim, kRobot, record); }
   tdravel_q58_payload* handler() { return dynamic_cast<tdravel_q58_payload*>(device->user_payload.get()); }
   void tick() {
     scheduler.polling_tick();

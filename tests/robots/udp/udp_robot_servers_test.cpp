@@ -123,7 +123,7 @@ trobots_list* list_of_test() { return g_list; }
 TEST_F(udp_robot_servers_test, the_system_checks_step_announces_from_the_robot_record_at_the_address) {
   auto servers = make_servers();
   trobots_list list;
-  udp_robot_checks checks(&servers_of_test, &list_of_test);
+  udp_robot_announcer checks(&servers_of_test, &list_of_test);
   checks.start_udp_link(4);
   g_servers = servers.get();
   checks.start_udp_link(4);

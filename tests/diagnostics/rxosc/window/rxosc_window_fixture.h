@@ -48,6 +48,8 @@ class devices_fake : public rxosc_devices {
   trobot_vodudoduz_parameters* find_device_by_address(int32_t a) override {
     return list.find_device_by_address(a);
   }
+  std::vector<trobot_vodudoduz_parameters*> awake_beacons_and_roviks() override { return {}; }
+  void select_device(trobot_vodudoduz_parameters& d) override { selected = &d; }
 };
 
 // The production benches: what they are told, and the folder of their running test.

@@ -54,6 +54,23 @@ TEST_F(log_window_test, unticking_writing_closes_the_log_at_once_and_shows_no_lo
   EXPECT_TRUE(unit->stream_log.is_open());
 }
 
+// With writing on and no record yet the file is not open: the field says so without the
+// red that means writing is off.
+TEST_F(log_window_test, no_file_yet_with_writing_on_is_not_shown_as_writing_off) {
+  ASSERT_FALSE(unit->stream_log.is_open());
+  ASSERT_TRUE(window->writing_enabled_box()->isChecked());
+  window->show_from_menu();
+  EXPECT_EQ(window->file_name_field()->text(), "no logging now");
+  EXPECT_EQ(window->file_name_field()->styleSheet().indexOf("rgb(255, 0, 0)"), -1);
+  EXPECT_FALSE(window->file_name_field()->toolTip().isEmpty());
+  window->writing_enabled_box()->click();
+  EXPECT_NE(window->file_name_field()->styleSheet().indexOf("rgb(255, 0, 0)"), -1);
+  EXPECT_TRUE(window->file_name_field()->toolTip().isEmpty());
+  window->writing_enabled_box()->click();  // ticked again: waiting for a record, not red
+  EXPECT_EQ(window->file_name_field()->styleSheet().indexOf("rgb(255, 0, 0)"), -1);
+  window->hide();
+}
+
 TEST_F(log_window_test, a_window_made_with_writing_off_closes_the_log) {
   window.reset();
   unit->stream_log.open({});

@@ -1,0 +1,134 @@
+// The beacon bench and the map's submap strip in the running program against devsim.
+// A unit's line, stored when the operator chooses its band, lands in the results
+// workbook and its CSV twin, and selecting the next unit (whose band is fixed) leaves the
+// first unit's line as it was. The map's "+" adds a submap the modem then reports.
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <sstream>
+#include <string>
+
+#include "base/state/global_state.h"
+#include "base/util/switches.h"
+#include "bench/multitest/window/devices_db_form.h"
+#include "bench/results/openpyxl_reader.h"
+#include "bench/run_folder.h"
+#include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
+#include "journeys/journey.h"
+#include "map/data/submap_model.h"
+#include "map/window/map_window.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+// The twin's line whose third field (the unit's ID) is the given one.
+std::string twin_line(const std::string& twin, const std::string& id) {
+  std::istringstream in(twin);
+  for (std::string line; std::getline(in, line);) {
+    const size_t a = line.find(','), b = line.find(',', a + 1), c = line.find(',', b + 1);
+    if (c != std::string::npos && line.substr(b + 1, c - b - 1) == id) return line;
+  }
+  return {};
+}
+
+// The workbook as openpyxl reads it: per data row the ID (column B), the band (F) and
+// the self oscilloscope (J).
+std::string workbook_rows(const std::string& path) {
+  return testsupport::run_python(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+for r in range(2, ws.max_row + 1):
+    print(ws.cell(r, 2).value, ws.cell(r, 6).value, ws.cell(r, 10).value)
+)",
+                                 path);
+}
+
+}  // namespace
+
+// Beacon 5 (a kind whose band the operator chooses, here 433 MHz) is stored with its
+// band; beacon 3's band is fixed at 915 MHz, so selecting it moves the band combo,
+// whose change must not land on beacon 5's line.
+TEST(journey, a_unit_through_the_beacon_bench_keeps_its_line_when_the_next_is_selected) {
+  SKIP_WITHOUT_OPENPYXL();
+  journey::run_options o;
+  o.devsim_args = {"--type", "48", "--fw", "8.66.0", "--device", "5:30:8.66.0", "--device", "3:56:8.66.0",
+                   "--device", "4:56:8.66.0"};
+  const int rc = journey::run_program_with(o, [&](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(5) && d.device_ready(3) && d.device_ready(4); }, 30000));
+    vz::set_interface_mode_value(2);
+    vz::apply_interface_mode(2);
+    d.click_device(5);
+    d.run_for(500);
+    QAction* item = d.menu_item("Devices multitest");
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(d.click_menu_item(item));
+    vz::Tdevices_db_form* f = nullptr;
+    ASSERT_TRUE(d.wait_until([&] { return (f = d.shown_window<vz::Tdevices_db_form>()) != nullptr; }, 15000));
+    const auto& rows = f->bench().rows;
+    ASSERT_TRUE(d.wait_until([&] { return rows[vz::row_id].text == "000005"; }, 15000)) << rows[vz::row_id].text;
+    // The operator chooses 433 MHz for this unit.
+    ASSERT_TRUE(f->radio_band_combo->isEnabled());
+    f->radio_band_combo->setCurrentIndex(0);
+    emit f->radio_band_combo->activated(0);
+    EXPECT_EQ(rows[vz::row_band].text, "433 MHz");
+
+    d.run_for(1000);
+    const std::string folder = vz::tests_folder();
+    const std::string first = twin_line(testsupport::read_file(folder + "kv_devices_db.csv"), "000005");
+    ASSERT_FALSE(first.empty()) << testsupport::read_file(folder + "kv_devices_db.csv");
+    EXPECT_NE(first.find("433 MHz"), std::string::npos) << first;
+    const std::string book_before = workbook_rows(folder + "kv_devices_db.xlsx");
+    EXPECT_NE(book_before.find("000005 433 MHz not tested"), std::string::npos) << book_before;
+
+    // The next unit: its band is fixed, the combo follows it.
+    d.click_device(3);
+    ASSERT_TRUE(d.wait_until([&] { return rows[vz::row_id].text == "000003"; }, 15000)) << rows[vz::row_id].text;
+    d.run_for(1500);
+    EXPECT_EQ(rows[vz::row_band].text, "915 MHz");
+    EXPECT_EQ(f->radio_band_combo->currentIndex(), 1);
+    EXPECT_EQ(twin_line(testsupport::read_file(folder + "kv_devices_db.csv"), "000005"), first);
+    const std::string book_after = workbook_rows(folder + "kv_devices_db.xlsx");
+    EXPECT_EQ(book_after.substr(0, book_before.size()), book_before) << "the first unit's row as it was";
+    f->close();
+    vz::set_interface_mode_value(0);
+    vz::apply_interface_mode(0);
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+// The "+" of the submap strip: the modem takes the add command and reports the new
+// submap in its next devices/submaps mask, which the program reads again after the
+// command; the submap's tab appears. A modem whose mask was read from another unit takes
+// no submap command: the map says so, and the next click works once the mask was read.
+TEST(journey, the_plus_of_the_submap_strip_adds_a_submap_or_says_why_not) {
+  const int rc = journey::run_program_with({}, [&](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(3) && d.device(0) && d.device(0)->mask_read; }, 30000));
+    vz::tsubmaps_list& submaps = vz::main_submaps();
+    ASSERT_TRUE(d.wait_until([&] { return submaps.tab_strip_shown; }, 10000));
+    const int before = submaps.count();
+    const auto plus = [&] {
+      const auto& r = submaps.head_tabs[0];
+      return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+
+    // The mask as read from another unit: refused, and said.
+    d.device(0)->mask_read_cpu = "another";
+    const qint64 at = d.clock_ms();
+    d.click_map(plus());
+    d.run_for(500);
+    bool told = false;
+    for (const auto& [when, text] : d.messages_seen())
+      if (when >= at && text.contains("Submap not added")) told = true;
+    EXPECT_TRUE(told);
+    EXPECT_FALSE(submaps.add_command_sent);
+
+    ASSERT_TRUE(d.wait_until([&] { return d.device(0)->mask_read; }, 15000)) << "the refusal asks for the mask";
+    d.click_map(plus());
+    EXPECT_TRUE(submaps.add_command_sent);
+    ASSERT_TRUE(d.wait_until([&] { return submaps.count() == before + 1; }, 15000));
+    EXPECT_FALSE(submaps.add_command_sent);
+  });
+  EXPECT_EQ(rc, 0);
+}
