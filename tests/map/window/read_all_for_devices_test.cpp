@@ -13,6 +13,7 @@
 #include "devices/blocks/submap_map_state.h"
 #include "live/live_service.h"
 #include "live/trackers/comeback.h"
+#include "map/data/map_project_file.h"
 #include "map/data/submap_model.h"
 #include "map/window/map_saver_for_program.h"
 #include "map/window/map_window_answers.h"
@@ -86,6 +87,7 @@ TEST_F(read_all_for_devices, write_modified_on_the_modem_tells_the_guards_refusa
   reset_main_modem_guard();
   main_modem_guard().main_modem_cpu = "ABCDEF";  // another modem was accepted as the main one
   const int saved_maps = autosaved_maps();
+  const std::string last_map = map_saver().last_map_file();
 
   // A router row that is no rate row: the refusal is told all the same.
   tvodudoduz_parameter_int* row = d0->rows.samples_number;
@@ -102,4 +104,5 @@ TEST_F(read_all_for_devices, write_modified_on_the_modem_tells_the_guards_refusa
 
   submap_map_state_link() = saved_state;
   reset_main_modem_guard();
+  map_saver().note_map_file(last_map);  // later tests look for their own save
 }
