@@ -385,9 +385,6 @@ int main(int argc, char** argv) {
   // Last: the units with a supply or a motion of their own answer through those first.
   devsim::add_live_state(net).set_radio_test(radio_test);
 
-  // A modem's position packs tell where its mobile beacons are, as a real network's do.
-  if (auto* map = net.behaviour<devsim::map_registers>()) map->set_pack_positions(true);
-
   // After every --device, whatever the order they came in.
   for (const auto& t : selftest_tones) {
     devsim::sim_device* device = net.device(uint8_t(t.address));
