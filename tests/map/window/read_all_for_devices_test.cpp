@@ -35,7 +35,16 @@ class read_all_for_devices : public testsupport::network_test {
     main_submaps().clear(true);
     comeback().reset();
     network_test::TearDown();
+    // Later tests look for a save of their own in the same minute's name.
+    if (map_saver().last_map_file() != last_map_) {
+      std::error_code ec;
+      std::filesystem::remove(map_saver().last_map_file(), ec);
+    }
+    map_saver().note_map_file(last_map_);
+    map_saver().set_map_folder(map_folder_);  // this test's folder goes with it
   }
+  const std::string last_map_ = map_saver().last_map_file();
+  const std::string map_folder_ = map_saver().map_folder();
 };
 
 // The number of map files the autosave left in the maps folder.
@@ -87,7 +96,6 @@ TEST_F(read_all_for_devices, write_modified_on_the_modem_tells_the_guards_refusa
   reset_main_modem_guard();
   main_modem_guard().main_modem_cpu = "ABCDEF";  // another modem was accepted as the main one
   const int saved_maps = autosaved_maps();
-  const std::string last_map = map_saver().last_map_file();
 
   // A router row that is no rate row: the refusal is told all the same.
   tvodudoduz_parameter_int* row = d0->rows.samples_number;
@@ -104,5 +112,4 @@ TEST_F(read_all_for_devices, write_modified_on_the_modem_tells_the_guards_refusa
 
   submap_map_state_link() = saved_state;
   reset_main_modem_guard();
-  map_saver().note_map_file(last_map);  // later tests look for their own save
 }
