@@ -7,8 +7,8 @@
 #include "base/logs/events_log.h"
 #include "base/state/busy_predicates.h"
 #include "base/util/date_time.h"
-#include "base/util/mono_clock.h"
 #include "base/util/message_dlg.h"
+#include "base/util/mono_clock.h"
 #include "base/util/program_folder.h"
 #include "base/util/text_format.h"
 #include "devices/params/text_rows.h"
@@ -16,6 +16,7 @@
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/async_items.h"
+#include "firmware/fw_file_checks.h"
 #include "firmware/fw_links.h"
 #include "firmware/fw_post_update_defaults.h"
 #include "firmware/fw_two_stage.h"
@@ -65,9 +66,12 @@ fw_start_record& fw_start_state() {
 // ---- Extent ----
 
 void fw_image_extent_exact(int32_t& start, int32_t& end) {
+  fw_image_extent_of(program_fw_image(), start, end);
+}
+
+void fw_image_extent_of(const fw_image& image, int32_t& start, int32_t& end) {
   start = kNoStart;
   end = -1;
-  const fw_image& image = program_fw_image();
   for (const fw_range& r : image.filled_ranges()) {
     if (r.empty()) continue;
     if (r.start < start && r.start < kFwImageSize) start = r.start;
@@ -85,6 +89,55 @@ void fw_image_extent(int32_t& start, int32_t& end) {
 }
 
 // ---- Start ----
+
+namespace {
+
+std::string type_mismatch_text(const trobot_vodudoduz_parameters& device, const std::string& path) {
+  return "this .hex does not match device type " + std::to_string(device.type_code) + " (" +
+         fw_file_name_without_folder(path) + ") - the device would discard it";
+}
+
+}  // namespace
+
+std::string fw_hex_refusal_text(const fw_load_result& loaded) {
+  std::string text = "hex file rejected by the parser";
+  if (!loaded.refusal.empty()) text += ": " + loaded.refusal;
+  if (loaded.refused_line > 0) text += " (line " + std::to_string(loaded.refused_line) + ")";
+  return text;
+}
+
+bool fw_image_checks(const trobot_vodudoduz_parameters& device, const std::string& path,
+                     std::string& reason) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    reason = cut("hex file not found: " + path);
+    return false;
+  }
+  if (!fw_links().checks->file_name_matches_device(path, device)) {
+    reason = type_mismatch_text(device, path);
+    return false;
+  }
+  // Loaded aside: the program's own image may hold a write in progress.
+  fw_image image;
+  const fw_load_result loaded = fw_hex_load(image, path);
+  if (!loaded.ok) {
+    reason = fw_hex_refusal_text(loaded);
+    return false;
+  }
+  int32_t start = 0, end = 0;
+  fw_image_extent_of(image, start, end);
+  if (end < 1) {
+    reason = "no data in the file - nothing to write";
+    return false;
+  }
+  fw_round_up_128(end);
+  std::string window_reason;
+  if (!fw_check_image_window({&device, path, fw_mode_hex}, start, end, window_reason)) {
+    reason = "image refused: " + window_reason;
+    return false;
+  }
+  return true;
+}
 
 void fw_start_write(bool) {
   fw_start_record& st = fw_start_state();
@@ -152,8 +205,7 @@ bool fw_update_start_for_device(trobot_vodudoduz_parameters* device, const std::
   st.target_cpu_id = short_cpu_text(*device);
   st.write_ok = false;
   if (!fw_links().checks->file_name_matches_device(path, *device)) {
-    reason = "this .hex does not match device type " + std::to_string(device->type_code) + " (" +
-             fw_file_name_without_folder(path) + ") - the device would discard it";
+    reason = type_mismatch_text(*device, path);
     st.cmd_update_pending = false;
     st.last_cmd_failure_time = now_local_days();
     return false;
@@ -173,8 +225,14 @@ bool fw_update_start_for_device(trobot_vodudoduz_parameters* device, const std::
             [&] { return window.enter_stage(fw_stage_file_select); }))
     return false;
   st.write_mode = fw_mode_hex;
-  if (!step("hex load: ", "hex file rejected by the parser", [&] { return fw_hex_load(program_fw_image(), path).ok; }))
+  fw_load_result loaded;
+  if (!step("hex load: ", "hex file rejected by the parser", [&] {
+        loaded = fw_hex_load(program_fw_image(), path);
+        return loaded.ok;
+      })) {
+    if (!loaded.refusal.empty()) reason = fw_hex_refusal_text(loaded);
     return false;
+  }
   window.set_file(path);
   if (!step("stage START: ", "cannot enter the update-start stage", [&] { return window.enter_stage(fw_stage_update); }))
     return false;

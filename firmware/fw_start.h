@@ -39,6 +39,16 @@ fw_start_record& fw_start_state();
 void fw_image_extent(int32_t& start, int32_t& end);
 void fw_image_extent_exact(int32_t& start, int32_t& end);
 void fw_round_up_128(int32_t& end);
+// The exact extent of any image.
+void fw_image_extent_of(const fw_image& image, int32_t& start, int32_t& end);
+
+// "hex file rejected by the parser: <why> (line <n>)".
+std::string fw_hex_refusal_text(const fw_load_result& loaded);
+// The checks of a start that need nothing but the device and the file, run the same for a
+// dry run as for the write: the file is there, its name fits the device's type, it parses
+// (the refusal names its line) and its image fits the device's flash window. Nothing is
+// written and the program's own image is left as it is.
+bool fw_image_checks(const trobot_vodudoduz_parameters& device, const std::string& path, std::string& reason);
 
 // Called by the firmware window as it enters its update stage.
 void fw_start_write(bool flag);

@@ -45,6 +45,10 @@ void parameter_panel_host::refresh_all(bool flag) {
   if (trobots_list* list = list_()) list->refresh_grid(flag);
 }
 
+void parameter_panel_host::show_row_at_top(int32_t grid_row) {
+  if (panel_) panel_->set_top_row(grid_row);
+}
+
 void parameter_panel_host::release_ctrl_emulation() {
   if (panel_) panel_->release_ctrl_emulation();
 }

@@ -29,6 +29,7 @@ class parameter_panel_host final : public startup_panel_steps,
 
   bool exist() override { return panel_ != nullptr; }
   void refresh_all(bool flag) override;
+  void show_row_at_top(int32_t grid_row) override;
 
   void release_ctrl_emulation() override;
   void above_user(bool above) override;

@@ -595,6 +595,11 @@ int32_t Tvodudoduz_symb_form::row_under_pointer() const {
 
 int32_t Tvodudoduz_symb_form::top_row() const { return std::max(grid_->rowAt(0), 0); }
 
+void Tvodudoduz_symb_form::set_top_row(int32_t row) {
+  if (row < 0 || row >= row_count()) return;
+  grid_->scrollTo(model_->index(row, 0), QAbstractItemView::PositionAtTop);
+}
+
 void Tvodudoduz_symb_form::repaint_cells() {
   grid_->viewport()->update();
   sync_caption_boxes();

@@ -84,6 +84,8 @@ class Tvodudoduz_symb_form : public QDockWidget, public parameter_grid_view, pub
   std::string cell_text(int32_t column, int32_t row) const override;
   int32_t row_under_pointer() const override;
   int32_t top_row() const override;
+  // The grid scrolled so that the row is the top one; a row outside the grid changes nothing.
+  void set_top_row(int32_t row);
   void repaint_cells() override;
   void set_hint(const std::string& text, bool text_cursor) override;
   void open_editor(const editor_setup& setup, int32_t row) override;

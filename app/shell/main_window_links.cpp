@@ -18,6 +18,11 @@ void refresh_parameter_panels() {
   if (panels.exist()) panels.refresh_all(true);
 }
 
+void show_parameter_panel_row_at_top(int32_t grid_row) {
+  parameter_panels_view& panels = *window_links().panels;
+  if (panels.exist()) panels.show_row_at_top(grid_row);
+}
+
 std::string program_version_text() { return "9.20.0"; }
 
 }  // namespace vz

@@ -108,6 +108,9 @@ class parameter_panels_view {
  public:
   virtual bool exist() = 0;
   virtual void refresh_all(bool flag) = 0;
+  // Scrolls the panel so that the grid row stands at its top (as far as the grid lets it);
+  // a row outside the grid is left alone.
+  virtual void show_row_at_top(int32_t) {}
 
  protected:
   ~parameter_panels_view() = default;
@@ -255,6 +258,7 @@ main_window_links& window_links();
 void open_window_of(const std::string& item_name);
 // The parameter panels show the selected device anew, when they exist.
 void refresh_parameter_panels();
+void show_parameter_panel_row_at_top(int32_t grid_row);
 // This program's version, major.minor.build.
 std::string program_version_text();
 

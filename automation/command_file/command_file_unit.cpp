@@ -82,29 +82,26 @@ void run_supervisors() {
   }
 }
 
-// The radio-change actor is "API" and the answer belongs to the command while it runs,
-// also when its handler raises.
+// The radio-change actor is "API" while a command runs, also when its handler raises.
 struct command_scope {
-  explicit command_scope(const std::string& word) {
+  command_scope() {
     try {
       radio_change_log_set_actor("API");
     } catch (...) {
     }
-    set_answering_command(word);
   }
   ~command_scope() {
     try {
       radio_change_log_set_actor("");
     } catch (...) {
     }
-    set_answering_command("");
   }
 };
 
 void run_command(const std::string& raw) {
   const std::string cmd = lower_ascii(raw);
   const std::string word = command_word(cmd);
-  command_scope scope(word);
+  command_scope scope;
   const std::string problem = command_line_problem(raw);
   if (!problem.empty()) {
     write_command_result("ERROR " + word + ": " + problem + " - nothing done");
@@ -131,12 +128,12 @@ void take_command() {
     g_taken_set = false;
     return;
   }
-  if (file.kind == command_file_read::unreadable) return;  // read again next tick
+  // Read again next tick: held by its writer, or its line not finished yet.
+  if (file.kind == command_file_read::unreadable || file.kind == command_file_read::unfinished) return;
   if (g_taken_set && file.identity == g_taken) return;   // already run or refused
   if (file.kind == command_file_read::refused) {
     g_taken = file.identity;
     g_taken_set = true;
-    set_answering_command("");
     write_command_result("ERROR command file: " + file.reason);
     events_journal_write("COMMAND FILE: " + file.reason);
     return;

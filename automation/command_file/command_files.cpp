@@ -9,20 +9,35 @@
 #include <cstring>
 #include <ctime>
 
+#include "automation/journal/events_journal.h"
 #include "base/util/program_folder.h"
+#include "base/util/whole_write.h"
 
 namespace vz {
 
 namespace {
 
-std::string g_answering;     // the command the next answer belongs to
-std::string g_answer_owner;  // the command whose answer the file holds
-
-bool write_file(const std::string& path, const std::string& content, const char* mode) {
-  FILE* f = std::fopen(path.c_str(), mode);
-  if (!f) return false;
-  const bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
-  return std::fclose(f) == 0 && ok;
+// The answer is written beside the result file and renamed over it: a script reading the
+// file as it changes sees the previous answer or the whole new one, never an empty or half
+// written file. The result file is never written through a symbolic link (nor is anything
+// but a plain file of the program folder replaced); such a file is left and the refusal
+// journalled.
+void replace_result_file(const std::string& content) {
+  const std::string path = result_file_path();
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    events_journal_write("COMMAND FILE: the result file " + path + " is " +
+                         (S_ISLNK(st.st_mode) ? "a symbolic link" : "not a regular file") +
+                         " - no answer written");
+    return;
+  }
+  std::string temp = path + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return;
+  // Readable by the script whoever runs it, written by the program alone.
+  bool ok = ::fchmod(fd, 0644) == 0 && write_whole(fd, content);
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) ::unlink(temp.c_str());
 }
 
 std::string stamped(const std::string& text) { return result_stamp(std::time(nullptr)) + "  " + text + "\r\n"; }
@@ -52,11 +67,9 @@ std::string result_stamp(int64_t epoch_seconds) {
   return buf;
 }
 
-void set_answering_command(const std::string& word) { g_answering = word; }
-
 void write_command_result(const std::string& text) {
   try {
-    if (write_file(result_file_path(), stamped(text), "wb")) g_answer_owner = g_answering;
+    replace_result_file(stamped(text));
   } catch (...) {
   }
 }
@@ -65,19 +78,7 @@ void write_command_result_lines(const std::vector<std::string>& lines) {
   try {
     std::string all = stamped(lines.empty() ? std::string() : lines.front());
     for (size_t i = 1; i < lines.size(); ++i) all += lines[i] + "\r\n";
-    if (write_file(result_file_path(), all, "wb")) g_answer_owner = g_answering;
-  } catch (...) {
-  }
-}
-
-void write_command_verdict(const std::string& command_word, const std::string& text) {
-  try {
-    if (g_answer_owner == command_word) {
-      write_file(result_file_path(), stamped(text), "wb");
-      return;
-    }
-    // A later command answered meanwhile: its answer stays first, the verdict follows it.
-    write_file(result_file_path(), stamped(text), "ab");
+    replace_result_file(all);
   } catch (...) {
   }
 }
@@ -159,8 +160,14 @@ command_file_read read_command_line(const std::string& path) {
     }
     std::string_view all(buf, got);
     const size_t end = all.find_first_of("\r\n");
-    r.line = trim_command_text(all.substr(0, end));
-    r.kind = command_file_read::taken;
+    // A line still being written is left for the next look: it counts once it ends with
+    // CR or LF (or is already longer than any command, so that it is told as such).
+    if (end == std::string_view::npos && got < sizeof(buf)) {
+      r.kind = command_file_read::unfinished;
+    } else {
+      r.line = trim_command_text(all.substr(0, end));
+      r.kind = command_file_read::taken;
+    }
     r.reason.clear();
   }
   ::close(fd);

@@ -19,19 +19,12 @@ std::string result_file_path();
 // "2026.Mar.05 14:07:09", local time; the month's English short name whatever the locale.
 std::string result_stamp(int64_t epoch_seconds);
 
-// Rewrites the result file with one answer line; I/O errors are swallowed. The answer
-// belongs to the command now running (see set_answering_command).
+// Replaces the result file with one answer line, whole (written beside it and renamed over
+// it); I/O errors are swallowed. A verdict that arrives after its command was answered (a
+// measurement, a confirmation) is an answer like any other: it replaces the file too.
 void write_command_result(const std::string& text);
 // A report of several lines: the first after the stamp, the others as they stand.
 void write_command_result_lines(const std::vector<std::string>& lines);
-// A verdict that arrives after its command was answered (a measurement, a confirmation).
-// While the file still holds that command's answer, the verdict replaces it; when a later
-// command has answered meanwhile, the verdict is added below that answer, so the later
-// answer stays the first line a script reads.
-void write_command_verdict(const std::string& command_word, const std::string& text);
-// The word of the command whose answer the next write_command_result writes (the tick sets
-// it before each command; empty between commands).
-void set_answering_command(const std::string& word);
 
 // Characters up to code 32 removed at both ends.
 std::string trim_command_text(std::string_view text);
@@ -51,7 +44,8 @@ struct file_identity {
   bool operator==(const file_identity&) const = default;
 };
 struct command_file_read {
-  enum kind_t { absent, unreadable, refused, taken } kind = absent;
+  // unfinished: the first line does not end with CR or LF yet.
+  enum kind_t { absent, unreadable, unfinished, refused, taken } kind = absent;
   std::string line;    // the first line, trimmed, letters as written
   std::string reason;  // why a file was refused
   file_identity identity;

@@ -47,12 +47,17 @@ std::optional<int32_t> radio_address_of(std::string_view text, bool device0_allo
   return int32_t(*n);
 }
 
+bool device_on_network(const trobot_vodudoduz_parameters& d) {
+  return d.active || d.sleeping || d.version_known;
+}
+
 trobot_vodudoduz_parameters* device_by_radio_address(int32_t address) {
   trobots_list* list = robots_list();
   if (!list || address < 1) return nullptr;
   trobot_vodudoduz_parameters* found = nullptr;
   list->for_each_device([&](trobot_vodudoduz_parameters& d) {
-    if (!found && !d.is_device0() && !is_ext_unit(&d) && d.radio_address == address) found = &d;
+    if (!found && !d.is_device0() && !is_ext_unit(&d) && d.radio_address == address && device_on_network(d))
+      found = &d;
   });
   return found;
 }

@@ -36,8 +36,11 @@ std::optional<double> decimal_number(std::string text);
 // A radio address 1..254 (0..254 with device0_allowed), else none.
 std::optional<int32_t> radio_address_of(std::string_view text, bool device0_allowed = false);
 
-// The first device record among devices 1 upward whose radio address is the address (the
-// bound unit is never matched).
+// Whether the network has a device behind the record: the list keeps a record for every
+// address, so one that never answered, was never listed awake or asleep, is no device.
+bool device_on_network(const trobot_vodudoduz_parameters& d);
+// The first device record among devices 1 upward whose radio address is the address and
+// that is on the network (the bound unit is never matched).
 trobot_vodudoduz_parameters* device_by_radio_address(int32_t address);
 // The first active device record, device 0 included, at the radio address.
 trobot_vodudoduz_parameters* find_active_device(int32_t address);

@@ -402,16 +402,14 @@ void setaddr_confirm_supervisor() {
   if (on_new && !on_old) {
     f.armed = false;
     journal("SETADDR CONFIRMED: CPU " + f.cpu + " registered on address " + new_text);
-    write_command_verdict("setaddr", "CONFIRMED setaddr: CPU " + f.cpu + " is registered on address " +
-                                         new_text + " and no longer on " + old_text +
-                                         " (read back from the modem device list)");
+    write_command_result("CONFIRMED setaddr: CPU " + f.cpu + " is registered on address " + new_text +
+                         " and no longer on " + old_text + " (read back from the modem device list)");
   } else if (mono_now() > f.deadline) {
     f.armed = false;
     journal("SETADDR NOT applied: CPU " + f.cpu + " not on address " + new_text + " after 30 s");
-    write_command_verdict("setaddr",
-                          "NOT applied: setaddr " + old_text + " -> " + new_text + " - CPU " + f.cpu +
-                              " is not registered on the new address after 30 s (still on the old one: " +
-                              flag_word(on_old) + ")");
+    write_command_result(
+        "NOT applied: setaddr " + old_text + " -> " + new_text + " - CPU " + f.cpu +
+        " is not registered on the new address after 30 s (still on the old one: " + flag_word(on_old) + ")");
   }
 }
 
@@ -427,14 +425,13 @@ void applydefaults_confirm_supervisor() {
         }
     if (found && found->settings_default_state() == 1) {
       p.pending = false;
-      write_command_verdict("applydefaults", "OK applydefaults: confirmed -d on " + p.description +
-                                                 " (device_default_state read back)");
+      write_command_result("OK applydefaults: confirmed -d on " + p.description +
+                           " (device_default_state read back)");
     } else if (mono_now() > p.deadline) {
       p.pending = false;
-      write_command_verdict("applydefaults",
-                            "NOT confirmed: applydefaults on " + p.description +
-                                " - no -d within 30 s (device may still be asleep/unreachable; "
-                                "\"status\" to check)");
+      write_command_result("NOT confirmed: applydefaults on " + p.description +
+                           " - no -d within 30 s (device may still be asleep/unreachable; "
+                           "\"status\" to check)");
     }
   }
   // "Upload via radio" was forced for this apply only: it goes back once the apply is over.

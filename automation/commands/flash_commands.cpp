@@ -8,6 +8,7 @@
 #include "automation/command_file/command_dispatcher.h"
 #include "automation/command_file/command_files.h"
 #include "automation/command_file/identity_gate.h"
+#include "automation/commands/command_devices.h"
 #include "automation/commands/flash_status.h"
 #include "automation/commands/flash_targets.h"
 #include "base/device_helpers/device_type_helpers.h"
@@ -84,7 +85,9 @@ void cmd_flash(const std::string& line) {
     const std::string a_text = std::to_string(addr);
     trobot_vodudoduz_parameters* candidate = nullptr;
     for (int i = 1; i < trobots_list::kDeviceCount && !candidate; ++i)
-      if (trobot_vodudoduz_parameters* d = list->device_record(i); d && address_of(*d) == addr) candidate = d;
+      if (trobot_vodudoduz_parameters* d = list->device_record(i);
+          d && address_of(*d) == addr && device_on_network(*d))
+        candidate = d;
     if (candidate) candidate->ensure_tree();
     if (!candidate)
       for (const auto& u : list->units())
@@ -315,7 +318,8 @@ void cmd_flashcheck(const std::string& line) {
     return;
   }
   std::string path;
-  if (!firmware_image_path(r.path, path, reason)) {
+  // The same checks as the write runs before it sends anything.
+  if (!firmware_image_path(r.path, path, reason) || !fw_image_checks(*r.device, path, reason)) {
     write_command_result("REFUSED flashcheck (nothing was written): " + reason);
     return;
   }
@@ -349,7 +353,7 @@ void cmd_flashcheck(const std::string& line) {
           (r.image_role == fw_role_main_modem ? "MAIN MODEM"
            : r.image_role == fw_role_rhu      ? "RHU"
                                               : "not stated by the name") +
-          " (" + r.role_reason + ")";
+          (r.role_reason.empty() ? std::string() : " (" + r.role_reason + ")");
   if (r.force) text += "  ||  force=YES - the role cross-check WOULD BE OVERRIDDEN";
   text += "  ||  run the same line as \"flashmodem ...\" to write it.";
   write_command_result(text);

@@ -227,6 +227,9 @@ void cmd_panel(const std::string& raw) {
   }
   if ((section == "imu" || section == "all") && rows.imu) rows.imu->expanded = true;
   refresh_parameter_panels();
+  // The profiles open at the top of the panel: the row above their group becomes the top one.
+  if (profiles && rows.profiles && rows.profiles->grid_row >= 1)
+    show_parameter_panel_row_at_top(rows.profiles->grid_row - 1);
   const bool fusion_shown = rows.sensor_fusion && rows.sensor_fusion->visible && !rows.sensor_fusion->not_applicable;
   answer("OK panel: " + name_of(*d) + " selected, expanded=" + section +
          " (fusion group shown=" + true_false(fusion_shown) + ")");

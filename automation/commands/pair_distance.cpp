@@ -135,7 +135,7 @@ void pairdist_supervisor() {
   auto finish = [&](const std::string& text) {
     j.pending = false;
     j.item = nullptr;
-    write_command_verdict("pairdist", text);
+    write_command_result(text);
   };
   if (!j.item) {
     j.pending = false;

@@ -9,6 +9,7 @@
 #include "automation/commands/command_families.h"
 #include "automation/commands/command_hooks.h"
 #include "base/settings/global_params.h"
+#include "devices/blocks/block_operations.h"
 #include "devices/blocks/control_block.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/params/choice_rows.h"
@@ -118,7 +119,8 @@ void cmd_notx_tx(const std::string& raw, const std::string& word, bool blocked) 
   trobot_vodudoduz_parameters* d = addressed_device(raw, word);
   if (!d) return;
   tradio_settings_set& set = d->radio_tx_block;
-  if (!set.rows) {
+  // Every record carries the block's rows; only a dual-radio rovik has the radio behind them.
+  if (!set.rows || !has_second_radio_block(*d)) {
     answer("ERROR " + word + ": device " + std::to_string(d->radio_address) + " has no TX radio set");
     return;
   }

@@ -13,6 +13,7 @@
 #include "base/settings/global_params.h"
 #include "base/util/mono_clock.h"
 #include "devices/blocks/network_gates.h"
+#include "devices/ports/port_units.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/device_record.h"
 #include "devices/records/parameter_tree.h"
@@ -133,9 +134,14 @@ void rhu_notes() {
 
   const bool only_rovik = p.rovik_only_source;
   const bool held_for_update = stream_state == int32_t(modem_stream_hearing::firmware);
+  // At start-up an RHU on a USB port of its own is known only once the port list was
+  // scanned and the unit read: until then "not connected" would be a guess.
+  const tport_units* units = port_units();
+  const bool ext_usb_known = units && units->scan_flag && !unread_ext_usb;
   note(notice_slot::rhu_not_connected,
-       awake && !rhu_present && !held_for_update && !(p.startup_read_first && unread_ext_usb),
-       only_rovik ? "RHU not connected - the rovik position (its own ultrasound fixes and sensor fusion) is not received"
+       awake && !rhu_present && !held_for_update && !(p.startup_read_first && !ext_usb_known),
+       only_rovik ? "RHU not connected - the rovik position (its own ultrasound fixes and sensor fusion) is "
+                    "not received"
                   : "RHU not connected - sensor fusion track is not received",
        kNoticeRed);
 

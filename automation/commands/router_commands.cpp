@@ -90,7 +90,8 @@ void advnia_confirm_supervisor() {
   trobot_vodudoduz_parameters* d0 = device0_of_list();
   if (!d0) {
     w.waiting = false;
-    return write_command_verdict("advnia", "NOT confirmed: advnia - the modem object was lost while waiting for the readback");
+    return write_command_result(
+        "NOT confirmed: advnia - the modem object was lost while waiting for the readback");
   }
   if (w.in_flight) {
     const auto* write = d0->find_request<trobot_async_router_params_write>();
@@ -103,18 +104,18 @@ void advnia_confirm_supervisor() {
     w.waiting = false;
     const bool reported = d0->rows.advanced_nia_mode && d0->rows.advanced_nia_mode->is_enabled();
     if (reported == w.wanted)
-      return write_command_verdict("advnia", std::string("OK advnia: Advanced NIA mode confirmed ") +
-                                                 on_off_upper(w.wanted) +
-                                                 " by the modem (flags2 read back); off = classic NIA, the modem "
-                                                 "solves the rovik itself");
-    return write_command_verdict("advnia", std::string("NOT applied: advnia ") + on_off(w.wanted) +
-                                               " - modem still reports " + on_off_upper(reported) +
-                                               " after the write (retry)");
+      return write_command_result(std::string("OK advnia: Advanced NIA mode confirmed ") +
+                                  on_off_upper(w.wanted) +
+                                  " by the modem (flags2 read back); off = classic NIA, the modem "
+                                  "solves the rovik itself");
+    return write_command_result(std::string("NOT applied: advnia ") + on_off(w.wanted) +
+                                " - modem still reports " + on_off_upper(reported) +
+                                " after the write (retry)");
   }
   if (w.waiting && mono_now() > w.deadline) {
     w.waiting = false;
-    write_command_verdict("advnia",
-                          std::string("NOT confirmed: advnia ") + on_off(w.wanted) + " - no router read within 10 s");
+    write_command_result(std::string("NOT confirmed: advnia ") + on_off(w.wanted) +
+                         " - no router read within 10 s");
   }
 }
 

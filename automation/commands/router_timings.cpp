@@ -127,7 +127,7 @@ std::string options_as_lines(const std::string& options) {
 }
 
 bool template_rewrite_key(const std::string& path, const std::string& key, const std::string& value,
-                          std::string& message) {
+                          std::string& message, template_change* change) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     message = "file not found: " + path;
@@ -151,15 +151,18 @@ bool template_rewrite_key(const std::string& path, const std::string& key, const
       const std::string new_line = key + "= " + value;
       const std::string backup = path + kRouterTimingsBackupSuffix;
       std::string reason;
-      if (!std::filesystem::exists(backup) && !replace_file(backup, text, reason)) {
+      const bool backup_made = !std::filesystem::exists(backup);
+      if (backup_made && !replace_file(backup, text, reason)) {
         message = "the backup could not be written - " + reason;
         return false;
       }
       const std::string updated = text.substr(0, pos) + new_line + text.substr(content_end);
       if (!replace_file(path, updated, reason)) {
+        if (backup_made) std::filesystem::remove(backup);
         message = reason;
         return false;
       }
+      if (change) *change = {path, text, backup_made};
       message = "line " + std::to_string(line) + ": \"" + old_line + "\" -> \"" + new_line + "\" (backup " +
                 file_name_of(backup) + ")";
       return true;
@@ -170,6 +173,14 @@ bool template_rewrite_key(const std::string& path, const std::string& key, const
   }
   message = "key " + key + " not found in " + path;
   return false;
+}
+
+bool template_change_undo(const template_change& change) {
+  std::string reason;
+  if (!replace_file(change.path, change.old_text, reason)) return false;
+  std::error_code ec;
+  if (change.backup_made) std::filesystem::remove(change.path + kRouterTimingsBackupSuffix, ec);
+  return true;
 }
 
 bool defaults_file_includes_template(const std::string& path) {

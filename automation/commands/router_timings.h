@@ -35,8 +35,17 @@ std::string options_as_lines(const std::string& options);
 // end and every other byte; the content from before the first rewrite is kept once beside
 // the template. The new template replaces the old only once it is written whole; on any
 // failure the old one stays and message says why.
+// change, when given, is what undoing the rewrite needs.
+struct template_change {
+  std::string path;
+  std::string old_text;
+  bool backup_made = false;
+};
 bool template_rewrite_key(const std::string& path, const std::string& key, const std::string& value,
-                          std::string& message);
+                          std::string& message, template_change* change = nullptr);
+// Puts the template back as it was before the rewrite and removes the backup the rewrite
+// made: a command that fails after the rewrite leaves no file changed.
+bool template_change_undo(const template_change& change);
 
 // The defaults file has a line "INCLUDE= template_default_modem_router_timings.ini"
 // (either case, blanks around the name allowed).

@@ -148,32 +148,30 @@ void cmd_modemtimings(const std::string& raw) {
     return;
   }
   std::string message;
-  if (!template_rewrite_key(template_path(), k.template_key, std::to_string(*value), message)) {
+  template_change change;
+  if (!template_rewrite_key(template_path(), k.template_key, std::to_string(*value), message, &change)) {
     answer("ERROR modemtimings " + key + ": the template was not changed - " + message);
     return;
   }
-  if (!load_defaults_file(d0, defaults, true)) {
-    answer("ERROR modemtimings " + key + ": template " + message + ", but the modem defaults could not be reloaded from " +
-           defaults + " - nothing sent (the template change stays; see _def_trace.txt)");
-    return;
-  }
+  // A failure past the rewrite puts the template back (and the modem's rows with it), so
+  // a failed command leaves every file as it found it.
+  auto refuse = [&](const std::string& text) {
+    const bool undone = template_change_undo(change);
+    load_defaults_file(d0, defaults, true);
+    answer("ERROR modemtimings " + key + ": template " + message + text + " - nothing sent (" +
+           (undone ? "the template is back as it was" : "the template could NOT be put back") +
+           "; see _def_trace.txt)");
+  };
+  if (!load_defaults_file(d0, defaults, true))
+    return refuse(", but the modem defaults could not be reloaded from " + defaults);
   bool seen = false;
   router_timing_value(*d0, index, seen);
-  if (!seen) {
-    answer("ERROR modemtimings " + key + ": template " + message + ", the defaults reloaded from " + defaults +
-           ", but the loader does NOT see the key " + k.template_key +
-           " (mask bit clear) - the portion would be a no-op on the modem, nothing sent (the template change "
-           "stays; see _def_trace.txt)");
-    return;
-  }
+  if (!seen)
+    return refuse(", the defaults reloaded from " + defaults + ", but the loader does NOT see the key " +
+                  k.template_key + " (mask bit clear) - the portion would be a no-op on the modem");
   const std::vector<uint8_t> payload(200, 0);
-  const bool queued = send_misc_command(*d0, kMiscDefaultExtMasked, payload.data(), payload.size(), 0);
-  if (!queued) {
-    answer("ERROR modemtimings " + key + ": template " + message +
-           ", the defaults reloaded, but the modem did not take the portion request - nothing sent (the template "
-           "change stays)");
-    return;
-  }
+  if (!send_misc_command(*d0, kMiscDefaultExtMasked, payload.data(), payload.size(), 0))
+    return refuse(", the defaults reloaded, but the modem did not take the portion request");
   const std::string summary = key_summary(*d0);
   const std::string name = name_of(*d0);
   const std::string kv_text = key + "=" + std::to_string(*value);

@@ -6,6 +6,7 @@
 #include "automation/command_file/command_files.h"
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/util/mono_clock.h"
+#include "devices/blocks/block_operations.h"
 #include "devices/blocks/identification.h"
 #include "devices/blocks/network_gates.h"
 #include "devices/links/device_links.h"
@@ -157,7 +158,7 @@ std::vector<std::string> status_report_lines() {
       std::string b = std::string("  [nosleep=") +
                       bool_text(d->rows.sleep_by_timeout && d->rows.sleep_by_timeout->value() == 0) +
                       " ctrl_read=" + bool_text(d->control_read);
-      if (device_is_imu_variant(d->type_code, d->variant))
+      if (has_second_radio_block(*d))
         b += std::string(" tx_blocked=") + bool_text(d->radio_tx_block.blocked) +
              " tx_fail=" + std::to_string(d->radio_tx_block.failed_reads) +
              " tx_read=" + d->radio_tx_block.read_state_text();

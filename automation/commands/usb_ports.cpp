@@ -450,9 +450,7 @@ void scan_finish(scan_state& s) {
   s.lines.push_back("ports found=" + std::to_string(s.entries.size()));
   if (s.entries.empty()) s.lines.push_back("(no serial ports at all)");
   s.lines.push_back("bound now: " + bound_port_name());
-  set_answering_command("usbscan");
   write_command_result_lines(s.lines);
-  set_answering_command("");
   s.lines.clear();
   s.entries.clear();
 }
@@ -506,7 +504,6 @@ void cmd_usbscan(const std::string&) {
   const auto entries = usb_port_entries();
   if (!entries) {
     s.lines.push_back("ERROR: kv_get_ports_list failed");
-    set_answering_command("usbscan");
     write_command_result_lines(s.lines);
     s = {};
     return;

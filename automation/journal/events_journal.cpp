@@ -1,6 +1,11 @@
 #include "automation/journal/events_journal.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +17,7 @@
 #include <vector>
 
 #include "base/util/program_folder.h"
+#include "base/util/whole_write.h"
 
 namespace vz {
 
@@ -19,6 +25,33 @@ namespace {
 
 // Set when the journal ends with the process: a line from a later destructor is dropped.
 std::atomic<bool> g_journal_gone{false};
+
+// The journal is only ever appended to the program folder's own file: never through a
+// symbolic link, never to a file that also has a name elsewhere (a hard link), so no one
+// who can write the folder can make the program append to a file outside it. Such a
+// journal is left alone and the refusal told on the standard error once.
+int open_journal_file() {
+  static std::atomic<bool> told{false};
+  const std::string path = program_file("_kv_events.txt");
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+  std::string refusal;
+  struct stat st {};
+  if (fd < 0) {
+    if (errno == ELOOP) refusal = "is a symbolic link";
+  } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    refusal = "is not a regular file";
+  } else if (st.st_nlink != 1) {
+    refusal = "has another name outside it (a hard link)";
+  } else {
+    told = false;
+    return fd;
+  }
+  if (fd >= 0) ::close(fd);
+  if (!refusal.empty() && !told.exchange(true))
+    std::fprintf(stderr, "JOURNAL: %s %s - journal lines are not written\n", path.c_str(), refusal.c_str());
+  return -1;
+}
 
 class tevents_journal {
  public:
@@ -61,12 +94,12 @@ class tevents_journal {
                       " lines dropped (more than " + std::to_string(kJournalPendingLimit) + " were waiting)");
     if (batch.empty()) return;
     // The file is written outside the lock; a batch that cannot be written is lost.
-    FILE* f = std::fopen(program_file("_kv_events.txt").c_str(), "ab");
-    if (!f) return;
-    for (const std::string& line : batch) {
-      if (std::fwrite(line.data(), 1, line.size(), f) != line.size() || std::fwrite("\r\n", 1, 2, f) != 2) break;
-    }
-    std::fclose(f);
+    const int fd = open_journal_file();
+    if (fd < 0) return;
+    std::string text;
+    for (const std::string& line : batch) text += line + "\r\n";
+    write_whole(fd, text);
+    ::close(fd);
   }
 
   void finish() {

@@ -227,6 +227,11 @@ std::string tlstring_inifile::get_str(std::string_view section, std::string_view
   return std::string(v);
 }
 
+bool tlstring_inifile::has_key(std::string_view section, std::string_view key) const {
+  auto s = ini_.find(ascii_lower(section));
+  return s != ini_.end() && s->second.find(ascii_lower(key)) != s->second.end();
+}
+
 int64_t tlstring_inifile::get_int(std::string_view section, std::string_view key, bool& found) const {
   std::string v = get_str(section, key, found);
   return read_int("tlstring_inifile.get_int", v, found);

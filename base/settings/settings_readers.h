@@ -84,6 +84,8 @@ class tlstring_inifile {
 
   // The key's text in the section, cut to 255 characters; found when not empty.
   std::string get_str(std::string_view section, std::string_view key, bool& found) const;
+  // The section has a line for the key, whatever its value (an empty one included).
+  bool has_key(std::string_view section, std::string_view key) const;
   // Decimal integer; values outside 64 bits, and texts that are no integer, are reported on
   // the standard output and count as not found. The read-into forms cut it to their width.
   int64_t get_int(std::string_view section, std::string_view key, bool& found) const;

@@ -98,6 +98,8 @@ constexpr size_t kModemFloorEntry = 9;
 
 struct modem_defaults_image {
   std::array<uint8_t, kModemDefaultsSize> bytes{};
+  // A floor key of the loaded file had no value: the floor table is not sent.
+  bool floors_without_value = false;
 
   uint64_t mask(size_t offset) const { return tessaro::load_le<uint64_t>(bytes.data() + offset); }
 };

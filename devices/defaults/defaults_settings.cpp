@@ -134,12 +134,18 @@ bool tdefaults_settings::read_field(std::string_view key, field_kind kind, uint8
   return true;
 }
 
+bool tdefaults_settings::key_without_value(std::string_view key) const {
+  if (!reader_ || !reader_->has_key(reader_->section, key)) return false;
+  bool found = false;
+  return trim_below_33(reader_->get_str(reader_->section, key, found)).empty();
+}
+
 bool tdefaults_settings::strict_field(std::string_view key, field_kind kind, uint8_t* dest, bool tolerant,
                                       presence_group& g) {
   bool result = true;
   if (read_field(key, kind, dest)) {
     set_bit(g);
-  } else if (!tolerant) {
+  } else if (!tolerant && !key_without_value(key)) {
     trace_line("defs: STRICT KEY FAILED - " + strict_failure_detail(key));
     result = false;
   }
@@ -204,7 +210,10 @@ std::string tdefaults_settings::strict_failure_detail(std::string_view key) cons
 }
 
 bool tdefaults_settings::read_radio_channels(uint8_t* first, uint8_t* second) {
-  if (!read_field("RADIO_PROFILE_DEFAULT", fk_u8, first)) return false;
+  if (key_without_value("RADIO_PROFILE_DEFAULT"))
+    *first = 255;
+  else if (!read_field("RADIO_PROFILE_DEFAULT", fk_u8, first))
+    return false;
   auto with_fallback = [&](const char* key, uint8_t* dest, uint8_t fallback) {
     if (!read_field(key, fk_u8, dest)) *dest = fallback;
   };
@@ -440,14 +449,21 @@ bool tdefaults_settings::load_modem_defaults(modem_defaults_image& image, const 
   strict_group(modem_tail2_keys, std::size(modem_tail2_keys), m, true, tail2);
   m[kModemTail2Present] = uint8_t(tail2.mask);
 
+  // The floor table keeps no presence mask: it is sent whole, so one floor key without a
+  // value keeps the whole table from being sent.
   presence_group floors;
-  if (!strict_field("FLOORS_FLAGS", fk_u8, m + kModemFloors, tolerant, floors)) return false;
+  image.floors_without_value = false;
+  auto floor_key = [&](const std::string& key, field_kind kind, uint8_t* dest) {
+    if (key_without_value(key)) image.floors_without_value = true;
+    return strict_field(key, kind, dest, tolerant, floors);
+  };
+  if (!floor_key("FLOORS_FLAGS", fk_u8, m + kModemFloors)) return false;
   for (int n = 1; n <= kModemFloorCount; ++n) {
     uint8_t* entry = m + kModemFloors + 1 + kModemFloorEntry * size_t(n - 1);
     const std::string floor = "FLOOR" + std::to_string(n);
-    if (!strict_field(floor + "_BASE", fk_i32, entry, tolerant, floors)) return false;
-    if (!strict_field(floor + "_HEIGHT", fk_i32, entry + 4, tolerant, floors)) return false;
-    if (!strict_field(floor + "_FLAGS", fk_u8, entry + 8, tolerant, floors)) return false;
+    if (!floor_key(floor + "_BASE", fk_i32, entry)) return false;
+    if (!floor_key(floor + "_HEIGHT", fk_i32, entry + 4)) return false;
+    if (!floor_key(floor + "_FLAGS", fk_u8, entry + 8)) return false;
   }
   trace_line("modem defs: floors ok -> TRUE");
   return true;

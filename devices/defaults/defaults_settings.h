@@ -79,7 +79,10 @@ class tdefaults_settings {
   tlstring_inifile* reader() { return reader_.get(); }
 
   // Strict getters: each reads key from the reader's current section into the field of
-  // kind at dest, sets bit (counter mod 64) when found, and advances the counter.
+  // kind at dest, sets bit (counter mod 64) when found, and advances the counter. A key
+  // that stands in the file without a value (a template's placeholder) is "no value": its
+  // field stays as it was and its bit clear, and it never fails the load; only a key that
+  // is absent or whose value cannot be read fails a strict load.
   bool strict_field(std::string_view key, field_kind kind, uint8_t* dest, bool tolerant, presence_group& group);
   bool strict_u8(std::string_view key, uint8_t& v, bool tolerant, presence_group& g);
   bool strict_s8(std::string_view key, int8_t& v, bool tolerant, presence_group& g);
@@ -98,9 +101,12 @@ class tdefaults_settings {
 
   // The plain read of one field (no trace, no presence bit): true when found and in range.
   bool read_field(std::string_view key, field_kind kind, uint8_t* dest) const;
+  // The key stands in the reader's section with nothing (or only blanks) after "=".
+  bool key_without_value(std::string_view key) const;
 
   // The two radio channels (3 bytes each) of the reader's section; false only when
-  // RADIO_PROFILE_DEFAULT is missing.
+  // RADIO_PROFILE_DEFAULT is missing. Without a value it is 255, "none": no data rate is
+  // then sent to a device.
   bool read_radio_channels(uint8_t* first, uint8_t* second);
 
   // A register file of a radio system profile into out: true when the file existed and

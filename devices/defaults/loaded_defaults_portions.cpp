@@ -75,6 +75,7 @@ std::optional<portion_bytes> modem_portion(const modem_defaults_image& d, int id
     case portion_modem_router_timings:
       return timings_portion(d);
     case portion_modem_floors:
+      if (d.floors_without_value) return std::nullopt;
       return make_portion(id, m + kModemFloors, kModemDefaultsSize - kModemFloors, false);
     default:
       return std::nullopt;

@@ -281,8 +281,13 @@ step_task<bool> trobot_async_write_misc_commands::modem_defaults(sequence& s) {
       const auto timings = provider().portion(*device, portion_modem_router_timings);
       ok_now = co_await send_portion(s, timings);
     }
-    if (ok_now && s.code == misc::kApplyDefaults)
-      ok_now = co_await modem_defaults_step(s, portion_modem_floors, "modem floors");
+    if (ok_now && s.code == misc::kApplyDefaults) {
+      // A floor table the defaults file gives no values for is not sent: the modem keeps its own.
+      if (provider().portion(*device, portion_modem_floors))
+        ok_now = co_await modem_defaults_step(s, portion_modem_floors, "modem floors");
+      else
+        def_trace("modem floors: no values in the defaults file - the modem keeps its floors");
+    }
   }
   if (!ok_now) co_return false;
   links.map_view->info_message("\"Default\" was applied to " + name, kMessageSeconds, kColourBlue);

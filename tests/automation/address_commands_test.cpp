@@ -58,7 +58,6 @@ class address_commands : public testsupport::network_test {
   }
   void TearDown() override {
     device_commands_reset();
-    set_answering_command("");
     network_test::TearDown();
   }
   static void give_cpu(trobot_vodudoduz_parameters& dev, std::array<uint8_t, 12> id) {
@@ -66,9 +65,7 @@ class address_commands : public testsupport::network_test {
     if (dev.rows.cpu_id) dev.rows.cpu_id->cpu_id = id;
   }
   std::string run(const std::string& line) {
-    set_answering_command(command_word(line));
     EXPECT_TRUE(d.dispatch(lower_ascii(line), line)) << line;
-    set_answering_command("");
     return answer();
   }
   static std::string answer() {
@@ -446,7 +443,17 @@ TEST_F(address_commands, flashmodem_refuses_what_it_cannot_tell_apart_and_flashc
   }
   EXPECT_FALSE(fw_role_override()) << "a forced start that failed keeps no override";
 
-  const std::string dry = run("flashcheck cpu=C3B2A1 force Radio2usb_v8670.hex");
+  // The dry run refuses what the write refuses: this unit's family takes no file of that name,
+  // and an image without data is nothing to write.
+  EXPECT_EQ(run("flashcheck cpu=C3B2A1 force Radio2usb_v8670.hex"),
+            "REFUSED flashcheck (nothing was written): this .hex does not match device type 48 "
+            "(Radio2usb_v8670.hex) - the device would discard it");
+  std::ofstream(folder + "/Lumetor_9_RHU_v8670.hex") << ":00000001FF\n";
+  EXPECT_EQ(run("flashcheck cpu=C3B2A1 force Lumetor_9_RHU_v8670.hex"),
+            "REFUSED flashcheck (nothing was written): no data in the file - nothing to write");
+  std::ofstream(folder + "/Lumetor_9_RHU_v8670.hex", std::ios::binary)
+      << testsupport::hex_text(0x8000, testsupport::image_bytes(32 * 4));
+  const std::string dry = run("flashcheck cpu=C3B2A1 force Lumetor_9_RHU_v8670.hex");
   EXPECT_EQ(
       dry.rfind(
           "OK flashcheck: DRY RUN - NOTHING WAS WRITTEN.  target: " + flash_target_text(usb) +
@@ -457,8 +464,9 @@ TEST_F(address_commands, flashmodem_refuses_what_it_cannot_tell_apart_and_flashc
       0u)
       << dry;
   EXPECT_NE(
-      dry.find("  ||  image: Radio2usb_v8670.hex role=RHU (the file name says RHU)  ||  force=YES - the role "
-               "cross-check WOULD BE OVERRIDDEN  ||  run the same line as \"flashmodem ...\" to write it."),
+      dry.find(
+          "  ||  image: Lumetor_9_RHU_v8670.hex role=RHU (the file name says RHU)  ||  force=YES - the role "
+          "cross-check WOULD BE OVERRIDDEN  ||  run the same line as \"flashmodem ...\" to write it."),
       std::string::npos)
       << dry;
   EXPECT_FALSE(fw_start_state().cmd_update_pending);

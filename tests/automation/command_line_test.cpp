@@ -67,23 +67,34 @@ class command_file_in_folder : public ::testing::Test {
 };
 
 TEST_F(command_file_in_folder, only_the_trimmed_first_line_counts_and_keeps_its_letters) {
+  constexpr auto taken = command_file_read::taken;
+  constexpr auto unfinished = command_file_read::unfinished;
   struct row {
-    const char* content;
+    std::string content;
+    command_file_read::kind_t kind;
     const char* line;
   } rows[] = {
-      {"status", "status"},
-      {"  STATUS \t\r\nhelp\r\n", "STATUS"},
-      {"loadmap /home/Op/Maps/Hall A.ini\n", "loadmap /home/Op/Maps/Hall A.ini"},
-      {"devsleep 12\rsleep", "devsleep 12"},
-      {" \t \r\n", ""},
-      {"", ""},
-      {"\nstatus", ""},
+      {"status\r\n", taken, "status"},
+      {"  STATUS \t\r\nhelp\r\n", taken, "STATUS"},
+      {"loadmap /home/Op/Maps/Hall A.ini\n", taken, "loadmap /home/Op/Maps/Hall A.ini"},
+      {"devsleep 12\rsleep", taken, "devsleep 12"},
+      {" \t \r\n", taken, ""},
+      {"\nstatus", taken, ""},
+      // A line still being written waits for its end.
+      {"status", unfinished, ""},
+      {"devoff 4", unfinished, ""},
+      {"", unfinished, ""},
+      // Longer than any command and still without an end: taken, to be answered as too long.
+      {std::string(kMaxCommandLine + 100, 'a'), taken, ""},
   };
   for (const row& r : rows) {
     write(r.content);
     const command_file_read got = read_command_line(path);
-    EXPECT_EQ(got.kind, command_file_read::taken) << r.content;
-    EXPECT_EQ(got.line, r.line) << r.content;
+    EXPECT_EQ(got.kind, r.kind) << r.content;
+    if (r.content.size() > kMaxCommandLine)
+      EXPECT_GT(got.line.size(), kMaxCommandLine);
+    else
+      EXPECT_EQ(got.line, r.line) << r.content;
   }
   std::filesystem::remove(path);
   EXPECT_EQ(read_command_line(path).kind, command_file_read::absent);
@@ -222,7 +233,6 @@ class result_file : public ::testing::Test {
  protected:
   std::vector<std::string> lines() { return testsupport::read_crlf_lines(result_file_path()); }
   static std::string text_of(const std::string& line) { return line.size() > 22 ? line.substr(22) : ""; }
-  void TearDown() override { set_answering_command(""); }
 };
 
 TEST_F(result_file, the_dispatcher_runs_the_plugged_handler_with_the_line_as_written) {
@@ -251,26 +261,35 @@ TEST_F(result_file, the_program_plugs_status_and_help) {
   EXPECT_EQ(text_of(l[0]).substr(text_of(l[0]).size() - 7), " | help");
 }
 
-TEST_F(result_file, a_late_verdict_replaces_only_its_own_answer) {
-  set_answering_command("pairdist");
-  write_command_result("OK pairdist: measuring 3 -> 4");
-  set_answering_command("");
-  write_command_verdict("pairdist", "OK pairdist: 3 -> 4 = 5.120 m");
+TEST_F(result_file, every_answer_replaces_the_file_whole_and_never_writes_through_a_link) {
+  // A late verdict (a measurement, a confirmation) replaces whatever answer stands, as any
+  // answer does: the first line a script reads is always the latest answer.
+  write_command_result("OK setaddr: 5 -> 6 queued");
+  write_command_result_lines({"STATUS", "tx_policy=manual"});
+  write_command_result("OK pairdist: 3->4 = 5.120 m (measured now)");
   auto l = lines();
   ASSERT_EQ(l.size(), 1u);
-  EXPECT_EQ(text_of(l[0]), "OK pairdist: 3 -> 4 = 5.120 m");
+  EXPECT_EQ(text_of(l[0]), "OK pairdist: 3->4 = 5.120 m (measured now)");
 
-  // A later command answered meanwhile: its answer stays the first line.
-  set_answering_command("setaddr");
-  write_command_result("OK setaddr: 5 -> 6 queued");
-  set_answering_command("status");
+  // A link in the result file's place is left as it is, and so is what it points at.
+  testsupport::temp_folder elsewhere;
+  const std::string target = elsewhere.file("precious.txt");
+  {
+    FILE* f = std::fopen(target.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("keep me\n", f);
+    std::fclose(f);
+  }
+  std::filesystem::remove(result_file_path());
+  std::filesystem::create_symlink(target, result_file_path());
   write_command_result("OK status-like answer");
-  set_answering_command("");
-  write_command_verdict("setaddr", "OK setaddr: 6 confirmed");
-  l = lines();
-  ASSERT_EQ(l.size(), 2u);
-  EXPECT_EQ(text_of(l[0]), "OK status-like answer");
-  EXPECT_EQ(text_of(l[1]), "OK setaddr: 6 confirmed");
+  EXPECT_EQ(testsupport::read_file(target), "keep me\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(result_file_path()));
+  std::filesystem::remove(result_file_path());
+  // Nothing is left beside it either.
+  for (const auto& e :
+       std::filesystem::directory_iterator(std::filesystem::path(result_file_path()).parent_path()))
+    EXPECT_EQ(e.path().filename().string().rfind("_kv_cmd_result.txt.", 0), std::string::npos) << e.path();
 }
 
 }  // namespace

@@ -48,7 +48,10 @@ std::string ask_until(const script& io, const std::string& line, const std::stri
 }
 
 TEST(device_commands_run, power_polling_and_transmit_commands_reach_the_devices) {
-  program_run run(network(), 120000);
+  // The mobile beacon has a second (stream) radio; the beacon has none.
+  program_run run(network() << "--device-variant"
+                            << "5:16",
+                  120000);
   ASSERT_TRUE(run.started()) << "the program never answered";
   const script& io = run.io;
   ASSERT_EQ(ask_until(io, "fusion 5", "OK fusion: ").rfind("OK fusion: ", 0), 0u) << "device 5 never became active";
@@ -77,12 +80,27 @@ TEST(device_commands_run, power_polling_and_transmit_commands_reach_the_devices)
 
   EXPECT_EQ(script::text(io.ask("notx 5")), "OK notx: Rovik5 TX radio block read blocked=True");
   EXPECT_EQ(script::text(io.ask("tx 5")), "OK tx: Rovik5 TX radio block read blocked=False");
+  // What the network does not have is said so, and nothing is journalled.
+  struct refused {
+    const char* line;
+    const char* answer;
+  } refusals[] = {
+      {"notx 3", "ERROR notx: device 3 has no TX radio set"},
+      {"tx 3", "ERROR tx: device 3 has no TX radio set"},
+      {"devsleep 9", "ERROR devsleep: device 9 not in the device list"},
+      {"devwake 9", "ERROR devwake: device 9 not in the device list"},
+      {"flash 9 image.hex",
+       "ERROR flash: device 9 not in the device list (run \"status\" to see what is there)"},
+  };
+  for (const refused& r : refusals) EXPECT_EQ(script::text(io.ask(r.line)), r.answer) << r.line;
 
   run.close();
   const std::string journal = run.journal();
   EXPECT_TRUE(contains(journal, "DEVSLEEP: ") && contains(journal, " -> sleep (this device only, no broadcast)"))
       << journal;
   EXPECT_TRUE(contains(journal, " -> active=False (Vodudoduz polling only, no radio command)")) << journal;
+  EXPECT_FALSE(contains(journal, "NOTX: Beacon3") || contains(journal, "TX: Beacon3 TX radio")) << journal;
+  EXPECT_FALSE(contains(journal, "DEVSLEEP: Device9")) << journal;
 }
 
 TEST(device_commands_run, imu_fusion_and_recording_commands_write_the_mobile_beacons_imu_block) {

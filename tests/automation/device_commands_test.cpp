@@ -43,9 +43,7 @@ class device_commands : public fusion_beacon_test {
   // The answer the line gets, without its time stamp.
   std::string ask(const std::string& line) {
     std::remove(vz::result_file_path().c_str());
-    vz::set_answering_command(vz::command_word(line));
     EXPECT_TRUE(commands.dispatch(vz::lower_ascii(line), line)) << line;
-    vz::set_answering_command("");
     const auto lines = testsupport::read_crlf_lines(vz::result_file_path());
     return lines.empty() || lines[0].size() < 22 ? std::string() : lines[0].substr(22);
   }

@@ -129,5 +129,38 @@ TEST_F(events_journal, a_file_that_cannot_be_written_loses_only_the_lines_of_tha
   EXPECT_EQ(texts(), std::vector<std::string>{"kept"});
 }
 
+TEST_F(events_journal, is_never_appended_through_a_link_to_a_file_outside_the_folder) {
+  testsupport::temp_folder elsewhere;
+  const std::string target = elsewhere.file("precious.txt");
+  struct row {
+    const char* what;
+    void (*make)(const std::string& target, const std::string& journal);
+  } rows[] = {
+      {"symbolic link",
+       [](const std::string& t, const std::string& j) { std::filesystem::create_symlink(t, j); }},
+      {"hard link",
+       [](const std::string& t, const std::string& j) { std::filesystem::create_hard_link(t, j); }},
+  };
+  for (const row& r : rows) {
+    {
+      FILE* f = std::fopen(target.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fputs("keep me\n", f);
+      std::fclose(f);
+    }
+    std::filesystem::remove(journal_path());
+    r.make(target, journal_path());
+    events_journal_write("must not land outside");
+    events_journal_flush();
+    EXPECT_EQ(testsupport::read_file(target), "keep me\n") << r.what;
+    // The folder's own journal is written again once the link is gone.
+    std::filesystem::remove(journal_path());
+    events_journal_write("kept");
+    events_journal_flush();
+    EXPECT_EQ(texts(), std::vector<std::string>{"kept"}) << r.what;
+    std::filesystem::remove(journal_path());
+  }
+}
+
 }  // namespace
 }  // namespace vz

@@ -47,17 +47,13 @@ class radio_commands_test : public network_test {
     });
   }
   void TearDown() override {
-    for (int s = 0; s < int(vz::supervisor_slot::count); ++s) vz::set_supervisor(vz::supervisor_slot(s), nullptr);
-    vz::set_answering_command("");
+    for (int s = 0; s < int(vz::supervisor_slot::count); ++s)
+      vz::set_supervisor(vz::supervisor_slot(s), nullptr);
     network_test::TearDown();
   }
 
-  // Runs the line as the tick runs a command: the answer belongs to its word.
-  void run(const std::string& line) {
-    vz::set_answering_command(vz::command_word(line));
-    ASSERT_TRUE(dispatcher.dispatch(vz::lower_ascii(line), line)) << line;
-    vz::set_answering_command("");
-  }
+  // Runs the line as the tick runs a command.
+  void run(const std::string& line) { ASSERT_TRUE(dispatcher.dispatch(vz::lower_ascii(line), line)) << line; }
   // The answer's lines, the first without its time stamp.
   std::vector<std::string> answer() {
     auto lines = read_crlf_lines(vz::result_file_path());

@@ -10,6 +10,7 @@
 #include "automation/commands/command_notices.h"
 #include "base/settings/global_params.h"
 #include "devices/params/choice_rows.h"
+#include "devices/ports/port_units.h"
 #include "devices/records/parameter_tree.h"
 #include "firmware/fw_start.h"
 #include "live/stream/fix_rate.h"
@@ -49,10 +50,19 @@ struct stream_inputs final : stream_state_inputs {
   double idle_mark() override { return rhu_awake_rovik_since(); }
 };
 
+// No port list: the scan of the USB ports is marked done or not by hand.
+struct no_port_list final : port_list_source {
+  bool read_ports(std::vector<listed_port>&) override { return false; }
+  void select_main_port(const std::string&) override {}
+};
+
 class rhu_notes_test : public testsupport::radio_commands_test {
  protected:
   void SetUp() override {
     radio_commands_test::SetUp();
+    units = std::make_unique<tport_units>(list, ports);
+    units->scan_flag = true;  // the ports were scanned: no RHU on one of them
+    set_port_units(units.get());
     saved_params = gparams();
     saved_notices = command_notices_link();
     command_notices_link() = &notices;
@@ -70,6 +80,8 @@ class rhu_notes_test : public testsupport::radio_commands_test {
     main_submaps().set_map_frozen_flag(false);
     rhu_notes_reset();
     gparams() = saved_params;
+    set_port_units(nullptr);
+    units.reset();
     radio_commands_test::TearDown();
   }
   // The RHU's telemetry came just now; it hears a mobile beacon or nothing.
@@ -90,6 +102,8 @@ class rhu_notes_test : public testsupport::radio_commands_test {
     return out;
   }
 
+  no_port_list ports;
+  std::unique_ptr<tport_units> units;
   notices_capture notices;
   global_params saved_params;
   command_notices* saved_notices = nullptr;
@@ -121,6 +135,27 @@ TEST_F(rhu_notes_test, an_awake_rovik_without_an_rhu_is_noted_every_2_s_and_its_
   EXPECT_EQ(rhu_awake_rovik_since(), 0);
   ASSERT_EQ(shown_on(notice_slot::rhu_not_connected).size(), 3u);
   EXPECT_FALSE(shown_on(notice_slot::rhu_not_connected)[2].on);
+}
+
+TEST_F(rhu_notes_test, the_not_connected_note_waits_for_the_usb_port_scan_at_start_up) {
+  ASSERT_TRUE(gparams().startup_read_first);
+  units->scan_flag = false;
+  rhu_notes();
+  EXPECT_TRUE(shown_on(notice_slot::rhu_not_connected).empty()) << "the ports were not scanned yet";
+  // Scanned, but a unit on a USB port has not told what it is yet.
+  units->scan_flag = true;
+  auto& usb = list.add_unit(std::make_unique<trobot_vodudoduz_parameters_ext_usb>(1, &list, "ttyUSB1"));
+  next_run();
+  EXPECT_TRUE(shown_on(notice_slot::rhu_not_connected).empty()) << "an unread USB unit may be the RHU";
+  usb.firmware_major = 8;
+  next_run();
+  ASSERT_EQ(shown_on(notice_slot::rhu_not_connected).size(), 1u);
+  EXPECT_TRUE(shown_on(notice_slot::rhu_not_connected)[0].on);
+  // Without the start-up reading order the note does not wait.
+  units->scan_flag = false;
+  gparams().startup_read_first = false;
+  next_run();
+  EXPECT_EQ(shown_on(notice_slot::rhu_not_connected).size(), 2u);
 }
 
 TEST_F(rhu_notes_test, no_note_while_the_3d_viewer_has_control_and_its_note_goes) {

@@ -2,12 +2,15 @@
 // also as a network modem on 127.0.0.1.
 //
 //   devsim [--type CODE] [--fw MAJOR.MINOR.BUILD] [--cpu-id HEX24] [--variant HEX] [--bootloader]
-//          [--device ADDR:TYPE[:MAJOR.MINOR.BUILD]]... [--link PATH] [--udp PORT] [--stay]
+//          [--device ADDR:TYPE[:MAJOR.MINOR.BUILD]]... [--device-variant ADDR:HEX]...
+//          [--link PATH] [--udp PORT] [--stay]
 //          [--stream KIND[,KIND...]] [--burst] [--baud RATE] [--supply ADDR:MILLIVOLTS]...
 //          [--silent ADDR:SECONDS]... [--selftest ADDR:HZ[,HZ...][:16]]...
 //          [--fw-after ADDR:MAJOR.MINOR.BUILD]... [--imu-motion ADDR]... [--radio-test]
 //
 // --variant sets the unit's hardware variant byte (0x20: a radio-to-USB unit, an RHU);
+// --device-variant the variant byte of a device listed before it (0x16: a mobile beacon with
+// a second, stream radio);
 // --bootloader starts the unit on the port in its bootloader: it answers only version reads
 // that carry the stay bit and starts its application at the first one without it. Each
 // devsim serves one pseudo-terminal; several run side by side for several USB units.
@@ -219,12 +222,14 @@ bool control_line(const std::string& line, devsim::sim_network& net, devsim::pty
 }
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: devsim [--type CODE] [--fw MAJOR.MINOR.BUILD] [--cpu-id HEX24] [--variant HEX] [--bootloader] "
-               "[--device ADDR:TYPE[:MAJOR.MINOR.BUILD]]... [--link PATH] [--udp PORT] [--stay] "
-               "[--stream KIND[,KIND...]] [--burst] [--baud RATE] [--supply ADDR:MILLIVOLTS]... "
-               "[--silent ADDR:SECONDS]... [--selftest ADDR:HZ[,HZ...][:16]]... "
-               "[--fw-after ADDR:MAJOR.MINOR.BUILD]... [--imu-motion ADDR]... [--radio-test]\n");
+  std::fprintf(
+      stderr,
+      "usage: devsim [--type CODE] [--fw MAJOR.MINOR.BUILD] [--cpu-id HEX24] [--variant HEX] [--bootloader] "
+      "[--device ADDR:TYPE[:MAJOR.MINOR.BUILD]]... [--device-variant ADDR:HEX]... [--link PATH] [--udp PORT] "
+      "[--stay] "
+      "[--stream KIND[,KIND...]] [--burst] [--baud RATE] [--supply ADDR:MILLIVOLTS]... "
+      "[--silent ADDR:SECONDS]... [--selftest ADDR:HZ[,HZ...][:16]]... "
+      "[--fw-after ADDR:MAJOR.MINOR.BUILD]... [--imu-motion ADDR]... [--radio-test]\n");
   return 2;
 }
 
@@ -301,6 +306,13 @@ int main(int argc, char** argv) {
       give_radio_address(device, uint8_t(addr));
       // A mobile beacon has an IMU fusion log to download.
       if (devsim::kind_of_type(id.type_code) == devsim::kRovik) devsim::install_imu_fusion_log(net, uint8_t(addr));
+    } else if (a == "--device-variant") {
+      unsigned addr = 0, variant = 0;
+      if (std::sscanf(value().c_str(), "%u:%x", &addr, &variant) != 2 || addr > 254 || variant > 255)
+        return usage();
+      devsim::sim_device* device = net.device(uint8_t(addr));
+      if (!device) return usage();
+      device->id().hw_variant = uint8_t(variant);
     } else if (a == "--stream") {
       std::istringstream list(value());
       std::string name;

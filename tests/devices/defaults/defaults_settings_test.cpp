@@ -33,7 +33,8 @@ TEST_F(strict_getters, values_that_read_and_values_that_do_not) {
       {"K=255", fk_u8, true, 255, nullptr},
       {"K=-128", fk_s8, true, 0x80, nullptr},
       {"K=-1", fk_u8, true, 0xFF, nullptr},
-      {"K=300", fk_u8, false, 0, "key \"K\" = \"300\" (parses as 300) - so the key is fine and the value was REFUSED"},
+      {"K=300", fk_u8, false, 0,
+       "key \"K\" = \"300\" (parses as 300) - so the key is fine and the value was REFUSED"},
       {"K=256", fk_u8, false, 0, "key \"K\" = \"256\" (parses as 256)"},
       {"K=-129", fk_s8, false, 0, "key \"K\" = \"-129\" (parses as -129)"},
       {"K=65535", fk_u16, true, 65535, nullptr},
@@ -44,9 +45,9 @@ TEST_F(strict_getters, values_that_read_and_values_that_do_not) {
       {"K=0x1F", fk_u8, true, 31, nullptr},
       {"K=7", fk_bool, true, 1, nullptr},
       {"K=5 ; comment", fk_u8, false, 0, "key \"K\" = \"5 ; comment\" is NOT AN INTEGER (an inline comment"},
-      {"K=", fk_u8, false, 0,
-       "MISSING (or empty) KEY \"K\" in section [beacon] of the EXPANDED defaults file - add it to the template"},
-      {"OTHER=1", fk_u8, false, 0, "MISSING (or empty) KEY \"K\""},
+      {"OTHER=1", fk_u8, false, 0,
+       "MISSING (or empty) KEY \"K\" in section [beacon] of the EXPANDED defaults file - add it to the "
+       "template"},
       {"K=nan", fk_single, false, 0, "key \"K\" = \"nan\" is NOT AN INTEGER"},
       {"K=1e99", fk_single, false, 0, "key \"K\" = \"1e99\" is NOT AN INTEGER"},
   };
@@ -78,6 +79,25 @@ TEST_F(strict_getters, values_that_read_and_values_that_do_not) {
     EXPECT_TRUE(loader.strict_field("K", r.kind, field, true, t)) << r.line;
     EXPECT_EQ(t.mask, r.found ? 1u : 0u) << r.line;
     EXPECT_TRUE(trace.lines.empty()) << r.line;
+  }
+}
+
+// A key written without a value (a template's placeholder) is "no value": no failure, no
+// trace, no presence bit, the field as it was, strict or tolerant.
+TEST_F(strict_getters, a_key_without_a_value_is_no_value_and_never_fails) {
+  for (const char* line : {"K=", "K=   ", "K=\t"}) {
+    open_with(std::string(line) + "\n");
+    for (bool tolerant : {false, true}) {
+      trace.lines.clear();
+      uint8_t field[4] = {0xAA, 0xAA, 0xAA, 0xAA};
+      presence_group g{0, 3};
+      EXPECT_TRUE(loader.strict_field("K", fk_u16, field, tolerant, g)) << line;
+      EXPECT_EQ(g.mask, 0u) << line;
+      EXPECT_EQ(g.counter, 4) << line;
+      EXPECT_EQ(field[0], 0xAA) << line;
+      EXPECT_EQ(field[1], 0xAA) << line;
+      EXPECT_TRUE(trace.lines.empty()) << line;
+    }
   }
 }
 

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "defaults_fixture.h"
 #include "devices/defaults/defaults_settings.h"
+#include "devices/defaults/loaded_defaults_portions.h"
+#include "devices/records/device_record.h"
 #include "wire/bytes.h"
 
 namespace vz {
@@ -182,17 +185,92 @@ TEST_F(device_defaults, optional_modem_keys_never_fail_a_strict_load) {
 
 TEST_F(device_defaults, a_strict_modem_load_fails_at_the_last_floor_key) {
   fixture("template_fixture_modem.ini");
-  const std::string file = put("m.ini", "INCLUDE=template_fixture_modem.ini\n[modem]\nFLOOR16_FLAGS=\n");
+  const std::string file = put("m.ini", "INCLUDE=template_fixture_modem.ini\n[modem]\nFLOOR16_FLAGS=x\n");
   modem_defaults_image m;
   EXPECT_FALSE(loader.load_modem_defaults(m, file, false));
   EXPECT_EQ(load_le<int32_t>(m.bytes.data() + kModemFloors + 1 + 9 * 15), 48000) << "FLOOR16_BASE was written";
   EXPECT_EQ(m.bytes[kModemDefaultsSize - 1], 0);
-  EXPECT_EQ(trace.lines.back().rfind("defs: STRICT KEY FAILED - MISSING (or empty) KEY \"FLOOR16_FLAGS\"", 0), 0u);
+  EXPECT_EQ(trace.lines.back().rfind(
+                "defs: STRICT KEY FAILED - key \"FLOOR16_FLAGS\" = \"x\" is NOT AN INTEGER", 0),
+            0u);
+}
+
+// A template's placeholders (keys written without a value) load as "no value": nothing of
+// them is sent to a device, and the whole floor table stays unsent when one floor key has no
+// value, since that table carries no presence mask.
+TEST_F(device_defaults, keys_without_a_value_load_as_no_value_in_a_strict_load) {
+  fixture("template_fixture_modem.ini");
+  struct row {
+    const char* extra;
+    bool floors_sent;
+  } rows[] = {
+      {"MODE_FLAGS=\n", true},
+      {"FLOOR16_FLAGS=\n", false},
+      {"FLOORS_FLAGS=  \n", false},
+  };
+  loaded_defaults_portions portions;
+  trobot_vodudoduz_parameters modem;
+  modem.type_code = 48;
+  for (const row& r : rows) {
+    const std::string file =
+        put("m.ini", std::string("INCLUDE=template_fixture_modem.ini\n[modem]\n") + r.extra);
+    modem.modem_defaults.bytes.fill(0x5A);
+    trace.lines.clear();
+    ASSERT_TRUE(loader.load_modem_defaults(modem.modem_defaults, file, false)) << r.extra;
+    for (const std::string& line : trace.lines) EXPECT_EQ(line.find("FAILED"), std::string::npos) << line;
+    EXPECT_EQ(portions.portion(modem, portion_modem_floors).has_value(), r.floors_sent) << r.extra;
+    EXPECT_TRUE(portions.portion(modem, portion_modem_modes).has_value()) << r.extra;
+  }
+  // MODE_FLAGS is the first key of the modes: its bit alone is clear and its byte kept.
+  put("m.ini", "INCLUDE=template_fixture_modem.ini\n[modem]\nMODE_FLAGS=\n");
+  modem_defaults_image m;
+  m.bytes.fill(0x5A);
+  ASSERT_TRUE(loader.load_modem_defaults(m, defaults_dir() + "m.ini", false));
+  EXPECT_EQ(m.mask(kModemModesPresent) & 1u, 0u);
+  EXPECT_NE(m.mask(kModemModesPresent), 0u);
+  EXPECT_EQ(m.bytes[kModemModes], 0x5A);
+
+  // The data rate without a value is "none" (255): no data rate is sent; the rest fall back.
+  const std::string rate = put("r.ini", "[modem]\nRADIO_PROFILE_DEFAULT=\n");
+  modem_defaults_image d;
+  ASSERT_TRUE(loader.load_modem_defaults(d, rate, true));
+  EXPECT_EQ((std::vector<uint8_t>(d.bytes.begin(), d.bytes.begin() + 6)),
+            (std::vector<uint8_t>{255, 255, 255, 3, 255, 255}));
+}
+
+// Every defaults file the program ships loads strictly as it stands, with no FAILED trace.
+TEST_F(device_defaults, every_shipped_defaults_file_loads) {
+  namespace fs = std::filesystem;
+  const fs::path shipped = fs::path(VZ_TESTS_DIR) / ".." / "devices" / "defaults" / "files" / "defaults";
+  for (const auto& e : fs::directory_iterator(shipped))
+    fs::copy_file(e.path(), defaults_dir() + e.path().filename().string(),
+                  fs::copy_options::overwrite_existing);
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(shipped)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("default_", 0) != 0) continue;
+    ++files;
+    const std::string text = testsupport::read_file(e.path().string());
+    const bool modem = text.find("template_default_modem.ini") != std::string::npos;
+    trace.lines.clear();
+    bool ok = false;
+    if (modem) {
+      modem_defaults_image m;
+      ok = loader.load_modem_defaults(m, defaults_dir() + name, false);
+    } else {
+      tdefaults_beacon b;
+      ok = loader.load_beacon_defaults(b, defaults_dir() + name, false);
+    }
+    EXPECT_TRUE(ok) << name << (trace.lines.empty() ? "" : ": " + trace.lines.back());
+    for (const std::string& line : trace.lines)
+      EXPECT_EQ(line.find("FAILED"), std::string::npos) << name << ": " << line;
+  }
+  EXPECT_GE(files, 11);
 }
 
 TEST_F(device_defaults, beacon_groups_in_strict_and_tolerant_mode) {
   fixture("template_fixture_beacon.ini");
-  const std::string file = put("b.ini", "INCLUDE=template_fixture_beacon.ini\n[beacon]\nMODE_B11=\n");
+  const std::string file = put("b.ini", "INCLUDE=template_fixture_beacon.ini\n[beacon]\nMODE_B11=x\n");
   tdefaults_beacon strict;
   strict.bytes[kBeaconTrigger1Loaded] = 1;
   EXPECT_FALSE(loader.load_beacon_defaults(strict, file, false));
