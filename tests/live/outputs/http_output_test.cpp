@@ -151,6 +151,20 @@ std::vector<int> quality_addresses(const std::vector<testsupport::http_request>&
   return got;
 }
 
+// Ticks the window's watchdog until the receiver has the item numbered last (at most
+// 10 s), then expects it to have every item from 1 to last once, in order.
+void expect_items_up_to(const testsupport::http_sink& sink, rest_output& rest, int last) {
+  for (int i = 0; i < 100 && (quality_addresses(sink.requests()).empty() ||
+                              quality_addresses(sink.requests()).back() != last);
+       ++i) {
+    std::this_thread::sleep_for(100ms);
+    rest.watchdog_tick();
+  }
+  std::vector<int> expected(static_cast<size_t>(last), 0);
+  for (int i = 0; i < last; ++i) expected[size_t(i)] = i + 1;
+  EXPECT_EQ(quality_addresses(sink.requests()), expected);
+}
+
 // The receiver goes away for a few seconds while data keeps coming, long enough for the
 // watchdog to replace the sender: nothing is lost, everything arrives once and in order
 // after the receiver is back, and the output tells of the outage and of the recovery.
@@ -174,15 +188,7 @@ TEST_F(HttpOutput, AnOutageKeepsTheDataAndDeliversItInOrderWhenTheReceiverIsBack
   EXPECT_GT(rest.backlog_batches(), 0u);
   ASSERT_TRUE(server.come_back());
   const int last = next - 1;
-  for (int i = 0; i < 100 && (quality_addresses(server.requests()).empty() ||
-                              quality_addresses(server.requests()).back() != last);
-       ++i) {
-    std::this_thread::sleep_for(100ms);
-    rest.watchdog_tick();
-  }
-  std::vector<int> expected(static_cast<size_t>(last), 0);
-  for (int i = 0; i < last; ++i) expected[size_t(i)] = i + 1;
-  EXPECT_EQ(quality_addresses(server.requests()), expected);
+  expect_items_up_to(server, rest, last);
   ASSERT_EQ(told.size(), 2u);
   EXPECT_FALSE(told[1].first) << "the recovery is told";
   EXPECT_EQ(rest.backlog_batches(), 0u);
@@ -220,15 +226,7 @@ TEST_F(HttpOutput, KeptBatchesGoWhereTheSettingsSayWhenTheyGoOut) {
   rest.rest_output_restart();
   feed_for(2);
   const int last = next - 1;
-  for (int i = 0; i < 100 && (quality_addresses(right.requests()).empty() ||
-                              quality_addresses(right.requests()).back() != last);
-       ++i) {
-    std::this_thread::sleep_for(100ms);
-    rest.watchdog_tick();
-  }
-  std::vector<int> expected(static_cast<size_t>(last), 0);
-  for (int i = 0; i < last; ++i) expected[size_t(i)] = i + 1;
-  EXPECT_EQ(quality_addresses(right.requests()), expected);
+  expect_items_up_to(right, rest, last);
   for (const auto& r : right.requests()) EXPECT_EQ(r.path, "/positions");
   EXPECT_TRUE(server.requests().empty());
   EXPECT_TRUE(mistyped.requests().empty());
