@@ -8,8 +8,8 @@
 # The areas are layers of their own, in the order of _areas: an area sees the areas before
 # it and none after it, so no two areas can lean on each other. The program never includes
 # the simulator. A project header is included by its path from the tree's root, so the
-# folder it comes from is seen (and checked); only the library's public tessaro.h goes by
-# its bare name. The benchmarks may measure any layer.
+# folder it comes from is seen (and checked); only the library's public headers (tessaro.h,
+# tessaro_line.h) go by their bare names. The benchmarks may measure any layer.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -32,7 +32,7 @@ set(_forbidden_program tools)
 set(_forbidden_benchmarks)
 set(_model_layers base devices)
 set(_gui_only_folders map/engine map/view map/data map/files)
-set(_public_bare_names tessaro.h)
+set(_public_bare_names tessaro.h tessaro_line.h)
 
 if(NOT ROOT)
   message(FATAL_ERROR "check_layers: ROOT not given")

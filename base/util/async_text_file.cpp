@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -50,7 +51,53 @@ std::atomic<uint64_t> g_cap{kDefaultBacklogCap};
 
 struct slot {
   int fd = -1;
+  bool failing = false;  // the last write failed: a hole is open
+  async_write_loss hole;
 };
+
+// Reports of holes by key, under their own lock (the writer adds, the owners take).
+std::mutex g_losses_lock;
+std::unordered_map<int, std::vector<async_write_loss>> g_losses;
+
+void report_loss(int key, const async_write_loss& loss) {
+  std::lock_guard<std::mutex> g(g_losses_lock);
+  g_losses[key].push_back(loss);
+}
+
+// The first field of the line that starts at `from`.
+std::string first_field(const std::string& data, size_t from) {
+  constexpr size_t kMaxField = 40;
+  size_t end = data.find_first_of(",\r\n", from);
+  if (end == std::string::npos) end = data.size();
+  return data.substr(from, std::min(end - from, kMaxField));
+}
+
+void note_failed_write(int key, slot& s, const std::string& data, int error) {
+  size_t lines = 0;
+  size_t last_start = 0;
+  for (size_t i = 0; i < data.size(); ++i)
+    if (data[i] == '\n') {
+      ++lines;
+      if (i + 1 < data.size()) last_start = i + 1;
+    }
+  const bool opens = !s.failing;
+  if (opens) {
+    s.failing = true;
+    s.hole = async_write_loss{};
+    s.hole.first_line = first_field(data, 0);
+  }
+  s.hole.lines += lines;
+  s.hole.last_line = first_field(data, last_start);
+  s.hole.error = error;
+  if (opens) report_loss(key, s.hole);
+}
+
+void close_hole(int key, slot& s) {
+  if (!s.failing) return;
+  s.failing = false;
+  s.hole.ended = true;
+  report_loss(key, s.hole);
+}
 
 int open_file(const std::string& name, command_kind kind) {
   if (kind == command_kind::append) {
@@ -60,16 +107,24 @@ int open_file(const std::string& name, command_kind kind) {
   return ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
-void write_all(int fd, const std::string& data) {
+// Writes the whole of data, or nothing: a write that fails part way is cut back off the
+// file, so that a full disk never leaves half a line. Returns 0 or the errno.
+int write_all(int fd, const std::string& data) {
+  const off_t before = ::lseek(fd, 0, SEEK_END);
   const char* p = data.data();
   size_t left = data.size();
   while (left > 0) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // write errors cost the bytes, nothing else
+    if (n <= 0) {
+      const int error = n < 0 ? errno : ENOSPC;
+      if (before >= 0 && ::ftruncate(fd, before) == 0) ::lseek(fd, before, SEEK_SET);
+      return error;
+    }
     p += n;
     left -= size_t(n);
   }
+  return 0;
 }
 
 void perform(std::unordered_map<int, slot>& slots, const command& c) {
@@ -81,11 +136,15 @@ void perform(std::unordered_map<int, slot>& slots, const command& c) {
       s.fd = open_file(c.data, c.kind);
       break;
     case command_kind::write:
-      if (s.fd >= 0 && !c.data.empty()) write_all(s.fd, c.data);
+      if (s.fd >= 0 && !c.data.empty()) {
+        if (const int error = write_all(s.fd, c.data)) note_failed_write(c.key, s, c.data, error);
+        else close_hole(c.key, s);
+      }
       break;
     case command_kind::close:
       if (s.fd >= 0) ::close(s.fd);
       s.fd = -1;
+      close_hole(c.key, s);
       break;
   }
 }
@@ -190,7 +249,9 @@ int async_text_file::write(std::string_view text) {
 }
 
 int async_text_file::writeln(std::string_view text) {
-  write(text);
+  // The line and its end go out in one write, so that a failed write loses whole lines.
+  if (!open_) return 0;
+  buffer_.append(text);
   return write("\r\n");
 }
 
@@ -230,6 +291,15 @@ void async_writer_shutdown() {
   // A writer still busy on a hanging disk keeps its state.
   if (finish_or_abandon(st->thread, st->finished, std::chrono::milliseconds(9999), std::chrono::milliseconds(20)))
     delete st;
+}
+
+std::vector<async_write_loss> async_writer_take_losses(int key) {
+  std::lock_guard<std::mutex> g(g_losses_lock);
+  const auto it = g_losses.find(key);
+  if (it == g_losses.end()) return {};
+  std::vector<async_write_loss> out = std::move(it->second);
+  g_losses.erase(it);
+  return out;
 }
 
 uint64_t async_writer_dropped_writes() { return g_dropped.load(); }

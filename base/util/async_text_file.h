@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vz {
 
@@ -47,6 +48,22 @@ class async_text_file {
   int key_ = 0;
   bool open_ = false;
 };
+
+// Bytes a file lost to failed writes (a full disk, say): a run of failed writes is one
+// hole. A write that fails is taken back to the end of the last whole write, so the file
+// never keeps part of a line. Each hole is reported twice: once when it opens (ended false)
+// and once when a write of the file succeeds again or the file is closed (ended true).
+// The span is named by the first field (up to the first comma) of the first and the last
+// line lost.
+struct async_write_loss {
+  bool ended = false;
+  uint64_t lines = 0;
+  std::string first_line;
+  std::string last_line;
+  int error = 0;  // errno of the last failed write
+};
+// The reports of the file with that key not taken yet, oldest first.
+std::vector<async_write_loss> async_writer_take_losses(int key);
 
 // Stops the writer at exit: everything queued before is still written; waits up to
 // about 10 s. A later binding starts a new writer.

@@ -57,6 +57,47 @@ void journal_first_identification(trobot_vodudoduz_parameters_ext& unit) {
           " failed=" + std::to_string(unit.ident_failed) + ")");
 }
 
+// A unit on a port whose identification answers with another CPU id than before. One such
+// answer may be a stray (an answer meant for another request that came late on a busy
+// line), so the unit changes identity only when the next identification agrees; until then
+// the record stays as it was.
+struct unconfirmed_identity {
+  const trobot_vodudoduz_parameters* record;
+  std::array<uint8_t, 12> cpu_id;
+};
+
+std::vector<unconfirmed_identity>& unconfirmed_identities() {
+  static std::vector<unconfirmed_identity> pending;
+  return pending;
+}
+
+bool is_port_unit(trobot_vodudoduz_parameters& d) {
+  return d.is_device0() || dynamic_cast<trobot_vodudoduz_parameters_ext_usb*>(&d) != nullptr;
+}
+
+// True when the answer may change the record now; false when it waits for a second one.
+bool identity_change_confirmed(trobot_vodudoduz_parameters& d, const std::array<uint8_t, 12>& answered) {
+  auto& pending = unconfirmed_identities();
+  const auto it = std::find_if(pending.begin(), pending.end(),
+                               [&](const unconfirmed_identity& u) { return u.record == &d; });
+  const bool had_id = !all_zero(d.cpu_id.data(), d.cpu_id.size());
+  // A record made anew at a forgotten one's place has no id yet: the entry goes with it.
+  if (!had_id || d.stale_mark || answered == d.cpu_id || !is_port_unit(d)) {
+    if (it != pending.end()) pending.erase(it);
+    return true;
+  }
+  if (it != pending.end() && it->cpu_id == answered) {
+    pending.erase(it);
+    return true;
+  }
+  if (it != pending.end()) it->cpu_id = answered;
+  else pending.push_back({&d, answered});
+  journal("IDENTITY UNCONFIRMED " + device_port_text(&d) + ": cpu " + uid_short_hex(d.cpu_id.data()) +
+          " answered as cpu " + uid_short_hex(answered.data()) +
+          " - kept until a second identification agrees");
+  return false;
+}
+
 }  // namespace
 
 void version_read_failed(trobot_vodudoduz_parameters& d) {
@@ -89,12 +130,13 @@ bool short_id_of_text(std::string_view text, short_cpu_id& out) {
 }
 
 bool apply_version_answer(trobot_vodudoduz_parameters& d, const versions_and_id& a) {
+  std::array<uint8_t, 12> answered{};
+  std::copy(std::begin(a.cpu_id), std::end(a.cpu_id), answered.begin());
+  if (!identity_change_confirmed(d, answered)) return false;
   d.stale_mark = false;
   d.demo_mark = false;
   const bool had_id = !all_zero(d.cpu_id.data(), d.cpu_id.size());
   const std::string old_text = uid_short_hex(d.cpu_id.data());
-  std::array<uint8_t, 12> answered{};
-  std::copy(std::begin(a.cpu_id), std::end(a.cpu_id), answered.begin());
   const bool changed = answered != d.cpu_id;
   d.cpu_id = answered;
   if (d.rows.cpu_id) {

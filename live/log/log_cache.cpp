@@ -61,6 +61,7 @@ void log_cache::write_out(double hold_seconds) {
   const double newest = items_.back().time;
   write_before(newest - hold_seconds / 86400.0);
   if (!context_.finished() && newest - context_.last_flush_time() > kFlushAfterDays) context_.flush();
+  context_.tell_write_losses();
 }
 
 void log_cache::write_out_all() { write_before(std::numeric_limits<double>::infinity()); }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
+#include "base/logs/events_log.h"
 #include "base/util/data_folders.h"
 #include "base/util/file_stamps.h"
 #include "base/settings/global_params.h"
@@ -145,6 +147,35 @@ void log_file_context::write_record(const log_item& item) {
   item.append_csv_line(line_);
   file_.writeln(line_);
   ++line_count_;
+}
+
+void log_file_context::tell_write_losses() {
+  constexpr int32_t kFailingNoticeSeconds = 3600;
+  constexpr int32_t kHoleNoticeSeconds = 60;
+  constexpr uint32_t kLossColour = 0x0000FF;
+  const std::string what = kind_ == log_kind::stream ? "CSV log" : "Debug log";
+  auto tell = [&](int key, const std::string& name) {
+    for (const async_write_loss& loss : async_writer_take_losses(key)) {
+      const std::string why = std::strerror(loss.error);
+      if (!loss.ended) {
+        open_holes_.emplace_back(key, name);
+        const std::string text = what + " " + name + ": writing failed (" + why + ") - records from " +
+                                 loss.first_line + " on are being lost";
+        log_event("CSV LOG WRITE FAILED", text);
+        host_->map_notice(text, kFailingNoticeSeconds, kLossColour, kNoticeFontSize);
+        continue;
+      }
+      std::erase_if(open_holes_, [&](const auto& h) { return h.first == key; });
+      const std::string text = what + " " + name + ": " + std::to_string(loss.lines) + " records lost from " +
+                               loss.first_line + " to " + loss.last_line + " (" + why + ")";
+      log_event("CSV LOG HOLE", text);
+      host_->map_notice(text, kHoleNoticeSeconds, kLossColour, kNoticeFontSize);
+    }
+  };
+  if (open_) tell(file_.key(), file_name_);
+  const auto earlier = open_holes_;
+  for (const auto& [key, name] : earlier)
+    if (!open_ || key != file_.key()) tell(key, name);
 }
 
 void log_file_context::write_log_header(const std::string& map_file) {

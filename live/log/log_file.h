@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/state/stand_ins.h"
 #include "base/util/async_text_file.h"
@@ -98,6 +100,11 @@ class log_file_context {
   // The header: the structure, the map file's lines and the description of the lines.
   void write_log_header(const std::string& map_file);
 
+  // Tells the operator (map notice) and the events log of the lines that failed to reach
+  // the disk since the last call: when writing starts to fail, and the hole's span once
+  // the file takes lines again (or was closed meanwhile).
+  void tell_write_losses();
+
  private:
   void make_file_name(const std::string& suffix);
   double name_time() const;
@@ -120,6 +127,8 @@ class log_file_context {
   csv_log_host* host_;
   std::function<double()> oldest_pending_;
   std::string line_;  // reused for every record line
+  // Files whose hole was told open and not yet told closed: (writer key, file name).
+  std::vector<std::pair<int, std::string>> open_holes_;
 };
 
 // The header's description of the log lines (without the map section).

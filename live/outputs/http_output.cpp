@@ -14,7 +14,7 @@ constexpr int kWatchdogTicks = 10;  // restarted on the tick after this many sta
 
 bool trest_stream_thread::deliver(const json_batch& batch, std::stop_token stop) {
   std::this_thread::sleep_for(kBeforePost);
-  http_post_result r = http_post_json(batch.destination, pad_to_eight(batch.text), stop, limits_);
+  http_post_result r = http_post_json(owner_.destination(), pad_to_eight(batch.text), stop, limits_);
   if (r.ok || !r.lines.empty()) owner_.store_response(std::move(r.lines));
   return r.ok;
 }
@@ -27,7 +27,16 @@ rest_output::~rest_output() {
   retired_.clear();
 }
 
+std::string rest_output::destination() const {
+  std::lock_guard lock(destination_lock_);
+  return destination_;
+}
+
 void rest_output::rest_output_restart() {
+  {
+    std::lock_guard lock(destination_lock_);
+    destination_ = rest_destination_url(settings_.rest_server);
+  }
   std::lock_guard lock(sender_lock_);
   retire_sender(std::move(sender_), retired_);  // a POST in progress gives up
   counters_.failed = false;
@@ -44,9 +53,14 @@ void rest_output::shutdown() {
 }
 
 void rest_output::enqueue(json_item item) {
+  std::string where = rest_destination_url(settings_.rest_server);
+  {
+    std::lock_guard lock(destination_lock_);
+    destination_ = where;
+  }
   std::lock_guard lock(sender_lock_);
   if (!sender_) return;
-  sender_->enqueue(std::move(item), rest_destination_url(settings_.rest_server));
+  sender_->enqueue(std::move(item), std::move(where));
 }
 
 void rest_output::watchdog_tick() {

@@ -74,6 +74,9 @@ class rest_output {
  private:
   friend class trest_stream_thread;
   void store_response(std::vector<std::string> lines);
+  // The address in force (the settings' as of the last restart or item made): every batch,
+  // a kept one included, goes there when it goes out, not where it went when it was made.
+  std::string destination() const;
 
   const global_params& settings_;
   http_post_limits limits_;
@@ -83,6 +86,8 @@ class rest_output {
   std::vector<std::unique_ptr<json_batch_sender>> retired_;
   uint64_t generation_ = 0;
   output_notices notices_;
+  mutable std::mutex destination_lock_;
+  std::string destination_;
 
   std::mutex response_lock_;
   std::vector<std::string> rest_response_lines_;

@@ -175,8 +175,9 @@ void retire_sender(std::unique_ptr<json_batch_sender> old, std::vector<std::uniq
 
 void output_notices::check(const json_sender_counters& counters, const std::string& name, const std::string& where) {
   const bool down = counters.down;
-  if (down == told_down_) return;
+  if (down == told_down_ && (!down || where == told_where_)) return;
   told_down_ = down;
+  told_where_ = where;
   if (!hook) return;
   if (down)
     hook(name + " output: " + where + " does not take the data; it is kept and sent when " + where + " answers again",

@@ -171,8 +171,8 @@ class json_batch_sender {
 // Senders that have ended are let go here.
 void retire_sender(std::unique_ptr<json_batch_sender> old, std::vector<std::unique_ptr<json_batch_sender>>& retired);
 
-// What the program's messages say of an output: once when it cannot deliver, once when it
-// delivers again. GUI thread.
+// What the program's messages say of an output: once when it cannot deliver (again when the
+// operator names another receiver meanwhile), once when it delivers again. GUI thread.
 class output_notices {
  public:
   // failure: the text tells of an outage, else of the recovery.
@@ -182,6 +182,7 @@ class output_notices {
 
  private:
   bool told_down_ = false;
+  std::string told_where_;  // the receiver named by the outage told
 };
 
 }  // namespace vz

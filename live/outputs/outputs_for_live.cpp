@@ -98,7 +98,9 @@ void post_output_notice(const std::string& text, bool failure) {
   constexpr uint32_t kWarningColour = 0x1158B8, kInfoColour = 0xFF0000;
   // One slot per output, so its recovery takes the place of its failure.
   const int32_t slot = kOutputsSlot + (text.rfind("MQTT", 0) == 0 ? 1 : 0);
-  live_links().map->post_message(message_list::left, slot, text, failure ? 60 : 10,
+  // An outage stays told until the output delivers again: its recovery takes the slot.
+  constexpr int32_t kUntilRecoverySeconds = 24 * 3600;
+  live_links().map->post_message(message_list::left, slot, text, failure ? kUntilRecoverySeconds : 10,
                                  failure ? kWarningColour : kInfoColour);
   log_event("outputs", text);
 }

@@ -342,6 +342,15 @@ void trobot_map_view::render_map_view(tbmp_buf& buf, int mode) {
     ~clear_flag() { flag = false; }
   } guard{rendering};
   draw_mode = mode;
+  // The pass's own moves of the view (the fit to the devices and its animation) are not
+  // the operator's: the modem is sent the view only some time after the operator moved it.
+  struct own_moves_unstamped {
+    taffine_transform_map_view& t;
+    const bool was_clear = t.change_stamp() == 0;
+    ~own_moves_unstamped() {
+      if (was_clear) t.clear_change_stamp();
+    }
+  } unstamped{t_};
   if (!links_.floors->exists()) return;
   frame_time = mono_now();
   animation_step(frame_time);

@@ -23,6 +23,7 @@
 #include "app/shell/modifier_keys.h"
 #include "app/widgets/edit_wrappers.h"
 #include "app/widgets/messages_panel.h"
+#include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
 #include "base/settings/settings_writer.h"
 #include "base/state/build_profile.h"
@@ -43,6 +44,7 @@
 #include "map/engine/view_settings.h"
 #include "map/view/map_buttons.h"
 #include "tessaro.h"
+#include "tessaro_line.h"
 
 namespace vz {
 
@@ -685,6 +687,16 @@ void Tvodudoduz_graph_form::timer_3s_tick() {
   links_.shell->show_request_counters(request_counters_text(total, failed));
   set_modbus_rq_total(0);
   set_modbus_rq_failed(0);
+  const std::string load = line_load_text(get_modbus_late_answers());
+  auto* line_slot = command_slots_[size_t(command_message::line_load)].get();
+  if (load.empty()) {
+    messages_right_->clear_message(line_slot);
+    if (line_overloaded_) log_event("LINE LOAD", "answers come in time again");
+  } else {
+    messages_right_->post_message(line_slot, load, 6, kColourBrown);
+    if (!line_overloaded_) log_event("LINE LOAD", load);
+  }
+  line_overloaded_ = !load.empty();
 }
 
 void Tvodudoduz_graph_form::check_device_state() {

@@ -90,6 +90,7 @@ enum class command_message : int {
   frequency_warning,
   distance_copied,
   beacons_autodetect,
+  line_load,
   count
 };
 
@@ -523,6 +524,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   void download_accumulated_log();
   accumulated_log_downloads accumulated_logs_;
   bool no_usb_hint_ = false;
+  bool line_overloaded_ = false;  // answers came late behind the stream in the last 3 s
   double no_modem_first_check_ = 0;  // day-based, as the action timers count; 0 before the first check
   void delayed_click_select();
   void paint_notice(QPainter& p);

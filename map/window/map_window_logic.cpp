@@ -277,6 +277,13 @@ std::string request_counters_text(int64_t total, int64_t failed) {
   return std::to_string(total) + " total, " + std::to_string(failed) + " failed (" + std::to_string(percent) + "%)";
 }
 
+std::string line_load_text(int32_t late_answers) {
+  if (late_answers <= 0) return "";
+  return "Line overloaded: " + std::to_string(late_answers) +
+         (late_answers == 1 ? " answer" : " answers") +
+         " came too late behind the stream in 3 s and were dropped - stream fewer kinds or use a faster line";
+}
+
 void typed_value_commit::track(int box, const std::string& text, double now) {
   box_ = box;
   initial_ = last_ = text;

@@ -278,4 +278,9 @@ int parse_cell_value(const std::string& text);
 // The status bar line of the library's request counters of the last 3 s.
 std::string request_counters_text(int64_t total, int64_t failed);
 
+// The notice of a line that cannot carry what goes over it: answers that came so late
+// behind the stream that their requests had given up (thrown away, never taken for
+// another request's answer). Empty when none came late.
+std::string line_load_text(int32_t late_answers);
+
 }  // namespace vz

@@ -11,6 +11,7 @@
 #include "tessaro/transport/frame.h"
 #include "tessaro/transport/traffic_log.h"
 #include "tessaro/transport/transport_state.h"
+#include "wire/crc16.h"
 #include "wire/protocol_constants.h"
 #include "wire/registers.h"
 
@@ -47,7 +48,100 @@ bool read_into(tcomm_port_items& reg, uint8_t* dst, size_t want, size_t& got,
   return reg.read_current(dst, want, got, complete) != 0;
 }
 
+// How many bytes of other traffic an exchange reads past while it waits for the start of
+// its answer: a stream at full line rate fills this in well under the port's time-out.
+constexpr size_t kSkipBudget = 4096;
+
+// Whether the first bytes (as many as there are, up to two) can begin an answer to a
+// request of this address and function: the answering unit's address, then the function
+// code, its exception form or the relay's refusal.
+bool may_start_answer(const uint8_t* bytes, size_t count, const answer_shape& shape) {
+  if (count >= 1 && bytes[0] != shape.address) return false;
+  if (count >= 2) {
+    const uint8_t fn = bytes[1];
+    if (fn != shape.function && fn != (shape.function | 0x80) && fn != protocol::kFnRelayedWriteRefused)
+      return false;
+  }
+  return true;
+}
+
+// What an exchange passed over before its answer, kept so that the whole answers among
+// them are counted once the answer began.
+struct passed_over {
+  uint8_t bytes[kSkipBudget + kScratch];
+  size_t count = 0;
+};
+
+// Drops the bytes before the first place where this request's answer can start.
+void drop_before_answer(uint8_t* buffer, size_t& have, const answer_shape& shape, passed_over& dropped) {
+  size_t skip = 0;
+  while (skip < have && !may_start_answer(buffer + skip, std::min<size_t>(have - skip, 2), shape)) ++skip;
+  if (skip == 0) return;
+  const size_t kept = std::min(skip, sizeof(dropped.bytes) - dropped.count);
+  std::memcpy(dropped.bytes + dropped.count, buffer, kept);
+  dropped.count += kept;
+  std::memmove(buffer, buffer + skip, have - skip);
+  have -= skip;
+}
+
+// Reads until buffer holds `need` bytes that begin where an answer to this request can
+// begin. What comes before them on a shared line (stream packets, an answer that came too
+// late for an earlier request, noise) is dropped, never taken for this answer. False when a
+// read failed or the answer did not begin in time; got is then what is held.
+bool read_answer_start(tcomm_port_items& reg, uint8_t* buffer, size_t need, size_t& got,
+                       const answer_shape& shape) {
+  passed_over dropped;
+  size_t have = 0;
+  bool ok = true;
+  for (;;) {
+    drop_before_answer(buffer, have, shape, dropped);
+    if (have >= need) break;
+    size_t n;
+    ok = read_into(reg, buffer + have, need - have, n);
+    have += n;
+    if (!ok || n == 0 || dropped.count > kSkipBudget) {
+      drop_before_answer(buffer, have, shape, dropped);
+      ok = false;
+      break;
+    }
+  }
+  note_late_answers(dropped.bytes, dropped.count);
+  got = have;
+  return ok;
+}
+
 }  // namespace
+
+answer_shape answer_shape_of(const uint8_t* frame, size_t frame_length) {
+  answer_shape s;
+  if (frame_length >= 2) {
+    s.address = frame[0];
+    s.function = frame[1];
+  }
+  return s;
+}
+
+size_t note_late_answers(const uint8_t* bytes, size_t count) {
+  size_t found = 0;
+  for (size_t i = 0; i + 5 <= count;) {
+    const uint8_t fn = bytes[i + 1];
+    size_t length = 0;
+    if (fn & 0x80) {
+      length = 5;
+    } else if (fn == protocol::kFnRead || fn == protocol::kFnRead + protocol::kRelayShift ||
+               fn == protocol::kFnRawRead) {
+      length = size_t(bytes[i + 2]) + 5;
+    }
+    if (length && i + length <= count && crc16(bytes + i, length) == 0) {
+      ++found;
+      i += length;
+    } else {
+      ++i;
+    }
+  }
+  if (found) transport_state::instance().late_answers += int32_t(found);
+  return found;
+}
 
 int32_t port_exchange(const uint8_t* frame, size_t frame_length, uint8_t* answer,
                       size_t& length, bool double_answer, bool count_from_header) {
@@ -61,9 +155,11 @@ int32_t port_exchange(const uint8_t* frame, size_t frame_length, uint8_t* answer
     if (n == 0) break;
     size_t got;
     read_into(reg, scratch, n, got);
+    note_late_answers(scratch, got);
   }
 
   if (!reg.write_current(frame, frame_length)) return kExWriteFailed;
+  const answer_shape shape = answer_shape_of(frame, frame_length);
 
   const size_t total = std::min(length, kScratch);
   std::memset(scratch, 0, kScratch);
@@ -74,7 +170,7 @@ int32_t port_exchange(const uint8_t* frame, size_t frame_length, uint8_t* answer
 
   if (double_answer && half > 5) {
     size_t got;
-    last_read_ok = read_into(reg, scratch, 5, got);
+    last_read_ok = read_answer_start(reg, scratch, 5, got, shape);
     if (!last_read_ok || got < 5) {
       length = got;
       return kExNoAnswer;
@@ -104,8 +200,19 @@ int32_t port_exchange(const uint8_t* frame, size_t frame_length, uint8_t* answer
     // A device that says no answers in 5 bytes: waiting for the expected length would
     // only wait out the time-out.
     size_t got;
-    last_read_ok = read_into(reg, scratch, total, got, is_complete_exception);
-    have = got;
+    if (port->is_serial()) {
+      const size_t head = std::min<size_t>(total, 5);
+      last_read_ok = read_answer_start(reg, scratch, head, got, shape);
+      have = got;
+      if (last_read_ok && !is_complete_exception(scratch, have)) {
+        last_read_ok = read_into(reg, scratch + have, total - have, got);
+        have += got;
+      }
+    } else {
+      // A datagram carries one whole answer, matched to its request by the link itself.
+      last_read_ok = read_into(reg, scratch, total, got, is_complete_exception);
+      have = got;
+    }
   }
 
   length = have;

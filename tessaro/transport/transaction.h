@@ -49,6 +49,17 @@ struct request_buffers {
 
 constexpr size_t kAnswerCapacity = 290;
 
+// Where an answer to a request frame begins: the address and function code it echoes.
+struct answer_shape {
+  uint8_t address = 0;
+  uint8_t function = 0;
+};
+answer_shape answer_shape_of(const uint8_t* frame, size_t frame_length);
+
+// Counts the whole answers (reads and exceptions with a good CRC) among bytes an exchange
+// threw away, into transport_state's late_answers, and returns how many there were.
+size_t note_late_answers(const uint8_t* bytes, size_t count);
+
 // Exchanges one frame on the current port. length is the expected answer length on
 // entry and the received length on return.
 int32_t port_exchange(const uint8_t* frame, size_t frame_length, uint8_t* answer,

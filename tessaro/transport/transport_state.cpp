@@ -1,6 +1,7 @@
 #include "tessaro/transport/transport_state.h"
 
 #include "tessaro.h"
+#include "tessaro_line.h"
 
 namespace tessaro {
 
@@ -20,5 +21,6 @@ int32_t get_modbus_rq_total(void) { return tessaro::transport_state::instance().
 int32_t get_modbus_rq_failed(void) { return tessaro::transport_state::instance().rq_failed; }
 void set_modbus_rq_total(int32_t value) { tessaro::transport_state::instance().rq_total = value; }
 void set_modbus_rq_failed(int32_t value) { tessaro::transport_state::instance().rq_failed = value; }
+int32_t get_modbus_late_answers(void) { return tessaro::transport_state::instance().late_answers.exchange(0); }
 uint16_t get_modbus_reserved_answer(void) { return tessaro::transport_state::instance().reserved_answer; }
 }

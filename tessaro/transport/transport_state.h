@@ -20,6 +20,8 @@ struct transport_state {
   std::atomic<uint16_t> reserved_answer{0};
   std::atomic<bool> accept_bad_crc{false};
   std::atomic<int32_t> port_failures{0};
+  // Answers that came after their exchange had given up and were thrown away.
+  std::atomic<int32_t> late_answers{0};
   std::array<version_prefix_slot, 32> version_prefix{};  // under transaction_lock
 
   void reset() {
@@ -29,6 +31,7 @@ struct transport_state {
     reserved_answer = 0;
     accept_bad_crc = false;
     port_failures = 0;
+    late_answers = 0;
     version_prefix = {};
   }
   static transport_state& instance();

@@ -1,9 +1,10 @@
 # Compares three lists of the library's exports and fails on any difference:
 #   the symbols that the built shared library defines (nm -D --defined-only),
 #   the list that its version script is made from (LIST),
-#   the functions that the public header declares with TESSARO_API (HEADER).
-# Run as: cmake -DLIBRARY=... -DLIST=... -DHEADER=... -P check_exports.cmake
-foreach(var LIBRARY LIST HEADER)
+#   the functions that the public headers (the .h files of the folder HEADERS) declare
+#   with TESSARO_API.
+# Run as: cmake -DLIBRARY=... -DLIST=... -DHEADERS=... -P check_exports.cmake
+foreach(var LIBRARY LIST HEADERS)
   if(NOT EXISTS "${${var}}")
     message(FATAL_ERROR "${var} not found: '${${var}}'")
   endif()
@@ -26,7 +27,12 @@ endforeach()
 
 file(STRINGS "${LIST}" listed REGEX "^[A-Za-z_][A-Za-z0-9_]*$")
 
-file(STRINGS "${HEADER}" api_lines REGEX "^TESSARO_API ")
+set(api_lines)
+file(GLOB headers "${HEADERS}/*.h")
+foreach(header IN LISTS headers)
+  file(STRINGS "${header}" lines REGEX "^TESSARO_API ")
+  list(APPEND api_lines ${lines})
+endforeach()
 set(declared)
 foreach(line IN LISTS api_lines)
   if(line MATCHES "([A-Za-z_][A-Za-z0-9_]*) *\\(")
@@ -50,8 +56,8 @@ endfunction()
 
 report_missing("exported by the library but not listed in exports.txt" defined listed)
 report_missing("listed in exports.txt but not exported by the library" listed defined)
-report_missing("declared in tessaro.h but not listed in exports.txt" declared listed)
-report_missing("listed in exports.txt but not declared in tessaro.h" listed declared)
+report_missing("declared in the public headers but not listed in exports.txt" declared listed)
+report_missing("listed in exports.txt but not declared in the public headers" listed declared)
 
 foreach(name_list listed declared)
   set(copy ${${name_list}})

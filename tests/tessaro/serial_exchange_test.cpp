@@ -12,10 +12,13 @@
 
 #include "support/sim_port.h"
 #include "tessaro.h"
+#include "tessaro_line.h"
 #include "tessaro/ports/serial_line.h"
 #include "tessaro/ports/serial_port_item.h"
 #include "tessaro/transport/frame.h"
 #include "tessaro/transport/transaction.h"
+#include "tessaro/transport/transport_state.h"
+#include "tools/devsim/stream_source.h"
 #include "wire/crc16.h"
 #include "wire/protocol_constants.h"
 #include "wire/registers.h"
@@ -191,7 +194,6 @@ TEST_F(serial_exchange, named_faults_give_their_outcomes) {
       {devsim::fault::exception, 2, kTxException, 2},
       {devsim::fault::exception, 6, kTxException, 6},
       {devsim::fault::wrong_byte_count, 0, kTxByteCount, 0},
-      {devsim::fault::stray_bytes, 3, kTxCrc, 0},
       {devsim::fault::partial_frame, 0, kTxCrc, 0},
       {devsim::fault::late_answer, 400, kTxPort, kExNoAnswer},
   };
@@ -212,6 +214,11 @@ TEST_F(serial_exchange, named_faults_give_their_outcomes) {
     transaction_outcome next = device_transaction(255, block);
     EXPECT_EQ(next.ok, 1) << "code " << next.code << " detail " << next.detail;
   }
+  // Line noise ahead of an answer cannot start it: the answer behind it is taken.
+  sim.net.inject(devsim::fault::stray_bytes, 1, 3);
+  const transaction_outcome out = device_transaction(255, block);
+  EXPECT_EQ(out.ok, 1) << "code " << out.code << " detail " << out.detail;
+  EXPECT_EQ(request_buffers::instance().answer[0], 0x11);
 }
 
 TEST_F(serial_exchange, stale_bytes_before_a_request_are_drained) {
@@ -325,4 +332,69 @@ TEST_F(serial_exchange, virtual_ports_wait_longer_and_profiles_follow_the_select
   EXPECT_EQ(item->timeout_profile, kProfileFirmwareMedium);
   item->close();
   EXPECT_EQ(com_timeouts_std(), 0);  // closed: selected but not applied
+}
+
+// A program started against a modem that streams on a slow line finds a backlog on the
+// port: more stream packets than one drain takes, and with them an answer that came too
+// late for an earlier request to another unit. The next request must get its own unit's
+// answer; the late one is thrown away and counted.
+TEST_F(serial_exchange, an_answer_left_behind_a_stream_backlog_is_never_taken_for_the_next_request) {
+  sim_port sim;
+  sim.net.change([&] { sim.net.modem().id().type_code = 46; });
+  devsim::identity other;
+  other.type_code = 56;
+  sim.net.add_device(3, other);
+  sim.open_in_registry();
+
+  // What device 3 said to its version read, as the modem relays it.
+  uint8_t frame[kFrameBufferSize];
+  const size_t frame_length =
+      build_request_frame(3, kVersionRead, request_buffers::instance().request.data(), false, frame);
+  std::vector<uint8_t> late;
+  for (const auto& chunk : sim.net.handle(frame, frame_length)) late.insert(late.end(), chunk.bytes.begin(), chunk.bytes.end());
+  ASSERT_FALSE(late.empty());
+  const size_t late_frames = note_late_answers(late.data(), late.size());
+  ASSERT_GE(late_frames, 1u);
+  transport_state::instance().late_answers = 0;
+
+  struct backlog_case {
+    const char* what;
+    size_t stream_before;  // stream bytes ahead of the late answer (one drain takes 1000)
+  };
+  const backlog_case cases[] = {
+      {"the late answer first after the drain", 1000},
+      {"the late answer inside the stream", 1130},
+  };
+  devsim::stream_source stream;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> backlog;
+    while (backlog.size() < c.stream_before) {
+      const auto p = stream.next_in_mix();
+      backlog.insert(backlog.end(), p.begin(), p.end());
+    }
+    backlog.resize(c.stream_before);  // the line is read from wherever the program came in
+    backlog.insert(backlog.end(), late.begin(), late.end());
+    for (int i = 0; i < 2; ++i) {
+      const auto p = stream.next_in_mix();
+      backlog.insert(backlog.end(), p.begin(), p.end());
+    }
+    sim.link.send_raw(backlog);
+    const int counter = ::open(sim.link.slave_path().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(counter, 0);
+    auto waiting = [&] {
+      int n = 0;
+      return ::ioctl(counter, FIONREAD, &n) == 0 ? n : -1;
+    };
+    for (int i = 0; i < 2000 && waiting() < int(backlog.size()); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::close(counter);
+
+    request_buffers::instance().answer.fill(0);
+    const transaction_outcome out = device_transaction(255, kVersionRead);
+    EXPECT_EQ(out.ok, 1) << "code " << out.code << " detail " << out.detail;
+    EXPECT_EQ(request_buffers::instance().answer[5], 46) << "the modem's own type";
+    EXPECT_EQ(get_modbus_late_answers(), int32_t(late_frames));
+    EXPECT_EQ(get_modbus_late_answers(), 0) << "the count starts again";
+  }
 }

@@ -265,8 +265,21 @@ TEST_F(main_modem_guard_test, the_identification_answer_keeps_the_port_identity_
   const std::string first = short_cpu(*d0);
   EXPECT_EQ(main_modem_guard().port_cpu, first);
   d0->router_read = d0->mask_read = true;
-  apply_version_answer(*d0, answer(0x30));  // another unit, no port switch seen
+  // One answer with another CPU id, then the unit's own again, as an answer meant for
+  // another unit that came late on a busy line: no change at all, and the stray is not
+  // remembered as half of a change.
+  apply_version_answer(*d0, answer(0x30));
+  apply_version_answer(*d0, answer(0x10));
+  apply_version_answer(*d0, answer(0x30));
+  EXPECT_EQ(short_cpu(*d0), first);
+  EXPECT_EQ(main_modem_guard().port_cpu, first);
+  EXPECT_EQ(journal_count("IDENTITY CHANGED"), 0);
+  EXPECT_EQ(journal_count("IDENTITY UNCONFIRMED "), 2);
+  EXPECT_TRUE(d0->router_read && d0->mask_read);
+  // Another unit, no port switch seen: two identifications in a row agree.
+  apply_version_answer(*d0, answer(0x30));
   EXPECT_EQ(journal_count("IDENTITY CHANGED on the main port"), 1);
+  EXPECT_NE(short_cpu(*d0), first);
   EXPECT_FALSE(d0->router_read || d0->mask_read);
 
   d0->ultrasound_read = d0->router_read = d0->zones_read = true;

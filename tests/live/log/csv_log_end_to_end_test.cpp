@@ -16,11 +16,15 @@
 
 #include "base/settings/global_params.h"
 #include "base/util/async_text_file.h"
+#include "base/logs/events_log.h"
+#include "base/util/date_time.h"
 #include "live/log/csv_log.h"
+#include "live/log/csv_log_fixture.h"
 #include "live/log/loggers.h"
 #include "live/playback/playback_fixture.h"
 #include "live/stream/stream_processor.h"
 #include "live/stream_over_pty_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/sim_port.h"
 #include "support/stream_capture.h"
 #include "support/temp_folder.h"
@@ -237,4 +241,73 @@ TEST_F(csv_log_over_pty, the_live_log_goes_on_while_the_player_holds_a_loaded_lo
   for (size_t i = 1; i < times.size(); ++i) widest = std::max(widest, times[i] - times[i - 1]);
   EXPECT_LT(widest, 1000) << "a hole of " << widest << " ms in the live log";
   EXPECT_GT(times.back() - times.front(), 6000);  // the whole 7 s of streaming, less the first moments
+}
+
+// The logs folder fills up while the stream runs, then space comes back. No line may be
+// left cut in the file, and the operator and the events log learn of the loss: when it
+// starts, and then the hole's span (the stamps of the first and the last line lost).
+TEST_F(csv_log_over_pty, a_full_disk_leaves_no_cut_line_and_the_hole_is_told_with_its_span) {
+  csv_log_unit unit;
+  unit.stream_log.set_folder(dir.path());
+  livetest::fake_log_host host;
+  unit.stream_log.set_host(&host);
+  live_links().log = &unit;
+  auto told = [&](const std::string& words) {
+    return std::any_of(host.notices.begin(), host.notices.end(),
+                       [&](const std::string& n) { return n.find(words) != std::string::npos; });
+  };
+  auto written_size = [&] {
+    unit.stream_log.flush();
+    testsupport::wait_until([] { return async_writer_pending_bytes() == 0; }, 5000);
+    std::error_code ec;
+    return std::filesystem::file_size(unit.stream_log.full_path(), ec);
+  };
+  {
+    streaming_log stream(unit);
+    stream.run_for(std::chrono::seconds(1), [&] { return unit.stream_log.line_count() > 0; });
+    const auto before = written_size();
+    ASSERT_GT(before, 0u);
+    {
+      // Room for a few more lines: the write that fills the disk stops inside a line.
+      testsupport::file_size_limit full(before + 3001);
+      ASSERT_TRUE(full.active());
+      stream.run_for(std::chrono::seconds(2), [&] { return told("writing failed"); });
+      EXPECT_TRUE(told("writing failed")) << "the operator learns of the loss while it lasts";
+    }
+    stream.run_for(std::chrono::seconds(2), [&] { return told("records lost from"); });
+    stream.finish();
+  }
+  unit.close_at_exit();
+  async_writer_shutdown();
+
+  const std::string text = testsupport::read_file(unit.stream_log.full_path());
+  ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
+  std::vector<std::string> stamps;
+  for (const std::string& line : split(text.substr(0, text.size() - 2), "\r\n")) {
+    const std::vector<std::string> f = split(line, ",");
+    ASSERT_GE(f.size(), 4u) << line;
+    ASSERT_EQ(f[0][0], 'T') << line;
+    if (f[3] == "1" || f[3] == "17") EXPECT_EQ(f.size(), 19u) << "a cut line: " << line;
+    stamps.push_back(f[0]);
+  }
+  // The notice names the span: its ends are stamps of lines, and the file's lines stop
+  // before the first and go on after the last.
+  const auto notice = std::find_if(host.notices.begin(), host.notices.end(),
+                                   [](const std::string& n) { return n.find("records lost from") != std::string::npos; });
+  ASSERT_NE(notice, host.notices.end());
+  const size_t from_at = notice->find(" from T") + 6, to_at = notice->find(" to T") + 4;
+  ASSERT_NE(from_at, std::string::npos + 6);
+  ASSERT_NE(to_at, std::string::npos + 4);
+  const std::string first_lost = notice->substr(from_at, notice->find(' ', from_at) - from_at);
+  const std::string last_lost = notice->substr(to_at, notice->find(' ', to_at) - to_at);
+  EXPECT_LE(first_lost, last_lost);
+  EXPECT_TRUE(std::any_of(stamps.begin(), stamps.end(), [&](const std::string& s) { return s < first_lost; }));
+  EXPECT_TRUE(std::any_of(stamps.begin(), stamps.end(), [&](const std::string& s) { return s > last_lost; }))
+      << "writing went on once there was room";
+  EXPECT_TRUE(std::none_of(stamps.begin(), stamps.end(),
+                           [&](const std::string& s) { return s > first_lost && s < last_lost; }));
+  // The events log has both, the span's line word for word.
+  const std::string events = testsupport::read_file(events_file_name(now_local_days()));
+  EXPECT_NE(events.find("CSV LOG WRITE FAILED"), std::string::npos);
+  EXPECT_NE(events.find(*notice), std::string::npos) << events;
 }

@@ -151,6 +151,20 @@ std::vector<int> quality_addresses(const std::vector<testsupport::http_request>&
   return got;
 }
 
+// Ticks the window's watchdog until the receiver has the item numbered last (at most
+// 10 s), then expects it to have every item from 1 to last once, in order.
+void expect_items_up_to(const testsupport::http_sink& sink, rest_output& rest, int last) {
+  for (int i = 0; i < 100 && (quality_addresses(sink.requests()).empty() ||
+                              quality_addresses(sink.requests()).back() != last);
+       ++i) {
+    std::this_thread::sleep_for(100ms);
+    rest.watchdog_tick();
+  }
+  std::vector<int> expected(static_cast<size_t>(last), 0);
+  for (int i = 0; i < last; ++i) expected[size_t(i)] = i + 1;
+  EXPECT_EQ(quality_addresses(sink.requests()), expected);
+}
+
 // The receiver goes away for a few seconds while data keeps coming, long enough for the
 // watchdog to replace the sender: nothing is lost, everything arrives once and in order
 // after the receiver is back, and the output tells of the outage and of the recovery.
@@ -174,18 +188,56 @@ TEST_F(HttpOutput, AnOutageKeepsTheDataAndDeliversItInOrderWhenTheReceiverIsBack
   EXPECT_GT(rest.backlog_batches(), 0u);
   ASSERT_TRUE(server.come_back());
   const int last = next - 1;
-  for (int i = 0; i < 100 && (quality_addresses(server.requests()).empty() ||
-                              quality_addresses(server.requests()).back() != last);
-       ++i) {
-    std::this_thread::sleep_for(100ms);
-    rest.watchdog_tick();
-  }
-  std::vector<int> expected(static_cast<size_t>(last), 0);
-  for (int i = 0; i < last; ++i) expected[size_t(i)] = i + 1;
-  EXPECT_EQ(quality_addresses(server.requests()), expected);
+  expect_items_up_to(server, rest, last);
   ASSERT_EQ(told.size(), 2u);
   EXPECT_FALSE(told[1].first) << "the recovery is told";
   EXPECT_EQ(rest.backlog_batches(), 0u);
+}
+
+// The operator's receiver refuses, then a mistyped one refuses too, then the right one is
+// set. The data kept through both goes to the address in force when it goes out, in order,
+// and the outage stays told, naming the receiver set, until something is delivered.
+TEST_F(HttpOutput, KeptBatchesGoWhereTheSettingsSayWhenTheyGoOut) {
+  std::vector<std::pair<bool, std::string>> told;
+  rest.set_notice_hook([&told](const std::string& text, bool failure) { told.emplace_back(failure, text); });
+  // All three listen before any goes down, so that none is given another's port.
+  testsupport::http_sink mistyped;
+  testsupport::http_sink right;
+  server.go_down();
+  mistyped.go_down();
+  int next = 1;
+  auto feed_for = [&](int ticks) {
+    for (int tick = 0; tick < ticks; ++tick) {
+      for (int i = 0; i < 3; ++i) hub.output_quality(0, quality_word(uint8_t(next++), 1));
+      std::this_thread::sleep_for(250ms);
+      rest.watchdog_tick();
+    }
+  };
+  auto told_down_for = [&](const std::string& url) {
+    return std::any_of(told.begin(), told.end(),
+                       [&](const auto& t) { return t.first && t.second.find(url) != std::string::npos; });
+  };
+  for (int i = 0; i < 24 && !told_down_for(server.url("/anything")); ++i) feed_for(1);
+  ASSERT_TRUE(told_down_for(server.url("/anything")));
+  settings.rest_server = mistyped.url("/positions");
+  rest.rest_output_restart();
+  for (int i = 0; i < 24 && !told_down_for(mistyped.url("/positions")); ++i) feed_for(1);
+  settings.rest_server = right.url("/positions");
+  rest.rest_output_restart();
+  feed_for(2);
+  const int last = next - 1;
+  expect_items_up_to(right, rest, last);
+  for (const auto& r : right.requests()) EXPECT_EQ(r.path, "/positions");
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_TRUE(mistyped.requests().empty());
+  EXPECT_EQ(rest.backlog_batches(), 0u);
+  // Told down for the first receiver and again for the mistyped one, then up once.
+  ASSERT_GE(told.size(), 3u);
+  EXPECT_TRUE(told.front().first);
+  EXPECT_NE(told.front().second.find(server.url("/anything")), std::string::npos) << told.front().second;
+  EXPECT_TRUE(told_down_for(mistyped.url("/positions")));
+  EXPECT_FALSE(told.back().first) << told.back().second;
+  EXPECT_EQ(std::count_if(told.begin(), told.end(), [](const auto& t) { return !t.first; }), 1);
 }
 
 // A steady feed, far more items a second than the sender's queue holds, through a receiver

@@ -155,7 +155,8 @@ TEST(outputs_notice, a_failure_and_its_recovery_share_the_slot_of_their_output) 
     int32_t slot, seconds;
     uint32_t colour;
   };
-  const expect e[] = {{311, 60, 0x1158B8}, {311, 10, 0xFF0000}, {310, 60, 0x1158B8}};
+  // An outage stays on the map until its recovery replaces it.
+  const expect e[] = {{311, 86400, 0x1158B8}, {311, 10, 0xFF0000}, {310, 86400, 0x1158B8}};
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(map.messages[i].text);
     EXPECT_EQ(map.messages[i].list, message_list::left);

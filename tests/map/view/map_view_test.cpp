@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 
 #include "map/engine/view_plane_ops.h"
@@ -497,6 +499,46 @@ TEST_F(MapViewFit, AZoomStartedWithAPanRunsFirst) {
   settle();
   const tvector_3d centre = transform.back_point({400, 275, 0});
   EXPECT_NEAR(centre.x, 250, 250.0 * 0.1);
+}
+
+// The modem is sent the view some seconds after it last moved. The map following its moving
+// beacons is no move of the operator's; the operator's own zoom or pan is.
+TEST_F(MapViewFit, TheFitToMovingBeaconsIsNoMoveTheModemIsTold) {
+  devices.add_beacon(5);
+  devices.add_beacon(6);
+  place(5, 0, 0);
+  place(6, 60, 25);
+  transform.clear_change_stamp();
+  view->center_map_view();
+  settle();
+  ASSERT_NE(transform.scale(), 40) << "the fit moved the view";
+  EXPECT_EQ(transform.change_stamp(), 0);
+  for (int step = 1; step <= 5; ++step) {  // the beacons walk off; the fit follows them
+    place(5, 10.0 * step, 5.0 * step);
+    place(6, 60 + 10.0 * step, 25 + 5.0 * step);
+    view->center_map_view();
+    settle();
+  }
+  EXPECT_EQ(transform.change_stamp(), 0);
+
+  struct operator_move {
+    const char* what;
+    std::function<void()> act;
+  };
+  const operator_move moves[] = {
+      {"a wheel notch", [&] { view->wheel(200, 150, 120); }},
+      {"a drag's shift of the view", [&] { vz::shift_view_offset(transform, 30, -20); }},
+  };
+  for (const auto& m : moves) {
+    SCOPED_TRACE(m.what);
+    transform.clear_change_stamp();
+    m.act();
+    EXPECT_NE(transform.change_stamp(), 0);
+    // A frame drawn after the operator's move keeps it.
+    clock.advance(0.05);
+    render();
+    EXPECT_NE(transform.change_stamp(), 0);
+  }
 }
 
 // ---- Focus and the default view ----
