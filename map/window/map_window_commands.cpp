@@ -1,7 +1,6 @@
 // The map window's commands: the main port's stream capture, the device popup and the
 // commands it starts, the controlled robot and its manual motion, the wake and search of
 // the map's devices, and the screenshot.
-#include <cstring>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -35,7 +34,6 @@
 #include "base/util/message_dlg.h"
 #include "base/util/mono_clock.h"
 #include "base/util/program_folder.h"
-#include "live/playback/log_player.h"
 #include "base/util/text_format.h"
 #include "devices/blocks/file_parts.h"
 #include "map/control/wake_leases.h"
@@ -434,8 +432,6 @@ void Tvodudoduz_graph_form::device_popup_click(int32_t address, popup_item item)
       return;
     }
     case popup_item::upload_log: {
-      // The log player reads the log's device records; without one there is nothing to send.
-      if (!current_log_player()) return;
       const std::string path = choose("Open log file to play", "Log file (*.csv);;*.* (*)", ".csv");
       if (!path.empty()) upload_file(address, item, path);
       return;
@@ -582,12 +578,8 @@ void Tvodudoduz_graph_form::upload_file(int32_t address, popup_item item, const 
       abs_calibration().upload_ccl_file(path, address);
       break;
     case popup_item::upload_log: {
-      tlog_roviks* player = current_log_player();
-      if (!player || !player->load_device_log_records(path)) return;
-      const auto& records = player->device_log_records();
-      std::vector<uint8_t> bytes(records.size() * sizeof(tlog_rovik_upload_item_ext));
-      if (!records.empty()) std::memcpy(bytes.data(), records.data(), bytes.size());
-      if (!log_file_parts(bytes, parts, error)) {
+      const std::string bytes = read_text_file(path);
+      if (!log_file_parts(std::vector<uint8_t>(bytes.begin(), bytes.end()), parts, error)) {
         post_command_message(true, command_message::file_refused, error, 10, kColourRed);
         return;
       }
