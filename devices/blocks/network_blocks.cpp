@@ -83,6 +83,13 @@ void apply_ext2_answer(trobot_vodudoduz_parameters& device, const uint8_t* block
     device.ext2_reference.assign(block128, block128 + 128);
     return;
   }
+  // A set edited before the device first answered is only the front record: the rest of the
+  // block stays as the device holds it.
+  if (device.ext2_reference.size() < 128) {
+    std::vector<uint8_t> whole(block128, block128 + 128);
+    std::copy(device.ext2_reference.begin(), device.ext2_reference.end(), whole.begin());
+    device.ext2_reference = std::move(whole);
+  }
   if (std::equal(device.ext2_reference.begin(), device.ext2_reference.end(), block128)) return;
   write_routed_device_ext2_params(device);
 }
@@ -108,8 +115,9 @@ bool no_service_edit_waits(const trobot_vodudoduz_parameters& device) {
 }
 
 bool edit_no_service_record(trobot_vodudoduz_parameters& device, const no_service_record& record) {
-  // Before the device's first answer the rest of the block is not known: it goes as zeros.
-  if (device.ext2_reference.size() != sizeof(ext2_routed_block::bytes)) device.ext2_reference.assign(sizeof(ext2_routed_block::bytes), 0);
+  // Before the device's first answer the rest of the block is not known: only the front
+  // record is kept, and nothing is written until that answer completes the block.
+  if (device.ext2_reference.size() < kNoServiceRecordBytes) device.ext2_reference.assign(kNoServiceRecordBytes, 0);
   std::copy(record.begin(), record.end(), device.ext2_reference.begin());
   return no_service_submaps_available(device);
 }

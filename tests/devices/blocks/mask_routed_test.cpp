@@ -295,10 +295,16 @@ TEST_F(routed_blocks, the_edited_no_service_set_is_written_and_a_first_read_keep
   from_file[0] = 1;
   from_file[1] = 0x08;  // submap 3
   ASSERT_TRUE(edit_no_service_record(*other, from_file));
+  // Nothing goes out before the device's own block is known: it would carry zeros in place of
+  // the rest of the device's settings.
+  EXPECT_FALSE(write_routed_device_ext2_params(*other));
+  drain();
+  EXPECT_EQ(sim.net.device(kPartner)->get_register(kExt2Register), held);
   ASSERT_TRUE(read_routed_device_ext2_params(*other));
   drain();
-  const std::vector<uint8_t> now = sim.net.device(kPartner)->get_register(kExt2Register);
-  EXPECT_TRUE(std::equal(from_file.begin(), from_file.end(), now.begin()));
+  std::vector<uint8_t> merged = held;
+  std::copy(from_file.begin(), from_file.end(), merged.begin());
+  EXPECT_EQ(sim.net.device(kPartner)->get_register(kExt2Register), merged) << "the rest of the block is the device's own";
   EXPECT_EQ(no_service_record_read(*other), from_file);
 }
 
