@@ -40,9 +40,10 @@ int32_t measure(const std::string& text) {
 static bool paint_record_button(QPainter& p, trobots_list& list, trobot_vodudoduz_parameters& d, tbar_button& b,
                                 int dx);
 
-device_bar_widget::device_bar_widget(trobots_list& list, QWidget* parent)
+device_bar_widget::device_bar_widget(trobots_list& list, device_menu_opener open_menu, QWidget* parent)
     : QWidget(parent),
       list_(list),
+      open_menu_(std::move(open_menu)),
       pager_(new page_switch("butons_page", [this](int step) { list_.layout_device_buttons(step, true); }, this)) {
   list_.bars_view = this;
   list_.device_panel.page_control_width = kPagerRoom;
@@ -178,7 +179,21 @@ bool device_bar_widget::use_box_click(int x, int y) {
 }
 
 void device_bar_widget::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton) click(int(e->position().x()), int(e->position().y()), false);
+  const int x = int(e->position().x()), y = int(e->position().y());
+  if (e->button() == Qt::LeftButton) click(x, y, false);
+  if (e->button() != Qt::RightButton || !open_menu_) return;
+  trobot_vodudoduz_parameters* hit = nullptr;
+  if (x < kSlotWidth) {
+    if (tbar_button* slot = slot_button(); slot && slot->contains(x, y)) hit = slot_owner();
+  } else {
+    // The buttons in the cells: a member modem's or a device's (port units have none there).
+    list_.for_each_device([&](trobot_vodudoduz_parameters& d) {
+      const tbar_button* b = d.button;
+      if (!hit && &d != list_.device0() && !is_ext_unit(&d) && b && b->visible && b->contains(x - kSlotWidth, y))
+        hit = &d;
+    });
+  }
+  if (hit) open_menu_(hit->radio_address, mapToGlobal(QPoint(x, y)));
 }
 
 void device_bar_widget::mouseDoubleClickEvent(QMouseEvent* e) {

@@ -5,7 +5,10 @@
 // back to the list; the widget keeps no state of its own.
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
+
+#include <functional>
 
 #include "devices/records/robots_list.h"
 
@@ -18,7 +21,10 @@ class device_bar_widget : public QWidget, public device_bars_view {
   // The width the modem slot takes left of the cells.
   static constexpr int kSlotWidth = 73;
 
-  explicit device_bar_widget(trobots_list& list, QWidget* parent = nullptr);
+  // The device menu a right press on a device's button opens, at that point of the screen.
+  using device_menu_opener = std::function<void(int32_t address, QPoint global)>;
+
+  explicit device_bar_widget(trobots_list& list, device_menu_opener open_menu = {}, QWidget* parent = nullptr);
   ~device_bar_widget() override;
 
   void bars_changed() override { update(); }
@@ -41,6 +47,7 @@ class device_bar_widget : public QWidget, public device_bars_view {
   bool use_box_click(int x, int y);
 
   trobots_list& list_;
+  device_menu_opener open_menu_;
   page_switch* pager_;
 };
 

@@ -12,6 +12,7 @@
 #include "devices/blocks/ekf_block.h"
 #include "devices/blocks/imu_block.h"
 #include "devices/blocks/network_blocks.h"
+#include "devices/blocks/no_service_record.h"
 #include "devices/blocks/network_settings.h"
 #include "devices/blocks/rhu_pp_params.h"
 #include "devices/blocks/submap_map_state.h"
@@ -375,6 +376,8 @@ void write_changed_blocks(trobot_vodudoduz_parameters& d) {
       case changed_block::debug_registers: write_debug_registers(d); break;
     }
   }
+  // A mobile beacon's edited submaps without service, when they differ from the device's.
+  if (no_service_edit_waits(d)) write_routed_device_ext2_params(d);
 }
 
 bool read_all_blocks(trobot_vodudoduz_parameters& d) {

@@ -7,6 +7,7 @@
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "devices/blocks/network_gates.h"
+#include "devices/blocks/no_service_record.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/block_requests.h"
@@ -44,12 +45,18 @@ void routed_ext_write_done(trobot_vodudoduz_parameters& device, const ext_routed
 
 // The set of submaps without service exists on modems of the hw32 and hubrex kinds from
 // firmware 7.08; elsewhere the block counts as read.
-static bool ext2_available(const trobot_vodudoduz_parameters& device) {
+bool modem_keeps_no_service_submaps(const trobot_vodudoduz_parameters& device0) {
+  return device_type_is_modem_hw32_or_hubrex(device0.type_code) && device0.firmware_version_for_ext2() > 7082;
+}
+
+bool no_service_submaps_available(const trobot_vodudoduz_parameters& device) {
   trobots_list* list = list_of(device);
   const trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-  return d0 && device_type_is_modem_hw32_or_hubrex(d0->type_code) && d0->firmware_version_for_ext2() > 7082 &&
-         device_type_is_rovik(device.type_code) && !is_ext_usb_unit(&device);
+  return d0 && modem_keeps_no_service_submaps(*d0) && device_type_is_rovik(device.type_code) &&
+         !is_ext_usb_unit(&device);
 }
+
+static bool ext2_available(const trobot_vodudoduz_parameters& device) { return no_service_submaps_available(device); }
 
 bool read_routed_device_ext2_params(trobot_vodudoduz_parameters& device) {
   if (!link_ready()) return false;
@@ -69,12 +76,50 @@ bool write_routed_device_ext2_params(trobot_vodudoduz_parameters& device) {
 
 void apply_ext2_answer(trobot_vodudoduz_parameters& device, const uint8_t* block128) {
   device.routed_ext2_read = true;
+  ext2_routed_block answer{};
+  std::memcpy(answer.bytes, block128, sizeof answer.bytes);
+  device.keep_answer(answer);
   if (device.ext2_reference.empty()) {
     device.ext2_reference.assign(block128, block128 + 128);
     return;
   }
+  // A set edited before the device first answered is only the front record: the rest of the
+  // block stays as the device holds it.
+  if (device.ext2_reference.size() < 128) {
+    std::vector<uint8_t> whole(block128, block128 + 128);
+    std::copy(device.ext2_reference.begin(), device.ext2_reference.end(), whole.begin());
+    device.ext2_reference = std::move(whole);
+  }
   if (std::equal(device.ext2_reference.begin(), device.ext2_reference.end(), block128)) return;
   write_routed_device_ext2_params(device);
+}
+
+std::optional<no_service_record> no_service_record_read(const trobot_vodudoduz_parameters& device) {
+  const std::optional<ext2_routed_block> answer = device.kept_answer<ext2_routed_block>();
+  if (!answer) return std::nullopt;
+  no_service_record r{};
+  std::memcpy(r.data(), answer->bytes, r.size());
+  return r;
+}
+
+std::optional<no_service_record> no_service_record_edited(const trobot_vodudoduz_parameters& device) {
+  if (device.ext2_reference.size() < kNoServiceRecordBytes) return std::nullopt;
+  no_service_record r{};
+  std::copy_n(device.ext2_reference.begin(), r.size(), r.begin());
+  return r;
+}
+
+bool no_service_edit_waits(const trobot_vodudoduz_parameters& device) {
+  const std::optional<no_service_record> edited = no_service_record_edited(device);
+  return edited && edited != no_service_record_read(device);
+}
+
+bool edit_no_service_record(trobot_vodudoduz_parameters& device, const no_service_record& record) {
+  // Before the device's first answer the rest of the block is not known: only the front
+  // record is kept, and nothing is written until that answer completes the block.
+  if (device.ext2_reference.size() < kNoServiceRecordBytes) device.ext2_reference.assign(kNoServiceRecordBytes, 0);
+  std::copy(record.begin(), record.end(), device.ext2_reference.begin());
+  return no_service_submaps_available(device);
 }
 
 }  // namespace vz

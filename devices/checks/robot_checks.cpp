@@ -136,6 +136,12 @@ void tsystem_check::demo_robot_check() {
   if (!d0 || !is_modem(*d0) || !d0->robot_mode_1_or_2()) return;
   check_robots& robots = *links_.robots;
   tdemo_robot_context& demo = links_.environment->demo_context();
+  // A press holds the start button off for a moment; once that has passed it may be pressed
+  // again (the pending time is on the monotonic clock, as the map window sets it).
+  if (demo.allowed_after == 0 || mono_now() >= demo.allowed_after) {
+    demo.start_allowed = true;
+    demo.allowed_after = 0;
+  }
   std::string text = "Beacons ";
   int ready = 0;
   for (int i = 0; i < 4; ++i) {

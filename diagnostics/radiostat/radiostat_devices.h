@@ -19,11 +19,15 @@ class devices_for_radio_stats final : public radio_stat_devices {
   trobots_list* list_;
 };
 
-// The map window has no traffic log box yet: its half of the rule reads as clear.
+// The map window's traffic log box is looked up at every call (the window comes later).
 class traffic_log_for_radio_stats final : public traffic_log_control {
  public:
-  bool map_box_checked() override { return false; }
+  explicit traffic_log_for_radio_stats(bool (*map_box)()) : map_box_(map_box) {}
+  bool map_box_checked() override { return map_box_(); }
   void set_library_log(bool on) override;
+
+ private:
+  bool (*map_box_)();
 };
 
 class network_for_search final : public rf_search_network {

@@ -107,7 +107,7 @@ tsubmap_menu tsubmaps_list::show_submap_menu(tsubmap* s) {
   it[m::track_all_except].caption = "Not use only this for tracking";
   it[m::sleep].caption = "Send submap to sleep";
   it[m::wake].caption = "Wake submap";
-  it[m::self_calibration].caption = "Execute self-calibration";
+  it[m::self_calibration].caption = "Execute self calibration";
   for (auto i : {m::use_this, m::not_use_this, m::track_single, m::track_all_except}) it[i].enabled = !s->sleeping;
   // A 2.7 modem keeps no sleeping state of its own per submap.
   it[m::sleep].enabled = it[m::wake].enabled = !hw27;

@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <map>
 
+#include "devices/blocks/network_blocks.h"
+#include "devices/blocks/no_service_record.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
+#include "map/data/submap_model.h"
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
 #include "tessaro.h"
@@ -257,11 +260,28 @@ void list_map_file_devices::move_item(uint8_t a, const tvector_3d& to) {
   trobot_map_view* view = current_map_view();
   if (auto* item = view ? view->get_or_create_device_item(a, 0) : nullptr) item->set_map_position(to);
 }
-// Records keep no set of unserved submaps yet.
+// The map file keeps the set as edited: what the device holds once it was written.
+std::vector<uint8_t> list_map_file_devices::no_service_submaps(uint8_t a) {
+  std::vector<uint8_t> out;
+  const trobot_vodudoduz_parameters* d = record(a);
+  if (!d) return out;
+  std::optional<no_service_record> r = no_service_record_edited(*d);
+  if (!r) r = no_service_record_read(*d);
+  if (!r) return out;
+  tNoServiceSubmaps set;
+  set.unpack(*r);
+  for (int n = 0; n <= 255; ++n)
+    if (set.no_service(n)) out.push_back(uint8_t(n));
+  return out;
+}
 
-std::vector<uint8_t> list_map_file_devices::no_service_submaps(uint8_t) { return {}; }
-
-void list_map_file_devices::set_no_service_submaps(uint8_t, const std::vector<uint8_t>&) {}
+void list_map_file_devices::set_no_service_submaps(uint8_t a, const std::vector<uint8_t>& numbers) {
+  trobot_vodudoduz_parameters* d = record(a);
+  if (!d) return;
+  tNoServiceSubmaps stored;
+  for (uint8_t n : numbers) stored.toggle(n);
+  if (edit_no_service_record(*d, stored.pack())) write_routed_device_ext2_params(*d);
+}
 
 trobot_vodudoduz_parameters* list_map_file_devices::device0() const {
   trobots_list* list = list_();

@@ -34,14 +34,9 @@ class map_tables_view : public map_tables_data {
   bool is_mobile_beacon(int32_t address) override;
   distance_pair_state select_pair(int32_t row_address, int32_t column_address) override;
   void show_all() override { matrix_.show_all(); }
-  // The mobile beacons keep no set of unserved submaps yet.
-  bool toggle_no_service(int32_t, int) override { return false; }
   std::vector<distance_table_row> distance_rows() override;
   distance_cell_info distance_cell(int32_t row_address, int32_t column_address) override;
-  bool noservice_enabled() override { return false; }
-  std::vector<int32_t> noservice_devices() override { return {}; }
   std::vector<int> submaps() override;
-  noservice_cell_info noservice_cell(int32_t, int) override { return {}; }
   void pair_operation(distance_op op) override;
   void set_pair_distance(double metres) override { frozen_.set_distance(metres); }
 

@@ -25,6 +25,17 @@ class list_map_tables_view final : public map_tables_view {
   bool compact_table() override { return false; }
   bool device0_streams_positions() override;
   bool busy() override;
+  // Over a modem that keeps the mobile beacons' submaps without service, while no submap
+  // is selected.
+  // The rows as the store has them, with the receive-only models marked (a pair of them
+  // never makes the table incomplete).
+  std::vector<distance_table_row> distance_rows() override;
+  bool noservice_enabled() override;
+  std::vector<int32_t> noservice_devices() override;
+  noservice_cell_info noservice_cell(int32_t device_address, int submap) override;
+  // The flag is toggled in the set the table shows and the whole set waits to be written
+  // with the device's next changed blocks.
+  bool toggle_no_service(int32_t device_address, int submap) override;
 
  private:
   trobots_list* (*list_)();

@@ -14,6 +14,8 @@
 #include "devices/records/radio_change_journal.h"
 #include "devices/records/robots_list.h"
 #include "live/curves/track_curves.h"
+#include "map/view/polled_positions.h"
+#include "map/window/map_window.h"
 #include "live/stream/time_sync.h"
 #include "tessaro.h"
 
@@ -142,6 +144,25 @@ bool overlays_for_map::device_alarm_of_selected(device_alarm_facts& out) {
 
 void overlays_for_map::radio_alarm_shown() {
   if (trobot_vodudoduz_parameters* d = selected_of(robots_list())) d->button_refresh_request = true;
+}
+
+bool overlays_for_map::rovik_height(double& metres) {
+  const Tvodudoduz_graph_form* form = form_();
+  if (!form || !form->rovik_height_checked()) return false;
+  const trobot_vodudoduz_parameters* d = selected_of(robots_list());
+  if (!d || dynamic_cast<const trobot_vodudoduz_parameters_robot*>(d) || !d->is_awake() ||
+      !device_type_is_rovik(d->type_code) || !d->rows.height)
+    return false;
+  metres = d->rows.height->value();
+  return true;
+}
+
+bool overlays_for_map::three_points(std::array<std::array<float, 3>, 4>& points) {
+  const Tvodudoduz_graph_form* form = form_();
+  if (!form || !form->three_points_checked()) return false;
+  const auto& held = coordinates_pack_state().three_points;
+  for (size_t i = 0; i < points.size(); ++i) points[i] = {held[i].x, held[i].y, held[i].z};
+  return true;
 }
 
 bool overlays_for_map::selected_awake() {

@@ -25,23 +25,29 @@ class sensors_for_map : public sensor_panel_link {
   static void store(trobot_vodudoduz_parameters& d, const sensor_press_result& r, double now_mono);
 };
 
+class Tvodudoduz_graph_form;
+
+// The status texts read the map window's administrator boxes and the map-build assistant's
+// track record; both are looked up at every call (the window and the assistant come later).
 class overlays_for_map : public status_overlay_source, public stand_in {
  public:
-  overlays_for_map()
-      : stand_in("map overlays -> robot payload lidar readings, admin readout check boxes, map-build track record") {}
+  overlays_for_map(Tvodudoduz_graph_form* (*form)(), int (*track_record_points)())
+      : stand_in("map overlays -> robot payload lidar readings"), form_(form), track_record_points_(track_record_points) {}
   clock_facts clock() override;
   bool robot_alarm_of_selected(robot_alarm_facts& out) override;
   bool device_alarm_of_selected(device_alarm_facts& out) override;
   void radio_alarm_shown() override;
   // No robot payload hands lidar readings over yet.
   bool lidar_readings(std::array<int32_t, 12>&, std::array<int, 12>&) override { return false; }
-  // The window has no height and three-points check boxes yet: neither readout is ticked.
-  bool rovik_height(double&) override { return false; }
-  bool three_points(std::array<std::array<float, 3>, 4>&) override { return false; }
+  bool rovik_height(double& metres) override;
+  bool three_points(std::array<std::array<float, 3>, 4>& points) override;
   bool selected_awake() override;
   bool rate_cell_allowed() override;
-  // The map-build assistant does not exist: it records no track.
-  int track_record_points() override { return -1; }
+  int track_record_points() override { return track_record_points_(); }
+
+ private:
+  Tvodudoduz_graph_form* (*form_)();
+  int (*track_record_points_)();
 };
 
 // The drawing modes the map window and device 0 decide; what no window keeps yet gives the

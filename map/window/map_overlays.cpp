@@ -314,6 +314,7 @@ bool Tvodudoduz_graph_form::table_press(int x, int y, Qt::MouseButton button, Qt
   const table_press_result r = vz::table_press(tables_, *links_.tables, x, y, b, plain_right);
   corner = r.corner_mark;
   if (r.settings_changed) save_distance_table_settings();
+  if (r.commit_countdown) links_.panel->hold_commit_countdown(kNoServiceCommitTicks);
   if (r.used) click_taken_ = tables_on_top_ = true;
   if (r.popup_pair) open_distance_popup(r.popup_pair->first, r.popup_pair->second, x, y);
   if (r.used || r.corner_mark) repaint_requested = true;
@@ -406,7 +407,8 @@ void Tvodudoduz_graph_form::paint_tables(QPainter& p) {
 
 void Tvodudoduz_graph_form::paint_distance_table(QPainter& p) {
   map_tables_data& d = *links_.tables;
-  if (!d.distance_table_enabled() || !d.current_submap()) {
+  // A played log's distances are not the network's.
+  if (!d.distance_table_enabled() || !d.current_submap() || links_.player_cells->player_mode()) {
     tables_.distance_shown = false;
     return;
   }
@@ -475,7 +477,7 @@ void Tvodudoduz_graph_form::paint_distance_table(QPainter& p) {
 
 void Tvodudoduz_graph_form::paint_noservice_table(QPainter& p) {
   map_tables_data& d = *links_.tables;
-  if (!d.noservice_enabled() || d.current_submap()) {
+  if (!d.noservice_enabled()) {
     tables_.noservice_shown = false;
     return;
   }

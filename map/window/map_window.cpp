@@ -1,6 +1,7 @@
 #include "map/window/map_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,6 +28,7 @@
 #include "base/settings/global_params.h"
 #include "base/settings/settings_writer.h"
 #include "base/state/build_profile.h"
+#include "base/state/busy_predicates.h"
 #include "base/state/global_state.h"
 #include "base/strings/string_table.h"
 #include "base/util/colors.h"
@@ -38,6 +40,7 @@
 #include "live/trackers/fix_buffers.h"
 #include "map/assistant/window/abm_progress_tree_view.h"
 #include "map/data/beacon_drag.h"
+#include "map/data/floors_model.h"
 #include "map/data/limiting_zone_model.h"
 #include "map/editors/map_editors.h"
 #include "map/engine/view_plane_ops.h"
@@ -260,6 +263,7 @@ Tvodudoduz_graph_form::Tvodudoduz_graph_form(trobot_map_view& view, const map_wi
   alarm_layout->addWidget(alarm_memo_left_, 1);
   alarm_layout->addWidget(alarm_memo_right_, 1);
   outer->addWidget(alarm_panel_);
+  create_admin_panel(outer);
   splitter_top_ = new top_splitter(*this, this);
   outer->addWidget(splitter_top_);
 
@@ -281,6 +285,22 @@ Tvodudoduz_graph_form::Tvodudoduz_graph_form(trobot_map_view& view, const map_wi
   create_device_counters(reserved_panel_, left_layout);
   create_command_widgets(reserved_panel_, left_layout);
   create_value_edits(reserved_panel_, left_layout);
+  // The robot path view: which sensor paths of a robot the map draws.
+  robot_path_view_panel_ = new QWidget(reserved_panel_);
+  robot_path_view_panel_->setObjectName("robot_path_view_panel");
+  auto* path_layout = new QHBoxLayout(robot_path_view_panel_);
+  path_layout->setContentsMargins(0, 0, 0, 0);
+  us_path_allow_button_ = new QPushButton(QStringLiteral("US"), robot_path_view_panel_);
+  us_path_allow_button_->setObjectName("us_path_allow_button");
+  odometry_path_allow_button_ = new QPushButton(QStringLiteral("ODO"), robot_path_view_panel_);
+  odometry_path_allow_button_->setObjectName("odometry_path_allow_button");
+  for (QPushButton* b : {us_path_allow_button_, odometry_path_allow_button_}) {
+    b->setCheckable(true);
+    b->setChecked(true);
+    path_layout->addWidget(b);
+  }
+  robot_path_view_panel_->hide();
+  left_layout->addWidget(robot_path_view_panel_);
   left_layout->addStretch(1);
   left_layout->addWidget(logo);
   connect(clear_button, &QPushButton::clicked, this, [this] { clear_map(false); });
@@ -700,9 +720,15 @@ void Tvodudoduz_graph_form::timer_3s_tick() {
 }
 
 void Tvodudoduz_graph_form::check_device_state() {
-  const std::optional<std::string> label = device_state_label(links_.devices->reference());
+  const reference_device ref = links_.devices->reference();
+  const std::optional<std::string> label = device_state_label(ref);
   if (!label) {
     device_label_.clear();
+    // The link to the unit was lost (a floor plan on the map keeps the map as it is): the
+    // main timer shows the map again once, when the loss begins.
+    const bool lost = ref.exists && ref.link_stale && !ref.sleeping && !floors_list().has_floorplan() && !busy_any();
+    if (lost && !link_lost_before_) map_restore_request_ = true;
+    link_lost_before_ = lost;
     return;
   }
   device_label_ = *label;
@@ -1066,6 +1092,9 @@ void Tvodudoduz_graph_form::map_mouse_down(int x, int y, Qt::MouseButton button,
     const int b = button == Qt::LeftButton ? 1 : button == Qt::RightButton ? 2 : 3;
     item_took = view_.mouse_down(x, y, b);
     const bool picked_up = view_.editors && view_.editors->anything_picked_up();
+    // The robot demonstration's two buttons act and the press goes on.
+    if (demo_.start_button_hit(x, y)) start_robot_demo_button_click();
+    if (demo_.stop_button_hit(x, y)) stop_robot_demo_button_click();
     // Player, recorder and curve cells: Ctrl + a press on a recorded track dot opens the player.
     if (!item_took && !picked_up && button == Qt::LeftButton &&
         player_cells_->pick_track_dot(x, y, (mods & Qt::ControlModifier) != 0)) {
@@ -1385,5 +1414,75 @@ void Tvodudoduz_graph_form::set_playback_fade(bool on, int percent) {
 uint32_t Tvodudoduz_graph_form::map_background_rgb() const {
   return map_background_color(map_background_, view_plane_tint_) & 0xFFFFFF;
 }
+
+// ---- The administrator's strip ----
+
+void Tvodudoduz_graph_form::create_admin_panel(QVBoxLayout* outer) {
+  admin_mode_panel_ = new QWidget(this);
+  admin_mode_panel_->setObjectName("admin_mode_panel");
+  admin_mode_panel_->setFixedHeight(23);
+  auto* row = new QHBoxLayout(admin_mode_panel_);
+  row->setContentsMargins(4, 0, 4, 0);
+  const auto box = [&](const char* name, const char* caption) {
+    auto* b = new QCheckBox(QString::fromUtf8(caption), admin_mode_panel_);
+    b->setObjectName(name);
+    row->addWidget(b);
+    return b;
+  };
+  z_check_ = box("z_check", "Z");
+  xyz3_check_ = box("xyz3_check", "XYZ3");
+  log_errs_checkbox_ = box("log_errs_checkbox", "Log errors");
+  radio_regs_checkbox_ = box("radio_regs_checkbox", "Radio regs");
+  robot_demo_panels_ = box("robot_demo_panels", "Robot demo panels");
+  const auto label = [&](const char* name, const char* caption) {
+    auto* l = new QLabel(QString::fromUtf8(caption), admin_mode_panel_);
+    l->setObjectName(name);
+    l->setStyleSheet(QStringLiteral("color: red"));
+    l->hide();
+    row->addWidget(l);
+    return l;
+  };
+  accel_fail_label_ = label("accel_fail_label", "Accelerometer fail");
+  gyro_fail_label_ = label("gyro_fail_label", "Gyroscope fail");
+  row->addStretch(1);
+  for (QCheckBox* b : {z_check_, xyz3_check_})
+    connect(b, &QCheckBox::toggled, this, [this] { repaint_requested = true; });
+  connect(log_errs_checkbox_, &QCheckBox::toggled, this, [this] { update_traffic_log(); });
+  connect(radio_regs_checkbox_, &QCheckBox::toggled, this,
+          [this](bool on) { links_.admin->show_radio_registers(on); });
+  admin_mode_panel_->hide();
+  outer->addWidget(admin_mode_panel_);
+}
+
+void Tvodudoduz_graph_form::show_admin_controls(int interface_mode) {
+  const bool admin = interface_mode == 2;
+  admin_mode_panel_->setVisible(admin);
+  if (!admin) set_imu_fail_labels(false, false);
+}
+
+bool Tvodudoduz_graph_form::rovik_height_checked() const { return z_check_->isChecked(); }
+bool Tvodudoduz_graph_form::three_points_checked() const { return xyz3_check_->isChecked(); }
+bool Tvodudoduz_graph_form::robot_demo_panels_checked() const { return robot_demo_panels_->isChecked(); }
+bool Tvodudoduz_graph_form::log_errors_checked() const { return log_errs_checkbox_->isChecked(); }
+
+void Tvodudoduz_graph_form::set_imu_fail_labels(bool accelerometer, bool gyroscope) {
+  const bool admin = admin_mode_panel_->isVisible();
+  accel_fail_label_->setVisible(admin && accelerometer);
+  gyro_fail_label_->setVisible(admin && gyroscope);
+}
+
+void Tvodudoduz_graph_form::update_traffic_log() { links_.admin->traffic_log_box_changed(); }
+
+void Tvodudoduz_graph_form::set_robot_path_view(bool visible) {
+  if (robot_path_view_ == int(visible)) return;
+  robot_path_view_ = int(visible);
+  robot_path_view_panel_->setVisible(visible);
+  us_path_allow_button_->setVisible(visible);
+  odometry_path_allow_button_->setVisible(visible);
+  if (!visible && controlled_robot_ >= 0) set_controlled_robot(-1);
+}
+
+bool Tvodudoduz_graph_form::us_path_allowed() const { return us_path_allow_button_->isChecked(); }
+bool Tvodudoduz_graph_form::odometry_path_allowed() const { return odometry_path_allow_button_->isChecked(); }
 
 }  // namespace vz

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QPointer>
+
+#include <map>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -33,6 +35,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTimer;
+class QCheckBox;
 class QLabel;
 
 class QVBoxLayout;
@@ -307,6 +310,15 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   // ---- Device popup ----
   // The popup device's menu at a pixel of the map image (nothing without the device).
   void open_device_popup(int32_t address, int x, int y);
+  // The same menu at a point of the screen (a device bar's button).
+  void open_device_popup_at(int32_t address, QPoint global);
+  // The map point becomes the map's (0,0).
+  void set_map_origin_at(const tvector_3d& at);
+  void submap_track_colour_click();
+  // The folders the device popup's upload dialogs remember, and where each starts.
+  std::map<popup_item, std::string> upload_folders_;
+  static std::string upload_default_folder(popup_item item);
+  static constexpr tcolor kDefaultTrackColour = 0xFF0000;
   // The menu as decided for the device, without showing it; null without the device.
   QMenu* build_device_popup(int32_t address);
   void device_popup_click(int32_t address, popup_item item);
@@ -359,6 +371,24 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   map_freeze_actions& freeze_actions();
   // The wake state of this frame; ends the running transition once its goal is seen.
   int wake_frame(std::string& silent_name, int& silent_count);
+
+  // ---- The administrator's strip above the map (interface mode 2) ----
+  // Shown in admin mode, hidden otherwise.
+  void show_admin_controls(int interface_mode);
+  bool rovik_height_checked() const;
+  bool three_points_checked() const;
+  bool robot_demo_panels_checked() const;
+  bool log_errors_checked() const;
+  void set_imu_fail_labels(bool accelerometer, bool gyroscope);
+  // The library's traffic error log runs while this window's box or the radio statistics
+  // window's is ticked.
+  void update_traffic_log();
+  QWidget* admin_mode_panel() const { return admin_mode_panel_; }
+  // The robot path view: shown by the system check while a robot-like unit is there; turning
+  // it off lets go of the controlled robot.
+  void set_robot_path_view(bool visible);
+  bool us_path_allowed() const;
+  bool odometry_path_allowed() const;
 
   // ---- Robot control ----
   void set_controlled_robot(int32_t address);
@@ -520,6 +550,8 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   bool view_restore_pending_ = false, view_restored_once_ = false;
   // While a submap is dragged the parameter panel's commit countdown stays at least this.
   static constexpr int32_t kDragCommitHoldTicks = 10;
+  // A no-service cell press: the set is written a moment later with the other changes.
+  static constexpr int32_t kNoServiceCommitTicks = 10;
   // The accumulated log of a mobile beacon on the port, read once per address.
   void download_accumulated_log();
   accumulated_log_downloads accumulated_logs_;
@@ -539,6 +571,14 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
 
   // Widgets.
   QWidget* alarm_panel_ = nullptr;
+  void create_admin_panel(QVBoxLayout* outer);
+  QWidget* admin_mode_panel_ = nullptr;
+  QCheckBox *z_check_ = nullptr, *xyz3_check_ = nullptr, *log_errs_checkbox_ = nullptr;
+  QCheckBox *radio_regs_checkbox_ = nullptr, *robot_demo_panels_ = nullptr;
+  QLabel *accel_fail_label_ = nullptr, *gyro_fail_label_ = nullptr;
+  QWidget* robot_path_view_panel_ = nullptr;
+  QPushButton *us_path_allow_button_ = nullptr, *odometry_path_allow_button_ = nullptr;
+  int robot_path_view_ = -1;  // -1 never set
   int alarm_reserve_ = 0;
   QWidget* splitter_top_ = nullptr;
   messages_panel* alarm_memo_left_ = nullptr;
@@ -580,6 +620,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   bool last_tick_invalidated_ = false;
   uint64_t data_frames_asked_ = 0, map_paints_ = 0;
   bool map_restore_request_ = false;
+  bool link_lost_before_ = false;
   bool panning_ = false, click_taken_ = false, click_consumed_ = false;
   int press_x_ = 0, press_y_ = 0;
   double press_offset_x_ = 0, press_offset_y_ = 0;

@@ -171,6 +171,10 @@ void map_window_for_checks::show_notice(const std::string& text, int seconds, ui
   if (auto* f = form_()) f->show_notice2(text, "", seconds, colour, size);
 }
 
+void map_window_for_checks::show_robot_panels(bool shown) {
+  if (Tvodudoduz_graph_form* f = form_()) f->set_robot_path_view(shown);
+}
+
 bool map_window_for_checks::usb_connection_missing() {
   auto* f = form_();
   return f && f->no_usb_hint();

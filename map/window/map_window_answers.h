@@ -74,9 +74,8 @@ class map_window_for_devices final : public map_view_stand_in {
 };
 
 // The system check's view of the map window: its two message lists, its stream capture, its
-// device counters and the clearing of the map's tracks and marks. Until the window exists the
-// stand-in's own lists take the messages. Which robot panels the check shows or hides is not
-// told, so they stay with the stand-in.
+// device counters, its robot path view and the clearing of the map's tracks and marks. Until
+// the window exists the stand-in's own lists take the messages.
 class map_window_for_checks final : public check_window_stand_in {
  public:
   explicit map_window_for_checks(map_form_getter form) : form_(form) {}
@@ -87,6 +86,7 @@ class map_window_for_checks final : public check_window_stand_in {
   bool stream_capture_on() override;
   void show_notice(const std::string& text, int seconds, uint32_t colour, int size) override;
   bool usb_connection_missing() override;
+  void show_robot_panels(bool shown) override;
   void device_counters(const std::string& awake, const std::string& active) override;
   void clear_tracks_and_marks() override;
   double view_change_time() override;

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -370,10 +371,14 @@ QMenu* Tvodudoduz_graph_form::build_device_popup(int32_t address) {
 }
 
 void Tvodudoduz_graph_form::open_device_popup(int32_t address, int x, int y) {
+  open_device_popup_at(address, map_image_->mapToGlobal(QPoint(x, y)));
+}
+
+void Tvodudoduz_graph_form::open_device_popup_at(int32_t address, QPoint global) {
   QMenu* menu = build_device_popup(address);
   if (!menu) return;
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  popup_at_ = map_image_->mapToGlobal(QPoint(x, y));
+  popup_at_ = global;
   menu->popup(popup_at_);
 }
 
@@ -386,9 +391,16 @@ void Tvodudoduz_graph_form::device_popup_click(int32_t address, popup_item item)
     device_popup_facts f;
     return c.popup_facts(address, f) && f.active && !f.sleeping && (f.beacon || f.rovik);
   };
-  auto choose = [this](const char* title, const char* filter, const char* ext) -> std::string {
-    const QString name = QFileDialog::getOpenFileName(this, title, {}, filter);
+  // Each upload's dialog opens where its last file was chosen, at first in its own folder.
+  auto choose = [this, item](const char* title, const char* filter, const char* ext,
+                             const QString& preset = {}) -> std::string {
+    std::string& folder = upload_folders_[item];
+    if (folder.empty()) folder = upload_default_folder(item);
+    QString start = QString::fromStdString(folder);
+    if (!preset.isEmpty()) start = QDir(start).filePath(preset);
+    const QString name = QFileDialog::getOpenFileName(this, title, start, filter);
     if (name.isEmpty()) return {};
+    folder = QFileInfo(name).absolutePath().toStdString();
     return add_ext_if_missing(name.toStdString(), ext);
   };
   switch (item) {
@@ -426,7 +438,8 @@ void Tvodudoduz_graph_form::device_popup_click(int32_t address, popup_item item)
     }
     case popup_item::upload_mobile_beacons: {
       if (!c.is_tarnex(address)) return;
-      const std::string path = choose("Open roviks list file", "Roviks list (*.ini);;*.* (*)", ".ini");
+      const std::string path =
+          choose("Open roviks list file", "Roviks list (*.ini);;*.* (*)", ".ini", QStringLiteral("*roviks*.ini"));
       if (!path.empty()) upload_file(address, item, path);
       return;
     }
@@ -505,13 +518,29 @@ void Tvodudoduz_graph_form::device_popup_click(int32_t address, popup_item item)
       // The device's place on the map becomes the map's (0,0).
       tdrawitem_ultrasound_beacon_calc* item = view_.find_device_item(address);
       if (!item) return;
-      const tvector_3d at = item->map_position();
-      if (c.set_map_origin(view_.transform().view_plane(), at.x, at.y, at.z))
-        post_command_message(false, command_message::map_origin, "Map (0,0) point was changed", 10, 0xFF0000);
+      set_map_origin_at(item->map_position());
       return;
     }
+    case popup_item::default_settings:
+      links_.panel->default_settings(address);
+      return;
     default: c.popup_command(address, item); return;
   }
+}
+
+std::string Tvodudoduz_graph_form::upload_default_folder(popup_item item) {
+  switch (item) {
+    case popup_item::upload_distance_correction:
+    case popup_item::upload_config_file: return config_folder();
+    case popup_item::upload_coord_calibration: return calibration_folder();
+    case popup_item::upload_log: return logs_folder();
+    default: return exe_folder();
+  }
+}
+
+void Tvodudoduz_graph_form::set_map_origin_at(const tvector_3d& at) {
+  if (links_.commands->set_map_origin(view_.transform().view_plane(), at.x, at.y, at.z))
+    post_command_message(false, command_message::map_origin, "Map (0,0) point was changed", 10, 0xFF0000);
 }
 
 void Tvodudoduz_graph_form::upload_file(int32_t address, popup_item item, const std::string& path) {

@@ -110,12 +110,32 @@ class map_parameter_panel {
   virtual ~map_parameter_panel() = default;
   // The countdown is raised to `ticks` when it is below.
   virtual void hold_commit_countdown(int32_t ticks) = 0;
+  // The panel's Default action for the device at the radio address.
+  virtual void default_settings(int32_t address) = 0;
 };
 
 class map_parameter_panel_stand_in : public map_parameter_panel, public stand_in {
  public:
   map_parameter_panel_stand_in() : stand_in("map window -> parameter panel: commit countdown") {}
   void hold_commit_countdown(int32_t) override {}
+  void default_settings(int32_t) override {}
+};
+
+// What the administrator's strip above the map switches elsewhere: the library's traffic
+// error log (held by this box or the radio statistics window's) and the radio registers
+// window.
+class map_admin_links {
+ public:
+  virtual ~map_admin_links() = default;
+  virtual void traffic_log_box_changed() = 0;
+  virtual void show_radio_registers(bool shown) = 0;
+};
+
+class map_admin_links_stand_in : public map_admin_links, public stand_in {
+ public:
+  map_admin_links_stand_in() : stand_in("map window -> traffic log and radio registers window") {}
+  void traffic_log_box_changed() override {}
+  void show_radio_registers(bool) override {}
 };
 
 // The map data's edits the window's keys and wheel start: the current submap's turn and
@@ -322,6 +342,7 @@ struct map_window_links {
   // The port submenu of device 0's popup: the modem port's connection manager.
   modem_port_menu* ports = &shared_stand_in<map_port_menu_stand_in>();
   map_parameter_panel* panel = &shared_stand_in<map_parameter_panel_stand_in>();
+  map_admin_links* admin = &shared_stand_in<map_admin_links_stand_in>();
 };
 
 }  // namespace vz

@@ -7,6 +7,7 @@
 #include "app/tools/coord_enter_form.h"
 #include "app/tools/input_box_form.h"
 #include "map/editors/move_points.h"
+#include "map/engine/view_plane_ops.h"
 #include "base/settings/global_params.h"
 #include "base/settings/settings_writer.h"
 #include "base/strings/string_table.h"
@@ -20,6 +21,12 @@ QMenu* Tvodudoduz_graph_form::build_map_popup() {
   QAction* zones = menu->addAction(QString::fromStdString(ml_string(s_sdbf_menu_limiting_zones)));
   zones->setObjectName("zones_item");
   connect(zones, &QAction::triggered, this, [this] { links_.map_files->open_zones_editor(); });
+  // The pressed point of the map, on the grid, becomes the map's (0,0).
+  tvector_3d pressed = view_.transform().back_point(tvector_3d{double(last_press_x_), double(last_press_y_), 0});
+  snap_to_grid(view_.transform(), pressed);
+  QAction* to_zero = menu->addAction(QStringLiteral("Set to (0,0)"));
+  to_zero->setObjectName("set_to_zero_item");
+  connect(to_zero, &QAction::triggered, this, [this, pressed] { set_map_origin_at(pressed); });
   menu->addSeparator();
   add_floorplan_items(menu);
   connect(menu->addAction(QStringLiteral("Background color")), &QAction::triggered, this,

@@ -12,7 +12,9 @@
 #include "devices/records/robots_list.h"
 #include "live/log/csv_log.h"
 #include "map/control/robot_demo.h"
+#include "map/data/floors_model.h"
 #include "map/data/map_project_file.h"
+#include "map/layers/floor_plan_layer.h"
 #include "map/engine/repaint_request.h"
 #include "map/view/map_view.h"
 #include "tessaro.h"
@@ -68,6 +70,9 @@ void toolbar_switches_for_map::view_facts(toolbar_facts& f) {
   f.robots_view = g.robots_view_mode;
   f.handover_caption = control_button_caption();
   f.handover_state = control_button_look();
+  f.floors_exist = true;  // the floors list lives as long as the program
+  const tfloorplan_item* plan = floors_list().current_floorplan();
+  f.floor_plan_shown = plan && plan->layer() && plan->layer()->shown;
   trobots_list* list = list_();
   if (!list) return;
   if (list->list_rows().zones_visible) f.service_zones_on = list->list_rows().zones_visible->is_enabled();
@@ -122,6 +127,15 @@ void toolbar_switches_for_map::switch_cell(toolbar_cell c) {
       write_router_params(*d0, false, false);
       break;
     }
+    case C::floor_plan:
+      // The floor plan of the current floor, else the one floor plan shown; none when
+      // several show one.
+      if (tfloorplan_item* plan = floors_list().current_floorplan(); plan && plan->layer()) {
+        plan->layer()->shown = !plan->layer()->shown;
+        write_settings_file();
+        request_map_repaint();
+      }
+      break;
     case C::robots_sound: robots_sound_switch(); break;
     case C::new_log:
       // What the cache holds goes to the old file before the new one opens.

@@ -90,7 +90,6 @@ const check_links& program_check_links() {
   register_link_slot(links.robots);
   register_link_slot(links.environment);
   register_link_slot(mismatch_window_link());
-  note_stand_in("device checks -> map window: robot panels");
   return links;
 }
 

@@ -1,6 +1,7 @@
 // The radio statistics window and the device search: the device list they read, the
 // library's traffic log the statistics window holds on, the modem the search moves, and
 // the device code's counters and presence changes reaching the statistics window.
+#include <QCheckBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -11,6 +12,8 @@
 #include "diagnostics/radiostat/window/radio_stat_form.h"
 #include "diagnostics/radiostat/window/rf_scan_form.h"
 #include "diagnostics/radiostat/radiostat_devices.h"
+#include "diagnostics/radiostat/traffic_log_switch.h"
+#include "map/window/map_window.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -35,16 +38,34 @@ class radio_stats_window_link final : public radio_stats_link {
 
 Trf_scan_form* device_search_window() { return g_search_window; }
 
+namespace {
+
+bool map_traffic_box_checked() {
+  const Tvodudoduz_graph_form* form = map_window_form();
+  return form && form->log_errors_checked();
+}
+
+traffic_log_for_radio_stats& traffic_log() {
+  static traffic_log_for_radio_stats traffic(&map_traffic_box_checked);
+  return traffic;
+}
+
+}  // namespace
+
+void map_traffic_log_box_changed() {
+  update_traffic_log(traffic_log(), g_stat_window && g_stat_window->log_obmen_insert_check &&
+                                        g_stat_window->log_obmen_insert_check->isChecked());
+}
+
 void wire_diag_radiostat() {
   static devices_for_radio_stats devices;
-  static traffic_log_for_radio_stats traffic;
+  traffic_log_for_radio_stats& traffic = traffic_log();
   static network_for_search network;
   static radio_stats_window_link window_link;
   radiostat_link_set& l = radiostat_links();
   l.devices = &devices;
   l.traffic = &traffic;
   l.network = &network;
-  note_stand_in("radio statistics -> the map window's traffic log box (read as clear)");
   radio_stats() = &window_link;
   register_window("Tradio_stat_form", [](QWidget* main) -> QWidget* {
     g_stat_window = new Tradio_stat_form(main);

@@ -81,7 +81,7 @@ void plug_map_data_window_links(map_window_links& links) {
   links.rows = &rows;
   editor_links().service_zones = &zones;
   // What these views still answer neutrally.
-  note_stand_in("map tables -> device records: no-service table (no set kept), compact-table and no-service view rows");
+  note_stand_in("map tables -> device records: the compact-table row");
 }
 
 namespace {

@@ -9,7 +9,11 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <mutex>
+
 #include "map/assistant/abm_assistant.h"
+#include "map/assistant/abm_form.h"
+#include "map/assistant/window/form/abm_window_in_program.h"
 #include "map/files/abs_calibration.h"
 #include "map/files/map_load.h"
 #include "app/tools/coord_enter_form.h"
@@ -25,6 +29,9 @@
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/settings/global_params.h"
 #include "app/widgets/device_bar_widget.h"
+#include "base/state/global_state.h"
+#include "base/queue/async_queue_db.h"
+#include "app/shell/window_registry.h"
 #include "app/widgets/page_switch.h"
 #include "base/state/stand_ins.h"
 #include "base/util/data_folders.h"
@@ -104,6 +111,15 @@ QPointer<Tvodudoduz_graph_form>& made_map_window() {
   return form;
 }
 
+// The points the map-build assistant has recorded while its recording runs; -1 otherwise.
+int assistant_track_record_points() {
+  if (!auto_map_build_visible()) return -1;
+  tsimulate_map_logic& logic = abm_window_logic();
+  if (!logic.button_down()) return -1;
+  std::lock_guard<std::recursive_mutex> hold(logic.track.lock());
+  return logic.track.size();
+}
+
 }  // namespace
 
 void clear_map_window_marks() {
@@ -134,9 +150,36 @@ class shell_for_map_window : public map_window_shell {
   bool beacons_autodetect_notice(std::string& text) override { return beacons_autodetect_status_text(text); }
 };
 
+}  // namespace
+
+// The radio statistics wiring keeps the traffic log's rule.
+void map_traffic_log_box_changed();
+
+namespace {
+
+class admin_for_map_window : public map_admin_links {
+ public:
+  void traffic_log_box_changed() override { map_traffic_log_box_changed(); }
+  void show_radio_registers(bool shown) override {
+    if (QWidget* w = window_instance("Tradio_regs_form")) w->setVisible(shown);
+  }
+};
+
+// The map window follows the interface mode: its administrator's strip shows in admin mode.
+class map_mode_refresh : public mode_dependent {
+ public:
+  void refresh_for_mode() override {
+    if (Tvodudoduz_graph_form* f = map_window_form()) f->show_admin_controls(get_interface_mode());
+  }
+};
+
 class panel_for_map_window : public map_parameter_panel {
  public:
   void hold_commit_countdown(int32_t ticks) override { vz::hold_commit_countdown(ticks); }
+  void default_settings(int32_t address) override {
+    trobots_list* list = robots_list();
+    if (trobot_vodudoduz_parameters* d = list ? list->find_device_by_address(address) : nullptr) panel_default_action(*d);
+  }
 };
 
 // The start-up's map steps: the window is made and docked at the second one and applies
@@ -209,13 +252,15 @@ class map_startup : public startup_map_steps {
     plug_map_device_windows(window_links);
     plug_robot_panels(window_links);
     static sensors_for_map sensors;
-    static overlays_for_map overlays;
+    static overlays_for_map overlays(&map_window_form, &assistant_track_record_points);
     window_links.sensors = &sensors;
     window_links.overlays = &overlays;
     window_links.toolbar = &toolbar_;
     window_links.edits = &edits_;
     window_links.status = &status_;
     window_links.panel = &panel_;
+    static admin_for_map_window admin;
+    window_links.admin = &admin;
     window_links.map_files = &map_file_commands_for_window();
     window_links.robot_info = map_robot_short_info();
     window_links.ports = &connection_port_menu();
@@ -227,8 +272,12 @@ class map_startup : public startup_map_steps {
     register_each_link_slot(kept.devices, kept.shell, kept.commands, kept.stream, kept.floors, kept.edits,
                             kept.status, kept.map_files, kept.tables, kept.sensors, kept.overlays, kept.toolbar,
                             kept.player, kept.recorder, kept.live, kept.rows, kept.panels, kept.firmware,
-                            kept.device_windows, kept.shortcut_windows, kept.benches, kept.ports, kept.panel);
+                            kept.device_windows, kept.shortcut_windows, kept.benches, kept.ports, kept.panel,
+                            kept.admin);
     made_map_window() = p.form;
+    static map_mode_refresh mode_refresh;
+    set_mode_refresh_hook(mode_refresh_slot::map, &mode_refresh);
+    mode_refresh.refresh_for_mode();
     plug_floors_map(*p.view, *p.form);
     plug_assistant_map_window(*p.view, *p.form);
     map_state_history().set_view(&history_view_);
@@ -257,7 +306,9 @@ class map_startup : public startup_map_steps {
     p.form->finish_creation();
     bind_map_side_windows(*p.view, *p.form);
     if (trobots_list* devices = robots_list()) {
-      p.form->set_device_bar(new device_bar_widget(*devices));
+      Tvodudoduz_graph_form* form = p.form;
+      p.form->set_device_bar(new device_bar_widget(
+          *devices, [form](int32_t address, QPoint global) { form->open_device_popup_at(address, global); }));
       p.form->set_robot_bar(new robot_bar_widget(*devices));
     }
     // The player rows' read-only states start from the setting.

@@ -6,17 +6,29 @@
 // found-again re-reads an explicit read covers.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
 #include <QMenu>
+#include <QPushButton>
+#include <QTimer>
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "app/shell/main_window_links.h"
+#include "app/tools/color_dialog_form.h"
 #include "app/shell/startup.h"
 #include "app/widgets/edit_wrappers.h"
 #include "base/messages/message_slots.h"
 #include "base/settings/global_params.h"
 #include "bench/window/benches_for_program.h"
+#include "devices/blocks/no_service_record.h"
 #include "devices/checks/check_links.h"
 #include "devices/params/choice_rows.h"
 #include "devices/records/device_identity_texts.h"
@@ -24,12 +36,21 @@
 #include "devices/records/robots_list.h"
 #include "diagnostics/rxosc/window/usound_rx_form.h"
 #include "journeys/journey.h"
+#include "journeys/panel_edit.h"
 #include "live/trackers/comeback.h"
 #include "map/control/device_popup.h"
 #include "map/control/robot_demo.h"
+#include "map/data/map_project_file.h"
 #include "map/data/submap_model.h"
 #include "map/view/map_view.h"
+#include "map/window/map_tables.h"
 #include "map/window/map_window.h"
+#include "base/state/global_state.h"
+#include "base/util/switches.h"
+#include "map/assistant/abm_assistant.h"
+#include "map/assistant/abm_form.h"
+#include "map/assistant/window/form/abm_window_in_program.h"
+#include "map/window/status_overlays.h"
 #include "program/wiring/wiring.h"
 
 namespace {
@@ -112,7 +133,12 @@ TEST(journey, the_robot_demonstration_runs_on_the_map_windows_context) {
     EXPECT_TRUE(in_robot_mode([&] { return vz::main_submaps().map_frozen(); })) << "the check pressed the freeze button";
     EXPECT_TRUE(in_robot_mode([&] { return seen(d, "Uploading waypoints to robot"); }));
 
-    vz::demo_start(form->robot_demo(), 0);  // what the Start button does
+    // The Start button drawn on the map, pressed.
+    const vz::tdemo_robot_context& demo = form->robot_demo();
+    EXPECT_TRUE(in_robot_mode([&] { return demo.active && demo.start_allowed; }));
+    d.device(0)->robot_state = 1;
+    d.click(d.map_image(), QPoint((demo.start_rect.left + demo.start_rect.right) / 2,
+                                  (demo.start_rect.top + demo.start_rect.bottom) / 2));
     EXPECT_TRUE(in_robot_mode([&] { return seen(d, "Robot is starting"); }));
     d.device(0)->robot_state = 0;
   });
@@ -282,6 +308,195 @@ TEST(journey, a_read_of_every_block_covers_a_waiting_found_again_re_read) {
     EXPECT_TRUE(c.deferred().empty());
     EXPECT_EQ(c.done, 1);
     c.reset();
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+// A mobile beacon's submaps without service: the table over the map shows what the device
+// reported; a press on a cell writes the changed set to the device; a map file saved with
+// the set gives it back, and the set read from the file is written to the device too.
+TEST(journey, the_no_service_table_writes_a_mobile_beacons_set_and_the_map_file_keeps_it) {
+  const int rc = journey::run_program_with({}, [](journey::driver& d) {
+    constexpr int kRovik = 7, kSubmap = 5;
+    const auto device_flag = [&](int submap) {
+      vz::tNoServiceSubmaps set;
+      const std::optional<vz::no_service_record> r = vz::no_service_record_read(*d.device(kRovik));
+      if (r) set.unpack(*r);
+      return r && set.no_service(submap);
+    };
+    ASSERT_TRUE(connected(d));
+    ASSERT_TRUE(d.wait_until([&] {
+      const vz::trobot_vodudoduz_parameters* r = d.device(kRovik);
+      return r && r->active && vz::no_service_record_read(*r).has_value();
+    }, 30000)) << "the mobile beacon's set was read";
+    EXPECT_FALSE(device_flag(kSubmap));
+    // devsim's modem reports no submaps, and each read of its mask takes the map's away: the
+    // journey keeps one while it waits.
+    vz::Tvodudoduz_graph_form* form = d.map_window();
+    ASSERT_NE(form, nullptr);
+    const auto keep_submap = [&] {
+      if (!vz::main_submaps().find_submap(kSubmap)) vz::main_submaps().add_submap(kSubmap, false);
+      vz::main_submaps().deselect_submap();
+      form->repaint_requested = true;
+    };
+    keep_submap();
+    vz::map_tables_state& t = form->tables();
+    ASSERT_TRUE(d.wait_until([&] { return keep_submap(), t.noservice_shown && t.noservice_rows == 1; }, 5000))
+        << "the table shows over the modem";
+
+    const vz::cell_rect corner = vz::noservice_cell_rect(0, 0, true);
+    const QPoint corner_at((corner.left + corner.right) / 2, (corner.top + corner.bottom) / 2);
+    ASSERT_FALSE(form->cell_at(corner_at.x(), corner_at.y())) << "a toolbar cell lies over the corner";
+    keep_submap();
+    d.click(d.map_image(), corner_at);
+    ASSERT_TRUE(d.wait_until([&] { return keep_submap(), t.noservice_expanded && t.noservice_rows == 1 && t.noservice_columns == 2; }, 5000))
+        << "rows " << t.noservice_rows << " columns " << t.noservice_columns;
+
+    const vz::cell_rect cell = vz::noservice_cell_rect(1, 1, true);
+    const QPoint cell_at((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    keep_submap();
+    d.click(d.map_image(), cell_at);
+    // Submap 5 alone: one 32-bit word, bit 5 of the mask's first byte.
+    const std::string written = " 7:5006:0120";
+    EXPECT_TRUE(d.wait_until([&] { return d.devsim_writes().find(written) != std::string::npos; }, 15000))
+        << d.devsim_writes();
+    EXPECT_TRUE(d.wait_until([&] { return device_flag(kSubmap); }, 15000)) << "read back from the device";
+
+    // The map file keeps the set of a device working as a mobile beacon (its rovik-mode row
+    // on, as the device would have reported it).
+    d.device(kRovik)->rows.rovik_mode->set_value(1);
+    d.device(kRovik)->rows.rovik_mode->set_modified_as(false, false);
+    const std::string path = vz::map_saver().save_map(false, "no_service_map.ini", 0);
+    ASSERT_FALSE(path.empty());
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Rovik_No_Service_Submap5= 1\r\n"), std::string::npos)
+        << text.substr(std::min(text.find("[beacon 7]"), text.size()), 400);
+
+    // The operator clears the flag again; the saved map brings it back onto the device.
+    ASSERT_TRUE(d.wait_until([&] { return keep_submap(), t.noservice_rows == 1; }, 5000));
+    d.click(d.map_image(), cell_at);
+    ASSERT_TRUE(d.wait_until([&] { return !device_flag(kSubmap); }, 15000));
+    const size_t writes_before = d.devsim_writes().size();
+    ASSERT_TRUE(vz::map_saver().load_map_file(path, false));
+    EXPECT_TRUE(d.wait_until([&] {
+      return d.devsim_writes().find(written, writes_before) != std::string::npos && device_flag(kSubmap);
+    }, 15000)) << d.devsim_writes().substr(writes_before);
+    std::remove(path.c_str());
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+namespace {
+
+QMenu* shown_menu(const QString& name) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible() && m->objectName() == name) return m;
+  return nullptr;
+}
+
+}  // namespace
+
+// The map window's menus in the running program: a right press on a device's button opens
+// the device menu with its Default item; the map menu offers "Set to (0,0)"; the submap
+// menu offers "Execute self calibration" and sets the submap's track colour.
+TEST(journey, the_map_windows_menus_reach_their_handlers) {
+  const int rc = journey::run_program_with({}, [](journey::driver& d) {
+    ASSERT_TRUE(connected(d));
+    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(3) && !d.device_button(3).isNull(); }, 30000));
+    vz::Tvodudoduz_graph_form* form = d.map_window();
+    ASSERT_NE(form, nullptr);
+
+    // The device bar's button opens the device's menu, with its Default item.
+    d.click_device(3, Qt::RightButton);
+    bool has_default = false;
+    ASSERT_TRUE(d.wait_until([&] {
+      QMenu* m = shown_menu("buttons_popup_menu");
+      if (!m) return false;
+      has_default = action_named(*m, "Default") != nullptr;
+      m->close();
+      return true;
+    }, 5000)) << "the device bar's button opens the device menu";
+    EXPECT_TRUE(has_default);
+
+    // The map's own menu offers its origin at the pressed point.
+    d.click_map(QPoint(d.map_image()->width() / 2, d.map_image()->height() / 2), Qt::RightButton);
+    bool has_origin = false;
+    ASSERT_TRUE(d.wait_until([&] {
+      QMenu* m = shown_menu("map_popup_menu");
+      if (!m) return false;
+      has_origin = action_named(*m, "Set to (0,0)") != nullptr;
+      m->close();
+      return true;
+    }, 5000));
+    EXPECT_TRUE(has_origin);
+
+    vz::tsubmap* submap = vz::main_submaps().add_submap(6, false);
+    ASSERT_NE(submap, nullptr);
+    form->open_submap_menu(vz::main_submaps().show_submap_menu(submap), 200, 200);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(d.wait_until([&] { return (menu = shown_menu("submap_popup_menu")) != nullptr; }, 5000));
+    QAction* calibration = menu->findChild<QAction*>("measure_temperature_item");
+    QAction* colour = menu->findChild<QAction*>("track_color_item");
+    menu->close();
+    ASSERT_NE(calibration, nullptr);
+    EXPECT_EQ(calibration->text(), "Execute self calibration");
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->text(), "Set track color");
+    // The operator picks green in the colour dialog and saves it.
+    QTimer::singleShot(150, [] {
+      vz::Tmy_color_dialog_form* dialog = vz::my_color_dialog_form();
+      dialog->HexaColorPicker1->setCurrentColor(QColor(0, 255, 0));
+      dialog->Button1->click();
+    });
+    colour->trigger();
+    EXPECT_EQ(vz::main_submaps().find_submap(6)->colour, 0x00FF00);
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+// The administrator's strip above the map shows in admin mode only; its height and
+// three-points boxes make the map's readouts show, and while the map-build assistant records
+// a track the map counts its points.
+TEST(journey, the_admin_strip_switches_the_maps_readouts) {
+  const int rc = journey::run_program_with({}, [](journey::driver& d) {
+    ASSERT_TRUE(connected(d));
+    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(7); }, 30000));
+    vz::Tvodudoduz_graph_form* form = d.map_window();
+    ASSERT_NE(form, nullptr);
+    QWidget* strip = form->admin_mode_panel();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_FALSE(strip->isVisible());
+    vz::set_interface_mode_value(2);
+    vz::apply_interface_mode(2);
+    ASSERT_TRUE(d.wait_until([&] { return strip->isVisible(); }, 5000)) << "admin mode shows the strip";
+
+    vz::status_overlay_source& overlays = *form->links().overlays;
+    d.device(7)->rows.height->set_value(1.25);
+    d.device(7)->select(false);
+    double metres = 0;
+    EXPECT_FALSE(overlays.rovik_height(metres));
+    auto* z = strip->findChild<QCheckBox*>("z_check");
+    auto* xyz3 = strip->findChild<QCheckBox*>("xyz3_check");
+    ASSERT_TRUE(z && xyz3);
+    d.click(z, QPoint(6, z->height() / 2));
+    EXPECT_TRUE(d.wait_until([&] { return overlays.rovik_height(metres); }, 5000));
+    EXPECT_DOUBLE_EQ(metres, 1.25);
+    std::array<std::array<float, 3>, 4> points{};
+    EXPECT_FALSE(overlays.three_points(points));
+    d.click(xyz3, QPoint(6, xyz3->height() / 2));
+    EXPECT_TRUE(d.wait_until([&] { return overlays.three_points(points); }, 5000));
+
+    EXPECT_EQ(overlays.track_record_points(), -1);
+    vz::window_links().open_window.at("map_simulator_item")();
+    ASSERT_TRUE(d.wait_until([&] { return vz::auto_map_build_visible(); }, 5000));
+    vz::abm_window_logic().track_button(true, false);
+    EXPECT_GE(overlays.track_record_points(), 0) << "the assistant records: the map counts its points";
+    vz::abm_window_logic().track_button(false, false);
+
+    vz::set_interface_mode_value(0);
+    vz::apply_interface_mode(0);
+    EXPECT_TRUE(d.wait_until([&] { return !strip->isVisible(); }, 5000));
   });
   EXPECT_EQ(rc, 0);
 }

@@ -3,10 +3,12 @@
 // the next write consistent with the modem; routed rows pack as the modem keeps them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
 #include "devices/blocks/network_fixture.h"
+#include "devices/blocks/no_service_record.h"
 #include "devices/requests/modem_requests.h"
 #include "devices/requests/network_requests.h"
 #include "wire/bytes.h"
@@ -252,6 +254,58 @@ TEST_F(routed_blocks, a_changed_ext2_set_is_overwritten_by_the_first_one) {
   EXPECT_EQ(sim.net.device(kRovik)->get_register(kExt2Register), first);
   EXPECT_GE(seen(kExt2Register, before).size(), 3u);  // read, write back, read again
   EXPECT_EQ(rovik->ext2_reference, first);
+}
+
+// The edited set of submaps without service goes to the device with its next changed
+// blocks, in front of the rest of the block as the device gave it, and stops waiting once
+// the device took it; a set given before the device was first read is not overwritten by
+// that first answer but written to the device.
+TEST_F(routed_blocks, the_edited_no_service_set_is_written_and_a_first_read_keeps_a_waiting_one) {
+  constexpr uint16_t kExt2Register = 0x5006;
+  std::vector<uint8_t> held(128, 0);
+  held[0] = 1;
+  held[1] = 0x02;  // submap 1 without service
+  held[100] = 0x5A;
+  sim.net.device(kRovik)->set_register(kExt2Register, held);
+  ASSERT_TRUE(read_routed_device_ext2_params(*rovik));
+  drain();
+  no_service_record first{};
+  std::copy_n(held.begin(), first.size(), first.begin());
+  EXPECT_EQ(no_service_record_read(*rovik), first);
+  EXPECT_EQ(no_service_record_edited(*rovik), first) << "the first answer is the edited set too";
+  EXPECT_FALSE(no_service_edit_waits(*rovik));
+
+  no_service_record edited{};
+  edited[0] = 2;     // two 32-bit words up to submap 40
+  edited[6] = 0x01;  // submap 40
+  ASSERT_TRUE(edit_no_service_record(*rovik, edited));
+  EXPECT_TRUE(no_service_edit_waits(*rovik));
+  rovik->write_changed_blocks();
+  drain();
+  std::vector<uint8_t> expected = held;
+  std::copy(edited.begin(), edited.end(), expected.begin());
+  EXPECT_EQ(sim.net.device(kRovik)->get_register(kExt2Register), expected);
+  EXPECT_EQ(no_service_record_read(*rovik), edited) << "read back after the write";
+  EXPECT_FALSE(no_service_edit_waits(*rovik));
+
+  // A set that waits when the device is first read (from a map file) wins over the answer.
+  trobot_vodudoduz_parameters* other = list.device(kPartner);
+  sim.net.device(kPartner)->set_register(kExt2Register, held);
+  no_service_record from_file{};
+  from_file[0] = 1;
+  from_file[1] = 0x08;  // submap 3
+  ASSERT_TRUE(edit_no_service_record(*other, from_file));
+  // Nothing goes out before the device's own block is known: it would carry zeros in place of
+  // the rest of the device's settings.
+  EXPECT_FALSE(write_routed_device_ext2_params(*other));
+  drain();
+  EXPECT_EQ(sim.net.device(kPartner)->get_register(kExt2Register), held);
+  ASSERT_TRUE(read_routed_device_ext2_params(*other));
+  drain();
+  std::vector<uint8_t> merged = held;
+  std::copy(from_file.begin(), from_file.end(), merged.begin());
+  EXPECT_EQ(sim.net.device(kPartner)->get_register(kExt2Register), merged) << "the rest of the block is the device's own";
+  EXPECT_EQ(no_service_record_read(*other), from_file);
 }
 
 // The routed "ext" block names the device's submap and its height there: both reach the

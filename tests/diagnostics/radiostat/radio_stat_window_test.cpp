@@ -182,7 +182,7 @@ TEST_F(radiostat_devsim, the_traffic_log_runs_while_either_box_holds_it) {
     EXPECT_EQ(traffic.calls, std::vector<bool>{c.runs});
   }
   // Through the library: the box starts its log, clearing it stops it.
-  vz::traffic_log_for_radio_stats library_log;
+  vz::traffic_log_for_radio_stats library_log([] { return false; });  // the map window's box clear
   vz::radiostat_links().traffic = &library_log;
   form.log_obmen_insert_check->setChecked(false);
   form.log_obmen_insert_check->setChecked(true);

@@ -59,6 +59,11 @@ class tables : public map_tables_view {
   bool compact_table() override { return false; }
   bool device0_streams_positions() override { return false; }
   bool busy() override { return false; }
+  // No mobile beacon keeps a set of submaps without service here.
+  bool noservice_enabled() override { return false; }
+  std::vector<int32_t> noservice_devices() override { return {}; }
+  noservice_cell_info noservice_cell(int32_t, int) override { return {}; }
+  bool toggle_no_service(int32_t, int) override { return false; }
 };
 
 // The submap commands the list sends to the modem.

@@ -111,6 +111,7 @@ struct countdown_panel : map_parameter_panel {
     ++holds;
     countdown = std::max(countdown, ticks);
   }
+  void default_settings(int32_t) override {}
 };
 
 class map_window_drags : public testsupport::network_test {

@@ -797,7 +797,7 @@ TEST_F(MapWindowTest, ARightPressOnAWaypointOpensItsMenuWhoseItemsEditTheRoute) 
   std::vector<std::string> items;
   for (QAction* a : plain->actions())
     if (!a->isSeparator()) items.push_back(a->text().toStdString());
-  EXPECT_EQ(items, (std::vector<std::string>{"Zones setup", "Select floorplan", "Glue floorplan to ether",
+  EXPECT_EQ(items, (std::vector<std::string>{"Zones setup", "Set to (0,0)", "Select floorplan", "Glue floorplan to ether",
                                              "Set floorplan scale by two points", "Background color"}));
   delete plain;
 

@@ -66,7 +66,8 @@ TEST_F(SubmapPopupMenuTest, RightPressOpensTheListsMenuAndAChoiceGoesBack) {
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->objectName(), "submap_popup_menu");
   const QList<QAction*> a = menu->actions();
-  ASSERT_EQ(a.size(), tsubmap_menu::count);
+  ASSERT_EQ(a.size(), tsubmap_menu::count + 1);  // the list's items, then the track colour
+  EXPECT_EQ(a[tsubmap_menu::count]->text(), "Set track color");
   EXPECT_EQ(a[tsubmap_menu::use_this]->text(), "Use this for tracking");
   EXPECT_TRUE(a[tsubmap_menu::use_this]->isChecked());
   EXPECT_FALSE(a[tsubmap_menu::wake]->isVisible());
