@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "tools/devsim/device_registers.h"
 #include "tools/devsim/kubrel_records.h"
@@ -172,12 +171,6 @@ void robot_selftest::send_status_records_locked() {
   extended.resize(kExtendedLength, 0);
   extended[33] = byte_of((values_.cpu * 1000 - 1500) / 10);
   send(robot_record(kExtendedRecord, extended));
-}
-
-std::string kubrel2_robot_cpu_text(uint8_t address) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02X%02X%02X", unsigned(kIdHigh), unsigned(kIdRobot), unsigned(address));
-  return text;
 }
 
 std::shared_ptr<robot_selftest> install_kubrel2_robot(sim_network& net, uint8_t address) {

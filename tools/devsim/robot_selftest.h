@@ -88,11 +88,10 @@ class robot_selftest : public register_behaviour {
 
 // Makes the rovik listed at the address the one on a Kubrel-2 robot: its general settings
 // hand it the robot's control ("General robot control"), the robot status block answers
-// its two pages (the second with the identifiers of the robot's computers, the robot's own
-// kubrel2_robot_cpu_text()), the robot takes the bench-test commands, and its records go out
-// through the modem on the port. Null when no rovik is listed at the address.
+// its two pages (the second with the identifiers of the robot's computers; the robot's own
+// shows as 4B32 and the address in hexadecimal), the robot takes the bench-test commands,
+// and its records go out through the modem on the port. Null when no rovik is listed at the
+// address.
 std::shared_ptr<robot_selftest> install_kubrel2_robot(sim_network& net, uint8_t address);
-// The robot's identifier as the program shows it: six hexadecimal digits.
-std::string kubrel2_robot_cpu_text(uint8_t address);
 
 }  // namespace devsim
