@@ -128,7 +128,11 @@ void identity_changed_on_main_port(trobot_vodudoduz_parameters& record) {
     record.mask_read_cpu.clear();
   }
   if (list && !t.empty()) {
-    if (g.chosen_port_cpu.empty()) {
+    const bool reopened = g.port_reopened;
+    g.port_reopened = false;
+    if (g.chosen_port_cpu.empty() || (!reopened && g.foreign_cpu.empty() && t != g.chosen_port_cpu)) {
+      // The first unit under the operator's choice, or one the open port changed to by
+      // itself: it is followed as before.
       g.chosen_port_cpu = t;
       g.chosen_port_type = record.type_code;
     } else if (t == g.chosen_port_cpu) {
@@ -156,6 +160,8 @@ void forget_main_port_identity() {
   g.port_type = 0;
   g.port_variant = 0;
 }
+
+void main_port_reopened() { main_modem_guard().port_reopened = true; }
 
 void main_port_chosen() {
   main_modem_guard_state& g = main_modem_guard();

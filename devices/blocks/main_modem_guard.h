@@ -35,6 +35,7 @@ struct main_modem_guard_state {
   // operator takes it (empty: none such).
   std::string foreign_cpu;
   uint8_t foreign_type = 0;
+  bool port_reopened = false;  // the port was opened again since the last identification
   std::string last_foreign_refusal;  // the unit the last refused write was told for
   double last_foreign_refusal_at = 0;  // mono seconds it was told
 };
@@ -64,6 +65,9 @@ void forget_main_port_identity();
 // The operator chose the port (or the network modem): whatever answers there next is the
 // unit chosen, and a unit waiting to be taken is forgotten.
 void main_port_chosen();
+// The port was opened (again): the next unit to identify there is checked against the one
+// chosen.
+void main_port_reopened();
 
 // A different unit answers on the main port without a port switch (the port came back
 // under its name with another modem behind it): true until the operator takes it or the

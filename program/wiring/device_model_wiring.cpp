@@ -209,6 +209,7 @@ void plug_supervisor_devices() {
 
 void wire_device_model_hooks() {
   add_port_opened_listener([] {
+    main_port_reopened();
     if (beats) beats->hooks.on_port_opened(modem_port_name());
     rest_or_wake_beats();
   });

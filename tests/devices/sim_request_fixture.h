@@ -16,7 +16,6 @@
 #include "base/state/busy_predicates.h"
 #include "base/strings/string_table.h"
 #include "base/util/message_dlg.h"
-#include "devices/blocks/main_modem_guard.h"
 #include "devices/link_fakes.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/async_items.h"
@@ -55,8 +54,6 @@ class sim_request_test : public library_test {
     vz::reset_device_links();
     vz::busy_lists_init();
     vz::requests_state() = {};
-    // Each test's modem is the first unit on its port.
-    vz::reset_main_modem_guard();
   }
 
   // A device of the network and its record, active, with the same type and firmware.

@@ -316,12 +316,12 @@ TEST(journey, a_new_map_load_asks_before_it_writes_and_says_what_it_wrote) {
       poll->start(100);
     };
 
-    // The submap's own writes have gone out.
+    // The submap's own writes (its router block among them) have gone out.
     std::string before = d.devsim_writes();
-    for (int quiet = 0; quiet < 3;) {
+    for (int quiet = 0; quiet < 4;) {
       d.run_for(1000);
       const std::string now = d.devsim_writes();
-      quiet = writes_kept(now) == writes_kept(before) ? quiet + 1 : 0;
+      quiet = now.size() == before.size() ? quiet + 1 : 0;
       before = now;
     }
     answer_state no;

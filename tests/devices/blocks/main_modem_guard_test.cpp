@@ -304,7 +304,12 @@ TEST_F(main_modem_guard_test, another_unit_behind_the_chosen_port_takes_no_write
   ASSERT_TRUE(erase_map(*d0, false, 0, nullptr, 0));
   EXPECT_EQ(misc_writes(), 1u);
   const std::string first = short_cpu(*d0);
+  identified(0x20);  // the open port changed unit by itself: followed, nobody asked
+  EXPECT_FALSE(foreign_unit_on_main_port());
+  identified(0x10);
+  EXPECT_EQ(asked, 0);
 
+  main_port_reopened();
   identified(0x30);
   identified(0x30);  // the same newcomer again: asked once
   EXPECT_EQ(asked, 1);
@@ -323,11 +328,13 @@ TEST_F(main_modem_guard_test, another_unit_behind_the_chosen_port_takes_no_write
   EXPECT_EQ(panel.lines[0].rfind("Not written: a different modem (CPU id " + short_cpu(*d0) + ")", 0), 0u)
       << panel.lines[0];
 
+  main_port_reopened();
   identified(0x10);  // the chosen unit is back
   EXPECT_FALSE(foreign_unit_on_main_port());
   erase_map(*d0, false, 0, nullptr, 0);
   EXPECT_EQ(misc_writes(), 2u);
 
+  main_port_reopened();
   identified(0x30);
   EXPECT_EQ(asked, 2);
   accept_foreign_unit();
@@ -335,10 +342,12 @@ TEST_F(main_modem_guard_test, another_unit_behind_the_chosen_port_takes_no_write
   EXPECT_EQ(main_modem_guard().main_modem_cpu, short_cpu(*d0));
   erase_map(*d0, false, 0, nullptr, 0);
   EXPECT_EQ(misc_writes(), 3u);
+  main_port_reopened();
   identified(0x10);  // the unit taken is the chosen one now
   EXPECT_TRUE(foreign_unit_on_main_port());
 
   main_port_chosen();
+  main_port_reopened();
   identified(0x50);
   EXPECT_FALSE(foreign_unit_on_main_port());
   EXPECT_EQ(asked, 3);
