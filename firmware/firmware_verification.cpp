@@ -1,6 +1,7 @@
 #include "firmware/firmware_verification.h"
 
 #include <cstdio>
+#include <tuple>
 
 #include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
@@ -232,6 +233,18 @@ void decide(trobot_vodudoduz_parameters& d) {
     return;
   }
   const bool kept_the_old_version = w.before.set && w.before.major >= 0 && same_digits(w.before, major, minor, build);
+  if (w.from_table && std::tuple(major, minor, build & 15) >
+                          std::tuple(w.expected.major, w.expected.minor, w.expected.build & 15)) {
+    // The device runs a later version than the table of this release knows: the table
+    // names no version to go back to, and the image's own version is unknown.
+    set_verdict(fw_confirm_not_confirmed,
+                "NOT CONFIRMED - " + name + " restarted and reports " + cur + ", newer than the " + exp +
+                    " the versions table of this release lists for it. The flashed image carries no version (its "
+                    "file name has none), so what was flashed is unknown; do not flash the older " + exp +
+                    " over it to make the two agree",
+                "on " + cur + ", newer than the table's " + exp);
+    return;
+  }
   if (w.from_table && kept_the_old_version) {
     // The table says what this release ships, not what the file carried: the image's own
     // version is unknown, so no version can be named as the one flashed.

@@ -21,8 +21,10 @@ int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return 0;  // any other character reads as 0; the record's checksum catches it
+  return 0;  // any other character reads as 0; the parser refuses such a line first
 }
+
+bool is_hex_digit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 // A field of n characters at pos, most significant digit first. Characters past the line's
 // end read as 0 (the length check has refused such records before any data is taken).
@@ -116,15 +118,31 @@ bool fw_hex_parser::appended_line_parse(std::string_view line, bool& end, int32_
 bool fw_hex_parser::parse(std::string_view line, bool& end, int32_t line_number, bool appended, bool& first) {
   end = false;
   if (line.empty() || line[0] != ':') return refuse(ml_string(s_msg_firmware_nohexfile), end);
+  // A stray character and a cut line are told as what they are: the checksum would read
+  // them as zeros and call the file's sums wrong.
+  const std::string where = "line " + std::to_string(line_number);
+  for (size_t i = 1; i < line.size(); ++i) {
+    if (is_hex_digit(line[i])) continue;
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    const std::string shown = c >= 32 && c < 127 ? "\"" + std::string(1, line[i]) + "\"" : "code " + std::to_string(c);
+    return refuse("Not a hexadecimal digit in " + where + ": " + shown + " at column " + std::to_string(i + 1), end);
+  }
   record r;
   r.line = line;
   r.count = static_cast<int32_t>(hex_field(line, 1, 2));
   r.address = hex_field(line, 3, 4);
   r.type = static_cast<int32_t>(hex_field(line, 7, 2));
-  // A record is exactly its byte count's length: a cut line would read missing digits as
-  // zeros, and trailing characters are no part of any record.
-  if (line.size() != 11 + 2 * static_cast<size_t>(r.count)) {
-    return refuse(ml_string(s_msg_firmware_err_line_checksum) + std::to_string(line_number), end);
+  // A record is exactly its byte count's length: trailing characters are no part of it.
+  const size_t needed = 11 + 2 * static_cast<size_t>(r.count);
+  if (line.size() < needed) {
+    return refuse("The record in " + where + " is cut off: it takes " + std::to_string(needed) +
+                      " characters, the line has " + std::to_string(line.size()),
+                  end);
+  }
+  if (line.size() > needed) {
+    return refuse("Line " + std::to_string(line_number) + " goes on after its record: the record takes " +
+                      std::to_string(needed) + " characters, the line has " + std::to_string(line.size()),
+                  end);
   }
   int32_t checked_count = r.count;
   switch (r.type) {

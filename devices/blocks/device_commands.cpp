@@ -14,6 +14,7 @@
 #include "base/settings/global_params.h"
 #include "base/util/message_dlg.h"
 #include "base/util/radio_change_log.h"
+#include "devices/blocks/map_erase.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_gates.h"
 #include "devices/links/device_links.h"
@@ -167,15 +168,15 @@ bool send_confirmed_time_sync(trobot_vodudoduz_parameters& d, bool all) {
   return send_misc_command(d, misc::kTimeSyncConfirmed, payload, sizeof payload, all ? 1 : 0);
 }
 
+bool confirm_map_erase(const trobot_vodudoduz_parameters& d) {
+  const bool modem = device_type_is_modem_or_tarnex(d.type_code);
+  if (!modem && !device_type_is_beacon_or_rovik(d.type_code)) return true;
+  const std::string question = modem ? std::string("Erase map in modem?") : "Erase map in " + target_text(d);
+  return message_dlg(question, dlg_confirmation, btn_yes | btn_no) == res_yes;
+}
+
 bool erase_map(trobot_vodudoduz_parameters& d, bool confirm, uint8_t mode, const uint8_t* data, size_t length) {
-  if (confirm) {
-    const bool modem = device_type_is_modem_or_tarnex(d.type_code);
-    if (modem || device_type_is_beacon_or_rovik(d.type_code)) {
-      const std::string question =
-          modem ? std::string("Erase map in modem?") : "Erase map in " + target_text(d);
-      if (message_dlg(question, dlg_confirmation, btn_yes | btn_no) != res_yes) return false;
-    }
-  }
+  if (confirm && !confirm_map_erase(d)) return false;
   uint8_t payload[kPayloadBytes] = {};
   payload[0] = mode;
   if (data) std::memcpy(payload + 1, data, std::min(length, sizeof payload - 1));

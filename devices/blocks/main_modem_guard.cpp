@@ -127,6 +127,28 @@ void identity_changed_on_main_port(trobot_vodudoduz_parameters& record) {
     record.mask_read = false;
     record.mask_read_cpu.clear();
   }
+  if (list && !t.empty()) {
+    const bool reopened = g.port_reopened;
+    g.port_reopened = false;
+    if (g.chosen_port_cpu.empty() || (!reopened && g.foreign_cpu.empty() && t != g.chosen_port_cpu)) {
+      // The first unit under the operator's choice, or one the open port changed to by
+      // itself: it is followed as before.
+      g.chosen_port_cpu = t;
+      g.chosen_port_type = record.type_code;
+    } else if (t == g.chosen_port_cpu) {
+      if (!g.foreign_cpu.empty()) {
+        log_event("MAIN PORT", "cpu " + t + " answers again on the port - writes go through again");
+        g.foreign_cpu.clear();
+        g.last_foreign_refusal.clear();
+      }
+    } else if (t != g.foreign_cpu) {
+      g.foreign_cpu = t;
+      g.foreign_type = record.type_code;
+      g.last_foreign_refusal.clear();
+      log_event("MAIN PORT", foreign_unit_text() + " - nothing is written until the operator takes it");
+      if (foreign_unit_hook()) foreign_unit_hook()();
+    }
+  }
   g.port_cpu = t;
   g.port_type = record.type_code;
   g.port_variant = record.variant;
@@ -137,6 +159,60 @@ void forget_main_port_identity() {
   g.port_cpu.clear();
   g.port_type = 0;
   g.port_variant = 0;
+}
+
+void main_port_reopened() { main_modem_guard().port_reopened = true; }
+
+void main_port_chosen() {
+  main_modem_guard_state& g = main_modem_guard();
+  g.chosen_port_cpu.clear();
+  g.chosen_port_type = 0;
+  g.foreign_cpu.clear();
+  g.last_foreign_refusal.clear();
+}
+
+bool foreign_unit_on_main_port() { return !main_modem_guard().foreign_cpu.empty(); }
+
+void accept_foreign_unit() {
+  main_modem_guard_state& g = main_modem_guard();
+  if (g.foreign_cpu.empty()) return;
+  journal("MAIN MODEM TAKEN by the operator: " + g.chosen_port_cpu + " -> " + g.foreign_cpu);
+  g.chosen_port_cpu = g.foreign_cpu;
+  g.chosen_port_type = g.foreign_type;
+  g.main_modem_cpu = g.foreign_cpu;
+  g.main_modem_seen = mono_now();
+  g.foreign_cpu.clear();
+  g.last_foreign_refusal.clear();
+}
+
+std::string foreign_unit_text() {
+  const main_modem_guard_state& g = main_modem_guard();
+  if (g.foreign_cpu.empty()) return {};
+  return "A different modem answers on the port: CPU id " + g.foreign_cpu + ", type " +
+         std::to_string(g.foreign_type) + " (it was CPU id " + g.chosen_port_cpu + ", type " +
+         std::to_string(g.chosen_port_type) + ")";
+}
+
+std::function<void()>& foreign_unit_hook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+bool write_refused_for_foreign_unit(const std::string& what) {
+  main_modem_guard_state& g = main_modem_guard();
+  if (g.foreign_cpu.empty()) return false;
+  // Told once per unit while the notice stands; told again once it has run out.
+  const double now = mono_now();
+  if (g.last_foreign_refusal != g.foreign_cpu || now - g.last_foreign_refusal_at >= kNotifySeconds) {
+    g.last_foreign_refusal = g.foreign_cpu;
+    g.last_foreign_refusal_at = now;
+    log_event("WRITE REFUSED", what + ": " + foreign_unit_text());
+    device_links().map_view->left_panel_message(
+        "Not written: a different modem (CPU id " + g.foreign_cpu + ") answers on the port; nothing is written "
+        "until you take it",
+        kNotifySeconds, kNotifyRed);
+  }
+  return true;
 }
 
 bool check_block_cpu_before_write(const trobot_vodudoduz_parameters& record, const std::string& block,

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vz {
@@ -26,6 +27,17 @@ struct main_modem_guard_state {
   std::string port_cpu;
   uint8_t port_type = 0;
   uint8_t port_variant = 0;
+  // The unit that answered on the port since the operator chose it (kept while the port
+  // goes and comes back under its name).
+  std::string chosen_port_cpu;
+  uint8_t chosen_port_type = 0;
+  // Another unit answers there now: nothing is written through the port until the
+  // operator takes it (empty: none such).
+  std::string foreign_cpu;
+  uint8_t foreign_type = 0;
+  bool port_reopened = false;  // the port was opened again since the last identification
+  std::string last_foreign_refusal;  // the unit the last refused write was told for
+  double last_foreign_refusal_at = 0;  // mono seconds it was told
 };
 main_modem_guard_state& main_modem_guard();
 // Back to the state of a fresh start (tests, and nothing else).
@@ -50,6 +62,25 @@ bool router_write_refused(const trobot_vodudoduz_parameters* unit, bool notify);
 void identity_changed_on_main_port(trobot_vodudoduz_parameters& record);
 // Device 0 was marked stale before a port switch: the main-port identity is forgotten.
 void forget_main_port_identity();
+// The operator chose the port (or the network modem): whatever answers there next is the
+// unit chosen, and a unit waiting to be taken is forgotten.
+void main_port_chosen();
+// The port was opened (again): the next unit to identify there is checked against the one
+// chosen.
+void main_port_reopened();
+
+// A different unit answers on the main port without a port switch (the port came back
+// under its name with another modem behind it): true until the operator takes it or the
+// unit that was there answers again. Every write through the main port is refused then.
+bool foreign_unit_on_main_port();
+// The operator takes the unit now on the port: it becomes the main modem.
+void accept_foreign_unit();
+// What the operator is told of the unit, and of a write refused for it.
+std::string foreign_unit_text();
+// Run once when such a unit is found (the program asks the operator there).
+std::function<void()>& foreign_unit_hook();
+// A write that would go through the port to such a unit: refused, told once per unit.
+bool write_refused_for_foreign_unit(const std::string& what);
 
 // True when a block read with read_cpu may be written to the record now: the unit still
 // has that CPU id (and device 0 is still the main modem). A refusal is journalled; the

@@ -8,6 +8,7 @@
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/settings/global_params.h"
 #include "base/util/mono_clock.h"
+#include "devices/blocks/main_modem_guard.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_identity_texts.h"
 #include "tessaro.h"
@@ -329,6 +330,7 @@ bool tport_units::switch_main_port() {
     auto* usb = dynamic_cast<trobot_vodudoduz_parameters_ext_usb*>(u.get());
     if (!usb || !device_is_normal_modem(*usb)) continue;
     d0->mark_stale("");
+    main_port_chosen();  // the modem found is the program's choice, not a stranger
     list_.reconnect_time = 0;
     journal("EXT-USB port " + usb->port_name + ": a normal modem - it becomes the main unit");
     ports_.select_main_port(usb->port_name);

@@ -14,6 +14,7 @@
 #include "base/util/program_folder.h"
 #include "base/util/stamped_line.h"
 #include "base/util/type_name.h"
+#include "devices/blocks/main_modem_guard.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
@@ -98,6 +99,17 @@ const request_traits& trobot_async_any_item::traits() const {
 }
 
 std::string trobot_async_any_item::class_name() const { return short_type_name(typeid(*this)); }
+
+namespace {
+
+// The request writes to the device or commands it (a read does neither): the classes say
+// it in their names, the writes, the commands and the sleep or reset.
+bool changes_device(const trobot_async_any_item& item) {
+  const std::string name = item.class_name();
+  return name.find("write") != std::string::npos || name.find("force_") != std::string::npos;
+}
+
+}  // namespace
 
 bool trobot_async_any_item::enqueue(bool run_now) {
   if (queued) return false;
@@ -280,6 +292,11 @@ void trobot_async_any_modbus_item::work() {
       if (!item->exchange_pending) item->done = true;
     }
   } guard{this};
+  // Another modem than the one the operator chose answers on the port: nothing is written
+  // to it, or through it to its network, until the operator takes it.
+  if (foreign_unit_on_main_port() && changes_device(*this) && own_port_for_exchange().empty() &&
+      write_refused_for_foreign_unit(class_name()))
+    return;  // not ok: the class's answer takes it as not written; the link is not to blame
   exchange_job job;
   if (prepare(job)) {
     hand_over(std::move(job));

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 
+#include "devices/blocks/map_erase.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
@@ -21,10 +22,11 @@ std::optional<std::string> list_load_map_form_links::choose_file(const std::stri
   return chosen.toStdString();
 }
 
-bool list_load_map_form_links::erase_then_load(const std::vector<uint8_t>& beacons) {
+load_map_form_links::erase_outcome list_load_map_form_links::erase_then_load(const std::vector<uint8_t>& beacons) {
   trobots_list* list = list_();
   trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-  if (!d0) return false;
+  if (!d0) return erase_outcome::not_sent;
+  if (!confirm_map_erase(*d0)) return erase_outcome::declined;
   // One bit per address: bit (address mod 8) of byte (address / 8).
   uint8_t mask[32] = {};
   for (uint8_t a : beacons) {
@@ -38,7 +40,7 @@ bool list_load_map_form_links::erase_then_load(const std::vector<uint8_t>& beaco
       mask[a / 8] |= uint8_t(1u << (a % 8));
     }
   }
-  return erase_map(*d0, true, 0, mask, sizeof mask);
+  return erase_map(*d0, false, 0, mask, sizeof mask) ? erase_outcome::sent : erase_outcome::not_sent;
 }
 
 bool list_load_map_form_links::needs_waking(uint8_t a) {

@@ -18,7 +18,7 @@ class list_load_map_form_links final : public load_map_form_links {
  public:
   explicit list_load_map_form_links(trobots_list* (*list)()) : list_(list) {}
   std::optional<std::string> choose_file(const std::string& preset) override;
-  bool erase_then_load(const std::vector<uint8_t>& beacons) override;
+  erase_outcome erase_then_load(const std::vector<uint8_t>& beacons) override;
   bool needs_waking(uint8_t address) override;
   void use_and_wake(uint8_t address) override;
   bool submap_write_pending() override;

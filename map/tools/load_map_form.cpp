@@ -35,6 +35,8 @@ constexpr double kCountdownFrom = 60;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
+using erase_outcome = load_map_form_links::erase_outcome;
+
 // The load's progress, filled column by column: blue while loading, green when done.
 class progress_panel final : public QWidget {
  public:
@@ -279,11 +281,16 @@ void Tload_map_form::start() {
     std::vector<uint8_t> chosen;
     for (const auto& b : load_map_items().beacons)
       if (b.selected) chosen.push_back(b.address);
-    map_load().arm_reload(file_, file_flag_);
-    if (!links_->erase_then_load(chosen)) {
-      map_load().reload_armed = false;
+    const erase_outcome erase = links_->erase_then_load(chosen);
+    if (erase != erase_outcome::sent) {
+      set_status(erase == erase_outcome::declined
+                     ? "The map in the modem was not erased and nothing was written. Press \"Next\" to be asked again"
+                     : "The erase did not reach the modem: nothing was written");
       return;
     }
+    // Armed once the erase is queued: armed while the question stood, the periodic check
+    // found no erase waiting and started the load before the answer.
+    map_load().arm_reload(file_, file_flag_);
   }
   stage_ = loading;
   set_status("Load map starting...");
@@ -317,10 +324,28 @@ void Tload_map_form::finish_waking() {
 }
 
 void Tload_map_form::load_finished() {
-  map_load().expected_total = 0;
-  map_load().finished_count = 0;
+  tmap_load& load = map_load();
+  summary_ = loaded_summary(load.expected_total, load.finished_count, load.not_loaded());
+  load.expected_total = 0;
+  load.finished_count = 0;
   stage_ = loaded;
   update_controls();
+}
+
+std::string loaded_summary(int planned, int confirmed, const std::vector<uint8_t>& not_written) {
+  std::string text = "Map was loaded";
+  if (planned > 0) {
+    text += ": " + std::to_string(std::min(confirmed, planned)) + " of " + std::to_string(planned) +
+            " writes to the devices confirmed";
+    if (confirmed < planned) text += "; the others may not have reached the devices";
+  } else {
+    text += ": nothing needed writing to the devices";
+  }
+  if (!not_written.empty()) {
+    text += "; beacons not written: ";
+    for (size_t i = 0; i < not_written.size(); ++i) text += (i ? ", " : "") + int_to_str_pad3(not_written[i]);
+  }
+  return text;
 }
 
 void Tload_map_form::timer_tick() {
@@ -347,7 +372,7 @@ void Tload_map_form::timer_tick() {
     }
   }
   if (stage_ == loaded) {
-    set_status("Map was loaded");
+    set_status(summary_);
     progress_text_ = "100 %";
     progress_ = 100;
   }

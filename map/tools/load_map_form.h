@@ -34,10 +34,11 @@ class load_map_form_links {
   virtual ~load_map_form_links() = default;
   // The file dialog, preset with a name; none when cancelled.
   virtual std::optional<std::string> choose_file(const std::string& preset) = 0;
-  // "New" loads: the chosen beacons that are asleep leave the network and their submaps,
-  // the others are erased from the modem's map with it; the load follows the erase. False
-  // when the erase did not go out (the operator declined, no modem).
-  virtual bool erase_then_load(const std::vector<uint8_t>& beacons) = 0;
+  // "New" loads: once the operator has agreed, the chosen beacons that are asleep leave the
+  // network and their submaps, the others are erased from the modem's map with it; the load
+  // follows the erase. Nothing goes out before the answer.
+  enum class erase_outcome { sent, declined, not_sent };
+  virtual erase_outcome erase_then_load(const std::vector<uint8_t>& beacons) = 0;
   // The device's record exists and it is either inactive or asleep (still to be woken).
   virtual bool needs_waking(uint8_t address) = 0;
   virtual void use_and_wake(uint8_t address) = 0;
@@ -52,13 +53,17 @@ class load_map_form_links_stand_in : public load_map_form_links, public stand_in
  public:
   load_map_form_links_stand_in() : stand_in("map loading window -> file dialog, devices, map view") {}
   std::optional<std::string> choose_file(const std::string&) override { return std::nullopt; }
-  bool erase_then_load(const std::vector<uint8_t>&) override { return false; }
+  erase_outcome erase_then_load(const std::vector<uint8_t>&) override { return erase_outcome::not_sent; }
   bool needs_waking(uint8_t) override { return false; }
   void use_and_wake(uint8_t) override {}
   bool submap_write_pending() override { return false; }
   void center_map_view() override {}
   void clear_pending_device_writes() override {}
 };
+
+// The end of a load as the operator reads it: "Map was loaded", how many of the writes the
+// load planned the devices confirmed, and the beacons whose settings were not written.
+std::string loaded_summary(int planned, int confirmed, const std::vector<uint8_t>& not_written);
 
 class Tload_map_form : public QDialog, public map_load_wizard {
  public:
@@ -123,6 +128,7 @@ class Tload_map_form : public QDialog, public map_load_wizard {
   int progress_ = 0;
   std::string progress_text_ = "0 %";
   std::string status_;
+  std::string summary_;  // what the finished load wrote
   std::string file_;
   int32_t file_flag_ = 0, load_option_ = 1;
   bool finished_ = false;

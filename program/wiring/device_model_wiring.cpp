@@ -24,6 +24,8 @@
 #include "base/state/stand_ins.h"
 #include "map/data/submap_model.h"
 #include "base/timers/action_timers.h"
+#include "base/util/message_dlg.h"
+#include "devices/blocks/main_modem_guard.h"
 #include "devices/checks/closing_report.h"
 #include "devices/checks/devices_problems.h"
 #include "devices/checks/system_check.h"
@@ -206,6 +208,7 @@ void plug_supervisor_devices() {
 
 void wire_device_model_hooks() {
   add_port_opened_listener([] {
+    main_port_reopened();
     if (beats) beats->hooks.on_port_opened(modem_port_name());
     rest_or_wake_beats();
   });
@@ -216,8 +219,26 @@ void wire_device_model_hooks() {
     rest_or_wake_beats();
   });
   add_port_change_listener([] {
+    main_port_chosen();
     if (trobots_list* l = robots_list()) l->deactivate_all();
   });
+  // Another modem behind the port got back by its name: the operator is asked once it has
+  // identified itself, outside the answer that found it.
+  foreign_unit_hook() = [] {
+    QTimer::singleShot(0, qApp, [] {
+      if (!foreign_unit_on_main_port()) return;
+      const std::string found = foreign_unit_text();
+      if (message_dlg(found + ". Nothing is written to it until you take it. Work with this modem now?",
+                      dlg_confirmation, btn_yes | btn_no) == res_yes) {
+        accept_foreign_unit();
+        return;
+      }
+      if (foreign_unit_on_main_port())
+        device_links().map_view->left_panel_message(
+            found + ": nothing is written to it; choose the port again in the port menu to work with it", 120,
+            0x0000FF);
+    });
+  };
   add_device_change_listener([] {
     if (beats) beats->units.refresh_ext_usb_units();
   });

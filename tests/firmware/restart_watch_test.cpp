@@ -203,4 +203,23 @@ TEST_F(restart_watch, the_release_table_is_never_named_as_the_flashed_version) {
   fw_confirm_tick();
   EXPECT_EQ(fw_confirm_current_state(), fw_confirm_failed);
   EXPECT_EQ(fw_confirm_short_text(), "VERSION MISMATCH v8.40.0 <> v8.46.9");
+
+  // A device that ran a later version than the table lists, before and after (or with the
+  // version before unknown, a link lost on the way), is never pointed at the older one.
+  for (const bool before_known : {true, false}) {
+    SCOPED_TRACE(before_known ? "version before known" : "version before unknown");
+    reports({8, 66, 0});
+    if (!before_known) d->version_known = false;
+    fw_expect_allow_table(true);
+    fw_confirm_arm(d, true, false, "Lumetor_4_915.hex", "");
+    answers({8, 66, 0});
+    fw_confirm_tick();
+    EXPECT_EQ(fw_confirm_current_state(), fw_confirm_not_confirmed);
+    const std::string later = fw_confirm_banner();
+    EXPECT_EQ(later.find("this release ships"), std::string::npos) << later;
+    EXPECT_NE(later.find("reports v8.66.0, newer than the v8.46.9 the versions table of this release lists"),
+              std::string::npos)
+        << later;
+    EXPECT_EQ(fw_confirm_short_text(), "on v8.66.0, newer than the table's v8.46.9");
+  }
 }

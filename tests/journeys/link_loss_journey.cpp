@@ -7,6 +7,8 @@
 #include <QMainWindow>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMessageBox>
+#include <QApplication>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -27,6 +29,7 @@
 #include "app/panel/parameter_panel.h"
 #include "base/state/global_state.h"
 #include "base/util/switches.h"
+#include "devices/blocks/main_modem_guard.h"
 #include "journeys/journey.h"
 #include "journeys/panel_edit.h"
 #include "support/hex_image.h"
@@ -186,6 +189,77 @@ TEST(journey, a_write_all_cut_by_the_lost_port_is_told_and_goes_out_when_pressed
     d.click(write_all, write_all->rect().center());
     EXPECT_TRUE(d.wait_until([&] { return journey::writes_to(back.ask("writes", "WRITES"), 3) >= 3; }, 20000))
         << back.ask("writes", "WRITES") << " (before the loss: " << writes_before << ")";
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+// Another modem behind the same port name once the port is back (its terminal given to
+// another unit): the operator is asked, and until the operator takes it nothing is written
+// to it; a "No" leaves an edit unwritten and told, a "Yes" takes the modem.
+TEST(journey, a_different_modem_behind_the_port_name_is_asked_about_and_written_nothing_until_taken) {
+  testsupport::temp_folder links;
+  const std::string link = links.file("modem");
+  const int rc = journey::run_program_with(on_link(link), [&](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(3); }, 30000));
+    const auto other_modem = [&](const char* cpu) { return network(link) << "--cpu-id" << cpu; };
+    // A value the device does not hold, so that the edit is written.
+    const auto new_value = [&] {
+      d.click_device(3);
+      QString held;
+      d.wait_until(
+          [&] {
+            journey::open_group_of(d, journey::kSoakRow, journey::kSoakGroup);
+            held = journey::panel_value(journey::kSoakRow).trimmed();
+            return !held.isEmpty() && held != "No data";
+          },
+          30000);
+      return held == "42" ? QString("43") : QString("42");
+    };
+    const auto asked_since = [&](qint64 at) {
+      for (const journey::closed_dialog& c : d.closed_dialogs())
+        if (c.at_ms >= at && c.text.contains("A different modem answers on the port")) return true;
+      return false;
+    };
+    // The question stands until the operator answers; this one is answered "No".
+    journey::actions().add("devsim killed; another modem on the name");
+    d.sim().kill();
+    qint64 at = d.clock_ms();
+    testsupport::devsim_process& second = d.restart_sim(other_modem("A1B2C3D4E5F60718293A4B5C"));
+    ASSERT_TRUE(second.serving());
+    EXPECT_TRUE(d.wait_until([&] { return asked_since(at); }, 60000)) << "nobody asked about the other modem";
+    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(3); }, 60000));
+    auto edit = journey::edit_setting(d, 3, journey::kSoakRow, new_value(), 30000, journey::kSoakGroup);
+    ASSERT_TRUE(edit.has_value());
+    const auto refusal_told = [&] {
+      for (const auto& [when, line] : d.messages_seen())
+        if (when >= at && line.contains("Not written: a different modem")) return true;
+      return false;
+    };
+    EXPECT_TRUE(d.wait_until(refusal_told, 10000)) << "the refused edit was not told";
+    d.run_for(4000);
+    EXPECT_EQ(journey::writes_to(second.ask("writes", "WRITES"), 3), 0) << second.ask("writes", "WRITES");
+    EXPECT_EQ(journey::writes_to(second.ask("writes", "WRITES"), 0), 0) << second.ask("writes", "WRITES");
+
+    // A third modem, taken with "Yes": it is the port's modem from then on.
+    d.close_dialogs_after(60000);
+    bool taken = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->text().contains("A different modem answers on the port")) return;
+      taken = true;
+      box->button(QMessageBox::Yes)->click();
+    });
+    answer.start(100);
+    journey::actions().add("devsim killed; a third modem on the name");
+    d.sim().kill();
+    testsupport::devsim_process& third = d.restart_sim(other_modem("0718293A4B5CA1B2C3D4E5F6"));
+    ASSERT_TRUE(third.serving());
+    EXPECT_TRUE(d.wait_until([&] { return taken; }, 60000)) << "nobody asked about the third modem";
+    answer.stop();
+    d.close_dialogs_after(400);
+    EXPECT_FALSE(vz::foreign_unit_on_main_port()) << "the modem taken is still refused";
+    EXPECT_EQ(vz::main_modem_guard().chosen_port_cpu, vz::main_modem_guard().port_cpu);
   });
   EXPECT_EQ(rc, 0);
 }

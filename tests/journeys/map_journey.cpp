@@ -4,8 +4,14 @@
 // the GUI thread.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 
+#include <memory>
+#include <regex>
 #include <sstream>
 
 #include "base/messages/messages_list.h"
@@ -20,7 +26,9 @@
 #include "devices/requests/modem_requests.h"
 #include "journeys/journey.h"
 #include "journeys/waiting.h"
+#include "map/data/map_project_file.h"
 #include "map/data/submap_model.h"
+#include "map/tools/load_map_form.h"
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
 #include "map/view/track_dots.h"
@@ -266,6 +274,102 @@ TEST(journey, the_quality_threshold_and_the_hold_decide_what_the_streamed_beacon
     EXPECT_EQ(item->map_position().y, held.y);
     EXPECT_TRUE(d.wait_until([&] { const vz::tvector_3d p = item->map_position(); return p.x != held.x || p.y != held.y; }, 5000))
         << "the beacon stays after its hold";
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+// The writes a map load makes: the modem's router and control blocks and the beacons'
+// settings (the program writes other blocks of the modem on its own meanwhile: its floors
+// table, its clock).
+int writes_kept(const std::string& writes_line) {
+  std::istringstream in(writes_line);
+  std::string word;
+  int n = 0;
+  while (in >> word)
+    for (const char* head : {"255:5000:", "255:1201:", "3:", "4:", "7:"})
+      if (word.rfind(head, 0) == 0) ++n;
+  return n;
+}
+
+// The map loading window's "New" load asks "Erase map in modem?" before anything goes out: a
+// "No" leaves devsim's write log as it was and the window says nothing was written; a "Yes"
+// erases, loads, and the end says how many of the writes the devices confirmed.
+TEST(journey, a_new_map_load_asks_before_it_writes_and_says_what_it_wrote) {
+  const int rc = journey::run_program_with({}, [](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(3) && d.device_ready(4) && d.device_ready(7); }, 30000));
+    // The map's beacons are those of its submaps.
+    beacons_in_a_submap(d);
+    const std::string file = vz::map_saver().save_map(false, "journey", 0);
+    ASSERT_FALSE(file.empty());
+    auto* load_button = d.map_window()->findChild<QAbstractButton*>("load_map_button");
+    ASSERT_NE(load_button, nullptr);
+    bool answered = false;
+    d.answer_file_dialog(file, answered);
+    d.click(load_button, load_button->rect().center());
+    ASSERT_TRUE(answered) << "no file dialog came up";
+    auto* wizard = dynamic_cast<vz::Tload_map_form*>(d.window("load_map_form"));
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_EQ(wizard->stage(), vz::Tload_map_form::select) << wizard->status_text();
+    auto* next = wizard->findChild<QPushButton*>("next_button");
+
+    // The question stands for a while (the periodic checks run under it) before the answer.
+    d.close_dialogs_after(60000);
+    struct answer_state {
+      bool asked = false;
+      std::string writes_when_answered;
+    };
+    auto answer_with = [&](QMessageBox::StandardButton button, answer_state& st) {
+      auto* poll = new QTimer(d.main());
+      auto since = std::make_shared<qint64>(-1);
+      QObject::connect(poll, &QTimer::timeout, [&, poll, since, button] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->text() != "Erase map in modem?") return;
+        if (*since < 0) *since = d.clock_ms();
+        if (d.clock_ms() - *since < 2000) return;
+        st.asked = true;
+        st.writes_when_answered = d.devsim_writes();
+        poll->deleteLater();
+        box->button(button)->click();
+      });
+      poll->start(100);
+    };
+
+    // The submap's own writes (its router block among them) have gone out.
+    std::string before = d.devsim_writes();
+    for (int quiet = 0; quiet < 4;) {
+      d.run_for(1000);
+      const std::string now = d.devsim_writes();
+      quiet = now.size() == before.size() ? quiet + 1 : 0;
+      before = now;
+    }
+    answer_state no;
+    answer_with(QMessageBox::No, no);
+    d.click(next, next->rect().center());
+    ASSERT_TRUE(no.asked) << "no question came up";
+    EXPECT_EQ(writes_kept(no.writes_when_answered), writes_kept(before))
+        << "written before the answer: " << no.writes_when_answered;
+    d.run_for(3000);
+    EXPECT_EQ(writes_kept(d.devsim_writes()), writes_kept(before)) << "written after No: " << d.devsim_writes();
+    EXPECT_EQ(wizard->stage(), vz::Tload_map_form::select);
+    EXPECT_NE(wizard->status_text().find("nothing was written"), std::string::npos) << wizard->status_text();
+    EXPECT_TRUE(next->isEnabled());
+
+    before = d.devsim_writes();
+    answer_state yes;
+    answer_with(QMessageBox::Yes, yes);
+    d.click(next, next->rect().center());
+    ASSERT_TRUE(yes.asked);
+    EXPECT_EQ(writes_kept(yes.writes_when_answered), writes_kept(before))
+        << "written before the answer: " << yes.writes_when_answered;
+    d.close_dialogs_after(400);
+    EXPECT_TRUE(d.wait_until([&] { return wizard->stage() == vz::Tload_map_form::loaded; }, 60000))
+        << wizard->status_text();
+    EXPECT_TRUE(std::regex_match(wizard->status_text(),
+                                 std::regex("Map was loaded: ([1-9][0-9]*) of \\1 writes to the devices confirmed")))
+        << wizard->status_text();
+    EXPECT_GT(writes_kept(d.devsim_writes()), writes_kept(before)) << d.devsim_writes();
+    auto* ok = wizard->findChild<QPushButton*>("ok_button");
+    d.click(ok, ok->rect().center());
   });
   EXPECT_EQ(rc, 0);
 }

@@ -13,8 +13,10 @@
 #include "base/util/mono_clock.h"
 #include "devices/blocks/identification.h"
 #include "devices/blocks/main_modem_guard.h"
+#include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_fixture.h"
 #include "devices/link_fakes.h"
+#include "wire/registers.h"
 
 using namespace vz;
 
@@ -298,4 +300,69 @@ TEST_F(main_modem_guard_test, the_identification_answer_keeps_the_port_identity_
   EXPECT_FALSE(d0->stale_mark);
   EXPECT_EQ(journal_count("IDENTITY CHANGED"), 1);
   EXPECT_EQ(main_modem_guard().port_cpu, first);
+}
+
+// Another unit behind the port the operator chose (the port came back under its name with
+// another modem behind it): the operator is asked once per unit, and no write reaches the
+// port until the unit is taken or the chosen one answers again; reads still go. A port
+// chosen anew takes whatever answers there.
+TEST_F(main_modem_guard_test, another_unit_behind_the_chosen_port_takes_no_write_until_taken) {
+  int asked = 0;
+  foreign_unit_hook() = [&] { ++asked; };
+  auto misc_writes = [&] {
+    drain();
+    return accepted(kPortUnit, tessaro::protocol::kRegMisc).size();
+  };
+  identified(0x10);
+  ASSERT_TRUE(erase_map(*d0, false, 0, nullptr, 0));
+  EXPECT_EQ(misc_writes(), 1u);
+  const std::string first = short_cpu(*d0);
+  identified(0x20);  // the open port changed unit by itself: followed, nobody asked
+  EXPECT_FALSE(foreign_unit_on_main_port());
+  identified(0x10);
+  EXPECT_EQ(asked, 0);
+
+  main_port_reopened();
+  identified(0x30);
+  identified(0x30);  // the same newcomer again: asked once
+  EXPECT_EQ(asked, 1);
+  ASSERT_TRUE(foreign_unit_on_main_port());
+  EXPECT_EQ(foreign_unit_text(), "A different modem answers on the port: CPU id " + short_cpu(*d0) + ", type " +
+                                     std::to_string(kModemType) + " (it was CPU id " + first + ", type " +
+                                     std::to_string(kModemType) + ")");
+  d0->router_read = false;
+  erase_map(*d0, false, 0, nullptr, 0);
+  EXPECT_TRUE(read_router_params(*d0));
+  EXPECT_EQ(misc_writes(), 1u) << "written to the other unit";
+  EXPECT_TRUE(d0->router_read) << "the read goes";
+  erase_map(*d0, false, 0, nullptr, 0);
+  EXPECT_EQ(misc_writes(), 1u);
+  ASSERT_EQ(panel.lines.size(), 1u) << "told once per unit";
+  EXPECT_EQ(panel.lines[0].rfind("Not written: a different modem (CPU id " + short_cpu(*d0) + ")", 0), 0u)
+      << panel.lines[0];
+
+  main_port_reopened();
+  identified(0x10);  // the chosen unit is back
+  EXPECT_FALSE(foreign_unit_on_main_port());
+  erase_map(*d0, false, 0, nullptr, 0);
+  EXPECT_EQ(misc_writes(), 2u);
+
+  main_port_reopened();
+  identified(0x30);
+  EXPECT_EQ(asked, 2);
+  accept_foreign_unit();
+  EXPECT_FALSE(foreign_unit_on_main_port());
+  EXPECT_EQ(main_modem_guard().main_modem_cpu, short_cpu(*d0));
+  erase_map(*d0, false, 0, nullptr, 0);
+  EXPECT_EQ(misc_writes(), 3u);
+  main_port_reopened();
+  identified(0x10);  // the unit taken is the chosen one now
+  EXPECT_TRUE(foreign_unit_on_main_port());
+
+  main_port_chosen();
+  main_port_reopened();
+  identified(0x50);
+  EXPECT_FALSE(foreign_unit_on_main_port());
+  EXPECT_EQ(asked, 3);
+  foreign_unit_hook() = nullptr;
 }

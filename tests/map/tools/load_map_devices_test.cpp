@@ -60,7 +60,7 @@ TEST_F(load_map_devices_test, awake_beacons_are_erased_and_sleeping_ones_leave_t
   EXPECT_TRUE(links.needs_waking(20));
   EXPECT_FALSE(links.needs_waking(9));
 
-  ASSERT_TRUE(links.erase_then_load({9, 12, 20}));
+  ASSERT_EQ(links.erase_then_load({9, 12, 20}), load_map_form_links::erase_outcome::sent);
   drain();
   EXPECT_EQ(questions, (std::vector<std::string>{"Erase map in modem?"}));
   std::vector<devsim::command_registers::command> erases;
@@ -80,8 +80,29 @@ TEST_F(load_map_devices_test, awake_beacons_are_erased_and_sleeping_ones_leave_t
   EXPECT_FALSE(absent->active);
 
   tested_list = nullptr;
-  EXPECT_FALSE(links.erase_then_load({9}));
+  EXPECT_EQ(links.erase_then_load({9}), load_map_form_links::erase_outcome::not_sent);
   EXPECT_FALSE(links.needs_waking(9));
+}
+
+// Before the operator's yes nothing goes out: a "No" leaves the sleeping beacons in the
+// network and their submaps, and sends no erase.
+TEST_F(load_map_devices_test, a_declined_erase_sends_nothing_and_keeps_the_sleeping_beacons) {
+  list_load_map_form_links links(&list_of_test);
+  confirmed(9, kBeaconType);
+  trobot_vodudoduz_parameters* asleep = confirmed(12, kBeaconType);
+  asleep->sleeping = true;
+  tsubmap* s = main_submaps().add_submap(1, false);
+  s->add_beacon(12);
+  message_box_hook() = [this](const std::string& text, int, int) {
+    questions.push_back(text);
+    return res_no;
+  };
+  EXPECT_EQ(links.erase_then_load({9, 12}), load_map_form_links::erase_outcome::declined);
+  drain();
+  EXPECT_EQ(questions, (std::vector<std::string>{"Erase map in modem?"}));
+  EXPECT_TRUE(accepted(kPortUnit, tessaro::protocol::kRegMisc).empty());
+  EXPECT_TRUE(asleep->active);
+  EXPECT_NE(s->find_beacon(12), nullptr);
 }
 
 // The reload armed before the erase waits while the erase command is queued at device 0 and
@@ -98,7 +119,7 @@ TEST_F(load_map_devices_test, the_reload_waits_for_the_erase_to_leave_the_queue)
   EXPECT_TRUE(load.reload_requested) << "no erase was ever queued";
 
   load.arm_reload("next.ini", 0);
-  ASSERT_TRUE(links.erase_then_load({9}));
+  ASSERT_EQ(links.erase_then_load({9}), load_map_form_links::erase_outcome::sent);
   settle_map_erase_reload(load, &list);
   EXPECT_TRUE(load.reload_armed);
   EXPECT_FALSE(load.reload_requested);

@@ -141,7 +141,8 @@ TEST_F(load_map_form_test, the_file_is_listed_chosen_loaded_and_followed_to_its_
   devices.marks_left = false;
   form.timer_tick();
   EXPECT_EQ(form.stage(), Tload_map_form::loaded);
-  EXPECT_EQ(form.status_text(), "Map was loaded");
+  EXPECT_EQ(form.status_text(),
+            "Map was loaded: 10 of 30 writes to the devices confirmed; the others may not have reached the devices");
   EXPECT_EQ(form.progress(), 100);
   EXPECT_FALSE(push("cancel_button")->isEnabled());
   ASSERT_TRUE(push("ok_button")->isVisible());
