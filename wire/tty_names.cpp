@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -110,5 +111,15 @@ std::string short_port_name(const std::string& name, const std::string& dev_fold
 std::string port_device_path(const std::string& short_name, const std::string& dev_folder) {
   return without_trailing_slashes(dev_folder) + "/" + short_name;
 }
+
+namespace {
+std::string absolute_from_environment(const char* name, const char* fallback) {
+  const char* v = std::getenv(name);
+  return v && *v == '/' ? std::string(v) : std::string(fallback);
+}
+}  // namespace
+
+std::string sysfs_root_folder() { return absolute_from_environment("TESSARO_SYSFS_ROOT", "/sys"); }
+std::string device_root_folder() { return absolute_from_environment("TESSARO_DEV_ROOT", "/dev"); }
 
 }  // namespace tessaro

@@ -30,4 +30,11 @@ std::string short_port_name(const std::string& name, const std::string& dev_fold
 // The device node of a short port name under dev_folder.
 std::string port_device_path(const std::string& short_name, const std::string& dev_folder);
 
+// Where the library and the program look for the machine's serial ports: "/sys" and
+// "/dev", or the absolute paths in TESSARO_SYSFS_ROOT and TESSARO_DEV_ROOT. A test run or a
+// demonstration points both at a tree of its own, so that nothing offers, probes or opens
+// a port of the machine it runs on.
+std::string sysfs_root_folder();
+std::string device_root_folder();
+
 }  // namespace tessaro

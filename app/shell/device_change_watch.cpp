@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "wire/tty_names.h"
+
 namespace vz {
 
 std::vector<std::string> serial_device_snapshot(const std::string& sysfs_root) {
@@ -25,7 +27,7 @@ std::vector<std::string> serial_device_snapshot(const std::string& sysfs_root) {
 }
 
 device_change_watch::device_change_watch(notice_fn on_change, QObject* parent)
-    : QObject(parent), on_change_(std::move(on_change)), snapshot_([] { return serial_device_snapshot(); }) {}
+    : QObject(parent), on_change_(std::move(on_change)), snapshot_([] { return serial_device_snapshot(tessaro::sysfs_root_folder()); }) {}
 
 device_change_watch::~device_change_watch() { stop(); }
 

@@ -11,15 +11,18 @@
 #include <thread>
 #include <vector>
 
+#include "wire/tty_names.h"
+
 class QLineEdit;
 class QListWidget;
 
 namespace vz {
 
-// Where the chooser looks for serial ports; tests point both at a made-up tree.
+// Where the chooser looks for serial ports: the library's folders (a whole program run can
+// point them at a made-up tree); tests of the chooser alone give a tree of their own.
 struct port_chooser_roots {
-  std::string sysfs = "/sys";
-  std::string dev = "/dev";
+  std::string sysfs = tessaro::sysfs_root_folder();
+  std::string dev = tessaro::device_root_folder();
 };
 
 // The serial ports to offer, as device paths in a stable order: the ttys of the sysfs

@@ -20,6 +20,7 @@
 #include "automation/journal/events_journal.h"
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/queue/async_queue_hold.h"
+#include "base/queue/exchange_worker.h"
 #include "base/settings/global_params.h"
 #include "base/util/mono_clock.h"
 #include "devices/blocks/main_modem_guard.h"
@@ -381,6 +382,10 @@ void trial(prefer_state& p, trobot_vodudoduz_parameters& d0, const std::vector<u
 
 void hold_pass(hold_state& h, bool stay) {
   if (silence_spent_this_tick() || state().scan.running) return;
+  // The list is made under the library's transaction lock, which an exchange on the worker
+  // holds until its answer or its time-out: taken now, the GUI thread would wait that out
+  // (up to a second a pass while a device is silent). The pass comes again at the next tick.
+  if (exchange_call_running()) return;
   const auto entries = usb_port_entries();
   if (!entries) return;
   const std::string chosen = trim_command_text(port_connection().chosen_port_name);
@@ -661,6 +666,13 @@ void main_modem_auto_prefer_supervisor() {
 
   if (++p.patience < gparams().auto_prefer_patience_checks) return;
   if (return_by_identity(p, *d0)) return;
+  // Not while an exchange holds the library's transaction lock (see hold_pass): the check
+  // comes again.
+  if (exchange_call_running()) {
+    --p.patience;
+    p.last_check = -1;
+    return;
+  }
   const auto entries = usb_port_entries();
   if (!entries) {
     journal("AUTO-PREFER: kv_get_ports_list failed");

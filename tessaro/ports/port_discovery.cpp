@@ -15,12 +15,12 @@ namespace tessaro {
 namespace fs = std::filesystem;
 
 discovery_roots& port_discovery_roots() {
-  // TESSARO_SYSFS_ROOT and TESSARO_DEV_ROOT (absolute paths) put a made-up tree in place of
-  // the system's, so that a whole program run finds simulated USB units on its ports.
+  // A made-up tree in place of the system's lets a whole program run find simulated USB
+  // units on its ports (see sysfs_root_folder).
   static discovery_roots roots = [] {
     discovery_roots r;
-    if (const char* sys = std::getenv("TESSARO_SYSFS_ROOT"); sys && *sys == '/') r.sysfs = sys;
-    if (const char* dev = std::getenv("TESSARO_DEV_ROOT"); dev && *dev == '/') r.dev = dev;
+    r.sysfs = sysfs_root_folder();
+    r.dev = device_root_folder();
     return r;
   }();
   return roots;

@@ -10,7 +10,13 @@
 #include <memory>
 #include <regex>
 
+#include <QCoreApplication>
+
+#include <atomic>
+#include <thread>
+
 #include "app/shell/port_connection.h"
+#include "base/queue/exchange_worker.h"
 #include "automation/commands/status_report.h"
 #include "automation/commands/usb_ports.h"
 #include "base/device_helpers/device_type_helpers.h"
@@ -417,6 +423,46 @@ TEST_F(usb_ports, a_tick_asks_at_most_one_silent_port) {
   bound_to_rhu();
   stepped(
       "auto_prefer", [&] { check(); }, 3);
+}
+
+// The supervisors run on the GUI thread every tick; the port list they look at is made
+// under the library's transaction lock, which an exchange on the worker holds until its
+// answer or its time-out. While the bound modem is silent and an exchange waits on it, a
+// pass of the hold and a check of the auto-prefer supervisor come back at once.
+TEST_F(usb_ports, the_supervisors_do_not_wait_for_an_exchange_running_on_the_worker) {
+  plug("ttyACM1", kModemType, 0x00, 0x50);
+  bound_to_rhu();
+  std::unique_ptr<QCoreApplication> app;
+  int argc = 1;
+  char name[] = "automation_tests";
+  char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+  exchange_worker worker;
+  sim.net.inject(devsim::fault::silence, 1000);
+  std::atomic<bool> calling{false};
+  auto ticket = run_exchange(
+      [&] {
+        calling = true;
+        versions_and_id id{};
+        uint8_t ok = 0;
+        mb_read_versions_and_id(255, &id, &ok);
+      },
+      [] {});
+  while (!calling) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // inside the exchange now
+  ASSERT_TRUE(exchange_call_running());
+  const auto seconds = [](const std::function<void()>& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  gparams().usb_hold_auto = true;
+  EXPECT_LT(seconds([&] { hold_tick(); }), 0.1) << "a hold pass waited for the exchange";
+  EXPECT_LT(seconds([&] { check(); }), 0.1) << "an auto-prefer check waited for the exchange";
+  ASSERT_TRUE(exchange_call_running()) << "the exchange ended before the supervisors were timed";
+  gparams().usb_hold_auto = false;
+  ticket->settle();
+  journal_lines();  // the hold's notes go to this test's journal, not the next one's
 }
 
 // ---- The USB hold ----

@@ -109,6 +109,43 @@ TEST(sim_network, the_request_log_keeps_the_latest_and_counts_them_all) {
   }
 }
 
+// The writes the devices took and acknowledged are kept for the whole run, past the
+// request log's bound; a write that a fault spoiled, refused or left unanswered is not
+// among them, though the request log has it.
+TEST(sim_network, acknowledged_writes_are_kept_whole_and_spoiled_ones_left_out) {
+  sim_network net;
+  uint8_t data[256] = {};
+  uint8_t frame[tessaro::kFrameBufferSize];
+  const auto write = [&](uint8_t value) {
+    data[0] = value;
+    auto w = tessaro::request_template::write(0x0801, 4, 0);
+    net.handle(frame, tessaro::build_request_frame(255, w, data, false, frame));
+  };
+  write(1);
+  const struct {
+    fault f;
+    uint32_t param;
+  } spoiled[] = {{fault::silence, 0}, {fault::exception, 4}, {fault::bad_crc, 0}, {fault::partial_frame, 0}};
+  for (const auto& c : spoiled) {
+    net.inject(c.f, 1, c.param);
+    write(2);
+  }
+  net.inject(fault::late_answer, 1, 5);
+  write(3);
+  auto r = tessaro::request_template::read(0x0801, 4, 0);
+  for (size_t i = 0; i < sim_network::kKeptRequests; ++i)
+    net.handle(frame, tessaro::build_request_frame(255, r, data, false, frame));
+  write(4);
+  ASSERT_EQ(net.accepted_write_count(), 3u);
+  std::vector<uint8_t> firsts;
+  for (const auto& w : net.accepted_writes()) firsts.push_back(w.data.at(0));
+  EXPECT_EQ(firsts, (std::vector<uint8_t>{1, 3, 4}));
+  ASSERT_EQ(net.accepted_writes(2).size(), 1u);
+  EXPECT_EQ(net.accepted_writes(2).front().data.at(0), 4);
+  EXPECT_TRUE(net.accepted_writes(3).empty());
+  EXPECT_TRUE(net.accepted_writes(99).empty());
+}
+
 TEST(sim_network, guarded_commands_with_a_wrong_guard_or_complement_are_refused) {
   sim_network net;
   auto* commands = net.behaviour<command_registers>();

@@ -238,6 +238,31 @@ std::string screen_config(const std::string& folder, int w, int h) {
 
 }  // namespace
 
+QStringList with_network_modem(const QStringList& devsim_args) {
+  return devsim_args.contains("--udp") ? devsim_args : devsim_args + QStringList{"--udp", "0"};
+}
+
+std::vector<std::string> loopback_settings(const std::vector<std::string>& lines, uint16_t udp_port) {
+  std::vector<std::string> out = lines;
+  const auto has = [&](const std::string& key) {
+    for (const std::string& l : lines)
+      if (l.rfind(key, 0) == 0) return true;
+    return false;
+  };
+  // The network modem list holds devsim's UDP address alone (the built-in entry is a site's
+  // address), unless the journey keeps a list of its own.
+  if (!has("udp_modem")) {
+    const std::string port = std::to_string(udp_port);
+    for (const std::string& l : std::vector<std::string>{"udp_modem_ip= 127.0.0.1", "udp_modem_port= " + port,
+                                                         "udp_modems_count= 1", "udp_modem_sel= 0",
+                                                         "udp_modem_1_ip= 127.0.0.1", "udp_modem_1_port= " + port})
+      out.push_back(l);
+  }
+  // The public host is not pinged.
+  if (!has("ping_internet")) out.push_back("ping_internet= 0");
+  return out;
+}
+
 program_run::program_run(const run_options& options, const std::function<void(driver&)>& journey)
     : options_(options), journey_(journey) {
   const std::string program_home = home_.path() + "/program";
@@ -248,12 +273,18 @@ program_run::program_run(const run_options& options, const std::function<void(dr
       "offscreen:configfile=" + screen_config(runtime_.path(), options.screen_width, options.screen_height);
   setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
   unsetenv("VODUDODUZ_TEST_QUIT_MS");
-  sim_ = std::make_unique<testsupport::devsim_process>(options.devsim_args);
+  // The program sees no serial port of the machine: the port search, the port lists and the
+  // "Modem port" dialog's probes walk an empty sysfs tree of the run's own. devsim's
+  // terminal reaches the program as the port named at start (by its path under /dev).
+  const std::string sysfs = runtime_.path() + "/machine/sys";
+  std::filesystem::create_directories(sysfs + "/class/tty");
+  setenv("TESSARO_SYSFS_ROOT", sysfs.c_str(), 1);
+  sim_ = std::make_unique<testsupport::devsim_process>(with_network_modem(options.devsim_args));
 }
 
 testsupport::devsim_process& program_run::restart_sim(const QStringList& args) {
   if (sim_) old_sims_.push_back(std::move(sim_));
-  sim_ = std::make_unique<testsupport::devsim_process>(args);
+  sim_ = std::make_unique<testsupport::devsim_process>(with_network_modem(args));
   return *sim_;
 }
 
@@ -262,11 +293,12 @@ int program_run::exec() {
     ADD_FAILURE() << "devsim did not start";
     return -1;
   }
-  if (!options_.settings_lines.empty()) {
+  {
     const std::string folder = home_.path() + "/program";
     std::filesystem::create_directories(folder);
     std::ofstream settings(folder + "/global_params.ini", std::ios::binary);
-    for (const std::string& line : options_.settings_lines) settings << line << "\r\n";
+    for (const std::string& line : loopback_settings(options_.settings_lines, sim_->udp_port()))
+      settings << line << "\r\n";
   }
   g_run = this;
   vz::set_after_startup([](QMainWindow* main) { g_run->after_startup(main); });
@@ -638,13 +670,14 @@ void driver::answer_file_dialog(const std::string& path, bool& answered) {
 
 qint64 driver::clock_ms() const { return run_.clock_.elapsed(); }
 
-bool driver::told_failure_since(qint64 ms) const {
+bool driver::says_failure(const QString& text) {
   static const QStringList words = {"fail", "not written", "could not", "cannot", "error", "lost", "incorrect", "refused"};
-  auto says_failure = [](const QString& text) {
-    for (const QString& w : words)
-      if (text.contains(w, Qt::CaseInsensitive)) return true;
-    return false;
-  };
+  for (const QString& w : words)
+    if (text.contains(w, Qt::CaseInsensitive)) return true;
+  return false;
+}
+
+bool driver::told_failure_since(qint64 ms) const {
   for (const auto& [at, line] : messages_)
     if (at >= ms && says_failure(line)) return true;
   for (const closed_dialog& c : closed_)

@@ -180,6 +180,8 @@ class driver {
   const std::vector<std::pair<qint64, QString>>& messages_seen() const { return messages_; }
   // A message line or a dialog since then says that something failed.
   bool told_failure_since(qint64 ms) const;
+  // The text has a word of failure ("fail", "not written", "error", ...).
+  static bool says_failure(const QString& text);
 
   // ---- devsim ----
   // devsim started anew with other arguments (the old one stays until the run ends).
@@ -211,11 +213,19 @@ struct run_options {
   // under the same name.
   std::string port;
   // Lines of global_params.ini written into the program folder before the program starts
-  // (a network modem kept in the settings, say); none: the program's defaults.
+  // (a network modem kept in the settings, say). Whatever they hold, the run keeps to the
+  // loopback: see loopback_settings.
   std::vector<std::string> settings_lines;
   int screen_width = 1366, screen_height = 768;
 };
 int run_program_with(const run_options& options, const std::function<void(driver&)>& journey);
+
+// A run reaches nothing beyond the loopback. devsim serves as a network modem on 127.0.0.1
+// too ("--udp 0" added unless the arguments give a UDP port), and the settings file the
+// program starts with gets, unless the journey's lines set them: the network modem list
+// holding devsim's UDP address alone, and the public ping off.
+QStringList with_network_modem(const QStringList& devsim_args);
+std::vector<std::string> loopback_settings(const std::vector<std::string>& lines, uint16_t udp_port);
 
 class program_run {
  public:

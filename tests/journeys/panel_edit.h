@@ -10,11 +10,14 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 #include <sstream>
 #include <string>
 
 #include "app/panel/parameter_panel.h"
+#include "devices/links/device_links.h"
+#include "devices/records/device_record.h"
 #include "journeys/journey.h"
 
 namespace journey {
@@ -24,11 +27,20 @@ namespace journey {
 inline const QString kSoakRow = "Duty, %";
 inline const QString kSoakGroup = "Ultrasound";
 
+// Where the row's value goes: the ultrasound block's register, and the byte of the data a
+// write of the block carries (the block's byte 9; the write starts at its byte 7).
+constexpr const char* kSoakRegister = "0301";
+constexpr size_t kSoakByte = 2;
+constexpr int kSoakMin = 10, kSoakMax = 90;
+
 struct tracked_edit {
   int address = 0;
   QString row, value;
   int writes_before = 0;  // devsim's writes to the device when the edit was made
-  qint64 at_ms = 0;       // the run's clock
+  int all_writes_before = 0;  // devsim's writes to any device then
+  std::string device_name;    // as the program's messages name the device
+  qint64 at_ms = 0;           // the run's clock
+  QString held;               // what the cell showed before
 };
 
 inline vz::Tvodudoduz_symb_form* parameter_panel() {
@@ -53,7 +65,30 @@ inline QString panel_value(const QString& caption) {
   return r < 0 ? QString() : QString::fromStdString(parameter_panel()->cell_text(1, r));
 }
 
-// devsim's kept writes to the device (its WRITES line lists " ADDRESS:REGISTER:DATA", the
+// devsim's WRITES line as its words " ADDRESS:REGISTER:DATA" (the address in decimal,
+// register and data in hex).
+inline std::vector<std::string> write_words(const std::string& writes_line) {
+  std::istringstream in(writes_line);
+  std::vector<std::string> out;
+  std::string word;
+  in >> word;  // WRITES
+  while (in >> word) out.push_back(word);
+  return out;
+}
+
+// The value bytes of the writes to the device's register, in order.
+inline std::vector<int> written_bytes(const std::vector<std::string>& words, int address, const std::string& reg,
+                                      size_t byte) {
+  std::vector<int> out;
+  const std::string head = std::to_string(address) + ":" + reg + ":";
+  for (const std::string& w : words) {
+    if (w.rfind(head, 0) != 0 || w.size() < head.size() + 2 * (byte + 1)) continue;
+    out.push_back(std::stoi(w.substr(head.size() + 2 * byte, 2), nullptr, 16));
+  }
+  return out;
+}
+
+// devsim's writes to the device (its WRITES line lists " ADDRESS:REGISTER:DATA", the
 // address in decimal).
 inline int writes_to(const std::string& writes_line, int address) {
   std::istringstream in(writes_line);
@@ -88,13 +123,20 @@ inline void open_group_of(driver& d, const QString& row, const QString& group) {
 
 // Selects the device with a click on its button, waits until the panel shows the setting
 // with a value, and enters the text into its value cell. Nothing when the device or the
-// setting is not there (a soak may try while the device is away).
+// setting is not there (a soak may try while the device is away). `opened` tells whether
+// the cell's editor opened.
 inline std::optional<tracked_edit> edit_setting(driver& d, int address, const QString& row, const QString& text,
-                                                int wait_ms = 3000, const QString& group = kSoakGroup) {
-  if (d.device_button(address).isNull() || !d.device_bar()) return std::nullopt;
+                                                int wait_ms = 3000, const QString& group = kSoakGroup,
+                                                bool* opened = nullptr) {
+  if (opened) *opened = false;
+  const auto no_edit = [](const char* why) {
+    actions().add(std::string("edit: none - ") + why);
+    return std::nullopt;
+  };
+  if (d.device_button(address).isNull() || !d.device_bar()) return no_edit("the device has no button shown");
   d.click_device(address);
   vz::Tvodudoduz_symb_form* p = parameter_panel();
-  if (!p) return std::nullopt;
+  if (!p) return no_edit("no parameter panel");
   const bool ready = d.wait_until(
       [&] {
         open_group_of(d, row, group);
@@ -102,23 +144,38 @@ inline std::optional<tracked_edit> edit_setting(driver& d, int address, const QS
         return !v.isEmpty() && v != "No data";
       },
       wait_ms);
-  if (!ready) return std::nullopt;
+  if (!ready) return no_edit("the panel shows no value for the row");
   const int r = panel_row(row);
   QTableView* grid = p->grid();
   grid->scrollTo(grid->model()->index(r, 1));
   const QRect cell = grid->visualRect(grid->model()->index(r, 1));
-  if (cell.isEmpty()) return std::nullopt;
-  tracked_edit e{address, row, text, writes_to(d.devsim_writes(), address), 0};
+  if (cell.isEmpty()) return no_edit("the row's cell is not shown");
+  const std::string writes = d.devsim_writes();
+  vz::trobot_vodudoduz_parameters* device = d.device(address);
+  tracked_edit e{address, row, text, writes_to(writes, address), int(write_words(writes).size()),
+                 device ? vz::device_links().rows->display_name(*device) : std::string(), 0,
+                 panel_value(row).trimmed()};
   actions().add("edit device " + std::to_string(address) + " \"" + row.toStdString() + "\" = " + text.toStdString());
   activate_for_click(grid);
   QTest::mouseMove(grid->viewport(), cell.center());
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-  // The panel's own editor: a box of another window that has the focus is not it.
+  // The panel's own editor: a box of another window that has the focus is not it. Where
+  // the offscreen platform left another window active, the editor opened without the
+  // focus: the keys go to it all the same, as they would after a window manager's
+  // activation.
   auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  if (box && !grid->isAncestorOf(box)) box = nullptr;
+  if (!box)
+    for (QLineEdit* editor : grid->viewport()->findChildren<QLineEdit*>())
+      if (editor->isVisible()) box = editor;
   if (!box || !box->isVisible() || !grid->isAncestorOf(box)) {
-    actions().add("edit: no editor opened");
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* modal = QApplication::activeModalWidget();
+    actions().add(std::string("edit: no editor opened; focus ") + (focus ? focus->metaObject()->className() : "none") +
+                  (modal ? " under the dialog \"" + modal->windowTitle().toStdString() + "\"" : std::string()));
     return std::nullopt;
   }
+  if (opened) *opened = true;
   if (std::getenv("VZ_JOURNEY_DEBUG")) {
     std::fprintf(stderr, "editor %s \"%s\" at row %d of %d\n", box->metaObject()->className(),
                  box->text().toStdString().c_str(), r, p->row_count());
@@ -132,6 +189,79 @@ inline std::optional<tracked_edit> edit_setting(driver& d, int address, const QS
   QTest::keyClicks(box, text);
   QTest::keyClick(box, Qt::Key_Return);
   return e;
+}
+
+// Whether the operator was told, since the edit, that this device's row was not written: a
+// message line or a dialog naming both.
+inline bool told_not_written(driver& d, const tracked_edit& e) {
+  const auto names_it = [&](const QString& text) {
+    return text.contains(QString::fromStdString(e.device_name)) && text.contains(e.row.section(',', 0, 0)) &&
+           d.says_failure(text);
+  };
+  for (const auto& [at, line] : d.messages_seen())
+    if (at >= e.at_ms && names_it(line)) return true;
+  for (const closed_dialog& c : d.closed_dialogs())
+    if (c.at_ms >= e.at_ms && names_it(c.title + " " + c.text)) return true;
+  return false;
+}
+
+// The soak's edits of its row checked exactly; one line for each edit that fails, empty
+// when none. A value in the row's range must reach devsim in the row's register and byte
+// (or one that a later edit of the same row put in its place, since the panel writes a
+// second after the last change), unless the operator was told that the device's row was
+// not written; a value out of range must be refused with a dialog and written nowhere.
+// Waits (up to a minute) for the device answering again and the edits going out.
+inline std::string unchecked_edits(driver& d, const std::vector<tracked_edit>& edits) {
+  std::string out;
+  for (size_t i = 0; i < edits.size(); ++i) {
+    const tracked_edit& e = edits[i];
+    const int value = e.value.toInt();
+    const auto edited_before = [&](size_t k) {
+      for (size_t j = 0; j < k; ++j)
+        if (edits[j].address == edits[k].address && edits[j].row == edits[k].row) return true;
+      return false;
+    };
+    std::vector<int> accepted;  // this value and those of later edits of the device's row
+    for (size_t j = i; j < edits.size(); ++j)
+      if (edits[j].address == e.address && edits[j].row == e.row) accepted.push_back(edits[j].value.toInt());
+    const auto written = [&] {
+      const std::vector<std::string> words = write_words(d.devsim_writes());
+      std::vector<std::string> since(words.begin() + std::min<ptrdiff_t>(e.all_writes_before, ptrdiff_t(words.size())),
+                                     words.end());
+      return written_bytes(since, e.address, kSoakRegister, kSoakByte);
+    };
+    std::string fault;
+    if (value < kSoakMin || value > kSoakMax) {
+      bool refused = false;
+      for (const closed_dialog& c : d.closed_dialogs()) refused = refused || c.at_ms >= e.at_ms;
+      const std::vector<int> w = written();
+      if (std::find(w.begin(), w.end(), value) != w.end())
+        fault = "out of range, and written";
+      else if (!refused)
+        fault = "out of range, and no dialog refused it";
+    } else if (e.held.toInt() == value && !edited_before(i)) {
+      // The cell held the value already and no earlier edit waits: nothing to write.
+    } else {
+      const bool done = d.wait_until(
+          [&] {
+            for (int v : written())
+              if (std::find(accepted.begin(), accepted.end(), v) != accepted.end()) return true;
+            return told_not_written(d, e);
+          },
+          30000);
+      if (!done) {
+        fault = "neither written to register " + std::string(kSoakRegister) + " nor told not written; its writes since:";
+        const std::vector<std::string> words = write_words(d.devsim_writes());
+        const std::string head = std::to_string(e.address) + ":";
+        for (size_t k = size_t(std::min<ptrdiff_t>(e.all_writes_before, ptrdiff_t(words.size()))); k < words.size(); ++k)
+          if (words[k].rfind(head, 0) == 0) fault += " " + words[k].substr(0, 40);
+      }
+    }
+    if (!fault.empty())
+      out += "device " + std::to_string(e.address) + " \"" + e.row.toStdString() + "\" = " + e.value.toStdString() +
+             " (at " + std::to_string(e.at_ms) + " ms): " + fault + "\n";
+  }
+  return out;
 }
 
 // The edits that neither reached devsim nor were told as failed, one line each; empty when

@@ -1,45 +1,221 @@
 // The seeded soak: random clicks, double clicks, right clicks, wheel turns, key taps and
 // menu items over every shown window, devsim's faults switched at random, and now and then
-// a setting edited in the parameter panel as an operator would. It fails on a crash, a
-// sanitizer report (the sanitizer ends the run), a GUI thread that stalls for 2 s (the
-// watchdog), and an edit that neither reached devsim nor was reported failed. The seed
-// and the last 50 actions are printed on the way out, so a failure can be replayed.
-// Runs from scripts/soak (VZ_SOAK_SECONDS, VZ_SOAK_SEED); skipped otherwise.
+// a setting edited in the parameter panel as an operator would. Each step goes to the
+// action file as a "step" line that names its target by window and child path, so that
+// the file replays the run (VZ_SOAK_REPLAY) where the seed alone does not: the program's
+// timing moves the windows a seed's later picks land on.
+//
+// It fails on a crash, a sanitizer report (the sanitizer ends the run), a GUI thread that
+// stalls for 2 s (the watchdog), an edit that neither reached devsim nor was reported
+// failed, and on what the run's own watch saw: the program on a port that is not devsim's,
+// a window off the screen, a GUI block over 0.5 s, resident memory over the bound
+// (VZ_SOAK_RSS_MB, 400 unless given). It ends with a one-line summary, the seed and, on a
+// failure, the last 50 actions. Runs from scripts/soak (VZ_SOAK_SECONDS and VZ_SOAK_SEED,
+// or VZ_SOAK_REPLAY); skipped otherwise.
 #include <QAction>
-#include <QElapsedTimer>
-#include <QPointer>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 
+#include "app/shell/port_connection.h"
+#include "base/settings/global_params.h"
 #include "journeys/journey.h"
 #include "journeys/panel_edit.h"
+#include "live/outputs/hubrex_udp_form.h"
 
 namespace {
 
-unsigned g_seed = 0;
+// ---- Steps ----
+
+// One step of the monkey: what it does and to what, as the action file keeps it.
+struct step {
+  std::string kind;    // mouse, wheel, key, menu, fault, device, map, close, edit
+  std::string window;  // "<class>|<title>" of the target window
+  std::string path;    // child indices from the window down to the target widget ("" the window)
+  int x = 0, y = 0;    // where in the widget
+  int a = 0, b = 0, c = 0;
+  std::string text;
+  int wait_ms = 0;  // the pause after the step
+};
+
+std::string step_line(const step& s) {
+  std::ostringstream o;
+  o << "step\tkind=" << s.kind << "\twindow=" << s.window << "\tpath=" << s.path << "\tx=" << s.x << "\ty=" << s.y
+    << "\ta=" << s.a << "\tb=" << s.b << "\tc=" << s.c << "\ttext=" << s.text << "\twait=" << s.wait_ms;
+  return o.str();
+}
+
+// A step line of an action file ("N: step\t..."); nothing for the other lines.
+std::optional<step> parse_step(const std::string& line) {
+  const size_t at = line.find("step\t");
+  if (at == std::string::npos) return std::nullopt;
+  step s;
+  std::istringstream in(line.substr(at + 5));
+  std::string field;
+  std::map<std::string, std::string> f;
+  while (std::getline(in, field, '\t')) {
+    const size_t eq = field.find('=');
+    if (eq != std::string::npos) f[field.substr(0, eq)] = field.substr(eq + 1);
+  }
+  const auto num = [&](const char* k) { return std::atoi(f[k].c_str()); };
+  s.kind = f["kind"];
+  s.window = f["window"];
+  s.path = f["path"];
+  s.x = num("x");
+  s.y = num("y");
+  s.a = num("a");
+  s.b = num("b");
+  s.c = num("c");
+  s.text = f["text"];
+  s.wait_ms = num("wait");
+  if (s.kind.empty()) return std::nullopt;
+  return s;
+}
+
+std::string window_id(const QWidget* w) {
+  return std::string(w->metaObject()->className()) + "|" + w->windowTitle().toStdString();
+}
+
+std::vector<QWidget*> direct_children(QWidget* w) {
+  const QList<QWidget*> kids = w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  return {kids.begin(), kids.end()};
+}
+
+std::string widget_path(QWidget* w) {
+  std::vector<int> chain;
+  for (QWidget* top = w->window(); w && w != top; w = w->parentWidget()) {
+    const std::vector<QWidget*> kids = direct_children(w->parentWidget());
+    chain.push_back(int(std::find(kids.begin(), kids.end(), w) - kids.begin()));
+  }
+  std::string out;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) out += (out.empty() ? "" : ".") + std::to_string(*it);
+  return out;
+}
+
+QWidget* widget_at(QWidget* top, const std::string& path) {
+  QWidget* w = top;
+  std::istringstream in(path);
+  std::string index;
+  while (w && std::getline(in, index, '.')) {
+    const std::vector<QWidget*> kids = direct_children(w);
+    const size_t i = size_t(std::atoi(index.c_str()));
+    w = i < kids.size() ? kids[i] : nullptr;
+  }
+  return w;
+}
+
+// ---- The run's watch ----
+
+// Resident memory of this process now and at its peak, in MB.
+int status_mb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string k;
+  long kb = 0;
+  while (in >> k) {
+    if (k == key) {
+      in >> kb;
+      return int(kb / 1024);
+    }
+    in.ignore(4096, '\n');
+  }
+  return 0;
+}
+
+// The GUI thread's own heartbeat: a 20 ms timer whose late runs measure how long the
+// thread was kept from its events. A block over the limit is kept with the step in hand.
+class block_meter {
+ public:
+  static constexpr int kBeatMs = 20;
+  explicit block_meter(int limit_ms) : limit_ms_(limit_ms) {
+    beat_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&beat_, &QTimer::timeout, [this] {
+      const qint64 gap = clock_.restart() - kBeatMs;
+      longest_ = std::max(longest_, gap);
+      if (gap > limit_ms_) blocks_.push_back(std::to_string(gap) + " ms during: " + doing_);
+    });
+    clock_.start();
+    beat_.start(kBeatMs);
+  }
+  void doing(const std::string& what) { doing_ = what; }
+  const std::vector<std::string>& blocks() const { return blocks_; }
+  qint64 longest() const { return longest_; }
+
+ private:
+  int limit_ms_;
+  QTimer beat_;
+  QElapsedTimer clock_;
+  std::string doing_ = "start";
+  std::vector<std::string> blocks_;
+  qint64 longest_ = 0;
+};
+
+struct findings {
+  int actions = 0;
+  int edits_tried = 0, edits_opened = 0, edits_checked = 0;
+  int faults = 0;
+  std::vector<std::string> off_screen;  // the first sight of each window off the screen
+  std::string off_devsim;               // the first sight of the program on another port
+  std::string unreported;               // edits neither written nor told failed
+};
 
 class monkey {
  public:
-  monkey(journey::driver& d, unsigned seed) : d_(d), rng_(seed) {}
+  monkey(journey::driver& d, unsigned seed) : d_(d), rng_(seed), meter_(500) {}
 
   void run(int seconds) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < qint64(seconds) * 1000) {
-      step();
-      d_.run_for(pick(10, 120));
+      step s = choose();
+      s.wait_ms = pick(10, 120);
+      perform(s);
     }
   }
 
+  void replay(const std::string& file) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+      if (auto s = parse_step(line)) perform(*s);
+  }
+
   std::vector<journey::tracked_edit>& edits() { return edits_; }
+  findings& found() { return found_; }
+  const block_meter& meter() const { return meter_; }
+
+  // The program's port is devsim's, or none is open: empty; otherwise what it is.
+  std::string port_off_devsim() {
+    if (!robot_port_opened()) return {};
+    if (vz::modem_via_udp()) {
+      const vz::global_params& p = vz::gparams();
+      if (p.udp_modem_ip == "127.0.0.1" && p.udp_modem_port == d_.sim().udp_port()) return {};
+      return "UDP " + p.udp_modem_ip + ":" + std::to_string(p.udp_modem_port);
+    }
+    const std::string name = vz::modem_port_name();
+    const std::string pty = d_.sim().pty();
+    if (name.empty() || pty == name || pty == "/dev/" + name) return {};
+    return name;
+  }
 
  private:
   int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
@@ -54,22 +230,41 @@ class monkey {
     return one_of(shown);
   }
 
-  // A visible, enabled widget inside the window and a point in it.
+  QWidget* window_of(const std::string& id) {
+    for (QWidget* w : d_.shown_windows())
+      if (window_id(w) == id) return w;
+    return nullptr;
+  }
+
+  // The network modem window's list makes addresses: its Add button appends the site's
+  // default address and its cells take any typed one. Left alone, so that a click on its
+  // Connect reaches only devsim's UDP address.
+  static bool makes_addresses(const QWidget* w) {
+    auto* form = w ? dynamic_cast<vz::Thubrex_udp_form*>(w->window()) : nullptr;
+    if (!form) return false;
+    const QWidget* grid = form->modems_grid;
+    return w == static_cast<const QWidget*>(form->add_button) || w == grid || grid->isAncestorOf(w);
+  }
+
+  // A visible, enabled widget inside the window.
   QWidget* some_widget(QWidget* window) {
     std::vector<QWidget*> inside;
     for (QWidget* w : window->findChildren<QWidget*>())
-      if (w->isVisible() && w->isEnabled() && w->width() > 2 && w->height() > 2) inside.push_back(w);
+      if (w->isVisible() && w->isEnabled() && w->width() > 2 && w->height() > 2 && !makes_addresses(w))
+        inside.push_back(w);
     inside.push_back(window);
     return one_of(inside);
   }
 
   QPoint some_point(QWidget* w) { return {pick(1, std::max(1, w->width() - 2)), pick(1, std::max(1, w->height() - 2))}; }
 
-  void step() {
+  // ---- Choosing a step ----
+
+  step choose() {
     const int r = pick(0, 99);
-    if (r < 30) return mouse(Qt::LeftButton, false);
-    if (r < 40) return mouse(Qt::RightButton, false);
-    if (r < 48) return mouse(Qt::LeftButton, true);
+    if (r < 30) return mouse(1, 0);
+    if (r < 40) return mouse(2, 0);
+    if (r < 48) return mouse(1, 1);
     if (r < 55) return wheel();
     if (r < 67) return key();
     if (r < 74) return menu_item();
@@ -80,54 +275,51 @@ class monkey {
     return edit();
   }
 
-  void mouse(Qt::MouseButton b, bool dbl) {
+  step on_widget(const char* kind) {
+    step s;
+    s.kind = kind;
     QWidget* win = some_window();
-    if (!win) return;
+    if (!win) return s;
     QWidget* w = some_widget(win);
     const QPoint at = some_point(w);
-    journey::actions().add(std::string(dbl ? "double click" : b == Qt::RightButton ? "right click" : "click") + " " +
-                           w->metaObject()->className() + " \"" + w->objectName().toStdString() + "\" in \"" +
-                           win->windowTitle().toStdString() + "\" at " + std::to_string(at.x()) + "," +
-                           std::to_string(at.y()));
-    QPointer<QWidget> guard(w);
-    if (dbl) {
-      QTest::mouseDClick(w, b, Qt::NoModifier, at);
-    } else {
-      QTest::mouseClick(w, b, Qt::NoModifier, at);
-    }
+    s.window = window_id(win);
+    s.path = widget_path(w);
+    s.x = at.x();
+    s.y = at.y();
+    return s;
   }
 
-  void wheel() {
-    QWidget* win = some_window();
-    if (!win) return;
-    QWidget* w = some_widget(win);
-    const QPoint at = some_point(w);
-    const int delta = pick(0, 1) ? 120 : -120;
-    journey::actions().add(std::string("wheel ") + std::to_string(delta) + " " + w->metaObject()->className() + " in \"" +
-                           win->windowTitle().toStdString() + "\"");
-    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                  false);
-    QApplication::sendEvent(w, &e);
+  step mouse(int button, int dbl) {
+    step s = on_widget("mouse");
+    s.a = button;
+    s.b = dbl;
+    return s;
   }
 
-  void key() {
+  step wheel() {
+    step s = on_widget("wheel");
+    s.a = pick(0, 1) ? 120 : -120;
+    return s;
+  }
+
+  step key() {
     static const std::vector<int> keys = {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Up,    Qt::Key_Down,  Qt::Key_Left,
                                           Qt::Key_Right,  Qt::Key_Tab,    Qt::Key_Space, Qt::Key_M,     Qt::Key_P,
                                           Qt::Key_1,      Qt::Key_5,      Qt::Key_0,     Qt::Key_Minus, Qt::Key_Period,
                                           Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_A,  Qt::Key_Z,     Qt::Key_Y};
-    QWidget* target = QApplication::focusWidget();
-    if (!target) target = some_window();
-    if (!target) return;
-    int k = keys[size_t(pick(0, int(keys.size()) - 1))];
-    Qt::KeyboardModifiers mods = Qt::NoModifier;
+    step s;
+    s.kind = "key";
+    s.a = keys[size_t(pick(0, int(keys.size()) - 1))];
     const int m = pick(0, 9);
     // Ctrl+W saves a screenshot and Ctrl+Q would end the run: both left out.
-    if (m == 0 && k != Qt::Key_W && k != Qt::Key_Q) mods = Qt::ControlModifier;
-    if (m == 1) mods = Qt::ShiftModifier;
-    d_.key(target, k, mods);
+    if (m == 0 && s.a != Qt::Key_W && s.a != Qt::Key_Q) s.b = int(Qt::ControlModifier);
+    if (m == 1) s.b = int(Qt::ShiftModifier);
+    return s;
   }
 
-  void menu_item() {
+  step menu_item() {
+    step s;
+    s.kind = "menu";
     std::vector<journey::driver::menu_entry> items;
     for (const auto& e : d_.menu_items()) {
       bool shown = e.action->isVisible() && e.action->isEnabled();
@@ -135,84 +327,236 @@ class monkey {
       // Exit ends the run; the first-start test is its own journey.
       if (shown && !e.path.endsWith("Exit")) items.push_back(e);
     }
-    if (items.empty()) return;
-    d_.click_menu_item(one_of(items).action);
+    if (!items.empty()) s.text = one_of(items).path.toStdString();
+    return s;
   }
 
-  void fault() {
+  step fault() {
     static const std::vector<std::string> faults = {"fault silence 3", "fault silence 10", "fault silence 25",
                                                     "fault exception 1 2", "fault exception 3 1", "fault exception 4 6"};
     std::vector<std::string> f = faults;
-    d_.devsim_send(one_of(f));
+    step s;
+    s.kind = "fault";
+    s.text = one_of(f);
+    return s;
   }
 
-  void device_button() {
+  step device_button() {
     std::vector<int> addresses = {0, 3, 4, 7, 8};
-    const int a = one_of(addresses);
-    if (d_.device_button(a).isNull() || !d_.device_bar()) return;
-    const int k = pick(0, 2);
-    d_.click_device(a, k == 1 ? Qt::RightButton : Qt::LeftButton, k == 2);
+    step s;
+    s.kind = "device";
+    s.a = one_of(addresses);
+    s.b = pick(0, 2);
+    return s;
   }
 
-  void map_item() {
+  step map_item() {
     std::vector<int> addresses = {3, 4, 7, 8};
-    const int a = one_of(addresses);
-    const QPoint at = d_.map_item(a);
-    if (at.isNull() || !d_.map_image() || !d_.map_image()->rect().contains(at)) return;
-    const Qt::MouseButton b = pick(0, 1) ? Qt::RightButton : Qt::LeftButton;
-    d_.click_map(at, b, pick(0, 4) == 0);
+    step s;
+    s.kind = "map";
+    s.a = one_of(addresses);
+    s.b = pick(0, 1);
+    s.c = pick(0, 4) == 0;
+    return s;
   }
 
-  void close_window() {
+  step close_window() {
+    step s;
+    s.kind = "close";
     QWidget* w = some_window();
-    if (!w || w == d_.main()) return;
-    journey::actions().add("close window \"" + w->windowTitle().toStdString() + "\"");
-    w->close();
+    if (w && w != d_.main()) s.window = window_id(w);
+    return s;
   }
 
-  // A setting of a beacon edited through the parameter panel, kept to be checked at the end.
-  void edit() {
+  step edit() {
     std::vector<int> beacons = {3, 4};
-    const int a = one_of(beacons);
-    if (auto e = journey::edit_setting(d_, a, journey::kSoakRow, QString::number(pick(1, 99)))) edits_.push_back(*e);
+    step s;
+    s.kind = "edit";
+    s.a = one_of(beacons);
+    s.text = std::to_string(pick(1, 99));
+    return s;
+  }
+
+  // ---- Performing a step ----
+
+  void perform(const step& s) {
+    journey::actions().add(step_line(s));
+    meter_.doing(step_line(s));
+    ++found_.actions;
+    act(s);
+    d_.run_for(s.wait_ms);
+    watch();
+  }
+
+  void act(const step& s) {
+    if (s.kind == "mouse" || s.kind == "wheel") {
+      QWidget* win = window_of(s.window);
+      QWidget* w = win ? widget_at(win, s.path) : nullptr;
+      if (!w || !w->isVisible() || makes_addresses(w)) return;
+      const QPoint at(s.x, s.y);
+      journey::actions().add(std::string(s.kind == "wheel" ? "wheel" : s.b ? "double click" : s.a == 2 ? "right click" : "click") +
+                             " " + w->metaObject()->className() + " \"" + w->objectName().toStdString() + "\" in \"" +
+                             win->windowTitle().toStdString() + "\"");
+      if (s.kind == "wheel") {
+        QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, s.a), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &e);
+      } else if (s.b) {
+        QTest::mouseDClick(w, s.a == 2 ? Qt::RightButton : Qt::LeftButton, Qt::NoModifier, at);
+      } else {
+        QTest::mouseClick(w, s.a == 2 ? Qt::RightButton : Qt::LeftButton, Qt::NoModifier, at);
+      }
+    } else if (s.kind == "key") {
+      QWidget* target = QApplication::focusWidget();
+      if (!target) target = some_window();
+      if (!target || makes_addresses(target)) return;
+      d_.key(target, s.a, Qt::KeyboardModifiers(s.b));
+    } else if (s.kind == "menu") {
+      if (s.text.empty()) return;
+      for (const auto& e : d_.menu_items())
+        if (e.path.toStdString() == s.text && e.action->isVisible() && e.action->isEnabled()) {
+          d_.click_menu_item(e.action);
+          break;
+        }
+    } else if (s.kind == "fault") {
+      ++found_.faults;
+      d_.devsim_send(s.text);
+    } else if (s.kind == "device") {
+      if (d_.device_button(s.a).isNull() || !d_.device_bar()) return;
+      d_.click_device(s.a, s.b == 1 ? Qt::RightButton : Qt::LeftButton, s.b == 2);
+    } else if (s.kind == "map") {
+      const QPoint at = d_.map_item(s.a);
+      if (at.isNull() || !d_.map_image() || !d_.map_image()->rect().contains(at)) return;
+      d_.click_map(at, s.b ? Qt::RightButton : Qt::LeftButton, s.c != 0);
+    } else if (s.kind == "close") {
+      QWidget* w = s.window.empty() ? nullptr : window_of(s.window);
+      if (!w || w == d_.main()) return;
+      journey::actions().add("close window \"" + w->windowTitle().toStdString() + "\"");
+      w->close();
+    } else if (s.kind == "edit") {
+      ++found_.edits_tried;
+      bool opened = false;
+      if (auto e = journey::edit_setting(d_, s.a, journey::kSoakRow, QString::fromStdString(s.text), 3000,
+                                         journey::kSoakGroup, &opened))
+        edits_.push_back(*e);
+      if (opened) ++found_.edits_opened;
+    }
+  }
+
+  // What the run's watch looks at after every step: the port and the windows.
+  void watch() {
+    if (found_.off_devsim.empty()) {
+      const std::string port = port_off_devsim();
+      if (!port.empty()) {
+        found_.off_devsim = "the program on " + port + " after action " + std::to_string(found_.actions);
+        journey::actions().add("watch: " + found_.off_devsim);
+      }
+    }
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    for (QWidget* w : d_.shown_windows()) {
+      const QRect g = w->frameGeometry();
+      if (screen.contains(g)) continue;
+      const std::string title = w->windowTitle().toStdString();
+      bool seen = false;
+      for (const std::string& o : found_.off_screen) seen = seen || o.rfind("\"" + title + "\"", 0) == 0;
+      if (seen) continue;
+      found_.off_screen.push_back("\"" + title + "\" at " + std::to_string(g.x()) + "," + std::to_string(g.y()) + " " +
+                                  std::to_string(g.width()) + "x" + std::to_string(g.height()));
+      journey::actions().add("watch: window off the screen: " + found_.off_screen.back());
+    }
   }
 
   journey::driver& d_;
   std::mt19937 rng_;
+  block_meter meter_;
+  findings found_;
   std::vector<journey::tracked_edit> edits_;
 };
 
+int percent(int part, int whole) { return whole ? 100 * part / whole : 0; }
+
 TEST(soak, monkey) {
   const char* seconds = std::getenv("VZ_SOAK_SECONDS");
-  const char* seed = std::getenv("VZ_SOAK_SEED");
-  if (!seconds || !seed) GTEST_SKIP() << "runs from scripts/soak";
-  g_seed = unsigned(std::strtoul(seed, nullptr, 10));
-  std::printf("soak seed %u for %s s\n", g_seed, seconds);
+  const char* seed_text = std::getenv("VZ_SOAK_SEED");
+  const char* replay = std::getenv("VZ_SOAK_REPLAY");
+  const bool replaying = replay && *replay;
+  if (!replaying && (!seconds || !seed_text)) GTEST_SKIP() << "runs from scripts/soak";
+  const unsigned seed = seed_text ? unsigned(std::strtoul(seed_text, nullptr, 10)) : 0;
+  const char* rss_text = std::getenv("VZ_SOAK_RSS_MB");
+  const int rss_bound_mb = rss_text && std::atoi(rss_text) > 0 ? std::atoi(rss_text) : 400;
+  const std::string name = replaying ? std::string("soak replay of ") + replay : "soak seed " + std::to_string(seed);
+  std::printf("%s%s\n", name.c_str(), replaying ? "" : (std::string(" for ") + seconds + " s").c_str());
   std::fflush(stdout);
-  journey::report_crashes("soak seed " + std::to_string(g_seed));
+  journey::report_crashes(name);
   journey::run_options o;
   o.devsim_args = {"--type", "48", "--fw", "8.66.0", "--device", "3:56:8.66.0", "--device", "4:56:8.66.0",
                    "--device", "7:57:8.66.0", "--device", "8:57:8.66.0", "--stream", "positions"};
-  std::string unreported;
+  findings found;
+  std::vector<std::string> blocks;
+  qint64 longest_block = 0;
+  std::string off_devsim_at_end;
   const int rc = journey::run_program_with(o, [&](journey::driver& d) {
     d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000);
     d.close_dialogs_after(500);
     d.start_stream();
-    monkey m(d, g_seed);
-    m.run(std::atoi(seconds));
+    monkey m(d, seed);
+    if (replaying)
+      m.replay(replay);
+    else
+      m.run(std::atoi(seconds));
+    blocks = m.meter().blocks();
+    longest_block = m.meter().longest();
     // The faults end; every edit has had time to go out or to be reported failed.
     journey::actions().add("soak: checking the edits");
-    unreported = journey::unreported_edits(d, m.edits());
+    found = m.found();
+    found.unreported = journey::unchecked_edits(d, m.edits());
+    found.edits_checked = int(m.edits().size());
+    // The program is still on devsim's port (or finds it again after the last fault).
+    d.wait_until([&] { return robot_port_opened() && m.port_off_devsim().empty(); }, 30000);
+    if (!robot_port_opened())
+      off_devsim_at_end = "no port open at the end";
+    else
+      off_devsim_at_end = m.port_off_devsim();
   });
-  EXPECT_TRUE(unreported.empty()) << unreported;
+  const int peak_mb = status_mb("VmHWM:");
+  std::printf(
+      "soak summary: %s, %d actions, edits tried %d opened %d (%d%%) checked %d, faults %d, GUI blocks over 500 ms %zu "
+      "(longest %lld ms), peak memory %d MB, windows off the screen %zu, on devsim throughout: %s\n",
+      name.c_str(), found.actions, found.edits_tried, found.edits_opened, percent(found.edits_opened, found.edits_tried),
+      found.edits_checked, found.faults, blocks.size(), static_cast<long long>(longest_block), peak_mb,
+      found.off_screen.size(), found.off_devsim.empty() && off_devsim_at_end.empty() ? "yes" : "NO");
+  std::fflush(stdout);
+  // A check named in VZ_SOAK_REPORT_ONLY (edits, port, screen, blocks, memory) is told in
+  // the summary and below but fails nothing: for a fault known and not mended yet.
+  const char* only_text = std::getenv("VZ_SOAK_REPORT_ONLY");
+  const std::string report_only = only_text ? only_text : "";
+  const auto check = [&](const char* name, bool good, const std::string& what) {
+    if (good) return;
+    if (report_only.find(name) != std::string::npos)
+      std::printf("soak: reported only (%s): %s\n", name, what.c_str());
+    else
+      ADD_FAILURE() << what;
+  };
+  check("edits", found.unreported.empty(), found.unreported);
+  check("port", found.off_devsim.empty(), found.off_devsim);
+  check("port", off_devsim_at_end.empty(), "at the end: " + off_devsim_at_end);
+  std::string off;
+  for (const std::string& w : found.off_screen) off += "  " + w + "\n";
+  check("screen", found.off_screen.empty(), "windows off the screen:\n" + off);
+  std::string b;
+  for (const std::string& x : blocks) b += "  " + x + "\n";
+  check("blocks", blocks.empty(), "the GUI thread blocked over 500 ms:\n" + b);
+  check("memory", peak_mb <= rss_bound_mb,
+        "resident memory peaked at " + std::to_string(peak_mb) + " MB, over the bound of " +
+            std::to_string(rss_bound_mb) + " MB");
   EXPECT_EQ(rc, 0);
   std::fflush(stdout);
   if (HasFailure()) {
-    std::printf("soak seed %u\n", g_seed);
+    std::printf("%s\n", name.c_str());
     std::fflush(stdout);
     journey::actions().write_last(1);
   }
-  std::printf("soak seed %u: %s\n", g_seed, HasFailure() ? "FAILED" : "nothing found");
+  std::printf("%s: %s\n", name.c_str(), HasFailure() ? "FAILED" : "nothing found");
 }
 
 }  // namespace

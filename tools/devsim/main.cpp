@@ -51,8 +51,10 @@
 //   packet CODE                  writes the sample packet of a stream type (hex code)
 //   payload ADDR HEX             the modem queues the record (type code first, as a q58
 //                                robot's telemetry) as a user payload of the device at ADDR
-//   writes                       prints "WRITES" and each write request kept so far, oldest
-//                                first, as " ADDRESS:REGISTER:DATA" (register and data in hex)
+//   writes [FROM]                prints "WRITES" and each write the devices took and
+//                                acknowledged in the whole run, oldest first, as
+//                                " ADDRESS:REGISTER:DATA" (register and data in hex); the
+//                                first FROM of them left out
 //   asked ADDR [REG]             prints "ASKED ADDR N": how many of the requests kept so far
 //                                went to the device at ADDR (0 the modem itself); with REG
 //                                (hex) only those of that register
@@ -162,11 +164,11 @@ bool control_line(const std::string& line, devsim::sim_network& net, devsim::pty
     else
       std::fprintf(stderr, "devsim: payload needs an address below 255 and at least a type code in hex\n");
   } else if (cmd == "writes") {
+    size_t from = 0;
+    in >> from;
     std::string text = "WRITES";
     char part[16];
-    for (const auto& rq : net.requests()) {
-      const uint8_t fn = rq.function & ~0x20;
-      if (fn != 0x10 && fn != 0x11) continue;
+    for (const auto& rq : net.accepted_writes(from)) {
       std::snprintf(part, sizeof part, " %u:%04X:", unsigned(rq.address), unsigned(rq.reg));
       text += part;
       for (uint8_t b : rq.data) {

@@ -45,6 +45,10 @@ constexpr std::pair<uint16_t, size_t> kStatusReadLengths[] = {
 constexpr uint16_t kRegBootloaderBase = 0xFD00;  // + selector
 
 bool is_read(uint8_t fn) { return fn == 0x03 || fn == 0x23 || fn == 0x13; }
+bool is_write(uint8_t fn) {
+  const uint8_t plain = uint8_t(fn & ~0x20);
+  return plain == 0x10 || plain == 0x11;
+}
 }  // namespace
 
 std::optional<fault> fault_from_name(const std::string& name) {
@@ -302,6 +306,11 @@ std::vector<output_chunk> sim_network::handle(const uint8_t* frame, size_t lengt
     exc = uint8_t(param ? param : 1);
   }
   if (!known) body = {dev->address(), uint8_t(fn | 0x80), exc};
+  const bool acknowledged = known && (f == fault::none || f == fault::late_answer || f == fault::stray_bytes);
+  if (acknowledged && is_write(fn)) {
+    std::lock_guard<std::mutex> g(lock_);
+    accepted_writes_.push_back(rq);
+  }
   if (f == fault::wrong_byte_count && known && is_read(fn)) {
     body[2] = uint8_t(body[2] + 1);  // the frame's length stays, its count lies
   }
@@ -420,6 +429,17 @@ size_t sim_network::request_count() const {
 std::vector<request_info> sim_network::requests_since(size_t count) const {
   std::lock_guard<std::mutex> g(lock_);
   return seen_.since(count);
+}
+
+std::vector<request_info> sim_network::accepted_writes(size_t from) const {
+  std::lock_guard<std::mutex> g(lock_);
+  if (from >= accepted_writes_.size()) return {};
+  return {accepted_writes_.begin() + std::ptrdiff_t(from), accepted_writes_.end()};
+}
+
+size_t sim_network::accepted_write_count() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return accepted_writes_.size();
 }
 
 }  // namespace devsim

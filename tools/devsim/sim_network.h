@@ -123,6 +123,12 @@ class sim_network {
   // The requests seen after the first `count` ones (a request_count() taken before).
   std::vector<request_info> requests_since(size_t count) const;
 
+  // The write requests the device took and acknowledged (not those a fault spoiled,
+  // refused or left unanswered), every one of the run, oldest first: a test that checks an
+  // edit made minutes ago still finds it. The first `from` are left out.
+  std::vector<request_info> accepted_writes(size_t from = 0) const;
+  size_t accepted_write_count() const;
+
   // The unit on the port in its bootloader (bit 4 of its hardware code): it answers the
   // version read that carries the stay bit (bit 0 of the mode byte) and stays; a version
   // read without it goes unanswered and the unit starts its application (the bit clears).
@@ -174,6 +180,7 @@ class sim_network {
   std::map<uint16_t, size_t> read_lengths_;
   std::deque<pending_fault> faults_;
   bounded_log<request_info> seen_{kKeptRequests};
+  std::vector<request_info> accepted_writes_;
   std::vector<std::shared_ptr<register_behaviour>> behaviours_;
 
   struct silence {
