@@ -8,23 +8,12 @@
 #include <cstring>
 
 #include "base/util/date_time.h"
+#include "base/util/whole_write.h"
 #include "wire/bytes.h"
 
 namespace vz {
 
 namespace {
-
-// Writes all of the text, resuming after interruptions and short writes.
-bool write_all(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
-  return true;
-}
 
 std::string failure(const std::string& what, const std::string& path, int error) {
   return what + " " + path + ": " + std::strerror(error);
@@ -92,7 +81,7 @@ std::string append_perr_berr_line(const std::string& path, const std::string& li
   }
   if (fd < 0) return failure("cannot open", path, errno);
   const std::string text = (created ? std::string(kPerrBerrHeader) + "\n" : std::string()) + line + "\n";
-  const bool written = write_all(fd, text);
+  const bool written = write_whole(fd, text);
   const int write_error = errno;
   if (::close(fd) != 0 && written) return failure("cannot close", path, errno);
   if (!written) return failure("cannot write", path, write_error);

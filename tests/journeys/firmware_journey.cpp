@@ -122,10 +122,15 @@ TEST(journey, a_beacon_takes_a_hex_image_from_the_firmware_folder_and_a_broken_o
     // The restart watch reads the new version back from the beacon.
     EXPECT_TRUE(d.wait_until([&] { return vz::fw_confirm_current_state() == vz::fw_confirm_confirmed; }, 60000))
         << "the restart watch: " << vz::fw_confirm_short_text() << " / " << vz::fw_confirm_banner();
-    // Then the wizard ends with a verdict the operator sees: the success, or a plain failure
-    // that names the Default (devsim's beacon does not take the Default file).
-    EXPECT_TRUE(d.wait_until([&] { return wizard->label_success->isVisible() || wizard->label_fail->isVisible(); },
-                             90000))
+    // Then the wizard ends with what the operator must know: the success, a plain failure
+    // that names the Default, or the Default applied and waiting for the beacon to report its
+    // settings at default (devsim's beacon does not report that state).
+    EXPECT_TRUE(d.wait_until(
+        [&] {
+          return wizard->label_success->isVisible() || wizard->label_fail->isVisible() ||
+                 wizard->fw_update_label->text().contains("default applied, waiting for -d from the device");
+        },
+        90000))
         << "the wizard shows no verdict: indicator " << int(vz::flash_indicator().state()) << ", label \""
         << wizard->fw_update_label->text().toStdString() << "\"";
     if (wizard->label_fail->isVisible())
