@@ -354,6 +354,14 @@ void port_choose_serial(const std::string& name) {
 bool port_list_for_menu(port_list_buffer& list, int32_t& com_number) {
   com_number = -1;
   port_connection_state& s = port_connection();
+  // The library makes the list under its transaction lock, which an exchange on the worker
+  // holds until its answer or its time-out: while one runs, a menu opened now shows the list
+  // made last instead of holding the window that long.
+  if (exchange_call_running() && s.ports_list.entries[0].state != 0xFF && s.ports_list.entries[0].name[0]) {
+    list = s.ports_list;
+    if (robot_port_opened()) com_number = get_modem_comport_num();
+    return true;
+  }
   kv_get_ports_list(&s.ports_list);
   if (const auto& fn = port_connection_link().process_events)
     fn();

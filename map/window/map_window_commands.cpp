@@ -351,10 +351,11 @@ QMenu* Tvodudoduz_graph_form::build_device_popup(int32_t address) {
       continue;
     }
     if (item == popup_item::comports) {
-      // Made anew with every popup, so the detected ports and the ticks are current.
+      // Made anew each time it opens, so the detected ports and the ticks are current; only
+      // then, since listing the ports can wait on an exchange in progress.
       QMenu* ports = menu->addMenu(QString::fromStdString(caption));
       ports->setObjectName("plist_ports_popup");
-      fill_port_menu(*ports, *links_.ports);
+      connect(ports, &QMenu::aboutToShow, this, [this, ports] { fill_port_menu(*ports, *links_.ports); });
       connect(ports, &QMenu::triggered, this, [this](QAction* a) { port_menu_chosen(a->data().toInt(), *links_.ports); });
       continue;
     }

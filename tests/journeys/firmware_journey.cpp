@@ -128,7 +128,8 @@ TEST(journey, a_beacon_takes_a_hex_image_from_the_firmware_folder_and_a_broken_o
     EXPECT_TRUE(d.wait_until(
         [&] {
           return wizard->label_success->isVisible() || wizard->label_fail->isVisible() ||
-                 wizard->fw_update_label->text().contains("default applied, waiting for -d from the device");
+                 (vz::post_update_default_state().cpu_id == "000003" &&
+                  wizard->fw_update_label->text().contains("default applied, waiting for -d from the device"));
         },
         90000))
         << "the wizard shows no verdict: indicator " << int(vz::flash_indicator().state()) << ", label \""
