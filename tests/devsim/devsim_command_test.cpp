@@ -293,3 +293,18 @@ TEST(devsim_command, a_bootloader_stays_for_the_stay_bit_and_leaves_without_it) 
     EXPECT_EQ(refused.ended_within(std::chrono::milliseconds(3000)), 2) << bad;
   }
 }
+
+// A robot rides on a listed mobile beacon: one on a stationary beacon, on an address nobody
+// holds, or on a malformed address is refused before devsim serves.
+TEST(devsim_command, a_robot_needs_a_listed_mobile_beacon) {
+  devsim_command robot({"--device", "3:56", "--device", "9:57", "--robot", "9"});
+  EXPECT_EQ(robot.first_line().rfind("PTY /dev/pts/", 0), 0u) << robot.errors();
+  robot.say("quit");
+  EXPECT_EQ(robot.ended_within(std::chrono::milliseconds(3000)), 0);
+  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+           {"--device", "3:56", "--robot", "3"}, {"--device", "9:57", "--robot", "8"},
+           {"--device", "9:57", "--robot", "9x"}, {"--device", "9:57", "--robot", "0"}}) {
+    devsim_command refused(bad);
+    EXPECT_EQ(refused.ended_within(std::chrono::milliseconds(3000)), 2) << bad.back();
+  }
+}

@@ -123,6 +123,24 @@ TEST(journey, streamed_mobile_beacons_move_on_the_map_with_tracks) {
   EXPECT_EQ(rc, 0);
 }
 
+// Without a stream the map still places the mobile beacons: device 0's position packs, which
+// the program polls, carry where devsim's mobile beacon walks.
+TEST(journey, mobile_beacons_move_on_the_map_from_the_polled_position_packs) {
+  journey::run_options o = stream_network();
+  o.devsim_args.resize(o.devsim_args.size() - 2);  // no --stream
+  o.devsim_args << "--pack-positions";
+  const int rc = journey::run_program_with(o, [&](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
+    vz::Tvodudoduz_graph_form* form = d.map_window();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->stream_capture_on());
+    EXPECT_TRUE(d.wait_until([&] { return !d.map_item(7).isNull(); }, 30000)) << device_story(d, 7);
+    const vz::tvector_3d first = map_place(7);
+    EXPECT_TRUE(d.wait_until([&] { return moved_from(d, 7, first); }, 15000)) << device_story(d, 7);
+  });
+  EXPECT_EQ(rc, 0);
+}
+
 TEST(journey, every_map_item_and_device_button_takes_left_and_right_clicks) {
   const int rc = journey::run_program_with(stream_network(), [&](journey::driver& d) {
     stream_on(d);
@@ -161,7 +179,7 @@ TEST(journey, every_map_item_and_device_button_takes_left_and_right_clicks) {
     }
     // A double click on a device button wakes the device and switches stream capture off;
     // from then on positions come only from device 0's polled packs, which devsim sends
-    // empty, so the beacon stands still. The map draws the stream again once the capture
+    // empty here (no --pack-positions), so the beacon stands still. The map draws the stream again once the capture
     // is switched back on.
     vz::Tvodudoduz_graph_form* form = d.map_window();
     ASSERT_NE(form, nullptr);

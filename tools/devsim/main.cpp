@@ -6,6 +6,7 @@
 //          [--stream KIND[,KIND...]] [--burst] [--baud RATE] [--supply ADDR:MILLIVOLTS]...
 //          [--silent ADDR:SECONDS]... [--selftest ADDR:HZ[,HZ...][:16]]...
 //          [--fw-after ADDR:MAJOR.MINOR.BUILD]... [--imu-motion ADDR]... [--radio-test]
+//          [--robot ADDR]... [--pack-positions]
 //
 // --variant sets the unit's hardware variant byte (0x20: a radio-to-USB unit, an RHU);
 // --bootloader starts the unit on the port in its bootloader: it answers only version reads
@@ -32,6 +33,13 @@
 // carry the counters of the test packets it receives (bits received, error bits, error and
 // skipped packets) of the packet size the program writes into its router block; an
 // erase-map command clears them.
+// --robot makes the mobile beacon listed at ADDR the one on a Kubrel-2 robot: it controls
+// the robot, the robot status block answers its settings and its computers' identifiers
+// (the robot's own shows as 4B32 and ADDR in hexadecimal), the robot runs the bench-test
+// commands, and about once a second it reports a lidar, a status and an extended record
+// through the modem, which the program fetches with its position packs.
+// --pack-positions makes the modem's position packs carry where its listed mobile beacons
+// walk (the stream's circle), so that the map places them with no stream.
 //
 // Prints "PTY <slave path>" once it serves (and "UDP 127.0.0.1 <port>" with --udp; port 0
 // lets the system choose), then reads control lines on standard input:
@@ -64,6 +72,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
@@ -82,6 +91,7 @@
 #include "tools/devsim/map_registers.h"
 #include "tools/devsim/pty_link.h"
 #include "tools/devsim/q58_robot.h"
+#include "tools/devsim/robot_selftest.h"
 #include "tools/devsim/selftest_capture.h"
 #include "tools/devsim/sim_network.h"
 #include "tools/devsim/udp_link.h"
@@ -226,7 +236,8 @@ int usage() {
                "[--device ADDR:TYPE[:MAJOR.MINOR.BUILD]]... [--link PATH] [--udp PORT] [--stay] "
                "[--stream KIND[,KIND...]] [--burst] [--baud RATE] [--supply ADDR:MILLIVOLTS]... "
                "[--silent ADDR:SECONDS]... [--selftest ADDR:HZ[,HZ...][:16]]... "
-               "[--fw-after ADDR:MAJOR.MINOR.BUILD]... [--imu-motion ADDR]... [--radio-test]\n");
+               "[--fw-after ADDR:MAJOR.MINOR.BUILD]... [--imu-motion ADDR]... [--radio-test] "
+               "[--robot ADDR]... [--pack-positions]\n");
   return 2;
 }
 
@@ -257,6 +268,8 @@ int main(int argc, char** argv) {
   uint32_t baud = 115200;
   bool paced = false;
   bool radio_test = false;
+  bool pack_positions = false;
+  std::vector<unsigned> robot_addresses;
   struct selftest_tone_of {
     unsigned address;
     std::vector<unsigned> hz;  // one for every channel, or one per channel
@@ -380,6 +393,14 @@ int main(int argc, char** argv) {
       link_path = value();
     } else if (a == "--radio-test") {
       radio_test = true;
+    } else if (a == "--pack-positions") {
+      pack_positions = true;
+    } else if (a == "--robot") {
+      char* end = nullptr;
+      const std::string v = value();
+      const long addr = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end || addr < 1 || addr > 254) return usage();
+      robot_addresses.push_back(unsigned(addr));
     } else {
       return usage();
     }
@@ -398,6 +419,25 @@ int main(int argc, char** argv) {
         devsim::lay_selftest_channel_capture(*device, channel, t.hz[channel], t.sixteen_bit);
     }
   }
+
+  if (auto* map = net.behaviour<devsim::map_registers>()) map->set_pack_positions(pack_positions);
+  std::vector<std::shared_ptr<devsim::robot_selftest>> robots;
+  for (unsigned address : robot_addresses) {
+    auto robot = devsim::install_kubrel2_robot(net, uint8_t(address));
+    if (!robot) {
+      std::fprintf(stderr, "devsim: --robot %u needs a mobile beacon listed at that address\n", address);
+      return usage();
+    }
+    robots.push_back(std::move(robot));
+  }
+  // The robots' own reports, about once a second whatever the control input does.
+  auto next_reports = std::chrono::steady_clock::now();
+  const auto robots_report = [&] {
+    const auto now = std::chrono::steady_clock::now();
+    if (robots.empty() || now < next_reports) return;
+    next_reports = now + std::chrono::seconds(1);
+    for (const auto& robot : robots) robot->send_own_reports();
+  };
 
   // No restart of interrupted calls: a signal ends the wait for input at once.
   struct sigaction stop_action {};
@@ -441,6 +481,7 @@ int main(int argc, char** argv) {
   bool quit = false;
   bool input_ended = false;
   while (!g_stop && !quit && !input_ended) {
+    robots_report();
     pollfd in{STDIN_FILENO, POLLIN, 0};
     if (::poll(&in, 1, 200) <= 0) continue;
     char buf[512];
@@ -461,7 +502,10 @@ int main(int argc, char** argv) {
   if (input_ended && !stay && !g_stop)
     std::fprintf(stderr, "devsim: end of input - stopping (--stay keeps serving until a signal)\n");
   // A background run has no control input: it serves until a signal arrives.
-  while (stay && input_ended && !g_stop) ::poll(nullptr, 0, 200);
+  while (stay && input_ended && !g_stop) {
+    robots_report();
+    ::poll(nullptr, 0, 200);
+  }
   // The name goes before the line, as an unplugged device's node goes: a closed
   // pseudo-terminal's number is soon given to another, and a program still trying the
   // name must not reach that one.

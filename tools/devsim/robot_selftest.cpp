@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/devsim/device_registers.h"
 #include "tools/devsim/kubrel_records.h"
+#include "tools/devsim/map_registers.h"
 #include "tools/devsim/sim_network.h"
 #include "wire/registers.h"
 
@@ -16,6 +18,17 @@ constexpr uint16_t kBenchRecord = 0x3127, kMovementRecord = 0x3122;
 constexpr uint16_t kStatusRecord = 0x3121, kExtendedRecord = 0x3123;
 constexpr size_t kStatusLength = 45, kExtendedLength = 45;
 constexpr uint8_t kCamera = 7;
+// The modem on the port, which hands the robot's records to the workstation.
+constexpr uint8_t kModemOnPort = 255;
+// Records of the robot's own the modem may hold before the robot waits for them to go.
+constexpr size_t kOwnReportsQueued = 3;
+// The general settings register: bits 0..1 of its byte 2 select the external device the
+// rovik controls (1: the robot).
+constexpr size_t kControlLength = 16, kExternalControlByte = 2;
+constexpr uint8_t kGeneralRobotControl = 1;
+// The robot's identifiers: its own, then its main computer's, odometry's and lidars'; the
+// last byte is the rovik's address, so that two robots differ.
+constexpr uint8_t kIdHigh = 0x4B, kIdRobot = 0x32, kIdMain = 0x10, kIdOdometry = 0x11, kIdLidars = 0x12;
 
 void put16(std::vector<uint8_t>& b, int16_t v) {
   b.push_back(uint8_t(uint16_t(v)));
@@ -129,8 +142,20 @@ void robot_selftest::send_lidar_records_locked(int count) {
   }
 }
 
+bool robot_selftest::send_own_reports() {
+  std::lock_guard<std::mutex> g(lock_);
+  if (maps_.queued_user_payloads(modem_address_) >= kOwnReportsQueued) return false;
+  send_lidar_records_locked(1);
+  send_status_records_locked();
+  return true;
+}
+
 void robot_selftest::send_status_records() {
   std::lock_guard<std::mutex> g(lock_);
+  send_status_records_locked();
+}
+
+void robot_selftest::send_status_records_locked() {
   const auto byte_of = [](float v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L)); };
   // Status: the lidars, flags A and status code 0, then the battery and the 5 V bus in tenths.
   std::vector<uint8_t> status;
@@ -146,6 +171,36 @@ void robot_selftest::send_status_records() {
   extended.resize(kExtendedLength, 0);
   extended[33] = byte_of((values_.cpu * 1000 - 1500) / 10);
   send(robot_record(kExtendedRecord, extended));
+}
+
+std::shared_ptr<robot_selftest> install_kubrel2_robot(sim_network& net, uint8_t address) {
+  sim_device* rovik = net.device(address);
+  auto* maps = net.behaviour<map_registers>();
+  if (!rovik || !maps || kind_of_type(rovik->id().type_code) != kRovik) return nullptr;
+  std::vector<uint8_t> control = rovik->get_register(tessaro::protocol::kRegControl);
+  control.resize(std::max(control.size(), kControlLength), 0);
+  control[kExternalControlByte] = uint8_t((control[kExternalControlByte] & ~3) | kGeneralRobotControl);
+  rovik->set_register(tessaro::protocol::kRegControl, std::move(control));
+  // Page 0: 0.5 m/s, 5732 odometer ticks a metre; page 1: the identifiers, none missing.
+  std::array<uint8_t, 34> settings{};
+  settings[0] = 0;
+  settings[5] = 5;
+  settings[27] = uint8_t(5732 & 0xFF);
+  settings[28] = uint8_t(5732 >> 8);
+  keep_status_page(*rovik, settings);
+  std::array<uint8_t, 34> identifiers{};
+  identifiers[0] = 1;
+  size_t at = 5;
+  for (uint8_t id : {kIdMain, kIdOdometry, kIdLidars, kIdRobot}) {
+    identifiers[at++] = kIdHigh;
+    identifiers[at++] = id;
+    identifiers[at++] = address;
+  }
+  identifiers[17] = 0;
+  keep_status_page(*rovik, identifiers);
+  auto robot = std::make_shared<robot_selftest>(*maps, kModemOnPort, address);
+  net.add_behaviour(robot);
+  return robot;
 }
 
 }  // namespace devsim

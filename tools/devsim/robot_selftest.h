@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -20,6 +21,7 @@
 namespace devsim {
 
 class map_registers;
+class sim_network;
 
 struct robot_selftest_values {
   // The last turn of the motors test: angles in degrees, odometer ticks.
@@ -57,6 +59,10 @@ class robot_selftest : public register_behaviour {
   void send_lidar_records(int count);
   // One status record and one extended record, as the robot sends them on its own.
   void send_status_records();
+  // What the robot reports on its own every second or so: a lidar record, a status and an
+  // extended record. A modem still holding a few of its records gets none until they were
+  // fetched, as its queue is short; false then.
+  bool send_own_reports();
 
   void set_values(const robot_selftest_values& v);
   void set_faults(const robot_selftest_faults& f);
@@ -68,6 +74,7 @@ class robot_selftest : public register_behaviour {
   void send(const std::vector<uint8_t>& record);
   void run_test(uint8_t code);
   void send_lidar_records_locked(int count);
+  void send_status_records_locked();
 
   map_registers& maps_;
   uint8_t modem_address_;
@@ -78,5 +85,13 @@ class robot_selftest : public register_behaviour {
   std::array<int, 256> counts_{};
   int last_code_ = 0;
 };
+
+// Makes the rovik listed at the address the one on a Kubrel-2 robot: its general settings
+// hand it the robot's control ("General robot control"), the robot status block answers
+// its two pages (the second with the identifiers of the robot's computers; the robot's own
+// shows as 4B32 and the address in hexadecimal), the robot takes the bench-test commands,
+// and its records go out through the modem on the port. Null when no rovik is listed at the
+// address.
+std::shared_ptr<robot_selftest> install_kubrel2_robot(sim_network& net, uint8_t address);
 
 }  // namespace devsim
