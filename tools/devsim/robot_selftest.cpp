@@ -183,7 +183,6 @@ std::shared_ptr<robot_selftest> install_kubrel2_robot(sim_network& net, uint8_t 
   rovik->set_register(tessaro::protocol::kRegControl, std::move(control));
   // Page 0: 0.5 m/s, 5732 odometer ticks a metre; page 1: the identifiers, none missing.
   std::array<uint8_t, 34> settings{};
-  settings[0] = 0;
   settings[5] = 5;
   settings[27] = uint8_t(5732 & 0xFF);
   settings[28] = uint8_t(5732 >> 8);
@@ -196,7 +195,6 @@ std::shared_ptr<robot_selftest> install_kubrel2_robot(sim_network& net, uint8_t 
     identifiers[at++] = id;
     identifiers[at++] = address;
   }
-  identifiers[17] = 0;
   keep_status_page(*rovik, identifiers);
   auto robot = std::make_shared<robot_selftest>(*maps, kModemOnPort, address);
   net.add_behaviour(robot);
