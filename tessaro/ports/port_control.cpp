@@ -25,6 +25,7 @@ port_control_state& port_control_state::instance() {
 
 void port_control_state::reset() {
   ports_held = false;
+  hold_close_pending = false;
   port_busy = false;
   connection_status_callback = nullptr;
   last_search_start = 0;
@@ -286,6 +287,14 @@ void install_port_hooks() {
   auto& hooks = transaction_hooks::instance();
   hooks.single_exchange_pending = [] { return single_exchange_pending(); };
   hooks.reconnect_main_port = [] { (void)reconnect_main_port(); };
+  hooks.apply_pending_hold = [] {
+    auto& pc = port_control();
+    if (!pc.hold_close_pending.exchange(false) || !pc.ports_held) return;
+    for (const auto& p : port_registry().serial_ports) {
+      p->discard_outgoing();
+      p->close();
+    }
+  };
 }
 
 }  // namespace tessaro
@@ -389,8 +398,21 @@ int32_t kv_ports_open_count(void) {
 
 int32_t kv_ports_hold(int32_t flag) {
   auto& reg = port_registry();
+  auto& pc = port_control();
   {
-    std::lock_guard<std::recursive_mutex> g(tessaro::transaction_lock());
+    std::unique_lock<std::recursive_mutex> g(tessaro::transaction_lock(), std::try_to_lock);
+    if (!g.owns_lock()) {
+      // An exchange has the ports: the hold takes effect now (no new search or open), the
+      // ports close as soon as that exchange ends. A release waits for the lock as before,
+      // since it only sets times.
+      if (flag) {
+        pc.ports_held = true;
+        pc.hold_close_pending = true;
+        return kv_ports_open_count();
+      }
+      g.lock();
+    }
+    pc.hold_close_pending = false;
     if (flag) {
       port_control().ports_held = true;
       for (const auto& p : reg.serial_ports) {

@@ -19,6 +19,9 @@ using connection_status_fn = tessaro_connection_status_callback;
 // Library-wide port flags, times and hooks (one copy).
 struct port_control_state {
   std::atomic<bool> ports_held{false};
+  // A hold asked for while an exchange had the ports: they close when it ends, so the
+  // caller (the window, at its close) never waits out a device's silence.
+  std::atomic<bool> hold_close_pending{false};
   std::atomic<bool> port_busy{false};  // an automatic, by-name or UDP open is running
   std::atomic<connection_status_fn> connection_status_callback{nullptr};
   std::atomic<double> last_search_start{0};  // days; 0 = never

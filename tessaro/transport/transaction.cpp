@@ -146,6 +146,7 @@ size_t note_late_answers(const uint8_t* bytes, size_t count) {
 int32_t port_exchange(const uint8_t* frame, size_t frame_length, uint8_t* answer,
                       size_t& length, bool double_answer, bool count_from_header) {
   auto& reg = port_registry();
+  if (auto& apply = transaction_hooks::instance().apply_pending_hold) apply();
   tcomm_port_item* port = reg.current_port.load();
   if (!port || !port->is_open) return kExNoPort;
 
@@ -428,6 +429,7 @@ transaction_outcome device_transaction(uint8_t address, const request_template& 
   }
 
   transaction_outcome out = run_transaction(address, t);
+  if (hooks.apply_pending_hold) hooks.apply_pending_hold();
 
   const bool single_pending = hooks.single_exchange_pending && hooks.single_exchange_pending();
   if (address == protocol::kAddressOnPort && !single_pending) {

@@ -76,6 +76,9 @@ struct transaction_hooks {
   std::function<bool()> single_exchange_pending;
   std::function<void()> reconnect_main_port;
   std::function<bool()> udp_link_down_refused;
+  // Closes the ports when a hold was asked for while an exchange had them (runs under
+  // transaction_lock, between exchanges).
+  std::function<void()> apply_pending_hold;
   static transaction_hooks& instance();
 };
 

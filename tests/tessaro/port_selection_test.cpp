@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -417,6 +419,31 @@ TEST_F(port_selection, hold_keeps_every_port_closed_until_released) {
   EXPECT_EQ(robot_port_open_try(), 1);  // the main port, the one opened last
   EXPECT_EQ(kv_ports_open_count(), 1);
   EXPECT_EQ(identity_type(), 46);
+}
+
+// The window asks for the hold at its close while a worker's exchange still waits on a
+// silent device: the hold must not wait for that exchange, and the ports close when it ends.
+TEST_F(port_selection, hold_asked_during_an_exchange_does_not_wait_for_it) {
+  ASSERT_EQ(robot_port_open_try(), 1);
+  std::promise<void> locked, finish;
+  std::thread exchange([&] {
+    std::lock_guard<std::recursive_mutex> g(transaction_lock());
+    locked.set_value();
+    finish.get_future().wait();
+  });
+  locked.get_future().wait();
+  auto hold = std::async(std::launch::async, [] { return kv_ports_hold(1); });
+  const bool returned = hold.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  finish.set_value();
+  exchange.join();
+  ASSERT_TRUE(returned) << "the hold waited for the exchange";
+  EXPECT_EQ(hold.get(), 1);  // the modem's port is still open while the exchange has it
+  EXPECT_EQ(robot_port_open_try(), 0);
+  EXPECT_EQ(identity_type(), -1);  // the next exchange finds the ports closed
+  EXPECT_EQ(kv_ports_open_count(), 0);
+  EXPECT_EQ(kv_ports_hold(0), 0);
+  sleep_ms(250);
+  EXPECT_EQ(robot_port_open_try(), 1);
 }
 
 TEST_F(port_selection, raw_bytes_are_queued_for_the_named_port) {
