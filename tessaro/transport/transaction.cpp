@@ -72,35 +72,86 @@ struct passed_over {
   size_t count = 0;
 };
 
-// Drops the bytes before the first place where this request's answer can start.
-void drop_before_answer(uint8_t* buffer, size_t& have, const answer_shape& shape, passed_over& dropped) {
-  size_t skip = 0;
-  while (skip < have && !may_start_answer(buffer + skip, std::min<size_t>(have - skip, 2), shape)) ++skip;
-  if (skip == 0) return;
-  const size_t kept = std::min(skip, sizeof(dropped.bytes) - dropped.count);
-  std::memcpy(dropped.bytes + dropped.count, buffer, kept);
-  dropped.count += kept;
-  std::memmove(buffer, buffer + skip, have - skip);
-  have -= skip;
+// The modem's stream packets share the serial line with the answers: 0xFF, 'G' or 'J',
+// two type bytes, a length byte, the payload and two CRC bytes. Their payload can hold any
+// address and function pair, so they are passed over whole, never searched for an answer.
+constexpr size_t kStreamHeader = 5;
+constexpr size_t kStreamOverhead = 7;
+
+enum class front_kind { answer, stream_packet, undecided, other };
+
+// What the bytes at p (n of them, in a buffer that holds at most room) are for this
+// request; `span` is the stream packet's whole length. Without `match`, whatever is not a
+// stream packet is taken as the answer's start (the relayed unit's frame, which the checks
+// judge themselves).
+front_kind classify_front(const uint8_t* p, size_t n, size_t room, const answer_shape& shape, bool match,
+                          size_t& span) {
+  // A request of the stream's own start begins its answer the same way: such answers are
+  // taken by their address and function alone.
+  const bool stream_like_request =
+      shape.address == 0xFF && (shape.function == 'G' || shape.function == 'J');
+  if (!stream_like_request && p[0] == 0xFF) {
+    if (n < 2) return front_kind::undecided;
+    if (p[1] == 'G' || p[1] == 'J') {
+      if (n < kStreamHeader) return front_kind::undecided;
+      span = kStreamOverhead + p[4];
+      if (span <= room) {
+        if (n < span) return front_kind::undecided;
+        if (crc16(p, span) == 0) return front_kind::stream_packet;
+      }
+    }
+  }
+  return !match || may_start_answer(p, std::min<size_t>(n, 2), shape) ? front_kind::answer : front_kind::other;
 }
 
-// Reads until buffer holds `need` bytes that begin where an answer to this request can
-// begin. What comes before them on a shared line (stream packets, an answer that came too
-// late for an earlier request, noise) is dropped, never taken for this answer. False when a
-// read failed or the answer did not begin in time; got is then what is held.
-bool read_answer_start(tcomm_port_items& reg, uint8_t* buffer, size_t need, size_t& got,
-                       const answer_shape& shape) {
+// Drops the bytes before the first place where this request's answer can start, stream
+// packets whole. Returns how many more bytes must come before the front can be judged
+// (0 when the buffer now begins where the answer can).
+size_t drop_before_answer(uint8_t* buffer, size_t& have, size_t room, const answer_shape& shape, bool match,
+                          passed_over& dropped) {
+  size_t skip = 0;
+  size_t more = 0;
+  while (skip < have) {
+    size_t span = 0;
+    const front_kind k = classify_front(buffer + skip, have - skip, room, shape, match, span);
+    if (k == front_kind::answer) break;
+    if (k == front_kind::undecided) {
+      more = std::max<size_t>(span, have - skip + 1) - (have - skip);
+      break;
+    }
+    skip += k == front_kind::stream_packet ? span : 1;
+  }
+  if (skip > 0) {
+    const size_t kept = std::min(skip, sizeof(dropped.bytes) - dropped.count);
+    std::memcpy(dropped.bytes + dropped.count, buffer, kept);
+    dropped.count += kept;
+    std::memmove(buffer, buffer + skip, have - skip);
+    have -= skip;
+  }
+  return more;
+}
+
+// Reads until buffer (room bytes) holds `need` bytes that begin where an answer to this
+// request can begin. What comes before them on a shared line (stream packets, an answer
+// that came too late for an earlier request, noise) is dropped, never taken for this
+// answer. False when a read failed or, with `match`, the answer did not begin in time;
+// got is then what is held. Without `match` only stream packets are passed over and a
+// time-out ends the read as a plain read's does.
+bool read_answer_start(tcomm_port_items& reg, uint8_t* buffer, size_t room, size_t need, size_t& got,
+                       const answer_shape& shape, bool match = true) {
   passed_over dropped;
   size_t have = 0;
   bool ok = true;
   for (;;) {
-    drop_before_answer(buffer, have, shape, dropped);
-    if (have >= need) break;
+    const size_t more = drop_before_answer(buffer, have, room, shape, match, dropped);
+    if (more == 0 && have >= need) break;
+    const size_t want = std::min(std::max(more, need > have ? need - have : 0), room - have);
     size_t n;
-    ok = read_into(reg, buffer + have, need - have, n);
-    have += n;
+    ok = want > 0 && read_into(reg, buffer + have, want, n);
+    if (ok) have += n;
+    if (ok && n == 0 && !match) break;
     if (!ok || n == 0 || dropped.count > kSkipBudget) {
-      drop_before_answer(buffer, have, shape, dropped);
+      (void)drop_before_answer(buffer, have, room, shape, match, dropped);
       ok = false;
       break;
     }
@@ -171,7 +222,7 @@ int32_t port_exchange(const uint8_t* frame, size_t frame_length, uint8_t* answer
 
   if (double_answer && half > 5) {
     size_t got;
-    last_read_ok = read_answer_start(reg, scratch, 5, got, shape);
+    last_read_ok = read_answer_start(reg, scratch, kScratch, 5, got, shape);
     if (!last_read_ok || got < 5) {
       length = got;
       return kExNoAnswer;
@@ -186,7 +237,10 @@ int32_t port_exchange(const uint8_t* frame, size_t frame_length, uint8_t* answer
     have += got;
     if (last_read_ok) {
       const size_t first_len = have;
-      last_read_ok = read_into(reg, scratch + have, 5, got);
+      // The relayed unit's frame can come behind stream packets, like the first.
+      last_read_ok = port->is_serial()
+                         ? read_answer_start(reg, scratch + have, kScratch - have, 5, got, shape, false)
+                         : read_into(reg, scratch + have, 5, got);
       // Fewer than 5 bytes or an exception frame: only the modem's confirmation counts,
       // and the checks report the missing second frame.
       if (last_read_ok && got == 5 && !(scratch[first_len + 1] & 0x80)) {
@@ -203,7 +257,7 @@ int32_t port_exchange(const uint8_t* frame, size_t frame_length, uint8_t* answer
     size_t got;
     if (port->is_serial()) {
       const size_t head = std::min<size_t>(total, 5);
-      last_read_ok = read_answer_start(reg, scratch, head, got, shape);
+      last_read_ok = read_answer_start(reg, scratch, kScratch, head, got, shape);
       have = got;
       if (last_read_ok && !is_complete_exception(scratch, have)) {
         last_read_ok = read_into(reg, scratch + have, total - have, got);

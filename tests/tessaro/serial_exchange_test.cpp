@@ -278,6 +278,58 @@ TEST_F(serial_exchange, relayed_requests_take_the_device_frame_after_the_modem_c
   EXPECT_EQ(device_transaction(3, w).code, kTxRelayRefused);
 }
 
+// Stream packets carry positions whose bytes can read as any address and function: a
+// packet holding the request's own pair ahead of the answer is passed over whole, and the
+// relayed request still gets its device's answer.
+TEST_F(serial_exchange, a_stream_packet_holding_the_requests_address_and_function_is_never_taken_for_its_answer) {
+  sim_port sim;
+  devsim::identity id;
+  id.type_code = 23;
+  sim.net.add_device(3, id);
+  sim.open_in_registry();
+
+  struct relay_case {
+    const char* what;
+    request_template t;
+    uint8_t function;
+  };
+  const relay_case cases[] = {
+      {"a relayed write", request_template::write(0x0801, 8, 1), protocol::kFnWrite},
+      {"a relayed read", request_template::read(protocol::kRegVersion, 32, 1), protocol::kFnRead},
+  };
+  devsim::stream_source stream;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> backlog;
+    while (backlog.size() < 1000) {  // what the drain before the request takes
+      const auto p = stream.next_in_mix();
+      backlog.insert(backlog.end(), p.begin(), p.end());
+    }
+    backlog.resize(1000);
+    for (int i = 0; i < 3; ++i) {
+      // A position packet whose payload begins like device 3's answer to this request.
+      std::vector<uint8_t> packet = {0xFF, 'G', 0x01, 0x00, 16, 3, c.function, 0x00, 0x4E, 0x02, 0xEE,
+                                     0x00, 0x96, 0x00, 0x00, 0x07, 0xF4, 0x02, 0x23, 0x00, 0xBC};
+      packet.resize(packet.size() + 2);
+      crc16_append(packet.data(), packet.size() - 2);
+      backlog.insert(backlog.end(), packet.begin(), packet.end());
+    }
+    sim.link.send_raw(backlog);
+    const int counter = ::open(sim.link.slave_path().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(counter, 0);
+    auto waiting = [&] {
+      int n = 0;
+      return ::ioctl(counter, FIONREAD, &n) == 0 ? n : -1;
+    };
+    for (int i = 0; i < 2000 && waiting() < int(backlog.size()); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::close(counter);
+
+    const transaction_outcome out = device_transaction(3, c.t);
+    EXPECT_EQ(out.ok, 1) << "code " << out.code << " detail " << out.detail;
+  }
+}
+
 TEST_F(serial_exchange, write_while_the_port_is_busy_fails_at_once) {
   sim_port sim;
   auto* item = sim.open_in_registry();
