@@ -37,6 +37,22 @@ double ms_since(std::chrono::steady_clock::time_point t0) {
 
 }  // namespace
 
+// Puts bytes on the line from the device's side and waits until the program's side can
+// read them all, so that an exchange starts with them waiting.
+static bool send_until_readable(sim_port& sim, const std::vector<uint8_t>& bytes) {
+  sim.link.send_raw(bytes);
+  const int counter = ::open(sim.link.slave_path().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (counter < 0) return false;
+  auto waiting = [&] {
+    int n = 0;
+    return ::ioctl(counter, FIONREAD, &n) == 0 ? n : -1;
+  };
+  for (int i = 0; i < 2000 && waiting() < int(bytes.size()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ::close(counter);
+  return true;
+}
+
 class serial_exchange : public library_test {};
 
 TEST_F(serial_exchange, request_is_answered_within_the_standard_profile) {
@@ -314,16 +330,7 @@ TEST_F(serial_exchange, a_stream_packet_holding_the_requests_address_and_functio
       crc16_append(packet.data(), packet.size() - 2);
       backlog.insert(backlog.end(), packet.begin(), packet.end());
     }
-    sim.link.send_raw(backlog);
-    const int counter = ::open(sim.link.slave_path().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(counter, 0);
-    auto waiting = [&] {
-      int n = 0;
-      return ::ioctl(counter, FIONREAD, &n) == 0 ? n : -1;
-    };
-    for (int i = 0; i < 2000 && waiting() < int(backlog.size()); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ::close(counter);
+    ASSERT_TRUE(send_until_readable(sim, backlog));
 
     const transaction_outcome out = device_transaction(3, c.t);
     EXPECT_EQ(out.ok, 1) << "code " << out.code << " detail " << out.detail;
@@ -431,16 +438,7 @@ TEST_F(serial_exchange, an_answer_left_behind_a_stream_backlog_is_never_taken_fo
       const auto p = stream.next_in_mix();
       backlog.insert(backlog.end(), p.begin(), p.end());
     }
-    sim.link.send_raw(backlog);
-    const int counter = ::open(sim.link.slave_path().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(counter, 0);
-    auto waiting = [&] {
-      int n = 0;
-      return ::ioctl(counter, FIONREAD, &n) == 0 ? n : -1;
-    };
-    for (int i = 0; i < 2000 && waiting() < int(backlog.size()); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ::close(counter);
+    ASSERT_TRUE(send_until_readable(sim, backlog));
 
     request_buffers::instance().answer.fill(0);
     const transaction_outcome out = device_transaction(255, kVersionRead);
