@@ -216,18 +216,24 @@ void trobot_vodudoduz_parameters::mark_settings_blocks_unread() {
 bool waiting_block_edits(const trobot_vodudoduz_parameters& d, std::string& edits) {
   edits.clear();
   bool any = false;
-  const auto name_waiting = [&](const auto& block_rows) {
+  // An operator's edit still in the panel's commit delay has no block write yet; it is
+  // waiting all the same and goes unwritten with the rest.
+  const auto name_waiting = [&](const auto& block_rows, bool block_pending) {
     for (const tvodudoduz_parameter* row : block_rows) {
-      if (!row || !row->pending_write()) continue;
+      if (!row) continue;
+      const bool uncommitted = row->user_edit && row->modified;
+      if (!(block_pending && row->pending_write()) && !uncommitted) continue;
+      any = true;
       const std::string caption = ml_string(row->caption_id);
       if (edits.find(caption) != std::string::npos) continue;
       edits += (edits.empty() ? "" : ", ") + caption;
     }
+    if (block_pending) any = true;
   };
-  if (d.ultrasound_write_pending) any = true, name_waiting(ultrasound_block_rows(d.rows));
-  if (d.control_write_pending) any = true, name_waiting(control_block_rows(d.rows));
-  if (d.routed_write_pending) any = true, name_waiting(routed_block_rows(d.rows));
-  if (d.imu_write_pending) any = true, name_waiting(imu_block_rows(d.rows));
+  name_waiting(ultrasound_block_rows(d.rows), d.ultrasound_write_pending);
+  name_waiting(control_block_rows(d.rows), d.control_write_pending);
+  name_waiting(routed_block_rows(d.rows), d.routed_write_pending);
+  name_waiting(imu_block_rows(d.rows), d.imu_write_pending);
   return any;
 }
 

@@ -364,6 +364,23 @@ TEST_F(block_operations, a_waiting_write_of_a_device_that_leaves_is_told) {
   EXPECT_TRUE(writes_since(before).empty());
 }
 
+// The panel commits an edit a moment after the operator's last key: a device that leaves
+// in that moment takes an edit with no block write yet, and the operator is told of it too.
+TEST_F(block_operations, an_edit_still_in_the_commit_delay_of_a_device_that_leaves_is_told) {
+  testsupport::left_panel_capture messages;
+  testsupport::plugged<map_view_link> plug(device_links().map_view, messages);
+  const retried_block b = retried_blocks().front();
+  const row_handle row = b.row(d->rows);
+  d->rows.duty->user_edit = true;  // as the panel's editor leaves it
+  row.put(edited_value(b, row));
+  ASSERT_TRUE(row.modified());
+  ASSERT_FALSE((*d).*b.pending) << "no block write yet";
+  list.deactivate_all();
+  ASSERT_EQ(messages.lines.size(), 1u);
+  EXPECT_NE(messages.lines[0].find("not written (" + row.caption), std::string::npos) << messages.lines[0];
+  EXPECT_NE(messages.lines[0].find("no longer present"), std::string::npos) << messages.lines[0];
+}
+
 // A write committed while the link is not ready (the modem's version not known again yet)
 // is not dropped: it waits, and goes out once the link is ready.
 TEST_F(block_operations, a_write_committed_while_the_link_is_not_ready_goes_out_once_it_is) {
