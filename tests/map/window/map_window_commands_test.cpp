@@ -298,9 +298,13 @@ struct fake_ports : modem_port_menu {
   void choose(int32_t tag) override { chosen.push_back(tag); }
 };
 
+// The port submenu as the operator opens it: its list is made when it is about to show.
 QMenu* port_submenu(QMenu& popup) {
   for (QAction* a : popup.actions())
-    if (a->text() == "COM port") return a->menu();
+    if (a->text() == "COM port" && a->menu()) {
+      emit a->menu()->aboutToShow();
+      return a->menu();
+    }
   return nullptr;
 }
 
