@@ -37,6 +37,14 @@ double ms_since(std::chrono::steady_clock::time_point t0) {
 
 }  // namespace
 
+// The modem's port opened with device 3 (type 23) behind it, answering through the relay.
+static void open_with_relayed_unit(sim_port& sim) {
+  devsim::identity id;
+  id.type_code = 23;
+  sim.net.add_device(3, id);
+  sim.open_in_registry();
+}
+
 // Puts bytes on the line from the device's side and waits until the program's side can
 // read them all, so that an exchange starts with them waiting.
 static bool send_until_readable(sim_port& sim, const std::vector<uint8_t>& bytes) {
@@ -270,10 +278,7 @@ TEST_F(serial_exchange, no_open_port_gives_code_3_detail_3) {
 
 TEST_F(serial_exchange, relayed_requests_take_the_device_frame_after_the_modem_confirmation) {
   sim_port sim;
-  devsim::identity id;
-  id.type_code = 23;
-  sim.net.add_device(3, id);
-  sim.open_in_registry();
+  open_with_relayed_unit(sim);
   auto t = request_template::read(protocol::kRegVersion, 32, 1);
 
   transaction_outcome out = device_transaction(3, t);
@@ -299,10 +304,7 @@ TEST_F(serial_exchange, relayed_requests_take_the_device_frame_after_the_modem_c
 // relayed request still gets its device's answer.
 TEST_F(serial_exchange, a_stream_packet_holding_the_requests_address_and_function_is_never_taken_for_its_answer) {
   sim_port sim;
-  devsim::identity id;
-  id.type_code = 23;
-  sim.net.add_device(3, id);
-  sim.open_in_registry();
+  open_with_relayed_unit(sim);
 
   struct relay_case {
     const char* what;
