@@ -137,9 +137,7 @@ void choose_modem_port(const std::string& name) {
     port_connection_link().notices->notice("Port " + name + " is not a tty device: not opened");
     return;
   }
-  robot_port_close();
-  port_choose_serial(name);
-  refresh_connection_status();
+  port_choose_serial(name, true);
 }
 
 tport_chooser::tport_chooser(QWidget* parent, const port_chooser_roots& roots) : QDialog(parent) {

@@ -219,13 +219,36 @@ std::string modem_port_name() {
 
 bool port_name_chosen() { return !port_connection().chosen_port_name.empty(); }
 
-void set_modem_udp_mode(bool on) {
+namespace {
+
+void run_waiting_port_choice() {
   port_connection_state& s = port_connection();
-  if (on || s.udp_mode) robot_port_close();
-  s.udp_mode = on;
-  run_listeners(lists().port_change);
-  modem_port_open();
-  refresh_connection_status();
+  if (defer_while_exchanging(s.choice_waiting, [] { run_waiting_port_choice(); })) return;
+  std::function<void()> choice = std::move(s.waiting_choice);
+  s.waiting_choice = nullptr;
+  if (choice) choice();
+}
+
+void when_port_free(std::function<void()> choice) {
+  // Closing or opening the port takes the library's lock, which an exchange on the worker
+  // holds until its answer or its time-out (seconds, with a silent device): a choice made
+  // meanwhile is made once that exchange is over, the last one made holding, so the window
+  // that asked never waits for it.
+  port_connection().waiting_choice = std::move(choice);
+  run_waiting_port_choice();
+}
+
+}  // namespace
+
+void set_modem_udp_mode(bool on) {
+  when_port_free([on] {
+    port_connection_state& s = port_connection();
+    if (on || s.udp_mode) robot_port_close();
+    s.udp_mode = on;
+    run_listeners(lists().port_change);
+    modem_port_open();
+    refresh_connection_status();
+  });
 }
 
 void refresh_connection_status() {
@@ -339,16 +362,17 @@ void port_menu_apply(int32_t tag) {
   port_choose_serial(name);
 }
 
-void port_choose_serial(const std::string& name) {
-  port_connection_state& s = port_connection();
-  if (s.udp_mode) {
+void port_choose_serial(const std::string& name, bool close_first) {
+  when_port_free([name, close_first] {
+    port_connection_state& s = port_connection();
+    if (s.udp_mode || close_first) robot_port_close();
     s.udp_mode = false;
-    robot_port_close();
-  }
-  s.chosen_port_name = name;
-  run_listeners(lists().port_change);
-  modem_port_open();
-  kv_get_ports_list(&s.ports_list);
+    s.chosen_port_name = name;
+    run_listeners(lists().port_change);
+    modem_port_open();
+    kv_get_ports_list(&s.ports_list);
+    if (close_first) refresh_connection_status();
+  });
 }
 
 bool port_list_for_menu(port_list_buffer& list, int32_t& com_number) {

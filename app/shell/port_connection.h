@@ -25,6 +25,8 @@ struct port_connection_state {
   bool reconnect_guard = false;         // a reconnection attempt runs
   uint8_t reconnect_ticks = 0;          // eligible ticks since the last attempt
   bool refresh_waiting = false;         // a status refresh waits for a worker call's end
+  bool choice_waiting = false;          // a port choice waits for a worker call's end
+  std::function<void()> waiting_choice; // the last port choice made while a call ran
   port_list_buffer ports_list{};        // the library's port list as last read
 };
 port_connection_state& port_connection();
@@ -130,8 +132,10 @@ void check_port_health();
 
 // The implementations behind port_menu_choose and port_list_get.
 void port_menu_apply(int32_t tag);
-// A serial port becomes the choice (empty: automatic search), leaving UDP, and is opened.
-void port_choose_serial(const std::string& name);
+// A serial port becomes the choice (empty: automatic search), leaving UDP, and is opened;
+// close_first closes the open port even when it is serial. While an exchange runs, the
+// choice is made once it is over (as is a switch to or from UDP).
+void port_choose_serial(const std::string& name, bool close_first = false);
 bool port_list_for_menu(port_list_buffer& list, int32_t& com_number);
 
 // How a port name reaches the library: a path (absolute, or starting with ./ or ../) is

@@ -41,6 +41,9 @@ class tcomm_port_item {
   // port. A UDP port only takes the profile's answer margin.
   virtual bool apply_timeout_profile(uint8_t profile) = 0;
   virtual bool is_serial() const { return false; }
+  // How long a read of `count` bytes waits for them under the profile in force; 0 where
+  // the port sets no such bound.
+  virtual uint32_t read_wait_ms(size_t count) const { return 0; }
   virtual std::string display_name() const = 0;
 };
 

@@ -136,15 +136,26 @@ size_t drop_before_answer(uint8_t* buffer, size_t& have, size_t room, const answ
 // that came too late for an earlier request, noise) is dropped, never taken for this
 // answer. False when a read failed or, with `match`, the answer did not begin in time;
 // got is then what is held. Without `match` only stream packets are passed over and a
-// time-out ends the read as a plain read's does.
+// time-out ends the read as a plain read's does. The traffic passed over never makes the
+// wait longer than a plain read of the answer's start would be on a quiet line: a modem
+// that streams while the device stays silent would otherwise keep every read short of
+// its time-out, and the exchange (with the request queue behind it) would wait for as
+// long as the stream runs.
 bool read_answer_start(tcomm_port_items& reg, uint8_t* buffer, size_t room, size_t need, size_t& got,
                        const answer_shape& shape, bool match = true) {
   passed_over dropped;
   size_t have = 0;
   bool ok = true;
+  const tcomm_port_item* port = reg.current_port.load();
+  const uint32_t wait_ms = port ? port->read_wait_ms(need) : 0;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
   for (;;) {
     const size_t more = drop_before_answer(buffer, have, room, shape, match, dropped);
     if (more == 0 && have >= need) break;
+    if (have == 0 && wait_ms > 0 && dropped.count > 0 && std::chrono::steady_clock::now() >= give_up) {
+      ok = false;
+      break;
+    }
     const size_t want = std::min(std::max(more, need > have ? need - have : 0), room - have);
     size_t n;
     ok = want > 0 && read_into(reg, buffer + have, want, n);

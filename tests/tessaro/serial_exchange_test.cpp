@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -337,6 +338,43 @@ TEST_F(serial_exchange, a_stream_packet_holding_the_requests_address_and_functio
     const transaction_outcome out = device_transaction(3, c.t);
     EXPECT_EQ(out.ok, 1) << "code " << out.code << " detail " << out.detail;
   }
+}
+
+// A modem that streams while the device stays silent puts a packet on the line more often
+// than a read's time-out: the packets passed over must not keep the exchange waiting, or
+// it (and the request queue behind it) waits for as long as the stream runs.
+TEST_F(serial_exchange, a_stream_running_while_the_device_is_silent_ends_the_wait_at_the_time_out) {
+  sim_port sim;
+  open_with_relayed_unit(sim);
+  std::atomic<bool> streaming{true};
+  std::thread modem([&] {
+    devsim::stream_source stream;
+    while (streaming) {
+      sim.link.send_raw(stream.next_in_mix());
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  struct silent_case {
+    const char* what;
+    uint8_t address;
+    request_template t;
+  };
+  const silent_case cases[] = {
+      {"the modem's own read", 255, kVersionRead},
+      {"a relayed write", 3, request_template::write(0x0801, 8, 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim.net.inject(devsim::fault::silence);
+    const auto t0 = std::chrono::steady_clock::now();
+    const transaction_outcome out = device_transaction(c.address, c.t);
+    const double elapsed = ms_since(t0);
+    EXPECT_EQ(out.ok, 0);
+    EXPECT_EQ(out.detail, kExNoAnswer);
+    EXPECT_LT(elapsed, 600.0);  // the standard profile's 100 ms and the packet in hand
+  }
+  streaming = false;
+  modem.join();
 }
 
 TEST_F(serial_exchange, write_while_the_port_is_busy_fails_at_once) {

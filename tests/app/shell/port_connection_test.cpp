@@ -723,6 +723,50 @@ TEST_F(port_connection_test, a_call_handed_to_the_worker_and_not_yet_begun_keeps
   }
 }
 
+// A port choice closes and opens the port under the library's lock, which an exchange with
+// a silent unit holds for seconds: the menu, the network modem window and the port dialog
+// get their answer at once, and the choice is made when the exchange is over, the last one
+// made while it ran holding.
+TEST_F(port_connection_test, a_port_choice_made_while_an_exchange_runs_waits_for_its_end_not_the_window) {
+  devsim_process serial({});
+  devsim_process network({"--udp", "0"});
+  ASSERT_TRUE(serial.serving() && network.serving());
+  global_params& p = gparams();
+  p.udp_modems[0] = {"bench modem", "127.0.0.1", network.udp_port()};
+  p.normalize_udp_modem_list();
+  port_connection_init(serial.pty());
+  ASSERT_TRUE(modem_port_open());
+  exchange_worker worker;
+  serial.say("fault silence 3");
+  // Reads with the silent unit for a second and a half at least, whatever the silence's start.
+  const std::shared_ptr<exchange_ticket> call = run_exchange(
+      [] {
+        QElapsedTimer held;
+        held.start();
+        while (held.elapsed() < 1500) {
+          versions_and_id id{};
+          uint8_t ok = 0;
+          mb_read_versions_and_id(255, &id, &ok);
+        }
+      },
+      [] {});
+  while (!exchange_call_running()) QThread::msleep(1);
+  QElapsedTimer answered;
+  answered.start();
+  port_menu_apply(kPortTagAutoSearch);
+  port_menu_apply(kPortTagUdpFirst);
+  EXPECT_LT(answered.elapsed(), 200);
+  ASSERT_FALSE(call->over());
+  EXPECT_FALSE(modem_via_udp());
+  QElapsedTimer waited;
+  waited.start();
+  while (!modem_via_udp() && waited.elapsed() < 15000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_TRUE(call->over());
+  EXPECT_TRUE(modem_via_udp());
+  EXPECT_TRUE(robot_port_opened());
+  EXPECT_TRUE(starts_with(status(), "Connected: UDP bench modem")) << status();
+}
+
 TEST_F(port_connection_test, health_checks_are_asked_in_order_until_one_answers) {
   devsim_process sim({});
   ASSERT_TRUE(sim.serving());
