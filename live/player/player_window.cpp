@@ -444,8 +444,17 @@ bool Tplayer_new_form::save_log_copy(const std::string& chosen) {
   if (!log_) return false;
   const std::filesystem::path target(add_ext_if_missing(chosen, ".csv"));
   save_folder_ = target.parent_path().string() + "/";
+  const std::filesystem::path source(log_->loaded_file_name());
   std::error_code ec;
-  std::filesystem::copy_file(log_->loaded_file_name(), target, std::filesystem::copy_options::overwrite_existing, ec);
+  // The log itself chosen as the copy: it is there already.
+  if (std::filesystem::equivalent(source, target, ec)) return true;
+  ec.clear();
+  std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec) {
+    // The window stays open with the log, so that the operator can choose another place.
+    show_message("Log not saved as " + target.string() + ": " + ec.message(), 30, 0x0000FF);
+    return false;
+  }
   return true;
 }
 

@@ -86,20 +86,23 @@ bool tmap_load::load_map_and_upload(const std::string& file, bool view_only, boo
     }
   } on_leave{*this, path};
 
-  if (!file_exists(path)) {
-    links_->error_dialog(ml_string(s_msg_file_not_found) + shown);
+  refusal_.clear();
+  const auto refuse = [this](const std::string& why) {
+    refusal_ = why;
+    links_->error_dialog(why);
+    return false;
+  };
+  if (!file_exists(path)) return refuse(ml_string(s_msg_file_not_found) + shown);
+  load_map_items().selection_applies = selection_applies;
+  if (!devices_->ready()) {
+    refusal_ = "no device list to load it into";
     return false;
   }
-  load_map_items().selection_applies = selection_applies;
-  if (!devices_->ready()) return false;
 
   // A file that does not hold together touches no device: every section a load reads is
   // checked before anything of it is applied.
   auto ini = std::make_unique<tlstring_inifile>(path);
-  if (const std::string why = saver.check_load_sections(*ini); !why.empty()) {
-    links_->error_dialog("Map file refused: " + why);
-    return false;
-  }
+  if (const std::string why = saver.check_load_sections(*ini); !why.empty()) return refuse("Map file refused: " + why);
 
   links_->actions_log_load_map(path);
   file_ = path;
@@ -138,9 +141,8 @@ bool tmap_load::load_map_and_upload(const std::string& file, bool view_only, boo
     if (modem < 0 && last_beacon >= 0 && on_port != map_load_devices::unit::beacon)
       refusal = "Beacon must be connected to USB";
     if (refusal) {
-      links_->error_dialog(refusal);
       ini_.reset();
-      return false;
+      return refuse(refusal);
     }
   }
   saver.read_floorplan_section(*ini_);
@@ -362,6 +364,7 @@ bool tmap_load::writing() const {
 }
 
 void tmap_load::arm_reload(const std::string& file, int32_t mode) {
+  refusal_.clear();
   reload_armed = true;
   reload_requested = false;
   reload_file = file;

@@ -218,6 +218,9 @@ class tmap_load {
   const std::vector<uint8_t>& pending_beacons() const { return pending_list_; }
   // The addresses still waiting when the last pending load was finished or closed.
   const std::vector<uint8_t>& not_loaded() const { return not_loaded_; }
+  // Why the last load was refused before it wrote anything (the text its dialog showed);
+  // empty when it was not.
+  const std::string& refusal() const { return refusal_; }
 
   // Progress (the loading window reads it).
   int32_t expected_total = 0;
@@ -233,6 +236,7 @@ class tmap_load {
   int32_t reload_mode = 0;
 
  private:
+  std::string refusal_;
   void placement_shift(const std::string& path);
   bool load_modem(uint8_t modem, int last_beacon, bool view_only);
   void load_beacons(bool view_only);

@@ -325,7 +325,10 @@ void Tload_map_form::finish_waking() {
 
 void Tload_map_form::load_finished() {
   tmap_load& load = map_load();
-  summary_ = loaded_summary(load.expected_total, load.finished_count, load.not_loaded());
+  // A load refused before it wrote anything (the wrong unit on the port, a file that does
+  // not hold together) is no loaded map.
+  summary_ = load.refusal().empty() ? loaded_summary(load.expected_total, load.finished_count, load.not_loaded())
+                                    : "Map was not loaded: " + load.refusal();
   load.expected_total = 0;
   load.finished_count = 0;
   stage_ = loaded;

@@ -120,6 +120,18 @@ TEST_F(player_window_test, a_copy_without_an_extension_gets_csv) {
   EXPECT_TRUE(std::filesystem::exists(dir.file("copy.txt")));
 }
 
+// A copy that cannot be written says so and is no success: "Save and close" keeps the
+// window and its log.
+TEST_F(player_window_test, a_copy_that_cannot_be_written_is_told_and_fails) {
+  load_ten_seconds();
+  EXPECT_FALSE(window.save_log_copy(dir.file("no_such_folder/copy.csv")));
+  window.play_tick();
+  bool told = false;
+  for (int row = 0; row < window.status_list()->count(); ++row)
+    told = told || status_text(row).startsWith(" - Log not saved as " + QString::fromStdString(dir.file("no_such_folder/copy.csv")));
+  EXPECT_TRUE(told);
+}
+
 TEST_F(player_window_test, the_progress_window_counts_and_cancels) {
   Tprogress_form progress;
   progress.start("Processing log file ...");

@@ -151,6 +151,21 @@ TEST_F(load_map_form_test, the_file_is_listed_chosen_loaded_and_followed_to_its_
   EXPECT_FALSE(form.isVisible());
 }
 
+// A load the program refuses before it writes anything ends the window with the refusal,
+// never with "Map was loaded".
+TEST_F(load_map_form_test, a_load_refused_for_the_unit_on_the_port_ends_as_not_loaded) {
+  testsupport::fake_clock clock;
+  devices.units[0].type = 30;  // a beacon on the port, a modem in the file
+  form.open_for_map_loading(0, 1);
+  ASSERT_EQ(form.stage(), Tload_map_form::select);
+  QTest::mouseClick(push("next_button"), Qt::LeftButton);
+  form.timer_tick();
+  EXPECT_EQ(form.stage(), Tload_map_form::loaded);
+  EXPECT_EQ(form.status_text(), "Map was not loaded: Modem must be connected to USB");
+  EXPECT_EQ(links.errors, std::vector<std::string>{"Modem must be connected to USB"});
+  for (const std::string& entry : devices.log) EXPECT_NE(entry.rfind("write", 0), 0u) << entry;
+}
+
 TEST_F(load_map_form_test, a_missing_file_keeps_the_stage) {
   std::vector<std::string> boxes;
   message_box_hook() = [&](const std::string& text, int, int) {
