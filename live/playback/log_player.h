@@ -107,6 +107,10 @@ class tlog_roviks {
 
   player_controls* controls() const { return controls_; }
   bool playing() const { return playing_; }
+  // The samples the play since its start stepped over, and how many of them went onto the
+  // map: a play that draws none of them shows the operator nothing at all.
+  int32_t play_stepped() const { return play_stepped_; }
+  int32_t play_drawn() const { return play_drawn_; }
   double current_time() const { return current_time_; }
   int64_t current_time_ms() const { return current_time_ms_; }
   int32_t selection_start() const { return selection_start_; }
@@ -180,6 +184,7 @@ class tlog_roviks {
   int32_t selection_start_ = 0, selection_end_ = 0;
   double selection_start_time_ = 0, selection_end_time_ = 0;
   bool playing_ = false;
+  int32_t play_stepped_ = 0, play_drawn_ = 0;
   bool stepping_ = false;
   int32_t statistics_mode_ = 0;
   double last_stats_from_ = -1, last_stats_to_ = -1;

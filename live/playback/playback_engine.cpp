@@ -121,6 +121,7 @@ void tlog_roviks::set_playing(bool on) {
     else
       k.play_count = std::max(0, k.play_count - 1);
   }
+  if (on && !playing_) play_stepped_ = play_drawn_ = 0;
   playing_ = on;
   if (on) {
     kernel().map_from_player = true;
@@ -369,6 +370,10 @@ void tlog_roviks::draw_sample(const tlog_item& s, bool show_counter, int32_t dec
   }
   playback_map& map = *playback_links().map;
   const bool unusable = !s.generated && (s.flags & 0x80000001u) != 0;
+  if (time_notice) {
+    ++play_stepped_;
+    if (draw && map.view_exists()) ++play_drawn_;
+  }
   if (draw && map.view_exists()) {
     map.show_sample({.address = s.address,
                      .sub_key = s.sub_key,

@@ -342,6 +342,26 @@ void Tplayer_new_form::play_tick() {
       redraw_track();
     }
   }
+  tell_when_nothing_is_drawn();
+}
+
+void Tplayer_new_form::tell_when_nothing_is_drawn() {
+  // With "Raw track" off, as it is at start, the log's own positions are not drawn, and a
+  // log without a smoothed track (made only by the multi player's search) then shows
+  // nothing while the clock runs: the operator is told which switch shows it.
+  constexpr int32_t kStepsBeforeTelling = 10;
+  constexpr uint32_t kRed = 0x0000FF;
+  if (!log_ || !log_->playing()) {
+    nothing_drawn_told_ = false;
+    return;
+  }
+  if (!nothing_drawn_told_ && log_->play_drawn() == 0 && log_->play_stepped() >= kStepsBeforeTelling) {
+    nothing_drawn_told_ = true;
+    show_message(kNothingDrawn, 10, kRed);
+    playback_links().map->show_notice(kNothingDrawn, 10, kRed);
+  } else if (nothing_drawn_told_ && log_->play_drawn() > 0 && message_text_ == kNothingDrawn) {
+    show_message(kNothingDrawn, -1, kRed);  // gone at the next tick: the replay is on the map
+  }
 }
 
 void Tplayer_new_form::attach_tick() {

@@ -81,6 +81,9 @@ class Tplayer_new_form : public QWidget, public player_controls {
   // ---- The window's own operations ----
   void show_window();
   void show_message(const std::string& text, double seconds, uint32_t colour);
+  // What the window and the map say while a play draws none of the log's samples.
+  static constexpr const char* kNothingDrawn =
+      "Nothing of this log is drawn: tick \"Raw track\" to see its positions";
   void apply_view_range(bool is_start, bool by_user);
   void redraw_track();
   bool save_log_copy(const std::string& target);
@@ -136,10 +139,12 @@ class Tplayer_new_form : public QWidget, public player_controls {
   player_map_window* map_window_;
   player_log_owner* owner_ = nullptr;
   tlog_roviks_general* log_ = nullptr;
+  void tell_when_nothing_is_drawn();
   int32_t play_state_ = 1;
   int32_t shown_state_ = 0;
   std::string message_text_;
   double message_until_ = 0;
+  bool nothing_drawn_told_ = false;
   uint32_t message_colour_ = 0;
   std::string log_file_name_;
   std::string save_folder_;
