@@ -40,6 +40,7 @@
 #include "base/strings/string_table.h"
 #include "base/util/data_folders.h"
 #include "app/widgets/edit_wrappers.h"
+#include "app/widgets/screen_fit.h"
 #include "base/util/message_dlg.h"
 #include "base/util/switches.h"
 #include "tessaro.h"
@@ -218,6 +219,7 @@ int run_program(int argc, char** argv, void (*wire_areas)()) {
 
   QApplication::setApplicationName("Vodudoduz");
   tvodudoduz_application app(argc, argv);
+  keep_windows_on_screen(&app);
   // Device exchanges run off the GUI thread for as long as the application lives.
   exchange_worker exchanges;
   const QStringList args = QCoreApplication::arguments();
