@@ -215,6 +215,7 @@ void tstream_process_class::on_packet(uint16_t code, const void* record) {
         position_entry& e = s.positions[size_t(s.position_count)];
         std::memcpy(&e.record, &r, sizeof r);
         e.time = t;
+        e.code = code;
         s.last_position_code = code;
         ++s.position_count;
         s.any_data = true;
@@ -467,7 +468,12 @@ void tstream_process_class::drain() {
     }
     if (o.position_count > 0) {
       last_rovik_packet_time() = mono_now();
-      for (int i = 0; i < o.position_count; ++i) on_rovik_position(o.positions[size_t(i)].record, o.positions[size_t(i)].time);
+      for (int i = 0; i < o.position_count; ++i) {
+        const position_entry& p = o.positions[size_t(i)];
+        handed_position_code_ = p.code;
+        on_rovik_position(p.record, p.time);
+      }
+      handed_position_code_ = 0;
       o.position_count = 0;
       note_data();
     }
@@ -869,7 +875,7 @@ void tstream_process_main::on_rovik_position(const rovik_coordinates& r, double 
     }
     map.mark_repaint();
   }
-  log_rovik_position(time, last_position_code(), r);
+  log_rovik_position(time, handed_position_code(), r);
 }
 
 void tstream_process_main::on_telemetry(const telemetry& r, double arrival) {

@@ -53,7 +53,8 @@ constexpr int kRadioPackets = 8192;
 
 struct position_entry {
   rovik_coordinates record;
-  double time = 0;  // record time
+  double time = 0;   // record time
+  uint16_t code = 0; // the stream code it came with (a drain can take several kinds)
 };
 
 struct raw_imu_entry {
@@ -239,11 +240,15 @@ class tstream_process_class {
   void append_raw_imu(const raw_imu& record, uint16_t code);
 
  protected:
-  // The code of the positions being handed over.
+  // The code of the last position the reader queued.
   uint16_t last_position_code() const;
+  // The code of the position being handed over now (each keeps its own; a drain takes the
+  // positions of several kinds at once).
+  uint16_t handed_position_code() const { return handed_position_code_ ? handed_position_code_ : last_position_code(); }
   std::array<address_entry, 257> addresses_{};
 
  private:
+  uint16_t handed_position_code_ = 0;
   void on_packet(uint16_t code, const void* record);
   void on_error(uint16_t code);
   void take_out();

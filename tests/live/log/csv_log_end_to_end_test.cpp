@@ -168,8 +168,12 @@ TEST_F(csv_log_over_pty, every_record_streamed_reaches_the_log_file_as_its_line)
   std::string counts;
   for (const auto& [code, n] : sent) counts += " " + std::to_string(code) + ":" + std::to_string(n);
   SCOPED_TRACE("sent by code:" + counts);
-  // Queued kinds lose nothing: each packet is one line.
-  EXPECT_EQ(lines["1"] + lines["17"], sent[0x0001] + sent[0x0011]);
+  // Queued kinds lose nothing: each packet is one line, with the code it came with (a drain
+  // takes the positions of both kinds at once).
+  EXPECT_GT(sent[0x0001], 0);
+  EXPECT_GT(sent[0x0011], 0);
+  EXPECT_EQ(lines["1"], sent[0x0001]);
+  EXPECT_EQ(lines["17"], sent[0x0011]);
   EXPECT_EQ(lines["3"], sent[0x0003]);
   EXPECT_EQ(lines["5"], sent[0x0005]);
   // Single-record kinds: a record replaced before a drain came is not logged.
