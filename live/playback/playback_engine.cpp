@@ -370,11 +370,12 @@ void tlog_roviks::draw_sample(const tlog_item& s, bool show_counter, int32_t dec
   }
   playback_map& map = *playback_links().map;
   const bool unusable = !s.generated && (s.flags & 0x80000001u) != 0;
+  const bool shown = draw && map.view_exists();
   if (time_notice) {
     ++play_stepped_;
-    if (draw && map.view_exists()) ++play_drawn_;
+    if (shown) ++play_drawn_;
   }
-  if (draw && map.view_exists()) {
+  if (shown) {
     map.show_sample({.address = s.address,
                      .sub_key = s.sub_key,
                      .time = s.time,

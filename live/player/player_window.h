@@ -110,6 +110,7 @@ class Tplayer_new_form : public QWidget, public player_controls {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void tell_when_nothing_is_drawn();
   void picker_changed(bool is_start);
   void settings_changed();
   double picker_value(bool is_start) const;
@@ -139,7 +140,6 @@ class Tplayer_new_form : public QWidget, public player_controls {
   player_map_window* map_window_;
   player_log_owner* owner_ = nullptr;
   tlog_roviks_general* log_ = nullptr;
-  void tell_when_nothing_is_drawn();
   int32_t play_state_ = 1;
   int32_t shown_state_ = 0;
   std::string message_text_;

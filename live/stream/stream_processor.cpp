@@ -468,12 +468,9 @@ void tstream_process_class::drain() {
     }
     if (o.position_count > 0) {
       last_rovik_packet_time() = mono_now();
-      for (int i = 0; i < o.position_count; ++i) {
-        const position_entry& p = o.positions[size_t(i)];
-        handed_position_code_ = p.code;
-        on_rovik_position(p.record, p.time);
-      }
-      handed_position_code_ = 0;
+      // Each with the code it came with: a drain can take positions of several kinds.
+      for (int i = 0; i < o.position_count; ++i)
+        on_rovik_position(o.positions[size_t(i)].record, o.positions[size_t(i)].time, o.positions[size_t(i)].code);
       o.position_count = 0;
       note_data();
     }
@@ -840,7 +837,7 @@ void tstream_process_main::on_oscill_1chan(const oscill_1chan& r) { live_links()
 
 void tstream_process_main::on_oscill_2chan(const oscill_2chan& r) { live_links().oscilloscope->listener_frames(r); }
 
-void tstream_process_main::on_rovik_position(const rovik_coordinates& r, double time) {
+void tstream_process_main::on_rovik_position(const rovik_coordinates& r, double time, uint16_t code) {
   live_links().imu_log->add_position_fix(r);
   live_map& map = *live_links().map;
   if (map.view_exists()) {
@@ -875,7 +872,7 @@ void tstream_process_main::on_rovik_position(const rovik_coordinates& r, double 
     }
     map.mark_repaint();
   }
-  log_rovik_position(time, handed_position_code(), r);
+  log_rovik_position(time, code, r);
 }
 
 void tstream_process_main::on_telemetry(const telemetry& r, double arrival) {

@@ -53,8 +53,8 @@ constexpr int kRadioPackets = 8192;
 
 struct position_entry {
   rovik_coordinates record;
-  double time = 0;   // record time
-  uint16_t code = 0; // the stream code it came with (a drain can take several kinds)
+  double time = 0;    // record time
+  uint16_t code = 0;  // the stream code it came with
 };
 
 struct raw_imu_entry {
@@ -219,7 +219,7 @@ class tstream_process_class {
   virtual void on_fusion_nia_debug(const nt_imu_fusion_nia_debug& r);
   virtual void on_fusion_ia_debug(const nt_imu_fusion_ia_debug& r);
   virtual void on_fusion_hf(const nt_imu_fusion_hf* records, int32_t count);
-  virtual void on_rovik_position(const rovik_coordinates&, double) {}
+  virtual void on_rovik_position(const rovik_coordinates&, double, uint16_t) {}
   virtual void on_beacons(const beacons_coordinates& r, double arrival);
   virtual bool on_raw_imu(const raw_imu_entry* batch, int32_t count);
   virtual bool on_imu_fusion(const fusion_entry* batch, int32_t count);
@@ -242,13 +242,9 @@ class tstream_process_class {
  protected:
   // The code of the last position the reader queued.
   uint16_t last_position_code() const;
-  // The code of the position being handed over now (each keeps its own; a drain takes the
-  // positions of several kinds at once).
-  uint16_t handed_position_code() const { return handed_position_code_ ? handed_position_code_ : last_position_code(); }
   std::array<address_entry, 257> addresses_{};
 
  private:
-  uint16_t handed_position_code_ = 0;
   void on_packet(uint16_t code, const void* record);
   void on_error(uint16_t code);
   void take_out();
@@ -300,7 +296,7 @@ class tstream_process_main : public tstream_process_class {
   void on_robot_telemetry(const kubrel_tele&) override {}
   void resume() override;
   void pause() override;
-  void on_rovik_position(const rovik_coordinates& r, double time) override;
+  void on_rovik_position(const rovik_coordinates& r, double time, uint16_t code) override;
   void on_beacons(const beacons_coordinates& r, double arrival) override;
   bool on_imu_fusion(const fusion_entry* batch, int32_t count) override;
   void on_quality(const quality& r, double arrival) override;

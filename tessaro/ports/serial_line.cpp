@@ -107,8 +107,7 @@ serial_io_result serial_line::read(uint8_t* buffer, size_t count,
     return r;
   }
   const auto start = clock_type::now();
-  const auto total = std::chrono::milliseconds(uint64_t(timeouts_.read_constant) +
-                                               uint64_t(timeouts_.read_per_byte) * count);
+  const auto total = std::chrono::milliseconds(timeouts_.read_total_ms(count));
   const auto deadline = start + total;
   clock_type::time_point gap_deadline = clock_type::time_point::max();
   while (r.count < count) {

@@ -17,6 +17,8 @@ struct serial_timeouts {
   uint32_t read_constant = 0;
   uint32_t write_per_byte = 0;
   uint32_t write_constant = 0;
+  // What a read of `count` bytes waits for them in all.
+  uint32_t read_total_ms(size_t count) const { return read_constant + read_per_byte * uint32_t(count); }
 };
 
 struct serial_io_result {

@@ -48,10 +48,7 @@ class tserial_port_item final : public tcomm_port_item {
   void close() override;
   bool apply_timeout_profile(uint8_t profile) override;
   bool is_serial() const override { return true; }
-  uint32_t read_wait_ms(size_t count) const override {
-    const serial_timeouts& t = line_.timeouts();
-    return t.read_constant + t.read_per_byte * uint32_t(count);
-  }
+  uint32_t read_wait_ms(size_t count) const override { return line_.timeouts().read_total_ms(count); }
   std::string display_name() const override { return port_name; }
   bool handle_valid() const { return line_.is_open(); }
   // Releases the handle without the close bookkeeping (the port is being forgotten).

@@ -27,7 +27,7 @@ namespace {
 class counting_processor : public tstream_process_class {
  public:
   using tstream_process_class::tstream_process_class;
-  void on_rovik_position(const rovik_coordinates& r, double) override {
+  void on_rovik_position(const rovik_coordinates& r, double, uint16_t) override {
     ++positions;
     if (int64_t(r.timestamp_ms) != r.x_mm) ++torn;
     seen.insert(int64_t(r.timestamp_ms));

@@ -19,7 +19,7 @@ namespace {
 class recording_processor : public tstream_process_class {
  public:
   using tstream_process_class::tstream_process_class;
-  void on_rovik_position(const rovik_coordinates& r, double) override { positions.push_back(int32_t{r.x_mm}); }
+  void on_rovik_position(const rovik_coordinates& r, double, uint16_t) override { positions.push_back(int32_t{r.x_mm}); }
   bool on_raw_imu(const raw_imu_entry* batch, int32_t count) override {
     raw.assign(batch, batch + count);
     return true;
