@@ -10,6 +10,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/state/global_state.h"
@@ -195,7 +196,10 @@ for r in range(2, ws.max_row + 1):
 // no submap command: the map says so, and the next click works once the mask was read.
 TEST(journey, the_plus_of_the_submap_strip_adds_a_submap_or_says_why_not) {
   const int rc = journey::run_program_with({}, [&](journey::driver& d) {
-    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(3) && d.device(0) && d.device(0)->mask_read; }, 30000));
+    // The modem read whole (its version too), so that nothing it brings later (its checks'
+    // messages, the strip moving under them, its identity) lands between the plant and the
+    // click.
+    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(3) && d.device_ready(0) && d.device(0)->mask_read; }, 30000));
     vz::tsubmaps_list& submaps = vz::main_submaps();
     ASSERT_TRUE(d.wait_until([&] { return submaps.tab_strip_shown; }, 10000));
     const int before = submaps.count();
@@ -203,6 +207,15 @@ TEST(journey, the_plus_of_the_submap_strip_adds_a_submap_or_says_why_not) {
       const auto& r = submaps.head_tabs[0];
       return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     };
+    QPoint settled = plus();
+    ASSERT_TRUE(d.wait_until(
+        [&] {
+          d.run_for(300);
+          const QPoint now = plus();
+          return std::exchange(settled, now) == now;
+        },
+        10000))
+        << "the strip keeps moving";
 
     // The mask as read from another unit: refused, and said.
     d.device(0)->mask_read_cpu = "another";
