@@ -2,6 +2,9 @@
 // must deliver every packet it sent, in order, with the records its bytes give.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "support/sim_port.h"
@@ -61,4 +64,61 @@ TEST_F(stream_over_pty, ten_seconds_at_the_line_rate_arrive_complete_and_in_orde
     ASSERT_EQ(got[i].type, expected.packets[i].type) << "packet " << i;
     ASSERT_EQ(got[i].record, expected.packets[i].record) << "packet " << i;
   }
+}
+
+namespace {
+
+// The device time a record of the mix carries; kinds without one give nothing.
+std::optional<uint64_t> stamp_of(uint16_t type, const std::vector<uint8_t>& record) {
+  namespace st = tessaro::protocol::stream_type;
+  const auto as = [&](auto r) -> std::optional<uint64_t> {
+    if (record.size() < sizeof r) return std::nullopt;
+    std::memcpy(&r, record.data(), sizeof r);
+    return r.timestamp_ms;
+  };
+  switch (type) {
+    case st::kRovikCoordinates:
+    case st::kRovikCoordinates32: return as(rovik_coordinates{});
+    case st::kRawImu: return as(raw_imu{});
+    case st::kRawDistances: return as(raw_distances{});
+    case st::kProcessedImu: return as(processed_imu{});
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+// A modem streaming every kind on a line too slow to carry them all, first with nobody
+// reading (the program not yet started, or restarting), sends what it measures as the line
+// takes it, never the samples it missed: the stamps of all kinds together only go forward,
+// so a log written from them never goes back in time.
+TEST_F(stream_over_pty, on_a_line_too_slow_for_the_stream_the_stamps_of_all_kinds_only_go_forward) {
+  testsupport::sim_port sim;
+  sim.link.set_line_rate(19200);  // slower than the mix of every kind
+  devsim::stream_source source;
+  devsim::stream_sender sender(sim.link, source);
+  sender.start(false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the line fills and holds
+
+  sim.open_in_registry("ttySIMA");
+  callback_log log;
+  stream_callback_pair pair = log.pair();
+  for (uint16_t code : tessaro::kStreamTypeCodes) serial_stream_add_callback_name("", code, &pair);
+  serial_stream_read_start_name("");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  sender.stop();
+
+  uint64_t last = 0;
+  size_t stamped = 0, back = 0;
+  std::string first_back;
+  for (const auto& p : log.packets()) {
+    const auto stamp = stamp_of(p.type, p.record);
+    if (!stamp) continue;
+    ++stamped;
+    if (*stamp < last && back++ == 0)
+      first_back = "type " + std::to_string(p.type) + " at " + std::to_string(*stamp) + " after " + std::to_string(last);
+    last = std::max(last, *stamp);
+  }
+  EXPECT_GT(stamped, 50u);
+  EXPECT_EQ(back, 0u) << first_back;
 }

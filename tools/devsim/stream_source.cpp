@@ -159,10 +159,10 @@ uint32_t stream_source::period_ms(stream_kind kind) {
   }
 }
 
-std::vector<uint8_t> stream_source::next(stream_kind kind) {
+std::vector<uint8_t> stream_source::next(stream_kind kind, std::optional<uint32_t> stamp_ms) {
   const uint32_t n = counts_[int(kind)]++;
-  // Device time: every kind's packets are one period apart.
-  const uint32_t stamp = 1000000 + n * period_ms(kind);
+  // Device time: unless told, every kind's packets are one period apart.
+  const uint32_t stamp = stamp_ms ? *stamp_ms : 1000000 + n * period_ms(kind);
   circle_point at = on_circle(n);
   if (pose_) {
     double h = std::fmod(pose_->heading_deg, 360.0);
@@ -275,19 +275,27 @@ void stream_sender::run_burst(uint32_t baud) {
 
 void stream_sender::run_periodic() {
   using clock = std::chrono::steady_clock;
-  std::vector<clock::time_point> due(source_.kinds().size(), clock::now());
+  const auto start = clock::now();
+  std::vector<clock::time_point> due(source_.kinds().size(), start);
+  if (due.empty()) return;
   while (running_) {
-    auto now = clock::now();
-    auto earliest = now + std::chrono::milliseconds(100);
-    for (size_t i = 0; i < due.size(); ++i) {
-      const stream_kind k = source_.kinds()[i];
-      if (due[i] <= now) {
-        send(source_.next(k));
-        due[i] += std::chrono::milliseconds(stream_source::period_ms(k));
-      }
-      earliest = std::min(earliest, due[i]);
+    // The packet due first goes first, stamped with the device's clock as it is made, so
+    // the stamps on the line only ever go forward, whatever kinds share it. A kind the line
+    // held back (a full line, nobody reading) takes up at its period from now: the device
+    // measures afresh rather than sending what it missed, which would arrive stamped in the
+    // past behind the other kinds' newer packets.
+    const size_t i = size_t(std::min_element(due.begin(), due.end()) - due.begin());
+    const auto now = clock::now();
+    if (due[i] > now) {
+      std::this_thread::sleep_until(std::min(due[i], now + std::chrono::milliseconds(100)));
+      continue;
     }
-    std::this_thread::sleep_until(earliest);
+    const stream_kind k = source_.kinds()[i];
+    const auto period = std::chrono::milliseconds(stream_source::period_ms(k));
+    const auto device_ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+    send(source_.next(k, uint32_t(1000000 + device_ms)));
+    due[i] += period;
+    if (const auto after = clock::now(); due[i] + period < after) due[i] = after;
   }
 }
 

@@ -92,8 +92,9 @@ class stream_source {
  public:
   explicit stream_source(std::vector<stream_kind> kinds = all_stream_kinds(), stream_cast cast = {});
 
-  // The next packet of one kind; each kind keeps its own moving state.
-  std::vector<uint8_t> next(stream_kind kind);
+  // The next packet of one kind; each kind keeps its own moving state. Its device time is
+  // `stamp_ms` where given, else one period after the kind's last packet.
+  std::vector<uint8_t> next(stream_kind kind, std::optional<uint32_t> stamp_ms = std::nullopt);
   // The next packet of the mix: the kinds in turn.
   std::vector<uint8_t> next_in_mix();
   // How often a kind streams in normal mode.
