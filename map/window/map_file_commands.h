@@ -3,6 +3,8 @@
 // menu's zones window.
 #pragma once
 
+#include <cstdint>
+
 #include "base/state/stand_ins.h"
 
 namespace vz {
@@ -14,6 +16,8 @@ class map_file_commands {
   virtual void load_map() = 0;
   // The limiting zones' window opens for editing them on the map.
   virtual void open_zones_editor() {}
+  // The window that sends the ticked zones to the device at this address.
+  virtual void open_zones_upload(int32_t) {}
 };
 
 class map_file_commands_stand_in : public map_file_commands, public stand_in {

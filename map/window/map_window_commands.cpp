@@ -525,6 +525,9 @@ void Tvodudoduz_graph_form::device_popup_click(int32_t address, popup_item item)
     case popup_item::default_settings:
       links_.panel->default_settings(address);
       return;
+    case popup_item::upload_zones:
+      links_.map_files->open_zones_upload(address);
+      return;
     default: c.popup_command(address, item); return;
   }
 }

@@ -21,16 +21,7 @@ constexpr uint8_t kNoSubmap = 255;
 int32_t rounded(double v) { return int32_t(std::lround(v)); }
 
 // The requests of the main unit, handing their completions to the transfer that sent them.
-class zones_part_upload : public trobot_async_zones_item_write {
- public:
-  explicit zones_part_upload(trobot_vodudoduz_parameters* d) : trobot_async_zones_item_write(d) {}
-  tzones_transfer* owner = nullptr;
-
- protected:
-  void answered() override {
-    if (owner) owner->modem_uploading_confirm(ok);
-  }
-};
+using zones_part_upload = zones_write_for<tzones_transfer, &tzones_transfer::modem_uploading_confirm>;
 
 class zones_part_download : public trobot_async_zones_item_read {
  public:

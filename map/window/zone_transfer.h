@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "devices/requests/network_requests.h"
 #include "map/data/limiting_zone_model.h"
 #include "tessaro.h"
 
@@ -27,6 +28,21 @@ zones_part zone_part_record(const tlimiting_zone& zone, uint8_t position, uint8_
 uint8_t zone_points_sent(const tlimiting_zone& zone);
 // One part read back from the modem, applied to the zone it names (added when missing).
 void apply_zone_part(tlimiting_zones& zones, const zones_part& record);
+
+// A device's zones write that hands each completion to the window that sent it (each sender
+// has its own kind of request, so the modem's transfer and an upload to any device never
+// take each other's answers).
+template <class Owner, void (Owner::*Confirm)(bool)>
+class zones_write_for : public trobot_async_zones_item_write {
+ public:
+  explicit zones_write_for(trobot_vodudoduz_parameters* d) : trobot_async_zones_item_write(d) {}
+  Owner* owner = nullptr;
+
+ protected:
+  void answered() override {
+    if (owner) (owner->*Confirm)(ok);
+  }
+};
 
 class tzones_transfer : public zones_window_link {
  public:

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
@@ -48,8 +49,10 @@ class zones_grid : public QTableWidget {
  protected:
   void mousePressEvent(QMouseEvent* e) override {
     const QModelIndex at = indexAt(e->pos());
-    if (e->button() == Qt::LeftButton && at.isValid())
-      form_->grid_click(at.row(), at.column(), e->pos().x() - visualRect(at).x());
+    if (!at.isValid()) return;
+    if (e->button() == Qt::LeftButton) form_->grid_click(at.row(), at.column(), e->pos().x() - visualRect(at).x());
+    if (e->button() == Qt::RightButton)
+      if (QMenu* menu = form_->grid_popup(at.row())) menu->popup(e->globalPosition().toPoint());
   }
 
  private:
@@ -260,6 +263,25 @@ void Tzones_form::grid_click(int row, int col, int x_in_cell) {
   }
   refill_grid();
   busy_ = false;
+}
+
+QMenu* Tzones_form::grid_popup(int row) {
+  if (busy_ || row < 0 || row >= zones_.count()) return nullptr;
+  auto* menu = new QMenu(this);
+  menu->setObjectName("zones_grid_popup");
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  // The menu acts on the zone it was opened on, wherever the grid has moved it since.
+  const int32_t id = zones_.zone_at(row)->id;
+  const auto row_of_zone = [this, id] {
+    for (int r = 0; r < zones_.count(); ++r)
+      if (zones_.zone_at(r)->id == id) return r;
+    return -1;
+  };
+  connect(menu->addAction(qs(s_sdbf_menu_clear_all_points)), &QAction::triggered, this,
+          [this, row_of_zone] { clear_all_points(row_of_zone()); });
+  connect(menu->addAction(qs(s_ssa_delete_zone)), &QAction::triggered, this,
+          [this, row_of_zone] { delete_zone(row_of_zone()); });
+  return menu;
 }
 
 void Tzones_form::clear_all_points(int row) {

@@ -9,6 +9,7 @@
 #include "map/window/zone_transfer.h"
 
 class QComboBox;
+class QMenu;
 class QDoubleSpinBox;
 class QPushButton;
 class QSpinBox;
@@ -32,6 +33,9 @@ class Tzones_form : public QWidget, public zones_window_link {
   void open_editor();
   // A press on a grid cell, x pixels into it (the "+" row is the last one).
   void grid_click(int row, int col, int x_in_cell);
+  // A right press on a grid row: the zone's menu ("Clear all points", "Delete zone"), none
+  // for the "+" row. The grid opens it where it was pressed.
+  QMenu* grid_popup(int row);
   // The grid's popup on a zone row: its two commands.
   void clear_all_points(int row);
   void delete_zone(int row);

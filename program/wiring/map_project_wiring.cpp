@@ -39,6 +39,7 @@ class map_file_commands_for_program final : public map_file_commands {
   // The loading window takes the operator through loading a file onto the devices.
   void load_map() override { open_map_loading_window(); }
   void open_zones_editor() override { vz::open_zones_editor(); }
+  void open_zones_upload(int32_t address) override { vz::open_zones_upload(address); }
 };
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
@@ -51,6 +54,7 @@
 #include "map/assistant/abm_form.h"
 #include "map/assistant/window/form/abm_window_in_program.h"
 #include "map/window/status_overlays.h"
+#include "map/window/zones_upload_window.h"
 #include "program/wiring/wiring.h"
 
 namespace {
@@ -497,6 +501,94 @@ TEST(journey, the_admin_strip_switches_the_maps_readouts) {
     vz::set_interface_mode_value(0);
     vz::apply_interface_mode(0);
     EXPECT_TRUE(d.wait_until([&] { return !strip->isVisible(); }, 5000));
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+namespace {
+
+// The zone parts devsim took for a device, from its write log past `from` characters:
+// each part's first five bytes (zone position, its point count, the part, flags, zones
+// sent) and its whole text.
+struct zone_part_written {
+  int position, points, part, zones;
+  std::string hex;
+};
+std::vector<zone_part_written> zone_parts_written(const std::string& writes, size_t from, int address) {
+  std::vector<zone_part_written> parts;
+  const std::string key = " " + std::to_string(address) + ":1210:";
+  for (size_t at = writes.find(key, from); at != std::string::npos; at = writes.find(key, at + 1)) {
+    const std::string hex = writes.substr(at + key.size(), writes.find(' ', at + 1) - at - key.size());
+    const auto byte = [&](int i) { return std::stoi(hex.substr(size_t(2 * i), 2), nullptr, 16); };
+    parts.push_back({byte(0), byte(1), byte(2), byte(4), hex});
+  }
+  return parts;
+}
+
+}  // namespace
+
+// "Upload zones" in a mobile beacon's menu opens the window that sends that device the
+// zones the operator ticks: one write for each four points, in list order, the count of
+// ticked zones in each; an unticked zone is not sent.
+TEST(journey, upload_zones_sends_the_ticked_zones_points_to_the_device_of_the_menu) {
+  const int rc = journey::run_program_with({}, [](journey::driver& d) {
+    ASSERT_TRUE(connected(d));
+    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(7) && d.device(7)->active && d.device(0)->zones_read; }, 30000));
+    vz::tlimiting_zones& zones = vz::zones_list();
+    zones.clear();
+    vz::tlimiting_zone* five = zones.add_zone();
+    for (int i = 0; i < 5; ++i) five->add_point(1.0 + i, 2.0);
+    vz::tlimiting_zone* two = zones.add_zone();
+    two->add_point(1.5, -0.25);
+    two->add_point(3.25, 4.0);
+    zones.add_zone()->add_point(-1.5, -0.25);
+
+    vz::Tvodudoduz_graph_form* form = d.map_window();
+    ASSERT_NE(form, nullptr);
+    QMenu* menu = form->build_device_popup(7);
+    ASSERT_NE(menu, nullptr);
+    QAction* upload = action_named(*menu, "Upload zones");
+    ASSERT_NE(upload, nullptr);
+    ASSERT_TRUE(upload->isVisible());
+    upload->trigger();
+    menu->deleteLater();
+    vz::Tupload_zones_form* w = nullptr;
+    ASSERT_TRUE(d.wait_until([&] { return (w = d.shown_window<vz::Tupload_zones_form>()) != nullptr; }, 5000));
+    EXPECT_EQ(w->windowTitle(), "Upload zones to device 7");
+    QListWidget* list = w->zones_list();
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(0)->text(), "Zone 1");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(list->item(i)->checkState(), Qt::Checked) << i;
+    const auto upload_now = [&] {
+      const size_t from = d.devsim_writes().size();
+      d.click(w->upload_button(), w->upload_button()->rect().center());
+      EXPECT_TRUE(d.wait_until([&] { return !w->uploading() && w->status_label()->text() == "Success"; }, 15000))
+          << w->status_label()->text().toStdString();
+      EXPECT_EQ(w->progress()->value(), w->progress()->maximum());
+      return zone_parts_written(d.devsim_writes(), from, 7);
+    };
+
+    // The middle zone unticked: the five points in two parts, then the last zone's one.
+    list->item(1)->setCheckState(Qt::Unchecked);
+    auto parts = upload_now();
+    const int expected[3][3] = {{0, 5, 0}, {0, 5, 4}, {2, 1, 0}};
+    ASSERT_EQ(parts.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(parts[i].position, expected[i][0]) << i;
+      EXPECT_EQ(parts[i].points, expected[i][1]) << i;
+      EXPECT_EQ(parts[i].part, expected[i][2]) << i;
+      EXPECT_EQ(parts[i].zones, 2) << i;
+    }
+    EXPECT_NE(parts[2].hex.find("24FAFFFF"), std::string::npos) << parts[2].hex;  // x -1,500 mm
+    EXPECT_NE(parts[2].hex.find("06FFFFFF"), std::string::npos) << parts[2].hex;  // y -250 mm
+
+    // Nothing ticked: one record of zeros, and the device drops its zones.
+    for (int i = 0; i < 3; ++i) list->item(i)->setCheckState(Qt::Unchecked);
+    parts = upload_now();
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0].zones, 0);
+    EXPECT_EQ(parts[0].points, 0);
+    w->hide();
   });
   EXPECT_EQ(rc, 0);
 }

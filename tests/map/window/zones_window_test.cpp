@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QDoubleSpinBox>
+#include <QApplication>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -127,6 +129,41 @@ TEST_F(zones_window_test, deleting_a_zone_refills_the_grid_and_close_hides_the_w
   QTest::mouseClick(form->close_button(), Qt::LeftButton);
   EXPECT_FALSE(form->isVisible());
   EXPECT_FALSE(zones.window().shown());
+}
+
+// A right press on a zone row opens its menu, none on the "+" row; the menu acts on the zone
+// it was opened on even when the grid moved it since.
+TEST_F(zones_window_test, the_grid_menu_clears_or_deletes_the_zone_it_was_opened_on) {
+  zones.zone_at(0)->add_point(1, 1);
+  zones.zone_at(1)->add_point(2, 2);
+  QTableWidget* g = form->grid();
+  QTest::mouseClick(g->viewport(), Qt::RightButton, {}, g->visualRect(g->model()->index(1, 0)).center());
+  auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(shown, nullptr);
+  QStringList captions;
+  for (QAction* a : shown->actions()) captions << a->text();
+  EXPECT_EQ(captions, (QStringList{"Clear all points", "Delete zone"}));
+  shown->close();
+  EXPECT_EQ(form->grid_popup(2), nullptr);  // the "+" row
+
+  QMenu* clear = form->grid_popup(1);
+  ASSERT_NE(clear, nullptr);
+  zones.zone_at(1)->upload_time = 0;
+  clear->actions()[0]->trigger();
+  EXPECT_TRUE(zones.zone_at(1)->polygon.empty());
+  EXPECT_EQ(zones.zone_at(0)->polygon.size(), 1u);
+  EXPECT_NE(zones.zone_at(1)->upload_time, 0);
+
+  // Opened on the second zone; the first deleted meanwhile moves it up a row.
+  QMenu* del = form->grid_popup(1);
+  const int32_t second = zones.zone_at(1)->id;
+  form->delete_zone(0);
+  ASSERT_EQ(zones.count(), 1);
+  del->actions()[1]->trigger();
+  EXPECT_EQ(zones.count(), 0) << "the menu's zone, now in row 0, is the one deleted";
+  EXPECT_EQ(zones.find_by_id(second), nullptr);
+  delete clear;
+  delete del;
 }
 
 }  // namespace
