@@ -411,29 +411,49 @@ TEST(journey, the_map_windows_menus_reach_their_handlers) {
     vz::Tvodudoduz_graph_form* form = d.map_window();
     ASSERT_NE(form, nullptr);
 
-    // The device bar's button opens the device's menu, with its Default item.
+    // The device bar's button opens the device's menu; its Default item puts the device's
+    // settings back to their defaults and writes them to it.
     d.click_device(3, Qt::RightButton);
-    bool has_default = false;
+    QAction* to_default = nullptr;
     ASSERT_TRUE(d.wait_until([&] {
       QMenu* m = shown_menu("buttons_popup_menu");
       if (!m) return false;
-      has_default = action_named(*m, "Default") != nullptr;
-      m->close();
+      to_default = action_named(*m, "Default");
       return true;
     }, 5000)) << "the device bar's button opens the device menu";
-    EXPECT_TRUE(has_default);
+    ASSERT_NE(to_default, nullptr);
+    const size_t before_default = d.devsim_writes().size();
+    to_default->trigger();
+    shown_menu("buttons_popup_menu")->close();
+    EXPECT_TRUE(d.wait_until([&] { return seen(d, "Applying \"Default\" to Beacon3"); }, 5000));
+    EXPECT_TRUE(d.wait_until([&] { return d.devsim_writes().find(" 3:B007:", before_default) != std::string::npos; }, 10000))
+        << "the defaults written to the beacon";
 
-    // The map's own menu offers its origin at the pressed point.
+    // The map's own menu makes the pressed point the map's origin: the modem is told, and
+    // so is the operator.
     d.click_map(QPoint(d.map_image()->width() / 2, d.map_image()->height() / 2), Qt::RightButton);
-    bool has_origin = false;
+    QAction* origin = nullptr;
     ASSERT_TRUE(d.wait_until([&] {
       QMenu* m = shown_menu("map_popup_menu");
       if (!m) return false;
-      has_origin = action_named(*m, "Set to (0,0)") != nullptr;
-      m->close();
+      origin = action_named(*m, "Set to (0,0)");
       return true;
     }, 5000));
-    EXPECT_TRUE(has_origin);
+    ASSERT_NE(origin, nullptr);
+    const size_t writes_before = d.devsim_writes().size();
+    origin->trigger();
+    shown_menu("map_popup_menu")->close();
+    const auto right_says = [&](const std::string& text) {
+      for (const std::string& line : form->message_texts(false))
+        if (line.find(text) != std::string::npos) return true;
+      return false;
+    };
+    EXPECT_TRUE(d.wait_until([&] { return right_says("Map (0,0) point was changed"); }, 5000));
+    // The modem's map-origin command (code 35), the pressed point in millimetres.
+    EXPECT_TRUE(d.wait_until([&] { return d.devsim_writes().find(":B007:", writes_before) != std::string::npos; }, 10000))
+        << d.devsim_writes().substr(writes_before);
+    const std::string sent = d.devsim_writes().substr(d.devsim_writes().find(":B007:", writes_before) + 6);
+    EXPECT_EQ(sent.substr(8, 2), "23") << sent;
 
     vz::tsubmap* submap = vz::main_submaps().add_submap(6, false);
     ASSERT_NE(submap, nullptr);
