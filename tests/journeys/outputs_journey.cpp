@@ -10,10 +10,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <set>
+#include <string>
 #include <vector>
 
+#include "base/util/program_folder.h"
 #include "journeys/journey.h"
 #include "live/outputs/rest_mqtt_forms.h"
 #include "support/http_sink.h"
@@ -203,3 +213,88 @@ TEST(journey, ticked_outputs_reach_a_broker_and_a_receiver_and_a_broker_outage_i
 }
 
 }  // namespace
+
+namespace {
+
+// Datagrams on a loopback port of its own, counted as they are drained.
+class udp_counter {
+ public:
+  udp_counter() {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+  }
+  ~udp_counter() { ::close(fd_); }
+  int port() const { return port_; }
+  size_t drain() {
+    char buf[65536];
+    while (::recv(fd_, buf, sizeof buf, 0) >= 0) ++count_;
+    return count_;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  size_t count_ = 0;
+};
+
+size_t lines_with(const std::string& text, const std::string& words) {
+  size_t n = 0;
+  for (size_t at = text.find(words); at != std::string::npos; at = text.find(words, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+// A long run, on demand (VZ_LONG_RUN_SECONDS; skipped otherwise): devsim streams every kind
+// on a line paced as a 115200-baud serial line, so answers come late behind the stream,
+// and every output is on (UDP, HTTP, MQTT). The modem keeps its identity the whole run,
+// every output keeps receiving, and a line a minute says how it went.
+TEST(journey, a_long_run_on_a_loaded_line_keeps_its_modem_and_feeds_every_output) {
+  const char* seconds_text = std::getenv("VZ_LONG_RUN_SECONDS");
+  if (!seconds_text) GTEST_SKIP() << "set VZ_LONG_RUN_SECONDS to run it";
+  if (!testsupport::mqtt_broker::available()) GTEST_SKIP() << "no mosquitto broker on this machine";
+  const int seconds = std::max(60, std::atoi(seconds_text));
+  testsupport::mqtt_broker broker;
+  testsupport::mqtt_subscriber sub(broker.port(), "#");
+  ASSERT_TRUE(sub.wait_subscribed(std::chrono::seconds(5)));
+  testsupport::http_sink sink;
+  udp_counter udp;
+  journey::run_options o;
+  o.devsim_args = {"--type", "48", "--fw", "8.66.0", "--device", "3:56:8.66.0", "--device", "4:56:8.66.0",
+                   "--device", "5:56:8.66.0", "--device", "6:56:8.66.0", "--device", "7:57:8.66.0",
+                   "--device", "8:57:8.66.0", "--baud", "115200", "--stream", "all"};
+  o.settings_lines = {"udp_stream_enable= 1", "udp_stream_adr= 127.0.0.1", "udp_stream_port= " + std::to_string(udp.port()),
+                      "rest_enabled= 1", "rest_server= " + sink.url("/positions"), "rest_data_mask= 255",
+                      "mqtt_enabled= 1", "mqtt_broker= 127.0.0.1", "mqtt_port= " + std::to_string(broker.port()),
+                      "mqtt_data_mask= 255"};
+  const int rc = journey::run_program_with(o, [&](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 60000));
+    d.start_stream();
+    const std::string events = vz::program_file("_kv_events.txt");
+    size_t udp_seen = 0, http_seen = 0, mqtt_seen = 0;
+    for (int t = 60; t <= seconds; t += 60) {
+      d.run_for(60000);
+      const std::string journal = testsupport::read_file(events);
+      const size_t udp_now = udp.drain(), http_now = sink.requests().size(), mqtt_now = sub.messages().size();
+      rusage use{};
+      ::getrusage(RUSAGE_SELF, &use);
+      std::printf("long run t=%d s: identity changes %zu, unconfirmed %zu, line load %zu; udp %zu http %zu mqtt %zu; "
+                  "peak memory %ld MB\n",
+                  t, lines_with(journal, "IDENTITY CHANGED"), lines_with(journal, "IDENTITY UNCONFIRMED"),
+                  lines_with(journal, "LINE LOAD"), udp_now, http_now, mqtt_now, use.ru_maxrss / 1024);
+      std::fflush(stdout);
+      EXPECT_GT(udp_now, udp_seen) << "the UDP output stopped by " << t << " s";
+      EXPECT_GT(http_now, http_seen) << "the HTTP output stopped by " << t << " s";
+      EXPECT_GT(mqtt_now, mqtt_seen) << "the MQTT output stopped by " << t << " s";
+      udp_seen = udp_now, http_seen = http_now, mqtt_seen = mqtt_now;
+    }
+    EXPECT_EQ(lines_with(testsupport::read_file(events), "IDENTITY CHANGED"), 0u);
+  });
+  EXPECT_EQ(rc, 0);
+}
