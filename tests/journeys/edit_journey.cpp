@@ -3,7 +3,15 @@
 // once it answers again, or the operator is told it failed, and the bar recovers; an edit
 // made while an oscilloscope window stands over the program reaches the device.
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/util/program_folder.h"
 #include "devices/records/bar_button.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
@@ -126,3 +134,45 @@ TEST(journey, an_edit_caught_by_a_silence_is_written_after_it_or_told_failed) {
 }
 
 }  // namespace
+
+// "panel <address> profiles <k>" from a script opens that device's k-th profile group alone
+// and scrolls the parameter panel so that the profiles stand at its top.
+TEST(journey, a_scripted_panel_profiles_opens_the_profile_at_the_top_of_the_panel) {
+  journey::run_options o;
+  o.settings_lines = {"view_advanced= 1"};  // the sensor fusion group shows in the advanced view
+  const int rc = journey::run_program_with(o, [](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(7) && d.device(7)->active; }, 30000));
+    vz::trobot_vodudoduz_parameters* rovik = d.device(7);
+    vz::tvodudoduz_parameters_group* profiles = rovik->rows.profiles;
+    ASSERT_NE(profiles, nullptr);
+    std::vector<vz::tvodudoduz_parameters_group*> groups;
+    for (const auto& child : profiles->children)
+      if (auto* g = dynamic_cast<vz::tvodudoduz_parameters_group*>(child.row)) groups.push_back(g);
+    ASSERT_GE(groups.size(), 3u);
+
+    const std::string result = vz::program_file("_kv_cmd_result.txt");
+    std::remove(result.c_str());
+    std::ofstream(vz::program_file("_kv_cmd.txt"), std::ios::binary) << "panel 7 profiles 2\r\n";
+    ASSERT_TRUE(d.wait_until([&] { return testsupport::read_file(result).find("OK panel: ") != std::string::npos; }, 10000))
+        << testsupport::read_file(result);
+    EXPECT_NE(testsupport::read_file(result).find("fusion group shown=True"), std::string::npos)
+        << testsupport::read_file(result);
+    for (size_t i = 0; i < groups.size(); ++i) EXPECT_EQ(groups[i]->expanded, i == 1) << "profile " << i + 1;
+    vz::Tvodudoduz_symb_form* panel = journey::parameter_panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_GE(profiles->grid_row, 1) << "the profiles are in the panel";
+    // The row above the profiles at the top, or the panel scrolled to its end where the
+    // rows below the profiles are too few to take them higher.
+    QScrollBar* bar = panel->grid()->verticalScrollBar();
+    EXPECT_TRUE(d.wait_until(
+        [&] {
+          return panel->top_row() == profiles->grid_row - 1 ||
+                 (bar->value() == bar->maximum() && panel->top_row() < profiles->grid_row);
+        },
+        3000))
+        << "top row " << panel->top_row() << ", profiles at " << profiles->grid_row << ", scrolled " << bar->value()
+        << " of " << bar->maximum();
+    EXPECT_GT(panel->top_row(), 0);
+  });
+  EXPECT_EQ(rc, 0);
+}
