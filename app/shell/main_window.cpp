@@ -554,7 +554,9 @@ void main_subscriber_status_clock() {
   if (f->statusbar_main()->panel_count() <= 1) return;
   const std::optional<int64_t> ms = links.live->modem_clock_now_ms();
   const std::string timing = links.live->stream_timing_text();
-  f->set_status_panel(1, QString::fromStdString(modem_clock_text(ms, timing, p.clock_no_rovik_data_text)));
+  // The mobile beacons streaming without a modem clock: the clock is what is missing.
+  const bool no_rovik_text = p.clock_no_rovik_data_text && !links.live->rovik_positions_streaming();
+  f->set_status_panel(1, QString::fromStdString(modem_clock_text(ms, timing, no_rovik_text)));
 }
 
 void main_window_subscribers_init() {

@@ -178,6 +178,8 @@ class live_data_view {
   virtual std::optional<int64_t> modem_clock_now_ms() = 0;
   virtual std::string stream_timing_text() = 0;
   virtual int32_t udp_position_server_port() = 0;  // 0 none, below 0 not opened
+  // The mobile beacons' positions stream (whatever clock or own fixes come with them).
+  virtual bool rovik_positions_streaming() { return false; }
 
  protected:
   ~live_data_view() = default;

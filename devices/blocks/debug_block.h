@@ -34,6 +34,8 @@ class block_windows {
   enum class signal_kind : uint8_t { receive, self_receive, listener, autogain };
   virtual void signal_frame(const trobot_vodudoduz_parameters& d, signal_kind kind, const uint8_t* samples,
                             size_t length, const ultrasound_rcv_data& data) = 0;
+  // A signal dump the device did not deliver (refused or not answered).
+  virtual void signal_failed(const trobot_vodudoduz_parameters&, signal_kind) {}
 };
 
 class block_windows_stand_in : public block_windows, public stand_in {
@@ -76,6 +78,7 @@ class block_windows_pass_on : public block_windows {
                     const ultrasound_rcv_data& data) override {
     next_.signal_frame(d, kind, samples, length, data);
   }
+  void signal_failed(const trobot_vodudoduz_parameters& d, signal_kind kind) override { next_.signal_failed(d, kind); }
 
  protected:
   block_windows& next_;

@@ -80,6 +80,7 @@ void to_windows(const trobot_vodudoduz_parameters* device, block_windows::signal
 
 void trobot_async_ultrasound_rcv_data_read::answered() {
   if (ok && keeps_answer()) to_windows(device, block_windows::signal_kind::receive, record);
+  if (!ok && device) block_windows_link()->signal_failed(*device, block_windows::signal_kind::receive);
 }
 void trobot_async_ultrasound_listener_data_read::answered() {
   if (ok && keeps_answer()) to_windows(device, block_windows::signal_kind::listener, record);

@@ -43,6 +43,7 @@ rxosc_unit_labels unit_labels_of(int32_t mode, int32_t beacon_address, int32_t s
 const char* const kNoDeviceSelected = "no device selected";
 std::string not_exist_text(int32_t address) { return "N" + std::to_string(address) + " not exist"; }
 std::string sleeping_text(int32_t address) { return "N" + std::to_string(address) + " is sleeping"; }
+std::string no_signal_text(int32_t address) { return "N" + std::to_string(address) + " sent no signal"; }
 
 bool rxosc_turn_pacer::take(bool every_turn) {
   if (every_turn) {

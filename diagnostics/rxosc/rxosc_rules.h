@@ -39,6 +39,7 @@ std::string three_digits(int32_t n);
 extern const char* const kNoDeviceSelected;  // "no device selected"
 std::string not_exist_text(int32_t address);
 std::string sleeping_text(int32_t address);
+std::string no_signal_text(int32_t address);  // the receiver did not deliver its dump
 
 // The selected device's polling turns: a dump on each turn while the window is in the
 // multichannel mode or reads over USB, else on every fifth.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/logs/events_log.h"
+#include "base/settings/global_params.h"
 
 namespace vz {
 
@@ -17,7 +18,8 @@ void outputs_for_live::output_rovik_position(const rovik_output& p) {
   if (!(p.flags & kPosFlagsBit0))
     book_.note_position(p.address, {.x = float(p.x), .y = float(p.y), .z = float(p.z),
                                     .flags = position_flags(p.flags), .angle = float(p.yaw),
-                                    .has_velocity = uint8_t(p.has_velocity), .vx = p.vx, .vy = p.vy, .vz = p.vz});
+                                    .has_velocity = uint8_t(p.has_velocity), .vx = p.vx, .vy = p.vy, .vz = p.vz},
+                        true, gparams().rhu_silence_ms);
   if (output_hub* hub = hub_())
     hub->output_rovik_position(0, p.address, uint64_t(p.stamp), p.real_time, float(p.x), float(p.y), float(p.z),
                                position_flags(p.flags), float(p.yaw), p.has_velocity, p.vx, p.vy, p.vz);
@@ -73,7 +75,8 @@ void outputs_for_live::map_rovik_position(int32_t address, float x, float y, flo
   float angle = 0;
   std::memcpy(&angle, &angle_bits, sizeof angle);
   if (!(status & 2))
-    book_.note_position(address, {.x = x, .y = y, .z = z, .flags = map_position_flags(status), .angle = angle});
+    book_.note_position(address, {.x = x, .y = y, .z = z, .flags = map_position_flags(status), .angle = angle}, true,
+                        gparams().rhu_silence_ms);
   if (output_hub* hub = hub_())
     hub->output_rovik_position(0, address, book_.uptime_ms(), 0, x, y, z, map_position_flags(status), angle, 0, 0, 0,
                                0);

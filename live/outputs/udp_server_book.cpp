@@ -1,6 +1,7 @@
 #include "live/outputs/udp_server_book.h"
 
 #include "base/util/date_time.h"
+#include "base/util/mono_clock.h"
 
 namespace vz {
 
@@ -8,10 +9,12 @@ namespace {
 bool known_address(int address) { return address >= 0 && address < udp_server_book::kAddresses; }
 }  // namespace
 
-void udp_server_book::note_position(int address, const device_position& p) {
+void udp_server_book::note_position(int address, const device_position& p, bool moving, int64_t stale_after_ms) {
   if (!known_address(address)) return;
+  const double stale_after_s = moving && stale_after_ms > 0 ? double(stale_after_ms) / 1000.0 : 0.0;
+  const double now = mono_now();
   std::lock_guard g(lock_);
-  positions_[size_t(address)] = p;
+  positions_[size_t(address)] = noted_position{p, now, stale_after_s};
 }
 
 void udp_server_book::note_imu(const imu_sample& s) {
@@ -21,8 +24,13 @@ void udp_server_book::note_imu(const imu_sample& s) {
 
 std::optional<device_position> udp_server_book::position_of(int address) {
   if (!known_address(address)) return std::nullopt;
+  const double now = mono_now();
   std::lock_guard g(lock_);
-  return positions_[size_t(address)];
+  const std::optional<noted_position>& n = positions_[size_t(address)];
+  if (!n) return std::nullopt;
+  device_position p = n->p;
+  if (n->stale_after_s > 0 && now - n->noted_at > n->stale_after_s) p.flags |= kPosFlagsBit0;
+  return p;
 }
 
 std::optional<imu_sample> udp_server_book::last_imu_of(int address) {

@@ -10,9 +10,16 @@ double live_figures_for_shell::rovik_stream_rate_hz() { return vz::rovik_stream_
 
 fix_rate_summary live_figures_for_shell::fix_rates() {
   trate_result own, fusion;
-  vz::fix_rates().rovik_fix_rates(own, fusion);
-  return {.text = vz::fix_rates().rovik_rate_text(), .has_result = own.valid, .rate_hz = own.rate};
+  const int32_t address = vz::fix_rates().rovik_fix_rates(own, fusion);
+  std::string text = vz::fix_rates().rovik_rate_text();
+  // No own fix ever came, yet the modem's positions of the mobile beacons do: "no data"
+  // would deny a stream the map is drawing.
+  if (address < 0 && vz::rovik_positions_streaming())
+    text = "Rovik rate: no own fixes, modem positions used";
+  return {.text = text, .has_result = own.valid, .rate_hz = own.rate};
 }
+
+bool live_figures_for_shell::rovik_positions_streaming() { return vz::rovik_positions_streaming(); }
 
 std::optional<int64_t> live_figures_for_shell::modem_clock_now_ms() {
   int64_t ms = 0;

@@ -21,6 +21,7 @@ class live_figures_for_shell : public live_data_view {
   std::optional<int64_t> modem_clock_now_ms() override;
   std::string stream_timing_text() override;
   int32_t udp_position_server_port() override { return -1; }
+  bool rovik_positions_streaming() override;
 };
 
 }  // namespace vz

@@ -4,10 +4,12 @@
 #include <cstdio>
 
 #include "base/settings/global_params.h"
+#include "base/util/mono_clock.h"
 #include "live/live_links.h"
 #include "live/stream/fix_rate.h"
 #include "live/stream/gap_fill.h"
 #include "live/stream/live_clock.h"
+#include "live/stream/stream_processor.h"
 #include "live/stream/time_sync.h"
 
 namespace vz {
@@ -120,6 +122,11 @@ double rovik_stream_rate_hz() {
   int32_t samples = 0;
   const double grid_ms = stream_gap_fill().grid_period(0, samples);
   return samples >= 8 && grid_ms > 0.5 ? 1000.0 / grid_ms : 0;
+}
+
+bool rovik_positions_streaming() {
+  const double t = last_rovik_packet_time();
+  return t > 0 && mono_now() - t <= gparams().rhu_silence_ms / 1000.0;
 }
 
 }  // namespace vz

@@ -94,4 +94,8 @@ std::string tr_cycle_text();
 // measured from 8 intervals or more; else 0.
 double rovik_stream_rate_hz();
 
+// Rovik positions came in within the stream's silence limit (rhu_silence_ms): the mobile
+// beacons stream, whether or not their own fixes or a modem clock come with them.
+bool rovik_positions_streaming();
+
 }  // namespace vz

@@ -16,6 +16,7 @@
 #include "live/curves/track_curves.h"
 #include "map/view/polled_positions.h"
 #include "map/window/map_window.h"
+#include "live/stream/stream_state.h"
 #include "live/stream/time_sync.h"
 #include "tessaro.h"
 
@@ -109,6 +110,7 @@ clock_facts overlays_for_map::clock() {
   f.player_ms = pick.time;
   int64_t modem_ms = 0;
   if (time_sync().modem_clock_now_ms(modem_ms)) f.modem_ms = modem_ms;
+  f.rovik_streaming = rovik_positions_streaming();
   return f;
 }
 

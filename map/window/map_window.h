@@ -296,6 +296,9 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   // Capture off for a while: the 500 ms tick turns it on again once the seconds have passed
   // (nothing while capture is off).
   void pause_stream_capture(double seconds);
+  // Another window needs the modem's line: capture goes off through its button, as the
+  // operator switches it off (nothing while capture is off).
+  void release_stream_capture();
   bool stream_auto_started = false;  // capture started for a device detected on USB
   QPushButton* stream_capture_button() const { return stream_capture_button_; }
 

@@ -320,14 +320,18 @@ void Tvodudoduz_graph_form::start_stream_capture() {
 }
 
 void Tvodudoduz_graph_form::stop_stream_capture() {
-  if (gparams().view_advanced || stream_auto_started || !stream_capture_on()) return;
-  stream_capture_button_->setChecked(false);
-  stream_capture_button_click();
+  if (gparams().view_advanced || stream_auto_started) return;
+  release_stream_capture();
 }
 
 void Tvodudoduz_graph_form::pause_stream_capture(double seconds) {
   if (!stream_capture_on()) return;
   stream_resume_ = mono_now() + seconds;
+  release_stream_capture();
+}
+
+void Tvodudoduz_graph_form::release_stream_capture() {
+  if (!stream_capture_on()) return;
   stream_capture_button_->setChecked(false);
   stream_capture_button_click();
 }

@@ -37,7 +37,7 @@ overlay_text clock_line(const clock_facts& f) {
   }
   char buf[128];
   if (t <= 0) {
-    out.text = f.no_rovik_data_text ? "  no data from rovik  " : "  no modem time  ";
+    out.text = f.no_rovik_data_text && !f.rovik_streaming ? "  no data from rovik  " : "  no modem time  ";
   } else if (t < k2020Ms && !f.player_mode) {
     out.colour = kColourGrey;
     const int64_t ms = t % 1000, s = t / 1000 % 60, m = t / 60000 % 60, h = t / 3600000;

@@ -26,6 +26,7 @@ struct clock_facts {
   // reset, which reads as a time before 2020. 0: no modem time.
   int64_t modem_ms = 0;
   bool no_rovik_data_text = true;  // the setting clock_no_rovik_data_text
+  bool rovik_streaming = false;    // rovik positions come, only the modem clock is missing
 };
 overlay_text clock_line(const clock_facts& f);
 // The widest clock text: the box is at least this wide.

@@ -34,7 +34,16 @@ QPointer<Tusound_rx_ai_form> g_rx_ai_window;
 
 void wire_diag_rxosc() {
   static rxosc_list_devices devices;
-  static rxosc_neighbour_windows neighbours;
+  static rxosc_neighbour_windows neighbours({.on =
+                                                 [] {
+                                                   Tvodudoduz_graph_form* form = map_window_form();
+                                                   return form && form->stream_capture_on();
+                                                 },
+                                             .release =
+                                                 [] {
+                                                   if (Tvodudoduz_graph_form* form = map_window_form())
+                                                     form->release_stream_capture();
+                                                 }});
   static rxosc_program_settings settings;
   rxosc_links().devices = &devices;
   rxosc_links().neighbours = &neighbours;

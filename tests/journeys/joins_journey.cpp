@@ -288,6 +288,39 @@ TEST(journey, names_reports_and_the_oscilloscopes_first_pair) {
   EXPECT_EQ(rc, 0);
 }
 
+// The receive oscilloscope opened from the menu while the map's stream capture holds the
+// modem's line: opening switches the capture off so that the dumps can be asked, and a
+// receiver that delivers none (devsim's units hold no captured signal) is named in the
+// caption instead of a blank chart that says nothing.
+TEST(journey, the_oscilloscope_opened_with_the_stream_on_asks_and_tells_a_missing_signal) {
+  journey::run_options o;
+  o.devsim_args << "--stream" << "positions,beacons,telemetry";
+  const int rc = journey::run_program_with(o, [](journey::driver& d) {
+    ASSERT_TRUE(connected(d));
+    for (const int a : {3, 7})
+      ASSERT_TRUE(d.wait_until([&] { return d.device_ready(a); }, 30000)) << a;
+    vz::Tvodudoduz_graph_form* form = d.map_window();
+    ASSERT_NE(form, nullptr);
+    d.start_stream();
+    ASSERT_TRUE(d.wait_until([&] { return form->stream_capture_on(); }, 5000));
+    d.click_device(7);
+    vz::Tusound_rx_form* osc = vz::receive_oscilloscope_window();
+    ASSERT_NE(osc, nullptr);
+    QAction* item = d.menu_item("Tools > Oscilloscope");
+    ASSERT_NE(item, nullptr);
+    d.click_menu_item(item);
+    ASSERT_TRUE(d.wait_until([&] { return osc->isVisible(); }, 5000));
+    EXPECT_TRUE(d.wait_until([&] { return !form->stream_capture_on(); }, 5000))
+        << "the stream capture still holds the line";
+    const int32_t receiver = d.devices().selected_device() ? d.devices().selected_device()->request_address() : -1;
+    const std::string told = "N" + std::to_string(receiver) + " sent no signal";
+    EXPECT_TRUE(d.wait_until([&] { return osc->windowTitle().toStdString().find(told) != std::string::npos; }, 20000))
+        << "caption: " << osc->windowTitle().toStdString();
+    osc->close();
+  });
+  EXPECT_EQ(rc, 0);
+}
+
 // A device found again while a mobile beacon's stream is live waits for its re-read; when the
 // operator has every block of that device read meanwhile, that read covers it: the device
 // leaves the waiting re-reads and counts as done, and a device that did not wait is left

@@ -131,6 +131,21 @@ TEST(journey, streamed_mobile_beacons_move_on_the_map_with_tracks) {
   EXPECT_EQ(rc, 0);
 }
 
+// The mobile beacons stream positions but no own fixes and no modem clock (devsim's stream):
+// neither the status bar's clock nor its rovik rate says that no data comes from them.
+TEST(journey, streaming_mobile_beacons_are_not_told_as_sending_no_data) {
+  const int rc = journey::run_program_with(stream_network(), [&](journey::driver& d) {
+    stream_on(d);
+    ASSERT_TRUE(d.wait_until([&] { return !d.map_item(7).isNull(); }, 30000)) << device_story(d, 7);
+    // Both panels are refreshed by the status bar's clock beat.
+    auto told = [&] { return d.status_text(1) + " | " + d.status_text(5); };
+    EXPECT_TRUE(d.wait_until([&] { return !told().contains("no data"); }, 5000)) << told().toStdString();
+    d.run_for(1500);
+    EXPECT_FALSE(told().contains("no data")) << told().toStdString();
+  });
+  EXPECT_EQ(rc, 0);
+}
+
 // Without a stream the map still places the mobile beacons: device 0's position packs, which
 // the program polls, carry where devsim's mobile beacon walks.
 TEST(journey, mobile_beacons_move_on_the_map_from_the_polled_position_packs) {

@@ -116,6 +116,47 @@ TEST(program_outputs, the_position_server_answers_the_streamed_positions_and_not
   EXPECT_EQ(run.finish().exit_code, 0);
 }
 
+// After the stream died the server goes on answering the mobile beacon's last position,
+// but once no fix renewed it for longer than the stream's silence limit the answer marks
+// its coordinates unavailable (bit 0 of the flags byte, as the devices mark a fix without
+// coordinates) instead of passing the old place off as a live one.
+TEST(program_outputs, the_position_server_marks_a_fix_the_stream_stopped_renewing) {
+  testsupport::devsim_process sim(kStreamingNetwork);
+  ASSERT_TRUE(sim.serving());
+  testsupport::temp_folder home;
+  const uint16_t port = free_udp_port();
+  ASSERT_NE(port, 0);
+  write_settings(home, "udp_server_enable= 1\r\nudp_server_a= " + std::to_string(port) + "\r\nrhu_silence_ms= 1500\r\n");
+  program_process run(home.path(), "VODUDODUZ_TEST_QUIT_MS=16000 VODUDODUZ_TEST_STREAM_MS=1500",
+                      "'" + sim.pty() + "'");
+  vz::udp_socket client;
+  ASSERT_TRUE(client.set_destination("127.0.0.1", port));
+  const std::vector<uint8_t> request = {7, 0x47, 0x11, 0, 0, 0, 0, 22};
+  // The flags byte follows the three 32-bit coordinates.
+  auto unavailable = [](const std::vector<uint8_t>& a) { return (a.at(21) & 0x01) != 0; };
+
+  std::optional<std::vector<uint8_t>> live;
+  const auto deadline = clock_type::now() + std::chrono::seconds(10);
+  while (clock_type::now() < deadline && !live) live = ask(client, request, 200);
+  ASSERT_TRUE(live) << "no answer for the streaming mobile beacon";
+  EXPECT_FALSE(unavailable(*live)) << "a streamed fix is marked unavailable";
+
+  sim.kill();
+  std::optional<std::vector<uint8_t>> after;
+  const auto until = clock_type::now() + std::chrono::seconds(6);
+  while (clock_type::now() < until) {
+    after = ask(client, request, 200);
+    if (after && unavailable(*after)) break;
+  }
+  ASSERT_TRUE(after) << "the server stopped answering";
+  EXPECT_TRUE(unavailable(*after)) << "a fix the stream no longer renews is still served as live";
+  const byte_view a(after->data(), after->size());
+  EXPECT_EQ(a.u16(2), 0x0011) << "the answer keeps the form asked for";
+  EXPECT_EQ(tessaro::crc16(after->data(), after->size()), 0);
+  EXPECT_LE(off_circle_mm(a.i32(9), a.i32(13)), 20.0) << "the last place still comes with the mark";
+  EXPECT_EQ(run.finish().exit_code, 0);
+}
+
 // The items of JSON batches by kind; a batch that is no valid JSON or has no item list
 // counts under "invalid".
 std::map<std::string, std::vector<nlohmann::json>> items_by_kind(const std::vector<std::string>& batches) {

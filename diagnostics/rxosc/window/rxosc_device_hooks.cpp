@@ -40,4 +40,9 @@ void rxosc_block_windows::signal_frame(const trobot_vodudoduz_parameters& d, sig
   next_.signal_frame(d, kind, samples, length, data);
 }
 
+void rxosc_block_windows::signal_failed(const trobot_vodudoduz_parameters& d, signal_kind kind) {
+  if (window_ && window_->isVisible() && kind == signal_kind::receive) window_->signal_failed(d);
+  next_.signal_failed(d, kind);
+}
+
 }  // namespace vz

@@ -43,6 +43,8 @@ class rxosc_block_windows final : public block_windows_pass_on {
   // before.
   void signal_frame(const trobot_vodudoduz_parameters& d, signal_kind kind, const uint8_t* samples, size_t length,
                     const ultrasound_rcv_data& data) override;
+  // A receive dump that did not come is told by the plain oscilloscope.
+  void signal_failed(const trobot_vodudoduz_parameters& d, signal_kind kind) override;
 
  private:
   QPointer<Tusound_rx_form> window_, ai_window_;

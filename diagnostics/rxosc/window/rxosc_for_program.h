@@ -4,7 +4,9 @@
 // lists are looked up at every call: none before start-up made them.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "base/messages/messages_list.h"
 #include "diagnostics/rxosc/rxosc_links.h"
@@ -24,14 +26,26 @@ class rxosc_list_devices final : public rxosc_devices {
   void select_device(trobot_vodudoduz_parameters& device) override;
 };
 
-// The self-test window among the top-level windows. The map window's stream capture is not
-// reachable from here yet: nothing is released.
+// The self-test window among the top-level windows, and the map window's stream capture
+// through the functions the wiring hands in (none: no map window to ask).
 class rxosc_neighbour_windows final : public rxosc_neighbours {
  public:
+  struct stream_capture {
+    std::function<bool()> on;
+    std::function<void()> release;
+  };
+  rxosc_neighbour_windows() = default;
+  explicit rxosc_neighbour_windows(stream_capture capture) : capture_(std::move(capture)) {}
   bool selftest_visible() override;
   void close_selftest() override;
-  void release_stream_capture(double) override {}
-  bool stream_capture_on() override { return false; }
+  // The capture holds the modem's line for the stream: the dumps wait behind it.
+  void release_stream_capture(double) override {
+    if (capture_.release) capture_.release();
+  }
+  bool stream_capture_on() override { return capture_.on && capture_.on(); }
+
+ private:
+  stream_capture capture_;
 };
 
 class rxosc_program_settings final : public rxosc_settings_file {

@@ -493,6 +493,11 @@ void Tusound_rx_form::add_signal_frame(const uint8_t* samples, size_t length, co
   on_frame_drawn();
 }
 
+void Tusound_rx_form::signal_failed(const trobot_vodudoduz_parameters& receiver) {
+  if (!isVisible() || &receiver != frames_device_.current) return;
+  set_status(no_signal_text(receiver.request_address()));
+}
+
 void Tusound_rx_form::on_frame_drawn() {
   ++drawn_frames_;
   if (mode == kMultichannel) {

@@ -62,6 +62,8 @@ class Tusound_rx_form : public QWidget {
   bool zoom_keys_active() const;
   // A receive dump of the unit the window asked.
   void add_signal_frame(const uint8_t* samples, size_t length, const ultrasound_rcv_data& data);
+  // The receiver asked did not deliver its dump: the caption says so, the chart stays as it was.
+  void signal_failed(const trobot_vodudoduz_parameters& receiver);
   // What the router blocks carry of the window, and the news that they were written.
   oscilloscope_router_values router_values() const;
   void router_params_written();
