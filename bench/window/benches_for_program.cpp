@@ -276,8 +276,13 @@ void robot_bench_stage_windows::realtime_player_off() {
   if (Tvodudoduz_graph_form* f = map_()) f->update();
 }
 
-void robot_bench_oscilloscope_turns::selected_device_turn(trobot_vodudoduz_parameters& device) {
-  if (!dynamic_cast<trobot_vodudoduz_parameters_robot*>(&device)) return next_.selected_device_turn(device);
+void robot_bench_oscilloscope_turns::listen(device_event_lists& events) {
+  events.selected_robot_turn.add("robot bench oscilloscope stage",
+                                 [this](trobot_vodudoduz_parameters& robot) { selected_robot_turn(robot); });
+}
+
+void robot_bench_oscilloscope_turns::selected_robot_turn(trobot_vodudoduz_parameters& robot) {
+  (void)robot;
   Tusound_rx_form* w = oscilloscope_();
   trobot_bench* b = robot_bench();
   trobots_list* list = robots_list();

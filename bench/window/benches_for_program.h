@@ -9,7 +9,7 @@
 #include "bench/multitest/devices_bench_links.h"
 #include "bench/robot/robot_bench_links.h"
 #include "devices/links/bench_link.h"
-#include "devices/links/diagnostics_link.h"
+#include "devices/links/device_events.h"
 #include "diagnostics/rxosc/rxosc_links.h"
 #include "diagnostics/selfcal/selfcal_links.h"
 #include "diagnostics/selftest/selftest_window_links.h"
@@ -146,11 +146,13 @@ class robot_bench_stage_windows final : public robot_bench_windows {
 // A selected robot's polling beat reaches the oscilloscope as the beat of the device the
 // robot bench's stage reads, and no other window; without the bench's stage it reaches
 // nothing.
-class robot_bench_oscilloscope_turns final : public diagnostics_pass_on {
+class robot_bench_oscilloscope_turns final {
  public:
-  robot_bench_oscilloscope_turns(diagnostics_link& next, oscilloscope_window_getter oscilloscope)
-      : diagnostics_pass_on(next), oscilloscope_(oscilloscope) {}
-  void selected_device_turn(trobot_vodudoduz_parameters& device) override;
+  explicit robot_bench_oscilloscope_turns(oscilloscope_window_getter oscilloscope)
+      : oscilloscope_(oscilloscope) {}
+  // Registers the bench for the selected robot's beats.
+  void listen(device_event_lists& events);
+  void selected_robot_turn(trobot_vodudoduz_parameters& robot);
 
  private:
   oscilloscope_window_getter oscilloscope_;

@@ -11,7 +11,6 @@
 #include "devices/links/automation_link.h"
 #include "devices/links/bench_link.h"
 #include "devices/links/device_list_link.h"
-#include "devices/links/diagnostics_link.h"
 #include "devices/links/firmware_link.h"
 #include "devices/links/live_link.h"
 #include "devices/links/map_links.h"
@@ -28,7 +27,6 @@ struct device_link_set {
   map_data_link* map_data;
   live_link* live;
   firmware_link* firmware;
-  diagnostics_link* diagnostics;
   robots_link* robots;
   bench_link* bench;
   automation_link* automation;

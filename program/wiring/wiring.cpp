@@ -161,22 +161,21 @@ void wire_program() {
   wire_firmware_write();  // before the indicator notes which of its links still stand in
   wire_flash_bands();
   wire_firmware();
-  wire_diag_radio();  // after the device model plugs its diagnostics link
+  wire_diag_radio();
   wire_diag_selfcal();
   wire_diag_radiostat();
   wire_diag_distchart();
   wire_diag_radioregs();
-  wire_diag_rxosc();  // over the diagnostics and block-answer links laid before
-  wire_diag_listener();  // over the diagnostics and block-answer links laid before
-  plug_robot_bench_oscilloscope_turns();  // over the windows that follow the selected device
+  wire_diag_rxosc();     // over the block-answer link laid before
+  wire_diag_listener();  // over the block-answer link laid before
   wire_diag_powermon();
-  wire_diag_pairdist();  // over the diagnostics and block-answer links laid before
+  wire_diag_pairdist();  // over the block-answer link laid before
   wire_diag_rovikstat();
   wire_diag_sniffer();
   wire_diag_handover();
-  wire_diag_rovikstatus();  // over the diagnostics link laid before
-  wire_diag_uwbcal();  // over the diagnostics link laid before
-  wire_diag_accelcal();  // over the diagnostics link laid before
+  wire_diag_rovikstatus();
+  wire_diag_uwbcal();
+  wire_diag_accelcal();
   wire_bench_battery();  // over the bench link the devices plugged
   wire_diag_imucharts();  // over the IMU log's stream link and the shell's side windows
   wire_bench_perr_berr();  // over the bench link the devices plugged

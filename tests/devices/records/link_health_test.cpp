@@ -1,6 +1,7 @@
 // The health of the link to each device, as the requests' accounting drives it.
 #include <gtest/gtest.h>
 
+#include "devices/links/device_events.h"
 #include "devices/request_fixture.h"
 
 using namespace vz;
@@ -259,10 +260,7 @@ TEST_F(link_health, no_connection_after_thirteen_failures_of_a_device_still_bein
   d->set_init_confirmed(true);
   d->mark_identification_read();
   {
-    struct receive_window : diagnostics_stand_in {
-      bool ultrasound_receive_windows_visible() override { return true; }
-    } window;
-    plugged<diagnostics_link> plug(device_links().diagnostics, window);
+    scoped_listener window(device_events().receive_windows_shown, "receive window", [] { return true; });
     EXPECT_TRUE(d->no_connection_state());  // a receive window keeps the count
   }
   EXPECT_FALSE(d->no_connection_state());

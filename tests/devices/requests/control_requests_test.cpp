@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/queue/async_queue_db.h"
+#include "devices/links/device_events.h"
 #include "devices/requests/control_requests.h"
 #include "devices/sim_request_fixture.h"
 #include "tools/devsim/command_registers.h"
@@ -203,12 +204,12 @@ TEST_F(control_requests, the_outcome_of_a_movement_command_reaches_its_windows) 
 }
 
 TEST_F(control_requests, the_receive_window_hears_of_lost_oscilloscope_frames) {
-  struct receive_window : diagnostics_stand_in {
+  struct receive_window {
     std::vector<int32_t> lost;
-    bool receive_window_counts_frames() override { return true; }
-    void receive_window_lost_frames(int32_t n) override { lost.push_back(n); }
   } window;
-  testsupport::plugged<diagnostics_link> plug(device_links().diagnostics, window);
+  scoped_listener counts(device_events().receive_window_counts_frames, "receive window", [] { return true; });
+  scoped_listener lost_frames(device_events().receive_frames_lost, "receive window",
+                              [&](int32_t n) { window.lost.push_back(n); });
   const std::vector<int32_t>& lost = window.lost;
   auto* d = list.device(kRovik);
   auto& read = d->request<trobot_async_read_rovik_usb_oscill>();
