@@ -143,10 +143,10 @@ router_params pack_router_params(const trobot_vodudoduz_parameters& d) {
   p.word3 = uint16_t(int_of(r.max_conditional_deviation));
   p.word7 = uint16_t(int_of(r.max_triangle_deviation));
   // The modem keeps the battery test's group and mode, so the devices under test know it.
-  bench_link& bench = *device_links().bench;
-  const bool battery = bench.battery_test_running();
-  p.byte6 = battery_test_byte(battery, battery ? bench.battery_test_group() : 0,
-                              battery ? bench.battery_test_discharge() : true);
+  const device_event_lists& benches = device_events();
+  const bool battery = benches.battery_test_running.any_of();
+  p.byte6 = battery_test_byte(battery, battery ? benches.battery_test_group.first_answer().value_or(0) : 0,
+                              battery ? benches.battery_test_discharge.first_answer().value_or(true) : true);
   p.byte17 = selected_address_byte(d);
   uint32_t cw = 1u << 1;
   if (int_of(r.architecture) == 2 && !(r.architecture && r.architecture->mismatch)) cw |= 1u << 0;
@@ -423,7 +423,7 @@ void router_write_done(trobot_vodudoduz_parameters& d, bool first_block, bool se
     d.router_params_written = true;  // the system check compares the architecture once
     device_events().router_params_written.notify();
     d.battery_router_write_asked = false;
-    device_links().bench->battery_modem_settings_written();
+    device_events().battery_modem_settings_written.notify();
     if (d.map_upload_mark & d.kMapLoadRouter) {
       device_links().map_data->map_load_progress_step(d, "modem settings");
       d.map_upload_mark &= ~uint32_t(d.kMapLoadRouter);

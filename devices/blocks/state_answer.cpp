@@ -231,8 +231,8 @@ void apply_state_answer(trobot_vodudoduz_parameters& d, const robot_state_data& 
   // Supply and its flags.
   const int32_t mv = supply_millivolts(f.supply_word, d.type_code, d.variant);
   if (mv != 0) device_events().supply_voltage.notify(d.radio_address, float(mv / 1000.0));
-  if (mv != 0 && !modem && device_links().bench->battery_test_running())
-    device_links().bench->battery_sample(d.radio_address, mv);
+  if (mv != 0 && !modem && device_events().battery_test_running.any_of())
+    device_events().battery_sample.notify(d.radio_address, mv);
   if (mv != 0 || modem) {
     put(rows.supply_voltage, mv / 1000.0);
   } else {
@@ -313,7 +313,7 @@ void apply_state_answer(trobot_vodudoduz_parameters& d, const robot_state_data& 
       d.angle_lock.update_level(raw[22], mono_now());
   }
   // The test bench's IMU and clock rows follow the flags of its device.
-  device_links().bench->device_state_answer(d);
+  device_events().state_answer.notify(d);
 
   // A tarnex on the port reports its super-map's frozen state and asks to be read; a read
   // under way answers that ask already.

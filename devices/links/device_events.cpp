@@ -33,6 +33,16 @@ void each_list(device_event_lists& e, Visit visit) {
   visit("radio_scan_started", e.radio_scan_started);
   visit("radio_scan_sample", e.radio_scan_sample);
   visit("selfcal_window_asked", e.selfcal_window_asked);
+  visit("battery_test_running", e.battery_test_running);
+  visit("battery_test_group", e.battery_test_group);
+  visit("battery_test_discharge", e.battery_test_discharge);
+  visit("battery_sample", e.battery_sample);
+  visit("battery_modem_settings_written", e.battery_modem_settings_written);
+  visit("battery_device_changed", e.battery_device_changed);
+  visit("interfaces_test_result", e.interfaces_test_result);
+  visit("refresh_test_benches", e.refresh_test_benches);
+  visit("state_answer", e.state_answer);
+  visit("state_data_block", e.state_data_block);
 }
 
 }  // namespace

@@ -94,6 +94,29 @@ struct device_event_lists {
   listener_list<void(int32_t rssi_dbm)> radio_scan_sample;
   // The amplifier-limit row asks for the self-calibration window on the device.
   listener_list<void(const trobot_vodudoduz_parameters& device, int32_t mode)> selfcal_window_asked;
+
+  // The test benches and the test database. A battery test runs (it stretches the time-out
+  // of a failing link); its group (1..11; none: 0) and mode (none: discharge), asked only
+  // while it runs; a state answer's supply voltage of a device that is no modem while it
+  // runs; the modem took a router block (with the test's byte); a version answer changed a
+  // device's firmware, hardware, type, variant or sleep (the test holds its sampling while
+  // the device settles).
+  listener_list<bool()> battery_test_running;
+  listener_list<std::optional<int32_t>()> battery_test_group;
+  listener_list<std::optional<bool>()> battery_test_discharge;
+  listener_list<void(int32_t radio_address, int32_t millivolts)> battery_sample;
+  listener_list<void()> battery_modem_settings_written;
+  listener_list<void()> battery_device_changed;
+  // An interfaces self-test answered: test number, result byte, ok byte, device.
+  listener_list<void(int32_t test, uint8_t result, uint8_t ok, trobot_vodudoduz_parameters* device)>
+      interfaces_test_result;
+  // The selection changed: the open benches read the selected device's test row again (all
+  // false: only the benches that follow the selection).
+  listener_list<void(bool all)> refresh_test_benches;
+  // A state answer set the device's sensor and clock flags.
+  listener_list<void(trobot_vodudoduz_parameters& device)> state_answer;
+  // The first 36 bytes of a state-data answer (the radio test's counters among them).
+  listener_list<void(trobot_vodudoduz_parameters& device, const uint8_t* block)> state_data_block;
 };
 
 device_event_lists& device_events();

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "devices/links/automation_link.h"
-#include "devices/links/bench_link.h"
 #include "devices/links/device_list_link.h"
 #include "devices/links/firmware_link.h"
 #include "devices/links/live_link.h"
@@ -28,7 +27,6 @@ struct device_link_set {
   live_link* live;
   firmware_link* firmware;
   robots_link* robots;
-  bench_link* bench;
   automation_link* automation;
   device_list_link* device_list;
   record_rows_link* rows;

@@ -153,7 +153,7 @@ void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool m
   }
   refresh_multi_selection_buttons();
   if (relayout_on_select && presenter) presenter->relayout();
-  device_links().bench->refresh_test_benches(false);
+  device_events().refresh_test_benches.notify(false);
   if (remembered) remembered->update_button();
   scroll_into_view(selected_);
   device_links().live->follow_selected_port_unit(selected_);

@@ -408,7 +408,7 @@ bool trobot_vodudoduz_parameters::update_hw_applicability(bool unchanged, bool* 
   set_vis({r.roviks_pairing, r.rovik_location_shift}, f.beacon_family != 0);
   set_vis(r.alarm_settings, t == 51);
   // The open test benches read the selected device's test row again.
-  device_links().bench->refresh_test_benches(false);
+  device_events().refresh_test_benches.notify(false);
   set_vis(r.ultrasonic_frequency, !(in.is_modem_x || f.types52_53 || in.rcu));
   set_vis({r.robot_speed,
            r.acceleration_time,

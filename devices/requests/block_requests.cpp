@@ -148,7 +148,7 @@ void trobot_async_read_state_data::answered() {
   if (!ok || !device) return;
   if (const auto answer = device->kept_answer<robot_state_data>()) {
     apply_state_answer(*device, *answer, state_layout::robot);
-    device_links().bench->state_data_block(*device, answer->raw_state);
+    device_events().state_data_block.notify(*device, answer->raw_state);
   }
   // The spectrum scan takes each of device 0's answers as the sample of the frequency
   // the scanned unit was tuned to last.

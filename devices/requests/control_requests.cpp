@@ -173,7 +173,7 @@ bool trobot_async_read_interfaces_test_res::prepare(exchange_job& job) {
 }
 
 void trobot_async_read_interfaces_test_res::answer() {
-  device_links().bench->interfaces_test_result(test_number, result, uint8_t(ok), device);
+  device_events().interfaces_test_result.notify(test_number, result, uint8_t(ok), device);
 }
 
 // ---- Reset ----

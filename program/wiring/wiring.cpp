@@ -153,7 +153,7 @@ void wire_program() {
   wire_outputs();  // before the live data notes which of its links still stand in
   wire_diag_hold();
   wire_diag_imupp();
-  wire_bench_multitest();  // over the bench link the devices plugged; before the stage windows
+  wire_bench_multitest();  // before the stage windows
   wire_diag_selftest();
   wire_live();
   wire_firmware_network();
@@ -176,9 +176,9 @@ void wire_program() {
   wire_diag_rovikstatus();
   wire_diag_uwbcal();
   wire_diag_accelcal();
-  wire_bench_battery();  // over the bench link the devices plugged
+  wire_bench_battery();
   wire_diag_imucharts();  // over the IMU log's stream link and the shell's side windows
-  wire_bench_perr_berr();  // over the bench link the devices plugged
+  wire_bench_perr_berr();
   wire_bench_autogain();  // over the block answers' link the diagnostic windows laid before
   // What each link holds is read once the start-up has made everything.
   register_link_slots();

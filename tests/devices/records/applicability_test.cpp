@@ -538,12 +538,13 @@ TEST(applicability, the_current_robot_follows_the_selection) {
 // distance table. The same answer again tells none of them; an interface-mode switch over
 // the list redraws the map once, not once per device.
 TEST(applicability, a_new_identity_tells_the_windows_that_follow_devices) {
-  struct benches : bench_stand_in {
-    void refresh_test_benches(bool all) override { refreshes += all ? 100 : 1; }
-    void battery_device_changed() override { ++holds; }
+  struct benches {
     int refreshes = 0;
     int holds = 0;
   } bench;
+  scoped_listener refresh(device_events().refresh_test_benches, "benches",
+                          [&](bool all) { bench.refreshes += all ? 100 : 1; });
+  scoped_listener hold(device_events().battery_device_changed, "battery test", [&] { ++bench.holds; });
   struct imu_log {
     int changes = 0;
   } diagnostics;
@@ -556,7 +557,6 @@ TEST(applicability, a_new_identity_tells_the_windows_that_follow_devices) {
     void range_matrix_show_all() override { ++shows; }
     int shows = 0;
   } table;
-  testsupport::plugged<bench_link> plug_bench(device_links().bench, bench);
   testsupport::plugged<map_view_link> plug_view(device_links().map_view, view);
   testsupport::plugged<map_data_link> plug_table(device_links().map_data, table);
   trobots_list list;

@@ -373,11 +373,11 @@ TEST_F(device_list, the_windows_that_follow_the_selection_hear_of_it) {
   scoped_listener rovik_follow(
       device_events().mobile_beacon_selected, "mobile beacon status",
       [&](const trobot_vodudoduz_parameters& d) { windows.roviks.push_back(d.radio_address); });
-  struct benches : bench_stand_in {
-    void refresh_test_benches(bool all) override { refreshes.push_back(all); }
+  struct benches {
     std::vector<bool> refreshes;
   } bench;
-  testsupport::plugged<bench_link> plug_bench(device_links().bench, bench);
+  scoped_listener refresh(device_events().refresh_test_benches, "benches",
+                          [&](bool all) { bench.refreshes.push_back(all); });
   auto* uwb = awake(4, 52);
   auto* rovik = awake(5, kRovik);
   auto* beacon = awake(6, kBeacon);

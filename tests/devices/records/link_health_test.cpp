@@ -201,11 +201,11 @@ TEST_F(link_health, fail_status_codes) {
       {"transparency: 0.2 s is timed out", false, 0.2, false, false, true, false, kFailTimedOut},
       {"transparency during a battery test", false, 0.2, false, false, true, true, kFailFailing},
   };
-  struct battery_bench : bench_stand_in {
+  struct battery_bench {
     bool running = false;
-    bool battery_test_running() override { return running; }
   } bench;
-  plugged<bench_link> plug(device_links().bench, bench);
+  scoped_listener battery(device_events().battery_test_running, "battery test",
+                          [&] { return bench.running; });
   bool busy = false;
   busy_register([&] { return busy; });
   auto* d = awake(5);

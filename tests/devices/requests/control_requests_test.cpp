@@ -255,16 +255,15 @@ TEST_F(control_requests, the_interfaces_test_is_asked_until_the_unit_is_no_longe
     unit->reads = 0;
     if (c.unit_refuses) sim.net.inject(devsim::fault::exception, 3);
     using told_result = std::tuple<int32_t, int, uint8_t, trobot_vodudoduz_parameters*>;
-    struct test_database : bench_stand_in {
+    struct test_database {
       bool result_looked_at = true;
       std::vector<told_result> told;
-      void interfaces_test_result(int32_t test, uint8_t result, uint8_t ok,
-                                  trobot_vodudoduz_parameters* d) override {
-        told.emplace_back(test, result_looked_at ? result : -1, ok, d);
-      }
     } database;
     database.result_looked_at = c.result >= 0;
-    testsupport::plugged<bench_link> plug(device_links().bench, database);
+    scoped_listener plug(device_events().interfaces_test_result, "test database",
+                         [&](int32_t test, uint8_t result, uint8_t ok, trobot_vodudoduz_parameters* d) {
+                           database.told.emplace_back(test, database.result_looked_at ? result : -1, ok, d);
+                         });
     const std::vector<told_result>& told = database.told;
     auto* d = list.device(kBeacon);
     auto& item = d->request<trobot_async_read_interfaces_test_res>();
